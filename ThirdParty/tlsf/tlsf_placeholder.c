@@ -1,0 +1,2 @@
+/* Replaced by the TLSF pool allocator. */
+int tlsf_placeholder_unused;

@@ -1,0 +1,59 @@
+# Shared build settings and the helpers that define one library per subsystem.
+
+set(OSTRA_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+if(OSTRA_SANITIZE AND OSTRA_TSAN)
+  message(FATAL_ERROR "OSTRA_SANITIZE and OSTRA_TSAN cannot be combined")
+endif()
+if(OSTRA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(OSTRA_SANITIZER_BUILD=1)
+endif()
+if(OSTRA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  add_compile_definitions(OSTRA_SANITIZER_BUILD=1)
+endif()
+
+find_package(Threads REQUIRED)
+
+# ostra_subsystem_library(<target> <folder> [DEPENDS libs...])
+# Every .cpp/.c under <folder> belongs to the library; new files are picked up on the next build.
+function(ostra_subsystem_library target folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       "${folder}/*.cpp" "${folder}/*.c")
+  if(NOT sources)
+    # A subsystem that has no code yet still gives a library, so its users link unchanged.
+    set(empty "${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp")
+    file(WRITE "${empty}" "// ${target} has no sources yet\n")
+    set(sources "${empty}")
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} Threads::Threads ${CMAKE_DL_LIBS})
+endfunction()
+
+# ostra_test_suite(<target> <folder> [DEPENDS libs...])
+# One GoogleTest executable per subsystem; every test case is registered with CTest.
+function(ostra_test_suite target folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp")
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Tests)
+  target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock Threads::Threads)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+# ostra_benchmark_suite(<target> <folder> [DEPENDS libs...])
+function(ostra_benchmark_suite target folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp")
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} benchmark::benchmark Threads::Threads)
+endfunction()

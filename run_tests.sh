@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: first the normal build, then the same tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")"
+./setup.sh
+
+jobs=$(nproc)
+
+build_and_test() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900
+}
+
+echo "== normal build =="
+build_and_test build
+echo "== ASan + UBSan build =="
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  build_and_test build-asan -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF
