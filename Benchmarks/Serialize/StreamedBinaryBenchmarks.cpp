@@ -1,0 +1,121 @@
+#include <benchmark/benchmark.h>
+
+#include <string.h>
+
+#include <vector>
+
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+
+namespace
+{
+struct BenchObject
+{
+    float position[3];
+    SInt32 id;
+    bool active;
+    UInt8 layer;
+    UInt16 flags;
+    double weight;
+    static const char* GetTypeString() { return "BenchObject"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(position[0], "x");
+        transfer.Transfer(position[1], "y");
+        transfer.Transfer(position[2], "z");
+        transfer.Transfer(id, "m_ID");
+        transfer.Transfer(active, "m_Active");
+        transfer.Transfer(layer, "m_Layer");
+        transfer.Transfer(flags, "m_Flags");
+        transfer.Transfer(weight, "m_Weight");
+    }
+};
+
+const size_t kObjects = 100000;
+const size_t kStreamBytes = kObjects * 28;
+
+std::vector<BenchObject> MakeObjects()
+{
+    std::vector<BenchObject> objects(kObjects);
+    for (size_t i = 0; i < kObjects; ++i)
+        objects[i] = BenchObject{{(float)i, 1.0f, 2.0f}, (SInt32)i, (i & 1) != 0, (UInt8)i, (UInt16)i, 0.5 * i};
+    return objects;
+}
+
+void BM_StreamedWrite(benchmark::State& state)
+{
+    std::vector<BenchObject> objects = MakeObjects();
+    dynamic_array<unsigned char> data;
+    for (auto _ : state)
+    {
+        MemoryCacheWriter sink(data);
+        StreamedBinaryWrite<false> write;
+        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+        for (BenchObject& o : objects)
+            write.Transfer(o, "o");
+        write.GetCachedWriter().CompleteWriting();
+        benchmark::DoNotOptimize(data.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kStreamBytes);
+}
+BENCHMARK(BM_StreamedWrite);
+
+void BM_StreamedRead(benchmark::State& state)
+{
+    std::vector<BenchObject> objects = MakeObjects();
+    dynamic_array<unsigned char> data;
+    {
+        MemoryCacheWriter sink(data);
+        StreamedBinaryWrite<false> write;
+        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+        for (BenchObject& o : objects)
+            write.Transfer(o, "o");
+        write.GetCachedWriter().CompleteWriting();
+    }
+    for (auto _ : state)
+    {
+        MemoryCacheReader source(data);
+        StreamedBinaryRead<false> read;
+        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, data.size());
+        for (BenchObject& o : objects)
+            read.Transfer(o, "o");
+        benchmark::DoNotOptimize(read.GetCachedReader().End());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kStreamBytes);
+}
+BENCHMARK(BM_StreamedRead);
+
+void BM_StreamedReadSwapped(benchmark::State& state)
+{
+    std::vector<BenchObject> objects = MakeObjects();
+    dynamic_array<unsigned char> data;
+    data.resize_initialized(kStreamBytes, 0);
+    for (auto _ : state)
+    {
+        MemoryCacheReader source(data);
+        StreamedBinaryRead<true> read;
+        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, data.size());
+        for (BenchObject& o : objects)
+            read.Transfer(o, "o");
+        benchmark::DoNotOptimize(read.GetCachedReader().End());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kStreamBytes);
+}
+BENCHMARK(BM_StreamedReadSwapped);
+
+// The floor: copying the same number of bytes in one go.
+void BM_Memcpy(benchmark::State& state)
+{
+    std::vector<unsigned char> from(kStreamBytes, 1), to(kStreamBytes);
+    for (auto _ : state)
+    {
+        memcpy(to.data(), from.data(), kStreamBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kStreamBytes);
+}
+BENCHMARK(BM_Memcpy);
+} // namespace

@@ -1,0 +1,114 @@
+#include "Runtime/Foundation/Math/SphericalHarmonics.h"
+
+const float SphericalHarmonicsL2::kNormalizationConstants[kCoeffCount] = {
+    0.28209478f, -0.32573497f, 0.32573497f, -0.32573497f, 0.27313709f, -0.27313709f, 0.078847893f, -0.27313709f, 0.13656855f};
+
+void SphericalHarmonicsL2::SetZero()
+{
+    for (int i = 0; i < kFloatCount; ++i)
+        sh[i] = 0.0f;
+}
+
+SphericalHarmonicsL2& SphericalHarmonicsL2::operator+=(const SphericalHarmonicsL2& other)
+{
+    for (int i = 0; i < kFloatCount; ++i)
+        sh[i] += other.sh[i];
+    return *this;
+}
+
+void SphericalHarmonicsL2::AddWeighted(const SphericalHarmonicsL2& other, float weight)
+{
+    for (int i = 0; i < kFloatCount; ++i)
+        sh[i] += other.sh[i] * weight;
+}
+
+void SphericalHarmonicsL2::AddWeighted(const SphericalHarmonicsL1& other, float weight)
+{
+    SphericalHarmonicsL2 expanded;
+    expanded.Expand(other);
+    AddWeighted(expanded, weight);
+}
+
+void SphericalHarmonicsL2::AddAmbientLight(const ColorRGBAf& color)
+{
+    sh[0] += color.r;
+    sh[kCoeffCount] += color.g;
+    sh[2 * kCoeffCount] += color.b;
+}
+
+void SphericalHarmonicsL2::AddDirectionalLight(const Vector3f& direction, const ColorRGBAf& color)
+{
+    const float c0 = 0.28209481f;
+    const float c1 = 0.4886025f;
+    const float c2 = 1.0925485f;
+    const float c3 = 0.9461747f;
+    const float c4 = 0.5462742f;
+    const float kOneThird = 0.33333334f;
+    // Convolution with the clamped cosine lobe folded into one factor.
+    const float kLobeScale = 2.9567931f;
+
+    const float x = direction.x, y = direction.y, z = direction.z;
+    const float basis[kCoeffCount] = {
+        c0,
+        -c1 * y,
+        c1 * z,
+        -c1 * x,
+        c2 * x * y,
+        -c2 * y * z,
+        c3 * (z * z - kOneThird),
+        -c2 * x * z,
+        c4 * (x * x - y * y)};
+
+    float weighted[kCoeffCount];
+    for (int i = 0; i < kCoeffCount; ++i)
+        weighted[i] = kNormalizationConstants[i] * basis[i];
+
+    const float channel[3] = {color.r, color.g, color.b};
+    for (int c = 0; c < 3; ++c)
+    {
+        const float scale = channel[c] * kLobeScale;
+        float* coeff = sh + kCoeffCount * c;
+        for (int i = 0; i < kCoeffCount; ++i)
+            coeff[i] += scale * weighted[i];
+    }
+}
+
+void SphericalHarmonicsL2::Expand(const SphericalHarmonicsL1& l1)
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        const float* in = l1.sh + 4 * c;
+        float* out = sh + kCoeffCount * c;
+        out[0] = in[0];
+        out[1] = 2.0f * in[2];
+        out[2] = 2.0f * in[3];
+        out[3] = 2.0f * in[1];
+        for (int i = 4; i < kCoeffCount; ++i)
+            out[i] = 0.0f;
+    }
+}
+
+void SphericalHarmonicsL1::SetZero()
+{
+    for (int i = 0; i < kFloatCount; ++i)
+        sh[i] = 0.0f;
+}
+
+void SphericalHarmonicsL1::AddWeighted(const SphericalHarmonicsL1& other, float weight)
+{
+    for (int i = 0; i < kFloatCount; ++i)
+        sh[i] += other.sh[i] * weight;
+}
+
+void SphericalHarmonicsL1::Shrink(const SphericalHarmonicsL2& l2)
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        const float* in = l2.sh + SphericalHarmonicsL2::kCoeffCount * c;
+        float* out = sh + 4 * c;
+        out[0] = in[0];
+        out[1] = in[3];
+        out[2] = in[1];
+        out[3] = in[2];
+    }
+}

@@ -1,0 +1,470 @@
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
+
+#include <string.h>
+#include <time.h>
+
+#include "Runtime/Foundation/Memory/AllocationHeader.h"
+#include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "ThirdParty/tlsf/tlsf.h"
+
+namespace
+{
+// Locks only when the allocator was made with locking.
+class OptionalLock
+{
+public:
+    OptionalLock(Mutex& mutex, bool enabled) : m_Mutex(enabled ? &mutex : nullptr)
+    {
+        if (m_Mutex)
+            m_Mutex->Lock();
+    }
+    ~OptionalLock()
+    {
+        if (m_Mutex)
+            m_Mutex->Unlock();
+    }
+
+private:
+    Mutex* m_Mutex;
+};
+
+size_t RoundUpToPowerOfTwo(size_t value)
+{
+    size_t result = 1;
+    while (result < value && result != 0)
+        result <<= 1;
+    return result;
+}
+
+int HighestBit(size_t value)
+{
+    int bit = -1;
+    while (value)
+    {
+        value >>= 1;
+        ++bit;
+    }
+    return bit;
+}
+
+void SleepSeconds(double seconds)
+{
+    struct timespec delay;
+    delay.tv_sec = (time_t)seconds;
+    delay.tv_nsec = (long)((seconds - (double)delay.tv_sec) * 1e9);
+    nanosleep(&delay, nullptr);
+}
+
+void ValidateTlsfAllocation(void* ptr, size_t size, int used, void* user)
+{
+}
+} // namespace
+
+template<class LLAllocator>
+DynamicHeapAllocator<LLAllocator>::DynamicHeapAllocator(size_t poolSize, size_t splitLimit, bool useLocking,
+                                                        BaseAllocator* bucketAllocator, const char* name)
+    : BaseAllocator(name)
+    , m_BucketAllocator(bucketAllocator)
+    , m_SplitLimit(splitLimit)
+    , m_UseLocking(useLocking)
+    , m_PoolSize(poolSize)
+    , m_LargeAllocations(nullptr)
+{
+    ListInit(m_SmallPools);
+    ListInit(m_LargePools);
+}
+
+template<class LLAllocator>
+DynamicHeapAllocator<LLAllocator>::~DynamicHeapAllocator()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    PoolList* lists[2] = {&m_SmallPools, &m_LargePools};
+    for (PoolList* list : lists)
+    {
+        while (!list->Empty())
+        {
+            PoolElement* pool = list->head.next;
+            ListUnlink(pool);
+            tlsf_destroy(pool->tlsf);
+            LLAllocator::Free(pool->memory, pool->size);
+            LLAllocator::Free(pool, sizeof(PoolElement));
+        }
+    }
+}
+
+template<class LLAllocator>
+void DynamicHeapAllocator<LLAllocator>::ListInit(PoolList& list)
+{
+    memset(&list.head, 0, sizeof(list.head));
+    list.head.next = &list.head;
+    list.head.prev = &list.head;
+}
+
+template<class LLAllocator>
+void DynamicHeapAllocator<LLAllocator>::ListUnlink(PoolElement* element)
+{
+    element->prev->next = element->next;
+    element->next->prev = element->prev;
+    element->next = element->prev = nullptr;
+}
+
+template<class LLAllocator>
+void DynamicHeapAllocator<LLAllocator>::ListAppend(PoolList& list, PoolElement* element)
+{
+    element->prev = list.head.prev;
+    element->next = &list.head;
+    list.head.prev->next = element;
+    list.head.prev = element;
+}
+
+template<class LLAllocator>
+typename DynamicHeapAllocator<LLAllocator>::PoolElement*
+DynamicHeapAllocator<LLAllocator>::FindPoolFromPtr(const void* ptr) const
+{
+    const PoolList* lists[2] = {&m_SmallPools, &m_LargePools};
+    for (const PoolList* list : lists)
+    {
+        for (PoolElement* pool = list->head.next; pool != &list->head; pool = pool->next)
+        {
+            if ((const char*)ptr >= pool->memory && (const char*)ptr < pool->memory + pool->size)
+                return pool;
+        }
+    }
+    return nullptr;
+}
+
+template<class LLAllocator>
+void* DynamicHeapAllocator<LLAllocator>::AllocateFromPool(PoolElement* pool, size_t size, size_t alignment)
+{
+    void* ptr = tlsf_memalign(pool->tlsf, alignment, size);
+    if (ptr == nullptr)
+        return nullptr;
+    ++pool->allocationCount;
+    RegisterAllocationData(tlsf_block_size(ptr), 0);
+    return ptr;
+}
+
+template<class LLAllocator>
+typename DynamicHeapAllocator<LLAllocator>::PoolElement*
+DynamicHeapAllocator<LLAllocator>::CreatePool(PoolList& list, size_t requestedSize)
+{
+    size_t poolSize = m_PoolSize;
+    void* memory = nullptr;
+    while (memory == nullptr)
+    {
+        memory = LLAllocator::Malloc(poolSize);
+        if (memory != nullptr)
+            break;
+        poolSize /= 2;
+        if (poolSize <= 2 * requestedSize)
+            return nullptr;
+    }
+    PoolElement* pool = (PoolElement*)LLAllocator::Malloc(sizeof(PoolElement));
+    if (pool == nullptr)
+    {
+        LLAllocator::Free(memory, poolSize);
+        return nullptr;
+    }
+    memset(pool, 0, sizeof(PoolElement));
+    pool->tlsf = tlsf_create_with_pool(memory, poolSize);
+    if (pool->tlsf == nullptr)
+    {
+        LLAllocator::Free(memory, poolSize);
+        LLAllocator::Free(pool, sizeof(PoolElement));
+        return nullptr;
+    }
+    pool->memory = (char*)memory;
+    pool->size = poolSize;
+    pool->allocationCount = 0;
+    m_TotalReservedBytes += poolSize;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        ListAppend(list, pool);
+    }
+    return pool;
+}
+
+template<class LLAllocator>
+void DynamicHeapAllocator<LLAllocator>::ReleasePool(PoolElement* pool)
+{
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        ListUnlink(pool);
+    }
+    tlsf_destroy(pool->tlsf);
+    m_TotalReservedBytes -= pool->size;
+    LLAllocator::Free(pool->memory, pool->size);
+    LLAllocator::Free(pool, sizeof(PoolElement));
+}
+
+template<class LLAllocator>
+void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, size_t alignment)
+{
+    OptionalLock lock(m_Mutex, m_UseLocking);
+
+    // The pools align to powers of two only.
+    alignment = RoundUpToPowerOfTwo(alignment < tlsf_align_size() ? tlsf_align_size() : alignment);
+    if (alignment == 0 || size > AllocationHeader::kMaxSize - alignment)
+    {
+        DebugStringToFile("Size overflow in allocator.", 0, "", 107, 0x11);
+        return nullptr;
+    }
+
+    // Good-fit rounding: above 32 bytes the size is rounded up to the list granularity, so a
+    // block of the list that is found always fits.
+    size_t rounded = (size + alignment - 1) & ~(alignment - 1);
+    if (rounded > 32)
+    {
+        int bit = HighestBit(rounded / 32);
+        size_t granule = (size_t)1 << bit;
+        if (rounded > AllocationHeader::kMaxSize - granule)
+        {
+            DebugStringToFile("Size overflow in allocator.", 0, "", 107, 0x11);
+            return nullptr;
+        }
+        rounded = (rounded + granule - 1) & ~(granule - 1);
+    }
+
+    PoolList& list = GetPoolList(rounded);
+    if (size < m_PoolSize && !list.Empty())
+    {
+        PoolElement* active = list.head.prev;
+        if (void* ptr = AllocateFromPool(active, rounded, alignment))
+            return ptr;
+    }
+
+    if (size < m_PoolSize / 4)
+    {
+        for (PoolElement* pool = list.head.next; pool != &list.head; pool = pool->next)
+        {
+            if (void* ptr = AllocateFromPool(pool, rounded, alignment))
+            {
+                if (pool != list.head.prev)
+                {
+                    Mutex::AutoLock listLock(m_Mutex);
+                    ListUnlink(pool);
+                    ListAppend(list, pool);
+                }
+                return ptr;
+            }
+        }
+        if (PoolElement* pool = CreatePool(list, rounded))
+        {
+            if (void* ptr = AllocateFromPool(pool, rounded, alignment))
+                return ptr;
+            ReleasePool(pool);
+        }
+    }
+
+    return AllocateLargeBlock(size, alignment);
+}
+
+template<class LLAllocator>
+void* DynamicHeapAllocator<LLAllocator>::AllocateLargeBlock(size_t size, size_t alignment)
+{
+    size_t blockSize = AllocationHeader::BlockSize(size, alignment);
+    void* block = nullptr;
+    for (int attempt = 1; attempt <= 5; ++attempt)
+    {
+        block = LLAllocator::Malloc(blockSize);
+        if (block != nullptr)
+            break;
+        if (attempt == 5)
+        {
+            printf_console("DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
+                           (unsigned long long)size);
+            return nullptr;
+        }
+        printf_console("DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
+                       attempt, (unsigned long long)size);
+        SleepSeconds(attempt * 0.05);
+    }
+
+    LargeAllocation* record = (LargeAllocation*)LLAllocator::Malloc(sizeof(LargeAllocation));
+    if (record == nullptr)
+    {
+        LLAllocator::Free(block, blockSize);
+        return nullptr;
+    }
+    void* ptr = AllocationHeader::Set(block, size, alignment);
+    record->blockStart = block;
+    record->ptr = ptr;
+    record->blockSize = blockSize;
+    record->size = size;
+    m_TotalReservedBytes += size;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        record->next = m_LargeAllocations;
+        m_LargeAllocations = record;
+    }
+    RegisterAllocationData(size, blockSize - size);
+    return ptr;
+}
+
+template<class LLAllocator>
+typename DynamicHeapAllocator<LLAllocator>::LargeAllocation*
+DynamicHeapAllocator<LLAllocator>::FindLargeAllocation(const void* ptr, LargeAllocation** previous) const
+{
+    LargeAllocation* prev = nullptr;
+    for (LargeAllocation* record = m_LargeAllocations; record != nullptr; record = record->next)
+    {
+        if (record->ptr == ptr)
+        {
+            if (previous)
+                *previous = prev;
+            return record;
+        }
+        prev = record;
+    }
+    return nullptr;
+}
+
+template<class LLAllocator>
+bool DynamicHeapAllocator<LLAllocator>::TryDeallocate(void* ptr)
+{
+    if (ptr == nullptr)
+        return true;
+    OptionalLock lock(m_Mutex, m_UseLocking);
+
+    if (PoolElement* pool = FindPoolFromPtr(ptr))
+    {
+        size_t size = tlsf_block_size(ptr);
+        RegisterDeallocationData(size, 0);
+        tlsf_free(pool->tlsf, ptr);
+        if (--pool->allocationCount == 0)
+            ReleasePool(pool);
+        return true;
+    }
+
+    LargeAllocation* previous = nullptr;
+    LargeAllocation* record = FindLargeAllocation(ptr, &previous);
+    if (record == nullptr)
+        return false;
+    {
+        Mutex::AutoLock listLock(m_Mutex);
+        if (previous)
+            previous->next = record->next;
+        else
+            m_LargeAllocations = record->next;
+    }
+    m_TotalReservedBytes -= record->size;
+    RegisterDeallocationData(record->size, record->blockSize - record->size);
+    LLAllocator::Free(record->blockStart, record->blockSize);
+    LLAllocator::Free(record, sizeof(LargeAllocation));
+    return true;
+}
+
+template<class LLAllocator>
+void* DynamicHeapAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, size_t alignment)
+{
+    if (ptr == nullptr)
+        return Allocate(size, alignment);
+    if (size == 0)
+    {
+        Deallocate(ptr);
+        return nullptr;
+    }
+    OptionalLock lock(m_Mutex, m_UseLocking);
+
+    size_t poolAlignment = RoundUpToPowerOfTwo(alignment < tlsf_align_size() ? tlsf_align_size() : alignment);
+    size_t oldSize;
+    if (PoolElement* pool = FindPoolFromPtr(ptr))
+    {
+        oldSize = tlsf_block_size(ptr);
+        if (poolAlignment != 0 && size <= AllocationHeader::kMaxSize - poolAlignment)
+        {
+            size_t rounded = (size + poolAlignment - 1) & ~(poolAlignment - 1);
+            if (void* resized = tlsf_realloc_align(pool->tlsf, ptr, poolAlignment, rounded))
+            {
+                // Same allocation count: take the old size off and register the new one.
+                m_TotalAllocatedBytes -= oldSize;
+                RegisterAllocationData(tlsf_block_size(resized), 0);
+                --m_NumAllocations;
+                return resized;
+            }
+        }
+    }
+    else if (LargeAllocation* record = FindLargeAllocation(ptr, nullptr))
+    {
+        oldSize = record->size;
+    }
+    else
+    {
+        return nullptr; // not ours
+    }
+
+    void* moved = Allocate(size, alignment);
+    if (moved == nullptr)
+        return nullptr;
+    memcpy(moved, ptr, oldSize < size ? oldSize : size);
+    TryDeallocate(ptr);
+    return moved;
+}
+
+template<class LLAllocator>
+bool DynamicHeapAllocator<LLAllocator>::Contains(const void* ptr)
+{
+    // Always locked: lists may change on any thread.
+    Mutex::AutoLock lock(m_Mutex);
+    if (FindPoolFromPtr(ptr))
+        return true;
+    return FindLargeAllocation(ptr, nullptr) != nullptr;
+}
+
+template<class LLAllocator>
+size_t DynamicHeapAllocator<LLAllocator>::GetPtrSizeLocked(const void* ptr) const
+{
+    if (FindPoolFromPtr(ptr))
+        return tlsf_block_size((void*)ptr);
+    return AllocationHeader::GetRequestedSize(ptr);
+}
+
+template<class LLAllocator>
+size_t DynamicHeapAllocator<LLAllocator>::GetPtrSize(const void* ptr) const
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return GetPtrSizeLocked(ptr);
+}
+
+template<class LLAllocator>
+bool DynamicHeapAllocator<LLAllocator>::CheckIntegrity()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    bool intact = true;
+    const PoolList* lists[2] = {&m_SmallPools, &m_LargePools};
+    for (const PoolList* list : lists)
+    {
+        for (PoolElement* pool = list->head.next; pool != &list->head; pool = pool->next)
+        {
+            if (tlsf_check_heap(pool->tlsf) != 0)
+                intact = false;
+            tlsf_walk_heap(pool->tlsf, ValidateTlsfAllocation, nullptr);
+        }
+    }
+    return intact;
+}
+
+template<class LLAllocator>
+int DynamicHeapAllocator<LLAllocator>::GetPoolCount() const
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int count = 0;
+    const PoolList* lists[2] = {&m_SmallPools, &m_LargePools};
+    for (const PoolList* list : lists)
+        for (PoolElement* pool = list->head.next; pool != &list->head; pool = pool->next)
+            ++count;
+    return count;
+}
+
+template<class LLAllocator>
+int DynamicHeapAllocator<LLAllocator>::GetLargeBlockCount() const
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int count = 0;
+    for (LargeAllocation* record = m_LargeAllocations; record != nullptr; record = record->next)
+        ++count;
+    return count;
+}
+
+template class DynamicHeapAllocator<LowLevelAllocator>;

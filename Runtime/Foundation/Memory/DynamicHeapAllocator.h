@@ -1,0 +1,78 @@
+#pragma once
+// A heap made of two-level segregated-fit pools plus directly allocated large blocks. Pools are
+// taken from the low-level allocator on demand and released as soon as they become empty.
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+
+template<class LLAllocator>
+class DynamicHeapAllocator : public BaseAllocator
+{
+public:
+    DynamicHeapAllocator(size_t poolSize, size_t splitLimit, bool useLocking, BaseAllocator* bucketAllocator,
+                         const char* name);
+    ~DynamicHeapAllocator() override;
+
+    void* Allocate(size_t size, size_t alignment) override;
+    void* Reallocate(void* ptr, size_t size, size_t alignment) override;
+    void Deallocate(void* ptr) override { TryDeallocate(ptr); }
+    bool TryDeallocate(void* ptr) override;
+    bool Contains(const void* ptr) override;
+    size_t GetPtrSize(const void* ptr) const override;
+    // Runs the pools' own consistency checks; false when any pool is damaged.
+    bool CheckIntegrity() override;
+
+    int GetPoolCount() const;
+    int GetLargeBlockCount() const;
+
+private:
+    struct PoolElement
+    {
+        PoolElement* prev;
+        PoolElement* next;
+        void* tlsf;
+        char* memory;
+        size_t size;
+        int allocationCount;
+    };
+
+    struct LargeAllocation
+    {
+        LargeAllocation* next;
+        void* blockStart;
+        void* ptr;
+        size_t blockSize;
+        size_t size;
+    };
+
+    // Circular doubly linked list with a sentinel element.
+    struct PoolList
+    {
+        PoolElement head;
+        bool Empty() const { return head.next == &head; }
+    };
+
+    PoolList& GetPoolList(size_t size) { return size < m_SplitLimit ? m_SmallPools : m_LargePools; }
+    PoolElement* FindPoolFromPtr(const void* ptr) const;
+    void* AllocateFromPool(PoolElement* pool, size_t size, size_t alignment);
+    PoolElement* CreatePool(PoolList& list, size_t requestedSize);
+    void ReleasePool(PoolElement* pool);
+    void* AllocateLargeBlock(size_t size, size_t alignment);
+    LargeAllocation* FindLargeAllocation(const void* ptr, LargeAllocation** previous) const;
+    size_t GetPtrSizeLocked(const void* ptr) const;
+
+    static void ListInit(PoolList& list);
+    static void ListUnlink(PoolElement* element);
+    static void ListAppend(PoolList& list, PoolElement* element);
+
+    BaseAllocator* m_BucketAllocator;
+    size_t m_SplitLimit;
+    PoolList m_SmallPools;
+    PoolList m_LargePools;
+    mutable Mutex m_Mutex;
+    bool m_UseLocking;
+    size_t m_PoolSize;
+    LargeAllocation* m_LargeAllocations;
+};
+
+class LowLevelAllocator;
+extern template class DynamicHeapAllocator<LowLevelAllocator>;

@@ -1,0 +1,51 @@
+#include "Runtime/Foundation/Utilities/AsyncOperation.h"
+
+#include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+
+AsyncOperation::AsyncOperation()
+    : m_RefCount(1), m_CoroutineCallback(nullptr), m_CleanupCallback(nullptr), m_UserData(nullptr), m_WaitingObjectInstanceID(0)
+{
+}
+
+void AsyncOperation::Release() const
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_RefCount.fetch_sub(1, std::memory_order_seq_cst) == 1)
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        delete this;
+    }
+}
+
+void AsyncOperation::SetCoroutineCallback(CoroutineCallback callback, Object* object, void* userData, CleanupCallback cleanup)
+{
+    m_CoroutineCallback = callback;
+    m_CleanupCallback = cleanup;
+    m_UserData = userData;
+    m_WaitingObjectInstanceID = object ? GetUtilityObjectServices().GetInstanceID(object) : 0;
+}
+
+void AsyncOperation::InvokeCoroutine()
+{
+    if (!m_CoroutineCallback)
+        return;
+    // Clear first, so a callback that re-enters (or a second completion) resumes nothing twice.
+    CoroutineCallback callback = m_CoroutineCallback;
+    CleanupCallback cleanup = m_CleanupCallback;
+    void* userData = m_UserData;
+    m_CoroutineCallback = nullptr;
+    Object* object = m_WaitingObjectInstanceID != 0 ? GetUtilityObjectServices().InstanceIDToObject(m_WaitingObjectInstanceID) : nullptr;
+    if (object)
+        callback(object, userData);
+    if (cleanup)
+        cleanup(userData);
+}
+
+void AsyncOperation::CleanupCoroutine()
+{
+    if (!m_CoroutineCallback)
+        return;
+    m_CoroutineCallback = nullptr;
+    if (m_CleanupCallback)
+        m_CleanupCallback(m_UserData);
+}

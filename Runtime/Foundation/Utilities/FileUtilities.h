@@ -1,0 +1,39 @@
+#pragma once
+// File and folder operations over the local file system, and the application's folders.
+#include <string>
+
+#include "Runtime/Foundation/Utilities/DateTime.h"
+
+bool CreateAsFileIfNotExists(const std::string& path);
+bool CreateAsDirectoryIfNotExists(const std::string& path, bool withParents);
+bool DeleteFileOrDirectoryIfExists(const std::string& path, bool recursive);
+// Creates the folder and every missing parent; true when it exists as a folder afterwards.
+bool CreateDirectoryRecursive(const std::string& path);
+bool IsParentDirectoryCreated(const std::string& path);
+bool MoveFileOrDirectory(const std::string& from, const std::string& to);
+
+// prefix + 32 GUID digits naming nothing that exists yet. The name is not reserved: a caller that
+// creates the file must do so exclusively.
+std::string GetUniqueTempPath(const std::string& prefix);
+std::string GetUniqueTempPathInProject();
+bool IsDirectoryWritable(const std::string& folder);
+// Creates base + 32 GUID digits (atomically, so no existing folder is ever taken over); empty after
+// the given number of failed attempts.
+std::string CreateUniqueTempDirectory(const std::string& base, int attempts);
+std::string GetProjectRelativePath(const std::string& path);
+
+DateTime GetContentModificationDate(const std::string& path);
+bool SetContentModificationDateToCurrentTime(const std::string& path);
+std::string ResolveSymlinks(const std::string& path);
+bool IsSymlink(const std::string& path);
+
+bool IsDirectoryCreated(const std::string& path);
+bool IsFileCreated(const std::string& path);
+
+void SetApplicationPath(const std::string& path);
+std::string GetApplicationPath();
+std::string GetAppDataPath();          // "resources/Data" under the application path
+std::string GetStreamingAssetsPath();  // its "Raw" folder
+std::string GetPersistentDataPathApplicationSpecific();
+std::string GetTemporaryCachePathApplicationSpecific();
+std::string GetDefaultApplicationIdentifierForCache();

@@ -1,0 +1,96 @@
+#pragma once
+// Engine-wide hooks: fixed-capacity callback arrays that modules and engine parts register with
+// to hear of engine events, and the player-loop slots that the frame loop calls when set.
+#include "Runtime/Foundation/Utilities/CallbackArray.h"
+#include "Runtime/Foundation/Utilities/LogCallbacks.h"
+
+class AwakeFromLoadQueue;
+class Camera;
+class OstraScene;
+struct CullResults;
+struct SceneCullingParameters;
+struct GarbageCollectorThreadState;
+struct Matrix4x4f;
+
+class GlobalCallbacks
+{
+public:
+    typedef CallbackArray3<int, AwakeFromLoadQueue&, int> SceneAwakeCallbacks;                   // (scene handle, queue, mode)
+    typedef CallbackArray4<const void*, int, Camera&, const Matrix4x4f&> RendererCullingCallbacks; // (renderers, count, camera, world-to-camera)
+
+    GlobalCallbacks();
+    ~GlobalCallbacks();
+
+    static GlobalCallbacks& Get();
+
+    CallbackArray didLoadSceneOnLoadingPath;                        // 0
+    CallbackArray didReloadMonoDomain;                              // 1
+    CallbackArray1<int> sceneUnloaded;                              // 2: scene handle
+    CallbackArray didDestroyWorld;                                  // 3
+    CallbackArray afterPreloadOperation;                            // 4: on the loading thread
+    SceneAwakeCallbacks beforeSceneAwake;                           // 5
+    SceneAwakeCallbacks sceneLoaded;                                // 6
+    CallbackArray1<GarbageCollectorThreadState&> collectAssetRoots; // 7
+    CallbackArray didCompleteLoad;                                  // 8
+    CallbackArray unused9;                                          // 9
+    CallbackArray initializedEngineNoGraphics;                      // 10
+    CallbackArray beforeInitializeEngineGraphics;                   // 11
+    CallbackArray initializedEngineGraphics;                        // 12
+    CallbackArray playerInitializedEngineGraphics;                  // 13
+    CallbackArray sharedCapsPostInitialize;                         // 14
+    CallbackArray beforeCleanupAllObjects;                          // 15
+    CallbackArray cleanupAllObjects;                                // 16
+    CallbackArray unloadDomain;                                     // 17
+    CallbackArray unused18;                                         // 18
+    CallbackArray unused19;                                         // 19
+    CallbackArray unused20;                                         // 20
+    CallbackArray audioConfigurationChanged;                        // 21
+    CallbackArray1<const void*> unused22;                           // 22
+    CallbackArray1<bool> playerPauseChanged;                        // 23: the new pause state
+    CallbackArray whilePaused;                                      // 24
+    CallbackArray playerQuit;                                       // 25
+    CallbackArray enterPlayModePreAwake;                            // 26
+    CallbackArray unused27;                                         // 27
+    CallbackArray unused28;                                         // 28
+    CallbackArray exitPlayMode;                                     // 29
+    CallbackArray playerLoadFirstScenePreAwake;                     // 30
+    CallbackArray1<Camera&> beforeCameraRender;                     // 31
+    CallbackArray1<Camera&> beforeStandaloneCameraRender;           // 32
+    CallbackArray2<CullResults&, SceneCullingParameters&> cullingScene; // 33: culling output, culling data
+    // 34 + renderer type: the visible renderers of that type after culling (41 is the particle type).
+    RendererCullingCallbacks rendererCullingOutput[10];             // 34 .. 43
+    LogEntryCallbackArray logMessage;                               // 44: every log entry
+    CallbackArray2<OstraScene*, OstraScene*> activeSceneChanged;    // 45: previous (or null), new
+    CallbackArray lightProbesChanged;                               // 46
+    CallbackArray1<int> graphicsDeviceEvent;                        // 47: event type
+
+private:
+    GlobalCallbacks(const GlobalCallbacks&) = delete;
+    GlobalCallbacks& operator=(const GlobalCallbacks&) = delete;
+};
+
+enum { kPlayerLoopCallbackCount = 49 };
+
+// The frame loop calls each slot at its fixed point of the frame when the slot is set.
+struct PlayerLoopCallbacks
+{
+    typedef void (*Callback)();
+
+    enum
+    {
+        kInitializationVREarlyUpdate = 2
+    };
+
+    constexpr PlayerLoopCallbacks() : slots() {}
+
+    // Calls the slot when it is set; an unset or out-of-range slot does nothing.
+    void Call(int slot) const
+    {
+        if (slot >= 0 && slot < kPlayerLoopCallbackCount && slots[slot])
+            slots[slot]();
+    }
+
+    Callback slots[kPlayerLoopCallbackCount];
+};
+
+extern PlayerLoopCallbacks gPlayerLoopCallbacks;

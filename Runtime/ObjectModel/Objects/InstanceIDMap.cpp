@@ -1,0 +1,130 @@
+#include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+static inline bool IsLiveKey(int32_t key)
+{
+    return key != InstanceIdToObjectPtrHashMap::kEmptyKey && key != InstanceIdToObjectPtrHashMap::kDeletedKey;
+}
+
+uint32_t InstanceIdToObjectPtrHashMap::Hash(uint32_t a)
+{
+    a = (a + 0x7ed55d16u) + (a << 12);
+    a = (a ^ 0xc761c23cu) ^ (a >> 19);
+    a = (a + 0x165667b1u) + (a << 5);
+    a = (a + 0xd3a2646cu) ^ (a << 9);
+    a = (a + 0xfd7046c5u) + (a << 3);
+    a = (a ^ 0xb55a4f09u) ^ (a >> 16);
+    return a;
+}
+
+InstanceIdToObjectPtrHashMap::InstanceIdToObjectPtrHashMap(size_t bucketCount)
+    : m_Buckets(nullptr), m_Mask(0), m_Live(0), m_Used(0), m_MayShrink(false)
+{
+    size_t n = kMinBuckets;
+    while (n < bucketCount)
+        n <<= 1;
+    Rehash(n);
+}
+
+InstanceIdToObjectPtrHashMap::~InstanceIdToObjectPtrHashMap()
+{
+    OSTRA_FREE(kMemBaseObject, m_Buckets);
+}
+
+void InstanceIdToObjectPtrHashMap::Rehash(size_t bucketCount)
+{
+    Bucket* old = m_Buckets;
+    size_t oldCount = old != nullptr ? m_Mask + 1 : 0;
+    m_Buckets = static_cast<Bucket*>(OSTRA_MALLOC(kMemBaseObject, bucketCount * sizeof(Bucket)));
+    m_Mask = bucketCount - 1;
+    for (size_t i = 0; i < bucketCount; ++i)
+    {
+        m_Buckets[i].key = kEmptyKey;
+        m_Buckets[i].value = nullptr;
+    }
+    m_Used = 0;
+    m_Live = 0;
+    for (size_t i = 0; i < oldCount; ++i)
+    {
+        if (!IsLiveKey(old[i].key))
+            continue;
+        size_t pos = Hash((uint32_t)old[i].key) & m_Mask;
+        for (size_t step = 1; m_Buckets[pos].key != kEmptyKey; ++step)
+            pos = (pos + step) & m_Mask;
+        m_Buckets[pos] = old[i];
+        ++m_Live;
+        ++m_Used;
+    }
+    OSTRA_FREE(kMemBaseObject, old);
+}
+
+const InstanceIdToObjectPtrHashMap::Bucket* InstanceIdToObjectPtrHashMap::FindBucket(int id) const
+{
+    if (!IsLiveKey(id))
+        return nullptr;
+    size_t pos = Hash((uint32_t)id) & m_Mask;
+    // Triangular steps visit every bucket of a power-of-two table once.
+    for (size_t step = 1; step <= m_Mask + 1; ++step)
+    {
+        const Bucket& b = m_Buckets[pos];
+        if (b.key == id)
+            return &b;
+        if (b.key == kEmptyKey)
+            return nullptr;
+        pos = (pos + step) & m_Mask;
+    }
+    return nullptr;
+}
+
+Object* InstanceIdToObjectPtrHashMap::find(int id) const
+{
+    const Bucket* b = FindBucket(id);
+    return b != nullptr ? b->value : nullptr;
+}
+
+bool InstanceIdToObjectPtrHashMap::insert(int id, Object* object)
+{
+    if (!IsLiveKey(id) || FindBucket(id) != nullptr)
+        return false;
+
+    if (m_MayShrink)
+    {
+        m_MayShrink = false;
+        size_t count = m_Mask + 1;
+        size_t target = count;
+        while (target > kMinBuckets && (double)m_Live < 0.2 * (double)target)
+            target >>= 1;
+        if (target != count)
+            Rehash(target);
+    }
+    if ((m_Used + 1) * 2 > m_Mask + 1)
+    {
+        size_t target = kMinBuckets;
+        while ((m_Live + 1) * 2 >= target)
+            target <<= 1;
+        Rehash(target);
+    }
+
+    size_t pos = Hash((uint32_t)id) & m_Mask;
+    for (size_t step = 1; IsLiveKey(m_Buckets[pos].key); ++step)
+        pos = (pos + step) & m_Mask;
+    if (m_Buckets[pos].key == kEmptyKey)
+        ++m_Used;
+    m_Buckets[pos].key = id;
+    m_Buckets[pos].value = object;
+    ++m_Live;
+    return true;
+}
+
+bool InstanceIdToObjectPtrHashMap::erase(int id)
+{
+    Bucket* b = const_cast<Bucket*>(FindBucket(id));
+    if (b == nullptr)
+        return false;
+    b->key = kDeletedKey;
+    b->value = nullptr;
+    --m_Live;
+    m_MayShrink = true;
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Open-addressing map from instance ID to object: triangular probing over a power-of-two table,
+// -1 marks an empty bucket and -2 a deleted one.
+#include <stddef.h>
+#include <stdint.h>
+
+class Object;
+
+class InstanceIdToObjectPtrHashMap
+{
+public:
+    enum { kEmptyKey = -1, kDeletedKey = -2, kMinBuckets = 32, kInitialBuckets = 0x20000 };
+
+    explicit InstanceIdToObjectPtrHashMap(size_t bucketCount = kInitialBuckets);
+    ~InstanceIdToObjectPtrHashMap();
+
+    // False (and nothing changes) when the ID is already present: the first registration wins.
+    bool insert(int id, Object* object);
+    bool erase(int id);
+    Object* find(int id) const;
+    bool contains(int id) const { return FindBucket(id) != nullptr; }
+
+    size_t size() const { return m_Live; }
+    size_t bucket_count() const { return m_Mask + 1; }
+
+    // Visits live entries in bucket order.
+    template<class F>
+    void for_each(F f) const
+    {
+        for (size_t i = 0; i <= m_Mask; ++i)
+            if (m_Buckets[i].key >= 0 || m_Buckets[i].key < kDeletedKey)
+                f(m_Buckets[i].key, m_Buckets[i].value);
+    }
+
+    static uint32_t Hash(uint32_t key);
+
+private:
+    struct Bucket
+    {
+        int32_t key;
+        Object* value;
+    };
+    InstanceIdToObjectPtrHashMap(const InstanceIdToObjectPtrHashMap&) = delete;
+    InstanceIdToObjectPtrHashMap& operator=(const InstanceIdToObjectPtrHashMap&) = delete;
+
+    const Bucket* FindBucket(int id) const;
+    void Rehash(size_t bucketCount);
+
+    Bucket* m_Buckets;
+    size_t m_Mask;
+    size_t m_Live;
+    size_t m_Used; // live + deleted
+    bool m_MayShrink;
+};

@@ -1,0 +1,150 @@
+#pragma once
+// PPtr<T>: a reference to another engine object by instance ID. It never dangles: resolution looks
+// the ID up and, for objects that live in files, loads the target on demand.
+// ImmediatePtr<T>: the same reference held as a plain pointer, filled when it is read.
+#include <stdint.h>
+
+#include <string>
+
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
+
+enum
+{
+    kTransferReadWriteFromSerializedFile = 0x1,
+    kTransferThreadedSerialization = 0x800000
+};
+
+// The ID map first, then the file (positive IDs only).
+inline Object* ResolveInstanceIDToObject(int instanceID)
+{
+    Object* object = Object::IDToPointer(instanceID);
+    if (object != nullptr)
+        return object;
+    return ReadObjectFromPersistentManager(instanceID);
+}
+
+inline void InstanceIDToLocalSerializedObjectIdentifier(int instanceID, LocalSerializedObjectIdentifier& out)
+{
+    out = LocalSerializedObjectIdentifier();
+    if (GetIPersistentManager() != nullptr)
+        GetIPersistentManager()->InstanceIDToLocalSerializedObjectIdentifier(instanceID, out);
+}
+
+inline void LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier,
+                                                        int& outInstanceID, bool threaded = false)
+{
+    outInstanceID = 0;
+    if (GetIPersistentManager() != nullptr)
+        GetIPersistentManager()->LocalSerializedObjectIdentifierToInstanceID(identifier, outInstanceID, threaded);
+}
+
+// The stored pair of one reference: (file index, local ID) inside a serialized file, otherwise
+// (instance ID, 0).
+template<class TransferFunction>
+inline int TransferObjectReference(TransferFunction& transfer, int instanceID, bool* outThreaded)
+{
+    const bool fileData = (transfer.GetFlags() & kTransferReadWriteFromSerializedFile) != 0;
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+    if (transfer.IsWriting())
+    {
+        if (fileData)
+        {
+            LocalSerializedObjectIdentifier local;
+            InstanceIDToLocalSerializedObjectIdentifier(instanceID, local);
+            fileID = local.localSerializedFileIndex;
+            pathID = local.localIdentifierInFile;
+        }
+        else
+            fileID = instanceID;
+    }
+    transfer.Transfer(fileID, "m_FileID");
+    transfer.Transfer(pathID, "m_PathID");
+    *outThreaded = false;
+    if (!transfer.IsReading())
+        return instanceID;
+    if (!fileData)
+        return fileID;
+    LocalSerializedObjectIdentifier local;
+    local.localSerializedFileIndex = fileID;
+    local.localIdentifierInFile = pathID;
+    *outThreaded = (transfer.GetFlags() & kTransferThreadedSerialization) != 0;
+    int resolved = 0;
+    LocalSerializedObjectIdentifierToInstanceID(local, resolved, *outThreaded);
+    return resolved;
+}
+
+template<class T>
+class PPtr
+{
+public:
+    PPtr() : m_InstanceID(0) {}
+    explicit PPtr(int instanceID) : m_InstanceID(instanceID) {}
+    PPtr(const T* object) : m_InstanceID(object != nullptr ? object->GetInstanceID() : 0) {}
+
+    int GetInstanceID() const { return m_InstanceID; }
+    void SetInstanceID(int instanceID) { m_InstanceID = instanceID; }
+
+    operator T*() const
+    {
+        if (m_InstanceID == 0)
+            return nullptr;
+        return static_cast<T*>(ResolveInstanceIDToObject(m_InstanceID));
+    }
+    T* operator->() const { return static_cast<T*>(ResolveInstanceIDToObject(m_InstanceID)); }
+    T& operator*() const { return *static_cast<T*>(ResolveInstanceIDToObject(m_InstanceID)); }
+
+    bool IsNull() const { return m_InstanceID == 0; }
+    bool operator==(const PPtr& other) const { return m_InstanceID == other.m_InstanceID; }
+    bool operator!=(const PPtr& other) const { return m_InstanceID != other.m_InstanceID; }
+
+    // "PPtr<" + class name + ">", the type name of the reference in type trees.
+    static const char* GetTypeString()
+    {
+        static const std::string name = std::string("PPtr<") + T::GetClassStringStatic() + ">";
+        return name.c_str();
+    }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        bool threaded;
+        m_InstanceID = TransferObjectReference(transfer, m_InstanceID, &threaded);
+    }
+
+private:
+    int m_InstanceID;
+};
+
+template<class T>
+class ImmediatePtr
+{
+public:
+    ImmediatePtr() : m_Target(nullptr) {}
+    ImmediatePtr(T* target) : m_Target(target) {}
+
+    operator T*() const { return m_Target; }
+    T* operator->() const { return m_Target; }
+    T& operator*() const { return *m_Target; }
+    int GetInstanceID() const { return m_Target != nullptr ? m_Target->GetInstanceID() : 0; }
+
+    void AssignObjectFromInstanceID(int instanceID, bool threaded)
+    {
+        m_Target = static_cast<T*>(PreallocateObjectFromPersistentManager(instanceID, threaded));
+    }
+
+    static const char* GetTypeString() { return PPtr<T>::GetTypeString(); }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        bool threaded;
+        int id = TransferObjectReference(transfer, GetInstanceID(), &threaded);
+        if (transfer.IsReading())
+            AssignObjectFromInstanceID(id, threaded);
+    }
+
+private:
+    T* m_Target;
+};

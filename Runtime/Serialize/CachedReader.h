@@ -1,0 +1,89 @@
+#pragma once
+// Reads a byte range of a block source. The per-value path is one comparison and one copy; the
+// source is called only when a read leaves the locked block. Reads outside the range (or of bytes
+// the source could not deliver) flag the reader, log once, and yield zeros from then on.
+#include <stddef.h>
+#include <string.h>
+
+#include "Runtime/Foundation/Memory/core_string.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/ResourceImage.h"
+
+class CachedReader
+{
+public:
+    CachedReader();
+    ~CachedReader();
+
+    void InitRead(CacheReaderBase& source, size_t start, size_t size);
+    void InitResourceImages(ResourceImageGroup& group);
+
+    void Read(void* dst, size_t size)
+    {
+        if (m_Offset <= m_BlockLength && size <= m_BlockLength - m_Offset)
+        {
+            memcpy(dst, m_CacheStart + m_Offset, size);
+            m_Offset += size;
+        }
+        else
+            ReadSlow(dst, size);
+    }
+    template<class T>
+    void Read(T& value)
+    {
+        if (m_Offset <= m_BlockLength && sizeof(T) <= m_BlockLength - m_Offset)
+        {
+            memcpy(&value, m_CacheStart + m_Offset, sizeof(T));
+            m_Offset += sizeof(T);
+        }
+        else
+            ReadSlow(&value, sizeof(T));
+    }
+    // One 4-byte integer at an absolute position; the reader then stands after it.
+    void Read(int& value, size_t position);
+
+    void Skip(size_t size);
+    void SetPosition(size_t position);
+    void Align4Read() { m_Offset = (m_Offset + 3) & ~(size_t)3; }
+    size_t GetPosition() const { return m_Block * m_CacheSize + m_Offset; }
+    size_t End();
+
+    size_t GetRangeStart() const { return m_RangeStart; }
+    size_t GetRangeEnd() const { return m_RangeEnd; }
+    // Bytes between the position and the end of the range (0 when past it).
+    size_t GetBytesLeft() const
+    {
+        size_t position = GetPosition();
+        return position < m_RangeEnd ? m_RangeEnd - position : 0;
+    }
+    bool IsOutOfBounds() const { return m_OutOfBounds; }
+    // Flags the data as corrupt (log once) for checks made by the transfers above the reader.
+    void MarkCorrupted();
+
+    const unsigned char* FetchResourceImageData(ActiveResourceImage image, size_t offset, size_t size);
+    core::string GetSerializedFilePathName() const;
+
+private:
+    void ReadSlow(void* dst, size_t size);
+    void ReadPieces(unsigned char* out, size_t position, size_t size);
+    void UpdateReadCache(void* dst, size_t size);
+    bool CheckBounds(size_t position, size_t size);
+    void LockBlock(size_t block);
+    void UnlockBlock();
+
+    enum { kNoBlock = (size_t)-1 };
+
+    // The current position is m_Block * m_CacheSize + m_Offset. The offset may exceed the block's
+    // valid length (after a direct read); it is an integer so that never forms a wild pointer.
+    size_t m_Offset;
+    unsigned char* m_CacheStart;
+    size_t m_BlockLength;
+    CacheReaderBase* m_Cacher;
+    size_t m_Block;
+    bool m_Locked;
+    size_t m_CacheSize;
+    size_t m_RangeStart;
+    size_t m_RangeEnd;
+    bool m_OutOfBounds;
+    ResourceImage* m_ResourceImages[kNbResourceImages];
+};

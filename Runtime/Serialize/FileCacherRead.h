@@ -1,0 +1,39 @@
+#pragma once
+// A file read in blocks with two blocks kept in memory. Reads go straight to the file with POSIX
+// calls; a failed or short read yields a zero block and reports failure to the reader.
+#include "Runtime/Serialize/CacheReaderBase.h"
+
+class FileCacherRead : public CacheReaderBase
+{
+public:
+    // The third argument exists for callers that pass a block count; two blocks are always kept.
+    FileCacherRead(const core::string& path, size_t cacheSize, bool unused = false);
+    ~FileCacherRead() override;
+    FileCacherRead(const FileCacherRead&) = delete;
+    FileCacherRead& operator=(const FileCacherRead&) = delete;
+
+    bool DirectRead(void* dst, size_t position, size_t size) override;
+    bool LockCacheBlock(size_t block, unsigned char** begin, unsigned char** end) override;
+    void UnlockCacheBlock(size_t block) override;
+    size_t GetCacheSize() const override { return m_CacheSize; }
+    core::string GetPathName() const override { return m_Path; }
+    size_t GetFileLength() const override { return m_FileSize; }
+
+private:
+    struct CacheBlock
+    {
+        unsigned char* memory;
+        size_t block; // (size_t)-1 when empty
+        size_t validSize;
+        bool locked;
+    };
+    bool ReadAt(void* dst, size_t position, size_t size);
+    bool Fill(CacheBlock& cache, size_t block);
+
+    size_t m_CacheSize;
+    size_t m_FileSize;
+    core::string m_Path;
+    CacheBlock m_Blocks[2];
+    int m_File;
+    int m_NextVictim;
+};

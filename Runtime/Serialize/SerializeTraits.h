@@ -1,0 +1,159 @@
+#pragma once
+// How each field type is transferred and named. A class transfers itself through its member
+// template Transfer; basic types and the containers are handled by the transfer kinds.
+#include <map>
+#include <set>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/core_string.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Serialize/SerializeTypes.h"
+
+template<class T>
+struct SerializeTraits
+{
+    enum { kIsBasicType = 0 };
+    static const char* GetTypeString() { return T::GetTypeString(); }
+    template<class TransferFunction>
+    static void Transfer(T& data, TransferFunction& transfer)
+    {
+        data.Transfer(transfer);
+    }
+};
+
+#define OSTRA_BASIC_SERIALIZE_TRAITS(TYPE, NAME)                 \
+    template<>                                                           \
+    struct SerializeTraits<TYPE>                                         \
+    {                                                                    \
+        enum { kIsBasicType = 1 };                       \
+        static const char* GetTypeString() { return NAME; }              \
+        template<class TransferFunction>                                 \
+        static void Transfer(TYPE& data, TransferFunction& transfer)     \
+        {                                                                \
+            transfer.TransferBasicData(data);                            \
+        }                                                                \
+    };
+
+OSTRA_BASIC_SERIALIZE_TRAITS(bool, "bool")
+OSTRA_BASIC_SERIALIZE_TRAITS(char, "char")
+OSTRA_BASIC_SERIALIZE_TRAITS(SInt8, "SInt8")
+OSTRA_BASIC_SERIALIZE_TRAITS(UInt8, "UInt8")
+OSTRA_BASIC_SERIALIZE_TRAITS(SInt16, "SInt16")
+OSTRA_BASIC_SERIALIZE_TRAITS(UInt16, "UInt16")
+OSTRA_BASIC_SERIALIZE_TRAITS(SInt32, "int")
+OSTRA_BASIC_SERIALIZE_TRAITS(UInt32, "unsigned int")
+OSTRA_BASIC_SERIALIZE_TRAITS(SInt64, "SInt64")
+OSTRA_BASIC_SERIALIZE_TRAITS(UInt64, "UInt64")
+OSTRA_BASIC_SERIALIZE_TRAITS(float, "float")
+OSTRA_BASIC_SERIALIZE_TRAITS(double, "double")
+#undef OSTRA_BASIC_SERIALIZE_TRAITS
+
+// Sequence containers: a count and the elements; byte arrays and strings align afterwards.
+template<class T, size_t A>
+struct SerializeTraits<dynamic_array<T, A> >
+{
+    enum { kIsBasicType = 0 };
+    static const char* GetTypeString() { return "vector"; }
+    template<class TransferFunction>
+    static void Transfer(dynamic_array<T, A>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data);
+        if (std::is_same<T, UInt8>::value)
+            transfer.Align();
+    }
+};
+
+template<class T, class Alloc>
+struct SerializeTraits<std::vector<T, Alloc> >
+{
+    enum { kIsBasicType = 0 };
+    static const char* GetTypeString() { return "vector"; }
+    template<class TransferFunction>
+    static void Transfer(std::vector<T, Alloc>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data);
+        if (std::is_same<T, UInt8>::value)
+            transfer.Align();
+    }
+};
+
+template<>
+struct SerializeTraits<core::string>
+{
+    enum { kIsBasicType = 0 };
+    static const char* GetTypeString() { return "string"; }
+    template<class TransferFunction>
+    static void Transfer(core::string& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data, kInternalField);
+        transfer.Align();
+    }
+};
+
+template<class T, class C, class Alloc>
+struct SerializeTraits<std::set<T, C, Alloc> >
+{
+    enum { kIsBasicType = 0 };
+    static const char* GetTypeString() { return "set"; }
+    template<class TransferFunction>
+    static void Transfer(std::set<T, C, Alloc>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleSet(data);
+    }
+};
+
+template<class K, class V, class C, class Alloc>
+struct SerializeTraits<std::map<K, V, C, Alloc> >
+{
+    enum { kIsBasicType = 0 };
+    static const char* GetTypeString() { return "map"; }
+    template<class TransferFunction>
+    static void Transfer(std::map<K, V, C, Alloc>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data);
+    }
+};
+
+template<class K, class V, class C, class Alloc>
+struct SerializeTraits<std::multimap<K, V, C, Alloc> >
+{
+    enum { kIsBasicType = 0 };
+    static const char* GetTypeString() { return "map"; }
+    template<class TransferFunction>
+    static void Transfer(std::multimap<K, V, C, Alloc>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data);
+    }
+};
+
+template<class A, class B>
+struct SerializeTraits<std::pair<A, B> >
+{
+    enum { kIsBasicType = 0 };
+    static const char* GetTypeString() { return "pair"; }
+    template<class TransferFunction>
+    static void Transfer(std::pair<A, B>& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.first, "first");
+        transfer.Transfer(data.second, "second");
+    }
+};
+
+// Bulk data kept outside the object in a resource file.
+struct StreamingInfo
+{
+    UInt32 offset;
+    UInt32 size;
+    core::string path;
+    StreamingInfo() : offset(0), size(0) {}
+    static const char* GetTypeString() { return "StreamingInfo"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(offset, "offset");
+        transfer.Transfer(size, "size");
+        transfer.Transfer(path, "path");
+    }
+};

@@ -1,0 +1,211 @@
+#pragma once
+// Reads the streamed layout: basic values packed at their native width, containers as an int32
+// count and their elements, Align() to the next multiple of 4 counted from the source's start.
+// The swapping variant reverses every 2, 4 and 8 byte value.
+#include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Serialize/CachedReader.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+template<bool kSwap>
+class StreamedBinaryRead
+{
+public:
+    StreamedBinaryRead() : m_Flags(kNoTransferInstructionFlags), m_UserData(nullptr), m_MemLabel(kMemDefault) {}
+
+    CachedReader& Init(TransferInstructionFlags flags, MemLabelIdentifier label = kMemDefault)
+    {
+        m_Flags = flags;
+        m_MemLabel = label;
+        return m_Cache;
+    }
+    CachedReader& GetCachedReader() { return m_Cache; }
+    TransferInstructionFlags GetFlags() const { return m_Flags; }
+    bool IsReading() const { return true; }
+    bool IsWriting() const { return false; }
+    void* GetUserData() const { return m_UserData; }
+    void SetUserData(void* data) { m_UserData = data; }
+    MemLabelIdentifier GetMemoryLabel() const { return m_MemLabel; }
+
+    template<class T>
+    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+    template<class T>
+    void TransferBasicData(T& data)
+    {
+        m_Cache.Read(data);
+        if (kSwap)
+            SwapEndianBytes(data);
+    }
+
+    void Align() { m_Cache.Align4Read(); }
+    void SetVersion(int version) {}
+    bool IsOldVersion(int version) const { return false; }
+    bool IsCurrentVersion() const { return true; }
+    bool IsVersionSmallerOrEqual(int version) const { return false; }
+
+    void ReadDirect(void* dst, size_t size) { m_Cache.Read(dst, size); }
+
+    template<class T, size_t A>
+    void TransferSTLStyleArray(dynamic_array<T, A>& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        size_t count;
+        if (!ReadCount(count, MinElementSize<T>()))
+            return;
+        if (data.empty())
+            data.set_memory_label(m_MemLabel);
+        if (data.size() != count || data.capacity() != count)
+        {
+            // Read arrays take exactly the stored count, with no spare capacity.
+            dynamic_array<T, A> sized(data.get_memory_label());
+            sized.assign(data.begin(), data.begin() + (count < data.size() ? count : data.size()));
+            if (count > sized.size())
+                sized.resize_initialized(count);
+            data.swap(sized);
+        }
+        ReadElements(data.data(), count);
+    }
+    template<class T, class Alloc>
+    void TransferSTLStyleArray(std::vector<T, Alloc>& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        size_t count;
+        if (!ReadCount(count, MinElementSize<T>()))
+            return;
+        if (data.size() != count)
+        {
+            std::vector<T, Alloc> sized;
+            sized.reserve(count);
+            sized.assign(data.begin(), data.begin() + (count < data.size() ? count : data.size()));
+            sized.resize(count);
+            data.swap(sized);
+        }
+        if (count)
+            ReadElements(&data[0], count);
+    }
+    void TransferSTLStyleArray(core::string& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        size_t count;
+        if (!ReadCount(count, 1))
+            return;
+        data.resize(count);
+        if (count)
+            m_Cache.Read(data.data(), count);
+    }
+    template<class T, class C, class Alloc>
+    void TransferSTLStyleSet(std::set<T, C, Alloc>& data)
+    {
+        size_t count;
+        if (!ReadCount(count, MinElementSize<T>()))
+            return;
+        data.clear();
+        for (size_t i = 0; i < count; ++i)
+        {
+            T element;
+            Transfer(element, "data");
+            data.insert(element);
+        }
+    }
+    template<class Map>
+    void TransferSTLStyleMap(Map& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        typedef typename Map::key_type Key;
+        typedef typename Map::mapped_type Value;
+        size_t count;
+        if (!ReadCount(count, MinElementSize<Key>() + MinElementSize<Value>()))
+            return;
+        data.clear();
+        for (size_t i = 0; i < count; ++i)
+        {
+            std::pair<Key, Value> element;
+            Transfer(element, "data");
+            data.insert(element);
+        }
+    }
+
+    void TransferTypeless(unsigned* size, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        size_t count;
+        *size = ReadCount(count, 1) ? (unsigned)count : 0;
+    }
+    void TransferTypelessData(unsigned size, void* data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        if (size == 0)
+            return;
+        if (data)
+            m_Cache.Read(data, size);
+        else
+            m_Cache.Skip(size);
+        Align();
+    }
+
+    // The stream holds only the StreamingInfo; the bytes, when asked for, come from the image.
+    void TransferResourceImage(ActiveResourceImage image, const char* name, StreamingInfo& info, void* data,
+                               size_t size)
+    {
+        Transfer(info, name);
+        if (data == nullptr || info.size == 0)
+            return;
+        if (info.size > size)
+        {
+            m_Cache.MarkCorrupted();
+            return;
+        }
+        const unsigned char* bytes = m_Cache.FetchResourceImageData(image, info.offset, info.size);
+        if (bytes)
+            memcpy(data, bytes, info.size);
+    }
+
+private:
+    template<class T>
+    static size_t MinElementSize()
+    {
+        return SerializeTraits<T>::kIsBasicType ? sizeof(T) : 1;
+    }
+    // A count that is negative or larger than the bytes left cannot be real data: the field keeps
+    // its value and nothing is allocated for it.
+    bool ReadCount(size_t& count, size_t elementSize)
+    {
+        SInt32 stored = 0;
+        TransferBasicData(stored);
+        if (m_Cache.IsOutOfBounds())
+            return false;
+        if (stored < 0 || (size_t)stored > m_Cache.GetBytesLeft() / elementSize)
+        {
+            m_Cache.MarkCorrupted();
+            return false;
+        }
+        count = (size_t)stored;
+        return true;
+    }
+    template<class T>
+    void ReadElements(T* elements, size_t count)
+    {
+        if (count == 0)
+            return;
+        if (SerializeTraits<T>::kIsBasicType)
+        {
+            ReadDirect(elements, count * sizeof(T));
+            if (kSwap)
+                for (size_t i = 0; i < count; ++i)
+                    SwapBasic(elements[i]);
+        }
+        else
+            for (size_t i = 0; i < count; ++i)
+                Transfer(elements[i], "data");
+    }
+    template<class T>
+    static typename std::enable_if<SerializeTraits<T>::kIsBasicType>::type SwapBasic(T& value)
+    {
+        SwapEndianBytes(value);
+    }
+    template<class T>
+    static typename std::enable_if<!SerializeTraits<T>::kIsBasicType>::type SwapBasic(T&)
+    {
+    }
+
+    TransferInstructionFlags m_Flags;
+    void* m_UserData;
+    MemLabelIdentifier m_MemLabel;
+    CachedReader m_Cache;
+};

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+#include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Memory/OstraDefaultAllocator.h"
+
+namespace
+{
+typedef OstraDefaultAllocator<LowLevelAllocator> DefaultAllocator;
+}
+
+TEST(OstraDefaultAllocator, AlignedBlockIsRecordedUntilReleasedAndThePageTableEmpties)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    void* ptr = allocator.Allocate(100, 64);
+    ASSERT_NE(ptr, nullptr);
+    EXPECT_EQ((uintptr_t)ptr % 64, 0u);
+    EXPECT_EQ(allocator.GetPtrSize(ptr), 100u);
+    EXPECT_TRUE(allocator.Contains(ptr));
+    EXPECT_GT(allocator.GetPageTableNodeCount(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 100u);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 100u + 19u);
+    EXPECT_GT(allocator.GetBookKeepingMemorySize(), 19u); // header overhead plus page-table nodes
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 1);
+    memset(ptr, 0xEE, 100);
+
+    allocator.Deallocate(ptr);
+    EXPECT_FALSE(allocator.Contains(ptr));
+    EXPECT_EQ(allocator.GetPageTableNodeCount(), 0);
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 100u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    allocator.Deallocate(nullptr);
+}
+
+TEST(OstraDefaultAllocator, ContainsIsExactAcrossTheWholeAddressSpace)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    char* ptr = (char*)allocator.Allocate(48, 16);
+    ASSERT_NE(ptr, nullptr);
+    EXPECT_FALSE(allocator.Contains(ptr + 16));
+    EXPECT_FALSE(allocator.Contains(ptr - 16));
+    EXPECT_FALSE(allocator.Contains(nullptr));
+    // Addresses that differ only in the high bits must not alias (they would on a 32-bit table).
+    for (int bit = 13; bit < (int)(sizeof(void*) * 8); ++bit)
+        EXPECT_FALSE(allocator.Contains((const void*)((uintptr_t)ptr ^ ((uintptr_t)1 << bit)))) << bit;
+    allocator.Deallocate(ptr);
+}
+
+TEST(OstraDefaultAllocator, ReallocateKeepsContentsAcrossPaddingChanges)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    for (size_t alignment : {4, 16, 64, 256})
+    {
+        unsigned char* ptr = (unsigned char*)allocator.Allocate(40, alignment);
+        for (int i = 0; i < 40; ++i)
+            ptr[i] = (unsigned char)(i * 7);
+        unsigned char* grown = (unsigned char*)allocator.Reallocate(ptr, 100000, alignment);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_EQ((uintptr_t)grown % alignment, 0u);
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(grown[i], (unsigned char)(i * 7)) << alignment;
+        EXPECT_EQ(allocator.GetPtrSize(grown), 100000u);
+        EXPECT_TRUE(allocator.Contains(grown));
+        if (grown != ptr)
+            EXPECT_FALSE(allocator.Contains(ptr));
+        unsigned char* shrunk = (unsigned char*)allocator.Reallocate(grown, 8, alignment);
+        EXPECT_EQ(shrunk[7], (unsigned char)49);
+        allocator.Deallocate(shrunk);
+    }
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetPageTableNodeCount(), 0);
+
+    // Resizing to another alignment keeps the data even when the old padding was larger.
+    unsigned char* wide = (unsigned char*)allocator.Allocate(30, 256);
+    memset(wide, 0x42, 30);
+    unsigned char* narrow = (unsigned char*)allocator.Reallocate(wide, 20, 16);
+    ASSERT_NE(narrow, nullptr);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(narrow[i], 0x42);
+    allocator.Deallocate(narrow);
+
+    EXPECT_EQ(allocator.Allocate(~(size_t)0 - 8, 16), nullptr);
+#if !defined(OSTRA_SANITIZER_BUILD) // the sanitizer stops the process on such a request
+    // A resize the C library cannot serve leaves the old block valid and recorded.
+    void* kept = allocator.Allocate(16, 16);
+    EXPECT_EQ(allocator.Reallocate(kept, ~(size_t)0 / 4, 16), nullptr);
+    EXPECT_TRUE(allocator.Contains(kept));
+    allocator.Deallocate(kept);
+#endif
+}
+
+TEST(OstraDefaultAllocator, ManyBlocksShareNodesAndAllLeave)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    std::vector<void*> blocks;
+    for (int i = 0; i < 2000; ++i)
+        blocks.push_back(allocator.Allocate(16 + i % 300, 16));
+    for (void* ptr : blocks)
+        ASSERT_TRUE(allocator.Contains(ptr));
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        allocator.Deallocate(blocks[i]);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        ASSERT_EQ(allocator.Contains(blocks[i]), i % 2 == 1);
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        allocator.Deallocate(blocks[i]);
+    EXPECT_EQ(allocator.GetPageTableNodeCount(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+}

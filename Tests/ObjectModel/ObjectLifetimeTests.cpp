@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "ObjectModel/ObjectTestSupport.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+#include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
+
+namespace
+{
+// A persistent manager that knows a few (instance ID -> loadable) entries and records calls.
+class FakePersistentManager : public IPersistentManager
+{
+public:
+    std::map<int, bool> loadable;
+    std::vector<int> reads;
+    std::vector<std::pair<int, int>> unpersisted;
+
+    Object* ReadObject(int instanceID, int) override
+    {
+        reads.push_back(instanceID);
+        if (!loadable.count(instanceID))
+            return nullptr;
+        return Object::Produce(49, instanceID, kMemBaseObject, kCreateObjectDefault);
+    }
+    bool IsObjectAvailable(int instanceID) override { return loadable.count(instanceID) != 0; }
+    Object* GetPartiallyLoadedObject(int) override { return nullptr; }
+    Object* PreallocateObjectThreaded(int instanceID) override
+    {
+        return Object::Produce(49, instanceID, kMemBaseObject, kCreateObjectFromNonMainThread);
+    }
+    void MakeObjectUnpersistent(int instanceID, int mode) override { unpersisted.push_back({instanceID, mode}); }
+    void InstanceIDToLocalSerializedObjectIdentifier(int instanceID, LocalSerializedObjectIdentifier& out) override
+    {
+        out.localSerializedFileIndex = 3;
+        out.localIdentifierInFile = (int64_t)instanceID * 1000;
+    }
+    void LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier& id, int& out,
+                                                     bool) override
+    {
+        out = id.localSerializedFileIndex == 3 ? (int)(id.localIdentifierInFile / 1000) : 0;
+    }
+};
+
+class ObjectLifetimeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterWholeClassTableForTests();
+        SetIPersistentManager(&m_Persistent);
+    }
+    void TearDown() override
+    {
+        SetIPersistentManager(nullptr);
+        SetObjectEventFunctions(nullptr);
+        Object::RegisterDestroyedCallback(nullptr);
+        Object::CleanupAllClasses();
+        Object::StaticDestroy();
+    }
+    static TestAsset* NewAsset()
+    {
+        return static_cast<TestAsset*>(Object::Produce(49, 0, kMemBaseObject, kCreateObjectDefault));
+    }
+    FakePersistentManager m_Persistent;
+};
+
+TEST_F(ObjectLifetimeTest, RuntimeIdsStartAtMinus12AndAreNeverReused)
+{
+    TestAsset* a = NewAsset();
+    TestAsset* b = NewAsset();
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(-12, a->GetInstanceID());
+    EXPECT_EQ(-14, b->GetInstanceID());
+    EXPECT_EQ(49, a->GetClassID());
+    EXPECT_STREQ("TextAsset", a->GetClassName());
+    EXPECT_EQ(kMemBaseObject, a->GetMemoryLabel());
+    DestroySingleObject(a);
+    // Unregistered and abstract classes produce nothing and use up no ID.
+    EXPECT_EQ(nullptr, Object::Produce(17, 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_EQ(nullptr, Object::Produce(130, 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_EQ(nullptr, Object::Produce(4, 0, kMemBaseObject, kCreateObjectDefault)); // no factory here
+    TestAsset* c = NewAsset();
+    EXPECT_EQ(-16, c->GetInstanceID());
+    DestroySingleObject(b);
+    DestroySingleObject(c);
+    EXPECT_EQ(0, TestAsset::s_Alive);
+}
+
+TEST_F(ObjectLifetimeTest, GivenIdsAndCreationModes)
+{
+    Object* loaded = Object::Produce(49, 20, kMemBaseObject, kCreateObjectFromNonMainThread);
+    EXPECT_EQ(20, loaded->GetInstanceID());
+    EXPECT_EQ(49, loaded->GetClassID());
+    EXPECT_EQ(nullptr, Object::IDToPointer(20));
+    Object::RegisterInstanceID(loaded);
+    EXPECT_EQ(loaded, Object::IDToPointer(20));
+
+    // The first registration of an ID wins.
+    Object* duplicate = Object::Produce(49, 20, kMemBaseObject, kCreateObjectDefault);
+    EXPECT_EQ(loaded, Object::IDToPointer(20));
+
+    LockObjectCreation();
+    Object* locked = Object::Produce(49, 0, kMemBaseObject, kCreateObjectDefaultNoLock);
+    UnlockObjectCreation();
+    EXPECT_EQ(locked, Object::IDToPointer(locked->GetInstanceID()));
+
+    UnloadObject(loaded);
+    delete_object_internal_step2(duplicate); // never made it into the map
+    DestroySingleObject(locked);
+    EXPECT_EQ(0, TestAsset::s_Alive);
+}
+
+std::vector<std::pair<int, Object*>> gEventCalls;
+EventEntry* const kFakeList = reinterpret_cast<EventEntry*>(uintptr_t(0x10));
+int gRemoveAllCalls = 0;
+ObjectEventFunctions MakeFakeEvents()
+{
+    ObjectEventFunctions f;
+    f.addEvent = [](EventEntry** list, ObjectEventCallback, void*) { *list = kFakeList; };
+    f.removeEvent = [](EventEntry** list, ObjectEventCallback, void*) { *list = nullptr; };
+    f.hasEvent = [](EventEntry* list, ObjectEventCallback, void*) { return list != nullptr; };
+    f.invokeEvent = [](EventEntry*, void* sender, int type) {
+        Object* o = static_cast<Object*>(sender);
+        // Still whole and still findable while it is told.
+        gEventCalls.push_back({type, Object::IDToPointer(o->GetInstanceID())});
+    };
+    f.removeAll = [](EventEntry** list) {
+        ++gRemoveAllCalls;
+        *list = nullptr;
+    };
+    return f;
+}
+std::vector<int> gDestroyedIDs;
+
+TEST_F(ObjectLifetimeTest, DestructionTellsEventsFirstThenLeavesTheMap)
+{
+    static ObjectEventFunctions events = MakeFakeEvents();
+    SetObjectEventFunctions(&events);
+    Object::RegisterDestroyedCallback([](int id) { gDestroyedIDs.push_back(id); });
+    TestAsset* a = NewAsset();
+    int id = a->GetInstanceID();
+    a->AddEvent(nullptr, nullptr);
+    EXPECT_TRUE(a->HasEvent(nullptr, nullptr));
+
+    delete_object_internal_step1(a);
+    ASSERT_EQ(1u, gEventCalls.size());
+    EXPECT_EQ(kEventWillDestroy, gEventCalls[0].first);
+    EXPECT_EQ(a, gEventCalls[0].second);
+    EXPECT_EQ(1, gRemoveAllCalls);
+    EXPECT_EQ(std::vector<int>{id}, gDestroyedIDs);
+    EXPECT_EQ(id, TestAsset::s_CleanedUpID);
+    EXPECT_EQ(0, a->GetInstanceID());
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    EXPECT_FALSE(IsObjectAvailable(id));
+    delete_object_internal_step2(a);
+    EXPECT_EQ(0, TestAsset::s_Alive);
+}
+
+TEST_F(ObjectLifetimeTest, PersistentObjectsAreForgottenByTheirFile)
+{
+    Object* a = Object::Produce(49, 40, kMemBaseObject, kCreateObjectDefault);
+    a->SetIsPersistent(true);
+    DestroySingleObject(a);
+    Object* b = Object::Produce(49, 42, kMemBaseObject, kCreateObjectDefault);
+    DestroyWithoutLoadingButDontDestroyFromFile(42);
+    DestroyWithoutLoadingButDontDestroyFromFile(44); // not loaded: nothing is read
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{40, 1}, {42, 0}, {44, 0}}), m_Persistent.unpersisted);
+    EXPECT_TRUE(m_Persistent.reads.empty());
+    EXPECT_EQ(nullptr, Object::IDToPointer(42));
+    (void)b;
+    EXPECT_EQ(0, TestAsset::s_Alive);
+}
+
+TEST_F(ObjectLifetimeTest, QueriesOverLoadedObjects)
+{
+    TestAsset* a = NewAsset();
+    TestAsset* b = NewAsset();
+    Object* p = Object::Produce(49, 8, kMemBaseObject, kCreateObjectDefault);
+    int ids[] = {a->GetInstanceID(), 6, p->GetInstanceID(), -1000};
+    Object::CheckInstanceIDsLoaded(ids, 4);
+    EXPECT_EQ(0, ids[0]);
+    EXPECT_EQ(6, ids[1]);
+    EXPECT_EQ(0, ids[2]);
+    EXPECT_EQ(-1000, ids[3]);
+
+    dynamic_array<int> named;
+    Object::FindInstanceIDsOfType(130, named, true);
+    EXPECT_EQ((std::vector<int>{-14, -12, 8}), std::vector<int>(named.begin(), named.end()));
+    dynamic_array<Object*> objects;
+    const int types[] = {25, 49, 130, -1};
+    Object::FindObjectsOfTypes(types, objects, true);
+    ASSERT_EQ(3u, objects.size());
+    EXPECT_EQ(b, objects[0]);
+    EXPECT_TRUE(Object::FindAnyObjectOfType(0));
+    EXPECT_FALSE(Object::FindAnyObjectOfType(25));
+
+    m_Persistent.loadable[6] = true;
+    EXPECT_TRUE(IsObjectAvailable(6));
+    EXPECT_FALSE(IsObjectAvailable(10));
+    DestroySingleObject(a);
+    DestroySingleObject(b);
+    DestroySingleObject(p);
+}
+
+TEST_F(ObjectLifetimeTest, NamedObjectRenamesOnlyOnChange)
+{
+    TestAsset* a = NewAsset();
+    EXPECT_STREQ("", a->GetName());
+    a->SetName("Hero Texture");
+    const char* first = a->GetName();
+    a->SetName("Hero Texture");
+    EXPECT_EQ(first, a->GetName());
+    a->SetName(a->GetName());
+    EXPECT_STREQ("Hero Texture", a->GetName());
+    a->SetName("m_Name");
+    EXPECT_TRUE(IsCommonString(a->GetName()));
+    DestroySingleObject(a);
+}
+
+TEST_F(ObjectLifetimeTest, PPtrResolution)
+{
+    PPtr<TestAsset> null;
+    EXPECT_EQ(nullptr, (TestAsset*)null);
+    EXPECT_EQ(nullptr, null.operator->());
+
+    TestAsset* a = NewAsset();
+    PPtr<TestAsset> runtime(a);
+    EXPECT_EQ(a, (TestAsset*)runtime);
+    DestroySingleObject(a);
+    EXPECT_EQ(nullptr, (TestAsset*)runtime); // a destroyed runtime object never loads
+
+    m_Persistent.loadable[30] = true;
+    PPtr<TestAsset> stored(30);
+    TestAsset* loaded = stored;
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(30, loaded->GetInstanceID());
+    EXPECT_EQ(loaded, (TestAsset*)stored); // second time from the map
+    UnloadObject(loaded);
+    TestAsset* reloaded = stored;
+    ASSERT_NE(nullptr, reloaded);
+    EXPECT_EQ((std::vector<int>{30, 30}), m_Persistent.reads);
+    EXPECT_EQ(nullptr, (TestAsset*)PPtr<TestAsset>(32)); // unknown to its file
+    EXPECT_EQ(std::string("PPtr<TextAsset>"), PPtr<TestAsset>::GetTypeString());
+    DestroySingleObject(reloaded);
+}
+
+// Records the fields a reference writes and plays them back when reading.
+class RecordingTransfer
+{
+public:
+    RecordingTransfer(bool reading, int flags) : m_Reading(reading), m_Flags(flags) {}
+    bool IsReading() const { return m_Reading; }
+    bool IsWriting() const { return !m_Reading; }
+    int GetFlags() const { return m_Flags; }
+    void Transfer(int32_t& v, const char* name) { Field(name, "int", &v, 4); }
+    void Transfer(int64_t& v, const char* name) { Field(name, "SInt64", &v, 8); }
+
+    struct Entry
+    {
+        std::string name;
+        std::string type;
+        int64_t value;
+    };
+    std::vector<Entry> entries;
+    size_t cursor = 0;
+
+private:
+    void Field(const char* name, const char* type, void* data, int size)
+    {
+        if (m_Reading)
+        {
+            const Entry& e = entries.at(cursor++);
+            EXPECT_EQ(name, e.name);
+            if (size == 4)
+                *(int32_t*)data = (int32_t)e.value;
+            else
+                *(int64_t*)data = e.value;
+            return;
+        }
+        entries.push_back({name, type, size == 4 ? *(int32_t*)data : *(int64_t*)data});
+    }
+    bool m_Reading;
+    int m_Flags;
+};
+
+TEST_F(ObjectLifetimeTest, PPtrStoredFormInAndOutOfFiles)
+{
+    PPtr<TestAsset> ref(-40);
+    RecordingTransfer memoryWrite(false, 0);
+    ref.Transfer(memoryWrite);
+    ASSERT_EQ(2u, memoryWrite.entries.size());
+    EXPECT_EQ("m_FileID", memoryWrite.entries[0].name);
+    EXPECT_EQ("int", memoryWrite.entries[0].type);
+    EXPECT_EQ(-40, memoryWrite.entries[0].value);
+    EXPECT_EQ("m_PathID", memoryWrite.entries[1].name);
+    EXPECT_EQ("SInt64", memoryWrite.entries[1].type);
+    EXPECT_EQ(0, memoryWrite.entries[1].value);
+    RecordingTransfer memoryRead(true, 0);
+    memoryRead.entries = memoryWrite.entries;
+    PPtr<TestAsset> back;
+    back.Transfer(memoryRead);
+    EXPECT_EQ(-40, back.GetInstanceID());
+
+    PPtr<TestAsset> fileRef(24);
+    RecordingTransfer fileWrite(false, kTransferReadWriteFromSerializedFile);
+    fileRef.Transfer(fileWrite);
+    EXPECT_EQ(3, fileWrite.entries[0].value);
+    EXPECT_EQ(24000, fileWrite.entries[1].value);
+    RecordingTransfer fileRead(true, kTransferReadWriteFromSerializedFile | kTransferThreadedSerialization);
+    fileRead.entries = fileWrite.entries;
+    ImmediatePtr<TestAsset> immediate;
+    immediate.Transfer(fileRead); // loading thread: the shell is preallocated, not read
+    ASSERT_NE(nullptr, (TestAsset*)immediate);
+    EXPECT_EQ(24, immediate.GetInstanceID());
+    EXPECT_TRUE(m_Persistent.reads.empty());
+    delete_object_internal_step2(immediate);
+}
+
+TEST(InstanceIDMapTest, MatchesAReferenceMapThroughGrowthAndShrink)
+{
+    InstanceIdToObjectPtrHashMap map(32);
+    std::unordered_map<int, Object*> reference;
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20000; ++round)
+    {
+        int id = (int)(rng() % 4000) * 2 - 4000;
+        if (id == -2)
+            continue;
+        Object* value = reinterpret_cast<Object*>(uintptr_t(round + 1) * 16);
+        if (rng() % 3 != 0)
+        {
+            bool inserted = map.insert(id, value);
+            EXPECT_EQ(reference.emplace(id, value).second, inserted);
+        }
+        else
+            EXPECT_EQ(reference.erase(id) != 0, map.erase(id));
+        ASSERT_LE(map.size() * 2, map.bucket_count());
+    }
+    EXPECT_EQ(reference.size(), map.size());
+    for (auto& kv : reference)
+        ASSERT_EQ(kv.second, map.find(kv.first));
+    for (auto& kv : reference)
+        map.erase(kv.first);
+    map.insert(2, nullptr);
+    EXPECT_LE(map.bucket_count(), 64u); // shrinks back once emptied
+    EXPECT_FALSE(map.insert(-1, nullptr));
+    EXPECT_FALSE(map.insert(-2, nullptr));
+    EXPECT_EQ(0x20000u, InstanceIdToObjectPtrHashMap().bucket_count());
+}
+} // namespace

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "Runtime/Serialize/CachedReader.h"
+#include "Runtime/Serialize/CachedWriter.h"
+#include "Runtime/Serialize/FileCacherRead.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/SerializeTypes.h"
+#include "SerializeTestSupport.h"
+
+namespace
+{
+dynamic_array<unsigned char> Pattern(size_t size)
+{
+    dynamic_array<unsigned char> data;
+    data.resize_uninitialized(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = (unsigned char)(i * 7 + 3);
+    return data;
+}
+
+// A source over a byte pattern with any block size that records every call it receives.
+class RecordingSource : public CacheReaderBase
+{
+public:
+    RecordingSource(size_t length, size_t blockSize) : m_Data(Pattern(length)), m_BlockSize(blockSize) {}
+    bool DirectRead(void* dst, size_t position, size_t size) override
+    {
+        directReads.push_back(std::make_pair(position, size));
+        memcpy(dst, m_Data.data() + position, size);
+        return true;
+    }
+    bool LockCacheBlock(size_t block, unsigned char** begin, unsigned char** end) override
+    {
+        locks.push_back(block);
+        size_t start = block * m_BlockSize;
+        size_t valid = m_Data.size() - start < m_BlockSize ? m_Data.size() - start : m_BlockSize;
+        *begin = m_Data.data() + start;
+        *end = *begin + valid;
+        return !failBlock || block != *failBlock;
+    }
+    void UnlockCacheBlock(size_t) override { ++unlocks; }
+    size_t GetCacheSize() const override { return m_BlockSize; }
+    core::string GetPathName() const override { return core::string("recorded.bin"); }
+    size_t GetFileLength() const override { return m_Data.size(); }
+
+    dynamic_array<unsigned char> m_Data;
+    size_t m_BlockSize;
+    std::vector<std::pair<size_t, size_t> > directReads;
+    std::vector<size_t> locks;
+    int unlocks = 0;
+    const size_t* failBlock = nullptr;
+};
+
+const char* kCorrupted = "is corrupted! Remove it and launch ostra again!\n[Position out of bounds!]";
+} // namespace
+
+TEST(CachedReader, LargeReadGoesThroughCacheThenOneDirectReadThenCache)
+{
+    RecordingSource source(30000, 7168);
+    CachedReader reader;
+    reader.InitRead(source, 0, 30000);
+    reader.SetPosition(100);
+    std::vector<unsigned char> out(20000);
+    reader.Read(out.data(), out.size());
+    ASSERT_EQ(1u, source.directReads.size());
+    EXPECT_EQ(7168u, source.directReads[0].first);
+    EXPECT_EQ(7168u, source.directReads[0].second);
+    EXPECT_EQ(0, memcmp(out.data(), source.m_Data.data() + 100, out.size()));
+    EXPECT_EQ(20100u, reader.GetPosition());
+    EXPECT_EQ(20100u, reader.End());
+    EXPECT_EQ((int)source.locks.size(), source.unlocks);
+}
+
+TEST(CachedReader, ValuesAcrossBlockBoundaryAndExactEnd)
+{
+    RecordingSource source(64, 8);
+    CachedReader reader;
+    reader.InitRead(source, 0, 64);
+    UInt32 a = 0, b = 0;
+    reader.Read(a); // bytes 0..3
+    reader.Read(b); // 4..7: ends exactly at the block end, no new block
+    EXPECT_EQ(1u, source.locks.size());
+    UInt16 c;
+    reader.Read(c);
+    UInt64 straddle = 0;
+    reader.SetPosition(12);
+    reader.Read(straddle); // 12..19 from blocks 1 and 2
+    UInt64 expected;
+    memcpy(&expected, source.m_Data.data() + 12, 8);
+    EXPECT_EQ(expected, straddle);
+    EXPECT_EQ(20u, reader.GetPosition());
+    int at;
+    reader.Read(at, 30);
+    int expectedAt;
+    memcpy(&expectedAt, source.m_Data.data() + 30, 4);
+    EXPECT_EQ(expectedAt, at);
+    reader.Skip(3);
+    reader.Align4Read();
+    EXPECT_EQ(40u, reader.GetPosition());
+    EXPECT_FALSE(reader.IsOutOfBounds());
+}
+
+TEST(CachedReader, ReadPastRangeLogsOnceAndYieldsZeros)
+{
+    LogCapture log;
+    RecordingSource source(100, 16);
+    CachedReader reader;
+    reader.InitRead(source, 4, 10);
+    UInt64 first;
+    reader.Read(first);
+    UInt32 past = 0xFFFFFFFF;
+    reader.Read(past); // 12..15 passes the range end 14
+    EXPECT_EQ(0u, past);
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    std::vector<unsigned char> later(40, 0xAB);
+    reader.Read(later.data(), later.size());
+    EXPECT_EQ(std::vector<unsigned char>(40, 0), later);
+    reader.End();
+    ASSERT_EQ(1u, log.Count(kCorrupted));
+    EXPECT_NE(std::string::npos, LogCapture::Messages()[0].find("The file 'recorded.bin' is corrupted!"));
+}
+
+TEST(CachedReader, EndAfterExactRangeIsClean)
+{
+    LogCapture log;
+    RecordingSource source(40, 16);
+    CachedReader reader;
+    reader.InitRead(source, 8, 24);
+    std::vector<unsigned char> out(24);
+    reader.Read(out.data(), out.size());
+    EXPECT_EQ(32u, reader.End());
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    EXPECT_EQ(0u, LogCapture::Messages().size());
+}
+
+TEST(CachedReader, FailedBlockIsCorruptionNotStaleData)
+{
+    LogCapture log;
+    RecordingSource source(64, 16);
+    size_t bad = 1;
+    source.failBlock = &bad;
+    CachedReader reader;
+    reader.InitRead(source, 0, 64);
+    std::vector<unsigned char> out(32, 0xAB);
+    reader.Read(out.data(), 12);
+    UInt64 v = 1;
+    reader.Read(v); // 12..19 needs block 1
+    EXPECT_EQ(0u, v);
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_EQ(1u, log.Count(kCorrupted));
+}
+
+TEST(CachedReader, MemoryReaderFullFileAndPathNames)
+{
+    dynamic_array<unsigned char> data = Pattern(1000);
+    MemoryCacheReader source(data);
+    EXPECT_EQ(core::string("MemoryStream"), source.GetPathName());
+    EXPECT_EQ(data.data(), source.GetAddressOfMemory());
+    CachedReader reader;
+    reader.InitRead(source, 0, 1000);
+    std::vector<unsigned char> out(1000);
+    reader.Read(out.data(), 10);
+    reader.Read(out.data() + 10, 990);
+    EXPECT_EQ(0, memcmp(out.data(), data.data(), 1000));
+    EXPECT_EQ(1000u, reader.End());
+    EXPECT_EQ(0, source.GetLockCount());
+}
+
+TEST(CachedReader, ReadBlocksViewAndReadFileCache)
+{
+    dynamic_array<unsigned char> data = Pattern(600);
+    unsigned char* blocks[3] = {data.data(), data.data() + 256, data.data() + 512};
+    MemoryCacherReadBlocks source(blocks, 600, 256);
+    EXPECT_EQ(core::string("none"), source.GetPathName());
+    std::vector<unsigned char> out(400);
+    EXPECT_TRUE(ReadFileCache(source, out.data(), 150, 400));
+    EXPECT_EQ(0, memcmp(out.data(), data.data() + 150, 400));
+    EXPECT_FALSE(source.DirectRead(out.data(), 500, 200)) << "past the end";
+    EXPECT_EQ(std::vector<unsigned char>(200, 0), std::vector<unsigned char>(out.begin(), out.begin() + 200));
+}
+
+TEST(CachedReader, FileCacherReadsAndReportsShortFile)
+{
+    char path[] = "/tmp/serialize_cacherXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    dynamic_array<unsigned char> data = Pattern(20000);
+    ASSERT_EQ(20000, (int)write(fd, data.data(), data.size()));
+    close(fd);
+    {
+        LogCapture log;
+        FileCacherRead source(core::string(path), 7168);
+        EXPECT_EQ(20000u, source.GetFileLength());
+        CachedReader reader;
+        reader.InitRead(source, 0, 20000);
+        std::vector<unsigned char> out(20000);
+        reader.SetPosition(3);
+        reader.Read(out.data(), 19997);
+        EXPECT_EQ(0, memcmp(out.data(), data.data() + 3, 19997));
+        EXPECT_EQ(20000u, reader.End());
+        EXPECT_FALSE(source.DirectRead(out.data(), 19000, 2000));
+        EXPECT_EQ(1u, log.Count("m_FileSize - position < size"));
+    }
+    unlink(path);
+}
+
+TEST(CachedReader, ResourceImageFetch)
+{
+    char path[] = "/tmp/serialize_imageXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(6, (int)write(fd, "abcdef", 6));
+    close(fd);
+    LogCapture log;
+    ResourceImage image{core::string(path)};
+    ResourceImageGroup group;
+    group.resourceImages[kResourceImageStreamed] = &image;
+    dynamic_array<unsigned char> data = Pattern(8);
+    MemoryCacheReader source(data);
+    CachedReader reader;
+    reader.InitRead(source, 0, 8);
+    reader.InitResourceImages(group);
+    const unsigned char* bytes = reader.FetchResourceImageData(kResourceImageStreamed, 2, 3);
+    ASSERT_NE(nullptr, bytes);
+    EXPECT_EQ(0, memcmp(bytes, "cde", 3));
+    EXPECT_EQ(nullptr, reader.FetchResourceImageData(kResourceImageGPU, 0, 1));
+    EXPECT_EQ(1u, log.Count("Resource image for '"));
+    EXPECT_EQ(1u, log.Count("' couldn't be loaded!"));
+    unlink(path);
+}
+
+TEST(CachedWriter, ExactBlockEndLocksNextAndSetPositionLimits)
+{
+    dynamic_array<unsigned char> data;
+    MemoryCacheWriter sink(data);
+    CachedWriter writer;
+    writer.InitWrite(sink);
+    std::vector<unsigned char> bytes(256, 0x11);
+    writer.Write(bytes.data(), 256);
+    EXPECT_EQ(256u, writer.GetPosition());
+    EXPECT_EQ(512u, data.size()) << "a write ending at the block end locks the next block";
+    writer.SetPosition(10); // earlier block: ignored
+    EXPECT_EQ(256u, writer.GetPosition());
+    writer.SetPosition(800); // two blocks ahead: ignored
+    EXPECT_EQ(256u, writer.GetPosition());
+    unsigned char one = 5;
+    writer.Write(one);
+    writer.Align4Write();
+    EXPECT_EQ(260u, writer.GetPosition());
+    writer.Align4Write();
+    EXPECT_EQ(260u, writer.GetPosition());
+    std::vector<unsigned char> big(700, 0x22);
+    writer.Write(big.data(), big.size());
+    EXPECT_TRUE(writer.CompleteWriting());
+    ASSERT_EQ(960u, data.size());
+    EXPECT_EQ(960u, data.capacity());
+    EXPECT_EQ(0x11, data[255]);
+    EXPECT_EQ(5, data[256]);
+    EXPECT_EQ(0, data[257]);
+    EXPECT_EQ(0, data[259]);
+    EXPECT_EQ(0x22, data[959]);
+    EXPECT_EQ(0, sink.GetLockCount());
+}
+
+TEST(CacheBase, ConstrainedCopiesAndUnsupportedMemory)
+{
+    const char src[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+    char dst[8] = {0};
+    memcpy_constrained_src(dst, src, 8, src + 2, src + 5);
+    EXPECT_EQ(0, memcmp(dst, "\0\0cde\0\0\0", 8));
+    char wide[24] = {0};
+    memcpy_constrained_dst(wide, src, 8, wide + 6, wide + 20); // the range runs past the destination
+    EXPECT_EQ(0, memcmp(wide, "\0\0\0\0\0\0gh\0", 9));
+    LogCapture log;
+    RecordingSource source(4, 4);
+    EXPECT_EQ(nullptr, source.GetAddressOfMemory());
+    EXPECT_EQ(1u, log.Count("GetAddressOfMemory called on CacheReaderBase which does not support it"));
+}

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "SerializeTestSupport.h"
+
+namespace
+{
+typedef std::vector<unsigned char> Bytes;
+
+template<bool kSwap, class T>
+Bytes WriteField(T& value, size_t lead = 0)
+{
+    dynamic_array<unsigned char> data;
+    MemoryCacheWriter sink(data);
+    StreamedBinaryWrite<kSwap> write;
+    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+    for (size_t i = 0; i < lead; ++i)
+    {
+        UInt8 filler = 0xEE;
+        write.Transfer(filler, "lead");
+    }
+    write.Transfer(value, "value");
+    EXPECT_TRUE(write.GetCachedWriter().CompleteWriting());
+    return Bytes(data.begin() + lead, data.end());
+}
+
+template<bool kSwap, class T>
+size_t ReadField(const Bytes& bytes, T& value)
+{
+    dynamic_array<unsigned char> data;
+    data.assign(bytes.data(), bytes.data() + bytes.size());
+    MemoryCacheReader source(data);
+    StreamedBinaryRead<kSwap> read;
+    read.Init(kNoTransferInstructionFlags).InitRead(source, 0, data.size());
+    read.Transfer(value, "value");
+    return read.GetCachedReader().End();
+}
+
+// Writes in both orders, compares with the golden bytes and reads each back.
+template<class T>
+void CheckGolden(T value, const Bytes& little, const Bytes& big)
+{
+    EXPECT_EQ(little, WriteField<false>(value)) << SerializeTraits<T>::GetTypeString();
+    EXPECT_EQ(big, WriteField<true>(value)) << SerializeTraits<T>::GetTypeString();
+    T back{};
+    EXPECT_EQ(little.size(), ReadField<false>(little, back));
+    EXPECT_TRUE(back == value) << SerializeTraits<T>::GetTypeString();
+    T swapped{};
+    EXPECT_EQ(big.size(), ReadField<true>(big, swapped));
+    EXPECT_TRUE(swapped == value) << SerializeTraits<T>::GetTypeString();
+}
+
+struct Sample
+{
+    bool flag = true;
+    SInt32 number = 0x01020304;
+    bool align = true;
+    static const char* GetTypeString() { return "Sample"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(flag, "m_Flag");
+        transfer.Transfer(number, "m_Number");
+        if (align)
+            transfer.Align();
+    }
+};
+} // namespace
+
+TEST(StreamedBinary, BasicTypesGoldenBothOrders)
+{
+    CheckGolden<bool>(true, {1}, {1});
+    CheckGolden<char>('A', {0x41}, {0x41});
+    CheckGolden<SInt8>(-2, {0xFE}, {0xFE});
+    CheckGolden<UInt8>(0xAB, {0xAB}, {0xAB});
+    CheckGolden<SInt16>(-2, {0xFE, 0xFF}, {0xFF, 0xFE});
+    CheckGolden<UInt16>(0x1234, {0x34, 0x12}, {0x12, 0x34});
+    CheckGolden<SInt32>(1, {1, 0, 0, 0}, {0, 0, 0, 1});
+    CheckGolden<UInt32>(0x89ABCDEFu, {0xEF, 0xCD, 0xAB, 0x89}, {0x89, 0xAB, 0xCD, 0xEF});
+    CheckGolden<SInt64>(-2, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE});
+    CheckGolden<UInt64>(0x0102030405060708ull, {8, 7, 6, 5, 4, 3, 2, 1}, {1, 2, 3, 4, 5, 6, 7, 8});
+    CheckGolden<float>(1.0f, {0, 0, 0x80, 0x3F}, {0x3F, 0x80, 0, 0});
+    CheckGolden<double>(-2.0, {0, 0, 0, 0, 0, 0, 0, 0xC0}, {0xC0, 0, 0, 0, 0, 0, 0, 0});
+}
+
+TEST(StreamedBinary, ContainersGoldenBothOrders)
+{
+    CheckGolden<core::string>(core::string("abc"), {3, 0, 0, 0, 'a', 'b', 'c', 0}, {0, 0, 0, 3, 'a', 'b', 'c', 0});
+    CheckGolden<core::string>(core::string(""), {0, 0, 0, 0}, {0, 0, 0, 0});
+    CheckGolden<std::vector<SInt32> >({1, 2, 3}, {3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0},
+                                      {0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3});
+    CheckGolden<std::vector<UInt16> >({0x0102}, {1, 0, 0, 0, 2, 1}, {0, 0, 0, 1, 1, 2});
+    CheckGolden<std::vector<UInt8> >({7, 8, 9}, {3, 0, 0, 0, 7, 8, 9, 0}, {0, 0, 0, 3, 7, 8, 9, 0});
+    CheckGolden<std::vector<core::string> >({core::string("x"), core::string("yz")},
+                                            {2, 0, 0, 0, 1, 0, 0, 0, 'x', 0, 0, 0, 2, 0, 0, 0, 'y', 'z', 0, 0},
+                                            {0, 0, 0, 2, 0, 0, 0, 1, 'x', 0, 0, 0, 0, 0, 0, 2, 'y', 'z', 0, 0});
+    CheckGolden<std::map<SInt32, SInt32> >({{1, 2}, {3, 4}},
+                                           {2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0},
+                                           {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4});
+    CheckGolden<std::set<UInt16> >({5, 1}, {2, 0, 0, 0, 1, 0, 5, 0}, {0, 0, 0, 2, 0, 1, 0, 5});
+    CheckGolden<std::pair<UInt8, SInt32> >({1, 2}, {1, 2, 0, 0, 0}, {1, 0, 0, 0, 2});
+
+    dynamic_array<UInt32> array;
+    array.push_back(0x01020304u);
+    EXPECT_EQ(Bytes({1, 0, 0, 0, 4, 3, 2, 1}), WriteField<false>(array));
+    EXPECT_EQ(Bytes({0, 0, 0, 1, 1, 2, 3, 4}), WriteField<true>(array));
+    dynamic_array<UInt16> none;
+    EXPECT_EQ(Bytes({0, 0, 0, 0}), WriteField<true>(none));
+    dynamic_array<UInt16> stillNone;
+    EXPECT_EQ(4u, ReadField<true>(Bytes({0, 0, 0, 0}), stillNone));
+    EXPECT_TRUE(stillNone.empty());
+
+    dynamic_array<UInt32> back(kMemSerialization);
+    ReadField<true>(WriteField<true>(array), back);
+    ASSERT_EQ(1u, back.size());
+    EXPECT_EQ(1u, back.capacity());
+    EXPECT_EQ(0x01020304u, back[0]);
+
+    StreamingInfo info;
+    info.offset = 16;
+    info.size = 0x100;
+    info.path = "a.resS";
+    Bytes little = {16, 0, 0, 0, 0, 1, 0, 0, 6, 0, 0, 0, 'a', '.', 'r', 'e', 's', 'S', 0, 0};
+    EXPECT_EQ(little, WriteField<false>(info));
+    StreamingInfo read;
+    EXPECT_EQ(20u, ReadField<false>(little, read));
+    EXPECT_EQ(16u, read.offset);
+    EXPECT_EQ(0x100u, read.size);
+    EXPECT_EQ(core::string("a.resS"), read.path);
+}
+
+TEST(StreamedBinary, ClassLayoutAndAlignFromSourceStart)
+{
+    Sample aligned;
+    EXPECT_EQ(Bytes({1, 4, 3, 2, 1, 0, 0, 0}), WriteField<false>(aligned));
+    Sample packed;
+    packed.align = false;
+    EXPECT_EQ(Bytes({1, 4, 3, 2, 1}), WriteField<false>(packed));
+
+    // Alignment counts from the start of the source, so a string after one lead byte
+    // ends padded to the next multiple of 4 of the whole stream.
+    core::string text("ab");
+    EXPECT_EQ(Bytes({2, 0, 0, 0, 'a', 'b', 0}), WriteField<false>(text, 1));
+    Sample reread;
+    reread.flag = false;
+    reread.number = 0;
+    EXPECT_EQ(8u, ReadField<false>(Bytes({1, 4, 3, 2, 1, 0, 0, 0}), reread));
+    EXPECT_TRUE(reread.flag);
+    EXPECT_EQ(0x01020304, reread.number);
+}
+
+TEST(StreamedBinary, TypelessData)
+{
+    dynamic_array<unsigned char> data;
+    MemoryCacheWriter sink(data);
+    StreamedBinaryWrite<false> write;
+    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+    unsigned char payload[5] = {1, 2, 3, 4, 5};
+    unsigned size = 5;
+    write.TransferTypeless(&size, "data");
+    write.TransferTypelessData(size, payload);
+    unsigned empty = 0;
+    write.TransferTypeless(&empty, "none");
+    write.TransferTypelessData(empty, nullptr);
+    write.GetCachedWriter().CompleteWriting();
+    EXPECT_EQ(Bytes({5, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0}), Bytes(data.begin(), data.end()));
+
+    MemoryCacheReader source(data);
+    StreamedBinaryRead<false> read;
+    read.Init(kNoTransferInstructionFlags).InitRead(source, 0, data.size());
+    unsigned got = 0;
+    read.TransferTypeless(&got, "data");
+    ASSERT_EQ(5u, got);
+    read.TransferTypelessData(got, nullptr); // skipped, then aligned
+    EXPECT_EQ(12u, read.GetCachedReader().GetPosition());
+    read.TransferTypeless(&got, "none");
+    read.TransferTypelessData(got, nullptr); // count 0: no align, nothing read
+    EXPECT_EQ(16u, read.GetCachedReader().End());
+}
+
+TEST(StreamedBinary, CorruptCountsLeaveFieldAndNeverAllocate)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"negative", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4}},
+        {"huge", {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4}},
+        {"just past the bytes left", {5, 0, 0, 0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        std::vector<SInt32> values = {9, 9, 9};
+        ReadField<false>(c.bytes, values);
+        EXPECT_EQ(std::vector<SInt32>({9, 9, 9}), values) << c.name;
+        core::string text("keep");
+        ReadField<false>(c.bytes, text);
+        EXPECT_EQ(core::string("keep"), text) << c.name;
+        std::map<SInt32, SInt32> map = {{1, 1}};
+        ReadField<false>(c.bytes, map);
+        EXPECT_EQ(1u, map.size()) << c.name;
+        EXPECT_EQ(3u, log.Count("is corrupted! Remove it and launch ostra again!\n[Position out of bounds!]"))
+            << c.name;
+    }
+}
+
+TEST(StreamedBinary, ReadPastRangeLogsOnceAndZeroFills)
+{
+    LogCapture log;
+    Sample sample;
+    sample.number = 77;
+    EXPECT_EQ(4u, ReadField<false>(Bytes({1, 2, 3}), sample)) << "the failed read does not move; Align does";
+    EXPECT_EQ(0, sample.number);
+    EXPECT_EQ(1u, log.Count("[Position out of bounds!]"));
+}

@@ -1,2 +1,0 @@
-/* Replaced by the TLSF pool allocator. */
-int tlsf_placeholder_unused;
