@@ -33,6 +33,7 @@ int main(int argc, char** argv)
     }
     int result = gameMain(argv[1], argv[2]);
     std::fprintf(stdout, "host: Game_Main returned %d\n", result);
-    dlclose(library);
+    // The library stays loaded until the process ends, as on the TV: the C++ runtime linked into it
+    // keeps process-lifetime buffers that unloading would orphan.
     return result;
 }

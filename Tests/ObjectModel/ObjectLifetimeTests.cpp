@@ -189,7 +189,7 @@ TEST_F(ObjectLifetimeTest, QueriesOverLoadedObjects)
 
     dynamic_array<int> named;
     Object::FindInstanceIDsOfType(130, named, true);
-    EXPECT_EQ((std::vector<int>{-14, -12, 8}), std::vector<int>(named.begin(), named.end()));
+    EXPECT_EQ((std::vector<int>{b->GetInstanceID(), a->GetInstanceID(), 8}), std::vector<int>(named.begin(), named.end()));
     dynamic_array<Object*> objects;
     const int types[] = {25, 49, 130, -1};
     Object::FindObjectsOfTypes(types, objects, true);
