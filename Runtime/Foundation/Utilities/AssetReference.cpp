@@ -1,19 +1,8 @@
 #include "Runtime/Foundation/Utilities/AssetReference.h"
+#include "Runtime/Foundation/Utilities/HashFunctions.h"
 
 namespace
 {
-// Robert Jenkins' 32-bit integer hash, the same as the instance-ID map uses.
-inline uint32_t InstanceIDHash(uint32_t a)
-{
-    a = (a + 0x7ed55d16u) + (a << 12);
-    a = (a ^ 0xc761c23cu) ^ (a >> 19);
-    a = (a + 0x165667b1u) + (a << 5);
-    a = (a + 0xd3a2646cu) ^ (a << 9);
-    a = (a + 0xfd7046c5u) + (a << 3);
-    a = (a ^ 0xb55a4f09u) ^ (a >> 16);
-    return a;
-}
-
 const size_t kMinBuckets = 32;
 }
 
@@ -25,7 +14,7 @@ AssetReferenceStorage::AssetReferenceStorage()
 size_t AssetReferenceStorage::Find(int32_t key) const
 {
     size_t mask = m_Keys.size() - 1;
-    size_t pos = InstanceIDHash(uint32_t(key)) & mask;
+    size_t pos = IntegerHash32(uint32_t(key)) & mask;
     for (size_t k = 1; k <= m_Keys.size(); ++k)
     {
         if (m_Keys[pos] == key)
@@ -50,7 +39,7 @@ void AssetReferenceStorage::Rehash(size_t bucketCount)
         int32_t key = oldKeys[i];
         if (key == kEmpty || key == kDeleted)
             continue;
-        size_t pos = InstanceIDHash(uint32_t(key)) & mask;
+        size_t pos = IntegerHash32(uint32_t(key)) & mask;
         for (size_t k = 1; m_Keys[pos] != kEmpty; ++k)
             pos = (pos + k) & mask;
         m_Keys[pos] = key;
@@ -89,7 +78,7 @@ void AssetReferenceStorage::AddReference(int32_t instanceID)
     {
         MaybeResizeBeforeInsert();
         size_t mask = m_Keys.size() - 1;
-        pos = InstanceIDHash(uint32_t(instanceID)) & mask;
+        pos = IntegerHash32(uint32_t(instanceID)) & mask;
         for (size_t k = 1; m_Keys[pos] != kEmpty && m_Keys[pos] != kDeleted; ++k)
             pos = (pos + k) & mask;
         if (m_Keys[pos] == kEmpty)

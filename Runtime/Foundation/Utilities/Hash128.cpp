@@ -1,19 +1,10 @@
 #include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 
 namespace
 {
 const char kHex[] = "0123456789abcdef";
 
-int DigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
 }
 
 std::string Hash128ToString(const Hash128& hash)
@@ -42,7 +33,7 @@ Hash128 StringToHash128(const char* text, size_t length)
     Hash128 hash;
     size_t count = length > 32 ? 16 : length / 2;
     for (size_t k = 0; k < count; ++k)
-        hash.hashData.bytes[k] = (unsigned char)(DigitValue(text[2 * k]) * 16 + DigitValue(text[2 * k + 1]));
+        hash.hashData.bytes[k] = (unsigned char)(HexDigitValue(text[2 * k]) * 16 + HexDigitValue(text[2 * k + 1]));
     return hash;
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 
 #include <cstring>
 
@@ -346,16 +347,6 @@ bool IsCopiedChar(unsigned char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
 }
 
-int HexDigitOrZero(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
 
 int HexDigit(unsigned char c)
 {
@@ -404,8 +395,8 @@ std::string EncodePath(const std::string& text)
         }
         else if (c == '%' && i + 2 < n)
         {
-            unsigned char byte = (unsigned char)(HexDigitOrZero((unsigned char)text[i + 1]) * 16 +
-                                                 HexDigitOrZero((unsigned char)text[i + 2]));
+            unsigned char byte = (unsigned char)(HexDigitValue((char)text[i + 1]) * 16 +
+                                                 HexDigitValue((char)text[i + 2]));
             byte = FoldLower(byte);
             if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || byte == ' ')
                 out += (char)byte;

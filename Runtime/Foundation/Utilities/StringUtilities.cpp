@@ -18,17 +18,6 @@ inline int FoldByte(char c)
 
 const char kHexDigits[] = "0123456789abcdef";
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
 std::string& CopyBuffer()
 {
     static std::string buffer;
@@ -619,4 +608,15 @@ std::string GetCopyBuffer()
 void SetCopyBuffer(const std::string& text)
 {
     CopyBuffer() = text;
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 0;
 }

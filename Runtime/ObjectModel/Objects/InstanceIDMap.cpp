@@ -1,4 +1,5 @@
 #include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
+#include "Runtime/Foundation/Utilities/HashFunctions.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
@@ -9,13 +10,7 @@ static inline bool IsLiveKey(int32_t key)
 
 uint32_t InstanceIdToObjectPtrHashMap::Hash(uint32_t a)
 {
-    a = (a + 0x7ed55d16u) + (a << 12);
-    a = (a ^ 0xc761c23cu) ^ (a >> 19);
-    a = (a + 0x165667b1u) + (a << 5);
-    a = (a + 0xd3a2646cu) ^ (a << 9);
-    a = (a + 0xfd7046c5u) + (a << 3);
-    a = (a ^ 0xb55a4f09u) ^ (a >> 16);
-    return a;
+    return IntegerHash32(a);
 }
 
 InstanceIdToObjectPtrHashMap::InstanceIdToObjectPtrHashMap(size_t bucketCount)

@@ -8,30 +8,15 @@
 
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Foundation/Math/CurveTestTransfer.h"
+#include "Foundation/Math/CurveTestKeys.h"
 
 namespace
 {
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-struct K
-{
-    float t, v, in, out;
-};
-
-AnimationCurveTpl<float> MakeCurve(std::initializer_list<K> keys)
-{
-    AnimationCurveTpl<float> c;
-    for (const K& k : keys)
-    {
-        KeyframeTpl<float> key(k.t, k.v);
-        key.inSlope = k.in;
-        key.outSlope = k.out;
-        c.GetKeys().push_back(key);
-    }
-    c.InvalidateCache();
-    return c;
-}
+using curvetest::K;
+using curvetest::MakeCurve;
 
 // (0, 0) and (1, 1), flat tangents.
 AnimationCurveTpl<float> Ramp()

@@ -6,29 +6,14 @@
 #include <limits>
 
 #include "Runtime/Foundation/Math/CurveUtility.h"
+#include "Foundation/Math/CurveTestKeys.h"
 
 namespace
 {
 const float kInf = std::numeric_limits<float>::infinity();
 
-struct K
-{
-    float t, v, in, out;
-};
-
-AnimationCurveTpl<float> MakeCurve(std::initializer_list<K> keys)
-{
-    AnimationCurveTpl<float> c;
-    for (const K& k : keys)
-    {
-        KeyframeTpl<float> key(k.t, k.v);
-        key.inSlope = k.in;
-        key.outSlope = k.out;
-        c.GetKeys().push_back(key);
-    }
-    c.InvalidateCache();
-    return c;
-}
+using curvetest::K;
+using curvetest::MakeCurve;
 
 AnimationCurveTpl<float> Tent()
 {
