@@ -348,16 +348,6 @@ bool IsCopiedChar(unsigned char c)
 }
 
 
-int HexDigit(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 void AppendEscape(std::string& out, unsigned char byte)
 {
@@ -430,7 +420,7 @@ std::string DecodePath(const std::string& text)
         int value = 0, digits = 0;
         for (size_t k = i + 1; k < n && k <= i + 2; ++k)
         {
-            int d = HexDigit((unsigned char)text[k]);
+            int d = ParseHexDigit((char)text[k]);
             if (d < 0)
                 break;
             value = value * 16 + d;

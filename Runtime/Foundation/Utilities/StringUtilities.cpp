@@ -610,7 +610,7 @@ void SetCopyBuffer(const std::string& text)
     CopyBuffer() = text;
 }
 
-int HexDigitValue(char c)
+int ParseHexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -618,5 +618,11 @@ int HexDigitValue(char c)
         return c - 'a' + 10;
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
-    return 0;
+    return -1;
+}
+
+int HexDigitValue(char c)
+{
+    int value = ParseHexDigit(c);
+    return value < 0 ? 0 : value;
 }

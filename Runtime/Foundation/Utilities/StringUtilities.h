@@ -41,7 +41,9 @@ float SimpleStringToFloat(const char* s, int* consumed = nullptr);
 
 std::string SHA1ToString(const unsigned char* bytes); // 20 bytes
 std::string MD5ToString(const unsigned char* bytes);  // 16 bytes
-// The value of one hexadecimal digit of either case; 0 for any other character.
+// The value of one hexadecimal digit of either case: -1 (ParseHexDigit) or 0 (HexDigitValue) for any
+// other character.
+int ParseHexDigit(char c);
 int HexDigitValue(char c);
 void HexStringToBytes(const char* text, size_t count, void* out);
 void BytesToHexString(const void* bytes, size_t count, char* out); // writes 2 * count chars, no terminator
