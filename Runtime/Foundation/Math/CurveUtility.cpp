@@ -283,10 +283,12 @@ void EnsureQuaternionContinuity(AnimationCurveTpl<float>** curves)
             RecalculateSplineSlopeT(*curves[c], i, 0.0f);
 }
 
-void EnsureQuaternionContinuityPreserveSlope(AnimationCurveTpl<Quaternionf>& curve)
+namespace
 {
-    if (!curve.IsValid())
-        return;
+// Negates each key that points away from its predecessor (the last key for the first one), so that
+// neighbouring keys take the short way round.
+void FlipKeysTowardsTheirPredecessor(AnimationCurveTpl<Quaternionf>& curve, bool flipSlopes)
+{
     const int n = curve.GetKeyCount();
     Quaternionf reference = curve.GetKey(n - 1).value;
     for (int i = 0; i < n; ++i)
@@ -295,27 +297,30 @@ void EnsureQuaternionContinuityPreserveSlope(AnimationCurveTpl<Quaternionf>& cur
         if (Dot(key.value, reference) < 0.0f)
         {
             key.value = -key.value;
-            key.inSlope = -key.inSlope;
-            key.outSlope = -key.outSlope;
+            if (flipSlopes)
+            {
+                key.inSlope = -key.inSlope;
+                key.outSlope = -key.outSlope;
+            }
         }
         reference = key.value;
     }
+}
+}
+
+void EnsureQuaternionContinuityPreserveSlope(AnimationCurveTpl<Quaternionf>& curve)
+{
+    if (!curve.IsValid())
+        return;
+    FlipKeysTowardsTheirPredecessor(curve, true);
 }
 
 void EnsureQuaternionContinuityAndRecalculateSlope(AnimationCurveTpl<Quaternionf>& curve)
 {
     if (!curve.IsValid())
         return;
-    const int n = curve.GetKeyCount();
-    Quaternionf reference = curve.GetKey(n - 1).value;
-    for (int i = 0; i < n; ++i)
-    {
-        KeyframeTpl<Quaternionf>& key = curve.GetKey(i);
-        if (Dot(key.value, reference) < 0.0f)
-            key.value = -key.value;
-        reference = key.value;
-    }
-    for (int i = 0; i < n; ++i)
+    FlipKeysTowardsTheirPredecessor(curve, false);
+    for (int i = 0, n = curve.GetKeyCount(); i < n; ++i)
         RecalculateSplineSlopeT(curve, i, 0.0f);
 }
 
