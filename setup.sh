@@ -6,7 +6,8 @@ set -euo pipefail
 PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libssl-dev
+  zlib1g-dev libssl-dev liblz4-dev liblzma-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -16,6 +16,14 @@ if(OSTRA_TSAN)
   add_compile_definitions(OSTRA_SANITIZER_BUILD=1)
 endif()
 
+if(OSTRA_BUILD_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "OSTRA_BUILD_FUZZERS needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  # Coverage instrumentation for all code; only the fuzz executables link the fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 find_package(Threads REQUIRED)
 
 # ostra_subsystem_library(<target> <folder> [DEPENDS libs...])
@@ -63,4 +71,14 @@ function(ostra_benchmark_suite target folder)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# ostra_fuzz_target(<target> <source> [DEPENDS libs...])
+# A libFuzzer executable: run it with a corpus folder and -max_total_time=<seconds>.
+function(ostra_fuzz_target target source)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  add_executable(${target} ${source})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Tests)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} Threads::Threads)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
 endfunction()

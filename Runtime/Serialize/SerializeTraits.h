@@ -9,6 +9,7 @@
 
 #include "Runtime/Foundation/Memory/core_string.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/ObjectModel/Objects/CommonString.h"
 #include "Runtime/Serialize/SerializeTypes.h"
 
 template<class T>
@@ -89,6 +90,24 @@ struct SerializeTraits<core::string>
     {
         transfer.TransferSTLStyleArray(data, kInternalField);
         transfer.Align();
+    }
+};
+
+// Stored as a plain string; reading interns the text again (common strings stay shared).
+template<>
+struct SerializeTraits<ConstantString>
+{
+    enum { kIsBasicType = 0 };
+    static const char* GetTypeString() { return "string"; }
+    template<class TransferFunction>
+    static void Transfer(ConstantString& data, TransferFunction& transfer)
+    {
+        core::string text;
+        if (transfer.IsWriting())
+            text = data.c_str();
+        SerializeTraits<core::string>::Transfer(text, transfer);
+        if (transfer.IsReading())
+            data.assign(text.c_str(), kMemString);
     }
 };
 
