@@ -118,4 +118,73 @@ void BM_Memcpy(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * kStreamBytes);
 }
 BENCHMARK(BM_Memcpy);
+// 64 MiB of objects: streamed write and read beside copying the same number of bytes.
+const size_t kLargeObjects = ((size_t)64 << 20) / 28;
+const size_t kLargeStreamBytes = kLargeObjects * 28;
+
+std::vector<BenchObject>& LargeObjects()
+{
+    static std::vector<BenchObject> objects;
+    if (objects.empty())
+    {
+        objects.resize(kLargeObjects);
+        for (size_t i = 0; i < kLargeObjects; ++i)
+            objects[i] = BenchObject{{(float)i, 1.0f, 2.0f}, (SInt32)i, (i & 1) != 0, (UInt8)i, (UInt16)i, 0.5 * i};
+    }
+    return objects;
+}
+
+void WriteLarge(dynamic_array<unsigned char>& data)
+{
+    MemoryCacheWriter sink(data);
+    StreamedBinaryWrite<false> write;
+    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+    for (BenchObject& o : LargeObjects())
+        write.Transfer(o, "o");
+    write.GetCachedWriter().CompleteWriting();
+}
+
+void BM_StreamedWrite64MiB(benchmark::State& state)
+{
+    LargeObjects();
+    dynamic_array<unsigned char> data;
+    for (auto _ : state)
+    {
+        WriteLarge(data);
+        benchmark::DoNotOptimize(data.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kLargeStreamBytes);
+}
+BENCHMARK(BM_StreamedWrite64MiB)->Unit(benchmark::kMillisecond);
+
+void BM_StreamedRead64MiB(benchmark::State& state)
+{
+    dynamic_array<unsigned char> data;
+    WriteLarge(data);
+    std::vector<BenchObject> objects(kLargeObjects);
+    for (auto _ : state)
+    {
+        MemoryCacheReader source(data);
+        StreamedBinaryRead<false> read;
+        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, data.size());
+        for (BenchObject& o : objects)
+            read.Transfer(o, "o");
+        benchmark::DoNotOptimize(read.GetCachedReader().End());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kLargeStreamBytes);
+}
+BENCHMARK(BM_StreamedRead64MiB)->Unit(benchmark::kMillisecond);
+
+void BM_Memcpy64MiB(benchmark::State& state)
+{
+    std::vector<unsigned char> from(kLargeStreamBytes, 1), to(kLargeStreamBytes);
+    for (auto _ : state)
+    {
+        memcpy(to.data(), from.data(), kLargeStreamBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kLargeStreamBytes);
+}
+BENCHMARK(BM_Memcpy64MiB)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -3,6 +3,10 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Persistence/Archive/ArchiveFileSystem.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/FileSystem/FileUtility.h"
 
 namespace
 {
@@ -18,7 +22,9 @@ void RuntimeInitialize()
     gRuntimeInitialized = true;
 
     MemoryManager::StaticInitialize();
-    // The file system starts here.
+    FileSystem::Start();
+    // The player data archive, when the data folder has one, mounts over the folder itself.
+    InstallPlayerDataArchiveFactory();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
 }
 
@@ -29,9 +35,10 @@ void RuntimeCleanup()
     gRuntimeInitialized = false;
 
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
-    // The file system shuts down here.
+    FileSystem::Shutdown();
+    File::CleanupClass();
     GetMemoryManager()->FrameMaintenance(true);
-    // The log handlers are released here.
+    ReleaseLogHandlers();
     MemoryManager::StaticDestroy();
 }
 

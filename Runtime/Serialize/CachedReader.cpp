@@ -41,10 +41,6 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t start, size_t size)
     if (m_Block * m_CacheSize < source.GetFileLength())
     {
         LockBlock(m_Block);
-        // Only this first block is clipped to the range; later overruns are caught by the bounds check.
-        size_t blockStart = m_Block * m_CacheSize;
-        if (m_RangeEnd < blockStart + m_BlockLength)
-            m_BlockLength = m_RangeEnd > blockStart ? m_RangeEnd - blockStart : 0;
     }
     if (!m_Locked)
         CheckBounds(start, 0);
@@ -65,6 +61,10 @@ void CachedReader::LockBlock(size_t block)
     m_Locked = true;
     m_CacheStart = begin;
     m_BlockLength = (size_t)(end - begin);
+    // Every block is clipped to the range, so the fast path can never read past its end.
+    size_t blockStart = block * m_CacheSize;
+    if (m_RangeEnd < blockStart + m_BlockLength)
+        m_BlockLength = m_RangeEnd > blockStart ? m_RangeEnd - blockStart : 0;
     if (!ok)
         MarkCorrupted();
 }

@@ -4,15 +4,31 @@
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 #include "Runtime/Serialize/ProxyTransfer.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 
 #define OSTRA_REDIRECT_TRANSFER(ClassName, Kind) \
     void ClassName::VirtualRedirectTransfer(Kind& transfer) { Transfer(transfer); }
 
-// Tolerant reading joins the redirects once its transfer kind is in the tree.
-#define OSTRA_REDIRECT_SAFE_READ(ClassName) \
-    void ClassName::VirtualRedirectTransfer(SafeBinaryRead& transfer) {}
+// The tolerant reader finds fields under the stored tree's root: when nobody opened the root yet,
+// the redirect opens it as "Base" with the registered class name.
+#define OSTRA_REDIRECT_SAFE_READ(ClassName)                                                   \
+    void ClassName::VirtualRedirectTransfer(SafeBinaryRead& transfer)                         \
+    {                                                                                         \
+        if (!transfer.IsAtRoot())                                                             \
+        {                                                                                     \
+            Transfer(transfer);                                                               \
+            return;                                                                           \
+        }                                                                                     \
+        const char* typeName = Object::ClassIDToString(GetClassID());                         \
+        ConversionFunction* converter;                                                        \
+        if (transfer.BeginTransfer("Base", typeName ? typeName : GetClassStringStatic(),      \
+                                   &converter, true) == SafeBinaryRead::kNotFound)            \
+            return;                                                                           \
+        Transfer(transfer);                                                                   \
+        transfer.EndTransfer();                                                               \
+    }
 
 #define IMPLEMENT_OBJECT_SERIALIZE(ClassName)                          \
     OSTRA_REDIRECT_TRANSFER(ClassName, StreamedBinaryWrite<false>)     \

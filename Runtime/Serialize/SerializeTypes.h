@@ -13,7 +13,8 @@ typedef uint32_t UInt32;
 typedef int64_t SInt64;
 typedef uint64_t UInt64;
 
-enum TransferInstructionFlags
+// Fixed underlying types: any combination of bits (and bits of other components) is a valid value.
+enum TransferInstructionFlags : int
 {
     kNoTransferInstructionFlags = 0,
     kSerializedFileReferences = 1 << 0,
@@ -27,7 +28,7 @@ inline TransferInstructionFlags operator|(TransferInstructionFlags a, TransferIn
     return (TransferInstructionFlags)((int)a | (int)b);
 }
 
-enum TransferMetaFlags
+enum TransferMetaFlags : int
 {
     kNoTransferMetaFlags = 0,
     kInternalField = 1 << 0,

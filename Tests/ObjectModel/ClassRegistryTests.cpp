@@ -6,9 +6,6 @@
 #include "ObjectModel/ObjectTestSupport.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 
-int TestAsset::s_Alive = 0;
-int TestAsset::s_CleanedUpID = 0;
-
 namespace
 {
 class ClassRegistryTest : public ::testing::Test
@@ -46,7 +43,9 @@ TEST_F(ClassRegistryTest, TableIsRegisteredWholeWithNamesBasesAndFlags)
         EXPECT_EQ(e.isAbstract, rtti->isAbstract) << e.name;
         EXPECT_EQ(e.isSealed, Object::IsClassIDSealed(e.classID)) << e.name;
         if (e.classID != 0)
+        {
             EXPECT_EQ(e.baseClassID, Object::GetSuperClassID(e.classID)) << e.name;
+        }
     }
     EXPECT_EQ(nullptr, Object::ClassIDToRTTI(17));
     EXPECT_STREQ("", Object::ClassIDToString(17));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <map>
 #include <random>
 #include <unordered_map>
@@ -70,11 +72,27 @@ protected:
 
 TEST_F(ObjectLifetimeTest, RuntimeIdsStartAtMinus12AndAreNeverReused)
 {
+    // The ID sequence starts with the process, so its first values are checked in a fresh one
+    // (the whole suite may run in one process).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TestAsset* first = NewAsset();
+            TestAsset* second = NewAsset();
+            std::_Exit(first != nullptr && second != nullptr && first->GetInstanceID() == -12 &&
+                               second->GetInstanceID() == -14
+                           ? 0
+                           : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+
     TestAsset* a = NewAsset();
     TestAsset* b = NewAsset();
     ASSERT_NE(nullptr, a);
-    EXPECT_EQ(-12, a->GetInstanceID());
-    EXPECT_EQ(-14, b->GetInstanceID());
+    const int firstID = a->GetInstanceID();
+    EXPECT_LE(firstID, -12);
+    EXPECT_EQ(0, firstID % 2);
+    EXPECT_EQ(firstID - 2, b->GetInstanceID());
     EXPECT_EQ(49, a->GetClassID());
     EXPECT_STREQ("TextAsset", a->GetClassName());
     EXPECT_EQ(kMemBaseObject, a->GetMemoryLabel());
@@ -84,7 +102,7 @@ TEST_F(ObjectLifetimeTest, RuntimeIdsStartAtMinus12AndAreNeverReused)
     EXPECT_EQ(nullptr, Object::Produce(130, 0, kMemBaseObject, kCreateObjectDefault));
     EXPECT_EQ(nullptr, Object::Produce(4, 0, kMemBaseObject, kCreateObjectDefault)); // no factory here
     TestAsset* c = NewAsset();
-    EXPECT_EQ(-16, c->GetInstanceID());
+    EXPECT_EQ(firstID - 4, c->GetInstanceID()); // a's ID is not handed out again
     DestroySingleObject(b);
     DestroySingleObject(c);
     EXPECT_EQ(0, TestAsset::s_Alive);
@@ -256,8 +274,17 @@ public:
     bool IsReading() const { return m_Reading; }
     bool IsWriting() const { return !m_Reading; }
     int GetFlags() const { return m_Flags; }
-    void Transfer(int32_t& v, const char* name) { Field(name, "int", &v, 4); }
-    void Transfer(int64_t& v, const char* name) { Field(name, "SInt64", &v, 8); }
+    void Transfer(int32_t& v, const char* name, TransferMetaFlags flags)
+    {
+        metaFlags.push_back(flags);
+        Field(name, "int", &v, 4);
+    }
+    void Transfer(int64_t& v, const char* name, TransferMetaFlags flags)
+    {
+        metaFlags.push_back(flags);
+        Field(name, "SInt64", &v, 8);
+    }
+    std::vector<int> metaFlags;
 
     struct Entry
     {
@@ -299,6 +326,8 @@ TEST_F(ObjectLifetimeTest, PPtrStoredFormInAndOutOfFiles)
     EXPECT_EQ("m_PathID", memoryWrite.entries[1].name);
     EXPECT_EQ("SInt64", memoryWrite.entries[1].type);
     EXPECT_EQ(0, memoryWrite.entries[1].value);
+    // Both halves are the reference's own bookkeeping.
+    EXPECT_EQ((std::vector<int>{kInternalField, kInternalField}), memoryWrite.metaFlags);
     RecordingTransfer memoryRead(true, 0);
     memoryRead.entries = memoryWrite.entries;
     PPtr<TestAsset> back;

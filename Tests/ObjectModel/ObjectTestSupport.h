@@ -28,8 +28,8 @@ public:
     static void RegisterClass() { RegisterClassWithBase<TestAsset, NamedObject>(); }
     int GetClassIDVirtualInternal() const override { return 49; }
 
-    static int s_Alive;
-    static int s_CleanedUpID;
+    static inline int s_Alive = 0;
+    static inline int s_CleanedUpID = 0;
 };
 
 // Registers every class of the table: the real records for Object, EditorExtension, NamedObject

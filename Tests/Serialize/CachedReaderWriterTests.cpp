@@ -125,6 +125,22 @@ TEST(CachedReader, ReadPastRangeLogsOnceAndYieldsZeros)
     EXPECT_NE(std::string::npos, LogCapture::Messages()[0].find("The file 'recorded.bin' is corrupted!"));
 }
 
+TEST(CachedReader, RangeEndingInsideALaterBlockIsHonouredThere)
+{
+    LogCapture log;
+    RecordingSource source(100, 16);
+    CachedReader reader;
+    reader.InitRead(source, 4, 30); // ends at 34, inside block 2
+    std::vector<unsigned char> head(28);
+    reader.Read(head.data(), head.size()); // 4..32, into block 2 through the slow path
+    UInt32 straddling = 0xFFFFFFFF;
+    reader.Read(straddling); // 32..36 crosses the range end inside block 2
+    EXPECT_EQ(0u, straddling);
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    reader.End();
+    EXPECT_EQ(1u, log.Count(kCorrupted));
+}
+
 TEST(CachedReader, EndAfterExactRangeIsClean)
 {
     LogCapture log;

@@ -282,8 +282,10 @@ TEST(ProxyTransfer, ObjectReferenceIsFileIDAndPathID)
     EXPECT_STREQ("m_FileID", fileID.Name().c_str());
     EXPECT_STREQ("int", fileID.Type().c_str());
     EXPECT_EQ(4, fileID.GetNode()->m_ByteSize);
+    EXPECT_EQ((UInt32)kInternalField, fileID.GetNode()->m_MetaFlag & (UInt32)kInternalField);
     TypeTreeIterator pathID = fileID.Next();
     EXPECT_STREQ("m_PathID", pathID.Name().c_str());
     EXPECT_STREQ("SInt64", pathID.Type().c_str());
     EXPECT_EQ(8, pathID.GetNode()->m_ByteSize);
+    EXPECT_EQ((UInt32)kInternalField, pathID.GetNode()->m_MetaFlag & (UInt32)kInternalField);
 }

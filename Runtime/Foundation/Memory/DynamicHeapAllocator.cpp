@@ -70,6 +70,9 @@ DynamicHeapAllocator<LLAllocator>::DynamicHeapAllocator(size_t poolSize, size_t 
     , m_UseLocking(useLocking)
     , m_PoolSize(poolSize)
     , m_LargeAllocations(nullptr)
+    , m_LargeIndex(nullptr)
+    , m_LargeIndexCapacity(0)
+    , m_LargeIndexCount(0)
 {
     ListInit(m_SmallPools);
     ListInit(m_LargePools);
@@ -89,6 +92,86 @@ DynamicHeapAllocator<LLAllocator>::~DynamicHeapAllocator()
             tlsf_destroy(pool->tlsf);
             LLAllocator::Free(pool->memory, pool->size);
             LLAllocator::Free(pool, sizeof(PoolElement));
+        }
+    }
+    if (m_LargeIndex != nullptr)
+        LLAllocator::Free(m_LargeIndex, m_LargeIndexCapacity * sizeof(LargeAllocation*));
+}
+
+namespace
+{
+inline size_t PointerSlot(const void* ptr, size_t capacity)
+{
+    uint64_t key = (uint64_t)(uintptr_t)ptr;
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return (size_t)key & (capacity - 1);
+}
+} // namespace
+
+template<class LLAllocator>
+bool DynamicHeapAllocator<LLAllocator>::LargeIndexGrow()
+{
+    size_t capacity = m_LargeIndexCapacity == 0 ? 64 : m_LargeIndexCapacity * 2;
+    LargeAllocation** index = (LargeAllocation**)LLAllocator::Malloc(capacity * sizeof(LargeAllocation*));
+    if (index == nullptr)
+        return false;
+    memset(index, 0, capacity * sizeof(LargeAllocation*));
+    for (size_t i = 0; i < m_LargeIndexCapacity; ++i)
+    {
+        LargeAllocation* record = m_LargeIndex[i];
+        if (record == nullptr)
+            continue;
+        size_t slot = PointerSlot(record->ptr, capacity);
+        while (index[slot] != nullptr)
+            slot = (slot + 1) & (capacity - 1);
+        index[slot] = record;
+    }
+    if (m_LargeIndex != nullptr)
+        LLAllocator::Free(m_LargeIndex, m_LargeIndexCapacity * sizeof(LargeAllocation*));
+    m_LargeIndex = index;
+    m_LargeIndexCapacity = capacity;
+    return true;
+}
+
+template<class LLAllocator>
+bool DynamicHeapAllocator<LLAllocator>::LargeIndexInsert(LargeAllocation* record)
+{
+    if ((m_LargeIndexCount + 1) * 2 > m_LargeIndexCapacity && !LargeIndexGrow())
+        return false;
+    size_t slot = PointerSlot(record->ptr, m_LargeIndexCapacity);
+    while (m_LargeIndex[slot] != nullptr)
+        slot = (slot + 1) & (m_LargeIndexCapacity - 1);
+    m_LargeIndex[slot] = record;
+    ++m_LargeIndexCount;
+    return true;
+}
+
+template<class LLAllocator>
+void DynamicHeapAllocator<LLAllocator>::LargeIndexErase(const void* ptr)
+{
+    if (m_LargeIndexCapacity == 0)
+        return;
+    const size_t mask = m_LargeIndexCapacity - 1;
+    size_t slot = PointerSlot(ptr, m_LargeIndexCapacity);
+    while (m_LargeIndex[slot] != nullptr && m_LargeIndex[slot]->ptr != ptr)
+        slot = (slot + 1) & mask;
+    if (m_LargeIndex[slot] == nullptr)
+        return;
+    m_LargeIndex[slot] = nullptr;
+    --m_LargeIndexCount;
+    // Shift later members of the probe run back so that no lookup stops early at the hole.
+    size_t hole = slot;
+    for (size_t next = (hole + 1) & mask; m_LargeIndex[next] != nullptr; next = (next + 1) & mask)
+    {
+        size_t home = PointerSlot(m_LargeIndex[next]->ptr, m_LargeIndexCapacity);
+        bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+        if (movable)
+        {
+            m_LargeIndex[hole] = m_LargeIndex[next];
+            m_LargeIndex[next] = nullptr;
+            hole = next;
         }
     }
 }
@@ -292,30 +375,37 @@ void* DynamicHeapAllocator<LLAllocator>::AllocateLargeBlock(size_t size, size_t 
     record->ptr = ptr;
     record->blockSize = blockSize;
     record->size = size;
-    m_TotalReservedBytes += size;
     {
         Mutex::AutoLock lock(m_Mutex);
+        if (!LargeIndexInsert(record))
+        {
+            LLAllocator::Free(record, sizeof(LargeAllocation));
+            LLAllocator::Free(block, blockSize);
+            return nullptr;
+        }
+        record->prev = nullptr;
         record->next = m_LargeAllocations;
+        if (m_LargeAllocations != nullptr)
+            m_LargeAllocations->prev = record;
         m_LargeAllocations = record;
     }
+    m_TotalReservedBytes += size;
     RegisterAllocationData(size, blockSize - size);
     return ptr;
 }
 
 template<class LLAllocator>
 typename DynamicHeapAllocator<LLAllocator>::LargeAllocation*
-DynamicHeapAllocator<LLAllocator>::FindLargeAllocation(const void* ptr, LargeAllocation** previous) const
+DynamicHeapAllocator<LLAllocator>::FindLargeAllocation(const void* ptr) const
 {
-    LargeAllocation* prev = nullptr;
-    for (LargeAllocation* record = m_LargeAllocations; record != nullptr; record = record->next)
+    if (m_LargeIndexCapacity == 0)
+        return nullptr;
+    size_t slot = PointerSlot(ptr, m_LargeIndexCapacity);
+    while (m_LargeIndex[slot] != nullptr)
     {
-        if (record->ptr == ptr)
-        {
-            if (previous)
-                *previous = prev;
-            return record;
-        }
-        prev = record;
+        if (m_LargeIndex[slot]->ptr == ptr)
+            return m_LargeIndex[slot];
+        slot = (slot + 1) & (m_LargeIndexCapacity - 1);
     }
     return nullptr;
 }
@@ -337,17 +427,17 @@ bool DynamicHeapAllocator<LLAllocator>::TryDeallocate(void* ptr)
         return true;
     }
 
-    LargeAllocation* previous = nullptr;
-    LargeAllocation* record = FindLargeAllocation(ptr, &previous);
+    Mutex::AutoLock listLock(m_Mutex);
+    LargeAllocation* record = FindLargeAllocation(ptr);
     if (record == nullptr)
         return false;
-    {
-        Mutex::AutoLock listLock(m_Mutex);
-        if (previous)
-            previous->next = record->next;
-        else
-            m_LargeAllocations = record->next;
-    }
+    if (record->prev != nullptr)
+        record->prev->next = record->next;
+    else
+        m_LargeAllocations = record->next;
+    if (record->next != nullptr)
+        record->next->prev = record->prev;
+    LargeIndexErase(ptr);
     m_TotalReservedBytes -= record->size;
     RegisterDeallocationData(record->size, record->blockSize - record->size);
     LLAllocator::Free(record->blockStart, record->blockSize);
@@ -385,7 +475,7 @@ void* DynamicHeapAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, size
             }
         }
     }
-    else if (LargeAllocation* record = FindLargeAllocation(ptr, nullptr))
+    else if (LargeAllocation* record = FindLargeAllocation(ptr))
     {
         oldSize = record->size;
     }
@@ -409,7 +499,7 @@ bool DynamicHeapAllocator<LLAllocator>::Contains(const void* ptr)
     Mutex::AutoLock lock(m_Mutex);
     if (FindPoolFromPtr(ptr))
         return true;
-    return FindLargeAllocation(ptr, nullptr) != nullptr;
+    return FindLargeAllocation(ptr) != nullptr;
 }
 
 template<class LLAllocator>

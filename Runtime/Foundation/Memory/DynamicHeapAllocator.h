@@ -37,6 +37,7 @@ private:
 
     struct LargeAllocation
     {
+        LargeAllocation* prev;
         LargeAllocation* next;
         void* blockStart;
         void* ptr;
@@ -57,7 +58,12 @@ private:
     PoolElement* CreatePool(PoolList& list, size_t requestedSize);
     void ReleasePool(PoolElement* pool);
     void* AllocateLargeBlock(size_t size, size_t alignment);
-    LargeAllocation* FindLargeAllocation(const void* ptr, LargeAllocation** previous) const;
+    LargeAllocation* FindLargeAllocation(const void* ptr) const;
+    // Large allocations indexed by pointer (open addressing, linear probing), so that freeing one
+    // does not walk all of them.
+    bool LargeIndexInsert(LargeAllocation* record);
+    void LargeIndexErase(const void* ptr);
+    bool LargeIndexGrow();
     size_t GetPtrSizeLocked(const void* ptr) const;
 
     static void ListInit(PoolList& list);
@@ -72,6 +78,9 @@ private:
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeAllocation* m_LargeAllocations;
+    LargeAllocation** m_LargeIndex;
+    size_t m_LargeIndexCapacity; // 0 or a power of two
+    size_t m_LargeIndexCount;
 };
 
 class LowLevelAllocator;

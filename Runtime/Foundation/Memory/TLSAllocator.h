@@ -49,4 +49,9 @@ private:
 };
 
 class StackAllocator;
+// The statics of the one instantiation are defined in TLSAllocator.cpp.
+template<>
+ThreadSpecificValue<StackAllocator*>& TLSAllocator<StackAllocator>::m_UniqueThreadAllocator;
+template<>
+int TLSAllocator<StackAllocator>::s_NumberOfInstances;
 extern template class TLSAllocator<StackAllocator>;

@@ -77,12 +77,12 @@ std::string NewGUIDText()
 std::string gApplicationPath;
 }
 
-bool IsDirectoryCreated(const std::string& path)
+bool IsDirectoryOnDisk(const std::string& path)
 {
     return IsDir(path);
 }
 
-bool IsFileCreated(const std::string& path)
+bool IsFileOnDisk(const std::string& path)
 {
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -124,7 +124,7 @@ bool CreateDirectoryRecursive(const std::string& path)
     // claiming success.
     if (parent.empty() || IsDir(parent))
     {
-        if (IsFileCreated(path))
+        if (IsFileOnDisk(path))
             return false;
         if (mkdir(path.c_str(), 0777) == 0)
             return true;

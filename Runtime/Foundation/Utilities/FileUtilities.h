@@ -27,8 +27,10 @@ bool SetContentModificationDateToCurrentTime(const std::string& path);
 std::string ResolveSymlinks(const std::string& path);
 bool IsSymlink(const std::string& path);
 
-bool IsDirectoryCreated(const std::string& path);
-bool IsFileCreated(const std::string& path);
+// Direct checks of the local disk; the file-system-wide IsDirectoryCreated/IsFileCreated go through
+// the virtual file system (archives included).
+bool IsDirectoryOnDisk(const std::string& path);
+bool IsFileOnDisk(const std::string& path);
 
 void SetApplicationPath(const std::string& path);
 std::string GetApplicationPath();

@@ -53,3 +53,6 @@ public:
 protected:
     ConstantString m_Name;
 };
+
+void RegisterClass_EditorExtension();
+void RegisterClass_NamedObject();

@@ -767,3 +767,15 @@ void NamedObject::RegisterClass()
 {
     RegisterClassWithBase<NamedObject, EditorExtension>();
 }
+
+void RegisterClass_EditorExtension()
+{
+    RegisterInitializeClassCallback(EditorExtension::GetClassIDStatic(), &EditorExtension::RegisterClass, nullptr,
+                                    nullptr, nullptr);
+}
+
+void RegisterClass_NamedObject()
+{
+    RegisterInitializeClassCallback(NamedObject::GetClassIDStatic(), &NamedObject::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+}

@@ -8,6 +8,7 @@
 
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
+#include "Runtime/Serialize/SerializeTypes.h"
 
 enum
 {
@@ -59,8 +60,9 @@ inline int TransferObjectReference(TransferFunction& transfer, int instanceID, b
         else
             fileID = instanceID;
     }
-    transfer.Transfer(fileID, "m_FileID");
-    transfer.Transfer(pathID, "m_PathID");
+    // The pair is the reference's own bookkeeping, not a field users edit.
+    transfer.Transfer(fileID, "m_FileID", kInternalField);
+    transfer.Transfer(pathID, "m_PathID", kInternalField);
     *outThreaded = false;
     if (!transfer.IsReading())
         return instanceID;

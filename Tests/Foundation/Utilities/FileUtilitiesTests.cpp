@@ -68,7 +68,7 @@ TEST_F(UtilFileUtilities, CreateDirectoryRecursiveBuildsEveryLevel)
 {
     EXPECT_TRUE(CreateDirectoryRecursive(""));
     EXPECT_TRUE(CreateDirectoryRecursive(P("a/b/c")));
-    EXPECT_TRUE(IsDirectoryCreated(P("a/b/c")));
+    EXPECT_TRUE(IsDirectoryOnDisk(P("a/b/c")));
     EXPECT_TRUE(CreateDirectoryRecursive(P("a/b/c"))); // already there
 
     WriteFile(P("a/file"), "x");
@@ -80,15 +80,15 @@ TEST_F(UtilFileUtilities, CreateDirectoryRecursiveCreatesASingleRelativeComponen
 {
     // A one-component relative path has an empty parent: it must really be created.
     EXPECT_TRUE(CreateDirectoryRecursive("single"));
-    EXPECT_TRUE(IsDirectoryCreated(P("single")));
+    EXPECT_TRUE(IsDirectoryOnDisk(P("single")));
     EXPECT_TRUE(CreateAsDirectoryIfNotExists("other", true));
-    EXPECT_TRUE(IsDirectoryCreated(P("other")));
+    EXPECT_TRUE(IsDirectoryOnDisk(P("other")));
 }
 
 TEST_F(UtilFileUtilities, CreateAsAndDeleteIfExists)
 {
     EXPECT_TRUE(CreateAsFileIfNotExists(P("f")));
-    EXPECT_TRUE(IsFileCreated(P("f")));
+    EXPECT_TRUE(IsFileOnDisk(P("f")));
     EXPECT_TRUE(CreateAsFileIfNotExists(P("f")));
     EXPECT_FALSE(CreateAsDirectoryIfNotExists(P("f"), false));
     EXPECT_TRUE(CreateAsDirectoryIfNotExists(P("d"), false));
@@ -127,10 +127,10 @@ TEST_F(UtilFileUtilities, MoveRules)
     WriteFile(P("dst"), "old");
     EXPECT_TRUE(MoveFileOrDirectory(P("src"), P("dst")));           // replaces a file
     EXPECT_EQ("new", ReadFile(P("dst")));
-    EXPECT_FALSE(IsFileCreated(P("src")));
+    EXPECT_FALSE(IsFileOnDisk(P("src")));
 
     EXPECT_TRUE(MoveFileOrDirectory(P("dir"), P("DIR")));           // case-only rename
-    EXPECT_TRUE(IsDirectoryCreated(P("DIR")));
+    EXPECT_TRUE(IsDirectoryOnDisk(P("DIR")));
     EXPECT_FALSE(MoveFileOrDirectory(P("nothing"), P("z")));
 }
 
@@ -138,7 +138,7 @@ TEST_F(UtilFileUtilities, UniqueTempNamesAndWritability)
 {
     std::string name = GetUniqueTempPath(P("pre-"));
     EXPECT_EQ(P("pre-").size() + 32, name.size());
-    EXPECT_FALSE(IsFileCreated(name)); // named, not created
+    EXPECT_FALSE(IsFileOnDisk(name)); // named, not created
     EXPECT_NE(name, GetUniqueTempPath(P("pre-")));
 
     EXPECT_TRUE(IsDirectoryWritable(m_Root));
@@ -154,7 +154,7 @@ TEST_F(UtilFileUtilities, CreateUniqueTempDirectoryCreatesAndWarnsOnFailure)
 
     std::string made = CreateUniqueTempDirectory(P("t-"), 3);
     ASSERT_EQ(P("t-").size() + 32, made.size());
-    EXPECT_TRUE(IsDirectoryCreated(made));
+    EXPECT_TRUE(IsDirectoryOnDisk(made));
 
     testing::internal::CaptureStdout();
     EXPECT_EQ("", CreateUniqueTempDirectory(P("absent/t-"), 2));
@@ -192,9 +192,9 @@ TEST_F(UtilFileUtilities, ApplicationFolders)
     paths.persistent = P("store/_persist/game");
     paths.cache = P("store/_persist/game/temp");
     EXPECT_EQ(paths.persistent, GetPersistentDataPathApplicationSpecific());
-    EXPECT_TRUE(IsDirectoryCreated(paths.persistent));
+    EXPECT_TRUE(IsDirectoryOnDisk(paths.persistent));
     EXPECT_EQ(paths.cache, GetTemporaryCachePathApplicationSpecific());
-    EXPECT_TRUE(IsDirectoryCreated(paths.cache));
+    EXPECT_TRUE(IsDirectoryOnDisk(paths.cache));
 
     WriteFile(P("blocked"), "x");
     paths.persistent = P("blocked/sub");

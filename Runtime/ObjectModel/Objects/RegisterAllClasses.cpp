@@ -1,0 +1,38 @@
+#include "Runtime/ObjectModel/Objects/RegisterAllClasses.h"
+
+#include "Runtime/Foundation/Startup/ModuleManager.h"
+#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
+#include "Runtime/ObjectModel/GameObjects/Component.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Managers/TagManager.h"
+#include "Runtime/ObjectModel/Objects/NamedObject.h"
+#include "Runtime/ObjectModel/Services/DelayedCallManager.h"
+#include "Runtime/ObjectModel/Transform/RectTransform.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+
+void RegisterAllClasses()
+{
+    // The core classes, in the engine's core order. Core classes whose subsystems are not in the
+    // tree yet (TimeManager, InputManager, Camera, Material, Mesh, the renderers, textures, shaders,
+    // the settings and build classes, AssetBundle, MonoScript, MonoManager, DavaVurudirov, the
+    // network classes, sprites, light probes, ...) join this list at their place when they land.
+    RegisterClass_GameObject();
+    RegisterClass_Component();
+    RegisterClass_LevelGameManager();
+    RegisterClass_Transform();
+    RegisterClass_RectTransform();
+    RegisterClass_GlobalGameManager();
+    RegisterClass_Behaviour();
+    RegisterClass_GameManager();
+    RegisterClass_EditorExtension();
+    RegisterClass_TagManager();
+    RegisterClass_DelayedCallManager();
+    // ResourceManager and PreloadData live in the persistence library, which builds on this one:
+    // they are recorded by the layer that links both.
+    RegisterClass_NamedObject();
+
+    ModuleManager* modules = ModuleManager::Get();
+    modules->Load();
+    modules->GetRegisterClassesCallbacks().Invoke();
+}

@@ -1,0 +1,242 @@
+#include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
+
+#include <algorithm>
+
+namespace
+{
+enum
+{
+    kClassGameObject = 1,
+    kClassComponent = 2,
+    kClassTransform = 4,
+    kClassGameManager = 9,
+    kClassMaterial = 21,
+    kClassTexture = 27,
+    kClassShader = 48,
+    kClassRigidbody2D = 50,
+    kClassCollider2D = 53,
+    kClassRigidbody = 54,
+    kClassAnimator = 95,
+    kClassScriptComponent = 114,
+    kClassTerrainData = 156,
+    kClassCanvas = 223,
+    kClassRectTransform = 224
+};
+
+const SerializationSafeCheckFunctions* gSafeCheck = nullptr;
+
+int NoExecutionOrder(Object&)
+{
+    return 0;
+}
+ScriptExecutionOrderFunction gExecutionOrder = &NoExecutionOrder;
+
+int ExecutionOrderOf(const AwakeFromLoadQueue::Item& item)
+{
+    Object* object = Object::IDToPointer(item.reference.GetInstanceID());
+    if (object == nullptr || !object->IsDerivedFrom(kClassScriptComponent))
+        return 0;
+    return gExecutionOrder(*object);
+}
+
+bool SortItemByInstanceID(const AwakeFromLoadQueue::Item& a, const AwakeFromLoadQueue::Item& b)
+{
+    return a.reference.GetInstanceID() < b.reference.GetInstanceID();
+}
+
+// Resolves through the reference rather than the stored pointer: an earlier hook may have
+// destroyed the object.
+Object* Resolve(const AwakeFromLoadQueue::Item& item)
+{
+    return item.reference;
+}
+}
+
+void SetSerializationSafeCheckFunctions(const SerializationSafeCheckFunctions* functions)
+{
+    gSafeCheck = functions;
+}
+
+ScopedDisableSerializationSafeCheck::ScopedDisableSerializationSafeCheck() : m_Saved(nullptr)
+{
+    if (gSafeCheck != nullptr)
+    {
+        m_Saved = gSafeCheck->getCurrent();
+        gSafeCheck->setCurrent(nullptr);
+    }
+}
+
+ScopedDisableSerializationSafeCheck::~ScopedDisableSerializationSafeCheck()
+{
+    if (gSafeCheck != nullptr)
+        gSafeCheck->setCurrent(m_Saved);
+}
+
+void SetScriptExecutionOrderFunction(ScriptExecutionOrderFunction function)
+{
+    gExecutionOrder = function != nullptr ? function : &NoExecutionOrder;
+}
+
+AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelIdentifier label)
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+        m_ItemArrays[i].set_memory_label(label);
+}
+
+int AwakeFromLoadQueue::DetermineQueueIndex(int classID)
+{
+    if (classID == kClassRectTransform || classID == kClassTransform)
+        return 2;
+    if (classID == kClassScriptComponent)
+        return 13;
+    if (classID == kClassGameObject)
+        return 1;
+    if (classID == kClassTerrainData)
+        return 6;
+    if (classID == kClassAnimator)
+        return 12;
+    if (classID == kClassRigidbody2D || classID == kClassRigidbody)
+        return 9;
+    if (IsDerivedFromImpl::IsDerivedFrom(classID, kClassCollider2D))
+        return 10;
+    if (classID == kClassCanvas)
+        return 8;
+    if (IsDerivedFromImpl::IsDerivedFrom(classID, kClassComponent))
+        return 11;
+    if (IsDerivedFromImpl::IsDerivedFrom(classID, kClassGameManager))
+        return 0;
+    if (classID == kClassMaterial)
+        return 5;
+    if (classID == kClassShader)
+        return 4;
+    if (IsDerivedFromImpl::IsDerivedFrom(classID, kClassTexture))
+        return 3;
+    return 7;
+}
+
+void AwakeFromLoadQueue::Add(Object& object, const TypeTree*, bool, AwakeFromLoadMode)
+{
+    Item item;
+    item.object = &object;
+    item.reference = PPtr<Object>(object.GetInstanceID());
+    item.classID = object.GetClassID();
+    m_ItemArrays[DetermineQueueIndex(item.classID)].push_back(item);
+}
+
+void AwakeFromLoadQueue::Reserve(size_t count)
+{
+    for (int i = 1; i < kMaxQueues; ++i)
+        m_ItemArrays[i].reserve(count);
+}
+
+void AwakeFromLoadQueue::Clear()
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+        ClearQueue(i);
+}
+
+bool AwakeFromLoadQueue::IsEmpty() const
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+        if (!m_ItemArrays[i].empty())
+            return false;
+    return true;
+}
+
+bool AwakeFromLoadQueue::IsInQueue(Object& object) const
+{
+    const dynamic_array<Item>& queue = m_ItemArrays[DetermineQueueIndex(object.GetClassID())];
+    int id = object.GetInstanceID();
+    for (size_t i = 0; i < queue.size(); ++i)
+        if (queue[i].reference.GetInstanceID() == id)
+            return true;
+    return false;
+}
+
+void AwakeFromLoadQueue::ExtractAllObjects(dynamic_array<PPtr<Object> >& out) const
+{
+    for (int q = 0; q < kMaxQueues; ++q)
+        for (size_t i = 0; i < m_ItemArrays[q].size(); ++i)
+            out.push_back(m_ItemArrays[q][i].reference);
+}
+
+void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
+{
+    LockObjectCreation();
+    for (int q = 0; q < kMaxQueues; ++q)
+        for (size_t i = 0; i < m_ItemArrays[q].size(); ++i)
+            Object::RegisterInstanceIDNoLock(m_ItemArrays[q][i].object);
+    UnlockObjectCreation();
+}
+
+void AwakeFromLoadQueue::InvokeAwakeFromLoad(int index, AwakeFromLoadMode mode)
+{
+    ScopedDisableSerializationSafeCheck scope;
+    dynamic_array<Item>& queue = m_ItemArrays[index];
+    for (size_t i = 0; i < queue.size(); ++i)
+    {
+        Object* object = Resolve(queue[i]);
+        if (object != nullptr)
+            object->AwakeFromLoad(mode);
+    }
+}
+
+void AwakeFromLoadQueue::InvokeCheckConsistency(int index)
+{
+    ScopedDisableSerializationSafeCheck scope;
+    dynamic_array<Item>& queue = m_ItemArrays[index];
+    for (size_t i = 0; i < queue.size(); ++i)
+    {
+        Object* object = Resolve(queue[i]);
+        if (object != nullptr)
+            object->CheckConsistency();
+    }
+}
+
+void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad()
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+        PersistentManagerAwakeFromLoad(i, 3);
+}
+
+void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int index, AwakeFromLoadMode mode)
+{
+    dynamic_array<Item>& queue = m_ItemArrays[index];
+    std::sort(queue.begin(), queue.end(), &SortItemByInstanceID);
+    InvokeAwakeFromLoad(index, mode);
+}
+
+bool AwakeFromLoadQueue::SortBehaviourByExecutionOrderAndReverseInstanceID(const Item& a, const Item& b)
+{
+    int orderA = ExecutionOrderOf(a);
+    int orderB = ExecutionOrderOf(b);
+    if (orderA != orderB)
+        return orderA < orderB;
+    return a.reference.GetInstanceID() > b.reference.GetInstanceID();
+}
+
+void AwakeFromLoadQueue::AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsistency)
+{
+    if (checkConsistency)
+    {
+        InvokeCheckConsistency(1);
+        InvokeCheckConsistency(2);
+    }
+    for (int i = 0; i < kMaxQueues; ++i)
+    {
+        if (i == kScriptQueue)
+        {
+            dynamic_array<Item>& scripts = m_ItemArrays[kScriptQueue];
+            std::sort(scripts.begin(), scripts.end(), &SortBehaviourByExecutionOrderAndReverseInstanceID);
+        }
+        if (checkConsistency && i != 1 && i != 2)
+            InvokeCheckConsistency(i);
+        InvokeAwakeFromLoad(i, mode);
+    }
+}
+
+void AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(Object& object, AwakeFromLoadMode mode)
+{
+    ScopedDisableSerializationSafeCheck scope;
+    object.AwakeFromLoad(mode);
+}

@@ -1,0 +1,505 @@
+#include "Runtime/Persistence/Loading/ThreadedObjectLoader.h"
+
+#include <algorithm>
+
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
+#include "Runtime/Persistence/Loading/LoadProgress.h"
+#include "Runtime/Persistence/Loading/TimeSliceAwakeFromLoadQueue.h"
+#include "Runtime/Persistence/SerializedFile/SerializedFile.h"
+
+namespace
+{
+ThreadedObjectLoader* gLoader = nullptr;
+
+const char* const kRecursiveSerializationMessage =
+    "Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# "
+    "classes may not load objects either. See stacktrace.)";
+
+void LogLoadingError(const std::string& message, int instanceID = 0)
+{
+    DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeError, instanceID);
+}
+
+// The instance-ID table is read by the loading thread only under the creation lock.
+Object* FindInMemoryLocked(int instanceID)
+{
+    LockObjectCreation();
+    Object* object = Object::IDToPointer(instanceID);
+    UnlockObjectCreation();
+    return object;
+}
+
+class IntegrationLock
+{
+public:
+    explicit IntegrationLock(PersistentManager& manager) : m_Mutex(manager.GetIntegrationMutex()) { m_Mutex.Lock(); }
+    ~IntegrationLock() { m_Mutex.Unlock(); }
+
+private:
+    Mutex& m_Mutex;
+};
+}
+
+ThreadedObjectLoader* GetThreadedObjectLoader()
+{
+    return gLoader;
+}
+
+void InitThreadedObjectLoader()
+{
+    if (gLoader == nullptr && GetPersistentManagerPtr() != nullptr)
+        new ThreadedObjectLoader(*GetPersistentManagerPtr());
+}
+
+void CleanupThreadedObjectLoader()
+{
+    delete gLoader;
+}
+
+ThreadedObjectLoader::ThreadedObjectLoader(PersistentManager& manager) : m_Manager(manager), m_QueuedCount(0)
+{
+    m_Manager.SetObjectLoader(this);
+    gLoader = this;
+}
+
+ThreadedObjectLoader::~ThreadedObjectLoader()
+{
+    if (m_Manager.GetObjectLoader() == this)
+        m_Manager.SetObjectLoader(nullptr);
+    if (gLoader == this)
+        gLoader = nullptr;
+    // Objects never integrated are known to nobody else.
+    LockObjectCreation();
+    for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
+        delete_object_internal(it->second.object);
+    UnlockObjectCreation();
+    m_ActivationQueue.clear();
+}
+
+void ThreadedObjectLoader::EraseEntry(ActivationQueue::iterator it)
+{
+    m_ActivationQueue.erase(it);
+    m_QueuedCount.store(m_ActivationQueue.size());
+}
+
+Object* ThreadedObjectLoader::ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier,
+                                                    int instanceID)
+{
+    int classID = 0;
+    LocalSerializedObjectIdentifier script;
+    MemLabelIdentifier label = kMemBaseObject;
+    if (!file.GetProduceData(identifier.localIdentifierInFile, classID, script, label))
+        return nullptr;
+    Object* object = Object::Produce(classID, instanceID, label, kCreateObjectFromNonMainThread);
+    if (object == nullptr)
+        LogLoadingError(Format("Could not produce class with ID %d.", classID));
+    return object;
+}
+
+ThreadedAwakeData* ThreadedObjectLoader::CreateThreadActivationQueueEntry(SerializedFile& file,
+                                                                          const SerializedObjectIdentifier& identifier,
+                                                                          int instanceID, bool loadStarted)
+{
+    IntegrationLock lock(m_Manager);
+    ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
+    if (found != m_ActivationQueue.end())
+    {
+        if (loadStarted)
+            found->second.loadStarted = true;
+        return &found->second;
+    }
+    Object* object = ProduceObjectInternal(file, identifier, instanceID);
+    if (object == nullptr)
+        return nullptr;
+    ThreadedAwakeData data = {instanceID, nullptr, object, false, false, loadStarted};
+    ThreadedAwakeData& stored = m_ActivationQueue[instanceID];
+    stored = data;
+    m_QueuedCount.store(m_ActivationQueue.size());
+    return &stored;
+}
+
+void ThreadedObjectLoader::PostReadActivationQueue(int instanceID, const TypeTree* typeTree, bool typeTreeChanged)
+{
+    IntegrationLock lock(m_Manager);
+    ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
+    if (found == m_ActivationQueue.end())
+        return;
+    found->second.object->AwakeFromLoadThreaded();
+    found->second.typeTree = typeTree;
+    found->second.typeTreeChanged = typeTreeChanged;
+    found->second.readComplete = true;
+}
+
+// The caller holds the persistent-manager mutex, which keeps the entry alive during the read.
+void ThreadedObjectLoader::ReadIntoEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
+                                         ThreadedAwakeData& entry, bool persistent, LoadProgress* progress)
+{
+    Object* object = entry.object;
+    int instanceID = entry.instanceID;
+    const TypeTree* typeTree = nullptr;
+    bool typeTreeChanged = false;
+    m_Manager.SetActiveNameSpace(identifier.serializedFileIndex, kLoadingNameSpace);
+    file.ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, persistent, &typeTree,
+                    &typeTreeChanged, *object);
+    m_Manager.ClearActiveNameSpace(kLoadingNameSpace);
+    PostReadActivationQueue(instanceID, typeTree, typeTreeChanged);
+    if (progress != nullptr)
+        progress->DidReadObject(*object);
+}
+
+Object* ThreadedObjectLoader::ReadObjectThreaded(int instanceID)
+{
+    Mutex::AutoLock lock(m_Manager.GetMutex());
+    {
+        IntegrationLock integration(m_Manager);
+        ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
+        if (found != m_ActivationQueue.end() && found->second.loadStarted)
+            return found->second.object;
+    }
+    SerializedObjectIdentifier identifier;
+    if (!m_Manager.GetRemapperInternal().InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return nullptr;
+    SerializedFile* file =
+        m_Manager.GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    if (file == nullptr)
+        return nullptr;
+    ThreadedAwakeData* entry = CreateThreadActivationQueueEntry(*file, identifier, instanceID, true);
+    if (entry == nullptr)
+        return nullptr;
+    Object* object = entry->object;
+    ReadIntoEntry(*file, identifier, *entry, true, nullptr);
+    return object;
+}
+
+Object* ThreadedObjectLoader::IntegrateObjectAndUnlockIntegrationMutexInternal(int instanceID)
+{
+    Mutex& integration = m_Manager.GetIntegrationMutex();
+    ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
+    if (found == m_ActivationQueue.end() || !found->second.readComplete)
+    {
+        integration.Unlock();
+        return nullptr;
+    }
+    Object* object = found->second.object;
+    EraseEntry(found);
+    Object::RegisterInstanceID(object);
+    integration.Unlock();
+    // Awake code may load further objects: the mutex is already released.
+    AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(*object, 3);
+    return object;
+}
+
+Object* ThreadedObjectLoader::ReadObject(int instanceID)
+{
+    // Only the main thread may enter objects in the instance-ID table, which it reads without a
+    // lock; elsewhere the object is read into the activation queue and integrated later.
+    const bool mainThread = Thread::CurrentThreadIsMainThread();
+    if (mainThread)
+    {
+        m_Manager.GetIntegrationMutex().Lock();
+        if (Object* integrated = IntegrateObjectAndUnlockIntegrationMutexInternal(instanceID))
+            return integrated;
+    }
+
+    Mutex::AutoLock lock(m_Manager.GetMutex());
+    if (m_Manager.GetActiveNameSpace(kLoadingNameSpace) != -1)
+    {
+        LogLoadingError(kRecursiveSerializationMessage);
+        return nullptr;
+    }
+    // Reading an object that is already in memory would make a second one under the same ID.
+    if (Object* inMemory = FindInMemoryLocked(instanceID))
+        return inMemory;
+    if (!mainThread)
+    {
+        Object* queued = ReadObjectThreaded(instanceID);
+        LoadRemainingPreallocatedObjectsInternal();
+        return queued;
+    }
+    Object* object = ReadObjectThreaded(instanceID);
+    if (object != nullptr)
+        LoadAndIntegrateAllPreallocatedObjects();
+    return object;
+}
+
+Object* ThreadedObjectLoader::GetFromActivationQueue(int instanceID)
+{
+    IntegrationLock lock(m_Manager);
+    ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
+    return found != m_ActivationQueue.end() ? found->second.object : nullptr;
+}
+
+Object* ThreadedObjectLoader::GetPartiallyLoadedObject(int instanceID)
+{
+    IntegrationLock lock(m_Manager);
+    ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
+    return found != m_ActivationQueue.end() && found->second.readComplete ? found->second.object : nullptr;
+}
+
+bool ThreadedObjectLoader::HasPreallocatedObjects()
+{
+    IntegrationLock lock(m_Manager);
+    for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
+        if (!it->second.loadStarted)
+            return true;
+    return false;
+}
+
+Object* ThreadedObjectLoader::PreallocateObjectThreaded(int instanceID)
+{
+    // Taken in the documented order; callers normally hold it already.
+    Mutex::AutoLock lock(m_Manager.GetMutex());
+    IntegrationLock integration(m_Manager);
+    if (Object* inMemory = FindInMemoryLocked(instanceID))
+        return inMemory;
+    ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
+    if (found != m_ActivationQueue.end())
+        return found->second.object;
+
+    SerializedObjectIdentifier identifier;
+    if (!m_Manager.GetRemapperInternal().InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return nullptr;
+    SerializedFile* file =
+        m_Manager.GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    if (file == nullptr)
+        return nullptr;
+    ThreadedAwakeData* entry = CreateThreadActivationQueueEntry(*file, identifier, instanceID, false);
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+void ThreadedObjectLoader::LoadRemainingPreallocatedObjectsInternal()
+{
+    dynamic_array<int> shells(kMemTempAlloc);
+    while (!m_Manager.IsAborting())
+    {
+        shells.resize_uninitialized(0);
+        shells.reserve(100);
+        {
+            IntegrationLock lock(m_Manager);
+            for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
+                if (!it->second.loadStarted)
+                    shells.push_back(it->first);
+        }
+        if (shells.empty())
+            return;
+        // Entries may be read in any order; sorted, a file is read front to back.
+        std::sort(shells.begin(), shells.end());
+        for (size_t i = 0; i < shells.size() && !m_Manager.IsAborting(); ++i)
+            ReadObjectThreaded(shells[i]);
+    }
+}
+
+void ThreadedObjectLoader::LoadAndIntegrateAllPreallocatedObjects()
+{
+    Mutex::AutoLock lock(m_Manager.GetMutex());
+    while (HasThreadedObjectsToIntegrate())
+    {
+        LoadRemainingPreallocatedObjectsInternal();
+        IntegrateAllThreadedObjects();
+    }
+}
+
+void ThreadedObjectLoader::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue)
+{
+    IntegrationLock lock(m_Manager);
+    queue.Reserve(m_ActivationQueue.size());
+    for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
+        queue.Add(*it->second.object, it->second.typeTree, it->second.typeTreeChanged);
+    m_ActivationQueue.clear();
+    m_QueuedCount.store(0);
+}
+
+void ThreadedObjectLoader::ExtractAwakeFromLoadQueue(const int* ids, size_t count, AwakeFromLoadQueue& queue)
+{
+    IntegrationLock lock(m_Manager);
+    queue.Reserve(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        ActivationQueue::iterator found = m_ActivationQueue.find(ids[i]);
+        if (found == m_ActivationQueue.end())
+            continue;
+        queue.Add(*found->second.object, found->second.typeTree, found->second.typeTreeChanged);
+        EraseEntry(found);
+    }
+}
+
+void ThreadedObjectLoader::ExtractTimeSliceAwakeFromLoadQueue(TimeSliceAwakeFromLoadQueue& queue)
+{
+    IntegrationLock lock(m_Manager);
+    dynamic_array<int> byQueue[AwakeFromLoadQueue::kMaxQueues];
+    for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
+    {
+        int index = AwakeFromLoadQueue::DetermineQueueIndex(it->second.object->GetClassID());
+        byQueue[index].push_back(it->first);
+    }
+    for (int q = 0; q < AwakeFromLoadQueue::kMaxQueues; ++q)
+        for (size_t i = 0; i < byQueue[q].size(); ++i)
+            queue.AddInstanceID(byQueue[q][i]);
+}
+
+void ThreadedObjectLoader::IntegrateAllThreadedObjects()
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    ExtractAwakeFromLoadQueue(queue);
+    queue.RegisterObjectInstanceIDs();
+    queue.PersistentManagerAwakeFromLoad();
+}
+
+void ThreadedObjectLoader::CheckInstanceIDsLoaded(int* ids, size_t count)
+{
+    {
+        IntegrationLock lock(m_Manager);
+        dynamic_array<int> queued(kMemTempAlloc);
+        queued.reserve(m_ActivationQueue.size());
+        for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
+            queued.push_back(it->first);
+        std::sort(queued.begin(), queued.end());
+        for (size_t i = 0; i < count; ++i)
+            if (std::binary_search(queued.begin(), queued.end(), ids[i]))
+                ids[i] = 0;
+    }
+    LockObjectCreation();
+    Object::CheckInstanceIDsLoaded(ids, count);
+    UnlockObjectCreation();
+}
+
+void ThreadedObjectLoader::LoadObjectsThreaded(const int* ids, size_t count, LoadProgress& progress)
+{
+    if (count == 0)
+        return;
+    Mutex::AutoLock lock(m_Manager.GetMutex());
+    dynamic_array<int> pending(kMemTempAlloc);
+    pending.assign(ids, ids + count);
+    CheckInstanceIDsLoaded(pending.data(), count);
+
+    for (size_t i = 0; i < count && !m_Manager.IsAborting(); ++i)
+    {
+        progress.BeginProcessItem(1);
+        int instanceID = pending[i];
+        if (instanceID == 0)
+            continue;
+        SerializedObjectIdentifier identifier;
+        if (!m_Manager.GetRemapperInternal().InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+            continue;
+        SerializedFile* file = m_Manager.GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex,
+                                                                                   identifier.localIdentifierInFile);
+        if (file == nullptr)
+            continue;
+        ThreadedAwakeData* entry = CreateThreadActivationQueueEntry(*file, identifier, instanceID, true);
+        if (entry == nullptr)
+            continue;
+        ReadIntoEntry(*file, identifier, *entry, true, &progress);
+    }
+    LoadRemainingPreallocatedObjectsInternal();
+}
+
+int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, const int64_t* fileIDs, int* instanceIDs,
+                                                     int count, bool preallocate, LoadProgress& progress)
+{
+    Mutex::AutoLock lock(m_Manager.GetMutex());
+    const int fileIndex = m_Manager.InsertPathNameInternal(path, true);
+    SerializedFile* file = m_Manager.GetSerializedFileInternal(fileIndex);
+    if (file == nullptr)
+        return kLoadFileCannotOpen;
+
+    dynamic_array<int64_t> allFileIDs(kMemTempAlloc);
+    dynamic_array<int> allInstanceIDs(kMemTempAlloc);
+    size_t n;
+    if (count == -1)
+    {
+        file->GetAllFileIDs(allFileIDs);
+        n = allFileIDs.size();
+        allInstanceIDs.resize_initialized(n, 0);
+        fileIDs = allFileIDs.data();
+        instanceIDs = allInstanceIDs.data();
+        progress.totalItems += (float)n;
+    }
+    else
+        n = count > 0 && fileIDs != nullptr && instanceIDs != nullptr ? (size_t)count : 0;
+
+    Remapper& remapper = m_Manager.GetRemapperInternal();
+    bool rangeOpen = false;
+    if (preallocate && n > 0)
+    {
+        int64_t largest = 0;
+        int64_t smallest = fileIDs[0];
+        for (size_t i = 0; i < n; ++i)
+        {
+            largest = std::max(largest, fileIDs[i]);
+            smallest = std::min(smallest, fileIDs[i]);
+        }
+        int first = 0;
+        // Refused when an identifier is negative or the range would pass the 32-bit ID space;
+        // the IDs then come from the maps like any other file's.
+        rangeOpen = remapper.SetupRemappingRange(fileIndex, smallest, largest, first);
+        if (rangeOpen)
+            for (size_t i = 0; i < n; ++i)
+                instanceIDs[i] = first + 2 * (int32_t)(uint32_t)fileIDs[i];
+    }
+    if (!rangeOpen)
+    {
+        for (size_t i = 0; i < n; ++i)
+            instanceIDs[i] = remapper.GetOrGenerateMemoryID(SerializedObjectIdentifier(fileIndex, fileIDs[i]));
+        CheckInstanceIDsLoaded(instanceIDs, n);
+    }
+
+    for (size_t i = 0; i < n && !m_Manager.IsAborting(); ++i)
+    {
+        progress.BeginProcessItem(1);
+        if (instanceIDs[i] == 0)
+            continue;
+        SerializedObjectIdentifier identifier(fileIndex, fileIDs[i]);
+        if (!file->IsAvailable(fileIDs[i]))
+            continue;
+        ThreadedAwakeData* entry = CreateThreadActivationQueueEntry(*file, identifier, instanceIDs[i], true);
+        if (entry == nullptr)
+            continue;
+        ReadIntoEntry(*file, identifier, *entry, !rangeOpen, &progress);
+    }
+    LoadRemainingPreallocatedObjectsInternal();
+    if (rangeOpen)
+        remapper.ClearRemappingRange();
+    return kLoadFileOK;
+}
+
+int ThreadedObjectLoader::LoadFileCompletely(const std::string& path)
+{
+    Mutex::AutoLock lock(m_Manager.GetMutex());
+    LoadProgress progress;
+    int result = LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, progress);
+    IntegrateAllThreadedObjects();
+    return result;
+}
+
+bool ThreadedObjectLoader::ReloadFromDisk(Object& object)
+{
+    Mutex::AutoLock lock(m_Manager.GetMutex());
+    const int instanceID = object.GetInstanceID();
+    SerializedObjectIdentifier identifier;
+    if (!m_Manager.GetRemapperInternal().InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+    {
+        LogLoadingError("Trying to reload asset from disk that is not stored on disk", instanceID);
+        return false;
+    }
+    SerializedFile* file =
+        m_Manager.GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    if (file == nullptr)
+    {
+        LogLoadingError("Trying to reload asset but can't find object on disk", instanceID);
+        return false;
+    }
+    const TypeTree* typeTree = nullptr;
+    bool typeTreeChanged = false;
+    m_Manager.SetActiveNameSpace(identifier.serializedFileIndex, kLoadingNameSpace);
+    file->ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, true, &typeTree, &typeTreeChanged,
+                     object);
+    object.AwakeFromLoadThreaded();
+    m_Manager.ClearActiveNameSpace(kLoadingNameSpace);
+    AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(object, 3);
+    LoadAndIntegrateAllPreallocatedObjects();
+    return true;
+}

@@ -1,0 +1,210 @@
+#pragma once
+// One serialized file as the player sees it: header and metadata read once, then queried and read
+// object by object. Every offset and count in the file is outside input: each field is checked
+// against the end of the metadata block, and each count against the bytes left, before use.
+#include <stddef.h>
+
+#include <atomic>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/core_string.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
+#include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/SerializeTypes.h"
+
+class CacheReaderBase;
+class TypeTree;
+
+enum
+{
+    kSerializedFileHeaderSize = 20,
+    kSerializedFileLatestVersion = 17,
+    kSerializedFileTargetPlatform = 34,
+    kSerializedFileMaxClassID = 65536,
+    kScriptComponentClassID = 114,
+    kBuiltinScriptReplacementClassID = 218,
+    kAllClassIDsBitCount = 327
+};
+
+// ReadHeader results.
+enum
+{
+    kSerializedFileReadOK = 0,
+    kSerializedFileReadError = -1,
+    kSerializedFileTooNew = 1
+};
+
+// Options understood by the reader (they travel with the transfer flags).
+enum
+{
+    kSerializedFileOptionAlwaysSet = 0x100,
+    kSerializedFileOptionSwapBytes = 0x200,
+    kSerializedFileOptionLoadFromNonMainThread = 0x800000,
+    kSerializedFileOptionBuiltinResources = 0x1000000,
+    kSerializedFileOptionGenerateTree = 0x2000
+};
+
+extern const char* const kOstraTextMagicString;       // "%YAML 1.1"
+extern const char* const kAssetBundleVersionNumber;   // "2"
+extern const char* const kSerializedFileEngineVersion; // "5.4.4p2"
+extern const char* const kBuiltinDefaultResourcesPath; // "library/ostra default resources"
+
+inline bool HasScriptTypeIndex(int version) { return version > 10; }
+inline bool HasTypeTreeHashes(int version) { return version > 12; }
+inline bool CanHaveStrippedObject(int version) { return version == 15 || version == 16; }
+inline bool IsTypeIDScript(int typeID) { return typeID < 0; }
+
+struct FileIdentifier
+{
+    core::string pathName;
+    SInt32 type;
+    UInt32 guid[4];
+    FileIdentifier() : type(0) { guid[0] = guid[1] = guid[2] = guid[3] = 0; }
+};
+
+// Reads one 32-bit header or metadata field and advances; false (cursor kept) when it would
+// pass `end`.
+template<bool kSwap, class T>
+bool ReadHeaderCache(T& value, const UInt8*& cursor, const UInt8* end);
+// Moves the cursor to the next multiple of 4 counted from `start`; false when that passes `end`.
+bool Read4Alignment(const UInt8* start, const UInt8*& cursor, const UInt8* end);
+void Write4Alignment(dynamic_array<UInt8>& bytes);
+// A path ID: int64 after alignment from version 14, sign-extended int32 before. `value` is 0
+// and the result false when it does not fit.
+template<bool kSwap>
+bool ReadLocalIdentifier(int version, const UInt8* start, const UInt8*& cursor, const UInt8* end, SInt64& value);
+int RemapClassIDToNewClassID(int classID, bool flag = false);
+int RemapDavaVurudirovToBuiltinClassID(const FileIdentifier& file, SInt64 localID);
+
+// True when the file starts with kOstraTextMagicString.
+bool IsSerializedFileTextFile(const core::string& path);
+
+// Joins a path that a file names to the folder it is resolved in; false (and `out` empty) for a
+// path that is absolute, empty or would leave the folder through "..".
+bool ResolveSerializedFilePathInFolder(const core::string& folder, const core::string& pathName, core::string& out);
+
+class SerializedFile
+{
+public:
+    struct ObjectInfo
+    {
+        UInt32 byteStart; // absolute within the file: data offset already added
+        UInt32 byteSize;
+        SInt32 typeID;    // type-list position from version 17, the stored type ID before
+        SInt16 classID;
+        SInt16 scriptTypeIndex;
+        UInt8 stripped;
+        ObjectInfo() : byteStart(0), byteSize(0), typeID(0), classID(0), scriptTypeIndex(-1), stripped(0) {}
+    };
+
+    class Type
+    {
+    public:
+        enum { kNotCompared = -1, kCompatible = 0, kDiffers = 1 };
+        Type() : m_OldType(nullptr), m_State(kNotCompared) {}
+        ~Type();
+        Type(const Type&) = delete;
+        Type& operator=(const Type&) = delete;
+
+        // Takes ownership; a previous tree is deleted.
+        void SetOldType(TypeTree* tree);
+        void SetOldTypeHash(const Hash128& hash) { m_OldTypeHash = hash; }
+        void CompareAgainstNewType(const TypeTree* tree);
+        template<bool kSwap>
+        bool ReadType(int version, bool hasTypeTrees, bool isScriptType, const UInt8*& cursor, const UInt8* end);
+
+        const Hash128& GetScriptID() const { return m_ScriptID; }
+        const Hash128& GetOldTypeHash() const { return m_OldTypeHash; }
+        const TypeTree* GetOldType() const { return m_OldType; }
+        int GetState() const { return m_State; }
+
+    private:
+        Hash128 m_ScriptID;
+        Hash128 m_OldTypeHash;
+        TypeTree* m_OldType;
+        int m_State;
+    };
+
+    typedef std::pair<SInt64, ObjectInfo> ObjectEntry;
+
+    SerializedFile();
+    SerializedFile(const SerializedFile&) = delete;
+    SerializedFile& operator=(const SerializedFile&) = delete;
+
+    // Opens `path` and reads header and metadata. readEnd 0xFFFFFFFF means the file's length.
+    int InitializeRead(const core::string& path, ResourceImageGroup& images, size_t cacheBlockSize, size_t cacheCount,
+                       TransferInstructionFlags options, UInt32 readOffset = 0, UInt32 readEnd = 0xFFFFFFFFu);
+    // The same over a reader the caller built (taken over, also on failure).
+    int InitializeRead(CacheReaderBase* reader, ResourceImageGroup& images, TransferInstructionFlags options,
+                       UInt32 readOffset = 0, UInt32 readEnd = 0xFFFFFFFFu);
+    int FinalizeInit(TransferInstructionFlags options);
+    int ReadHeader();
+    template<bool kSwap>
+    bool ReadMetadata(int version, UInt32 dataOffset, const UInt8* data, size_t size, UInt32 dataEnd);
+
+    // Fills `object` from the stored bytes of `pathID`; nothing happens for an unknown ID.
+    void ReadObject(SInt64 pathID, ObjectCreationMode mode, bool isPersistent, const TypeTree** oldType,
+                    bool* readTolerantly, Object& object);
+
+    bool IsAvailable(SInt64 pathID) const { return Find(pathID) != nullptr; }
+    // These three require an available path ID.
+    int GetClassID(SInt64 pathID) const { return Find(pathID)->classID; }
+    UInt32 GetByteStart(SInt64 pathID) const { return Find(pathID)->byteStart; }
+    UInt32 GetByteSize(SInt64 pathID) const { return Find(pathID)->byteSize; }
+    const TypeTree* GetTypeTree(SInt64 pathID) const;
+    bool GetProduceData(SInt64 pathID, int& classID, LocalSerializedObjectIdentifier& script,
+                        MemLabelIdentifier& label) const;
+    SInt64 GetHighestID() const { return m_Objects.empty() ? 0 : m_Objects.back().first; }
+    std::vector<bool> GetAllClassIDs() const;
+    void GetAllFileIDs(dynamic_array<SInt64>& ids) const;
+    void GetAllFileIDsUnchecked(dynamic_array<SInt64>& ids) const;
+    void AddExternalRef(const FileIdentifier& file) { m_Externals.push_back(file); }
+
+    void Retain() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
+    void Release();
+
+    const std::vector<ObjectEntry>& GetObjects() const { return m_Objects; }
+    const std::map<int, Type>& GetTypes() const { return m_Types; }
+    const std::vector<FileIdentifier>& GetExternals() const { return m_Externals; }
+    const dynamic_array<LocalSerializedObjectIdentifier>& GetScriptTypes() const { return m_ScriptTypes; }
+    bool ShouldSwapBytes() const { return m_SwapBytes; }
+    bool HasTypeTrees() const { return m_HasTypeTrees; }
+    int GetTargetPlatform() const { return m_TargetPlatform; }
+    int GetVersion() const { return m_Version; }
+    TransferInstructionFlags GetOptions() const { return m_Options; }
+    core::string GetPathName() const;
+
+private:
+    ~SerializedFile();
+    const ObjectInfo* Find(SInt64 pathID) const;
+    ObjectInfo* Find(SInt64 pathID);
+    bool ExtractLegacyScriptReferences();
+    void PatchRemapDeprecatedClasses();
+    template<bool kSwap>
+    bool ReadTypeList(int version, const UInt8* start, const UInt8*& cursor, const UInt8* end,
+                      std::vector<ObjectInfo>& forward);
+    void ReportMismatch(const ObjectInfo& info, const Object& object, size_t bytesRead) const;
+
+    std::map<int, Type> m_Types;
+    UInt32 m_ReadOffset;
+    UInt32 m_ReadEnd;
+    std::vector<ObjectEntry> m_Objects;
+    bool m_SwapBytes;
+    TransferInstructionFlags m_Options;
+    bool m_HasTypeTrees;
+    int m_TargetPlatform;
+    UInt32 m_TargetSubWord : 31;
+    UInt32 m_TargetSubFlag : 1;
+    MemLabelIdentifier m_ObjectMemLabel;
+    dynamic_array<LocalSerializedObjectIdentifier> m_ScriptTypes;
+    std::vector<FileIdentifier> m_Externals;
+    CacheReaderBase* m_Reader;
+    ResourceImageGroup m_ResourceImages;
+    std::atomic<int> m_RefCount;
+    int m_Version;
+};

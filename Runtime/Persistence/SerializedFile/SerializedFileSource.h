@@ -1,0 +1,68 @@
+#pragma once
+// Where a serialized file's bytes come from. Opening a file by path goes through this one place,
+// so the reader does not care whether the bytes come from a plain file or a mounted file system.
+#include <stddef.h>
+
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/SerializeTypes.h"
+
+// A block reader over the file at `path` (a reader whose length is 0 when it cannot be opened):
+// through the mounted file system when there is one, else straight from the disk.
+CacheReaderBase* OpenSerializedFileSource(const core::string& path, size_t cacheBlockSize, size_t cacheCount);
+
+class File;
+
+// A file of the mounted file system read in blocks, two blocks kept in memory.
+class FileSystemCacherRead : public CacheReaderBase
+{
+public:
+    FileSystemCacherRead(const core::string& path, size_t cacheSize);
+    ~FileSystemCacherRead() override;
+    FileSystemCacherRead(const FileSystemCacherRead&) = delete;
+    FileSystemCacherRead& operator=(const FileSystemCacherRead&) = delete;
+
+    bool DirectRead(void* dst, size_t position, size_t size) override;
+    bool LockCacheBlock(size_t block, unsigned char** begin, unsigned char** end) override;
+    void UnlockCacheBlock(size_t block) override;
+    size_t GetCacheSize() const override { return m_CacheSize; }
+    core::string GetPathName() const override { return m_Path; }
+    size_t GetFileLength() const override { return m_FileSize; }
+
+private:
+    struct CacheBlock
+    {
+        dynamic_array<UInt8> memory;
+        size_t block; // (size_t)-1 when empty
+        size_t validSize;
+        bool locked;
+    };
+    bool ReadAt(void* dst, size_t position, size_t size);
+
+    File* m_File;
+    size_t m_CacheSize;
+    size_t m_FileSize;
+    core::string m_Path;
+    CacheBlock m_Blocks[2];
+    int m_NextVictim;
+};
+
+// A block reader over bytes it owns, for files already in memory.
+class SerializedFileMemorySource : public CacheReaderBase
+{
+public:
+    SerializedFileMemorySource(const void* bytes, size_t size, const core::string& pathName,
+                               size_t blockSize = 4096);
+    bool DirectRead(void* dst, size_t position, size_t size) override;
+    bool LockCacheBlock(size_t block, unsigned char** begin, unsigned char** end) override;
+    void UnlockCacheBlock(size_t block) override {}
+    size_t GetCacheSize() const override { return m_BlockSize; }
+    core::string GetPathName() const override { return m_PathName; }
+    size_t GetFileLength() const override { return m_Data.size(); }
+    void* GetAddressOfMemory() override { return m_Data.data(); }
+
+private:
+    dynamic_array<UInt8> m_Data;
+    core::string m_PathName;
+    size_t m_BlockSize;
+};

@@ -1,0 +1,111 @@
+#pragma once
+// Pointers inside relocatable blobs.
+//
+// Stored form, decided once for every host: an OffsetPtr is a signed 32-bit byte distance from
+// the pointer's own address to its target, 0 meaning null. It stays 4 bytes on 64-bit hosts, so
+// a blob written for the 32-bit target (the running platform's layout) is used in place on any
+// host. Structures kept in blobs therefore hold no raw pointers or size_t members: counts are
+// UInt32 and links are OffsetPtrs. Blobs made for a 64-bit target store each pointer in 8 bytes
+// (BlobWrite); those are meant for that target only and are not used in place here.
+#include <stddef.h>
+#include <stdint.h>
+
+#include "Runtime/Serialize/SerializeTypes.h"
+
+// Reports a target further than a 32-bit distance away (only possible between separate
+// allocations on a 64-bit host); the pointer then stays null rather than pointing elsewhere.
+void ReportOffsetPtrOutOfRange();
+
+template<class T>
+class OffsetPtr
+{
+public:
+    typedef T value_type;
+
+    OffsetPtr() : m_Offset(0) {}
+    // A copy keeps the target, not the distance, which would point elsewhere from a new address.
+    OffsetPtr(const OffsetPtr& other) : m_Offset(0) { Set(other.Get()); }
+    OffsetPtr& operator=(const OffsetPtr& other)
+    {
+        Set(other.Get());
+        return *this;
+    }
+    OffsetPtr& operator=(T* target)
+    {
+        Set(target);
+        return *this;
+    }
+
+    void Set(T* target)
+    {
+        if (target == nullptr)
+        {
+            m_Offset = 0;
+            return;
+        }
+        const intptr_t distance = (intptr_t)((uintptr_t)target - (uintptr_t)this);
+        if (distance < INT32_MIN || distance > INT32_MAX)
+        {
+            ReportOffsetPtrOutOfRange();
+            m_Offset = 0;
+            return;
+        }
+        m_Offset = (SInt32)distance;
+    }
+    T* Get() const { return m_Offset == 0 ? nullptr : (T*)((uintptr_t)this + (intptr_t)m_Offset); }
+    bool IsNull() const { return m_Offset == 0; }
+    SInt32 GetOffset() const { return m_Offset; }
+
+    T& operator*() const { return *Get(); }
+    T* operator->() const { return Get(); }
+    T& operator[](size_t i) const { return Get()[i]; }
+
+private:
+    SInt32 m_Offset;
+};
+
+static_assert(sizeof(OffsetPtr<int>) == 4, "offset pointers are 32-bit on every host");
+
+// An array in a blob: a UInt32 count (an ordinary field of the structure, transferred before)
+// and an OffsetPtr to the first element. This binds the two for one transfer.
+template<class T>
+class OffsetPtrArrayTransfer
+{
+public:
+    typedef T value_type;
+    OffsetPtrArrayTransfer(OffsetPtr<T>& data, UInt32& size, void* allocator = nullptr)
+        : m_Data(data), m_Size(size), m_Allocator(allocator)
+    {
+    }
+    T* begin() const { return m_Data.Get(); }
+    UInt32 size() const { return m_Size; }
+    OffsetPtr<T>& GetPtr() { return m_Data; }
+    void* GetAllocator() const { return m_Allocator; }
+
+private:
+    OffsetPtr<T>& m_Data;
+    UInt32& m_Size;
+    void* m_Allocator;
+};
+
+// A fixed-size array transferred element by element.
+template<class T, size_t N>
+class StaticArrayTransfer
+{
+public:
+    typedef T value_type;
+    explicit StaticArrayTransfer(T (&data)[N]) : m_Data(data) {}
+    T* begin() const { return m_Data; }
+    static size_t size() { return N; }
+
+private:
+    T* m_Data;
+};
+
+// The alignment of a structure in a blob is that of its widest member unless the structure
+// asks for more (the four-float vector, quaternion and transform types ask for 8).
+template<class T>
+struct BlobTypeAlignment
+{
+    enum { value = 1 };
+};

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/ObjectModel/Objects/ClassTable.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Objects/RegisterAllClasses.h"
+
+// Whatever the core list and the modules register must agree with the class table: IDs, names,
+// bases and flags are part of the data format.
+TEST(RegisterAllClasses, RegisteredClassesAgreeWithTheClassTable)
+{
+    Object::StaticInitialize();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+
+    const int core[] = {1, 2, 3, 4, 224, 6, 8, 9, 18, 78, 98, 130};
+    for (int classID : core)
+        EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
+    EXPECT_TRUE(Object::IsClassIDRegistered(0));
+
+    for (int classID = 1; classID < Object::ms_MaxClassID; ++classID)
+    {
+        RTTI* rtti = Object::ClassIDToRTTI(classID);
+        if (rtti == nullptr)
+            continue;
+        SCOPED_TRACE(classID);
+        const ClassTableEntry* entry = FindClassTableEntry(classID);
+        ASSERT_NE(nullptr, entry);
+        EXPECT_STREQ(entry->name, rtti->className);
+        EXPECT_EQ(entry->baseClassID, Object::GetSuperClassID(classID));
+        EXPECT_EQ(entry->isAbstract, rtti->isAbstract);
+        EXPECT_EQ(entry->isSealed, rtti->isSealed);
+        EXPECT_EQ(classID, Object::StringToClassID(entry->name));
+        EXPECT_EQ(entry->isAbstract, rtti->factory == nullptr);
+    }
+    Object::CleanupAllClasses();
+    Object::StaticDestroy();
+}

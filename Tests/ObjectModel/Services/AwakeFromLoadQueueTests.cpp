@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ObjectModel/ObjectTestSupport.h"
+#include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
+
+namespace
+{
+std::vector<std::string> gLog;
+int gDestroyOnAwake = 0;
+
+// An object that claims whatever class ID the test gives it and records its hooks.
+class AwakeProbe : public NamedObject
+{
+public:
+    AwakeProbe(int classID, const char* tag, int executionOrder = 0)
+        : NamedObject(kMemBaseObject, kCreateObjectDefault), m_ClassID(classID), m_Tag(tag), m_ExecutionOrder(executionOrder)
+    {
+    }
+    int GetClassIDVirtualInternal() const override { return m_ClassID; }
+    void AwakeFromLoad(AwakeFromLoadMode mode) override
+    {
+        gLog.push_back("awake " + m_Tag + " " + std::to_string(mode));
+        if (gDestroyOnAwake != 0)
+        {
+            Object* victim = Object::IDToPointer(gDestroyOnAwake);
+            gDestroyOnAwake = 0;
+            delete_object_internal(victim);
+        }
+    }
+    void CheckConsistency() override { gLog.push_back("check " + m_Tag); }
+
+    int m_ClassID;
+    std::string m_Tag;
+    int m_ExecutionOrder;
+};
+
+int ProbeExecutionOrder(Object& object)
+{
+    return static_cast<AwakeProbe&>(object).m_ExecutionOrder;
+}
+
+class AwakeFromLoadQueueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterWholeClassTableForTests();
+        gLog.clear();
+        gDestroyOnAwake = 0;
+        SetScriptExecutionOrderFunction(&ProbeExecutionOrder);
+    }
+    void TearDown() override
+    {
+        for (int id : m_IDs)
+            delete_object_internal(Object::IDToPointer(id));
+        SetScriptExecutionOrderFunction(nullptr);
+        Object::StaticDestroy();
+    }
+    AwakeProbe* Make(int classID, const char* tag, int executionOrder = 0)
+    {
+        AwakeProbe* probe = new (kMemBaseObject, kDefaultMemoryAlignment, "", __LINE__) AwakeProbe(classID, tag, executionOrder);
+        Object::AllocateAndAssignInstanceID(probe);
+        m_IDs.push_back(probe->GetInstanceID());
+        return probe;
+    }
+    std::vector<int> m_IDs;
+};
+
+TEST_F(AwakeFromLoadQueueTest, ClassesGoToTheirQueues)
+{
+    const int cases[][2] = {
+        {224, 2}, {4, 2},   {114, 13}, {1, 1},   {156, 6},  {95, 12}, {50, 9},  {54, 9},
+        {61, 10}, {223, 8}, {23, 11},  {5, 0},   {21, 5},   {48, 4},  {28, 3},  {49, 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c[1], AwakeFromLoadQueue::DetermineQueueIndex(c[0])) << "class " << c[0];
+}
+
+TEST_F(AwakeFromLoadQueueTest, ActivationOrderChecksGameObjectsAndTransformsFirstAndSortsScripts)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*Make(114, "script0", 0));
+    queue.Add(*Make(23, "renderer"));
+    queue.Add(*Make(224, "rect"));
+    queue.Add(*Make(114, "scriptA", -100));
+    queue.Add(*Make(114, "scriptB", 5));
+    queue.Add(*Make(114, "scriptC", 5)); // same order as B; runtime IDs count down, so B has the higher ID and wakes first
+    queue.Add(*Make(1, "go"));
+    queue.Add(*Make(5, "manager"));
+    EXPECT_TRUE(queue.IsInQueue(*static_cast<Object*>(Object::IDToPointer(m_IDs[2]))));
+
+    queue.AwakeFromLoad(8, true);
+    const std::vector<std::string> expected = {
+        "check go", "check rect",                                  // before any awake
+        "check manager", "awake manager 8", "awake go 8", "awake rect 8", //
+        "check renderer", "awake renderer 8",                       //
+        "check scriptA", "check script0", "check scriptB", "check scriptC",
+        "awake scriptA 8", "awake script0 8", "awake scriptB 8", "awake scriptC 8",
+    };
+    EXPECT_EQ(expected, gLog);
+}
+
+TEST_F(AwakeFromLoadQueueTest, FileOrderSortsEveryQueueByInstanceIDAndSkipsDestroyedObjects)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    AwakeProbe* first = Make(114, "first", 50);
+    AwakeProbe* second = Make(114, "second", -50);
+    AwakeProbe* doomed = Make(23, "doomed");
+    AwakeProbe* killer = Make(1, "killer");
+    // Runtime IDs count down: add in an order that the sort must undo.
+    queue.Add(*first);
+    queue.Add(*second);
+    queue.Add(*doomed);
+    queue.Add(*killer);
+    gDestroyOnAwake = doomed->GetInstanceID();
+    m_IDs.erase(m_IDs.begin() + 2);
+
+    dynamic_array<PPtr<Object> > all(kMemTempAlloc);
+    queue.ExtractAllObjects(all);
+    ASSERT_EQ(4u, all.size());
+    EXPECT_EQ(killer->GetInstanceID(), all[0].GetInstanceID());
+
+    queue.PersistentManagerAwakeFromLoad();
+    // Execution order plays no part here: ascending instance IDs, the later (lower) one first.
+    EXPECT_EQ((std::vector<std::string>{"awake killer 3", "awake second 3", "awake first 3"}), gLog);
+}
+
+TEST_F(AwakeFromLoadQueueTest, RegistersTheBatchInTheInstanceIDTable)
+{
+    AwakeProbe* a = new (kMemBaseObject, kDefaultMemoryAlignment, "", __LINE__) AwakeProbe(49, "a");
+    AwakeProbe* b = new (kMemBaseObject, kDefaultMemoryAlignment, "", __LINE__) AwakeProbe(1, "b");
+    a->SetInstanceID(1000);
+    b->SetInstanceID(1002);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*a);
+    queue.Add(*b);
+    EXPECT_EQ(nullptr, Object::IDToPointer(1000));
+    queue.RegisterObjectInstanceIDs();
+    EXPECT_EQ(a, Object::IDToPointer(1000));
+    EXPECT_EQ(b, Object::IDToPointer(1002));
+    EXPECT_EQ(1, b->GetClassID());
+    m_IDs.push_back(1000);
+    m_IDs.push_back(1002);
+    queue.Clear();
+    EXPECT_TRUE(queue.IsEmpty());
+}
+}

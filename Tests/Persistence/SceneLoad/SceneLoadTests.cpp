@@ -1,0 +1,518 @@
+// Scene loads through the real pipeline: level files written with the test writer, the persistent
+// manager and threaded loader, the preload manager's loading thread, and the scene manager. The
+// player's services (input reset, post-load clean-up, the time manager) and the high-level
+// destruction are doubles that record what they are asked to do.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Persistence/Loading/LoadingTestSupport.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/Scenes/RuntimeSceneManager.h"
+#include "Runtime/ObjectModel/Scenes/SceneManagerServices.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Persistence/Loading/LoadSceneOperation.h"
+#include "Runtime/Persistence/Loading/PreloadData.h"
+#include "Runtime/Persistence/Loading/PreloadManager.h"
+
+namespace
+{
+// Everything the doubles and callbacks saw, in order.
+std::vector<std::string>& Events()
+{
+    static std::vector<std::string> events;
+    return events;
+}
+
+bool Saw(const std::string& event)
+{
+    for (const std::string& e : Events())
+        if (e == event)
+            return true;
+    return false;
+}
+
+size_t IndexOf(const std::string& event)
+{
+    for (size_t i = 0; i < Events().size(); ++i)
+        if (Events()[i] == event)
+            return i;
+    return Events().size();
+}
+
+// A component that records the level-loaded messages it receives.
+class LevelListener : public Ostra::Component
+{
+public:
+    LevelListener(MemLabelIdentifier label, ObjectCreationMode mode) : Ostra::Component(label, mode) {}
+    static int GetClassIDStatic() { return 310; }
+    static const char* GetClassStringStatic() { return "TestLevelListener"; }
+    static bool IsAbstractStatic() { return false; }
+    static bool IsSealedStatic() { return false; }
+    static Object* ProduceInstance(MemLabelIdentifier label, ObjectCreationMode mode)
+    {
+        return ProduceObjectOfType<LevelListener>(label, mode);
+    }
+    static void RegisterClass() { RegisterClassWithBase<LevelListener, Ostra::Component>(); }
+    int GetClassIDVirtualInternal() const override { return GetClassIDStatic(); }
+
+    static void Receive(Object* receiver, int, MessageData& data)
+    {
+        static_cast<LevelListener*>(receiver)->m_Received.push_back(data.type == kMessageParameterInt ? data.GetInt()
+                                                                                                     : -1000);
+    }
+
+    std::vector<int> m_Received;
+};
+
+void DestroyGameObjectTree(GameObject& go)
+{
+    Transform* t = static_cast<Transform*>(go.QueryComponentTransform());
+    if (t != nullptr)
+        for (size_t i = t->GetChildrenCount(); i-- > 0;)
+            if (GameObject* child = t->GetChild(i).GetGameObjectPtr())
+                DestroyGameObjectTree(*child);
+    Events().push_back(std::string("destroy:") + go.GetName());
+    for (size_t i = go.GetComponentCount(); i-- > 0;)
+        DestroySingleObject(go.GetComponentPtrAtIndex(i));
+    DestroySingleObject(&go);
+}
+
+SceneManagerServices MakeSceneServices()
+{
+    SceneManagerServices s = {};
+    s.createLoadSceneOperation = &CreateLoadSceneOperation;
+    s.addLoadSceneOperationToQueue = &AddLoadSceneOperationToQueue;
+    s.releaseLoadSceneOperation = &ReleaseLoadSceneOperation;
+    s.createUnloadUnusedAssetsOperation = []() -> PreloadManagerOperation* {
+        Events().push_back("unloadUnused");
+        return CreateUnloadUnusedAssetsOperationForSceneLoad();
+    };
+    s.releaseOperation = &ReleasePreloadManagerOperation;
+    s.waitForAllAsyncOperationsToComplete = &WaitForAllPreloadOperationsToComplete;
+    s.destroyObjectHighLevel = [](Object* object, bool) {
+        if (object->IsDerivedFrom(GameObject::kClassID))
+            DestroyGameObjectTree(*static_cast<GameObject*>(object));
+        else
+            DestroySingleObject(object);
+    };
+    return s;
+}
+const SceneManagerServices kSceneServices = MakeSceneServices();
+
+// Unload is left to the default.
+const SceneLoadPlayerServices kPlayerServices = {
+    []() { Events().push_back("resetInput"); },
+    nullptr,
+    []() { Events().push_back("cleanupAfterLoad"); },
+    []() { Events().push_back("didFinishLoadingScene"); },
+};
+
+void BeforeAwake(int, AwakeFromLoadQueue& queue, int mode)
+{
+    Events().push_back("beforeAwake:" + std::to_string(mode) + ":" + std::to_string(LDThing::Awakened().size()));
+}
+void SceneLoaded(int, AwakeFromLoadQueue&, int mode)
+{
+    Events().push_back("sceneLoaded:" + std::to_string(mode) + ":" + std::to_string(LDThing::Awakened().size()));
+}
+void DidLoadScene() { Events().push_back("didLoadScene"); }
+} // namespace
+
+class SceneLoadTest : public loadtest::LoaderTest
+{
+protected:
+    void SetUp() override
+    {
+        loadtest::LoaderTest::SetUp();
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        GameObject::InitializeMessageIdentifiers();
+        RegisterClass_GameObject();
+        RegisterClass_Component();
+        RegisterClass_Transform();
+        RegisterClass_PreloadData();
+        RegisterClass_GameManager();
+        RegisterClass_GlobalGameManager();
+        RegisterInitializeClassCallback(LevelListener::GetClassIDStatic(), &LevelListener::RegisterClass, nullptr, nullptr,
+                                        nullptr);
+        Object::InitializeAllClasses();
+        Object::CallInitializeClass();
+        GameObject::RegisterMessageHandler(LevelListener::GetClassIDStatic(), kLevelWasLoaded, &LevelListener::Receive,
+                                           kMessageParameterInt);
+        GameObject::InitializeMessageHandlers();
+
+        Events().clear();
+        SetSceneManagerServices(&kSceneServices);
+        SetSceneLoadPlayerServices(&kPlayerServices);
+        CreateSceneManager();
+        m_Scenes = GetSceneManager();
+        GlobalCallbacks::Get().beforeSceneAwake.Register(&BeforeAwake);
+        GlobalCallbacks::Get().sceneLoaded.Register(&SceneLoaded);
+        GlobalCallbacks::Get().didLoadSceneOnLoadingPath.Register(&DidLoadScene);
+    }
+    void TearDown() override
+    {
+        ReleasePreloadManager();
+        GlobalCallbacks::Get().beforeSceneAwake.Unregister(&BeforeAwake);
+        GlobalCallbacks::Get().sceneLoaded.Unregister(&SceneLoaded);
+        GlobalCallbacks::Get().didLoadSceneOnLoadingPath.Unregister(&DidLoadScene);
+        SetManagerPtrInContext(9, nullptr);
+        DestroySceneManager();
+        SetSceneLoadPlayerServices(nullptr);
+        SetSceneManagerServices(nullptr);
+        loadtest::LoaderTest::TearDown();
+        Object::CleanupAllClasses();
+        MessageIdentifier::StaticDestroy();
+    }
+
+    // A root game object of the active scene with a transform and a listener.
+    GameObject& Make(const char* name)
+    {
+        GameObject* go = static_cast<GameObject*>(Object::Produce(GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        go->SetName(name);
+        Transform* t = static_cast<Transform*>(Object::Produce(Transform::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        Ostra::Component* listener = static_cast<Ostra::Component*>(
+            Object::Produce(LevelListener::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *t);
+        GameObject::AddComponentInternal(*go, *listener);
+        t->Reset();
+        t->AwakeFromLoad(1);
+        return *go;
+    }
+    static LevelListener* ListenerOf(int gameObjectID)
+    {
+        GameObject* go = static_cast<GameObject*>(Object::IDToPointer(gameObjectID));
+        if (go == nullptr)
+            return nullptr;
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+            if (go->GetComponentPtrAtIndex(i)->GetClassID() == LevelListener::GetClassIDStatic())
+                return static_cast<LevelListener*>(go->GetComponentPtrAtIndex(i));
+        return nullptr;
+    }
+
+    // Frames until the operation is done (or a few seconds have passed).
+    static bool PumpUntilDone(AsyncOperation& operation)
+    {
+        for (int frame = 0; frame < 5000 && !operation.IsDone(); ++frame)
+        {
+            GetPreloadManager().UpdatePreloading();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return operation.IsDone();
+    }
+
+    LoadSceneOperation* LoadAsync(const std::string& level, int buildIndex, int mode, OstraScene*& scene,
+                                  const std::string& shared = std::string())
+    {
+        return m_Scenes->LoadSceneAsync(OstraStr(("Assets/" + level + ".scene").c_str()), OstraStr(level.c_str()),
+                                        OstraStr(shared.c_str()), OstraGUID(), buildIndex, mode, false, scene);
+    }
+
+    // The level objects in memory, by value.
+    static std::multiset<int> ThingValues()
+    {
+        // The test class lies outside the derivation table: match the class ID itself.
+        std::multiset<int> values;
+        Object::ms_IDToPointer->for_each([&](int, Object* o) {
+            if (o != nullptr && o->GetClassID() == loadtest::kThing)
+                values.insert(static_cast<LDThing*>(o)->m_Value);
+        });
+        return values;
+    }
+
+    RuntimeSceneManager* m_Scenes = nullptr;
+};
+
+// A single-mode load replaces the scene: the old scene's objects go, the survivors stay (a flag
+// they carried before stays too), the level's objects are awakened in instance-ID order between
+// the awake callbacks, and "OnLevelWasLoaded" reaches every game object with the build index.
+TEST_F(SceneLoadTest, SingleModeReplacesSceneKeepsSurvivorsAndAnnouncesBuildIndex)
+{
+    OstraScene* old = m_Scenes->CreateScene();
+    m_Scenes->SetActiveScene(*old);
+    const int doomed = Make("doomed").GetInstanceID();
+    GameObject& survivor = Make("survivor");
+    GameObject& flagged = Make("flagged");
+    ASSERT_TRUE(m_Scenes->DontDestroyOnLoad(survivor));
+    ASSERT_TRUE(m_Scenes->DontDestroyOnLoad(flagged));
+    flagged.SetHideFlags(LoadSceneOperation::kDontUnloadOnSceneChangeHideFlag | 1);
+    const int survivorID = survivor.GetInstanceID(), flaggedID = flagged.GetInstanceID();
+
+    const std::string level = WriteLD("level3", {1, 2, 7}, {7, 0, 1});
+    OstraScene* scene = nullptr;
+    LoadSceneOperation* operation = LoadAsync(level, 3, RuntimeSceneManager::kSingle, scene);
+    ASSERT_NE(nullptr, operation);
+    EXPECT_TRUE(Saw("unloadUnused")) << "a single-mode load queues the unload of unused assets";
+    ASSERT_TRUE(PumpUntilDone(*operation));
+    EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
+    EXPECT_EQ(nullptr, operation->GetScene());
+    operation->Release();
+
+    EXPECT_EQ(nullptr, Object::IDToPointer(doomed));
+    EXPECT_TRUE(Saw("destroy:doomed"));
+    ASSERT_NE(nullptr, Object::IDToPointer(survivorID));
+    ASSERT_NE(nullptr, Object::IDToPointer(flaggedID));
+    EXPECT_EQ(0, Object::IDToPointer(survivorID)->GetHideFlags());
+    EXPECT_EQ(LoadSceneOperation::kDontUnloadOnSceneChangeHideFlag | 1, Object::IDToPointer(flaggedID)->GetHideFlags());
+    EXPECT_EQ(std::vector<int>{3}, ListenerOf(survivorID)->m_Received);
+    EXPECT_EQ(std::vector<int>{3}, ListenerOf(flaggedID)->m_Received);
+
+    EXPECT_EQ(1, m_Scenes->GetSceneCount()) << "the old scene is gone";
+    EXPECT_EQ(scene, m_Scenes->GetSceneAt(0));
+    EXPECT_TRUE(scene->IsLoaded());
+    EXPECT_EQ(scene, m_Scenes->GetActiveScene());
+
+    // The level: read unpersistent in a fresh range, references inside it remapped.
+    EXPECT_EQ((std::multiset<int>{10, 20, 70}), ThingValues());
+    ASSERT_EQ(3u, LDThing::Awakened().size());
+    std::vector<int> sorted = LDThing::Awakened();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, LDThing::Awakened());
+    LDThing* first = static_cast<LDThing*>(Object::IDToPointer(LDThing::Awakened()[0]));
+    ASSERT_NE(nullptr, first);
+    EXPECT_FALSE(first->IsPersistent());
+    EXPECT_EQ(10, first->m_Value);
+    EXPECT_EQ(LDThing::Awakened()[2], first->m_Ref.GetInstanceID());
+
+    const std::vector<std::string> order = {"resetInput", "beforeAwake:0:0", "sceneLoaded:0:3", "cleanupAfterLoad",
+                                            "didLoadScene", "didFinishLoadingScene"};
+    for (size_t i = 1; i < order.size(); ++i)
+        EXPECT_LT(IndexOf(order[i - 1]), IndexOf(order[i])) << order[i - 1] << " before " << order[i];
+    EXPECT_LT(IndexOf("destroy:doomed"), IndexOf("resetInput")) << "the unload comes first";
+}
+
+// The first scene of the player sends no level-loaded message and awakens manager slot 9 once
+// more; a synchronous load completes inside the call that queued it.
+TEST_F(SceneLoadTest, FirstSceneLoadsSynchronouslyWithoutLevelLoadedMessage)
+{
+    // Stands in for the manager of slot 9.
+    PMThing* slotManager = static_cast<PMThing*>(Object::Produce(350, 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerPtrInContext(9, slotManager);
+    GameObject& survivor = Make("survivor");
+    ASSERT_TRUE(m_Scenes->DontDestroyOnLoad(survivor));
+    const int survivorID = survivor.GetInstanceID();
+
+    const std::string level = WriteLD("level0", {1, 2});
+    OstraScene* scene = m_Scenes->LoadScene(OstraStr("Assets/First.scene"), OstraStr(level.c_str()), OstraStr(""),
+                                            OstraGUID(), 0, RuntimeSceneManager::kFirstScene);
+    ASSERT_NE(nullptr, scene);
+    EXPECT_TRUE(scene->IsLoaded()) << "done when LoadScene returns";
+    EXPECT_EQ((std::multiset<int>{10, 20}), ThingValues());
+    ASSERT_NE(nullptr, ListenerOf(survivorID));
+    EXPECT_TRUE(ListenerOf(survivorID)->m_Received.empty());
+    EXPECT_TRUE(Saw("didLoadScene"));
+    EXPECT_TRUE(Saw("sceneLoaded:2:2"));
+    EXPECT_EQ(0, slotManager->m_AwakeMode);
+    EXPECT_EQ(1, PMThing::s_Awakened);
+    EXPECT_FALSE(Saw("unloadUnused"));
+}
+
+// Additive loads unload nothing and send nothing; the same level twice gives two sets of objects.
+TEST_F(SceneLoadTest, AdditiveLoadsOfTheSameLevelGiveSeparateObjects)
+{
+    OstraScene* base = m_Scenes->CreateScene();
+    m_Scenes->SetActiveScene(*base);
+    const int kept = Make("kept").GetInstanceID();
+
+    const std::string level = WriteLD("extra", {1, 2});
+    OstraScene* a = nullptr;
+    OstraScene* b = nullptr;
+    LoadSceneOperation* first = LoadAsync(level, 5, RuntimeSceneManager::kAdditive, a);
+    LoadSceneOperation* second = LoadAsync(level, 5, RuntimeSceneManager::kAdditive, b);
+    ASSERT_TRUE(PumpUntilDone(*first));
+    ASSERT_TRUE(PumpUntilDone(*second));
+    first->Release();
+    second->Release();
+
+    EXPECT_NE(nullptr, Object::IDToPointer(kept));
+    EXPECT_TRUE(ListenerOf(kept)->m_Received.empty());
+    EXPECT_FALSE(Saw("resetInput"));
+    EXPECT_FALSE(Saw("didLoadScene"));
+    EXPECT_FALSE(Saw("unloadUnused"));
+    EXPECT_EQ(3, m_Scenes->GetSceneCount());
+    EXPECT_TRUE(a->IsLoaded() && b->IsLoaded());
+    EXPECT_EQ(base, m_Scenes->GetActiveScene());
+    EXPECT_EQ((std::multiset<int>{10, 10, 20, 20}), ThingValues());
+    std::set<int> ids(LDThing::Awakened().begin(), LDThing::Awakened().end());
+    EXPECT_EQ(4u, ids.size());
+}
+
+// With activation held back the load stops at 0.9 with status 1 at the head of the integrate
+// queue, and nothing of the level is awoken; allowing it finishes the load.
+TEST_F(SceneLoadTest, ClearedAllowSceneActivationHoldsTheLoadAtNinetyPercent)
+{
+    const std::string level = WriteLD("held", {1, 2, 3});
+    OstraScene* scene = nullptr;
+    LoadSceneOperation* operation = LoadAsync(level, 1, RuntimeSceneManager::kAdditive, scene);
+    ASSERT_NE(nullptr, operation);
+    EXPECT_TRUE(operation->GetAllowSceneActivation());
+    operation->SetAllowSceneActivation(false);
+
+    for (int frame = 0; frame < 3000 && !(operation->IsReady() && frame > 50); ++frame)
+    {
+        GetPreloadManager().UpdatePreloading();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(operation->IsReady());
+    EXPECT_EQ(PreloadManagerOperation::kPerformed, operation->GetStatus());
+    EXPECT_FLOAT_EQ(0.9f, operation->GetProgress());
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_EQ(operation, GetPreloadManager().PeekIntegrateQueue());
+    EXPECT_TRUE(LDThing::Awakened().empty());
+    EXPECT_EQ(OstraScene::kLoading, scene->GetLoadingState());
+
+    operation->SetAllowSceneActivation(true);
+    ASSERT_TRUE(PumpUntilDone(*operation));
+    EXPECT_EQ(3u, LDThing::Awakened().size());
+    EXPECT_TRUE(scene->IsLoaded());
+    operation->Release();
+}
+
+// A level that cannot be read logs its load error (a missing one nothing) and the scene loads
+// empty; the load still completes.
+TEST_F(SceneLoadTest, UnreadableLevelLogsItsErrorAndLoadsEmpty)
+{
+    const std::string good = WriteLD("good", {1});
+    std::vector<UInt8> bytes;
+    ASSERT_TRUE(pmtest::ReadBytesForTest(good, bytes));
+    std::vector<UInt8> newer = bytes;
+    newer[8] = newer[9] = newer[10] = 0;
+    newer[11] = 200; // big-endian format version far beyond the newest known
+    std::vector<UInt8> truncated(bytes.begin(), bytes.begin() + 30);
+
+    struct Case
+    {
+        const char* name;
+        const std::vector<UInt8>* bytes; // null: no file
+        const char* expected;            // part of the error, or null for none
+    };
+    const Case cases[] = {
+        {"newer", &newer, "because its serialized file version is higher than what this version of Ostra supports."},
+        {"truncated", &truncated, "Unknown error occurred while loading"},
+        {"missing", nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = P(c.name);
+        if (c.bytes != nullptr)
+            ASSERT_TRUE(pmtest::WriteBytesForTest(path, *c.bytes));
+        pmtest::Log log;
+        OstraScene* scene = nullptr;
+        LoadSceneOperation* operation = LoadAsync(path, 2, RuntimeSceneManager::kAdditive, scene);
+        ASSERT_TRUE(PumpUntilDone(*operation));
+        operation->Release();
+        EXPECT_TRUE(scene->IsLoaded());
+        EXPECT_TRUE(ThingValues().empty());
+        if (c.expected != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.expected));
+            EXPECT_TRUE(log.Contains("'" + path + "'"));
+        }
+        else
+            EXPECT_EQ(0u, log.Count());
+    }
+}
+
+// The shared-assets file: its preload data (local ID 1) lists what is read first; its objects
+// are read persistent and integrated before activation, and the level refers to them.
+TEST_F(SceneLoadTest, SharedAssetsAndPreloadDataLoadBeforeTheLevel)
+{
+    TestSupport::SerializedFileWriter shared(17, false, false);
+    {
+        // PreloadData: empty name, one asset (file 0, path 3), no dependencies.
+        std::vector<UInt8> preload(4 + 4 + 12 + 4, 0);
+        preload[4] = 1;
+        preload[12] = 3;
+        shared.AddRawObjectOfClass(1, PreloadData::kClassID, preload.data(), preload.size());
+        for (int64_t id : {2, 3})
+        {
+            std::vector<UInt8> thing = pmtest::ThingBytes((int32_t)(id * 100), 0, 0);
+            shared.AddRawObjectOfClass(id, loadtest::kThing, thing.data(), thing.size());
+        }
+    }
+    const std::string sharedPath = P("sharedassets1.assets");
+    ASSERT_TRUE(shared.WriteToFile(sharedPath));
+
+    TestSupport::SerializedFileWriter levelWriter(17, false, false);
+    levelWriter.AddExternal(sharedPath);
+    std::vector<UInt8> thing = pmtest::ThingBytes(5, 1, 3);
+    levelWriter.AddRawObjectOfClass(1, loadtest::kThing, thing.data(), thing.size());
+    // A game-wide manager stored in a level is no scene object and is not read.
+    levelWriter.AddRawObjectOfClass(9, GlobalGameManager::kClassID, thing.data(), thing.size());
+    const std::string level = P("level1");
+    ASSERT_TRUE(levelWriter.WriteToFile(level));
+
+    pmtest::Log log;
+    OstraScene* scene = nullptr;
+    LoadSceneOperation* operation = LoadAsync(level, 1, RuntimeSceneManager::kAdditive, scene, sharedPath);
+    ASSERT_TRUE(PumpUntilDone(*operation));
+    operation->Release();
+
+    const int shared3 = m_Manager->GetInstanceIDFromPathAndFileID(sharedPath, 3);
+    LDThing* asset = static_cast<LDThing*>(Object::IDToPointer(shared3));
+    ASSERT_NE(nullptr, asset);
+    EXPECT_TRUE(asset->IsPersistent());
+    EXPECT_EQ(300, asset->m_Value);
+    EXPECT_EQ((std::multiset<int>{5, 200, 300}), ThingValues());
+    ASSERT_FALSE(LDThing::Awakened().empty());
+    LDThing* levelThing = static_cast<LDThing*>(Object::IDToPointer(LDThing::Awakened().back()));
+    ASSERT_NE(nullptr, levelThing);
+    EXPECT_EQ(5, levelThing->m_Value) << "the level's object is awoken last, in the activation frame";
+    EXPECT_EQ(shared3, levelThing->m_Ref.GetInstanceID());
+    EXPECT_FALSE(m_Manager->IsStreamLoaded(level)) << "the level file is released after reading";
+    EXPECT_EQ(0u, log.Count()) << (log.Count() ? pmtest::Log::Messages()[0] : std::string());
+}
+
+// Activation comes no earlier than the frame after the loading thread finished; a load dropped
+// before integration takes its scene with it.
+TEST_F(SceneLoadTest, ActivationWaitsAFrameAfterPerformAndAnAbandonedLoadRemovesItsScene)
+{
+    OstraScene* scene = nullptr;
+    LoadSceneOperation* operation = nullptr;
+    {
+        SceneManagerServices noQueue = kSceneServices;
+        noQueue.addLoadSceneOperationToQueue = nullptr;
+        SetSceneManagerServices(&noQueue);
+        operation = LoadAsync(P("never"), 4, RuntimeSceneManager::kSingle, scene);
+        SetSceneManagerServices(&kSceneServices);
+    }
+    ASSERT_NE(nullptr, operation);
+    const int handle = scene->GetHandle();
+    EXPECT_EQ(scene, operation->GetScene());
+    EXPECT_TRUE(operation->IntegrateTimeSliced(10)) << "still performing: left to the preload manager";
+    EXPECT_FALSE(operation->IsReady());
+    operation->SetStatus(PreloadManagerOperation::kPerformed);
+    EXPECT_FALSE(operation->IntegrateTimeSliced(10)) << "the frame that sees status 1 only sets the flag";
+    EXPECT_TRUE(operation->IsReady());
+    EXPECT_TRUE(operation->IntegrateTimeSliced(10));
+    operation->Release();
+    EXPECT_EQ(nullptr, m_Scenes->GetScene(handle));
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete(); // the queued unload of unused assets
+}
+
+// A mode without activation steps still registers and awakens what it read instead of leaking it.
+TEST_F(SceneLoadTest, UnknownModeKeepsTheObjectsItRead)
+{
+    const std::string level = WriteLD("other", {1, 2});
+    OstraScene* scene = nullptr;
+    LoadSceneOperation* operation = LoadAsync(level, 6, 3, scene);
+    ASSERT_TRUE(PumpUntilDone(*operation));
+    operation->Release();
+    EXPECT_EQ((std::multiset<int>{10, 20}), ThingValues());
+    EXPECT_EQ(2u, LDThing::Awakened().size());
+    EXPECT_FALSE(Saw("resetInput"));
+    EXPECT_FALSE(Saw("beforeAwake:3:0"));
+    EXPECT_TRUE(scene->IsLoaded());
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Writes a value with the streamed writer (either byte order) and reads it back through the
+// tolerant reader over a stored tree.
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/ProxyTransfer.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+
+namespace SafeReadTest
+{
+template<bool kSwap, class T>
+dynamic_array<UInt8> WriteStreamed(T& value)
+{
+    dynamic_array<UInt8> bytes;
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<kSwap> write;
+    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+    write.Transfer(value, "Base");
+    write.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
+
+template<class T>
+dynamic_array<UInt8> Write(T& value, bool swap)
+{
+    return swap ? WriteStreamed<true>(value) : WriteStreamed<false>(value);
+}
+
+template<class T>
+void StoredTree(T& value, TypeTree& tree)
+{
+    GenerateTypeTreeForValue(value, "Base", tree, kNoTransferInstructionFlags);
+}
+
+inline TransferInstructionFlags SwapFlags(bool swap)
+{
+    return swap ? kSwapByteOrder : kNoTransferInstructionFlags;
+}
+
+// Reads `out` from bytes[start, start + size) as laid out by `tree`.
+template<class T>
+void ReadSafe(const TypeTree& tree, dynamic_array<UInt8>& bytes, bool swap, T& out,
+              AllowNameConversions* own = nullptr, size_t start = 0, size_t size = (size_t)-1)
+{
+    if (size == (size_t)-1)
+        size = bytes.size() - start;
+    MemoryCacheReader source(bytes);
+    SafeBinaryRead read;
+    read.Init(tree.Root(), start, size, SwapFlags(swap), kMemDefault);
+    read.SetAllowNameConversions(own);
+    read.InitRead(source);
+    read.Transfer(out, "Base");
+    read.GetCachedReader().End();
+}
+} // namespace SafeReadTest
