@@ -2,6 +2,7 @@
 // Shared by the resource-manager tests: concrete stand-ins registered under real class IDs, a
 // persistent-manager double whose "files" are plain tables, a log capture and the fixture that
 // registers the classes around each test.
+#include "Support/LogCapture.h"
 #include <gtest/gtest.h>
 
 #include <stdint.h>
@@ -136,34 +137,6 @@ public:
     std::vector<std::pair<std::string, int64_t> > m_Asked;
     std::vector<int> m_Reads;
     int m_ClassQueries = 0;
-};
-
-struct LogCapture
-{
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> messages;
-        return messages;
-    }
-    static void Receive(const std::string& text, int, const char*, int, int, int, int, LogEntryCallback)
-    {
-        Messages().push_back(text);
-    }
-    LogCapture()
-    {
-        Messages().clear();
-        RegisterLogToConsole(&Receive);
-    }
-    ~LogCapture() { UnregisterLogToConsole(&Receive); }
-    size_t Count(const std::string& part) const
-    {
-        size_t n = 0;
-        for (const std::string& m : Messages())
-            if (m.find(part) != std::string::npos)
-                ++n;
-        return n;
-    }
-    size_t Size() const { return Messages().size(); }
 };
 
 template<class T>
