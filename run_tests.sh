@@ -15,7 +15,8 @@ build_and_test() {
 }
 
 echo "== normal build =="
-build_and_test build
+# Line tables only: full debug information would double the compile time on small CI machines.
+build_and_test build -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 echo "== ASan + UBSan build =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build-asan -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF

@@ -8,7 +8,10 @@
 namespace
 {
 typedef std::map<std::string, void*> LibraryTable;
-RuntimeStatic<LibraryTable> s_Libraries(kMemUtility);
+RuntimeStatic<LibraryTable> s_Libraries(kMemManager);
+RegisterRuntimeInitializeAndCleanup s_LibrariesRegistration(RuntimeStatic<LibraryTable>::StaticInitialize,
+                                                            RuntimeStatic<LibraryTable>::StaticDestroy, 0,
+                                                            &s_Libraries);
 
 // Null only when the table could not be allocated; every request then finds nothing.
 LibraryTable* EnsureInitialized()

@@ -182,9 +182,11 @@ struct InstallObjectEventFunctions
 };
 InstallObjectEventFunctions gInstallObjectEventFunctions;
 
+// Created by the start-up table; an event raised before start-up still creates it on demand.
 RuntimeStatic<EventManager> gEventManager(kMemManager);
-RegisterRuntimeInitializeAndCleanup gEventManagerCleanup(nullptr, RuntimeStatic<EventManager>::StaticDestroy, 0,
-                                                         &gEventManager);
+RegisterRuntimeInitializeAndCleanup gEventManagerRegistration(RuntimeStatic<EventManager>::StaticInitialize,
+                                                              RuntimeStatic<EventManager>::StaticDestroy, 0,
+                                                              &gEventManager);
 }
 
 const ObjectEventFunctions* EventManager::GetObjectEventFunctions()

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
@@ -71,6 +72,19 @@ void EnsureIDMap()
     if (Object::ms_IDToPointer == nullptr)
         Object::ms_IDToPointer = new InstanceIdToObjectPtrHashMap();
 }
+
+// The ID map and class tables are made at start-up and freed at shut-down by the start-up table;
+// both functions also work when called directly, which tests do.
+void StaticInitializeObjectManager(void*)
+{
+    Object::StaticInitialize();
+}
+void StaticDestroyObjectManager(void*)
+{
+    Object::StaticDestroy();
+}
+RegisterRuntimeInitializeAndCleanup gObjectManagerRegistration(&StaticInitializeObjectManager,
+                                                               &StaticDestroyObjectManager, 0, nullptr);
 } // namespace
 
 IPersistentManager* GetIPersistentManager() { return gPersistentManager; }

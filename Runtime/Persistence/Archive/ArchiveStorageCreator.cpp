@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
@@ -363,20 +362,19 @@ bool ArchiveStorageCreator::AppendDataFromFile(const char* sourcePath, const cha
         Error("BeginBlock must be called before adding any data to the archive '%s'!");
         return false;
     }
-    struct stat64 st;
-    bool isDirectory = ::stat64(sourcePath, &st) == 0 && S_ISDIR(st.st_mode);
-    ArchivePosixFileSource file(sourcePath);
-    uint64_t size = isDirectory ? 0 : file.Size();
-    if (!AppendNode(path, flags, size))
-        return false;
-    if (isDirectory)
-        return true;
-    if (!file.Open())
+    bool isDirectory = ArchivePathIsDirectory(sourcePath);
+    std::unique_ptr<ArchiveDataSource> file(isDirectory ? nullptr : CreateArchiveSourceForPath(sourcePath));
+    if (file && !file->Open())
     {
         LogError(Format("Failed to read data from file '%s' when adding to the archive '%s'!", sourcePath,
                         m_ArchivePath.c_str()));
         return false;
     }
+    uint64_t size = isDirectory ? 0 : file->Size();
+    if (!AppendNode(path, flags, size))
+        return false;
+    if (isDirectory)
+        return true;
     uint32_t piece = IsStreamed() ? kStreamPieceSize : m_ChunkSize;
     uint64_t position = 0;
     while (position < size)
@@ -385,7 +383,7 @@ bool ArchiveStorageCreator::AppendDataFromFile(const char* sourcePath, const cha
         size_t old = m_Pending.size();
         m_Pending.resize(old + want);
         size_t got = 0;
-        if (!file.ReadAt(position, want, m_Pending.data() + old, &got) || got != want)
+        if (!file->ReadAt(position, want, m_Pending.data() + old, &got) || got != want)
         {
             LogError(Format("Failed to read data from file '%s' when adding to the archive '%s'!", sourcePath,
                             m_ArchivePath.c_str()));
@@ -470,8 +468,8 @@ bool ArchiveStorageCreator::Finalize(uint32_t* checksum)
     }
     if (atStart)
     {
-        ArchivePosixFileSource temporary(temporaryPath.c_str());
-        if (!temporary.Open())
+        std::unique_ptr<ArchiveDataSource> temporary(CreateArchiveSourceForPath(temporaryPath.c_str()));
+        if (!temporary->Open())
         {
             Error("Unable to open temporary archive file for reading: '%s'");
             return false;
@@ -481,7 +479,7 @@ bool ArchiveStorageCreator::Finalize(uint32_t* checksum)
         for (;;)
         {
             size_t got = 0;
-            if (!temporary.ReadAt(copied, piece.size(), piece.data(), &got) || got == 0)
+            if (!temporary->ReadAt(copied, piece.size(), piece.data(), &got) || got == 0)
                 break;
             if (!m_Output.Write(piece.data(), got))
                 break;
@@ -492,8 +490,8 @@ bool ArchiveStorageCreator::Finalize(uint32_t* checksum)
             Error("Copying data failed when creating archive file: '%s'");
             return false;
         }
-        temporary.Close();
-        ::unlink(temporaryPath.c_str());
+        temporary->Close();
+        DeleteArchivePath(temporaryPath.c_str());
     }
     if (!m_Output.SeekTo(0))
     {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Persistence/Archive/ArchiveDataSource.h"
+#include "Runtime/Persistence/Archive/ArchiveFileSource.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageHeader.h"
 #include "Runtime/Persistence/Compression/Compression.h"
 
@@ -57,7 +58,7 @@ private:
     }
 
     std::string m_ArchivePath;
-    ArchivePosixOutputFile m_Output;
+    ArchiveFileOutput m_Output;
     std::map<std::string, uint32_t> m_NodeIndexByPath;
     ArchiveStorageHeader::Header m_Header;
     ArchiveStorageHeader::BlocksInfo m_BlocksInfo;

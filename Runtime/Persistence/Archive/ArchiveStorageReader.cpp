@@ -746,3 +746,62 @@ void ArchiveStorageReader::TryToReadDirectoryFromBlockData(uint64_t offset, cons
         std::vector<uint8_t>().swap(m_PartialDirectory);
     }
 }
+
+bool ArchiveStorageReader::Enumerate(const char* prefix, dynamic_array<FileEntryInfo>* entries, int flags) const
+{
+    if (entries == nullptr)
+        return false;
+    size_t prefixLength = prefix != nullptr ? strlen(prefix) : 0;
+    bool matched = false;
+    for (const Node& node : m_DirectoryInfo.nodes)
+    {
+        if (prefixLength > 0)
+        {
+            if (node.path.compare(0, prefixLength, prefix) != 0)
+            {
+                // Nodes under one prefix are stored together: the run has ended.
+                if (matched)
+                    break;
+                continue;
+            }
+            matched = true;
+        }
+        FileEntryInfo info;
+        CopyFileSystemPath(info.path, node.path.c_str());
+        info.isDirectory = false;
+        info.isHidden = false;
+        info.isSymLink = false;
+        size_t slash = node.path.rfind('/');
+        const char* name = node.path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+        if (!FlaggedAsSkipped(info, name, flags))
+            entries->push_back(info);
+    }
+    return true;
+}
+
+bool ArchiveStorageReader::TryReadDirectoryInfoFromFile(IFile* file)
+{
+    if (file == nullptr)
+        return false;
+    // The size comes from outside: never hold more than a directory can plausibly need.
+    uint64_t size = std::min<uint64_t>(file->Size(), kMaxPartialDirectorySize);
+    if (size == 0)
+        return false;
+    std::vector<uint8_t> bytes((size_t)size);
+    uint64_t got = 0;
+    if (!file->Read(0, size, bytes.data(), &got) || got == 0)
+        return false;
+    ArchiveMemorySource memory(bytes.data(), (size_t)std::min<uint64_t>(got, size));
+    ArchiveInput input(memory);
+    DirectoryInfo directory;
+    if (ReadDirectoryInfo(input, m_Header, directory) != 0)
+        return false;
+    Mutex::AutoLock lock(m_DirectoryMutex);
+    // Readers rely on a directory that is read staying unchanged.
+    if (!IsDirectoryRead())
+    {
+        m_DirectoryInfo.nodes.swap(directory.nodes);
+        m_DirectoryRead = true;
+    }
+    return true;
+}

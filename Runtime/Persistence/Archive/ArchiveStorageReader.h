@@ -10,6 +10,7 @@
 
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageHeader.h"
+#include "Runtime/Persistence/FileSystem/FileSystemHandler.h"
 
 class ArchiveDataSource;
 class FileSystemEntry;
@@ -51,6 +52,11 @@ public:
 
     bool HasStreamBlocks() const;
     const ArchiveStorageHeader::Node* FindNode(const char* path) const;
+    // Lists the nodes in directory order; with a prefix, the run of nodes whose paths begin with it.
+    // False without an output array.
+    bool Enumerate(const char* prefix, dynamic_array<FileEntryInfo>* entries, int flags) const;
+    // Parses the directory from the start of the file; true (and the directory read) on success.
+    bool TryReadDirectoryInfoFromFile(IFile* file);
     // Feeds freshly read leading uncompressed bytes to the directory parser.
     void TryToReadDirectoryFromBlockData(uint64_t offset, const void* data, size_t length);
 

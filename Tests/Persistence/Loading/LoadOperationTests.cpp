@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <string.h>
 
 #include <atomic>
@@ -112,7 +114,10 @@ TEST_F(LoaderTest, LoadOperationLoadsOnTheLoadingThreadWhileTheMainThreadReads)
 
     size_t next = 0;
     float lastProgress = 0.0f;
-    for (int frame = 0; frame < 20000 && !operation->IsDone(); ++frame)
+    // Frames until done, bounded by wall time rather than a frame count: a loaded machine may give
+    // the loading thread little time per frame.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!operation->IsDone() && std::chrono::steady_clock::now() < deadline)
     {
         manager.UpdatePreloading();
         float progress = operation->GetProgress();
