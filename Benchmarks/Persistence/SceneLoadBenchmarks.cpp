@@ -22,7 +22,8 @@
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
-#include "Tests/Persistence/SerializedFile/SerializedFileBytes.h"
+#include "Tests/Support/LinkedLevelWriter.h"
+#include "Tests/Support/SerializedFileWriter.h"
 
 namespace
 {
@@ -46,87 +47,7 @@ IMPLEMENT_OBJECT_SERIALIZE(BenchLink)
 
 namespace
 {
-const int kPerRoot = 10;
-
-// Little-endian field bytes of one stored object.
-struct FieldBytes
-{
-    std::vector<uint8_t> data;
-    template<class T>
-    void Put(T value)
-    {
-        const size_t at = data.size();
-        data.resize(at + sizeof(T));
-        memcpy(&data[at], &value, sizeof(T));
-    }
-    void Ref(int64_t pathID)
-    {
-        Put<int32_t>(0);
-        Put<int64_t>(pathID);
-    }
-    void Text(const std::string& s)
-    {
-        Put<int32_t>((int32_t)s.size());
-        data.insert(data.end(), s.begin(), s.end());
-        while (data.size() % 4)
-            data.push_back(0);
-    }
-};
-
-// Game object n: path IDs 3n + 1 (game object), 3n + 2 (transform), 3n + 3 (component).
-sfbytes::File MakeLevel(int count)
-{
-    sfbytes::File f;
-    f.trees = false;
-    for (int classID : {(int)GameObject::kClassID, (int)Transform::kClassID, (int)BenchLink::kClassID})
-    {
-        sfbytes::Type t;
-        t.id = classID;
-        f.types.push_back(t);
-    }
-    for (int n = 0; n < count; ++n)
-    {
-        const bool isRoot = n % kPerRoot == 0;
-        const int root = n - n % kPerRoot;
-        const int64_t base = 3 * (int64_t)n;
-        FieldBytes go;
-        go.Put<int32_t>(2);
-        go.Put<int32_t>(Transform::kClassID);
-        go.Ref(base + 2);
-        go.Put<int32_t>(BenchLink::kClassID);
-        go.Ref(base + 3);
-        go.Put<uint32_t>(0);
-        go.Text("go" + std::to_string(n));
-        go.Put<uint16_t>(0);
-        go.Put<uint8_t>(1);
-
-        FieldBytes t;
-        t.Ref(base + 1);
-        for (float v : {0.0f, 0.0f, 0.0f, 1.0f, (float)n, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f})
-            t.Put<float>(v);
-        const int children = isRoot ? kPerRoot - 1 : 0;
-        t.Put<int32_t>(children);
-        for (int c = 1; c <= children; ++c)
-            t.Ref(3 * (int64_t)(n + c) + 2);
-        t.Ref(isRoot ? 0 : 3 * (int64_t)root + 2);
-
-        FieldBytes link;
-        link.Ref(base + 1);
-        link.Put<int32_t>(n);
-        link.Ref(3 * (int64_t)root + 1);
-
-        const FieldBytes* parts[3] = {&go, &t, &link};
-        for (int k = 0; k < 3; ++k)
-        {
-            sfbytes::Object o;
-            o.pathID = base + 1 + k;
-            o.typeIDOrIndex = k;
-            o.bytes = parts[k]->data;
-            f.objects.push_back(o);
-        }
-    }
-    return f;
-}
+const int kChildren = 9; // a tenth of the game objects are roots
 
 // The object model and the persistent manager, set up once for the whole run.
 struct World
@@ -151,18 +72,12 @@ struct World
         InitPathNamePersistentManager();
         loader = new ThreadedObjectLoader(*GetPersistentManagerPtr());
     }
-    std::string Level(int count, std::vector<uint8_t>* bytesOut)
+    std::string Level(int count)
     {
         const std::string path = dir + "/level" + std::to_string(count);
-        std::vector<uint8_t> bytes = sfbytes::Build(MakeLevel(count));
-        FILE* f = fopen(path.c_str(), "wb");
-        if (f != nullptr)
-        {
-            fwrite(bytes.data(), 1, bytes.size(), f);
-            fclose(f);
-        }
-        if (bytesOut != nullptr)
-            *bytesOut = bytes;
+        TestSupport::SerializedFileWriter writer(17, false, false);
+        TestSupport::AddLinkedLevel(writer, count / (kChildren + 1), kChildren, BenchLink::kClassID);
+        writer.WriteToFile(path);
         return path;
     }
     static void DestroyAll()
@@ -184,7 +99,7 @@ void BM_SceneLoadThroughLoader(benchmark::State& state)
 {
     World& world = GetWorld();
     const int count = (int)state.range(0);
-    const std::string path = world.Level(count, nullptr);
+    const std::string path = world.Level(count);
     for (auto _ : state)
     {
         if (world.loader->LoadFileCompletely(path) != 0)
@@ -213,7 +128,7 @@ void BM_SceneFileBytesWithRead(benchmark::State& state)
 {
     World& world = GetWorld();
     const int count = (int)state.range(0);
-    const std::string path = world.Level(count, nullptr);
+    const std::string path = world.Level(count);
     std::vector<char> buffer(1 << 16);
     for (auto _ : state)
     {
@@ -239,18 +154,24 @@ void BM_SceneObjectsStreamedFromMemory(benchmark::State& state)
 {
     GetWorld();
     const int count = (int)state.range(0);
-    sfbytes::File level = MakeLevel(count);
     // One buffer per object, each read from its start.
     std::vector<dynamic_array<unsigned char> > bytes;
     std::vector<Object*> objects;
-    const int classes[3] = {GameObject::kClassID, Transform::kClassID, BenchLink::kClassID};
-    bytes.reserve(level.objects.size());
-    for (const sfbytes::Object& o : level.objects)
+    bytes.reserve(3 * (size_t)count);
+    for (int n = 0; n < count; ++n)
     {
-        bytes.emplace_back(kMemTempAlloc);
-        for (uint8_t b : o.bytes)
-            bytes.back().push_back(b);
-        objects.push_back(Object::Produce(classes[o.typeIDOrIndex], 0, kMemBaseObject, kCreateObjectDefault));
+        const TestSupport::LinkedLevelObjectBytes stored =
+            TestSupport::MakeLinkedLevelObject(n, kChildren, BenchLink::kClassID);
+        const std::pair<const std::vector<UInt8>*, int> parts[3] = {{&stored.gameObject, GameObject::kClassID},
+                                                                    {&stored.transform, Transform::kClassID},
+                                                                    {&stored.link, BenchLink::kClassID}};
+        for (const auto& part : parts)
+        {
+            bytes.emplace_back(kMemTempAlloc);
+            for (UInt8 b : *part.first)
+                bytes.back().push_back(b);
+            objects.push_back(Object::Produce(part.second, 0, kMemBaseObject, kCreateObjectDefault));
+        }
     }
     for (auto _ : state)
     {

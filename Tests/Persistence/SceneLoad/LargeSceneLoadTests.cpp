@@ -12,6 +12,7 @@
 
 #include "Persistence/SceneLoad/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Tests/Support/LinkedLevelWriter.h"
 #include "Tests/Support/SerializedFileWriter.h"
 
 // The extra component: its index in the level and a reference to its root game object. Its awake
@@ -59,76 +60,7 @@ IMPLEMENT_OBJECT_SERIALIZE(LinkComponent)
 
 namespace
 {
-// Little-endian field bytes of one stored object.
-struct FieldBytes
-{
-    std::vector<UInt8> data;
-    template<class T>
-    void Put(T value)
-    {
-        const size_t at = data.size();
-        data.resize(at + sizeof(T));
-        memcpy(&data[at], &value, sizeof(T));
-    }
-    void Ref(int64_t pathID)
-    {
-        Put<int32_t>(0);
-        Put<int64_t>(pathID);
-    }
-    void Text(const std::string& s)
-    {
-        Put<int32_t>((int32_t)s.size());
-        data.insert(data.end(), s.begin(), s.end());
-        while (data.size() % 4)
-            data.push_back(0);
-    }
-};
-
-// Object n of the level: game object 3n + 1, transform 3n + 2, component 3n + 3.
-int64_t GameObjectPath(int n) { return 3 * (int64_t)n + 1; }
-int64_t TransformPath(int n) { return 3 * (int64_t)n + 2; }
-int64_t LinkPath(int n) { return 3 * (int64_t)n + 3; }
-std::string NameOf(int n) { return "go" + std::to_string(n); }
-
-// `roots` roots, each followed by its `children` children (flat below the root).
-void AddHierarchy(TestSupport::SerializedFileWriter& writer, int roots, int children)
-{
-    const int perRoot = children + 1;
-    for (int n = 0; n < roots * perRoot; ++n)
-    {
-        const bool isRoot = n % perRoot == 0;
-        const int root = n - n % perRoot;
-
-        FieldBytes go;
-        go.Put<int32_t>(2);
-        go.Put<int32_t>(Transform::kClassID);
-        go.Ref(TransformPath(n));
-        go.Put<int32_t>(LinkComponent::kClassID);
-        go.Ref(LinkPath(n));
-        go.Put<uint32_t>(0); // layer
-        go.Text(NameOf(n));
-        go.Put<uint16_t>(0); // tag
-        go.Put<uint8_t>(1);  // active
-        writer.AddRawObjectOfClass(GameObjectPath(n), GameObject::kClassID, go.data.data(), go.data.size());
-
-        FieldBytes t;
-        t.Ref(GameObjectPath(n));
-        for (float f : {0.0f, 0.0f, 0.0f, 1.0f, (float)n, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f})
-            t.Put<float>(f);
-        t.Put<int32_t>(isRoot ? children : 0);
-        if (isRoot)
-            for (int c = 1; c <= children; ++c)
-                t.Ref(TransformPath(n + c));
-        t.Ref(isRoot ? 0 : TransformPath(root));
-        writer.AddRawObjectOfClass(TransformPath(n), Transform::kClassID, t.data.data(), t.data.size());
-
-        FieldBytes link;
-        link.Ref(GameObjectPath(n));
-        link.Put<int32_t>(n);
-        link.Ref(GameObjectPath(root));
-        writer.AddRawObjectOfClass(LinkPath(n), LinkComponent::kClassID, link.data.data(), link.data.size());
-    }
-}
+using TestSupport::LinkedLevelName;
 
 void CountGameObjectAwake(GameObject* go)
 {
@@ -168,7 +100,7 @@ protected:
     std::string WriteLevel(const std::string& name)
     {
         TestSupport::SerializedFileWriter writer(17, false, false);
-        AddHierarchy(writer, kRoots, kChildren);
+        TestSupport::AddLinkedLevel(writer, kRoots, kChildren, LinkComponent::kClassID);
         const std::string path = P(name);
         EXPECT_TRUE(writer.WriteToFile(path));
         return path;
@@ -192,7 +124,7 @@ protected:
             SCOPED_TRACE(n);
             GameObject* go = byIndex[n];
             ASSERT_NE(nullptr, go);
-            EXPECT_STREQ(NameOf(n).c_str(), go->GetName());
+            EXPECT_STREQ(LinkedLevelName(n).c_str(), go->GetName());
             EXPECT_FALSE(go->IsPersistent());
             ASSERT_EQ(2u, go->GetComponentCount());
             Transform* t = static_cast<Transform*>(go->QueryComponentTransform());

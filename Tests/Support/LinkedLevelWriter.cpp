@@ -1,0 +1,88 @@
+#include "Tests/Support/LinkedLevelWriter.h"
+
+#include <string.h>
+
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Tests/Support/SerializedFileWriter.h"
+
+namespace TestSupport
+{
+namespace
+{
+// Little-endian field bytes of one stored object.
+struct FieldBytes
+{
+    std::vector<UInt8>& data;
+    template<class T>
+    void Put(T value)
+    {
+        const size_t at = data.size();
+        data.resize(at + sizeof(T));
+        memcpy(&data[at], &value, sizeof(T));
+    }
+    void Ref(SInt64 pathID)
+    {
+        Put<SInt32>(0);
+        Put<SInt64>(pathID);
+    }
+    void Text(const std::string& s)
+    {
+        Put<SInt32>((SInt32)s.size());
+        data.insert(data.end(), s.begin(), s.end());
+        while (data.size() % 4)
+            data.push_back(0);
+    }
+};
+} // namespace
+
+std::string LinkedLevelName(int n) { return "go" + std::to_string(n); }
+
+LinkedLevelObjectBytes MakeLinkedLevelObject(int n, int children, int linkClassID)
+{
+    const int perRoot = children + 1;
+    const bool isRoot = n % perRoot == 0;
+    const int root = n - n % perRoot;
+    LinkedLevelObjectBytes out;
+
+    FieldBytes go{out.gameObject};
+    go.Put<SInt32>(2);
+    go.Put<SInt32>(Transform::kClassID);
+    go.Ref(LinkedLevelTransformPath(n));
+    go.Put<SInt32>(linkClassID);
+    go.Ref(LinkedLevelLinkPath(n));
+    go.Put<UInt32>(0); // layer
+    go.Text(LinkedLevelName(n));
+    go.Put<UInt16>(0); // tag
+    go.Put<UInt8>(1);  // active
+
+    FieldBytes t{out.transform};
+    t.Ref(LinkedLevelGameObjectPath(n));
+    for (float f : {0.0f, 0.0f, 0.0f, 1.0f, (float)n, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f})
+        t.Put<float>(f);
+    t.Put<SInt32>(isRoot ? children : 0);
+    if (isRoot)
+        for (int c = 1; c <= children; ++c)
+            t.Ref(LinkedLevelTransformPath(n + c));
+    t.Ref(isRoot ? 0 : LinkedLevelTransformPath(root));
+
+    FieldBytes link{out.link};
+    link.Ref(LinkedLevelGameObjectPath(n));
+    link.Put<SInt32>(n);
+    link.Ref(LinkedLevelGameObjectPath(root));
+    return out;
+}
+
+void AddLinkedLevel(SerializedFileWriter& writer, int roots, int children, int linkClassID)
+{
+    for (int n = 0; n < roots * (children + 1); ++n)
+    {
+        const LinkedLevelObjectBytes bytes = MakeLinkedLevelObject(n, children, linkClassID);
+        writer.AddRawObjectOfClass(LinkedLevelGameObjectPath(n), GameObject::kClassID, bytes.gameObject.data(),
+                                   bytes.gameObject.size());
+        writer.AddRawObjectOfClass(LinkedLevelTransformPath(n), Transform::kClassID, bytes.transform.data(),
+                                   bytes.transform.size());
+        writer.AddRawObjectOfClass(LinkedLevelLinkPath(n), linkClassID, bytes.link.data(), bytes.link.size());
+    }
+}
+} // namespace TestSupport
