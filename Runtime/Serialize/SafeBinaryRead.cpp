@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Foundation/Startup/RuntimeStatic.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 
@@ -16,20 +17,17 @@ bool IsFixedSizeUnaligned(const TypeTreeNode& node)
     return node.m_ByteSize >= 0 && (node.m_MetaFlag & kUnalignedMask) == 0;
 }
 
-struct ConverterKeyLess
-{
-    bool operator()(const std::pair<const char*, const char*>& a, const std::pair<const char*, const char*>& b) const
-    {
-        int c = strcmp(a.first, b.first);
-        return c != 0 ? c < 0 : strcmp(a.second, b.second) < 0;
-    }
-};
-typedef std::map<std::pair<const char*, const char*>, ConversionFunction*, ConverterKeyLess> ConverterTable;
+typedef SafeBinaryRead::ConverterTable ConverterTable;
+
+// Made by the start-up table; a converter registered earlier makes it on demand.
+RuntimeStatic<ConverterTable> s_Converters(kMemSerialization);
+RegisterRuntimeInitializeAndCleanup s_ConvertersRegistration(RuntimeStatic<ConverterTable>::StaticInitialize,
+                                                             RuntimeStatic<ConverterTable>::StaticDestroy, 0,
+                                                             &s_Converters);
 
 ConverterTable& Converters()
 {
-    static ConverterTable table;
-    return table;
+    return *s_Converters;
 }
 
 AllowNameConversions* gGlobalNameConversions = nullptr;
@@ -100,7 +98,7 @@ void DestroyAllowNameConversions(AllowNameConversions* conversions)
 AllowNameConversions* GetGlobalAllowNameConversions()
 {
     if (gGlobalNameConversions == nullptr)
-        gGlobalNameConversions = new AllowNameConversions(false);
+        gGlobalNameConversions = OSTRA_NEW(AllowNameConversions, kMemSerialization)(false);
     return gGlobalNameConversions;
 }
 
@@ -122,11 +120,12 @@ void CreateGlobalNameConversions(void*)
 }
 void DestroyGlobalNameConversions(void*)
 {
-    delete gGlobalNameConversions;
+    AllowNameConversions* conversions = gGlobalNameConversions;
     gGlobalNameConversions = nullptr;
+    OSTRA_DELETE(conversions, kMemSerialization);
 }
 RegisterRuntimeInitializeAndCleanup gGlobalNameConversionsRegistration(&CreateGlobalNameConversions,
-                                                                       &DestroyGlobalNameConversions, -1);
+                                                                       &DestroyGlobalNameConversions, 0);
 } // namespace
 
 bool IsNameConversionAllowed(const AllowNameConversions::OldNames* oldNames, const char* storedName)
@@ -224,7 +223,9 @@ ConversionFunction* SafeBinaryRead::FindConverter(const char* storedType, const 
 
 void SafeBinaryRead::CleanupConverterTable()
 {
-    Converters().clear();
+    // Emptying a table that shut-down already freed must not make a new one.
+    if (ConverterTable* table = s_Converters.GetInstancePtr())
+        table->clear();
 }
 
 // ---- the reader ----

@@ -274,6 +274,8 @@ public:
                                size_t size);
 
     // Converter table, keyed by (stored type name, requested type name).
+    typedef std::map<std::pair<const char*, const char*>, ConversionFunction*, AllowNameConversions::CStringPairLess>
+        ConverterTable;
     static void RegisterConverter(const char* storedType, const char* requestedType, ConversionFunction* function);
     static ConversionFunction* FindConverter(const char* storedType, const char* requestedType);
     static void CleanupConverterTable();

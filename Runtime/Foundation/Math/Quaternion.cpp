@@ -4,6 +4,16 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 
+// Two vectors for each rotation order.
+const float math::kQuaternionSignTable[math::kQuaternionSignVectorCount][4] = {
+    {1, 1, 1, 1}, {-1, 1, -1, 1},
+    {1, 1, 1, 1}, {1, 1, -1, -1},
+    {1, -1, 1, 1}, {-1, 1, 1, 1},
+    {1, 1, 1, 1}, {-1, 1, 1, -1},
+    {1, -1, 1, 1}, {1, 1, -1, 1},
+    {1, -1, 1, 1}, {1, 1, 1, -1},
+};
+
 namespace
 {
 // Writes the rotation into a matrix with column stride `stride`.

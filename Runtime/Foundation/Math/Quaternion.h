@@ -114,6 +114,12 @@ enum RotationOrder
     kOrderZYX = 5,
     kRotationOrderCount = 6
 };
+
+// The twelve four-float sign vectors that the vectorised rotation-order and quaternion routines
+// apply to the products of half-angle sines and cosines, two per rotation order. One table for
+// the whole process; it is constant data, ready before any initialiser runs.
+enum { kQuaternionSignVectorCount = 12 };
+extern const float kQuaternionSignTable[kQuaternionSignVectorCount][4];
 } // namespace math
 
 // Euler angles are in radians.

@@ -5,8 +5,11 @@
 
 namespace
 {
+// Created on first use (module registration runs before start-up); shut-down frees it.
 RuntimeStatic<ModuleManager> s_ModuleManager(kMemManager);
-}
+RegisterRuntimeInitializeAndCleanup s_ModuleManagerRegistration(nullptr, RuntimeStatic<ModuleManager>::StaticDestroy, 0,
+                                                                &s_ModuleManager);
+} // namespace
 
 ModuleManager::ModuleManager() : m_Loaded(false)
 {

@@ -12,7 +12,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 
 // The loading thread is the main thread; RuntimeInitialize records it again.
-ThreadID Thread::mainThreadId = pthread_self();
+ThreadID Thread::mainThreadId = Thread::GetCurrentThreadID();
 
 // ---------------------------------------------------------------------------------------------
 // PlatformThread

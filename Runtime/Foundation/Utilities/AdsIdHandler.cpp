@@ -1,10 +1,16 @@
 #include "Runtime/Foundation/Utilities/AdsIdHandler.h"
 
+#include "Runtime/Foundation/Startup/RuntimeStatic.h"
 #include "Runtime/Foundation/Threads/BackgroundJobQueue.h"
 
 namespace
 {
 const float kCacheLifetimeSeconds = 120.0f;
+
+RuntimeStatic<AdsIdHandler> s_AdsIdHandler(kMemManager);
+RegisterRuntimeInitializeAndCleanup s_AdsIdHandlerRegistration(RuntimeStatic<AdsIdHandler>::StaticInitialize,
+                                                               RuntimeStatic<AdsIdHandler>::StaticDestroy, 0,
+                                                               &s_AdsIdHandler);
 
 float TimeSinceStartup()
 {
@@ -23,8 +29,7 @@ AdsIdHandler::~AdsIdHandler()
 
 AdsIdHandler& GetAdsIdHandler()
 {
-    static AdsIdHandler handler;
-    return handler;
+    return *s_AdsIdHandler;
 }
 
 bool AdsIdHandler::RequestAdsIdAsync(UtilScriptingObjectPtr delegate)

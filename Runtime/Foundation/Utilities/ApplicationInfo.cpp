@@ -1,6 +1,15 @@
 #include "Runtime/Foundation/Utilities/ApplicationInfo.h"
 
+#include "Runtime/Foundation/Startup/RuntimeStatic.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+
+namespace
+{
+RuntimeStatic<ApplicationInfo> s_ApplicationInfo(kMemManager);
+RegisterRuntimeInitializeAndCleanup s_ApplicationInfoRegistration(RuntimeStatic<ApplicationInfo>::StaticInitialize,
+                                                                  RuntimeStatic<ApplicationInfo>::StaticDestroy, 0,
+                                                                  &s_ApplicationInfo);
+} // namespace
 
 OstraStr ApplicationInfo::GetBundleIdentifier() const
 {
@@ -14,6 +23,5 @@ OstraStr ApplicationInfo::GetVersion() const
 
 ApplicationInfo& GetApplicationInfo()
 {
-    static ApplicationInfo info;
-    return info;
+    return *s_ApplicationInfo;
 }

@@ -17,6 +17,8 @@ std::vector<std::string>& RelaunchArguments()
     static std::vector<std::string> arguments;
     return arguments;
 }
+// Built at load time like the other engine globals; the accessor still serves earlier users.
+std::vector<std::string>& s_RelaunchArgumentsAtLoad = RelaunchArguments();
 
 bool IsOption(const char* argument)
 {

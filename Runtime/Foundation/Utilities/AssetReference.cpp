@@ -1,10 +1,16 @@
 #include "Runtime/Foundation/Utilities/AssetReference.h"
+#include "Runtime/Foundation/Startup/RuntimeStatic.h"
 #include "Runtime/Foundation/Utilities/HashFunctions.h"
 
 namespace
 {
 const size_t kMinBuckets = 32;
-}
+
+RuntimeStatic<AssetReferenceStorage> s_AssetReferenceStorage(kMemAssetReference, 16, "AssetReferenceStorage");
+RegisterRuntimeInitializeAndCleanup s_AssetReferenceStorageRegistration(
+    RuntimeStatic<AssetReferenceStorage>::StaticInitialize, RuntimeStatic<AssetReferenceStorage>::StaticDestroy, 0,
+    &s_AssetReferenceStorage);
+} // namespace
 
 AssetReferenceStorage::AssetReferenceStorage()
     : m_Keys(kMinBuckets, kEmpty, kMemAssetReference), m_Counts(kMinBuckets, 0, kMemAssetReference), m_Live(0), m_Used(0)
@@ -118,8 +124,7 @@ void AssetReferenceStorage::ForEachReferencedID(void (*visit)(int32_t, void*), v
 
 AssetReferenceStorage& AssetReference::GetAssetReferenceStorage()
 {
-    static AssetReferenceStorage storage;
-    return storage;
+    return *s_AssetReferenceStorage;
 }
 
 AssetReference::AssetReference(int32_t instanceID) : m_InstanceID(instanceID)

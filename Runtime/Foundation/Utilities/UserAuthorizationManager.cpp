@@ -26,6 +26,12 @@ UserAuthorizationManager& GetUserAuthorizationManager()
     return manager;
 }
 
+namespace
+{
+// Constructed at load time, before any request can arrive.
+UserAuthorizationManager& gUserAuthorizationManager = GetUserAuthorizationManager();
+} // namespace
+
 void UserAuthorizationManager::Reset()
 {
     m_GrantedModes = 3;

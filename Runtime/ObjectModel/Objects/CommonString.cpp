@@ -266,9 +266,19 @@ const char* CommonStringTable::FindCommonString(const char* text) const
 }
 
 static RuntimeStatic<CommonStringTable> gCommonStringTable(kMemString);
-static RegisterRuntimeInitializeAndCleanup gCommonStringTableRegistration(
-    RuntimeStatic<CommonStringTable>::StaticInitialize, RuntimeStatic<CommonStringTable>::StaticDestroy, 0,
-    &gCommonStringTable);
+static RegisterRuntimeInitializeAndCleanup gCommonStringTableRegistration(&CommonStringTable::StaticInitialize,
+                                                                          &CommonStringTable::StaticCleanup, 0,
+                                                                          nullptr);
+
+void CommonStringTable::StaticInitialize(void*)
+{
+    gCommonStringTable.EnsureInitialized();
+}
+
+void CommonStringTable::StaticCleanup(void*)
+{
+    gCommonStringTable.Destroy();
+}
 
 CommonStringTable& GetCommonStringTable()
 {

@@ -139,6 +139,11 @@ public:
 
     CommonStringTable();
 
+    // Start-up table entries: make the process-wide table, and free it at shut-down. Using the
+    // table before start-up or after shut-down makes it on demand.
+    static void StaticInitialize(void* userData = nullptr);
+    static void StaticCleanup(void* userData = nullptr);
+
     // The block's copy of text, or null when the text is not common. Pointers already in the block
     // (and null) come back unchanged.
     const char* FindCommonString(const char* text) const;

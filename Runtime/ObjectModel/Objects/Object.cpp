@@ -51,11 +51,14 @@ IPersistentManager* gPersistentManager = nullptr;
 const ObjectEventFunctions* gEventFunctions = nullptr;
 const ObjectScriptingFunctions* gScriptingFunctions = nullptr;
 
+// Reached through the accessor so that objects made by other files' load-time initialisers find
+// the lock already built; the reference below builds it at load time in any case.
 Mutex& GetCreationMutex()
 {
     static Mutex mutex;
     return mutex;
 }
+Mutex& gCreateObjectMutex = GetCreationMutex();
 
 void EnsureClassTables()
 {

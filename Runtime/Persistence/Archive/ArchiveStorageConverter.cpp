@@ -253,7 +253,7 @@ bool ArchiveStorageConverter::InitializeTargetArchive(const char* path, Compress
         }
         return true;
     }
-    m_CopyOutput = new ArchivePosixOutputFile();
+    m_CopyOutput = new ArchiveFileOutput();
     if (!m_CopyOutput->Open(path))
     {
         DebugStringToFile(Format("Unable to open archive file for writing: '%s'", path), 0, __FILE__, __LINE__,

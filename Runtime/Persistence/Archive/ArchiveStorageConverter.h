@@ -15,7 +15,7 @@
 class ArchiveStorageConverter;
 class ArchiveStorageCreator;
 class ArchiveStorageReader;
-class ArchivePosixOutputFile;
+class ArchiveFileOutput;
 class RingBufferMemoryFileData;
 class ArchiveRingSource;
 
@@ -72,7 +72,7 @@ private:
     std::atomic<uint64_t> m_Total;
     std::atomic<bool> m_HeaderProcessed;
     bool m_DirectoryAnnounced;
-    ArchivePosixOutputFile* m_CopyOutput;
+    ArchiveFileOutput* m_CopyOutput;
     ArchiveStorageCreator* m_Creator;
     std::vector<uint8_t> m_TransferBuffer;
     uint32_t m_ChunkSize;

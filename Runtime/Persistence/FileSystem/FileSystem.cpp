@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Persistence/FileSystem/HandlerChain.h"
 #include "Runtime/Persistence/FileSystem/LocalFileSystem.h"
@@ -13,6 +14,10 @@ const char kPlayerDataBundleFilename[] = "data.ostra3d";
 
 static FileSystem* gFileSystem = nullptr;
 static PlayerDataArchiveFactory gPlayerDataArchiveFactory = nullptr;
+// The file system that the start-up table started, if it did.
+static FileSystem* gFileSystemStartedByTable = nullptr;
+static RegisterRuntimeInitializeAndCleanup gFileSystemRegistration(&FileSystem::StaticInitialize,
+                                                                   &FileSystem::StaticDestroy, 0, nullptr);
 
 void SetPlayerDataArchiveFactory(PlayerDataArchiveFactory factory)
 {
@@ -65,10 +70,26 @@ void FileSystem::Shutdown()
 {
     FileSystem* fs = gFileSystem;
     gFileSystem = nullptr;
+    gFileSystemStartedByTable = nullptr;
     if (fs == nullptr)
         return;
     fs->~FileSystem();
     free_alloc_internal(fs, kMemFile);
+}
+
+void FileSystem::StaticInitialize(void*)
+{
+    if (gFileSystem != nullptr)
+        return;
+    Start();
+    gFileSystemStartedByTable = gFileSystem;
+}
+
+void FileSystem::StaticDestroy(void*)
+{
+    if (gFileSystemStartedByTable != nullptr && gFileSystemStartedByTable == gFileSystem)
+        Shutdown();
+    gFileSystemStartedByTable = nullptr;
 }
 
 bool FileSystem::MountHandler(FileSystemHandler* handler)

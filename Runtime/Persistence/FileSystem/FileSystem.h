@@ -122,6 +122,11 @@ class FileSystem
 public:
     static void Start();
     static void Shutdown();
+    // Start-up table entries. StaticInitialize starts the file system when start-up has not done
+    // so already; StaticDestroy shuts down only a file system that StaticInitialize started, so
+    // one started by the host keeps running until the host's own Shutdown, after every clean-up.
+    static void StaticInitialize(void* userData = nullptr);
+    static void StaticDestroy(void* userData = nullptr);
 
     bool MountHandler(FileSystemHandler* handler);
     bool UnmountHandler(FileSystemHandler* handler);

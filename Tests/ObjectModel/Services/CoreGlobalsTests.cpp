@@ -11,11 +11,13 @@
 #include "Runtime/ObjectModel/Objects/EventManager.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Objects/UniqueIDs.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
 
 namespace
 {
 typedef RegisterRuntimeInitializeAndCleanup Registry;
 typedef std::map<std::string, void*> LibraryTable;
+typedef SafeBinaryRead::ConverterTable ConverterTable;
 
 // Every start-up table entry whose initialise function is `init`; the user data is the descriptor.
 template<typename T>
@@ -140,4 +142,81 @@ TEST(CoreGlobals, StartupCreatesAndShutdownDestroysTheCoreGlobals)
     EXPECT_FALSE(static_cast<const RuntimeStatic<EventManager>*>(descriptors[0])->IsInitialized());
     EXPECT_FALSE(static_cast<const RuntimeStatic<LibraryTable>*>(descriptors[1])->IsInitialized());
     EXPECT_FALSE(static_cast<const RuntimeStatic<UniqueIDGenerator>*>(descriptors[2])->IsInitialized());
+}
+
+namespace
+{
+bool ReadAnything(void*, SafeBinaryRead&)
+{
+    return true;
+}
+
+int CountEntries(RegisterRuntimeInitializeAndCleanup::CallbackFunction init,
+                 const Registry::OrderedCallback** found)
+{
+    int matches = 0;
+    for (int i = 0; i < Registry::GetCallbackCount(); ++i)
+        if (Registry::GetCallback(i).init == init)
+        {
+            *found = &Registry::GetCallback(i);
+            ++matches;
+        }
+    return matches;
+}
+} // namespace
+
+// The serialization units' tables and the common string table are start-up table entries too.
+TEST(CoreGlobals, SerializationAndStringTablesAreStartupEntries)
+{
+    const Registry::OrderedCallback* converters = nullptr;
+    ASSERT_EQ(1, FindStaticEntries<ConverterTable>(&converters));
+    DescriptorView v = ViewOf<ConverterTable>(*converters);
+    EXPECT_EQ(0, converters->order);
+    EXPECT_EQ(v.destroy, converters->cleanup);
+    EXPECT_EQ(37, (int)v.label);
+    EXPECT_EQ(kMemSerialization, v.label);
+    EXPECT_EQ(16, v.alignment);
+    EXPECT_STREQ("", v.areaName);
+
+    const Registry::OrderedCallback* strings = nullptr;
+    ASSERT_EQ(1, CountEntries(&CommonStringTable::StaticInitialize, &strings));
+    EXPECT_EQ(&CommonStringTable::StaticCleanup, strings->cleanup);
+    EXPECT_EQ(0, strings->order);
+    // Freed and asked for again, the table is made on demand and still knows the common strings.
+    CommonStringTable::StaticCleanup();
+    const char* common = GetCommonStringTable().FindCommonString("m_Name");
+    ASSERT_NE(nullptr, common);
+    EXPECT_STREQ("m_Name", common);
+    EXPECT_EQ(common, GetCommonStringTable().FindCommonString(common));
+    CommonStringTable::StaticCleanup();
+}
+
+// Converters and allowed old names registered before start-up survive it; shut-down frees both
+// tables, and emptying the converter table afterwards does not bring it back.
+TEST(CoreGlobals, StartupKeepsAndShutdownFreesTheSerializationTables)
+{
+    const Registry::OrderedCallback* converters = nullptr;
+    ASSERT_EQ(1, FindStaticEntries<ConverterTable>(&converters));
+    if (converters->done)
+        GTEST_SKIP() << "start-up already ran in this process; initialisations run once";
+    const RuntimeStatic<ConverterTable>* rs = static_cast<const RuntimeStatic<ConverterTable>*>(converters->userData);
+
+    SafeBinaryRead::RegisterConverter("StaticGlobalsFrom", "StaticGlobalsTo", &ReadAnything);
+    RegisterAllowNameConversion("StaticGlobalsType", "m_Old", "m_New");
+    ConverterTable* early = rs->GetInstancePtr();
+    ASSERT_NE(nullptr, early);
+
+    Registry::ExecuteInitializations();
+    EXPECT_EQ(early, rs->GetInstancePtr());
+    EXPECT_EQ(&ReadAnything, SafeBinaryRead::FindConverter("StaticGlobalsFrom", "StaticGlobalsTo"));
+    const AllowNameConversions::OldNames* names =
+        GetAllowNameConversions(GetGlobalAllowNameConversions(), "StaticGlobalsType", "m_New");
+    EXPECT_TRUE(IsNameConversionAllowed(names, "m_Old"));
+
+    Registry::ExecuteCleanup();
+    EXPECT_FALSE(rs->IsInitialized());
+    SafeBinaryRead::CleanupConverterTable();
+    EXPECT_FALSE(rs->IsInitialized());
+    EXPECT_EQ(nullptr, GetAllowNameConversions(GetGlobalAllowNameConversions(), "StaticGlobalsType", "m_New"));
+    EXPECT_EQ(nullptr, SafeBinaryRead::FindConverter("StaticGlobalsFrom", "StaticGlobalsTo"));
 }

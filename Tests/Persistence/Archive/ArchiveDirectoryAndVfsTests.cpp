@@ -7,6 +7,7 @@
 #include "Persistence/Archive/ArchiveTestWriter.h"
 #include "Runtime/Persistence/Archive/ArchiveDataSource.h"
 #include "Runtime/Persistence/Archive/ArchiveFileSystem.h"
+#include "Runtime/Persistence/Archive/ArchiveStorageConverter.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageCreator.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
@@ -218,5 +219,38 @@ TEST_F(ArchiveCreatorMemoryFileSystem, MissingSourceFileFailsCleanly)
     ASSERT_TRUE(creator.BeginBlock(kCompressionLz4, 5, 65536));
     EXPECT_FALSE(creator.AppendDataFromFile("mem:/absent.bin", "absent.bin", 0));
     EXPECT_TRUE(creator.GetNodes().empty());
+}
+// An archive already in the target form is copied as it comes; the copy must reach the memory file
+// system too, where bundle loads without a download cache keep their converted archives.
+TEST_F(ArchiveCreatorMemoryFileSystem, ConverterCopiesIntoMemory)
+{
+    struct Target : IArchiveStorageConverterListener
+    {
+        bool OnArchiveStorageBlocksInfoProcessed(ArchiveStorageConverter* converter, ArchiveStorageReader*) override
+        {
+            return converter->InitializeTargetArchive("mem:/copied.archive", kCompressionNone,
+                                                      131072);
+        }
+        bool OnArchiveStorageDirectoryInfoProcessed(ArchiveStorageConverter*, ArchiveStorageReader*) override
+        {
+            return true;
+        }
+    };
+    std::vector<TestNode> nodes = SampleNodes();
+    FsOptions raw;
+    raw.blocks = kBlocksRaw;
+    const Bytes archive = BuildFsArchive(nodes, raw);
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "inline");
+        Target target;
+        ArchiveStorageConverter converter(&target, threaded);
+        for (size_t pos = 0; pos < archive.size(); pos += 5000)
+            ASSERT_GE(converter.ProcessData(archive.data() + pos, std::min<size_t>(5000, archive.size() - pos)), 0);
+        ASSERT_TRUE(converter.FinalizeTargetArchive(nullptr));
+        MemoryFileSystem* memory = GetFileSystem().GetMemoryFileSystem();
+        ASSERT_NE(nullptr, memory);
+        EXPECT_TRUE(ReadThrough(*memory, "mem:/copied.archive") == archive);
+    }
 }
 } // namespace
