@@ -24,6 +24,7 @@
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Tests/Support/LinkedLevelWriter.h"
 #include "Tests/Support/SerializedFileWriter.h"
+#include "Tests/Support/LiveObjects.h"
 
 namespace
 {
@@ -82,10 +83,7 @@ struct World
     }
     static void DestroyAll()
     {
-        std::vector<Object*> loaded;
-        Object::ms_IDToPointer->for_each([&](int, Object* o) { loaded.push_back(o); });
-        for (Object* o : loaded)
-            delete_object_internal(o);
+        TestSupport::DeleteAllLiveObjects();
     }
 };
 

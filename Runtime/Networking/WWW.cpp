@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Persistence/Archive/ArchiveDataSource.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageHeader.h"
 #include "Runtime/Persistence/WebStream/OstraWebStream.h"
@@ -17,17 +18,6 @@ namespace
 // The longest archive signature ("OstraArchive"); a first block with no NUL within it and no
 // more bytes than this may still be the start of a signature.
 const size_t kLongestArchiveSignature = 12;
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool CouldBeIncompleteSignature(const uint8_t* data, size_t size)
 {
@@ -225,7 +215,7 @@ std::string DecodeEscapedURL(const std::string& text)
         unsigned value = 0;
         for (size_t k = i + 1; k <= i + 2; ++k)
         {
-            int digit = HexDigitValue(text[k]);
+            int digit = ParseHexDigit(text[k]);
             if (digit < 0)
                 break;
             value = value * 16 + (unsigned)digit;

@@ -10,6 +10,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Serialize/StoredBool.h"
 
 MessageHandler* GameObject::s_MessageHandler = nullptr;
 MessageForwarders* GameObject::s_RegisteredMessageForwarders = nullptr;
@@ -41,26 +42,7 @@ void MergeTransforms(Ostra::Component& source, Ostra::Component& target, bool ap
     if (gTransformFunctions != nullptr && gTransformFunctions->mergeTransformComponents != nullptr)
         gTransformFunctions->mergeTransformComponents(source, target, applyLocalValues);
 }
-
-// Stored as "bool" but read through a byte, so that a stored value other than 0 or 1 never
-// lands in a C++ bool.
-struct StoredBool
-{
-    UInt8 value;
-};
 } // namespace
-
-template<>
-struct SerializeTraits<StoredBool>
-{
-    enum { kIsBasicType = 1 };
-    static const char* GetTypeString() { return "bool"; }
-    template<class TransferFunction>
-    static void Transfer(StoredBool& data, TransferFunction& transfer)
-    {
-        transfer.TransferBasicData(data.value);
-    }
-};
 
 void SetGameObjectTransformFunctions(const GameObjectTransformFunctions* functions) { gTransformFunctions = functions; }
 const GameObjectTransformFunctions* GetGameObjectTransformFunctions() { return gTransformFunctions; }

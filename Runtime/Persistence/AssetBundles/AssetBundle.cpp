@@ -5,15 +5,10 @@
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Persistence/Archive/AssetBundleFileSystem.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Serialize/StoredBool.h"
 
 namespace
 {
-// A bool as its stored byte: a stray value in a file must not become an invalid bool.
-struct StoredBool
-{
-    UInt8 value;
-};
-
 // Constant-initialised, so a use from another unit's load-time code finds it ready; created at
 // load time, destroyed by the runtime clean-up (a later use creates it again).
 RuntimeStatic<AssetBundle::ClassCompatibilityRegistry> gCompatibilityRegistry(kMemPermanent);
@@ -52,18 +47,6 @@ std::string ToStdString(const core::string& text)
     return std::string(text.c_str(), text.size());
 }
 } // namespace
-
-template<>
-struct SerializeTraits<StoredBool>
-{
-    enum { kIsBasicType = 1 };
-    static const char* GetTypeString() { return "bool"; }
-    template<class TransferFunction>
-    static void Transfer(StoredBool& data, TransferFunction& transfer)
-    {
-        transfer.TransferBasicData(data.value);
-    }
-};
 
 const char* const AssetBundle::kAssetBundleRootPath = ::kAssetBundleRootPath;
 

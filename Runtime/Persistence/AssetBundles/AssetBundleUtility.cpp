@@ -84,22 +84,11 @@ void CollectSerializedFilePaths(const ArchiveStorageReader& archive, std::vector
 
 bool IsSafeAssetBundleNodePath(const std::string& path)
 {
-    if (path.empty() || path[0] == '/' || path[0] == '\\')
+    // Beyond the archive's own rule: a bundle path also names folders and mount points, so it must
+    // not be empty and may hold no NUL or drive-like ':'.
+    if (path.empty() || path.find('\0') != std::string::npos || path.find(':') != std::string::npos)
         return false;
-    if (path.find('\0') != std::string::npos || path.find(':') != std::string::npos)
-        return false;
-    // No component may be "..", whichever separator delimits it.
-    size_t start = 0;
-    while (start <= path.size())
-    {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (path.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return ArchiveStorageHeader::IsSafeNodePath(path);
 }
 
 std::string GetAssetBundlePrefix(const std::string& name)

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Tests/Support/TestUtilityPlayerServices.h"
 #include "Persistence/PersistentManager/PersistentManagerTestSupport.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundle.h"
@@ -42,15 +43,7 @@ inline const char* CompressionName(TestBundleCompression compression)
     return compression == kTestBundleUncompressed ? "raw" : compression == kTestBundleLz4 ? "lz4" : "lzma";
 }
 
-class LoadTestPlayerServices : public IUtilityPlayerServices
-{
-public:
-    std::string persistentDataPath;
-    std::string GetPlayerSettingsString(const char*) override { return std::string(); }
-    std::string GetPersistentDataPath() override { return persistentDataPath; }
-    std::string GetTemporaryCachePath() override { return std::string(); }
-    double GetTimeSinceStartup() override { return 0.0; }
-};
+typedef TestSupport::PersistentPathPlayerServices LoadTestPlayerServices;
 
 // Jobs kept until the test runs them (a queue that runs later than the caller).
 struct DeferredJobs

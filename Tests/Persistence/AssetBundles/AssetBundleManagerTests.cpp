@@ -24,6 +24,7 @@
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Tests/Persistence/Resources/ResourceTestSupport.h"
 #include "Tests/Support/SerializedFileWriter.h"
+#include "Tests/Support/LiveObjects.h"
 
 using resourcetest::RegisterForTest;
 
@@ -66,10 +67,7 @@ protected:
         EXPECT_EQ(0u, GetAssetBundleManager().GetSceneCount());
         for (ArchiveStorageReader* reader : m_Readers)
             reader->Release();
-        std::vector<Object*> loaded;
-        Object::ms_IDToPointer->for_each([&](int, Object* o) { loaded.push_back(o); });
-        for (Object* o : loaded)
-            delete_object_internal(o);
+        TestSupport::DeleteAllLiveObjects();
         Object::CleanupAllClasses();
         Object::StaticDestroy();
     }

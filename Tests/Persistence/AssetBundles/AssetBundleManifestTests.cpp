@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Support/LogCapture.h"
 #include "Tests/Support/SerializedFileWriter.h"
+#include "Tests/Support/LiveObjects.h"
 
 namespace
 {
@@ -33,10 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        std::vector<Object*> loaded;
-        Object::ms_IDToPointer->for_each([&](int, Object* o) { loaded.push_back(o); });
-        for (Object* o : loaded)
-            delete_object_internal(o);
+        TestSupport::DeleteAllLiveObjects();
         Object::CleanupAllClasses();
         Object::StaticDestroy();
     }

@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Persistence/Resources/ResourceTestSupport.h"
 #include "Tests/Support/SerializedFileWriter.h"
+#include "Tests/Support/LiveObjects.h"
 
 using resourcetest::Bytes;
 using resourcetest::RegisterForTest;
@@ -39,10 +40,7 @@ void RegisterBundleTestClasses()
 
 void DestroyAllObjects()
 {
-    std::vector<Object*> loaded;
-    Object::ms_IDToPointer->for_each([&](int, Object* o) { loaded.push_back(o); });
-    for (Object* o : loaded)
-        delete_object_internal(o);
+    TestSupport::DeleteAllLiveObjects();
 }
 
 AssetBundle::AssetInfo Info(int preloadIndex, int preloadSize, int instanceID)

@@ -16,6 +16,8 @@
 
 #include <string>
 
+#include "Tests/Support/TestUtilityPlayerServices.h"
+#include "Tests/Support/TestTextFiles.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Persistence/Cache/Cache.h"
@@ -23,15 +25,11 @@
 #include "Runtime/Persistence/Cache/GlobalCachingManager.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 
-class CacheTestPlayerServices : public IUtilityPlayerServices
-{
-public:
-    std::string persistentDataPath;
-    std::string GetPlayerSettingsString(const char*) override { return std::string(); }
-    std::string GetPersistentDataPath() override { return persistentDataPath; }
-    std::string GetTemporaryCachePath() override { return std::string(); }
-    double GetTimeSinceStartup() override { return 0.0; }
-};
+using TestSupport::PathExists;
+using TestSupport::ReadText;
+using TestSupport::WriteText;
+
+typedef TestSupport::PersistentPathPlayerServices CacheTestPlayerServices;
 
 // Holds an exclusive flock on a file from a forked child until destroyed.
 class ForkedLockHolder
@@ -130,33 +128,6 @@ protected:
             FAIL() << path;
     }
 
-    static void WriteText(const std::string& path, const std::string& text)
-    {
-        FILE* file = fopen(path.c_str(), "wb");
-        ASSERT_NE(nullptr, file) << path;
-        fwrite(text.data(), 1, text.size(), file);
-        fclose(file);
-    }
-
-    static std::string ReadText(const std::string& path)
-    {
-        FILE* file = fopen(path.c_str(), "rb");
-        if (file == nullptr)
-            return "<missing>";
-        std::string text;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0)
-            text.append(buffer, n);
-        fclose(file);
-        return text;
-    }
-
-    static bool PathExists(const std::string& path)
-    {
-        struct stat st;
-        return lstat(path.c_str(), &st) == 0;
-    }
 
     static std::string VersionInfo(int32_t timeStamp)
     {

@@ -10,10 +10,15 @@
 
 #include <string>
 
+#include "Tests/Support/TestTextFiles.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/FileSystem/LocalFileSystem.h"
 #include "Runtime/Persistence/FileSystem/MemoryFileSystem.h"
+
+using TestSupport::PathExists;
+using TestSupport::ReadText;
+using TestSupport::WriteText;
 
 class FileSystemTest : public testing::Test
 {
@@ -36,33 +41,6 @@ protected:
 
     std::string P(const char* relative) const { return AppendPathName(m_Root, relative); }
 
-    static void WriteText(const std::string& path, const std::string& text)
-    {
-        FILE* file = fopen(path.c_str(), "wb");
-        ASSERT_NE(nullptr, file) << path;
-        fwrite(text.data(), 1, text.size(), file);
-        fclose(file);
-    }
-
-    static std::string ReadText(const std::string& path)
-    {
-        FILE* file = fopen(path.c_str(), "rb");
-        if (file == nullptr)
-            return "<missing>";
-        std::string text;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0)
-            text.append(buffer, n);
-        fclose(file);
-        return text;
-    }
-
-    static bool PathExists(const std::string& path)
-    {
-        struct stat st;
-        return lstat(path.c_str(), &st) == 0;
-    }
 
     static FileSystem& FS() { return GetFileSystem(); }
     static LocalFileSystemPosix& Local() { return *GetFileSystem().LocalFileSystem(); }

@@ -15,6 +15,7 @@
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
 #include "Tests/Support/SerializedFileWriter.h"
+#include "Tests/Support/LiveObjects.h"
 
 // An int and a reference. Reading it may dereference another object, as a constructor of a
 // script class might.
@@ -153,10 +154,7 @@ protected:
     void TearDown() override
     {
         // Objects the manager read are registered: free them before the tables go.
-        std::vector<Object*> loaded;
-        Object::ms_IDToPointer->for_each([&](int, Object* o) { loaded.push_back(o); });
-        for (Object* o : loaded)
-            delete_object_internal(o);
+        TestSupport::DeleteAllLiveObjects();
         CleanupPersistentManager();
         Object::StaticDestroy();
         std::string command = "rm -rf '" + m_Dir + "'";

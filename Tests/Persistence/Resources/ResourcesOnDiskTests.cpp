@@ -12,6 +12,7 @@
 #include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
 #include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
 #include "Tests/Support/SerializedFileWriter.h"
+#include "Tests/Support/LiveObjects.h"
 
 using namespace resourcetest;
 
@@ -32,10 +33,7 @@ protected:
     void TearDown() override
     {
         BuiltinResourceManager::StaticDestroy();
-        std::vector<Object*> loaded;
-        Object::ms_IDToPointer->for_each([&](int, Object* o) { loaded.push_back(o); });
-        for (Object* o : loaded)
-            delete_object_internal(o);
+        TestSupport::DeleteAllLiveObjects();
         CleanupPersistentManager();
         Object::CleanupAllClasses();
         Object::StaticDestroy();
