@@ -61,8 +61,8 @@ ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListene
 ArchiveStorageConverter::~ArchiveStorageConverter()
 {
     m_RingBuffer->SetBlocking(false);
-    if (m_Thread.IsRunning())
-        m_Thread.WaitForExit(true);
+    // Joined even when it has already finished (a failed conversion), so its stack is given back.
+    m_Thread.WaitForExit(true);
     delete m_CopyOutput;
     delete m_Creator;
     if (m_Reader != nullptr)
@@ -273,8 +273,7 @@ bool ArchiveStorageConverter::FinalizeTargetArchive(uint32_t* checksum)
         *checksum = 0;
     m_RingBuffer->NotifyWriteDone();
     m_RingBuffer->SetBlocking(false);
-    if (m_Thread.IsRunning())
-        m_Thread.WaitForExit(true);
+    m_Thread.WaitForExit(true);
     if (m_Failed.load() || DecompressAndStore() != 0)
         return false;
     if (m_CopyOutput != nullptr)
