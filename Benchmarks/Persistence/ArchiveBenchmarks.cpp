@@ -20,7 +20,7 @@ using namespace ArchiveStorageHeader;
 
 namespace
 {
-const size_t kDataSize = 32u << 20;
+const size_t kDataSize = 256u << 20;
 const uint32_t kChunkSize = 131072;
 const size_t kReadPiece = 1u << 20;
 
