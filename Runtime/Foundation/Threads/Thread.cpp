@@ -184,15 +184,14 @@ void* Thread::RunThreadWrapper(void* argument)
 
     // From here on the owner may see the thread as finished and release the Thread object.
     thread->m_Running.store(false);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     GetMemoryManager()->ThreadCleanup();
     return result;
 }
 
 void Thread::SignalQuit()
 {
+    // A sequentially consistent store: no further fence is needed for the thread to see it.
     m_QuitRequested.store(true);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 void Thread::WaitForExit(bool signalQuit)
