@@ -8,27 +8,10 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Benchmarks/GameObjectBenchmarkSetup.h"
 
 namespace
 {
-void InitializeCloningBenchmarkClasses()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    Object::StaticInitialize();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-}
-
 Transform* MakeNode(Transform* parent)
 {
     GameObject* go = static_cast<GameObject*>(Object::Produce(1, 0, kMemBaseObject, kCreateObjectDefault));
@@ -81,7 +64,7 @@ void CopyTreeNodeByNode(Transform& source, Transform* parent, Transform*& root)
 
 void BM_InstantiateHierarchy(benchmark::State& state)
 {
-    InitializeCloningBenchmarkClasses();
+    InitializeGameObjectBenchmarkClasses();
     Transform* source = MakeTree((size_t)state.range(0));
     for (auto _ : state)
     {
@@ -96,7 +79,7 @@ void BM_InstantiateHierarchy(benchmark::State& state)
 
 void BM_RebuildHierarchyNodeByNode(benchmark::State& state)
 {
-    InitializeCloningBenchmarkClasses();
+    InitializeGameObjectBenchmarkClasses();
     Transform* source = MakeTree((size_t)state.range(0));
     for (auto _ : state)
     {

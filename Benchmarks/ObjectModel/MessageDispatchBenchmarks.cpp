@@ -5,6 +5,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Tests/Support/TestObjectClass.h"
 
 namespace
 {
@@ -14,16 +15,7 @@ class BenchComponent : public Ostra::Component
 public:
     typedef Ostra::Component Super;
     BenchComponent(MemLabelIdentifier label, ObjectCreationMode mode) : Ostra::Component(label, mode) {}
-    static int GetClassIDStatic() { return 33; }
-    static const char* GetClassStringStatic() { return "MeshFilter"; }
-    static bool IsAbstractStatic() { return false; }
-    static bool IsSealedStatic() { return false; }
-    static Object* ProduceInstance(MemLabelIdentifier label, ObjectCreationMode mode)
-    {
-        return ProduceObjectOfType<BenchComponent>(label, mode);
-    }
-    static void RegisterClass() { RegisterClassWithBase<BenchComponent, Ostra::Component>(); }
-    int GetClassIDVirtualInternal() const override { return 33; }
+    OSTRA_TEST_OBJECT_CLASS(BenchComponent, Ostra::Component, 33, "MeshFilter")
 
     virtual void OnLayersChanged() { ++received; }
     static void Receive(Object* receiver, int, MessageData&) { static_cast<BenchComponent*>(receiver)->OnLayersChanged(); }

@@ -6,6 +6,7 @@
 
 #include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
+#include "Tests/Support/TestObjectClass.h"
 
 namespace
 {
@@ -58,16 +59,7 @@ class BenchAsset : public NamedObject
 {
 public:
     BenchAsset(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    static int GetClassIDStatic() { return 49; }
-    static const char* GetClassStringStatic() { return "TextAsset"; }
-    static bool IsAbstractStatic() { return false; }
-    static bool IsSealedStatic() { return false; }
-    static Object* ProduceInstance(MemLabelIdentifier label, ObjectCreationMode mode)
-    {
-        return ProduceObjectOfType<BenchAsset>(label, mode);
-    }
-    static void RegisterClass() { RegisterClassWithBase<BenchAsset, NamedObject>(); }
-    int GetClassIDVirtualInternal() const override { return 49; }
+    OSTRA_TEST_OBJECT_CLASS(BenchAsset, NamedObject, 49, "TextAsset")
 };
 
 void BM_ProduceDestroyChurn(benchmark::State& state)

@@ -25,6 +25,7 @@
 #include "Tests/Support/LinkedLevelWriter.h"
 #include "Tests/Support/SerializedFileWriter.h"
 #include "Tests/Support/LiveObjects.h"
+#include "Benchmarks/GameObjectBenchmarkSetup.h"
 
 namespace
 {
@@ -60,16 +61,7 @@ struct World
         char folder[] = "/tmp/scenebenchXXXXXX";
         if (mkdtemp(folder) != nullptr)
             dir = folder;
-        Object::StaticInitialize();
-        MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterClass_Transform();
-        BenchLink::RegisterClass();
-        Object::InitializeAllClasses();
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
+        InitializeGameObjectBenchmarkClasses(&BenchLink::RegisterClass);
         InitPathNamePersistentManager();
         loader = new ThreadedObjectLoader(*GetPersistentManagerPtr());
     }

@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/Objects/ClassTable.h"
 #include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
+#include "Tests/Support/TestObjectClass.h"
 
 // A concrete asset registered under the TextAsset ID for the tests.
 class TestAsset : public NamedObject
@@ -17,16 +18,7 @@ public:
     ~TestAsset() override { --s_Alive; }
     void MainThreadCleanup() override { s_CleanedUpID = GetInstanceID(); }
 
-    static int GetClassIDStatic() { return 49; }
-    static const char* GetClassStringStatic() { return "TextAsset"; }
-    static bool IsAbstractStatic() { return false; }
-    static bool IsSealedStatic() { return false; }
-    static Object* ProduceInstance(MemLabelIdentifier label, ObjectCreationMode mode)
-    {
-        return ProduceObjectOfType<TestAsset>(label, mode);
-    }
-    static void RegisterClass() { RegisterClassWithBase<TestAsset, NamedObject>(); }
-    int GetClassIDVirtualInternal() const override { return 49; }
+    OSTRA_TEST_OBJECT_CLASS(TestAsset, NamedObject, 49, "TextAsset")
 
     static inline int s_Alive = 0;
     static inline int s_CleanedUpID = 0;

@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Transform/TransformSpace.h"
+#include "Benchmarks/GameObjectBenchmarkSetup.h"
 
 namespace
 {
@@ -36,24 +37,6 @@ void NaiveMarkChanged(NaiveNode& n, int mask)
     n.changed |= mask;
     for (NaiveNode* c : n.children)
         NaiveMarkChanged(*c, mask | 0x11);
-}
-
-void InitializeBenchmarkClasses()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    Object::StaticInitialize();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
 }
 
 // Game objects with transforms, destroyed with the scene.
@@ -110,7 +93,7 @@ void BM_WorldMatrix_Naive(benchmark::State& state)
 
 void BM_ReparentChurn_Transform(benchmark::State& state)
 {
-    InitializeBenchmarkClasses();
+    InitializeGameObjectBenchmarkClasses();
     BenchScene scene;
     std::vector<Transform*> nodes;
     Transform* root = scene.Make(nullptr);
@@ -153,7 +136,7 @@ void BM_ReparentChurn_Naive(benchmark::State& state)
 
 void BM_ChangeDispatch_Transform(benchmark::State& state)
 {
-    InitializeBenchmarkClasses();
+    InitializeGameObjectBenchmarkClasses();
     BenchScene scene;
     Transform* root = scene.Make(nullptr);
     std::vector<Transform*> nodes(1, root);

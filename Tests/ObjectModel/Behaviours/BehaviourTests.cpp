@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Serialize/SerializeTestSupport.h"
+#include "Tests/Support/TestObjectClass.h"
 
 namespace
 {
@@ -33,16 +34,7 @@ public:
         : Behaviour(label, mode), m_UpdateNode(this), m_FixedNode(this), m_LateNode(this)
     {
     }
-    static int GetClassIDStatic() { return 119; }
-    static const char* GetClassStringStatic() { return "Projector"; }
-    static bool IsAbstractStatic() { return false; }
-    static bool IsSealedStatic() { return false; }
-    static Object* ProduceInstance(MemLabelIdentifier label, ObjectCreationMode mode)
-    {
-        return ProduceObjectOfType<FakeBehaviour>(label, mode);
-    }
-    static void RegisterClass() { RegisterClassWithBase<FakeBehaviour, Behaviour>(); }
-    int GetClassIDVirtualInternal() const override { return 119; }
+    OSTRA_TEST_OBJECT_CLASS(FakeBehaviour, Behaviour, 119, "Projector")
 
     void AddToManager() override
     {

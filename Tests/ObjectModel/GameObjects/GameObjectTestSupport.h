@@ -46,20 +46,11 @@ inline void CaptureLog(const std::string& text, int, const char*, int, int, int,
     LoggedErrors().push_back(line);
 }
 
-#define GAMEOBJECT_TEST_CLASS(ClassName, BaseName, RegisteredBase, id, name)                                                       \
-public:                                                                                                          \
-    typedef BaseName Super;                                                                                      \
-    ClassName(MemLabelIdentifier label, ObjectCreationMode mode) : BaseName(label, mode) {}                      \
-    static int GetClassIDStatic() { return id; }                                                                 \
-    static const char* GetClassStringStatic() { return name; }                                                   \
-    static bool IsAbstractStatic() { return false; }                                                             \
-    static bool IsSealedStatic() { return false; }                                                               \
-    static Object* ProduceInstance(MemLabelIdentifier label, ObjectCreationMode mode)                            \
-    {                                                                                                            \
-        return ProduceObjectOfType<ClassName>(label, mode);                                                      \
-    }                                                                                                            \
-    static void RegisterClass() { RegisterClassWithBase<ClassName, RegisteredBase>(); }                                \
-    int GetClassIDVirtualInternal() const override { return id; }
+#define GAMEOBJECT_TEST_CLASS(ClassName, BaseName, RegisteredBase, id, name)                                  \
+public:                                                                                                        \
+    typedef BaseName Super;                                                                                    \
+    ClassName(MemLabelIdentifier label, ObjectCreationMode mode) : BaseName(label, mode) {}                    \
+    OSTRA_TEST_OBJECT_CLASS(ClassName, RegisteredBase, id, name)
 
 // A component that records what happens to it.
 class Probe : public Ostra::Component

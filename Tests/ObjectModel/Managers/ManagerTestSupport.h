@@ -14,6 +14,7 @@
 #include "Runtime/ObjectModel/Managers/GameManagerPersistence.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
+#include "Tests/Support/TestObjectClass.h"
 
 // What the fake managers remember of the calls made on them.
 struct FakeManagerRecord
@@ -29,16 +30,7 @@ class FakeManager : public Base, public FakeManagerRecord
 {
 public:
     FakeManager(MemLabelIdentifier label, ObjectCreationMode mode) : Base(label, mode) {}
-    static int GetClassIDStatic() { return kID; }
-    static const char* GetClassStringStatic() { return FindClassTableEntry(kID)->name; }
-    static bool IsAbstractStatic() { return false; }
-    static bool IsSealedStatic() { return false; }
-    static Object* ProduceInstance(MemLabelIdentifier label, ObjectCreationMode mode)
-    {
-        return ProduceObjectOfType<FakeManager>(label, mode);
-    }
-    static void RegisterClass() { RegisterClassWithBase<FakeManager, Base>(); }
-    int GetClassIDVirtualInternal() const override { return kID; }
+    OSTRA_TEST_OBJECT_CLASS(FakeManager, Base, kID, FindClassTableEntry(kID)->name)
     bool ShouldWriteForBuild() const override { return s_WriteForBuild; }
     void AwakeFromLoad(AwakeFromLoadMode mode) override { m_AwakeMode = mode; }
     void Reset() override { m_WasReset = true; }
@@ -63,16 +55,7 @@ class FakePreloadData : public NamedObject
 {
 public:
     FakePreloadData(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    static int GetClassIDStatic() { return 150; }
-    static const char* GetClassStringStatic() { return "PreloadData"; }
-    static bool IsAbstractStatic() { return false; }
-    static bool IsSealedStatic() { return false; }
-    static Object* ProduceInstance(MemLabelIdentifier label, ObjectCreationMode mode)
-    {
-        return ProduceObjectOfType<FakePreloadData>(label, mode);
-    }
-    static void RegisterClass() { RegisterClassWithBase<FakePreloadData, NamedObject>(); }
-    int GetClassIDVirtualInternal() const override { return 150; }
+    OSTRA_TEST_OBJECT_CLASS(FakePreloadData, NamedObject, 150, "PreloadData")
     std::vector<int> m_Preload;
 };
 

@@ -13,6 +13,7 @@
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Transform/TransformSpace.h"
+#include "Tests/Support/TestObjectClass.h"
 
 struct ReceivedMessage
 {
@@ -46,16 +47,7 @@ class MessageRecorder : public Ostra::Component
 {
 public:
     MessageRecorder(MemLabelIdentifier label, ObjectCreationMode mode) : Ostra::Component(label, mode) {}
-    static int GetClassIDStatic() { return 310; }
-    static const char* GetClassStringStatic() { return "TestMessageRecorder"; }
-    static bool IsAbstractStatic() { return false; }
-    static bool IsSealedStatic() { return false; }
-    static Object* ProduceInstance(MemLabelIdentifier label, ObjectCreationMode mode)
-    {
-        return ProduceObjectOfType<MessageRecorder>(label, mode);
-    }
-    static void RegisterClass() { RegisterClassWithBase<MessageRecorder, Ostra::Component>(); }
-    int GetClassIDVirtualInternal() const override { return GetClassIDStatic(); }
+    OSTRA_TEST_OBJECT_CLASS(MessageRecorder, Ostra::Component, 310, "TestMessageRecorder")
 
     static void Receive(Object* receiver, int messageID, MessageData& data)
     {
@@ -95,16 +87,7 @@ class FakeSpriteRenderer : public Ostra::Component
 {
 public:
     FakeSpriteRenderer(MemLabelIdentifier label, ObjectCreationMode mode) : Ostra::Component(label, mode) {}
-    static int GetClassIDStatic() { return 212; }
-    static const char* GetClassStringStatic() { return "SpriteRenderer"; }
-    static bool IsAbstractStatic() { return false; }
-    static bool IsSealedStatic() { return false; }
-    static Object* ProduceInstance(MemLabelIdentifier label, ObjectCreationMode mode)
-    {
-        return ProduceObjectOfType<FakeSpriteRenderer>(label, mode);
-    }
-    static void RegisterClass() { RegisterClassWithBase<FakeSpriteRenderer, Ostra::Component>(); }
-    int GetClassIDVirtualInternal() const override { return GetClassIDStatic(); }
+    OSTRA_TEST_OBJECT_CLASS(FakeSpriteRenderer, Ostra::Component, 212, "SpriteRenderer")
 };
 
 struct LoggedErrors

@@ -19,6 +19,7 @@
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
 #include "Runtime/Persistence/Resources/ResourceManager.h"
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
+#include "Tests/Support/TestObjectClass.h"
 
 namespace resourcetest
 {
@@ -28,16 +29,7 @@ class Probe : public Base
 {
 public:
     Probe(MemLabelIdentifier label, ObjectCreationMode mode) : Base(label, mode) {}
-    static int GetClassIDStatic() { return kID; }
-    static const char* GetClassStringStatic() { return FindClassTableEntry(kID)->name; }
-    static bool IsAbstractStatic() { return false; }
-    static bool IsSealedStatic() { return false; }
-    static Object* ProduceInstance(MemLabelIdentifier label, ObjectCreationMode mode)
-    {
-        return ProduceObjectOfType<Probe>(label, mode);
-    }
-    static void RegisterClass() { RegisterClassWithBase<Probe, Base>(); }
-    int GetClassIDVirtualInternal() const override { return kID; }
+    OSTRA_TEST_OBJECT_CLASS(Probe, Base, kID, FindClassTableEntry(kID)->name)
 };
 
 typedef Probe<21, NamedObject> Material;

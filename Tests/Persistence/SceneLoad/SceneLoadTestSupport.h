@@ -25,6 +25,7 @@
 #include "Runtime/Persistence/Loading/LoadSceneOperation.h"
 #include "Runtime/Persistence/Loading/PreloadData.h"
 #include "Runtime/Persistence/Loading/PreloadManager.h"
+#include "Tests/Support/TestObjectClass.h"
 
 namespace
 {
@@ -56,16 +57,7 @@ class LevelListener : public Ostra::Component
 {
 public:
     LevelListener(MemLabelIdentifier label, ObjectCreationMode mode) : Ostra::Component(label, mode) {}
-    static int GetClassIDStatic() { return 310; }
-    static const char* GetClassStringStatic() { return "TestLevelListener"; }
-    static bool IsAbstractStatic() { return false; }
-    static bool IsSealedStatic() { return false; }
-    static Object* ProduceInstance(MemLabelIdentifier label, ObjectCreationMode mode)
-    {
-        return ProduceObjectOfType<LevelListener>(label, mode);
-    }
-    static void RegisterClass() { RegisterClassWithBase<LevelListener, Ostra::Component>(); }
-    int GetClassIDVirtualInternal() const override { return GetClassIDStatic(); }
+    OSTRA_TEST_OBJECT_CLASS(LevelListener, Ostra::Component, 310, "TestLevelListener")
 
     static void Receive(Object* receiver, int, MessageData& data)
     {
