@@ -53,7 +53,7 @@ public:
         transfer.Transfer(m_Ref, "m_Ref");
     }
 
-    SInt32 m_Value = 0;
+    int32_t m_Value = 0;
     PPtr<Object> m_Ref;
 };
 

@@ -21,7 +21,7 @@ namespace
 {
 struct FuzzInner
 {
-    SInt32 m_A = 0;
+    int32_t m_A = 0;
     float m_B = 0;
     core::string m_C;
     static const char* GetTypeString() { return "Inner"; }
@@ -36,18 +36,18 @@ struct FuzzInner
 
 struct FuzzTarget
 {
-    SInt32 m_A = 1;
+    int32_t m_A = 1;
     float m_B = 2;
     core::string m_C = "c";
-    std::vector<SInt32> m_List;
+    std::vector<int32_t> m_List;
     std::vector<core::string> m_Names;
     std::vector<FuzzInner> m_Inners;
-    std::map<SInt32, core::string> m_Map;
-    SInt64 m_D = 3;
+    std::map<int32_t, core::string> m_Map;
+    int64_t m_D = 3;
     double m_E = 4;
-    UInt8 m_F = 5;
-    dynamic_array<UInt8> m_Bytes;
-    std::vector<UInt8> m_Typeless;
+    uint8_t m_F = 5;
+    dynamic_array<uint8_t> m_Bytes;
+    std::vector<uint8_t> m_Typeless;
     StreamingInfo m_Stream;
     static const char* GetTypeString() { return "Target"; }
     template<class TransferFunction>
@@ -79,37 +79,37 @@ const char* const kNames[] = {"Base", "m_A", "m_B", "m_C", "m_List", "m_Names", 
 const char* const kTypes[] = {"Target", "int", "float", "string", "vector", "Array", "char", "map", "pair",
                               "Inner", "SInt64", "double", "UInt8", "bool", "TypelessData", "UInt16",
                               "unsigned int", "StreamingInfo", "UInt64", "SInt8"};
-const SInt32 kSizes[] = {-1, 0, 1, 2, 4, 8, 12, -1, 4, 0x7FFFFFFF};
+const int32_t kSizes[] = {-1, 0, 1, 2, 4, 8, 12, -1, 4, 0x7FFFFFFF};
 
 struct ByteSource
 {
-    const UInt8* at;
-    const UInt8* end;
-    UInt8 Next() { return at < end ? *at++ : 0; }
+    const uint8_t* at;
+    const uint8_t* end;
+    uint8_t Next() { return at < end ? *at++ : 0; }
 };
 
 // Grows a pre-order tree of at most kMaxNodes nodes from the input bytes.
 enum { kMaxNodes = 96, kMaxDepth = 10 };
 void Grow(TypeTree& tree, const TypeTreeIterator& node, ByteSource& in, int depth)
 {
-    const UInt8 shape = in.Next();
+    const uint8_t shape = in.Next();
     tree.AssignNameString(node, depth == 0 ? "Base" : kNames[shape % (sizeof(kNames) / sizeof(kNames[0]))]);
-    const UInt8 type = in.Next();
+    const uint8_t type = in.Next();
     tree.AssignTypeString(node, kTypes[type % (sizeof(kTypes) / sizeof(kTypes[0]))]);
-    const UInt8 layout = in.Next();
+    const uint8_t layout = in.Next();
     TypeTreeNode& n = tree.GetNode(node);
     n.m_ByteSize = kSizes[layout % (sizeof(kSizes) / sizeof(kSizes[0]))];
     n.m_IsArray = (layout & 0x10) != 0;
     n.m_MetaFlag = ((layout & 0x20) ? kAlignAfterField : 0) | ((layout & 0x40) ? kChildAlignsField : 0);
-    n.m_Version = (UInt16)(1 + (layout >> 7));
+    n.m_Version = (uint16_t)(1 + (layout >> 7));
     const int children = depth >= kMaxDepth ? 0 : (shape >> 5);
     for (int i = 0; i < children && tree.Nodes().size() < kMaxNodes && in.at < in.end; ++i)
         Grow(tree, tree.AddChild(node), in, depth + 1);
 }
 
-void ReadThroughTree(const TypeTree& tree, const UInt8* data, size_t size, bool swap)
+void ReadThroughTree(const TypeTree& tree, const uint8_t* data, size_t size, bool swap)
 {
-    dynamic_array<UInt8> bytes;
+    dynamic_array<uint8_t> bytes;
     bytes.assign(data, data + size);
     MemoryCacheReader source(bytes);
     SafeBinaryRead read;
@@ -140,19 +140,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 3)
         return 0;
-    const UInt8 mode = data[0];
+    const uint8_t mode = data[0];
     const size_t treeLength = (size_t)(data[1] | (data[2] << 8));
-    const UInt8* treeBytes = data + 3;
+    const uint8_t* treeBytes = data + 3;
     const size_t available = size - 3;
     const size_t treeSize = treeLength < available ? treeLength : available;
-    const UInt8* objectBytes = treeBytes + treeSize;
+    const uint8_t* objectBytes = treeBytes + treeSize;
     const size_t objectSize = available - treeSize;
     const bool swap = (mode & 1) != 0;
 
     // The stored readers see the tree part as it is, in every format.
     {
         TypeTree blob;
-        const UInt8* cursor = treeBytes;
+        const uint8_t* cursor = treeBytes;
         const bool blobRead = ReadTypeTree(blob, cursor, treeBytes + treeSize, 17, swap);
         if (cursor < treeBytes || cursor > treeBytes + treeSize)
             __builtin_trap();

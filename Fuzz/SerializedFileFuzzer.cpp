@@ -19,9 +19,9 @@ class FuzzSample : public Object
     DECLARE_OBJECT_CLASS(FuzzSample, Object, 320, false, false)
 public:
     FuzzSample(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
-    SInt32 m_Value = 0;
+    int32_t m_Value = 0;
     core::string m_Text;
-    std::vector<SInt32> m_List;
+    std::vector<int32_t> m_List;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             file->GetProduceData(entry.first, classID, script, label);
             DestroySingleObject(object);
         }
-        dynamic_array<SInt64> ids;
+        dynamic_array<int64_t> ids;
         file->GetAllFileIDs(ids);
         file->GetAllClassIDs();
     }

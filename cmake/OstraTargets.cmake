@@ -83,3 +83,13 @@ function(ostra_fuzz_target target source)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} Threads::Threads)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# ccache, when installed, with paths taken relative to the source tree so that several checkouts of
+# the project share one cache.
+find_program(OSTRA_CCACHE ccache)
+if(OSTRA_CCACHE)
+  set(OSTRA_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${OSTRA_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${OSTRA_COMPILER_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${OSTRA_COMPILER_LAUNCHER})
+endif()

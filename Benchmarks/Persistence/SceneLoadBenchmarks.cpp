@@ -41,7 +41,7 @@ public:
         transfer.Transfer(m_Index, "m_Index");
         transfer.Transfer(m_Root, "m_Root");
     }
-    SInt32 m_Index = -1;
+    int32_t m_Index = -1;
     PPtr<GameObject> m_Root;
 };
 } // namespace
@@ -152,13 +152,13 @@ void BM_SceneObjectsStreamedFromMemory(benchmark::State& state)
     {
         const TestSupport::LinkedLevelObjectBytes stored =
             TestSupport::MakeLinkedLevelObject(n, kChildren, BenchLink::kClassID);
-        const std::pair<const std::vector<UInt8>*, int> parts[3] = {{&stored.gameObject, GameObject::kClassID},
+        const std::pair<const std::vector<uint8_t>*, int> parts[3] = {{&stored.gameObject, GameObject::kClassID},
                                                                     {&stored.transform, Transform::kClassID},
                                                                     {&stored.link, BenchLink::kClassID}};
         for (const auto& part : parts)
         {
             bytes.emplace_back(kMemTempAlloc);
-            for (UInt8 b : *part.first)
+            for (uint8_t b : *part.first)
                 bytes.back().push_back(b);
             objects.push_back(Object::Produce(part.second, 0, kMemBaseObject, kCreateObjectDefault));
         }

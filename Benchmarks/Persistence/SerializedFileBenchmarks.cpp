@@ -19,7 +19,7 @@ class BenchSample : public Object
     DECLARE_OBJECT_CLASS(BenchSample, Object, 320, false, false)
 public:
     BenchSample(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
-    SInt32 m_Value = 0;
+    int32_t m_Value = 0;
     core::string m_Text;
     std::vector<float> m_Values;
     template<class TransferFunction>

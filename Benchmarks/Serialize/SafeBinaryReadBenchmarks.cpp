@@ -15,10 +15,10 @@ namespace
 struct Record
 {
     float position[3];
-    SInt32 id;
-    UInt8 layer;
-    UInt8 pad[3];
-    UInt16 flags;
+    int32_t id;
+    uint8_t layer;
+    uint8_t pad[3];
+    uint16_t flags;
     double weight;
     static const char* GetTypeString() { return "Record"; }
     template<class TransferFunction>
@@ -38,7 +38,7 @@ struct EvolvedRecord
 {
     float position[3];
     float id;
-    UInt8 layer;
+    uint8_t layer;
     double weight;
     static const char* GetTypeString() { return "Record"; }
     template<class TransferFunction>
@@ -57,7 +57,7 @@ template<class R>
 struct DataSet
 {
     std::vector<R> records;
-    std::vector<SInt32> indices;
+    std::vector<int32_t> indices;
     static const char* GetTypeString() { return "DataSet"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -82,8 +82,8 @@ struct Stored
         set.indices.resize(kRecords);
         for (size_t i = 0; i < kRecords; ++i)
         {
-            set.records[i] = Record{{(float)i, 1.0f, 2.0f}, (SInt32)i, (UInt8)i, {0, 0, 0}, (UInt16)i, 0.5 * i};
-            set.indices[i] = (SInt32)(kRecords - i);
+            set.records[i] = Record{{(float)i, 1.0f, 2.0f}, (int32_t)i, (uint8_t)i, {0, 0, 0}, (uint16_t)i, 0.5 * i};
+            set.indices[i] = (int32_t)(kRecords - i);
         }
         MemoryCacheWriter sink(bytes);
         StreamedBinaryWrite<false> write;

@@ -13,10 +13,10 @@ namespace
 struct BenchObject
 {
     float position[3];
-    SInt32 id;
+    int32_t id;
     bool active;
-    UInt8 layer;
-    UInt16 flags;
+    uint8_t layer;
+    uint16_t flags;
     double weight;
     static const char* GetTypeString() { return "BenchObject"; }
     template<class TransferFunction>
@@ -40,7 +40,7 @@ std::vector<BenchObject> MakeObjects()
 {
     std::vector<BenchObject> objects(kObjects);
     for (size_t i = 0; i < kObjects; ++i)
-        objects[i] = BenchObject{{(float)i, 1.0f, 2.0f}, (SInt32)i, (i & 1) != 0, (UInt8)i, (UInt16)i, 0.5 * i};
+        objects[i] = BenchObject{{(float)i, 1.0f, 2.0f}, (int32_t)i, (i & 1) != 0, (uint8_t)i, (uint16_t)i, 0.5 * i};
     return objects;
 }
 
@@ -129,7 +129,7 @@ std::vector<BenchObject>& LargeObjects()
     {
         objects.resize(kLargeObjects);
         for (size_t i = 0; i < kLargeObjects; ++i)
-            objects[i] = BenchObject{{(float)i, 1.0f, 2.0f}, (SInt32)i, (i & 1) != 0, (UInt8)i, (UInt16)i, 0.5 * i};
+            objects[i] = BenchObject{{(float)i, 1.0f, 2.0f}, (int32_t)i, (i & 1) != 0, (uint8_t)i, (uint16_t)i, 0.5 * i};
     }
     return objects;
 }

@@ -18,18 +18,18 @@ void ProxyTransfer::SetScriptingObject(void* object, size_t size)
 void ProxyTransfer::BeginTransfer(const char* name, const char* typeName, void* data, int metaFlags)
 {
     TypeTreeIterator node;
-    UInt32 flags;
+    uint32_t flags;
     if (m_Current.IsNull())
     {
         node = m_Tree.Root();
-        flags = (UInt32)metaFlags;
+        flags = (uint32_t)metaFlags;
     }
     else
     {
-        const UInt32 parentFlags = m_Tree.GetNode(m_Current).m_MetaFlag;
+        const uint32_t parentFlags = m_Tree.GetNode(m_Current).m_MetaFlag;
         node = m_Tree.AddChild(m_Current);
         // Children inherit every meta flag except the parent's "a child aligns" mark.
-        flags = ((UInt32)metaFlags | parentFlags) & ~(UInt32)kChildAlignsField;
+        flags = ((uint32_t)metaFlags | parentFlags) & ~(uint32_t)kChildAlignsField;
     }
     m_Tree.AssignTypeString(node, typeName);
     m_Tree.AssignNameString(node, name);
@@ -48,9 +48,9 @@ void ProxyTransfer::BeginTransfer(const char* name, const char* typeName, void* 
         const uintptr_t object = (uintptr_t)m_Object;
         const uintptr_t script = (uintptr_t)m_ScriptObject;
         if (address >= object && address - object < m_ObjectSize)
-            m_Tree.AssignByteOffset(node, (UInt32)(address - object));
+            m_Tree.AssignByteOffset(node, (uint32_t)(address - object));
         else if (m_ScriptObject && address >= script && address - script < m_ScriptObjectSize)
-            m_Tree.AssignByteOffset(node, (UInt32)(address - script) | kCommonStringBit);
+            m_Tree.AssignByteOffset(node, (uint32_t)(address - script) | kCommonStringBit);
     }
     m_Current = node;
 }
@@ -76,7 +76,7 @@ void ProxyTransfer::EndTransfer()
     m_Current = parent;
 }
 
-void ProxyTransfer::BeginArrayTransfer(const char* name, const char* typeName, SInt32& size, int metaFlags)
+void ProxyTransfer::BeginArrayTransfer(const char* name, const char* typeName, int32_t& size, int metaFlags)
 {
     BeginTransfer(name, typeName, nullptr, metaFlags);
     m_Tree.GetNode(m_Current).m_IsArray = 1;
@@ -96,7 +96,7 @@ void ProxyTransfer::EndArrayTransfer()
 void ProxyTransfer::SetVersion(int version)
 {
     if (!m_Current.IsNull())
-        m_Tree.GetNode(m_Current).m_Version = (UInt16)version;
+        m_Tree.GetNode(m_Current).m_Version = (uint16_t)version;
 }
 
 void ProxyTransfer::Align()
@@ -112,9 +112,9 @@ void ProxyTransfer::Align()
 
 void ProxyTransfer::TransferTypeless(unsigned* size, const char* name, int metaFlags)
 {
-    SInt32 count = size ? (SInt32)*size : 0;
+    int32_t count = size ? (int32_t)*size : 0;
     BeginArrayTransfer(name, "TypelessData", count, metaFlags);
-    UInt8 element = 0;
+    uint8_t element = 0;
     Transfer(element, "data", kNoTransferMetaFlags);
     EndArrayTransfer();
     Align();

@@ -30,7 +30,7 @@ public:
 
     void BeginTransfer(const char* name, const char* typeName, void* data, int metaFlags);
     void EndTransfer();
-    void BeginArrayTransfer(const char* name, const char* typeName, SInt32& size, int metaFlags);
+    void BeginArrayTransfer(const char* name, const char* typeName, int32_t& size, int metaFlags);
     void EndArrayTransfer();
     void SetVersion(int version);
     void Align();
@@ -51,14 +51,14 @@ public:
     void TransferBasicData(T&)
     {
         if (!m_Current.IsNull())
-            m_Tree.GetNode(m_Current).m_ByteSize = (SInt32)sizeof(T);
+            m_Tree.GetNode(m_Current).m_ByteSize = (int32_t)sizeof(T);
     }
 
     // One element stands for the whole container, whatever it holds.
     template<class T>
     void TransferSTLStyleArrayWithElement(T& element, int metaFlags)
     {
-        SInt32 size = 0;
+        int32_t size = 0;
         BeginArrayTransfer("Array", "Array", size, metaFlags);
         Transfer(element, "data", kNoTransferMetaFlags);
         EndArrayTransfer();
@@ -94,7 +94,7 @@ private:
     size_t m_ObjectSize;
     const char* m_ScriptObject;
     size_t m_ScriptObjectSize;
-    SInt32 m_Index;
+    int32_t m_Index;
     // Bookkeeping only; never affects the tree.
     size_t m_AlignedSize;
     bool m_DidErrorAlignment;

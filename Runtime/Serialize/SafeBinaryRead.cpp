@@ -10,7 +10,7 @@
 namespace
 {
 enum { kInitialStackCapacity = 64 };
-const UInt32 kUnalignedMask = kAlignAfterField | kChildAlignsField;
+const uint32_t kUnalignedMask = kAlignAfterField | kChildAlignsField;
 
 bool IsFixedSizeUnaligned(const TypeTreeNode& node)
 {
@@ -287,10 +287,10 @@ void SafeBinaryRead::OverrideRootTypeName(const char* name)
         m_CurrentStackInfo->currentTypeName = name;
 }
 
-bool SafeBinaryRead::ReadCount(size_t position, SInt32& count)
+bool SafeBinaryRead::ReadCount(size_t position, int32_t& count)
 {
     const size_t end = RangeEnd();
-    if (position >= end || end - position < sizeof(SInt32))
+    if (position >= end || end - position < sizeof(int32_t))
     {
         m_Cache.MarkCorrupted();
         return false;
@@ -302,7 +302,7 @@ bool SafeBinaryRead::ReadCount(size_t position, SInt32& count)
     if (m_Cache.IsOutOfBounds())
         return false;
     // Every element takes at least a byte: a larger count cannot be real data.
-    if (stored < 0 || (size_t)stored > end - position - sizeof(SInt32))
+    if (stored < 0 || (size_t)stored > end - position - sizeof(int32_t))
     {
         m_Cache.MarkCorrupted();
         return false;
@@ -319,13 +319,13 @@ void SafeBinaryRead::Walk(const TypeTreeIterator& node, size_t* position)
         *position = AdvanceClamped(*position, (size_t)n.m_ByteSize, end);
     else if (n.m_IsArray)
     {
-        SInt32 count = 0;
+        int32_t count = 0;
         if (!ReadCount(*position, count))
         {
             *position = end;
             return;
         }
-        *position += sizeof(SInt32);
+        *position += sizeof(int32_t);
         TypeTreeIterator element = node.Children();
         if (!element.IsNull())
             element = element.Next();
@@ -334,7 +334,7 @@ void SafeBinaryRead::Walk(const TypeTreeIterator& node, size_t* position)
             const TypeTreeNode& e = *element.GetNode();
             if (!IsFixedSizeUnaligned(e))
             {
-                for (SInt32 i = 0; i < count && *position < end && !m_Cache.IsOutOfBounds(); ++i)
+                for (int32_t i = 0; i < count && *position < end && !m_Cache.IsOutOfBounds(); ++i)
                     Walk(element, position);
             }
             else if (e.m_ByteSize != 0)
@@ -429,7 +429,7 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
     {
         ArrayPositionInfo& array = *m_CurrentArrayPosition;
         const size_t start = position;
-        const SInt32 index = array.arrayPosition;
+        const int32_t index = array.arrayPosition;
         const size_t end = RangeEnd();
         if (fixedSize)
         {
@@ -441,7 +441,7 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
         }
         else
         {
-            SInt32 at = 0;
+            int32_t at = 0;
             if (index >= array.cachedArrayPosition)
             {
                 at = array.cachedArrayPosition;
@@ -483,20 +483,20 @@ void SafeBinaryRead::EndTransfer()
     m_DidReadLastProperty = true;
 }
 
-bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, SInt32& size)
+bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, int32_t& size)
 {
     ConversionFunction* converter;
     if (BeginTransfer(name, typeName, &converter, false) == kNotFound)
         return false;
     const TypeTreeIterator arrayNode = m_CurrentStackInfo->type;
 
-    SInt32 count = size;
+    int32_t count = size;
     const int found = BeginTransfer("size", "int", &converter, false);
     bool stored = false;
     size_t afterCount = 0;
     if (found != kNotFound)
     {
-        afterCount = m_CurrentStackInfo->bytePosition + sizeof(SInt32);
+        afterCount = m_CurrentStackInfo->bytePosition + sizeof(int32_t);
         if (found == kNeedConversion)
         {
             if (converter != nullptr)
@@ -574,7 +574,7 @@ bool SafeBinaryRead::IsVersionSmallerOrEqual(int version) const
 
 void SafeBinaryRead::TransferTypeless(unsigned* size, const char* name, int)
 {
-    SInt32 count = 0;
+    int32_t count = 0;
     if (!BeginArrayTransfer(name, "TypelessData", count))
     {
         *size = 0;

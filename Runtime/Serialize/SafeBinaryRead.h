@@ -124,9 +124,9 @@ public:
     };
     struct ArrayPositionInfo
     {
-        SInt32 arrayPosition;
+        int32_t arrayPosition;
         size_t cachedBytePosition;
-        SInt32 cachedArrayPosition;
+        int32_t cachedArrayPosition;
     };
 
     SafeBinaryRead();
@@ -162,7 +162,7 @@ public:
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter,
                       bool allowTypeMismatch = false);
     void EndTransfer();
-    bool BeginArrayTransfer(const char* name, const char* typeName, SInt32& size);
+    bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& size);
     void EndArrayTransfer();
     // Advances position over one stored node; stops at the end of the range on corrupt counts.
     void Walk(const TypeTreeIterator& node, size_t* position);
@@ -210,7 +210,7 @@ public:
     void TransferSTLStyleArray(Container& data, int metaFlags = kNoTransferMetaFlags)
     {
         typedef typename std::remove_reference<decltype(*SafeBinaryReadDetail::Elements(data))>::type Element;
-        SInt32 size = (SInt32)data.size();
+        int32_t size = (int32_t)data.size();
         if (!BeginArrayTransfer("Array", "Array", size))
             return;
         SafeBinaryReadDetail::Resize(data, (size_t)size, m_MemLabel);
@@ -229,7 +229,7 @@ public:
             {
                 if (probe != kNotFound)
                     EndTransfer();
-                for (SInt32 i = 0; i < size; ++i)
+                for (int32_t i = 0; i < size; ++i)
                     Transfer(elements[i], "data");
             }
         }
@@ -239,11 +239,11 @@ public:
     template<class T, class C, class Alloc>
     void TransferSTLStyleSet(std::set<T, C, Alloc>& data, int metaFlags = kNoTransferMetaFlags)
     {
-        SInt32 size = (SInt32)data.size();
+        int32_t size = (int32_t)data.size();
         if (!BeginArrayTransfer("Array", "Array", size))
             return;
         data.clear();
-        for (SInt32 i = 0; i < size; ++i)
+        for (int32_t i = 0; i < size; ++i)
         {
             T element;
             Transfer(element, "data");
@@ -255,11 +255,11 @@ public:
     template<class Map>
     void TransferSTLStyleMap(Map& data, int metaFlags = kNoTransferMetaFlags)
     {
-        SInt32 size = (SInt32)data.size();
+        int32_t size = (int32_t)data.size();
         if (!BeginArrayTransfer("Array", "Array", size))
             return;
         data.clear();
-        for (SInt32 i = 0; i < size; ++i)
+        for (int32_t i = 0; i < size; ++i)
         {
             std::pair<typename Map::key_type, typename Map::mapped_type> element;
             Transfer(element, "data");
@@ -295,7 +295,7 @@ private:
             if (IsByteSwapping())
                 for (size_t i = 0; i < count; ++i)
                     SwapEndianBytes(elements[i]);
-            m_CurrentArrayPosition->arrayPosition = (SInt32)count;
+            m_CurrentArrayPosition->arrayPosition = (int32_t)count;
             return;
         }
         ReadFixedSizeElementsOneByOne(elements, count);
@@ -324,7 +324,7 @@ private:
         }
     }
 
-    bool ReadCount(size_t position, SInt32& count);
+    bool ReadCount(size_t position, int32_t& count);
     // False (and the data marked corrupt) when [position, position + size) leaves the range: the
     // reader's own check covers only the block the range starts in.
     bool InRange(size_t position, size_t size)

@@ -39,14 +39,14 @@ struct SerializeTraits
 
 OSTRA_BASIC_SERIALIZE_TRAITS(bool, "bool")
 OSTRA_BASIC_SERIALIZE_TRAITS(char, "char")
-OSTRA_BASIC_SERIALIZE_TRAITS(SInt8, "SInt8")
-OSTRA_BASIC_SERIALIZE_TRAITS(UInt8, "UInt8")
-OSTRA_BASIC_SERIALIZE_TRAITS(SInt16, "SInt16")
-OSTRA_BASIC_SERIALIZE_TRAITS(UInt16, "UInt16")
-OSTRA_BASIC_SERIALIZE_TRAITS(SInt32, "int")
-OSTRA_BASIC_SERIALIZE_TRAITS(UInt32, "unsigned int")
-OSTRA_BASIC_SERIALIZE_TRAITS(SInt64, "SInt64")
-OSTRA_BASIC_SERIALIZE_TRAITS(UInt64, "UInt64")
+OSTRA_BASIC_SERIALIZE_TRAITS(int8_t, "SInt8")
+OSTRA_BASIC_SERIALIZE_TRAITS(uint8_t, "UInt8")
+OSTRA_BASIC_SERIALIZE_TRAITS(int16_t, "SInt16")
+OSTRA_BASIC_SERIALIZE_TRAITS(uint16_t, "UInt16")
+OSTRA_BASIC_SERIALIZE_TRAITS(int32_t, "int")
+OSTRA_BASIC_SERIALIZE_TRAITS(uint32_t, "unsigned int")
+OSTRA_BASIC_SERIALIZE_TRAITS(int64_t, "SInt64")
+OSTRA_BASIC_SERIALIZE_TRAITS(uint64_t, "UInt64")
 OSTRA_BASIC_SERIALIZE_TRAITS(float, "float")
 OSTRA_BASIC_SERIALIZE_TRAITS(double, "double")
 #undef OSTRA_BASIC_SERIALIZE_TRAITS
@@ -61,7 +61,7 @@ struct SerializeTraits<dynamic_array<T, A> >
     static void Transfer(dynamic_array<T, A>& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data);
-        if (std::is_same<T, UInt8>::value)
+        if (std::is_same<T, uint8_t>::value)
             transfer.Align();
     }
 };
@@ -75,7 +75,7 @@ struct SerializeTraits<std::vector<T, Alloc> >
     static void Transfer(std::vector<T, Alloc>& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data);
-        if (std::is_same<T, UInt8>::value)
+        if (std::is_same<T, uint8_t>::value)
             transfer.Align();
     }
 };
@@ -163,8 +163,8 @@ struct SerializeTraits<std::pair<A, B> >
 // Bulk data kept outside the object in a resource file.
 struct StreamingInfo
 {
-    UInt32 offset;
-    UInt32 size;
+    uint32_t offset;
+    uint32_t size;
     core::string path;
     StreamingInfo() : offset(0), size(0) {}
     static const char* GetTypeString() { return "StreamingInfo"; }

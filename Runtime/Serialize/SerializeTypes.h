@@ -1,17 +1,8 @@
 #pragma once
-// Fixed-width names of the stored basic types, byte swapping, and the two flag sets every
+// Byte swapping, and the two flag sets every
 // transfer carries.
 #include <stdint.h>
 #include <string.h>
-
-typedef int8_t SInt8;
-typedef uint8_t UInt8;
-typedef int16_t SInt16;
-typedef uint16_t UInt16;
-typedef int32_t SInt32;
-typedef uint32_t UInt32;
-typedef int64_t SInt64;
-typedef uint64_t UInt64;
 
 // Fixed underlying types: any combination of bits (and bits of other components) is a valid value.
 enum TransferInstructionFlags : int

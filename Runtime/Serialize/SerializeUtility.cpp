@@ -15,7 +15,7 @@ namespace
 const char kTypesDoNotMatch[] = "Source and Destination Types do not match";
 }
 
-void WriteObjectToVector(Object& object, dynamic_array<UInt8>& bytes, TransferInstructionFlags flags)
+void WriteObjectToVector(Object& object, dynamic_array<uint8_t>& bytes, TransferInstructionFlags flags)
 {
     bytes.clear();
     MemoryCacheWriter sink(bytes);
@@ -28,10 +28,10 @@ void WriteObjectToVector(Object& object, dynamic_array<UInt8>& bytes, TransferIn
         DebugStringToFile("Error while writing serialized data.", 0, __FILE__, __LINE__, kLogModeError);
 }
 
-void ReadObjectFromVector(Object& object, const dynamic_array<UInt8>& bytes, TransferInstructionFlags flags)
+void ReadObjectFromVector(Object& object, const dynamic_array<uint8_t>& bytes, TransferInstructionFlags flags)
 {
     // The reader only reads through the array; it takes it non-const for the shared interface.
-    MemoryCacheReader source(const_cast<dynamic_array<UInt8>&>(bytes));
+    MemoryCacheReader source(const_cast<dynamic_array<uint8_t>&>(bytes));
     StreamedBinaryRead<false> read;
     CachedReader& cache = read.Init(flags, object.GetMemoryLabel());
     cache.InitRead(source, 0, bytes.size());
@@ -89,7 +89,7 @@ void CopySerialized(Object& source, Object& destination)
             return;
         }
     }
-    dynamic_array<UInt8> buffer(kMemTempAlloc);
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
     WriteObjectToVector(source, buffer, kInMemoryCopy);
     ReadObjectFromVector(destination, buffer, kInMemoryCopy);
     CompletedReadObjectFromVector(destination);
@@ -97,8 +97,8 @@ void CopySerialized(Object& source, Object& destination)
 
 void CopySerializedIfDifferent(Object& source, Object& destination)
 {
-    dynamic_array<UInt8> sourceBytes(kMemTempAlloc);
-    dynamic_array<UInt8> destinationBytes(kMemTempAlloc);
+    dynamic_array<uint8_t> sourceBytes(kMemTempAlloc);
+    dynamic_array<uint8_t> destinationBytes(kMemTempAlloc);
     WriteObjectToVector(source, sourceBytes, kInMemoryCopy);
     WriteObjectToVector(destination, destinationBytes, kInMemoryCopy);
     if (sourceBytes.size() == destinationBytes.size() &&

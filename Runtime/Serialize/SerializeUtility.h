@@ -10,10 +10,10 @@ class Object;
 class TypeTree;
 
 // Replaces `bytes` with the object's streamed form (native byte order).
-void WriteObjectToVector(Object& object, dynamic_array<UInt8>& bytes,
+void WriteObjectToVector(Object& object, dynamic_array<uint8_t>& bytes,
                          TransferInstructionFlags flags = kNoTransferInstructionFlags);
 // Overwrites the object's serialized fields from `bytes`.
-void ReadObjectFromVector(Object& object, const dynamic_array<UInt8>& bytes,
+void ReadObjectFromVector(Object& object, const dynamic_array<uint8_t>& bytes,
                           TransferInstructionFlags flags = kNoTransferInstructionFlags);
 // Finishes an object after ReadObjectFromVector: consistency check, then wake-up with mode 0.
 void CompletedReadObjectFromVector(Object& object);

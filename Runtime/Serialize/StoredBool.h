@@ -5,7 +5,7 @@
 
 struct StoredBool
 {
-    UInt8 value;
+    uint8_t value;
 };
 
 template<>

@@ -166,7 +166,7 @@ private:
     // its value and nothing is allocated for it.
     bool ReadCount(size_t& count, size_t elementSize)
     {
-        SInt32 stored = 0;
+        int32_t stored = 0;
         TransferBasicData(stored);
         if (m_Cache.IsOutOfBounds())
             return false;

@@ -119,7 +119,7 @@ public:
 private:
     void WriteCount(size_t count)
     {
-        SInt32 stored = (SInt32)count;
+        int32_t stored = (int32_t)count;
         TransferBasicData(stored);
     }
     template<class T>

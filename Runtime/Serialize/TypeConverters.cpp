@@ -15,7 +15,7 @@ struct StoredAs
 template<>
 struct StoredAs<bool>
 {
-    typedef UInt8 Type;
+    typedef uint8_t Type;
 };
 
 template<class To, class From>
@@ -58,14 +58,14 @@ void Register(const char* from, const char* to)
 template<class From>
 void RegisterIntegerRow(const char* from)
 {
-    Register<From, UInt64>(from, "UInt64");
-    Register<From, SInt64>(from, "SInt64");
-    Register<From, SInt32>(from, "int");
-    Register<From, UInt32>(from, "unsigned int");
-    Register<From, UInt16>(from, "UInt16");
-    Register<From, SInt16>(from, "SInt16");
-    Register<From, UInt8>(from, "UInt8");
-    Register<From, SInt8>(from, "SInt8");
+    Register<From, uint64_t>(from, "UInt64");
+    Register<From, int64_t>(from, "SInt64");
+    Register<From, int32_t>(from, "int");
+    Register<From, uint32_t>(from, "unsigned int");
+    Register<From, uint16_t>(from, "UInt16");
+    Register<From, int16_t>(from, "SInt16");
+    Register<From, uint8_t>(from, "UInt8");
+    Register<From, int8_t>(from, "SInt8");
     Register<From, bool>(from, "bool");
 }
 } // namespace
@@ -74,15 +74,15 @@ void InitializeStdConverters()
 {
     Register<float, double>("float", "double");
     Register<double, float>("double", "float");
-    Register<SInt32, float>("int", "float");
+    Register<int32_t, float>("int", "float");
 
-    RegisterIntegerRow<UInt64>("UInt64");
-    RegisterIntegerRow<SInt32>("int");
-    RegisterIntegerRow<UInt32>("unsigned int");
-    RegisterIntegerRow<UInt16>("UInt16");
-    RegisterIntegerRow<SInt16>("SInt16");
-    RegisterIntegerRow<UInt8>("UInt8");
-    RegisterIntegerRow<SInt8>("SInt8");
+    RegisterIntegerRow<uint64_t>("UInt64");
+    RegisterIntegerRow<int32_t>("int");
+    RegisterIntegerRow<uint32_t>("unsigned int");
+    RegisterIntegerRow<uint16_t>("UInt16");
+    RegisterIntegerRow<int16_t>("SInt16");
+    RegisterIntegerRow<uint8_t>("UInt8");
+    RegisterIntegerRow<int8_t>("SInt8");
     RegisterIntegerRow<bool>("bool");
 }
 

@@ -10,7 +10,7 @@ namespace
 const char* const kInvalidHeader = "Fatal error while reading file. Header is invalid!";
 enum { kMaxDepth = 50, kMaxChildren = 5000 };
 
-TypeTreeNode NewNode(UInt8 level)
+TypeTreeNode NewNode(uint8_t level)
 {
     TypeTreeNode node;
     node.m_Version = 1;
@@ -69,7 +69,7 @@ void TypeTree::Reset()
     m_Nodes.push_back(NewNode(0));
 }
 
-const char* TypeTree::GetString(UInt32 offset) const
+const char* TypeTree::GetString(uint32_t offset) const
 {
     if (offset & kCommonStringBit)
     {
@@ -81,18 +81,18 @@ const char* TypeTree::GetString(UInt32 offset) const
 
 TypeTreeIterator TypeTree::AddChild(const TypeTreeIterator& parent)
 {
-    UInt8 level = (UInt8)(m_Nodes[parent.GetIndex()].m_Level + 1);
+    uint8_t level = (uint8_t)(m_Nodes[parent.GetIndex()].m_Level + 1);
     // Pre-order: the child goes after the parent's existing subtree, which is the array's end
     // whenever trees are built in transfer order.
     m_Nodes.push_back(NewNode(level));
     return TypeTreeIterator(this, m_Nodes.size() - 1);
 }
 
-UInt32 TypeTree::AssignString(const char* name)
+uint32_t TypeTree::AssignString(const char* name)
 {
     const char* common = GetCommonStringTable().FindCommonString(name);
     if (common != nullptr && IsCommonString(common))
-        return kCommonStringBit | (UInt32)(common - Ostra::CommonString::BufferBegin);
+        return kCommonStringBit | (uint32_t)(common - Ostra::CommonString::BufferBegin);
     size_t length = strlen(name);
     size_t at = 0;
     while (at < m_StringBuffer.size())
@@ -100,27 +100,27 @@ UInt32 TypeTree::AssignString(const char* name)
         const char* existing = m_StringBuffer.data() + at;
         size_t existingLength = strnlen(existing, m_StringBuffer.size() - at);
         if (existingLength == length && memcmp(existing, name, length) == 0)
-            return (UInt32)at;
+            return (uint32_t)at;
         at += existingLength + 1;
     }
     size_t offset = m_StringBuffer.size();
     m_StringBuffer.insert(m_StringBuffer.end(), name, name + length + 1);
-    return (UInt32)offset;
+    return (uint32_t)offset;
 }
 
 void TypeTree::AssignTypeString(const TypeTreeIterator& it, const char* name)
 {
-    UInt32 offset = AssignString(name);
+    uint32_t offset = AssignString(name);
     m_Nodes[it.GetIndex()].m_TypeStrOffset = offset;
 }
 
 void TypeTree::AssignNameString(const TypeTreeIterator& it, const char* name)
 {
-    UInt32 offset = AssignString(name);
+    uint32_t offset = AssignString(name);
     m_Nodes[it.GetIndex()].m_NameStrOffset = offset;
 }
 
-void TypeTree::AssignByteOffset(const TypeTreeIterator& it, UInt32 offset)
+void TypeTree::AssignByteOffset(const TypeTreeIterator& it, uint32_t offset)
 {
     size_t index = it.GetIndex();
     if (index >= m_ByteOffsets.size())
@@ -137,7 +137,7 @@ void TypeTree::CopySubtree(const TypeTree& source, size_t index, int levelShift)
 {
     const TypeTreeNode& from = source.m_Nodes[index];
     TypeTreeNode node = from;
-    node.m_Level = (UInt8)(from.m_Level + levelShift);
+    node.m_Level = (uint8_t)(from.m_Level + levelShift);
     node.m_TypeStrOffset = AssignString(source.GetString(from.m_TypeStrOffset));
     node.m_NameStrOffset = AssignString(source.GetString(from.m_NameStrOffset));
     m_Nodes.push_back(node);
@@ -175,7 +175,7 @@ void TypeTree::AppendChildrenRange(const TypeTreeIterator& source, size_t from, 
             CopySubtree(copy, child.GetIndex(), shift);
 
     for (size_t i = 0; i < m_Nodes.size(); ++i)
-        m_Nodes[i].m_Index = (SInt32)i;
+        m_Nodes[i].m_Index = (int32_t)i;
     // Sizes from the leaves up: walking backwards, every child is final before its parent.
     for (size_t i = m_Nodes.size(); i-- > 0;)
     {
@@ -183,10 +183,10 @@ void TypeTree::AppendChildrenRange(const TypeTreeIterator& source, size_t from, 
         TypeTreeIterator child = it.Children();
         if (child.IsNull())
             continue;
-        SInt32 sum = 0;
+        int32_t sum = 0;
         for (; !child.IsNull(); child = child.Next())
         {
-            SInt32 size = child.GetNode()->m_ByteSize;
+            int32_t size = child.GetNode()->m_ByteSize;
             if (size == -1 || sum == -1)
                 sum = -1;
             else
@@ -196,11 +196,11 @@ void TypeTree::AppendChildrenRange(const TypeTreeIterator& source, size_t from, 
     }
 }
 
-bool TypeTree::BlobRead(const UInt8*& cursor, const UInt8* end, int fileVersion, bool swap)
+bool TypeTree::BlobRead(const uint8_t*& cursor, const uint8_t* end, int fileVersion, bool swap)
 {
     if (end < cursor || (size_t)(end - cursor) < 8)
         return false;
-    UInt32 count, stringSize;
+    uint32_t count, stringSize;
     memcpy(&count, cursor, 4);
     memcpy(&stringSize, cursor + 4, 4);
     Swap(count, swap);
@@ -209,8 +209,8 @@ bool TypeTree::BlobRead(const UInt8*& cursor, const UInt8* end, int fileVersion,
     size_t left = (size_t)(end - cursor);
     if (count > left / sizeof(TypeTreeNode) || stringSize > left - count * sizeof(TypeTreeNode))
         return false;
-    const UInt8* nodes = cursor;
-    const UInt8* strings = cursor + count * sizeof(TypeTreeNode);
+    const uint8_t* nodes = cursor;
+    const uint8_t* strings = cursor + count * sizeof(TypeTreeNode);
 
     // Stored offsets and levels are checked before use: an offset outside its buffer, a name
     // without its terminator or a level that jumps would send every walk out of bounds.
@@ -230,12 +230,12 @@ bool TypeTree::BlobRead(const UInt8*& cursor, const UInt8* end, int fileVersion,
         Swap(n.m_MetaFlag, swap);
         if (i == 0 ? n.m_Level != 0 : n.m_Level > readNodes[i - 1].m_Level + 1)
             valid = false;
-        const UInt32 offsets[2] = {n.m_TypeStrOffset, n.m_NameStrOffset};
-        for (UInt32 offset : offsets)
+        const uint32_t offsets[2] = {n.m_TypeStrOffset, n.m_NameStrOffset};
+        for (uint32_t offset : offsets)
         {
             if (offset & kCommonStringBit)
             {
-                if ((offset & ~kCommonStringBit) >= (UInt32)kCommonStringBufferSize)
+                if ((offset & ~kCommonStringBit) >= (uint32_t)kCommonStringBufferSize)
                     valid = false;
             }
             else if (offset >= stringSize || memchr(strings + offset, 0, stringSize - offset) == nullptr)
@@ -254,14 +254,14 @@ bool TypeTree::BlobRead(const UInt8*& cursor, const UInt8* end, int fileVersion,
     return true;
 }
 
-void TypeTree::BlobWrite(dynamic_array<UInt8>& bytes, bool swap) const
+void TypeTree::BlobWrite(dynamic_array<uint8_t>& bytes, bool swap) const
 {
-    UInt32 count = (UInt32)m_Nodes.size();
-    UInt32 stringSize = (UInt32)m_StringBuffer.size();
+    uint32_t count = (uint32_t)m_Nodes.size();
+    uint32_t stringSize = (uint32_t)m_StringBuffer.size();
     size_t at = bytes.size();
     bytes.resize_uninitialized(at + 8 + count * sizeof(TypeTreeNode) + stringSize, true);
-    UInt8* out = bytes.data() + at;
-    UInt32 header[2] = {count, stringSize};
+    uint8_t* out = bytes.data() + at;
+    uint32_t header[2] = {count, stringSize};
     Swap(header[0], swap);
     Swap(header[1], swap);
     memcpy(out, header, 8);
@@ -306,7 +306,7 @@ TypeTreeString TypeTreeIterator::Name() const
     return TypeTreeString(m_Tree ? m_Tree->GetString(GetNode()->m_NameStrOffset) : nullptr);
 }
 
-UInt32 TypeTreeIterator::ByteOffset() const
+uint32_t TypeTreeIterator::ByteOffset() const
 {
     if (!m_Tree || m_Index >= m_Tree->m_ByteOffsets.size())
         return 0xFFFFFFFFu;
@@ -326,10 +326,10 @@ TypeTreeIterator TypeTreeIterator::Next() const
 {
     if (!m_Tree)
         return TypeTreeIterator();
-    const UInt8 level = m_Tree->m_Nodes[m_Index].m_Level;
+    const uint8_t level = m_Tree->m_Nodes[m_Index].m_Level;
     for (size_t i = m_Index + 1; i < m_Tree->m_Nodes.size(); ++i)
     {
-        UInt8 l = m_Tree->m_Nodes[i].m_Level;
+        uint8_t l = m_Tree->m_Nodes[i].m_Level;
         if (l < level)
             return TypeTreeIterator();
         if (l == level)
@@ -342,7 +342,7 @@ TypeTreeIterator TypeTreeIterator::Father() const
 {
     if (!m_Tree)
         return TypeTreeIterator();
-    const UInt8 level = m_Tree->m_Nodes[m_Index].m_Level;
+    const uint8_t level = m_Tree->m_Nodes[m_Index].m_Level;
     if (level == 0)
         return TypeTreeIterator();
     for (size_t i = m_Index; i-- > 0;)
@@ -391,12 +391,12 @@ namespace
 struct RecursiveReader
 {
     TypeTree& tree;
-    const UInt8*& cursor;
-    const UInt8* end;
+    const uint8_t*& cursor;
+    const uint8_t* end;
     int fileVersion;
     bool swap;
 
-    bool ReadInt(SInt32& value)
+    bool ReadInt(int32_t& value)
     {
         if ((size_t)(end - cursor) < 4)
             return false;
@@ -411,7 +411,7 @@ struct RecursiveReader
         if (zero == nullptr)
             return false;
         text = (const char*)cursor;
-        cursor = (const UInt8*)zero + 1;
+        cursor = (const uint8_t*)zero + 1;
         return true;
     }
     bool ReadNode(size_t index, int depth)
@@ -427,7 +427,7 @@ struct RecursiveReader
         TypeTreeIterator it(&tree, index);
         tree.AssignTypeString(it, type);
         tree.AssignNameString(it, name);
-        SInt32 byteSize, ignored, nodeIndex = -1, isArray, version, metaFlags = 0, children;
+        int32_t byteSize, ignored, nodeIndex = -1, isArray, version, metaFlags = 0, children;
         if (!ReadInt(byteSize))
             return false;
         if (fileVersion == 2 && !ReadInt(ignored))
@@ -443,16 +443,16 @@ struct RecursiveReader
         TypeTreeNode& node = tree.GetNode(it);
         node.m_ByteSize = byteSize;
         node.m_Index = nodeIndex;
-        node.m_IsArray = (UInt8)isArray;
-        node.m_Version = (UInt16)version;
-        node.m_MetaFlag = (UInt32)metaFlags;
+        node.m_IsArray = (uint8_t)isArray;
+        node.m_Version = (uint16_t)version;
+        node.m_MetaFlag = (uint32_t)metaFlags;
         ++depth;
         if (depth > kMaxDepth || children < 0 || children > kMaxChildren)
         {
             DebugStringToFile(kInvalidHeader, 0, "", __LINE__, kLogModeError);
             return false;
         }
-        for (SInt32 i = 0; i < children; ++i)
+        for (int32_t i = 0; i < children; ++i)
         {
             TypeTreeIterator child = tree.AddChild(TypeTreeIterator(&tree, index));
             if (!ReadNode(child.GetIndex(), depth))
@@ -463,7 +463,7 @@ struct RecursiveReader
 };
 } // namespace
 
-bool ReadTypeTree(TypeTree& tree, const UInt8*& cursor, const UInt8* end, int fileVersion, bool swap)
+bool ReadTypeTree(TypeTree& tree, const uint8_t*& cursor, const uint8_t* end, int fileVersion, bool swap)
 {
     if (fileVersion == 10 || fileVersion >= 12)
         return tree.BlobRead(cursor, end, fileVersion, swap);
@@ -471,19 +471,19 @@ bool ReadTypeTree(TypeTree& tree, const UInt8*& cursor, const UInt8* end, int fi
     return reader.ReadNode(0, 0);
 }
 
-void WriteTypeTree(const TypeTree& tree, dynamic_array<UInt8>& bytes, bool swap)
+void WriteTypeTree(const TypeTree& tree, dynamic_array<uint8_t>& bytes, bool swap)
 {
     tree.BlobWrite(bytes, swap);
 }
 
-bool ReadVersionedTypeTreeFromVector(TypeTree& tree, const UInt8*& cursor, const UInt8* end, bool swap)
+bool ReadVersionedTypeTreeFromVector(TypeTree& tree, const uint8_t*& cursor, const uint8_t* end, bool swap)
 {
     if (cursor >= end)
     {
         tree.Reset();
         return false;
     }
-    SInt32 version = 0;
+    int32_t version = 0;
     if ((size_t)(end - cursor) < 4)
     {
         cursor = end;
@@ -576,9 +576,9 @@ TypeTreeIterator GetContainerElementType(const TypeTreeIterator& it)
     return size.IsNull() ? TypeTreeIterator() : size.Next();
 }
 
-SInt32 GetContainerArraySize(const TypeTreeIterator& it, const void* data)
+int32_t GetContainerArraySize(const TypeTreeIterator& it, const void* data)
 {
-    SInt32 size;
+    int32_t size;
     memcpy(&size, data, 4);
     return size;
 }

@@ -10,14 +10,14 @@
 
 struct TypeTreeNode
 {
-    UInt16 m_Version;
-    UInt8 m_Level;
-    UInt8 m_IsArray;
-    UInt32 m_TypeStrOffset;
-    UInt32 m_NameStrOffset;
-    SInt32 m_ByteSize;
-    SInt32 m_Index;
-    UInt32 m_MetaFlag;
+    uint16_t m_Version;
+    uint8_t m_Level;
+    uint8_t m_IsArray;
+    uint32_t m_TypeStrOffset;
+    uint32_t m_NameStrOffset;
+    int32_t m_ByteSize;
+    int32_t m_Index;
+    uint32_t m_MetaFlag;
 };
 static_assert(sizeof(TypeTreeNode) == 24, "the node is stored verbatim");
 
@@ -48,7 +48,7 @@ public:
     const TypeTreeNode* GetNode() const;
     TypeTreeString Type() const;
     TypeTreeString Name() const;
-    UInt32 ByteOffset() const;
+    uint32_t ByteOffset() const;
 
     TypeTreeIterator Children() const;
     TypeTreeIterator Next() const;
@@ -76,14 +76,14 @@ public:
     TypeTreeIterator AddChild(const TypeTreeIterator& parent);
     void AssignTypeString(const TypeTreeIterator& it, const char* name);
     void AssignNameString(const TypeTreeIterator& it, const char* name);
-    void AssignByteOffset(const TypeTreeIterator& it, UInt32 offset);
+    void AssignByteOffset(const TypeTreeIterator& it, uint32_t offset);
     TypeTreeNode& GetNode(const TypeTreeIterator& it) { return m_Nodes[it.GetIndex()]; }
 
     void AppendChildren(const TypeTreeIterator& source);
     void AppendChildrenRange(const TypeTreeIterator& source, size_t from, size_t to, bool copyRoot);
 
-    bool BlobRead(const UInt8*& cursor, const UInt8* end, int fileVersion, bool swap);
-    void BlobWrite(dynamic_array<UInt8>& bytes, bool swap) const;
+    bool BlobRead(const uint8_t*& cursor, const uint8_t* end, int fileVersion, bool swap);
+    void BlobWrite(dynamic_array<uint8_t>& bytes, bool swap) const;
 
     void DumpToConsole() const;
     // Back to one fresh root node.
@@ -91,22 +91,22 @@ public:
 
     const dynamic_array<TypeTreeNode>& Nodes() const { return m_Nodes; }
     const dynamic_array<char>& StringBuffer() const { return m_StringBuffer; }
-    const dynamic_array<UInt32>& ByteOffsets() const { return m_ByteOffsets; }
-    const char* GetString(UInt32 offset) const;
+    const dynamic_array<uint32_t>& ByteOffsets() const { return m_ByteOffsets; }
+    const char* GetString(uint32_t offset) const;
 
 private:
-    UInt32 AssignString(const char* name);
+    uint32_t AssignString(const char* name);
     void CopySubtree(const TypeTree& source, size_t index, int levelShift);
 
     friend class TypeTreeIterator;
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_StringBuffer;
-    dynamic_array<UInt32> m_ByteOffsets;
+    dynamic_array<uint32_t> m_ByteOffsets;
 };
 
-bool ReadTypeTree(TypeTree& tree, const UInt8*& cursor, const UInt8* end, int fileVersion, bool swap);
-void WriteTypeTree(const TypeTree& tree, dynamic_array<UInt8>& bytes, bool swap);
-bool ReadVersionedTypeTreeFromVector(TypeTree& tree, const UInt8*& cursor, const UInt8* end, bool swap);
+bool ReadTypeTree(TypeTree& tree, const uint8_t*& cursor, const uint8_t* end, int fileVersion, bool swap);
+void WriteTypeTree(const TypeTree& tree, dynamic_array<uint8_t>& bytes, bool swap);
+bool ReadVersionedTypeTreeFromVector(TypeTree& tree, const uint8_t*& cursor, const uint8_t* end, bool swap);
 
 bool IsStreamedBinaryCompatible(const TypeTreeIterator& a, const TypeTreeIterator& b);
 bool IsStreamedBinaryCompatibleAndIndices(const TypeTreeIterator& a, const TypeTreeIterator& b);
@@ -114,6 +114,6 @@ TypeTreeIterator FindAttributeInTypeTreeNoArrays(const TypeTreeIterator& it, con
 size_t FindTypeTreeSeperator(const char* path);
 int GetTypeChildrenCount(const TypeTreeIterator& it);
 TypeTreeIterator GetContainerElementType(const TypeTreeIterator& it);
-SInt32 GetContainerArraySize(const TypeTreeIterator& it, const void* data);
+int32_t GetContainerArraySize(const TypeTreeIterator& it, const void* data);
 core::string ExtractPPtrClassName(const TypeTreeIterator& it);
 core::string ExtractMonoPPtrClassName(const TypeTreeIterator& it);

@@ -9,28 +9,28 @@
 
 namespace
 {
-typedef std::vector<UInt8> Bytes;
+typedef std::vector<uint8_t> Bytes;
 
 // A flag, a count and an offset pointer to that many values.
 struct Counted
 {
-    UInt8 flag = 0;
-    UInt32 count = 0;
-    OffsetPtr<UInt32> values;
+    uint8_t flag = 0;
+    uint32_t count = 0;
+    OffsetPtr<uint32_t> values;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(flag, "flag");
         transfer.Transfer(count, "count");
-        OffsetPtrArrayTransfer<UInt32> array(values, count);
+        OffsetPtrArrayTransfer<uint32_t> array(values, count);
         transfer.Transfer(array, "values");
     }
 };
 
 struct Leaf
 {
-    UInt8 a = 0;
-    UInt32 b = 0;
+    uint8_t a = 0;
+    uint32_t b = 0;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -43,18 +43,18 @@ struct Leaf
 struct Tree
 {
     OffsetPtr<Leaf> leaf;
-    UInt32 count = 0;
-    OffsetPtr<UInt16> shorts;
-    UInt16 fixed[3] = {0, 0, 0};
-    UInt32 last = 0;
+    uint32_t count = 0;
+    OffsetPtr<uint16_t> shorts;
+    uint16_t fixed[3] = {0, 0, 0};
+    uint32_t last = 0;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(leaf, "leaf");
         transfer.Transfer(count, "count");
-        OffsetPtrArrayTransfer<UInt16> array(shorts, count);
+        OffsetPtrArrayTransfer<uint16_t> array(shorts, count);
         transfer.Transfer(array, "shorts");
-        StaticArrayTransfer<UInt16, 3> fixedArray(fixed);
+        StaticArrayTransfer<uint16_t, 3> fixedArray(fixed);
         transfer.Transfer(fixedArray, "fixed");
         transfer.Transfer(last, "last");
     }
@@ -75,7 +75,7 @@ const BuildTargetPlatform k64 = 24;
 
 TEST(BlobWrite, CountedArrayGoldenInEachLayout)
 {
-    UInt32 values[2] = {7, 9};
+    uint32_t values[2] = {7, 9};
     Counted withValues;
     withValues.flag = 1;
     withValues.count = 2;
@@ -107,7 +107,7 @@ TEST(BlobWrite, PointeesFollowInTransferOrderWithTheirOwnAlignment)
     Leaf leaf;
     leaf.a = 0xAB;
     leaf.b = 0x01020304;
-    UInt16 shorts[2] = {0x1111, 0x2222};
+    uint16_t shorts[2] = {0x1111, 0x2222};
     Tree tree;
     tree.leaf = &leaf;
     tree.count = 2;
@@ -150,7 +150,7 @@ TEST(BlobWrite, CopyBlobIsUsableInPlace)
     Leaf leaf;
     leaf.a = 3;
     leaf.b = 44;
-    UInt16 shorts[3] = {10, 20, 30};
+    uint16_t shorts[3] = {10, 20, 30};
     Tree tree;
     tree.leaf = &leaf;
     tree.count = 3;
@@ -162,9 +162,9 @@ TEST(BlobWrite, CopyBlobIsUsableInPlace)
     Tree* copy = CopyBlob(tree, allocator, size);
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ(sizeof(Tree) + 8 + 6, size);
-    const UInt8* begin = (const UInt8*)copy;
+    const uint8_t* begin = (const uint8_t*)copy;
     ASSERT_NE(nullptr, copy->leaf.Get());
-    EXPECT_TRUE((const UInt8*)copy->leaf.Get() >= begin && (const UInt8*)copy->leaf.Get() < begin + size);
+    EXPECT_TRUE((const uint8_t*)copy->leaf.Get() >= begin && (const uint8_t*)copy->leaf.Get() < begin + size);
     EXPECT_EQ(3, copy->leaf->a);
     EXPECT_EQ(44u, copy->leaf->b);
     ASSERT_EQ(3u, copy->count);
@@ -209,7 +209,7 @@ struct WithSizeT
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        UInt32 stored = (UInt32)size;
+        uint32_t stored = (uint32_t)size;
         transfer.Transfer(stored, "size");
     }
 };

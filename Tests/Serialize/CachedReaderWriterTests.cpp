@@ -81,16 +81,16 @@ TEST(CachedReader, ValuesAcrossBlockBoundaryAndExactEnd)
     RecordingSource source(64, 8);
     CachedReader reader;
     reader.InitRead(source, 0, 64);
-    UInt32 a = 0, b = 0;
+    uint32_t a = 0, b = 0;
     reader.Read(a); // bytes 0..3
     reader.Read(b); // 4..7: ends exactly at the block end, no new block
     EXPECT_EQ(1u, source.locks.size());
-    UInt16 c;
+    uint16_t c;
     reader.Read(c);
-    UInt64 straddle = 0;
+    uint64_t straddle = 0;
     reader.SetPosition(12);
     reader.Read(straddle); // 12..19 from blocks 1 and 2
-    UInt64 expected;
+    uint64_t expected;
     memcpy(&expected, source.m_Data.data() + 12, 8);
     EXPECT_EQ(expected, straddle);
     EXPECT_EQ(20u, reader.GetPosition());
@@ -111,9 +111,9 @@ TEST(CachedReader, ReadPastRangeLogsOnceAndYieldsZeros)
     RecordingSource source(100, 16);
     CachedReader reader;
     reader.InitRead(source, 4, 10);
-    UInt64 first;
+    uint64_t first;
     reader.Read(first);
-    UInt32 past = 0xFFFFFFFF;
+    uint32_t past = 0xFFFFFFFF;
     reader.Read(past); // 12..15 passes the range end 14
     EXPECT_EQ(0u, past);
     EXPECT_TRUE(reader.IsOutOfBounds());
@@ -133,7 +133,7 @@ TEST(CachedReader, RangeEndingInsideALaterBlockIsHonouredThere)
     reader.InitRead(source, 4, 30); // ends at 34, inside block 2
     std::vector<unsigned char> head(28);
     reader.Read(head.data(), head.size()); // 4..32, into block 2 through the slow path
-    UInt32 straddling = 0xFFFFFFFF;
+    uint32_t straddling = 0xFFFFFFFF;
     reader.Read(straddling); // 32..36 crosses the range end inside block 2
     EXPECT_EQ(0u, straddling);
     EXPECT_TRUE(reader.IsOutOfBounds());
@@ -164,7 +164,7 @@ TEST(CachedReader, FailedBlockIsCorruptionNotStaleData)
     reader.InitRead(source, 0, 64);
     std::vector<unsigned char> out(32, 0xAB);
     reader.Read(out.data(), 12);
-    UInt64 v = 1;
+    uint64_t v = 1;
     reader.Read(v); // 12..19 needs block 1
     EXPECT_EQ(0u, v);
     EXPECT_TRUE(reader.IsOutOfBounds());

@@ -66,7 +66,7 @@ public:
 // One byte before the reference shows that nothing pads it to a natural boundary.
 struct Holder
 {
-    UInt8 lead = 0xEE;
+    uint8_t lead = 0xEE;
     ObjectRef ref;
     static const char* GetTypeString() { return "Holder"; }
     template<class TransferFunction>

@@ -13,7 +13,7 @@ namespace
 {
 struct Inner
 {
-    SInt32 a;
+    int32_t a;
     float b;
     static const char* GetTypeString() { return "Inner"; }
     template<class TransferFunction>
@@ -26,10 +26,10 @@ struct Inner
 
 struct Sample
 {
-    SInt32 m_Count;
+    int32_t m_Count;
     bool m_On;
     core::string m_Name;
-    std::vector<SInt32> m_List;
+    std::vector<int32_t> m_List;
     Inner m_Inner;
     static const char* GetTypeString() { return "Sample"; }
     template<class TransferFunction>
@@ -60,7 +60,7 @@ struct Mid
 struct Outer
 {
     Mid mid;
-    SInt32 after;
+    int32_t after;
     static const char* GetTypeString() { return "Outer"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -72,7 +72,7 @@ struct Outer
 
 struct Containers
 {
-    std::map<SInt32, float> m_Map;
+    std::map<int32_t, float> m_Map;
     unsigned m_BlobSize;
     StreamingInfo m_Stream;
     static const char* GetTypeString() { return "Containers"; }
@@ -118,7 +118,7 @@ TEST(ProxyTransfer, SampleClassTreeMatchesGolden)
     EXPECT_STREQ(expected, Print(sample, tree).c_str());
     EXPECT_EQ(3, tree.Nodes()[0].m_Version);
     for (size_t i = 0; i < tree.Nodes().size(); ++i)
-        EXPECT_EQ((SInt32)i, tree.Nodes()[i].m_Index);
+        EXPECT_EQ((int32_t)i, tree.Nodes()[i].m_Index);
 }
 
 TEST(ProxyTransfer, ContainersTypelessAndResourceImageMatchGolden)
@@ -155,11 +155,11 @@ TEST(ProxyTransfer, AlignedBoolMarksEveryAncestorAndSizesStayPlainSums)
     const TypeTreeNode* nodes = tree.Nodes().data();
     ASSERT_EQ(4u, tree.Nodes().size());
     EXPECT_EQ(1, nodes[1].m_ByteSize);                 // mid
-    EXPECT_EQ((UInt32)kChildAlignsField, nodes[1].m_MetaFlag);
-    EXPECT_EQ((UInt32)kAlignAfterField, nodes[2].m_MetaFlag); // flag
+    EXPECT_EQ((uint32_t)kChildAlignsField, nodes[1].m_MetaFlag);
+    EXPECT_EQ((uint32_t)kAlignAfterField, nodes[2].m_MetaFlag); // flag
     EXPECT_EQ(0u, nodes[3].m_MetaFlag);                // after: the mark is not inherited
     EXPECT_EQ(5, nodes[0].m_ByteSize);
-    EXPECT_EQ((UInt32)kChildAlignsField, nodes[0].m_MetaFlag);
+    EXPECT_EQ((uint32_t)kChildAlignsField, nodes[0].m_MetaFlag);
 
     // Only fixed-width fields: plain sum, no mark.
     ColorRGBAf color(0.f, 0.f, 0.f, 0.f);
@@ -174,7 +174,7 @@ TEST(ProxyTransfer, AlignedBoolMarksEveryAncestorAndSizesStayPlainSums)
 TEST(ProxyTransfer, AlignWithoutChildrenChangesNothing)
 {
     TypeTree tree;
-    SInt32 value = 0;
+    int32_t value = 0;
     ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &value, sizeof(value));
     proxy.BeginTransfer("Base", "Empty", &value, kNoTransferMetaFlags);
     proxy.Align();
@@ -192,7 +192,7 @@ TEST(ProxyTransfer, UnindexedFieldsAreSkippedOnlyWhenAsked)
     struct Case
     {
         TransferInstructionFlags flags;
-        SInt32 indices[5];
+        int32_t indices[5];
     };
     const Case cases[] = {
         {kNoTransferInstructionFlags, {0, 1, 2, 3, 4}},
@@ -224,8 +224,8 @@ TEST(ProxyTransfer, ByteOffsetsInsideObjectScriptObjectOrNeither)
     TypeTree tree;
     Print(sample, tree);
     EXPECT_EQ(0u, TypeTreeIterator(&tree, 0).ByteOffset());
-    EXPECT_EQ((UInt32)offsetof(Sample, m_Count), TypeTreeIterator(&tree, 1).ByteOffset());
-    EXPECT_EQ((UInt32)(offsetof(Sample, m_Inner) + offsetof(Inner, b)), TypeTreeIterator(&tree, 13).ByteOffset());
+    EXPECT_EQ((uint32_t)offsetof(Sample, m_Count), TypeTreeIterator(&tree, 1).ByteOffset());
+    EXPECT_EQ((uint32_t)(offsetof(Sample, m_Inner) + offsetof(Inner, b)), TypeTreeIterator(&tree, 13).ByteOffset());
     // Array bookkeeping and elements are not fields of the object.
     EXPECT_EQ(0xFFFFFFFFu, TypeTreeIterator(&tree, 8).ByteOffset());
     EXPECT_EQ(0xFFFFFFFFu, TypeTreeIterator(&tree, 10).ByteOffset());
@@ -233,7 +233,7 @@ TEST(ProxyTransfer, ByteOffsetsInsideObjectScriptObjectOrNeither)
     TypeTree scripted;
     Inner native = {};
     Inner script = {};
-    SInt32 outside = 0;
+    int32_t outside = 0;
     ProxyTransfer proxy(scripted, kNoTransferInstructionFlags, &native, sizeof(native));
     proxy.SetScriptingObject(&script, sizeof(script));
     proxy.BeginTransfer("Base", "Root", &native, kNoTransferMetaFlags);
@@ -241,8 +241,8 @@ TEST(ProxyTransfer, ByteOffsetsInsideObjectScriptObjectOrNeither)
     proxy.Transfer(script.b, "script");
     proxy.Transfer(outside, "outside");
     proxy.EndTransfer();
-    EXPECT_EQ((UInt32)offsetof(Inner, b), TypeTreeIterator(&scripted, 1).ByteOffset());
-    EXPECT_EQ((UInt32)offsetof(Inner, b) | 0x80000000u, TypeTreeIterator(&scripted, 2).ByteOffset());
+    EXPECT_EQ((uint32_t)offsetof(Inner, b), TypeTreeIterator(&scripted, 1).ByteOffset());
+    EXPECT_EQ((uint32_t)offsetof(Inner, b) | 0x80000000u, TypeTreeIterator(&scripted, 2).ByteOffset());
     EXPECT_EQ(0xFFFFFFFFu, TypeTreeIterator(&scripted, 3).ByteOffset());
 }
 
@@ -282,10 +282,10 @@ TEST(ProxyTransfer, ObjectReferenceIsFileIDAndPathID)
     EXPECT_STREQ("m_FileID", fileID.Name().c_str());
     EXPECT_STREQ("int", fileID.Type().c_str());
     EXPECT_EQ(4, fileID.GetNode()->m_ByteSize);
-    EXPECT_EQ((UInt32)kInternalField, fileID.GetNode()->m_MetaFlag & (UInt32)kInternalField);
+    EXPECT_EQ((uint32_t)kInternalField, fileID.GetNode()->m_MetaFlag & (uint32_t)kInternalField);
     TypeTreeIterator pathID = fileID.Next();
     EXPECT_STREQ("m_PathID", pathID.Name().c_str());
     EXPECT_STREQ("SInt64", pathID.Type().c_str());
     EXPECT_EQ(8, pathID.GetNode()->m_ByteSize);
-    EXPECT_EQ((UInt32)kInternalField, pathID.GetNode()->m_MetaFlag & (UInt32)kInternalField);
+    EXPECT_EQ((uint32_t)kInternalField, pathID.GetNode()->m_MetaFlag & (uint32_t)kInternalField);
 }

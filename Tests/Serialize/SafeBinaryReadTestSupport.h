@@ -9,9 +9,9 @@
 namespace SafeReadTest
 {
 template<bool kSwap, class T>
-dynamic_array<UInt8> WriteStreamed(T& value)
+dynamic_array<uint8_t> WriteStreamed(T& value)
 {
-    dynamic_array<UInt8> bytes;
+    dynamic_array<uint8_t> bytes;
     MemoryCacheWriter sink(bytes);
     StreamedBinaryWrite<kSwap> write;
     write.Init(kNoTransferInstructionFlags).InitWrite(sink);
@@ -21,7 +21,7 @@ dynamic_array<UInt8> WriteStreamed(T& value)
 }
 
 template<class T>
-dynamic_array<UInt8> Write(T& value, bool swap)
+dynamic_array<uint8_t> Write(T& value, bool swap)
 {
     return swap ? WriteStreamed<true>(value) : WriteStreamed<false>(value);
 }
@@ -39,7 +39,7 @@ inline TransferInstructionFlags SwapFlags(bool swap)
 
 // Reads `out` from bytes[start, start + size) as laid out by `tree`.
 template<class T>
-void ReadSafe(const TypeTree& tree, dynamic_array<UInt8>& bytes, bool swap, T& out,
+void ReadSafe(const TypeTree& tree, dynamic_array<uint8_t>& bytes, bool swap, T& out,
               AllowNameConversions* own = nullptr, size_t start = 0, size_t size = (size_t)-1)
 {
     if (size == (size_t)-1)

@@ -20,7 +20,7 @@ const char* const kCorrupted = "is corrupted! Remove it and launch ostra again!\
 
 struct Inner
 {
-    SInt32 a = 0;
+    int32_t a = 0;
     bool flag = false;
     static const char* GetTypeString() { return "Inner"; }
     template<class TransferFunction>
@@ -36,18 +36,18 @@ struct Inner
 // The layout as it was stored.
 struct OldSample
 {
-    SInt32 m_Count = 7;
+    int32_t m_Count = 7;
     float m_Removed = 2.5f;
-    SInt32 m_Retyped = -12;
+    int32_t m_Retyped = -12;
     core::string m_OldName = "renamed";
-    SInt32 m_OwnOld = 41;
-    std::vector<SInt32> m_List = {1, -2, 3};
+    int32_t m_OwnOld = 41;
+    std::vector<int32_t> m_List = {1, -2, 3};
     std::vector<core::string> m_Names = {"a", "bb", "", "dddd"};
     std::vector<Inner> m_Inners = {Inner{5, true}, Inner{-6, false}};
-    std::map<SInt32, core::string> m_Map = {{1, "one"}, {-2, "minus two"}};
-    SInt64 m_Big = 0x123456789LL;
+    std::map<int32_t, core::string> m_Map = {{1, "one"}, {-2, "minus two"}};
+    int64_t m_Big = 0x123456789LL;
     double m_Precise = 0.1;
-    UInt8 m_Tail = 200;
+    uint8_t m_Tail = 200;
     static const char* GetTypeString() { return "Sample"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -71,17 +71,17 @@ struct OldSample
 // field asked for first.
 struct NewSample
 {
-    UInt8 m_Tail = 0;
-    SInt32 m_Count = 0;
+    uint8_t m_Tail = 0;
+    int32_t m_Count = 0;
     float m_Retyped = 0;
     core::string m_NewName = "default";
-    SInt32 m_OwnNew = 99;
-    SInt32 m_Added = 77;
-    std::vector<SInt32> m_List;
+    int32_t m_OwnNew = 99;
+    int32_t m_Added = 77;
+    std::vector<int32_t> m_List;
     std::vector<core::string> m_Names;
     std::vector<Inner> m_Inners;
-    std::map<SInt32, core::string> m_Map;
-    SInt32 m_Big = 5;
+    std::map<int32_t, core::string> m_Map;
+    int32_t m_Big = 5;
     float m_Precise = 0;
     bool m_WasVersion1 = false, m_IsCurrent = true, m_LastAddedRead = true, m_LastCountRead = false;
     static const char* GetTypeString() { return "Sample"; }
@@ -135,7 +135,7 @@ TEST_F(SafeBinaryReadTest, OldLayoutsReadThroughStoredTreeInBothByteOrders)
                 own->Add(type.c_str(), from.c_str(), to.c_str());
             }
             LogCapture log;
-            dynamic_array<UInt8> bytes = Write(old, swap);
+            dynamic_array<uint8_t> bytes = Write(old, swap);
             NewSample read;
             ReadSafe(tree, bytes, swap, read, own);
             DestroyAllowNameConversions(own);
@@ -168,7 +168,7 @@ TEST_F(SafeBinaryReadTest, IdenticalLayoutMatchesStreamedRead)
     StoredTree(old, tree);
     for (bool swap : {false, true})
     {
-        dynamic_array<UInt8> bytes = Write(old, swap);
+        dynamic_array<uint8_t> bytes = Write(old, swap);
         OldSample read;
         read.m_Count = 0;
         read.m_List.clear();
@@ -186,8 +186,8 @@ TEST_F(SafeBinaryReadTest, IdenticalLayoutMatchesStreamedRead)
 
 struct IntText
 {
-    SInt32 m_Text = 12;
-    SInt32 m_After = 3;
+    int32_t m_Text = 12;
+    int32_t m_After = 3;
     static const char* GetTypeString() { return "T"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -199,7 +199,7 @@ struct IntText
 struct StringText
 {
     core::string m_Text = "keep";
-    SInt32 m_After = 0;
+    int32_t m_After = 0;
     static const char* GetTypeString() { return "T"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -214,7 +214,7 @@ TEST_F(SafeBinaryReadTest, RetypedFieldWithoutConverterKeepsItsValue)
     IntText asInt;
     TypeTree intTree;
     StoredTree(asInt, intTree);
-    dynamic_array<UInt8> intBytes = Write(asInt, false);
+    dynamic_array<uint8_t> intBytes = Write(asInt, false);
     StringText text;
     ReadSafe(intTree, intBytes, false, text);
     EXPECT_EQ("keep", std::string(text.m_Text.c_str())) << "a string stored as int is not emptied";
@@ -225,7 +225,7 @@ TEST_F(SafeBinaryReadTest, RetypedFieldWithoutConverterKeepsItsValue)
     stored.m_After = 8;
     TypeTree textTree;
     StoredTree(stored, textTree);
-    dynamic_array<UInt8> textBytes = Write(stored, false);
+    dynamic_array<uint8_t> textBytes = Write(stored, false);
     IntText number;
     ReadSafe(textTree, textBytes, false, number);
     EXPECT_EQ(12, number.m_Text);
@@ -234,10 +234,10 @@ TEST_F(SafeBinaryReadTest, RetypedFieldWithoutConverterKeepsItsValue)
 
 struct Counted
 {
-    std::vector<SInt32> m_List = {4, 5};
+    std::vector<int32_t> m_List = {4, 5};
     core::string m_Text = "ab";
-    std::map<SInt32, SInt32> m_Map = {{1, 2}};
-    SInt32 m_After = 6;
+    std::map<int32_t, int32_t> m_Map = {{1, 2}};
+    int32_t m_After = 6;
     static const char* GetTypeString() { return "Counted"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -259,7 +259,7 @@ TEST_F(SafeBinaryReadTest, CorruptCountsLeaveTheFieldAndLogOnce)
     {
         const char* name;
         size_t at;
-        SInt32 count;
+        int32_t count;
         int field; // 0 list, 1 text, 2 map
     };
     const Case cases[] = {
@@ -274,9 +274,9 @@ TEST_F(SafeBinaryReadTest, CorruptCountsLeaveTheFieldAndLogOnce)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.name) + (swap ? " (swapped)" : ""));
-            dynamic_array<UInt8> bytes = Write(stored, swap);
+            dynamic_array<uint8_t> bytes = Write(stored, swap);
             ASSERT_EQ(36u, bytes.size());
-            SInt32 count = c.count;
+            int32_t count = c.count;
             if (swap)
                 SwapEndianBytes(count);
             memcpy(bytes.data() + c.at, &count, 4);
@@ -288,13 +288,13 @@ TEST_F(SafeBinaryReadTest, CorruptCountsLeaveTheFieldAndLogOnce)
             read.m_Map = {{7, 7}};
             ReadSafe(tree, bytes, swap, read);
             // Fields before the corrupt one are read; the corrupt one is left as it was.
-            EXPECT_EQ(c.field == 0 ? std::vector<SInt32>({9, 9, 9}) : stored.m_List, read.m_List);
+            EXPECT_EQ(c.field == 0 ? std::vector<int32_t>({9, 9, 9}) : stored.m_List, read.m_List);
             if (c.field == 0)
                 EXPECT_EQ(3u, read.m_List.capacity()) << "nothing allocated for the count";
             if (c.field >= 1)
                 EXPECT_EQ(c.field == 1 ? std::string("keep") : std::string("ab"), std::string(read.m_Text.c_str()));
             if (c.field == 2)
-                EXPECT_EQ((std::map<SInt32, SInt32>({{7, 7}})), read.m_Map);
+                EXPECT_EQ((std::map<int32_t, int32_t>({{7, 7}})), read.m_Map);
             EXPECT_EQ(1u, log.Count(kCorrupted));
             EXPECT_EQ(1u, log.Messages().size());
         }
@@ -305,12 +305,12 @@ TEST_F(SafeBinaryReadTest, ReadingPastTheRangeLogsOnce)
     Counted stored;
     TypeTree tree;
     StoredTree(stored, tree);
-    dynamic_array<UInt8> object = Write(stored, false);
+    dynamic_array<uint8_t> object = Write(stored, false);
     // At 248 the object crosses into the source's second 256-byte block, and other bytes follow.
     for (size_t start : {(size_t)0, (size_t)248})
     {
         SCOPED_TRACE(start);
-        dynamic_array<UInt8> bytes;
+        dynamic_array<uint8_t> bytes;
         bytes.resize_initialized(start, 0xEE);
         bytes.insert(bytes.end(), object.begin(), object.end());
         bytes.resize_initialized(bytes.size() + 8, 0xEE);
@@ -331,7 +331,7 @@ TEST_F(SafeBinaryReadTest, WrongRootNameIsLoggedAndReadingGoesOn)
     stored.m_Text = 31;
     TypeTree tree;
     StoredTree(stored, tree);
-    dynamic_array<UInt8> bytes = Write(stored, false);
+    dynamic_array<uint8_t> bytes = Write(stored, false);
     MemoryCacheReader source(bytes);
     SafeBinaryRead read;
     read.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags);
@@ -347,9 +347,9 @@ TEST_F(SafeBinaryReadTest, WrongRootNameIsLoggedAndReadingGoesOn)
 
 struct Listed
 {
-    std::vector<SInt32> m_List = {10, 20, 30};
+    std::vector<int32_t> m_List = {10, 20, 30};
     std::vector<core::string> m_Names = {"p", "qq", "rrr"};
-    SInt32 m_After = 40;
+    int32_t m_After = 40;
     static const char* GetTypeString() { return "Listed"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -369,7 +369,7 @@ TEST_F(SafeBinaryReadTest, ElementsAreLocatedByWalkingAndRestartAtZero)
     TypeTreeIterator data = GetContainerElementType(tree.Root().Children());
     ASSERT_TRUE(data.Name() == "data");
     tree.GetNode(data).m_MetaFlag |= kAlignAfterField;
-    dynamic_array<UInt8> bytes = Write(stored, false);
+    dynamic_array<uint8_t> bytes = Write(stored, false);
 
     Listed read;
     read.m_List.clear();
@@ -388,7 +388,7 @@ TEST_F(SafeBinaryReadTest, ElementsAreLocatedByWalkingAndRestartAtZero)
     ConversionFunction* converter;
     ASSERT_EQ(1, reader.BeginTransfer("Base", "Listed", &converter));
     ASSERT_EQ(1, reader.BeginTransfer("m_Names", "vector", &converter));
-    SInt32 size = 0;
+    int32_t size = 0;
     ASSERT_TRUE(reader.BeginArrayTransfer("Array", "Array", size));
     EXPECT_EQ(3, size);
     std::vector<std::string> seen;
@@ -400,7 +400,7 @@ TEST_F(SafeBinaryReadTest, ElementsAreLocatedByWalkingAndRestartAtZero)
     }
     EXPECT_EQ(std::vector<std::string>({"p", "qq", "rrr"}), seen);
     reader.EndArrayTransfer();
-    SInt32 missing = 0;
+    int32_t missing = 0;
     EXPECT_FALSE(reader.BeginArrayTransfer("nothing", "Array", missing));
     reader.EndTransfer();
     EXPECT_EQ(0, reader.BeginTransfer("m_Gone", "int", &converter));
@@ -410,10 +410,10 @@ TEST_F(SafeBinaryReadTest, ElementsAreLocatedByWalkingAndRestartAtZero)
 
 struct Blobby
 {
-    std::vector<UInt8> m_Blob = {1, 2, 3, 4, 5};
+    std::vector<uint8_t> m_Blob = {1, 2, 3, 4, 5};
     StreamingInfo m_Stream;
     Inner m_Inner = Inner{-3, true};
-    SInt32 m_After = 11;
+    int32_t m_After = 11;
     static const char* GetTypeString() { return "Blobby"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -439,7 +439,7 @@ TEST_F(SafeBinaryReadTest, TypelessDataResourceInfoAndSecondReader)
     StoredTree(stored, tree);
     for (bool swap : {false, true})
     {
-        dynamic_array<UInt8> bytes = Write(stored, swap);
+        dynamic_array<uint8_t> bytes = Write(stored, swap);
         Blobby read;
         read.m_Blob.clear();
         read.m_Inner = Inner{};
@@ -465,7 +465,7 @@ TEST_F(SafeBinaryReadTest, TypelessDataResourceInfoAndSecondReader)
         second.Init(first);
         ASSERT_EQ(1, second.BeginTransfer("m_Inner", "Inner", &converter));
         second.OverrideRootTypeName("ScriptInner");
-        SInt32 value = 0;
+        int32_t value = 0;
         second.Transfer(value, "m_Value");
         second.EndTransfer();
         second.GetCachedReader().End();
@@ -483,7 +483,7 @@ class SafeReadObject : public Object
 public:
     SafeReadObject(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
     float m_Speed = 0;
-    SInt32 m_Kept = 9;
+    int32_t m_Kept = 9;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -495,7 +495,7 @@ public:
 
 struct StoredObject
 {
-    SInt32 m_OldSpeed = 14;
+    int32_t m_OldSpeed = 14;
     static const char* GetTypeString() { return "SafeReadObject"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -519,7 +519,7 @@ TEST_F(SafeBinaryReadTest, ObjectRedirectReadsThroughTheClassTransfer)
     StoredTree(stored, tree);
     for (bool swap : {false, true})
     {
-        dynamic_array<UInt8> bytes = Write(stored, swap);
+        dynamic_array<uint8_t> bytes = Write(stored, swap);
         SafeReadObject* object = (SafeReadObject*)ProduceObjectOfType<SafeReadObject>(kMemBaseObject,
                                                                                        kCreateObjectDefault);
         Object::AllocateAndAssignInstanceID(object);

@@ -24,7 +24,7 @@ class UtilSample : public Object
     DECLARE_OBJECT_CLASS(UtilSample, Object, 310, false, false)
 public:
     UtilSample(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
-    SInt32 m_Count = 0;
+    int32_t m_Count = 0;
     bool m_Enabled = false;
     core::string m_Label;
     std::vector<float> m_Values;
@@ -50,7 +50,7 @@ class UtilOther : public Object
     DECLARE_OBJECT_CLASS(UtilOther, Object, 311, false, false)
 public:
     UtilOther(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
-    SInt32 m_Count = 0;
+    int32_t m_Count = 0;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -66,8 +66,8 @@ class UtilPerObject : public Object
 public:
     UtilPerObject(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
     bool m_Extended = false;
-    SInt32 m_A = 0;
-    SInt32 m_B = 0;
+    int32_t m_A = 0;
+    int32_t m_B = 0;
     bool GetNeedsPerObjectTypeTree() const override { return true; }
     void AwakeFromLoad(AwakeFromLoadMode mode) override { Calls().push_back("AwakeFromLoad"); }
     template<class TransferFunction>
@@ -85,7 +85,7 @@ class UtilWrapped : public Object
 {
 public:
     UtilWrapped(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
-    SInt32 m_X = 0;
+    int32_t m_X = 0;
     int GetClassIDVirtualInternal() const override { return 313; }
     void VirtualRedirectTransfer(ProxyTransfer& transfer) override
     {
@@ -143,16 +143,16 @@ protected:
         s->m_Values = {1.0f};
         return s;
     }
-    static std::vector<UInt8> Bytes(Object& o)
+    static std::vector<uint8_t> Bytes(Object& o)
     {
-        dynamic_array<UInt8> bytes;
+        dynamic_array<uint8_t> bytes;
         WriteObjectToVector(o, bytes);
-        return std::vector<UInt8>(bytes.begin(), bytes.end());
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
     std::vector<Object*> m_Objects;
 };
 
-const std::vector<UInt8> kFilledBytes = {
+const std::vector<uint8_t> kFilledBytes = {
     0x04, 0x03, 0x02, 0x01,             // m_Count
     0x01, 0x00, 0x00, 0x00,             // m_Enabled, aligned
     0x02, 0x00, 0x00, 0x00, 'a', 'b',   // m_Label
@@ -166,7 +166,7 @@ TEST_F(SerializeUtilityTest, WriteGivesStreamedBytesAndReadRestoresThem)
     EXPECT_EQ(kFilledBytes, Bytes(*source));
 
     // The array is replaced, not appended to.
-    dynamic_array<UInt8> bytes;
+    dynamic_array<uint8_t> bytes;
     bytes.resize_initialized(100, 0xEE);
     WriteObjectToVector(*source, bytes);
     ASSERT_EQ(kFilledBytes.size(), bytes.size());
@@ -187,7 +187,7 @@ TEST_F(SerializeUtilityTest, WriteGivesStreamedBytesAndReadRestoresThem)
 TEST_F(SerializeUtilityTest, ShortArrayReportsCorruptionOnceAndZeroFillsTheRest)
 {
     UtilSample* source = NewFilled();
-    dynamic_array<UInt8> full;
+    dynamic_array<uint8_t> full;
     WriteObjectToVector(*source, full);
     // Cut after m_Count the failed reads stay at the end; cut inside the bool's padding the
     // alignment steps past the end, which the read reports as well.
@@ -198,7 +198,7 @@ TEST_F(SerializeUtilityTest, ShortArrayReportsCorruptionOnceAndZeroFillsTheRest)
     } cases[] = {{4, 0}, {6, 1}};
     for (const auto& c : cases)
     {
-        dynamic_array<UInt8> bytes;
+        dynamic_array<uint8_t> bytes;
         bytes.assign(full.begin(), full.begin() + c.size);
         UtilSample* target = New<UtilSample>();
         target->m_Enabled = c.size < 5;
@@ -284,9 +284,9 @@ TEST_F(SerializeUtilityTest, GenerateTypeTreeRootsTheClassUnderBaseWithOffsets)
         int level;
         const char* type;
         const char* name;
-        SInt32 byteSize;
-        UInt32 metaFlags;
-        SInt32 index;
+        int32_t byteSize;
+        uint32_t metaFlags;
+        int32_t index;
     };
     const Expected expected[] = {
         {0, "UtilSample", "Base", -1, 0x8000, 0},
@@ -317,8 +317,8 @@ TEST_F(SerializeUtilityTest, GenerateTypeTreeRootsTheClassUnderBaseWithOffsets)
     EXPECT_EQ(0x80000037u, tree.Nodes()[0].m_NameStrOffset);
     const char* base = (const char*)sample;
     EXPECT_EQ(0u, TypeTreeIterator(&tree, 0).ByteOffset());
-    EXPECT_EQ((UInt32)((const char*)&sample->m_Count - base), TypeTreeIterator(&tree, 1).ByteOffset());
-    EXPECT_EQ((UInt32)((const char*)&sample->m_Values - base), TypeTreeIterator(&tree, 7).ByteOffset());
+    EXPECT_EQ((uint32_t)((const char*)&sample->m_Count - base), TypeTreeIterator(&tree, 1).ByteOffset());
+    EXPECT_EQ((uint32_t)((const char*)&sample->m_Values - base), TypeTreeIterator(&tree, 7).ByteOffset());
     // The element stand-in lives outside the object and records no offset.
     EXPECT_EQ(0xFFFFFFFFu, TypeTreeIterator(&tree, 10).ByteOffset());
 

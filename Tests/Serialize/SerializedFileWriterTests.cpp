@@ -15,12 +15,12 @@
 using namespace TestSupport;
 
 // Expected bytes are spelled out field by field; these only split a number into its bytes.
-#define L16(v) (UInt8)((v)&0xFF), (UInt8)(((v) >> 8) & 0xFF)
-#define B16(v) (UInt8)(((v) >> 8) & 0xFF), (UInt8)((v)&0xFF)
-#define L32(v) L16((UInt32)(v)), L16((UInt32)(v) >> 16)
-#define B32(v) B16((UInt32)(v) >> 16), B16((UInt32)(v))
-#define L64(v) L32((UInt64)(v)), L32((UInt64)(v) >> 32)
-#define B64(v) B32((UInt64)(v) >> 32), B32((UInt64)(v))
+#define L16(v) (uint8_t)((v)&0xFF), (uint8_t)(((v) >> 8) & 0xFF)
+#define B16(v) (uint8_t)(((v) >> 8) & 0xFF), (uint8_t)((v)&0xFF)
+#define L32(v) L16((uint32_t)(v)), L16((uint32_t)(v) >> 16)
+#define B32(v) B16((uint32_t)(v) >> 16), B16((uint32_t)(v))
+#define L64(v) L32((uint64_t)(v)), L32((uint64_t)(v) >> 32)
+#define B64(v) B32((uint64_t)(v) >> 32), B32((uint64_t)(v))
 #define Z4 0, 0, 0, 0
 #define Z16 Z4, Z4, Z4, Z4
 #define ENGINE_VERSION '5', '.', '4', '.', '4', 'p', '2', 0
@@ -28,16 +28,16 @@ using namespace TestSupport;
 
 namespace
 {
-typedef std::vector<UInt8> Bytes;
+typedef std::vector<uint8_t> Bytes;
 
 class FileSample : public Object
 {
     DECLARE_OBJECT_CLASS(FileSample, Object, 314, false, false)
 public:
     FileSample(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
-    SInt32 m_Count = 0;
+    int32_t m_Count = 0;
     bool m_Enabled = false;
-    SInt16 m_Small = 0;
+    int16_t m_Small = 0;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -54,7 +54,7 @@ IMPLEMENT_OBJECT_SERIALIZE(FileSample)
 
 namespace
 {
-const UInt32 kScriptID[4] = {1, 2, 3, 4};
+const uint32_t kScriptID[4] = {1, 2, 3, 4};
 
 // Two objects added out of path-ID order (a script component and a plain object), one script
 // reference and one external.
@@ -64,8 +64,8 @@ SerializedFileWriter MakeSharedContent(int version, bool bigEndian)
     writer.SetLegacyWord(0x7777);
     const size_t plain = writer.AddType(310, nullptr);
     const size_t script = writer.AddScriptType(-1, 0, kScriptID, nullptr);
-    const UInt8 plainBytes[] = {0xAA, 0xBB, 0xCC, 0xDD};
-    const UInt8 scriptBytes[] = {0x01};
+    const uint8_t plainBytes[] = {0xAA, 0xBB, 0xCC, 0xDD};
+    const uint8_t scriptBytes[] = {0x01};
     writer.AddRawObject(5, plain, plainBytes, sizeof(plainBytes));
     writer.AddRawObject(2, script, scriptBytes, sizeof(scriptBytes));
     writer.GetObject(0).stripped = true;
@@ -184,7 +184,7 @@ TEST(SerializedFileWriter, HeaderAndObjectPlacement)
         const Bytes file = writer.Write(&layout);
         // 176 bytes of metadata after the header; data at 196 rounded up to 208; the second
         // object starts at the next multiple of 8.
-        const Bytes header = {B32(176), B32(220), B32(17), B32(208), (UInt8)(bigEndian ? 1 : 0), 0, 0, 0};
+        const Bytes header = {B32(176), B32(220), B32(17), B32(208), (uint8_t)(bigEndian ? 1 : 0), 0, 0, 0};
         ASSERT_EQ(220u, file.size());
         EXPECT_EQ(header, Bytes(file.begin(), file.begin() + 20));
         EXPECT_EQ(writer.WriteMetadata(), Bytes(file.begin() + 20, file.begin() + 196));
@@ -200,7 +200,7 @@ TEST(SerializedFileWriter, OldVersionsPutTheMetadataAtTheEnd)
     for (bool bigEndian : {false, true})
     {
         SerializedFileWriter writer(8, bigEndian, false);
-        const UInt8 object[] = {9, 8, 7, 6};
+        const uint8_t object[] = {9, 8, 7, 6};
         writer.AddRawObjectOfClass(1, 310, object, sizeof(object));
         writer.AddExternal("x");
         SerializedFileLayout layout;
@@ -275,7 +275,7 @@ TEST(SerializedFileWriter, TypeTreesInBlobAndRecursiveForms)
         EXPECT_EQ(expected, Bytes(metadata.begin(), metadata.begin() + (std::ptrdiff_t)expected.size())) << c.version;
         // The engine's own tree reader takes the stored form back.
         TypeTree read;
-        const UInt8* cursor = metadata.data() + c.prefix.size();
+        const uint8_t* cursor = metadata.data() + c.prefix.size();
         ASSERT_TRUE(ReadTypeTree(read, cursor, metadata.data() + metadata.size(), c.version, false)) << c.version;
         EXPECT_EQ(metadata.data() + expected.size(), cursor) << c.version;
         EXPECT_TRUE(IsStreamedBinaryCompatibleAndIndices(foo.Root(), read.Root())) << c.version;
@@ -286,12 +286,12 @@ TEST(SerializedFileWriter, TypeTreesInBlobAndRecursiveForms)
     rawOnly.AddRawObjectOfClass(1, 310, nullptr, 0);
     const Bytes rawMetadata = rawOnly.WriteMetadata();
     TypeTree rawTree;
-    const UInt8* cursor = rawMetadata.data() + 8 + 4 + 1 + 4 + 4 + 1 + 2 + 16;
+    const uint8_t* cursor = rawMetadata.data() + 8 + 4 + 1 + 4 + 4 + 1 + 2 + 16;
     ASSERT_TRUE(ReadTypeTree(rawTree, cursor, rawMetadata.data() + rawMetadata.size(), 17, false));
     EXPECT_STREQ("Base", rawTree.Root().Name().c_str());
 
     // Big-endian trees swap every multi-byte field; strings stay.
-    std::vector<UInt8> swapped;
+    std::vector<uint8_t> swapped;
     WriteRecursiveTypeTree(foo, swapped, true);
     const Bytes expectedSwapped = {'F', 'o', 'o', 0, 'B', 'a', 's', 'e', 0, B32(4), B32(0), B32(0), B32(1), B32(0),
                                    B32(1), 'i', 'n', 't', 0, 'm', '_', 'X', 0, B32(4), B32(1), B32(0), B32(1), B32(0),
@@ -350,7 +350,7 @@ protected:
             DestroySingleObject(o);
         Object::StaticDestroy();
     }
-    FileSample* New(SInt32 count)
+    FileSample* New(int32_t count)
     {
         FileSample* o = (FileSample*)ProduceObjectOfType<FileSample>(kMemBaseObject, kCreateObjectDefault);
         Object::AllocateAndAssignInstanceID(o);
@@ -367,7 +367,7 @@ TEST_F(SerializedFileWriterObjects, ObjectsAreStreamedInTheFileByteOrderWithThei
 {
     TypeTree generated;
     GenerateTypeTree(*New(0), generated, kSerializedFileReferences);
-    dynamic_array<UInt8> generatedBlob;
+    dynamic_array<uint8_t> generatedBlob;
     WriteTypeTree(generated, generatedBlob, false);
 
     const struct
@@ -387,7 +387,7 @@ TEST_F(SerializedFileWriterObjects, ObjectsAreStreamedInTheFileByteOrderWithThei
         EXPECT_EQ(314, writer.GetType(0).classID);
         EXPECT_EQ(c.first, writer.GetObject(0).bytes);
 
-        dynamic_array<UInt8> blob;
+        dynamic_array<uint8_t> blob;
         WriteTypeTree(writer.GetType(0).tree, blob, false);
         EXPECT_EQ(Bytes(generatedBlob.begin(), generatedBlob.end()), Bytes(blob.begin(), blob.end()));
 

@@ -23,7 +23,7 @@ Bytes WriteField(T& value, size_t lead = 0)
     write.Init(kNoTransferInstructionFlags).InitWrite(sink);
     for (size_t i = 0; i < lead; ++i)
     {
-        UInt8 filler = 0xEE;
+        uint8_t filler = 0xEE;
         write.Transfer(filler, "lead");
     }
     write.Transfer(value, "value");
@@ -60,7 +60,7 @@ void CheckGolden(T value, const Bytes& little, const Bytes& big)
 struct Sample
 {
     bool flag = true;
-    SInt32 number = 0x01020304;
+    int32_t number = 0x01020304;
     bool align = true;
     static const char* GetTypeString() { return "Sample"; }
     template<class TransferFunction>
@@ -78,15 +78,15 @@ TEST(StreamedBinary, BasicTypesGoldenBothOrders)
 {
     CheckGolden<bool>(true, {1}, {1});
     CheckGolden<char>('A', {0x41}, {0x41});
-    CheckGolden<SInt8>(-2, {0xFE}, {0xFE});
-    CheckGolden<UInt8>(0xAB, {0xAB}, {0xAB});
-    CheckGolden<SInt16>(-2, {0xFE, 0xFF}, {0xFF, 0xFE});
-    CheckGolden<UInt16>(0x1234, {0x34, 0x12}, {0x12, 0x34});
-    CheckGolden<SInt32>(1, {1, 0, 0, 0}, {0, 0, 0, 1});
-    CheckGolden<UInt32>(0x89ABCDEFu, {0xEF, 0xCD, 0xAB, 0x89}, {0x89, 0xAB, 0xCD, 0xEF});
-    CheckGolden<SInt64>(-2, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    CheckGolden<int8_t>(-2, {0xFE}, {0xFE});
+    CheckGolden<uint8_t>(0xAB, {0xAB}, {0xAB});
+    CheckGolden<int16_t>(-2, {0xFE, 0xFF}, {0xFF, 0xFE});
+    CheckGolden<uint16_t>(0x1234, {0x34, 0x12}, {0x12, 0x34});
+    CheckGolden<int32_t>(1, {1, 0, 0, 0}, {0, 0, 0, 1});
+    CheckGolden<uint32_t>(0x89ABCDEFu, {0xEF, 0xCD, 0xAB, 0x89}, {0x89, 0xAB, 0xCD, 0xEF});
+    CheckGolden<int64_t>(-2, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
                         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE});
-    CheckGolden<UInt64>(0x0102030405060708ull, {8, 7, 6, 5, 4, 3, 2, 1}, {1, 2, 3, 4, 5, 6, 7, 8});
+    CheckGolden<uint64_t>(0x0102030405060708ull, {8, 7, 6, 5, 4, 3, 2, 1}, {1, 2, 3, 4, 5, 6, 7, 8});
     CheckGolden<float>(1.0f, {0, 0, 0x80, 0x3F}, {0x3F, 0x80, 0, 0});
     CheckGolden<double>(-2.0, {0, 0, 0, 0, 0, 0, 0, 0xC0}, {0xC0, 0, 0, 0, 0, 0, 0, 0});
 }
@@ -95,30 +95,30 @@ TEST(StreamedBinary, ContainersGoldenBothOrders)
 {
     CheckGolden<core::string>(core::string("abc"), {3, 0, 0, 0, 'a', 'b', 'c', 0}, {0, 0, 0, 3, 'a', 'b', 'c', 0});
     CheckGolden<core::string>(core::string(""), {0, 0, 0, 0}, {0, 0, 0, 0});
-    CheckGolden<std::vector<SInt32> >({1, 2, 3}, {3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0},
+    CheckGolden<std::vector<int32_t> >({1, 2, 3}, {3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0},
                                       {0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3});
-    CheckGolden<std::vector<UInt16> >({0x0102}, {1, 0, 0, 0, 2, 1}, {0, 0, 0, 1, 1, 2});
-    CheckGolden<std::vector<UInt8> >({7, 8, 9}, {3, 0, 0, 0, 7, 8, 9, 0}, {0, 0, 0, 3, 7, 8, 9, 0});
+    CheckGolden<std::vector<uint16_t> >({0x0102}, {1, 0, 0, 0, 2, 1}, {0, 0, 0, 1, 1, 2});
+    CheckGolden<std::vector<uint8_t> >({7, 8, 9}, {3, 0, 0, 0, 7, 8, 9, 0}, {0, 0, 0, 3, 7, 8, 9, 0});
     CheckGolden<std::vector<core::string> >({core::string("x"), core::string("yz")},
                                             {2, 0, 0, 0, 1, 0, 0, 0, 'x', 0, 0, 0, 2, 0, 0, 0, 'y', 'z', 0, 0},
                                             {0, 0, 0, 2, 0, 0, 0, 1, 'x', 0, 0, 0, 0, 0, 0, 2, 'y', 'z', 0, 0});
-    CheckGolden<std::map<SInt32, SInt32> >({{1, 2}, {3, 4}},
+    CheckGolden<std::map<int32_t, int32_t> >({{1, 2}, {3, 4}},
                                            {2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0},
                                            {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4});
-    CheckGolden<std::set<UInt16> >({5, 1}, {2, 0, 0, 0, 1, 0, 5, 0}, {0, 0, 0, 2, 0, 1, 0, 5});
-    CheckGolden<std::pair<UInt8, SInt32> >({1, 2}, {1, 2, 0, 0, 0}, {1, 0, 0, 0, 2});
+    CheckGolden<std::set<uint16_t> >({5, 1}, {2, 0, 0, 0, 1, 0, 5, 0}, {0, 0, 0, 2, 0, 1, 0, 5});
+    CheckGolden<std::pair<uint8_t, int32_t> >({1, 2}, {1, 2, 0, 0, 0}, {1, 0, 0, 0, 2});
 
-    dynamic_array<UInt32> array;
+    dynamic_array<uint32_t> array;
     array.push_back(0x01020304u);
     EXPECT_EQ(Bytes({1, 0, 0, 0, 4, 3, 2, 1}), WriteField<false>(array));
     EXPECT_EQ(Bytes({0, 0, 0, 1, 1, 2, 3, 4}), WriteField<true>(array));
-    dynamic_array<UInt16> none;
+    dynamic_array<uint16_t> none;
     EXPECT_EQ(Bytes({0, 0, 0, 0}), WriteField<true>(none));
-    dynamic_array<UInt16> stillNone;
+    dynamic_array<uint16_t> stillNone;
     EXPECT_EQ(4u, ReadField<true>(Bytes({0, 0, 0, 0}), stillNone));
     EXPECT_TRUE(stillNone.empty());
 
-    dynamic_array<UInt32> back(kMemSerialization);
+    dynamic_array<uint32_t> back(kMemSerialization);
     ReadField<true>(WriteField<true>(array), back);
     ASSERT_EQ(1u, back.size());
     EXPECT_EQ(1u, back.capacity());
@@ -201,13 +201,13 @@ TEST(StreamedBinary, CorruptCountsLeaveFieldAndNeverAllocate)
     for (const Case& c : cases)
     {
         LogCapture log;
-        std::vector<SInt32> values = {9, 9, 9};
+        std::vector<int32_t> values = {9, 9, 9};
         ReadField<false>(c.bytes, values);
-        EXPECT_EQ(std::vector<SInt32>({9, 9, 9}), values) << c.name;
+        EXPECT_EQ(std::vector<int32_t>({9, 9, 9}), values) << c.name;
         core::string text("keep");
         ReadField<false>(c.bytes, text);
         EXPECT_EQ(core::string("keep"), text) << c.name;
-        std::map<SInt32, SInt32> map = {{1, 1}};
+        std::map<int32_t, int32_t> map = {{1, 1}};
         ReadField<false>(c.bytes, map);
         EXPECT_EQ(1u, map.size()) << c.name;
         EXPECT_EQ(3u, log.Count("is corrupted! Remove it and launch ostra again!\n[Position out of bounds!]"))

@@ -34,7 +34,7 @@ size_t WidthOf(const char* type)
 // A stored tree "Base" with one field "v" of the stored type, its bytes in the chosen order, and
 // the converter the reader picks for the requested type applied to an 8-byte destination filled
 // with 0xAA. Returns the low bytes of the destination the requested width covers.
-UInt64 ConvertStored(const char* from, const char* to, UInt64 storedBits, bool swap, bool* hadConverter)
+uint64_t ConvertStored(const char* from, const char* to, uint64_t storedBits, bool swap, bool* hadConverter)
 {
     TypeTree tree;
     tree.AssignTypeString(tree.Root(), "One");
@@ -43,13 +43,13 @@ UInt64 ConvertStored(const char* from, const char* to, UInt64 storedBits, bool s
     tree.AssignTypeString(field, from);
     tree.AssignNameString(field, "v");
     const size_t width = WidthOf(from);
-    tree.GetNode(field).m_ByteSize = (SInt32)width;
-    tree.GetNode(tree.Root()).m_ByteSize = (SInt32)width;
+    tree.GetNode(field).m_ByteSize = (int32_t)width;
+    tree.GetNode(tree.Root()).m_ByteSize = (int32_t)width;
 
-    dynamic_array<UInt8> bytes;
+    dynamic_array<uint8_t> bytes;
     bytes.resize_initialized(width);
     for (size_t i = 0; i < width; ++i)
-        bytes[swap ? width - 1 - i : i] = (UInt8)(storedBits >> (8 * i));
+        bytes[swap ? width - 1 - i : i] = (uint8_t)(storedBits >> (8 * i));
 
     MemoryCacheReader source(bytes);
     SafeBinaryRead read;
@@ -58,7 +58,7 @@ UInt64 ConvertStored(const char* from, const char* to, UInt64 storedBits, bool s
     ConversionFunction* converter = nullptr;
     EXPECT_EQ(1, read.BeginTransfer("Base", "One", &converter));
     EXPECT_EQ(SafeBinaryRead::kNeedConversion, read.BeginTransfer("v", to, &converter));
-    UInt8 destination[8];
+    uint8_t destination[8];
     memset(destination, 0xAA, sizeof(destination));
     *hadConverter = converter != nullptr;
     if (converter)
@@ -66,21 +66,21 @@ UInt64 ConvertStored(const char* from, const char* to, UInt64 storedBits, bool s
     read.EndTransfer();
     read.EndTransfer();
     read.GetCachedReader().End();
-    UInt64 result = 0;
+    uint64_t result = 0;
     for (size_t i = 0; i < WidthOf(to); ++i)
-        result |= (UInt64)destination[i] << (8 * i);
+        result |= (uint64_t)destination[i] << (8 * i);
     return result;
 }
 
-UInt64 FloatBits(float f)
+uint64_t FloatBits(float f)
 {
-    UInt32 bits;
+    uint32_t bits;
     memcpy(&bits, &f, 4);
     return bits;
 }
-UInt64 DoubleBits(double d)
+uint64_t DoubleBits(double d)
 {
-    UInt64 bits;
+    uint64_t bits;
     memcpy(&bits, &d, 8);
     return bits;
 }
@@ -127,8 +127,8 @@ TEST_F(TypeConverterTest, ConvertsByNativeRulesInBothByteOrders)
     {
         const char* from;
         const char* to;
-        UInt64 stored;
-        UInt64 expected;
+        uint64_t stored;
+        uint64_t expected;
     };
     const Case cases[] = {
         {"UInt8", "SInt8", 200, 0xC8},                                // -56
@@ -174,10 +174,10 @@ struct One
 
 TEST_F(TypeConverterTest, WithoutConvertersAMismatchKeepsTheField)
 {
-    One<SInt32> stored = {-7};
+    One<int32_t> stored = {-7};
     TypeTree tree;
     StoredTree(stored, tree);
-    dynamic_array<UInt8> bytes = Write(stored, false);
+    dynamic_array<uint8_t> bytes = Write(stored, false);
     One<float> read = {0.5f};
     ReadSafe(tree, bytes, false, read);
     EXPECT_FLOAT_EQ(-7.0f, read.v);

@@ -22,13 +22,13 @@ void BuildFoo(TypeTree& tree)
 }
 
 // Appends one node of the recursive stored form (file versions other than 2 and 3).
-void PutInt(std::vector<UInt8>& out, SInt32 v, bool swap = false)
+void PutInt(std::vector<uint8_t>& out, int32_t v, bool swap = false)
 {
     if (swap)
         SwapEndianBytes(v);
-    out.insert(out.end(), (UInt8*)&v, (UInt8*)&v + 4);
+    out.insert(out.end(), (uint8_t*)&v, (uint8_t*)&v + 4);
 }
-void PutNode(std::vector<UInt8>& out, const char* type, const char* name, SInt32 children, int version = 15,
+void PutNode(std::vector<uint8_t>& out, const char* type, const char* name, int32_t children, int version = 15,
              bool swap = false)
 {
     out.insert(out.end(), type, type + strlen(type) + 1);
@@ -45,9 +45,9 @@ void PutNode(std::vector<UInt8>& out, const char* type, const char* name, SInt32
     PutInt(out, children, swap);
 }
 
-bool ReadRecursive(const std::vector<UInt8>& bytes, TypeTree& tree, int version, bool swap = false)
+bool ReadRecursive(const std::vector<uint8_t>& bytes, TypeTree& tree, int version, bool swap = false)
 {
-    const UInt8* cursor = bytes.data();
+    const uint8_t* cursor = bytes.data();
     return ReadTypeTree(tree, cursor, bytes.data() + bytes.size(), version, swap);
 }
 } // namespace
@@ -65,7 +65,7 @@ TEST(TypeTree, SampleClassOffsetsBlobAndDebugPrint)
     EXPECT_EQ(std::string("Foo\0m_X\0", 8), std::string(tree.StringBuffer().data(), tree.StringBuffer().size()));
     EXPECT_EQ(1, nodes[1].m_Level);
 
-    dynamic_array<UInt8> blob;
+    dynamic_array<uint8_t> blob;
     WriteTypeTree(tree, blob, false);
     EXPECT_EQ(8u + 48u + 8u, blob.size());
 
@@ -90,13 +90,13 @@ TEST(TypeTree, BlobRoundTripBothOrders)
     tree.GetNode(tree.Root()).m_MetaFlag = 0x8000;
     for (bool swap : {false, true})
     {
-        dynamic_array<UInt8> blob;
+        dynamic_array<uint8_t> blob;
         blob.push_back(0xAA); // appended after what is there
         WriteTypeTree(tree, blob, swap);
         EXPECT_EQ(swap ? 0u : 2u, blob[1]) << "node count";
         EXPECT_EQ(swap ? 2u : 0u, blob[4]);
         TypeTree read;
-        const UInt8* cursor = blob.data() + 1;
+        const uint8_t* cursor = blob.data() + 1;
         ASSERT_TRUE(ReadTypeTree(read, cursor, blob.data() + blob.size(), 17, swap));
         EXPECT_EQ(blob.data() + blob.size(), cursor);
         EXPECT_TRUE(IsStreamedBinaryCompatibleAndIndices(tree.Root(), read.Root()));
@@ -110,13 +110,13 @@ TEST(TypeTree, BadBlobsAreRejected)
 {
     TypeTree tree;
     BuildFoo(tree);
-    dynamic_array<UInt8> good;
+    dynamic_array<uint8_t> good;
     WriteTypeTree(tree, good, false);
     struct Case
     {
         const char* name;
         size_t at;
-        UInt32 value;
+        uint32_t value;
         bool logs;
     };
     const Case cases[] = {
@@ -130,12 +130,12 @@ TEST(TypeTree, BadBlobsAreRejected)
     for (const Case& c : cases)
     {
         LogCapture log;
-        dynamic_array<UInt8> bad(good);
+        dynamic_array<uint8_t> bad(good);
         memcpy(bad.data() + c.at, &c.value, 4);
         if (strcmp(c.name, "name without terminator") == 0)
             bad[bad.size() - 1] = 'x';
         TypeTree read;
-        const UInt8* cursor = bad.data();
+        const uint8_t* cursor = bad.data();
         EXPECT_FALSE(read.BlobRead(cursor, bad.data() + bad.size(), 17, false)) << c.name;
         EXPECT_EQ(1u, read.Nodes().size()) << c.name << ": the tree keeps its old nodes";
         if (strncmp(c.name, "more", 4) == 0)
@@ -145,7 +145,7 @@ TEST(TypeTree, BadBlobsAreRejected)
         EXPECT_EQ(c.logs ? 1u : 0u, log.Count("Fatal error while reading file. Header is invalid!")) << c.name;
     }
     TypeTree read;
-    const UInt8* cursor = good.data();
+    const uint8_t* cursor = good.data();
     EXPECT_FALSE(read.BlobRead(cursor, good.data() + 7, 17, false)) << "short header";
 }
 
@@ -155,7 +155,7 @@ TEST(TypeTree, RecursiveFormVersionsAndRenames)
     {
         for (bool swap : {false, true})
         {
-            std::vector<UInt8> bytes;
+            std::vector<uint8_t> bytes;
             PutNode(bytes, "Foo", "Base", 1, version, swap);
             PutNode(bytes, "SInt32", "m_X", 0, version, swap);
             TypeTree tree;
@@ -178,7 +178,7 @@ TEST(TypeTree, RecursiveLimits)
     LogCapture log;
     for (int children : {5000, 5001, -1})
     {
-        std::vector<UInt8> bytes;
+        std::vector<uint8_t> bytes;
         PutNode(bytes, "Foo", "Base", children);
         for (int i = 0; i < children && i < 5000; ++i)
             PutNode(bytes, "int", "m_X", 0);
@@ -187,7 +187,7 @@ TEST(TypeTree, RecursiveLimits)
     }
     for (int depth : {50, 51})
     {
-        std::vector<UInt8> bytes;
+        std::vector<uint8_t> bytes;
         for (int i = 0; i < depth; ++i)
             PutNode(bytes, "Foo", "m_X", i + 1 < depth ? 1 : 0);
         TypeTree tree;
@@ -195,11 +195,11 @@ TEST(TypeTree, RecursiveLimits)
     }
     EXPECT_EQ(3u, log.Count("Fatal error while reading file. Header is invalid!"));
 
-    std::vector<UInt8> versioned;
+    std::vector<uint8_t> versioned;
     PutInt(versioned, 3);
     PutNode(versioned, "Foo", "Base", 0, 3);
     TypeTree tree;
-    const UInt8* cursor = versioned.data();
+    const uint8_t* cursor = versioned.data();
     EXPECT_TRUE(ReadVersionedTypeTreeFromVector(tree, cursor, versioned.data() + versioned.size(), false));
     EXPECT_TRUE(tree.Root().Type() == "Foo");
     EXPECT_FALSE(ReadVersionedTypeTreeFromVector(tree, cursor, versioned.data() + versioned.size(), false));
@@ -250,7 +250,7 @@ TEST(TypeTree, IterationQueriesAndAppend)
     EXPECT_EQ(core::string("Texture"), ExtractPPtrClassName(a));
     EXPECT_EQ(core::string(""), ExtractPPtrClassName(data));
     EXPECT_EQ(core::string("MyScript"), ExtractMonoPPtrClassName(data));
-    SInt32 stored = 3;
+    int32_t stored = 3;
     EXPECT_EQ(3, GetContainerArraySize(c, &stored));
 
     tree.AssignByteOffset(b, 16);

@@ -13,7 +13,7 @@ namespace
 // Little-endian field bytes of one stored object.
 struct FieldBytes
 {
-    std::vector<UInt8>& data;
+    std::vector<uint8_t>& data;
     template<class T>
     void Put(T value)
     {
@@ -21,14 +21,14 @@ struct FieldBytes
         data.resize(at + sizeof(T));
         memcpy(&data[at], &value, sizeof(T));
     }
-    void Ref(SInt64 pathID)
+    void Ref(int64_t pathID)
     {
-        Put<SInt32>(0);
-        Put<SInt64>(pathID);
+        Put<int32_t>(0);
+        Put<int64_t>(pathID);
     }
     void Text(const std::string& s)
     {
-        Put<SInt32>((SInt32)s.size());
+        Put<int32_t>((int32_t)s.size());
         data.insert(data.end(), s.begin(), s.end());
         while (data.size() % 4)
             data.push_back(0);
@@ -46,21 +46,21 @@ LinkedLevelObjectBytes MakeLinkedLevelObject(int n, int children, int linkClassI
     LinkedLevelObjectBytes out;
 
     FieldBytes go{out.gameObject};
-    go.Put<SInt32>(2);
-    go.Put<SInt32>(Transform::kClassID);
+    go.Put<int32_t>(2);
+    go.Put<int32_t>(Transform::kClassID);
     go.Ref(LinkedLevelTransformPath(n));
-    go.Put<SInt32>(linkClassID);
+    go.Put<int32_t>(linkClassID);
     go.Ref(LinkedLevelLinkPath(n));
-    go.Put<UInt32>(0); // layer
+    go.Put<uint32_t>(0); // layer
     go.Text(LinkedLevelName(n));
-    go.Put<UInt16>(0); // tag
-    go.Put<UInt8>(1);  // active
+    go.Put<uint16_t>(0); // tag
+    go.Put<uint8_t>(1);  // active
 
     FieldBytes t{out.transform};
     t.Ref(LinkedLevelGameObjectPath(n));
     for (float f : {0.0f, 0.0f, 0.0f, 1.0f, (float)n, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f})
         t.Put<float>(f);
-    t.Put<SInt32>(isRoot ? children : 0);
+    t.Put<int32_t>(isRoot ? children : 0);
     if (isRoot)
         for (int c = 1; c <= children; ++c)
             t.Ref(LinkedLevelTransformPath(n + c));
@@ -68,7 +68,7 @@ LinkedLevelObjectBytes MakeLinkedLevelObject(int n, int children, int linkClassI
 
     FieldBytes link{out.link};
     link.Ref(LinkedLevelGameObjectPath(n));
-    link.Put<SInt32>(n);
+    link.Put<int32_t>(n);
     link.Ref(LinkedLevelGameObjectPath(root));
     return out;
 }

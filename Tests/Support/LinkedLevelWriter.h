@@ -12,18 +12,18 @@ namespace TestSupport
 {
 class SerializedFileWriter;
 
-inline SInt64 LinkedLevelGameObjectPath(int n) { return 3 * (SInt64)n + 1; }
-inline SInt64 LinkedLevelTransformPath(int n) { return 3 * (SInt64)n + 2; }
-inline SInt64 LinkedLevelLinkPath(int n) { return 3 * (SInt64)n + 3; }
+inline int64_t LinkedLevelGameObjectPath(int n) { return 3 * (int64_t)n + 1; }
+inline int64_t LinkedLevelTransformPath(int n) { return 3 * (int64_t)n + 2; }
+inline int64_t LinkedLevelLinkPath(int n) { return 3 * (int64_t)n + 3; }
 // "go" and the index.
 std::string LinkedLevelName(int n);
 
 // The stored bytes of level object n when every root has `children` children.
 struct LinkedLevelObjectBytes
 {
-    std::vector<UInt8> gameObject;
-    std::vector<UInt8> transform;
-    std::vector<UInt8> link;
+    std::vector<uint8_t> gameObject;
+    std::vector<uint8_t> transform;
+    std::vector<uint8_t> link;
 };
 LinkedLevelObjectBytes MakeLinkedLevelObject(int n, int children, int linkClassID);
 

@@ -26,32 +26,32 @@ size_t AlignUp(size_t value, size_t alignment)
 // Appends fields in one byte order; alignment counts from the buffer's first byte.
 struct FieldWriter
 {
-    std::vector<UInt8>& out;
+    std::vector<uint8_t>& out;
     bool bigEndian;
 
     void Bytes(const void* data, size_t size)
     {
-        const UInt8* p = (const UInt8*)data;
+        const uint8_t* p = (const uint8_t*)data;
         out.insert(out.end(), p, p + size);
     }
     template<class T>
     void Value(T value)
     {
-        UInt8 bytes[sizeof(T)];
+        uint8_t bytes[sizeof(T)];
         for (size_t i = 0; i < sizeof(T); ++i)
         {
             const size_t shift = 8 * (bigEndian ? sizeof(T) - 1 - i : i);
-            bytes[i] = (UInt8)(((UInt64)value >> shift) & 0xFF);
+            bytes[i] = (uint8_t)(((uint64_t)value >> shift) & 0xFF);
         }
         Bytes(bytes, sizeof(T));
     }
-    void U8(UInt8 v) { out.push_back(v); }
-    void I16(SInt16 v) { Value((UInt16)v); }
-    void I32(SInt32 v) { Value((UInt32)v); }
-    void U32(UInt32 v) { Value(v); }
-    void I64(SInt64 v) { Value((UInt64)v); }
+    void U8(uint8_t v) { out.push_back(v); }
+    void I16(int16_t v) { Value((uint16_t)v); }
+    void I32(int32_t v) { Value((uint32_t)v); }
+    void U32(uint32_t v) { Value(v); }
+    void I64(int64_t v) { Value((uint64_t)v); }
     void String(const std::string& text) { Bytes(text.c_str(), text.size() + 1); }
-    void Hash(const UInt32 words[4])
+    void Hash(const uint32_t words[4])
     {
         for (int i = 0; i < 4; ++i)
             U32(words[i]);
@@ -72,8 +72,8 @@ void WriteRecursiveNode(const TypeTreeIterator& it, FieldWriter& w)
     w.I32(node.m_Index);
     w.I32(node.m_IsArray);
     w.I32(node.m_Version);
-    w.I32((SInt32)node.m_MetaFlag);
-    SInt32 children = 0;
+    w.I32((int32_t)node.m_MetaFlag);
+    int32_t children = 0;
     for (TypeTreeIterator c = it.Children(); !c.IsNull(); c = c.Next())
         ++children;
     w.I32(children);
@@ -115,12 +115,12 @@ void FillTree(const EditableTypeNode& in, TypeTree& tree, const TypeTreeIterator
     }
 }
 
-void Recompute(EditableTypeNode& node, SInt32& index)
+void Recompute(EditableTypeNode& node, int32_t& index)
 {
     node.index = index++;
     if (node.children.empty())
         return;
-    SInt32 sum = 0;
+    int32_t sum = 0;
     for (EditableTypeNode& child : node.children)
     {
         Recompute(child, index);
@@ -161,7 +161,7 @@ bool EditableTypeNode::Remove(const std::string& path)
 }
 
 EditableTypeNode& EditableTypeNode::AddChild(const std::string& childType, const std::string& childName,
-                                             SInt32 childByteSize, UInt32 childMetaFlags)
+                                             int32_t childByteSize, uint32_t childMetaFlags)
 {
     children.emplace_back();
     EditableTypeNode& child = children.back();
@@ -187,11 +187,11 @@ void FromEditable(const EditableTypeNode& root, TypeTree& tree)
 
 void RecomputeByteSizes(EditableTypeNode& root)
 {
-    SInt32 index = 0;
+    int32_t index = 0;
     Recompute(root, index);
 }
 
-void WriteRecursiveTypeTree(const TypeTree& tree, std::vector<UInt8>& bytes, bool bigEndian)
+void WriteRecursiveTypeTree(const TypeTree& tree, std::vector<uint8_t>& bytes, bool bigEndian)
 {
     FieldWriter w = {bytes, bigEndian};
     WriteRecursiveNode(tree.Root(), w);
@@ -205,7 +205,7 @@ SerializedFileWriter::SerializedFileWriter(int version, bool bigEndian, bool typ
 {
 }
 
-size_t SerializedFileWriter::AddType(int classID, const TypeTree* tree, SInt16 scriptTypeIndex)
+size_t SerializedFileWriter::AddType(int classID, const TypeTree* tree, int16_t scriptTypeIndex)
 {
     m_Types.emplace_back();
     SerializedFileType& type = m_Types.back();
@@ -224,7 +224,7 @@ size_t SerializedFileWriter::AddType(int classID, const TypeTree* tree, SInt16 s
     return m_Types.size() - 1;
 }
 
-size_t SerializedFileWriter::AddScriptType(int typeID, SInt16 scriptTypeIndex, const UInt32 scriptID[4],
+size_t SerializedFileWriter::AddScriptType(int typeID, int16_t scriptTypeIndex, const uint32_t scriptID[4],
                                            const TypeTree* tree)
 {
     size_t index = AddType(114, tree, scriptTypeIndex);
@@ -234,7 +234,7 @@ size_t SerializedFileWriter::AddScriptType(int typeID, SInt16 scriptTypeIndex, c
     return index;
 }
 
-size_t SerializedFileWriter::FindOrAddType(Object& object, SInt16 scriptTypeIndex)
+size_t SerializedFileWriter::FindOrAddType(Object& object, int16_t scriptTypeIndex)
 {
     const int classID = object.GetClassID();
     for (size_t i = 0; i < m_Types.size(); ++i)
@@ -245,10 +245,10 @@ size_t SerializedFileWriter::FindOrAddType(Object& object, SInt16 scriptTypeInde
     return AddType(classID, &tree, scriptTypeIndex);
 }
 
-size_t SerializedFileWriter::AddObject(SInt64 pathID, Object& object, SInt16 scriptTypeIndex)
+size_t SerializedFileWriter::AddObject(int64_t pathID, Object& object, int16_t scriptTypeIndex)
 {
     const size_t typeIndex = FindOrAddType(object, scriptTypeIndex);
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
     MemoryCacheWriter sink(bytes);
     if (m_BigEndian)
     {
@@ -271,7 +271,7 @@ size_t SerializedFileWriter::AddObject(SInt64 pathID, Object& object, SInt16 scr
     return index;
 }
 
-size_t SerializedFileWriter::AddRawObject(SInt64 pathID, size_t typeIndex, const void* bytes, size_t size)
+size_t SerializedFileWriter::AddRawObject(int64_t pathID, size_t typeIndex, const void* bytes, size_t size)
 {
     m_Objects.emplace_back();
     SerializedFileObject& object = m_Objects.back();
@@ -283,11 +283,11 @@ size_t SerializedFileWriter::AddRawObject(SInt64 pathID, size_t typeIndex, const
         object.stripped = m_Types[typeIndex].stripped;
     }
     if (size)
-        object.bytes.assign((const UInt8*)bytes, (const UInt8*)bytes + size);
+        object.bytes.assign((const uint8_t*)bytes, (const uint8_t*)bytes + size);
     return m_Objects.size() - 1;
 }
 
-size_t SerializedFileWriter::AddRawObjectOfClass(SInt64 pathID, int classID, const void* bytes, size_t size)
+size_t SerializedFileWriter::AddRawObjectOfClass(int64_t pathID, int classID, const void* bytes, size_t size)
 {
     size_t typeIndex = m_Types.size();
     for (size_t i = 0; i < m_Types.size() && typeIndex == m_Types.size(); ++i)
@@ -298,7 +298,7 @@ size_t SerializedFileWriter::AddRawObjectOfClass(SInt64 pathID, int classID, con
     return AddRawObject(pathID, typeIndex, bytes, size);
 }
 
-size_t SerializedFileWriter::AddScriptReference(SInt32 localSerializedFileIndex, SInt64 localIdentifierInFile)
+size_t SerializedFileWriter::AddScriptReference(int32_t localSerializedFileIndex, int64_t localIdentifierInFile)
 {
     SerializedFileScriptType entry;
     entry.localSerializedFileIndex = localSerializedFileIndex;
@@ -313,7 +313,7 @@ size_t SerializedFileWriter::AddExternal(const SerializedFileExternal& external)
     return m_Externals.size();
 }
 
-size_t SerializedFileWriter::AddExternal(const std::string& pathName, SInt32 type)
+size_t SerializedFileWriter::AddExternal(const std::string& pathName, int32_t type)
 {
     SerializedFileExternal external;
     external.pathName = pathName;
@@ -350,7 +350,7 @@ std::vector<size_t> ByteStarts(const std::vector<SerializedFileObject>& objects,
     return starts;
 }
 
-void WritePathID(FieldWriter& w, int version, SInt64 pathID)
+void WritePathID(FieldWriter& w, int version, int64_t pathID)
 {
     if (version >= 14)
     {
@@ -358,14 +358,14 @@ void WritePathID(FieldWriter& w, int version, SInt64 pathID)
         w.I64(pathID);
     }
     else
-        w.I32((SInt32)pathID);
+        w.I32((int32_t)pathID);
 }
 
 void WriteTree(FieldWriter& w, int version, const TypeTree& tree)
 {
     if (version == 10 || version >= 12)
     {
-        dynamic_array<UInt8> blob(kMemTempAlloc);
+        dynamic_array<uint8_t> blob(kMemTempAlloc);
         WriteTypeTree(tree, blob, w.bigEndian);
         w.Bytes(blob.data(), blob.size());
     }
@@ -374,13 +374,13 @@ void WriteTree(FieldWriter& w, int version, const TypeTree& tree)
 }
 } // namespace
 
-std::vector<UInt8> SerializedFileWriter::WriteMetadata() const
+std::vector<uint8_t> SerializedFileWriter::WriteMetadata() const
 {
     const std::vector<size_t> order = TableOrder(m_Objects);
     size_t end = 0;
     const std::vector<size_t> starts = ByteStarts(m_Objects, order, m_Version >= 9 ? 0 : kHeaderSize, end);
 
-    std::vector<UInt8> bytes;
+    std::vector<uint8_t> bytes;
     FieldWriter w = {bytes, m_BigEndian};
     const int v = m_Version;
     if (v >= 7)
@@ -391,7 +391,7 @@ std::vector<UInt8> SerializedFileWriter::WriteMetadata() const
     if (v >= 13)
     {
         w.U8(m_TypeTrees ? 1 : 0);
-        w.I32((SInt32)m_Types.size());
+        w.I32((int32_t)m_Types.size());
         for (const SerializedFileType& type : m_Types)
         {
             if (v >= 17)
@@ -411,7 +411,7 @@ std::vector<UInt8> SerializedFileWriter::WriteMetadata() const
     }
     else if (m_TypeTrees)
     {
-        w.I32((SInt32)m_Types.size());
+        w.I32((int32_t)m_Types.size());
         for (const SerializedFileType& type : m_Types)
         {
             w.I32(type.typeID);
@@ -424,20 +424,20 @@ std::vector<UInt8> SerializedFileWriter::WriteMetadata() const
     if (v >= 7 && v <= 13)
         w.I32(m_LegacyWord);
 
-    w.I32((SInt32)order.size());
+    w.I32((int32_t)order.size());
     for (size_t n = 0; n < order.size(); ++n)
     {
         const SerializedFileObject& object = m_Objects[order[n]];
         const SerializedFileType* type = object.typeIndex < m_Types.size() ? &m_Types[object.typeIndex] : nullptr;
         WritePathID(w, v, object.pathID);
-        w.U32((UInt32)starts[n]);
-        w.U32((UInt32)object.bytes.size());
+        w.U32((uint32_t)starts[n]);
+        w.U32((uint32_t)object.bytes.size());
         if (v >= 17)
-            w.I32((SInt32)object.typeIndex);
+            w.I32((int32_t)object.typeIndex);
         else
         {
             w.I32(type ? type->typeID : 0);
-            w.I16((SInt16)(type ? type->classID : 0));
+            w.I16((int16_t)(type ? type->classID : 0));
             if (v <= 10)
                 w.I16(0);
         }
@@ -449,7 +449,7 @@ std::vector<UInt8> SerializedFileWriter::WriteMetadata() const
 
     if (v >= 11)
     {
-        w.I32((SInt32)m_ScriptTypes.size());
+        w.I32((int32_t)m_ScriptTypes.size());
         for (const SerializedFileScriptType& script : m_ScriptTypes)
         {
             w.I32(script.localSerializedFileIndex);
@@ -457,7 +457,7 @@ std::vector<UInt8> SerializedFileWriter::WriteMetadata() const
         }
     }
 
-    w.I32((SInt32)m_Externals.size());
+    w.I32((int32_t)m_Externals.size());
     for (const SerializedFileExternal& external : m_Externals)
     {
         if (v >= 6)
@@ -474,17 +474,17 @@ std::vector<UInt8> SerializedFileWriter::WriteMetadata() const
     return bytes;
 }
 
-std::vector<UInt8> SerializedFileWriter::Write(SerializedFileLayout* layout) const
+std::vector<uint8_t> SerializedFileWriter::Write(SerializedFileLayout* layout) const
 {
     const std::vector<size_t> order = TableOrder(m_Objects);
     const bool modern = m_Version >= 9;
     size_t dataEnd = 0;
     const std::vector<size_t> starts = ByteStarts(m_Objects, order, modern ? 0 : kHeaderSize, dataEnd);
-    const std::vector<UInt8> metadata = WriteMetadata();
+    const std::vector<uint8_t> metadata = WriteMetadata();
 
     SerializedFileLayout placed;
     placed.objectByteStarts = starts;
-    std::vector<UInt8> file(kHeaderSize, 0);
+    std::vector<uint8_t> file(kHeaderSize, 0);
     if (modern)
     {
         placed.metadataOffset = kHeaderSize;
@@ -495,7 +495,7 @@ std::vector<UInt8> SerializedFileWriter::Write(SerializedFileLayout* layout) con
         file.resize(placed.fileSize, 0);
         for (size_t n = 0; n < order.size(); ++n)
         {
-            const std::vector<UInt8>& bytes = m_Objects[order[n]].bytes;
+            const std::vector<uint8_t>& bytes = m_Objects[order[n]].bytes;
             std::copy(bytes.begin(), bytes.end(), file.begin() + (std::ptrdiff_t)(placed.dataOffset + starts[n]));
         }
         file[16] = m_BigEndian ? 1 : 0;
@@ -506,7 +506,7 @@ std::vector<UInt8> SerializedFileWriter::Write(SerializedFileLayout* layout) con
         file.resize(dataEnd, 0);
         for (size_t n = 0; n < order.size(); ++n)
         {
-            const std::vector<UInt8>& bytes = m_Objects[order[n]].bytes;
+            const std::vector<uint8_t>& bytes = m_Objects[order[n]].bytes;
             std::copy(bytes.begin(), bytes.end(), file.begin() + (std::ptrdiff_t)starts[n]);
         }
         file.push_back(m_BigEndian ? 1 : 0);
@@ -516,12 +516,12 @@ std::vector<UInt8> SerializedFileWriter::Write(SerializedFileLayout* layout) con
         placed.dataOffset = 0;
         placed.fileSize = file.size();
     }
-    std::vector<UInt8> header;
+    std::vector<uint8_t> header;
     FieldWriter h = {header, true};
-    h.U32((UInt32)placed.metadataSize);
-    h.U32((UInt32)placed.fileSize);
-    h.U32((UInt32)m_Version);
-    h.U32((UInt32)placed.dataOffset);
+    h.U32((uint32_t)placed.metadataSize);
+    h.U32((uint32_t)placed.fileSize);
+    h.U32((uint32_t)m_Version);
+    h.U32((uint32_t)placed.dataOffset);
     std::copy(header.begin(), header.end(), file.begin());
     if (layout != nullptr)
         *layout = placed;
@@ -530,7 +530,7 @@ std::vector<UInt8> SerializedFileWriter::Write(SerializedFileLayout* layout) con
 
 bool SerializedFileWriter::WriteToFile(const std::string& path, SerializedFileLayout* layout) const
 {
-    const std::vector<UInt8> bytes = Write(layout);
+    const std::vector<uint8_t> bytes = Write(layout);
     FILE* file = fopen(path.c_str(), "wb");
     bool ok = file != nullptr;
     if (ok)

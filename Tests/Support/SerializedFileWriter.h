@@ -32,11 +32,11 @@ struct SerializedFileType
     int typeID = 0;
     // Version 17 only.
     bool stripped = false;
-    SInt16 scriptTypeIndex = -1;
+    int16_t scriptTypeIndex = -1;
     // Written for script types only (class 114 in version 17, a negative type ID in 13 to 16).
-    UInt32 scriptID[4] = {0, 0, 0, 0};
+    uint32_t scriptID[4] = {0, 0, 0, 0};
     // Versions 13 and later.
-    UInt32 oldTypeHash[4] = {0, 0, 0, 0};
+    uint32_t oldTypeHash[4] = {0, 0, 0, 0};
     // Written when the file has type trees, as it is.
     TypeTree tree;
 
@@ -46,27 +46,27 @@ struct SerializedFileType
 // One entry of the object table and its bytes (already in the file's byte order).
 struct SerializedFileObject
 {
-    SInt64 pathID = 0;
+    int64_t pathID = 0;
     size_t typeIndex = 0; // into the type list
     // Versions 11 to 16; version 17 takes it from the type entry.
-    SInt16 scriptTypeIndex = -1;
+    int16_t scriptTypeIndex = -1;
     // Versions 15 and 16; version 17 takes it from the type entry.
     bool stripped = false;
-    std::vector<UInt8> bytes;
+    std::vector<uint8_t> bytes;
 };
 
 struct SerializedFileExternal
 {
     std::string ignoredString; // versions 6 and later
-    UInt32 guid[4] = {0, 0, 0, 0}; // versions 5 and later
-    SInt32 type = 0;               // versions 5 and later
+    uint32_t guid[4] = {0, 0, 0, 0}; // versions 5 and later
+    int32_t type = 0;               // versions 5 and later
     std::string pathName;
 };
 
 struct SerializedFileScriptType
 {
-    SInt32 localSerializedFileIndex = 0;
-    SInt64 localIdentifierInFile = 0;
+    int32_t localSerializedFileIndex = 0;
+    int64_t localIdentifierInFile = 0;
 };
 
 // Where the writer put things, for tests that patch or check single fields.
@@ -91,18 +91,18 @@ public:
 
     // Defaults: "5.4.4p2", platform 34, user information "", the v7-13 word 0.
     void SetEngineVersion(const std::string& text) { m_EngineVersion = text; }
-    void SetTargetPlatform(SInt32 platform) { m_TargetPlatform = platform; }
+    void SetTargetPlatform(int32_t platform) { m_TargetPlatform = platform; }
     void SetUserInformation(const std::string& text) { m_UserInformation = text; }
-    void SetLegacyWord(SInt32 value) { m_LegacyWord = value; }
+    void SetLegacyWord(int32_t value) { m_LegacyWord = value; }
     // Flags for the objects' streamed writes (kSwapByteOrder is added for big-endian files).
     // Default kSerializedFileReferences, as the reader reads with it.
     void SetTransferFlags(TransferInstructionFlags flags) { m_TransferFlags = flags; }
 
     // Appends a type entry; returns its index. Without a tree the entry gets a root only: named
     // "Base", typed by the registered class name ("" when unregistered), byte size -1.
-    size_t AddType(int classID, const TypeTree* tree, SInt16 scriptTypeIndex = -1);
+    size_t AddType(int classID, const TypeTree* tree, int16_t scriptTypeIndex = -1);
     // A script type: class 114 with a negative type ID in versions 13 to 16.
-    size_t AddScriptType(int typeID, SInt16 scriptTypeIndex, const UInt32 scriptID[4], const TypeTree* tree);
+    size_t AddScriptType(int typeID, int16_t scriptTypeIndex, const uint32_t scriptID[4], const TypeTree* tree);
     SerializedFileType& GetType(size_t index) { return m_Types[index]; }
     size_t GetTypeCount() const { return m_Types.size(); }
 
@@ -111,38 +111,38 @@ public:
     // object's generated type tree when there is none (for a script component in versions 13
     // to 16, add its entry first with AddScriptType to get the negative type ID). Returns the
     // index of the object in GetObject (the order of adding; the table is sorted on writing).
-    size_t AddObject(SInt64 pathID, Object& object, SInt16 scriptTypeIndex = -1);
+    size_t AddObject(int64_t pathID, Object& object, int16_t scriptTypeIndex = -1);
     // Raw bytes (already in the file's byte order) under an existing type entry.
-    size_t AddRawObject(SInt64 pathID, size_t typeIndex, const void* bytes, size_t size);
+    size_t AddRawObject(int64_t pathID, size_t typeIndex, const void* bytes, size_t size);
     // Raw bytes under the first type entry of `classID`, created without a tree when missing.
-    size_t AddRawObjectOfClass(SInt64 pathID, int classID, const void* bytes, size_t size);
+    size_t AddRawObjectOfClass(int64_t pathID, int classID, const void* bytes, size_t size);
     SerializedFileObject& GetObject(size_t index) { return m_Objects[index]; }
     size_t GetObjectCount() const { return m_Objects.size(); }
 
     // The script-type table (versions 11 and later); returns the entry's index.
-    size_t AddScriptReference(SInt32 localSerializedFileIndex, SInt64 localIdentifierInFile);
+    size_t AddScriptReference(int32_t localSerializedFileIndex, int64_t localIdentifierInFile);
     // External files; the first one added has file index 1.
     size_t AddExternal(const SerializedFileExternal& external);
-    size_t AddExternal(const std::string& pathName, SInt32 type = 0);
+    size_t AddExternal(const std::string& pathName, int32_t type = 0);
 
     // The whole file. `layout`, when given, receives the placement of the parts.
-    std::vector<UInt8> Write(SerializedFileLayout* layout = nullptr) const;
+    std::vector<uint8_t> Write(SerializedFileLayout* layout = nullptr) const;
     // Writes the file to `path`; false (and an error logged) when that fails.
     bool WriteToFile(const std::string& path, SerializedFileLayout* layout = nullptr) const;
 
     // The metadata block alone, in the file's byte order.
-    std::vector<UInt8> WriteMetadata() const;
+    std::vector<uint8_t> WriteMetadata() const;
 
 private:
-    size_t FindOrAddType(Object& object, SInt16 scriptTypeIndex);
+    size_t FindOrAddType(Object& object, int16_t scriptTypeIndex);
 
     int m_Version;
     bool m_BigEndian;
     bool m_TypeTrees;
     std::string m_EngineVersion;
-    SInt32 m_TargetPlatform;
+    int32_t m_TargetPlatform;
     std::string m_UserInformation;
-    SInt32 m_LegacyWord;
+    int32_t m_LegacyWord;
     TransferInstructionFlags m_TransferFlags;
     std::vector<SerializedFileType> m_Types;
     std::vector<SerializedFileObject> m_Objects;
@@ -156,11 +156,11 @@ struct EditableTypeNode
 {
     std::string type;
     std::string name;
-    SInt32 byteSize = 0;
-    SInt32 index = -1;
-    UInt8 isArray = 0;
-    UInt16 version = 1;
-    UInt32 metaFlags = 0;
+    int32_t byteSize = 0;
+    int32_t index = -1;
+    uint8_t isArray = 0;
+    uint16_t version = 1;
+    uint32_t metaFlags = 0;
     std::vector<EditableTypeNode> children;
 
     // The node at a path of child names separated by '/', e.g. "m_Data/Array/size"; null when
@@ -169,8 +169,8 @@ struct EditableTypeNode
     // Removes the child at `path`; false when there is none.
     bool Remove(const std::string& path);
     // Appends a basic child (e.g. "int", 4 bytes) and returns it.
-    EditableTypeNode& AddChild(const std::string& childType, const std::string& childName, SInt32 childByteSize,
-                               UInt32 childMetaFlags = 0);
+    EditableTypeNode& AddChild(const std::string& childType, const std::string& childName, int32_t childByteSize,
+                               uint32_t childMetaFlags = 0);
 };
 
 EditableTypeNode ToEditable(const TypeTree& tree);
@@ -182,5 +182,5 @@ void FromEditable(const EditableTypeNode& root, TypeTree& tree);
 // pre-order from 0.
 void RecomputeByteSizes(EditableTypeNode& root);
 // Appends the recursive stored form of a tree (versions before 10, and 11).
-void WriteRecursiveTypeTree(const TypeTree& tree, std::vector<UInt8>& bytes, bool bigEndian);
+void WriteRecursiveTypeTree(const TypeTree& tree, std::vector<uint8_t>& bytes, bool bigEndian);
 } // namespace TestSupport

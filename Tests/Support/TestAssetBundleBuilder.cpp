@@ -25,7 +25,7 @@ namespace
 class SameFileReferences : public IPersistentManager
 {
 public:
-    std::map<int, SInt64> pathIDs;
+    std::map<int, int64_t> pathIDs;
 
     Object* ReadObject(int, int) override { return nullptr; }
     bool IsObjectAvailable(int) override { return false; }
@@ -35,7 +35,7 @@ public:
     void InstanceIDToLocalSerializedObjectIdentifier(int instanceID, LocalSerializedObjectIdentifier& out) override
     {
         out = LocalSerializedObjectIdentifier();
-        std::map<int, SInt64>::const_iterator it = pathIDs.find(instanceID);
+        std::map<int, int64_t>::const_iterator it = pathIDs.find(instanceID);
         if (it != pathIDs.end())
             out.localIdentifierInFile = it->second;
     }
@@ -55,22 +55,22 @@ int ReferenceIDForAsset(size_t index)
 struct NodeData
 {
     std::string path;
-    const std::vector<UInt8>* bytes;
-    UInt32 flags;
+    const std::vector<uint8_t>* bytes;
+    uint32_t flags;
 };
 
-std::vector<NodeData> CollectNodes(const TestBundleContents& contents, const std::vector<UInt8>& serializedFile)
+std::vector<NodeData> CollectNodes(const TestBundleContents& contents, const std::vector<uint8_t>& serializedFile)
 {
     std::vector<NodeData> nodes;
     nodes.push_back(NodeData{contents.fileName, &serializedFile,
-                             contents.markAsSerializedFile ? (UInt32)ArchiveStorageHeader::kNodeSerializedFile : 0u});
+                             contents.markAsSerializedFile ? (uint32_t)ArchiveStorageHeader::kNodeSerializedFile : 0u});
     for (const TestBundleSideFile& side : contents.sideFiles)
         nodes.push_back(NodeData{side.path, &side.bytes, side.flags});
     return nodes;
 }
 
 // 5 property bytes, then raw LZMA data with an end marker.
-bool LzmaCompressStream(const std::vector<UInt8>& input, std::vector<UInt8>& output)
+bool LzmaCompressStream(const std::vector<uint8_t>& input, std::vector<uint8_t>& output)
 {
     lzma_options_lzma options;
     if (lzma_lzma_preset(&options, 6))
@@ -80,7 +80,7 @@ bool LzmaCompressStream(const std::vector<UInt8>& input, std::vector<UInt8>& out
     lzma_stream stream = LZMA_STREAM_INIT;
     if (lzma_raw_encoder(&stream, filters) != LZMA_OK)
         return false;
-    std::vector<UInt8> encoded(input.size() + input.size() / 2 + 65536);
+    std::vector<uint8_t> encoded(input.size() + input.size() / 2 + 65536);
     stream.next_in = input.data();
     stream.avail_in = input.size();
     stream.next_out = encoded.data();
@@ -94,17 +94,17 @@ bool LzmaCompressStream(const std::vector<UInt8>& input, std::vector<UInt8>& out
     if (result != LZMA_STREAM_END)
         return false;
     output.clear();
-    output.push_back((UInt8)((options.pb * 5 + options.lp) * 9 + options.lc));
+    output.push_back((uint8_t)((options.pb * 5 + options.lp) * 9 + options.lc));
     for (int i = 0; i < 4; ++i)
-        output.push_back((UInt8)(options.dict_size >> (8 * i)));
+        output.push_back((uint8_t)(options.dict_size >> (8 * i)));
     output.insert(output.end(), encoded.begin(), encoded.end());
     return true;
 }
 
-std::vector<UInt8> BuildLzmaStreamArchive(const std::vector<NodeData>& nodes)
+std::vector<uint8_t> BuildLzmaStreamArchive(const std::vector<NodeData>& nodes)
 {
     using namespace ArchiveStorageHeader;
-    std::vector<UInt8> space;
+    std::vector<uint8_t> space;
     DirectoryInfo directory;
     for (const NodeData& node : nodes)
     {
@@ -116,40 +116,40 @@ std::vector<UInt8> BuildLzmaStreamArchive(const std::vector<NodeData>& nodes)
         directory.nodes.push_back(entry);
         space.insert(space.end(), node.bytes->begin(), node.bytes->end());
     }
-    std::vector<UInt8> compressed;
+    std::vector<uint8_t> compressed;
     if (!LzmaCompressStream(space, compressed))
-        return std::vector<UInt8>();
+        return std::vector<uint8_t>();
 
     BlocksInfo blocks;
     StorageBlock block;
-    block.uncompressedSize = (UInt32)space.size();
-    block.compressedSize = (UInt32)compressed.size();
-    block.flags = (UInt16)(kBlockStreamed | kCompressionLzma);
+    block.uncompressedSize = (uint32_t)space.size();
+    block.compressedSize = (uint32_t)compressed.size();
+    block.flags = (uint16_t)(kBlockStreamed | kCompressionLzma);
     blocks.storageBlocks.push_back(block);
 
     ArchiveMemoryOutput info;
     if (!WriteBlocksInfo(info, blocks) || !WriteDirectoryInfo(info, directory))
-        return std::vector<UInt8>();
+        return std::vector<uint8_t>();
 
     Header header;
     header.flags = kArchiveDirectoryInBlocksInfo;
-    header.compressedBlocksInfoSize = (UInt32)info.bytes.size();
-    header.uncompressedBlocksInfoSize = (UInt32)info.bytes.size();
+    header.compressedBlocksInfoSize = (uint32_t)info.bytes.size();
+    header.uncompressedBlocksInfoSize = (uint32_t)info.bytes.size();
     header.size = GetHeaderSize(header) + info.bytes.size() + compressed.size();
     ArchiveMemoryOutput out;
     if (!WriteHeader(out, header))
-        return std::vector<UInt8>();
+        return std::vector<uint8_t>();
     out.bytes.insert(out.bytes.end(), info.bytes.begin(), info.bytes.end());
     out.bytes.insert(out.bytes.end(), compressed.begin(), compressed.end());
     return out.bytes;
 }
 
-bool ReadLocalFile(const std::string& path, std::vector<UInt8>& bytes)
+bool ReadLocalFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
     FILE* file = fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
-    UInt8 buffer[65536];
+    uint8_t buffer[65536];
     size_t n;
     bytes.clear();
     while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0)
@@ -159,7 +159,7 @@ bool ReadLocalFile(const std::string& path, std::vector<UInt8>& bytes)
 }
 } // namespace
 
-std::vector<UInt8> BuildTestBundleSerializedFile(const TestBundleContents& contents)
+std::vector<uint8_t> BuildTestBundleSerializedFile(const TestBundleContents& contents)
 {
     SerializedFileWriter writer(17, false, true);
     // Each asset class's entry carries the class's own tree, so the objects read the fast way.
@@ -189,7 +189,7 @@ std::vector<UInt8> BuildTestBundleSerializedFile(const TestBundleContents& conte
     {
         Object* object = Object::Produce(AssetBundle::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
         if (object == nullptr)
-            return std::vector<UInt8>();
+            return std::vector<uint8_t>();
         AssetBundle* bundle = static_cast<AssetBundle*>(object);
         SameFileReferences references;
         bundle->SetName(contents.bundleName.c_str());
@@ -201,7 +201,7 @@ std::vector<UInt8> BuildTestBundleSerializedFile(const TestBundleContents& conte
             const int reference = ReferenceIDForAsset(i);
             references.pathIDs[reference] = asset.pathID;
             AssetBundle::AssetInfo info;
-            info.preloadIndex = (SInt32)bundle->m_PreloadTable.size();
+            info.preloadIndex = (int32_t)bundle->m_PreloadTable.size();
             info.preloadSize = 1;
             info.asset = PPtr<Object>(reference);
             bundle->m_PreloadTable.push_back(PPtr<Object>(reference));
@@ -210,7 +210,7 @@ std::vector<UInt8> BuildTestBundleSerializedFile(const TestBundleContents& conte
             if (i == 0)
                 bundle->m_MainAsset = info;
         }
-        for (const std::pair<SInt32, SInt32>& version : contents.classVersions)
+        for (const std::pair<int32_t, int32_t>& version : contents.classVersions)
             bundle->m_ClassVersionMap.insert(version);
 
         IPersistentManager* previous = GetIPersistentManager();
@@ -222,12 +222,12 @@ std::vector<UInt8> BuildTestBundleSerializedFile(const TestBundleContents& conte
     return writer.Write();
 }
 
-std::vector<UInt8> BuildTestAssetBundle(const TestBundleContents& contents, TestBundleCompression compression,
-                                        const std::string& scratchFolder, UInt32 blockSize)
+std::vector<uint8_t> BuildTestAssetBundle(const TestBundleContents& contents, TestBundleCompression compression,
+                                        const std::string& scratchFolder, uint32_t blockSize)
 {
-    const std::vector<UInt8> serializedFile = BuildTestBundleSerializedFile(contents);
+    const std::vector<uint8_t> serializedFile = BuildTestBundleSerializedFile(contents);
     if (serializedFile.empty())
-        return std::vector<UInt8>();
+        return std::vector<uint8_t>();
     const std::vector<NodeData> nodes = CollectNodes(contents, serializedFile);
     if (compression == kTestBundleLzmaStream)
         return BuildLzmaStreamArchive(nodes);
@@ -241,22 +241,22 @@ std::vector<UInt8> BuildTestAssetBundle(const TestBundleContents& contents, Test
         ok = ok && creator.AppendData(node.path.c_str(), node.flags, node.bytes->data(), node.bytes->size());
     uint32_t checksum = 0;
     ok = ok && creator.Finalize(&checksum);
-    std::vector<UInt8> bytes;
+    std::vector<uint8_t> bytes;
     ok = ok && ReadLocalFile(path, bytes);
     remove(path.c_str());
-    return ok ? bytes : std::vector<UInt8>();
+    return ok ? bytes : std::vector<uint8_t>();
 }
 
-UInt32 GetTestAssetBundleCRC(const TestBundleContents& contents)
+uint32_t GetTestAssetBundleCRC(const TestBundleContents& contents)
 {
-    const std::vector<UInt8> serializedFile = BuildTestBundleSerializedFile(contents);
+    const std::vector<uint8_t> serializedFile = BuildTestBundleSerializedFile(contents);
     uint32_t crc = CRCBegin();
     for (const NodeData& node : CollectNodes(contents, serializedFile))
         crc = CRCFeed(crc, node.bytes->data(), node.bytes->size());
     return CRCDone(crc);
 }
 
-bool WriteTestBytes(const std::string& path, const std::vector<UInt8>& bytes)
+bool WriteTestBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     FILE* file = fopen(path.c_str(), "wb");
     if (file == nullptr)

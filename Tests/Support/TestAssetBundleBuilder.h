@@ -19,16 +19,16 @@ namespace TestSupport
 struct TestBundleAsset
 {
     std::string containerPath; // the key in the bundle's container (lower case by convention)
-    SInt64 pathID = 0;
+    int64_t pathID = 0;
     int classID = 0;
-    std::vector<UInt8> bytes;   // the object's stored bytes (little-endian)
+    std::vector<uint8_t> bytes;   // the object's stored bytes (little-endian)
 };
 
 struct TestBundleSideFile
 {
     std::string path; // node path, e.g. the serialized file's name + ".resS"
-    std::vector<UInt8> bytes;
-    UInt32 flags = 0;
+    std::vector<uint8_t> bytes;
+    uint32_t flags = 0;
 };
 
 struct TestBundleContents
@@ -37,10 +37,10 @@ struct TestBundleContents
     std::string fileName = "CAB-0123456789abcdef";
     bool markAsSerializedFile = true; // node flag 4
     bool writeBundleObject = true;
-    SInt64 bundlePathID = 1;
+    int64_t bundlePathID = 1;
     std::string bundleName = "testbundle";
-    UInt32 runtimeCompatibility = 1;
-    std::vector<std::pair<SInt32, SInt32> > classVersions;
+    uint32_t runtimeCompatibility = 1;
+    std::vector<std::pair<int32_t, int32_t> > classVersions;
     std::vector<TestBundleAsset> assets;
     std::vector<TestBundleSideFile> sideFiles;
 };
@@ -53,17 +53,17 @@ enum TestBundleCompression
 };
 
 // The serialized file alone (version 17, little-endian, with type trees).
-std::vector<UInt8> BuildTestBundleSerializedFile(const TestBundleContents& contents);
+std::vector<uint8_t> BuildTestBundleSerializedFile(const TestBundleContents& contents);
 
 // The whole archive. scratchFolder is a writable local folder for the creator's files. Empty on
 // failure. blockSize: the uncompressed size of each block (uncompressed and LZ4 forms).
-std::vector<UInt8> BuildTestAssetBundle(const TestBundleContents& contents, TestBundleCompression compression,
-                                        const std::string& scratchFolder, UInt32 blockSize = 16384);
+std::vector<uint8_t> BuildTestAssetBundle(const TestBundleContents& contents, TestBundleCompression compression,
+                                        const std::string& scratchFolder, uint32_t blockSize = 16384);
 
 // The CRC-32 of the archive's uncompressed data: every node's bytes in directory order, which is
 // what a load with an expected CRC compares.
-UInt32 GetTestAssetBundleCRC(const TestBundleContents& contents);
+uint32_t GetTestAssetBundleCRC(const TestBundleContents& contents);
 
 // Writes bytes to a local file; false on failure.
-bool WriteTestBytes(const std::string& path, const std::vector<UInt8>& bytes);
+bool WriteTestBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 } // namespace TestSupport

@@ -47,8 +47,8 @@ public:
     }
 
 private:
-    UInt8 m_Enabled;
-    UInt8 m_IsAdded;
+    uint8_t m_Enabled;
+    uint8_t m_IsAdded;
 };
 
 void RegisterClass_Behaviour();

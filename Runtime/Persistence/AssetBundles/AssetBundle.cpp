@@ -109,7 +109,7 @@ void AssetBundle::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_RuntimeCompatibility, "m_RuntimeCompatibility");
     transfer.Transfer(m_AssetBundleName, "m_AssetBundleName");
     transfer.Transfer(m_Dependencies, "m_Dependencies");
-    StoredBool streamedScenes = {(UInt8)(m_IsStreamedSceneAssetBundle ? 1 : 0)};
+    StoredBool streamedScenes = {(uint8_t)(m_IsStreamedSceneAssetBundle ? 1 : 0)};
     transfer.Transfer(streamedScenes, "m_IsStreamedSceneAssetBundle");
     if (transfer.IsReading() && DidReadLastField(transfer))
         m_IsStreamedSceneAssetBundle = streamedScenes.value != 0;
@@ -210,8 +210,8 @@ AssetBundle::ClassCompatibilityRegistry& GetGlobalAssetBundleCompatibilityRegist
 void SetAssetBundleCompatibility(int classID, int version, int minimumVersion)
 {
     AssetBundle::ClassCompatibility entry;
-    entry.version = (SInt16)version;
-    entry.minimumVersion = (SInt16)minimumVersion;
+    entry.version = (int16_t)version;
+    entry.minimumVersion = (int16_t)minimumVersion;
     GetGlobalAssetBundleCompatibilityRegistry()[classID] = entry;
 }
 

@@ -34,8 +34,8 @@ public:
 
     struct AssetInfo
     {
-        SInt32 preloadIndex;
-        SInt32 preloadSize;
+        int32_t preloadIndex;
+        int32_t preloadSize;
         PPtr<Object> asset;
 
         AssetInfo() : preloadIndex(0), preloadSize(0) {}
@@ -53,8 +53,8 @@ public:
     // What the runtime demands of a class's version in a bundle (values stored as 16 bits).
     struct ClassCompatibility
     {
-        SInt16 version;
-        SInt16 minimumVersion;
+        int16_t version;
+        int16_t minimumVersion;
         ClassCompatibility() : version(0), minimumVersion(0) {}
     };
     typedef std::unordered_map<int, ClassCompatibility> ClassCompatibilityRegistry;
@@ -64,7 +64,7 @@ public:
     typedef AssetMap::const_iterator iterator;
     typedef std::pair<iterator, iterator> range;
     typedef std::unordered_map<int, AssetInfo> AssetLookup;
-    typedef StoredOrderVectorMap<SInt32, SInt32> ClassVersionMap;
+    typedef StoredOrderVectorMap<int32_t, int32_t> ClassVersionMap;
 
     AssetBundle(MemLabelIdentifier label, ObjectCreationMode mode);
     ~AssetBundle() override;
@@ -90,7 +90,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    UInt32 m_RuntimeCompatibility;
+    uint32_t m_RuntimeCompatibility;
     AssetInfo m_MainAsset;
     std::vector<PPtr<Object> > m_PreloadTable;
     AssetMap m_Container;

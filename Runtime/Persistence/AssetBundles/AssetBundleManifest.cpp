@@ -34,13 +34,13 @@ AssetBundleManifest::~AssetBundleManifest()
     ThreadedCleanup();
 }
 
-OstraStr AssetBundleManifest::GetNameOfIndex(SInt32 index) const
+OstraStr AssetBundleManifest::GetNameOfIndex(int32_t index) const
 {
     NameMap::const_iterator found = m_AssetBundleNames.find(index);
     return found != m_AssetBundleNames.end() ? OstraStr(found->second.c_str()) : OstraStr();
 }
 
-SInt32 AssetBundleManifest::GetAssetBundleIndex(const OstraStr& name) const
+int32_t AssetBundleManifest::GetAssetBundleIndex(const OstraStr& name) const
 {
     // Only the query is normalised: a stored name matches only when it is in that form itself.
     const OstraStr normalized = NormalizedBundleName(name);
@@ -68,7 +68,7 @@ void AssetBundleManifest::GetAllAssetBundlesWithVariant(NameList& out) const
 
 Hash128 AssetBundleManifest::GetAssetBundleHash(const OstraStr& name) const
 {
-    const SInt32 index = GetAssetBundleIndex(name);
+    const int32_t index = GetAssetBundleIndex(name);
     if (index == -1)
     {
         std::string message = "AssetBundle with name \"" + std::string(name.c_str(), name.size()) +
@@ -83,7 +83,7 @@ Hash128 AssetBundleManifest::GetAssetBundleHash(const OstraStr& name) const
 void AssetBundleManifest::CollectDirectDependencies(const OstraStr& name, NameList& out) const
 {
     out.clear();
-    const SInt32 index = GetAssetBundleIndex(name);
+    const int32_t index = GetAssetBundleIndex(name);
     if (index == -1)
         return;
     InfoMap::const_iterator info = m_AssetBundleInfos.find(index);
@@ -98,21 +98,21 @@ void AssetBundleManifest::CollectDirectDependencies(const OstraStr& name, NameLi
 void AssetBundleManifest::CollectAllDependencies(const OstraStr& name, NameList& out) const
 {
     out.clear();
-    const SInt32 index = GetAssetBundleIndex(name);
+    const int32_t index = GetAssetBundleIndex(name);
     if (index == -1)
         return;
-    std::set<SInt32> closure;
+    std::set<int32_t> closure;
     CollectAllDependenciesRecursively(index, closure);
     // A cycle back to the bundle does not make it its own dependency.
     closure.erase(index);
-    for (std::set<SInt32>::const_iterator i = closure.begin(); i != closure.end(); ++i)
+    for (std::set<int32_t>::const_iterator i = closure.begin(); i != closure.end(); ++i)
         out.push_back(GetNameOfIndex(*i));
     std::sort(out.begin(), out.end());
 }
 
 // Depth first over the stored dependency lists, with an explicit stack: the lists come from a
 // file, and a long chain must not exhaust the call stack. The visited set ends cycles.
-void AssetBundleManifest::CollectAllDependenciesRecursively(SInt32 index, std::set<SInt32>& visited) const
+void AssetBundleManifest::CollectAllDependenciesRecursively(int32_t index, std::set<int32_t>& visited) const
 {
     std::vector<std::pair<const IndexSet*, IndexSet::const_iterator> > stack;
     InfoMap::const_iterator info = m_AssetBundleInfos.find(index);
@@ -128,7 +128,7 @@ void AssetBundleManifest::CollectAllDependenciesRecursively(SInt32 index, std::s
             stack.pop_back();
             continue;
         }
-        const SInt32 dependency = *next++;
+        const int32_t dependency = *next++;
         if (!visited.insert(dependency).second)
             continue;
         InfoMap::const_iterator child = m_AssetBundleInfos.find(dependency);

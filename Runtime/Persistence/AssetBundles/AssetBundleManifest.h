@@ -27,7 +27,7 @@ struct AssetBundleHash128
                                                "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
         for (int i = 0; i < 16; ++i)
         {
-            UInt8 byte = hash.hashData.bytes[i];
+            uint8_t byte = hash.hashData.bytes[i];
             transfer.Transfer(byte, kNames[i]);
             hash.hashData.bytes[i] = byte;
         }
@@ -39,7 +39,7 @@ class AssetBundleManifest : public NamedObject
     DECLARE_OBJECT_CLASS(AssetBundleManifest, NamedObject, 290, false, false)
 
 public:
-    typedef StoredOrderVectorSet<SInt32> IndexSet;
+    typedef StoredOrderVectorSet<int32_t> IndexSet;
 
     struct AssetBundleInfo
     {
@@ -55,8 +55,8 @@ public:
         }
     };
 
-    typedef StoredOrderVectorMap<SInt32, ConstantString> NameMap;
-    typedef StoredOrderVectorMap<SInt32, AssetBundleInfo> InfoMap;
+    typedef StoredOrderVectorMap<int32_t, ConstantString> NameMap;
+    typedef StoredOrderVectorMap<int32_t, AssetBundleInfo> InfoMap;
     typedef std::vector<OstraStr> NameList;
 
     AssetBundleManifest(MemLabelIdentifier label, ObjectCreationMode mode);
@@ -64,7 +64,7 @@ public:
     void ThreadedCleanup() {}
 
     // The index of the bundle called name (ASCII capitals folded, '\' read as '/'), or -1.
-    SInt32 GetAssetBundleIndex(const OstraStr& name) const;
+    int32_t GetAssetBundleIndex(const OstraStr& name) const;
     // Every stored name, sorted byte-wise.
     void GetAllAssetBundles(NameList& out) const;
     void GetAllAssetBundlesWithVariant(NameList& out) const;
@@ -73,7 +73,7 @@ public:
     void CollectDirectDependencies(const OstraStr& name, NameList& out) const;
     // The whole dependency closure, without the bundle itself, sorted by name.
     void CollectAllDependencies(const OstraStr& name, NameList& out) const;
-    void CollectAllDependenciesRecursively(SInt32 index, std::set<SInt32>& visited) const;
+    void CollectAllDependenciesRecursively(int32_t index, std::set<int32_t>& visited) const;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -91,7 +91,7 @@ public:
 
 private:
     // The stored name of an index; "" when it has none.
-    OstraStr GetNameOfIndex(SInt32 index) const;
+    OstraStr GetNameOfIndex(int32_t index) const;
 
     NameMap m_AssetBundleNames;
     IndexSet m_AssetBundlesWithVariant;

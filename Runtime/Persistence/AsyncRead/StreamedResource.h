@@ -8,8 +8,8 @@
 struct StreamedResource
 {
     core::string m_Source;
-    UInt64 m_Offset;
-    UInt64 m_Size;
+    uint64_t m_Offset;
+    uint64_t m_Size;
 
     StreamedResource() : m_Offset(0), m_Size(0) {}
 

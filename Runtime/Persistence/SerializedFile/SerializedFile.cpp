@@ -46,13 +46,13 @@ std::string Format(const char* format, ...)
     return text;
 }
 
-UInt32 BigEndianWord(const UInt8* p)
+uint32_t BigEndianWord(const uint8_t* p)
 {
-    return ((UInt32)p[0] << 24) | ((UInt32)p[1] << 16) | ((UInt32)p[2] << 8) | (UInt32)p[3];
+    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | (uint32_t)p[3];
 }
 
 template<bool kSwap, class T>
-bool ReadField(T& value, const UInt8*& cursor, const UInt8* end)
+bool ReadField(T& value, const uint8_t*& cursor, const uint8_t* end)
 {
     if ((size_t)(end - cursor) < sizeof(T))
         return false;
@@ -65,7 +65,7 @@ bool ReadField(T& value, const UInt8*& cursor, const UInt8* end)
 
 // 16-byte GUIDs and hashes: four 32-bit words, each in the file's byte order.
 template<bool kSwap>
-bool ReadWords(UInt32 (&words)[4], const UInt8*& cursor, const UInt8* end)
+bool ReadWords(uint32_t (&words)[4], const uint8_t*& cursor, const uint8_t* end)
 {
     for (int i = 0; i < 4; ++i)
         if (!ReadField<kSwap>(words[i], cursor, end))
@@ -74,23 +74,23 @@ bool ReadWords(UInt32 (&words)[4], const UInt8*& cursor, const UInt8* end)
 }
 
 template<bool kSwap>
-bool ReadHash(Hash128& hash, const UInt8*& cursor, const UInt8* end)
+bool ReadHash(Hash128& hash, const uint8_t*& cursor, const uint8_t* end)
 {
-    UInt32 words[4];
+    uint32_t words[4];
     if (!ReadWords<kSwap>(words, cursor, end))
         return false;
     memcpy(hash.hashData.words, words, sizeof(words));
     return true;
 }
 
-bool ReadString(core::string* out, const UInt8*& cursor, const UInt8* end)
+bool ReadString(core::string* out, const uint8_t*& cursor, const uint8_t* end)
 {
     if (cursor >= end)
         return false;
     const void* nul = memchr(cursor, 0, (size_t)(end - cursor));
     if (!nul)
         return false;
-    const UInt8* last = (const UInt8*)nul;
+    const uint8_t* last = (const uint8_t*)nul;
     if (out)
         out->assign((const char*)cursor, (size_t)(last - cursor));
     cursor = last + 1;
@@ -100,9 +100,9 @@ bool ReadString(core::string* out, const UInt8*& cursor, const UInt8* end)
 // A count from the file, refused when it is negative or when `minBytesEach` bytes per entry would
 // not fit in what is left of the block.
 template<bool kSwap>
-bool ReadCount(size_t& count, size_t minBytesEach, const UInt8*& cursor, const UInt8* end)
+bool ReadCount(size_t& count, size_t minBytesEach, const uint8_t*& cursor, const uint8_t* end)
 {
-    SInt32 value;
+    int32_t value;
     if (!ReadField<kSwap>(value, cursor, end) || value < 0)
         return false;
     if ((size_t)value > (size_t)(end - cursor) / minBytesEach)
@@ -122,17 +122,17 @@ bool VersionStringAccepted(const core::string& text)
 } // namespace
 
 template<bool kSwap, class T>
-bool ReadHeaderCache(T& value, const UInt8*& cursor, const UInt8* end)
+bool ReadHeaderCache(T& value, const uint8_t*& cursor, const uint8_t* end)
 {
     static_assert(sizeof(T) == 4, "header fields are 32-bit");
     return ReadField<kSwap>(value, cursor, end);
 }
-template bool ReadHeaderCache<false, UInt32>(UInt32&, const UInt8*&, const UInt8*);
-template bool ReadHeaderCache<true, UInt32>(UInt32&, const UInt8*&, const UInt8*);
-template bool ReadHeaderCache<false, SInt32>(SInt32&, const UInt8*&, const UInt8*);
-template bool ReadHeaderCache<true, SInt32>(SInt32&, const UInt8*&, const UInt8*);
+template bool ReadHeaderCache<false, uint32_t>(uint32_t&, const uint8_t*&, const uint8_t*);
+template bool ReadHeaderCache<true, uint32_t>(uint32_t&, const uint8_t*&, const uint8_t*);
+template bool ReadHeaderCache<false, int32_t>(int32_t&, const uint8_t*&, const uint8_t*);
+template bool ReadHeaderCache<true, int32_t>(int32_t&, const uint8_t*&, const uint8_t*);
 
-bool Read4Alignment(const UInt8* start, const UInt8*& cursor, const UInt8* end)
+bool Read4Alignment(const uint8_t* start, const uint8_t*& cursor, const uint8_t* end)
 {
     size_t offset = (size_t)(cursor - start);
     size_t padding = (4 - (offset & 3)) & 3;
@@ -142,27 +142,27 @@ bool Read4Alignment(const UInt8* start, const UInt8*& cursor, const UInt8* end)
     return true;
 }
 
-void Write4Alignment(dynamic_array<UInt8>& bytes)
+void Write4Alignment(dynamic_array<uint8_t>& bytes)
 {
     while (bytes.size() & 3)
         bytes.push_back(0);
 }
 
 template<bool kSwap>
-bool ReadLocalIdentifier(int version, const UInt8* start, const UInt8*& cursor, const UInt8* end, SInt64& value)
+bool ReadLocalIdentifier(int version, const uint8_t* start, const uint8_t*& cursor, const uint8_t* end, int64_t& value)
 {
     value = 0;
-    const UInt8* at = cursor;
+    const uint8_t* at = cursor;
     if (version >= 14)
     {
-        SInt64 wide;
+        int64_t wide;
         if (!Read4Alignment(start, at, end) || !ReadField<kSwap>(wide, at, end))
             return false;
         value = wide;
     }
     else
     {
-        SInt32 narrow;
+        int32_t narrow;
         if (!ReadField<kSwap>(narrow, at, end))
             return false;
         value = narrow;
@@ -170,8 +170,8 @@ bool ReadLocalIdentifier(int version, const UInt8* start, const UInt8*& cursor, 
     cursor = at;
     return true;
 }
-template bool ReadLocalIdentifier<false>(int, const UInt8*, const UInt8*&, const UInt8*, SInt64&);
-template bool ReadLocalIdentifier<true>(int, const UInt8*, const UInt8*&, const UInt8*, SInt64&);
+template bool ReadLocalIdentifier<false>(int, const uint8_t*, const uint8_t*&, const uint8_t*, int64_t&);
+template bool ReadLocalIdentifier<true>(int, const uint8_t*, const uint8_t*&, const uint8_t*, int64_t&);
 
 int RemapClassIDToNewClassID(int classID, bool)
 {
@@ -185,7 +185,7 @@ int RemapClassIDToNewClassID(int classID, bool)
     }
 }
 
-int RemapDavaVurudirovToBuiltinClassID(const FileIdentifier& file, SInt64 localID)
+int RemapDavaVurudirovToBuiltinClassID(const FileIdentifier& file, int64_t localID)
 {
     if (localID != 12000)
         return -1;
@@ -258,8 +258,8 @@ void SerializedFile::Type::CompareAgainstNewType(const TypeTree* tree)
 }
 
 template<bool kSwap>
-bool SerializedFile::Type::ReadType(int version, bool hasTypeTrees, bool isScriptType, const UInt8*& cursor,
-                                    const UInt8* end)
+bool SerializedFile::Type::ReadType(int version, bool hasTypeTrees, bool isScriptType, const uint8_t*& cursor,
+                                    const uint8_t* end)
 {
     if (isScriptType && !ReadHash<kSwap>(m_ScriptID, cursor, end))
         return false;
@@ -276,8 +276,8 @@ bool SerializedFile::Type::ReadType(int version, bool hasTypeTrees, bool isScrip
     SetOldType(tree);
     return true;
 }
-template bool SerializedFile::Type::ReadType<false>(int, bool, bool, const UInt8*&, const UInt8*);
-template bool SerializedFile::Type::ReadType<true>(int, bool, bool, const UInt8*&, const UInt8*);
+template bool SerializedFile::Type::ReadType<false>(int, bool, bool, const uint8_t*&, const uint8_t*);
+template bool SerializedFile::Type::ReadType<true>(int, bool, bool, const uint8_t*&, const uint8_t*);
 
 // ---------------------------------------------------------------------------------------------
 
@@ -308,15 +308,15 @@ core::string SerializedFile::GetPathName() const
 }
 
 int SerializedFile::InitializeRead(const core::string& path, ResourceImageGroup& images, size_t cacheBlockSize,
-                                   size_t cacheCount, TransferInstructionFlags options, UInt32 readOffset,
-                                   UInt32 readEnd)
+                                   size_t cacheCount, TransferInstructionFlags options, uint32_t readOffset,
+                                   uint32_t readEnd)
 {
     return InitializeRead(OpenSerializedFileSource(path, cacheBlockSize, cacheCount), images, options, readOffset,
                           readEnd);
 }
 
 int SerializedFile::InitializeRead(CacheReaderBase* reader, ResourceImageGroup& images,
-                                   TransferInstructionFlags options, UInt32 readOffset, UInt32 readEnd)
+                                   TransferInstructionFlags options, uint32_t readOffset, uint32_t readEnd)
 {
     delete m_Reader;
     m_Reader = reader;
@@ -324,7 +324,7 @@ int SerializedFile::InitializeRead(CacheReaderBase* reader, ResourceImageGroup& 
     if (readEnd == 0xFFFFFFFFu)
     {
         size_t length = m_Reader ? m_Reader->GetFileLength() : 0;
-        readEnd = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : (UInt32)length;
+        readEnd = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)length;
     }
     m_ReadEnd = readEnd;
     for (int i = 0; i < kNbResourceImages; ++i)
@@ -348,15 +348,15 @@ int SerializedFile::ReadHeader()
     // The header must lie inside the range, not merely below its end.
     if (m_ReadEnd < kSerializedFileHeaderSize || m_ReadEnd - kSerializedFileHeaderSize < m_ReadOffset)
         return kSerializedFileReadError;
-    UInt8 header[kSerializedFileHeaderSize];
+    uint8_t header[kSerializedFileHeaderSize];
     if (!m_Reader->DirectRead(header, m_ReadOffset, sizeof(header)))
         return kSerializedFileReadError;
-    UInt32 metadataSize = BigEndianWord(header);
-    UInt32 fileSize = BigEndianWord(header + 4);
-    UInt32 version = BigEndianWord(header + 8);
-    UInt32 dataOffset = BigEndianWord(header + 12);
-    const UInt64 rangeEnd = m_ReadEnd;
-    const UInt64 fileEnd = (UInt64)m_ReadOffset + fileSize;
+    uint32_t metadataSize = BigEndianWord(header);
+    uint32_t fileSize = BigEndianWord(header + 4);
+    uint32_t version = BigEndianWord(header + 8);
+    uint32_t dataOffset = BigEndianWord(header + 12);
+    const uint64_t rangeEnd = m_ReadEnd;
+    const uint64_t fileEnd = (uint64_t)m_ReadOffset + fileSize;
 
     if (metadataSize == 0xFFFFFFFFu)
         return kSerializedFileReadError;
@@ -375,8 +375,8 @@ int SerializedFile::ReadHeader()
             return kSerializedFileReadError;
     }
 
-    UInt8 endianness;
-    UInt32 metadataStart, metadataLength, dataEnd;
+    uint8_t endianness;
+    uint32_t metadataStart, metadataLength, dataEnd;
     if (version >= 9)
     {
         endianness = header[16];
@@ -400,7 +400,7 @@ int SerializedFile::ReadHeader()
         return kSerializedFileReadError;
 
     m_Version = (int)version;
-    dynamic_array<UInt8> metadata(kMemSerialization);
+    dynamic_array<uint8_t> metadata(kMemSerialization);
     metadata.resize_uninitialized(metadataLength);
     if (metadataLength && !m_Reader->DirectRead(metadata.data(), (size_t)m_ReadOffset + metadataStart, metadataLength))
         return kSerializedFileReadError;
@@ -419,12 +419,12 @@ int SerializedFile::ReadHeader()
 }
 
 template<bool kSwap>
-bool SerializedFile::ReadTypeList(int version, const UInt8* start, const UInt8*& cursor, const UInt8* end,
+bool SerializedFile::ReadTypeList(int version, const uint8_t* start, const uint8_t*& cursor, const uint8_t* end,
                                   std::vector<ObjectInfo>& forward)
 {
     if (version >= 13)
     {
-        UInt8 flag;
+        uint8_t flag;
         if (!ReadField<kSwap>(flag, cursor, end))
             return false;
         m_HasTypeTrees = flag != 0;
@@ -440,9 +440,9 @@ bool SerializedFile::ReadTypeList(int version, const UInt8* start, const UInt8*&
             bool isScript;
             if (version >= 17)
             {
-                SInt32 classID;
-                UInt8 stripped;
-                SInt16 scriptTypeIndex;
+                int32_t classID;
+                uint8_t stripped;
+                int16_t scriptTypeIndex;
                 if (!ReadField<kSwap>(classID, cursor, end) || !ReadField<kSwap>(stripped, cursor, end) ||
                     !ReadField<kSwap>(scriptTypeIndex, cursor, end))
                     return false;
@@ -454,7 +454,7 @@ bool SerializedFile::ReadTypeList(int version, const UInt8* start, const UInt8*&
                     return false;
                 }
                 ObjectInfo info;
-                info.classID = (SInt16)classID;
+                info.classID = (int16_t)classID;
                 info.scriptTypeIndex = scriptTypeIndex;
                 info.stripped = stripped;
                 forward.push_back(info);
@@ -463,7 +463,7 @@ bool SerializedFile::ReadTypeList(int version, const UInt8* start, const UInt8*&
             }
             else
             {
-                SInt32 typeID;
+                int32_t typeID;
                 if (!ReadField<kSwap>(typeID, cursor, end))
                     return false;
                 key = typeID;
@@ -481,7 +481,7 @@ bool SerializedFile::ReadTypeList(int version, const UInt8* start, const UInt8*&
     m_HasTypeTrees = count > 0;
     for (size_t i = 0; i < count; ++i)
     {
-        SInt32 classID;
+        int32_t classID;
         if (!ReadField<kSwap>(classID, cursor, end))
             return false;
         TypeTree* tree = new TypeTree(kMemTypeTree);
@@ -496,18 +496,18 @@ bool SerializedFile::ReadTypeList(int version, const UInt8* start, const UInt8*&
 }
 
 template<bool kSwap>
-bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* data, size_t size, UInt32 dataEnd)
+bool SerializedFile::ReadMetadata(int version, uint32_t dataOffset, const uint8_t* data, size_t size, uint32_t dataEnd)
 {
-    const UInt8* const start = data;
-    const UInt8* const end = data + size;
-    const UInt8* cursor = data;
+    const uint8_t* const start = data;
+    const uint8_t* const end = data + size;
+    const uint8_t* cursor = data;
 
     core::string engineVersion;
     if (version >= 7 && !ReadString(&engineVersion, cursor, end))
         return false;
     if (version >= 8)
     {
-        SInt32 platform;
+        int32_t platform;
         if (!ReadField<kSwap>(platform, cursor, end))
             return false;
         m_TargetPlatform = platform;
@@ -530,7 +530,7 @@ bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* d
 
     if (version >= 7 && version <= 13)
     {
-        SInt32 ignored;
+        int32_t ignored;
         if (!ReadField<kSwap>(ignored, cursor, end))
             return false;
     }
@@ -542,15 +542,15 @@ bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* d
     m_Objects.reserve(objectCount);
     for (size_t i = 0; i < objectCount; ++i)
     {
-        SInt64 pathID;
-        UInt32 byteStart, byteSize;
+        int64_t pathID;
+        uint32_t byteStart, byteSize;
         if (!ReadLocalIdentifier<kSwap>(version, start, cursor, end, pathID) ||
             !ReadField<kSwap>(byteStart, cursor, end) || !ReadField<kSwap>(byteSize, cursor, end))
             return false;
         ObjectInfo info;
         if (version >= 17)
         {
-            SInt32 typeIndex;
+            int32_t typeIndex;
             if (!ReadField<kSwap>(typeIndex, cursor, end))
                 return false;
             if (typeIndex < 0 || (size_t)typeIndex >= forward.size())
@@ -560,8 +560,8 @@ bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* d
         }
         else
         {
-            SInt32 typeID;
-            SInt16 classID;
+            int32_t typeID;
+            int16_t classID;
             if (!ReadField<kSwap>(typeID, cursor, end) || !ReadField<kSwap>(classID, cursor, end))
                 return false;
             info.typeID = typeID;
@@ -577,7 +577,7 @@ bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* d
             if (CanHaveStrippedObject(version) && !ReadField<kSwap>(info.stripped, cursor, end))
                 return false;
         }
-        UInt64 objectEnd = (UInt64)dataOffset + byteStart + byteSize;
+        uint64_t objectEnd = (uint64_t)dataOffset + byteStart + byteSize;
         if (objectEnd > 0xFFFFFFFFu || objectEnd > dataEnd)
             return false;
         info.byteStart = dataOffset + byteStart;
@@ -632,8 +632,8 @@ bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* d
         return false;
     return true;
 }
-template bool SerializedFile::ReadMetadata<false>(int, UInt32, const UInt8*, size_t, UInt32);
-template bool SerializedFile::ReadMetadata<true>(int, UInt32, const UInt8*, size_t, UInt32);
+template bool SerializedFile::ReadMetadata<false>(int, uint32_t, const uint8_t*, size_t, uint32_t);
+template bool SerializedFile::ReadMetadata<true>(int, uint32_t, const uint8_t*, size_t, uint32_t);
 
 bool SerializedFile::ExtractLegacyScriptReferences()
 {
@@ -645,7 +645,7 @@ bool SerializedFile::ExtractLegacyScriptReferences()
         std::map<int, Type>::const_iterator type = m_Types.find(info.typeID);
         if (type == m_Types.end() || type->second.GetOldType() == nullptr)
             return false;
-        UInt64 offset = 0;
+        uint64_t offset = 0;
         TypeTreeIterator child = type->second.GetOldType()->Root().Children();
         for (;; child = child.Next())
         {
@@ -656,19 +656,19 @@ bool SerializedFile::ExtractLegacyScriptReferences()
                 return false;
             if (child.Name() == "m_Script")
                 break;
-            offset += (UInt32)node->m_ByteSize;
+            offset += (uint32_t)node->m_ByteSize;
             if (node->m_MetaFlag & kAlignAfterField)
-                offset = (offset + 3) & ~(UInt64)3;
+                offset = (offset + 3) & ~(uint64_t)3;
             if (offset > info.byteSize)
                 return false;
         }
         // The reference itself must lie inside the object's bytes.
         if (offset + 8 > info.byteSize)
             return false;
-        UInt8 bytes[8];
+        uint8_t bytes[8];
         if (!m_Reader->DirectRead(bytes, (size_t)m_ReadOffset + info.byteStart + (size_t)offset, 8))
             return false;
-        SInt32 fileIndex, localID;
+        int32_t fileIndex, localID;
         memcpy(&fileIndex, bytes, 4);
         memcpy(&localID, bytes + 4, 4);
         if (m_SwapBytes)
@@ -679,7 +679,7 @@ bool SerializedFile::ExtractLegacyScriptReferences()
         size_t position = 0;
         while (position < m_ScriptTypes.size() &&
                !(m_ScriptTypes[position].localSerializedFileIndex == fileIndex &&
-                 m_ScriptTypes[position].localIdentifierInFile == (SInt64)localID))
+                 m_ScriptTypes[position].localIdentifierInFile == (int64_t)localID))
             ++position;
         if (position == m_ScriptTypes.size())
         {
@@ -691,7 +691,7 @@ bool SerializedFile::ExtractLegacyScriptReferences()
             id.localIdentifierInFile = localID;
             m_ScriptTypes.push_back(id);
         }
-        info.scriptTypeIndex = (SInt16)position;
+        info.scriptTypeIndex = (int16_t)position;
     }
     return true;
 }
@@ -703,7 +703,7 @@ void SerializedFile::PatchRemapDeprecatedClasses()
         ObjectInfo& info = entry.second;
         if (info.classID != kScriptComponentClassID)
         {
-            info.classID = (SInt16)RemapClassIDToNewClassID(info.classID);
+            info.classID = (int16_t)RemapClassIDToNewClassID(info.classID);
             continue;
         }
         if (info.scriptTypeIndex < 0 || (size_t)info.scriptTypeIndex >= m_ScriptTypes.size())
@@ -720,20 +720,20 @@ void SerializedFile::PatchRemapDeprecatedClasses()
     }
 }
 
-const SerializedFile::ObjectInfo* SerializedFile::Find(SInt64 pathID) const
+const SerializedFile::ObjectInfo* SerializedFile::Find(int64_t pathID) const
 {
     std::vector<ObjectEntry>::const_iterator it =
         std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
-                         [](const ObjectEntry& entry, SInt64 id) { return entry.first < id; });
+                         [](const ObjectEntry& entry, int64_t id) { return entry.first < id; });
     return it != m_Objects.end() && it->first == pathID ? &it->second : nullptr;
 }
 
-SerializedFile::ObjectInfo* SerializedFile::Find(SInt64 pathID)
+SerializedFile::ObjectInfo* SerializedFile::Find(int64_t pathID)
 {
     return const_cast<ObjectInfo*>(static_cast<const SerializedFile*>(this)->Find(pathID));
 }
 
-const TypeTree* SerializedFile::GetTypeTree(SInt64 pathID) const
+const TypeTree* SerializedFile::GetTypeTree(int64_t pathID) const
 {
     const ObjectInfo* info = Find(pathID);
     if (!info)
@@ -742,7 +742,7 @@ const TypeTree* SerializedFile::GetTypeTree(SInt64 pathID) const
     return type == m_Types.end() ? nullptr : type->second.GetOldType();
 }
 
-bool SerializedFile::GetProduceData(SInt64 pathID, int& classID, LocalSerializedObjectIdentifier& script,
+bool SerializedFile::GetProduceData(int64_t pathID, int& classID, LocalSerializedObjectIdentifier& script,
                                     MemLabelIdentifier& label) const
 {
     const ObjectInfo* info = Find(pathID);
@@ -770,7 +770,7 @@ std::vector<bool> SerializedFile::GetAllClassIDs() const
     return bits;
 }
 
-void SerializedFile::GetAllFileIDs(dynamic_array<SInt64>& ids) const
+void SerializedFile::GetAllFileIDs(dynamic_array<int64_t>& ids) const
 {
     for (const ObjectEntry& entry : m_Objects)
     {
@@ -780,7 +780,7 @@ void SerializedFile::GetAllFileIDs(dynamic_array<SInt64>& ids) const
     }
 }
 
-void SerializedFile::GetAllFileIDsUnchecked(dynamic_array<SInt64>& ids) const
+void SerializedFile::GetAllFileIDsUnchecked(dynamic_array<int64_t>& ids) const
 {
     for (const ObjectEntry& entry : m_Objects)
         ids.push_back(entry.first);
@@ -803,7 +803,7 @@ void SerializedFile::ReportMismatch(const ObjectInfo& info, const Object& object
                                   name ? name : "", (int)bytesRead, (int)info.byteSize));
 }
 
-void SerializedFile::ReadObject(SInt64 pathID, ObjectCreationMode mode, bool isPersistent, const TypeTree** oldType,
+void SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode mode, bool isPersistent, const TypeTree** oldType,
                                 bool* readTolerantly, Object& object)
 {
     if (readTolerantly)

@@ -62,24 +62,24 @@ inline bool IsTypeIDScript(int typeID) { return typeID < 0; }
 struct FileIdentifier
 {
     core::string pathName;
-    SInt32 type;
-    UInt32 guid[4];
+    int32_t type;
+    uint32_t guid[4];
     FileIdentifier() : type(0) { guid[0] = guid[1] = guid[2] = guid[3] = 0; }
 };
 
 // Reads one 32-bit header or metadata field and advances; false (cursor kept) when it would
 // pass `end`.
 template<bool kSwap, class T>
-bool ReadHeaderCache(T& value, const UInt8*& cursor, const UInt8* end);
+bool ReadHeaderCache(T& value, const uint8_t*& cursor, const uint8_t* end);
 // Moves the cursor to the next multiple of 4 counted from `start`; false when that passes `end`.
-bool Read4Alignment(const UInt8* start, const UInt8*& cursor, const UInt8* end);
-void Write4Alignment(dynamic_array<UInt8>& bytes);
+bool Read4Alignment(const uint8_t* start, const uint8_t*& cursor, const uint8_t* end);
+void Write4Alignment(dynamic_array<uint8_t>& bytes);
 // A path ID: int64 after alignment from version 14, sign-extended int32 before. `value` is 0
 // and the result false when it does not fit.
 template<bool kSwap>
-bool ReadLocalIdentifier(int version, const UInt8* start, const UInt8*& cursor, const UInt8* end, SInt64& value);
+bool ReadLocalIdentifier(int version, const uint8_t* start, const uint8_t*& cursor, const uint8_t* end, int64_t& value);
 int RemapClassIDToNewClassID(int classID, bool flag = false);
-int RemapDavaVurudirovToBuiltinClassID(const FileIdentifier& file, SInt64 localID);
+int RemapDavaVurudirovToBuiltinClassID(const FileIdentifier& file, int64_t localID);
 
 // True when the file starts with kOstraTextMagicString.
 bool IsSerializedFileTextFile(const core::string& path);
@@ -93,12 +93,12 @@ class SerializedFile
 public:
     struct ObjectInfo
     {
-        UInt32 byteStart; // absolute within the file: data offset already added
-        UInt32 byteSize;
-        SInt32 typeID;    // type-list position from version 17, the stored type ID before
-        SInt16 classID;
-        SInt16 scriptTypeIndex;
-        UInt8 stripped;
+        uint32_t byteStart; // absolute within the file: data offset already added
+        uint32_t byteSize;
+        int32_t typeID;    // type-list position from version 17, the stored type ID before
+        int16_t classID;
+        int16_t scriptTypeIndex;
+        uint8_t stripped;
         ObjectInfo() : byteStart(0), byteSize(0), typeID(0), classID(0), scriptTypeIndex(-1), stripped(0) {}
     };
 
@@ -116,7 +116,7 @@ public:
         void SetOldTypeHash(const Hash128& hash) { m_OldTypeHash = hash; }
         void CompareAgainstNewType(const TypeTree* tree);
         template<bool kSwap>
-        bool ReadType(int version, bool hasTypeTrees, bool isScriptType, const UInt8*& cursor, const UInt8* end);
+        bool ReadType(int version, bool hasTypeTrees, bool isScriptType, const uint8_t*& cursor, const uint8_t* end);
 
         const Hash128& GetScriptID() const { return m_ScriptID; }
         const Hash128& GetOldTypeHash() const { return m_OldTypeHash; }
@@ -130,7 +130,7 @@ public:
         int m_State;
     };
 
-    typedef std::pair<SInt64, ObjectInfo> ObjectEntry;
+    typedef std::pair<int64_t, ObjectInfo> ObjectEntry;
 
     SerializedFile();
     SerializedFile(const SerializedFile&) = delete;
@@ -138,31 +138,31 @@ public:
 
     // Opens `path` and reads header and metadata. readEnd 0xFFFFFFFF means the file's length.
     int InitializeRead(const core::string& path, ResourceImageGroup& images, size_t cacheBlockSize, size_t cacheCount,
-                       TransferInstructionFlags options, UInt32 readOffset = 0, UInt32 readEnd = 0xFFFFFFFFu);
+                       TransferInstructionFlags options, uint32_t readOffset = 0, uint32_t readEnd = 0xFFFFFFFFu);
     // The same over a reader the caller built (taken over, also on failure).
     int InitializeRead(CacheReaderBase* reader, ResourceImageGroup& images, TransferInstructionFlags options,
-                       UInt32 readOffset = 0, UInt32 readEnd = 0xFFFFFFFFu);
+                       uint32_t readOffset = 0, uint32_t readEnd = 0xFFFFFFFFu);
     int FinalizeInit(TransferInstructionFlags options);
     int ReadHeader();
     template<bool kSwap>
-    bool ReadMetadata(int version, UInt32 dataOffset, const UInt8* data, size_t size, UInt32 dataEnd);
+    bool ReadMetadata(int version, uint32_t dataOffset, const uint8_t* data, size_t size, uint32_t dataEnd);
 
     // Fills `object` from the stored bytes of `pathID`; nothing happens for an unknown ID.
-    void ReadObject(SInt64 pathID, ObjectCreationMode mode, bool isPersistent, const TypeTree** oldType,
+    void ReadObject(int64_t pathID, ObjectCreationMode mode, bool isPersistent, const TypeTree** oldType,
                     bool* readTolerantly, Object& object);
 
-    bool IsAvailable(SInt64 pathID) const { return Find(pathID) != nullptr; }
+    bool IsAvailable(int64_t pathID) const { return Find(pathID) != nullptr; }
     // These three require an available path ID.
-    int GetClassID(SInt64 pathID) const { return Find(pathID)->classID; }
-    UInt32 GetByteStart(SInt64 pathID) const { return Find(pathID)->byteStart; }
-    UInt32 GetByteSize(SInt64 pathID) const { return Find(pathID)->byteSize; }
-    const TypeTree* GetTypeTree(SInt64 pathID) const;
-    bool GetProduceData(SInt64 pathID, int& classID, LocalSerializedObjectIdentifier& script,
+    int GetClassID(int64_t pathID) const { return Find(pathID)->classID; }
+    uint32_t GetByteStart(int64_t pathID) const { return Find(pathID)->byteStart; }
+    uint32_t GetByteSize(int64_t pathID) const { return Find(pathID)->byteSize; }
+    const TypeTree* GetTypeTree(int64_t pathID) const;
+    bool GetProduceData(int64_t pathID, int& classID, LocalSerializedObjectIdentifier& script,
                         MemLabelIdentifier& label) const;
-    SInt64 GetHighestID() const { return m_Objects.empty() ? 0 : m_Objects.back().first; }
+    int64_t GetHighestID() const { return m_Objects.empty() ? 0 : m_Objects.back().first; }
     std::vector<bool> GetAllClassIDs() const;
-    void GetAllFileIDs(dynamic_array<SInt64>& ids) const;
-    void GetAllFileIDsUnchecked(dynamic_array<SInt64>& ids) const;
+    void GetAllFileIDs(dynamic_array<int64_t>& ids) const;
+    void GetAllFileIDsUnchecked(dynamic_array<int64_t>& ids) const;
     void AddExternalRef(const FileIdentifier& file) { m_Externals.push_back(file); }
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
@@ -181,25 +181,25 @@ public:
 
 private:
     ~SerializedFile();
-    const ObjectInfo* Find(SInt64 pathID) const;
-    ObjectInfo* Find(SInt64 pathID);
+    const ObjectInfo* Find(int64_t pathID) const;
+    ObjectInfo* Find(int64_t pathID);
     bool ExtractLegacyScriptReferences();
     void PatchRemapDeprecatedClasses();
     template<bool kSwap>
-    bool ReadTypeList(int version, const UInt8* start, const UInt8*& cursor, const UInt8* end,
+    bool ReadTypeList(int version, const uint8_t* start, const uint8_t*& cursor, const uint8_t* end,
                       std::vector<ObjectInfo>& forward);
     void ReportMismatch(const ObjectInfo& info, const Object& object, size_t bytesRead) const;
 
     std::map<int, Type> m_Types;
-    UInt32 m_ReadOffset;
-    UInt32 m_ReadEnd;
+    uint32_t m_ReadOffset;
+    uint32_t m_ReadEnd;
     std::vector<ObjectEntry> m_Objects;
     bool m_SwapBytes;
     TransferInstructionFlags m_Options;
     bool m_HasTypeTrees;
     int m_TargetPlatform;
-    UInt32 m_TargetSubWord : 31;
-    UInt32 m_TargetSubFlag : 1;
+    uint32_t m_TargetSubWord : 31;
+    uint32_t m_TargetSubFlag : 1;
     MemLabelIdentifier m_ObjectMemLabel;
     dynamic_array<LocalSerializedObjectIdentifier> m_ScriptTypes;
     std::vector<FileIdentifier> m_Externals;

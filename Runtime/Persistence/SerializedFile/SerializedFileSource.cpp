@@ -25,8 +25,8 @@ FileSystemCacherRead::FileSystemCacherRead(const core::string& path, size_t cach
     }
     if (m_File->Open(std::string(path.c_str(), path.size()), kFilePermissionRead))
     {
-        UInt64 length = m_File->GetFileLength();
-        m_FileSize = length > (UInt64)(size_t)-1 ? (size_t)-1 : (size_t)length;
+        uint64_t length = m_File->GetFileLength();
+        m_FileSize = length > (uint64_t)(size_t)-1 ? (size_t)-1 : (size_t)length;
     }
 }
 
@@ -40,7 +40,7 @@ bool FileSystemCacherRead::ReadAt(void* dst, size_t position, size_t size)
 {
     if (position > m_FileSize || size > m_FileSize - position || !m_File->IsValid())
         return false;
-    return size == 0 || m_File->Read((UInt64)position, dst, (UInt64)size) == (UInt64)size;
+    return size == 0 || m_File->Read((uint64_t)position, dst, (uint64_t)size) == (uint64_t)size;
 }
 
 bool FileSystemCacherRead::DirectRead(void* dst, size_t position, size_t size)
@@ -95,7 +95,7 @@ SerializedFileMemorySource::SerializedFileMemorySource(const void* bytes, size_t
     : m_Data(kMemFile), m_PathName(pathName), m_BlockSize(blockSize ? blockSize : 4096)
 {
     if (size)
-        m_Data.assign((const UInt8*)bytes, (const UInt8*)bytes + size);
+        m_Data.assign((const uint8_t*)bytes, (const uint8_t*)bytes + size);
 }
 
 bool SerializedFileMemorySource::DirectRead(void* dst, size_t position, size_t size)

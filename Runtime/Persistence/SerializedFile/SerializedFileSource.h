@@ -32,7 +32,7 @@ public:
 private:
     struct CacheBlock
     {
-        dynamic_array<UInt8> memory;
+        dynamic_array<uint8_t> memory;
         size_t block; // (size_t)-1 when empty
         size_t validSize;
         bool locked;
@@ -62,7 +62,7 @@ public:
     void* GetAddressOfMemory() override { return m_Data.data(); }
 
 private:
-    dynamic_array<UInt8> m_Data;
+    dynamic_array<uint8_t> m_Data;
     core::string m_PathName;
     size_t m_BlockSize;
 };

@@ -92,7 +92,7 @@ void BlobWrite::TransferPtrImpl(bool nonNull, ReduceCopyData& reduce, size_t ali
     m_PushNeeded = nonNull;
     const size_t target = AlignUp(m_Output.size(), alignment);
     const size_t position = GetActiveOffset();
-    WritePtrValueAtLocation(position, nonNull ? (SInt64)target - (SInt64)position : 0);
+    WritePtrValueAtLocation(position, nonNull ? (int64_t)target - (int64_t)position : 0);
     if (nonNull)
     {
         reduce.ptrPosition = position;
@@ -105,15 +105,15 @@ void BlobWrite::TransferPtrImpl(bool nonNull, ReduceCopyData& reduce, size_t ali
         m_Context.back().m_ActiveOffset += m_Use64BitPointers ? 8 : 4;
 }
 
-void BlobWrite::WritePtrValueAtLocation(size_t offset, SInt64 value)
+void BlobWrite::WritePtrValueAtLocation(size_t offset, int64_t value)
 {
-    UInt8 bytes[8];
+    uint8_t bytes[8];
     const size_t width = m_Use64BitPointers ? 8 : 4;
-    const UInt64 bits = (UInt64)value;
+    const uint64_t bits = (uint64_t)value;
     for (size_t i = 0; i < width; ++i)
     {
         const size_t shift = 8 * (m_Swap ? width - 1 - i : i);
-        bytes[i] = (UInt8)((bits >> shift) & 0xFF);
+        bytes[i] = (uint8_t)((bits >> shift) & 0xFF);
     }
     WriteAt(offset, bytes, width);
 }
@@ -129,7 +129,7 @@ void BlobWrite::ReduceCopyImpl(const ReduceCopyData& reduce, size_t alignment)
     for (size_t at = 0; at + length <= reduce.dataStart; at += step)
         if (memcmp(m_Output.data() + at, m_Output.data() + reduce.dataStart, length) == 0)
         {
-            WritePtrValueAtLocation(reduce.ptrPosition, (SInt64)at - (SInt64)reduce.ptrPosition);
+            WritePtrValueAtLocation(reduce.ptrPosition, (int64_t)at - (int64_t)reduce.ptrPosition);
             m_Output.resize_uninitialized(reduce.blobSize);
             return;
         }

@@ -36,7 +36,7 @@ struct ReduceCopyData
 class BlobWrite
 {
 public:
-    typedef dynamic_array<UInt8, 16> container_type;
+    typedef dynamic_array<uint8_t, 16> container_type;
 
     struct TypeContext
     {
@@ -131,11 +131,11 @@ public:
 
     void Push(size_t size, const void* source, size_t alignment);
     void TransferPtrImpl(bool nonNull, ReduceCopyData& reduce, size_t alignment);
-    void WritePtrValueAtLocation(size_t offset, SInt64 value);
+    void WritePtrValueAtLocation(size_t offset, int64_t value);
     void ReduceCopyImpl(const ReduceCopyData& reduce, size_t alignment);
 
     size_t GetActiveOffset() const;
-    UInt8* GetActiveBlobPtr() { return m_Output.data() + GetActiveOffset(); }
+    uint8_t* GetActiveBlobPtr() { return m_Output.data() + GetActiveOffset(); }
     size_t GetContextDepth() const { return m_Context.size(); }
 
 private:
@@ -171,12 +171,12 @@ private:
         if constexpr (std::is_arithmetic<T>::value || std::is_enum<T>::value)
         {
             AlignActive(sizeof(T));
-            UInt8 bytes[sizeof(T)];
+            uint8_t bytes[sizeof(T)];
             memcpy(bytes, &data, sizeof(T));
             if (m_Swap)
                 for (size_t i = 0; i < sizeof(T) / 2; ++i)
                 {
-                    UInt8 b = bytes[i];
+                    uint8_t b = bytes[i];
                     bytes[i] = bytes[sizeof(T) - 1 - i];
                     bytes[sizeof(T) - 1 - i] = b;
                 }

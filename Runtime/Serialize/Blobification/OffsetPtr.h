@@ -5,7 +5,7 @@
 // the pointer's own address to its target, 0 meaning null. It stays 4 bytes on 64-bit hosts, so
 // a blob written for the 32-bit target (the running platform's layout) is used in place on any
 // host. Structures kept in blobs therefore hold no raw pointers or size_t members: counts are
-// UInt32 and links are OffsetPtrs. Blobs made for a 64-bit target store each pointer in 8 bytes
+// uint32_t and links are OffsetPtrs. Blobs made for a 64-bit target store each pointer in 8 bytes
 // (BlobWrite); those are meant for that target only and are not used in place here.
 #include <stddef.h>
 #include <stdint.h>
@@ -50,41 +50,41 @@ public:
             m_Offset = 0;
             return;
         }
-        m_Offset = (SInt32)distance;
+        m_Offset = (int32_t)distance;
     }
     T* Get() const { return m_Offset == 0 ? nullptr : (T*)((uintptr_t)this + (intptr_t)m_Offset); }
     bool IsNull() const { return m_Offset == 0; }
-    SInt32 GetOffset() const { return m_Offset; }
+    int32_t GetOffset() const { return m_Offset; }
 
     T& operator*() const { return *Get(); }
     T* operator->() const { return Get(); }
     T& operator[](size_t i) const { return Get()[i]; }
 
 private:
-    SInt32 m_Offset;
+    int32_t m_Offset;
 };
 
 static_assert(sizeof(OffsetPtr<int>) == 4, "offset pointers are 32-bit on every host");
 
-// An array in a blob: a UInt32 count (an ordinary field of the structure, transferred before)
+// An array in a blob: a uint32_t count (an ordinary field of the structure, transferred before)
 // and an OffsetPtr to the first element. This binds the two for one transfer.
 template<class T>
 class OffsetPtrArrayTransfer
 {
 public:
     typedef T value_type;
-    OffsetPtrArrayTransfer(OffsetPtr<T>& data, UInt32& size, void* allocator = nullptr)
+    OffsetPtrArrayTransfer(OffsetPtr<T>& data, uint32_t& size, void* allocator = nullptr)
         : m_Data(data), m_Size(size), m_Allocator(allocator)
     {
     }
     T* begin() const { return m_Data.Get(); }
-    UInt32 size() const { return m_Size; }
+    uint32_t size() const { return m_Size; }
     OffsetPtr<T>& GetPtr() { return m_Data; }
     void* GetAllocator() const { return m_Allocator; }
 
 private:
     OffsetPtr<T>& m_Data;
-    UInt32& m_Size;
+    uint32_t& m_Size;
     void* m_Allocator;
 };
 

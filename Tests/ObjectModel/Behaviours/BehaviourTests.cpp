@@ -253,7 +253,7 @@ TEST(IntrusiveListTest, LinksMoveAndUnlinkAsDocumented)
     EXPECT_EQ((std::vector<int>{2, 1}), contents());
 }
 
-std::string ToHex(const dynamic_array<UInt8>& bytes)
+std::string ToHex(const dynamic_array<uint8_t>& bytes)
 {
     std::string hex = BytesToHexString(bytes.data(), bytes.size());
     for (char& c : hex)
@@ -270,7 +270,7 @@ TEST_F(BehaviourTest, SerializedFormIsTheOwnerThenTheEnabledByteAligned)
     m_Persistence.m_IDs[{"", 5}] = gameObject->GetInstanceID();
     const TransferInstructionFlags fileFlags = kSerializedFileReferences;
 
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
     WriteObjectToVector(*original, bytes, fileFlags);
     EXPECT_EQ("00000000"           // m_GameObject.m_FileID
               "0500000000000000"   // m_GameObject.m_PathID
@@ -281,7 +281,7 @@ TEST_F(BehaviourTest, SerializedFormIsTheOwnerThenTheEnabledByteAligned)
     ReadObjectFromVector(*copy, bytes, fileFlags);
     EXPECT_FALSE(copy->GetEnabled());
     EXPECT_EQ(gameObject, copy->GetGameObjectPtr());
-    dynamic_array<UInt8> again(kMemTempAlloc);
+    dynamic_array<uint8_t> again(kMemTempAlloc);
     WriteObjectToVector(*copy, again, fileFlags);
     EXPECT_EQ(ToHex(bytes), ToHex(again));
 
@@ -309,7 +309,7 @@ TEST_F(BehaviourTest, SerializedFormIsTheOwnerThenTheEnabledByteAligned)
     // Truncated data is reported and never yields an owner that was not stored.
     for (size_t length = 0; length < 13; ++length)
     {
-        dynamic_array<UInt8> cut(kMemTempAlloc);
+        dynamic_array<uint8_t> cut(kMemTempAlloc);
         cut.assign(again.begin(), again.begin() + length);
         FakeBehaviour* target = NewBehaviour("cut", 0, nullptr);
         LogCapture log;
@@ -333,7 +333,7 @@ TEST_F(BehaviourTest, TheEnabledFieldIsAnAlignedUInt8)
     EXPECT_STREQ("UInt8", enabled.Type().c_str());
     EXPECT_EQ(1, enabled.GetNode()->m_ByteSize);
     EXPECT_EQ(0x101u, enabled.GetNode()->m_MetaFlag & 0x101u);
-    EXPECT_EQ((UInt32)kAlignAfterField, enabled.GetNode()->m_MetaFlag & kAlignAfterField);
+    EXPECT_EQ((uint32_t)kAlignAfterField, enabled.GetNode()->m_MetaFlag & kAlignAfterField);
     EXPECT_TRUE(enabled.Next().IsNull());
 }
 } // namespace

@@ -41,8 +41,8 @@ public:
         transfer.Transfer(m_Other, "m_Other");
     }
 
-    SInt32 m_Value = 0;
-    std::vector<SInt32> m_Payload;
+    int32_t m_Value = 0;
+    std::vector<int32_t> m_Payload;
     PPtr<Object> m_Target;
     PPtr<Object> m_Other;
 };
@@ -60,7 +60,7 @@ public:
         transfer.Transfer(m_Value, "m_Value");
         transfer.Transfer(m_Self, "m_Self");
     }
-    SInt32 m_Value = 0;
+    int32_t m_Value = 0;
     PPtr<Object> m_Self;
 };
 } // namespace
@@ -444,7 +444,7 @@ TEST(BlockMemoryCacheWriterTest, BytesRoundTripAcrossBlocks)
         CachedWriter cache;
         cache.InitWrite(writer);
         for (int i = 0; i < count; ++i)
-            cache.Write<SInt32>(i * 7 + pass);
+            cache.Write<int32_t>(i * 7 + pass);
         ASSERT_TRUE(cache.CompleteWriting());
         EXPECT_EQ(writer.GetLockCount(), 0);
         ASSERT_EQ(writer.GetFileLength(), (size_t)count * 4);
@@ -454,7 +454,7 @@ TEST(BlockMemoryCacheWriterTest, BytesRoundTripAcrossBlocks)
         reader.InitRead(blocks, 0, writer.GetFileLength());
         for (int i = 0; i < count; ++i)
         {
-            SInt32 value = -1;
+            int32_t value = -1;
             reader.Read(value);
             ASSERT_EQ(value, i * 7 + pass) << i;
         }

@@ -251,7 +251,7 @@ TEST_F(GameObjectTransfer, TolerantReadTurnsOldAssetsActive)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.version * 10 + c.persistent);
-        tree.GetNode(tree.Root()).m_Version = (UInt16)c.version;
+        tree.GetNode(tree.Root()).m_Version = (uint16_t)c.version;
         dynamic_array<unsigned char> data;
         data.assign(stored.data(), stored.data() + stored.size());
         MemoryCacheReader source(data);

@@ -266,7 +266,7 @@ TEST_F(GameManagerTest, TheTypeTreeOfAManagerIsRootedAtBaseNamedAfterItsClass)
     EXPECT_STREQ("TimeManager", tree.Root().Type().c_str());
     EXPECT_TRUE(tree.Root().Children().IsNull());
 
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
     WriteObjectToVector(*Create<FakeRenderSettings>(), bytes);
     EXPECT_TRUE(bytes.empty());
 }

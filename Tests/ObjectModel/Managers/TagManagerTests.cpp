@@ -19,19 +19,19 @@
 
 namespace
 {
-dynamic_array<UInt8> FromHex(const std::string& text)
+dynamic_array<uint8_t> FromHex(const std::string& text)
 {
     std::string digits;
     for (char c : text)
         if (!isspace((unsigned char)c))
             digits += c;
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.resize_uninitialized(digits.size() / 2);
     HexStringToBytes(digits.c_str(), bytes.size(), bytes.data());
     return bytes;
 }
 
-std::string ToHex(const dynamic_array<UInt8>& bytes)
+std::string ToHex(const dynamic_array<uint8_t>& bytes)
 {
     std::string hex = BytesToHexString(bytes.data(), bytes.size());
     for (char& c : hex)
@@ -73,27 +73,27 @@ const char kGoldenTagManager[] =
 // A string as stored: length, bytes, padding to 4.
 std::string StoredString(const std::string& text)
 {
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    UInt32 length = (UInt32)text.size();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    uint32_t length = (uint32_t)text.size();
     for (int i = 0; i < 4; ++i)
-        bytes.push_back((UInt8)(length >> (8 * i)));
+        bytes.push_back((uint8_t)(length >> (8 * i)));
     for (char c : text)
-        bytes.push_back((UInt8)c);
+        bytes.push_back((uint8_t)c);
     while (bytes.size() % 4)
         bytes.push_back(0);
     return ToHex(bytes);
 }
 
-std::string StoredCount(UInt32 count)
+std::string StoredCount(uint32_t count)
 {
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
     for (int i = 0; i < 4; ++i)
-        bytes.push_back((UInt8)(count >> (8 * i)));
+        bytes.push_back((uint8_t)(count >> (8 * i)));
     return ToHex(bytes);
 }
 
 template<bool kSwap>
-void WriteBytes(Object& object, dynamic_array<UInt8>& bytes)
+void WriteBytes(Object& object, dynamic_array<uint8_t>& bytes)
 {
     bytes.clear();
     MemoryCacheWriter sink(bytes);
@@ -104,7 +104,7 @@ void WriteBytes(Object& object, dynamic_array<UInt8>& bytes)
 }
 
 template<bool kSwap>
-void ReadBytes(Object& object, dynamic_array<UInt8>& bytes)
+void ReadBytes(Object& object, dynamic_array<uint8_t>& bytes)
 {
     MemoryCacheReader source(bytes);
     StreamedBinaryRead<kSwap> read;
@@ -241,7 +241,7 @@ TEST_F(TagManagerTest, OnlyUserLayersUpTo31AreRegistered)
     const Case cases[] = {{40, 31}, {10, 9}, {8, 7}, {0, 7}};
     for (const Case& c : cases)
     {
-        std::string hex = StoredCount(0) + StoredCount((UInt32)c.storedCount);
+        std::string hex = StoredCount(0) + StoredCount((uint32_t)c.storedCount);
         for (int i = 0; i < c.storedCount; ++i)
             hex += StoredString("L" + std::to_string(i));
         TagManager* tags = Load(hex + StoredCount(0));
@@ -352,14 +352,14 @@ TEST_F(TagManagerTest, DuplicateRegistrationsKeepTheFirstEntryAndSaySo)
 TEST_F(TagManagerTest, WritingGivesTheGoldenBytesAndReadingThemBackGivesAnEqualManager)
 {
     TagManager* original = GoldenTagManager();
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
     WriteObjectToVector(*original, bytes);
     EXPECT_EQ(Compact(kGoldenTagManager), ToHex(bytes));
 
     TagManager* copy = Create<TagManager>();
     ReadObjectFromVector(*copy, bytes);
     ExpectSameContent(*original, *copy);
-    dynamic_array<UInt8> again(kMemTempAlloc);
+    dynamic_array<uint8_t> again(kMemTempAlloc);
     WriteObjectToVector(*copy, again);
     EXPECT_EQ(ToHex(bytes), ToHex(again));
     EXPECT_EQ(20001u, copy->StringToTag("Pickup"));
@@ -367,7 +367,7 @@ TEST_F(TagManagerTest, WritingGivesTheGoldenBytesAndReadingThemBackGivesAnEqualM
     EXPECT_EQ(1, copy->GetDefaultSortingLayerIndex());
 
     // The other byte order: every count, length and ID reversed, the same manager read back.
-    dynamic_array<UInt8> swapped(kMemTempAlloc);
+    dynamic_array<uint8_t> swapped(kMemTempAlloc);
     WriteBytes<true>(*original, swapped);
     ASSERT_EQ(bytes.size(), swapped.size());
     EXPECT_EQ("00000002", ToHex(swapped).substr(0, 8));
@@ -376,7 +376,7 @@ TEST_F(TagManagerTest, WritingGivesTheGoldenBytesAndReadingThemBackGivesAnEqualM
     ExpectSameContent(*original, *swappedCopy);
 
     // A hand-made big-endian stream: tag Enemy, no layers, sorting layer Front (12).
-    dynamic_array<UInt8> bigEndian = FromHex("00000001 00000005 456e656d 79000000"
+    dynamic_array<uint8_t> bigEndian = FromHex("00000001 00000005 456e656d 79000000"
                                              "00000000"
                                              "00000001 00000005 46726f6e 74000000 0000000c");
     TagManager* fromBigEndian = Create<TagManager>();
@@ -388,10 +388,10 @@ TEST_F(TagManagerTest, WritingGivesTheGoldenBytesAndReadingThemBackGivesAnEqualM
 
 TEST_F(TagManagerTest, TruncatedOrOversizedDataLeavesAUsableManager)
 {
-    const dynamic_array<UInt8> golden = FromHex(kGoldenTagManager);
+    const dynamic_array<uint8_t> golden = FromHex(kGoldenTagManager);
     for (size_t length = 0; length < golden.size(); length += 3)
     {
-        dynamic_array<UInt8> cut(kMemTempAlloc);
+        dynamic_array<uint8_t> cut(kMemTempAlloc);
         cut.assign(golden.begin(), golden.begin() + length);
         TagManager* tags = Create<TagManager>();
         ReadObjectFromVector(*tags, cut);
@@ -401,8 +401,8 @@ TEST_F(TagManagerTest, TruncatedOrOversizedDataLeavesAUsableManager)
         EXPECT_TRUE(tags->IsSortingLayerUniqueIDValid(0)) << length;
     }
     // Counts far beyond the bytes left allocate nothing and read nothing.
-    const UInt32 counts[] = {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 1000};
-    for (UInt32 count : counts)
+    const uint32_t counts[] = {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 1000};
+    for (uint32_t count : counts)
     {
         TagManager* tags = Load(StoredCount(count) + StoredString("Enemy") + StoredCount(0) + StoredCount(0));
         EXPECT_EQ(0xFFFFFFFFu, tags->StringToTag("Enemy")) << count;
@@ -425,7 +425,7 @@ TEST_F(TagManagerTest, TheTolerantReaderTakesVersion1LayersAndSkipsAbsentFields)
         stored.sortingLayers = {SortingLayerEntry("Front", 12)};
         TypeTree tree;
         GenerateTypeTreeForValue(stored, "Base", tree, kNoTransferInstructionFlags);
-        dynamic_array<UInt8> bytes(kMemTempAlloc);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
         {
             MemoryCacheWriter sink(bytes);
             StreamedBinaryWrite<false> write;

@@ -379,7 +379,7 @@ TEST_F(TransformSceneTest, SerializedFormRoundTripsAndRejectsOversizedChildCount
     float w;
     memcpy(&w, full.data() + 12 + 12, sizeof(w));
     EXPECT_EQ(w, 1.0f); // rotation w of the identity
-    SInt32 storedCount;
+    int32_t storedCount;
     memcpy(&storedCount, full.data() + 52, sizeof(storedCount));
     EXPECT_EQ(storedCount, 1);
 
@@ -388,14 +388,14 @@ TEST_F(TransformSceneTest, SerializedFormRoundTripsAndRejectsOversizedChildCount
     MemoryCacheWriter badSink(bad);
     StreamedBinaryWrite<false> badWrite;
     badWrite.Init(kNoTransferInstructionFlags).InitWrite(badSink);
-    SInt32 zero32 = 0;
-    SInt64 zero64 = 0;
+    int32_t zero32 = 0;
+    int64_t zero64 = 0;
     badWrite.Transfer(zero32, "fileID");
     badWrite.Transfer(zero64, "pathID");
     float values[10] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 1};
     for (float& v : values)
         badWrite.Transfer(v, "v");
-    SInt32 count = 100000;
+    int32_t count = 100000;
     badWrite.Transfer(count, "count");
     badWrite.Transfer(zero32, "fileID");
     ASSERT_TRUE(badWrite.GetCachedWriter().CompleteWriting());
@@ -741,7 +741,7 @@ TEST_F(TransformSceneTest, RectTransformTypeTreeListsTheFieldsInOrderWithTheirFl
     {
         const char* name;
         const char* type;
-        UInt32 metaFlags;
+        uint32_t metaFlags;
     } expected[] = {
         {"m_GameObject", "PPtr<GameObject>", 0},
         {"m_LocalRotation", "Quaternionf", 0x200800},

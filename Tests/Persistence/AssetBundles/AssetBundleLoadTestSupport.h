@@ -36,7 +36,7 @@ using TestSupport::TestBundleCompression;
 using TestSupport::kTestBundleUncompressed;
 using TestSupport::kTestBundleLz4;
 using TestSupport::kTestBundleLzmaStream;
-typedef std::vector<UInt8> Bytes;
+typedef std::vector<uint8_t> Bytes;
 
 inline const char* CompressionName(TestBundleCompression compression)
 {
@@ -161,7 +161,7 @@ protected:
         TestSupport::TestBundleSideFile side;
         side.path = fileName + ".resS";
         for (int i = 0; i < 70000; ++i)
-            side.bytes.push_back((UInt8)((i * 7) ^ (i >> 5)));
+            side.bytes.push_back((uint8_t)((i * 7) ^ (i >> 5)));
         contents.sideFiles.push_back(side);
         return contents;
     }

@@ -458,7 +458,7 @@ protected:
     std::string m_Dir;
 };
 
-Hash128 HashOf(UInt32 a, UInt32 b, UInt32 c, UInt32 d)
+Hash128 HashOf(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     Hash128 hash;
     hash.hashData.words[0] = a;
@@ -477,9 +477,9 @@ const AssetBundleBuildHashServices kHashes = {&ClassHash, &ScriptHash};
 TEST_F(AssetBundleManagerFileTest, FileCompatibilityComparesStoredTypeHashesWithTheBuilds)
 {
     SetAssetBundleBuildHashServices(&kHashes);
-    const UInt32 classHash[4] = {1, 2, 3, 4};
-    const UInt32 scriptHash[4] = {5, 6, 7, 8};
-    const UInt32 scriptID[4] = {9, 9, 9, 9};
+    const uint32_t classHash[4] = {1, 2, 3, 4};
+    const uint32_t scriptHash[4] = {5, 6, 7, 8};
+    const uint32_t scriptID[4] = {9, 9, 9, 9};
     const std::string classMessage = "The AssetBundle 'b' could not be loaded because it contains run-time classes of "
                                      "incompatible version. Rebuild the AssetBundle to fix this error.";
     const std::string scriptMessage =

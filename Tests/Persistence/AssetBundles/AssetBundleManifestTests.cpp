@@ -39,14 +39,14 @@ protected:
         Object::StaticDestroy();
     }
 
-    void AddBundle(SInt32 index, const char* name, std::vector<SInt32> dependencies = {}, UInt8 hashSeed = 0)
+    void AddBundle(int32_t index, const char* name, std::vector<int32_t> dependencies = {}, uint8_t hashSeed = 0)
     {
         if (name != nullptr)
             m_Manifest->GetAssetBundleNames().insert(std::make_pair(index, ConstantString(name, kMemString)));
         AssetBundleManifest::AssetBundleInfo info;
         for (int i = 0; i < 16; ++i)
-            info.AssetBundleHash.hash.hashData.bytes[i] = (UInt8)(hashSeed + i);
-        for (SInt32 d : dependencies)
+            info.AssetBundleHash.hash.hashData.bytes[i] = (uint8_t)(hashSeed + i);
+        for (int32_t d : dependencies)
             info.AssetBundleDependencies.push_back(d);
         if (hashSeed != 0 || !dependencies.empty())
             m_Manifest->GetAssetBundleInfos().insert(std::make_pair(index, info));
@@ -55,7 +55,7 @@ protected:
     AssetBundleManifest* m_Manifest;
 };
 
-const UInt8 kGolden[] = {
+const uint8_t kGolden[] = {
     0x01, 0x00, 0x00, 0x00, 'm',  0x00, 0x00, 0x00, // m_Name
     0x02, 0x00, 0x00, 0x00,                         // AssetBundleNames
     0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 'b',  'a',  's',  'e',  's',  0x00, 0x00, 0x00,
@@ -100,7 +100,7 @@ TEST_F(AssetBundleManifestTest, WritesTheGoldenLayout)
     m_Manifest->GetAssetBundlesWithVariant().push_back(1);
     TestSupport::SerializedFileWriter writer(17, false, false);
     const size_t index = writer.AddObject(1, *m_Manifest);
-    EXPECT_EQ(std::vector<UInt8>(kGolden, kGolden + sizeof(kGolden)), writer.GetObject(index).bytes);
+    EXPECT_EQ(std::vector<uint8_t>(kGolden, kGolden + sizeof(kGolden)), writer.GetObject(index).bytes);
 }
 
 TEST_F(AssetBundleManifestTest, ReadsTheGoldenLayoutFromAFile)
@@ -147,7 +147,7 @@ TEST_F(AssetBundleManifestTest, NameLookupNormalisesOnlyTheQuery)
     struct Case
     {
         const char* query;
-        SInt32 index;
+        int32_t index;
     };
     const Case cases[] = {
         {"ui/hud", 0},    {"UI\\HUD", 0},        {"Ui/Hud", 0}, {"ui/hud ", -1},
@@ -221,10 +221,10 @@ TEST_F(AssetBundleManifestTest, DependencyClosureEndsCyclesAndLeavesTheBundleOut
 
 TEST_F(AssetBundleManifestTest, LongDependencyChainIsWalkedWithoutDeepRecursion)
 {
-    const SInt32 kLength = 200000;
-    for (SInt32 i = 0; i < kLength; ++i)
+    const int32_t kLength = 200000;
+    for (int32_t i = 0; i < kLength; ++i)
         AddBundle(i, i == 0 ? "first" : nullptr, {i + 1});
-    std::set<SInt32> visited;
+    std::set<int32_t> visited;
     m_Manifest->CollectAllDependenciesRecursively(0, visited);
     EXPECT_EQ((size_t)kLength, visited.size());
 }

@@ -165,7 +165,7 @@ protected:
         return tree;
     }
 
-    void ExpectCurrentContents(AssetBundle& bundle, UInt32 runtimeCompatibility)
+    void ExpectCurrentContents(AssetBundle& bundle, uint32_t runtimeCompatibility)
     {
         const int a = IDIn(m_Path, 2), b = IDIn(m_Path, 3), c = IDIn(m_Path, 4);
         EXPECT_STREQ("ab", bundle.GetName());
@@ -253,7 +253,7 @@ TEST_F(AssetBundleObjectTest, CurrentLayoutGoldenBytes)
 
     TestSupport::SerializedFileWriter writer(17, false, false);
     const size_t index = writer.AddObject(1, *bundle);
-    const UInt8 expected[] = {
+    const uint8_t expected[] = {
         0x02, 0x00, 0x00, 0x00, 'a',  'b',  0x00, 0x00,                                     // m_Name
         0x01, 0x00, 0x00, 0x00,                                                             // preload count
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,             // null reference
@@ -269,7 +269,7 @@ TEST_F(AssetBundleObjectTest, CurrentLayoutGoldenBytes)
         0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 'd',  'e',  'p',  0x00,             // dependencies
         0x01, 0x00, 0x00, 0x00,                                                             // scenes + padding
     };
-    EXPECT_EQ(std::vector<UInt8>(expected, expected + sizeof(expected)), writer.GetObject(index).bytes);
+    EXPECT_EQ(std::vector<uint8_t>(expected, expected + sizeof(expected)), writer.GetObject(index).bytes);
 }
 
 TEST_F(AssetBundleFileTest, CurrentLayoutReadsWithAndWithoutTypeTreesInBothByteOrders)
@@ -536,7 +536,7 @@ TEST(AssetBundleCompatibilityRegistry, StoresSixteenBitEntriesAndAnswersZeroForU
     EXPECT_EQ(2u, GetGlobalAssetBundleCompatibilityRegistry().size());
     EXPECT_EQ(2, GetAssetBundleCompatibility(48).version);
     EXPECT_EQ(1, GetAssetBundleCompatibility(48).minimumVersion);
-    EXPECT_EQ((SInt16)0x2345, GetAssetBundleCompatibility(7).version);
+    EXPECT_EQ((int16_t)0x2345, GetAssetBundleCompatibility(7).version);
     EXPECT_EQ(-1, GetAssetBundleCompatibility(7).minimumVersion);
     EXPECT_EQ(0, GetAssetBundleCompatibility(49).version);
     EXPECT_EQ(0, GetAssetBundleCompatibility(49).minimumVersion);

@@ -34,7 +34,7 @@ protected:
         TestSupport::TestBundleSideFile side;
         side.path = contents.fileName + ".resS";
         for (int i = 0; i < 3000; ++i)
-            side.bytes.push_back((UInt8)((i * 13) ^ (i >> 3)));
+            side.bytes.push_back((uint8_t)((i * 13) ^ (i >> 3)));
         contents.sideFiles.push_back(side);
         return contents;
     }
@@ -47,7 +47,7 @@ protected:
         input.push_back(options);
         if (options & 2)
             for (int shift = 0; shift < 32; shift += 8)
-                input.push_back((UInt8)(crc >> shift));
+                input.push_back((uint8_t)(crc >> shift));
         input.insert(input.end(), archive.begin(), archive.end());
         return input;
     }

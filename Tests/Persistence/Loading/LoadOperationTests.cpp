@@ -187,11 +187,11 @@ TEST_F(LoaderTest, UnloadUnusedAssetsReleasesFilesThenCollects)
 namespace
 {
 // "m_Name" "", m_Assets {(file, 1), (file, 2)} (path IDs 0 when !withPaths), m_Dependencies {"ab"}.
-std::vector<UInt8> PreloadDataBytes(int32_t file, bool withPaths)
+std::vector<uint8_t> PreloadDataBytes(int32_t file, bool withPaths)
 {
-    std::vector<UInt8> bytes;
+    std::vector<uint8_t> bytes;
     auto put = [&bytes](const void* p, size_t n) {
-        const UInt8* b = static_cast<const UInt8*>(p);
+        const uint8_t* b = static_cast<const uint8_t*>(p);
         bytes.insert(bytes.end(), b, b + n);
     };
     const int32_t zero = 0, two = 2, one = 1;
@@ -215,10 +215,10 @@ std::vector<UInt8> PreloadDataBytes(int32_t file, bool withPaths)
 TEST_F(LoaderTest, PreloadDataListsItsAssetsAndDependencies)
 {
     PreloadData::RegisterClass();
-    std::vector<UInt8> stored = PreloadDataBytes(0, true);
+    std::vector<uint8_t> stored = PreloadDataBytes(0, true);
     TestSupport::SerializedFileWriter writer(17, false, false);
     writer.AddRawObjectOfClass(5, PreloadData::GetClassIDStatic(), stored.data(), stored.size());
-    std::vector<UInt8> thing = pmtest::ThingBytes(10, 0, 0);
+    std::vector<uint8_t> thing = pmtest::ThingBytes(10, 0, 0);
     writer.AddRawObjectOfClass(1, loadtest::kThing, thing.data(), thing.size());
     writer.AddRawObjectOfClass(2, loadtest::kThing, thing.data(), thing.size());
     std::string path = P("preload.assets");
@@ -235,14 +235,14 @@ TEST_F(LoaderTest, PreloadDataListsItsAssetsAndDependencies)
     EXPECT_STREQ("ab", data->m_Dependencies[0].c_str());
     EXPECT_TRUE(data->ShouldIgnoreInGarbageDependencyTracking());
 
-    std::vector<UInt8> plain = PreloadDataBytes(6, false);
-    dynamic_array<UInt8> bytes;
+    std::vector<uint8_t> plain = PreloadDataBytes(6, false);
+    dynamic_array<uint8_t> bytes;
     bytes.assign(plain.data(), plain.data() + plain.size());
     ReadObjectFromVector(*data, bytes);
     data->GetInstanceIDArray(ids);
     EXPECT_EQ(6, ids[0]);
     EXPECT_EQ(6, ids[1]);
-    dynamic_array<UInt8> written;
+    dynamic_array<uint8_t> written;
     WriteObjectToVector(*data, written);
     ASSERT_EQ(plain.size(), written.size());
     EXPECT_EQ(0, memcmp(plain.data(), written.data(), plain.size()));

@@ -42,7 +42,7 @@ public:
         return ids;
     }
 
-    SInt32 m_Value = 0;
+    int32_t m_Value = 0;
     PPtr<Object> m_Ref;
     bool m_AwakeThreaded = false;
 

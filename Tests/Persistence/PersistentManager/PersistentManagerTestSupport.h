@@ -44,7 +44,7 @@ public:
         }
     }
 
-    SInt32 m_Value = 0;
+    int32_t m_Value = 0;
     PPtr<Object> m_Ref;
     int m_AwakeMode = -100;
     bool m_AwakeThreaded = false;
@@ -102,16 +102,16 @@ struct Stored
     int classID;
 };
 
-inline std::vector<UInt8> ThingBytes(int32_t value, int32_t refFile, int64_t refPath)
+inline std::vector<uint8_t> ThingBytes(int32_t value, int32_t refFile, int64_t refPath)
 {
-    std::vector<UInt8> bytes(16);
+    std::vector<uint8_t> bytes(16);
     memcpy(&bytes[0], &value, 4);
     memcpy(&bytes[4], &refFile, 4);
     memcpy(&bytes[8], &refPath, 8);
     return bytes;
 }
 
-inline bool WriteBytesForTest(const std::string& path, const std::vector<UInt8>& bytes)
+inline bool WriteBytesForTest(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     FILE* f = fopen(path.c_str(), "wb");
     if (f == nullptr)
@@ -120,12 +120,12 @@ inline bool WriteBytesForTest(const std::string& path, const std::vector<UInt8>&
     return fclose(f) == 0 && ok;
 }
 
-inline bool ReadBytesForTest(const std::string& path, std::vector<UInt8>& bytes)
+inline bool ReadBytesForTest(const std::string& path, std::vector<uint8_t>& bytes)
 {
     FILE* f = fopen(path.c_str(), "rb");
     if (f == nullptr)
         return false;
-    UInt8 buffer[4096];
+    uint8_t buffer[4096];
     size_t n;
     while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
         bytes.insert(bytes.end(), buffer, buffer + n);
@@ -173,7 +173,7 @@ protected:
             writer.AddExternal(e);
         for (const Stored& o : objects)
         {
-            std::vector<UInt8> bytes = ThingBytes(o.value, o.refFile, o.refPath);
+            std::vector<uint8_t> bytes = ThingBytes(o.value, o.refFile, o.refPath);
             writer.AddRawObjectOfClass(o.pathID, o.classID, bytes.data(), bytes.size());
         }
         std::string path = P(name);

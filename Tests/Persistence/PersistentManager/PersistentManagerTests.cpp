@@ -283,14 +283,14 @@ TEST_F(PersistentManagerTest, DereferencingWhileReadingIsRefusedAndTheReadGoesOn
 TEST_F(PersistentManagerTest, LoadErrorsGiveTheirMessages)
 {
     TestSupport::SerializedFileWriter writer(17, false, false);
-    std::vector<UInt8> bytes = pmtest::ThingBytes(1, 0, 0);
+    std::vector<uint8_t> bytes = pmtest::ThingBytes(1, 0, 0);
     writer.AddRawObjectOfClass(1, 350, bytes.data(), bytes.size());
-    std::vector<UInt8> file = writer.Write();
+    std::vector<uint8_t> file = writer.Write();
     file[11] = 200; // the big-endian format version: far newer than supported
     std::string tooNew = P("new.assets");
     ASSERT_TRUE(pmtest::WriteBytesForTest(tooNew, file));
     std::string garbage = P("garbage.assets");
-    ASSERT_TRUE(pmtest::WriteBytesForTest(garbage, std::vector<UInt8>(12, 0)));
+    ASSERT_TRUE(pmtest::WriteBytesForTest(garbage, std::vector<uint8_t>(12, 0)));
     std::string good = WriteThings("good.assets", {1});
 
     struct Case
@@ -413,8 +413,8 @@ TEST_F(PersistentManagerTest, LoadFileStreamOpensOnceAndIsKeptByTheNonDirtyUnloa
     EXPECT_FALSE(m_Manager->HasMemoryOrCachedSerializedFile(name));
 
     // A byte range inside a larger file.
-    std::vector<UInt8> whole(100, 0);
-    std::vector<UInt8> inner;
+    std::vector<uint8_t> whole(100, 0);
+    std::vector<uint8_t> inner;
     ASSERT_TRUE(pmtest::ReadBytesForTest(real, inner));
     whole.insert(whole.end(), inner.begin(), inner.end());
     std::string container = P("container.bin");

@@ -44,7 +44,7 @@ public:
         return ids;
     }
 
-    SInt32 m_Index = -1;
+    int32_t m_Index = -1;
     PPtr<GameObject> m_Root;
 
     static int s_GameObjectsAwoken;      // level game objects awoken so far

@@ -161,17 +161,17 @@ TEST_F(SceneLoadTest, ClearedAllowSceneActivationHoldsTheLoadAtNinetyPercent)
 TEST_F(SceneLoadTest, UnreadableLevelLogsItsErrorAndLoadsEmpty)
 {
     const std::string good = WriteLD("good", {1});
-    std::vector<UInt8> bytes;
+    std::vector<uint8_t> bytes;
     ASSERT_TRUE(pmtest::ReadBytesForTest(good, bytes));
-    std::vector<UInt8> newer = bytes;
+    std::vector<uint8_t> newer = bytes;
     newer[8] = newer[9] = newer[10] = 0;
     newer[11] = 200; // big-endian format version far beyond the newest known
-    std::vector<UInt8> truncated(bytes.begin(), bytes.begin() + 30);
+    std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + 30);
 
     struct Case
     {
         const char* name;
-        const std::vector<UInt8>* bytes; // null: no file
+        const std::vector<uint8_t>* bytes; // null: no file
         const char* expected;            // part of the error, or null for none
     };
     const Case cases[] = {
@@ -209,13 +209,13 @@ TEST_F(SceneLoadTest, SharedAssetsAndPreloadDataLoadBeforeTheLevel)
     TestSupport::SerializedFileWriter shared(17, false, false);
     {
         // PreloadData: empty name, one asset (file 0, path 3), no dependencies.
-        std::vector<UInt8> preload(4 + 4 + 12 + 4, 0);
+        std::vector<uint8_t> preload(4 + 4 + 12 + 4, 0);
         preload[4] = 1;
         preload[12] = 3;
         shared.AddRawObjectOfClass(1, PreloadData::kClassID, preload.data(), preload.size());
         for (int64_t id : {2, 3})
         {
-            std::vector<UInt8> thing = pmtest::ThingBytes((int32_t)(id * 100), 0, 0);
+            std::vector<uint8_t> thing = pmtest::ThingBytes((int32_t)(id * 100), 0, 0);
             shared.AddRawObjectOfClass(id, loadtest::kThing, thing.data(), thing.size());
         }
     }
@@ -224,7 +224,7 @@ TEST_F(SceneLoadTest, SharedAssetsAndPreloadDataLoadBeforeTheLevel)
 
     TestSupport::SerializedFileWriter levelWriter(17, false, false);
     levelWriter.AddExternal(sharedPath);
-    std::vector<UInt8> thing = pmtest::ThingBytes(5, 1, 3);
+    std::vector<uint8_t> thing = pmtest::ThingBytes(5, 1, 3);
     levelWriter.AddRawObjectOfClass(1, loadtest::kThing, thing.data(), thing.size());
     // A game-wide manager stored in a level is no scene object and is not read.
     levelWriter.AddRawObjectOfClass(9, GlobalGameManager::kClassID, thing.data(), thing.size());

@@ -18,7 +18,7 @@ class SFSample : public Object
     DECLARE_OBJECT_CLASS(SFSample, Object, 320, false, false)
 public:
     SFSample(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
-    SInt32 m_Value = 0;
+    int32_t m_Value = 0;
     core::string m_Text;
     // How often the type tree was generated (a ProxyTransfer ran).
     static int& TreesGenerated()
@@ -43,7 +43,7 @@ class SFScript : public Object
     DECLARE_OBJECT_CLASS(SFScript, Object, 114, false, false)
 public:
     SFScript(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
-    SInt32 m_Enabled = 0;
+    int32_t m_Enabled = 0;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

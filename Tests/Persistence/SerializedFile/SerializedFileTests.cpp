@@ -76,7 +76,7 @@ TEST_P(SerializedFileGolden, ReadsEveryPartOfTheFile)
     SFSample::TreesGenerated() = 0;
     for (int i = 0; i < 3; ++i)
     {
-        SInt64 id = i + 1;
+        int64_t id = i + 1;
         ASSERT_TRUE(file->IsAvailable(id));
         EXPECT_EQ(320, file->GetClassID(id));
         int classID;
@@ -452,7 +452,7 @@ TEST_F(SerializedFileFormat, DeprecatedClassesAreRemapped)
     ASSERT_EQ(327u, classIDs.size());
     EXPECT_TRUE(classIDs[240] && classIDs[273] && classIDs[272] && classIDs[218] && classIDs[114]);
     EXPECT_FALSE(classIDs[241] || classIDs[320]);
-    dynamic_array<SInt64> ids;
+    dynamic_array<int64_t> ids;
     file->GetAllFileIDsUnchecked(ids);
     EXPECT_EQ(8u, ids.size());
     ids.clear();
@@ -512,7 +512,7 @@ TEST_F(SerializedFileFormat, LegacyScriptReferences)
         EXPECT_EQ(1, file->GetScriptTypes()[0].localSerializedFileIndex);
         EXPECT_EQ(-3, file->GetScriptTypes()[0].localIdentifierInFile);
         EXPECT_EQ(5, file->GetScriptTypes()[1].localIdentifierInFile);
-        const SInt16 expected[] = {0, 1, 0};
+        const int16_t expected[] = {0, 1, 0};
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(expected[i], file->GetObjects()[(size_t)i].second.scriptTypeIndex);
     }
@@ -688,7 +688,7 @@ protected:
             FileSystem::Shutdown();
         SerializedFileTest::TearDown();
     }
-    SerializedFile* OpenPath(const std::string& path, int* result, UInt32 offset = 0, UInt32 end = 0xFFFFFFFFu)
+    SerializedFile* OpenPath(const std::string& path, int* result, uint32_t offset = 0, uint32_t end = 0xFFFFFFFFu)
     {
         SerializedFile* file = new SerializedFile();
         m_Files.push_back(file);
@@ -741,14 +741,14 @@ TEST_P(SerializedFileByPath, OpensFromPathAndRange)
     int result;
     SerializedFile* file = OpenPath(path, &result, 100);
     ASSERT_EQ(kSerializedFileReadOK, result);
-    for (SInt64 id : {3, 600, 1, 300})
+    for (int64_t id : {3, 600, 1, 300})
     {
         SFSample* o = New<SFSample>();
         file->ReadObject(id, kCreateObjectDefault, true, nullptr, nullptr, *o);
         EXPECT_EQ(99 + id, o->m_Value);
         EXPECT_STREQ(("object " + std::to_string(id - 1)).c_str(), o->m_Text.c_str());
     }
-    OpenPath(path, &result, 100, (UInt32)(100 + bytes.size() - 1));
+    OpenPath(path, &result, 100, (uint32_t)(100 + bytes.size() - 1));
     EXPECT_EQ(kSerializedFileReadError, result);
     unlink(path);
     sftest::Log log;

@@ -22,19 +22,19 @@ TEST_F(SerializedFileWriterAgreement, EveryVersionWithRandomObjects)
             {
                 SCOPED_TRACE(testing::Message() << "v" << version << (big ? " BE" : " LE") << (trees ? " trees" : ""));
                 TestSupport::SerializedFileWriter writer(version, big, trees);
-                std::set<SInt64> ids;
+                std::set<int64_t> ids;
                 const size_t count = 1 + random() % 40;
                 while (ids.size() < count)
                 {
-                    SInt64 id = version >= 14 ? (SInt64)(((UInt64)random() << 32) | random())
-                                              : (SInt64)(SInt32)random();
+                    int64_t id = version >= 14 ? (int64_t)(((uint64_t)random() << 32) | random())
+                                              : (int64_t)(int32_t)random();
                     ids.insert(id);
                 }
-                std::vector<std::pair<SInt64, SFSample*>> written;
-                for (SInt64 id : ids)
+                std::vector<std::pair<int64_t, SFSample*>> written;
+                for (int64_t id : ids)
                 {
                     SFSample* o = New<SFSample>();
-                    o->m_Value = (SInt32)random();
+                    o->m_Value = (int32_t)random();
                     std::string text(random() % 24, 'a');
                     for (char& ch : text)
                         ch = (char)('a' + random() % 26);
@@ -47,9 +47,9 @@ TEST_F(SerializedFileWriterAgreement, EveryVersionWithRandomObjects)
                     writer.AddObject(w.first, *w.second);
                 const size_t externals = random() % 4;
                 for (size_t i = 0; i < externals; ++i)
-                    writer.AddExternal("file" + std::to_string(random() % 1000) + ".assets", (SInt32)i);
+                    writer.AddExternal("file" + std::to_string(random() % 1000) + ".assets", (int32_t)i);
                 if (version >= 11)
-                    writer.AddScriptReference((SInt32)(random() % 4), version >= 14 ? -(SInt64)random() * 3 : 5);
+                    writer.AddScriptReference((int32_t)(random() % 4), version >= 14 ? -(int64_t)random() * 3 : 5);
 
                 int result;
                 SerializedFile* file = Open(writer.Write(), &result);
@@ -64,12 +64,12 @@ TEST_F(SerializedFileWriterAgreement, EveryVersionWithRandomObjects)
                     EXPECT_EQ(1u, file->GetScriptTypes().size());
                 }
                 std::sort(written.begin(), written.end(),
-                          [](const std::pair<SInt64, SFSample*>& a, const std::pair<SInt64, SFSample*>& b) {
+                          [](const std::pair<int64_t, SFSample*>& a, const std::pair<int64_t, SFSample*>& b) {
                               return a.first < b.first;
                           });
                 for (size_t i = 0; i < written.size(); ++i)
                 {
-                    const SInt64 id = written[i].first;
+                    const int64_t id = written[i].first;
                     EXPECT_EQ(id, file->GetObjects()[i].first);
                     EXPECT_EQ(320, file->GetClassID(id));
                     SFSample* copy = New<SFSample>();
