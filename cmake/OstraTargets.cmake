@@ -27,12 +27,17 @@ endif()
 
 find_package(Threads REQUIRED)
 
-# ostra_subsystem_library(<target> <folder> [DEPENDS libs...])
-# Every .cpp/.c under <folder> belongs to the library; new files are picked up on the next build.
+# ostra_subsystem_library(<target> <folder> [EXCLUDE paths...] [DEPENDS libs...])
+# Every .cpp/.c under <folder> belongs to the library, except those under an EXCLUDE path (a folder
+# that forms a library of its own, or a file another target builds); new files are picked up on the
+# next build. The library, its folder and its DEPENDS are recorded for the library graph.
 function(ostra_subsystem_library target folder)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${folder}/*.cpp" "${folder}/*.c")
+  foreach(path ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${path}(/|$)")
+  endforeach()
   if(NOT sources)
     # A subsystem that has no code yet still gives a library, so its users link unchanged.
     set(empty "${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp")
@@ -43,6 +48,33 @@ function(ostra_subsystem_library target folder)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} Threads::Threads ${CMAKE_DL_LIBS})
+  ostra_record_graph_node(library ${target} ${folder} "${ARG_EXCLUDE}" "${ARG_DEPENDS}")
+endfunction()
+
+# The library graph: one line per library or suite with its folder, excluded paths and DEPENDS,
+# written by ostra_write_library_graph() once every target is defined. Tools/library_graph.py reads it.
+function(ostra_record_graph_node kind target folder exclude depends)
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${folder}")
+  set(rel_exclude "")
+  foreach(path ${exclude})
+    file(RELATIVE_PATH p "${PROJECT_SOURCE_DIR}" "${path}")
+    list(APPEND rel_exclude "${p}")
+  endforeach()
+  list(JOIN rel_exclude "," rel_exclude)
+  list(JOIN depends "," depends)
+  set_property(GLOBAL APPEND PROPERTY OSTRA_GRAPH_LINES "${kind}\t${target}\t${rel}\t${rel_exclude}\t${depends}")
+endfunction()
+
+# ostra_graph_temporary_edge(<from> <to>): a DEPENDS edge that closes a cycle and is being removed;
+# the include check lets it pass without taking it for part of the order.
+function(ostra_graph_temporary_edge from to)
+  set_property(GLOBAL APPEND PROPERTY OSTRA_GRAPH_LINES "temporary\t${from}\t\t\t${to}")
+endfunction()
+
+function(ostra_write_library_graph file)
+  get_property(lines GLOBAL PROPERTY OSTRA_GRAPH_LINES)
+  list(JOIN lines "\n" text)
+  file(CONFIGURE OUTPUT "${file}" CONTENT "# kind\tname\tfolder\texcluded\tdepends\n${text}\n" @ONLY)
 endfunction()
 
 # ostra_test_suite(<target> <folder> [DEPENDS libs...])
@@ -58,6 +90,7 @@ function(ostra_test_suite target folder)
   target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock Threads::Threads)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  ostra_record_graph_node(tests ${target} ${folder} "" "${ARG_DEPENDS}")
 endfunction()
 
 # ostra_benchmark_suite(<target> <folder> [DEPENDS libs...])
@@ -72,6 +105,7 @@ function(ostra_benchmark_suite target folder)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} benchmark::benchmark Threads::Threads)
+  ostra_record_graph_node(benchmarks ${target} ${folder} "" "${ARG_DEPENDS}")
 endfunction()
 
 # ostra_fuzz_target(<target> <source> [DEPENDS libs...])
@@ -82,6 +116,7 @@ function(ostra_fuzz_target target source)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} Threads::Threads)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  ostra_record_graph_node(fuzz ${target} ${source} "" "${ARG_DEPENDS}")
 endfunction()
 
 # ccache, when installed, with paths taken relative to the source tree so that several checkouts of

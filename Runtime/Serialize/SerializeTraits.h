@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Memory/core_string.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/ObjectModel/Objects/CommonString.h"
-#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 
 template<class T>
 struct SerializeTraits

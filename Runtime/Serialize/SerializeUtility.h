@@ -4,7 +4,7 @@
 // virtual transfer redirects, so it serves every registered class.
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Serialize/CollectPPtrs.h"
-#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 
 class Object;
 class TypeTree;

@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Memory/core_string.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
-#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 
 struct TypeTreeNode
 {

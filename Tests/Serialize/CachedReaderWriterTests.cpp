@@ -9,7 +9,7 @@
 #include "Runtime/Serialize/CachedWriter.h"
 #include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 #include "SerializeTestSupport.h"
 
 namespace

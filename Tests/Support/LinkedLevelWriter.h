@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 
 namespace TestSupport
 {

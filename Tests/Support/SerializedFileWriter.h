@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 class Object;

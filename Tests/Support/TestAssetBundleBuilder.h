@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 
 namespace TestSupport
 {

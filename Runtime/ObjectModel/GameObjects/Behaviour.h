@@ -6,7 +6,7 @@
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 // Completes the game-object type that Component's inline accessors use.
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
-#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 
 class Behaviour : public Ostra::Component
 {

@@ -8,7 +8,7 @@
 
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
-#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 
 enum
 {

@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "Runtime/Foundation/Memory/core_string.h"
-#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 
 struct StreamedResource
 {

@@ -27,7 +27,7 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
 #include "Runtime/Persistence/PersistentManager/Remapper.h"
-#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 
 class Object;
 class SerializedFile;

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
-#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 
 // A block reader over the file at `path` (a reader whose length is 0 when it cannot be opened):
 // through the mounted file system when there is one, else straight from the disk.

@@ -10,7 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 
 // Reports a target further than a 32-bit distance away (only possible between separate
 // allocations on a 64-bit host); the pointer then stays null rather than pointing elsewhere.

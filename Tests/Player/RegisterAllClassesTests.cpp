@@ -2,7 +2,7 @@
 
 #include "Runtime/ObjectModel/Objects/ClassTable.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
-#include "Runtime/ObjectModel/Objects/RegisterAllClasses.h"
+#include "Runtime/Player/RegisterAllClasses.h"
 
 // Whatever the core list and the modules register must agree with the class table: IDs, names,
 // bases and flags are part of the data format.

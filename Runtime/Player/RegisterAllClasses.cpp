@@ -1,4 +1,4 @@
-#include "Runtime/ObjectModel/Objects/RegisterAllClasses.h"
+#include "Runtime/Player/RegisterAllClasses.h"
 
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
