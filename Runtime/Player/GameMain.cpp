@@ -1,6 +1,8 @@
 // The host's entry into the player. Until the player subsystem lands, Game_Main runs the core
-// start-up and clean-up around the engine's life and reports what it did.
+// start-up, the engine's first start-up half with every service installed, and the clean-up, and
+// reports what it did.
 #include "Runtime/Player/Export.h"
+#include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
@@ -26,6 +28,12 @@ OSTRA_EXPORT int Game_Main(const char* appPath, const char* appStoragePath)
     printf_console("Game_Main: runtime initialised (application \"%s\", storage \"%s\"), %d start-up entries\n",
                    appPath, appStoragePath, RegisterRuntimeInitializeAndCleanup::GetCallbackCount());
     PrintMemoryManagerState("after start-up");
+    PlayerSetApplicationPaths(appPath, appStoragePath);
+    PlayerInitPersistentManager(appPath);
+    InitializeEngineNoGraphics();
+    printf_console("Game_Main: engine initialised without graphics\n");
+    CleanupEngineNoGraphics();
+    PlayerCleanupPersistentManager();
     RuntimeCleanup();
     printf_console("Game_Main: runtime cleaned up\n");
     PrintMemoryManagerState("after clean-up");

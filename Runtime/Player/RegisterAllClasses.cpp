@@ -10,13 +10,18 @@
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundle.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundleManifest.h"
+#include "Runtime/Persistence/Loading/PreloadData.h"
+#include "Runtime/Persistence/Resources/ResourceManager.h"
 
 void RegisterAllClasses()
 {
-    // The core classes, in the engine's core order. Core classes whose subsystems are not in the
-    // tree yet (TimeManager, InputManager, Camera, Material, Mesh, the renderers, textures, shaders,
-    // the settings and build classes, AssetBundle, MonoScript, MonoManager, DavaVurudirov, the
-    // network classes, sprites, light probes, ...) join this list at their place when they land.
+    // The core classes the tree implements, in the engine's core order. Core classes whose
+    // subsystems are not in the tree yet (TimeManager, InputManager, Camera, Material, Mesh, the
+    // renderers, textures, shaders, the settings and build classes, MonoScript, MonoManager,
+    // DavaVurudirov, the network classes, sprites, light probes, ...) join this list at their
+    // place when they land.
     RegisterClass_GameObject();
     RegisterClass_Component();
     RegisterClass_LevelGameManager();
@@ -28,9 +33,11 @@ void RegisterAllClasses()
     RegisterClass_EditorExtension();
     RegisterClass_TagManager();
     RegisterClass_DelayedCallManager();
-    // ResourceManager and PreloadData live in the persistence library, which builds on this one:
-    // they are recorded by the layer that links both.
+    RegisterClass_ResourceManager();
+    RegisterClass_PreloadData();
     RegisterClass_NamedObject();
+    RegisterClass_AssetBundle();
+    RegisterClass_AssetBundleManifest();
 
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();

@@ -58,3 +58,7 @@ void SetUtilityScriptingServices(IUtilityScriptingServices* services) { gScripti
 IUtilityScriptingServices& GetUtilityScriptingServices() { return gScripting ? *gScripting : gDefaultScripting; }
 void SetUtilityObjectServices(IUtilityObjectServices* services) { gObjects = services; }
 IUtilityObjectServices& GetUtilityObjectServices() { return gObjects ? *gObjects : gDefaultObjects; }
+IUtilityPlayerServices* GetInstalledUtilityPlayerServices() { return gPlayer; }
+IUtilityScriptingServices* GetInstalledUtilityScriptingServices() { return gScripting; }
+IUtilityObjectServices* GetInstalledUtilityObjectServices() { return gObjects; }
+

@@ -69,3 +69,7 @@ void SetUtilityScriptingServices(IUtilityScriptingServices* services);
 IUtilityScriptingServices& GetUtilityScriptingServices();
 void SetUtilityObjectServices(IUtilityObjectServices* services);
 IUtilityObjectServices& GetUtilityObjectServices();
+// What is installed, null for the defaults: start-up checks tell a real service from none.
+IUtilityPlayerServices* GetInstalledUtilityPlayerServices();
+IUtilityScriptingServices* GetInstalledUtilityScriptingServices();
+IUtilityObjectServices* GetInstalledUtilityObjectServices();

@@ -11,6 +11,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -74,7 +75,11 @@ std::string NewGUIDText()
     return GUIDToString(guid);
 }
 
+// The one home of the application's paths: start-up sets them, the file system and the
+// folder getters read them, from any thread.
+Mutex gApplicationPathsMutex;
 std::string gApplicationPath;
+std::string gApplicationStoragePath;
 }
 
 bool IsDirectoryOnDisk(const std::string& path)
@@ -248,12 +253,26 @@ bool IsSymlink(const std::string& path)
 
 void SetApplicationPath(const std::string& path)
 {
+    Mutex::AutoLock lock(gApplicationPathsMutex);
     gApplicationPath = path;
 }
 
 std::string GetApplicationPath()
 {
+    Mutex::AutoLock lock(gApplicationPathsMutex);
     return gApplicationPath;
+}
+
+void SetApplicationStoragePath(const std::string& path)
+{
+    Mutex::AutoLock lock(gApplicationPathsMutex);
+    gApplicationStoragePath = path;
+}
+
+std::string GetApplicationStoragePath()
+{
+    Mutex::AutoLock lock(gApplicationPathsMutex);
+    return gApplicationStoragePath;
 }
 
 std::string GetAppDataPath()

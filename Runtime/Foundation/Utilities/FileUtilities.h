@@ -32,8 +32,12 @@ bool IsSymlink(const std::string& path);
 bool IsDirectoryOnDisk(const std::string& path);
 bool IsFileOnDisk(const std::string& path);
 
+// Where the application is installed and where it may keep data (the two paths the host hands
+// to the entry point). Start-up sets both; the local file system reads the same values.
 void SetApplicationPath(const std::string& path);
 std::string GetApplicationPath();
+void SetApplicationStoragePath(const std::string& path);
+std::string GetApplicationStoragePath();
 std::string GetAppDataPath();          // "resources/Data" under the application path
 std::string GetStreamingAssetsPath();  // its "Raw" folder
 std::string GetPersistentDataPathApplicationSpecific();

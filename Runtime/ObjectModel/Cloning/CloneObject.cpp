@@ -316,6 +316,11 @@ void SetCloneScriptingDataFunction(CloneScriptingDataFunction function)
     gCloneScriptingData = function;
 }
 
+CloneScriptingDataFunction GetCloneScriptingDataFunction()
+{
+    return gCloneScriptingData;
+}
+
 void CollectAndProduceClonedIsland(Object& source, Transform* parent, CloneRemapTable& remap)
 {
     remap.reserve(remap.size() + kRemapTableMinimumRoom);

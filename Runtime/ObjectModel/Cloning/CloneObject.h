@@ -38,3 +38,4 @@ void AwakeAndActivateClonedObjects(const CloneRemapTable& remap);
 // its fields are read; unset, script components are copied like any other component.
 typedef void (*CloneScriptingDataFunction)(Object& source, Object& copy);
 void SetCloneScriptingDataFunction(CloneScriptingDataFunction function);
+CloneScriptingDataFunction GetCloneScriptingDataFunction();

@@ -54,6 +54,11 @@ void SetCursorDeviceFunctions(const CursorDeviceFunctions* functions)
     gDevice = functions != nullptr ? functions : &gNoDevice;
 }
 
+const CursorDeviceFunctions* GetCursorDeviceFunctions()
+{
+    return gDevice != &gNoDevice ? gDevice : nullptr;
+}
+
 void InitializeCursors(Texture2D* texture, Vector2f hotspot)
 {
     if (texture == nullptr)

@@ -39,6 +39,8 @@ struct CursorDeviceFunctions
     void (*drawGUITexture)(const Rectf& screenRect, Texture2D* texture, ColorRGBA32 color, Material* material);
 };
 void SetCursorDeviceFunctions(const CursorDeviceFunctions* functions);
+// Null while none is installed.
+const CursorDeviceFunctions* GetCursorDeviceFunctions();
 
 template<class Handle>
 struct OstraCursor

@@ -59,3 +59,23 @@ void RegisterClass_Behaviour()
     RegisterInitializeClassCallback(Behaviour::GetClassIDStatic(), &Behaviour::RegisterClass,
                                     &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass);
 }
+
+namespace
+{
+bool BehaviourGetEnabled(Ostra::Component& component)
+{
+    return static_cast<Behaviour&>(component).GetEnabled();
+}
+
+void BehaviourSetEnabled(Ostra::Component& component, bool enabled)
+{
+    static_cast<Behaviour&>(component).SetEnabled(enabled);
+}
+
+const GameObjectBehaviourFunctions kBehaviourEnableFunctions = {&BehaviourGetEnabled, &BehaviourSetEnabled};
+} // namespace
+
+const GameObjectBehaviourFunctions* GetBehaviourEnableFunctions()
+{
+    return &kBehaviourEnableFunctions;
+}

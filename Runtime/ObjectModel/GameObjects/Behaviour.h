@@ -52,3 +52,7 @@ private:
 };
 
 void RegisterClass_Behaviour();
+
+// The enable switch a game object uses when it swaps components (so that swapped behaviours
+// re-register in their new update order); start-up installs it.
+const GameObjectBehaviourFunctions* GetBehaviourEnableFunctions();

@@ -282,3 +282,8 @@ bool CheckForAbstractClass(GameObject& gameObject, int classID, std::string* err
     }
     return false;
 }
+
+FindConflictingClassesFunction GetComponentRequirementsConflictFunction()
+{
+    return &ConflictingClassesForGameObject;
+}

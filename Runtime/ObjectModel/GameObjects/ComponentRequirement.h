@@ -67,3 +67,7 @@ int GetAllowComponentReplacementClass(int classID);
 bool CanAddComponent(GameObject& gameObject, int classID);
 // False (with the refusal in errorString when given) for an abstract class.
 bool CheckForAbstractClass(GameObject& gameObject, int classID, std::string* errorString);
+
+// The conflict query the requirement tables install in the game object.
+typedef const int* (*FindConflictingClassesFunction)(int classID);
+FindConflictingClassesFunction GetComponentRequirementsConflictFunction();

@@ -48,6 +48,8 @@ void SetGameObjectTransformFunctions(const GameObjectTransformFunctions* functio
 const GameObjectTransformFunctions* GetGameObjectTransformFunctions() { return gTransformFunctions; }
 void SetGameObjectBehaviourFunctions(const GameObjectBehaviourFunctions* functions) { gBehaviourFunctions = functions; }
 void SetFindConflictingClassesFunction(FindConflictingClassesFunction function) { gFindConflictingClasses = function; }
+const GameObjectBehaviourFunctions* GetGameObjectBehaviourFunctions() { return gBehaviourFunctions; }
+FindConflictingClassesFunction GetFindConflictingClassesFunction() { return gFindConflictingClasses; }
 GameObjectManager* GetGameObjectManager() { return gGameObjectManager; }
 
 // ---------------------------------------------------------------------------------------------

@@ -81,11 +81,13 @@ struct GameObjectBehaviourFunctions
     void (*setEnabled)(Ostra::Component& behaviour, bool enabled);
 };
 void SetGameObjectBehaviourFunctions(const GameObjectBehaviourFunctions* functions);
+const GameObjectBehaviourFunctions* GetGameObjectBehaviourFunctions();
 
 // The classes that cannot share a game object with a class: a -1 terminated list or null
 // (installed by component requirements).
 typedef const int* (*FindConflictingClassesFunction)(int classID);
 void SetFindConflictingClassesFunction(FindConflictingClassesFunction function);
+FindConflictingClassesFunction GetFindConflictingClassesFunction();
 
 // Intrusive doubly linked list node; a node that is not in a list points at itself.
 struct GameObjectListNode

@@ -265,9 +265,19 @@ void SetComponentScriptingFunctions(const ComponentScriptingFunctions* functions
     gScripting = functions != nullptr ? functions : &gNoScripting;
 }
 
+const ComponentScriptingFunctions* GetComponentScriptingFunctions()
+{
+    return gScripting != &gNoScripting ? gScripting : nullptr;
+}
+
 void SetPrimitiveFunctions(const PrimitiveFunctions* functions)
 {
     gPrimitives = functions != nullptr ? functions : &gNoPrimitiveFunctions;
+}
+
+const PrimitiveFunctions* GetPrimitiveFunctions()
+{
+    return gPrimitives != &gNoPrimitiveFunctions ? gPrimitives : nullptr;
 }
 
 void InstallGameObjectUtilityHooks()

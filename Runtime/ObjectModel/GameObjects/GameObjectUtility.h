@@ -53,6 +53,8 @@ struct ComponentScriptingFunctions
     void (*raiseException)(const char* message, bool nullReference);
 };
 void SetComponentScriptingFunctions(const ComponentScriptingFunctions* functions);
+// Null while none is installed.
+const ComponentScriptingFunctions* GetComponentScriptingFunctions();
 
 // What primitives need from the mesh, physics and material code. Null entries do nothing.
 struct PrimitiveFunctions
@@ -63,6 +65,8 @@ struct PrimitiveFunctions
     void (*setDefaultMaterial)(Ostra::Component& renderer);
 };
 void SetPrimitiveFunctions(const PrimitiveFunctions* functions);
+// Null while none is installed.
+const PrimitiveFunctions* GetPrimitiveFunctions();
 
 enum PrimitiveType
 {

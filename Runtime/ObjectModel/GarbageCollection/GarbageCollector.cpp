@@ -159,9 +159,19 @@ void SetGarbageCollectorScriptingFunctions(const GarbageCollectorScriptingFuncti
     gScripting = functions;
 }
 
+const GarbageCollectorScriptingFunctions* GetGarbageCollectorScriptingFunctions()
+{
+    return gScripting;
+}
+
 void SetCollectPreloadObjectsFunction(CollectPreloadObjectsFunction function)
 {
     gCollectPreloadObjects = function;
+}
+
+CollectPreloadObjectsFunction GetCollectPreloadObjectsFunction()
+{
+    return gCollectPreloadObjects;
 }
 
 bool IsGarbageCollectorLeafClass(int classID)
@@ -417,4 +427,9 @@ void GarbageCollectSharedAssets(bool includeScriptingReferences)
                    (int)loadedNow);
     printf_console("Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  DeleteObjects: %f ms)\n\n",
                    MillisecondsSince(total), findTime, mappingTime, markTime, deleteTime);
+}
+
+MarkInstanceIDAsRootFunction GetGarbageCollectorMarkRootFunction()
+{
+    return &MarkRootForThread;
 }

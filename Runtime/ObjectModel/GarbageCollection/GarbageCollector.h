@@ -121,7 +121,13 @@ struct GarbageCollectorScriptingFunctions
     void (*willUnloadScriptableObject)(Object& script);
 };
 void SetGarbageCollectorScriptingFunctions(const GarbageCollectorScriptingFunctions* functions);
+const GarbageCollectorScriptingFunctions* GetGarbageCollectorScriptingFunctions();
 
 // Objects still needed by pending asset-bundle loads; appended to `out`. Unset: none.
 typedef void (*CollectPreloadObjectsFunction)(dynamic_array<int>& out);
 void SetCollectPreloadObjectsFunction(CollectPreloadObjectsFunction function);
+CollectPreloadObjectsFunction GetCollectPreloadObjectsFunction();
+
+// The marking the collector gives components and game objects (SetMarkInstanceIDAsRootFunction).
+typedef void (*MarkInstanceIDAsRootFunction)(int instanceID, GarbageCollectorThreadState& state);
+MarkInstanceIDAsRootFunction GetGarbageCollectorMarkRootFunction();

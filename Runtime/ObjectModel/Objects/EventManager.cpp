@@ -198,3 +198,8 @@ EventManager& GetEventManager()
 {
     return *gEventManager.EnsureInitialized();
 }
+
+const ObjectEventFunctions* GetEventManagerObjectEventFunctions()
+{
+    return &kObjectEventFunctions;
+}

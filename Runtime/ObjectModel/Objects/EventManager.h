@@ -63,3 +63,7 @@ private:
 
 // The lazily created process-wide manager.
 EventManager& GetEventManager();
+
+struct ObjectEventFunctions;
+// The object-event hooks the event manager installs in the object model.
+const ObjectEventFunctions* GetEventManagerObjectEventFunctions();

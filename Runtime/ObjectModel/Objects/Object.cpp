@@ -94,6 +94,8 @@ IPersistentManager* GetIPersistentManager() { return gPersistentManager; }
 void SetIPersistentManager(IPersistentManager* manager) { gPersistentManager = manager; }
 void SetObjectEventFunctions(const ObjectEventFunctions* functions) { gEventFunctions = functions; }
 void SetObjectScriptingFunctions(const ObjectScriptingFunctions* functions) { gScriptingFunctions = functions; }
+const ObjectEventFunctions* GetObjectEventFunctions() { return gEventFunctions; }
+const ObjectScriptingFunctions* GetObjectScriptingFunctions() { return gScriptingFunctions; }
 
 void LockObjectCreation() { GetCreationMutex().Lock(); }
 void UnlockObjectCreation() { GetCreationMutex().Unlock(); }

@@ -75,6 +75,7 @@ struct ObjectEventFunctions
     void (*removeAll)(EventEntry** list);
 };
 void SetObjectEventFunctions(const ObjectEventFunctions* functions);
+const ObjectEventFunctions* GetObjectEventFunctions();
 
 // Scripting handle operations, installed by the scripting runtime.
 struct ObjectScriptingFunctions
@@ -87,6 +88,7 @@ struct ObjectScriptingFunctions
     void (*detachWrapper)(MonoObject* object);
 };
 void SetObjectScriptingFunctions(const ObjectScriptingFunctions* functions);
+const ObjectScriptingFunctions* GetObjectScriptingFunctions();
 
 enum { kEventBecameVisible = 0, kEventBecameInvisible = 1, kEventWillDestroy = 2, kEventAnimatorClearBindings = 3 };
 

@@ -557,3 +557,8 @@ bool RuntimeSceneManager::GetSceneBuildInfo(const OstraStr& nameOrPath, int buil
     info.sharedAssetsPath = Format("sharedassets%d.assets", info.buildIndex);
     return true;
 }
+
+const TransformSceneFunctions* GetSceneManagerTransformSceneFunctions()
+{
+    return &kTransformSceneFunctions;
+}

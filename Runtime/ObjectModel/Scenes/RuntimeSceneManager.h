@@ -114,3 +114,7 @@ private:
 RuntimeSceneManager* GetSceneManager();
 void CreateSceneManager();
 void DestroySceneManager();
+
+struct TransformSceneFunctions;
+// The scene list functions the scene manager installs in the transform while it exists.
+const TransformSceneFunctions* GetSceneManagerTransformSceneFunctions();

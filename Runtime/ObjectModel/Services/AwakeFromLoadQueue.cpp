@@ -57,6 +57,11 @@ void SetSerializationSafeCheckFunctions(const SerializationSafeCheckFunctions* f
     gSafeCheck = functions;
 }
 
+const SerializationSafeCheckFunctions* GetSerializationSafeCheckFunctions()
+{
+    return gSafeCheck;
+}
+
 ScopedDisableSerializationSafeCheck::ScopedDisableSerializationSafeCheck() : m_Saved(nullptr)
 {
     if (gSafeCheck != nullptr)
@@ -75,6 +80,11 @@ ScopedDisableSerializationSafeCheck::~ScopedDisableSerializationSafeCheck()
 void SetScriptExecutionOrderFunction(ScriptExecutionOrderFunction function)
 {
     gExecutionOrder = function != nullptr ? function : &NoExecutionOrder;
+}
+
+ScriptExecutionOrderFunction GetScriptExecutionOrderFunction()
+{
+    return gExecutionOrder != &NoExecutionOrder ? gExecutionOrder : nullptr;
 }
 
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelIdentifier label)

@@ -18,6 +18,7 @@ struct SerializationSafeCheckFunctions
     void (*setCurrent)(void* behaviour);
 };
 void SetSerializationSafeCheckFunctions(const SerializationSafeCheckFunctions* functions);
+const SerializationSafeCheckFunctions* GetSerializationSafeCheckFunctions();
 
 class ScopedDisableSerializationSafeCheck
 {
@@ -33,6 +34,8 @@ private:
 // everything until one is installed.
 typedef int (*ScriptExecutionOrderFunction)(Object& scriptComponent);
 void SetScriptExecutionOrderFunction(ScriptExecutionOrderFunction function);
+// Null while none is installed.
+ScriptExecutionOrderFunction GetScriptExecutionOrderFunction();
 
 class AwakeFromLoadQueue
 {

@@ -35,6 +35,11 @@ void SetDelayedCallTimeSource(DelayedCallTimeSource source)
     gTimeSource = source != nullptr ? source : &NoTimeSource;
 }
 
+DelayedCallTimeSource GetDelayedCallTimeSource()
+{
+    return gTimeSource != &NoTimeSource ? gTimeSource : nullptr;
+}
+
 DelayedCallManager::DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_NextIterator(m_CallObjects.end()), m_TimeStamp(0)
 {

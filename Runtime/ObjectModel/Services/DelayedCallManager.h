@@ -19,6 +19,8 @@ struct DelayedCallTimes
 };
 typedef void (*DelayedCallTimeSource)(DelayedCallTimes& times);
 void SetDelayedCallTimeSource(DelayedCallTimeSource source);
+// Null while none is installed.
+DelayedCallTimeSource GetDelayedCallTimeSource();
 
 class DelayedCallManager : public GlobalGameManager
 {

@@ -62,6 +62,11 @@ void SetRectTransformSpriteFunctions(const RectTransformSpriteFunctions* functio
     gSpriteFunctions = functions;
 }
 
+const RectTransformSpriteFunctions* GetRectTransformSpriteFunctions()
+{
+    return gSpriteFunctions;
+}
+
 bool CompareApproximatelyUI(const Vector2f& a, const Vector2f& b)
 {
     return ApproximatelyEqual(a.x, b.x) && ApproximatelyEqual(a.y, b.y);

@@ -23,6 +23,7 @@ struct RectTransformSpriteFunctions
     AABB (*getSpriteBounds)(Object& sprite, const Vector2f& offset, bool, bool);
 };
 void SetRectTransformSpriteFunctions(const RectTransformSpriteFunctions* functions);
+const RectTransformSpriteFunctions* GetRectTransformSpriteFunctions();
 
 class RectTransform : public Transform
 {

@@ -174,6 +174,11 @@ void SetTransformSceneFunctions(const TransformSceneFunctions* functions)
     gSceneFunctions = functions;
 }
 
+const TransformSceneFunctions* GetTransformSceneFunctions()
+{
+    return gSceneFunctions;
+}
+
 Transform::Transform(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_Hierarchy(nullptr), m_Index(-1), m_Children(label), m_Father(), m_SceneRootNode(this),
       m_Scene(nullptr)

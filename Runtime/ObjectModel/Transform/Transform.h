@@ -53,6 +53,7 @@ struct TransformSceneFunctions
     OstraScene* (*getIntegratingScene)();
 };
 void SetTransformSceneFunctions(const TransformSceneFunctions* functions);
+const TransformSceneFunctions* GetTransformSceneFunctions();
 
 class Transform : public Ostra::Component
 {

@@ -563,3 +563,8 @@ void InstallPlayerDataArchiveFactoryAtStartup(void*)
 // Start-up installs the factory wherever the archive file system is linked in.
 RegisterRuntimeInitializeAndCleanup gPlayerDataArchiveFactory(&InstallPlayerDataArchiveFactoryAtStartup, nullptr);
 } // namespace
+
+PlayerDataArchiveFactory GetPlayerDataArchiveFileSystemFactory()
+{
+    return &CreatePlayerDataArchiveFileSystem;
+}

@@ -172,3 +172,6 @@ private:
 FileSystemHandler* CreatePlayerDataArchiveFileSystem(const char* mountPoint, const char* archivePath);
 // Registers CreatePlayerDataArchiveFileSystem with the virtual file system.
 void InstallPlayerDataArchiveFactory();
+
+// The factory InstallPlayerDataArchiveFactory installs.
+PlayerDataArchiveFactory GetPlayerDataArchiveFileSystemFactory();

@@ -333,3 +333,13 @@ void SetAssetBundleLoadAssetOperationPreloadFunction(AssetBundleLoadAssetOperati
 {
     gOperationPreloadFunction = function;
 }
+
+AssetBundleLoadAssetOperationPreloadFunction GetAssetBundleLoadAssetOperationPreloadFunction()
+{
+    return gOperationPreloadFunction;
+}
+
+CollectPreloadObjectsFunction GetAssetBundleManagerCollectPreloadObjectsFunction()
+{
+    return &CollectPendingAssetLoadObjects;
+}

@@ -121,3 +121,8 @@ OstraStr GetAssetBundleScenePath(const std::string& sceneName);
 typedef bool (*AssetBundleLoadAssetOperationPreloadFunction)(AssetBundleLoadAssetOperation& operation,
                                                               dynamic_array<int>& out);
 void SetAssetBundleLoadAssetOperationPreloadFunction(AssetBundleLoadAssetOperationPreloadFunction function);
+AssetBundleLoadAssetOperationPreloadFunction GetAssetBundleLoadAssetOperationPreloadFunction();
+
+// What the manager installs in the unused-asset collection while it exists.
+typedef void (*CollectPreloadObjectsFunction)(dynamic_array<int>& out);
+CollectPreloadObjectsFunction GetAssetBundleManagerCollectPreloadObjectsFunction();

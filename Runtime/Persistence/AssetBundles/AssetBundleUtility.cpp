@@ -271,6 +271,11 @@ void SetCachedDownloadAssetBundleFunction(AssetBundle* (*function)(WWW& www))
     gCachedDownloadBundleFunction = function;
 }
 
+CachedDownloadAssetBundleFunction GetCachedDownloadAssetBundleFunction()
+{
+    return gCachedDownloadBundleFunction;
+}
+
 void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects)
 {
     GetAssetBundleManager().UnloadAssetBundle(&bundle);
@@ -329,4 +334,9 @@ void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects)
 void SetAssetBundleBuildHashServices(const AssetBundleBuildHashServices* services)
 {
     gBuildHashServices = services;
+}
+
+const AssetBundleBuildHashServices* GetAssetBundleBuildHashServices()
+{
+    return gBuildHashServices;
 }

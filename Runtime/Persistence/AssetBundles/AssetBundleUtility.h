@@ -43,6 +43,8 @@ AssetBundle* ExtractAssetBundle(WWW& www);
 // How a cached download (type 2) gives its bundle; installed by the cached download's owner.
 // Without it such a download yields null.
 void SetCachedDownloadAssetBundleFunction(AssetBundle* (*function)(WWW& www));
+typedef AssetBundle* (*CachedDownloadAssetBundleFunction)(WWW& www);
+CachedDownloadAssetBundleFunction GetCachedDownloadAssetBundleFunction();
 
 // Unregisters the bundle, then (when it still has its archive) destroys or detaches the objects
 // of its serialized files, destroys the bundle object, unloads the files, removes and releases
@@ -57,3 +59,4 @@ struct AssetBundleBuildHashServices
     Hash128 (*getHashOfScript)(const Hash128& scriptID);
 };
 void SetAssetBundleBuildHashServices(const AssetBundleBuildHashServices* services);
+const AssetBundleBuildHashServices* GetAssetBundleBuildHashServices();

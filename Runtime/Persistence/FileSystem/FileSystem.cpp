@@ -24,6 +24,11 @@ void SetPlayerDataArchiveFactory(PlayerDataArchiveFactory factory)
     gPlayerDataArchiveFactory = factory;
 }
 
+PlayerDataArchiveFactory GetPlayerDataArchiveFactory()
+{
+    return gPlayerDataArchiveFactory;
+}
+
 FileSystem& GetFileSystem()
 {
     return *gFileSystem;

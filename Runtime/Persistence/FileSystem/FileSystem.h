@@ -22,6 +22,7 @@ extern const char kPlayerDataBundleFilename[];    // "data.ostra3d"
 // cannot be mounted. The handler is destroyed with OSTRA_DELETE under kMemFile.
 typedef FileSystemHandler* (*PlayerDataArchiveFactory)(const char* mountPoint, const char* archivePath);
 void SetPlayerDataArchiveFactory(PlayerDataArchiveFactory factory);
+PlayerDataArchiveFactory GetPlayerDataArchiveFactory();
 
 class FileSystemEntry
 {

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
@@ -38,7 +39,6 @@ FileSystemError ConvertErrnoToFileSystemError(int error)
 // LocalFileSystemHandler: the process-wide application path and current directory.
 
 static Mutex gLocalPathsMutex;
-static char gApplicationPath[kFileSystemPathBufferSize];
 static char gCurrentDirectory[kFileSystemPathBufferSize];
 
 void LocalFileSystemHandler::InitializeFileEntry(FileEntryData& entry)
@@ -61,16 +61,18 @@ bool LocalFileSystemHandler::MakeLocal(FileEntryData& entry, bool force)
     return Exists(entry);
 }
 
+// The application path lives with the other application paths (FileUtilities), so that the
+// file system and the folder getters never disagree.
 std::string LocalFileSystemHandler::GetApplicationPath()
 {
-    Mutex::AutoLock lock(gLocalPathsMutex);
-    return gApplicationPath;
+    return ::GetApplicationPath();
 }
 
 void LocalFileSystemHandler::SetApplicationPath(const char* path)
 {
-    Mutex::AutoLock lock(gLocalPathsMutex);
-    CopyFileSystemPath(gApplicationPath, path);
+    char bounded[kFileSystemPathBufferSize];
+    CopyFileSystemPath(bounded, path);
+    ::SetApplicationPath(bounded);
 }
 
 std::string LocalFileSystemHandler::CurrentDirectory()

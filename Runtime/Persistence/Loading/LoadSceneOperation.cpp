@@ -78,6 +78,11 @@ void SetSceneLoadPlayerServices(const SceneLoadPlayerServices* services)
     gPlayerServices = services;
 }
 
+const SceneLoadPlayerServices* GetSceneLoadPlayerServices()
+{
+    return gPlayerServices;
+}
+
 void UnloadGameSceneDefault()
 {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();

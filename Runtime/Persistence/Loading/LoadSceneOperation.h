@@ -26,6 +26,7 @@ struct SceneLoadPlayerServices
 
 // The pointer is kept, not copied; null removes every service.
 void SetSceneLoadPlayerServices(const SceneLoadPlayerServices* services);
+const SceneLoadPlayerServices* GetSceneLoadPlayerServices();
 
 // Destroys (through the scene manager's high-level destruction service) every game object that is
 // neither persistent nor carries hide flag 4, then unloads every scene without destroying objects.

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "Runtime/ObjectModel/GarbageCollection/GarbageCollector.h"
+
 namespace
 {
 // Atomic: installed on the main thread, read on the loading thread.
@@ -10,9 +12,23 @@ std::atomic<const LoadingScriptingServices*> gScripting(nullptr);
 std::atomic<const AssetCollectionServices*> gCollection(nullptr);
 }
 
+namespace
+{
+void CollectUnusedSharedAssets(bool includeMonoReferencesToAssets)
+{
+    ::GarbageCollectSharedAssets(includeMonoReferencesToAssets);
+}
+const AssetCollectionServices kProductionAssetCollection = {&CollectUnusedSharedAssets};
+} // namespace
+
+const AssetCollectionServices* GetProductionAssetCollectionServices() { return &kProductionAssetCollection; }
+
 void SetAsyncUploadServices(const AsyncUploadServices* services) { gUpload.store(services); }
 void SetLoadingScriptingServices(const LoadingScriptingServices* services) { gScripting.store(services); }
 void SetAssetCollectionServices(const AssetCollectionServices* services) { gCollection.store(services); }
+const AsyncUploadServices* GetAsyncUploadServices() { return gUpload.load(); }
+const LoadingScriptingServices* GetLoadingScriptingServices() { return gScripting.load(); }
+const AssetCollectionServices* GetAssetCollectionServices() { return gCollection.load(); }
 
 namespace LoadingServices
 {

@@ -38,6 +38,11 @@ struct AssetCollectionServices
 void SetAsyncUploadServices(const AsyncUploadServices* services);
 void SetLoadingScriptingServices(const LoadingScriptingServices* services);
 void SetAssetCollectionServices(const AssetCollectionServices* services);
+const AsyncUploadServices* GetAsyncUploadServices();
+const LoadingScriptingServices* GetLoadingScriptingServices();
+const AssetCollectionServices* GetAssetCollectionServices();
+// The collection over the object model's unused-asset collector, which start-up installs.
+const AssetCollectionServices* GetProductionAssetCollectionServices();
 
 namespace LoadingServices
 {

@@ -32,3 +32,8 @@ void SetResourcePersistence(IResourcePersistence* persistence)
 {
     gInstalled = persistence;
 }
+
+IResourcePersistence* GetInstalledResourcePersistence()
+{
+    return gInstalled;
+}

@@ -20,3 +20,5 @@ public:
 IResourcePersistence& GetResourcePersistence();
 // Null restores the forwarding implementation.
 void SetResourcePersistence(IResourcePersistence* persistence);
+// What is installed; null while the forwarding implementation serves.
+IResourcePersistence* GetInstalledResourcePersistence();

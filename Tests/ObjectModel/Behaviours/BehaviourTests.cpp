@@ -337,3 +337,35 @@ TEST_F(BehaviourTest, TheEnabledFieldIsAnAlignedUInt8)
     EXPECT_TRUE(enabled.Next().IsNull());
 }
 } // namespace
+
+// Swapping two components moves them in the update order only through the enable switch that
+// start-up installs: re-enabling re-registers each behaviour behind the others of its key.
+TEST_F(BehaviourTest, SwappingComponentsReordersTheirUpdatesThroughTheInstalledEnableSwitch)
+{
+    struct Case
+    {
+        const GameObjectBehaviourFunctions* functions;
+        std::vector<std::string> afterSwap;
+    };
+    const Case cases[] = {
+        {GetBehaviourEnableFunctions(), {"second", "first"}},
+        {nullptr, {"first", "second"}},
+    };
+    for (const Case& c : cases)
+    {
+        SetGameObjectBehaviourFunctions(c.functions);
+        GameObject* gameObject = NewGameObject(false);
+        FakeBehaviour* first = NewBehaviour("first", 0, gameObject);
+        FakeBehaviour* second = NewBehaviour("second", 0, gameObject);
+        gameObject->Activate();
+        ASSERT_EQ((std::vector<std::string>{"first", "second"}), RunUpdate());
+
+        gameObject->SwapComponents(0, 1);
+        EXPECT_EQ(second, gameObject->GetComponentPtrAtIndex(0));
+        EXPECT_EQ(c.afterSwap, RunUpdate()) << (c.functions != nullptr ? "installed" : "not installed");
+        EXPECT_TRUE(first->GetEnabled());
+        EXPECT_TRUE(second->GetEnabled());
+        gameObject->Deactivate();
+    }
+    SetGameObjectBehaviourFunctions(nullptr);
+}

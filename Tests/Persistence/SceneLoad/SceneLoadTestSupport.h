@@ -21,10 +21,12 @@
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Scenes/RuntimeSceneManager.h"
 #include "Runtime/ObjectModel/Scenes/SceneManagerServices.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/Loading/LoadSceneOperation.h"
 #include "Runtime/Persistence/Loading/PreloadData.h"
 #include "Runtime/Persistence/Loading/PreloadManager.h"
+#include "Runtime/Persistence/Loading/SceneManagerLoadingServices.h"
 #include "Tests/Support/TestObjectClass.h"
 
 namespace
@@ -68,36 +70,18 @@ public:
     std::vector<int> m_Received;
 };
 
-void DestroyGameObjectTree(GameObject& go)
-{
-    Transform* t = static_cast<Transform*>(go.QueryComponentTransform());
-    if (t != nullptr)
-        for (size_t i = t->GetChildrenCount(); i-- > 0;)
-            if (GameObject* child = t->GetChild(i).GetGameObjectPtr())
-                DestroyGameObjectTree(*child);
-    Events().push_back(std::string("destroy:") + go.GetName());
-    for (size_t i = go.GetComponentCount(); i-- > 0;)
-        DestroySingleObject(go.GetComponentPtrAtIndex(i));
-    DestroySingleObject(&go);
-}
-
+// The production services, with the two calls the tests follow recorded on their way through.
 SceneManagerServices MakeSceneServices()
 {
-    SceneManagerServices s = {};
-    s.createLoadSceneOperation = &CreateLoadSceneOperation;
-    s.addLoadSceneOperationToQueue = &AddLoadSceneOperationToQueue;
-    s.releaseLoadSceneOperation = &ReleaseLoadSceneOperation;
+    SceneManagerServices s = *GetProductionSceneManagerServices();
     s.createUnloadUnusedAssetsOperation = []() -> PreloadManagerOperation* {
         Events().push_back("unloadUnused");
-        return CreateUnloadUnusedAssetsOperationForSceneLoad();
+        return GetProductionSceneManagerServices()->createUnloadUnusedAssetsOperation();
     };
-    s.releaseOperation = &ReleasePreloadManagerOperation;
-    s.waitForAllAsyncOperationsToComplete = &WaitForAllPreloadOperationsToComplete;
-    s.destroyObjectHighLevel = [](Object* object, bool) {
+    s.destroyObjectHighLevel = [](Object* object, bool force) {
         if (object->IsDerivedFrom(GameObject::kClassID))
-            DestroyGameObjectTree(*static_cast<GameObject*>(object));
-        else
-            DestroySingleObject(object);
+            Events().push_back(std::string("destroy:") + static_cast<GameObject*>(object)->GetName());
+        GetProductionSceneManagerServices()->destroyObjectHighLevel(object, force);
     };
     return s;
 }
@@ -146,6 +130,8 @@ protected:
         GameObject::InitializeMessageHandlers();
 
         Events().clear();
+        // Destruction goes through batch delete, which start-up runs.
+        InitializeBatchDelete();
         SetSceneManagerServices(&kSceneServices);
         SetSceneLoadPlayerServices(&kPlayerServices);
         CreateSceneManager();
@@ -164,6 +150,7 @@ protected:
         DestroySceneManager();
         SetSceneLoadPlayerServices(nullptr);
         SetSceneManagerServices(nullptr);
+        CleanupBatchDelete();
         loadtest::LoaderTest::TearDown();
         Object::CleanupAllClasses();
         MessageIdentifier::StaticDestroy();

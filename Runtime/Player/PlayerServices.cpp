@@ -1,0 +1,347 @@
+#include "Runtime/Player/PlayerServices.h"
+
+#include <chrono>
+#include <string>
+
+#include "Runtime/Foundation/Math/FloatToHalfConverter.h"
+#include "Runtime/Foundation/Startup/ModuleManager.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+#include "Runtime/Foundation/Utilities/FileUtilities.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/ObjectModel/Cloning/CloneObject.h"
+#include "Runtime/ObjectModel/Cursors/Cursors.h"
+#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
+#include "Runtime/ObjectModel/GameObjects/Component.h"
+#include "Runtime/ObjectModel/GameObjects/ComponentRequirement.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/GarbageCollection/GarbageCollector.h"
+#include "Runtime/ObjectModel/Managers/GameManagerPersistence.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Objects/EventManager.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
+#include "Runtime/ObjectModel/Scenes/RuntimeSceneManager.h"
+#include "Runtime/ObjectModel/Scenes/SceneManagerServices.h"
+#include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
+#include "Runtime/ObjectModel/Services/DelayedCallManager.h"
+#include "Runtime/ObjectModel/Services/ObjectUtilityServices.h"
+#include "Runtime/ObjectModel/Transform/RectTransform.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Persistence/Archive/ArchiveFileSystem.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundleUtility.h"
+#include "Runtime/Persistence/AsyncRead/AsyncReadManager.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/Loading/GameManagerPersistenceAdapter.h"
+#include "Runtime/Persistence/Loading/LoadSceneOperation.h"
+#include "Runtime/Persistence/Loading/LoadingServices.h"
+#include "Runtime/Persistence/Loading/SceneManagerLoadingServices.h"
+#include "Runtime/Persistence/Loading/ThreadedObjectLoader.h"
+#include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
+#include "Runtime/Persistence/Resources/ResourcePersistence.h"
+#include "Runtime/Player/RegisterAllClasses.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
+
+namespace
+{
+enum { kDontUnloadOnSceneChangeHideFlag = 4 };
+
+// The player's answers to the utility layer. The folders come from the storage path the host
+// gave; the player settings are not in the tree yet, so their strings read empty until they are.
+class PlayerUtilityServices : public IUtilityPlayerServices
+{
+public:
+    std::string GetPlayerSettingsString(const char*) override { return std::string(); }
+    std::string GetPersistentDataPath() override { return GetApplicationStoragePath(); }
+    std::string GetTemporaryCachePath() override
+    {
+        const std::string storage = GetApplicationStoragePath();
+        return storage.empty() ? storage : AppendPathName(storage, "Caches");
+    }
+    double GetTimeSinceStartup() override
+    {
+        static const std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+    }
+};
+
+PlayerUtilityServices gPlayerUtilityServices;
+
+// Input and the time manager fill in their entries when they land.
+const SceneLoadPlayerServices kSceneLoadPlayerServices = {nullptr, &UnloadGameScene, &CleanupAfterLoad, nullptr};
+
+bool gEngineNoGraphicsInitialized = false;
+bool gServicesInstalled = false;
+
+bool IsSceneObject(Object& object)
+{
+    return !object.IsPersistent() && (object.GetHideFlags() & kDontUnloadOnSceneChangeHideFlag) == 0;
+}
+
+bool IsRootGameObject(Object& object)
+{
+    Ostra::Component* transform = static_cast<GameObject&>(object).GetTransformPtr();
+    return transform == nullptr || static_cast<Transform*>(transform)->GetParent() == nullptr;
+}
+
+// Roots first, so that whole hierarchies go at once; then whatever of the list still exists.
+void DestroyCollectedGameObjects(const dynamic_array<int>& ids)
+{
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        Object* object = Object::IDToPointer(ids[i]);
+        if (object != nullptr && IsRootGameObject(*object))
+            DestroyObjectHighLevel(object, true);
+    }
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (Object* object = Object::IDToPointer(ids[i]))
+            DestroyObjectHighLevel(object, true);
+}
+} // namespace
+
+void PlayerSetApplicationPaths(const char* appPath, const char* storagePath)
+{
+    SetApplicationPath(appPath != nullptr ? appPath : "");
+    SetApplicationStoragePath(storagePath != nullptr ? storagePath : "");
+}
+
+void AddPathRemapsForBuiltinResources(const char* appPath)
+{
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager == nullptr)
+        return;
+    manager->SetPathRemap("library/ostra default resources",
+                          AppendPathName(appPath != nullptr ? appPath : "",
+                                         "resources/Data/Resources/ostra default resources"));
+    manager->SetPathRemap("resources/ostra_builtin_extra", "Resources/ostra_builtin_extra");
+}
+
+void PlayerInitPersistentManager(const char* appPath)
+{
+    if (GetPersistentManagerPtr() == nullptr)
+        InitPathNamePersistentManager();
+    AddPathRemapsForBuiltinResources(appPath);
+    if (GetThreadedObjectLoader() == nullptr)
+        InitThreadedObjectLoader();
+}
+
+void PlayerCleanupPersistentManager()
+{
+    CleanupThreadedObjectLoader();
+    if (GetPersistentManagerPtr() != nullptr)
+        CleanupPersistentManager();
+}
+
+void InstallPlayerServices()
+{
+    SetUtilityPlayerServices(&gPlayerUtilityServices);
+    // Asynchronous operations resolve the object waiting on them through these.
+    SetUtilityObjectServices(&GetObjectModelUtilityObjectServices());
+    SetSceneManagerServices(GetProductionSceneManagerServices());
+    SetSceneLoadPlayerServices(&kSceneLoadPlayerServices);
+    SetGameObjectBehaviourFunctions(GetBehaviourEnableFunctions());
+    SetMarkInstanceIDAsRootFunction(GetGarbageCollectorMarkRootFunction());
+    SetIGameManagerPersistence(&GetPersistentManagerGameManagerPersistence());
+    SetAssetCollectionServices(GetProductionAssetCollectionServices());
+    // The forwarding implementation over the persistent manager is the production one.
+    SetResourcePersistence(nullptr);
+    InstallPlayerDataArchiveFactory();
+    RegisterAssetReferenceRoots();
+    gServicesInstalled = true;
+}
+
+void UninstallPlayerServices()
+{
+    if (!gServicesInstalled)
+        return;
+    gServicesInstalled = false;
+    UnregisterAssetReferenceRoots();
+    SetAssetCollectionServices(nullptr);
+    SetIGameManagerPersistence(nullptr);
+    SetGameObjectBehaviourFunctions(nullptr);
+    SetSceneLoadPlayerServices(nullptr);
+    SetSceneManagerServices(nullptr);
+    SetUtilityObjectServices(nullptr);
+    SetUtilityPlayerServices(nullptr);
+}
+
+bool InitializeEngineNoGraphics()
+{
+    if (gEngineNoGraphicsInitialized)
+        return true;
+    Thread::mainThreadId = Thread::GetCurrentThreadID();
+    InitializeBatchDelete();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    InitializeAsyncReadManager();
+    GameObject::InitializeMessageIdentifiers();
+    ManagerContextInitializeClasses();
+    // Modules install their interfaces from their initialize callbacks.
+    ModuleManager* modules = ModuleManager::Get();
+    modules->Load();
+    modules->GetInitializeCallbacks().Invoke();
+    InitFloatExceptions();
+    Object::CallInitializeClass();
+    RegisterStandardOldFieldNames();
+    InstallPlayerServices();
+    gEngineNoGraphicsInitialized = true;
+    return true;
+}
+
+void CleanupEngineNoGraphics()
+{
+    if (!gEngineNoGraphicsInitialized)
+        return;
+    gEngineNoGraphicsInitialized = false;
+    UninstallPlayerServices();
+    Object::CleanupAllClasses();
+    ModuleManager* modules = ModuleManager::Get();
+    modules->Load();
+    modules->GetCleanupCallbacks().Invoke();
+    CleanupBatchDelete();
+}
+
+void CollectSceneGameObjects(dynamic_array<int>& ids)
+{
+    dynamic_array<int> all(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(GameObject::kClassID, all);
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        Object* object = Object::IDToPointer(all[i]);
+        if (object != nullptr && IsSceneObject(*object))
+            ids.push_back(all[i]);
+    }
+}
+
+void UnloadGameScene()
+{
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    dynamic_array<int> ids(kMemTempAlloc);
+    CollectSceneGameObjects(ids);
+    DestroyCollectedGameObjects(ids);
+    if (RuntimeSceneManager* scenes = GetSceneManager())
+        scenes->UnloadAllScenesWithoutDestroyingGameObjects();
+    GlobalCallbacks::Get().didDestroyWorld.Invoke();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    printf_console("UnloadTime: %f ms\n", ms);
+}
+
+void CleanupAfterLoad()
+{
+    GlobalCallbacks::Get().didCompleteLoad.Invoke();
+    ClearRepeatingLogMessageState();
+    // Render buffers, the graphics device, the scripting collection, renderers, physics and the
+    // quality settings join here with their subsystems.
+    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+        delayed->Update(16);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What is installed where.
+
+namespace
+{
+PlayerServiceState StateOf(const void* installed, const void* production)
+{
+    if (installed == nullptr)
+        return kPlayerServiceEmpty;
+    return installed == production ? kPlayerServiceProduction : kPlayerServiceOther;
+}
+
+// A table whose owner is not in the tree: it must be empty.
+PlayerServiceState LaterState(const void* installed)
+{
+    return installed == nullptr ? kPlayerServiceLaterSubsystem : kPlayerServiceOther;
+}
+
+template<class F>
+const void* FunctionAddress(F function)
+{
+    return reinterpret_cast<const void*>(function);
+}
+
+// The game object's transform hooks are filled by two owners (the transform's tree queries, the
+// component utilities' creation); production means every entry but the merge is set by them.
+PlayerServiceState GameObjectTransformState()
+{
+    const GameObjectTransformFunctions* hooks = GetGameObjectTransformFunctions();
+    if (hooks == nullptr)
+        return kPlayerServiceEmpty;
+    return hooks->getParentGameObject != nullptr && hooks->getChildCount != nullptr &&
+                   hooks->getChildGameObject != nullptr && hooks->addComponentUnchecked != nullptr
+               ? kPlayerServiceProduction
+               : kPlayerServiceOther;
+}
+} // namespace
+
+size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
+{
+    const PlayerServiceTable tables[] = {
+        // Installed by this root.
+        {"SetUtilityPlayerServices", "player",
+         StateOf(GetInstalledUtilityPlayerServices(), &gPlayerUtilityServices)},
+        {"SetUtilityObjectServices", "object model",
+         StateOf(GetInstalledUtilityObjectServices(), &GetObjectModelUtilityObjectServices())},
+        {"SetSceneManagerServices", "persistence", StateOf(GetSceneManagerServices(), GetProductionSceneManagerServices())},
+        {"SetSceneLoadPlayerServices", "player", StateOf(GetSceneLoadPlayerServices(), &kSceneLoadPlayerServices)},
+        {"SetGameObjectBehaviourFunctions", "object model",
+         StateOf(GetGameObjectBehaviourFunctions(), GetBehaviourEnableFunctions())},
+        {"SetMarkInstanceIDAsRootFunction", "object model",
+         StateOf(FunctionAddress(GetMarkInstanceIDAsRootFunction()), FunctionAddress(GetGarbageCollectorMarkRootFunction()))},
+        {"SetIGameManagerPersistence", "persistence",
+         StateOf(GetIGameManagerPersistence(), &GetPersistentManagerGameManagerPersistence())},
+        {"SetAssetCollectionServices", "persistence",
+         StateOf(GetAssetCollectionServices(), GetProductionAssetCollectionServices())},
+        {"SetResourcePersistence", "persistence",
+         GetInstalledResourcePersistence() == nullptr ? kPlayerServiceProduction : kPlayerServiceOther},
+        {"SetPlayerDataArchiveFactory", "persistence",
+         StateOf(FunctionAddress(GetPlayerDataArchiveFactory()), FunctionAddress(GetPlayerDataArchiveFileSystemFactory()))},
+        {"GlobalCallbacks::collectAssetRoots (AssetReference)", "object model",
+         GlobalCallbacks::Get().collectAssetRoots.IsRegistered(&AssetReferenceGarbageCollectCallback)
+             ? kPlayerServiceProduction
+             : kPlayerServiceEmpty},
+        // Installed by their owners during the runtime's initialisation table or class registration.
+        {"SetObjectEventFunctions", "event manager",
+         StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},
+        {"SetTransformSceneFunctions", "scene manager",
+         StateOf(GetTransformSceneFunctions(), GetSceneManagerTransformSceneFunctions())},
+        {"SetGameObjectTransformFunctions", "transform and component utilities", GameObjectTransformState()},
+        {"SetFindConflictingClassesFunction", "component requirements",
+         StateOf(FunctionAddress(GetFindConflictingClassesFunction()),
+                 FunctionAddress(GetComponentRequirementsConflictFunction()))},
+        {"SetCollectPreloadObjectsFunction", "asset-bundle manager",
+         StateOf(FunctionAddress(GetCollectPreloadObjectsFunction()),
+                 FunctionAddress(GetAssetBundleManagerCollectPreloadObjectsFunction()))},
+        {"SetIPersistentManager", "persistent manager", StateOf(GetIPersistentManager(), GetPersistentManagerPtr())},
+        // Owned by subsystems that are not in the tree yet.
+        {"SetUtilityScriptingServices", "scripting runtime", LaterState(GetInstalledUtilityScriptingServices())},
+        {"SetObjectScriptingFunctions", "scripting runtime", LaterState(GetObjectScriptingFunctions())},
+        {"SetGarbageCollectorScriptingFunctions", "scripting runtime", LaterState(GetGarbageCollectorScriptingFunctions())},
+        {"SetSerializationSafeCheckFunctions", "scripting runtime", LaterState(GetSerializationSafeCheckFunctions())},
+        {"SetComponentScriptingFunctions", "scripting runtime", LaterState(GetComponentScriptingFunctions())},
+        {"SetCloneScriptingDataFunction", "scripting runtime", LaterState(FunctionAddress(GetCloneScriptingDataFunction()))},
+        {"SetScriptExecutionOrderFunction", "scripting runtime",
+         LaterState(FunctionAddress(GetScriptExecutionOrderFunction()))},
+        {"SetLoadingScriptingServices", "scripting runtime", LaterState(GetLoadingScriptingServices())},
+        {"SetRectTransformSpriteFunctions", "sprites", LaterState(UI::GetRectTransformSpriteFunctions())},
+        {"SetPrimitiveFunctions", "meshes, physics and materials", LaterState(GetPrimitiveFunctions())},
+        {"SetCursorDeviceFunctions", "graphics and input", LaterState(Cursors::GetCursorDeviceFunctions())},
+        {"SetAsyncUploadServices", "graphics device", LaterState(GetAsyncUploadServices())},
+        {"SetDelayedCallTimeSource", "time manager", LaterState(FunctionAddress(GetDelayedCallTimeSource()))},
+        {"SetAssetBundleBuildHashServices", "build settings", LaterState(GetAssetBundleBuildHashServices())},
+        {"SetCachedDownloadAssetBundleFunction", "download cache (cached downloads)",
+         LaterState(FunctionAddress(GetCachedDownloadAssetBundleFunction()))},
+        {"SetAssetBundleLoadAssetOperationPreloadFunction", "asset-bundle load-asset operation",
+         LaterState(FunctionAddress(GetAssetBundleLoadAssetOperationPreloadFunction()))},
+    };
+    const size_t count = sizeof(tables) / sizeof(tables[0]);
+    for (size_t i = 0; i < count && i < capacity; ++i)
+        out[i] = tables[i];
+    return count;
+}
