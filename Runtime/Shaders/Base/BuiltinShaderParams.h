@@ -177,6 +177,9 @@ private:
     ZazovoDor::TexEnv m_TexEnvs[kShaderTexEnvBuiltinCount];
 };
 
+static_assert(sizeof(BuiltinShaderParamValues) == 123 * 16 + 19 * 64 + 25 * 16,
+              "the value block is the vectors, then the matrices, then the texture environments");
+
 // Where a GPU program reads each per-object matrix.
 struct BuiltinMatrixParamRecord
 {
@@ -188,6 +191,8 @@ struct BuiltinMatrixParamRecord
 
     BuiltinMatrixParamRecord() : gpuIndex(-1), rows(0), cols(0), constantBufferKey(0), flags(0) {}
 };
+
+static_assert(sizeof(BuiltinMatrixParamRecord) == 16, "a matrix record is 16 bytes");
 
 class BuiltinShaderParamIndices
 {

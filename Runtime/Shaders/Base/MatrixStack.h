@@ -28,3 +28,4 @@ private:
     Matrix4x4f m_Matrices[kStackDepth];
     int32_t m_Depth;
 };
+static_assert(sizeof(MatrixStack) == 16 * 64 + 4, "sixteen matrices and the depth");
