@@ -4,6 +4,9 @@
 #include <vector>
 #include <zlib.h>
 
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/Base/BuiltinShaderParams.h"
 #include "Runtime/Shaders/Base/FastPropertyName.h"
 #include "ShaderBase/ShaderBaseTestSupport.h"
@@ -141,5 +144,35 @@ TEST(FastPropertyNameTest, RegistrationsBeforeTheTablesAreQueuedBeyondFiveHundre
     }
     EXPECT_EQ(0x40000000 + 70, builtin.index);
     // The tables were rebuilt: names interned earlier in this process must be looked up again.
+    s_NameFromStaticInit.Init("_NameRegisteredDuringStaticInit");
+}
+
+TEST(FastPropertyNameTest, StoredAsItsTextAndInternedAgainOnReading)
+{
+    shaderbase_test::EnsurePropertyNameTables();
+    FastPropertyName written("_FpnStoredName");
+    dynamic_array<unsigned char> data(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(data);
+        StreamedBinaryWrite<false> write;
+        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+        write.Transfer(written, "value");
+        ASSERT_TRUE(write.GetCachedWriter().CompleteWriting());
+    }
+    // A 32-bit length and the text, padded to four bytes: never the index.
+    ASSERT_EQ(4u + 16u, data.size());
+    EXPECT_EQ(0, memcmp(data.data() + 4, "_FpnStoredName", 14));
+
+    // Another process would have other indices: rebuild the tables with a different history.
+    ZazovoDor::CommonPropertyNames::StaticCleanup(nullptr);
+    ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
+    FastPropertyName first("_FpnSomethingElseFirst");
+    FastPropertyName read;
+    MemoryCacheReader source(data);
+    StreamedBinaryRead<false> reader;
+    reader.Init(kNoTransferInstructionFlags).InitRead(source, 0, data.size());
+    reader.Transfer(read, "value");
+    EXPECT_STREQ("_FpnStoredName", read.GetName());
+    EXPECT_EQ(first.index + 1, read.index);
     s_NameFromStaticInit.Init("_NameRegisteredDuringStaticInit");
 }

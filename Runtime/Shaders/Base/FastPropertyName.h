@@ -4,6 +4,8 @@
 // in the top two bits so that lookups can go straight to the device's built-in values.
 #include <cstdint>
 
+#include "Runtime/Foundation/Memory/core_string.h"
+
 namespace ZazovoDor
 {
 enum
@@ -37,6 +39,20 @@ struct FastPropertyName
     bool IsBuiltinMatrix() const { return index != -1 && (index & kFastPropertyKindMask) == kFastPropertyBuiltinMatrix; }
     bool IsBuiltinTexEnv() const { return index != -1 && (index & kFastPropertyKindMask) == kFastPropertyBuiltinTexEnv; }
     int BuiltinIndex() const { return index & kFastPropertyIndexMask; }
+
+    // Stored as its text and interned again on reading: indices depend on the order of first
+    // use and are never stored.
+    static const char* GetTypeString() { return "FastPropertyName"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        core::string text;
+        if (transfer.IsWriting())
+            text = GetName();
+        transfer.Transfer(text, "name");
+        if (transfer.IsReading())
+            Init(text.c_str());
+    }
 
     bool operator==(const FastPropertyName& o) const { return index == o.index; }
     bool operator!=(const FastPropertyName& o) const { return index != o.index; }
