@@ -50,7 +50,8 @@ GeometryJobTasks::GeometryJobTask& GeometryJobTasks::TaskFor(uint32_t index)
     {
         const size_t oldSize = m_Tasks.size();
         m_Tasks.resize_uninitialized((size_t)index + 1, true);
-        memset(&m_Tasks[oldSize], 0, (m_Tasks.size() - oldSize) * sizeof(GeometryJobTask));
+        for (size_t i = oldSize; i < m_Tasks.size(); ++i)
+            m_Tasks[i] = GeometryJobTask();
     }
     return m_Tasks[index];
 }

@@ -39,13 +39,13 @@ class GeometryJobTasks
 public:
     struct GeometryJobTask
     {
-        GfxBuffer* mappedVertexBuffer;
-        GfxBuffer* mappedIndexBuffer;
-        uint32_t mappedVertexBytes;
-        uint32_t mappedIndexBytes;
+        GfxBuffer* mappedVertexBuffer = nullptr;
+        GfxBuffer* mappedIndexBuffer = nullptr;
+        uint32_t mappedVertexBytes = 0;
+        uint32_t mappedIndexBytes = 0;
         JobFence fence;
-        uint32_t chunkVertexCount;
-        uint32_t chunkIndexCount;
+        uint32_t chunkVertexCount = 0;
+        uint32_t chunkIndexCount = 0;
     };
 
     GeometryJobTasks();

@@ -97,9 +97,8 @@ uint32_t GfxDevice::GetCreatedTextureIDCount() { return s_TextureIDGenerator.loa
 // ---- construction -------------------------------------------------------------------------------
 
 GfxDevice::GfxDevice()
-    : m_GeometryJobFences(kMemTempJobAlloc), m_AsyncJobFences(kMemGfxDevice), m_Renderer(kGfxRendererOpenGLES20),
-      m_MaxBufferedFrames(1), m_BackBufferColor(nullptr), m_BackBufferDepth(nullptr), m_Immediate(nullptr),
-      m_DynamicVBO(nullptr)
+    : m_Renderer(kGfxRendererOpenGLES20), m_MaxBufferedFrames(1), m_BackBufferColor(nullptr), m_BackBufferDepth(nullptr),
+      m_Immediate(nullptr), m_GeometryJobFences(kMemTempJobAlloc), m_AsyncJobFences(kMemGfxDevice), m_DynamicVBO(nullptr)
 {
     m_TransformState.Invalidate();
     m_BufferListHeads[0] = m_BufferListHeads[1] = nullptr;
