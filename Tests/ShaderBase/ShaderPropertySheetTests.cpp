@@ -538,3 +538,22 @@ TEST(ShaderPassContextTest, CopyTakesKeywordsSheetAndFlags)
     ShaderPassContextCleanup();
     EXPECT_EQ(nullptr, g_SharedPassContext);
 }
+
+TEST(TextureDecodeValuesTest, ByUsageModeAndColorSpace)
+{
+    struct Case
+    {
+        int usage, colorSpace;
+        Vector4f expected;
+    } cases[] = {
+        {0, 0, Vector4f(1, 0.01f, 0, 0)},     {0, 1, Vector4f(1, 0.01f, 0, 0)},
+        {1, 0, Vector4f(2, 0.01f, 0, 0)},     {7, 1, Vector4f(GammaToLinearSpace(2.0f), 0.01f, 0, 0)},
+        {2, 0, Vector4f(5, 1, 0, 0)},         {5, 2, Vector4f(34.493244f, 2.2f, 0, 0)},
+        {4, 0, Vector4f(2, 0.01f, -1, 0)},    {4, 1, Vector4f(2, 0.01f, -1, 0)},
+        {3, 1, Vector4f(1, 0.01f, 0, 0)},     {6, 0, Vector4f(1, 0.01f, 0, 0)},
+        {99, 1, Vector4f(1, 0.01f, 0, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, GetTextureDecodeValues(c.usage, c.colorSpace)) << c.usage << " " << c.colorSpace;
+    EXPECT_NEAR(4.594794f, GammaToLinearSpace(2.0f), 1e-4f); // 2 ^ 2.2
+}
