@@ -11,8 +11,8 @@
 
 namespace
 {
-// A material-sized sheet: 12 floats, 12 vectors, 2 matrices and 4 textures (16 vectors with their
-// auxiliary ones): 46 properties.
+// A material-sized sheet: 12 floats, 12 vectors, 2 matrices and 4 textures with their 12 auxiliary
+// vectors: 42 properties, a flat form of 1040 bytes.
 struct MaterialSheet
 {
     ShaderPropertySheet sheet;

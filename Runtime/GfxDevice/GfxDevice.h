@@ -314,6 +314,7 @@ public:
     virtual ComputeBufferID CreateComputeBufferID();
     virtual void FreeComputeBufferID(ComputeBufferID id) {}
     virtual void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) {}
+    virtual void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID bufferHandle, unsigned argsOffset) {}
 
     // ---- stereo and VR
     virtual void SetStereoTarget(StereoscopicEye eye) {}

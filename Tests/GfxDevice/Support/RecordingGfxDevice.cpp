@@ -317,6 +317,15 @@ void RecordingGfxDevice::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfac
 }
 
 void RecordingGfxDevice::BeforeDrawCall() { Log("BeforeDrawCall"); }
+void RecordingGfxDevice::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    Log("DrawNullGeometry topology=%d vertices=%d instances=%d", topology, vertexCount, instanceCount);
+}
+void RecordingGfxDevice::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID bufferHandle, unsigned argsOffset)
+{
+    Log("DrawNullGeometryIndirect topology=%d buffer=%u offset=%u", topology, bufferHandle.m_ID, argsOffset);
+}
+void RecordingGfxDevice::CommitVertexDecls() { Log("CommitVertexDecls"); }
 void RecordingGfxDevice::ReloadResources() { Log("ReloadResources"); }
 
 DynamicVBO* RecordingGfxDevice::CreateDynamicVBO()

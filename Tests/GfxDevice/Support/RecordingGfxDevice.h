@@ -133,6 +133,9 @@ public:
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle rs, RenderSurfaceHandle rd, int x, int y, int width, int height) override;
     void BeforeDrawCall() override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID bufferHandle, unsigned argsOffset) override;
+    void CommitVertexDecls() override;
     void ReloadResources() override;
     DynamicVBO* CreateDynamicVBO() override;
 
