@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -175,4 +176,35 @@ TEST(FastPropertyNameTest, StoredAsItsTextAndInternedAgainOnReading)
     EXPECT_STREQ("_FpnStoredName", read.GetName());
     EXPECT_EQ(first.index + 1, read.index);
     s_NameFromStaticInit.Init("_NameRegisteredDuringStaticInit");
+}
+
+TEST(FastPropertyNameTest, ThreadsInterningAtOnceGetOneIndexPerName)
+{
+    shaderbase_test::EnsurePropertyNameTables();
+    const int kThreads = 4, kNames = 400;
+    std::vector<std::vector<FastPropertyName>> results(kThreads, std::vector<FastPropertyName>(kNames));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &results] {
+            // Every thread interns the same shared names and some of its own, interleaved.
+            for (int i = 0; i < kNames; ++i)
+            {
+                std::string text = (i % 2) ? "_FpnShared" + std::to_string(i) : "_FpnOwn" + std::to_string(t) + "_" + std::to_string(i);
+                results[t][i].Init(text.c_str());
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+    {
+        for (int i = 0; i < kNames; ++i)
+        {
+            std::string text = (i % 2) ? "_FpnShared" + std::to_string(i) : "_FpnOwn" + std::to_string(t) + "_" + std::to_string(i);
+            ASSERT_EQ(text, results[t][i].GetName());
+            if (i % 2)
+            {
+                EXPECT_EQ(results[0][i].index, results[t][i].index);
+            }
+        }
+    }
 }

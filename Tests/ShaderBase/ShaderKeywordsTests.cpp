@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
@@ -183,4 +184,27 @@ TEST(ShaderKeywordSetTest, BitsAreWordsOfThirtyTwo)
     EXPECT_EQ(6, other.CountEnabled());
     other.Disable(5);
     EXPECT_TRUE(other == set);
+}
+
+TEST_F(ShaderKeywordsTest, RegistryStartsOnDemandAndThreadsRegisterSafely)
+{
+    keywords::Cleanup();
+    EXPECT_STREQ("SPOT", keywords::GetKeywordName(0));
+    EXPECT_EQ(29, keywords::GetTotalKeywordCount());
+
+    const int kThreads = 4, kNames = 50;
+    std::vector<std::vector<int>> indices(kThreads, std::vector<int>(kNames));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &indices] {
+            for (int i = 0; i < kNames; ++i)
+                indices[t][i] = keywords::Create(("THREADED_KEYWORD_" + std::to_string(i)).c_str());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(29 + kNames, keywords::GetTotalKeywordCount());
+    for (int t = 1; t < kThreads; ++t)
+        EXPECT_EQ(indices[0], indices[t]);
+    for (int i = 0; i < kNames; ++i)
+        EXPECT_EQ("THREADED_KEYWORD_" + std::to_string(i), keywords::GetKeywordName(indices[0][i]));
 }

@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <map>
+#include <new>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Memory/stl_allocator.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Shaders/Base/BuiltinShaderParams.h"
 
@@ -23,6 +25,16 @@ typedef std::map<const char*, int32_t, CStringCompare, stl_allocator<std::pair<c
     NameMap;
 
 NameMap* s_NameMap = nullptr;
+
+// Names are interned on the main thread and, while serialized materials and shaders are read, on
+// the loading thread: one lock keeps the tables whole. Built on first use and never destroyed, so
+// it is ready during static initialisation and still there at exit.
+Mutex& NameTableLock()
+{
+    alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
+    static Mutex* lock = new (storage) Mutex();
+    return *lock;
+}
 dynamic_array<const char*>* s_NameList = nullptr;
 int32_t s_NextIndex = 0;
 
@@ -82,6 +94,7 @@ int32_t Intern(const char* name)
 
 void FastPropertyName::Init(const char* name)
 {
+    Mutex::AutoLock lock(NameTableLock());
     if (s_NameMap == nullptr)
     {
         QueuePending(this, name);
@@ -101,6 +114,7 @@ const char* FastPropertyName::GetName() const
         case kFastPropertyBuiltinTexEnv: return GetBuiltinTexEnvParamName(BuiltinIndex());
         default: break;
     }
+    Mutex::AutoLock lock(NameTableLock());
     if (s_NameList == nullptr || (size_t)index >= s_NameList->size())
         return "<noninit>";
     return (*s_NameList)[index];
@@ -114,6 +128,7 @@ unsigned GenerateFastPropertyName28BitHash(const char* name)
 
 void FastPropertyName::InitBy28BitHash(unsigned hash)
 {
+    Mutex::AutoLock lock(NameTableLock());
     index = -1;
     if (s_NameMap == nullptr)
         return;
@@ -133,6 +148,7 @@ namespace CommonPropertyNames
 {
 void StaticInitialize(void*)
 {
+    Mutex::AutoLock lock(NameTableLock());
     InitializeBuiltinShaderParamNames();
     if (s_NameMap == nullptr)
     {
@@ -150,6 +166,7 @@ void StaticInitialize(void*)
 
 void StaticCleanup(void*)
 {
+    Mutex::AutoLock lock(NameTableLock());
     if (s_NameMap != nullptr)
     {
         for (NameMap::iterator it = s_NameMap->begin(); it != s_NameMap->end(); ++it)
@@ -165,6 +182,7 @@ void StaticCleanup(void*)
 
 int GetPendingCount()
 {
+    Mutex::AutoLock lock(NameTableLock());
     return (int)s_PendingCount;
 }
 } // namespace CommonPropertyNames

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/stl_allocator.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 
 namespace
@@ -19,6 +21,15 @@ typedef std::map<const char*, int32_t, smaller_cstring, stl_allocator<std::pair<
     KeywordMap;
 
 KeywordMap* s_Keywords = nullptr;
+
+// Keywords are registered by shaders and materials as they load, which may be on the loading
+// thread; one lock keeps the registry whole. Built on first use and never destroyed.
+Mutex& RegistryLock()
+{
+    alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
+    static Mutex* lock = new (storage) Mutex();
+    return *lock;
+}
 
 const char* const kBuiltinKeywordNames[kBuiltinKeywordCount] = {
     "SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE", "SHADOWS_DEPTH", "SHADOWS_SCREEN",
@@ -50,6 +61,7 @@ namespace keywords
 {
 void Initialize()
 {
+    Mutex::AutoLock lock(RegistryLock());
     if (s_Keywords != nullptr)
         return;
     s_Keywords = OSTRA_NEW(KeywordMap, kMemShader)();
@@ -59,6 +71,7 @@ void Initialize()
 
 void Cleanup()
 {
+    Mutex::AutoLock lock(RegistryLock());
     if (s_Keywords == nullptr)
         return;
     for (KeywordMap::iterator it = s_Keywords->begin(); it != s_Keywords->end(); ++it)
@@ -69,6 +82,7 @@ void Cleanup()
 
 int Create(const char* name)
 {
+    Mutex::AutoLock lock(RegistryLock());
     if (s_Keywords == nullptr)
         Initialize();
     KeywordMap::iterator found = s_Keywords->find(name);
@@ -102,6 +116,7 @@ int Create(const char* name)
 
 const char* GetKeywordName(int index)
 {
+    Mutex::AutoLock lock(RegistryLock());
     if (s_Keywords == nullptr)
         Initialize();
     for (KeywordMap::const_iterator it = s_Keywords->begin(); it != s_Keywords->end(); ++it)
@@ -112,6 +127,7 @@ const char* GetKeywordName(int index)
 
 int GetTotalKeywordCount()
 {
+    Mutex::AutoLock lock(RegistryLock());
     return s_Keywords ? (int)s_Keywords->size() : 0;
 }
 
