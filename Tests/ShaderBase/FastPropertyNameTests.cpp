@@ -130,6 +130,8 @@ TEST(FastPropertyNameTest, RegistrationsBeforeTheTablesAreQueuedBeyondFiveHundre
         names[i].Init(texts[i].c_str());
     FastPropertyName builtin;
     builtin.Init("_Time");
+    // Asking for a value by name queues nothing: there is no object to receive it later.
+    EXPECT_EQ(-1, ZazovoDor::GetFastPropertyIndexByName("_QueuedByLookup"));
     for (const FastPropertyName& n : names)
         EXPECT_EQ(-1, n.index);
     EXPECT_EQ(-1, builtin.index);

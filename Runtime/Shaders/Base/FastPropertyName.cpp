@@ -139,9 +139,11 @@ void FastPropertyName::InitBy28BitHash(unsigned hash)
 
 int GetFastPropertyIndexByName(const char* name)
 {
-    FastPropertyName n;
-    n.Init(name);
-    return n.index;
+    Mutex::AutoLock lock(NameTableLock());
+    // A temporary must never be queued: the replay at start-up would write into a dead object.
+    if (s_NameMap == nullptr || name == nullptr)
+        return -1;
+    return Intern(name);
 }
 
 namespace CommonPropertyNames

@@ -62,7 +62,7 @@ static_assert(sizeof(FastPropertyName) == 4, "a property name is one 32-bit valu
 
 // The low 28 bits of the name's CRC-32: the stable form that may be stored.
 unsigned GenerateFastPropertyName28BitHash(const char* name);
-// The value of the name, interning it when new.
+// The value of the name, interning it when new; -1 before the tables exist.
 int GetFastPropertyIndexByName(const char* name);
 
 // Orders C strings byte-wise.
