@@ -7,8 +7,6 @@
 
 namespace
 {
-GraphicsCaps s_GraphicsCaps;
-
 enum
 {
     kRendererOpenGLES20 = 8,
@@ -57,11 +55,13 @@ void GraphicsCaps::ClearMemory()
 
 void GraphicsCaps::CleanupGraphicsCapsMemory()
 {
-    s_GraphicsCaps.ClearMemory();
+    GetGraphicsCaps().ClearMemory();
 }
 
 GraphicsCaps& GetGraphicsCaps()
 {
+    // Built on first use, so that static initialisers of other files may already read the defaults.
+    static GraphicsCaps s_GraphicsCaps;
     return s_GraphicsCaps;
 }
 
