@@ -217,8 +217,9 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     Matrix4x4f& deviceProj = m_BuiltinParamValues.GetWritableMatrixParam(kShaderMatProj);
     deviceProj = matrix;
     m_TransformState.projectionMatrix = matrix;
-    GetUncheckedRealGfxDevice().CalculateDeviceProjectionMatrix(deviceProj, gfxcaps::UsesOpenGLClipConventions(),
-                                                                m_InvertProjectionMatrix);
+    // The real device decides the clip conventions; a device used on its own decides for itself.
+    GfxDevice& real = (IsGfxDevice() || IsRealGfxDeviceRecorded()) ? GetUncheckedRealGfxDevice() : *this;
+    real.CalculateDeviceProjectionMatrix(deviceProj, gfxcaps::UsesOpenGLClipConventions(), m_InvertProjectionMatrix);
     m_TransformState.dirtyFlags |= TransformState::kProjDirty;
 }
 

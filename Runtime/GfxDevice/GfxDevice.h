@@ -5,6 +5,7 @@
 // default; the operations marked "required" below are pure.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -194,6 +195,8 @@ public:
     virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
     virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) {}
     virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int boneCount) {}
+    virtual void SkinOnGPU(const VertexStreamSource& sourceMesh, GfxBuffer* skinBuffer, GPUSkinPoseBuffer* poseBuffer,
+                           GfxBuffer* destBuffer, int vertexCount, int bonesPerVertex, unsigned channelMask, bool lastThisFrame) {}
 
     // ---- render targets and surfaces
     virtual void SetRenderTargets(const GfxRenderTargetSetup& setup) = 0;
@@ -241,7 +244,24 @@ public:
     virtual void UploadTexture3D(TextureID texture, const uint8_t* srcData, int srcSize, int width, int height, int depth,
                                  TextureFormat format, int mipCount, uint32_t uploadFlags) = 0;
     virtual void DeleteTexture(TextureID texture) = 0;
+    virtual void UploadTexture2DArray(TextureID texture, const uint8_t* srcData, size_t elementSize, int width, int height,
+                                      int depth, TextureFormat format, int mipCount, uint32_t uploadFlags,
+                                      TextureColorSpace colorSpace) {}
     virtual void CopyTexture(TextureID src, TextureID dst) {}
+    virtual void CopyTexture(TextureID src, int srcElement, int srcMip, int srcMipCount, TextureID dst, int dstElement,
+                             int dstMip, int dstMipCount) {}
+    virtual void CopyTexture(TextureID src, int srcElement, int srcMip, int srcMipCount, int srcX, int srcY, int srcWidth,
+                             int srcHeight, TextureID dst, int dstElement, int dstMip, int dstMipCount, int dstX, int dstY) {}
+    // The tile size of a sparse texture; {1, 1} where sparse textures do not exist.
+    struct SparseTextureInfo
+    {
+        int tileWidth;
+        int tileHeight;
+    };
+    virtual SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount,
+                                                  TextureColorSpace colorSpace) { return SparseTextureInfo{1, 1}; }
+    virtual void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* srcData, int srcSize,
+                                         int srcPitch) {}
 
     // ---- frame
     virtual PresentMode GetPresentMode() = 0;
@@ -313,16 +333,51 @@ public:
     // ---- compute (soft defaults only on this platform)
     virtual ComputeBufferID CreateComputeBufferID();
     virtual void FreeComputeBufferID(ComputeBufferID id) {}
+    virtual void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) {}
+    virtual void GetComputeBufferData(ComputeBufferID buffer, void* dest, size_t destSize) {}
+    virtual void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) {}
+    virtual void CopyComputeBufferCount(ComputeBufferID src, ComputeBufferID dst, uint32_t dstOffset) {}
+    virtual void SetRandomWriteTargetTexture(int index, TextureID texture) {}
+    virtual void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) {}
+    virtual void ClearRandomWriteTargets() {}
+    virtual bool HasActiveRandomWriteTarget() const { return false; }
+    virtual ComputeProgramHandle CreateComputeProgram(const uint8_t* code, unsigned codeSize) { return ComputeProgramHandle(); }
+    virtual void DestroyComputeProgram(ComputeProgramHandle& program) {}
+    virtual void ResolveComputeProgramResources(ComputeProgramHandle program, void* resources) {}
+    virtual void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) {}
+    virtual void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) {}
+    virtual void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) {}
+    virtual void DestroyComputeBuffer(ComputeBufferID id) {}
+    virtual void SetComputeUniform(ComputeProgramHandle program, int location, size_t size, const void* data) {}
+    virtual void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
+                                              const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints) {}
+    virtual void UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount, const void* samplers,
+                                        unsigned bufferCount, const void* buffers, unsigned targetCount, const void* targets) {}
+    virtual void SetComputeProgram(ComputeProgramHandle program) {}
+    virtual void DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY,
+                                        unsigned threadGroupsZ) {}
+    virtual void DispatchComputeProgram(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) {}
     virtual void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) {}
     virtual void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID bufferHandle, unsigned argsOffset) {}
 
     // ---- stereo and VR
     virtual void SetStereoTarget(StereoscopicEye eye) {}
     virtual void SetSinglePassStereo(SinglePassStereo mode) {}
+    // No VR device exists on this platform, so events have nobody to reach.
+    virtual void SendVRDeviceEvent(unsigned eventType, unsigned value) {}
+    void SendVRDeviceEvent(unsigned eventType, float value)
+    {
+        unsigned bits;
+        memcpy(&bits, &value, sizeof(bits));
+        SendVRDeviceEvent(eventType, bits);
+    }
 
     // ---- multiple GPUs
     virtual int GetMultiGPUCount() { return 1; }
     virtual int GetCurrentGPU() { return 0; }
+
+    // Asynchronous texture uploads: the upload manager drives them through these.
+    virtual void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID texture) {}
 
     virtual bool IsPureThreaded() const { return false; }
     virtual void CopyContextDataFrom(const GfxDevice* other);

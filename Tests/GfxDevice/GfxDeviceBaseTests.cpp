@@ -98,7 +98,8 @@ TEST_F(GfxDeviceBase, StereoEyeAndWorldTypeBackface)
     m_Device->ClearLog();
     m_Device->SetWorldMatrixAndType(Matrix4x4f::identity, kOddNegativeScaleTransform);
     m_Device->SetWorldMatrixAndType(Matrix4x4f::identity, kUniformScaleTransform);
-    EXPECT_EQ((std::vector<std::string>{"SetBackfaceMode 1", "SetBackfaceMode 0"}), m_Device->GetLog());
+    EXPECT_EQ((std::vector<std::string>{"SetBackfaceMode 1", "SetBackfaceMode 0"}), m_Device->CallsNamed("SetBackfaceMode"));
+    EXPECT_EQ("SetWorldMatrixAndType type=4 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1", m_Device->GetLog()[0]);
 }
 
 TEST(GfxDeviceFlipRect, MirrorsInsideTheTarget)
@@ -385,4 +386,36 @@ TEST(PluginInterfacesTest, LookupRegistrationAndDeviceEvents)
     EXPECT_FALSE(array.IsRegistered(callback));
     while (array.IsRegistered(filler))
         array.Unregister(filler);
+}
+
+// The log a threaded device is compared against: every call, in order, with its arguments.
+TEST_F(GfxDeviceBase, RecordingDeviceLogsACallScriptInOrder)
+{
+    m_Device->SetViewport(RectT<int>(0, 0, 640, 480));
+    m_Device->SetStencilRefWhenStencilWasSkipped(3);
+    m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    m_Device->ImmediateBegin(kPrimitiveLines, nullptr);
+    m_Device->ImmediateColor(1, 0, 0, 1);
+    m_Device->ImmediateVertex(0, 0, 0);
+    m_Device->ImmediateVertex(1, 1, 0);
+    m_Device->ImmediateEnd();
+    m_Device->SetTextureParams(TextureID(2), kTexDim2D, 1, 0, 4, 0.5f, true, 0, 0);
+    const std::vector<std::string> expected = {
+        "SetViewport 0 0 640 480",
+        "SetStencilRefWhenStencilWasSkipped 3",
+        "Clear flags=1 color=(0,0,0,1) depth=1 stencil=0",
+        "ImmediateBegin 3 channels=default",
+        "CreateVertexBuffer id=1",
+        "UpdateBuffer id=1 mode=2 label=1 size=1048576 data=0 flags=0",
+        "BeginBufferWrite id=1 offset=0 size=67584",
+        "ImmediateColor 1 0 0 1",
+        "ImmediateVertex 0 0 0",
+        "ImmediateVertex 1 1 0",
+        "ImmediateEnd",
+        "CreateVertexDeclaration mask=127",
+        "EndBufferWrite id=1 bytes=176",
+        "DrawBuffers ib=0 vb=1 stride=88 [topology=3 firstIndexByte=0 indexCount=0 baseVertex=0 firstVertex=0 vertexCount=2]",
+        "SetTextureParams tex=2 dim=2 filter=1 wrap=0 aniso=4 bias=0.5 mips=1 cs=0 shadow=0"};
+    EXPECT_EQ(expected, m_Device->GetLog());
+    EXPECT_EQ(3, m_Device->GetStencilRefWhenSkipped());
 }

@@ -53,6 +53,99 @@ std::vector<std::string> RecordingGfxDevice::CallsNamed(const std::string& name)
     return out;
 }
 
+namespace
+{
+std::string MatrixText(const Matrix4x4f& m)
+{
+    std::string text;
+    char number[32];
+    for (int i = 0; i < 16; ++i)
+    {
+        snprintf(number, sizeof(number), i ? ",%g" : "%g", m.m_Data[i]);
+        text += number;
+    }
+    return text;
+}
+} // namespace
+
+void RecordingGfxDevice::InvalidateState() { Log("InvalidateState"); GfxThreadableDevice::InvalidateState(); }
+void RecordingGfxDevice::SetShaderHardwareTier(GfxShaderHardwareTier tier)
+{
+    Log("SetShaderHardwareTier %d", tier);
+    GfxThreadableDevice::SetShaderHardwareTier(tier);
+}
+void RecordingGfxDevice::SetMaxBufferedFrames(int frames) { Log("SetMaxBufferedFrames %d", frames); GfxThreadableDevice::SetMaxBufferedFrames(frames); }
+void RecordingGfxDevice::SetInvertProjectionMatrix(bool enable)
+{
+    Log("SetInvertProjectionMatrix %d", enable ? 1 : 0);
+    GfxThreadableDevice::SetInvertProjectionMatrix(enable);
+}
+void RecordingGfxDevice::SetStencilRefWhenStencilWasSkipped(int stencilRef)
+{
+    Log("SetStencilRefWhenStencilWasSkipped %d", stencilRef);
+    GfxThreadableDevice::SetStencilRefWhenStencilWasSkipped(stencilRef);
+}
+void RecordingGfxDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, TransformType type)
+{
+    Log("SetWorldMatrixAndType type=%d %s", (int)type, MatrixText(matrix).c_str());
+    GfxThreadableDevice::SetWorldMatrixAndType(matrix, type);
+}
+void RecordingGfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    Log("SetWorldMatrix %s", MatrixText(matrix).c_str());
+    GfxThreadableDevice::SetWorldMatrix(matrix);
+}
+void RecordingGfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    Log("SetViewMatrix %s", MatrixText(matrix).c_str());
+    GfxThreadableDevice::SetViewMatrix(matrix);
+}
+void RecordingGfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    Log("SetProjectionMatrix %s", MatrixText(matrix).c_str());
+    GfxThreadableDevice::SetProjectionMatrix(matrix);
+}
+void RecordingGfxDevice::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
+{
+    Log("SetShaderPropertiesShared");
+    GfxThreadableDevice::SetShaderPropertiesShared(properties);
+}
+void RecordingGfxDevice::UpdateConstantBuffer(int id, unsigned size, const void*) { Log("UpdateConstantBuffer id=%d size=%u", id, size); }
+void RecordingGfxDevice::SetGlobalDepthBias(float factor, float units)
+{
+    Log("SetGlobalDepthBias %g %g", factor, units);
+    GfxThreadableDevice::SetGlobalDepthBias(factor, units);
+}
+void RecordingGfxDevice::InsertCustomMarker(int eventId) { Log("InsertCustomMarker %d", eventId); GfxThreadableDevice::InsertCustomMarker(eventId); }
+void RecordingGfxDevice::ImmediateShape(float x, float y, float z, float size, ImmediateShapeType shape)
+{
+    Log("ImmediateShape %g %g %g %g %d", x, y, z, size, (int)shape);
+    GfxThreadableDevice::ImmediateShape(x, y, z, size, shape);
+}
+void RecordingGfxDevice::ImmediateVertex(float x, float y, float z) { Log("ImmediateVertex %g %g %g", x, y, z); GfxThreadableDevice::ImmediateVertex(x, y, z); }
+void RecordingGfxDevice::ImmediateNormal(float x, float y, float z) { Log("ImmediateNormal %g %g %g", x, y, z); GfxThreadableDevice::ImmediateNormal(x, y, z); }
+void RecordingGfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    Log("ImmediateColor %g %g %g %g", r, g, b, a);
+    GfxThreadableDevice::ImmediateColor(r, g, b, a);
+}
+void RecordingGfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    Log("ImmediateTexCoordAll %g %g %g", x, y, z);
+    GfxThreadableDevice::ImmediateTexCoordAll(x, y, z);
+}
+void RecordingGfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    Log("ImmediateTexCoord %d %g %g %g", unit, x, y, z);
+    GfxThreadableDevice::ImmediateTexCoord(unit, x, y, z);
+}
+void RecordingGfxDevice::ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels)
+{
+    Log("ImmediateBegin %d channels=%s", (int)type, channels ? std::to_string(channels->GetSourceMap()).c_str() : "default");
+    GfxThreadableDevice::ImmediateBegin(type, channels);
+}
+void RecordingGfxDevice::ImmediateEnd() { Log("ImmediateEnd"); GfxThreadableDevice::ImmediateEnd(); }
+
 void RecordingGfxDevice::Clear(unsigned clearFlags, const ColorRGBAf& c, float depth, unsigned stencil)
 {
     Log("Clear flags=%u color=(%g,%g,%g,%g) depth=%g stencil=%u", clearFlags, c.r, c.g, c.b, c.a, depth, stencil);

@@ -60,6 +60,29 @@ public:
     void SetFailBufferCreation(bool fail) { m_FailBufferCreation = fail; }
     void SetRenderer(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
 
+    // Base operations, logged and then run as the base runs them.
+    void InvalidateState() override;
+    void SetShaderHardwareTier(GfxShaderHardwareTier tier) override;
+    void SetMaxBufferedFrames(int frames) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    void SetStencilRefWhenStencilWasSkipped(int stencilRef) override;
+    void SetWorldMatrixAndType(const Matrix4x4f& matrix, TransformType type) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void SetShaderPropertiesShared(const ShaderPropertySheet& properties) override;
+    void UpdateConstantBuffer(int id, unsigned size, const void* data) override;
+    void SetGlobalDepthBias(float factor, float units) override;
+    void InsertCustomMarker(int eventId) override;
+    void ImmediateShape(float x, float y, float z, float size, ImmediateShapeType shape) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels) override;
+    void ImmediateEnd() override;
+
     void Clear(unsigned clearFlags, const ColorRGBAf& color, float depth, unsigned stencil) override;
     DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
