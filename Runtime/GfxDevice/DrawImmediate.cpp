@@ -195,7 +195,7 @@ void DrawImmediate::Flush()
         DynamicVBO& vbo = m_Device.GetDynamicVBO();
         vbo.ReleaseChunk(m_Chunk, m_Count, 0);
         if (primitives > 0)
-            vbo.DrawChunk(m_Chunk, m_Channels, m_Channels.GetSourceMap(), declaration);
+            vbo.DrawChunk(m_Chunk, m_Channels, m_Format->GetAvailableChannels(), declaration);
     }
     else
     {

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 uint32_t DynamicVBO::s_FrameIndex = 0;
 std::atomic<uint32_t> DynamicVBO::s_MainThreadChunkCounter(0);
@@ -24,6 +25,33 @@ dynamic_array<GenericDynamicVBOChunk>& ChunkArrayFor(const DynamicVBOChunkHandle
     if (handle.frameAndOwner & DynamicVBOChunkHandle::kRenderThreadBit)
         return s_RenderThreadChunks;
     return s_MainThreadChunks[handle.frameAndOwner & 1];
+}
+
+// Completes a draw's streams with the device's constant default streams for the channels a shader
+// reads and the geometry lacks: slot 1 (normal and tangent) and slot 0 (every other channel), each
+// added once, 8 bytes a vertex.
+int AddDefaultStreams(GfxDevice& device, VertexStreamSource* streams, int streamCount, uint32_t vertexCount, uint32_t required,
+                      uint32_t available)
+{
+    const uint32_t missing = required & GetGraphicsCaps().defaultStreamChannels & ~available;
+    int slotStream[2] = {-1, -1};
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        if (!(missing & (1u << channel)))
+            continue;
+        const int slot = (channel == kShaderChannelNormal || channel == kShaderChannelTangent) ? 1 : 0;
+        if (slotStream[slot] >= 0)
+            continue;
+        GfxBuffer* buffer = device.GetDefaultVertexBuffer(slot == 1 ? kGfxDefaultVertexBufferRedBlue : kGfxDefaultVertexBufferBlackWhite,
+                                                          vertexCount);
+        if (buffer == nullptr)
+            continue;
+        slotStream[slot] = streamCount;
+        streams[streamCount].buffer = buffer;
+        streams[streamCount].stride = 8;
+        ++streamCount;
+    }
+    return streamCount;
 }
 
 GenericDynamicVBOChunk FreshChunk()
@@ -378,9 +406,10 @@ void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, c
     GenericDynamicVBOChunk* chunk = HandleToChunk(handle, false);
     if (chunk == nullptr || stride == 0)
         return;
-    VertexStreamSource stream;
-    stream.buffer = chunk->vertexBuffer;
-    stream.stride = stride;
+    VertexStreamSource streams[3];
+    streams[0].buffer = chunk->vertexBuffer;
+    streams[0].stride = stride;
+    uint32_t largestVertex = 0;
     for (int i = 0; i < count; ++i)
     {
         DrawBuffersRange& r = ranges[i];
@@ -391,6 +420,8 @@ void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, c
         }
         else
             r.firstVertex = (chunk->vbOffset + stride - 1 + r.firstVertex) / stride;
+        largestVertex = std::max(largestVertex, r.baseVertex + r.firstVertex + r.vertexCount);
     }
-    m_Device.DrawBuffers(chunk->indexBuffer, &stream, 1, ranges, count, declaration, channels);
+    const int streamCount = AddDefaultStreams(m_Device, streams, 1, largestVertex, channels.GetSourceMap(), channelMask);
+    m_Device.DrawBuffers(chunk->indexBuffer, streams, streamCount, ranges, count, declaration, channels);
 }

@@ -193,3 +193,32 @@ TEST_F(DynamicVBOTest, ReleasingMoreThanTheChunkHeldIsClamped)
     EXPECT_EQ("EndBufferWrite id=1 bytes=32", m_Device->CallsNamed("EndBufferWrite").back());
     (void)h;
 }
+
+TEST_F(DynamicVBOTest, ChannelsTheChunkLacksReadDefaultStreams)
+{
+    GetGraphicsCaps().defaultStreamChannels = 134; // normal, colour, tangent
+    DynamicVBOChunkHandle h = Chunk(12, 5, 0, kPrimitiveTriangles, 5, 0);
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelNormal, kVertexCompNormal);
+    channels.Bind(kShaderChannelColor, kVertexCompColor);
+    channels.Bind(kShaderChannelTangent, 3);
+    channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0); // not a default-stream channel
+    m_Device->ClearLog();
+    VBO().DrawChunk(h, channels, 1u << kShaderChannelVertex, nullptr);
+    ASSERT_EQ(1u, m_Device->GetDraws().size());
+    const auto& streams = m_Device->GetDraws()[0].streams;
+    ASSERT_EQ(3u, streams.size()); // normal and tangent share slot 1; colour takes slot 0
+    const uint8_t normalTangent[8] = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00};
+    const uint8_t white[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
+    const auto& slot1 = static_cast<RecordingGfxBuffer*>(streams[1].buffer)->Bytes();
+    const auto& slot0 = static_cast<RecordingGfxBuffer*>(streams[2].buffer)->Bytes();
+    EXPECT_EQ(8u, streams[1].stride);
+    EXPECT_EQ(64u, slot1.size()); // 5 vertices round up to 8 elements
+    EXPECT_EQ(0, memcmp(slot1.data(), normalTangent, 8));
+    EXPECT_EQ(0, memcmp(slot0.data(), white, 8));
+
+    m_Device->ClearLog();
+    VBO().DrawChunk(h, channels, 0xFFu, nullptr); // the chunk has every channel
+    EXPECT_EQ(1u, m_Device->GetDraws()[0].streams.size());
+}

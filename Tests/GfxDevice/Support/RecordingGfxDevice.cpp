@@ -313,6 +313,7 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
     draw.indexBuffer = indexBuffer ? static_cast<RecordingGfxBuffer*>(indexBuffer)->GetId() : 0;
     draw.vertexBuffer = vertexStreamCount > 0 && vertexStreams[0].buffer ? static_cast<RecordingGfxBuffer*>(vertexStreams[0].buffer)->GetId() : 0;
     draw.stride = vertexStreamCount > 0 ? vertexStreams[0].stride : 0;
+    draw.streams.assign(vertexStreams, vertexStreams + vertexStreamCount);
     draw.ranges.assign(drawRanges, drawRanges + drawRangeCount);
     draw.channelSourceMap = channels.GetSourceMap();
     if (vertexStreamCount > 0 && vertexStreams[0].buffer)
@@ -321,6 +322,10 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
         draw.indexBytes = static_cast<RecordingGfxBuffer*>(indexBuffer)->Bytes();
     std::string line = "DrawBuffers ib=" + std::to_string(draw.indexBuffer) + " vb=" + std::to_string(draw.vertexBuffer) +
                        " stride=" + std::to_string(draw.stride);
+    for (int i = 1; i < vertexStreamCount; ++i)
+        line += " stream" + std::to_string(i) + "=" +
+                std::to_string(vertexStreams[i].buffer ? static_cast<RecordingGfxBuffer*>(vertexStreams[i].buffer)->GetId() : 0) + "/" +
+                std::to_string(vertexStreams[i].stride);
     for (const DrawBuffersRange& r : draw.ranges)
         line += " [topology=" + std::to_string(r.topology) + " firstIndexByte=" + std::to_string(r.firstIndexByte) +
                 " indexCount=" + std::to_string(r.indexCount) + " baseVertex=" + std::to_string(r.baseVertex) +

@@ -40,6 +40,7 @@ public:
         int indexBuffer; // buffer id, 0 none
         int vertexBuffer;
         uint32_t stride;
+        std::vector<VertexStreamSource> streams;
         std::vector<DrawBuffersRange> ranges;
         uint32_t channelSourceMap;
         std::vector<uint8_t> vertexBytes; // the vertex buffer's contents at draw time
