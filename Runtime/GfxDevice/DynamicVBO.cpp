@@ -143,8 +143,14 @@ bool DynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxInd
         chunk->vertexCount = maxVertices;
         chunk->indexCount = maxIndices;
         chunk->primitiveType = primitive;
+        // A handle reused within a frame must not keep the buffers of its previous chunk.
+        chunk->vertexBuffer = nullptr;
+        chunk->indexBuffer = nullptr;
     }
 
+    // Sizes that do not fit 32 bits would wrap to a small allocation the caller then overruns.
+    if ((uint64_t)stride * maxVertices > 0xFFFFFFFFull || maxIndices > 0x7FFFFFFFu)
+        ok = false;
     uint32_t indexBytes = maxIndices * 2;
     if (ok && primitive == kPrimitiveQuads && !m_NativeQuads)
     {
@@ -154,7 +160,7 @@ bool DynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxInd
         indexBytes = 0;
         ok = maxIndices == 0 || m_QuadIndexStaging.data() != nullptr;
     }
-    if (ok && (uint64_t)stride * maxVertices != 0)
+    if (ok && stride * maxVertices != 0)
     {
         handle->vbPtr = AllocateVB(stride * maxVertices, *handle);
         ok = handle->vbPtr != nullptr;

@@ -47,12 +47,9 @@ VertexDeclaration* VertexDeclarationCache::GetVertexDecl(const VertexChannelsInf
 void VertexDeclarationCache::Commit()
 {
     Mutex::AutoLock lock(m_Mutex);
+    // An entry already committed keeps its declaration.
     for (Map::const_iterator it = m_Pending.begin(); it != m_Pending.end(); ++it)
-    {
-        // An entry already committed keeps its declaration; the newer duplicate is not leaked.
-        if (!m_Committed.insert(*it).second && it->second != m_Committed[it->first])
-            DestroyVertexDeclaration(it->second);
-    }
+        m_Committed.insert(*it);
     m_Pending.clear();
 }
 

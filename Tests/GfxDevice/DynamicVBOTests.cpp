@@ -184,6 +184,11 @@ TEST_F(DynamicVBOTest, FailedAllocationClosesTheChunkWithNullPointers)
     EXPECT_EQ(nullptr, h.vbPtr);
     EXPECT_EQ(nullptr, h.ibPtr);
     EXPECT_FALSE(VBO().LastGetChunkSucceeded());
+    m_Device->SetFailBufferCreation(false);
+    // A size that wraps in 32 bits is refused instead of handing out a small buffer.
+    EXPECT_FALSE(VBO().GetChunk(0x10000, 0x10001, 0, kPrimitiveTriangles, &h));
+    EXPECT_EQ(nullptr, h.vbPtr);
+    EXPECT_TRUE(m_Device->CallsNamed("BeginBufferWrite").empty());
 }
 
 TEST_F(DynamicVBOTest, ReleasingMoreThanTheChunkHeldIsClamped)
@@ -221,4 +226,20 @@ TEST_F(DynamicVBOTest, ChannelsTheChunkLacksReadDefaultStreams)
     m_Device->ClearLog();
     VBO().DrawChunk(h, channels, 0xFFu, nullptr); // the chunk has every channel
     EXPECT_EQ(1u, m_Device->GetDraws()[0].streams.size());
+}
+
+TEST_F(DynamicVBOTest, AReusedHandleForgetsThePreviousChunksIndexBuffer)
+{
+    const uint16_t indices[3] = {0, 1, 2};
+    DynamicVBOChunkHandle h;
+    ASSERT_TRUE(VBO().GetChunk(8, 3, 3, kPrimitiveTriangles, &h));
+    memcpy(h.ibPtr, indices, sizeof(indices));
+    VBO().ReleaseChunk(h, 3, 3);
+    ASSERT_TRUE(VBO().GetChunk(8, 3, 0, kPrimitiveTriangles, &h)); // same handle, now without indices
+    VBO().ReleaseChunk(h, 3, 0);
+    m_Device->ClearLog();
+    VBO().DrawChunk(h, ChannelAssigns(), 1, nullptr);
+    ASSERT_EQ(1u, m_Device->GetDraws().size());
+    EXPECT_EQ(0, m_Device->GetDraws()[0].indexBuffer);
+    EXPECT_EQ(3u, m_Device->GetDraws()[0].ranges[0].vertexCount);
 }
