@@ -248,3 +248,25 @@ TEST_F(ImmediateMode, FailedChunkDropsVerticesUntilTheNextBegin)
     Emit(kPrimitiveTriangles, 3);
     EXPECT_EQ(1u, m_Device->GetDraws().size());
 }
+
+TEST_F(ImmediateMode, OwnBufferRoadRecreatesALostBufferAtBegin)
+{
+    GetGraphicsCaps().immediateUsesDynamicVBO = false;
+    RecreateDevice();
+    Emit(kPrimitiveLines, 2);
+    ASSERT_EQ(1u, m_Device->GetDraws().size());
+    const int first = m_Device->GetDraws()[0].vertexBuffer;
+    m_Device->ClearLog();
+    Emit(kPrimitiveLines, 2);
+    EXPECT_EQ(first, m_Device->GetDraws()[0].vertexBuffer); // reused while it lives
+    EXPECT_TRUE(m_Device->CallsNamed("CreateVertexBuffer").empty());
+
+    RecordingGfxBuffer* buffer = m_Device->FindBuffer(first);
+    ASSERT_NE(nullptr, buffer);
+    buffer->SetLost(true);
+    m_Device->ClearLog();
+    Emit(kPrimitiveLines, 2);
+    EXPECT_EQ(1u, m_Device->CallsNamed("CreateVertexBuffer").size());
+    EXPECT_NE(first, m_Device->GetDraws()[0].vertexBuffer);
+    EXPECT_EQ(2u, m_Device->GetDraws()[0].ranges[0].vertexCount);
+}

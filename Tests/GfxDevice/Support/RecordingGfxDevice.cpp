@@ -236,6 +236,20 @@ void RecordingGfxDevice::SetTextureParams(TextureID texture, TextureDimension di
 void RecordingGfxDevice::SetShaderPropertiesCopied(const ShaderPropertySheet&) { Log("SetShaderPropertiesCopied"); }
 void RecordingGfxDevice::DestroySubProgram(ZazovoDor::SubProgram*) { Log("DestroySubProgram"); }
 
+RecordingGfxBuffer* RecordingGfxDevice::FindBuffer(int id) const
+{
+    for (int t = 0; t < kGfxBufferTargetCount; ++t)
+    {
+        const GfxBuffer* head = m_BufferListHeads[t];
+        for (GfxBuffer* b = head->GetNext(); b != head; b = b->GetNext())
+        {
+            if (static_cast<RecordingGfxBuffer*>(b)->GetId() == id)
+                return static_cast<RecordingGfxBuffer*>(b);
+        }
+    }
+    return nullptr;
+}
+
 GfxBuffer* RecordingGfxDevice::CreateIndexBuffer()
 {
     if (m_FailBufferCreation)

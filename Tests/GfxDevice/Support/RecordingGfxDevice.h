@@ -58,6 +58,8 @@ public:
     // Lines that start with the given call name.
     std::vector<std::string> CallsNamed(const std::string& name) const;
     int GetLiveBufferCount() const { return m_LiveBuffers; }
+    // A live buffer by the id its creation logged, or null.
+    RecordingGfxBuffer* FindBuffer(int id) const;
     void SetFailBufferCreation(bool fail) { m_FailBufferCreation = fail; }
     void SetRenderer(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
 
