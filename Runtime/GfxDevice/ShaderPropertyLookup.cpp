@@ -158,12 +158,19 @@ const TexEnv* GetTexEnv(const ShaderPropertySheet* local, const ShaderPropertySh
     }
     // Default textures per dimension belong to the texture layer; an unbound environment of the
     // requested dimension stands in for them here.
-    static TexEnv s_Defaults[7];
+    static const struct Defaults
+    {
+        TexEnv env[7];
+        Defaults()
+        {
+            for (int d = 0; d < 7; ++d)
+                env[d].m_TexDim = d;
+        }
+    } s_Defaults;
     const int d = dimension >= 0 && dimension <= 6 ? dimension : kTexDimAny;
-    s_Defaults[d].m_TexDim = d;
     location.index = -1;
     location.source = name.IsValid() ? kSourceNotFound : kSourceUnnamed;
-    return &s_Defaults[d];
+    return &s_Defaults.env[d];
 }
 
 const ComputeBufferID* GetComputeBuffer(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
