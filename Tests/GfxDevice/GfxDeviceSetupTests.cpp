@@ -5,6 +5,7 @@
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 
@@ -222,4 +223,39 @@ TEST(GfxDeviceOwnership, EveryThreadOwnsWhileNoRealDeviceIsRecorded)
     EXPECT_TRUE(IsRealGfxDeviceThreadOwner());
     EXPECT_EQ(&real, &GetRealGfxDevice());
     SetRealGfxDevice(nullptr);
+}
+
+TEST_F(GfxDeviceCreation, ForcingOptionsChainModesAndLetTheLastRendererWin)
+{
+    struct Case
+    {
+        std::vector<const char*> args;
+        int mode, renderer, level;
+    };
+    const Case cases[] = {
+        {{}, 3, -1, 0},
+        {{"-force-gfx-mt"}, 1, -1, 0},
+        {{"-force-gfx-st", "-force-gfx-mt"}, 2, -1, 0},
+        {{"-force-gfx-mt", "-force-gfx-direct"}, 0, -1, 0}, // direct is asked first
+        {{"-force-gles20"}, 3, 8, 1},
+        {{"-force-gles30"}, 3, 11, 2},
+        {{"-force-gles20", "-force-gles31"}, 3, 11, 3},
+        {{"-force-gles31aep", "-force-gles20"}, 3, 11, 4}, // the later test in the chain wins, not the later argument
+        {{"-force-gles"}, 3, 11, 4},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<const char*> argv = {"player"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SetupArgv((int)argv.size(), argv.data());
+        g_ForcedGfxThreadingMode = 3;
+        g_ForcedGfxRenderer = -1;
+        g_ForcedGLLevel = 0;
+        ParseGfxDeviceArgs();
+        EXPECT_EQ(c.mode, g_ForcedGfxThreadingMode) << c.args.size();
+        EXPECT_EQ(c.renderer, g_ForcedGfxRenderer) << c.args.size();
+        EXPECT_EQ(c.level, g_ForcedGLLevel) << c.args.size();
+    }
+    SetupArgv(0, nullptr);
+    g_ForcedGLLevel = 0;
 }
