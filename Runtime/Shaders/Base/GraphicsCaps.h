@@ -1,0 +1,158 @@
+#pragma once
+// The one record of what the graphics device can do. Constructed with conservative defaults,
+// filled once by the device backend while the device is created, then only read (except the
+// shader hardware tier, which the device may change).
+#include <cstdint>
+
+#include "Runtime/Foundation/Memory/OstraStr.h"
+
+enum
+{
+    kCapsTextureFormatCount = 62,
+    kCapsRenderTextureFormatCount = 23,
+    kCapsDepthBufferFormatCount = 3,
+    kCapsMaxRendererTags = 10
+};
+
+// The OpenGL ES backend's own part of the record. The backend owns its meaning; the fields here
+// are those other subsystems read.
+struct GraphicsCapsGLES
+{
+    int deviceLevel = 0; // GfxDeviceLevelGL after clamping: 0 none, 1-4 ES 2.0-3.1 AEP, 5-13 desktop
+    int driverMajorVersion = 0;
+    int driverMinorVersion = 0;
+    bool hasMapBufferRange = false;
+    int textureSwizzleKind = 0; // 0 none, 1 BGRA formats only, 2 full swizzle
+    int transformFeedbackBufferCount = 0;
+    bool hasUniformBuffers = false;
+    bool hasAlphaClearBeforePresent = true;
+};
+
+struct GraphicsCaps
+{
+    OstraStr rendererString;
+    OstraStr vendorString;
+    OstraStr versionString;
+    OstraStr fullVersionString;
+    OstraStr driverString;
+    int vendorID = 0;
+    int deviceID = 0;
+    int shaderLevel = 20;
+    int activeTier = 2; // GfxShaderHardwareTier
+    unsigned defaultStreamChannels = 4; // bit per shader channel
+    float graphicsMemoryMB = 16.0f;
+    bool usesOpenGLTextureCoords = false;
+    bool needsHalfTexelOffset = false;
+    int maxVSyncCount = 0;
+    int maxAnisotropy = 1;
+    int maxTextureUnits = 8;
+    int maxTextureUnitsBound = 1;
+    int maxTextureSize = 256;
+    int maxCubeMapSize = 64;
+    int maxRenderTextureSize = 128;
+    int maxTextureArraySlices = 1;
+    int maxRenderTargets = 1;
+    bool hasHDRSupport = false;
+    bool hasAnisotropicFiltering = false;
+    bool hasTextureLodBias = false;
+    bool hasMipMaxLevel = false;
+    bool hasMultiSampleRenderTargets = false;
+    bool hasMultiSampleAutoResolve = false;
+    // Read when the camera decides whether to render through an intermediate texture.
+    bool cameraFlag0 = false;
+    bool cameraFlag1 = false;
+    bool cameraFlag2 = false;
+    bool hasBlendSpecialFactors = true;
+    bool hasSeparateAlphaBlend = false;
+    bool hasBlendSub = false;
+    bool hasBlendMinMax = false;
+    bool hasBlendLogicOps = false;
+    bool hasBlendAdvanced = false;
+    bool hasBlendAdvancedCoherent = false;
+    bool hasS3TC = false;
+    bool hasRenderTextureMipMaps = false;
+    bool supportsTextureFormat[kCapsTextureFormatCount];
+    bool supportsRenderTextureFormat[kCapsRenderTextureFormatCount];
+    bool supportsRandomWriteFormat[kCapsRenderTextureFormatCount];
+    int msaaSampleMasks[kCapsRenderTextureFormatCount];
+    int msaaSampleMasksAlternate[kCapsRenderTextureFormatCount];
+    int msaaSampleMasksDepth[kCapsDepthBufferFormatCount];
+    bool hasLinearFilterHalfFloat = true;
+    bool hasLinearFilterFloat = true;
+    bool hasLinearFilterDepthFormat = true;
+    bool isOpenGLES = false;
+    bool hasNativeQuads = false;
+    bool has3DTextures = false;
+    bool has2DArrayTextures = false;
+    int npotSupport = 0; // 0 none, 1 restricted, 2 full
+    int npotRenderTextureSupport = 0;
+    bool npotRestrictedExcludesCompressed = false;
+    bool hasSRGBReadWrite = false;
+    bool hasComputeShaders = false;
+    bool hasInstancing = false;
+    bool hasRenderTextures = true;
+    bool hasRenderToCubemap = true;
+    bool hasRenderTo3DAndArrays = false;
+    bool hasStencil = true;
+    bool hasNativeDepthTexture = true;
+    bool hasRawShadowDepthSampling = true;
+    bool hasDepthCubemaps = false;
+    bool hasDepthTextures = false;
+    bool hasDepthStencilTextures = false;
+    bool hasShadowSamplers = true;
+    bool isTiledGPU = false;
+    bool isPowerVR = false;
+    bool hasDesktopRenderLoopFlag = true;
+    bool hasTransformFeedback = false;
+    bool hasHalfFloatVertices = false;
+    bool hasSNorm8Vertices = false;
+    bool needsVertexColorSwizzle = false;
+    // The font cache, discarding on tiled GPUs, immediate drawing and light-geometry drawing read these.
+    bool fontCacheFlag = false;
+    bool discardOnTiledGPUs = false;
+    bool immediateUsesDynamicVBO = true;
+    bool lightGeometryFlag = false;
+    bool hasRenderPath2 = false;
+    bool hasRenderPath3 = false;
+    int singlePassStereo = 0;
+    int sparseTextureSupport = 0;
+    int copyTextureSupport = 0;
+    bool isES2Level = false;
+    // Read by render-texture creation, shadow rendering and the depth pass.
+    bool noCubeRenderTextureMips = false;
+    bool noVolumeRenderTextureMips = false;
+    bool prefersRGBAPointShadows = false;
+    bool hasGeneralAttributeSlots = false; // vertex input binds by general attribute slots
+    // Program compatibility of a desktop context with ES 3.0 / ES 3.1 programs.
+    bool hasES3Compatibility = false;
+    bool hasES31Compatibility = false;
+    // Tags of the sub-programs the device runs ("gles ", "gles3 ", "glcore ").
+    const char* rendererTags[kCapsMaxRendererTags] = {};
+    int rendererTagCount = 0;
+
+    GraphicsCapsGLES gles;
+
+    GraphicsCaps();
+
+    // Once the backend has filled the record: clears the deferred render paths and runs the
+    // capability post-initialisation callbacks.
+    void SharedCapsPostInitialize();
+    // Releases the strings' storage.
+    void ClearMemory();
+    // ClearMemory on the global record, when the device is destroyed.
+    static void CleanupGraphicsCapsMemory();
+};
+
+GraphicsCaps& GetGraphicsCaps();
+
+// Empty when the device is good enough for the renderer kind (GfxDeviceRenderer), else the
+// message to show. The caller passes the device's renderer.
+OstraStr CheckGPUSupported(int renderer);
+
+// Helpers for backends that fill the record from the driver's answers.
+// Video memory estimated from the physical memory, in MB.
+float EstimateGraphicsMemoryMB(int physicalMemoryMB);
+// fullVersionString and driverString from the driver's version string.
+void SetGLVersionStrings(GraphicsCaps& caps, const char* version);
+// The shader hardware tier of an OpenGL device level and renderer string.
+int GetGLShaderHardwareTier(int deviceLevel, const char* renderer);

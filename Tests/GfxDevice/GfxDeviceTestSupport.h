@@ -1,0 +1,89 @@
+#pragma once
+// Shared pieces of the device suites: console capture, the property-name tables, and a recording
+// device installed as the current device for one test.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/Base/FastPropertyName.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+
+
+namespace gfxtest
+{
+// Console text (printf_console) as it is printed.
+struct ConsoleCapture
+{
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static bool Handler(LogType, const char* format, va_list args)
+    {
+        char text[1024];
+        vsnprintf(text, sizeof(text), format, args);
+        Lines().push_back(text);
+        return false;
+    }
+    ConsoleCapture()
+    {
+        Lines().clear();
+        SetLogEntryHandler(&Handler);
+    }
+    ~ConsoleCapture() { SetLogEntryHandler(nullptr); }
+    bool Contains(const std::string& part) const
+    {
+        for (const std::string& l : Lines())
+            if (l.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+inline void EnsurePropertyNames()
+{
+    static bool done = false;
+    if (!done)
+    {
+        ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
+        done = true;
+    }
+}
+
+// A recording device as the current device, with capability flags restored afterwards.
+class RecordingDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsurePropertyNames();
+        m_SavedCaps = GetGraphicsCaps();
+        m_Device = new RecordingGfxDevice();
+        SetGfxDevice(m_Device);
+    }
+    void TearDown() override
+    {
+        SetGfxDevice(nullptr);
+        delete m_Device;
+        GetGraphicsCaps() = m_SavedCaps;
+    }
+    // Rebuilds the device so that flags read at construction take effect.
+    void RecreateDevice(GfxBufferMode mode = 2, uint32_t vbBytes = 1048576, uint32_t ibBytes = 65536)
+    {
+        SetGfxDevice(nullptr);
+        delete m_Device;
+        m_Device = new RecordingGfxDevice(mode, vbBytes, ibBytes);
+        SetGfxDevice(m_Device);
+    }
+
+    RecordingGfxDevice* m_Device = nullptr;
+    GraphicsCaps m_SavedCaps;
+};
+} // namespace gfxtest
