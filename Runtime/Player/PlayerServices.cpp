@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerServices.h"
 
+#include <sys/time.h>
+
 #include <chrono>
 #include <string>
 
@@ -64,10 +66,14 @@ public:
         const std::string storage = GetApplicationStoragePath();
         return storage.empty() ? storage : AppendPathName(storage, "Caches");
     }
+    // Wall-clock seconds; the first call fixes the origin.
     double GetTimeSinceStartup() override
     {
-        static const std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+        struct timeval tv;
+        gettimeofday(&tv, nullptr);
+        const double now = double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
+        static const double origin = now;
+        return now - origin;
     }
 };
 

@@ -31,11 +31,11 @@ public:
         {
             if (components[i] == nullptr)
                 continue;
-            std::string error;
             // A component the game object already has (its transform) is kept as it is.
-            if (Object::StringToClassID(components[i]) != -1 &&
-                gameObject.QueryComponentImplementation(Object::StringToClassID(components[i])) != nullptr)
+            const int classID = Object::StringToClassID(components[i]);
+            if (classID != -1 && gameObject.QueryComponentImplementation(classID) != nullptr)
                 continue;
+            std::string error;
             AddComponent(gameObject, components[i], &error);
         }
         return gameObject.GetInstanceID();
