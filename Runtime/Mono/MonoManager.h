@@ -1,0 +1,124 @@
+#pragma once
+// The owner of the game's script assemblies: loads the engine assembly and the game's assemblies
+// into the root domain and answers every lookup of a managed class by name, namespace and assembly.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class MonoManager
+{
+public:
+    enum { kEngineAssemblyIndex = 0, kReservedAssemblyIndex = 1, kFirstGameAssemblyIndex = 2 };
+    enum ReloadResult { kReloadOK = 0, kReloadGameAssemblyFailed = 1, kReloadEngineAssemblyFailed = 2 };
+
+    MonoManager();
+    ~MonoManager();
+
+    // Index 0 is the engine assembly, 1 a reserved slot never loaded, 2 and up the game's.
+    void SetAssemblyNames(const std::vector<std::string>& names) { m_AssemblyNames = names; }
+    const std::vector<std::string>& GetAssemblyNames() const { return m_AssemblyNames; }
+
+    int ReloadAssembly();
+    int LoadAssemblies(uint64_t assemblyMask);
+    std::string GetAssemblyPath(int index) const;
+    uint64_t GetAvailableDllAssemblyMask() const;
+    static uint64_t GetSystemAssemblyMask(bool load) { return load ? 1u : 0u; }
+    void UnloadSystemAssemblies();
+
+    MonoAssembly* GetAssembly(int index) const;
+    MonoImage* GetImage(int index) const;
+    int GetAssemblyIndexFromImage(MonoImage* image) const;
+    std::string GetAssemblyIdentifierFromImage(MonoImage* image) const;
+    int GetAssemblyIndexFromAssemblyName(const std::string& name) const;
+    std::string GetAssemblyName(int index) const;
+
+    MonoClass* GetMonoClass(const char* className, const char* nameSpace) const;
+    MonoClass* GetMonoClassCaseInsensitive(const char* className, const char* nameSpace) const;
+    std::vector<MonoClass*> GetMonoClassesCaseInsensitive(const char* className) const;
+    MonoClass* GetMonoClassWithAssemblyName(const char* className, const char* nameSpace, const char* assembly) const;
+    MonoClass* GetBuiltinMonoClass(const char* className, const char* nameSpace, bool optional) const;
+    MonoClass* GetBuiltinMonoClass(const char* className, bool optional) const
+    {
+        return GetBuiltinMonoClass(className, "OstraEngine", optional);
+    }
+    MonoMethod* FindStaticMonoMethod(MonoImage* image, const char* className, const char* nameSpace,
+                                     const char* methodName) const;
+    MonoMethod* FindStaticMonoMethod(const char* nameSpace, const char* className, const char* methodName) const;
+    MonoMethod* FindStaticMonoMethod(const char* className, const char* methodName) const;
+    bool IsThisFileAnAssemblyThatCouldChange(const std::string& path) const;
+
+    const CommonScriptingClasses& GetCommonClasses() const { return m_CommonClasses; }
+    void RebuildCommonMonoClasses();
+    void CleanupClassIDMaps();
+
+    int GetInstanceID() const { return m_InstanceID; }
+    void SetInstanceID(int id) { m_InstanceID = id; }
+
+private:
+    void ClearImages(size_t from);
+
+    std::vector<std::string> m_AssemblyNames;
+    std::vector<MonoImage*> m_Images;
+    CommonScriptingClasses m_CommonClasses;
+    int m_InstanceID;
+};
+
+MonoManager* GetMonoManagerPtr();
+MonoManager& GetMonoManager();
+// The manager is a process-wide singleton while it lives.
+MonoManager* CreateMonoManager();
+void DestroyMonoManager();
+// The image of the loaded engine assembly, or null.
+MonoImage* GetScriptingEngineImage();
+
+// "<assembly>:<namespace>:<class>", nested classes as "Outer/Inner".
+std::string BuildScriptClassId(const std::string& assembly, const std::string& nameSpace, const std::string& className);
+std::string BuildScriptClassId(MonoClass* klass);
+void GetScriptClassIdComponents(const std::string& classID, std::string& assembly, std::string& nameSpace,
+                                std::string& className);
+MonoClass* GetClassFromScriptClassId(const std::string& classID);
+
+std::string MdbFile(const std::string& assemblyPath);
+std::string PdbFile(const std::string& assemblyPath);
+
+// The record that names one script class: class name, namespace, assembly and execution order.
+class MonoScript
+{
+public:
+    MonoScript() : m_ExecutionOrder(0), m_IsEditorScript(false), m_Class(nullptr), m_Resolved(false) {}
+
+    void Initialize(const std::string& className, const std::string& nameSpace, const std::string& assemblyName,
+                    bool isEditorScript);
+    void Initialize(MonoClass* klass);
+
+    // Looks the class up again; returns it, or null when it moved or vanished.
+    MonoClass* Resolve();
+    MonoClass* GetClass() const { return m_Class; }
+    // The script kind: -1 before resolving, -3 when the class does not exist (see FormatScriptTypeError).
+    int GetScriptType() const;
+    // The text that tells why the script has no usable class, empty when it has one.
+    std::string GetScriptClassError() const;
+
+    std::string GetScriptFullClassName() const;
+    const std::string& GetScriptClassName() const { return m_ClassName; }
+    const std::string& GetNameSpace() const { return m_Namespace; }
+    const std::string& GetAssemblyName() const { return m_AssemblyName; }
+    int GetExecutionOrder() const { return m_ExecutionOrder; }
+    void SetExecutionOrder(int order) { m_ExecutionOrder = order; }
+
+    // Older data names an assembly identifier instead of the file name.
+    static void ConvertAssemblyIdentifier(const std::string& identifier, std::string& assemblyName,
+                                          std::string& nameSpace);
+
+private:
+    int m_ExecutionOrder;
+    std::string m_ClassName;
+    std::string m_Namespace;
+    std::string m_AssemblyName;
+    bool m_IsEditorScript;
+    MonoClass* m_Class;
+    bool m_Resolved;
+};

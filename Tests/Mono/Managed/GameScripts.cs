@@ -1,0 +1,127 @@
+using System;
+using System.Collections;
+using System.Runtime.CompilerServices;
+using OstraEngine;
+
+namespace Game.Calls
+{
+    // Engine-to-script calls with typed arguments and results.
+    public class Calculator
+    {
+        public int factor = 3;
+        public static int Add(int a, int b) { return a + b; }
+        public static float Scale(float value, float by) { return value * by; }
+        public static bool Not(bool value) { return !value; }
+        public static long Wide(long value) { return value * 2; }
+        public static string Greet(string name, int times)
+        {
+            string text = "";
+            for (int i = 0; i < times; ++i)
+                text += "hi " + name + ";";
+            return text;
+        }
+        public static int Ten(int a, int b, int c, int d, int e, int f, int g, int h, int i, int j)
+        {
+            return a + b + c + d + e + f + g + h + i + j;
+        }
+        public int Times(int value) { return value * factor; }
+        public static int ArrayLength(int[] values) { return values == null ? -1 : values.Length; }
+        public static void Fail(string why) { Helper.Throw(why); }
+        public static int Empty() { return 7; }
+        public static int Noop(int value) { return value; }
+        public static string Type(object value) { return value == null ? "null" : value.GetType().Name; }
+    }
+
+    static class Helper
+    {
+        public static void Throw(string why) { throw new InvalidOperationException(why); }
+    }
+
+    // Calls into the engine through an internal call.
+    public static class NativeCalls
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int NativeAdd(int a, int b);
+        public static int CallNativeAdd(int count)
+        {
+            int sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum = NativeAdd(sum, 1);
+            return sum;
+        }
+        public static int ManagedAdd(int a, int b) { return a + b; }
+        public static int CallManagedAdd(int count)
+        {
+            int sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum = ManagedAdd(sum, 1);
+            return sum;
+        }
+        public static string HostName() { return OstraRuntime.embeddingHostName; }
+        public static void Print(string text) { Console.Write(text); }
+    }
+
+    public class Outer
+    {
+        public class Inner
+        {
+            public class Leaf {}
+        }
+    }
+}
+
+namespace Game.Enemies
+{
+    public class Boss : DavaVurudirov
+    {
+        void Update() {}
+        IEnumerator Start() { yield return null; }
+        void OnDestroy() {}
+    }
+}
+
+// Script classes with good and bad callbacks.
+public class PlayerScript : DavaVurudirov
+{
+    void Update() {}
+    void LateUpdate() {}
+    void Awake() {}
+    void Start() {}
+}
+
+public class BadScript : DavaVurudirov
+{
+    void Update(int frame) {}
+    IEnumerator Awake() { yield return null; }
+    void OnRenderImage(RenderTexture source) {}
+    void OnApplicationQuit(bool really) {}
+    void OnCollisionEnter(int count) {}
+    void OnTriggerEnter(object other) {}
+    void OnTriggerExit(int a, int b) {}
+    void OnLevelWasLoaded(int level) {}
+}
+
+public class BaseScript : DavaVurudirov
+{
+    public virtual void Update() {}
+    void FixedUpdate() {}
+}
+
+public class DerivedScript : BaseScript
+{
+    public override void Update() {}
+}
+
+public class GameSettings : ScriptableObject {}
+public abstract class AbstractScript : DavaVurudirov {}
+public class GenericScript<T> : DavaVurudirov {}
+public class PlainClass {}
+public class Searchable
+{
+    public static int Find() { return 1; }
+    public int Find(int a) { return a; }
+}
+public class SearchableChild : Searchable
+{
+    public static int Find(string s) { return 2; }
+}
