@@ -34,6 +34,7 @@ namespace Game.Calls
 
     static class Helper
     {
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static void Throw(string why) { throw new InvalidOperationException(why); }
     }
 

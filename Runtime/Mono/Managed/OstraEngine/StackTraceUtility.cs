@@ -66,7 +66,8 @@ namespace OstraEngine
                 if (dot > 0)
                     method = method.Substring(0, dot) + ":" + method.Substring(dot + 1);
                 result.Append(method).Append(arguments);
-                if (location.Length > 0 && location != "<filename unknown>:0")
+                // Without debug symbols the runtime names a module ID instead of a file: no location then.
+                if (location.Length > 0 && !location.StartsWith("<"))
                 {
                     if (projectFolder.Length > 0 && location.StartsWith(projectFolder))
                         location = location.Substring(projectFolder.Length);
