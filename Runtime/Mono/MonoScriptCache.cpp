@@ -446,7 +446,15 @@ struct Key
 };
 struct KeyHash
 {
-    size_t operator()(const Key& key) const { return MurmurHash2A(&key, (int)sizeof(key), 0x1A21CAC4); }
+    // Hashes the two fields only: the struct's padding holds no defined bytes.
+    size_t operator()(const Key& key) const
+    {
+        uint8_t bytes[sizeof(uintptr_t) + sizeof(uint32_t)];
+        const uintptr_t klass = (uintptr_t)key.klass;
+        memcpy(bytes, &klass, sizeof(klass));
+        memcpy(bytes + sizeof(klass), &key.hash, sizeof(key.hash));
+        return MurmurHash2A(bytes, (int)sizeof(bytes), 0x1A21CAC4);
+    }
 };
 struct Entry
 {
