@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "Mono/MonoTestRuntime.h"
+#include "Runtime/Foundation/Utilities/FileUtilities.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+class MonoManagerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testing::internal::CaptureStdout();
+        reload = MonoTest::StartWithGameAssembly();
+        reloadOutput = testing::internal::GetCapturedStdout();
+    }
+    int reload = -1;
+    std::string reloadOutput;
+};
+
+TEST_F(MonoManagerTest, LoadsTheEngineAndTheGameAssembliesThatExist)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, reload) << reloadOutput;
+    MonoManager& manager = GetMonoManager();
+    EXPECT_NE(nullptr, manager.GetImage(0));
+    EXPECT_EQ(nullptr, manager.GetImage(1)) << "the reserved slot is never loaded";
+    EXPECT_EQ(nullptr, manager.GetImage(2)) << "the first-pass assembly has no file";
+    EXPECT_NE(nullptr, manager.GetImage(3));
+    EXPECT_EQ(3, manager.GetAssemblyIndexFromImage(manager.GetImage(3)));
+    EXPECT_EQ("Assembly-CSharp.dll", manager.GetAssemblyName(3));
+    EXPECT_EQ("", manager.GetAssemblyName(2));
+    EXPECT_EQ(MonoTest::ManagedFolder() + "/OstraEngine.dll", manager.GetAssemblyPath(0));
+    EXPECT_EQ(MonoTest::ManagedFolder() + "/User/Assembly-CSharp.dll", manager.GetAssemblyPath(3));
+    EXPECT_EQ("", manager.GetAssemblyPath(4));
+    EXPECT_EQ((uint64_t)1 | (uint64_t)1 << 3, manager.GetAvailableDllAssemblyMask());
+    EXPECT_TRUE(manager.IsThisFileAnAssemblyThatCouldChange(MonoTest::ManagedFolder() + "/User/Assembly-CSharp.dll"));
+    EXPECT_FALSE(manager.IsThisFileAnAssemblyThatCouldChange(MonoTest::ManagedFolder() + "/OstraEngine.dll"));
+    EXPECT_EQ(std::string::npos, reloadOutput.find("firstpass")) << reloadOutput;
+    EXPECT_NE(std::string::npos, reloadOutput.find("- Completed reload, in")) << reloadOutput;
+
+    // A second reload in the player is an error, but goes on.
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(MonoManager::kReloadOK, manager.ReloadAssembly());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1u, log.Count("Reload Assembly may not be called multiple times in the player"));
+}
+
+TEST_F(MonoManagerTest, ScriptClassesAreFoundByNameNamespaceAndAssembly)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    MonoManager& manager = GetMonoManager();
+    MonoClass* boss = manager.GetMonoClass("Boss", "Game.Enemies");
+    ASSERT_NE(nullptr, boss);
+    EXPECT_EQ(boss, manager.GetMonoClassWithAssemblyName("Boss", "Game.Enemies", "Assembly-CSharp.dll"));
+    EXPECT_EQ(boss, manager.GetMonoClassWithAssemblyName("Boss", "Game.Enemies", "Assembly-CSharp")) << "by loaded name";
+    EXPECT_EQ(boss, manager.GetMonoClassCaseInsensitive("bOSS", "game.enemies"));
+    EXPECT_EQ(nullptr, manager.GetMonoClassWithAssemblyName("Boss", "", "Assembly-CSharp.dll"));
+    EXPECT_EQ(nullptr, manager.GetMonoClassWithAssemblyName("Boss", "Game.Enemies", "Unknown.dll"));
+    EXPECT_NE(nullptr, manager.GetMonoClassWithAssemblyName("String", "System", "mscorlib.dll"));
+    EXPECT_EQ(1u, manager.GetMonoClassesCaseInsensitive("playerscript").size());
+    EXPECT_NE(nullptr, manager.FindStaticMonoMethod("Game.Calls", "Calculator", "Add"));
+    EXPECT_NE(nullptr, manager.FindStaticMonoMethod("ClassLibraryInitializer", "Init"));
+
+    LogCapture log;
+    EXPECT_EQ(nullptr, manager.GetBuiltinMonoClass("NoSuchThing", true));
+    EXPECT_EQ(0u, log.Size());
+    EXPECT_EQ(nullptr, manager.GetBuiltinMonoClass("NoSuchThing", false));
+    EXPECT_EQ(1u, log.Count("Mono Class NoSuchThing couldn't be found! This might lead to random crashes later on!"));
+    EXPECT_EQ(GetCoreScriptingClasses().davaVurudirov, manager.GetBuiltinMonoClass("DavaVurudirov", false));
+
+    // Nested classes by "/" path and by script class ID.
+    EXPECT_NE(nullptr, OptionalType("Assembly-CSharp.dll", "Game.Calls", "Outer/Inner/Leaf"));
+    EXPECT_EQ(nullptr, OptionalType("Assembly-CSharp.dll", "Game.Calls", "Outer/Wrong/Leaf"));
+    log.Messages().clear();
+    EXPECT_EQ(nullptr, RequireType("Assembly-CSharp.dll", "Game.Calls", "Missing"));
+    EXPECT_EQ(1u, log.Count("Unable to find type [Assembly-CSharp.dll]Game.Calls.Missing"));
+    EXPECT_TRUE(RequireMethod("Assembly-CSharp.dll", "Game.Calls", "Calculator", "Nope").IsNull());
+    EXPECT_EQ(1u, log.Count("Unable to find method Nope in [Assembly-CSharp.dll]Game.Calls.Calculator"));
+    MonoClass* leaf = OptionalType("Assembly-CSharp.dll", "Game.Calls", "Outer/Inner/Leaf");
+    EXPECT_EQ("Assembly-CSharp:Game.Calls:Outer/Inner/Leaf", BuildScriptClassId(leaf));
+    EXPECT_EQ(boss, GetClassFromScriptClassId(BuildScriptClassId(boss)));
+}
+
+TEST_F(MonoManagerTest, ScriptRecordsMatchTheirClassesAndReportMovedOnes)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    MonoClass* boss = MonoTest::GameClass("Game.Enemies", "Boss");
+    MonoScript fromClass;
+    fromClass.Initialize(boss);
+    EXPECT_EQ("Boss", fromClass.GetScriptClassName());
+    EXPECT_EQ("Game.Enemies", fromClass.GetNameSpace());
+    EXPECT_EQ("Assembly-CSharp", fromClass.GetAssemblyName().substr(0, 15));
+    EXPECT_EQ("Game.Enemies.Boss", fromClass.GetScriptFullClassName());
+    EXPECT_EQ(kScriptTypeDavaVurudirovDerived, fromClass.GetScriptType());
+
+    struct Case
+    {
+        const char* className;
+        const char* nameSpace;
+        const char* assembly;
+        bool found;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Boss", "Game.Enemies", "Assembly-CSharp.dll", true, ""},
+        {"PlayerScript", "", "Assembly-CSharp.dll", true, ""},
+        {"Boss", "Game.Friends", "Assembly-CSharp.dll", false, "The class named 'Boss' does not exist!"},
+        {"Vanished", "", "Assembly-CSharp.dll", false, "The class named 'Vanished' does not exist!"},
+        {"Boss", "Game.Enemies", "Assembly-CSharp-firstpass.dll", false, "The class named 'Boss' does not exist!"},
+        {"PlainClass", "", "Assembly-CSharp.dll", true,
+         "The class named 'PlainClass' is not derived from DavaVurudirov or ScriptableObject!"},
+    };
+    for (const Case& c : cases)
+    {
+        MonoScript script;
+        script.Initialize(c.className, c.nameSpace, c.assembly, false);
+        EXPECT_EQ(kScriptTypeNotInitialized, script.GetScriptType());
+        EXPECT_EQ(c.found, script.Resolve() != nullptr) << c.className << " in " << c.nameSpace;
+        EXPECT_EQ(c.error, script.GetScriptClassError()) << c.className;
+    }
+
+    std::string assembly, nameSpace;
+    MonoScript::ConvertAssemblyIdentifier("Ostra Engine Special", assembly, nameSpace);
+    EXPECT_EQ("OstraEngine.dll", assembly);
+    EXPECT_EQ("OstraEngine", nameSpace);
+    MonoScript::ConvertAssemblyIdentifier("Game", assembly, nameSpace);
+    EXPECT_EQ("Assembly - Game.dll", assembly);
+}
+
+TEST(MonoScriptClassId, SplitsIntoItsParts)
+{
+    struct Case
+    {
+        const char* id;
+        const char* assembly;
+        const char* nameSpace;
+        const char* className;
+    };
+    const Case cases[] = {
+        {"Asm:Game.Enemies:Boss", "Asm", "Game.Enemies", "Boss"},
+        {"Asm:Boss", "Asm", "", "Boss"},
+        {"Asm", "Asm", "keep", "keep"},
+        {"A:B:C:D", "A", "keep", "keep"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string assembly, nameSpace = "keep", className = "keep";
+        GetScriptClassIdComponents(c.id, assembly, nameSpace, className);
+        EXPECT_EQ(c.assembly, assembly) << c.id;
+        EXPECT_EQ(c.nameSpace, nameSpace) << c.id;
+        EXPECT_EQ(c.className, className) << c.id;
+    }
+    EXPECT_EQ("Asm:NS:C", BuildScriptClassId("Asm", "NS", "C"));
+    EXPECT_EQ("/a/b.dll.mdb", MdbFile("/a/b.dll"));
+    EXPECT_EQ("/a/b.pdb", PdbFile("/a/b.dll"));
+}
+
+int s_ReloadCallbacks = 0;
+void CountReload()
+{
+    ++s_ReloadCallbacks;
+}
+
+// A game folder whose game assembly is damaged and whose engine assembly is missing later on.
+TEST(MonoManagerFailures, ADamagedGameAssemblyFailsAloneAndAMissingEngineAssemblyStopsTheReload)
+{
+    const std::string root = GetUniqueTempPath("mono-manager-");
+    const std::string managed = root + "/Managed";
+    ASSERT_TRUE(CreateDirectoryRecursive(managed + "/User"));
+    {
+        std::ifstream in(MonoTest::ManagedFolder() + "/OstraEngine.dll", std::ios::binary);
+        std::ofstream(managed + "/OstraEngine.dll", std::ios::binary) << in.rdbuf();
+        std::ifstream game(MonoTest::ManagedFolder() + "/User/Assembly-CSharp.dll", std::ios::binary);
+        std::ofstream(managed + "/User/Assembly-CSharp.dll", std::ios::binary) << game.rdbuf();
+        std::ofstream(managed + "/User/Broken.dll", std::ios::binary) << std::string(3000, '\x4d');
+    }
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(InitializeMonoFromMain({managed}, managed, 0, nullptr, false));
+    MonoManager* manager = CreateMonoManager();
+    manager->SetAssemblyNames({"OstraEngine.dll", "", "Broken.dll", "Assembly-CSharp.dll"});
+    LogCapture log;
+    const int result = manager->ReloadAssembly();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(MonoManager::kReloadGameAssemblyFailed, result);
+    EXPECT_NE(std::string::npos, out.find("Failed loading assembly " + managed + "/User/Broken.dll")) << out;
+    EXPECT_EQ(1u, log.Count("Loading script assembly \"" + managed + "/User/Broken.dll\" failed!"));
+    EXPECT_EQ(nullptr, manager->GetImage(2));
+    EXPECT_NE(nullptr, manager->GetImage(3)) << "the other assemblies still load";
+
+    // Without its engine assembly a fresh manager loads nothing and returns 2.
+    DestroyMonoManager();
+    unlink((managed + "/OstraEngine.dll").c_str());
+    MonoManager* second = CreateMonoManager();
+    second->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp.dll"});
+    s_ReloadCallbacks = 0;
+    GlobalCallbacks::Get().didReloadMonoDomain.Register(&CountReload);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(MonoManager::kReloadEngineAssemblyFailed, second->ReloadAssembly());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nullptr, second->GetImage(2));
+    EXPECT_EQ(0, s_ReloadCallbacks) << "the end-of-reload callbacks do not run";
+    GlobalCallbacks::Get().didReloadMonoDomain.Unregister(&CountReload);
+    DeleteFileOrDirectoryIfExists(root, true);
+}
+} // namespace
