@@ -708,7 +708,11 @@ bool ExtractLineAndPath(const std::string& trace, size_t& position, int& line, s
         return false;
     }
     at += 4;
-    const size_t colon = trace.find(':', at);
+    // The line follows the entry's last colon, so that a drive letter stays part of the path.
+    const size_t close = trace.find(')', at);
+    size_t colon = trace.rfind(':', close == std::string::npos ? std::string::npos : close);
+    if (colon == std::string::npos || colon < at)
+        colon = trace.find(':', at);
     if (colon == std::string::npos)
         return false;
     path = trace.substr(at, colon - at);

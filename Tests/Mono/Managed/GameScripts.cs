@@ -58,6 +58,17 @@ namespace Game.Calls
                 sum = ManagedAdd(sum, 1);
             return sum;
         }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void NativeRaise(int kind);
+        // What the engine raised, as "Namespace.Type|message".
+        public static string Raised(int kind)
+        {
+            try { NativeRaise(kind); }
+            catch (Exception e) { return e.GetType().FullName + "|" + e.Message; }
+            return "nothing";
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string NativeEcho(string text);
         public static string HostName() { return OstraRuntime.embeddingHostName; }
         public static void Print(string text) { Console.Write(text); }
     }
@@ -117,6 +128,17 @@ public class GameSettings : ScriptableObject {}
 public abstract class AbstractScript : DavaVurudirov {}
 public class GenericScript<T> : DavaVurudirov {}
 public class PlainClass {}
+public class Counted
+{
+    public static int constructed;
+    public int value = 5;
+    public Counted() { ++constructed; }
+}
+public class NoDefaultConstructor
+{
+    public int value = 9;
+    public NoDefaultConstructor(int v) { value = v; }
+}
 public class Searchable
 {
     public static int Find() { return 1; }
