@@ -50,6 +50,8 @@ namespace Game.Calls
                 sum = NativeAdd(sum, 1);
             return sum;
         }
+        // Kept out of line so that it costs a real call, like the internal call beside it.
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int ManagedAdd(int a, int b) { return a + b; }
         public static int CallManagedAdd(int count)
         {
