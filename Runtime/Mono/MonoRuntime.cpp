@@ -10,6 +10,7 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoExtensions.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 
@@ -190,12 +191,14 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
         return false;
 
     RegisterAllInternalCalls();
+    InstallScriptingRuntimeServices();
     return true;
 }
 
 void CleanupMono()
 {
     RegisterLogPreprocessor(nullptr);
+    UninstallScriptingRuntimeServices();
     if (s_MonoRunning)
     {
         mono_runtime_set_shutting_down();

@@ -5,6 +5,8 @@
 #include "Runtime/Mono/MonoExtensions.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+#include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Support/LogCapture.h"
 
@@ -229,5 +231,35 @@ TEST_F(ScriptingAPITest, FileAndLineComeFromTheFirstFrameOutsideTheRuntime)
     }
     EXPECT_TRUE(IsAbsoluteFilePathSafe("C:/x"));
     EXPECT_FALSE(IsAbsoluteFilePathSafe(""));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptingAPITest, StartUpInstallsTheRuntimeServicesOfTheLowerLayers)
+{
+    IUtilityScriptingServices& services = GetUtilityScriptingServices();
+    const uint16_t units[] = {'o', 'k', 0};
+    UtilScriptingObjectPtr string = services.NewStringUTF16(units);
+    ASSERT_NE(nullptr, string);
+    EXPECT_EQ("ok", MonoStringToCpp((MonoString*)string));
+    int length = -1;
+    const uint16_t* chars = services.GetStringChars(string, &length);
+    EXPECT_EQ(2, length);
+    EXPECT_EQ('k', chars[1]);
+    const uint32_t handle = services.GCHandleNew(string);
+    EXPECT_EQ(string, services.GCHandleGetTarget(handle));
+    services.GCHandleFree(handle);
+
+    // A wrapper's engine pointer sits where the runtime lays out its first field.
+    MonoObject* wrapper = scripting_object_new(GetMonoManager().GetBuiltinMonoClass("Object", false));
+    int dummy = 0;
+    EXPECT_EQ(nullptr, Scripting::GetCachedPtrFromScriptingWrapper(wrapper));
+    Scripting::SetCachedPtrOnScriptingWrapper(wrapper, &dummy);
+    EXPECT_EQ(&dummy, Scripting::GetCachedPtrFromScriptingWrapper(wrapper));
+    MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(wrapper), "m_CachedPtr");
+    void* read = nullptr;
+    mono_field_get_value(wrapper, field, &read);
+    EXPECT_EQ(&dummy, read);
 }
 } // namespace

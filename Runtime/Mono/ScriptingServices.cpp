@@ -1,0 +1,125 @@
+#include "Runtime/Mono/ScriptingServices.h"
+
+#include <string.h>
+
+#include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+
+namespace
+{
+int CachedPtrOffset()
+{
+    static int offset = -1;
+    if (offset >= 0 || !GetScriptingEngineImage())
+        return offset;
+    MonoClass* objectClass = GetCoreScriptingClasses().object;
+    MonoClassField* field = objectClass ? mono_class_get_field_from_name(objectClass, "m_CachedPtr") : nullptr;
+    offset = field ? (int)mono_field_get_offset(field) : -1;
+    return offset;
+}
+
+uint32_t NewStrongHandle(MonoObject* object)
+{
+    return scripting_gchandle_new(object);
+}
+uint32_t NewWeakHandle(MonoObject* object)
+{
+    return scripting_gchandle_weak_new(object);
+}
+MonoObject* HandleTarget(uint32_t handle)
+{
+    return scripting_gchandle_get_target(handle);
+}
+void FreeHandle(uint32_t handle)
+{
+    scripting_gchandle_free(handle);
+}
+void DetachWrapper(MonoObject* wrapper)
+{
+    Scripting::SetCachedPtrOnScriptingWrapper(wrapper, nullptr);
+}
+
+const ObjectScriptingFunctions s_ObjectFunctions = {&NewStrongHandle, &NewWeakHandle, &HandleTarget, &FreeHandle,
+                                                    &DetachWrapper};
+
+class MonoUtilityScriptingServices : public IUtilityScriptingServices
+{
+public:
+    uint32_t GCHandleNew(UtilScriptingObjectPtr object) override { return scripting_gchandle_new((MonoObject*)object); }
+    UtilScriptingObjectPtr GCHandleGetTarget(uint32_t handle) override
+    {
+        return (UtilScriptingObjectPtr)scripting_gchandle_get_target(handle);
+    }
+    void GCHandleFree(uint32_t handle) override { scripting_gchandle_free(handle); }
+    void InvokeDelegate(UtilScriptingObjectPtr delegate, const std::string& text1, bool flag, const std::string& text2,
+                        UtilScriptingObjectPtr* exception) override
+    {
+        *exception = nullptr;
+        MonoObject* target = (MonoObject*)delegate;
+        if (!target)
+            return;
+        ScriptingInvocation invocation(target, "Invoke");
+        invocation.logException = false;
+        invocation.arguments.AddString(text1);
+        invocation.arguments.AddBoolean(flag);
+        invocation.arguments.AddString(text2);
+        MonoException* thrown = nullptr;
+        invocation.Invoke(&thrown);
+        *exception = (UtilScriptingObjectPtr)thrown;
+    }
+    void LogException(UtilScriptingObjectPtr exception, int instanceID, const char* prefix) override
+    {
+        Scripting::LogException((MonoException*)exception, instanceID, prefix);
+    }
+    UtilScriptingObjectPtr NewStringUTF16(const uint16_t* units) override
+    {
+        return (UtilScriptingObjectPtr)MonoStringNewUTF16((const mono_unichar2*)units);
+    }
+    const uint16_t* GetStringChars(UtilScriptingObjectPtr string, int* length) override
+    {
+        if (!string)
+        {
+            *length = 0;
+            return nullptr;
+        }
+        *length = mono_string_length((MonoString*)string);
+        return (const uint16_t*)mono_string_chars((MonoString*)string);
+    }
+};
+MonoUtilityScriptingServices s_UtilityServices;
+} // namespace
+
+namespace Scripting
+{
+void SetCachedPtrOnScriptingWrapper(MonoObject* wrapper, void* engineObject)
+{
+    const int offset = CachedPtrOffset();
+    if (wrapper && offset >= 0)
+        memcpy((char*)wrapper + offset, &engineObject, sizeof(engineObject));
+}
+
+void* GetCachedPtrFromScriptingWrapper(MonoObject* wrapper)
+{
+    const int offset = CachedPtrOffset();
+    void* pointer = nullptr;
+    if (wrapper && offset >= 0)
+        memcpy(&pointer, (char*)wrapper + offset, sizeof(pointer));
+    return pointer;
+}
+} // namespace Scripting
+
+void InstallScriptingRuntimeServices()
+{
+    SetObjectScriptingFunctions(&s_ObjectFunctions);
+    SetUtilityScriptingServices(&s_UtilityServices);
+}
+
+void UninstallScriptingRuntimeServices()
+{
+    SetObjectScriptingFunctions(nullptr);
+    SetUtilityScriptingServices(nullptr);
+}
