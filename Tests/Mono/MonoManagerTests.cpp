@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "Mono/MonoTestRuntime.h"
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Support/LogCapture.h"
@@ -91,13 +94,40 @@ TEST_F(MonoManagerTest, ScriptClassesAreFoundByNameNamespaceAndAssembly)
     EXPECT_EQ(boss, GetClassFromScriptClassId(BuildScriptClassId(boss)));
 }
 
-TEST_F(MonoManagerTest, ScriptRecordsMatchTheirClassesAndReportMovedOnes)
+class MonoScriptTest : public MonoManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        MonoManagerTest::SetUp();
+        Object::StaticInitialize();
+        RegisterClass_MonoScript();
+        Object::InitializeAllClasses();
+    }
+    void TearDown() override
+    {
+        for (Object* object : created)
+            DestroySingleObject(object);
+        Object::CleanupAllClasses();
+        Object::StaticDestroy();
+    }
+    MonoScript* NewScript()
+    {
+        MonoScript* script = static_cast<MonoScript*>(
+            Object::Produce(MonoScript::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        created.push_back(script);
+        return script;
+    }
+    std::vector<Object*> created;
+};
+
+TEST_F(MonoScriptTest, ScriptRecordsMatchTheirClassesAndReportMovedOnes)
 {
     ASSERT_EQ(MonoManager::kReloadOK, reload);
     MonoClass* boss = MonoTest::GameClass("Game.Enemies", "Boss");
-    MonoScript fromClass;
+    MonoScript& fromClass = *NewScript();
     fromClass.Initialize(boss);
-    EXPECT_EQ("Boss", fromClass.GetScriptClassName());
+    EXPECT_EQ("Boss", fromClass.GetClassName());
     EXPECT_EQ("Game.Enemies", fromClass.GetNameSpace());
     EXPECT_EQ("Assembly-CSharp", fromClass.GetAssemblyName().substr(0, 15));
     EXPECT_EQ("Game.Enemies.Boss", fromClass.GetScriptFullClassName());
@@ -122,10 +152,12 @@ TEST_F(MonoManagerTest, ScriptRecordsMatchTheirClassesAndReportMovedOnes)
     };
     for (const Case& c : cases)
     {
-        MonoScript script;
+        MonoScript& script = *NewScript();
         script.Initialize(c.className, c.nameSpace, c.assembly, false);
         EXPECT_EQ(kScriptTypeNotInitialized, script.GetScriptType());
-        EXPECT_EQ(c.found, script.Resolve() != nullptr) << c.className << " in " << c.nameSpace;
+        // Loading on the main thread resolves the class.
+        script.AwakeFromLoad(0);
+        EXPECT_EQ(c.found, script.GetClass() != nullptr) << c.className << " in " << c.nameSpace;
         EXPECT_EQ(c.error, script.GetScriptClassError()) << c.className;
     }
 
@@ -135,6 +167,48 @@ TEST_F(MonoManagerTest, ScriptRecordsMatchTheirClassesAndReportMovedOnes)
     EXPECT_EQ("OstraEngine", nameSpace);
     MonoScript::ConvertAssemblyIdentifier("Game", assembly, nameSpace);
     EXPECT_EQ("Assembly - Game.dll", assembly);
+}
+
+TEST_F(MonoScriptTest, RuntimeScriptsAreFoundAndDeadReferencesDropped)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    MonoScript* boss = NewScript();
+    boss->InitializeAndRegisterScript(MonoTest::GameClass("Game.Enemies", "Boss"));
+    MonoScript* gone = NewScript();
+    gone->InitializeAndRegisterScript(core::string(), "Boss", "Old", "Assembly-CSharp.dll", false);
+    MonoScript* player = NewScript();
+    player->InitializeAndRegisterScript(MonoTest::GameClass("", "PlayerScript"));
+    MonoScriptManager& scripts = GetMonoScriptManager();
+    EXPECT_EQ(3u, scripts.GetReferenceCount());
+
+    created.erase(std::find(created.begin(), created.end(), gone));
+    DestroySingleObject(gone);
+    EXPECT_EQ(nullptr, scripts.FindRuntimeScript("NoSuchScript")); // walks the whole set
+    EXPECT_EQ(2u, scripts.GetReferenceCount()) << "the dead reference was met and dropped";
+    EXPECT_EQ(player, scripts.FindRuntimeScript("PlayerScript"));
+    EXPECT_EQ(boss, scripts.FindRuntimeScript("Boss", "Game.Enemies", boss->GetAssemblyName()));
+    EXPECT_EQ(nullptr, scripts.FindRuntimeScript("Boss", "Old", "Assembly-CSharp.dll"));
+    EXPECT_EQ(player, scripts.FindRuntimeScript(MonoTest::GameClass("", "PlayerScript")));
+    EXPECT_EQ(nullptr, scripts.FindRuntimeScript((MonoClass*)nullptr));
+    EXPECT_EQ(2u, scripts.GetAllRuntimeScripts().size());
+}
+
+TEST_F(MonoScriptTest, TheStoredFormKeepsTheNamesAndOrder)
+{
+    MonoScript* script = NewScript();
+    script->Initialize("Boss", "Game.Enemies", "Assembly-CSharp.dll", false);
+    script->SetExecutionOrder(-50);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToVector(*script, bytes);
+    // name, order, hash, three padded strings, the editor byte
+    EXPECT_EQ(4u + 4u + 16u + (4u + 4u) + (4u + 12u) + (4u + 20u) + 1u, bytes.size());
+    MonoScript* copy = NewScript();
+    ReadObjectFromVector(*copy, bytes);
+    EXPECT_EQ("Boss", copy->GetClassName());
+    EXPECT_EQ("Game.Enemies", copy->GetNameSpace());
+    EXPECT_EQ("Assembly-CSharp.dll", copy->GetAssemblyName());
+    EXPECT_EQ(-50, copy->GetExecutionOrder());
+    EXPECT_EQ(core::string("Boss"), copy->GetScriptClassName());
 }
 
 TEST(MonoScriptClassId, SplitsIntoItsParts)
