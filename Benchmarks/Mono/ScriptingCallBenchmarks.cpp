@@ -7,6 +7,8 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 
 // Calls across the engine/script boundary, each beside a bare runtime call of the same shape.
@@ -23,6 +25,11 @@ MonoClass* NativeCalls()
 {
     static MonoClass* klass = [] {
         const std::string managed = std::string(OSTRA_MONO_TEST_DATA) + "/Managed";
+        Object::StaticInitialize();
+        RegisterClass_TextAsset();
+        RegisterClass_MonoScript();
+        RegisterClass_MonoManager();
+        Object::InitializeAllClasses();
         if (!InitializeMonoFromMain({managed}, managed, 0, nullptr, false))
             return (MonoClass*)nullptr;
         scripting_add_internal_call("Game.Calls.NativeCalls::NativeAdd", (const void*)&NativeAdd);

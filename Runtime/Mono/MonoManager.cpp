@@ -10,11 +10,18 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoExtensions.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
+
+#include <algorithm>
+#include <set>
+
+IMPLEMENT_MANAGER_SERIALIZE(MonoManager)
 
 namespace
 {
@@ -61,14 +68,21 @@ MonoManager& GetMonoManager()
 MonoManager* CreateMonoManager()
 {
     if (!s_MonoManager)
-        s_MonoManager = new MonoManager();
+        Object::Produce(MonoManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
     return s_MonoManager;
 }
 
 void DestroyMonoManager()
 {
-    delete s_MonoManager;
+    if (s_MonoManager)
+        DestroySingleObject(s_MonoManager);
     s_MonoManager = nullptr;
+}
+
+void RegisterClass_MonoManager()
+{
+    RegisterInitializeClassCallback(MonoManager::GetClassIDStatic(), &MonoManager::RegisterClass, nullptr, nullptr,
+                                    nullptr);
 }
 
 MonoImage* GetScriptingEngineImage()
@@ -76,8 +90,12 @@ MonoImage* GetScriptingEngineImage()
     return s_MonoManager ? s_MonoManager->GetImage(MonoManager::kEngineAssemblyIndex) : nullptr;
 }
 
-MonoManager::MonoManager() : m_CommonClasses(), m_InstanceID(0)
+MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_CommonClasses()
 {
+    s_MonoManager = this;
+    SetManagerPtrInContext(kManagerContextSlot, this);
+    mono_set_find_plugin_callback(nullptr);
     CleanupClassIDMaps();
 }
 
@@ -85,6 +103,62 @@ MonoManager::~MonoManager()
 {
     if (s_MonoManager == this)
         s_MonoManager = nullptr;
+}
+
+void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    GlobalGameManager::AwakeFromLoad(mode);
+    ReloadAssembly();
+}
+
+void MonoManager::MainThreadCleanup()
+{
+    if (s_MonoManager == this)
+        s_MonoManager = nullptr;
+    RegisterLogPreprocessor(nullptr);
+    GlobalGameManager::MainThreadCleanup();
+}
+
+template<class TransferFunction>
+void MonoManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    // The runtime scripts, stored as a counted list of references.
+    std::vector<PPtr<MonoScript>> scripts;
+    if (transfer.IsWriting())
+        for (MonoScript* script : GetMonoScriptManager().GetAllRuntimeScripts())
+            scripts.push_back(PPtr<MonoScript>(script));
+    transfer.Transfer(scripts, "m_Scripts");
+    if (transfer.IsReading())
+        for (const PPtr<MonoScript>& script : scripts)
+            if (MonoScript* loaded = script)
+                GetMonoScriptManager().RegisterRuntimeScript(loaded);
+
+    std::vector<core::string> names;
+    for (const std::string& name : m_AssemblyNames)
+        names.push_back(core::string(name.c_str(), name.size()));
+    transfer.Transfer(names, "m_AssemblyNames");
+    if (transfer.IsVersionSmallerOrEqual(1))
+    {
+        // Older data kept the engine assembly's slots elsewhere and the extra assemblies apart.
+        if (names.size() >= 2)
+        {
+            names[0] = "OstraEngine.dll";
+            names[1] = "";
+        }
+        std::set<core::string> customDlls;
+        transfer.Transfer(customDlls, "m_CustomDlls");
+        for (const core::string& dll : customDlls)
+            if (std::find(names.begin(), names.end(), dll) == names.end())
+                names.push_back(dll);
+    }
+    if (transfer.IsReading())
+    {
+        m_AssemblyNames.clear();
+        for (const core::string& name : names)
+            m_AssemblyNames.push_back(std::string(name.c_str(), name.size()));
+    }
 }
 
 void MonoManager::ClearImages(size_t from)
@@ -172,7 +246,7 @@ int MonoManager::LoadAssemblies(uint64_t mask)
         if (!loaded)
         {
             DebugStringToFile(std::string("Loading script assembly \"") + assemblyPath + "\" failed!", 0,
-                              "Runtime/Mono/MonoManager", __LINE__, kLogModeError, m_InstanceID);
+                              "Runtime/Mono/MonoManager", __LINE__, kLogModeError, GetInstanceID());
             result = 1;
         }
     }
@@ -188,13 +262,13 @@ int MonoManager::ReloadAssembly()
 {
     printf_console("Begin MonoManager ReloadAssembly\n");
     const double start = NowSeconds();
-    RemoveErrorWithIdentifierFromConsole(m_InstanceID);
+    RemoveErrorWithIdentifierFromConsole(GetInstanceID());
     bool anyImage = false;
     for (MonoImage* image : m_Images)
         anyImage |= image != nullptr;
     if (anyImage)
         DebugStringToFile("Reload Assembly may not be called multiple times in the player", 0, __FILE__, __LINE__,
-                          kLogModeError, m_InstanceID);
+                          kLogModeError, GetInstanceID());
 
     ClearCommonScriptingClasses(m_CommonClasses);
     ClearImages(kFirstGameAssemblyIndex);

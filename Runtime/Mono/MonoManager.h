@@ -7,15 +7,28 @@
 
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
 
-class MonoManager
+// The global game manager in context slot 5, loaded from the global game managers file; loading
+// it loads the assemblies.
+class MonoManager : public GlobalGameManager
 {
+    DECLARE_OBJECT_CLASS(MonoManager, GlobalGameManager, 116, false, false)
+
 public:
+    enum { kManagerContextSlot = 5 };
     enum { kEngineAssemblyIndex = 0, kReservedAssemblyIndex = 1, kFirstGameAssemblyIndex = 2 };
     enum ReloadResult { kReloadOK = 0, kReloadGameAssemblyFailed = 1, kReloadEngineAssemblyFailed = 2 };
 
-    MonoManager();
-    ~MonoManager();
+    MonoManager(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~MonoManager() override;
+
+    // Loading the manager runs the one assembly reload of the process.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     // Index 0 is the engine assembly, 1 a reserved slot never loaded, 2 and up the game's.
     void SetAssemblyNames(const std::vector<std::string>& names) { m_AssemblyNames = names; }
@@ -54,23 +67,20 @@ public:
     void RebuildCommonMonoClasses();
     void CleanupClassIDMaps();
 
-    int GetInstanceID() const { return m_InstanceID; }
-    void SetInstanceID(int id) { m_InstanceID = id; }
-
 private:
     void ClearImages(size_t from);
 
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoImage*> m_Images;
     CommonScriptingClasses m_CommonClasses;
-    int m_InstanceID;
 };
 
 MonoManager* GetMonoManagerPtr();
 MonoManager& GetMonoManager();
-// The manager is a process-wide singleton while it lives.
+// Makes a manager outside any file (tests, tools); the player loads its own from the managers file.
 MonoManager* CreateMonoManager();
 void DestroyMonoManager();
+void RegisterClass_MonoManager();
 // The image of the loaded engine assembly, or null.
 MonoImage* GetScriptingEngineImage();
 

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
@@ -97,19 +98,10 @@ TEST_F(MonoManagerTest, ScriptClassesAreFoundByNameNamespaceAndAssembly)
 class MonoScriptTest : public MonoManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        MonoManagerTest::SetUp();
-        Object::StaticInitialize();
-        RegisterClass_MonoScript();
-        Object::InitializeAllClasses();
-    }
     void TearDown() override
     {
         for (Object* object : created)
             DestroySingleObject(object);
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
     }
     MonoScript* NewScript()
     {
@@ -211,6 +203,22 @@ TEST_F(MonoScriptTest, TheStoredFormKeepsTheNamesAndOrder)
     EXPECT_EQ(core::string("Boss"), copy->GetScriptClassName());
 }
 
+TEST_F(MonoManagerTest, TheStoredAssemblyListSurvivesATransferAndLoadingReloads)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    MonoManager& manager = GetMonoManager();
+    EXPECT_EQ(&manager, GetManagerPtrFromContext(MonoManager::kManagerContextSlot));
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToVector(manager, bytes);
+    // no scripts; four names: "OstraEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"
+    EXPECT_EQ(4u + 4u + (4u + 16u) + 4u + (4u + 32u) + (4u + 20u), bytes.size());
+    manager.SetAssemblyNames({});
+    ReadObjectFromVector(manager, bytes);
+    ASSERT_EQ(4u, manager.GetAssemblyNames().size());
+    EXPECT_EQ("Assembly-CSharp-firstpass.dll", manager.GetAssemblyNames()[2]);
+    EXPECT_EQ("", manager.GetAssemblyNames()[1]);
+}
+
 TEST(MonoScriptClassId, SplitsIntoItsParts)
 {
     struct Case
@@ -259,6 +267,7 @@ TEST(MonoManagerFailures, ADamagedGameAssemblyFailsAloneAndAMissingEngineAssembl
         std::ofstream(managed + "/User/Broken.dll", std::ios::binary) << std::string(3000, '\x4d');
     }
     testing::internal::CaptureStdout();
+    MonoTest::RegisterScriptingClasses();
     ASSERT_TRUE(InitializeMonoFromMain({managed}, managed, 0, nullptr, false));
     MonoManager* manager = CreateMonoManager();
     manager->SetAssemblyNames({"OstraEngine.dll", "", "Broken.dll", "Assembly-CSharp.dll"});

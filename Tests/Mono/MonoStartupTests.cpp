@@ -23,6 +23,7 @@ std::string CaptureStartup(const std::string& managed, bool& started)
 TEST(MonoStartup, StartsOnTheManagedFolderInTheRootDomainAndShutsDown)
 {
     setenv("MONO_DEBUG", "casts", 1);
+    MonoTest::RegisterScriptingClasses();
     bool started = false;
     const std::string out = CaptureStartup(MonoTest::ManagedFolder(), started);
     ASSERT_TRUE(started) << out;

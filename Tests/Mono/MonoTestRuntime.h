@@ -7,6 +7,8 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
 
 namespace MonoTest
 {
@@ -19,9 +21,24 @@ inline std::string ManagedFolder()
     return DataFolder() + "/Managed";
 }
 
+// Registers the scripting runtime's engine classes, once per process.
+inline void RegisterScriptingClasses()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    Object::StaticInitialize();
+    RegisterClass_TextAsset();
+    RegisterClass_MonoScript();
+    RegisterClass_MonoManager();
+    Object::InitializeAllClasses();
+}
+
 // Starts the runtime and reloads the assemblies; returns the reload's result.
 inline int StartWithGameAssembly(const std::string& managed = ManagedFolder())
 {
+    RegisterScriptingClasses();
     if (!InitializeMonoFromMain(std::vector<std::string>{managed}, managed, 0, nullptr, false))
         return -1;
     MonoManager* manager = CreateMonoManager();

@@ -9,18 +9,11 @@ namespace
 class TextAssetTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        Object::StaticInitialize();
-        RegisterClass_TextAsset();
-        Object::InitializeAllClasses();
-    }
+    void SetUp() override { MonoTest::RegisterScriptingClasses(); }
     void TearDown() override
     {
         for (Object* object : created)
             DestroySingleObject(object);
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
     }
     TextAsset* NewTextAsset()
     {
