@@ -287,6 +287,7 @@ int MonoManager::ReloadAssembly()
 
     const int result = LoadAssemblies(GetAvailableDllAssemblyMask());
     RebuildCommonMonoClasses();
+    RebuildClassIDToScriptingClass();
     GlobalCallbacks::Get().didReloadMonoDomain.Invoke();
     printf_console("- Completed reload, in %6.3f seconds\n", NowSeconds() - start);
     return result;
@@ -311,7 +312,97 @@ void MonoManager::RebuildCommonMonoClasses()
 void MonoManager::CleanupClassIDMaps()
 {
     mono_class_clear_all_userdata();
+    m_ClassIDToClass.clear();
+    m_ClassIDToVTable.clear();
+    m_ScriptingClassToClassID.clear();
     m_CommonClasses = CommonScriptingClasses();
+}
+
+void MonoManager::RebuildClassIDToScriptingClass()
+{
+    static const char* const kNamespaces[] = {"OstraEngine", "OstraEngine.Audio", "OstraEngine.Experimental.Director",
+                                              "OstraEngine.VR"};
+    dynamic_array<int> classIDs(kMemTempAlloc);
+    Object::FindAllDerivedClasses(0, classIDs, false);
+    int largest = 0;
+    for (int id : classIDs)
+        largest = id > largest ? id : largest;
+    m_ClassIDToClass.assign((size_t)largest + 1, nullptr);
+    m_ClassIDToVTable.assign((size_t)largest + 1, nullptr);
+    m_ScriptingClassToClassID.clear();
+
+    MonoImage* engine = GetImage(kEngineAssemblyIndex);
+    MonoClass* managedObject = engine ? mono_class_from_name(engine, "OstraEngine", "Object") : nullptr;
+    auto ownClass = [&](int id) -> MonoClass* {
+        const char* name = Object::ClassIDToString(id);
+        if (!engine || !name || !managedObject)
+            return nullptr;
+        for (const char* nameSpace : kNamespaces)
+            if (MonoClass* klass = mono_class_from_name(engine, nameSpace, name))
+                return scripting_class_has_parent(klass, managedObject) ? klass : nullptr;
+        return nullptr;
+    };
+    for (int id : classIDs)
+    {
+        MonoClass* own = ownClass(id);
+        MonoClass* entry = own;
+        for (int ancestor = Object::GetSuperClassID(id); !entry && ancestor >= 0;
+             ancestor = ancestor == 0 ? -1 : Object::GetSuperClassID(ancestor))
+            entry = ownClass(ancestor);
+        m_ClassIDToClass[(size_t)id] = entry;
+        if (entry)
+            m_ClassIDToVTable[(size_t)id] = mono_class_vtable(mono_domain_get(), entry);
+        if (own)
+        {
+            m_ScriptingClassToClassID.push_back(std::make_pair(own, id));
+            scripting_class_set_ostraclassinformation(own, id, Object::IsClassIDSealed(id));
+        }
+    }
+    MonoImage* corlib = mono_get_corlib();
+    AddOutOfHierarchyClassIDToScriptingClass(100000, mono_class_from_name(corlib, "System", "Int32"));
+    AddOutOfHierarchyClassIDToScriptingClass(100001, mono_class_from_name(corlib, "System", "Boolean"));
+    AddOutOfHierarchyClassIDToScriptingClass(100002, mono_class_from_name(corlib, "System", "Single"));
+    for (const char* nameSpace : kNamespaces)
+    {
+        if (engine)
+        {
+            AddOutOfHierarchyClassIDToScriptingClass(100004, mono_class_from_name(engine, nameSpace, "Collision"));
+            AddOutOfHierarchyClassIDToScriptingClass(100007, mono_class_from_name(engine, nameSpace, "Collision2D"));
+        }
+    }
+    std::stable_sort(m_ScriptingClassToClassID.begin(), m_ScriptingClassToClassID.end(),
+                     [](const std::pair<MonoClass*, int>& a, const std::pair<MonoClass*, int>& b) {
+                         return a.first < b.first;
+                     });
+    m_ScriptingClassToClassID.erase(std::unique(m_ScriptingClassToClassID.begin(), m_ScriptingClassToClassID.end(),
+                                                [](const std::pair<MonoClass*, int>& a,
+                                                   const std::pair<MonoClass*, int>& b) { return a.first == b.first; }),
+                                    m_ScriptingClassToClassID.end());
+}
+
+MonoClass* MonoManager::ClassIDToScriptingClass(int classID) const
+{
+    return classID >= 0 && classID < (int)m_ClassIDToClass.size() ? m_ClassIDToClass[(size_t)classID] : nullptr;
+}
+
+int MonoManager::ClassIDForScriptingClass(MonoClass* klass) const
+{
+    auto it = std::lower_bound(m_ScriptingClassToClassID.begin(), m_ScriptingClassToClassID.end(), klass,
+                               [](const std::pair<MonoClass*, int>& a, MonoClass* b) { return a.first < b; });
+    return it != m_ScriptingClassToClassID.end() && it->first == klass ? it->second : -1;
+}
+
+void MonoManager::AddOutOfHierarchyClassIDToScriptingClass(int classID, MonoClass* klass)
+{
+    if (klass)
+        m_ScriptingClassToClassID.push_back(std::make_pair(klass, classID));
+}
+
+MonoObject* MonoManager::InstantiateScriptingWrapperForClassID(int classID) const
+{
+    MonoVTable* vtable =
+        classID >= 0 && classID < (int)m_ClassIDToVTable.size() ? m_ClassIDToVTable[(size_t)classID] : nullptr;
+    return vtable ? mono_object_new_specific(vtable) : nullptr;
 }
 
 MonoAssembly* MonoManager::GetAssembly(int index) const

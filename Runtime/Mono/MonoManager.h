@@ -64,6 +64,15 @@ public:
     bool IsThisFileAnAssemblyThatCouldChange(const std::string& path) const;
 
     const CommonScriptingClasses& GetCommonClasses() const { return m_CommonClasses; }
+
+    // Engine class IDs and their managed wrapper classes: an engine class without a managed class
+    // of its own name takes its nearest ancestor's.
+    void RebuildClassIDToScriptingClass();
+    MonoClass* ClassIDToScriptingClass(int classID) const;
+    int ClassIDForScriptingClass(MonoClass* klass) const;
+    void AddOutOfHierarchyClassIDToScriptingClass(int classID, MonoClass* klass);
+    // A new, unbound wrapper object of the class ID's managed class, or null.
+    MonoObject* InstantiateScriptingWrapperForClassID(int classID) const;
     void RebuildCommonMonoClasses();
     void CleanupClassIDMaps();
 
@@ -73,6 +82,9 @@ private:
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoImage*> m_Images;
     CommonScriptingClasses m_CommonClasses;
+    std::vector<MonoClass*> m_ClassIDToClass;
+    std::vector<MonoVTable*> m_ClassIDToVTable;
+    std::vector<std::pair<MonoClass*, int>> m_ScriptingClassToClassID; // sorted by class
 };
 
 MonoManager* GetMonoManagerPtr();

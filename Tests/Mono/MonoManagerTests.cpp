@@ -296,3 +296,40 @@ TEST(MonoManagerFailures, ADamagedGameAssemblyFailsAloneAndAMissingEngineAssembl
     DeleteFileOrDirectoryIfExists(root, true);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MonoManagerTest, EngineClassesMapToTheirManagedClassesOrTheirNearestAncestors)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    MonoManager& manager = GetMonoManager();
+    MonoClass* textAsset = manager.GetBuiltinMonoClass("TextAsset", false);
+    MonoClass* object = manager.GetBuiltinMonoClass("Object", false);
+    ASSERT_NE(nullptr, textAsset);
+    struct Case
+    {
+        int classID;
+        MonoClass* expected;
+    };
+    const Case cases[] = {
+        {49, textAsset},  // its own managed class
+        {115, textAsset}, // the script asset has none of its own: its base's
+        {130, object},    // an internal class: up to the managed Object
+        {0, object},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, manager.ClassIDToScriptingClass(c.classID)) << c.classID;
+    EXPECT_EQ(49, manager.ClassIDForScriptingClass(textAsset));
+    EXPECT_EQ(0, manager.ClassIDForScriptingClass(object));
+    EXPECT_EQ(-1, manager.ClassIDForScriptingClass(MonoTest::GameClass("Game.Enemies", "Boss"))) << "a user class";
+    EXPECT_EQ(100000, manager.ClassIDForScriptingClass(mono_get_int32_class()));
+    EXPECT_EQ(100004, manager.ClassIDForScriptingClass(manager.GetBuiltinMonoClass("Collision", false)));
+    int id = -1;
+    bool isSealed = true;
+    ASSERT_TRUE(scripting_get_ostraclassinformation(textAsset, &id, &isSealed));
+    EXPECT_EQ(49, id);
+    MonoObject* wrapper = manager.InstantiateScriptingWrapperForClassID(115);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ(textAsset, mono_object_get_class(wrapper));
+}
+} // namespace

@@ -27,6 +27,7 @@ namespace OstraEngine
         static void SendReapplyDrivenProperties(RectTransform driven) {}
     }
     public class RenderTexture : Object {}
+    public class TextAsset : Object {}
     public class Collision {}
     public class Collision2D {}
 
