@@ -110,6 +110,40 @@ void* GetCachedPtrFromScriptingWrapper(MonoObject* wrapper)
         memcpy(&pointer, (char*)wrapper + offset, sizeof(pointer));
     return pointer;
 }
+MonoObject* ScriptingWrapperFor(Object* object)
+{
+    if (!object)
+        return nullptr;
+    if (MonoObject* cached = object->GetCachedScriptingObject())
+        return cached;
+    const int kDavaVurudirovClassID = 114;
+    MonoManager* manager = GetMonoManagerPtr();
+    if (object->GetClassID() == kDavaVurudirovClassID || !manager)
+        return nullptr;
+    MonoObject* wrapper = manager->InstantiateScriptingWrapperForClassID(object->GetClassID());
+    return wrapper ? ConnectScriptingWrapperToObject(wrapper, object) : nullptr;
+}
+
+MonoObject* ConnectScriptingWrapperToObject(MonoObject* wrapper, Object* object)
+{
+    // The loading thread creates objects concurrently.
+    LockObjectCreation();
+    MonoObject* result = object->GetCachedScriptingObject();
+    if (!result)
+    {
+        SetCachedPtrOnScriptingWrapper(wrapper, object);
+        object->SetCachedScriptingObject(wrapper);
+        result = wrapper;
+    }
+    UnlockObjectCreation();
+    return result;
+}
+
+int GetInstanceIDFor(MonoObject* wrapper)
+{
+    Object* object = static_cast<Object*>(GetCachedPtrFromScriptingWrapper(wrapper));
+    return object ? object->GetInstanceID() : 0;
+}
 } // namespace Scripting
 
 void InstallScriptingRuntimeServices()

@@ -15,4 +15,12 @@ namespace Scripting
 // The wrapper's first field holds its engine object's address; its offset comes from the runtime.
 void SetCachedPtrOnScriptingWrapper(MonoObject* wrapper, void* engineObject);
 void* GetCachedPtrFromScriptingWrapper(MonoObject* wrapper);
+
+// The managed wrapper of an engine object, made on demand (a script component has none until it
+// is bound); null for null.
+MonoObject* ScriptingWrapperFor(Object* object);
+// Binds a new wrapper to an object, unless the object already has one: that one is returned.
+MonoObject* ConnectScriptingWrapperToObject(MonoObject* wrapper, Object* object);
+// 0 for null or a wrapper whose engine object is gone.
+int GetInstanceIDFor(MonoObject* wrapper);
 } // namespace Scripting

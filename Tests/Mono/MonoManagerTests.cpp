@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Support/LogCapture.h"
@@ -331,5 +332,22 @@ TEST_F(MonoManagerTest, EngineClassesMapToTheirManagedClassesOrTheirNearestAnces
     MonoObject* wrapper = manager.InstantiateScriptingWrapperForClassID(115);
     ASSERT_NE(nullptr, wrapper);
     EXPECT_EQ(textAsset, mono_object_get_class(wrapper));
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoManagerTest, AnEngineObjectGetsOneWrapperThatForgetsItWhenTheObjectGoes)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    Object* asset = Object::Produce(49, 0, kMemBaseObject, kCreateObjectDefault);
+    MonoObject* wrapper = Scripting::ScriptingWrapperFor(asset);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ(GetMonoManager().GetBuiltinMonoClass("TextAsset", false), mono_object_get_class(wrapper));
+    EXPECT_EQ(wrapper, Scripting::ScriptingWrapperFor(asset)) << "made once";
+    EXPECT_EQ(asset->GetInstanceID(), Scripting::GetInstanceIDFor(wrapper));
+    EXPECT_EQ(nullptr, Scripting::ScriptingWrapperFor(nullptr));
+    DestroySingleObject(asset);
+    EXPECT_EQ(0, Scripting::GetInstanceIDFor(wrapper)) << "a destroyed object's wrapper points nowhere";
 }
 } // namespace
