@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <string>
 #include <unordered_map>
@@ -199,6 +200,34 @@ void MapPluginLibrariesOfImage(MonoImage* image)
         if (const char* path = s_FindPluginCallback(name))
             mono_dllmap_insert(image, name, nullptr, path, nullptr);
     }
+}
+
+const char* FindOstraPluginPath(const char* libraryName)
+{
+    static thread_local std::string found;
+    const char* searchPath = getenv("LD_LIBRARY_PATH");
+    if (!libraryName || !*libraryName || !searchPath || strchr(libraryName, '/'))
+        return nullptr;
+    std::string folders = searchPath;
+    size_t start = 0;
+    while (start <= folders.size())
+    {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty())
+        {
+            const std::string candidate = folder + "/lib" + libraryName + ".so";
+            if (access(candidate.c_str(), R_OK) == 0)
+            {
+                found = candidate;
+                return found.c_str();
+            }
+        }
+        start = end + 1;
+    }
+    return nullptr;
 }
 
 void RegisterRuntimeExtensionInternalCalls()

@@ -46,5 +46,9 @@ void ostra_mono_exit(int status);
 // the callback does not know stay with the runtime's own search.
 void MapPluginLibrariesOfImage(MonoImage* image);
 
+// The engine's plug-in search: "lib" + name + ".so" in each folder of LD_LIBRARY_PATH, in order.
+// Returns the path of the first that exists, or null.
+const char* FindOstraPluginPath(const char* libraryName);
+
 // Registers the runtime-side internal calls ("System.IO.OstraLogWriter::WriteStringToOstraLog").
 void RegisterRuntimeExtensionInternalCalls();

@@ -95,7 +95,9 @@ MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode)
 {
     s_MonoManager = this;
     SetManagerPtrInContext(kManagerContextSlot, this);
-    mono_set_find_plugin_callback(nullptr);
+    // Native libraries the game's code names are looked for as the engine's plug-ins first.
+    if (!mono_get_find_plugin_callback())
+        mono_set_find_plugin_callback(&FindOstraPluginPath);
     CleanupClassIDMaps();
 }
 

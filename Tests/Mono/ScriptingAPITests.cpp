@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "Mono/MonoTestRuntime.h"
 #include "Runtime/Mono/InternalCalls.h"
@@ -6,6 +8,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+#include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Support/LogCapture.h"
@@ -261,5 +264,33 @@ TEST_F(ScriptingAPITest, StartUpInstallsTheRuntimeServicesOfTheLowerLayers)
     void* read = nullptr;
     mono_field_get_value(wrapper, field, &read);
     EXPECT_EQ(&dummy, read);
+}
+} // namespace
+
+namespace
+{
+// A game calls into a native plug-in by its bare name; the engine finds "lib<name>.so" on the
+// library path and the runtime loads that file.
+TEST(MonoPlugins, NativeLibrariesOfGameCodeResolveToTheEnginesPluginFiles)
+{
+    const std::string folder = GetUniqueTempPath("mono-plugins-");
+    ASSERT_TRUE(CreateDirectoryRecursive(folder));
+    ASSERT_EQ(0, symlink("/lib/x86_64-linux-gnu/libc.so.6", (folder + "/libostratestplugin.so").c_str()));
+    setenv("LD_LIBRARY_PATH", ("/nonexistent:" + folder).c_str(), 1);
+    EXPECT_EQ(folder + "/libostratestplugin.so", std::string(FindOstraPluginPath("ostratestplugin")));
+    EXPECT_EQ(nullptr, FindOstraPluginPath("ostramissingplugin"));
+    EXPECT_EQ(nullptr, FindOstraPluginPath("../escape"));
+
+    testing::internal::CaptureStdout();
+    const int reload = MonoTest::StartWithGameAssembly();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    MonoClass* calls = MonoTest::GameClass("", "PluginCalls");
+    ScriptingInvocation abs(calls, "Abs");
+    abs.arguments.AddInt(-42);
+    EXPECT_EQ(42, abs.Invoke<int>());
+    ScriptingInvocation missing(calls, "CallMissing");
+    EXPECT_EQ("DllNotFoundException", MonoStringToCpp((MonoString*)missing.Invoke()));
+    DeleteFileOrDirectoryIfExists(folder, true);
 }
 } // namespace

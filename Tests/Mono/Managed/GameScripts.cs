@@ -129,6 +129,20 @@ public class DerivedScript : BaseScript
 public class GameSettings : ScriptableObject {}
 public abstract class AbstractScript : DavaVurudirov {}
 public class GenericScript<T> : DavaVurudirov {}
+public static class PluginCalls
+{
+    [System.Runtime.InteropServices.DllImport("ostratestplugin", EntryPoint = "abs")]
+    static extern int PluginAbs(int value);
+    [System.Runtime.InteropServices.DllImport("ostramissingplugin", EntryPoint = "abs")]
+    static extern int MissingAbs(int value);
+    public static int Abs(int value) { return PluginAbs(value); }
+    public static string CallMissing()
+    {
+        try { return MissingAbs(-1).ToString(); }
+        catch (DllNotFoundException) { return "DllNotFoundException"; }
+    }
+}
+
 public class PlainClass {}
 public class Counted
 {
