@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 
 namespace
@@ -144,7 +145,47 @@ int GetInstanceIDFor(MonoObject* wrapper)
     Object* object = static_cast<Object*>(GetCachedPtrFromScriptingWrapper(wrapper));
     return object ? object->GetInstanceID() : 0;
 }
+void CallVoidInstanceMethod(MonoMethod* method, Object* object)
+{
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddObject(ScriptingWrapperFor(object));
+    invocation.Invoke();
+}
 } // namespace Scripting
+
+bool TryGetManagedStackFrameDetails(void* codeAddress, ManagedStackFrame& frame)
+{
+    MonoDomain* domain = GetMonoManagerPtr() ? mono_domain_get() : nullptr;
+    if (!domain)
+        return false;
+    MonoJitInfo* info = mono_jit_info_table_find(domain, codeAddress);
+    MonoMethod* method = info ? mono_jit_info_get_method(info) : nullptr;
+    if (!method)
+        return false;
+    frame.methodName = mono_method_get_name(method);
+    char* fullName = mono_method_full_name(method, true);
+    frame.fullMethodName = fullName ? fullName : "";
+    mono_free(fullName);
+    frame.assemblyName = mono_image_get_name(mono_class_get_image(mono_method_get_class(method)));
+    const uint32_t offset = (uint32_t)((char*)codeAddress - (char*)mono_jit_info_get_code_start(info));
+    if (MonoDebugSourceLocation* location = mono_debug_lookup_source_location(method, offset, domain))
+    {
+        frame.sourceFile = location->source_file ? location->source_file : "";
+        frame.line = (int)location->row;
+        mono_debug_free_source_location(location);
+    }
+    return true;
+}
+
+void RegisterUnloadDomainCallback(void (*callback)())
+{
+    GlobalCallbacks::Get().unloadDomain.Register(callback);
+}
+
+void ClearLogCallback()
+{
+    GlobalCallbacks::Get().logMessage.Clear();
+}
 
 void InstallScriptingRuntimeServices()
 {

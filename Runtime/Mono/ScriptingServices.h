@@ -1,6 +1,8 @@
 #pragma once
 // The production scripting services that lower layers reach through their hooks: GC handles and
 // wrapper detachment for objects, strings, delegates and exception logging for the utilities.
+#include <string>
+
 #include "Runtime/Mono/MonoIncludes.h"
 
 class Object;
@@ -23,4 +25,23 @@ MonoObject* ScriptingWrapperFor(Object* object);
 MonoObject* ConnectScriptingWrapperToObject(MonoObject* wrapper, Object* object);
 // 0 for null or a wrapper whose engine object is gone.
 int GetInstanceIDFor(MonoObject* wrapper);
+// Invokes a static method with the object's wrapper as its one argument; an exception is logged.
+void CallVoidInstanceMethod(MonoMethod* method, Object* object);
 } // namespace Scripting
+
+struct ManagedStackFrame
+{
+    int line;
+    std::string sourceFile;
+    std::string methodName;
+    std::string fullMethodName;
+    std::string assemblyName;
+    ManagedStackFrame() : line(-1) {}
+};
+// The compiled managed method that holds the code address, with its source position when the
+// runtime has debug information for it.
+bool TryGetManagedStackFrameDetails(void* codeAddress, ManagedStackFrame& frame);
+
+// Domain unload callbacks (at most 64) and the removal of every log-entry callback.
+void RegisterUnloadDomainCallback(void (*callback)());
+void ClearLogCallback();

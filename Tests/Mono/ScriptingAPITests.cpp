@@ -294,3 +294,20 @@ TEST(MonoPlugins, NativeLibrariesOfGameCodeResolveToTheEnginesPluginFiles)
     DeleteFileOrDirectoryIfExists(folder, true);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ScriptingAPITest, ACodeAddressLeadsBackToItsManagedMethod)
+{
+    MonoMethod* method = mono_class_get_method_from_name(MonoTest::GameClass("Game.Calls", "Calculator"), "Add", 2);
+    char* code = (char*)mono_compile_method(method);
+    ASSERT_NE(nullptr, code);
+    ManagedStackFrame frame;
+    ASSERT_TRUE(TryGetManagedStackFrameDetails(code + 1, frame));
+    EXPECT_EQ("Add", frame.methodName);
+    EXPECT_NE(std::string::npos, frame.fullMethodName.find("Game.Calls.Calculator:Add (int,int)")) << frame.fullMethodName;
+    EXPECT_EQ("Assembly-CSharp", frame.assemblyName);
+    int local = 0;
+    EXPECT_FALSE(TryGetManagedStackFrameDetails(&local, frame)) << "not managed code";
+}
+} // namespace
