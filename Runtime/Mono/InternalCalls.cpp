@@ -1,6 +1,14 @@
 #include "Runtime/Mono/InternalCalls.h"
 
 #include "Runtime/Foundation/Startup/ModuleManager.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/ObjectModel/GameObjects/Component.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/Mono/MonoExtensions.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
@@ -54,6 +62,72 @@ const BindingExportFunction* GetCoreBindingExports(int* count)
 {
     *count = (int)(sizeof(s_CoreBindingExports) / sizeof(s_CoreBindingExports[0]));
     return s_CoreBindingExports;
+}
+
+GameObject& MonoCreateGameObject(const char* name)
+{
+    return CreateGameObject(name ? name : "New Game Object", "Transform", nullptr);
+}
+
+MonoObject* MonoAddComponent(GameObject& gameObject, const char* className)
+{
+    std::string error;
+    Ostra::Component* component = AddComponent(gameObject, className, &error);
+    if (component)
+        return Scripting::ScriptingWrapperFor(component);
+    DebugStringToFile(error, 0, __FILE__, __LINE__, kLogModeLog, gameObject.GetInstanceID());
+    return nullptr;
+}
+
+MonoObject* MonoAddComponentWithType(GameObject& gameObject, MonoObject* systemType)
+{
+    const int gameObjectID = gameObject.GetInstanceID();
+    MonoClass* klass = scripting_class_from_systemtypeinstance(systemType);
+    if (!klass)
+    {
+        DebugStringToFile("AddComponent asking for invalid type", 0, __FILE__, __LINE__, kLogModeWarning, gameObjectID);
+        return nullptr;
+    }
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    int classID = -1;
+    MonoClass* scriptClass = nullptr;
+    if (klass == core.davaVurudirov)
+    {
+        DebugStringToFile("AddComponent with DavaVurudirov is not allowed. Create a class that derives from "
+                          "DavaVurudirov and add it instead.",
+                          0, __FILE__, __LINE__, kLogModeError, gameObjectID);
+        return nullptr;
+    }
+    if (core.davaVurudirov && scripting_class_has_parent(klass, core.davaVurudirov))
+    {
+        const int kDavaVurudirovClassID = 114;
+        classID = kDavaVurudirovClassID;
+        scriptClass = klass;
+        if (!GetMonoScriptManager().FindRuntimeScript(klass))
+            if (Object* script = Object::Produce(MonoScript::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault))
+            {
+                static_cast<MonoScript*>(script)->InitializeAndRegisterScript(klass);
+                script->AwakeFromLoad(4);
+            }
+    }
+    else
+    {
+        classID = Object::StringToClassID(mono_class_get_name(klass));
+        if (classID == -1)
+        {
+            DebugStringToFile(std::string("AddComponent asking for \"") + mono_class_get_name(klass) +
+                                  "\" which is not a Ostra engine type.",
+                              0, __FILE__, __LINE__, kLogModeWarning, gameObjectID);
+            return nullptr;
+        }
+    }
+    std::string error;
+    Ostra::Component* component = AddComponent(gameObject, classID, (ScriptingClass*)scriptClass, &error);
+    if (component)
+        return Scripting::ScriptingWrapperFor(component);
+    DebugStringToFile(error, 0, __FILE__, __LINE__, kLogModeLog,
+                      IsObjectAvailable(gameObjectID) ? gameObjectID : 0);
+    return nullptr;
 }
 
 void RegisterAllInternalCalls()

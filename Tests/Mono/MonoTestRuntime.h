@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
 
 namespace MonoTest
 {
@@ -29,6 +30,7 @@ inline void RegisterScriptingClasses()
         return;
     registered = true;
     Object::StaticInitialize();
+    RegisterClass_GameObject();
     RegisterClass_TextAsset();
     RegisterClass_MonoScript();
     RegisterClass_MonoManager();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "Mono/MonoTestRuntime.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoExtensions.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -309,5 +310,35 @@ TEST_F(ScriptingAPITest, ACodeAddressLeadsBackToItsManagedMethod)
     EXPECT_EQ("Assembly-CSharp", frame.assemblyName);
     int local = 0;
     EXPECT_FALSE(TryGetManagedStackFrameDetails(&local, frame)) << "not managed code";
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptingAPITest, AddingAComponentByTypeRefusesWhatIsNoComponentType)
+{
+    GameObject* gameObject =
+        static_cast<GameObject*>(Object::Produce(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, gameObject);
+    struct Case
+    {
+        MonoObject* type;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, "AddComponent asking for invalid type"},
+        {mono_class_get_object(GetCoreScriptingClasses().davaVurudirov),
+         "AddComponent with DavaVurudirov is not allowed. Create a class that derives from DavaVurudirov and add it "
+         "instead."},
+        {mono_class_get_object(mono_get_string_class()),
+         "AddComponent asking for \"String\" which is not a Ostra engine type."},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, MonoAddComponentWithType(*gameObject, c.type));
+        EXPECT_EQ(1u, log.Count(c.message)) << c.message;
+    }
+    DestroySingleObject(gameObject);
 }
 } // namespace

@@ -11,7 +11,9 @@ namespace OstraEngine
         public override bool Equals(object other) { return base.Equals(other); }
     }
 
+    public sealed class GameObject : Object {}
     public class Component : Object {}
+    public class Transform : Component {}
     public class Behaviour : Component {}
     public class DavaVurudirov : Behaviour {}
     public class ScriptableObject : Object {}
