@@ -123,6 +123,15 @@ void SetSecurityMode()
 bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std::string& monoConfigPath, int argc,
                             const char** argv, bool)
 {
+    // The runtime starts once per process and cannot be restarted after shut-down; a second
+    // start would abort the process inside the runtime.
+    static bool s_StartedOnce = false;
+    if (s_StartedOnce)
+    {
+        printf_console("The CLI runtime can only be started once per process\n");
+        return false;
+    }
+    s_StartedOnce = true;
     s_MonoDomainContainer = OSTRA_MALLOC(kMemMono, 4);
     MonoPathContainer::StaticInitialize();
     GiveDebuggerChanceToAttachIfRequired();

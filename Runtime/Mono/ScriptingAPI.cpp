@@ -146,10 +146,7 @@ MonoString* MonoStringNew(const std::string& text)
 
 MonoString* MonoStringNewUTF16(const mono_unichar2* text)
 {
-    size_t length = 0;
-    while (text && text[length])
-        ++length;
-    MonoString* string = mono_string_from_utf16(const_cast<mono_unichar2*>(text));
+    MonoString* string = text ? mono_string_from_utf16(const_cast<mono_unichar2*>(text)) : nullptr;
     return string ? string : MonoStringNew("");
 }
 

@@ -130,6 +130,10 @@ TEST(MonoStartup, SeveralPathsAreSearchedInOrder)
     EXPECT_EQ(nullptr, mono_load_assembly_from_any_monopath("Nowhere.dll"));
     EXPECT_NE(nullptr, mono_ostra_find_method("Assembly-CSharp.dll", "Game.Calls", "Calculator", "Add"));
     EXPECT_EQ(nullptr, mono_ostra_find_method("Assembly-CSharp.dll", "Game.Calls", "Missing", "Add"));
+    // A second start in the process is refused instead of aborting inside the runtime.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(InitializeMonoFromMain({MonoTest::ManagedFolder()}, MonoTest::ManagedFolder(), 0, nullptr, false));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("only be started once"));
     DeleteFileOrDirectoryIfExists(extra, true);
 }
 } // namespace
