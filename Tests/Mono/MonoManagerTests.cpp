@@ -220,6 +220,38 @@ TEST_F(MonoManagerTest, TheStoredAssemblyListSurvivesATransferAndLoadingReloads)
     EXPECT_EQ("", manager.GetAssemblyNames()[1]);
 }
 
+std::string s_ModuleCalls;
+void FillA()
+{
+    s_ModuleCalls += "fillA ";
+}
+void ClearA()
+{
+    s_ModuleCalls += "clearA ";
+}
+void FillB()
+{
+    s_ModuleCalls += "fillB ";
+}
+void ClearB()
+{
+    s_ModuleCalls += "clearB ";
+}
+
+TEST_F(MonoManagerTest, ModuleClassTablesAreFilledAndClearedWithTheCommonOneInOrder)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    SetupModuleScriptingClasses(&FillA, &ClearA);
+    SetupModuleScriptingClasses(&FillB, &ClearB);
+    CommonScriptingClasses table;
+    ClearCommonScriptingClasses(table);
+    FillCommonScriptingClasses(table);
+    EXPECT_EQ("clearA clearB fillA fillB ", s_ModuleCalls);
+    EXPECT_EQ(mono_get_int32_class(), table.int32);
+    EXPECT_EQ(mono_array_class_get(mono_get_single_class(), 1), table.floatSingleArray);
+    EXPECT_FALSE(table.iEnumeratorMoveNext.IsNull());
+}
+
 TEST(MonoScriptClassId, SplitsIntoItsParts)
 {
     struct Case

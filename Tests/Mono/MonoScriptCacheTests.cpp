@@ -106,6 +106,20 @@ TEST_F(MonoScriptCacheTest, BadSignaturesAreDroppedWithTheirErrors)
     cache->Release();
 }
 
+TEST_F(MonoScriptCacheTest, ValidatedCallbacksCheckTheirParameterTypes)
+{
+    LogCapture log;
+    MonoScriptCache* cache = Build("", "FilterScript");
+    EXPECT_EQ(1u, log.Count("Script error(FilterScript): OnRenderImage.\nThe function parameters have to be of type: "
+                            "RenderTexture and RenderTexture.\nThe function will be ignored."));
+    EXPECT_EQ(1u, log.Size());
+    EXPECT_TRUE(cache->methods[kRenderImageFilter].IsNull());
+    EXPECT_EQ("OnAudioFilterRead", MethodName(cache->methods[kAudioFilterRead]));
+    EXPECT_EQ("OnSerializeNetworkView", MethodName(cache->methods[kSerializeNetView]));
+    EXPECT_EQ("OnNetworkInstantiate", MethodName(cache->methods[kNetworkInstantiate]));
+    cache->Release();
+}
+
 TEST_F(MonoScriptCacheTest, KindsOfClassesThatAreNoScripts)
 {
     struct Case

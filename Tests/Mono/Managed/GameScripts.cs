@@ -115,6 +115,14 @@ public class BadScript : DavaVurudirov
     void OnLevelWasLoaded(int level) {}
 }
 
+public class FilterScript : DavaVurudirov
+{
+    void OnRenderImage(RenderTexture source, int destination) {}
+    void OnAudioFilterRead(float[] data, int channels) {}
+    void OnSerializeNetworkView(BitStream stream) {}
+    void OnNetworkInstantiate(NetworkMessageInfo info) {}
+}
+
 public class BaseScript : DavaVurudirov
 {
     public virtual void Update() {}
