@@ -553,6 +553,63 @@ bool scripting_get_ostraclassinformation_from_systemtypeinstance(MonoObject* typ
     return scripting_get_ostraclassinformation(scripting_class_from_systemtypeinstance(typeObject), classID, isSealed);
 }
 
+void scripting_class_get_fields(MonoClass* klass, std::vector<MonoClassField*>& fields)
+{
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+        fields.push_back(field);
+}
+
+void scripting_class_get_nested_types(MonoClass* klass, std::vector<MonoClass*>& types)
+{
+    void* iterator = nullptr;
+    while (MonoClass* nested = mono_class_get_nested_types(klass, &iterator))
+        types.push_back(nested);
+}
+
+bool scripting_field_has_attribute(MonoClass* klass, MonoClassField* field, MonoClass* attribute)
+{
+    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_field(klass, field);
+    if (!attributes)
+        return false;
+    const bool has = mono_custom_attrs_has_attr(attributes, attribute) != 0;
+    mono_custom_attrs_free(attributes);
+    return has;
+}
+
+MonoClass* FieldTypeOf(MonoClassField* field)
+{
+    return mono_class_from_mono_type(mono_field_get_type(field));
+}
+
+namespace Scripting
+{
+bool IsSystemCollectionsGenericList(MonoClass* klass)
+{
+    return klass && mono_class_get_image(klass) == mono_get_corlib() &&
+           strcmp(mono_class_get_name(klass), "List`1") == 0;
+}
+
+MonoClassField* BackingArrayFieldForListOfT(MonoClass* klass)
+{
+    if (!IsSystemCollectionsGenericList(klass))
+        return nullptr;
+    void* iterator = nullptr;
+    mono_class_get_fields(klass, &iterator);
+    return mono_class_get_fields(klass, &iterator);
+}
+
+std::string ErrorMessageForUnsupportedEnumField(MonoClassField* field)
+{
+    char* typeName = mono_type_get_name(mono_field_get_type(field));
+    std::string text = std::string("Unsupported enum type '") + (typeName ? typeName : "") + "' used for field '" +
+                       mono_field_get_name(field) + "' in class '" + mono_class_get_name(mono_field_get_parent(field)) +
+                       "'";
+    mono_free(typeName);
+    return text;
+}
+} // namespace Scripting
+
 // ---- Raising exceptions
 
 namespace Scripting

@@ -131,6 +131,24 @@ ScriptingMethodMono scripting_class_get_method_from_name_filter(MonoClass* klass
 ScriptingMethodMono scripting_class_get_method_from_name(MonoClass* klass, const char* name, int argumentCount);
 MonoClass* scripting_class_from_fullname(const char* assembly, const char* nameSpace, const char* name);
 
+void scripting_class_get_fields(MonoClass* klass, std::vector<MonoClassField*>& fields);
+void scripting_class_get_nested_types(MonoClass* klass, std::vector<MonoClass*>& types);
+bool scripting_field_has_attribute(MonoClass* klass, MonoClassField* field, MonoClass* attribute);
+// Field access from the low four flag bits.
+inline bool IsMonoFieldPrivate(int flags) { return (flags & 0xF) == 1; }
+inline bool IsMonoFieldProtected(int flags) { return (flags & 0xF) == 4; }
+inline bool IsMonoFieldPublic(int flags) { return (flags & 0xF) == 6; }
+MonoClass* FieldTypeOf(MonoClassField* field);
+namespace Scripting
+{
+inline bool IsFieldFlagsPublic(int flags) { return IsMonoFieldPublic(flags); }
+// The core library's List`1 (and constructed forms of it).
+bool IsSystemCollectionsGenericList(MonoClass* klass);
+// The element array behind a core library list: the second field the class declares; null otherwise.
+MonoClassField* BackingArrayFieldForListOfT(MonoClass* klass);
+std::string ErrorMessageForUnsupportedEnumField(MonoClassField* field);
+} // namespace Scripting
+
 // The engine class information word of a managed class.
 void scripting_class_set_ostraclassinformation(MonoClass* klass, int classID, bool isSealed);
 bool scripting_get_ostraclassinformation(MonoClass* klass, int* classID, bool* isSealed);

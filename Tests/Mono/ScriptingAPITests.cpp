@@ -342,3 +342,43 @@ TEST_F(ScriptingAPITest, AddingAComponentByTypeRefusesWhatIsNoComponentType)
     DestroySingleObject(gameObject);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ScriptingAPITest, FieldsTheirAccessAttributesAndListBackingArrays)
+{
+    MonoClass* klass = MonoTest::GameClass("", "Fields");
+    std::vector<MonoClassField*> fields;
+    scripting_class_get_fields(klass, fields);
+    ASSERT_EQ(5u, fields.size()) << "own fields only";
+    struct Case
+    {
+        const char* name;
+        bool isPublic, isPrivate, isProtected, serializeField;
+    };
+    const Case cases[] = {
+        {"visible", true, false, false, false},
+        {"hidden", false, true, false, true},
+        {"kept", false, false, true, false},
+    };
+    MonoClass* serializeField = GetCoreScriptingClasses().serializeField;
+    for (const Case& c : cases)
+    {
+        MonoClassField* field = mono_class_get_field_from_name(klass, c.name);
+        ASSERT_NE(nullptr, field) << c.name;
+        const int flags = (int)mono_field_get_flags(field);
+        EXPECT_EQ(c.isPublic, IsMonoFieldPublic(flags)) << c.name;
+        EXPECT_EQ(c.isPrivate, IsMonoFieldPrivate(flags)) << c.name;
+        EXPECT_EQ(c.isProtected, IsMonoFieldProtected(flags)) << c.name;
+        EXPECT_EQ(c.serializeField, scripting_field_has_attribute(klass, field, serializeField)) << c.name;
+    }
+    MonoClass* list = FieldTypeOf(mono_class_get_field_from_name(klass, "numbers"));
+    EXPECT_TRUE(Scripting::IsSystemCollectionsGenericList(list));
+    MonoClassField* items = Scripting::BackingArrayFieldForListOfT(list);
+    ASSERT_NE(nullptr, items);
+    EXPECT_EQ(MONO_TYPE_SZARRAY, mono_type_get_type(mono_field_get_type(items)));
+    EXPECT_EQ(nullptr, Scripting::BackingArrayFieldForListOfT(klass));
+    EXPECT_EQ("Unsupported enum type 'WideEnum' used for field 'wide' in class 'Fields'",
+              Scripting::ErrorMessageForUnsupportedEnumField(mono_class_get_field_from_name(klass, "wide")));
+}
+} // namespace

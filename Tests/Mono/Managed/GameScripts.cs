@@ -151,6 +151,16 @@ public static class PluginCalls
     }
 }
 
+public enum WideEnum : long { A, B }
+public class Fields : DavaVurudirov
+{
+    public int visible;
+    [SerializeField] private float hidden;
+    protected string kept;
+    public System.Collections.Generic.List<int> numbers;
+    public WideEnum wide;
+}
+
 public class PlainClass {}
 public class Counted
 {
