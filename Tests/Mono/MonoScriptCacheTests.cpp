@@ -194,6 +194,17 @@ TEST_F(MonoScriptCacheTest, TheByNameCacheNeverHandsOutAnotherMethodOnAHashColli
     EXPECT_EQ(0u, LazyScriptCache::GetCachedCount());
 }
 
+TEST_F(MonoScriptCacheTest, OverridesAreFoundBelowTheBaseOnly)
+{
+    MonoClass* derived = MonoTest::GameClass("", "DerivedScript");
+    MonoClass* base = MonoTest::GameClass("", "BaseScript");
+    const ScriptingMethodMono update = Scripting::GetOverrideMethodOnly("Update", derived, base);
+    ASSERT_FALSE(update.IsNull());
+    EXPECT_EQ(derived, mono_method_get_class(update.method));
+    EXPECT_TRUE(Scripting::GetOverrideMethodOnly("FixedUpdate", derived, base).IsNull()) << "only the base has it";
+    EXPECT_EQ(derived, Scripting::GetFirstNonGenericParentClass(derived, base));
+}
+
 TEST_F(MonoScriptCacheTest, MethodSearchFollowsTheFilter)
 {
     MonoClass* child = MonoTest::GameClass("", "SearchableChild");
