@@ -237,7 +237,10 @@ MonoScriptCache* GetRegisteredMonoScriptCache(int hash)
 
 MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, Object* owner, const MessageHandler* messages)
 {
-    if (MonoScriptCache* cache = GetRegisteredMonoScriptCache(GenerateMonoScriptCacheHash(klass)))
+    // The key is the class pointer cut to an int; on a 64-bit host two classes can share it, so a
+    // registered cache serves only its own class.
+    MonoScriptCache* cache = GetRegisteredMonoScriptCache(GenerateMonoScriptCacheHash(klass));
+    if (cache && cache->klass == klass)
         return cache;
     return CreateMonoScriptCache(klass, owner, messages);
 }
