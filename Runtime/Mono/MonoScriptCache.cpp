@@ -216,7 +216,7 @@ void MonoScriptCache::Release()
         return;
     }
     auto it = Registry().find(hash);
-    if (it != Registry().end() && it->second->RefCount() <= 1)
+    if (it != Registry().end() && it->second == this && it->second->RefCount() <= 1)
     {
         MonoScriptCache* registered = it->second;
         Registry().erase(it);
