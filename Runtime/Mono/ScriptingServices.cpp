@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
 
 namespace
 {
@@ -145,6 +146,21 @@ int GetInstanceIDFor(MonoObject* wrapper)
     Object* object = static_cast<Object*>(GetCachedPtrFromScriptingWrapper(wrapper));
     return object ? object->GetInstanceID() : 0;
 }
+MonoObject* GetScriptingWrapperForInstanceID(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    return ScriptingWrapperFor(PPtr<Object>(instanceID));
+}
+
+MonoArray* CreateScriptingArrayFromScriptingObjects(MonoObject* const* objects, int count, MonoClass* klass)
+{
+    MonoArray* array = scripting_array_new(klass, sizeof(MonoObject*), (size_t)count);
+    for (int i = 0; array && i < count; ++i)
+        SetScriptingArrayObjectElementImpl(array, (size_t)i, objects[i]);
+    return array;
+}
+
 void CallVoidInstanceMethod(MonoMethod* method, Object* object)
 {
     ScriptingInvocation invocation(method);

@@ -25,6 +25,10 @@ MonoObject* ScriptingWrapperFor(Object* object);
 MonoObject* ConnectScriptingWrapperToObject(MonoObject* wrapper, Object* object);
 // 0 for null or a wrapper whose engine object is gone.
 int GetInstanceIDFor(MonoObject* wrapper);
+// The wrapper of the object with that instance ID (loaded if needed); null for 0 or no object.
+MonoObject* GetScriptingWrapperForInstanceID(int instanceID);
+// A new managed array of the class holding the objects in order.
+MonoArray* CreateScriptingArrayFromScriptingObjects(MonoObject* const* objects, int count, MonoClass* klass);
 // Invokes a static method with the object's wrapper as its one argument; an exception is logged.
 void CallVoidInstanceMethod(MonoMethod* method, Object* object);
 } // namespace Scripting

@@ -379,6 +379,12 @@ TEST_F(MonoManagerTest, AnEngineObjectGetsOneWrapperThatForgetsItWhenTheObjectGo
     EXPECT_EQ(wrapper, Scripting::ScriptingWrapperFor(asset)) << "made once";
     EXPECT_EQ(asset->GetInstanceID(), Scripting::GetInstanceIDFor(wrapper));
     EXPECT_EQ(nullptr, Scripting::ScriptingWrapperFor(nullptr));
+    EXPECT_EQ(wrapper, Scripting::GetScriptingWrapperForInstanceID(asset->GetInstanceID()));
+    EXPECT_EQ(nullptr, Scripting::GetScriptingWrapperForInstanceID(0));
+    MonoObject* both[2] = {wrapper, nullptr};
+    MonoArray* array = Scripting::CreateScriptingArrayFromScriptingObjects(both, 2, mono_object_get_class(wrapper));
+    ASSERT_EQ(2u, mono_array_length(array));
+    EXPECT_EQ(wrapper, mono_array_get(array, MonoObject*, 0));
     DestroySingleObject(asset);
     EXPECT_EQ(0, Scripting::GetInstanceIDFor(wrapper)) << "a destroyed object's wrapper points nowhere";
 }
