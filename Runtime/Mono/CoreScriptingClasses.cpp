@@ -38,11 +38,10 @@ CoreScriptingClasses* GetCoreScriptingClassesPtr()
 {
     if (s_CoreScriptingClasses)
         return s_CoreScriptingClasses;
-    const bool firstEver = true;
     static bool registered = false;
     s_CoreScriptingClasses = OSTRA_NEW(CoreScriptingClasses, kMemScriptManager)();
     FillCoreScriptingClasses();
-    if (firstEver && !registered)
+    if (!registered)
     {
         // Refilled with the common classes at the end of a reload, freed when they are cleared.
         SetupModuleScriptingClasses(&RefillCoreScriptingClasses, &FreeCoreScriptingClasses);
