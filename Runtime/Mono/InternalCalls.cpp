@@ -1,0 +1,143 @@
+#include "Runtime/Mono/InternalCalls.h"
+
+#include "Runtime/Foundation/Startup/ModuleManager.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/ObjectModel/GameObjects/Component.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/Mono/MonoExtensions.h"
+#include "Runtime/Mono/MonoIncludes.h"
+
+namespace
+{
+// The core binding files. The binding files of the other core classes are appended here, in their
+// fixed order, as each lands.
+const BindingExportFunction s_CoreBindingExports[] = {
+    &ExportOstraEngineRuntimeBindings,
+};
+
+MonoString* OstraRuntime_Get_Custom_PropEmbeddingHostName()
+{
+    return mono_ostra_get_embeddinghostname();
+}
+
+MonoBoolean OstraRuntime_Get_Custom_PropSocketSecurityEnabled()
+{
+    return mono_ostra_socket_security_enabled_get() ? 1 : 0;
+}
+
+const char* const s_RuntimeBindingNames[] = {
+    "OstraEngine.OstraRuntime::get_embeddingHostName",
+    "OstraEngine.OstraRuntime::get_socketSecurityEnabled",
+    nullptr,
+};
+const void* const s_RuntimeBindingFunctions[] = {
+    (const void*)&OstraRuntime_Get_Custom_PropEmbeddingHostName,
+    (const void*)&OstraRuntime_Get_Custom_PropSocketSecurityEnabled,
+    nullptr,
+};
+} // namespace
+
+void scripting_add_internal_call(const char* name, const void* function)
+{
+    mono_add_internal_call(name, function);
+}
+
+void RegisterBindingTable(const char* const* names, const void* const* functions)
+{
+    for (int i = 0; names[i]; ++i)
+        scripting_add_internal_call(names[i], functions[i]);
+}
+
+void ExportOstraEngineRuntimeBindings()
+{
+    RegisterBindingTable(s_RuntimeBindingNames, s_RuntimeBindingFunctions);
+}
+
+const BindingExportFunction* GetCoreBindingExports(int* count)
+{
+    *count = (int)(sizeof(s_CoreBindingExports) / sizeof(s_CoreBindingExports[0]));
+    return s_CoreBindingExports;
+}
+
+GameObject& MonoCreateGameObject(const char* name)
+{
+    return CreateGameObject(name ? name : "New Game Object", "Transform", nullptr);
+}
+
+MonoObject* MonoAddComponent(GameObject& gameObject, const char* className)
+{
+    std::string error;
+    Ostra::Component* component = AddComponent(gameObject, className, &error);
+    if (component)
+        return Scripting::ScriptingWrapperFor(component);
+    DebugStringToFile(error, 0, __FILE__, __LINE__, kLogModeLog, gameObject.GetInstanceID());
+    return nullptr;
+}
+
+MonoObject* MonoAddComponentWithType(GameObject& gameObject, MonoObject* systemType)
+{
+    const int gameObjectID = gameObject.GetInstanceID();
+    MonoClass* klass = scripting_class_from_systemtypeinstance(systemType);
+    if (!klass)
+    {
+        DebugStringToFile("AddComponent asking for invalid type", 0, __FILE__, __LINE__, kLogModeWarning, gameObjectID);
+        return nullptr;
+    }
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    int classID = -1;
+    MonoClass* scriptClass = nullptr;
+    if (klass == core.davaVurudirov)
+    {
+        DebugStringToFile("AddComponent with DavaVurudirov is not allowed. Create a class that derives from "
+                          "DavaVurudirov and add it instead.",
+                          0, __FILE__, __LINE__, kLogModeError, gameObjectID);
+        return nullptr;
+    }
+    if (core.davaVurudirov && scripting_class_has_parent(klass, core.davaVurudirov))
+    {
+        const int kDavaVurudirovClassID = 114;
+        classID = kDavaVurudirovClassID;
+        scriptClass = klass;
+        if (!GetMonoScriptManager().FindRuntimeScript(klass))
+            if (Object* script = Object::Produce(MonoScript::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault))
+            {
+                static_cast<MonoScript*>(script)->InitializeAndRegisterScript(klass);
+                script->AwakeFromLoad(4);
+            }
+    }
+    else
+    {
+        classID = Object::StringToClassID(mono_class_get_name(klass));
+        if (classID == -1)
+        {
+            DebugStringToFile(std::string("AddComponent asking for \"") + mono_class_get_name(klass) +
+                                  "\" which is not a Ostra engine type.",
+                              0, __FILE__, __LINE__, kLogModeWarning, gameObjectID);
+            return nullptr;
+        }
+    }
+    std::string error;
+    Ostra::Component* component = AddComponent(gameObject, classID, (ScriptingClass*)scriptClass, &error);
+    if (component)
+        return Scripting::ScriptingWrapperFor(component);
+    DebugStringToFile(error, 0, __FILE__, __LINE__, kLogModeLog,
+                      IsObjectAvailable(gameObjectID) ? gameObjectID : 0);
+    return nullptr;
+}
+
+void RegisterAllInternalCalls()
+{
+    RegisterRuntimeExtensionInternalCalls();
+    int count = 0;
+    const BindingExportFunction* exports = GetCoreBindingExports(&count);
+    for (int i = 0; i < count; ++i)
+        exports[i]();
+    ModuleManager* modules = ModuleManager::Get();
+    modules->Load();
+    modules->GetRegisterInternalCallsCallbacks().Invoke();
+}

@@ -1,0 +1,167 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+
+namespace OstraEngine
+{
+    public struct Keyframe { public float time, value, inTangent, outTangent; }
+    public class AnimationCurve { public Keyframe[] keys; }
+    public class Gradient {}
+    public struct GradientColorKey { public float time; }
+    public struct GradientAlphaKey { public float alpha, time; }
+    public struct Vector2 { public float x, y; }
+    public struct Vector3 { public float x, y, z; }
+    public struct Vector4 { public float x, y, z, w; }
+    public struct Quaternion { public float x, y, z, w; }
+    public struct Color { public float r, g, b, a; }
+    public struct Color32 { public byte r, g, b, a; }
+    public struct Rect { public float x, y, width, height; }
+    public struct Bounds { public Vector3 center, extents; }
+    public struct Matrix4x4 { public float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33; }
+    public struct LayerMask { public int value; }
+    public struct Resolution { public int width, height, refreshRate; }
+    public class RectOffset {}
+
+    public class AsyncOperation { internal IntPtr m_Ptr; }
+    public class AssetBundleCreateRequest : AsyncOperation {}
+    public class AssetBundleRequest : AsyncOperation {}
+    public class ResourceRequest : AsyncOperation {}
+
+    public class Coroutine { internal IntPtr m_Ptr; }
+    public class YieldInstruction {}
+    public sealed class WaitForEndOfFrame : YieldInstruction {}
+    public sealed class WaitForFixedUpdate : YieldInstruction {}
+    public sealed class WaitForSeconds : YieldInstruction
+    {
+        internal float m_Seconds;
+        public WaitForSeconds(float seconds) { m_Seconds = seconds; }
+    }
+
+    public class BitStream { internal IntPtr m_Ptr; }
+    public struct NetworkPlayer { internal int index; }
+    public struct NetworkViewID { internal int a, b, c; }
+    public struct NetworkMessageInfo { internal double m_TimeStamp; internal NetworkPlayer m_Sender; internal NetworkViewID m_ViewID; }
+    public class HostData {}
+
+    [AttributeUsage(AttributeTargets.Method)] public sealed class RPC : Attribute {}
+    [AttributeUsage(AttributeTargets.Field)] public sealed class SerializeField : Attribute {}
+    [AttributeUsage(AttributeTargets.Class)] public sealed class SerializePrivateVariables : Attribute {}
+    [AttributeUsage(AttributeTargets.Field)] public sealed class HideInInspector : Attribute {}
+    [AttributeUsage(AttributeTargets.Class)] public sealed class SharedBetweenAnimatorsAttribute : Attribute {}
+    [AttributeUsage(AttributeTargets.Assembly)] public class AssemblyIsEditorAssembly : Attribute {}
+
+    public interface ISerializationCallbackReceiver
+    {
+        void OnBeforeSerialize();
+        void OnAfterDeserialize();
+    }
+
+    public sealed class Application
+    {
+        public delegate void LogCallback(string condition, string stackTrace, int type);
+        public static event LogCallback logMessageReceived;
+        static void CallLogCallback(string logString, string stackTrace, int type, bool invokedOnMainThread)
+        {
+            LogCallback handler = logMessageReceived;
+            if (handler != null && invokedOnMainThread)
+                handler(logString, stackTrace, type);
+        }
+    }
+
+    public sealed class AudioSettings
+    {
+        public static event Action<bool> OnAudioConfigurationChanged;
+        static void InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
+        {
+            if (OnAudioConfigurationChanged != null)
+                OnAudioConfigurationChanged(deviceWasChanged);
+        }
+    }
+
+    public sealed class CullingGroup
+    {
+        internal IntPtr m_Ptr;
+        static void SendEvents(CullingGroup group, IntPtr events, int count) {}
+    }
+
+    public class Display
+    {
+        public static Display[] displays = new Display[] { new Display() };
+        public static event Action<Display[]> onDisplaysUpdated;
+        static void RecreateDisplayList(IntPtr[] nativeDisplay)
+        {
+            displays = new Display[nativeDisplay.Length];
+            for (int i = 0; i < displays.Length; ++i)
+                displays[i] = new Display();
+        }
+        static void FireDisplaysUpdated()
+        {
+            if (onDisplaysUpdated != null)
+                onDisplaysUpdated(displays);
+        }
+    }
+
+    internal class SendMouseEvents
+    {
+        static bool s_MouseUsed;
+        static void SetMouseMoved() { s_MouseUsed = true; }
+        static void DoSendMouseEvents(int skipRTCameras) { s_MouseUsed = false; }
+    }
+
+    internal class AttributeHelperEngine
+    {
+        static Type GetParentTypeDisallowingMultipleInclusion(Type type) { return null; }
+        static Type[] GetRequiredComponents(Type klass) { return null; }
+        static bool CheckIsEditorScript(Type klass) { return false; }
+    }
+
+    internal class SetupCoroutine
+    {
+        static object InvokeMember(object behaviour, string name, object variable)
+        {
+            object[] args = variable != null ? new object[] { variable } : null;
+            return behaviour.GetType().InvokeMember(name,
+                System.Reflection.BindingFlags.InvokeMethod | System.Reflection.BindingFlags.NonPublic |
+                System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.Instance, null, behaviour, args, null, null, null);
+        }
+        static bool InvokeMoveNext(IEnumerator enumerator, IntPtr returnValueAddress)
+        {
+            return enumerator.MoveNext();
+        }
+    }
+}
+
+namespace OstraEngine.Serialization
+{
+    [AttributeUsage(AttributeTargets.Field, AllowMultiple = true)]
+    public class FormerlySerializedAsAttribute : Attribute
+    {
+        string m_OldName;
+        public FormerlySerializedAsAttribute(string oldName) { m_OldName = oldName; }
+        public string oldName { get { return m_OldName; } }
+    }
+}
+
+namespace OstraEngine.Experimental.Director
+{
+    public struct Playable { internal IntPtr m_Handle; internal int m_Version; }
+    public class ScriptPlayable {}
+    public class GenericMixerPlayable {}
+}
+
+namespace OstraEngine.SceneManagement
+{
+    public struct Scene { internal int m_Handle; }
+    public class SceneManager
+    {
+        public static event Action<Scene, int> sceneLoaded;
+        public static event Action<Scene> sceneUnloaded;
+        public static event Action<Scene, Scene> activeSceneChanged;
+        static void Internal_SceneLoaded(Scene scene, int mode) { if (sceneLoaded != null) sceneLoaded(scene, mode); }
+        static void Internal_SceneUnloaded(Scene scene) { if (sceneUnloaded != null) sceneUnloaded(scene); }
+        static void Internal_ActiveSceneChanged(Scene previous, Scene active)
+        {
+            if (activeSceneChanged != null) activeSceneChanged(previous, active);
+        }
+    }
+}

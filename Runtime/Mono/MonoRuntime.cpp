@@ -1,0 +1,264 @@
+#include "Runtime/Mono/MonoRuntime.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/MonoExtensions.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Mono/ScriptingThreads.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+
+const char* const kEngineAssemblyName = "OstraEngine.dll";
+
+std::vector<std::string>* MonoPathContainer::g_MonoPaths = nullptr;
+
+namespace
+{
+// Only whether it exists matters: it tells that start-up has begun.
+void* s_MonoDomainContainer = nullptr;
+bool s_MonoRunning = false;
+
+bool FileExists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Opens the engine assembly as an image without loading it into the domain, so that a missing or
+// damaged file stops start-up here instead of failing every script later.
+bool EngineAssemblyIsLoadable(const std::string& folder)
+{
+    const std::string path = AppendPathName(folder, kEngineAssemblyName);
+    std::string bytes;
+    if (!FileExists(path) || !ReadAssemblyFile(path, bytes) || bytes.empty())
+    {
+        printf_console("Engine assembly '%s' could not be read\n", path.c_str());
+        return false;
+    }
+    MonoImageOpenStatus status = MONO_IMAGE_OK;
+    MonoImage* image = mono_image_open_from_data_with_name(&bytes[0], (uint32_t)bytes.size(), true, &status, false,
+                                                           path.c_str());
+    if (image == nullptr || status != MONO_IMAGE_OK)
+    {
+        printf_console("Failed loading assembly %s\n", path.c_str());
+        if (image)
+            mono_image_close(image);
+        return false;
+    }
+    mono_image_close(image);
+    return true;
+}
+} // namespace
+
+bool ReadAssemblyFile(const std::string& path, std::string& bytes)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bytes.clear();
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.append(buffer, got);
+    const bool ok = !ferror(file);
+    fclose(file);
+    return ok;
+}
+
+MonoRuntimeSettings& GetMonoRuntimeSettings()
+{
+    static MonoRuntimeSettings settings = {OSTRA_MONO_FRAMEWORK_ROOT, OSTRA_MONO_CONFIG_DIR};
+    return settings;
+}
+
+void MonoPathContainer::StaticInitialize()
+{
+    g_MonoPaths = OSTRA_NEW(std::vector<std::string>, kMemMono)();
+}
+
+void MonoPathContainer::StaticDestroy()
+{
+    OSTRA_DELETE(g_MonoPaths, kMemMono);
+    g_MonoPaths = nullptr;
+}
+
+std::vector<std::string>& MonoPathContainer::GetMonoPaths()
+{
+    return *g_MonoPaths;
+}
+
+void MonoPathContainer::SetMonoPaths(const std::vector<std::string>& paths)
+{
+    *g_MonoPaths = paths;
+}
+
+void MonoPathContainer::AppendMonoPath(const std::string& path)
+{
+    g_MonoPaths->push_back(path);
+}
+
+void StoreGlobalMonoPaths(const std::vector<std::string>& paths)
+{
+    MonoPathContainer::SetMonoPaths(paths);
+}
+
+void SetupSignalHandlers()
+{
+    mono_set_signal_chaining(1);
+}
+
+void SetSecurityMode()
+{
+    // This runtime has neither the sandboxed security mode nor verifier modes; only the engine's
+    // own socket-security flag remains.
+    mono_ostra_socket_security_enabled_set(false);
+}
+
+bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std::string& monoConfigPath, int argc,
+                            const char** argv, bool)
+{
+    // The runtime starts once per process and cannot be restarted after shut-down; a second
+    // start would abort the process inside the runtime.
+    static bool s_StartedOnce = false;
+    if (s_StartedOnce)
+    {
+        printf_console("The CLI runtime can only be started once per process\n");
+        return false;
+    }
+    s_StartedOnce = true;
+    s_MonoDomainContainer = OSTRA_MALLOC(kMemMono, 4);
+    MonoPathContainer::StaticInitialize();
+    GiveDebuggerChanceToAttachIfRequired();
+    setenv("MONO_DEBUG", "explicit-null-checks", 1);
+
+    if (monoPaths.empty())
+    {
+        printf_console("No Mono path given\n");
+        return false;
+    }
+    // The class libraries are the installed runtime's; the game's folders are searched for every
+    // other assembly. A configuration folder without "mono/config" gives way to the installed one.
+    const MonoRuntimeSettings& settings = GetMonoRuntimeSettings();
+    std::string assemblyRoot = settings.frameworkRoot;
+    std::string configDir = FileExists(AppendPathName(monoConfigPath, "mono/config")) ? monoConfigPath
+                                                                                      : settings.configDir;
+    for (size_t i = 0; i < monoPaths.size(); ++i)
+        printf_console("Mono path[%d] = '%s'\n", (int)i, monoPaths[i].c_str());
+    printf_console("Mono config path = '%s'\n", configDir.c_str());
+
+    ConvertSeparatorsToPlatform(assemblyRoot);
+    ConvertSeparatorsToPlatform(configDir);
+    mono_set_dirs(assemblyRoot.c_str(), configDir.c_str());
+
+    std::string joined;
+    for (size_t i = 0; i < monoPaths.size(); ++i)
+    {
+        if (i)
+            joined += ':';
+        joined += monoPaths[i];
+    }
+    ConvertSeparatorsToPlatform(joined);
+    mono_set_assemblies_path(joined.c_str());
+    StoreGlobalMonoPaths(monoPaths);
+
+    mono_config_parse(nullptr);
+    SetupSignalHandlers();
+    mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
+
+    static const char* emptyArgument[] = {""};
+    static std::vector<char*> arguments;
+    arguments.clear();
+    const char** vector = argv ? argv : emptyArgument;
+    const int count = argv ? argc : 1;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(const_cast<char*>(vector[i]));
+    mono_runtime_set_main_args((int)arguments.size(), arguments.data());
+
+    // Without its core library the runtime aborts the process; refuse to start instead.
+    const std::string corlib = AppendPathName(assemblyRoot, "mono/4.5/mscorlib.dll");
+    if (!FileExists(corlib))
+    {
+        printf_console("The runtime's core library '%s' is missing\n", corlib.c_str());
+        return false;
+    }
+
+    MonoDomain* domain = mono_jit_init_version("Ostra Root Domain", "v4.0.30319");
+    if (domain == nullptr)
+        return false;
+    s_MonoRunning = true;
+    mono_thread_set_main(mono_thread_current());
+    SetMainThreadAttachedToScripting();
+    mono_ostra_set_embeddinghostname("Ostra");
+
+    if (!EngineAssemblyIsLoadable(monoPaths[0]))
+        return false;
+
+    RegisterAllInternalCalls();
+    InstallScriptingRuntimeServices();
+    return true;
+}
+
+void CleanupMono()
+{
+    RegisterLogPreprocessor(nullptr);
+    UninstallScriptingRuntimeServices();
+    if (s_MonoRunning)
+    {
+        mono_runtime_set_shutting_down();
+        mono_jit_cleanup(mono_get_root_domain());
+        s_MonoRunning = false;
+    }
+    ClearMainThreadAttachedToScripting();
+    if (MonoPathContainer::g_MonoPaths)
+        MonoPathContainer::StaticDestroy();
+    if (s_MonoDomainContainer)
+        OSTRA_FREE(kMemMono, s_MonoDomainContainer);
+    s_MonoDomainContainer = nullptr;
+}
+
+bool IsMonoInitialized()
+{
+    return s_MonoDomainContainer != nullptr;
+}
+
+bool IsMonoRunning()
+{
+    return s_MonoRunning;
+}
+
+MonoAssembly* mono_load_assembly_from_any_monopath(const char* fileName)
+{
+    for (const std::string& folder : MonoPathContainer::GetMonoPaths())
+    {
+        const std::string path = AppendPathName(folder, fileName);
+        if (MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), path.c_str()))
+            return assembly;
+    }
+    return nullptr;
+}
+
+MonoMethod* mono_ostra_find_method(const char* assemblyName, const char* nameSpace, const char* className,
+                                   const char* methodName)
+{
+    MonoAssembly* assembly = mono_load_assembly_from_any_monopath(assemblyName);
+    if (!assembly)
+        return nullptr;
+    MonoImage* image = mono_assembly_get_image(assembly);
+    if (!image)
+        return nullptr;
+    MonoClass* klass = mono_class_from_name(image, nameSpace, className);
+    if (!klass)
+        return nullptr;
+    return mono_class_get_method_from_name(klass, methodName, -1);
+}
+
+void MonoPrintfRedirect(const char* format, va_list args)
+{
+    printf_consolev(kLogTypeConsole, format, args);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The production scripting services that lower layers reach through their hooks: GC handles and
+// wrapper detachment for objects, strings, delegates and exception logging for the utilities.
+#include <string>
+
+#include "Runtime/Mono/MonoIncludes.h"
+
+class Object;
+
+// Installs every hook with its runtime implementation. The player's start-up calls it once the
+// runtime runs (after InitializeMonoFromMain succeeded).
+void InstallScriptingRuntimeServices();
+void UninstallScriptingRuntimeServices();
+
+namespace Scripting
+{
+// The wrapper's first field holds its engine object's address; its offset comes from the runtime.
+void SetCachedPtrOnScriptingWrapper(MonoObject* wrapper, void* engineObject);
+void* GetCachedPtrFromScriptingWrapper(MonoObject* wrapper);
+
+// The managed wrapper of an engine object, made on demand (a script component has none until it
+// is bound); null for null.
+MonoObject* ScriptingWrapperFor(Object* object);
+// Binds a new wrapper to an object, unless the object already has one: that one is returned.
+MonoObject* ConnectScriptingWrapperToObject(MonoObject* wrapper, Object* object);
+// 0 for null or a wrapper whose engine object is gone.
+int GetInstanceIDFor(MonoObject* wrapper);
+// The wrapper of the object with that instance ID (loaded if needed); null for 0 or no object.
+MonoObject* GetScriptingWrapperForInstanceID(int instanceID);
+// A new managed array of the class holding the objects in order.
+MonoArray* CreateScriptingArrayFromScriptingObjects(MonoObject* const* objects, int count, MonoClass* klass);
+// Invokes a static method with the object's wrapper as its one argument; an exception is logged.
+void CallVoidInstanceMethod(MonoMethod* method, Object* object);
+} // namespace Scripting
+
+struct ManagedStackFrame
+{
+    int line;
+    std::string sourceFile;
+    std::string methodName;
+    std::string fullMethodName;
+    std::string assemblyName;
+    ManagedStackFrame() : line(-1) {}
+};
+// The compiled managed method that holds the code address, with its source position when the
+// runtime has debug information for it.
+bool TryGetManagedStackFrameDetails(void* codeAddress, ManagedStackFrame& frame);
+
+// Domain unload callbacks (at most 64) and the removal of every log-entry callback.
+void RegisterUnloadDomainCallback(void (*callback)());
+void ClearLogCallback();

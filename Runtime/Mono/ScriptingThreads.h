@@ -1,0 +1,31 @@
+#pragma once
+// Which threads may call into the CLI runtime. The runtime aborts when asked for the managed
+// thread of a thread it does not know, so the engine keeps its own record: the main thread from
+// start-up, and up to four other threads in the attachment table.
+#include <cstdint>
+
+#include "Runtime/Mono/MonoIncludes.h"
+
+void SetMainThreadAttachedToScripting();
+void ClearMainThreadAttachedToScripting();
+// True on the main thread while the runtime runs, and on a thread holding an attachment slot.
+bool IsCurrentThreadAttachedToScripting();
+
+enum { kMaxAttachedScriptingThreads = 4 };
+
+// Returns the calling thread's ID, or 0 when all slots belong to other threads (nothing is
+// attached then, and the caller must not call into scripts).
+uintptr_t AttachScriptingThread(MonoDomain* domain);
+// Returns whether the calling thread held a slot.
+bool DetachScriptingThread(uintptr_t threadID);
+
+class ScopedThreadAttach
+{
+public:
+    explicit ScopedThreadAttach(MonoDomain* domain);
+    ~ScopedThreadAttach();
+    bool IsAttached() const { return m_ThreadID != 0; }
+
+private:
+    uintptr_t m_ThreadID;
+};

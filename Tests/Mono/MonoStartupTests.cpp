@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "Mono/MonoTestRuntime.h"
+#include "Runtime/Foundation/Utilities/FileUtilities.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+std::string CaptureStartup(const std::string& managed, bool& started)
+{
+    testing::internal::CaptureStdout();
+    started = InitializeMonoFromMain({managed}, managed, 0, nullptr, false);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(MonoStartup, StartsOnTheManagedFolderInTheRootDomainAndShutsDown)
+{
+    setenv("MONO_DEBUG", "casts", 1);
+    MonoTest::RegisterScriptingClasses();
+    bool started = false;
+    const std::string out = CaptureStartup(MonoTest::ManagedFolder(), started);
+    ASSERT_TRUE(started) << out;
+    EXPECT_NE(out.find("Mono path[0] = '" + MonoTest::ManagedFolder() + "'\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Mono config path = '" + GetMonoRuntimeSettings().configDir + "'\n"), std::string::npos) << out;
+    EXPECT_STREQ("explicit-null-checks", getenv("MONO_DEBUG"));
+    EXPECT_STREQ("Ostra Root Domain", mono_domain_get_friendly_name(mono_get_root_domain()));
+    EXPECT_TRUE(IsMonoInitialized());
+    ASSERT_EQ(1u, MonoPathContainer::GetMonoPaths().size());
+
+    // The engine assembly loads into the root domain, and its internal calls were registered
+    // before it: a script reads the host name through one.
+    MonoManager* manager = CreateMonoManager();
+    manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp.dll"});
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(MonoManager::kReloadOK, manager->ReloadAssembly());
+    const std::string reload = testing::internal::GetCapturedStdout();
+    EXPECT_NE(reload.find("Loading " + MonoTest::ManagedFolder() + "/OstraEngine.dll into Ostra Child Domain"),
+              std::string::npos) << reload;
+    EXPECT_NE(reload.find("Loading " + MonoTest::ManagedFolder() + "/User/Assembly-CSharp.dll into Ostra Child Domain"),
+              std::string::npos) << reload;
+    EXPECT_EQ(0u, log.Count("Unable to find")) << "every required core class is in the engine assembly";
+    ScriptingInvocation hostName(MonoTest::GameClass("Game.Calls", "NativeCalls"), "HostName");
+    EXPECT_EQ("Ostra", MonoStringToCpp((MonoString*)hostName.Invoke()));
+
+    // Console output of scripts reaches standard output unchanged, percent signs included.
+    testing::internal::CaptureStdout();
+    ScriptingInvocation print(MonoTest::GameClass("Game.Calls", "NativeCalls"), "Print");
+    print.arguments.AddString("100% done %s");
+    print.Invoke();
+    EXPECT_EQ("100% done %s", testing::internal::GetCapturedStdout());
+
+    DestroyMonoManager();
+    CleanupMono();
+    EXPECT_FALSE(IsMonoInitialized());
+    EXPECT_EQ(nullptr, MonoPathContainer::g_MonoPaths);
+}
+
+// A data folder whose engine assembly is absent or damaged: start-up reports failure, no crash.
+enum class EngineAssemblyDamage { Missing, Garbage, Truncated, Empty };
+
+class MonoStartupFailure : public testing::TestWithParam<EngineAssemblyDamage>
+{
+};
+
+TEST_P(MonoStartupFailure, FailsCleanly)
+{
+    const std::string folder = GetUniqueTempPath("mono-startup-") + "/Managed";
+    ASSERT_TRUE(CreateDirectoryRecursive(folder));
+    std::ifstream good(MonoTest::ManagedFolder() + "/OstraEngine.dll", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(good)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1024u);
+    std::string written;
+    switch (GetParam())
+    {
+        case EngineAssemblyDamage::Missing: break;
+        case EngineAssemblyDamage::Garbage: written = std::string(4096, 'x'); break;
+        case EngineAssemblyDamage::Truncated: written = bytes.substr(0, bytes.size() / 2); break;
+        case EngineAssemblyDamage::Empty: break;
+    }
+    if (GetParam() != EngineAssemblyDamage::Missing) // Empty writes a file of no bytes
+        std::ofstream(folder + "/OstraEngine.dll", std::ios::binary) << written;
+
+    bool started = true;
+    const std::string out = CaptureStartup(folder, started);
+    EXPECT_FALSE(started) << out;
+    EXPECT_NE(out.find("OstraEngine.dll"), std::string::npos) << out;
+    EXPECT_TRUE(IsMonoInitialized());
+    CleanupMono();
+    EXPECT_FALSE(IsMonoInitialized());
+    DeleteFileOrDirectoryIfExists(folder + "/..", true);
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineAssembly, MonoStartupFailure,
+                         testing::Values(EngineAssemblyDamage::Missing, EngineAssemblyDamage::Garbage,
+                                         EngineAssemblyDamage::Truncated, EngineAssemblyDamage::Empty));
+
+TEST(MonoStartup, MissingCoreLibraryRefusesToStartInsteadOfAborting)
+{
+    const std::string saved = GetMonoRuntimeSettings().frameworkRoot;
+    GetMonoRuntimeSettings().frameworkRoot = "/nonexistent-framework";
+    bool started = true;
+    const std::string out = CaptureStartup(MonoTest::ManagedFolder(), started);
+    GetMonoRuntimeSettings().frameworkRoot = saved;
+    EXPECT_FALSE(started);
+    EXPECT_NE(out.find("mscorlib.dll"), std::string::npos) << out;
+}
+
+TEST(MonoStartup, SeveralPathsAreSearchedInOrder)
+{
+    const std::string extra = GetUniqueTempPath("mono-paths-");
+    ASSERT_TRUE(CreateDirectoryRecursive(extra));
+    bool started = false;
+    testing::internal::CaptureStdout();
+    started = InitializeMonoFromMain({MonoTest::ManagedFolder(), extra, MonoTest::ManagedFolder() + "/User"},
+                                     MonoTest::ManagedFolder(), 1, nullptr, false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(started) << out;
+    EXPECT_NE(out.find("Mono path[1] = '" + extra + "'"), std::string::npos);
+    EXPECT_NE(out.find("Mono path[2] = '" + MonoTest::ManagedFolder() + "/User'"), std::string::npos);
+    // The game assembly lies only in the third folder.
+    EXPECT_NE(nullptr, mono_load_assembly_from_any_monopath("Assembly-CSharp.dll"));
+    EXPECT_EQ(nullptr, mono_load_assembly_from_any_monopath("Nowhere.dll"));
+    EXPECT_NE(nullptr, mono_ostra_find_method("Assembly-CSharp.dll", "Game.Calls", "Calculator", "Add"));
+    EXPECT_EQ(nullptr, mono_ostra_find_method("Assembly-CSharp.dll", "Game.Calls", "Missing", "Add"));
+    // A second start in the process is refused instead of aborting inside the runtime.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(InitializeMonoFromMain({MonoTest::ManagedFolder()}, MonoTest::ManagedFolder(), 0, nullptr, false));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("only be started once"));
+    DeleteFileOrDirectoryIfExists(extra, true);
+}
+} // namespace

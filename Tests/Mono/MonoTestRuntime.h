@@ -1,0 +1,55 @@
+#pragma once
+// Starts the CLI runtime once in the test's process on the suite's data folder, with the engine
+// assembly and the game assembly loaded. The runtime cannot start twice in one process; CTest
+// runs every test case in its own process.
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+
+namespace MonoTest
+{
+inline std::string DataFolder()
+{
+    return OSTRA_MONO_TEST_DATA;
+}
+inline std::string ManagedFolder()
+{
+    return DataFolder() + "/Managed";
+}
+
+// Registers the scripting runtime's engine classes, once per process.
+inline void RegisterScriptingClasses()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    Object::StaticInitialize();
+    RegisterClass_GameObject();
+    RegisterClass_TextAsset();
+    RegisterClass_MonoScript();
+    RegisterClass_MonoManager();
+    Object::InitializeAllClasses();
+}
+
+// Starts the runtime and reloads the assemblies; returns the reload's result.
+inline int StartWithGameAssembly(const std::string& managed = ManagedFolder())
+{
+    RegisterScriptingClasses();
+    if (!InitializeMonoFromMain(std::vector<std::string>{managed}, managed, 0, nullptr, false))
+        return -1;
+    MonoManager* manager = CreateMonoManager();
+    manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"});
+    return manager->ReloadAssembly();
+}
+
+inline MonoClass* GameClass(const char* nameSpace, const char* name)
+{
+    return GetMonoManager().GetMonoClassWithAssemblyName(name, nameSpace, "Assembly-CSharp.dll");
+}
+} // namespace MonoTest

@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "Mono/MonoTestRuntime.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/MonoExtensions.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+#include "Runtime/Foundation/Utilities/FileUtilities.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+void NativeRaise(int kind)
+{
+    switch (kind)
+    {
+        case 0: Scripting::RaiseIfNull(nullptr); break;
+        case 1: Scripting::RaiseNullExceptionObject(nullptr);
+        case 2: Scripting::RaiseArgumentException("bad %s %d", "value", 3);
+        case 3: Scripting::RaiseOutOfRangeException("index %d", 12);
+        case 4: Scripting::RaiseInvalidOperationException("not now");
+        case 5: Scripting::RaiseMonoException("engine %s", "trouble");
+        case 6: Scripting::RaiseManagedException("System", "FormatException", "format %c", 'x');
+        case 7: Scripting::RaiseArgumentNullException("target");
+        case 8: Scripting::RaiseSecurityException("denied");
+        case 9: Scripting::RaiseArgumentException("%s", std::string(9000, 'm').c_str()); // cut, not overrun
+        default: break;
+    }
+}
+
+MonoString* NativeEcho(MonoString* text)
+{
+    ICallString string(text);
+    if (string.IsNull())
+        return MonoStringNew("<null>");
+    return MonoStringNew(string.AsUTF8() + "/" + std::to_string(string.Length()));
+}
+
+class ScriptingAPITest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testing::internal::CaptureStdout();
+        const int reload = MonoTest::StartWithGameAssembly();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(MonoManager::kReloadOK, reload);
+        scripting_add_internal_call("Game.Calls.NativeCalls::NativeRaise", (const void*)&NativeRaise);
+        scripting_add_internal_call("Game.Calls.NativeCalls::NativeEcho", (const void*)&NativeEcho);
+        nativeCalls = MonoTest::GameClass("Game.Calls", "NativeCalls");
+    }
+    MonoClass* nativeCalls = nullptr;
+};
+} // namespace
+
+namespace
+{
+TEST_F(ScriptingAPITest, RaisedExceptionsReachTheCallingScript)
+{
+    struct Case
+    {
+        int kind;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, "System.NullReferenceException|(null)"},
+        {1, "System.NullReferenceException|"},
+        {2, "System.ArgumentException|bad value 3"},
+        {3, "System.IndexOutOfRangeException|index 12"},
+        {4, "System.InvalidOperationException|not now"},
+        {5, "OstraEngine.OstraException|engine trouble"},
+        {6, "System.FormatException|format x"},
+        {8, "System.Security.SecurityException|denied"},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptingInvocation raised(nativeCalls, "Raised");
+        raised.arguments.AddInt(c.kind);
+        EXPECT_EQ(c.expected, MonoStringToCpp((MonoString*)raised.Invoke())) << c.kind;
+    }
+    ScriptingInvocation argumentNull(nativeCalls, "Raised");
+    argumentNull.arguments.AddInt(7);
+    const std::string text = MonoStringToCpp((MonoString*)argumentNull.Invoke());
+    EXPECT_EQ(0u, text.find("System.ArgumentNullException|")) << text;
+    EXPECT_NE(std::string::npos, text.find("target")) << text;
+
+    ScriptingInvocation longMessage(nativeCalls, "Raised");
+    longMessage.arguments.AddInt(9);
+    const std::string cut = MonoStringToCpp((MonoString*)longMessage.Invoke());
+    EXPECT_EQ(std::string("System.ArgumentException|").size() + 5119, cut.size());
+}
+
+TEST_F(ScriptingAPITest, StringsConvertBothWaysOnTheFastAndTheSlowPath)
+{
+    struct Case
+    {
+        std::string text;
+    };
+    const Case cases[] = {
+        {""}, {std::string(256, 'a')}, {std::string(257, 'b')}, {"caf\xc3\xa9"}, {std::string(300, 'z') + "\xe2\x82\xac"},
+    };
+    for (const Case& c : cases)
+    {
+        MonoString* managed = MonoStringNew(c.text);
+        EXPECT_EQ(c.text, MonoStringToCpp(managed)) << c.text.size();
+        EXPECT_EQ(c.text, MonoStringToCppChecked((MonoObject*)managed));
+    }
+    EXPECT_EQ("", MonoStringToCpp(nullptr));
+    EXPECT_EQ("", MonoStringToCppChecked(scripting_value_box(mono_get_int32_class(), (void*)"\1\0\0\0")));
+    EXPECT_EQ("x=4", MonoStringToCpp(MonoStringFormat("x=%d", 4)));
+    EXPECT_EQ("ab", MonoStringToCpp(MonoStringNewLength("abc", 2)));
+
+    // Internal calls receive strings as ICallString.
+    ScriptingInvocation echo(nativeCalls, "NativeEcho");
+    echo.arguments.AddString("h\xc3\xa9llo");
+    EXPECT_EQ("h\xc3\xa9llo/5", MonoStringToCpp((MonoString*)echo.Invoke()));
+    ScriptingInvocation echoNull(nativeCalls, "NativeEcho");
+    echoNull.arguments.AddString((MonoString*)nullptr);
+    EXPECT_EQ("<null>", MonoStringToCpp((MonoString*)echoNull.Invoke()));
+
+    const mono_unichar2 units[] = {'a', 200, 'b'};
+    char out[3] = {};
+    EXPECT_FALSE(FastTestAndConvertUtf16ToAscii(out, units, 3));
+    EXPECT_EQ('a', out[0]);
+    EXPECT_FALSE(IsUtf16InAsciiRange(units, 3));
+    EXPECT_TRUE(IsUtf16InAsciiRange(units, 1));
+}
+
+TEST_F(ScriptingAPITest, ArraysObjectsAndBoxes)
+{
+    MonoArray* array = scripting_array_new(mono_get_int32_class(), sizeof(int32_t), 4);
+    ASSERT_EQ(4u, scripting_array_length_safe(array));
+    EXPECT_EQ(0u, scripting_array_length_safe(nullptr));
+    for (int i = 0; i < 4; ++i)
+        *(int32_t*)scripting_array_element_ptr(array, (size_t)i, sizeof(int32_t)) = i * 10;
+    EXPECT_EQ(30, mono_array_get(array, int32_t, 3));
+
+    MonoArray* objects = scripting_array_new(mono_get_object_class(), sizeof(void*), 3);
+    MonoObject* s = (MonoObject*)MonoStringNew("kept");
+    Scripting::SetScriptingArrayObjectElementImpl(objects, 2, s);
+    EXPECT_EQ(s, Scripting::GetScriptingArrayObjectElementNoRefImpl(objects, 2));
+    EXPECT_EQ(s, Scripting::GetScriptingArrayObjectStartImpl(objects)[2]);
+    MonoArray* grid = scripting_array_new_2d(mono_get_int32_class(), 4, 2, 3);
+    EXPECT_EQ(6u, mono_array_length(grid));
+
+    // The parameterless constructor runs when the class declares one; otherwise fields stay zero.
+    MonoClass* counted = MonoTest::GameClass("", "Counted");
+    MonoException* exception = nullptr;
+    MonoObject* made = scripting_object_new_and_invoke_default_constructor(counted, &exception);
+    EXPECT_EQ(nullptr, exception);
+    int32_t value = 0;
+    mono_field_get_value(made, mono_class_get_field_from_name(counted, "value"), &value);
+    EXPECT_EQ(5, value);
+    MonoClass* noDefault = MonoTest::GameClass("", "NoDefaultConstructor");
+    MonoObject* bare = scripting_object_new_and_invoke_default_constructor(noDefault, &exception);
+    EXPECT_EQ(nullptr, exception);
+    mono_field_get_value(bare, mono_class_get_field_from_name(noDefault, "value"), &value);
+    EXPECT_EQ(0, value);
+    int32_t seven = 7;
+    EXPECT_TRUE(MonoSetObjectField(bare, "value", &seven));
+    EXPECT_FALSE(MonoSetObjectField(bare, "absent", &seven));
+
+    MonoBoolean yes = 1;
+    int32_t number = 77;
+    EXPECT_TRUE(MonoObjectToBool(scripting_value_box(mono_get_boolean_class(), &yes)));
+    EXPECT_FALSE(MonoObjectToBool(nullptr));
+    EXPECT_EQ(77, MonoObjectToInt(scripting_value_box(mono_get_int32_class(), &number)));
+    EXPECT_EQ(-1, MonoObjectToInt(scripting_value_box(mono_get_boolean_class(), &yes)));
+
+    // The System.Type object leads back to its class.
+    EXPECT_EQ(counted, scripting_class_from_systemtypeinstance(mono_class_get_object(counted)));
+    uint32_t handle = scripting_gchandle_new(made);
+    EXPECT_EQ(made, scripting_gchandle_get_target(handle));
+    scripting_gchandle_free(handle);
+}
+
+TEST_F(ScriptingAPITest, EngineClassInformationAndClassQueries)
+{
+    MonoClass* boss = MonoTest::GameClass("Game.Enemies", "Boss");
+    int id = -1;
+    bool isSealed = true;
+    EXPECT_FALSE(scripting_get_ostraclassinformation_from_systemtypeinstance(mono_class_get_object(boss), &id, &isSealed));
+    scripting_class_set_ostraclassinformation(boss, 114, false);
+    ASSERT_TRUE(scripting_get_ostraclassinformation_from_systemtypeinstance(mono_class_get_object(boss), &id, &isSealed));
+    EXPECT_EQ(114, id);
+    EXPECT_FALSE(isSealed);
+    EXPECT_EQ(114u * 4 + 1, mono_class_get_userdata(boss));
+    mono_class_clear_all_userdata();
+    EXPECT_EQ(0u, mono_class_get_userdata(boss));
+
+    EXPECT_TRUE(scripting_class_is_abstract(MonoTest::GameClass("", "AbstractScript")));
+    EXPECT_FALSE(scripting_class_is_abstract(boss));
+    EXPECT_TRUE(scripting_class_is_interface(
+        GetMonoManager().GetBuiltinMonoClass("ISerializationCallbackReceiver", false)));
+    EXPECT_TRUE(scripting_class_is_generic(MonoTest::GameClass("", "GenericScript`1")));
+    EXPECT_FALSE(scripting_class_is_generic(boss));
+
+    MonoImage* image = GetMonoManager().GetImage(3);
+    MonoClass* found[4] = {};
+    int capacity = 4;
+    EXPECT_EQ(1, mono_ostra_get_all_classes_with_name_case(image, "BOSS", found, &capacity));
+    EXPECT_EQ(1, capacity);
+    EXPECT_EQ(boss, found[0]);
+    EXPECT_STREQ("Ostra", mono_ostra_get_embeddinghostname_utf8());
+}
+
+TEST_F(ScriptingAPITest, FileAndLineComeFromTheFirstFrameOutsideTheRuntime)
+{
+    FileSystem::Start();
+    struct Case
+    {
+        const char* trace;
+        int line;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"A:B () (at Assets/Game.cs:12)\n", 12, "Assets/Game.cs"},
+        {"A:B () (at C:\\Build\\Lib.cs:5)\nA:C () (at Assets/Player.cs:40)\n", 40, "Assets/Player.cs"},
+        {"A:B () (at C:/only/absolute.cs:3)\n", 3, "C:/only/absolute.cs"},
+        {"A:B ()\n", -1, ""},
+    };
+    for (const Case& c : cases)
+    {
+        int line = -1;
+        std::string path;
+        ExceptionToLineAndPath(c.trace, line, path);
+        EXPECT_EQ(c.line, line) << c.trace;
+        EXPECT_EQ(c.path, path) << c.trace;
+    }
+    EXPECT_TRUE(IsAbsoluteFilePathSafe("C:/x"));
+    EXPECT_FALSE(IsAbsoluteFilePathSafe(""));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptingAPITest, StartUpInstallsTheRuntimeServicesOfTheLowerLayers)
+{
+    IUtilityScriptingServices& services = GetUtilityScriptingServices();
+    const uint16_t units[] = {'o', 'k', 0};
+    UtilScriptingObjectPtr string = services.NewStringUTF16(units);
+    ASSERT_NE(nullptr, string);
+    EXPECT_EQ("ok", MonoStringToCpp((MonoString*)string));
+    int length = -1;
+    const uint16_t* chars = services.GetStringChars(string, &length);
+    EXPECT_EQ(2, length);
+    EXPECT_EQ('k', chars[1]);
+    const uint32_t handle = services.GCHandleNew(string);
+    EXPECT_EQ(string, services.GCHandleGetTarget(handle));
+    services.GCHandleFree(handle);
+
+    // A wrapper's engine pointer sits where the runtime lays out its first field.
+    MonoObject* wrapper = scripting_object_new(GetMonoManager().GetBuiltinMonoClass("Object", false));
+    int dummy = 0;
+    EXPECT_EQ(nullptr, Scripting::GetCachedPtrFromScriptingWrapper(wrapper));
+    Scripting::SetCachedPtrOnScriptingWrapper(wrapper, &dummy);
+    EXPECT_EQ(&dummy, Scripting::GetCachedPtrFromScriptingWrapper(wrapper));
+    MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(wrapper), "m_CachedPtr");
+    void* read = nullptr;
+    mono_field_get_value(wrapper, field, &read);
+    EXPECT_EQ(&dummy, read);
+}
+} // namespace
+
+namespace
+{
+// A game calls into a native plug-in by its bare name; the engine finds "lib<name>.so" on the
+// library path and the runtime loads that file.
+TEST(MonoPlugins, NativeLibrariesOfGameCodeResolveToTheEnginesPluginFiles)
+{
+    const std::string folder = GetUniqueTempPath("mono-plugins-");
+    ASSERT_TRUE(CreateDirectoryRecursive(folder));
+    ASSERT_EQ(0, symlink("/lib/x86_64-linux-gnu/libc.so.6", (folder + "/libostratestplugin.so").c_str()));
+    setenv("LD_LIBRARY_PATH", ("/nonexistent:" + folder).c_str(), 1);
+    EXPECT_EQ(folder + "/libostratestplugin.so", std::string(FindOstraPluginPath("ostratestplugin")));
+    EXPECT_EQ(nullptr, FindOstraPluginPath("ostramissingplugin"));
+    EXPECT_EQ(nullptr, FindOstraPluginPath("../escape"));
+
+    testing::internal::CaptureStdout();
+    const int reload = MonoTest::StartWithGameAssembly();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    MonoClass* calls = MonoTest::GameClass("", "PluginCalls");
+    ScriptingInvocation abs(calls, "Abs");
+    abs.arguments.AddInt(-42);
+    EXPECT_EQ(42, abs.Invoke<int>());
+    ScriptingInvocation missing(calls, "CallMissing");
+    EXPECT_EQ("DllNotFoundException", MonoStringToCpp((MonoString*)missing.Invoke()));
+    DeleteFileOrDirectoryIfExists(folder, true);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptingAPITest, ACodeAddressLeadsBackToItsManagedMethod)
+{
+    MonoMethod* method = mono_class_get_method_from_name(MonoTest::GameClass("Game.Calls", "Calculator"), "Add", 2);
+    char* code = (char*)mono_compile_method(method);
+    ASSERT_NE(nullptr, code);
+    ManagedStackFrame frame;
+    ASSERT_TRUE(TryGetManagedStackFrameDetails(code + 1, frame));
+    EXPECT_EQ("Add", frame.methodName);
+    EXPECT_NE(std::string::npos, frame.fullMethodName.find("Game.Calls.Calculator:Add (int,int)")) << frame.fullMethodName;
+    EXPECT_EQ("Assembly-CSharp", frame.assemblyName);
+    int local = 0;
+    EXPECT_FALSE(TryGetManagedStackFrameDetails(&local, frame)) << "not managed code";
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptingAPITest, AddingAComponentByTypeRefusesWhatIsNoComponentType)
+{
+    GameObject* gameObject =
+        static_cast<GameObject*>(Object::Produce(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, gameObject);
+    struct Case
+    {
+        MonoObject* type;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, "AddComponent asking for invalid type"},
+        {mono_class_get_object(GetCoreScriptingClasses().davaVurudirov),
+         "AddComponent with DavaVurudirov is not allowed. Create a class that derives from DavaVurudirov and add it "
+         "instead."},
+        {mono_class_get_object(mono_get_string_class()),
+         "AddComponent asking for \"String\" which is not a Ostra engine type."},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, MonoAddComponentWithType(*gameObject, c.type));
+        EXPECT_EQ(1u, log.Count(c.message)) << c.message;
+    }
+    DestroySingleObject(gameObject);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptingAPITest, FieldsTheirAccessAttributesAndListBackingArrays)
+{
+    MonoClass* klass = MonoTest::GameClass("", "Fields");
+    std::vector<MonoClassField*> fields;
+    scripting_class_get_fields(klass, fields);
+    ASSERT_EQ(5u, fields.size()) << "own fields only";
+    struct Case
+    {
+        const char* name;
+        bool isPublic, isPrivate, isProtected, serializeField;
+    };
+    const Case cases[] = {
+        {"visible", true, false, false, false},
+        {"hidden", false, true, false, true},
+        {"kept", false, false, true, false},
+    };
+    MonoClass* serializeField = GetCoreScriptingClasses().serializeField;
+    for (const Case& c : cases)
+    {
+        MonoClassField* field = mono_class_get_field_from_name(klass, c.name);
+        ASSERT_NE(nullptr, field) << c.name;
+        const int flags = (int)mono_field_get_flags(field);
+        EXPECT_EQ(c.isPublic, IsMonoFieldPublic(flags)) << c.name;
+        EXPECT_EQ(c.isPrivate, IsMonoFieldPrivate(flags)) << c.name;
+        EXPECT_EQ(c.isProtected, IsMonoFieldProtected(flags)) << c.name;
+        EXPECT_EQ(c.serializeField, scripting_field_has_attribute(klass, field, serializeField)) << c.name;
+    }
+    MonoClass* list = FieldTypeOf(mono_class_get_field_from_name(klass, "numbers"));
+    EXPECT_TRUE(Scripting::IsSystemCollectionsGenericList(list));
+    MonoClassField* items = Scripting::BackingArrayFieldForListOfT(list);
+    ASSERT_NE(nullptr, items);
+    EXPECT_EQ(MONO_TYPE_SZARRAY, mono_type_get_type(mono_field_get_type(items)));
+    EXPECT_EQ(nullptr, Scripting::BackingArrayFieldForListOfT(klass));
+    EXPECT_EQ("Unsupported enum type 'WideEnum' used for field 'wide' in class 'Fields'",
+              Scripting::ErrorMessageForUnsupportedEnumField(mono_class_get_field_from_name(klass, "wide")));
+}
+} // namespace

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Mono/MonoTestRuntime.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingThreads.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+class ScriptingInvocationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testing::internal::CaptureStdout();
+        const int reload = MonoTest::StartWithGameAssembly();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(MonoManager::kReloadOK, reload);
+        calculator = MonoTest::GameClass("Game.Calls", "Calculator");
+        ASSERT_NE(nullptr, calculator);
+    }
+    ScriptingInvocation Call(const char* name) { return ScriptingInvocation(calculator, name); }
+    MonoClass* calculator = nullptr;
+};
+
+TEST_F(ScriptingInvocationTest, TypedArgumentsReachTheMethodAndItsValueComesBack)
+{
+    ScriptingInvocation add = Call("Add");
+    add.arguments.AddInt(40);
+    add.arguments.AddInt(2);
+    EXPECT_EQ(42, add.Invoke<int>());
+
+    ScriptingInvocation scale = Call("Scale");
+    scale.arguments.AddFloat(1.5f);
+    scale.arguments.AddFloat(-4.0f);
+    EXPECT_FLOAT_EQ(-6.0f, *(float*)mono_object_unbox(scale.Invoke()));
+
+    for (bool value : {true, false})
+    {
+        ScriptingInvocation negate = Call("Not");
+        negate.arguments.AddBoolean(value);
+        EXPECT_EQ(!value, negate.Invoke<bool>());
+    }
+
+    ScriptingInvocation wide = Call("Wide");
+    wide.arguments.AddInt64(0x100000001LL);
+    EXPECT_EQ(0x200000002LL, *(int64_t*)mono_object_unbox(wide.Invoke()));
+
+    ScriptingInvocation greet = Call("Greet");
+    greet.arguments.AddString("\xc3\xa9t\xc3\xa9"); // UTF-8 survives both ways
+    greet.arguments.AddInt(2);
+    EXPECT_EQ("hi \xc3\xa9t\xc3\xa9;hi \xc3\xa9t\xc3\xa9;", MonoStringToCpp((MonoString*)greet.Invoke()));
+
+    MonoArray* values = scripting_array_new(mono_get_int32_class(), sizeof(int32_t), 5);
+    ScriptingInvocation length = Call("ArrayLength");
+    length.arguments.AddArray(values);
+    EXPECT_EQ(5, length.Invoke<int>());
+
+    // An instance method on its target.
+    MonoObject* instance = scripting_object_new(calculator);
+    mono_runtime_object_init(instance);
+    ScriptingInvocation times(instance, "Times");
+    times.arguments.AddInt(5);
+    EXPECT_EQ(15, times.Invoke<int>());
+}
+
+TEST_F(ScriptingInvocationTest, TenArgumentsPassAndTheEleventhIsRefused)
+{
+    LogCapture log;
+    ScriptingInvocation ten = Call("Ten");
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_TRUE(ten.arguments.AddInt(i));
+    EXPECT_FALSE(ten.arguments.AddInt(11));
+    EXPECT_FALSE(ten.arguments.AddString("eleven"));
+    EXPECT_FALSE(ten.arguments.AddFloat(1.0f));
+    EXPECT_EQ(10, ten.arguments.GetCount());
+    EXPECT_EQ(3u, log.Count("Too many arguments"));
+    EXPECT_TRUE(ten.Check());
+    EXPECT_EQ(55, ten.Invoke<int>());
+}
+
+TEST_F(ScriptingInvocationTest, AThrownExceptionIsLoggedWithItsManagedStackAndTheEngineGoesOn)
+{
+    LogCapture log;
+    ScriptingInvocation fail = Call("Fail");
+    fail.objectInstanceIDContextForException = 1234;
+    fail.arguments.AddString("boom");
+    MonoException* exception = nullptr;
+    EXPECT_EQ(nullptr, fail.Invoke(&exception));
+    ASSERT_NE(nullptr, exception);
+    ASSERT_EQ(1u, log.Size());
+    const std::string printed = log.Messages()[0];
+    EXPECT_EQ(0u, printed.find("InvalidOperationException: boom\n")) << printed;
+    // The managed stack, innermost frame first, goes with the entry.
+    const size_t thrower = printed.find("Game.Calls.Helper:Throw (System.String why)");
+    const size_t caller = printed.find("Game.Calls.Calculator:Fail (System.String why)");
+    EXPECT_NE(std::string::npos, thrower) << printed;
+    EXPECT_LT(thrower, caller) << printed;
+
+    // Typed results of a throwing call are neutral, and later calls still work.
+    ScriptingInvocation failBool = Call("Fail");
+    failBool.arguments.AddString("again");
+    EXPECT_FALSE(failBool.Invoke<bool>());
+    ScriptingInvocation failInt = Call("Fail");
+    failInt.arguments.AddString("again");
+    EXPECT_EQ(0, failInt.Invoke<int>());
+    EXPECT_EQ(7, Call("Empty").Invoke<int>());
+
+    // With logging off the caller gets the exception and nothing is logged.
+    log.Messages().clear();
+    ScriptingInvocation quiet = Call("Fail");
+    quiet.logException = false;
+    quiet.arguments.AddString("quiet");
+    exception = nullptr;
+    quiet.Invoke(&exception);
+    EXPECT_NE(nullptr, exception);
+    EXPECT_EQ(0u, log.Size());
+
+    // A prefix stands in front of the message.
+    Scripting::LogException(exception, 0, "While testing: ");
+    EXPECT_EQ(1u, log.Count("While testing: InvalidOperationException: quiet"));
+}
+
+TEST_F(ScriptingInvocationTest, ChecksRefuseCallsThatCannotWork)
+{
+    struct Case
+    {
+        ScriptingInvocation invocation;
+        const char* error;
+    };
+    MonoObject* instance = scripting_object_new(calculator);
+    ScriptingInvocation noTarget(Scripting::GetMethod(calculator, "Times"));
+    ScriptingInvocation staticWithTarget(instance, Scripting::GetMethod(calculator, "Add"));
+    ScriptingInvocation null;
+    ScriptingInvocation wrongCount = Call("Add");
+    wrongCount.arguments.AddInt(1);
+    ScriptingInvocation wrongObject = Call("ArrayLength");
+    wrongObject.arguments.AddObject((MonoObject*)MonoStringNew("not an array"));
+    const Case cases[] = {
+        {noTarget, "because the no object was provided"},
+        {staticWithTarget, "because an object was provided"},
+        {null, "Failed to call function because it was null"},
+        {wrongCount, "arguments do not match"},
+        {wrongObject, "arguments do not match"},
+    };
+    for (Case c : cases)
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, c.invocation.InvokeChecked()) << c.error;
+        EXPECT_EQ(1u, log.Count(c.error)) << c.error;
+    }
+    // A null object argument passes the check.
+    ScriptingInvocation nullArray = Call("ArrayLength");
+    nullArray.arguments.AddObject(nullptr);
+    EXPECT_TRUE(nullArray.Check());
+    EXPECT_EQ(-1, *(int*)mono_object_unbox(nullArray.InvokeChecked()));
+
+    ScriptingInvocation trailing = Call("Noop");
+    trailing.arguments.AddInt(9);
+    trailing.arguments.AddInt(10);
+    trailing.AdjustArgumentsToMatchMethod();
+    EXPECT_EQ(1, trailing.arguments.GetCount());
+    EXPECT_EQ(9, trailing.Invoke<int>());
+}
+
+TEST_F(ScriptingInvocationTest, StaticCallsByClassNameReportWhatIsMissing)
+{
+    LogCapture log;
+    EXPECT_EQ(nullptr, Scripting::CallStaticMonoMethod(calculator, "NoSuchMethod"));
+    EXPECT_EQ(1u, log.Count("Couldn't call method NoSuchMethod in class Calculator because it wasn't found."));
+    EXPECT_EQ(nullptr, Scripting::CallStaticMonoMethod("NoSuchClass", "Game.Calls", "Add", nullptr));
+    EXPECT_EQ(1u, log.Count("Couldn't call method Add because the class NoSuchClass couldn't be found."));
+    MonoObject* seven = Scripting::CallStaticMonoMethod("Calculator", "Game.Calls", "Empty", nullptr);
+    ASSERT_NE(nullptr, seven);
+    EXPECT_EQ(7, MonoObjectToInt(seven));
+}
+
+TEST_F(ScriptingInvocationTest, AFifthAttachingThreadGetsZeroAndNothingAborts)
+{
+    std::vector<std::thread> holders;
+    std::atomic<int> attached(0);
+    std::atomic<bool> release(false);
+    for (int i = 0; i < kMaxAttachedScriptingThreads; ++i)
+        holders.emplace_back([&] {
+            const uintptr_t first = AttachScriptingThread(mono_get_root_domain());
+            const uintptr_t second = AttachScriptingThread(mono_get_root_domain());
+            EXPECT_NE(0u, first);
+            EXPECT_EQ(first, second);
+            ++attached;
+            while (!release)
+                std::this_thread::yield();
+            EXPECT_TRUE(DetachScriptingThread(second));
+            EXPECT_TRUE(IsCurrentThreadAttachedToScripting()) << "attached twice, detached once";
+            EXPECT_TRUE(DetachScriptingThread(first));
+            EXPECT_FALSE(IsCurrentThreadAttachedToScripting());
+            EXPECT_FALSE(DetachScriptingThread(first));
+        });
+    while (attached < kMaxAttachedScriptingThreads)
+        std::this_thread::yield();
+
+    std::thread fifth([&] {
+        LogCapture log;
+        EXPECT_EQ(0u, AttachScriptingThread(mono_get_root_domain()));
+        EXPECT_FALSE(IsCurrentThreadAttachedToScripting());
+        // A call from the unattached thread is refused, not made.
+        ScriptingInvocation add = Call("Empty");
+        EXPECT_EQ(nullptr, add.Invoke());
+        EXPECT_EQ(1u, log.Count("Thread is not attached to scripting runtime"));
+    });
+    fifth.join();
+    release = true;
+    for (std::thread& t : holders)
+        t.join();
+
+    // A slot freed by a detached thread serves the next one, which may call scripts.
+    std::thread later([&] {
+        ScopedThreadAttach attach(mono_get_root_domain());
+        ASSERT_TRUE(attach.IsAttached());
+        EXPECT_EQ(7, Call("Empty").Invoke<int>());
+    });
+    later.join();
+}
+} // namespace
