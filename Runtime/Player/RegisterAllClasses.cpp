@@ -14,12 +14,15 @@
 #include "Runtime/Persistence/AssetBundles/AssetBundleManifest.h"
 #include "Runtime/Persistence/Loading/PreloadData.h"
 #include "Runtime/Persistence/Resources/ResourceManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
 
 void RegisterAllClasses()
 {
     // The core classes the tree implements, in the engine's core order. Core classes whose
     // subsystems are not in the tree yet (TimeManager, InputManager, Camera, Material, Mesh, the
-    // renderers, textures, shaders, the settings and build classes, MonoScript, MonoManager,
+    // renderers, textures, shaders, the settings and build classes,
     // DavaVurudirov, the network classes, sprites, light probes, ...) join this list at their
     // place when they land.
     RegisterClass_GameObject();
@@ -31,6 +34,7 @@ void RegisterAllClasses()
     RegisterClass_Behaviour();
     RegisterClass_GameManager();
     RegisterClass_EditorExtension();
+    RegisterClass_TextAsset();
     RegisterClass_TagManager();
     RegisterClass_DelayedCallManager();
     RegisterClass_ResourceManager();
@@ -38,6 +42,8 @@ void RegisterAllClasses()
     RegisterClass_NamedObject();
     RegisterClass_AssetBundle();
     RegisterClass_AssetBundleManifest();
+    RegisterClass_MonoScript();
+    RegisterClass_MonoManager();
 
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
