@@ -59,23 +59,29 @@ inline size_t NodeBytes(int level)
     return level < kInnerLevelCount ? InnerNode::Bytes(level) : sizeof(LeafNode);
 }
 
-// The last leaf each thread found, per allocator. Allocator identifiers are never reused and
-// nodes stay while their allocator lives, so an entry that matches is always valid.
+// The leaves each thread found last, by allocator and leaf address. Allocator identifiers are
+// never reused and nodes stay while their allocator lives, so an entry that matches is valid.
 struct CachedLeaf
 {
     int allocator;
     uintptr_t key;
     void* leaf;
 };
-const int kCachedLeaves = 4;
+const unsigned kCachedLeaves = 16;
 thread_local CachedLeaf t_CachedLeaves[kCachedLeaves];
+
+inline CachedLeaf& CachedLeafFor(int allocator, uintptr_t key)
+{
+    return t_CachedLeaves[((unsigned)allocator * 5u + (unsigned)key) % kCachedLeaves];
+}
 } // namespace
 
 template<class LLAllocator>
 inline void* OstraDefaultAllocator<LLAllocator>::FindLeaf(uintptr_t address, bool create) const
 {
-    const CachedLeaf& cached = t_CachedLeaves[(unsigned)m_AllocatorIdentifier % kCachedLeaves];
-    if (__builtin_expect(cached.allocator == m_AllocatorIdentifier && cached.key == (address >> kLeafShift), 1))
+    const uintptr_t key = address >> kLeafShift;
+    const CachedLeaf& cached = CachedLeafFor(m_AllocatorIdentifier, key);
+    if (__builtin_expect(cached.allocator == m_AllocatorIdentifier && cached.key == key, 1))
         return cached.leaf;
     return WalkToLeaf(address, create);
 }
@@ -84,7 +90,7 @@ template<class LLAllocator>
 void* OstraDefaultAllocator<LLAllocator>::WalkToLeaf(uintptr_t address, bool create) const
 {
     uintptr_t key = address >> kLeafShift;
-    CachedLeaf& cached = t_CachedLeaves[(unsigned)m_AllocatorIdentifier % kCachedLeaves];
+    CachedLeaf& cached = CachedLeafFor(m_AllocatorIdentifier, key);
     void** slot = const_cast<void**>(&m_PageTableRoot);
     void* node = nullptr;
     for (int level = 0; level <= kInnerLevelCount; ++level)

@@ -116,8 +116,8 @@ ThreadedAwakeData* ThreadedObjectLoader::CreateThreadActivationQueueEntry(Serial
     if (object == nullptr)
         return nullptr;
     ThreadedAwakeData data = {instanceID, nullptr, object, false, false, loadStarted};
-    ThreadedAwakeData& stored = m_ActivationQueue[instanceID];
-    stored = data;
+    // Known to be absent: one insertion, no second search.
+    ThreadedAwakeData& stored = m_ActivationQueue.emplace(instanceID, data).first->second;
     m_QueuedCount.store(m_ActivationQueue.size());
     return &stored;
 }
@@ -447,6 +447,11 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
         CheckInstanceIDsLoaded(instanceIDs, n);
     }
 
+    {
+        // Room for every object of the file at once, so that the queue is not rehashed while it fills.
+        IntegrationLock integration(m_Manager);
+        m_ActivationQueue.reserve(m_ActivationQueue.size() + n);
+    }
     for (size_t i = 0; i < n && !m_Manager.IsAborting(); ++i)
     {
         progress.BeginProcessItem(1);
