@@ -59,8 +59,9 @@ public:
 
     // Sums every slot and raises the peak to the total. Afterwards the caller's slot may grow
     // until the total, with the other slots as just read, would pass the peak. The peak is exact
-    // while one thread at a time allocates; threads allocating at once can pass it between their
-    // looks, as they could pass any reading of the figures.
+    // while one thread uses the allocator; with several, a peak reached while another thread's
+    // share grew since this thread's last look can be missed (a shared running total would be
+    // exact, but every allocation of every thread would then write one cache line).
     void UpdatePeak();
 
     size_t GetBytes() const;
