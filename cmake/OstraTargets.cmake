@@ -14,7 +14,7 @@ endif()
 if(OSTRA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-  add_compile_definitions(OSTRA_SANITIZER_BUILD=1)
+  add_compile_definitions(OSTRA_SANITIZER_BUILD=1 OSTRA_TSAN_BUILD=1)
 endif()
 
 if(OSTRA_BUILD_FUZZERS)

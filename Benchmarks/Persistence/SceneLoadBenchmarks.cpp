@@ -183,3 +183,153 @@ void BM_SceneObjectsStreamedFromMemory(benchmark::State& state)
 }
 BENCHMARK(BM_SceneObjectsStreamedFromMemory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 } // namespace
+
+namespace
+{
+// The floor under the streamed read: the same object bytes decoded field by field with memcpy
+// into plain structs (the names and the lists into standard containers reused between rounds).
+struct PlainRef
+{
+    int32_t fileID;
+    int64_t pathID;
+};
+struct PlainGameObject
+{
+    std::vector<std::pair<int32_t, PlainRef> > components;
+    uint32_t layer;
+    std::string name;
+    uint16_t tag;
+    uint8_t active;
+};
+struct PlainTransform
+{
+    PlainRef gameObject;
+    float values[10];
+    std::vector<PlainRef> children;
+    PlainRef parent;
+};
+struct PlainLink
+{
+    PlainRef gameObject;
+    int32_t index;
+    PlainRef root;
+};
+
+class PlainDecoder
+{
+public:
+    PlainDecoder(const unsigned char* data, size_t size) : m_Data(data), m_Size(size), m_At(0), m_Failed(false) {}
+    template<class T>
+    void Get(T& value)
+    {
+        if (m_Size - m_At < sizeof(T))
+        {
+            m_Failed = true;
+            return;
+        }
+        memcpy(&value, m_Data + m_At, sizeof(T));
+        m_At += sizeof(T);
+    }
+    void Get(PlainRef& ref)
+    {
+        Get(ref.fileID);
+        Get(ref.pathID);
+    }
+    void Get(std::string& text)
+    {
+        int32_t length = 0;
+        Get(length);
+        if (length < 0 || m_Size - m_At < (size_t)length)
+        {
+            m_Failed = true;
+            return;
+        }
+        text.assign((const char*)m_Data + m_At, (size_t)length);
+        m_At += ((size_t)length + 3) & ~(size_t)3;
+    }
+    template<class T>
+    void GetArray(std::vector<T>& items)
+    {
+        int32_t count = 0;
+        Get(count);
+        if (count < 0 || (size_t)count > m_Size - m_At)
+        {
+            m_Failed = true;
+            return;
+        }
+        items.resize((size_t)count);
+        for (T& item : items)
+            GetItem(item);
+    }
+    bool ReadExactly() const { return !m_Failed && m_At == m_Size; }
+
+private:
+    void GetItem(PlainRef& ref) { Get(ref); }
+    void GetItem(std::pair<int32_t, PlainRef>& item)
+    {
+        Get(item.first);
+        Get(item.second);
+    }
+
+    const unsigned char* m_Data;
+    size_t m_Size;
+    size_t m_At;
+    bool m_Failed;
+};
+
+void BM_SceneObjectsDecodedWithMemcpy(benchmark::State& state)
+{
+    const int count = (int)state.range(0);
+    std::vector<std::vector<uint8_t> > bytes;
+    bytes.reserve(3 * (size_t)count);
+    for (int n = 0; n < count; ++n)
+    {
+        TestSupport::LinkedLevelObjectBytes stored = TestSupport::MakeLinkedLevelObject(n, kChildren, BenchLink::kClassID);
+        bytes.push_back(std::move(stored.gameObject));
+        bytes.push_back(std::move(stored.transform));
+        bytes.push_back(std::move(stored.link));
+    }
+    std::vector<PlainGameObject> gameObjects((size_t)count);
+    std::vector<PlainTransform> transforms((size_t)count);
+    std::vector<PlainLink> links((size_t)count);
+    for (auto _ : state)
+    {
+        bool exact = true;
+        for (int n = 0; n < count; ++n)
+        {
+            const std::vector<uint8_t>& go = bytes[3 * (size_t)n];
+            PlainDecoder a(go.data(), go.size());
+            a.GetArray(gameObjects[n].components);
+            a.Get(gameObjects[n].layer);
+            a.Get(gameObjects[n].name);
+            a.Get(gameObjects[n].tag);
+            a.Get(gameObjects[n].active);
+
+            const std::vector<uint8_t>& tr = bytes[3 * (size_t)n + 1];
+            PlainDecoder b(tr.data(), tr.size());
+            b.Get(transforms[n].gameObject);
+            for (float& value : transforms[n].values)
+                b.Get(value);
+            b.GetArray(transforms[n].children);
+            b.Get(transforms[n].parent);
+
+            const std::vector<uint8_t>& li = bytes[3 * (size_t)n + 2];
+            PlainDecoder c(li.data(), li.size());
+            c.Get(links[n].gameObject);
+            c.Get(links[n].index);
+            c.Get(links[n].root);
+            exact = exact && a.ReadExactly() && b.ReadExactly() && c.ReadExactly();
+        }
+        if (!exact)
+        {
+            state.SkipWithError("an object did not decode exactly its bytes");
+            break;
+        }
+        benchmark::DoNotOptimize(gameObjects.data());
+        benchmark::DoNotOptimize(transforms.data());
+        benchmark::DoNotOptimize(links.data());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_SceneObjectsDecodedWithMemcpy)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+} // namespace

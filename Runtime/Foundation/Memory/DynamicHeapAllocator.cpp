@@ -29,23 +29,18 @@ private:
     Mutex* m_Mutex;
 };
 
-size_t RoundUpToPowerOfTwo(size_t value)
+// 0 when the value has no power of two in size_t.
+inline size_t RoundUpToPowerOfTwo(size_t value)
 {
-    size_t result = 1;
-    while (result < value && result != 0)
-        result <<= 1;
-    return result;
+    if (value <= 1)
+        return 1;
+    int bits = (int)(sizeof(size_t) * 8) - __builtin_clzl((unsigned long)(value - 1));
+    return bits >= (int)(sizeof(size_t) * 8) ? 0 : (size_t)1 << bits;
 }
 
-int HighestBit(size_t value)
+inline int HighestBit(size_t value)
 {
-    int bit = -1;
-    while (value)
-    {
-        value >>= 1;
-        ++bit;
-    }
-    return bit;
+    return value == 0 ? -1 : (int)(sizeof(unsigned long) * 8) - 1 - __builtin_clzl((unsigned long)value);
 }
 
 void SleepSeconds(double seconds)
@@ -284,9 +279,7 @@ void DynamicHeapAllocator<LLAllocator>::ReleasePool(PoolElement* pool)
 template<class LLAllocator>
 void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, size_t alignment)
 {
-    OptionalLock lock(m_Mutex, m_UseLocking);
-
-    // The pools align to powers of two only.
+    // The pools align to powers of two only. The sizes are worked out before the lock is taken.
     alignment = RoundUpToPowerOfTwo(alignment < tlsf_align_size() ? tlsf_align_size() : alignment);
     if (alignment == 0 || size > AllocationHeader::kMaxSize - alignment)
     {
@@ -309,6 +302,7 @@ void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, size_t alignment)
         rounded = (rounded + granule - 1) & ~(granule - 1);
     }
 
+    OptionalLock lock(m_Mutex, m_UseLocking);
     PoolList& list = GetPoolList(rounded);
     if (size < m_PoolSize && !list.Empty())
     {

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <stdarg.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -634,6 +635,12 @@ void MemoryManager::AppendMemoryOverview(std::string& text)
 
 void* MemoryManager::LowLevelAllocate(size_t size)
 {
+#if !defined(OSTRA_SANITIZER_BUILD)
+    // Where the C library's own alignment already is 16, its plain entry is the short path
+    // (the sanitizers' heaps promise less, so they keep the explicit form).
+    if (alignof(max_align_t) >= 16)
+        return malloc(size);
+#endif
     return memalign(16, size);
 }
 

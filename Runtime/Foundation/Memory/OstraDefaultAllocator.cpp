@@ -26,7 +26,8 @@ const int kInnerLevelCount = sizeof(kInnerLevels) / sizeof(kInnerLevels[0]);
 const int kLeafWords = 16;
 const unsigned kLeafShift = 13; // a leaf covers address bits 4-12
 
-// An inner node is (1 << bits) child pointers followed by a counter of live pointers below it.
+// An inner node is (1 << bits) child pointers followed by a counter word (kept so that node sizes
+// and the bookkeeping figures stay what they were; liveness is read from the leaves now).
 struct InnerNode
 {
     static size_t Entries(int level) { return (size_t)1 << kInnerLevels[level].bits; }
@@ -35,13 +36,12 @@ struct InnerNode
     {
         return (address >> kInnerLevels[level].shift) & (Entries(level) - 1);
     }
-    static uintptr_t& Counter(void** node, int level) { return *(uintptr_t*)&node[Entries(level)]; }
 };
 
 struct LeafNode
 {
     uint32_t bits[kLeafWords];
-    size_t count;
+    size_t count; // unused; see InnerNode
 };
 
 inline unsigned LeafWord(uintptr_t address)
@@ -53,43 +53,97 @@ inline uint32_t LeafMask(uintptr_t address)
 {
     return 1u << ((address >> 4) & 31);
 }
+
+inline size_t NodeBytes(int level)
+{
+    return level < kInnerLevelCount ? InnerNode::Bytes(level) : sizeof(LeafNode);
+}
+
+// The leaves each thread found last, by allocator and leaf address. Allocator identifiers are
+// never reused and nodes stay while their allocator lives, so an entry that matches is valid.
+struct CachedLeaf
+{
+    int allocator;
+    uintptr_t key;
+    void* leaf;
+};
+const unsigned kCachedLeaves = 16;
+thread_local CachedLeaf t_CachedLeaves[kCachedLeaves];
+
+inline CachedLeaf& CachedLeafFor(int allocator, uintptr_t key)
+{
+    return t_CachedLeaves[((unsigned)allocator * 5u + (unsigned)key) % kCachedLeaves];
+}
 } // namespace
+
+template<class LLAllocator>
+inline void* OstraDefaultAllocator<LLAllocator>::FindLeaf(uintptr_t address, bool create) const
+{
+    const uintptr_t key = address >> kLeafShift;
+    const CachedLeaf& cached = CachedLeafFor(m_AllocatorIdentifier, key);
+    if (__builtin_expect(cached.allocator == m_AllocatorIdentifier && cached.key == key, 1))
+        return cached.leaf;
+    return WalkToLeaf(address, create);
+}
+
+template<class LLAllocator>
+void* OstraDefaultAllocator<LLAllocator>::WalkToLeaf(uintptr_t address, bool create) const
+{
+    uintptr_t key = address >> kLeafShift;
+    CachedLeaf& cached = CachedLeafFor(m_AllocatorIdentifier, key);
+    void** slot = const_cast<void**>(&m_PageTableRoot);
+    void* node = nullptr;
+    for (int level = 0; level <= kInnerLevelCount; ++level)
+    {
+        node = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+        if (node == nullptr)
+        {
+            if (!create)
+                return nullptr;
+            void* made = MemoryManager::LowLevelCAllocate(1, NodeBytes(level));
+            if (made == nullptr)
+                return nullptr; // the nodes made so far stay; they are empty and not counted
+            // Another thread may have put its node here first: use that one.
+            if (__atomic_compare_exchange_n(slot, &node, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+                node = made;
+            else
+                MemoryManager::LowLevelFree(made, NodeBytes(level));
+        }
+        if (level < kInnerLevelCount)
+            slot = &((void**)node)[InnerNode::Index(address, level)];
+    }
+    cached.allocator = m_AllocatorIdentifier;
+    cached.key = key;
+    cached.leaf = node;
+    return node;
+}
 
 template<class LLAllocator>
 OstraDefaultAllocator<LLAllocator>::OstraDefaultAllocator(const char* name)
     : BaseAllocator(name)
     , m_PageTableRoot(nullptr)
-    , m_PageTableNodeCount(0)
-    , m_CachedLeaf(nullptr)
-    , m_CachedLeafKey(0)
 {
 }
 
 template<class LLAllocator>
 OstraDefaultAllocator<LLAllocator>::~OstraDefaultAllocator()
 {
-    Mutex::AutoLock lock(m_Mutex);
-    if (m_PageTableRoot != nullptr)
-        FreePageTableNode(m_PageTableRoot, 0);
-    m_PageTableRoot = nullptr;
-    m_CachedLeaf = nullptr;
+    void* root = __atomic_exchange_n(&m_PageTableRoot, nullptr, __ATOMIC_ACQ_REL);
+    if (root != nullptr)
+        FreePageTableNode(root, 0);
 }
 
 template<class LLAllocator>
 void OstraDefaultAllocator<LLAllocator>::FreePageTableNode(void* node, int level)
 {
-    size_t bytes = sizeof(LeafNode);
     if (level < kInnerLevelCount)
     {
         void** entries = (void**)node;
         for (size_t i = 0; i < InnerNode::Entries(level); ++i)
             if (entries[i] != nullptr)
                 FreePageTableNode(entries[i], level + 1);
-        bytes = InnerNode::Bytes(level);
     }
-    MemoryManager::LowLevelFree(node, bytes);
-    m_BookKeepingMemoryUsage -= bytes;
-    --m_PageTableNodeCount;
+    MemoryManager::LowLevelFree(node, NodeBytes(level));
 }
 
 template<class LLAllocator>
@@ -118,7 +172,8 @@ void OstraDefaultAllocator<LLAllocator>::Deallocate(void* ptr)
         return;
     size_t size = AllocationHeader::GetRequestedSize(ptr);
     void* block = AllocationHeader::GetBlockStart(ptr);
-    UnregisterAllocation(ptr, size);
+    ClearPageTableBit(ptr);
+    UnregisterAllocation(size);
     LLAllocator::Free(block, size);
 }
 
@@ -127,16 +182,12 @@ bool OstraDefaultAllocator<LLAllocator>::TryDeallocate(void* ptr)
 {
     if (ptr == nullptr)
         return true;
-    size_t size;
-    void* block;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        if (!TestPageTableBit(ptr))
-            return false;
-        size = AllocationHeader::GetRequestedSize(ptr);
-        block = AllocationHeader::GetBlockStart(ptr);
-        UnregisterAllocation(ptr, size);
-    }
+    // Clearing the bit is the test: only the caller that cleared it releases the block.
+    if (!ClearPageTableBit(ptr))
+        return false;
+    size_t size = AllocationHeader::GetRequestedSize(ptr);
+    void* block = AllocationHeader::GetBlockStart(ptr);
+    UnregisterAllocation(size);
     LLAllocator::Free(block, size);
     return true;
 }
@@ -163,7 +214,8 @@ void* OstraDefaultAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, siz
     size_t blockSize = AllocationHeader::BlockSize(size, alignment);
     if (blockSize < oldPadding + AllocationHeader::kHeaderSize + kept)
         blockSize = oldPadding + AllocationHeader::kHeaderSize + kept;
-    UnregisterAllocation(ptr, oldSize);
+    ClearPageTableBit(ptr);
+    UnregisterAllocation(oldSize);
     void* newBlock = LLAllocator::Realloc(oldBlock, blockSize, oldPadding + AllocationHeader::kHeaderSize + oldSize);
     if (newBlock == nullptr)
     {
@@ -192,7 +244,6 @@ void* OstraDefaultAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, siz
 template<class LLAllocator>
 bool OstraDefaultAllocator<LLAllocator>::Contains(const void* ptr)
 {
-    Mutex::AutoLock lock(m_Mutex);
     return TestPageTableBit(ptr);
 }
 
@@ -205,154 +256,107 @@ size_t OstraDefaultAllocator<LLAllocator>::GetPtrSize(const void* ptr) const
 template<class LLAllocator>
 bool OstraDefaultAllocator<LLAllocator>::RegisterAllocation(const void* ptr, size_t size)
 {
-    Mutex::AutoLock lock(m_Mutex);
     if (!SetPageTableBit(ptr))
         return false;
-    m_TotalAllocatedBytes += size;
-    m_BookKeepingMemoryUsage += kOverheadSize;
-    m_TotalReservedBytes += size + kOverheadSize;
-    if (m_TotalAllocatedBytes > m_PeakAllocatedBytes)
-        m_PeakAllocatedBytes = m_TotalAllocatedBytes;
-    ++m_NumAllocations;
+    if (m_Counters.Add(size))
+        m_Counters.UpdatePeak();
     return true;
 }
 
 template<class LLAllocator>
-void OstraDefaultAllocator<LLAllocator>::UnregisterAllocation(const void* ptr, size_t size)
+void OstraDefaultAllocator<LLAllocator>::UnregisterAllocation(size_t size)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    m_TotalAllocatedBytes -= size;
-    m_BookKeepingMemoryUsage -= kOverheadSize;
-    m_TotalReservedBytes -= size + kOverheadSize;
-    --m_NumAllocations;
-    ClearPageTableBit(ptr);
+    m_Counters.Remove(size);
 }
 
 template<class LLAllocator>
-void* OstraDefaultAllocator<LLAllocator>::FindLeaf(uintptr_t address) const
+size_t OstraDefaultAllocator<LLAllocator>::GetReservedMemorySize() const
 {
-    uintptr_t key = address >> kLeafShift;
-    if (m_CachedLeaf != nullptr && m_CachedLeafKey == key)
-        return m_CachedLeaf;
-    void* node = m_PageTableRoot;
-    for (int level = 0; level < kInnerLevelCount && node != nullptr; ++level)
-        node = ((void**)node)[InnerNode::Index(address, level)];
-    if (node != nullptr)
+    // Sum the slots once, so that bytes and count come from the same reading.
+    int count = m_Counters.GetCount();
+    return m_Counters.GetBytes() + (size_t)count * kOverheadSize;
+}
+
+template<class LLAllocator>
+size_t OstraDefaultAllocator<LLAllocator>::GetBookKeepingMemorySize() const
+{
+    int nodes = 0;
+    size_t bytes = 0;
+    if (const void* root = __atomic_load_n(&m_PageTableRoot, __ATOMIC_ACQUIRE))
+        CountLiveNodes(root, 0, nodes, bytes);
+    return (size_t)m_Counters.GetCount() * kOverheadSize + bytes;
+}
+
+template<class LLAllocator>
+int OstraDefaultAllocator<LLAllocator>::GetPageTableNodeCount() const
+{
+    int nodes = 0;
+    size_t bytes = 0;
+    if (const void* root = __atomic_load_n(&m_PageTableRoot, __ATOMIC_ACQUIRE))
+        CountLiveNodes(root, 0, nodes, bytes);
+    return nodes;
+}
+
+template<class LLAllocator>
+bool OstraDefaultAllocator<LLAllocator>::CountLiveNodes(const void* node, int level, int& nodes, size_t& bytes) const
+{
+    bool live = false;
+    if (level == kInnerLevelCount)
     {
-        m_CachedLeaf = node;
-        m_CachedLeafKey = key;
+        const LeafNode* leaf = (const LeafNode*)node;
+        for (int i = 0; i < kLeafWords && !live; ++i)
+            live = __atomic_load_n(&leaf->bits[i], __ATOMIC_RELAXED) != 0;
     }
-    return node;
+    else
+    {
+        void* const* entries = (void* const*)node;
+        for (size_t i = 0; i < InnerNode::Entries(level); ++i)
+        {
+            const void* child = __atomic_load_n(&entries[i], __ATOMIC_ACQUIRE);
+            if (child != nullptr && CountLiveNodes(child, level + 1, nodes, bytes))
+                live = true;
+        }
+    }
+    if (live)
+    {
+        ++nodes;
+        bytes += NodeBytes(level);
+    }
+    return live;
 }
 
 template<class LLAllocator>
 bool OstraDefaultAllocator<LLAllocator>::SetPageTableBit(const void* ptr)
 {
     uintptr_t address = (uintptr_t)ptr;
-    LeafNode* leaf = (LeafNode*)FindLeaf(address);
+    LeafNode* leaf = (LeafNode*)FindLeaf(address, true);
     if (leaf == nullptr)
-    {
-        // Create the missing nodes; a node's counter holds its number of live children (a leaf's
-        // the number of its set bits), so a node is released exactly when nothing below is live.
-        void** path[kInnerLevelCount];
-        bool created[kInnerLevelCount + 1] = {};
-        void** slot = &m_PageTableRoot;
-        int level = 0;
-        for (; level <= kInnerLevelCount; ++level)
-        {
-            if (*slot == nullptr)
-            {
-                size_t bytes = level < kInnerLevelCount ? InnerNode::Bytes(level) : sizeof(LeafNode);
-                void* node = MemoryManager::LowLevelCAllocate(1, bytes);
-                if (node == nullptr)
-                    break;
-                *slot = node;
-                created[level] = true;
-                m_BookKeepingMemoryUsage += bytes;
-                ++m_PageTableNodeCount;
-                if (level > 0)
-                    ++InnerNode::Counter(path[level - 1], level - 1);
-            }
-            if (level < kInnerLevelCount)
-            {
-                path[level] = (void**)*slot;
-                slot = &path[level][InnerNode::Index(address, level)];
-            }
-        }
-        if (level <= kInnerLevelCount)
-        {
-            // Out of memory half-way: remove the nodes just made, which have no live children.
-            for (int i = level - 1; i >= 0 && created[i]; --i)
-            {
-                void** parentSlot = i == 0 ? &m_PageTableRoot : &path[i - 1][InnerNode::Index(address, i - 1)];
-                MemoryManager::LowLevelFree(*parentSlot, InnerNode::Bytes(i));
-                m_BookKeepingMemoryUsage -= InnerNode::Bytes(i);
-                --m_PageTableNodeCount;
-                *parentSlot = nullptr;
-                if (i > 0)
-                    --InnerNode::Counter(path[i - 1], i - 1);
-            }
-            return false;
-        }
-        leaf = (LeafNode*)*slot;
-        m_CachedLeaf = leaf;
-        m_CachedLeafKey = address >> kLeafShift;
-    }
-
-    uint32_t& word = leaf->bits[LeafWord(address)];
-    if ((word & LeafMask(address)) == 0)
-    {
-        word |= LeafMask(address);
-        ++leaf->count;
-    }
+        return false;
+    __atomic_fetch_or(&leaf->bits[LeafWord(address)], LeafMask(address), __ATOMIC_RELEASE);
     return true;
 }
 
 template<class LLAllocator>
-void OstraDefaultAllocator<LLAllocator>::ClearPageTableBit(const void* ptr)
+bool OstraDefaultAllocator<LLAllocator>::ClearPageTableBit(const void* ptr)
 {
     uintptr_t address = (uintptr_t)ptr;
-    LeafNode* leaf = (LeafNode*)FindLeaf(address);
+    LeafNode* leaf = (LeafNode*)FindLeaf(address, false);
     if (leaf == nullptr)
-        return;
-    uint32_t& word = leaf->bits[LeafWord(address)];
-    if ((word & LeafMask(address)) == 0)
-        return;
-    word &= ~LeafMask(address);
-    if (--leaf->count != 0)
-        return;
-
-    // The leaf is empty: release it and every ancestor that is left without children.
-    void** path[kInnerLevelCount];
-    void* node = m_PageTableRoot;
-    for (int level = 0; level < kInnerLevelCount; ++level)
-    {
-        path[level] = (void**)node;
-        node = path[level][InnerNode::Index(address, level)];
-    }
-    m_CachedLeaf = nullptr;
-    MemoryManager::LowLevelFree(leaf, sizeof(LeafNode));
-    m_BookKeepingMemoryUsage -= sizeof(LeafNode);
-    --m_PageTableNodeCount;
-    path[kInnerLevelCount - 1][InnerNode::Index(address, kInnerLevelCount - 1)] = nullptr;
-    for (int level = kInnerLevelCount - 1; level >= 0; --level)
-    {
-        if (--InnerNode::Counter(path[level], level) != 0)
-            break;
-        void** parentSlot = level == 0 ? &m_PageTableRoot : &path[level - 1][InnerNode::Index(address, level - 1)];
-        MemoryManager::LowLevelFree(path[level], InnerNode::Bytes(level));
-        m_BookKeepingMemoryUsage -= InnerNode::Bytes(level);
-        --m_PageTableNodeCount;
-        *parentSlot = nullptr;
-    }
+        return false;
+    uint32_t mask = LeafMask(address);
+    uint32_t* word = &leaf->bits[LeafWord(address)];
+    // A plain load first: a pointer that is not ours costs no locked instruction.
+    if ((__atomic_load_n(word, __ATOMIC_RELAXED) & mask) == 0)
+        return false;
+    return (__atomic_fetch_and(word, ~mask, __ATOMIC_ACQ_REL) & mask) != 0;
 }
 
 template<class LLAllocator>
 bool OstraDefaultAllocator<LLAllocator>::TestPageTableBit(const void* ptr) const
 {
     uintptr_t address = (uintptr_t)ptr;
-    const LeafNode* leaf = (const LeafNode*)FindLeaf(address);
-    return leaf != nullptr && (leaf->bits[LeafWord(address)] & LeafMask(address)) != 0;
+    const LeafNode* leaf = (const LeafNode*)FindLeaf(address, false);
+    return leaf != nullptr && (__atomic_load_n(&leaf->bits[LeafWord(address)], __ATOMIC_ACQUIRE) & LeafMask(address)) != 0;
 }
 
 template class OstraDefaultAllocator<LowLevelAllocator>;

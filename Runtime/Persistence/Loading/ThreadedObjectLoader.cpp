@@ -60,7 +60,8 @@ void CleanupThreadedObjectLoader()
     delete gLoader;
 }
 
-ThreadedObjectLoader::ThreadedObjectLoader(PersistentManager& manager) : m_Manager(manager), m_QueuedCount(0)
+ThreadedObjectLoader::ThreadedObjectLoader(PersistentManager& manager)
+    : m_Manager(manager), m_QueuedCount(0), m_ShellCount(0)
 {
     m_Manager.SetObjectLoader(this);
     gLoader = this;
@@ -78,10 +79,13 @@ ThreadedObjectLoader::~ThreadedObjectLoader()
         delete_object_internal(it->second.object);
     UnlockObjectCreation();
     m_ActivationQueue.clear();
+    m_ShellCount = 0;
 }
 
 void ThreadedObjectLoader::EraseEntry(ActivationQueue::iterator it)
 {
+    if (!it->second.loadStarted)
+        --m_ShellCount;
     m_ActivationQueue.erase(it);
     m_QueuedCount.store(m_ActivationQueue.size());
 }
@@ -108,16 +112,21 @@ ThreadedAwakeData* ThreadedObjectLoader::CreateThreadActivationQueueEntry(Serial
     ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
     if (found != m_ActivationQueue.end())
     {
-        if (loadStarted)
+        if (loadStarted && !found->second.loadStarted)
+        {
             found->second.loadStarted = true;
+            --m_ShellCount;
+        }
         return &found->second;
     }
     Object* object = ProduceObjectInternal(file, identifier, instanceID);
     if (object == nullptr)
         return nullptr;
     ThreadedAwakeData data = {instanceID, nullptr, object, false, false, loadStarted};
-    ThreadedAwakeData& stored = m_ActivationQueue[instanceID];
-    stored = data;
+    // Known to be absent: one insertion, no second search.
+    ThreadedAwakeData& stored = m_ActivationQueue.emplace(instanceID, data).first->second;
+    if (!loadStarted)
+        ++m_ShellCount;
     m_QueuedCount.store(m_ActivationQueue.size());
     return &stored;
 }
@@ -243,10 +252,7 @@ Object* ThreadedObjectLoader::GetPartiallyLoadedObject(int instanceID)
 bool ThreadedObjectLoader::HasPreallocatedObjects()
 {
     IntegrationLock lock(m_Manager);
-    for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
-        if (!it->second.loadStarted)
-            return true;
-    return false;
+    return m_ShellCount != 0;
 }
 
 Object* ThreadedObjectLoader::PreallocateObjectThreaded(int instanceID)
@@ -280,9 +286,10 @@ void ThreadedObjectLoader::LoadRemainingPreallocatedObjectsInternal()
         shells.reserve(100);
         {
             IntegrationLock lock(m_Manager);
-            for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
-                if (!it->second.loadStarted)
-                    shells.push_back(it->first);
+            if (m_ShellCount != 0)
+                for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
+                    if (!it->second.loadStarted)
+                        shells.push_back(it->first);
         }
         if (shells.empty())
             return;
@@ -310,6 +317,7 @@ void ThreadedObjectLoader::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue)
     for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
         queue.Add(*it->second.object, it->second.typeTree, it->second.typeTreeChanged);
     m_ActivationQueue.clear();
+    m_ShellCount = 0;
     m_QueuedCount.store(0);
 }
 
@@ -447,6 +455,11 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
         CheckInstanceIDsLoaded(instanceIDs, n);
     }
 
+    {
+        // Room for every object of the file at once, so that the queue is not rehashed while it fills.
+        IntegrationLock integration(m_Manager);
+        m_ActivationQueue.reserve(m_ActivationQueue.size() + n);
+    }
     for (size_t i = 0; i < n && !m_Manager.IsAborting(); ++i)
     {
         progress.BeginProcessItem(1);

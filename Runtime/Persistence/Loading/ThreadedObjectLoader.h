@@ -94,6 +94,9 @@ private:
     PersistentManager& m_Manager;
     ActivationQueue m_ActivationQueue;
     std::atomic<size_t> m_QueuedCount;
+    // Entries with loadStarted false, so that finding none needs no walk over the queue (under
+    // the integration mutex, like the queue).
+    size_t m_ShellCount;
 };
 
 // The installed loader, or null.

@@ -24,6 +24,20 @@ Remapper::Remapper()
       m_HighestMemoryID(0), m_ActivePreallocatedIDStart(0), m_ActivePreallocatedIDEnd(0), m_PreallocatedFileIndex(-1),
       m_PreallocatedLargest(-1)
 {
+    ClearCache();
+}
+
+size_t Remapper::CacheSlot(const SerializedObjectIdentifier& identifier)
+{
+    uint64_t key = (uint64_t)identifier.localIdentifierInFile * 0x9E3779B97F4A7C15ull +
+                   (uint64_t)(uint32_t)identifier.serializedFileIndex * 0xC2B2AE3D27D4EB4Full;
+    return (size_t)(key >> 40) & (kCachedIDCount - 1);
+}
+
+void Remapper::ClearCache()
+{
+    for (CachedID& entry : m_Cache)
+        entry.serializedFileIndex = -1;
 }
 
 Remapper::~Remapper()
@@ -43,9 +57,17 @@ int Remapper::GetOrGenerateMemoryID(const SerializedObjectIdentifier& identifier
         identifier.localIdentifierInFile >= 0 && identifier.localIdentifierInFile <= m_PreallocatedLargest)
         return m_ActivePreallocatedIDStart + 2 * (int32_t)identifier.localIdentifierInFile;
 
+    CachedID& cached = m_Cache[CacheSlot(identifier)];
+    if (cached.serializedFileIndex == identifier.serializedFileIndex &&
+        cached.localIdentifierInFile == identifier.localIdentifierInFile)
+        return cached.instanceID;
+
     ForwardMap::iterator found = m_SerializedObjectToInstanceID.find(identifier);
     if (found != m_SerializedObjectToInstanceID.end())
+    {
+        cached = {identifier.serializedFileIndex, found->second, identifier.localIdentifierInFile};
         return found->second;
+    }
 
     if (m_HighestMemoryID > INT_MAX - 2)
     {
@@ -56,6 +78,7 @@ int Remapper::GetOrGenerateMemoryID(const SerializedObjectIdentifier& identifier
     m_HighestMemoryID += 2;
     m_SerializedObjectToInstanceID.insert(ForwardEntry(identifier, m_HighestMemoryID));
     m_InstanceIDToSerializedObject.insert(ReverseEntry(m_HighestMemoryID, identifier));
+    cached = {identifier.serializedFileIndex, m_HighestMemoryID, identifier.localIdentifierInFile};
     return m_HighestMemoryID;
 }
 
@@ -115,6 +138,9 @@ bool Remapper::Remove(int instanceID)
     ReverseMap::iterator found = m_InstanceIDToSerializedObject.find(instanceID);
     if (found == m_InstanceIDToSerializedObject.end())
         return false;
+    CachedID& cached = m_Cache[CacheSlot(found->second)];
+    if (cached.instanceID == instanceID)
+        cached.serializedFileIndex = -1;
     m_SerializedObjectToInstanceID.erase(found->second);
     m_InstanceIDToSerializedObject.erase(found);
     return true;
@@ -147,11 +173,15 @@ void Remapper::RemoveCompletePathID(int fileIndex)
         m_InstanceIDToSerializedObject.erase(i->second);
     }
     m_SerializedObjectToInstanceID.erase(begin, end);
+    for (CachedID& entry : m_Cache)
+        if (entry.serializedFileIndex == fileIndex)
+            entry.serializedFileIndex = -1;
 }
 
 void Remapper::Clear()
 {
     m_SerializedObjectToInstanceID.clear();
     m_InstanceIDToSerializedObject.clear();
+    ClearCache();
     ClearRemappingRange();
 }

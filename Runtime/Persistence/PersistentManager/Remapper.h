@@ -110,6 +110,21 @@ public:
     ForwardMap::const_iterator FileEnd(int fileIndex) const;
 
 private:
+    // A direct-mapped cache in front of the forward map: a level's references mostly name objects
+    // looked up a moment ago. Entries with file index -1 are empty.
+    struct CachedID
+    {
+        int32_t serializedFileIndex;
+        int32_t instanceID;
+        int64_t localIdentifierInFile;
+    };
+    enum
+    {
+        kCachedIDCount = 2048
+    };
+    static size_t CacheSlot(const SerializedObjectIdentifier& identifier);
+    void ClearCache();
+
     MemoryPool m_Pool;
     ForwardMap m_SerializedObjectToInstanceID;
     ReverseMap m_InstanceIDToSerializedObject;
@@ -118,4 +133,5 @@ private:
     int32_t m_ActivePreallocatedIDEnd;
     int32_t m_PreallocatedFileIndex;
     int64_t m_PreallocatedLargest;
+    CachedID m_Cache[kCachedIDCount];
 };

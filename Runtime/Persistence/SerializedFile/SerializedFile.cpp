@@ -722,6 +722,13 @@ void SerializedFile::PatchRemapDeprecatedClasses()
 
 const SerializedFile::ObjectInfo* SerializedFile::Find(int64_t pathID) const
 {
+    // Most files number their objects densely: then the entry sits at its offset from the first.
+    if (!m_Objects.empty())
+    {
+        const uint64_t offset = (uint64_t)pathID - (uint64_t)m_Objects.front().first;
+        if (offset < m_Objects.size() && m_Objects[(size_t)offset].first == pathID)
+            return &m_Objects[(size_t)offset].second;
+    }
     std::vector<ObjectEntry>::const_iterator it =
         std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
                          [](const ObjectEntry& entry, int64_t id) { return entry.first < id; });

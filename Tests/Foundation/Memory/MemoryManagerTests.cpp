@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#if defined(OSTRA_SANITIZER_BUILD)
+#if defined(OSTRA_SANITIZER_BUILD) && !defined(OSTRA_TSAN_BUILD) // ThreadSanitizer has no leak checker
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -188,7 +188,7 @@ TEST(MemoryManagerBootstrap, TearDownReturnsToBootstrapAndIgnoresOldBlocks)
     EXPECT_EQ(manager->GetAllocatorCount(), 0);
     EXPECT_EQ(manager->GetAllocator(kMemDefault), manager->GetFallbackAllocator());
     free_alloc_internal(old, kMemDefault); // its allocator is gone: ignored, no failure
-#if defined(OSTRA_SANITIZER_BUILD)
+#if defined(OSTRA_SANITIZER_BUILD) && !defined(OSTRA_TSAN_BUILD)
     __lsan_ignore_object(old); // left behind on purpose
 #endif
 
@@ -463,7 +463,7 @@ TEST_F(MemoryManagerActive, TotalsFollowTheLiveAllocations)
         EXPECT_TRUE(ValidateAllocatorIntegrity(label));
 }
 
-#if defined(OSTRA_SANITIZER_BUILD)
+#if defined(OSTRA_SANITIZER_BUILD) && !defined(OSTRA_TSAN_BUILD)
 // The allocators take their blocks from the C heap, so the sanitizer still sees overruns of
 // engine memory, before and after the switch.
 TEST(MemoryManagerSanitizer, OverrunsOfEngineBlocksAreDetected)

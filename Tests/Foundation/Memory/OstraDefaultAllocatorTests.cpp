@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
@@ -111,4 +112,47 @@ TEST(OstraDefaultAllocator, ManyBlocksShareNodesAndAllLeave)
         allocator.Deallocate(blocks[i]);
     EXPECT_EQ(allocator.GetPageTableNodeCount(), 0);
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+}
+
+TEST(OstraDefaultAllocator, FiguresStayExactWhenThreadsReleaseEachOthersBlocks)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    std::vector<void*> blocks;
+    std::thread maker([&] {
+        for (int i = 0; i < 300; ++i)
+            blocks.push_back(allocator.Allocate(32, 16));
+    });
+    maker.join();
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 300);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 300u * 32u);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 300u * (32u + 19u));
+    EXPECT_GT(allocator.GetPageTableNodeCount(), 0);
+    std::thread releaser([&] {
+        for (void* ptr : blocks)
+        {
+            EXPECT_TRUE(allocator.Contains(ptr));
+            EXPECT_TRUE(allocator.TryDeallocate(ptr));
+            EXPECT_FALSE(allocator.TryDeallocate(ptr)); // released once only
+        }
+    });
+    releaser.join();
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetPageTableNodeCount(), 0);
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 300u * 32u);
+
+    // Threads that end give their counter slots back: far more threads than slots, one after
+    // the other, all get a slot of their own.
+    int shared = 0;
+    for (int i = 0; i < 3 * PerThreadAllocationCounters::kSlotCount; ++i)
+    {
+        std::thread([&] {
+            allocator.Deallocate(allocator.Allocate(16, 16));
+            if (PerThreadAllocationCounters::CurrentSlotIndex() == PerThreadAllocationCounters::kSlotCount)
+                ++shared;
+        }).join();
+    }
+    EXPECT_EQ(shared, 0);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
 }

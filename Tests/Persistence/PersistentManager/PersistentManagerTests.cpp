@@ -61,6 +61,44 @@ TEST(RemapperTest, GeneratesEvenIDsFromTwoAndMapsBothWays)
     EXPECT_EQ(6, remapper.GetOrGenerateMemoryID(SerializedObjectIdentifier(0, 5)));
 }
 
+// Every way of forgetting a mapping: a later look-up of the same identifier must hand out a new
+// ID, never the forgotten one, however recently it was looked up.
+TEST(RemapperTest, ForgottenMappingsAreNeverAnsweredAgain)
+{
+    Remapper remapper;
+    std::vector<int> first;
+    for (int file = 0; file < 3; ++file)
+        for (int64_t local = 1; local <= 5000; ++local)
+            first.push_back(remapper.GetOrGenerateMemoryID(SerializedObjectIdentifier(file, local)));
+    // Looked up again: the same IDs.
+    size_t at = 0;
+    for (int file = 0; file < 3; ++file)
+        for (int64_t local = 1; local <= 5000; ++local)
+            ASSERT_EQ(remapper.GetOrGenerateMemoryID(SerializedObjectIdentifier(file, local)), first[at++]);
+
+    const int removed = remapper.GetOrGenerateMemoryID(SerializedObjectIdentifier(0, 7));
+    ASSERT_TRUE(remapper.Remove(removed));
+    const int renewed = remapper.GetOrGenerateMemoryID(SerializedObjectIdentifier(0, 7));
+    EXPECT_NE(renewed, removed);
+    SerializedObjectIdentifier back;
+    EXPECT_FALSE(remapper.InstanceIDToSerializedObjectIdentifier(removed, back));
+
+    remapper.RemoveCompletePathID(1);
+    for (int64_t local = 1; local <= 5000; ++local)
+    {
+        const int id = remapper.GetOrGenerateMemoryID(SerializedObjectIdentifier(1, local));
+        ASSERT_NE(id, first[5000 + (size_t)local - 1]) << local;
+        ASSERT_GT(id, first.back());
+    }
+    // The other files keep theirs.
+    EXPECT_EQ(remapper.GetOrGenerateMemoryID(SerializedObjectIdentifier(2, 5000)), first.back());
+
+    const int highest = remapper.GetHighestInstanceID();
+    remapper.Clear();
+    EXPECT_EQ(remapper.GetMappedCount(), 0u);
+    EXPECT_GT(remapper.GetOrGenerateMemoryID(SerializedObjectIdentifier(2, 5000)), highest);
+}
+
 TEST(RemapperTest, PreallocatedRangeMapsArithmeticallyUntilClosed)
 {
     Remapper remapper;
