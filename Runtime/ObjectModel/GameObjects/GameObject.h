@@ -36,10 +36,6 @@ enum SupportedMessages
 
 enum
 {
-    kTransformClassID = 4,
-    kRectTransformClassID = 224,
-    kScriptComponentClassID = 114,
-    kBehaviourClassID = 8,
     kMaxLayers = 32
 };
 

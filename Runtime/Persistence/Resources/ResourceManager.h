@@ -20,7 +20,6 @@ class ResourceManager : public GlobalGameManager
     DECLARE_OBJECT_CLASS(ResourceManager, GlobalGameManager, 147, false, false)
 
 public:
-    enum { kMonoScriptClassID = 115 };
 
     struct Dependency
     {

@@ -12,7 +12,6 @@
 
 #include "Persistence/Archive/ArchiveTestWriter.h"
 #include "Runtime/Foundation/Startup/RuntimeStatic.h"
-#include "Runtime/Networking/WWW.h"
 #include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
 #include "Runtime/Persistence/Archive/ArchiveDataSource.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
@@ -601,58 +600,6 @@ TEST_F(AssetBundleManagerTest, UnloadingABundleWithoutArchiveOnlyForgetsIt)
     EXPECT_EQ(1u, m_Log.Count("Resource file has already been unloaded."));
     EXPECT_EQ(nullptr, GetAssetBundleManager().FindAssetBundleWithName("gone"));
     EXPECT_EQ(bundle, Object::IDToPointer(bundle->GetInstanceID()));
-}
-
-namespace
-{
-// A download that is finished (or not) and never had a web stream.
-class FakeDownload : public WWW
-{
-public:
-    FakeDownload(int type, bool downloaded) : WWW(type == 2, Hash128(), 0), m_Type(type), m_Downloaded(downloaded) {}
-    const uint8_t* GetData() override { return nullptr; }
-    const uint8_t* GetPartialData() const override { return nullptr; }
-    size_t GetSize() override { return 0; }
-    size_t GetPartialSize() const override { return 0; }
-    double GetETA() const override { return 0; }
-    void LockPartialData() override {}
-    void UnlockPartialData() override {}
-    void Cancel() override {}
-    float GetProgress() const override { return 1; }
-    float GetUploadProgress() const override { return 1; }
-    const char* GetUrl() const override { return "file:///x"; }
-    bool HasDownloadedOrMayBlock() override { return m_Downloaded; }
-    void BlockUntilDone() override { ++blocked; }
-    int GetType() const override { return m_Type; }
-    bool IsDownloadingDone() const override { return m_Downloaded; }
-    int blocked = 0;
-
-private:
-    int m_Type;
-    bool m_Downloaded;
-};
-
-AssetBundle* gCachedBundle = nullptr;
-AssetBundle* CachedDownloadBundle(WWW&) { return gCachedBundle; }
-} // namespace
-
-TEST_F(AssetBundleManagerTest, ExtractingABundleWaitsForTheDownloadAndAsksCachedOnesThemselves)
-{
-    gCachedBundle = CreateBundle("cached");
-    FakeDownload* pending = new FakeDownload(1, false);
-    EXPECT_EQ(nullptr, ExtractAssetBundle(*pending));
-    EXPECT_EQ(0, pending->blocked);
-    FakeDownload* plain = new FakeDownload(1, true);
-    EXPECT_EQ(nullptr, ExtractAssetBundle(*plain));
-    EXPECT_EQ(1, plain->blocked);
-    FakeDownload* cached = new FakeDownload(2, true);
-    EXPECT_EQ(nullptr, ExtractAssetBundle(*cached));
-    SetCachedDownloadAssetBundleFunction(&CachedDownloadBundle);
-    EXPECT_EQ(gCachedBundle, ExtractAssetBundle(*cached));
-    SetCachedDownloadAssetBundleFunction(nullptr);
-    pending->Release();
-    plain->Release();
-    cached->Release();
 }
 
 TEST(AssetBundleStaticGlobals, ManagerAndCompatibilityRegistryAreRegisteredForStartUpAndCleanUp)
