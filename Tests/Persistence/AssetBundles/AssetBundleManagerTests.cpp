@@ -143,12 +143,12 @@ TEST_F(AssetBundleManagerTest, SceneNamesKeepTheirFirstBundleAndWarnAboutDuplica
 {
     AssetBundleManager& manager = GetAssetBundleManager();
     AssetBundle* first = CreateBundle("one", true);
-    Add(*first, "assets/scenes/level.unity", 0);
+    Add(*first, "assets/scenes/level.scene", 0);
     AssetBundle* second = CreateBundle("two", true);
-    Add(*second, "assets/other/level.unity", 0);
-    Add(*second, "assets/scenes/menu.unity", 0);
+    Add(*second, "assets/other/level.scene", 0);
+    Add(*second, "assets/scenes/menu.scene", 0);
     AssetBundle* assets = CreateBundle("three");
-    Add(*assets, "assets/scenes/asset.unity", 0);
+    Add(*assets, "assets/scenes/asset.scene", 0);
 
     manager.RegisterAssetBundle(first);
     manager.RegisterAssetBundle(second);
@@ -184,7 +184,7 @@ TEST_F(AssetBundleManagerTest, ScenePathJoinsTheArchivePrefixWithTheSceneFileNam
     for (const Case& c : cases)
     {
         AssetBundle* bundle = CreateBundle("scenes", true);
-        Add(*bundle, "assets/Level.unity", 0);
+        Add(*bundle, "assets/Level.scene", 0);
         bundle->m_ArchiveStorage = MakeArchive({c.firstNode, "BuildPlayer-Level"});
         manager.RegisterAssetBundle(bundle);
         EXPECT_EQ(c.path, std::string(manager.GetAssetBundleScenePath("Level").c_str())) << c.firstNode;
@@ -194,7 +194,7 @@ TEST_F(AssetBundleManagerTest, ScenePathJoinsTheArchivePrefixWithTheSceneFileNam
 
     // Without an archive there is no path.
     AssetBundle* bare = CreateBundle("bare", true);
-    Add(*bare, "assets/Level.unity", 0);
+    Add(*bare, "assets/Level.scene", 0);
     manager.RegisterAssetBundle(bare);
     EXPECT_EQ("", std::string(manager.GetAssetBundleScenePath("Level").c_str()));
 }
@@ -271,8 +271,8 @@ TEST_F(AssetBundleManagerTest, ListingsSeparateAssetBundlesFromSceneBundles)
     Add(*assets, "assets/a.png", 4);
     Add(*assets, "assets/a.png", 6);
     AssetBundle* scenes = CreateBundle("s", true);
-    Add(*scenes, "assets/scenes/one.unity", 0);
-    Add(*scenes, "assets/scenes/two.level.unity", 0);
+    Add(*scenes, "assets/scenes/one.scene", 0);
+    Add(*scenes, "assets/scenes/two.level.scene", 0);
 
     std::vector<OstraStr> names;
     GetAllAssetNamesFromAssetBundle(*assets, names);
@@ -283,7 +283,7 @@ TEST_F(AssetBundleManagerTest, ListingsSeparateAssetBundlesFromSceneBundles)
     GetAllSceneNamesFromAssetBundle(*assets, names);
     EXPECT_TRUE(names.empty());
     GetAllScenePathsFromAssetBundle(*scenes, names);
-    EXPECT_EQ((std::vector<OstraStr>{"assets/scenes/one.unity", "assets/scenes/two.level.unity"}), names);
+    EXPECT_EQ((std::vector<OstraStr>{"assets/scenes/one.scene", "assets/scenes/two.level.scene"}), names);
     names.clear();
     GetAllSceneNamesFromAssetBundle(*scenes, names);
     EXPECT_EQ((std::vector<OstraStr>{"one", "two.level"}), names);
