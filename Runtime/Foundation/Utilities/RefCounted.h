@@ -10,14 +10,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Utilities/Assert.h"
+
 class RefCounted
 {
 public:
-    void Retain() const { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Retain() const
+    {
+        const int32_t previous = m_RefCount.fetch_add(1, std::memory_order_relaxed);
+        OSTRA_ASSERT_MSG(previous > 0, "retained after its last release");
+        (void)previous;
+    }
     // True when this release was the last one and destroyed the object.
     bool Release() const
     {
-        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        const int32_t previous = m_RefCount.fetch_sub(1, std::memory_order_acq_rel);
+        OSTRA_ASSERT_MSG(previous > 0, "released more often than retained");
+        if (previous != 1)
             return false;
         const_cast<RefCounted*>(this)->DestroyWhenUnreferenced();
         return true;
