@@ -120,7 +120,7 @@ GameObjectManager* GetGameObjectManager();
 
 class GameObject : public EditorExtension
 {
-    DECLARE_OBJECT_CLASS(GameObject, EditorExtension, 1, false, false)
+    DECLARE_OBJECT_CLASS(GameObject, EditorExtension, kClassID_GameObject, false, false)
 
 public:
     struct ComponentPair

@@ -22,7 +22,7 @@ void SetDelayedCallTimeSource(DelayedCallTimeSource source);
 
 class DelayedCallManager : public GlobalGameManager
 {
-    DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager, 98, false, false)
+    DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager, kClassID_DelayedCallManager, false, false)
 
 public:
     typedef int (*DelayedCall)(Object* object, void* userData);

@@ -26,7 +26,7 @@ void SetRectTransformSpriteFunctions(const RectTransformSpriteFunctions* functio
 
 class RectTransform : public Transform
 {
-    DECLARE_OBJECT_CLASS(RectTransform, Transform, 224, false, true)
+    DECLARE_OBJECT_CLASS(RectTransform, Transform, kClassID_RectTransform, false, true)
 
 public:
     // Bits of UpdateCachedRect's result.
@@ -129,5 +129,5 @@ void RegisterClass_RectTransform();
 // The class-range test of the object model.
 inline UI::RectTransform* dynamic_rect_transform_cast(Object* object)
 {
-    return object != nullptr && object->IsDerivedFrom(224) ? static_cast<UI::RectTransform*>(object) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(kClassID_RectTransform) ? static_cast<UI::RectTransform*>(object) : nullptr;
 }

@@ -56,7 +56,7 @@ void SetTransformSceneFunctions(const TransformSceneFunctions* functions);
 
 class Transform : public Ostra::Component
 {
-    DECLARE_OBJECT_CLASS(Transform, Ostra::Component, 4, false, false)
+    DECLARE_OBJECT_CLASS(Transform, Ostra::Component, kClassID_Transform, false, false)
 
 public:
     enum SetParentOption

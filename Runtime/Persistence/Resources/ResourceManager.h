@@ -17,7 +17,7 @@
 
 class ResourceManager : public GlobalGameManager
 {
-    DECLARE_OBJECT_CLASS(ResourceManager, GlobalGameManager, 147, false, false)
+    DECLARE_OBJECT_CLASS(ResourceManager, GlobalGameManager, kClassID_ResourceManager, false, false)
 
 public:
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/Assert.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 
@@ -37,6 +38,12 @@ TEST(AssertDeathTest, ChecksRunOnlyWhereTheyAreEnabled)
             object.Release();
         },
         "released more often than retained");
+    EXPECT_DEATH(
+        {
+            Mutex mutex;
+            mutex.Unlock();
+        },
+        "mutex unlocked by a thread that does not hold it");
 #else
     EXPECT_EQ(0, evaluated);
     OSTRA_ASSERT(evaluated == 1); // would fail; compiled out
