@@ -181,4 +181,5 @@ enum ClassIDs
     kClassID_AudioMixerGroup = 273,
     kClassID_AssetBundleManifest = 290,
     kClassID_RuntimeInitializeOnLoadManager = 300,
-    kClassID_DirectorPlayer = 320,};
+    kClassID_DirectorPlayer = 320,
+};

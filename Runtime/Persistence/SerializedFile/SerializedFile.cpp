@@ -178,9 +178,9 @@ int RemapClassIDToNewClassID(int classID, bool)
 {
     switch (classID)
     {
-        case 241: return 240;
-        case 243: return 273;
-        case 245: return 272;
+        case 241: return kClassID_AudioMixer;
+        case 243: return kClassID_AudioMixerGroup;
+        case 245: return kClassID_AudioMixerSnapshot;
         case 1012: return 1011;
         default: return classID;
     }
