@@ -34,7 +34,7 @@ bool CouldBeIncompleteSignature(const uint8_t* data, size_t size)
 
 WWW::WWW(bool cached, const Hash128& version, uint32_t crc)
     : m_OstraWebStream(nullptr), m_DidProbeForArchive(false), m_BytesFedToWebStream(0), m_AudioClip(nullptr),
-      m_Cached(cached), m_Version(version), m_RequestCRC(crc), m_ThreadPriority(kNormalPriority), m_RefCount(1)
+      m_Cached(cached), m_Version(version), m_RequestCRC(crc), m_ThreadPriority(kNormalPriority)
 {
 }
 
@@ -43,17 +43,6 @@ WWW::~WWW()
     OstraWebStream* stream = m_OstraWebStream.exchange(nullptr);
     if (stream != nullptr)
         stream->Release();
-}
-
-void WWW::Retain()
-{
-    m_RefCount.fetch_add(1, std::memory_order_seq_cst);
-}
-
-void WWW::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_seq_cst) == 1)
-        delete this;
 }
 
 void WWW::Destroy(WWW* request, bool cancel)

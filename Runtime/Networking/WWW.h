@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/AsyncOperation.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Utilities/RefCounted.h"
 
 class AudioClip;
 class Object;
@@ -22,7 +23,8 @@ extern const char* kWWWErrCancelled;
 extern const char* kWWWErrZeroPostData;
 extern const char* kWWWErrNULLPostDataWithPositiveLength;
 
-class WWW
+// Starts with one reference, the creator's; the last Release deletes the request.
+class WWW : public RefCounted
 {
 public:
     enum SecurityPolicy
@@ -76,10 +78,6 @@ public:
     virtual void SetAudioClip(AudioClip* clip) { m_AudioClip = clip; }
     virtual bool IsDownloadingDone() const = 0;
 
-    void Retain();
-    // The last reference deletes the request.
-    void Release();
-    int GetRefCount() const { return m_RefCount.load(); }
     static void Destroy(WWW* request, bool cancel);
 
     // Calls `callback(object, userData)` once on the main thread after the request is done, then
@@ -103,15 +101,12 @@ protected:
     WWW(bool cached, const Hash128& version, uint32_t crc);
     // A backend ends its transfer thread in its own destructor: the base then drops the web
     // stream, which nothing may feed any more.
-    virtual ~WWW();
+    ~WWW() override;
 
     // Backends append each received header line (line end included); a CR LF is added after it.
     void AppendResponseHeaderLine(const char* line, size_t length);
 
 private:
-    WWW(const WWW&) = delete;
-    WWW& operator=(const WWW&) = delete;
-
     // Published by the download thread once the stream is set up; read by the main thread.
     std::atomic<OstraWebStream*> m_OstraWebStream;
     bool m_DidProbeForArchive;
@@ -126,7 +121,6 @@ private:
     uint32_t m_RequestCRC;
     std::atomic<ThreadPriority> m_ThreadPriority;
     std::string m_ResponseHeaders;
-    std::atomic<int32_t> m_RefCount;
 };
 
 // Percent escapes decoded to bytes; a '%' with fewer than two characters after it is dropped.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -227,7 +228,7 @@ size_t SerializedFileWriter::AddType(int classID, const TypeTree* tree, int16_t 
 size_t SerializedFileWriter::AddScriptType(int typeID, int16_t scriptTypeIndex, const uint32_t scriptID[4],
                                            const TypeTree* tree)
 {
-    size_t index = AddType(114, tree, scriptTypeIndex);
+    size_t index = AddType(kClassID_DavaVurudirov, tree, scriptTypeIndex);
     m_Types[index].typeID = typeID;
     if (scriptID != nullptr)
         std::copy(scriptID, scriptID + 4, m_Types[index].scriptID);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -40,7 +41,7 @@ struct SerializedFileType
     // Written when the file has type trees, as it is.
     TypeTree tree;
 
-    bool IsScriptType(int version) const { return version >= 17 ? classID == 114 : typeID < 0; }
+    bool IsScriptType(int version) const { return version >= 17 ? classID == kClassID_DavaVurudirov : typeID < 0; }
 };
 
 // One entry of the object table and its bytes (already in the file's byte order).

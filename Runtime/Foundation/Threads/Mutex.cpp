@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 
+#include "Runtime/Foundation/Utilities/Assert.h"
+
 PlatformMutex::PlatformMutex()
 {
     pthread_mutexattr_t attr;
@@ -21,7 +23,10 @@ void PlatformMutex::Lock()
 
 void PlatformMutex::Unlock()
 {
-    pthread_mutex_unlock(&m_Mutex);
+    // A recursive mutex refuses an unlock by a thread that does not hold it; that is always a bug.
+    const int result = pthread_mutex_unlock(&m_Mutex);
+    OSTRA_ASSERT_MSG(result == 0, "mutex unlocked by a thread that does not hold it");
+    (void)result;
 }
 
 bool PlatformMutex::TryLock()

@@ -60,6 +60,9 @@ public:
     virtual void DestroyObjectHighLevel(int instanceID) {}
     // The component of the given class ID on a game object, or null.
     virtual Object* GetComponentWithClassID(int gameObjectInstanceID, int classID) { return nullptr; }
+    // The game object's script component, or null. Class IDs belong to the object model, so the
+    // installer answers this for callers down here that must not know them.
+    virtual Object* GetScriptComponent(int gameObjectInstanceID) { return nullptr; }
 };
 
 // Installing null restores the default. The pointers are not owned.

@@ -3,18 +3,8 @@
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 
 AsyncOperation::AsyncOperation()
-    : m_RefCount(1), m_CoroutineCallback(nullptr), m_CleanupCallback(nullptr), m_UserData(nullptr), m_WaitingObjectInstanceID(0)
+    : m_CoroutineCallback(nullptr), m_CleanupCallback(nullptr), m_UserData(nullptr), m_WaitingObjectInstanceID(0)
 {
-}
-
-void AsyncOperation::Release() const
-{
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (m_RefCount.fetch_sub(1, std::memory_order_seq_cst) == 1)
-    {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        delete this;
-    }
 }
 
 void AsyncOperation::SetCoroutineCallback(CoroutineCallback callback, Object* object, void* userData, CleanupCallback cleanup)

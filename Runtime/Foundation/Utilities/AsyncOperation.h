@@ -1,8 +1,9 @@
 #pragma once
 // The reference-counted base of every asynchronous operation. The owner calls InvokeCoroutine when
 // the operation completes, which resumes the script waiting on it.
-#include <atomic>
 #include <cstdint>
+
+#include "Runtime/Foundation/Utilities/RefCounted.h"
 
 class Object;
 
@@ -13,7 +14,9 @@ enum AsyncCallObjectState
     kAsyncCallStateContinue = 1
 };
 
-class AsyncOperation
+// Starts with one reference, the creator's; Retain and Release are safe from any thread and the
+// last release deletes the operation.
+class AsyncOperation : public RefCounted
 {
 public:
     typedef AsyncCallObjectState (*CoroutineCallback)(Object* object, void* userData);
@@ -27,11 +30,6 @@ public:
     virtual void SetPriority(int) {}
     virtual bool GetAllowSceneActivation() { return true; }
     virtual void SetAllowSceneActivation(bool) {}
-    // Drops one reference; the last one deletes the operation. Safe from any thread.
-    void Release() const;
-    void Retain() const { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
-    int GetRefCount() const { return m_RefCount.load(); }
-
     // Stores the waiting object as its instance ID; all nulls detach the coroutine.
     void SetCoroutineCallback(CoroutineCallback callback, Object* object, void* userData, CleanupCallback cleanup);
     // Resumes the waiting script (when its object still exists), then runs the clean-up once.
@@ -41,10 +39,9 @@ public:
     bool HasCoroutineCallback() const { return m_CoroutineCallback != nullptr; }
 
 protected:
-    virtual ~AsyncOperation() {}
+    ~AsyncOperation() override {}
 
 private:
-    mutable std::atomic<int32_t> m_RefCount;
     CoroutineCallback m_CoroutineCallback;
     CleanupCallback m_CleanupCallback;
     void* m_UserData;

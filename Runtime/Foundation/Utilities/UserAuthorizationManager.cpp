@@ -90,5 +90,5 @@ Object* UserAuthorizationManager::GetAuthorizationDialog()
         if (m_DialogInstanceID == 0)
             return nullptr;
     }
-    return objects.GetComponentWithClassID(m_DialogInstanceID, kScriptComponentClassID);
+    return objects.GetScriptComponent(m_DialogInstanceID);
 }

@@ -29,11 +29,6 @@ public:
         ~UserAuthorizationManagerErrorOperation() override {}
     };
 
-    enum
-    {
-        kScriptComponentClassID = 114
-    };
-
     UserAuthorizationManager();
     ~UserAuthorizationManager();
 

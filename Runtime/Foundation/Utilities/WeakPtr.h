@@ -2,30 +2,22 @@
 // The shared record behind weak pointers: counted, and told by its owner when the target dies.
 #include <cstdint>
 
-class WeakPtrSharedData
+#include "Runtime/Foundation/Utilities/RefCounted.h"
+
+// Starts with one reference; Release returns whether it deleted the record.
+class WeakPtrSharedData : public RefCounted
 {
 public:
-    explicit WeakPtrSharedData(int label) : m_RefCount(1), m_Label(label) {}
-    virtual ~WeakPtrSharedData() {}
+    explicit WeakPtrSharedData(int label) : m_Label(label) {}
 
     // Each kind of weak pointer says what happens when its target is gone.
     virtual void OnTargetDestroyed() = 0;
 
-    void Retain() { ++m_RefCount; }
-    // Deletes the record on the last release; returns whether it did.
-    bool Release()
-    {
-        if (--m_RefCount == 0)
-        {
-            delete this;
-            return true;
-        }
-        return false;
-    }
-    int32_t GetRefCount() const { return m_RefCount; }
     int GetLabel() const { return m_Label; }
 
+protected:
+    ~WeakPtrSharedData() override {}
+
 private:
-    int32_t m_RefCount;
     int m_Label;
 };

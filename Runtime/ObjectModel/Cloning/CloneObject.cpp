@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/Cloning/BlockMemoryCacheWriter.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -25,9 +26,6 @@ namespace
 {
 enum
 {
-    kCloneGameObjectClassID = 1,
-    kCloneTransformClassID = 4,
-    kCloneScriptClassID = 114,
     kRemapTableMinimumRoom = 64,
     kBlockPointerRoom = 256,
     kScratchStackBytes = 2000,
@@ -99,7 +97,7 @@ void LogCloneError(const char* message, int instanceID)
 Object* ProduceEmptyCopy(Object& source)
 {
     Object* copy = Object::Produce(source.GetClassID(), 0, source.GetMemoryLabel(), kCreateObjectDefaultNoLock);
-    if (copy != nullptr && copy->GetClassID() == kCloneScriptClassID && gCloneScriptingData != nullptr)
+    if (copy != nullptr && copy->GetClassID() == kClassID_DavaVurudirov && gCloneScriptingData != nullptr)
         gCloneScriptingData(source, *copy);
     return copy;
 }
@@ -111,7 +109,7 @@ GameObject* ProduceGameObjectShell(GameObject& source, const Ostra::Component* s
 {
     copiedTransform = nullptr;
     GameObject* go = static_cast<GameObject*>(
-        Object::Produce(kCloneGameObjectClassID, 0, source.GetMemoryLabel(), kCreateObjectDefaultNoLock));
+        Object::Produce(kClassID_GameObject, 0, source.GetMemoryLabel(), kCreateObjectDefaultNoLock));
     if (go == nullptr)
         return nullptr;
     pairs.push_back(std::make_pair(source.GetInstanceID(), go->GetInstanceID()));
@@ -272,13 +270,13 @@ Object* CloneObjectImpl(Object& source, Transform* parent, CloneRemapTable& rema
         // Game objects and plain transforms were rebuilt directly; a rect transform's own
         // fields still come through serialization.
         int classID = from->GetClassID();
-        if (classID == kCloneGameObjectClassID || classID == kCloneTransformClassID)
+        if (classID == kClassID_GameObject || classID == kClassID_Transform)
             continue;
         if (!CopyObjectData(*from, *copy, blocks))
             continue;
         // An in-memory copy of a rect transform carries no references (parent, children and
         // game object are left out), so there is nothing to remap.
-        if (classID == kRectTransformClassID)
+        if (classID == kClassID_RectTransform)
             continue;
         copy->VirtualRedirectTransfer(remapTransfer);
     }
@@ -297,7 +295,7 @@ void AppendCloneSuffix(Object& copy)
 Transform* TransformOfCopy(Object& copy)
 {
     GameObject* go = nullptr;
-    if (copy.IsDerivedFrom(kCloneGameObjectClassID))
+    if (copy.IsDerivedFrom(kClassID_GameObject))
         go = static_cast<GameObject*>(&copy);
     else if (copy.IsDerivedFrom(Ostra::Component::kClassID))
         go = static_cast<Ostra::Component&>(copy).GetGameObjectPtr();
@@ -326,7 +324,7 @@ void CollectAndProduceClonedIsland(Object& source, Transform* parent, CloneRemap
     remap.reserve(remap.size() + kRemapTableMinimumRoom);
 
     GameObject* go = nullptr;
-    if (source.IsDerivedFrom(kCloneGameObjectClassID))
+    if (source.IsDerivedFrom(kClassID_GameObject))
         go = static_cast<GameObject*>(&source);
     else if (source.IsDerivedFrom(Ostra::Component::kClassID))
         go = static_cast<Ostra::Component&>(source).GetGameObjectPtr();
@@ -415,7 +413,7 @@ Object* InstantiateObject(Object& source, Transform* parent, const Vector3f& pos
     AppendCloneSuffix(*copy);
     if (transform != nullptr)
     {
-        if (transform->GetClassID() == kRectTransformClassID)
+        if (transform->GetClassID() == kClassID_RectTransform)
             transform->AwakeFromLoad(0);
         transform->SetPosition(position);
         transform->SetRotation(rotation);

@@ -10,7 +10,7 @@
 
 class Behaviour : public Ostra::Component
 {
-    DECLARE_OBJECT_CLASS(Behaviour, Ostra::Component, 8, true, false)
+    DECLARE_OBJECT_CLASS(Behaviour, Ostra::Component, kClassID_Behaviour, true, false)
 
 public:
     Behaviour(MemLabelIdentifier label, ObjectCreationMode mode);

@@ -28,7 +28,7 @@ namespace Ostra
 {
 class Component : public EditorExtension
 {
-    DECLARE_OBJECT_CLASS(Component, EditorExtension, 2, false, false)
+    DECLARE_OBJECT_CLASS(Component, EditorExtension, kClassID_Component, false, false)
 
 public:
     Component(MemLabelIdentifier label, ObjectCreationMode mode);

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 
 bool vector_set_int::contains(int value) const
@@ -25,26 +26,6 @@ bool vector_set_int::insert(int value)
 
 namespace
 {
-// Class IDs the rules name.
-enum
-{
-    kComponent = 2, kTransform = 4, kParticleAnimator = 12, kEllipsoidParticleEmitter = 15, kCamera = 20,
-    kMeshRenderer = 23, kRenderer = 25, kMeshFilter = 33, kSkybox = 45, kRigidbody2D = 50, kCollider2D = 53,
-    kRigidbody = 54, kCollider = 56, kJoint = 57, kCircleCollider2D = 58, kHingeJoint = 59,
-    kPolygonCollider2D = 60, kBoxCollider2D = 61, kMeshCollider = 64, kBoxCollider = 65, kEdgeCollider2D = 68,
-    kConstantForce = 75, kWorldParticleCollider = 76, kAudioListener = 81, kAudioSource = 82, kGUILayer = 92,
-    kTextMesh = 102, kLight = 108, kScriptComponent = 114, kHalo = 122, kFlareLayer = 124, kGUIElement = 133,
-    kSphereCollider = 135, kCapsuleCollider = 136, kSkinnedMeshRenderer = 137, kFixedJoint = 138,
-    kCharacterJoint = 144, kSpringJoint = 145, kNetworkView = 148, kConfigurableJoint = 153,
-    kAudioReverbFilter = 164, kAudioHighPassFilter = 165, kAudioChorusFilter = 166, kAudioReverbZone = 167,
-    kAudioEchoFilter = 168, kAudioLowPassFilter = 169, kAudioDistortionFilter = 170, kAudioBehaviour = 180,
-    kCloth = 183, kOffMeshLink = 191, kParticleSystem = 198, kParticleSystemRenderer = 199,
-    kSpriteRenderer = 212, kCanvas = 223, kRectTransform = 224, kJoint2D = 230, kSpringJoint2D = 231,
-    kDistanceJoint2D = 232, kHingeJoint2D = 233, kSliderJoint2D = 234, kWheelJoint2D = 235,
-    kPhysicsUpdateBehaviour2D = 246, kConstantForce2D = 247, kEffector2D = 248, kRelativeJoint2D = 254,
-    kFixedJoint2D = 255, kFrictionJoint2D = 256, kTargetJoint2D = 257
-};
-
 typedef std::map<int, vector_set_int> ClassIDSetMap;
 
 struct RequirementTables
@@ -102,49 +83,49 @@ void RegisterConflicts(const int* classes, size_t count, const int* others, size
 
 void RegisterAllRules()
 {
-    static const int needTransform[] = {kRenderer, kMeshFilter, kParticleAnimator, kEllipsoidParticleEmitter,
-                                        kWorldParticleCollider, kParticleSystem, kParticleSystemRenderer, kCamera,
-                                        kLight, kSpriteRenderer, kRigidbody, kRigidbody2D, kCollider2D, kJoint2D,
-                                        kGUIElement, kAudioSource, kAudioListener, kAudioReverbZone, kTextMesh,
-                                        kCollider, kHalo, kCloth};
-    RegisterRequired(needTransform, COUNT_OF(needTransform), kTransform);
-    static const int needRigidbody2D[] = {kJoint2D, kConstantForce2D};
-    RegisterRequired(needRigidbody2D, COUNT_OF(needRigidbody2D), kRigidbody2D);
-    static const int needAudio[] = {kAudioLowPassFilter, kAudioEchoFilter, kAudioDistortionFilter,
-                                    kAudioReverbFilter, kAudioHighPassFilter, kAudioChorusFilter};
-    RegisterRequired(needAudio, COUNT_OF(needAudio), kAudioBehaviour);
-    AddRequiredComponentIMPL(kTextMesh, kMeshRenderer);
-    static const int needRigidbody[] = {kJoint, kConstantForce};
-    RegisterRequired(needRigidbody, COUNT_OF(needRigidbody), kRigidbody);
-    static const int needCamera[] = {kFlareLayer, kGUILayer};
-    RegisterRequired(needCamera, COUNT_OF(needCamera), kCamera);
-    AddRequiredComponentIMPL(kCanvas, kRectTransform);
-    AddRequiredComponentIMPL(kCloth, kSkinnedMeshRenderer);
+    static const int needTransform[] = {kClassID_Renderer, kClassID_MeshFilter, kClassID_ParticleAnimator, kClassID_EllipsoidParticleEmitter,
+                                        kClassID_WorldParticleCollider, kClassID_ParticleSystem, kClassID_ParticleSystemRenderer, kClassID_Camera,
+                                        kClassID_Light, kClassID_SpriteRenderer, kClassID_Rigidbody, kClassID_Rigidbody2D, kClassID_Collider2D, kClassID_Joint2D,
+                                        kClassID_GUIElement, kClassID_AudioSource, kClassID_AudioListener, kClassID_AudioReverbZone, kClassID_TextMesh,
+                                        kClassID_Collider, kClassID_Halo, kClassID_Cloth};
+    RegisterRequired(needTransform, COUNT_OF(needTransform), kClassID_Transform);
+    static const int needRigidbody2D[] = {kClassID_Joint2D, kClassID_ConstantForce2D};
+    RegisterRequired(needRigidbody2D, COUNT_OF(needRigidbody2D), kClassID_Rigidbody2D);
+    static const int needAudio[] = {kClassID_AudioLowPassFilter, kClassID_AudioEchoFilter, kClassID_AudioDistortionFilter,
+                                    kClassID_AudioReverbFilter, kClassID_AudioHighPassFilter, kClassID_AudioChorusFilter};
+    RegisterRequired(needAudio, COUNT_OF(needAudio), kClassID_AudioBehaviour);
+    AddRequiredComponentIMPL(kClassID_TextMesh, kClassID_MeshRenderer);
+    static const int needRigidbody[] = {kClassID_Joint, kClassID_ConstantForce};
+    RegisterRequired(needRigidbody, COUNT_OF(needRigidbody), kClassID_Rigidbody);
+    static const int needCamera[] = {kClassID_FlareLayer, kClassID_GUILayer};
+    RegisterRequired(needCamera, COUNT_OF(needCamera), kClassID_Camera);
+    AddRequiredComponentIMPL(kClassID_Canvas, kClassID_RectTransform);
+    AddRequiredComponentIMPL(kClassID_Cloth, kClassID_SkinnedMeshRenderer);
 
-    static const int meshFilter[] = {kMeshFilter}, meshFilterOthers[] = {kTextMesh, kSpriteRenderer};
+    static const int meshFilter[] = {kClassID_MeshFilter}, meshFilterOthers[] = {kClassID_TextMesh, kClassID_SpriteRenderer};
     RegisterConflicts(meshFilter, 1, meshFilterOthers, COUNT_OF(meshFilterOthers));
-    static const int textMesh[] = {kTextMesh};
+    static const int textMesh[] = {kClassID_TextMesh};
     RegisterConflicts(textMesh, 1, meshFilter, 1);
-    static const int meshRenderer[] = {kMeshRenderer}, sprite[] = {kSpriteRenderer};
+    static const int meshRenderer[] = {kClassID_MeshRenderer}, sprite[] = {kClassID_SpriteRenderer};
     RegisterConflicts(meshRenderer, 1, sprite, 1);
-    static const int spriteOthers[] = {kMeshFilter, kMeshRenderer};
+    static const int spriteOthers[] = {kClassID_MeshFilter, kClassID_MeshRenderer};
     RegisterConflicts(sprite, 1, spriteOthers, COUNT_OF(spriteOthers));
-    static const int physics3D[] = {kRigidbody, kCollider, kJoint, kConstantForce};
-    static const int physics2D[] = {kRigidbody2D, kCollider2D, kJoint2D};
+    static const int physics3D[] = {kClassID_Rigidbody, kClassID_Collider, kClassID_Joint, kClassID_ConstantForce};
+    static const int physics2D[] = {kClassID_Rigidbody2D, kClassID_Collider2D, kClassID_Joint2D};
     RegisterConflicts(physics3D, COUNT_OF(physics3D), physics2D, COUNT_OF(physics2D));
     RegisterConflicts(physics2D, COUNT_OF(physics2D), physics3D, COUNT_OF(physics3D));
-    static const int update2D[] = {kPhysicsUpdateBehaviour2D}, update2DOthers[] = {kRigidbody, kCollider, kJoint};
+    static const int update2D[] = {kClassID_PhysicsUpdateBehaviour2D}, update2DOthers[] = {kClassID_Rigidbody, kClassID_Collider, kClassID_Joint};
     RegisterConflicts(update2D, 1, update2DOthers, COUNT_OF(update2DOthers));
-    static const int effector[] = {kEffector2D}, effectorOthers[] = {kRigidbody, kCollider, kEffector2D};
+    static const int effector[] = {kClassID_Effector2D}, effectorOthers[] = {kClassID_Rigidbody, kClassID_Collider, kClassID_Effector2D};
     RegisterConflicts(effector, 1, effectorOthers, COUNT_OF(effectorOthers));
 
-    static const int multiple[] = {kSpringJoint2D, kDistanceJoint2D, kFixedJoint2D, kFrictionJoint2D,
-                                   kHingeJoint2D, kRelativeJoint2D, kTargetJoint2D, kSliderJoint2D,
-                                   kWheelJoint2D, kConstantForce2D, kHingeJoint, kFixedJoint, kCharacterJoint,
-                                   kConfigurableJoint, kSpringJoint, kAudioSource, kOffMeshLink, kSkybox,
-                                   kScriptComponent, kNetworkView, kBoxCollider, kSphereCollider,
-                                   kCapsuleCollider, kMeshCollider, kCircleCollider2D, kBoxCollider2D,
-                                   kEdgeCollider2D, kPolygonCollider2D};
+    static const int multiple[] = {kClassID_SpringJoint2D, kClassID_DistanceJoint2D, kClassID_FixedJoint2D, kClassID_FrictionJoint2D,
+                                   kClassID_HingeJoint2D, kClassID_RelativeJoint2D, kClassID_TargetJoint2D, kClassID_SliderJoint2D,
+                                   kClassID_WheelJoint2D, kClassID_ConstantForce2D, kClassID_HingeJoint, kClassID_FixedJoint, kClassID_CharacterJoint,
+                                   kClassID_ConfigurableJoint, kClassID_SpringJoint, kClassID_AudioSource, kClassID_OffMeshLink, kClassID_Skybox,
+                                   kClassID_DavaVurudirov, kClassID_NetworkView, kClassID_BoxCollider, kClassID_SphereCollider,
+                                   kClassID_CapsuleCollider, kClassID_MeshCollider, kClassID_CircleCollider2D, kClassID_BoxCollider2D,
+                                   kClassID_EdgeCollider2D, kClassID_PolygonCollider2D};
     for (size_t i = 0; i < COUNT_OF(multiple); ++i)
         AddAllowsMultipleInclusionIMPL(multiple[i]);
 }

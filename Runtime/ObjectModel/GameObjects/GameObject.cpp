@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/StoredBool.h"
@@ -34,7 +35,7 @@ enum { kRetiredComponentClassID = 17 };
 
 bool IsTransformClass(int classID)
 {
-    return classID == kTransformClassID || classID == kRectTransformClassID;
+    return classID == kClassID_Transform || classID == kClassID_RectTransform;
 }
 
 void MergeTransforms(Ostra::Component& source, Ostra::Component& target, bool applyLocalValues)
@@ -205,7 +206,7 @@ void GameObject::SwapComponents(size_t a, size_t b)
     for (int i = 0; i < 2; ++i)
     {
         Ostra::Component* component = swapped[i];
-        if (component == nullptr || !component->IsDerivedFrom(kBehaviourClassID))
+        if (component == nullptr || !component->IsDerivedFrom(kClassID_Behaviour))
             continue;
         if (!gBehaviourFunctions->getEnabled(*component))
             continue;
@@ -645,7 +646,7 @@ bool GameObject::EnsureUniqueTransform(bool keepLater, bool allowForPersistent)
             RemoveComponentAtIndex(i);
             DestroySingleObject(newcomer);
         }
-        else if (keptClassID == kRectTransformClassID && !keepLater)
+        else if (keptClassID == kClassID_RectTransform && !keepLater)
         {
             MergeTransforms(*newcomer, *kept, true);
             RemoveComponentAtIndex(i);
@@ -668,7 +669,7 @@ bool GameObject::EnsureUniqueTransform(bool keepLater, bool allowForPersistent)
     {
         LogGameObjectError("Transform component could not be found on game object. Adding one!", GetInstanceID());
         if (gTransformFunctions != nullptr && gTransformFunctions->addComponentUnchecked != nullptr)
-            kept = gTransformFunctions->addComponentUnchecked(*this, kTransformClassID);
+            kept = gTransformFunctions->addComponentUnchecked(*this, kClassID_Transform);
     }
 
     int index = kept != nullptr ? GetComponentIndex(kept) : -1;

@@ -36,10 +36,6 @@ enum SupportedMessages
 
 enum
 {
-    kTransformClassID = 4,
-    kRectTransformClassID = 224,
-    kScriptComponentClassID = 114,
-    kBehaviourClassID = 8,
     kMaxLayers = 32
 };
 
@@ -126,7 +122,7 @@ GameObjectManager* GetGameObjectManager();
 
 class GameObject : public EditorExtension
 {
-    DECLARE_OBJECT_CLASS(GameObject, EditorExtension, 1, false, false)
+    DECLARE_OBJECT_CLASS(GameObject, EditorExtension, kClassID_GameObject, false, false)
 
 public:
     struct ComponentPair

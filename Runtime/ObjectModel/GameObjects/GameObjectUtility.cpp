@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/TagManager.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
@@ -53,7 +54,7 @@ const char* SafeName(const char* name) { return name != nullptr ? name : ""; }
 
 ScriptingClass* ScriptClassOf(Ostra::Component& component)
 {
-    if (component.GetClassID() != kScriptComponentClassID || gScripting->getComponentScriptClass == nullptr)
+    if (component.GetClassID() != kClassID_DavaVurudirov || gScripting->getComponentScriptClass == nullptr)
         return nullptr;
     return gScripting->getComponentScriptClass(component);
 }
@@ -191,7 +192,7 @@ bool CollectScriptRequirements(GameObject& gameObject, ScriptingClass* scriptCla
             MonoScript* requiredScript = RuntimeScriptFor(type);
             if (requiredScript == nullptr)
                 continue;
-            plannedClassID = kScriptComponentClassID;
+            plannedClassID = kClassID_DavaVurudirov;
             // The planned class is the script's own class as its asset knows it.
             plannedScriptClass = gScripting->getScriptClass != nullptr ? gScripting->getScriptClass(requiredScript) : type;
             if (plannedScriptClass == nullptr)
@@ -209,7 +210,7 @@ bool CollectScriptRequirements(GameObject& gameObject, ScriptingClass* scriptCla
 Ostra::Component* AddComponentUncheckedImpl(GameObject& gameObject, int classID, MonoScript* script,
                                             ScriptingClass* scriptClass, std::string* errorString)
 {
-    if (classID == kTransformClassID && gameObject.QueryComponentExactTypeImplementation(kTransformClassID) != nullptr)
+    if (classID == kClassID_Transform && gameObject.QueryComponentExactTypeImplementation(kClassID_Transform) != nullptr)
     {
         SetError(errorString, Format("Can't add a %s component because one is already added.",
                                      Object::ClassIDToString(classID)));
@@ -232,7 +233,7 @@ Ostra::Component* AddComponentUncheckedImpl(GameObject& gameObject, int classID,
     const int instanceID = component->GetInstanceID();
     component->Reset();
     gameObject.AddComponentInternal(component);
-    if (classID == kScriptComponentClassID)
+    if (classID == kClassID_DavaVurudirov)
     {
         if (script != nullptr && gScripting->setScript != nullptr)
             gScripting->setScript(*component, script);
@@ -243,8 +244,8 @@ Ostra::Component* AddComponentUncheckedImpl(GameObject& gameObject, int classID,
     }
     component->Reset();
     component->SmartReset();
-    if (classID == kTransformClassID || classID == kRectTransformClassID)
-        gameObject.EnsureUniqueTransform(classID == kTransformClassID, true);
+    if (classID == kClassID_Transform || classID == kClassID_RectTransform)
+        gameObject.EnsureUniqueTransform(classID == kClassID_Transform, true);
     MessageData data;
     data.SetPointer(component, kComponentClass);
     gameObject.SendMessageAny(kDidAddComponent, data);
@@ -325,7 +326,7 @@ bool CanAddScript(GameObject& gameObject, ScriptingClass* scriptClass, Scripting
 
 bool IsComponentSubclassOfMonoClass(Ostra::Component& component, ScriptingClass* managedClass)
 {
-    ScriptingClass* own = component.GetClassID() == kScriptComponentClassID ? ScriptClassOf(component)
+    ScriptingClass* own = component.GetClassID() == kClassID_DavaVurudirov ? ScriptClassOf(component)
                                                                             : ManagedClassOfClassID(component.GetClassID());
     return IsSubclassOrSame(own, managedClass);
 }
@@ -398,7 +399,7 @@ bool CollectComponentsToAdd(GameObject& gameObject, int classID, ScriptingClass*
         if (!CollectComponentsToAdd(gameObject, *r, nullptr, additions, pending, errorString))
             return false;
     }
-    if (classID == kScriptComponentClassID &&
+    if (classID == kClassID_DavaVurudirov &&
         !CollectScriptRequirements(gameObject, scriptClass, additions, pending, errorString))
         return false;
     additions.push_back(entry);
@@ -434,7 +435,7 @@ Ostra::Component* AddComponent(GameObject& gameObject, const char* className, st
     ScriptingClass* scriptClass =
         gScripting->findScriptClassByName != nullptr ? gScripting->findScriptClassByName(name.c_str()) : nullptr;
     if (scriptClass != nullptr)
-        return AddComponent(gameObject, kScriptComponentClassID, scriptClass, errorString);
+        return AddComponent(gameObject, kClassID_DavaVurudirov, scriptClass, errorString);
     if (classID == -1)
         SetError(errorString, Format("Can't add component because class '%s' doesn't exist!", name.c_str()));
     else
@@ -483,7 +484,7 @@ bool WillAddComponentChangeTransform(GameObject& gameObject, int classID, Script
     if (!CollectComponentsToAdd(gameObject, classID, scriptClass, additions, pending, nullptr))
         return false;
     for (size_t i = 0; i < additions.size(); ++i)
-        if (additions[i].classID == kTransformClassID || additions[i].classID == kRectTransformClassID)
+        if (additions[i].classID == kClassID_Transform || additions[i].classID == kClassID_RectTransform)
             return true;
     return false;
 }
@@ -499,7 +500,7 @@ Object* CreateScriptableObjectUnchecked(int classID, MonoScript* script, std::st
     }
     const int instanceID = object->GetInstanceID();
     object->Reset();
-    if (classID == kScriptComponentClassID)
+    if (classID == kClassID_DavaVurudirov)
     {
         if (gScripting->setScript != nullptr)
             gScripting->setScript(*static_cast<Ostra::Component*>(object), script);
@@ -509,7 +510,7 @@ Object* CreateScriptableObjectUnchecked(int classID, MonoScript* script, std::st
     object->Reset();
     object->SmartReset();
     object->AwakeFromLoad(kAwakeFromCode);
-    return classID == kScriptComponentClassID ? object : nullptr;
+    return classID == kClassID_DavaVurudirov ? object : nullptr;
 }
 
 // Removing and destroying ------------------------------------------------------------------------
@@ -519,7 +520,7 @@ bool CanReplaceComponent(Ostra::Component& component, int replacementClassID, st
     GameObject* gameObject = component.GetGameObjectPtr();
     if (gameObject == nullptr || gameObject->GetComponentIndex(&component) < 0)
         return false;
-    if (component.GetClassID() == kTransformClassID)
+    if (component.GetClassID() == kClassID_Transform)
     {
         SetError(errorString, Format("Can't destroy Transform component of '%s'. If you want to destroy the game object, please call 'Destroy' on the game object instead. Destroying the transform component is not allowed.",
                                      gameObject->GetName()));
@@ -592,7 +593,7 @@ namespace
 {
 void DestroyComponentHighLevel(Ostra::Component& component, bool forceDestroy)
 {
-    if (component.GetClassID() == kScriptComponentClassID && gScripting->isScriptComponentBeingDestroyed != nullptr &&
+    if (component.GetClassID() == kClassID_DavaVurudirov && gScripting->isScriptComponentBeingDestroyed != nullptr &&
         gScripting->isScriptComponentBeingDestroyed(component))
     {
         LogErrorAtLine(kDestroyingMultipleTimes, 1348, 0);
@@ -629,7 +630,7 @@ void DestroyComponentHighLevel(Ostra::Component& component, bool forceDestroy)
         return;
     }
     const int classID = component.GetClassID();
-    if (classID == kTransformClassID || classID == kRectTransformClassID)
+    if (classID == kClassID_Transform || classID == kClassID_RectTransform)
     {
         const char* className = SafeName(Object::ClassIDToString(classID));
         LogErrorAtLine(Format("Can't destroy %s component of '%s'. If you want to destroy the game object, please call 'Destroy' on the game object instead. Destroying the %s component is not allowed.",
@@ -972,7 +973,7 @@ Ostra::Component* FindMainCamera()
     for (size_t i = 0; i < tagged.size(); ++i)
     {
         Ostra::Component* camera = tagged[i]->QueryComponentExactTypeImplementation(kCameraClass);
-        if (camera != nullptr && camera->IsDerivedFrom(kBehaviourClassID) && static_cast<Behaviour*>(camera)->GetEnabled())
+        if (camera != nullptr && camera->IsDerivedFrom(kClassID_Behaviour) && static_cast<Behaviour*>(camera)->GetEnabled())
             return camera;
     }
     return nullptr;
@@ -1044,7 +1045,7 @@ Ostra::Component* FindAncestorComponentExactTypeImpl(GameObject& gameObject, int
 
 Ostra::Component* GetComponentWithScript(GameObject& gameObject, int classID, MonoScript* script)
 {
-    if (classID != kScriptComponentClassID)
+    if (classID != kClassID_DavaVurudirov)
         return gameObject.QueryComponentImplementation(classID);
     ScriptingClass* scriptClass =
         script != nullptr && gScripting->getScriptClass != nullptr ? gScripting->getScriptClass(script) : nullptr;

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
@@ -16,11 +17,6 @@ namespace
 {
 enum
 {
-    kGCGameObject = 1,
-    kGCComponent = 2,
-    kGCTransform = 4,
-    kGCScript = 114,
-    kGCAssetBundle = 142,
     kHideFlagDontUnload = 32
 };
 
@@ -229,11 +225,11 @@ void MarkDependencies(GarbageCollectorThreadState& state, uint32_t index)
     Object* object = entry.object;
     switch (entry.GetClassID())
     {
-    case kGCGameObject:
+    case kClassID_GameObject:
         if (entry.IsPersistent())
             static_cast<GameObject*>(object)->MarkGameObjectAndComponentDependencies(state);
         return;
-    case kGCTransform:
+    case kClassID_Transform:
     {
         Transform* transform = static_cast<Transform*>(object);
         if (entry.IsPersistent())
@@ -243,9 +239,9 @@ void MarkDependencies(GarbageCollectorThreadState& state, uint32_t index)
         MarkObjectAsRoot(transform->GetParent(), state);
         return;
     }
-    case kGCScript:
+    case kClassID_DavaVurudirov:
         if (state.shared.includeScriptingReferences && gScripting != nullptr && gScripting->markScriptComponent != nullptr &&
-            object->IsDerivedFrom(kGCComponent))
+            object->IsDerivedFrom(kClassID_Component))
         {
             if (entry.IsPersistent())
                 static_cast<Ostra::Component*>(object)->MarkGameObjectAndComponentDependencies(state);
@@ -296,17 +292,17 @@ void FindLiveObjects(GarbageCollectorState& state)
         const bool persistent = entry.IsPersistent();
         bool remove = false;
         bool root = false;
-        if (!persistent && (classID == kGCGameObject || classID == kGCTransform))
+        if (!persistent && (classID == kClassID_GameObject || classID == kClassID_Transform))
             remove = true;
-        else if (!persistent && classID == kGCScript)
+        else if (!persistent && classID == kClassID_DavaVurudirov)
         {
-            bool attached = entry.object->IsDerivedFrom(kGCComponent) &&
+            bool attached = entry.object->IsDerivedFrom(kClassID_Component) &&
                             static_cast<Ostra::Component*>(entry.object)->GetGameObjectPtr() != nullptr;
             root = attached || entry.IsNeverUnload();
         }
-        else if (!persistent && IsDerivedFromImpl::IsDerivedFrom(classID, kGCComponent))
+        else if (!persistent && IsDerivedFromImpl::IsDerivedFrom(classID, kClassID_Component))
             root = true;
-        else if (classID == kGCAssetBundle)
+        else if (classID == kClassID_AssetBundle)
             remove = true;
         else
             root = entry.IsNeverUnload();
@@ -378,7 +374,7 @@ void DeleteObjects(GarbageCollectorState& state)
             continue;
         int id = entry.object->GetInstanceID();
         unused.push_back(id);
-        if (entry.GetClassID() == kGCScript)
+        if (entry.GetClassID() == kClassID_DavaVurudirov)
             scripts.push_back(id);
     }
     if (gScripting != nullptr && gScripting->willUnloadScriptableObject != nullptr)

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/ObjectModel/Managers/GameManagerPersistence.h"
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(GameManager)
@@ -14,7 +15,6 @@ namespace
 {
 IGameManagerPersistence* gGameManagerPersistence = nullptr;
 
-const int kPreloadDataClassID = 150;
 
 // Settings managers needed before graphics, in the order they are loaded.
 const int kSettingsAndInputSlots[] = {
@@ -130,7 +130,7 @@ std::string PlayerLoadGlobalManagers(const char* managersPath, const char* asset
     }
 
     Object* preloadData = LoadObjectFromFile(assets, 1);
-    if (preloadData == nullptr || !preloadData->IsDerivedFrom(kPreloadDataClassID))
+    if (preloadData == nullptr || !preloadData->IsDerivedFrom(kClassID_PreloadData))
         return "PreloadData is missing. It should always be there.";
 
     dynamic_array<int> instanceIDs(kMemTempAlloc);

@@ -10,7 +10,7 @@
 
 class GameManager : public Object
 {
-    DECLARE_OBJECT_CLASS(GameManager, Object, 9, true, false)
+    DECLARE_OBJECT_CLASS(GameManager, Object, kClassID_GameManager, true, false)
 
 public:
     GameManager(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
@@ -35,7 +35,7 @@ public:
 
 class GlobalGameManager : public GameManager
 {
-    DECLARE_OBJECT_CLASS(GlobalGameManager, GameManager, 6, true, false)
+    DECLARE_OBJECT_CLASS(GlobalGameManager, GameManager, kClassID_GlobalGameManager, true, false)
 
 public:
     GlobalGameManager(MemLabelIdentifier label, ObjectCreationMode mode) : GameManager(label, mode) {}
@@ -54,7 +54,7 @@ public:
 
 class LevelGameManager : public GameManager
 {
-    DECLARE_OBJECT_CLASS(LevelGameManager, GameManager, 3, true, false)
+    DECLARE_OBJECT_CLASS(LevelGameManager, GameManager, kClassID_LevelGameManager, true, false)
 
 public:
     LevelGameManager(MemLabelIdentifier label, ObjectCreationMode mode) : GameManager(label, mode) {}

@@ -39,7 +39,7 @@ struct SortingLayerEntry
 
 class TagManager : public GlobalGameManager
 {
-    DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager, 78, false, false)
+    DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager, kClassID_TagManager, false, false)
 
 public:
     enum

@@ -287,9 +287,11 @@ CommonStringTable& GetCommonStringTable()
 
 // ---------------------------------------------------------------------------------------------
 
+// The header's count lives in the string's own allocation, so it cannot be a RefCounted; it keeps
+// the same memory-order rule: raise relaxed, lower acq_rel.
 static inline void RetainShared(volatile int32_t* count)
 {
-    __atomic_fetch_add(count, 1, __ATOMIC_SEQ_CST);
+    __atomic_fetch_add(count, 1, __ATOMIC_RELAXED);
 }
 
 void ConstantString::assign(const char* text, MemLabelIdentifier label)
@@ -333,7 +335,7 @@ void ConstantString::cleanup()
     if (!IsCommonString(m_Buffer))
     {
         Header* header = GetHeader();
-        if (__atomic_fetch_sub(&header->refCount, 1, __ATOMIC_SEQ_CST) == 1)
+        if (__atomic_fetch_sub(&header->refCount, 1, __ATOMIC_ACQ_REL) == 1)
             OSTRA_FREE(header->label, header);
     }
     m_Buffer = nullptr;
@@ -348,7 +350,7 @@ int ConstantString::get_ref_count() const
 {
     if (IsCommonString(m_Buffer))
         return 0;
-    return __atomic_load_n(&GetHeader()->refCount, __ATOMIC_SEQ_CST);
+    return __atomic_load_n(&GetHeader()->refCount, __ATOMIC_ACQUIRE);
 }
 
 // ---------------------------------------------------------------------------------------------

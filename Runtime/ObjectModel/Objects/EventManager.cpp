@@ -19,8 +19,8 @@ const size_t kInlineRecordCount = 32;
 
 void EventEntry::Destroy(EventManager& manager)
 {
-    // seq_cst: full barriers on both sides of the decrement.
-    if (referenceCount.fetch_sub(1, std::memory_order_seq_cst) == 1)
+    // A pooled entry, so no RefCounted; the same rule: raise relaxed, lower acq_rel.
+    if (referenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         manager.FreeEntry(this);
 }
 
@@ -122,7 +122,7 @@ void EventManager::InvokeEventNonStatic(EventEntry* head, void* sender, int even
     size_t recorded = 0;
     for (EventEntry* entry = head; entry != nullptr; entry = entry->next)
     {
-        entry->referenceCount.fetch_add(1, std::memory_order_seq_cst);
+        entry->referenceCount.fetch_add(1, std::memory_order_relaxed);
         records[recorded++] = entry;
     }
 

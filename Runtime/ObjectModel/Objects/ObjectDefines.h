@@ -3,6 +3,7 @@
 // transfer redirects that route a virtual transfer call to the class's own Transfer template.
 // The redirects are defined by IMPLEMENT_OBJECT_SERIALIZE (Runtime/Serialize/ObjectTransfers.h)
 // in the class's .cpp, so headers stay free of the transfer machinery.
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 
 // Produces concrete classes; abstract ones have no factory.

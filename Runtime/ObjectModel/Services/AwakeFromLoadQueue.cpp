@@ -1,28 +1,10 @@
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 
 #include <algorithm>
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 
 namespace
 {
-enum
-{
-    kClassGameObject = 1,
-    kClassComponent = 2,
-    kClassTransform = 4,
-    kClassGameManager = 9,
-    kClassMaterial = 21,
-    kClassTexture = 27,
-    kClassShader = 48,
-    kClassRigidbody2D = 50,
-    kClassCollider2D = 53,
-    kClassRigidbody = 54,
-    kClassAnimator = 95,
-    kClassScriptComponent = 114,
-    kClassTerrainData = 156,
-    kClassCanvas = 223,
-    kClassRectTransform = 224
-};
-
 const SerializationSafeCheckFunctions* gSafeCheck = nullptr;
 
 int NoExecutionOrder(Object&)
@@ -34,7 +16,7 @@ ScriptExecutionOrderFunction gExecutionOrder = &NoExecutionOrder;
 int ExecutionOrderOf(const AwakeFromLoadQueue::Item& item)
 {
     Object* object = Object::IDToPointer(item.reference.GetInstanceID());
-    if (object == nullptr || !object->IsDerivedFrom(kClassScriptComponent))
+    if (object == nullptr || !object->IsDerivedFrom(kClassID_DavaVurudirov))
         return 0;
     return gExecutionOrder(*object);
 }
@@ -95,31 +77,31 @@ AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelIdentifier label)
 
 int AwakeFromLoadQueue::DetermineQueueIndex(int classID)
 {
-    if (classID == kClassRectTransform || classID == kClassTransform)
+    if (classID == kClassID_RectTransform || classID == kClassID_Transform)
         return 2;
-    if (classID == kClassScriptComponent)
+    if (classID == kClassID_DavaVurudirov)
         return 13;
-    if (classID == kClassGameObject)
+    if (classID == kClassID_GameObject)
         return 1;
-    if (classID == kClassTerrainData)
+    if (classID == kClassID_TerrainData)
         return 6;
-    if (classID == kClassAnimator)
+    if (classID == kClassID_Animator)
         return 12;
-    if (classID == kClassRigidbody2D || classID == kClassRigidbody)
+    if (classID == kClassID_Rigidbody2D || classID == kClassID_Rigidbody)
         return 9;
-    if (IsDerivedFromImpl::IsDerivedFrom(classID, kClassCollider2D))
+    if (IsDerivedFromImpl::IsDerivedFrom(classID, kClassID_Collider2D))
         return 10;
-    if (classID == kClassCanvas)
+    if (classID == kClassID_Canvas)
         return 8;
-    if (IsDerivedFromImpl::IsDerivedFrom(classID, kClassComponent))
+    if (IsDerivedFromImpl::IsDerivedFrom(classID, kClassID_Component))
         return 11;
-    if (IsDerivedFromImpl::IsDerivedFrom(classID, kClassGameManager))
+    if (IsDerivedFromImpl::IsDerivedFrom(classID, kClassID_GameManager))
         return 0;
-    if (classID == kClassMaterial)
+    if (classID == kClassID_Material)
         return 5;
-    if (classID == kClassShader)
+    if (classID == kClassID_Shader)
         return 4;
-    if (IsDerivedFromImpl::IsDerivedFrom(classID, kClassTexture))
+    if (IsDerivedFromImpl::IsDerivedFrom(classID, kClassID_Texture))
         return 3;
     return 7;
 }

@@ -24,7 +24,7 @@ DelayedCallTimeSource GetDelayedCallTimeSource();
 
 class DelayedCallManager : public GlobalGameManager
 {
-    DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager, 98, false, false)
+    DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager, kClassID_DelayedCallManager, false, false)
 
 public:
     typedef int (*DelayedCall)(Object* object, void* userData);

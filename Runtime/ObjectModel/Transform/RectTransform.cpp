@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Transform/TransformSpace.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
@@ -29,7 +30,6 @@ struct Vector2Field
 enum
 {
     kVector2MetaFlags = 0x200000,
-    kSpriteRendererClassID = 212
 };
 
 const RectTransformSpriteFunctions* gSpriteFunctions = nullptr;
@@ -266,7 +266,7 @@ void RectTransform::SmartReset()
     GameObject* go = GetGameObjectPtr();
     if (go == nullptr || gSpriteFunctions == nullptr)
         return;
-    Ostra::Component* renderer = go->QueryComponentExactTypeImplementation(kSpriteRendererClassID);
+    Ostra::Component* renderer = go->QueryComponentExactTypeImplementation(kClassID_SpriteRenderer);
     if (renderer == nullptr)
         return;
     Object* sprite = gSpriteFunctions->getSprite(*renderer);

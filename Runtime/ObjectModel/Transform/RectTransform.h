@@ -27,7 +27,7 @@ const RectTransformSpriteFunctions* GetRectTransformSpriteFunctions();
 
 class RectTransform : public Transform
 {
-    DECLARE_OBJECT_CLASS(RectTransform, Transform, 224, false, true)
+    DECLARE_OBJECT_CLASS(RectTransform, Transform, kClassID_RectTransform, false, true)
 
 public:
     // Bits of UpdateCachedRect's result.
@@ -130,5 +130,5 @@ void RegisterClass_RectTransform();
 // The class-range test of the object model.
 inline UI::RectTransform* dynamic_rect_transform_cast(Object* object)
 {
-    return object != nullptr && object->IsDerivedFrom(224) ? static_cast<UI::RectTransform*>(object) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(kClassID_RectTransform) ? static_cast<UI::RectTransform*>(object) : nullptr;
 }

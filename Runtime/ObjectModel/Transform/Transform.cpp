@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/TransformEuler.h"
 #include "Runtime/ObjectModel/Transform/TransformSpace.h"
@@ -686,7 +687,7 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
         worldRotation = GetRotation();
         worldScale = GetWorldScale();
     }
-    UI::RectTransform* rect = GetClassID() == kRectTransformClassID ? static_cast<UI::RectTransform*>(this) : nullptr;
+    UI::RectTransform* rect = GetClassID() == kClassID_RectTransform ? static_cast<UI::RectTransform*>(this) : nullptr;
     Vector3f rectPosition;
     Rectf rectArea;
     if (rect != nullptr)
@@ -1193,8 +1194,8 @@ void CopyWorldSpaceTransformDataWithoutNotifications(Object* source, Object* des
     Vector3f position = src->GetPosition();
     Quaternionf rotation = src->GetRotation();
     Matrix3x3f scale = src->GetWorldScale();
-    UI::RectTransform* srcRect = src->GetClassID() == kRectTransformClassID ? static_cast<UI::RectTransform*>(src) : nullptr;
-    UI::RectTransform* dstRect = dst->GetClassID() == kRectTransformClassID ? static_cast<UI::RectTransform*>(dst) : nullptr;
+    UI::RectTransform* srcRect = src->GetClassID() == kClassID_RectTransform ? static_cast<UI::RectTransform*>(src) : nullptr;
+    UI::RectTransform* dstRect = dst->GetClassID() == kClassID_RectTransform ? static_cast<UI::RectTransform*>(dst) : nullptr;
     Vector3f rectPosition;
     Rectf rect;
     if (srcRect != nullptr)

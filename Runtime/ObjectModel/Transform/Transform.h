@@ -57,7 +57,7 @@ const TransformSceneFunctions* GetTransformSceneFunctions();
 
 class Transform : public Ostra::Component
 {
-    DECLARE_OBJECT_CLASS(Transform, Ostra::Component, 4, false, false)
+    DECLARE_OBJECT_CLASS(Transform, Ostra::Component, kClassID_Transform, false, false)
 
 public:
     enum SetParentOption

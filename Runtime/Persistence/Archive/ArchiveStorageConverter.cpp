@@ -17,7 +17,7 @@ using namespace ArchiveStorageHeader;
 class ArchiveRingSource : public ArchiveDataSource
 {
 public:
-    explicit ArchiveRingSource(RingBufferMemoryFileData* ring) : m_Ring(ring), m_ReadEnd(0) { m_Ring->AddRef(); }
+    explicit ArchiveRingSource(RingBufferMemoryFileData* ring) : m_Ring(ring), m_ReadEnd(0) { m_Ring->Retain(); }
     ~ArchiveRingSource() override { m_Ring->Release(); }
     bool Open() override { return true; }
     void Close() override {}

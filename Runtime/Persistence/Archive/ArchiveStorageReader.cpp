@@ -38,7 +38,7 @@ bool ExpansionAllowed(int type, uint64_t compressed, uint64_t uncompressed)
 } // namespace
 
 ArchiveStorageReader::ArchiveStorageReader()
-    : m_RefCount(1), m_MaxBlockSizeEstimate(0), m_DirectoryRead(false), m_Source(nullptr), m_DataStart(0),
+    : m_MaxBlockSizeEstimate(0), m_DirectoryRead(false), m_Source(nullptr), m_DataStart(0),
       m_StoragePosition(0), m_UseCount(0), m_SkipLzmaLength(false), m_StampCounter(0), m_DecompressCount(0)
 {
     for (IDecompressor*& d : m_Decompressors)
@@ -58,12 +58,6 @@ ArchiveStorageReader::~ArchiveStorageReader()
         m_Source->Close();
         delete m_Source;
     }
-}
-
-void ArchiveStorageReader::Release()
-{
-    if (m_RefCount.fetch_sub(1) == 1)
-        delete this;
 }
 
 const char* ArchiveStorageReader::GetPath() const

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageHeader.h"
 #include "Runtime/Persistence/FileSystem/FileSystemHandler.h"
 
@@ -16,7 +17,7 @@ class ArchiveDataSource;
 class FileSystemEntry;
 class IDecompressor;
 
-class ArchiveStorageReader
+class ArchiveStorageReader : public RefCounted
 {
 public:
     enum CacheResult
@@ -32,8 +33,6 @@ public:
 
     ArchiveStorageReader();
 
-    void Retain() { m_RefCount.fetch_add(1); }
-    void Release();
 
     // Opens the archive that starts at baseOffset; the reader takes ownership of the source.
     // 0 on success, else 1 (incomplete) or -1 (invalid).
@@ -94,7 +93,7 @@ private:
         uint32_t inputRead;
     };
 
-    ~ArchiveStorageReader();
+    ~ArchiveStorageReader() override;
     ArchiveStorageReader(const ArchiveStorageReader&) = delete;
     ArchiveStorageReader& operator=(const ArchiveStorageReader&) = delete;
 
@@ -118,7 +117,6 @@ private:
     int NextStamp() { return ++m_StampCounter; }
     bool TryParseDirectory(const uint8_t* data, size_t size);
 
-    std::atomic<int> m_RefCount;
     ArchiveStorageHeader::Header m_Header;
     ArchiveStorageHeader::BlocksInfo m_BlocksInfo;
     ArchiveStorageHeader::DirectoryInfo m_DirectoryInfo;

@@ -24,7 +24,7 @@ class ArchiveStorageReader;
 
 class AssetBundle : public NamedObject
 {
-    DECLARE_OBJECT_CLASS(AssetBundle, NamedObject, 142, false, false)
+    DECLARE_OBJECT_CLASS(AssetBundle, NamedObject, kClassID_AssetBundle, false, false)
 
 public:
     // The virtual root under which mounted bundle archives appear: "archive:/".

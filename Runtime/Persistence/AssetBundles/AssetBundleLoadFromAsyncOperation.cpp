@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Persistence/Archive/AssetBundleFileSystem.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundle.h"
@@ -22,7 +23,6 @@
 
 namespace
 {
-const int kAssetBundleClassID = 142;
 const int kAwakeFromLoadForNewBundle = 4;
 // Serialized files of a bundle are opened as memory-or-cached streams.
 const TransferInstructionFlags kBundleFileTransferFlags = (TransferInstructionFlags)256;
@@ -191,7 +191,7 @@ AssetBundle* AssetBundleLoadFromAsyncOperation::GetAssetBundle() const
     if (id == 0)
         return nullptr;
     Object* object = Object::IDToPointer(id);
-    return object != nullptr && object->IsDerivedFrom(kAssetBundleClassID) ? static_cast<AssetBundle*>(object) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(kClassID_AssetBundle) ? static_cast<AssetBundle*>(object) : nullptr;
 }
 
 int AssetBundleLoadFromAsyncOperation::InitializeAssetBundleStorage(const std::string& path, uint64_t offset)
@@ -336,17 +336,17 @@ bool AssetBundleLoadFromAsyncOperation::InitializeAssetBundle(const std::string&
     const int64_t candidates[] = {1, 2};
     for (int64_t localID : candidates)
     {
-        if (manager.GetClassIDFromPathAndFileID(firstFilePath, localID) != kAssetBundleClassID)
+        if (manager.GetClassIDFromPathAndFileID(firstFilePath, localID) != kClassID_AssetBundle)
             continue;
         int instanceID = manager.GetInstanceIDFromPathAndFileID(firstFilePath, localID);
         Object* object = instanceID != 0 ? ResolveInstanceIDToObject(instanceID) : nullptr;
-        if (object != nullptr && object->IsDerivedFrom(kAssetBundleClassID))
+        if (object != nullptr && object->IsDerivedFrom(kClassID_AssetBundle))
             bundle = static_cast<AssetBundle*>(object);
         break;
     }
     if (bundle == nullptr)
     {
-        Object* created = Object::Produce(kAssetBundleClassID, 0, kMemBaseObject, kCreateObjectDefault);
+        Object* created = Object::Produce(kClassID_AssetBundle, 0, kMemBaseObject, kCreateObjectDefault);
         if (created == nullptr)
         {
             // The class is not registered: the caller unloads what it opened.

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/ObjectModel/GarbageCollection/GarbageCollector.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundle.h"
@@ -226,11 +227,11 @@ void AssetBundleManager::AddPreloadData(int instanceID, PreloadDataList& list, b
 {
     PersistentManager* persistentManager = GetPersistentManagerPtr();
     const int classID = persistentManager != nullptr ? persistentManager->GetSerializedClassID(instanceID) : -1;
-    if (scriptsOnly && classID != kMonoScriptClassID)
+    if (scriptsOnly && classID != kClassID_MonoScript)
         return;
     PreloadData entry;
     entry.instanceID = instanceID;
-    entry.orderKey = classID == kMonoScriptClassID ? -1 : 0;
+    entry.orderKey = classID == kClassID_MonoScript ? -1 : 0;
     SerializedObjectIdentifier identifier;
     if (persistentManager != nullptr && persistentManager->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
     {

@@ -24,7 +24,6 @@ class AssetBundleLoadAssetOperation;
 class AssetBundleManager
 {
 public:
-    enum { kMonoScriptClassID = 115 };
 
     // One entry of a preload list.
     struct PreloadData

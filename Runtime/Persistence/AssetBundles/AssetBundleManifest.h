@@ -36,7 +36,7 @@ struct AssetBundleHash128
 
 class AssetBundleManifest : public NamedObject
 {
-    DECLARE_OBJECT_CLASS(AssetBundleManifest, NamedObject, 290, false, false)
+    DECLARE_OBJECT_CLASS(AssetBundleManifest, NamedObject, kClassID_AssetBundleManifest, false, false)
 
 public:
     typedef StoredOrderVectorSet<int32_t> IndexSet;

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
-#include "Runtime/Networking/WWW.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageHeader.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
@@ -15,19 +15,16 @@
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFile.h"
-#include "Runtime/Persistence/WebStream/OstraWebStream.h"
 
 namespace
 {
 const AssetBundleBuildHashServices* gBuildHashServices = nullptr;
-AssetBundle* (*gCachedDownloadBundleFunction)(WWW& www) = nullptr;
 
 const char kCustomAssetBundlePrefix[] = "CustomAssetBundle";
 const char kCABPrefix[] = "CAB";
 const char kBuildPlayerPrefix[] = "BuildPlayer";
 const char kBuildPlayerScenePrefix[] = "BuildPlayer-";
 
-enum { kCachedDownloadType = 2, kMonoBehaviourClassID = 114 };
 
 bool BeginsWith(const std::string& text, const char* prefix)
 {
@@ -161,7 +158,7 @@ bool TestAssetBundleCompatibility(const std::string& path, const std::string& bu
                 continue;
             classID = found->second;
         }
-        const bool isScript = keyedByPosition ? classID == kMonoBehaviourClassID : classID < 0;
+        const bool isScript = keyedByPosition ? classID == kClassID_DavaVurudirov : classID < 0;
         const Hash128 current = isScript ? HashOfScript(i->second.GetScriptID()) : HashOfClass(classID);
         if (current != i->second.GetOldTypeHash())
         {
@@ -248,32 +245,6 @@ void GetAllSceneNamesFromAssetBundle(AssetBundle& bundle, std::vector<OstraStr>&
         const std::string name = FileNameWithoutExtension(std::string(i->first.c_str(), i->first.size()));
         names.push_back(OstraStr(name.c_str(), name.size()));
     }
-}
-
-AssetBundle* ExtractAssetBundle(WWW& www)
-{
-    if (!www.HasDownloadedOrMayBlock())
-        return nullptr;
-    www.BlockUntilDone();
-    if (www.GetType() == kCachedDownloadType)
-        return gCachedDownloadBundleFunction != nullptr ? gCachedDownloadBundleFunction(www) : nullptr;
-    OstraWebStream* stream = www.GetOstraWebStream();
-    if (stream == nullptr)
-        return nullptr;
-    Object* object = Object::IDToPointer(stream->GetAssetBundleInstanceId());
-    if (object == nullptr || !object->IsDerivedFrom(AssetBundle::GetClassIDStatic()))
-        return nullptr;
-    return static_cast<AssetBundle*>(object);
-}
-
-void SetCachedDownloadAssetBundleFunction(AssetBundle* (*function)(WWW& www))
-{
-    gCachedDownloadBundleFunction = function;
-}
-
-CachedDownloadAssetBundleFunction GetCachedDownloadAssetBundleFunction()
-{
-    return gCachedDownloadBundleFunction;
 }
 
 void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects)

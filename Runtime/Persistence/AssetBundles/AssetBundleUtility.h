@@ -1,7 +1,7 @@
 #pragma once
 // The free functions every bundle load uses: naming a bundle's archive under "archive:/", the
-// three compatibility tests, the listings of a bundle's asset names and scenes, extracting the
-// bundle of a finished download, and unloading a bundle with its archive.
+// three compatibility tests, the listings of a bundle's asset names and scenes, and unloading a
+// bundle with its archive.
 #include <string>
 #include <vector>
 
@@ -9,7 +9,6 @@
 #include "Runtime/Foundation/Utilities/Hash128.h"
 
 class AssetBundle;
-class WWW;
 
 // The mount name of an archive whose first directory node has the path `name`:
 // name + "/" for "CustomAssetBundle..." and "CAB..." names, the file name without extension + "/"
@@ -37,14 +36,6 @@ bool TestAssetBundleRuntimeClassCompatibility(AssetBundle& bundle, const std::ve
 void GetAllAssetNamesFromAssetBundle(AssetBundle& bundle, std::vector<OstraStr>& names);
 void GetAllScenePathsFromAssetBundle(AssetBundle& bundle, std::vector<OstraStr>& paths);
 void GetAllSceneNamesFromAssetBundle(AssetBundle& bundle, std::vector<OstraStr>& names);
-
-// The bundle of a finished download, or null.
-AssetBundle* ExtractAssetBundle(WWW& www);
-// How a cached download (type 2) gives its bundle; installed by the cached download's owner.
-// Without it such a download yields null.
-void SetCachedDownloadAssetBundleFunction(AssetBundle* (*function)(WWW& www));
-typedef AssetBundle* (*CachedDownloadAssetBundleFunction)(WWW& www);
-CachedDownloadAssetBundleFunction GetCachedDownloadAssetBundleFunction();
 
 // Unregisters the bundle, then (when it still has its archive) destroys or detaches the objects
 // of its serialized files, destroys the bundle object, unloads the files, removes and releases

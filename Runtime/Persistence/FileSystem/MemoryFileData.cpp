@@ -13,10 +13,8 @@ static uint8_t* AllocateBlock(MemLabelIdentifier label, size_t size, bool zero)
     return block;
 }
 
-void MemoryFileData::Release()
+void MemoryFileData::DestroyWhenUnreferenced()
 {
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
     MemLabelIdentifier label = m_Label;
     this->~MemoryFileData();
     free_alloc_internal(this, label);

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Utilities/RefCounted.h"
 
 enum
 {
@@ -20,16 +21,12 @@ enum
 };
 
 // Objects of every kind are created with OSTRA_NEW under the label they are given and start with
-// one reference; the last Release destroys them.
-class MemoryFileData
+// one reference; the last Release destroys them and frees them under that label.
+class MemoryFileData : public RefCounted
 {
 public:
-    explicit MemoryFileData(MemLabelIdentifier label) : m_RefCount(1), m_Label(label) {}
+    explicit MemoryFileData(MemLabelIdentifier label) : m_Label(label) {}
 
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // Frees the data (under its label) on the last release.
-    void Release();
-    int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     MemLabelIdentifier GetMemoryLabel() const { return m_Label; }
 
     // Lock keeps the data's mutex until Unlock: no Read or Write from the same caller in between.
@@ -41,13 +38,10 @@ public:
     virtual uint64_t Size() = 0;
 
 protected:
-    virtual ~MemoryFileData() {}
+    ~MemoryFileData() override {}
+    void DestroyWhenUnreferenced() override;
 
 private:
-    MemoryFileData(const MemoryFileData&) = delete;
-    MemoryFileData& operator=(const MemoryFileData&) = delete;
-
-    std::atomic<int> m_RefCount;
     MemLabelIdentifier m_Label;
 };
 

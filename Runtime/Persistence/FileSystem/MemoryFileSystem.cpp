@@ -12,7 +12,7 @@ MemoryFile::MemoryFile(MemLabelIdentifier label, MemoryFileData* data, FilePermi
     : m_Data(data), m_Permission(permission), m_Label(label), m_Position(0)
 {
     if (m_Data != nullptr)
-        m_Data->AddRef();
+        m_Data->Retain();
     else
         m_Data = OSTRA_NEW(MultiBlocksMemoryFileData, label)(label, size_t(kDefaultBlockSize));
 }
@@ -538,7 +538,7 @@ bool MemoryFileSystem::LockFileData(const char* path, void** out, uint64_t* size
         if (node == nullptr || node->data == nullptr)
             return false;
         data = node->data;
-        data->AddRef();
+        data->Retain();
         m_LockedData.insert(LockedDataMap::value_type(relative, data));
     }
     // The data's own lock is taken outside the file system's mutex, so waiting for another

@@ -11,7 +11,7 @@
 
 class PreloadData : public NamedObject
 {
-    DECLARE_OBJECT_CLASS(PreloadData, NamedObject, 150, false, false)
+    DECLARE_OBJECT_CLASS(PreloadData, NamedObject, kClassID_PreloadData, false, false)
 
 public:
     PreloadData(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/Loading/ThreadedObjectLoader.h"
 
@@ -11,11 +12,6 @@ enum
 {
     kInstanceIDBufferSize = 4096,
     kAsyncInstanceBufferSize = 0x3000,
-    kMaterialClassID = 21,
-    kTextureClassID = 27,
-    kMeshClassID = 43,
-    kAnimationClipClassID = 74,
-    kSpriteClassID = 213
 };
 
 bool IsDerived(int classID, int baseID)
@@ -113,13 +109,13 @@ void AddToTimeSliceAwakeFromLoadQueueProgressCallback(Object& object, void* queu
         return;
     }
     int classID = object.GetClassID();
-    if (IsDerived(classID, kAnimationClipClassID) || IsDerived(classID, kTextureClassID) || IsDerived(classID, kMeshClassID))
+    if (IsDerived(classID, kClassID_AnimationClip) || IsDerived(classID, kClassID_Texture) || IsDerived(classID, kClassID_Mesh))
         timeSlice.AddInstanceID(object.GetInstanceID());
 }
 
 bool IsTimeslicableSceneAsset(int classID)
 {
-    return IsDerived(classID, kMaterialClassID) || IsDerived(classID, kSpriteClassID) ||
-           IsDerived(classID, kAnimationClipClassID) || IsDerived(classID, kTextureClassID) ||
-           IsDerived(classID, kMeshClassID);
+    return IsDerived(classID, kClassID_Material) || IsDerived(classID, kClassID_Sprite) ||
+           IsDerived(classID, kClassID_AnimationClip) || IsDerived(classID, kClassID_Texture) ||
+           IsDerived(classID, kClassID_Mesh);
 }

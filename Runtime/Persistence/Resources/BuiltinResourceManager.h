@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
+
 class Object;
 
 // The built-in resource file, as the persistent manager knows it (remapped to the data folder).
@@ -15,7 +17,6 @@ extern const char* const kResourcePath; // "Library/ostra default resources"
 class BuiltinResourceManager
 {
 public:
-    enum { kShaderClassID = 48 };
 
     struct Resource
     {
@@ -39,7 +40,7 @@ public:
     void InitializeResources();
     // Both return the instance ID reserved for the object; nothing is loaded.
     int RegisterResource(int64_t fileID, const char* name, int classID);
-    int RegisterShader(int64_t fileID, const char* name) { return RegisterResource(fileID, name, kShaderClassID); }
+    int RegisterShader(int64_t fileID, const char* name) { return RegisterResource(fileID, name, kClassID_Shader); }
 
     // 0 unless an entry has exactly this name and class.
     int GetResourceInstanceID(int classID, const char* name) const;

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
 
 IMPLEMENT_MANAGER_SERIALIZE(ResourceManager)
@@ -116,7 +117,7 @@ void ResourceManager::PreloadDependencies(int instanceID, std::set<int>& visited
         }
         const PPtr<Object> dependency = m_DependentAssets[top.entry].m_Dependencies[top.next++];
         const int id = dependency.GetInstanceID();
-        if (!onlyScripts || ClassIDOf(id) == kMonoScriptClassID)
+        if (!onlyScripts || ClassIDOf(id) == kClassID_MonoScript)
         {
             Object* loaded = dependency;
             (void)loaded;

@@ -17,10 +17,9 @@
 
 class ResourceManager : public GlobalGameManager
 {
-    DECLARE_OBJECT_CLASS(ResourceManager, GlobalGameManager, 147, false, false)
+    DECLARE_OBJECT_CLASS(ResourceManager, GlobalGameManager, kClassID_ResourceManager, false, false)
 
 public:
-    enum { kMonoScriptClassID = 115 };
 
     struct Dependency
     {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileSource.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
@@ -177,9 +178,9 @@ int RemapClassIDToNewClassID(int classID, bool)
 {
     switch (classID)
     {
-        case 241: return 240;
-        case 243: return 273;
-        case 245: return 272;
+        case 241: return kClassID_AudioMixer;
+        case 243: return kClassID_AudioMixerGroup;
+        case 245: return kClassID_AudioMixerSnapshot;
         case 1012: return 1011;
         default: return classID;
     }
@@ -191,7 +192,7 @@ int RemapDavaVurudirovToBuiltinClassID(const FileIdentifier& file, int64_t local
         return -1;
     bool builtinGUID = file.guid[0] == 0 && file.guid[1] == 0 && file.guid[2] == 14 && file.guid[3] == 0;
     if (builtinGUID || file.pathName == kBuiltinDefaultResourcesPath)
-        return kBuiltinScriptReplacementClassID;
+        return kClassID_Terrain;
     return -1;
 }
 
@@ -284,7 +285,7 @@ template bool SerializedFile::Type::ReadType<true>(int, bool, bool, const uint8_
 SerializedFile::SerializedFile()
     : m_ReadOffset(0), m_ReadEnd(0), m_SwapBytes(false), m_Options(kNoTransferInstructionFlags),
       m_HasTypeTrees(false), m_TargetPlatform(-2), m_TargetSubWord(0), m_TargetSubFlag(0),
-      m_ObjectMemLabel(kMemBaseObject), m_ScriptTypes(kMemSerialization), m_Reader(nullptr), m_RefCount(1),
+      m_ObjectMemLabel(kMemBaseObject), m_ScriptTypes(kMemSerialization), m_Reader(nullptr),
       m_Version(0)
 {
 }
@@ -294,12 +295,6 @@ SerializedFile::~SerializedFile()
     delete m_Reader;
     for (int i = 0; i < kNbResourceImages; ++i)
         delete m_ResourceImages.resourceImages[i];
-}
-
-void SerializedFile::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
 }
 
 core::string SerializedFile::GetPathName() const
@@ -459,7 +454,7 @@ bool SerializedFile::ReadTypeList(int version, const uint8_t* start, const uint8
                 info.stripped = stripped;
                 forward.push_back(info);
                 key = (int)i;
-                isScript = classID == kScriptComponentClassID;
+                isScript = classID == kClassID_DavaVurudirov;
             }
             else
             {
@@ -640,7 +635,7 @@ bool SerializedFile::ExtractLegacyScriptReferences()
     for (ObjectEntry& entry : m_Objects)
     {
         ObjectInfo& info = entry.second;
-        if (info.classID != kScriptComponentClassID)
+        if (info.classID != kClassID_DavaVurudirov)
             continue;
         std::map<int, Type>::const_iterator type = m_Types.find(info.typeID);
         if (type == m_Types.end() || type->second.GetOldType() == nullptr)
@@ -701,7 +696,7 @@ void SerializedFile::PatchRemapDeprecatedClasses()
     for (ObjectEntry& entry : m_Objects)
     {
         ObjectInfo& info = entry.second;
-        if (info.classID != kScriptComponentClassID)
+        if (info.classID != kClassID_DavaVurudirov)
         {
             info.classID = (int16_t)RemapClassIDToNewClassID(info.classID);
             continue;
@@ -712,9 +707,9 @@ void SerializedFile::PatchRemapDeprecatedClasses()
         if (script.localSerializedFileIndex <= 0 || (size_t)script.localSerializedFileIndex - 1 >= m_Externals.size())
             continue;
         const FileIdentifier& file = m_Externals[(size_t)script.localSerializedFileIndex - 1];
-        if (RemapDavaVurudirovToBuiltinClassID(file, script.localIdentifierInFile) == kBuiltinScriptReplacementClassID)
+        if (RemapDavaVurudirovToBuiltinClassID(file, script.localIdentifierInFile) == kClassID_Terrain)
         {
-            info.classID = kBuiltinScriptReplacementClassID;
+            info.classID = kClassID_Terrain;
             info.scriptTypeIndex = -1;
         }
     }
@@ -795,7 +790,7 @@ void SerializedFile::GetAllFileIDsUnchecked(dynamic_array<int64_t>& ids) const
 
 void SerializedFile::ReportMismatch(const ObjectInfo& info, const Object& object, size_t bytesRead) const
 {
-    if (info.classID == kScriptComponentClassID)
+    if (info.classID == kClassID_DavaVurudirov)
     {
         // Script classes are named once the scripting layer can resolve the reference.
         LogSerializedFileError(Format("A script behaviour (%s) has a different serialization layout when loading. "
@@ -825,7 +820,7 @@ void SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode mode, bool is
     // version 17 its type ID is that class ID; from 17 on the entry's class must be it and the
     // entry must not describe a script.
     bool describesRunningClass = m_Version >= 17
-                                     ? info.classID == object.GetClassID() && info.classID != kScriptComponentClassID
+                                     ? info.classID == object.GetClassID() && info.classID != kClassID_DavaVurudirov
                                      : info.typeID == object.GetClassID();
     if (m_HasTypeTrees && type.GetState() == Type::kNotCompared && describesRunningClass)
     {

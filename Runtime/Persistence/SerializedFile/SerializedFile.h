@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Memory/core_string.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
 #include "Runtime/Serialize/ResourceImage.h"
@@ -26,8 +27,6 @@ enum
     kSerializedFileLatestVersion = 17,
     kSerializedFileTargetPlatform = 34,
     kSerializedFileMaxClassID = 65536,
-    kScriptComponentClassID = 114,
-    kBuiltinScriptReplacementClassID = 218,
     kAllClassIDsBitCount = 327
 };
 
@@ -88,7 +87,8 @@ bool IsSerializedFileTextFile(const core::string& path);
 // path that is absolute, empty or would leave the folder through "..".
 bool ResolveSerializedFilePathInFolder(const core::string& folder, const core::string& pathName, core::string& out);
 
-class SerializedFile
+// Created with new and one reference; the last Release deletes it.
+class SerializedFile : public RefCounted
 {
 public:
     struct ObjectInfo
@@ -165,9 +165,6 @@ public:
     void GetAllFileIDsUnchecked(dynamic_array<int64_t>& ids) const;
     void AddExternalRef(const FileIdentifier& file) { m_Externals.push_back(file); }
 
-    void Retain() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
-    void Release();
-
     const std::vector<ObjectEntry>& GetObjects() const { return m_Objects; }
     const std::map<int, Type>& GetTypes() const { return m_Types; }
     const std::vector<FileIdentifier>& GetExternals() const { return m_Externals; }
@@ -180,7 +177,7 @@ public:
     core::string GetPathName() const;
 
 private:
-    ~SerializedFile();
+    ~SerializedFile() override;
     const ObjectInfo* Find(int64_t pathID) const;
     ObjectInfo* Find(int64_t pathID);
     bool ExtractLegacyScriptReferences();
@@ -205,6 +202,5 @@ private:
     std::vector<FileIdentifier> m_Externals;
     CacheReaderBase* m_Reader;
     ResourceImageGroup m_ResourceImages;
-    std::atomic<int> m_RefCount;
     int m_Version;
 };

@@ -6,7 +6,6 @@
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/Log.h"
-#include "Runtime/Networking/WWW.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
 #include "Runtime/Persistence/Cache/Cache.h"
@@ -72,9 +71,9 @@ size_t OstraWebStream::GetLiveStreamCountForTests()
 }
 
 OstraWebStream::OstraWebStream(const std::string& url, const Hash128& version, uint32_t crc, bool useCache)
-    : m_RefCount(0), m_BytesFed(0), m_ReadyToPlay(false),
+    : m_BytesFed(0), m_ReadyToPlay(false),
       m_DownloadComplete(false), m_Failed(false), m_Cached(false), m_HoldsOwnReference(true),
-      m_Download(nullptr), m_Operation(nullptr), m_BundleInstanceID(0)
+      m_Operation(nullptr), m_BundleInstanceID(0)
 {
     m_Link.prev = nullptr;
     m_Link.next = nullptr;
@@ -85,9 +84,8 @@ OstraWebStream::OstraWebStream(const std::string& url, const Hash128& version, u
     m_Operation->SetExpectedCRC(crc);
     m_Operation->SetThreadedConverter(true);
 
+    // The reference the stream starts with is its own, given up with the final piece.
     AddToList();
-    // The stream's own reference, given up with the final piece.
-    Retain();
 }
 
 OstraWebStream::~OstraWebStream()
@@ -99,9 +97,7 @@ OstraWebStream::~OstraWebStream()
         m_Operation->Release();
         m_Operation = nullptr;
     }
-    if (m_Download != nullptr)
-        m_Download->Release();
-    m_Download = nullptr;
+    m_Download.Reset();
 }
 
 void OstraWebStream::AddToList()
@@ -129,31 +125,19 @@ void OstraWebStream::RemoveFromList()
         --gStreamList->count;
 }
 
-void OstraWebStream::Retain()
-{
-    Mutex::AutoLock lock(gStreamLock);
-    ++m_RefCount;
-}
-
-void OstraWebStream::Release()
+void OstraWebStream::DestroyWhenUnreferenced()
 {
     {
+        // A walk of the list may still be looking at this stream; it holds the lock while it does.
         Mutex::AutoLock lock(gStreamLock);
-        --m_RefCount;
-        if (m_RefCount > 0)
-            return;
         RemoveFromList();
     }
     delete this;
 }
 
-void OstraWebStream::RetainDownload(WWW* download)
+void OstraWebStream::RetainDownload(RefCounted* download)
 {
-    if (download != nullptr)
-        download->Retain();
-    if (m_Download != nullptr)
-        m_Download->Release();
-    m_Download = download;
+    m_Download.Reset(download);
 }
 
 void OstraWebStream::FeedDownloadData(const uint8_t* bytes, size_t count, bool final)

@@ -11,11 +11,12 @@
 
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Utilities/RefCounted.h"
 
-class WWW;
 class AssetBundleLoadFromStreamAsyncOperation;
 
-class OstraWebStream
+// The last Release takes the stream out of the list and deletes it.
+class OstraWebStream : public RefCounted
 {
 public:
     // Creates the stream load operation (with a cache path when useCache) and enters the stream
@@ -23,12 +24,8 @@ public:
     // its own, dropped with the final piece.
     OstraWebStream(const std::string& url, const Hash128& version, uint32_t crc, bool useCache);
 
-    void Retain();
-    // The last reference takes the stream out of the list and deletes it.
-    void Release();
-
-    // Retains the download for the stream's lifetime.
-    void RetainDownload(WWW* download);
+    // Keeps the download (whatever kind feeds the stream) alive for the stream's lifetime.
+    void RetainDownload(RefCounted* download);
 
     // One piece of the body; `final` comes with the last piece.
     void FeedDownloadData(const uint8_t* bytes, size_t count, bool final);
@@ -63,9 +60,8 @@ public:
     static size_t GetLiveStreamCountForTests();
 
 private:
-    ~OstraWebStream();
-    OstraWebStream(const OstraWebStream&) = delete;
-    OstraWebStream& operator=(const OstraWebStream&) = delete;
+    ~OstraWebStream() override;
+    void DestroyWhenUnreferenced() override;
 
     void AddToList();
     void RemoveFromList(); // caller holds the stream lock
@@ -81,7 +77,6 @@ public:
 
 private:
     Link m_Link;
-    int m_RefCount;
     uint64_t m_BytesFed;
     // Set once from false to true by the feeding thread (ready: by the main thread) and read
     // without the lock; atomics order the error text before the failed flag.
@@ -92,7 +87,7 @@ private:
     // The stream's own reference is still held; given up once, by the final piece or shut-down.
     std::atomic<bool> m_HoldsOwnReference;
     std::string m_Error;
-    WWW* m_Download;
+    Ref<RefCounted> m_Download;
     AssetBundleLoadFromStreamAsyncOperation* m_Operation;
     int m_BundleInstanceID;
 };

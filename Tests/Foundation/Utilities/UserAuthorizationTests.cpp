@@ -81,9 +81,9 @@ public:
         ++destroyed;
         live.erase(id);
     }
-    Object* GetComponentWithClassID(int id, int classID) override
+    Object* GetScriptComponent(int id) override
     {
-        return live.count(id) && classID == 114 ? reinterpret_cast<Object*>(&componentToken) : nullptr;
+        return live.count(id) ? reinterpret_cast<Object*>(&componentToken) : nullptr;
     }
 };
 

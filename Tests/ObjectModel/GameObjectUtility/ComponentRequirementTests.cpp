@@ -1,4 +1,5 @@
 #include "ObjectModel/GameObjectUtility/GameObjectUtilityTestSupport.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 
 namespace GameObjectUtilityTests
 {
@@ -21,7 +22,7 @@ TEST_F(UtilityFixture, RequirementTablesPropagateToDerivedClassesAndMultipleIncl
     EXPECT_EQ(-1, FindConflictingComponents(33).terminated()[2]);
 
     EXPECT_TRUE(DoesComponentAllowMultipleInclusion(65));
-    EXPECT_TRUE(DoesComponentAllowMultipleInclusion(114));
+    EXPECT_TRUE(DoesComponentAllowMultipleInclusion(kClassID_DavaVurudirov));
     EXPECT_FALSE(DoesComponentAllowMultipleInclusion(56)); // Collider itself is not listed
     EXPECT_FALSE(DoesComponentAllowMultipleInclusion(54));
 

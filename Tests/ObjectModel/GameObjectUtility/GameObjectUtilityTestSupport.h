@@ -13,6 +13,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -87,7 +88,7 @@ public:
         return ProduceObjectOfType<BehaviourStandIn<ID> >(label, mode);
     }
 };
-typedef BehaviourStandIn<114> ScriptStandIn;
+typedef BehaviourStandIn<kClassID_DavaVurudirov> ScriptStandIn;
 
 // The fake runtime's answers.
 inline ScriptingClass* ComponentScriptClass(Ostra::Component& c) { return static_cast<ScriptStandIn&>(c).scriptClass; }
@@ -187,7 +188,7 @@ protected:
         InstallFactory<StandIn<250> >(250); // PointEffector2D
         InstallFactory<BehaviourStandIn<20> >(20);   // Camera
         InstallFactory<BehaviourStandIn<124> >(124); // FlareLayer
-        InstallFactory<ScriptStandIn>(114);
+        InstallFactory<ScriptStandIn>(kClassID_DavaVurudirov);
         Object::CallInitializeClass();
         if (MessageIdentifier::GetRegisteredMessages().empty())
             MessageIdentifier::StaticInitialize();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 
 namespace GameObjectUtilityTests
@@ -331,16 +332,16 @@ TEST_F(ScriptRulesTest, ScriptRequirementsAddNativeAndScriptTypesAndOnceOnlyBase
     EXPECT_EQ((std::vector<int>{4, 54, 114, 114}), ClassesOf(go));
     EXPECT_EQ(&player, static_cast<ScriptStandIn*>(added)->scriptClass);
     EXPECT_EQ("Player (Script)", GetComponentOrScriptName(*added));
-    EXPECT_EQ(added, GetComponentWithScript(go, 114, &playerScript));
+    EXPECT_EQ(added, GetComponentWithScript(go, kClassID_DavaVurudirov, &playerScript));
     EXPECT_EQ("Go (Player)", OstraObjectToString(added));
 
-    EXPECT_EQ(nullptr, AddComponent(go, 114, &player, &error));
+    EXPECT_EQ(nullptr, AddComponent(go, kClassID_DavaVurudirov, &player, &error));
     EXPECT_EQ("Can't add 'Player' to Go because a 'Player' is already added to the game object!\nA GameObject can only contain one 'UniqueBase' component.",
               error);
 
     // The helper script is needed by the player script; the rigidbody is a native requirement but
     // the fake runtime maps no native class to a managed one, so nothing depends on it.
-    Ostra::Component* helperComponent = GetComponentWithScript(go, 114, &helperScript);
+    Ostra::Component* helperComponent = GetComponentWithScript(go, kClassID_DavaVurudirov, &helperScript);
     ASSERT_NE(nullptr, helperComponent);
     EXPECT_FALSE(CanRemoveComponent(*helperComponent, &error));
     EXPECT_EQ("Can't remove Helper (Script) because Player (Script) depends on it", error);
@@ -367,21 +368,21 @@ TEST_F(ScriptRulesTest, RefusedScriptTypesAndDoubleDestructionAreReported)
     {
         playerScript.scriptType = c.scriptType;
         std::string error;
-        EXPECT_EQ(nullptr, AddComponent(go, 114, &player, &error));
+        EXPECT_EQ(nullptr, AddComponent(go, kClassID_DavaVurudirov, &player, &error));
         EXPECT_EQ(c.expected, error);
     }
     EXPECT_EQ(1u, go.GetComponentCount());
 
     playerScript.scriptType = 0;
     player.required.clear();
-    ScriptStandIn* script = static_cast<ScriptStandIn*>(AddComponent(go, 114, &player, nullptr));
+    ScriptStandIn* script = static_cast<ScriptStandIn*>(AddComponent(go, kClassID_DavaVurudirov, &player, nullptr));
     ASSERT_NE(nullptr, script);
     script->beingDestroyed = true;
     DestroyObjectHighLevel(script);
     EXPECT_TRUE(LoggedContains("Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy."));
     script->beingDestroyed = false;
 
-    Object* scriptable = CreateScriptableObjectUnchecked(114, &helperScript, nullptr);
+    Object* scriptable = CreateScriptableObjectUnchecked(kClassID_DavaVurudirov, &helperScript, nullptr);
     ASSERT_NE(nullptr, scriptable);
     EXPECT_EQ(&helper, static_cast<ScriptStandIn*>(scriptable)->scriptClass);
     std::string error;

@@ -13,6 +13,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 
 namespace GameObjectTests
 {
@@ -116,7 +117,7 @@ class FakeBehaviour : public Probe
 // The script component: handles everything for scripts through the catch-all.
 class FakeScript : public FakeBehaviour
 {
-    GAMEOBJECT_TEST_CLASS(FakeScript, FakeBehaviour, FakeBehaviour, 114, "DavaVurudirov")
+    GAMEOBJECT_TEST_CLASS(FakeScript, FakeBehaviour, FakeBehaviour, kClassID_DavaVurudirov, "DavaVurudirov")
 
     static void CatchAll(Object* receiver, int messageID, MessageData& data)
     {
@@ -201,7 +202,7 @@ protected:
         RegisterInitializeClassCallback(23, &FakeMeshRenderer::RegisterClass, nullptr, nullptr, nullptr);
         RegisterInitializeClassCallback(25, &FakeRenderer::RegisterClass, nullptr, nullptr, nullptr);
         RegisterInitializeClassCallback(33, &Probe::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterInitializeClassCallback(114, &FakeScript::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterInitializeClassCallback(kClassID_DavaVurudirov, &FakeScript::RegisterClass, nullptr, nullptr, nullptr);
         RegisterInitializeClassCallback(224, &FakeRectTransform::RegisterClass, nullptr, nullptr, nullptr);
         RegisterWholeClassTableForTests();
         Object::CallInitializeClass();
@@ -217,7 +218,7 @@ protected:
         GameObject::RegisterMessageHandler(25, kLayerChanged, &Probe::OnMessage, 0);
         GameObject::RegisterMessageHandler(25, kDidRemoveComponent, &Probe::OnMessage, 2);
         GameObject::RegisterMessageHandler(4, kTransformChanged, &Probe::OnMessage, kMessageParameterInt);
-        GameObject::RegisterAllMessagesHandler(114, &FakeScript::CatchAll, &FakeScript::CanHandle);
+        GameObject::RegisterAllMessagesHandler(kClassID_DavaVurudirov, &FakeScript::CatchAll, &FakeScript::CanHandle);
     }
     void TearDown() override
     {

@@ -10,6 +10,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GarbageCollection/GarbageCollector.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
@@ -74,7 +75,7 @@ public:
 // Stands in for the script component class.
 class GcScript : public Ostra::Component
 {
-    DECLARE_OBJECT_CLASS(GcScript, Ostra::Component, 114, false, false)
+    DECLARE_OBJECT_CLASS(GcScript, Ostra::Component, kClassID_DavaVurudirov, false, false)
 public:
     GcScript(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode) {}
     template<class TransferFunction>
@@ -144,7 +145,7 @@ protected:
         RegisterInitializeClassCallback(28, &GcTexture::RegisterClass, nullptr, nullptr, nullptr);
         RegisterInitializeClassCallback(142, &GcBundle::RegisterClass, nullptr, nullptr, nullptr);
         RegisterInitializeClassCallback(325, &GcRenderer::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterInitializeClassCallback(114, &GcScript::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterInitializeClassCallback(kClassID_DavaVurudirov, &GcScript::RegisterClass, nullptr, nullptr, nullptr);
         RegisterWholeClassTableForTests();
         Console().clear();
         Errors().clear();
@@ -300,11 +301,11 @@ TEST_F(GarbageCollectorTest, NeverScannedOrNeverDeleted)
 TEST_F(GarbageCollectorTest, LooseScriptObjectsAreToldBeforeTheyGo)
 {
     SetGarbageCollectorScriptingFunctions(&kScripting);
-    GcScript* loose = New<GcScript>(114);
-    GcScript* kept = New<GcScript>(114);
+    GcScript* loose = New<GcScript>(kClassID_DavaVurudirov);
+    GcScript* kept = New<GcScript>(kClassID_DavaVurudirov);
     kept->SetHideFlags(32);
     GameObject* go = New<GameObject>(1);
-    GcScript* attached = New<GcScript>(114);
+    GcScript* attached = New<GcScript>(kClassID_DavaVurudirov);
     GameObject::AddComponentInternal(*go, *attached);
     const int looseID = loose->GetInstanceID(), keptID = kept->GetInstanceID(), attachedID = attached->GetInstanceID();
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ObjectModel/ObjectTestSupport.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 
 namespace
@@ -82,12 +83,12 @@ TEST_F(AwakeFromLoadQueueTest, ClassesGoToTheirQueues)
 TEST_F(AwakeFromLoadQueueTest, ActivationOrderChecksGameObjectsAndTransformsFirstAndSortsScripts)
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
-    queue.Add(*Make(114, "script0", 0));
+    queue.Add(*Make(kClassID_DavaVurudirov, "script0", 0));
     queue.Add(*Make(23, "renderer"));
     queue.Add(*Make(224, "rect"));
-    queue.Add(*Make(114, "scriptA", -100));
-    queue.Add(*Make(114, "scriptB", 5));
-    queue.Add(*Make(114, "scriptC", 5)); // same order as B; runtime IDs count down, so B has the higher ID and wakes first
+    queue.Add(*Make(kClassID_DavaVurudirov, "scriptA", -100));
+    queue.Add(*Make(kClassID_DavaVurudirov, "scriptB", 5));
+    queue.Add(*Make(kClassID_DavaVurudirov, "scriptC", 5)); // same order as B; runtime IDs count down, so B has the higher ID and wakes first
     queue.Add(*Make(1, "go"));
     queue.Add(*Make(5, "manager"));
     EXPECT_TRUE(queue.IsInQueue(*static_cast<Object*>(Object::IDToPointer(m_IDs[2]))));
@@ -106,8 +107,8 @@ TEST_F(AwakeFromLoadQueueTest, ActivationOrderChecksGameObjectsAndTransformsFirs
 TEST_F(AwakeFromLoadQueueTest, FileOrderSortsEveryQueueByInstanceIDAndSkipsDestroyedObjects)
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
-    AwakeProbe* first = Make(114, "first", 50);
-    AwakeProbe* second = Make(114, "second", -50);
+    AwakeProbe* first = Make(kClassID_DavaVurudirov, "first", 50);
+    AwakeProbe* second = Make(kClassID_DavaVurudirov, "second", -50);
     AwakeProbe* doomed = Make(23, "doomed");
     AwakeProbe* killer = Make(1, "killer");
     // Runtime IDs count down: add in an order that the sort must undo.

@@ -13,7 +13,7 @@ using namespace bundleloadtest;
 
 namespace
 {
-const char kURL[] = "http://host/path/bundle.unity3d?token=1";
+const char kURL[] = "http://host/path/bundle.bundle?token=1";
 
 Hash128 Version(uint8_t seed)
 {

@@ -24,21 +24,21 @@ TEST(AssetBundleLoadResult, EachCodeHasItsMessageAndTheFirstFailureWins)
         const char* message;
     } cases[] = {
         {0, ""},
-        {1, "Cancelled loading AssetBundle 'b.unity3d'."},
-        {2, "AssetBundle 'b.unity3d' has invalid crc!"},
-        {3, "Failed to initialize cache for the AssetBundle 'b.unity3d'."},
-        {4, "The 'b.unity3d' file is not a valid AssetBundle."},
-        {5, "The AssetBundle 'b.unity3d' can't be loaded because it doesn't have serialized data."},
-        {6, "The AssetBundle 'b.unity3d' can't be loaded because it was not built with the right version or build target."},
-        {7, "The AssetBundle 'b.unity3d' can't be loaded because another AssetBundle with the same files is already loaded."},
-        {8, "Failed to read data for the AssetBundle 'b.unity3d'."},
-        {9, "Failed to decompress data for the AssetBundle 'b.unity3d'."},
-        {10, "The AssetBundle 'b.unity3d' can't be loaded because of internal error."},
-        {-1, "The AssetBundle 'b.unity3d' can't be loaded because of internal error."},
+        {1, "Cancelled loading AssetBundle 'b.bundle'."},
+        {2, "AssetBundle 'b.bundle' has invalid crc!"},
+        {3, "Failed to initialize cache for the AssetBundle 'b.bundle'."},
+        {4, "The 'b.bundle' file is not a valid AssetBundle."},
+        {5, "The AssetBundle 'b.bundle' can't be loaded because it doesn't have serialized data."},
+        {6, "The AssetBundle 'b.bundle' can't be loaded because it was not built with the right version or build target."},
+        {7, "The AssetBundle 'b.bundle' can't be loaded because another AssetBundle with the same files is already loaded."},
+        {8, "Failed to read data for the AssetBundle 'b.bundle'."},
+        {9, "Failed to decompress data for the AssetBundle 'b.bundle'."},
+        {10, "The AssetBundle 'b.bundle' can't be loaded because of internal error."},
+        {-1, "The AssetBundle 'b.bundle' can't be loaded because of internal error."},
     };
     for (const Case& c : cases)
     {
-        AssetBundleLoadFromStreamAsyncOperation* operation = NewOperation("b.unity3d");
+        AssetBundleLoadFromStreamAsyncOperation* operation = NewOperation("b.bundle");
         EXPECT_EQ(2, operation->GetRefCount());
         EXPECT_EQ(c.message, operation->GetResultStr(c.code)) << c.code;
         operation->SetResult(c.code, nullptr);

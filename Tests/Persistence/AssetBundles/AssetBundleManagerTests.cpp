@@ -12,7 +12,6 @@
 
 #include "Persistence/Archive/ArchiveTestWriter.h"
 #include "Runtime/Foundation/Startup/RuntimeStatic.h"
-#include "Runtime/Networking/WWW.h"
 #include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
 #include "Runtime/Persistence/Archive/ArchiveDataSource.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
@@ -144,12 +143,12 @@ TEST_F(AssetBundleManagerTest, SceneNamesKeepTheirFirstBundleAndWarnAboutDuplica
 {
     AssetBundleManager& manager = GetAssetBundleManager();
     AssetBundle* first = CreateBundle("one", true);
-    Add(*first, "assets/scenes/level.unity", 0);
+    Add(*first, "assets/scenes/level.scene", 0);
     AssetBundle* second = CreateBundle("two", true);
-    Add(*second, "assets/other/level.unity", 0);
-    Add(*second, "assets/scenes/menu.unity", 0);
+    Add(*second, "assets/other/level.scene", 0);
+    Add(*second, "assets/scenes/menu.scene", 0);
     AssetBundle* assets = CreateBundle("three");
-    Add(*assets, "assets/scenes/asset.unity", 0);
+    Add(*assets, "assets/scenes/asset.scene", 0);
 
     manager.RegisterAssetBundle(first);
     manager.RegisterAssetBundle(second);
@@ -185,7 +184,7 @@ TEST_F(AssetBundleManagerTest, ScenePathJoinsTheArchivePrefixWithTheSceneFileNam
     for (const Case& c : cases)
     {
         AssetBundle* bundle = CreateBundle("scenes", true);
-        Add(*bundle, "assets/Level.unity", 0);
+        Add(*bundle, "assets/Level.scene", 0);
         bundle->m_ArchiveStorage = MakeArchive({c.firstNode, "BuildPlayer-Level"});
         manager.RegisterAssetBundle(bundle);
         EXPECT_EQ(c.path, std::string(manager.GetAssetBundleScenePath("Level").c_str())) << c.firstNode;
@@ -195,7 +194,7 @@ TEST_F(AssetBundleManagerTest, ScenePathJoinsTheArchivePrefixWithTheSceneFileNam
 
     // Without an archive there is no path.
     AssetBundle* bare = CreateBundle("bare", true);
-    Add(*bare, "assets/Level.unity", 0);
+    Add(*bare, "assets/Level.scene", 0);
     manager.RegisterAssetBundle(bare);
     EXPECT_EQ("", std::string(manager.GetAssetBundleScenePath("Level").c_str()));
 }
@@ -272,8 +271,8 @@ TEST_F(AssetBundleManagerTest, ListingsSeparateAssetBundlesFromSceneBundles)
     Add(*assets, "assets/a.png", 4);
     Add(*assets, "assets/a.png", 6);
     AssetBundle* scenes = CreateBundle("s", true);
-    Add(*scenes, "assets/scenes/one.unity", 0);
-    Add(*scenes, "assets/scenes/two.level.unity", 0);
+    Add(*scenes, "assets/scenes/one.scene", 0);
+    Add(*scenes, "assets/scenes/two.level.scene", 0);
 
     std::vector<OstraStr> names;
     GetAllAssetNamesFromAssetBundle(*assets, names);
@@ -284,7 +283,7 @@ TEST_F(AssetBundleManagerTest, ListingsSeparateAssetBundlesFromSceneBundles)
     GetAllSceneNamesFromAssetBundle(*assets, names);
     EXPECT_TRUE(names.empty());
     GetAllScenePathsFromAssetBundle(*scenes, names);
-    EXPECT_EQ((std::vector<OstraStr>{"assets/scenes/one.unity", "assets/scenes/two.level.unity"}), names);
+    EXPECT_EQ((std::vector<OstraStr>{"assets/scenes/one.scene", "assets/scenes/two.level.scene"}), names);
     names.clear();
     GetAllSceneNamesFromAssetBundle(*scenes, names);
     EXPECT_EQ((std::vector<OstraStr>{"one", "two.level"}), names);
@@ -601,58 +600,6 @@ TEST_F(AssetBundleManagerTest, UnloadingABundleWithoutArchiveOnlyForgetsIt)
     EXPECT_EQ(1u, m_Log.Count("Resource file has already been unloaded."));
     EXPECT_EQ(nullptr, GetAssetBundleManager().FindAssetBundleWithName("gone"));
     EXPECT_EQ(bundle, Object::IDToPointer(bundle->GetInstanceID()));
-}
-
-namespace
-{
-// A download that is finished (or not) and never had a web stream.
-class FakeDownload : public WWW
-{
-public:
-    FakeDownload(int type, bool downloaded) : WWW(type == 2, Hash128(), 0), m_Type(type), m_Downloaded(downloaded) {}
-    const uint8_t* GetData() override { return nullptr; }
-    const uint8_t* GetPartialData() const override { return nullptr; }
-    size_t GetSize() override { return 0; }
-    size_t GetPartialSize() const override { return 0; }
-    double GetETA() const override { return 0; }
-    void LockPartialData() override {}
-    void UnlockPartialData() override {}
-    void Cancel() override {}
-    float GetProgress() const override { return 1; }
-    float GetUploadProgress() const override { return 1; }
-    const char* GetUrl() const override { return "file:///x"; }
-    bool HasDownloadedOrMayBlock() override { return m_Downloaded; }
-    void BlockUntilDone() override { ++blocked; }
-    int GetType() const override { return m_Type; }
-    bool IsDownloadingDone() const override { return m_Downloaded; }
-    int blocked = 0;
-
-private:
-    int m_Type;
-    bool m_Downloaded;
-};
-
-AssetBundle* gCachedBundle = nullptr;
-AssetBundle* CachedDownloadBundle(WWW&) { return gCachedBundle; }
-} // namespace
-
-TEST_F(AssetBundleManagerTest, ExtractingABundleWaitsForTheDownloadAndAsksCachedOnesThemselves)
-{
-    gCachedBundle = CreateBundle("cached");
-    FakeDownload* pending = new FakeDownload(1, false);
-    EXPECT_EQ(nullptr, ExtractAssetBundle(*pending));
-    EXPECT_EQ(0, pending->blocked);
-    FakeDownload* plain = new FakeDownload(1, true);
-    EXPECT_EQ(nullptr, ExtractAssetBundle(*plain));
-    EXPECT_EQ(1, plain->blocked);
-    FakeDownload* cached = new FakeDownload(2, true);
-    EXPECT_EQ(nullptr, ExtractAssetBundle(*cached));
-    SetCachedDownloadAssetBundleFunction(&CachedDownloadBundle);
-    EXPECT_EQ(gCachedBundle, ExtractAssetBundle(*cached));
-    SetCachedDownloadAssetBundleFunction(nullptr);
-    pending->Release();
-    plain->Release();
-    cached->Release();
 }
 
 TEST(AssetBundleStaticGlobals, ManagerAndCompatibilityRegistryAreRegisteredForStartUpAndCleanUp)

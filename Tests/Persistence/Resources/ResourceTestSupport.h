@@ -14,6 +14,7 @@
 
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/ClassTable.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
@@ -38,7 +39,7 @@ typedef Probe<28, Texture> Texture2D;
 typedef Probe<43, NamedObject> Mesh;
 typedef Probe<48, NamedObject> Shader;
 typedef Probe<49, NamedObject> TextAsset;
-typedef Probe<114, NamedObject> ScriptComponent;
+typedef Probe<kClassID_DavaVurudirov, NamedObject> ScriptComponent;
 typedef Probe<115, TextAsset> MonoScript;
 typedef Probe<128, NamedObject> Font;
 

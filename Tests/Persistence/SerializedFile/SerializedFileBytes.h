@@ -6,6 +6,7 @@
 
 #include <string>
 #include <vector>
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 
 namespace sfbytes
 {
@@ -216,7 +217,7 @@ inline std::vector<uint8_t> Metadata(const File& f, const std::vector<uint32_t>&
                 m.U32((uint32_t)t.id);
                 m.U8(0);
                 m.U16((uint16_t)t.scriptIndex);
-                script = t.id == 114;
+                script = t.id == kClassID_DavaVurudirov;
             }
             else
             {

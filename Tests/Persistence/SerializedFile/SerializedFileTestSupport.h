@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFile.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileSource.h"
@@ -40,7 +41,7 @@ public:
 // A stand-in script component (class 114): one int before its script reference.
 class SFScript : public Object
 {
-    DECLARE_OBJECT_CLASS(SFScript, Object, 114, false, false)
+    DECLARE_OBJECT_CLASS(SFScript, Object, kClassID_DavaVurudirov, false, false)
 public:
     SFScript(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
     int32_t m_Enabled = 0;

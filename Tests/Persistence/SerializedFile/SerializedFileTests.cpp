@@ -473,7 +473,7 @@ TEST_F(SerializedFileFormat, LegacyScriptReferences)
         f.big = big;
         sfbytes::Type t;
         t.id = 114;
-        t.tree.type = "MonoBehaviour";
+        t.tree.type = "DavaVurudirov";
         t.tree.name = "Base";
         t.tree.byteSize = -1;
         t.tree.children.push_back(sfbytes::Leaf("int", "m_A", firstFieldSize));

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Networking/TestDownload.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/Persistence/WebStream/OstraWebStream.h"
 
 namespace
@@ -24,6 +24,30 @@ std::vector<uint8_t> Garbage(size_t size)
         bytes[i] = (uint8_t)(i * 31 + 7);
     return bytes;
 }
+
+// Stands for the download a stream keeps alive; counts its destructions.
+class CountedDownload : public RefCounted
+{
+public:
+    static inline int s_Destroyed = 0;
+    // Holds one reference to `stream` (as a download holds its own stream) until destroyed.
+    explicit CountedDownload(OstraWebStream* stream = nullptr) : m_Stream(stream)
+    {
+        if (m_Stream != nullptr)
+            m_Stream->Retain();
+    }
+
+protected:
+    ~CountedDownload() override
+    {
+        if (m_Stream != nullptr)
+            m_Stream->Release();
+        ++s_Destroyed;
+    }
+
+private:
+    OstraWebStream* m_Stream;
+};
 
 std::string gConsole;
 bool CaptureConsole(LogType, const char* format, va_list args)
@@ -96,14 +120,14 @@ TEST_F(OstraWebStreamLifetime, EmptyDownloadFailsOnFinalize)
 
 TEST_F(OstraWebStreamLifetime, RetainedDownloadLivesAsLongAsTheStream)
 {
-    TestDownload::s_Destroyed = 0;
-    TestDownload* download = new TestDownload("http://host.invalid/a", Garbage(10), 10);
+    CountedDownload::s_Destroyed = 0;
+    CountedDownload* download = new CountedDownload();
     OstraWebStream* stream = new OstraWebStream("http://host.invalid/a", Hash128(), 0, false);
     stream->RetainDownload(download);
     download->Release();
-    EXPECT_EQ(0, TestDownload::s_Destroyed);
+    EXPECT_EQ(0, CountedDownload::s_Destroyed);
     stream->Release();
-    EXPECT_EQ(1, TestDownload::s_Destroyed);
+    EXPECT_EQ(1, CountedDownload::s_Destroyed);
 }
 
 TEST_F(OstraWebStreamLifetime, ShutDownReleasesTheStreamsStillListed)
@@ -117,19 +141,22 @@ TEST_F(OstraWebStreamLifetime, ShutDownReleasesTheStreamsStillListed)
     OstraWebStream* shared = new OstraWebStream("http://host.invalid/3", Hash128(), 0, false);
     shared->Retain();
 
-    TestDownload* download = new TestDownload("http://host.invalid/4", std::vector<uint8_t>(signature, signature + sizeof(signature)), 64);
-    download->DeliverNextPiece(); // its own stream, fed to the end
-    ASSERT_NE(nullptr, download->GetOstraWebStream());
+    OstraWebStream* fedToTheEnd = new OstraWebStream("http://host.invalid/4", Hash128(), 0, false);
+    CountedDownload::s_Destroyed = 0;
+    CountedDownload* download = new CountedDownload(fedToTheEnd); // the download holds its own stream
+    fedToTheEnd->FeedDownloadData(reinterpret_cast<const uint8_t*>(signature), sizeof(signature), true);
     OstraWebStream* holder = new OstraWebStream("http://host.invalid/5", Hash128(), 0, false);
     holder->RetainDownload(download);
     download->Release();
     (void)idle;
     // The fed-to-the-end one failed; it stays listed, held by its download only.
-    ASSERT_TRUE(download->GetOstraWebStream()->HasFailed());
+    ASSERT_TRUE(fedToTheEnd->HasFailed());
+    EXPECT_EQ(1, fedToTheEnd->GetRefCount());
     EXPECT_EQ(5u, OstraWebStream::GetLiveStreamCountForTests());
 
     OstraWebStream::StaticDestroy(nullptr);
     EXPECT_EQ(0u, OstraWebStream::GetLiveStreamCountForTests());
+    EXPECT_EQ(1, CountedDownload::s_Destroyed); // the holder's release took the download and its stream
     // The shared one survived, unlisted; its last release deletes it cleanly.
     EXPECT_FALSE(shared->IsFinished());
     shared->Release();

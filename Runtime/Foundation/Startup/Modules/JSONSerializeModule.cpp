@@ -1,5 +1,6 @@
-// Registration of the JSONSerialize module. The module has nothing to register yet; its callbacks keep
-// their place in the module manager's arrays so the order never changes when they fill in.
+// Placeholder registration of the JSONSerialize module, whose code does not exist yet: its callbacks
+// are empty and only keep their place in the module manager's arrays, so the order never changes.
+// When that code lands, RegisterModule_JSONSerialize moves into its subsystem's folder with real callbacks.
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/Foundation/Startup/Modules/ModuleRegistrations.h"
 

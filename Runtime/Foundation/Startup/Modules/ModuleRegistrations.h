@@ -1,5 +1,7 @@
 #pragma once
 // The registration of every statically linked module, in the order the module manager calls them.
+// Each RegisterModule_X is defined in its own subsystem's folder once that subsystem exists; until
+// then a placeholder with empty callbacks in Modules/ keeps the module's place in the order.
 
 void RegisterModule_UI();
 void RegisterModule_ONET();
