@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
+#include "Runtime/ObjectModel/Objects/ClassTable.h"
 #include "Runtime/ObjectModel/Objects/CommonString.h"
 
 class AwakeFromLoadQueue;
@@ -38,7 +39,6 @@ enum
 {
     kTransformClassID = 4,
     kRectTransformClassID = 224,
-    kScriptComponentClassID = 114,
     kBehaviourClassID = 8,
     kMaxLayers = 32
 };

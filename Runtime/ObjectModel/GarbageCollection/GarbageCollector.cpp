@@ -26,7 +26,7 @@ enum
 
 const TransferInstructionFlags kMarkTransferFlags = (TransferInstructionFlags)0x2002000;
 
-const GarbageCollectorScriptingFunctions* gScripting = nullptr;
+const GarbageCollectorScriptingFunctions* gCollectorScripting = nullptr;
 CollectPreloadObjectsFunction gCollectPreloadObjects = nullptr;
 
 typedef std::chrono::steady_clock Clock;
@@ -156,7 +156,7 @@ int GenericSlowGarbageCollector::GenerateInstanceID(int instanceID, TransferMeta
 
 void SetGarbageCollectorScriptingFunctions(const GarbageCollectorScriptingFunctions* functions)
 {
-    gScripting = functions;
+    gCollectorScripting = functions;
 }
 
 void SetCollectPreloadObjectsFunction(CollectPreloadObjectsFunction function)
@@ -234,12 +234,12 @@ void MarkDependencies(GarbageCollectorThreadState& state, uint32_t index)
         return;
     }
     case kGCScript:
-        if (state.shared.includeScriptingReferences && gScripting != nullptr && gScripting->markScriptComponent != nullptr &&
+        if (state.shared.includeScriptingReferences && gCollectorScripting != nullptr && gCollectorScripting->markScriptComponent != nullptr &&
             object->IsDerivedFrom(kGCComponent))
         {
             if (entry.IsPersistent())
                 static_cast<Ostra::Component*>(object)->MarkGameObjectAndComponentDependencies(state);
-            gScripting->markScriptComponent(*object, state);
+            gCollectorScripting->markScriptComponent(*object, state);
             return;
         }
         break;
@@ -341,8 +341,8 @@ void MarkObjects(GarbageCollectorState& state)
     state.rootCounter.store((int32_t)state.roots.size());
 
     GlobalCallbacks::Get().collectAssetRoots.Invoke(thread);
-    if (state.includeScriptingReferences && gScripting != nullptr && gScripting->markFromStatics != nullptr)
-        gScripting->markFromStatics(thread);
+    if (state.includeScriptingReferences && gCollectorScripting != nullptr && gCollectorScripting->markFromStatics != nullptr)
+        gCollectorScripting->markFromStatics(thread);
 
     for (;;)
     {
@@ -371,10 +371,10 @@ void DeleteObjects(GarbageCollectorState& state)
         if (entry.GetClassID() == kGCScript)
             scripts.push_back(id);
     }
-    if (gScripting != nullptr && gScripting->willUnloadScriptableObject != nullptr)
+    if (gCollectorScripting != nullptr && gCollectorScripting->willUnloadScriptableObject != nullptr)
         for (size_t i = 0; i < scripts.size(); ++i)
             if (Object* script = Object::IDToPointer(scripts[i]))
-                gScripting->willUnloadScriptableObject(*script);
+                gCollectorScripting->willUnloadScriptableObject(*script);
     if (!unused.empty())
         BatchDeleteObjectInternal(unused.data(), unused.size());
 }

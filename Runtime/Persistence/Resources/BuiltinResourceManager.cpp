@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/ObjectModel/Objects/ClassTable.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
 
@@ -19,7 +20,6 @@ enum
     kMaterialClassID = 21,
     kTexture2DClassID = 28,
     kMeshClassID = 43,
-    kScriptComponentClassID = 114,
     kMonoScriptClassID = 115,
     kFontClassID = 128
 };

@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Memory/core_string.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/ObjectModel/Objects/ClassTable.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
 #include "Runtime/Serialize/ResourceImage.h"
@@ -26,7 +27,6 @@ enum
     kSerializedFileLatestVersion = 17,
     kSerializedFileTargetPlatform = 34,
     kSerializedFileMaxClassID = 65536,
-    kScriptComponentClassID = 114,
     kBuiltinScriptReplacementClassID = 218,
     kAllClassIDsBitCount = 327
 };
