@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: first the normal build, then the same tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero when anything fails.
+# Builds everything and runs every test: first the normal build, then, under AddressSanitizer +
+# UndefinedBehaviorSanitizer, the suites that read outside bytes or run threads. Exits non-zero when
+# anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
@@ -18,5 +19,8 @@ echo "== normal build =="
 # Line tables only: full debug information would double the compile time on small CI machines.
 build_and_test build -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 echo "== ASan + UBSan build =="
+# Every suite whose code reads files, archives, bundles or downloads, or runs worker threads. The
+# player's class-registration suite reads and spawns nothing and runs in the normal build only.
+sanitized_suites="FoundationTests;ObjectModelTests;SerializeTests;PersistenceTests;NetworkingTests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build_and_test build-asan -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF
+  build_and_test build-asan -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF "-DOSTRA_TEST_SUITES=$sanitized_suites"

@@ -27,6 +27,17 @@ endif()
 
 find_package(Threads REQUIRED)
 
+# Unity builds: each library and suite is compiled in batches of sources, so the headers they share
+# are parsed and their templates instantiated once a batch. Names at file scope (anonymous namespaces,
+# statics, macros) must therefore be unique within a library; OFF builds every file on its own.
+option(OSTRA_UNITY_BUILD "Compile each library and suite in batches of source files" ON)
+set(OSTRA_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+
+function(ostra_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${OSTRA_UNITY_BUILD}
+                        UNITY_BUILD_BATCH_SIZE ${OSTRA_UNITY_BATCH_SIZE} UNITY_BUILD_MODE BATCH)
+endfunction()
+
 # ostra_subsystem_library(<target> <folder> [EXCLUDE paths...] [DEPENDS libs...])
 # Every .cpp/.c under <folder> belongs to the library, except those under an EXCLUDE path (a folder
 # that forms a library of its own, or a file another target builds); new files are picked up on the
@@ -48,6 +59,7 @@ function(ostra_subsystem_library target folder)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} Threads::Threads ${CMAKE_DL_LIBS})
+  ostra_unity(${target})
   ostra_record_graph_node(library ${target} ${folder} "${ARG_EXCLUDE}" "${ARG_DEPENDS}")
 endfunction()
 
@@ -79,16 +91,26 @@ endfunction()
 
 # ostra_test_suite(<target> <folder> [DEPENDS libs...])
 # One GoogleTest executable per subsystem; every test case is registered with CTest.
+# OSTRA_TEST_SUITES, when set, names the only suites that are built and registered (the sanitizer
+# pass of run_tests.sh uses it); the library graph still records every suite.
+set(OSTRA_TEST_SUITES "" CACHE STRING "Test suites to build and run (empty: all)")
 function(ostra_test_suite target folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   if(NOT sources)
     return() # a subsystem without tests yet
   endif()
+  if(OSTRA_TEST_SUITES AND NOT target IN_LIST OSTRA_TEST_SUITES)
+    ostra_record_graph_node(tests ${target} ${folder} "" "${ARG_DEPENDS}")
+    return()
+  endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Tests)
   target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock Threads::Threads)
+  ostra_unity(${target})
+  # Every batch of every suite starts with GoogleTest's headers.
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   ostra_record_graph_node(tests ${target} ${folder} "" "${ARG_DEPENDS}")
 endfunction()
@@ -105,6 +127,7 @@ function(ostra_benchmark_suite target folder)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} benchmark::benchmark Threads::Threads)
+  ostra_unity(${target})
   ostra_record_graph_node(benchmarks ${target} ${folder} "" "${ARG_DEPENDS}")
 endfunction()
 

@@ -17,7 +17,7 @@ struct Call
 
 // Listeners are small records; the callback logs each call and runs the listener's action.
 struct Listener;
-std::vector<Call> gCalls;
+std::vector<Call> gEventCalls;
 EventEntry** gList = nullptr;
 
 struct Listener
@@ -31,7 +31,7 @@ struct Listener
 void Record(void* userData, void* sender, int eventType)
 {
     Listener& listener = *static_cast<Listener*>(userData);
-    gCalls.push_back({listener.id, sender, eventType});
+    gEventCalls.push_back({listener.id, sender, eventType});
     if (listener.action != nullptr)
     {
         listener.action(listener, sender);
@@ -44,8 +44,8 @@ void OtherCallback(void*, void*, int) {}
 std::vector<int> CalledIDs()
 {
     std::vector<int> ids;
-    for (size_t i = 0; i < gCalls.size(); ++i)
-        ids.push_back(gCalls[i].listener);
+    for (size_t i = 0; i < gEventCalls.size(); ++i)
+        ids.push_back(gEventCalls[i].listener);
     return ids;
 }
 
@@ -54,7 +54,7 @@ class EventManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        gCalls.clear();
+        gEventCalls.clear();
         gList = &m_Head;
     }
     void TearDown() override
@@ -81,10 +81,10 @@ TEST_F(EventManagerTest, NewestListenerRunsFirstWithSenderAndType)
     EXPECT_FALSE(GetEventManager().HasEvent(m_Head, &Record, &m_Sender));
 
     Invoke(kEventBecameInvisible);
-    ASSERT_EQ(2u, gCalls.size());
+    ASSERT_EQ(2u, gEventCalls.size());
     EXPECT_EQ(std::vector<int>({2, 1}), CalledIDs());
-    EXPECT_EQ(&m_Sender, gCalls[0].sender);
-    EXPECT_EQ(kEventBecameInvisible, gCalls[1].eventType);
+    EXPECT_EQ(&m_Sender, gEventCalls[0].sender);
+    EXPECT_EQ(kEventBecameInvisible, gEventCalls[1].eventType);
     // The run hands back every reference it took.
     EXPECT_EQ(2u, GetEventManager().GetAllocatedEntryCount());
 }
@@ -127,7 +127,7 @@ TEST_F(EventManagerTest, RemovalMatchesBothFieldsAndTakesTheFirstEntry)
     Listener c = {3, nullptr, nullptr, 0};
     Add(c);
     m_Head = GetEventManager().RemoveEvent(m_Head, &Record, &b);
-    gCalls.clear();
+    gEventCalls.clear();
     Invoke();
     EXPECT_EQ(std::vector<int>({3, 1}), CalledIDs());
 
@@ -166,7 +166,7 @@ TEST_F(EventManagerTest, CallbackRemovingItselfLetsTheRestRun)
     EXPECT_EQ(std::vector<int>({3, 2, 1}), CalledIDs());
     EXPECT_EQ(3u, b.allocatedAfterAction);
     EXPECT_EQ(2u, GetEventManager().GetAllocatedEntryCount());
-    gCalls.clear();
+    gEventCalls.clear();
     Invoke();
     EXPECT_EQ(std::vector<int>({3, 1}), CalledIDs());
 }
@@ -184,7 +184,7 @@ TEST_F(EventManagerTest, ListenersAddedDuringARunWaitForTheNextRun)
     Add(a);
     Invoke();
     EXPECT_EQ(std::vector<int>({1}), CalledIDs());
-    gCalls.clear();
+    gEventCalls.clear();
     Invoke();
     EXPECT_EQ(std::vector<int>({9, 1}), CalledIDs());
 }
@@ -241,8 +241,8 @@ TEST_F(EventManagerTest, SeparateManagersKeepTheirOwnEntries)
     EXPECT_EQ(1u, local.GetAllocatedEntryCount());
     EXPECT_EQ(0u, GetEventManager().GetAllocatedEntryCount());
     local.InvokeEventNonStatic(head, &m_Sender, kEventAnimatorClearBindings);
-    ASSERT_EQ(1u, gCalls.size());
-    EXPECT_EQ(kEventAnimatorClearBindings, gCalls[0].eventType);
+    ASSERT_EQ(1u, gEventCalls.size());
+    EXPECT_EQ(kEventAnimatorClearBindings, gEventCalls[0].eventType);
     local.RemoveEvent(head);
     EXPECT_EQ(0u, local.GetAllocatedEntryCount());
 }
@@ -252,7 +252,7 @@ class EventManagerObjectTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        gCalls.clear();
+        gEventCalls.clear();
         RegisterWholeClassTableForTests();
         SetObjectEventFunctions(EventManager::GetObjectEventFunctions());
     }
@@ -277,14 +277,14 @@ TEST_F(EventManagerObjectTest, ObjectsForwardAndDestructionNotifiesEachListenerO
 
     object->InvokeEvent(kEventBecameVisible);
     EXPECT_EQ(std::vector<int>({2, 1}), CalledIDs());
-    gCalls.clear();
+    gEventCalls.clear();
 
     DestroySingleObject(object);
-    ASSERT_EQ(2u, gCalls.size());
+    ASSERT_EQ(2u, gEventCalls.size());
     EXPECT_EQ(std::vector<int>({2, 1}), CalledIDs());
-    EXPECT_EQ(object, gCalls[0].sender);
-    EXPECT_EQ(kEventWillDestroy, gCalls[0].eventType);
-    EXPECT_EQ(kEventWillDestroy, gCalls[1].eventType);
+    EXPECT_EQ(object, gEventCalls[0].sender);
+    EXPECT_EQ(kEventWillDestroy, gEventCalls[0].eventType);
+    EXPECT_EQ(kEventWillDestroy, gEventCalls[1].eventType);
     EXPECT_EQ(0u, GetEventManager().GetAllocatedEntryCount());
 }
 }

@@ -14,7 +14,7 @@
 namespace
 {
 // A persistent manager that knows a few (instance ID -> loadable) entries and records calls.
-class FakePersistentManager : public IPersistentManager
+class LifetimePersistentManager : public IPersistentManager
 {
 public:
     std::map<int, bool> loadable;
@@ -67,7 +67,7 @@ protected:
     {
         return static_cast<TestAsset*>(Object::Produce(49, 0, kMemBaseObject, kCreateObjectDefault));
     }
-    FakePersistentManager m_Persistent;
+    LifetimePersistentManager m_Persistent;
 };
 
 TEST_F(ObjectLifetimeTest, RuntimeIdsStartAtMinus12AndAreNeverReused)

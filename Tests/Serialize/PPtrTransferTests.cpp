@@ -78,7 +78,7 @@ struct Holder
 };
 
 template<bool kSwap, class T>
-Bytes Write(T& value, TransferInstructionFlags flags)
+Bytes WritePPtrBytes(T& value, TransferInstructionFlags flags)
 {
     dynamic_array<unsigned char> data;
     MemoryCacheWriter sink(data);
@@ -136,8 +136,8 @@ TEST_F(PPtrTransfer, WithoutFileReferencesStoresInstanceIDBothOrders)
     {
         Holder holder;
         holder.ref.SetInstanceID(c.id);
-        EXPECT_EQ(c.little, Write<false>(holder, kNoTransferInstructionFlags)) << c.id;
-        EXPECT_EQ(c.big, Write<true>(holder, kNoTransferInstructionFlags)) << c.id;
+        EXPECT_EQ(c.little, WritePPtrBytes<false>(holder, kNoTransferInstructionFlags)) << c.id;
+        EXPECT_EQ(c.big, WritePPtrBytes<true>(holder, kNoTransferInstructionFlags)) << c.id;
 
         Holder little;
         little.ref.SetInstanceID(12345);
@@ -175,8 +175,8 @@ TEST_F(PPtrTransfer, FileReferencesGoldenBothOrders)
     const Bytes big = {0xEE, 0, 0, 0, 0x02, 0, 0, 0, 0x05, 0, 0, 0, 0x07};
     Holder holder;
     holder.ref.SetInstanceID(0x2A);
-    EXPECT_EQ(little, Write<false>(holder, kFileRefs));
-    EXPECT_EQ(big, Write<true>(holder, kFileRefs));
+    EXPECT_EQ(little, WritePPtrBytes<false>(holder, kFileRefs));
+    EXPECT_EQ(big, WritePPtrBytes<true>(holder, kFileRefs));
     EXPECT_EQ((std::vector<int>{0x2A, 0x2A}), m_Manager.toLocal);
     EXPECT_EQ(0x2A, holder.ref.GetInstanceID());
 
@@ -215,7 +215,7 @@ TEST_F(PPtrTransfer, VectorOfReferencesSwapped)
     const Bytes big = {0, 0, 0, 2,                                                     // count
                        0, 0, 0, 1, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // first
                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10};                       // second
-    EXPECT_EQ(big, Write<true>(refs, kFileRefs));
+    EXPECT_EQ(big, WritePPtrBytes<true>(refs, kFileRefs));
     std::vector<ObjectRef> back;
     EXPECT_EQ(big.size(), Read<true>(big, back, kFileRefs));
     EXPECT_EQ(refs, back);
@@ -238,14 +238,14 @@ TEST_F(PPtrTransfer, ImmediatePtrReadsPairThenAssigns)
     EXPECT_EQ(1u, m_Manager.preallocated.size());
 
     ImmediatePtr<Object> empty;
-    EXPECT_EQ(Bytes(12, 0), Write<true>(empty, kNoTransferInstructionFlags));
+    EXPECT_EQ(Bytes(12, 0), WritePPtrBytes<true>(empty, kNoTransferInstructionFlags));
 }
 
 // Without an installed persistent manager nothing converts: a reference writes and reads as null.
 TEST(PPtrTransferNoManager, FileReferencesBecomeNull)
 {
     ObjectRef ref(77);
-    const Bytes written = Write<false>(ref, kFileRefs);
+    const Bytes written = WritePPtrBytes<false>(ref, kFileRefs);
     EXPECT_EQ(Bytes(12, 0), written);
     const Bytes stored = {0x01, 0, 0, 0, 0x02, 0, 0, 0, 0, 0, 0, 0};
     ObjectRef back(5);

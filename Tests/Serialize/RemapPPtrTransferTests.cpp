@@ -28,7 +28,7 @@ public:
     }
 };
 
-struct Inner
+struct RemapInner
 {
     Ref ref;
     int plain = 7;
@@ -46,13 +46,13 @@ struct RefLess
     bool operator()(const Ref& a, const Ref& b) const { return a.GetInstanceID() < b.GetInstanceID(); }
 };
 
-struct Sample
+struct RemapSample
 {
     Ref direct;
-    Inner followed; // pushed with kFollowReference
+    RemapInner followed; // pushed with kFollowReference
     std::vector<Ref> list;
     std::map<Ref, Ref, RefLess> byKey;
-    std::pair<Ref, Inner> pair;
+    std::pair<Ref, RemapInner> pair;
     std::set<Ref, RefLess> refSet;
     core::string text = "abc";
     static const char* GetTypeString() { return "Sample"; }
@@ -69,9 +69,9 @@ struct Sample
     }
 };
 
-Sample MakeSample()
+RemapSample MakeSample()
 {
-    Sample s;
+    RemapSample s;
     s.direct = Ref(1);
     s.followed.ref = Ref(2);
     s.list = {Ref(3), Ref(4)};
@@ -82,7 +82,7 @@ Sample MakeSample()
     return s;
 }
 
-std::vector<int> AllIDs(const Sample& s)
+std::vector<int> AllIDs(const RemapSample& s)
 {
     std::vector<int> ids = {s.direct.GetInstanceID(), s.followed.ref.GetInstanceID()};
     for (const Ref& r : s.list)
@@ -101,7 +101,7 @@ std::vector<int> AllIDs(const Sample& s)
 
 TEST(RemapPPtrTransfer, VisitsEveryNestedReferenceInOrderWithInheritedMetaFlags)
 {
-    Sample s = MakeSample();
+    RemapSample s = MakeSample();
     RecordingFunctor functor;
     RemapPPtrTransfer transfer(kNoTransferInstructionFlags, true);
     transfer.SetGenerateIDFunctor(&functor);
@@ -126,7 +126,7 @@ TEST(RemapPPtrTransfer, LeavesReferencesAloneWithoutWriteBackOrWithIdentity)
     } cases[] = {{false, false}, {false, true}, {true, true}};
     for (const auto& c : cases)
     {
-        Sample s = MakeSample();
+        RemapSample s = MakeSample();
         RecordingFunctor functor;
         functor.identity = c.identity;
         RemapPPtrTransfer transfer(kNoTransferInstructionFlags, c.writeBack);

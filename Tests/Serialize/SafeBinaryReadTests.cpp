@@ -16,9 +16,9 @@ using namespace SafeReadTest;
 
 namespace
 {
-const char* const kCorrupted = "is corrupted! Remove it and launch ostra again!\n[Position out of bounds!]";
+const char* const kSafeReadCorrupted = "is corrupted! Remove it and launch ostra again!\n[Position out of bounds!]";
 
-struct Inner
+struct SafeReadInner
 {
     int32_t a = 0;
     bool flag = false;
@@ -30,7 +30,7 @@ struct Inner
         transfer.Transfer(flag, "flag");
         transfer.Align();
     }
-    bool operator==(const Inner& o) const { return a == o.a && flag == o.flag; }
+    bool operator==(const SafeReadInner& o) const { return a == o.a && flag == o.flag; }
 };
 
 // The layout as it was stored.
@@ -43,7 +43,7 @@ struct OldSample
     int32_t m_OwnOld = 41;
     std::vector<int32_t> m_List = {1, -2, 3};
     std::vector<core::string> m_Names = {"a", "bb", "", "dddd"};
-    std::vector<Inner> m_Inners = {Inner{5, true}, Inner{-6, false}};
+    std::vector<SafeReadInner> m_Inners = {SafeReadInner{5, true}, SafeReadInner{-6, false}};
     std::map<int32_t, core::string> m_Map = {{1, "one"}, {-2, "minus two"}};
     int64_t m_Big = 0x123456789LL;
     double m_Precise = 0.1;
@@ -79,7 +79,7 @@ struct NewSample
     int32_t m_Added = 77;
     std::vector<int32_t> m_List;
     std::vector<core::string> m_Names;
-    std::vector<Inner> m_Inners;
+    std::vector<SafeReadInner> m_Inners;
     std::map<int32_t, core::string> m_Map;
     int32_t m_Big = 5;
     float m_Precise = 0;
@@ -232,7 +232,7 @@ TEST_F(SafeBinaryReadTest, RetypedFieldWithoutConverterKeepsItsValue)
     EXPECT_EQ(8, number.m_After);
 }
 
-struct Counted
+struct SafeReadCounted
 {
     std::vector<int32_t> m_List = {4, 5};
     core::string m_Text = "ab";
@@ -251,7 +251,7 @@ struct Counted
 
 TEST_F(SafeBinaryReadTest, CorruptCountsLeaveTheFieldAndLogOnce)
 {
-    Counted stored;
+    SafeReadCounted stored;
     TypeTree tree;
     StoredTree(stored, tree);
     // Streamed layout: list count at 0, text count at 12, map count at 20, 36 bytes in all.
@@ -281,7 +281,7 @@ TEST_F(SafeBinaryReadTest, CorruptCountsLeaveTheFieldAndLogOnce)
                 SwapEndianBytes(count);
             memcpy(bytes.data() + c.at, &count, 4);
             LogCapture log;
-            Counted read;
+            SafeReadCounted read;
             read.m_List = {9, 9, 9};
             read.m_List.shrink_to_fit();
             read.m_Text = "keep";
@@ -295,14 +295,14 @@ TEST_F(SafeBinaryReadTest, CorruptCountsLeaveTheFieldAndLogOnce)
                 EXPECT_EQ(c.field == 1 ? std::string("keep") : std::string("ab"), std::string(read.m_Text.c_str()));
             if (c.field == 2)
                 EXPECT_EQ((std::map<int32_t, int32_t>({{7, 7}})), read.m_Map);
-            EXPECT_EQ(1u, log.Count(kCorrupted));
+            EXPECT_EQ(1u, log.Count(kSafeReadCorrupted));
             EXPECT_EQ(1u, log.Messages().size());
         }
 }
 
 TEST_F(SafeBinaryReadTest, ReadingPastTheRangeLogsOnce)
 {
-    Counted stored;
+    SafeReadCounted stored;
     TypeTree tree;
     StoredTree(stored, tree);
     dynamic_array<uint8_t> object = Write(stored, false);
@@ -315,13 +315,13 @@ TEST_F(SafeBinaryReadTest, ReadingPastTheRangeLogsOnce)
         bytes.insert(bytes.end(), object.begin(), object.end());
         bytes.resize_initialized(bytes.size() + 8, 0xEE);
         LogCapture log;
-        Counted read;
+        SafeReadCounted read;
         read.m_After = 55;
         ReadSafe(tree, bytes, false, read, nullptr, start, object.size() - 2);
         EXPECT_EQ(stored.m_List, read.m_List);
         EXPECT_EQ(stored.m_Map, read.m_Map);
         EXPECT_EQ(0, read.m_After) << "the reader supplies zeros past the range";
-        EXPECT_EQ(1u, log.Count(kCorrupted));
+        EXPECT_EQ(1u, log.Count(kSafeReadCorrupted));
     }
 }
 
@@ -412,7 +412,7 @@ struct Blobby
 {
     std::vector<uint8_t> m_Blob = {1, 2, 3, 4, 5};
     StreamingInfo m_Stream;
-    Inner m_Inner = Inner{-3, true};
+    SafeReadInner m_Inner = SafeReadInner{-3, true};
     int32_t m_After = 11;
     static const char* GetTypeString() { return "Blobby"; }
     template<class TransferFunction>
@@ -442,7 +442,7 @@ TEST_F(SafeBinaryReadTest, TypelessDataResourceInfoAndSecondReader)
         dynamic_array<uint8_t> bytes = Write(stored, swap);
         Blobby read;
         read.m_Blob.clear();
-        read.m_Inner = Inner{};
+        read.m_Inner = SafeReadInner{};
         read.m_After = 0;
         ReadSafe(tree, bytes, swap, read);
         EXPECT_EQ(stored.m_Blob, read.m_Blob);

@@ -4,7 +4,7 @@
 
 namespace
 {
-const float kPI = 3.14159265358979323846f;
+const float kRotationPI = 3.14159265358979323846f;
 }
 
 void EulerToMatrix(const Vector3f& v, Matrix3x3f& m)
@@ -245,7 +245,7 @@ Vector3f Slerp(const Vector3f& a, const Vector3f& b, float t)
     if (d < -0.99999f)
     {
         Vector3f n = a / la;
-        m.SetAxisAngle(OrthoNormalVectorFast(n), t * kPI);
+        m.SetAxisAngle(OrthoNormalVectorFast(n), t * kRotationPI);
         rotated = m.MultiplyVector3(n);
     }
     else

@@ -4,7 +4,7 @@
 
 namespace
 {
-inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline uint32_t RotlSHA1(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 void Transform(uint32_t state[5], const unsigned char block[64])
 {
@@ -15,13 +15,13 @@ void Transform(uint32_t state[5], const unsigned char block[64])
                (uint32_t(block[i * 4 + 2]) << 8) | uint32_t(block[i * 4 + 3]);
 
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-#define OSTRA_SHA1_W(i) (i < 16 ? w[i] : (w[i & 15] = Rotl(w[(i + 13) & 15] ^ w[(i + 8) & 15] ^ w[(i + 2) & 15] ^ w[i & 15], 1)))
+#define OSTRA_SHA1_W(i) (i < 16 ? w[i] : (w[i & 15] = RotlSHA1(w[(i + 13) & 15] ^ w[(i + 8) & 15] ^ w[(i + 2) & 15] ^ w[i & 15], 1)))
 #define OSTRA_SHA1_ROUND(i, f, k)                                  \
     {                                                              \
-        uint32_t t = Rotl(a, 5) + (f) + e + (k) + OSTRA_SHA1_W(i); \
+        uint32_t t = RotlSHA1(a, 5) + (f) + e + (k) + OSTRA_SHA1_W(i); \
         e = d;                                                     \
         d = c;                                                     \
-        c = Rotl(b, 30);                                           \
+        c = RotlSHA1(b, 30);                                           \
         b = a;                                                     \
         a = t;                                                     \
     }

@@ -22,7 +22,7 @@ enum
 
 const TransferInstructionFlags kMarkTransferFlags = (TransferInstructionFlags)0x2002000;
 
-const GarbageCollectorScriptingFunctions* gScripting = nullptr;
+const GarbageCollectorScriptingFunctions* gCollectorScripting = nullptr;
 CollectPreloadObjectsFunction gCollectPreloadObjects = nullptr;
 
 typedef std::chrono::steady_clock Clock;
@@ -152,12 +152,12 @@ int GenericSlowGarbageCollector::GenerateInstanceID(int instanceID, TransferMeta
 
 void SetGarbageCollectorScriptingFunctions(const GarbageCollectorScriptingFunctions* functions)
 {
-    gScripting = functions;
+    gCollectorScripting = functions;
 }
 
 const GarbageCollectorScriptingFunctions* GetGarbageCollectorScriptingFunctions()
 {
-    return gScripting;
+    return gCollectorScripting;
 }
 
 void SetCollectPreloadObjectsFunction(CollectPreloadObjectsFunction function)
@@ -240,12 +240,12 @@ void MarkDependencies(GarbageCollectorThreadState& state, uint32_t index)
         return;
     }
     case kClassID_DavaVurudirov:
-        if (state.shared.includeScriptingReferences && gScripting != nullptr && gScripting->markScriptComponent != nullptr &&
+        if (state.shared.includeScriptingReferences && gCollectorScripting != nullptr && gCollectorScripting->markScriptComponent != nullptr &&
             object->IsDerivedFrom(kClassID_Component))
         {
             if (entry.IsPersistent())
                 static_cast<Ostra::Component*>(object)->MarkGameObjectAndComponentDependencies(state);
-            gScripting->markScriptComponent(*object, state);
+            gCollectorScripting->markScriptComponent(*object, state);
             return;
         }
         break;
@@ -347,8 +347,8 @@ void MarkObjects(GarbageCollectorState& state)
     state.rootCounter.store((int32_t)state.roots.size());
 
     GlobalCallbacks::Get().collectAssetRoots.Invoke(thread);
-    if (state.includeScriptingReferences && gScripting != nullptr && gScripting->markFromStatics != nullptr)
-        gScripting->markFromStatics(thread);
+    if (state.includeScriptingReferences && gCollectorScripting != nullptr && gCollectorScripting->markFromStatics != nullptr)
+        gCollectorScripting->markFromStatics(thread);
 
     for (;;)
     {
@@ -377,10 +377,10 @@ void DeleteObjects(GarbageCollectorState& state)
         if (entry.GetClassID() == kClassID_DavaVurudirov)
             scripts.push_back(id);
     }
-    if (gScripting != nullptr && gScripting->willUnloadScriptableObject != nullptr)
+    if (gCollectorScripting != nullptr && gCollectorScripting->willUnloadScriptableObject != nullptr)
         for (size_t i = 0; i < scripts.size(); ++i)
             if (Object* script = Object::IDToPointer(scripts[i]))
-                gScripting->willUnloadScriptableObject(*script);
+                gCollectorScripting->willUnloadScriptableObject(*script);
     if (!unused.empty())
         BatchDeleteObjectInternal(unused.data(), unused.size());
 }

@@ -14,8 +14,8 @@ using namespace ArchiveStorageHeader;
 
 namespace
 {
-const uint32_t kStreamPieceSize = 131072;
-const uint32_t kCopyPieceSize = 32768;
+const uint32_t kCreatorStreamPieceSize = 131072;
+const uint32_t kCreatorCopyPieceSize = 32768;
 const uint64_t kMaxBlockSize = 0xFFFFFFFFu;
 
 void LogError(const std::string& message)
@@ -243,9 +243,9 @@ bool ArchiveStorageCreator::StoreStream(bool final)
         uint32_t consumed, produced;
         if (m_Compressor != nullptr)
         {
-            m_CompressBuffer.resize(kStreamPieceSize);
+            m_CompressBuffer.resize(kCreatorStreamPieceSize);
             consumed = (uint32_t)std::min<size_t>(remaining, 0xFFFFFFFFu);
-            produced = kStreamPieceSize;
+            produced = kCreatorStreamPieceSize;
             if (!m_Compressor->CompressStream(m_CompressStreamState, remaining ? input : nullptr, consumed,
                                               m_CompressBuffer.data(), produced, remaining == 0))
             {
@@ -375,7 +375,7 @@ bool ArchiveStorageCreator::AppendDataFromFile(const char* sourcePath, const cha
         return false;
     if (isDirectory)
         return true;
-    uint32_t piece = IsStreamed() ? kStreamPieceSize : m_ChunkSize;
+    uint32_t piece = IsStreamed() ? kCreatorStreamPieceSize : m_ChunkSize;
     uint64_t position = 0;
     while (position < size)
     {
@@ -474,7 +474,7 @@ bool ArchiveStorageCreator::Finalize(uint32_t* checksum)
             Error("Unable to open temporary archive file for reading: '%s'");
             return false;
         }
-        std::vector<uint8_t> piece(kCopyPieceSize);
+        std::vector<uint8_t> piece(kCreatorCopyPieceSize);
         uint64_t copied = 0;
         for (;;)
         {

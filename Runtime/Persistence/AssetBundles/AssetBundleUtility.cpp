@@ -23,10 +23,10 @@ const AssetBundleBuildHashServices* gBuildHashServices = nullptr;
 const char kCustomAssetBundlePrefix[] = "CustomAssetBundle";
 const char kCABPrefix[] = "CAB";
 const char kBuildPlayerPrefix[] = "BuildPlayer";
-const char kBuildPlayerScenePrefix[] = "BuildPlayer-";
+const char kBundleScenePrefix[] = "BuildPlayer-";
 
 
-bool BeginsWith(const std::string& text, const char* prefix)
+bool HasBundleNamePrefix(const std::string& text, const char* prefix)
 {
     return text.compare(0, strlen(prefix), prefix) == 0;
 }
@@ -93,9 +93,9 @@ std::string GetAssetBundlePrefix(const std::string& name)
     // The name comes from the archive's bytes; it must not name a place outside the root.
     if (!IsSafeAssetBundleNodePath(name))
         return std::string();
-    if (BeginsWith(name, kCustomAssetBundlePrefix) || BeginsWith(name, kCABPrefix))
+    if (HasBundleNamePrefix(name, kCustomAssetBundlePrefix) || HasBundleNamePrefix(name, kCABPrefix))
         return name + "/";
-    if (BeginsWith(name, kBuildPlayerPrefix))
+    if (HasBundleNamePrefix(name, kBuildPlayerPrefix))
         return FileNameWithoutExtension(name) + "/";
     return std::string();
 }
@@ -107,8 +107,8 @@ std::string GetAbsoluteAssetBundlePrefix(const std::string& name)
 
 bool IsAssetBundleFilename(const std::string& name)
 {
-    return BeginsWith(name, kBuildPlayerScenePrefix) || BeginsWith(name, kCustomAssetBundlePrefix) ||
-           BeginsWith(name, kCABPrefix);
+    return HasBundleNamePrefix(name, kBundleScenePrefix) || HasBundleNamePrefix(name, kCustomAssetBundlePrefix) ||
+           HasBundleNamePrefix(name, kCABPrefix);
 }
 
 void UnloadAssetBundleFileStreams(const std::vector<std::string>& paths)

@@ -25,7 +25,7 @@ void LogLoadingError(const std::string& message, int instanceID = 0)
 }
 
 // The instance-ID table is read by the loading thread only under the creation lock.
-Object* FindInMemoryLocked(int instanceID)
+Object* FindInMemoryForLoaderLocked(int instanceID)
 {
     LockObjectCreation();
     Object* object = Object::IDToPointer(instanceID);
@@ -221,7 +221,7 @@ Object* ThreadedObjectLoader::ReadObject(int instanceID)
         return nullptr;
     }
     // Reading an object that is already in memory would make a second one under the same ID.
-    if (Object* inMemory = FindInMemoryLocked(instanceID))
+    if (Object* inMemory = FindInMemoryForLoaderLocked(instanceID))
         return inMemory;
     if (!mainThread)
     {
@@ -260,7 +260,7 @@ Object* ThreadedObjectLoader::PreallocateObjectThreaded(int instanceID)
     // Taken in the documented order; callers normally hold it already.
     Mutex::AutoLock lock(m_Manager.GetMutex());
     IntegrationLock integration(m_Manager);
-    if (Object* inMemory = FindInMemoryLocked(instanceID))
+    if (Object* inMemory = FindInMemoryForLoaderLocked(instanceID))
         return inMemory;
     ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
     if (found != m_ActivationQueue.end())

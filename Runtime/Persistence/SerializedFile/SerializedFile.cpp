@@ -27,8 +27,8 @@ void LogSerializedFileError(const std::string& message)
     DebugStringToFile(message, 0, "", __LINE__, kLogModeError);
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
+std::string FormatFileMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatFileMessage(const char* format, ...)
 {
     char small[512];
     va_list args;
@@ -443,7 +443,7 @@ bool SerializedFile::ReadTypeList(int version, const uint8_t* start, const uint8
                     return false;
                 if (classID >= kSerializedFileMaxClassID)
                 {
-                    LogSerializedFileError(Format("Invalid serialized file version. File: \"%s\" uses new 32-bit "
+                    LogSerializedFileError(FormatFileMessage("Invalid serialized file version. File: \"%s\" uses new 32-bit "
                                                   "ClassIDs and cannot be loaded with this version anymore.",
                                                   GetPathName().c_str()));
                     return false;
@@ -510,7 +510,7 @@ bool SerializedFile::ReadMetadata(int version, uint32_t dataOffset, const uint8_
         m_TargetSubFlag = 0;
         if (platform != kSerializedFileTargetPlatform)
         {
-            LogSerializedFileError(Format("The file can not be loaded because it was created for another build target "
+            LogSerializedFileError(FormatFileMessage("The file can not be loaded because it was created for another build target "
                                           "that is not compatible with this platform.\nPlease make sure to build "
                                           "AssetBundles using the build target platform that it is used by.\nFile's "
                                           "Build target is: %d\n",
@@ -583,7 +583,7 @@ bool SerializedFile::ReadMetadata(int version, uint32_t dataOffset, const uint8_
     if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & kSerializedFileOptionBuiltinResources) == 0 &&
         !VersionStringAccepted(engineVersion))
     {
-        LogSerializedFileError(Format("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual "
+        LogSerializedFileError(FormatFileMessage("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual "
                                       "version: %s.",
                                       GetPathName().c_str(), kSerializedFileEngineVersion, engineVersion.c_str()));
         return false;
@@ -793,14 +793,14 @@ void SerializedFile::ReportMismatch(const ObjectInfo& info, const Object& object
     if (info.classID == kClassID_DavaVurudirov)
     {
         // Script classes are named once the scripting layer can resolve the reference.
-        LogSerializedFileError(Format("A script behaviour (%s) has a different serialization layout when loading. "
+        LogSerializedFileError(FormatFileMessage("A script behaviour (%s) has a different serialization layout when loading. "
                                       "(Read %d bytes but expected %d bytes)\nDid you #ifdef OSTRA_EDITOR a section "
                                       "of your serialized properties in any of your scripts?",
                                       "script unknown or not yet loaded", (int)bytesRead, (int)info.byteSize));
         return;
     }
     const char* name = Object::ClassIDToString(object.GetClassID());
-    LogSerializedFileError(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d "
+    LogSerializedFileError(FormatFileMessage("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d "
                                   "bytes)",
                                   name ? name : "", (int)bytesRead, (int)info.byteSize));
 }

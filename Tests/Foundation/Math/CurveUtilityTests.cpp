@@ -10,7 +10,7 @@
 
 namespace
 {
-const float kInf = std::numeric_limits<float>::infinity();
+const float kCurveInf = std::numeric_limits<float>::infinity();
 
 using curvetest::K;
 using curvetest::MakeCurve;
@@ -100,11 +100,11 @@ TEST(CurveUtility, InbetweenKeyReproducesTheSegment)
 
     // Stepped segments hold the left value and mark the tangent as a step.
     KeyframeTpl<Vector3f> va(0.0f, Vector3f(0, 0, 0)), vb(1.0f, Vector3f(1, 1, 1));
-    va.outSlope = Vector3f(0, kInf, 0);
+    va.outSlope = Vector3f(0, kCurveInf, 0);
     KeyframeTpl<Vector3f> vk = CalculateInbetweenKey(va, vb, 0.5f);
     EXPECT_FLOAT_EQ(0.5f, vk.value.x);
     EXPECT_EQ(0.0f, vk.value.y);
-    EXPECT_EQ(kInf, vk.outSlope.y);
+    EXPECT_EQ(kCurveInf, vk.outSlope.y);
     EXPECT_FLOAT_EQ(1.5f, vk.outSlope.x);
 
     // The curve form picks the segment around the time, also at or beyond the ends.
@@ -120,7 +120,7 @@ TEST(CurveUtility, SplineSlopesFromNeighbours)
     c.Evaluate(0.5f);
     RecalculateSplineSlope(c, 1, 0.0f);
     EXPECT_EQ(0.0f, c.GetKey(1).inSlope);
-    EXPECT_EQ(kInf, c.m_Cache.time);
+    EXPECT_EQ(kCurveInf, c.m_Cache.time);
     RecalculateSplineSlope(c, 1, 1.0f);
     EXPECT_EQ(1.0f, c.GetKey(1).outSlope);
     RecalculateSplineSlope(c, 1, -1.0f);

@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Math/Gradient.h"
 #include "Foundation/Math/CurveTestTransfer.h"
 
-static std::string Str(const ColorRGBA32& c)
+static std::string GradientColorStr(const ColorRGBA32& c)
 {
     char buffer[32];
     snprintf(buffer, sizeof(buffer), "(%d,%d,%d,%d)", c.r, c.g, c.b, c.a);
@@ -21,9 +21,9 @@ TEST(Gradient, DefaultIsOpaqueWhiteWithKeysAtBothEnds)
     EXPECT_EQ(0, g.GetColorTime(0));
     EXPECT_EQ(65535, g.GetColorTime(1));
     EXPECT_EQ(65535, g.GetAlphaTime(1));
-    EXPECT_EQ(Str(ColorRGBA32(0, 0, 0, 0)), Str(g.GetKey(2)));
+    EXPECT_EQ(GradientColorStr(ColorRGBA32(0, 0, 0, 0)), GradientColorStr(g.GetKey(2)));
     for (float t : {-1.0f, 0.0f, 0.3f, 1.0f, 2.0f})
-        EXPECT_EQ(Str(ColorRGBA32(255, 255, 255, 255)), Str(g.Evaluate(t))) << t;
+        EXPECT_EQ(GradientColorStr(ColorRGBA32(255, 255, 255, 255)), GradientColorStr(g.Evaluate(t))) << t;
 }
 
 TEST(Gradient, EvaluateClampsToTheKeysAndBlendsInFixedPoint)
@@ -43,7 +43,7 @@ TEST(Gradient, EvaluateClampsToTheKeysAndBlendsInFixedPoint)
         {3.0f, ColorRGBA32(0, 0, 255, 0)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Str(c.expected), Str(g.Evaluate(c.t))) << c.t;
+        EXPECT_EQ(GradientColorStr(c.expected), GradientColorStr(g.Evaluate(c.t))) << c.t;
 }
 
 TEST(Gradient, EqualKeyTimesGiveTheLeftKeyWithoutDividingByZero)
@@ -52,7 +52,7 @@ TEST(Gradient, EqualKeyTimesGiveTheLeftKeyWithoutDividingByZero)
     GradientNEW::ColorKey colors[] = {CK(1, 0, 0, 0.5f), CK(0, 1, 0, 0.5f)};
     g.SetColorKeys(colors, 2);
     for (float t : {0.0f, 0.5f, 1.0f})
-        EXPECT_EQ(Str(ColorRGBA32(255, 0, 0, 255)), Str(g.Evaluate(t))) << t;
+        EXPECT_EQ(GradientColorStr(ColorRGBA32(255, 0, 0, 255)), GradientColorStr(g.Evaluate(t))) << t;
 }
 
 TEST(Gradient, SetColorKeysValidatesLimitsAndSorts)
@@ -63,8 +63,8 @@ TEST(Gradient, SetColorKeysValidatesLimitsAndSorts)
     EXPECT_EQ(2, one.GetNumColorKeys());
     EXPECT_EQ(0, one.GetColorTime(0));
     EXPECT_EQ(65535, one.GetColorTime(1));
-    EXPECT_EQ(Str(ColorRGBA32(0, 128, 255, 255)), Str(one.GetKey(1)));
-    EXPECT_EQ(Str(ColorRGBA32(0, 128, 255, 255)), Str(one.Evaluate(0.9f)));
+    EXPECT_EQ(GradientColorStr(ColorRGBA32(0, 128, 255, 255)), GradientColorStr(one.GetKey(1)));
+    EXPECT_EQ(GradientColorStr(ColorRGBA32(0, 128, 255, 255)), GradientColorStr(one.Evaluate(0.9f)));
 
     GradientNEW nine;
     GradientNEW::ColorKey many[9];
@@ -84,7 +84,7 @@ TEST(Gradient, SetColorKeysValidatesLimitsAndSorts)
     {
         ColorRGBA32 k = sorted.GetKey(i);
         k.a = 255;
-        EXPECT_EQ(expected[i], Str(k)) << i;
+        EXPECT_EQ(expected[i], GradientColorStr(k)) << i;
         if (i > 0)
             EXPECT_LE(sorted.GetColorTime(i - 1), sorted.GetColorTime(i));
     }
@@ -108,8 +108,8 @@ TEST(Gradient, ConstantColourIsKeptButEvaluatesWhite)
     g.SetConstantColor(ColorRGBA32(10, 20, 30, 40));
     EXPECT_EQ(1, g.GetNumColorKeys());
     EXPECT_EQ(1, g.GetNumAlphaKeys());
-    EXPECT_EQ(Str(ColorRGBA32(10, 20, 30, 40)), Str(g.GetConstantColor()));
-    EXPECT_EQ(Str(ColorRGBA32(255, 255, 255, 255)), Str(g.Evaluate(0.5f)));
+    EXPECT_EQ(GradientColorStr(ColorRGBA32(10, 20, 30, 40)), GradientColorStr(g.GetConstantColor()));
+    EXPECT_EQ(GradientColorStr(ColorRGBA32(255, 255, 255, 255)), GradientColorStr(g.Evaluate(0.5f)));
 }
 
 TEST(Gradient, OptimizedFormMergesTimesAndMatchesEvaluate)
@@ -133,7 +133,7 @@ TEST(Gradient, OptimizedFormMergesTimesAndMatchesEvaluate)
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ(times[i], o.times[i]) << i;
-        EXPECT_EQ(Str(g.Evaluate(times[i] / 65535.0f)), Str(ColorRGBA32::FromPacked(o.colors[i]))) << i;
+        EXPECT_EQ(GradientColorStr(g.Evaluate(times[i] / 65535.0f)), GradientColorStr(ColorRGBA32::FromPacked(o.colors[i]))) << i;
         if (i > 0)
             EXPECT_EQ(0x1000000u / (times[i] - times[i - 1]) + 1u, o.inverseDeltas[i]);
     }
@@ -192,7 +192,7 @@ TEST(Gradient, TransferLayoutIs68BytesAndValidatesOnRead)
     reader.Transfer(back, "m_Gradient", 0);
     EXPECT_EQ(68u, reader.Position());
     for (float t = 0.0f; t <= 1.0f; t += 0.125f)
-        EXPECT_EQ(Str(g.Evaluate(t)), Str(back.Evaluate(t))) << t;
+        EXPECT_EQ(GradientColorStr(g.Evaluate(t)), GradientColorStr(back.Evaluate(t))) << t;
 
     // Writing leaves a constant colour gradient as it is; reading it validates both lists.
     GradientNEW constant;
@@ -205,9 +205,9 @@ TEST(Gradient, TransferLayoutIs68BytesAndValidatesOnRead)
     cr.Transfer(loaded, "m_Gradient", 0);
     EXPECT_EQ(2, loaded.GetNumColorKeys());
     EXPECT_EQ(2, loaded.GetNumAlphaKeys());
-    EXPECT_EQ(Str(ColorRGBA32(9, 8, 7, 6)), Str(loaded.GetKey(1)));
+    EXPECT_EQ(GradientColorStr(ColorRGBA32(9, 8, 7, 6)), GradientColorStr(loaded.GetKey(1)));
     EXPECT_EQ(65535, loaded.GetColorTime(1));
-    EXPECT_EQ(Str(ColorRGBA32(9, 8, 7, 6)), Str(loaded.Evaluate(0.7f)));
+    EXPECT_EQ(GradientColorStr(ColorRGBA32(9, 8, 7, 6)), GradientColorStr(loaded.Evaluate(0.7f)));
 }
 
 TEST(Gradient, StoredKeyCountsAboveEightStayInsideTheKeys)
@@ -223,7 +223,7 @@ TEST(Gradient, StoredKeyCountsAboveEightStayInsideTheKeys)
     curvetest::StreamReader<false> r(w.bytes);
     r.Transfer(loaded, "m_Gradient", 0);
     // Keys 2..7 are zero at time 0: the clamp range ends at the 8th key, so every time gives its colour.
-    EXPECT_EQ(Str(ColorRGBA32(0, 0, 0, 255)), Str(loaded.Evaluate(0.5f)));
+    EXPECT_EQ(GradientColorStr(ColorRGBA32(0, 0, 0, 255)), GradientColorStr(loaded.Evaluate(0.5f)));
     OptimizedGradient o;
     loaded.InitializeOptimized(o);
     EXPECT_LE(o.keyCount, 16u);

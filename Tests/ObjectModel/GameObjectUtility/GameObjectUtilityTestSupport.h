@@ -201,12 +201,17 @@ protected:
     void TearDown() override
     {
         // Roots first take their hierarchies along; whatever is left goes one by one.
+        // Destroying a hierarchy may free later entries (on the batch-delete thread), so each one is
+        // looked up again by its ID, never through the pointer found before.
         dynamic_array<Object*> gameObjects;
         Object::FindObjectsOfType(1, gameObjects);
+        std::vector<int> ids;
         for (size_t i = 0; i < gameObjects.size(); ++i)
-            if (Object::IDToPointer(gameObjects[i]->GetInstanceID()) == gameObjects[i])
+            ids.push_back(gameObjects[i]->GetInstanceID());
+        for (int id : ids)
+            if (Object* found = Object::IDToPointer(id))
             {
-                GameObject* go = static_cast<GameObject*>(gameObjects[i]);
+                GameObject* go = static_cast<GameObject*>(found);
                 Transform* t = static_cast<Transform*>(go->QueryComponentTransform());
                 if (t == nullptr || t->GetParent() == nullptr)
                     DestroyGameObjectHierarchy(*go);

@@ -12,25 +12,25 @@ namespace
 DelayedCallTimes gTimes;
 void TestTimes(DelayedCallTimes& times) { times = gTimes; }
 
-std::vector<std::string> gLog;
+std::vector<std::string> gDelayedCallLog;
 
 int Record(Object*, void* userData)
 {
-    gLog.push_back(static_cast<const char*>(userData));
+    gDelayedCallLog.push_back(static_cast<const char*>(userData));
     return 0;
 }
 int RecordAndFinish(Object*, void* userData)
 {
-    gLog.push_back(static_cast<const char*>(userData));
+    gDelayedCallLog.push_back(static_cast<const char*>(userData));
     return 1;
 }
-void RecordCleanup(void* userData) { gLog.push_back(std::string("cleanup ") + static_cast<const char*>(userData)); }
+void RecordCleanup(void* userData) { gDelayedCallLog.push_back(std::string("cleanup ") + static_cast<const char*>(userData)); }
 
 DelayedCallManager* gManager = nullptr;
 PPtr<Object> gCancelTarget;
 int CancelOthers(Object*, void* userData)
 {
-    gLog.push_back(static_cast<const char*>(userData));
+    gDelayedCallLog.push_back(static_cast<const char*>(userData));
     gManager->CancelAllCallDelayed(gCancelTarget);
     return 0;
 }
@@ -43,7 +43,7 @@ protected:
         RegisterWholeClassTableForTests();
         gTimes = DelayedCallTimes{0.0, 0.0, 0.0, 0};
         SetDelayedCallTimeSource(&TestTimes);
-        gLog.clear();
+        gDelayedCallLog.clear();
         m_Manager = OSTRA_NEW(DelayedCallManager, kMemManager)(kMemManager, kCreateObjectDefault);
         Object::AllocateAndAssignInstanceID(m_Manager);
         gManager = m_Manager;
@@ -77,18 +77,18 @@ TEST_F(DelayedCallManagerTest, CallScheduledDuringItsPhaseWaitsForTheNextUpdate)
     {
         static int Schedule(Object* object, void*)
         {
-            gLog.push_back("scheduler");
+            gDelayedCallLog.push_back("scheduler");
             gManager->CallDelayed(&Record, PPtr<Object>(object), 0.0f, (void*)"late", 0.0f, nullptr, 0x04);
             return 0;
         }
     };
     m_Manager->CallDelayed(&Scheduler::Schedule, m_Target, 0.0f, nullptr, 0.0f, nullptr, 0x04);
     m_Manager->Update(0x04);
-    EXPECT_EQ((std::vector<std::string>{"scheduler"}), gLog);
+    EXPECT_EQ((std::vector<std::string>{"scheduler"}), gDelayedCallLog);
     m_Manager->Update(0x02); // another phase does not run it
-    EXPECT_EQ(1u, gLog.size());
+    EXPECT_EQ(1u, gDelayedCallLog.size());
     m_Manager->Update(0x04);
-    EXPECT_EQ((std::vector<std::string>{"scheduler", "late"}), gLog);
+    EXPECT_EQ((std::vector<std::string>{"scheduler", "late"}), gDelayedCallLog);
     EXPECT_EQ(0u, m_Manager->GetCallCount());
 }
 
@@ -100,14 +100,14 @@ TEST_F(DelayedCallManagerTest, DueTimeOrderAndEqualTimesKeepSchedulingOrder)
     m_Manager->CallDelayed(&RecordAndFinish, m_Other, 3.0f, (void*)"d", 0.0f, &RecordCleanup, 0x02);
     Advance(0.5);
     m_Manager->Update(0x02);
-    EXPECT_TRUE(gLog.empty());
+    EXPECT_TRUE(gDelayedCallLog.empty());
     Advance(2.0);
     m_Manager->Update(0x02);
-    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), gLog);
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), gDelayedCallLog);
     Advance(1.0);
     m_Manager->Update(0x02);
     // A one-shot call that returns 1 has its clean-up run.
-    EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d", "cleanup d"}), gLog);
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d", "cleanup d"}), gDelayedCallLog);
 }
 
 TEST_F(DelayedCallManagerTest, DestroyedObjectLosesItsCallButItsCleanupRuns)
@@ -117,7 +117,7 @@ TEST_F(DelayedCallManagerTest, DestroyedObjectLosesItsCallButItsCleanupRuns)
     m_Target = nullptr;
     Advance(1.0);
     m_Manager->Update(0x01);
-    EXPECT_EQ((std::vector<std::string>{"cleanup never"}), gLog);
+    EXPECT_EQ((std::vector<std::string>{"cleanup never"}), gDelayedCallLog);
     EXPECT_EQ(0u, m_Manager->GetCallCount());
 }
 
@@ -130,18 +130,18 @@ TEST_F(DelayedCallManagerTest, RepeatingCallsCatchUpUnlessHeldToOncePerFrame)
     gTimes.frameCount = 1;
     Advance(1.0);
     m_Manager->Update(0x01);
-    size_t fixed = std::count(gLog.begin(), gLog.end(), std::string("fixed"));
+    size_t fixed = std::count(gDelayedCallLog.begin(), gDelayedCallLog.end(), std::string("fixed"));
     EXPECT_GE(fixed, 9u);
     EXPECT_LE(fixed, 11u);
-    EXPECT_EQ(1, std::count(gLog.begin(), gLog.end(), std::string("framed")));
+    EXPECT_EQ(1, std::count(gDelayedCallLog.begin(), gDelayedCallLog.end(), std::string("framed")));
     EXPECT_EQ(2u, m_Manager->GetCallCount());
 
     // A rate that does not advance the call runs once per update instead of forever.
-    gLog.clear();
+    gDelayedCallLog.clear();
     m_Manager->CallDelayed(&Record, m_Target, 0.0f, (void*)"stuck", -1.0f, nullptr, 0x04);
     m_Manager->Update(0x04);
     m_Manager->Update(0x04);
-    EXPECT_EQ(2, std::count(gLog.begin(), gLog.end(), std::string("stuck")));
+    EXPECT_EQ(2, std::count(gDelayedCallLog.begin(), gDelayedCallLog.end(), std::string("stuck")));
 }
 
 TEST_F(DelayedCallManagerTest, CancellingFromInsideACallKeepsTheUpdateWalking)
@@ -152,10 +152,10 @@ TEST_F(DelayedCallManagerTest, CancellingFromInsideACallKeepsTheUpdateWalking)
     m_Manager->CallDelayed(&Record, m_Other, 1.0f, (void*)"after", 0.0f, nullptr, 0x02);
     Advance(1.0);
     m_Manager->Update(0x02);
-    EXPECT_EQ((std::vector<std::string>{"canceller", "cleanup cancelled", "after"}), gLog);
+    EXPECT_EQ((std::vector<std::string>{"canceller", "cleanup cancelled", "after"}), gDelayedCallLog);
 
     // Cancelling by call and matcher.
-    gLog.clear();
+    gDelayedCallLog.clear();
     struct Match
     {
         static bool IsA(void* callData, void*) { return std::string(static_cast<const char*>(callData)) == "a"; }
@@ -167,7 +167,7 @@ TEST_F(DelayedCallManagerTest, CancellingFromInsideACallKeepsTheUpdateWalking)
     EXPECT_FALSE(m_Manager->HasDelayedCall(m_Target, &Record, &Match::IsA, nullptr));
     EXPECT_TRUE(m_Manager->HasDelayedCall(m_Target, &Record, nullptr, nullptr));
     m_Manager->CancelCallDelayed2(m_Target, &Record, &CancelOthers);
-    EXPECT_EQ((std::vector<std::string>{"cleanup a", "cleanup b"}), gLog);
+    EXPECT_EQ((std::vector<std::string>{"cleanup a", "cleanup b"}), gDelayedCallLog);
     EXPECT_EQ(0u, m_Manager->GetCallCount());
 }
 
@@ -176,7 +176,7 @@ TEST_F(DelayedCallManagerTest, ClearAllRunsOnClearCallsOnceAndEveryCleanup)
     m_Manager->CallDelayed(&Record, m_Target, 9.0f, (void*)"on clear", 0.0f, &RecordCleanup, 0x43);
     m_Manager->CallDelayed(&Record, m_Other, 10.0f, (void*)"quiet", 0.0f, &RecordCleanup, 0x02);
     m_Manager->ClearAll();
-    EXPECT_EQ((std::vector<std::string>{"on clear", "cleanup on clear", "cleanup quiet"}), gLog);
+    EXPECT_EQ((std::vector<std::string>{"on clear", "cleanup on clear", "cleanup quiet"}), gDelayedCallLog);
     EXPECT_EQ(0u, m_Manager->GetCallCount());
 }
 
@@ -191,12 +191,12 @@ TEST_F(DelayedCallManagerTest, StartTimeComesFromThePhasesClock)
     m_Manager->CallDelayed(&Record, m_Target, 1.0f, (void*)"active", 0.0f, nullptr, 0x04);
     gTimes.activeTime = 11.0;
     m_Manager->Update(0x07);
-    EXPECT_EQ((std::vector<std::string>{"fixed", "both"}), gLog);
+    EXPECT_EQ((std::vector<std::string>{"fixed", "both"}), gDelayedCallLog);
     gTimes.activeTime = 21.0;
     m_Manager->Update(0x07);
-    EXPECT_EQ(3u, gLog.size());
+    EXPECT_EQ(3u, gDelayedCallLog.size());
     gTimes.activeTime = 31.0;
     m_Manager->Update(0x07);
-    EXPECT_EQ(4u, gLog.size());
+    EXPECT_EQ(4u, gDelayedCallLog.size());
 }
 }

@@ -19,7 +19,6 @@
 #include "Tests/Support/SerializedFileWriter.h"
 #include "Tests/Support/LiveObjects.h"
 
-using resourcetest::Bytes;
 using resourcetest::RegisterForTest;
 
 namespace
@@ -110,7 +109,7 @@ protected:
     }
 
     // Writes the bundle (local ID 1) with three empty text assets (2, 3, 4) and reads it back.
-    AssetBundle* WriteAndRead(TestSupport::SerializedFileWriter& writer, size_t bundleType, const Bytes& bundle)
+    AssetBundle* WriteAndRead(TestSupport::SerializedFileWriter& writer, size_t bundleType, const resourcetest::Bytes& bundle)
     {
         writer.AddRawObject(1, bundleType, bundle.data.data(), bundle.data.size());
         for (int64_t id = 2; id <= 4; ++id)
@@ -125,9 +124,9 @@ protected:
     }
 
     // The current layout with references into the same file.
-    static Bytes CurrentLayout(bool withRuntimeCompatibility, bool big = false)
+    static resourcetest::Bytes CurrentLayout(bool withRuntimeCompatibility, bool big = false)
     {
-        Bytes b;
+        resourcetest::Bytes b;
         b.big = big;
         b.Str("ab");
         b.U32(2); // m_PreloadTable
@@ -335,7 +334,7 @@ TEST_F(AssetBundleFileTest, Version1BareReferencesBecomeAssetsWithEmptyPreloadRa
     TypeTree tree;
     TestSupport::FromEditable(root, tree);
 
-    Bytes b;
+    resourcetest::Bytes b;
     b.big = false;
     b.Str("old");
     b.U32(2);
@@ -368,7 +367,7 @@ TEST_F(AssetBundleFileTest, Version1BareReferencesBecomeAssetsWithEmptyPreloadRa
 
 TEST_F(AssetBundleFileTest, ImpossibleContainerCountIsRefusedWithoutAllocating)
 {
-    Bytes b;
+    resourcetest::Bytes b;
     b.big = false;
     b.Str("ab");
     b.U32(0);
