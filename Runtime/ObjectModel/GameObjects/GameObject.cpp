@@ -808,7 +808,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(4);
     if ((transfer.GetFlags() & kInMemoryCopy) == 0)
-        transfer.Transfer(m_Component, "m_Component");
+        transfer.Transfer(m_Component, "m_Component", GameObjectComponentLinkFlags(transfer));
     transfer.Transfer(m_Layer, "m_Layer");
     transfer.Transfer(m_Name, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");
