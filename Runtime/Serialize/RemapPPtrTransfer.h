@@ -79,7 +79,7 @@ public:
         int id = GetNewInstanceIDforOldInstanceID(oldID);
         // An unchanged ID keeps the pointer as it is; a new one points at the loaded target, if any.
         if (m_ReadPPtrs && id != oldID)
-            data = ImmediatePtr<T>(static_cast<T*>(Object::IDToPointer(id)));
+            data = ImmediatePtr<T>(ObjectCastIfOfClass<T>(Object::IDToPointer(id)));
     }
 
     template<class T>
