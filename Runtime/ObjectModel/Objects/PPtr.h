@@ -27,10 +27,21 @@ inline Object* ResolveInstanceIDToObject(int instanceID)
 
 // A reference answers only with an object of its class: a damaged file can name an object of
 // another class, which read through the wrong type would corrupt memory. Such a target reads as null.
+inline bool ObjectIsOfClass(const Object& object, int classID)
+{
+    const int objectClassID = object.GetClassID();
+    if (IsDerivedFromImpl::gTable != nullptr && IsDerivedFromImpl::IsDerivedFrom(objectClassID, classID))
+        return true;
+    // Classes the derivation table does not cover yet (registered after it was built): the base chain.
+    for (const RTTI* r = Object::ClassIDToRTTI(objectClassID); r != nullptr; r = r->base)
+        if (r->classID == classID)
+            return true;
+    return false;
+}
 template<class T>
 inline T* ObjectCastIfOfClass(Object* object)
 {
-    if (object == nullptr || !object->IsDerivedFrom(T::GetClassIDStatic()))
+    if (object == nullptr || !ObjectIsOfClass(*object, T::GetClassIDStatic()))
         return nullptr;
     return static_cast<T*>(object);
 }

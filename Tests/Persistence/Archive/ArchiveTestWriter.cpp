@@ -273,7 +273,7 @@ Bytes BuildFsArchive(std::vector<TestNode> nodes, const FsOptions& options)
         w.Raw(storedInfo);
         w.Raw(data);
     }
-    uint64_t total = w.b.size();
+    uint64_t total = options.recordSize ? w.b.size() : 0;
     for (int i = 0; i < 8; ++i)
         w.b[sizeField + i] = (uint8_t)(total >> (56 - 8 * i));
     return w.b;

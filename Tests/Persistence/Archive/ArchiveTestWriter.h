@@ -56,6 +56,7 @@ struct FsOptions
     bool blocksInfoAtEnd = false;
     bool directoryInBlocksInfo = true;
     uint32_t version = 6;
+    bool recordSize = true; // false leaves the header's size 0 (allowed with the blocks info at the start)
 };
 
 Bytes BuildFsArchive(std::vector<TestNode> nodes, const FsOptions& options);
