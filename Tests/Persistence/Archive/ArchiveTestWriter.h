@@ -35,6 +35,9 @@ Bytes MakeData(size_t size, uint32_t seed, bool compressible);
 
 // 5 property bytes + raw LZMA data (with end marker).
 Bytes LzmaCompress(const uint8_t* data, size_t size);
+// The same form with any legal literal-context, literal-position and position bits (the LZMA SDK's
+// encoder; liblzma writes only lc + lp <= 4).
+Bytes LzmaCompressWithSettings(const uint8_t* data, size_t size, int lc, int lp, int pb);
 Bytes Lz4Compress(const uint8_t* data, size_t size);
 Bytes Lz4HCCompress(const uint8_t* data, size_t size);
 

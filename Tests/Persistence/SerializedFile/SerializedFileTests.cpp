@@ -345,6 +345,56 @@ TEST_F(SerializedFileFormat, MetadataBoundsAndMessages)
     }
 }
 
+// Lookups bisect the object table: a table out of order is put in order, a repeated path ID refuses
+// the file with a message.
+TEST_F(SerializedFileFormat, ObjectTableOrderAndRepeatedPathIDs)
+{
+    for (int version : {9, 17})
+    {
+        SCOPED_TRACE(version);
+        sfbytes::File f = SampleFile(version, false, 3);
+        f.objects[0].pathID = 30;
+        f.objects[1].pathID = 10;
+        f.objects[2].pathID = 20;
+        int result;
+        SerializedFile* file = Open(sfbytes::Build(f), &result);
+        ASSERT_EQ(kSerializedFileReadOK, result);
+        const int64_t stored[] = {30, 10, 20};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE(file->IsAvailable(stored[i])) << stored[i];
+            SFSample* o = New<SFSample>();
+            file->ReadObject(stored[i], kCreateObjectDefault, true, nullptr, nullptr, *o);
+            EXPECT_EQ((int32_t)(100 + i), o->m_Value) << stored[i];
+        }
+
+        f.objects[2].pathID = 30;
+        sftest::Log log;
+        EXPECT_EQ(kSerializedFileReadError, OpenResult(sfbytes::Build(f)));
+        EXPECT_EQ("The object table of \"test.assets\" names the path ID 30 more than once.\n", log.All());
+    }
+}
+
+// Version 17 stores class IDs in 32 bits and accepts them up to 65535: those above 32767 read as
+// themselves.
+TEST_F(SerializedFileFormat, WideClassIDsReadAsThemselves)
+{
+    for (int32_t classID : {32767, 32768, 40000, 65535})
+    {
+        sfbytes::File f = SampleFile(17, false, 1);
+        f.types[0].id = classID;
+        int result;
+        SerializedFile* file = Open(sfbytes::Build(f), &result);
+        ASSERT_EQ(kSerializedFileReadOK, result) << classID;
+        EXPECT_EQ(classID, file->GetClassID(1));
+        int produced = 0;
+        LocalSerializedObjectIdentifier script;
+        MemLabelIdentifier label;
+        ASSERT_TRUE(file->GetProduceData(1, produced, script, label));
+        EXPECT_EQ(classID, produced);
+    }
+}
+
 // The engine version is checked only for files with objects and no type trees, unless the file
 // is a built-in resource file; an asset-bundle string passes when its second line is "2".
 TEST_F(SerializedFileFormat, EngineVersionCheck)
