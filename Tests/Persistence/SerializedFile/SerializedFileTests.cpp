@@ -708,8 +708,17 @@ TEST_F(SerializedFileFormat, TruncatedAndCorruptedFilesFailCleanly)
             SerializedFile* file = Open(changed, &result);
             if (result != kSerializedFileReadOK)
                 continue;
-            for (const SerializedFile::ObjectEntry& entry : file->GetObjects())
+            // An accepted file keeps its promises: every object can be found and lies in the file.
+            const std::vector<SerializedFile::ObjectEntry>& objects = file->GetObjects();
+            for (size_t i = 0; i < objects.size(); ++i)
             {
+                const SerializedFile::ObjectEntry& entry = objects[i];
+                SCOPED_TRACE(testing::Message() << "v" << version << " changed at " << at << " path ID " << entry.first);
+                if (i > 0)
+                    EXPECT_LT(objects[i - 1].first, entry.first);
+                EXPECT_TRUE(file->IsAvailable(entry.first));
+                EXPECT_LE((uint64_t)file->GetByteStart(entry.first) + file->GetByteSize(entry.first),
+                          (uint64_t)changed.size());
                 SFSample* o = New<SFSample>();
                 file->ReadObject(entry.first, kCreateObjectDefault, true, nullptr, nullptr, *o);
             }
@@ -867,12 +876,30 @@ TEST(SerializedFilePaths, ExternalPathsStayInTheirFolder)
     EXPECT_FALSE(ResolveSerializedFilePathInFolder(core::string("data"), withNul, out));
 }
 
-TEST(SerializedFileRefCount, LastReleaseDestroys)
+TEST_F(SerializedFileFormat, LastReleaseDestroys)
 {
+    // The file owns its reader: the reader's destruction shows when the file itself went.
+    struct WatchedSource : SerializedFileMemorySource
+    {
+        WatchedSource(const std::vector<uint8_t>& bytes, bool& destroyed)
+            : SerializedFileMemorySource(bytes.data(), bytes.size(), core::string("watched.assets"), 64),
+              m_Destroyed(destroyed)
+        {
+        }
+        ~WatchedSource() override { m_Destroyed = true; }
+        bool& m_Destroyed;
+    };
+    const std::vector<uint8_t> bytes = sfbytes::Build(SampleFile(17, false));
+    bool destroyed = false;
     SerializedFile* file = new SerializedFile();
+    ResourceImageGroup images;
+    ASSERT_EQ(kSerializedFileReadOK, file->InitializeRead(new WatchedSource(bytes, destroyed), images,
+                                                          kNoTransferInstructionFlags));
     file->Retain();
     file->Release();
-    EXPECT_EQ(0u, file->GetObjects().size());
-    file->Release(); // the sanitizer build reports a leak if this one did not free it
+    EXPECT_FALSE(destroyed) << "a reference is still held";
+    EXPECT_EQ(2u, file->GetObjects().size());
+    file->Release();
+    EXPECT_TRUE(destroyed);
 }
 } // namespace
