@@ -85,6 +85,15 @@ struct LzmaStreamState
     CLzmaDec decoder;
     bool started;
 };
+
+// The decoder does pointer arithmetic on its buffers even when they are empty: an empty buffer is
+// handed over as a valid address, never as null.
+Byte gEmptyLzmaBuffer[1];
+template<class T>
+Byte* NonNullBuffer(T* buffer)
+{
+    return buffer != nullptr ? (Byte*)buffer : gEmptyLzmaBuffer;
+}
 } // namespace
 
 bool LzmaDecompressor::DecompressMemory(const void* source, uint32_t& sourceSize, void* destination,
@@ -100,7 +109,7 @@ bool LzmaDecompressor::DecompressMemory(const void* source, uint32_t& sourceSize
     SizeT produced = destinationSize;
     SizeT consumed = sourceSize - kLzmaPropertiesSize;
     ELzmaStatus status;
-    SRes result = LzmaDecode((Byte*)destination, &produced, bytes + kLzmaPropertiesSize, &consumed, props,
+    SRes result = LzmaDecode(NonNullBuffer(destination), &produced, bytes + kLzmaPropertiesSize, &consumed, props,
                              LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &gLzmaAllocator);
     // Input that ends before the output is full and before the end code is a truncated stream.
     if (result != SZ_OK || status == LZMA_STATUS_NEEDS_MORE_INPUT)
@@ -147,8 +156,8 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, uint32_
     LzmaStreamState* s = (LzmaStreamState*)state;
     if (s == nullptr)
         return false;
-    const uint8_t* input = (const uint8_t*)source;
-    size_t available = sourceSize;
+    const uint8_t* input = NonNullBuffer(source);
+    size_t available = source != nullptr ? sourceSize : 0;
     uint32_t skipped = 0;
     if (!s->started)
     {
@@ -167,7 +176,7 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, uint32_
     SizeT produced = destinationSize;
     SizeT consumed = available;
     ELzmaStatus status;
-    if (LzmaDec_DecodeToBuf(&s->decoder, (Byte*)destination, &produced, input, &consumed, LZMA_FINISH_ANY,
+    if (LzmaDec_DecodeToBuf(&s->decoder, NonNullBuffer(destination), &produced, input, &consumed, LZMA_FINISH_ANY,
                             &status) != SZ_OK)
         return false;
     sourceSize = (uint32_t)consumed + skipped;
