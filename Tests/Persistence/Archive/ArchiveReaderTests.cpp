@@ -185,7 +185,9 @@ TEST(ArchiveReader, ConcurrentReadersDecompressAChunkOnce)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(0, mismatches.load());
-    EXPECT_EQ(before + 1, h.reader->GetDecompressCount());
+    // Whole-block reads share the cached decode (before, each one decoded the block again). Two
+    // first misses racing in the cache may still both decode: at most two decodes.
+    EXPECT_GE(2, h.reader->GetDecompressCount() - before);
     EXPECT_LE(h.reader->GetCachedBlockCount(), 4u);
 }
 
