@@ -1,6 +1,7 @@
 #include "Runtime/Networking/WWWDelayCall.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 
 int WWWDelayCall::Callback(Object* object, void* userData)
@@ -12,8 +13,8 @@ int WWWDelayCall::Callback(Object* object, void* userData)
     PPtr<Object> target(object);
     record->callback(object, record->userData);
     // The call repeats until cancelled; the cancellation runs Cleanup, which frees the record.
-    GetDelayedCallManager().CancelCallDelayed(target, &WWWDelayCall::Callback,
-                                              &WWWDelayCall::MatchForCancel, record);
+    if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
+        manager->CancelCallDelayed(target, &WWWDelayCall::Callback, &WWWDelayCall::MatchForCancel, record);
     return kAsyncCallStateDone;
 }
 
@@ -34,6 +35,15 @@ bool WWWDelayCall::MatchForCancel(void* callUserData, void* cancelUserData)
 void WWW::CallWhenDone(RequestFinishedCallback callback, Object* object, void* userData,
                        RequestFinishedCleanup cleanup)
 {
+    DelayedCallManager* manager = GetDelayedCallManagerPtr();
+    if (manager == nullptr)
+    {
+        DebugStringToFile("A download cannot report its completion: the DelayedCallManager is not loaded.", 0, "",
+                          __LINE__, kLogModeError);
+        if (cleanup != nullptr)
+            cleanup(userData);
+        return;
+    }
     WWWDelayCall* record = OSTRA_NEW(WWWDelayCall, kMemNetwork);
     Retain();
     record->request = this;
@@ -42,7 +52,7 @@ void WWW::CallWhenDone(RequestFinishedCallback callback, Object* object, void* u
     record->userData = userData;
     record->cleanup = cleanup;
     // Mode: every frame (dynamic rate), never twice in one frame; rate -1 keeps it repeating.
-    GetDelayedCallManager().CallDelayed(&WWWDelayCall::Callback, PPtr<Object>(object), 0.0f, record, -1.0f,
+    manager->CallDelayed(&WWWDelayCall::Callback, PPtr<Object>(object), 0.0f, record, -1.0f,
                                         &WWWDelayCall::Cleanup,
                                         DelayedCallManager::kRunDynamicFrameRate |
                                             DelayedCallManager::kWaitForNextFrame);

@@ -79,7 +79,7 @@ public:
         int id = GetNewInstanceIDforOldInstanceID(oldID);
         // An unchanged ID keeps the pointer as it is; a new one points at the loaded target, if any.
         if (m_ReadPPtrs && id != oldID)
-            data = ImmediatePtr<T>(static_cast<T*>(Object::IDToPointer(id)));
+            data = ImmediatePtr<T>(ObjectCastIfOfClass<T>(Object::IDToPointer(id)));
     }
 
     template<class T>
@@ -191,3 +191,17 @@ private:
     TransferMetaFlags m_CachedMetaFlags;
     bool m_ReadPPtrs;
 };
+
+// Game objects and their components name each other; reference passes (collection, cloning,
+// unused-asset marking) must follow those links, other transfers keep them plain so stored type
+// trees do not change.
+enum { kGameObjectComponentLinkMetaFlags = 0x10041 };
+template<class TransferFunction>
+inline TransferMetaFlags GameObjectComponentLinkFlags(const TransferFunction&)
+{
+    return kNoTransferMetaFlags;
+}
+inline TransferMetaFlags GameObjectComponentLinkFlags(const RemapPPtrTransfer&)
+{
+    return (TransferMetaFlags)kGameObjectComponentLinkMetaFlags;
+}

@@ -37,7 +37,6 @@ struct SerializeTraits
         }                                                                \
     };
 
-OSTRA_BASIC_SERIALIZE_TRAITS(bool, "bool")
 OSTRA_BASIC_SERIALIZE_TRAITS(char, "char")
 OSTRA_BASIC_SERIALIZE_TRAITS(int8_t, "SInt8")
 OSTRA_BASIC_SERIALIZE_TRAITS(uint8_t, "UInt8")
@@ -50,6 +49,23 @@ OSTRA_BASIC_SERIALIZE_TRAITS(uint64_t, "UInt64")
 OSTRA_BASIC_SERIALIZE_TRAITS(float, "float")
 OSTRA_BASIC_SERIALIZE_TRAITS(double, "double")
 #undef OSTRA_BASIC_SERIALIZE_TRAITS
+
+// A stored bool is one byte that a file may hold as anything: it is read through the byte, and any
+// value but 0 reads as true (a raw 2 in a C++ bool is undefined behaviour).
+template<>
+struct SerializeTraits<bool>
+{
+    enum { kIsBasicType = 1 };
+    static const char* GetTypeString() { return "bool"; }
+    template<class TransferFunction>
+    static void Transfer(bool& data, TransferFunction& transfer)
+    {
+        uint8_t byte = data ? 1 : 0;
+        transfer.TransferBasicData(byte);
+        if (transfer.IsReading())
+            data = byte != 0;
+    }
+};
 
 // Sequence containers: a count and the elements; byte arrays and strings align afterwards.
 template<class T, size_t A>

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ObjectModel/ObjectTestSupport.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -164,3 +166,82 @@ TEST(CoreRegistrationOrderTest, CoreListMatchesTheTable)
     EXPECT_STREQ("Renderer", order[16].name);
 }
 } // namespace
+
+namespace
+{
+// Written out by hand, independently of the class table the registry is built from: a wrong row
+// in that table cannot hide behind itself here. Name, class ID, base name, flags.
+const char kIndependentClassList[] =
+    "Object 0 (none, abstract); GameObject 1 (EditorExtension); Component 2 (EditorExtension); "
+    "LevelGameManager 3 (GameManager, abstract); Transform 4 (Component); TimeManager 5 (GlobalGameManager); "
+    "GlobalGameManager 6 (GameManager, abstract); Behaviour 8 (Component, abstract); GameManager 9 (Object, abstract); "
+    "AudioManager 11 (GlobalGameManager); ParticleAnimator 12 (Component); InputManager 13 (GlobalGameManager); "
+    "EllipsoidParticleEmitter 15 (ParticleEmitter); EditorExtension 18 (Object); "
+    "Physics2DSettings 19 (GlobalGameManager); Camera 20 (Behaviour, sealed); Material 21 (NamedObject); "
+    "MeshRenderer 23 (Renderer, sealed); Renderer 25 (Component, abstract); ParticleRenderer 26 (Renderer); "
+    "Texture 27 (NamedObject, abstract); Texture2D 28 (Texture); SceneSettings 29 (LevelGameManager); "
+    "GraphicsSettings 30 (GlobalGameManager); MeshFilter 33 (Component); OcclusionPortal 41 (Component); "
+    "Mesh 43 (NamedObject); Skybox 45 (Behaviour); QualitySettings 47 (GlobalGameManager); Shader 48 (TextAsset); "
+    "TextAsset 49 (NamedObject); Rigidbody2D 50 (Component, sealed); Collider2D 53 (Behaviour, abstract); "
+    "Rigidbody 54 (Component, sealed); PhysicsManager 55 (GlobalGameManager); Collider 56 (Component, abstract); "
+    "Joint 57 (Component, abstract); CircleCollider2D 58 (Collider2D, sealed); HingeJoint 59 (Joint, sealed); "
+    "PolygonCollider2D 60 (Collider2D, sealed); BoxCollider2D 61 (Collider2D, sealed); "
+    "PhysicsMaterial2D 62 (NamedObject); MeshCollider 64 (Collider, sealed); BoxCollider 65 (Collider, sealed)";
+
+struct IndependentRow
+{
+    std::string name, base;
+    int classID;
+    bool isAbstract, isSealed;
+};
+
+std::vector<IndependentRow> ParseIndependentList()
+{
+    std::vector<IndependentRow> rows;
+    std::string text = kIndependentClassList;
+    size_t at = 0;
+    while (at < text.size())
+    {
+        size_t end = text.find(';', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string item = text.substr(at, end - at);
+        at = end + 1;
+        while (!item.empty() && item[0] == ' ')
+            item.erase(0, 1);
+        IndependentRow row;
+        char name[64], inside[64];
+        int id;
+        if (sscanf(item.c_str(), "%63s %d (%63[^)])", name, &id, inside) != 3)
+            continue;
+        std::string flags = inside;
+        row.name = name;
+        row.classID = id;
+        row.base = flags.substr(0, flags.find(','));
+        row.isAbstract = flags.find("abstract") != std::string::npos;
+        row.isSealed = flags.find("sealed") != std::string::npos;
+        rows.push_back(row);
+    }
+    return rows;
+}
+} // namespace
+
+TEST_F(ClassRegistryTest, RegistryAgreesWithAnIndependentList)
+{
+    const std::vector<IndependentRow> rows = ParseIndependentList();
+    ASSERT_EQ(44u, rows.size());
+    for (const IndependentRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        RTTI* rtti = Object::ClassIDToRTTI(row.classID);
+        ASSERT_NE(nullptr, rtti);
+        EXPECT_STREQ(row.name.c_str(), Object::ClassIDToString(row.classID));
+        EXPECT_EQ(row.classID, Object::StringToClassID(row.name.c_str()));
+        EXPECT_EQ(row.isAbstract, rtti->isAbstract);
+        EXPECT_EQ(row.isSealed, Object::IsClassIDSealed(row.classID));
+        if (row.classID == 0)
+            EXPECT_EQ(nullptr, rtti->base);
+        else
+            EXPECT_EQ(row.base, Object::ClassIDToString(Object::GetSuperClassID(row.classID)));
+    }
+}

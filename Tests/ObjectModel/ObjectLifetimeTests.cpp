@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "ObjectModel/ObjectTestSupport.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
 
 namespace
@@ -381,3 +383,31 @@ TEST(InstanceIDMapTest, MatchesAReferenceMapThroughGrowthAndShrink)
     EXPECT_EQ(0x20000u, InstanceIdToObjectPtrHashMap().bucket_count());
 }
 } // namespace
+
+TEST_F(ObjectLifetimeTest, AReferenceToAnObjectOfAnotherClassReadsAsNull)
+{
+    // A damaged file can name an object of another class; reading it through the wrong type would
+    // corrupt memory, so such a reference answers null. Base classes still match.
+    TestAsset* a = NewAsset();
+    const int id = a->GetInstanceID();
+    EXPECT_EQ(nullptr, (GameObject*)PPtr<GameObject>(id));
+    EXPECT_EQ(nullptr, PPtr<GameObject>(id).operator->());
+    EXPECT_EQ(a, (TestAsset*)PPtr<TestAsset>(id));
+    EXPECT_EQ(a, (NamedObject*)PPtr<NamedObject>(id));
+    EXPECT_EQ(a, (Object*)PPtr<Object>(id));
+
+    RecordingTransfer write(false, 0);
+    PPtr<Object>(id).Transfer(write);
+    RecordingTransfer readFather(true, 0), readOwner(true, 0), readAsset(true, 0);
+    readFather.entries = readOwner.entries = readAsset.entries = write.entries;
+    ImmediatePtr<Transform> father;
+    father.Transfer(readFather);
+    EXPECT_EQ(nullptr, (Transform*)father);
+    ImmediatePtr<GameObject> owner;
+    owner.Transfer(readOwner);
+    EXPECT_EQ(nullptr, (GameObject*)owner);
+    ImmediatePtr<TestAsset> asset;
+    asset.Transfer(readAsset);
+    EXPECT_EQ(a, (TestAsset*)asset);
+    DestroySingleObject(a);
+}

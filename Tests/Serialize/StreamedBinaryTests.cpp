@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -89,6 +90,24 @@ TEST(StreamedBinary, BasicTypesGoldenBothOrders)
     CheckGolden<uint64_t>(0x0102030405060708ull, {8, 7, 6, 5, 4, 3, 2, 1}, {1, 2, 3, 4, 5, 6, 7, 8});
     CheckGolden<float>(1.0f, {0, 0, 0x80, 0x3F}, {0x3F, 0x80, 0, 0});
     CheckGolden<double>(-2.0, {0, 0, 0, 0, 0, 0, 0, 0xC0}, {0xC0, 0, 0, 0, 0, 0, 0, 0});
+}
+
+TEST(StreamedBinary, StoredBoolBytesReadAsZeroOrOne)
+{
+    // A file may hold any byte in a bool field; the C++ bool must end up 0 or 1.
+    const struct
+    {
+        unsigned char stored;
+        bool expected;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {0x80, true}, {0xFF, true}};
+    for (const auto& c : cases)
+    {
+        bool value = !c.expected;
+        EXPECT_EQ(1u, ReadField<false>(Bytes{c.stored}, value));
+        unsigned char raw;
+        memcpy(&raw, &value, 1);
+        EXPECT_EQ(c.expected ? 1 : 0, raw) << (int)c.stored;
+    }
 }
 
 TEST(StreamedBinary, ContainersGoldenBothOrders)

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Memory/stl_allocator.h"
 #include "Runtime/Foundation/Memory/OstraDefaultAllocator.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
@@ -385,7 +386,12 @@ void MemoryManager::Deallocate(void* ptr)
     if (owner != nullptr)
         owner->Deallocate(ptr);
     else if (m_IsActive)
-        free(ptr); // from a foreign malloc
+    {
+        // No allocator owns it: a temporary block released on another thread, a block from before a
+        // second start-up, or a stray pointer. Handing it to the C library aborts the process when
+        // the C library never made it, so it is refused and left alone.
+        DebugStringToFile("A pointer that no allocator owns was released; it is left alone.", 0, "", __LINE__, 0x11);
+    }
 }
 
 void MemoryManager::DeallocateChecked(void* ptr, BaseAllocator* allocator)
@@ -740,6 +746,19 @@ void OutOfMemoryError(size_t size, size_t alignment, MemLabelIdentifier label, i
 
 // ---------------------------------------------------------------------------------------------
 // Global new and delete
+
+namespace
+{
+} // namespace
+
+void StlAllocationFailed(size_t count, size_t elementSize)
+{
+    char text[160];
+    snprintf(text, sizeof(text), "Could not allocate memory: a standard container asked for %zu elements of %zu bytes.",
+             count, elementSize);
+    DebugStringToFile(text, 0, "", __LINE__, 0x11);
+    abort();
+}
 
 namespace
 {

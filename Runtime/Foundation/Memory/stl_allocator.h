@@ -5,6 +5,10 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
+// Standard containers cannot take a null block: a failed allocation is reported and stops the
+// process, as the throwing operator new does.
+[[noreturn]] void StlAllocationFailed(size_t count, size_t elementSize);
+
 template<typename T, MemLabelIdentifier Label = kMemSTL, int Alignment = 16>
 class stl_allocator
 {
@@ -35,8 +39,12 @@ public:
     {
         // A product that wraps around would hand out a block smaller than asked for.
         if (count > ((size_t)-1) / sizeof(T))
-            return nullptr;
-        return (T*)malloc_internal(count * sizeof(T), Alignment, Label, kAllocDefault, "", 75);
+            StlAllocationFailed(count, sizeof(T));
+        T* block = (T*)malloc_internal((count != 0 ? count : 1) * sizeof(T), Alignment, Label,
+                                       kAllocDefault | kAllocNullOnFailure, "", 75);
+        if (block == nullptr)
+            StlAllocationFailed(count, sizeof(T));
+        return block;
     }
     void deallocate(T* p, size_t) { free_alloc_internal(p, Label); }
 

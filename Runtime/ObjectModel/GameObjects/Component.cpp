@@ -89,7 +89,7 @@ void Component::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     // In-memory copies (cloning) leave the owner to the caller.
     if ((transfer.GetFlags() & kInMemoryCopy) == 0)
-        transfer.Transfer(m_GameObject, "m_GameObject");
+        transfer.Transfer(m_GameObject, "m_GameObject", GameObjectComponentLinkFlags(transfer));
 }
 } // namespace Ostra
 

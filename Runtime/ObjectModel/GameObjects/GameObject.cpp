@@ -274,27 +274,63 @@ GameObject* GameObject::GetParentGameObject() const
     return transform != nullptr ? gTransformFunctions->getParentGameObject(*transform) : nullptr;
 }
 
+// Parent chains are walked with a loop and a cycle check (the tortoise jumps to the walker at every
+// power of two steps): game objects of a loaded scene wake before their transforms break a parent
+// cycle that a damaged file stored, so a cycle must end the walk instead of the stack.
+template<class Visit>
+void GameObject::WalkParentChain(const GameObject* start, Visit visit)
+{
+    const GameObject* tortoise = start;
+    size_t steps = 0, power = 1;
+    for (const GameObject* go = start; go != nullptr; go = go->GetParentGameObject())
+    {
+        if (steps > 0 && go == tortoise)
+            return; // a cycle: every member has been visited
+        if (!visit(go))
+            return;
+        if (++steps == power)
+        {
+            tortoise = go;
+            power *= 2;
+            steps = 0;
+        }
+    }
+}
+
 bool GameObject::IsActive() const
 {
     if (m_IsActiveCached != -1)
         return m_IsActiveCached != 0;
-    bool active = m_IsActive != 0 && !IsPersistent();
-    if (active)
-    {
-        GameObject* parent = GetParentGameObject();
-        if (parent != nullptr)
-            active = parent->IsActive();
-    }
-    m_IsActiveCached = active ? 1 : 0;
+    // Every member of the walked chain gets the answer of the first one that decides it.
+    dynamic_array<const GameObject*> chain(kMemTempAlloc);
+    bool active = true;
+    WalkParentChain(this, [&](const GameObject* go) {
+        if (go->m_IsActiveCached != -1)
+        {
+            active = go->m_IsActiveCached != 0;
+            return false;
+        }
+        chain.push_back(go);
+        if (go->m_IsActive == 0 || go->IsPersistent())
+        {
+            active = false;
+            return false;
+        }
+        return true;
+    });
+    for (size_t i = 0; i < chain.size(); ++i)
+        chain[i]->m_IsActiveCached = active ? 1 : 0;
     return active;
 }
 
 bool GameObject::IsActiveIgnoreImplicitPrefab() const
 {
-    for (const GameObject* gameObject = this; gameObject != nullptr; gameObject = gameObject->GetParentGameObject())
-        if (!gameObject->m_IsActive)
-            return false;
-    return true;
+    bool active = true;
+    WalkParentChain(this, [&](const GameObject* go) {
+        active = go->m_IsActive != 0;
+        return active;
+    });
+    return active;
 }
 
 void GameObject::Activate()
@@ -811,7 +847,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(4);
     if ((transfer.GetFlags() & kInMemoryCopy) == 0)
-        transfer.Transfer(m_Component, "m_Component");
+        transfer.Transfer(m_Component, "m_Component", GameObjectComponentLinkFlags(transfer));
     transfer.Transfer(m_Layer, "m_Layer");
     transfer.Transfer(m_Name, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");

@@ -242,6 +242,8 @@ private:
     void ActivateAwakeRecursively(DeactivateOperation operation);
     void ActivateAwakeRecursivelyInternal(DeactivateOperation operation, AwakeFromLoadQueue& queue);
     GameObject* GetParentGameObject() const;
+    template<class Visit>
+    static void WalkParentChain(const GameObject* start, Visit visit);
 
     Container m_Component;
     uint32_t m_Layer;

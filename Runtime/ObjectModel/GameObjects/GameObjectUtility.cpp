@@ -782,7 +782,15 @@ void DestroyObjectHighLevel(Object* object, bool forceDestroy)
 
 void DestroyObjectDelayed(Object* object, float delay)
 {
-    GetDelayedCallManager().CallDelayed(&DestroyDelayedCall, PPtr<Object>(object), delay, nullptr, 0.0f, nullptr,
+    // A managers file without the delayed call manager leaves its slot empty.
+    DelayedCallManager* manager = GetDelayedCallManagerPtr();
+    if (manager == nullptr)
+    {
+        LogErrorAtLine("Destroying an object later needs the DelayedCallManager, which is not loaded.", 1495,
+                       object != nullptr ? object->GetInstanceID() : 0);
+        return;
+    }
+    manager->CallDelayed(&DestroyDelayedCall, PPtr<Object>(object), delay, nullptr, 0.0f, nullptr,
                                         DelayedCallManager::kRunFixedFrameRate |
                                             DelayedCallManager::kRunDynamicFrameRate |
                                             DelayedCallManager::kRunOnClearAll);

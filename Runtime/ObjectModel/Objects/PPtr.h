@@ -25,6 +25,32 @@ inline Object* ResolveInstanceIDToObject(int instanceID)
     return ReadObjectFromPersistentManager(instanceID);
 }
 
+// A reference answers only with an object of its class: a damaged file can name an object of
+// another class, which read through the wrong type would corrupt memory. Such a target reads as null.
+inline bool ObjectIsOfClass(const Object& object, int classID)
+{
+    const int objectClassID = object.GetClassID();
+    if (IsDerivedFromImpl::gTable != nullptr && IsDerivedFromImpl::IsDerivedFrom(objectClassID, classID))
+        return true;
+    // Classes the derivation table does not cover yet (registered after it was built): the base chain.
+    for (const RTTI* r = Object::ClassIDToRTTI(objectClassID); r != nullptr; r = r->base)
+        if (r->classID == classID)
+            return true;
+    return false;
+}
+template<class T>
+inline T* ObjectCastIfOfClass(Object* object)
+{
+    if (object == nullptr || !ObjectIsOfClass(*object, T::GetClassIDStatic()))
+        return nullptr;
+    return static_cast<T*>(object);
+}
+template<>
+inline Object* ObjectCastIfOfClass<Object>(Object* object)
+{
+    return object;
+}
+
 inline void InstanceIDToLocalSerializedObjectIdentifier(int instanceID, LocalSerializedObjectIdentifier& out)
 {
     out = LocalSerializedObjectIdentifier();
@@ -92,10 +118,10 @@ public:
     {
         if (m_InstanceID == 0)
             return nullptr;
-        return static_cast<T*>(ResolveInstanceIDToObject(m_InstanceID));
+        return ObjectCastIfOfClass<T>(ResolveInstanceIDToObject(m_InstanceID));
     }
-    T* operator->() const { return static_cast<T*>(ResolveInstanceIDToObject(m_InstanceID)); }
-    T& operator*() const { return *static_cast<T*>(ResolveInstanceIDToObject(m_InstanceID)); }
+    T* operator->() const { return ObjectCastIfOfClass<T>(ResolveInstanceIDToObject(m_InstanceID)); }
+    T& operator*() const { return *ObjectCastIfOfClass<T>(ResolveInstanceIDToObject(m_InstanceID)); }
 
     bool IsNull() const { return m_InstanceID == 0; }
     bool operator==(const PPtr& other) const { return m_InstanceID == other.m_InstanceID; }
@@ -133,7 +159,7 @@ public:
 
     void AssignObjectFromInstanceID(int instanceID, bool threaded)
     {
-        m_Target = static_cast<T*>(PreallocateObjectFromPersistentManager(instanceID, threaded));
+        m_Target = ObjectCastIfOfClass<T>(PreallocateObjectFromPersistentManager(instanceID, threaded));
     }
 
     static const char* GetTypeString() { return PPtr<T>::GetTypeString(); }

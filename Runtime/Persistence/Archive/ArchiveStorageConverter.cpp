@@ -50,7 +50,7 @@ const CompressionLevel kConversionLevel = 1;
 
 ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListener* listener, bool threaded)
     : m_Listener(listener), m_BytesFed(0), m_SourcePosition(0), m_Reader(nullptr), m_ReaderSource(nullptr),
-      m_RequiredHeaderBytes(0), m_Processed(0), m_Total(0), m_HeaderProcessed(false), m_DirectoryAnnounced(false),
+      m_RequiredHeaderBytes(0), m_Processed(0), m_Total(0), m_CopyToEnd(false), m_HeaderProcessed(false), m_DirectoryAnnounced(false),
       m_CopyOutput(nullptr), m_Creator(nullptr), m_ChunkSize(0), m_Threaded(threaded), m_Failed(false)
 {
     m_RingBuffer = OSTRA_NEW(RingBufferMemoryFileData, kMemFile)(kMemFile);
@@ -157,13 +157,23 @@ int ArchiveStorageConverter::DecompressAndStore()
     if (m_CopyOutput != nullptr)
     {
         m_TransferBuffer.resize(kCopyPieceSize);
-        while (m_Processed.load() < m_Total.load())
+        while (m_CopyToEnd || m_Processed.load() < m_Total.load())
         {
             uint64_t processed = m_Processed.load();
-            size_t want = (size_t)std::min<uint64_t>(m_Total.load() - processed, kCopyPieceSize);
+            size_t want = m_CopyToEnd ? kCopyPieceSize
+                                      : (size_t)std::min<uint64_t>(m_Total.load() - processed, kCopyPieceSize);
+            // Taken before the read: a read that finds nothing after the last write is the end.
+            const bool writeDone = m_RingBuffer->IsWriteDone();
             uint64_t got = m_RingBuffer->Read(processed, want, m_TransferBuffer.data());
             if (got == 0)
-                return 1;
+            {
+                if (!m_CopyToEnd || !writeDone)
+                    return 1;
+                // The whole archive is known now.
+                m_Total = processed;
+                m_CopyToEnd = false;
+                return 0;
+            }
             if (!m_CopyOutput->Write(m_TransferBuffer.data(), (size_t)got))
                 return -1;
             m_Processed = processed + got;
@@ -264,6 +274,9 @@ bool ArchiveStorageConverter::InitializeTargetArchive(const char* path, Compress
     }
     m_Processed = 0;
     m_Total = m_ReceivedHeader.size;
+    // A size of 0 is allowed when the blocks info leads (and is all the oldest raw layout has): the
+    // archive then ends with the stream.
+    m_CopyToEnd = m_ReceivedHeader.size == 0;
     return true;
 }
 
@@ -286,7 +299,8 @@ bool ArchiveStorageConverter::FinalizeTargetArchive(uint32_t* checksum)
             DebugStringToFile("Failed to close archive file after conversion", 0, __FILE__, __LINE__, kLogModeError);
             return false;
         }
-        return true;
+        // A header was parsed, so a whole archive has bytes: an empty copy is never a cached bundle.
+        return m_Processed.load() != 0;
     }
     if (m_Creator == nullptr)
         return true;

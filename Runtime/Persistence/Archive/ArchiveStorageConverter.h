@@ -70,6 +70,7 @@ private:
     ArchiveStorageHeader::Header m_ReceivedHeader;
     std::atomic<uint64_t> m_Processed;
     std::atomic<uint64_t> m_Total;
+    bool m_CopyToEnd; // copy target of an archive whose header records no size
     std::atomic<bool> m_HeaderProcessed;
     bool m_DirectoryAnnounced;
     ArchiveFileOutput* m_CopyOutput;

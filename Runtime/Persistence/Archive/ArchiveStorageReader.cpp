@@ -384,18 +384,8 @@ bool ArchiveStorageReader::ReadBlock(size_t index, uint64_t offsetInBlock, uint6
 
     bool streamed = IsStreamedBlock((int)index);
     int result = 0;
-    // A read of a whole chunk block that no entry holds decodes straight into the caller's
-    // buffer: going through the cache would only add a copy.
-    if (!streamed && offsetInBlock == 0 && length == block.uncompressedSize && !IsBlockCached(index))
-    {
-        static thread_local std::vector<uint8_t> input;
-        result = DecodeChunk(index, input, buffer);
-        if (input.capacity() > 4u * 1024u * 1024u)
-            std::vector<uint8_t>().swap(input);
-        if (result == kCacheFilled)
-            *got = length;
-        return result >= 0;
-    }
+    // Every read of a compressed block, whole-block reads included, goes through the cache: readers
+    // of one block at the same time then wait for the one decode instead of each decoding it.
     CachedBlock* entry = AcquireCachedBlock(index, offsetInBlock);
     if (entry == nullptr)
         entry = AcquireAndPrefillUnusedBlock(index, &result);

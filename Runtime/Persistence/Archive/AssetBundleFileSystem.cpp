@@ -1,10 +1,13 @@
 #include "Runtime/Persistence/Archive/AssetBundleFileSystem.h"
 
 #include <cstring>
+#include <set>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Persistence/Archive/ArchiveFileSystem.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/FileSystem/LocalFileSystem.h"
@@ -156,22 +159,52 @@ std::string AssetBundleFileSystem::ToAbsolute(const char* path)
 
 void AssetBundleFileSystem::InitializeFileEntry(FileEntryData& entry)
 {
+    // Redirects inside this file system are followed here, in a loop: a redirect cycle (a path
+    // redirected to itself through others) leaves the entry without a handler instead of recursing
+    // through the global file system without end.
     std::string target;
     bool redirected = false;
+    bool cycle = false;
     {
         ReadWriteLock::AutoReadLock lock(m_RedirectsLock);
-        auto it = m_Redirects.find(GetRelativeFileSystemPath(entry.path));
-        if (it != m_Redirects.end())
+        std::set<std::string> followed;
+        std::string relative = GetRelativeFileSystemPath(entry.path);
+        for (;;)
         {
+            auto it = m_Redirects.find(relative);
+            if (it == m_Redirects.end())
+                break;
+            if (!followed.insert(relative).second)
+            {
+                cycle = true;
+                break;
+            }
             target = it->second;
             redirected = true;
+            if (!IsAbsoluteFilePath(target.c_str()))
+                break;
+            relative = GetRelativeFileSystemPath(target.c_str());
         }
     }
     FileSystemHandler* handler = nullptr;
-    if (redirected)
+    if (cycle)
+    {
+        DebugStringToFile(Format("The path '%s' is redirected in a cycle and cannot be opened.", entry.path), 0,
+                          __FILE__, __LINE__, kLogModeError);
+    }
+    else if (redirected && IsAbsoluteFilePath(target.c_str()))
+    {
+        // Ends inside this file system at a path without a redirect: the archives hold it.
+        entry.SetPath(target.c_str());
+        EnsureArchiveFileSystem();
+        handler = m_ArchiveFileSystem;
+    }
+    else if (redirected)
     {
         entry.SetPath(target.c_str());
         handler = FileSystemIsMounted() ? GetFileSystem().GetHandlerForPath(entry.path) : nullptr;
+        if (handler == this)
+            handler = nullptr;
     }
     else if (m_ArchiveFileSystem != nullptr)
     {
@@ -189,12 +222,16 @@ void AssetBundleFileSystem::InitializeFileEntry(FileEntryData& entry)
 
 bool IsDirectoryCreated(const std::string& path)
 {
+    if (!FileSystemIsMounted())
+        return false;
     FileSystemEntry entry(GetFileSystem().ToAbsolute(path.c_str()));
     return entry.FolderExists();
 }
 
 bool IsFileCreated(const std::string& path)
 {
+    if (!FileSystemIsMounted())
+        return false;
     FileSystemEntry entry(GetFileSystem().ToAbsolute(path.c_str()));
     return !entry.IsDir() && entry.Exists();
 }

@@ -325,6 +325,11 @@ AssetBundleManager& GetAssetBundleManager()
     return *gAssetBundleManager;
 }
 
+AssetBundleManager* GetAssetBundleManagerPtr()
+{
+    return gAssetBundleManager.GetInstancePtr();
+}
+
 OstraStr GetAssetBundleScenePath(const std::string& sceneName)
 {
     return GetAssetBundleManager().GetAssetBundleScenePath(sceneName);

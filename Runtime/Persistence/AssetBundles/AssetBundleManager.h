@@ -111,6 +111,8 @@ private:
 };
 
 AssetBundleManager& GetAssetBundleManager();
+// Null until the bundle manager is created.
+AssetBundleManager* GetAssetBundleManagerPtr();
 // The manager's scene path, in the form the scene manager's services take.
 OstraStr GetAssetBundleScenePath(const std::string& sceneName);
 

@@ -229,22 +229,32 @@ AsyncReadManagerThreaded* GetAsyncReadManager()
     return gAsyncReadManager;
 }
 
+// Before start-up (or after clean-up) there is no manager: a read fails at once, closing has
+// nothing to close.
 void AsyncReadRequest(AsyncReadCommand& command)
 {
+    if (gAsyncReadManager == nullptr)
+    {
+        command.status = AsyncReadCommand::kAsyncReadFailed;
+        return;
+    }
     gAsyncReadManager->Request(command);
 }
 
 void AsyncReadWaitDone(AsyncReadCommand& command)
 {
-    gAsyncReadManager->WaitDone(command);
+    if (gAsyncReadManager != nullptr)
+        gAsyncReadManager->WaitDone(command);
 }
 
 void AsyncReadForceCloseFile(const std::string& path)
 {
-    gAsyncReadManager->ForceCloseFile(path);
+    if (gAsyncReadManager != nullptr)
+        gAsyncReadManager->ForceCloseFile(path);
 }
 
 void AsyncReadForceCloseAllFiles()
 {
-    gAsyncReadManager->ForceCloseAllFiles();
+    if (gAsyncReadManager != nullptr)
+        gAsyncReadManager->ForceCloseAllFiles();
 }

@@ -1,7 +1,7 @@
 #include "Runtime/Persistence/Compression/Compression.h"
 
 #include <lz4.h>
-#include <lzma.h>
+#include <lzma/LzmaDec.h>
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -38,17 +38,17 @@ bool Lz4Decompressor::DecompressMemory(const void* source, uint32_t& sourceSize,
 }
 
 // ---------------------------------------------------------------- LZMA
+// The LZMA SDK's decoder: it takes every legal property byte (lc up to 8, lp up to 4, pb up to 4),
+// where a raw liblzma decoder refuses lc + lp > 4.
 
 namespace
 {
-const uint32_t kLzmaPropertiesSize = 5;
+const uint32_t kLzmaPropertiesSize = LZMA_PROPS_SIZE;
 const uint32_t kLzmaMinDictionarySize = 4096;
 
-void* LzmaAlloc(void*, size_t count, size_t size)
+void* LzmaAlloc(void*, size_t size)
 {
-    if (size != 0 && count > (size_t)-1 / size)
-        return nullptr;
-    return OSTRA_MALLOC_ALIGNED(kMemFile, count * size, 16);
+    return size != 0 ? OSTRA_MALLOC_ALIGNED(kMemFile, size, 16) : nullptr;
 }
 
 void LzmaFree(void*, void* ptr)
@@ -57,21 +57,15 @@ void LzmaFree(void*, void* ptr)
         OSTRA_FREE(kMemFile, ptr);
 }
 
-const lzma_allocator kLzmaAllocator = {LzmaAlloc, LzmaFree, nullptr};
+ISzAlloc gLzmaAllocator = {LzmaAlloc, LzmaFree};
 
-// Parses the 5 property bytes (lc/lp/pb byte, little-endian dictionary size). The dictionary is
+// Copies the 5 property bytes (lc/lp/pb byte, little-endian dictionary size) with the dictionary
 // clamped: a larger one only matters for match distances, and those that exceed the clamp fail
 // decoding instead of making us allocate what the stream asks for.
-bool ParseLzmaProperties(const uint8_t* props, uint32_t dictionaryLimit, lzma_options_lzma& options)
+bool ClampLzmaProperties(const uint8_t* props, uint32_t dictionaryLimit, Byte (&out)[LZMA_PROPS_SIZE])
 {
-    uint32_t d = props[0];
-    if (d >= 9 * 5 * 5)
+    if (props[0] >= 9 * 5 * 5)
         return false;
-    options = lzma_options_lzma();
-    options.lc = d % 9;
-    d /= 9;
-    options.lp = d % 5;
-    options.pb = d / 5;
     uint32_t dictionary = (uint32_t)props[1] | ((uint32_t)props[2] << 8) | ((uint32_t)props[3] << 16) |
                           ((uint32_t)props[4] << 24);
     if (dictionary > LzmaDecompressor::kMaxDictionarySize)
@@ -80,77 +74,26 @@ bool ParseLzmaProperties(const uint8_t* props, uint32_t dictionaryLimit, lzma_op
         dictionary = dictionaryLimit;
     if (dictionary < kLzmaMinDictionarySize)
         dictionary = kLzmaMinDictionarySize;
-    options.dict_size = dictionary;
-    options.preset_dict = nullptr;
-    options.preset_dict_size = 0;
+    out[0] = props[0];
+    for (int i = 0; i < 4; ++i)
+        out[1 + i] = (Byte)(dictionary >> (8 * i));
     return true;
-}
-
-bool StartRawDecoder(lzma_stream& stream, const uint8_t* props, uint32_t dictionaryLimit)
-{
-    stream = LZMA_STREAM_INIT;
-    lzma_options_lzma options;
-    if (!ParseLzmaProperties(props, dictionaryLimit, options))
-        return false;
-    lzma_filter filters[2];
-    filters[0].id = LZMA_FILTER_LZMA1;
-    filters[0].options = &options;
-    filters[1].id = LZMA_VLI_UNKNOWN;
-    filters[1].options = nullptr;
-    stream.allocator = &kLzmaAllocator;
-    return lzma_raw_decoder(&stream, filters) == LZMA_OK;
-}
-
-enum DecodeStatus
-{
-    kDecodeError,
-    kDecodeOutputFull,
-    kDecodeStreamEnd,
-    kDecodeNeedsInput
-};
-
-// Decodes until the output is full, the stream's end code is reached or the input is used up.
-DecodeStatus DecodeToBuffer(lzma_stream& stream, const uint8_t* input, size_t inputSize, uint8_t* output,
-                            size_t outputSize, size_t& consumed, size_t& produced)
-{
-    stream.next_in = input;
-    stream.avail_in = inputSize;
-    stream.next_out = output;
-    stream.avail_out = outputSize;
-    DecodeStatus status = kDecodeNeedsInput;
-    while (stream.avail_out > 0)
-    {
-        size_t inBefore = stream.avail_in;
-        size_t outBefore = stream.avail_out;
-        lzma_ret ret = lzma_code(&stream, LZMA_RUN);
-        if (ret == LZMA_STREAM_END)
-        {
-            status = kDecodeStreamEnd;
-            break;
-        }
-        if (ret != LZMA_OK && ret != LZMA_BUF_ERROR)
-        {
-            status = kDecodeError;
-            break;
-        }
-        if (inBefore == stream.avail_in && outBefore == stream.avail_out)
-        {
-            status = kDecodeNeedsInput;
-            break;
-        }
-    }
-    if (status != kDecodeError && status != kDecodeStreamEnd && stream.avail_out == 0)
-        status = kDecodeOutputFull;
-    consumed = inputSize - stream.avail_in;
-    produced = outputSize - stream.avail_out;
-    return status;
 }
 
 struct LzmaStreamState
 {
-    lzma_stream stream;
+    CLzmaDec decoder;
     bool started;
 };
+
+// The decoder does pointer arithmetic on its buffers even when they are empty: an empty buffer is
+// handed over as a valid address, never as null.
+Byte gEmptyLzmaBuffer[1];
+template<class T>
+Byte* NonNullBuffer(T* buffer)
+{
+    return buffer != nullptr ? (Byte*)buffer : gEmptyLzmaBuffer;
+}
 } // namespace
 
 bool LzmaDecompressor::DecompressMemory(const void* source, uint32_t& sourceSize, void* destination,
@@ -159,19 +102,17 @@ bool LzmaDecompressor::DecompressMemory(const void* source, uint32_t& sourceSize
     if (sourceSize < kLzmaPropertiesSize)
         return false;
     const uint8_t* bytes = (const uint8_t*)source;
-    // Distances can never reach beyond the output, so the dictionary need not be larger.
-    lzma_stream stream;
-    if (!StartRawDecoder(stream, bytes, destinationSize))
-    {
-        lzma_end(&stream);
+    // The output is the dictionary: distances can never reach beyond it.
+    Byte props[LZMA_PROPS_SIZE];
+    if (!ClampLzmaProperties(bytes, destinationSize, props))
         return false;
-    }
-    size_t consumed = 0, produced = 0;
-    DecodeStatus status = DecodeToBuffer(stream, bytes + kLzmaPropertiesSize, sourceSize - kLzmaPropertiesSize,
-                                         (uint8_t*)destination, destinationSize, consumed, produced);
-    lzma_end(&stream);
+    SizeT produced = destinationSize;
+    SizeT consumed = sourceSize - kLzmaPropertiesSize;
+    ELzmaStatus status;
+    SRes result = LzmaDecode(NonNullBuffer(destination), &produced, bytes + kLzmaPropertiesSize, &consumed, props,
+                             LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &gLzmaAllocator);
     // Input that ends before the output is full and before the end code is a truncated stream.
-    if (status == kDecodeError || status == kDecodeNeedsInput)
+    if (result != SZ_OK || status == LZMA_STATUS_NEEDS_MORE_INPUT)
         return false;
     sourceSize = (uint32_t)consumed + kLzmaPropertiesSize;
     destinationSize = (uint32_t)produced;
@@ -192,9 +133,9 @@ bool LzmaDecompressor::DecompressStreamInit(void** state) const
     }
     else if (s->started)
     {
-        lzma_end(&s->stream);
+        LzmaDec_Free(&s->decoder, &gLzmaAllocator);
     }
-    s->stream = LZMA_STREAM_INIT;
+    LzmaDec_Construct(&s->decoder);
     s->started = false;
     return true;
 }
@@ -205,7 +146,7 @@ void LzmaDecompressor::DecompressStreamDeinit(void* state) const
     if (s == nullptr)
         return;
     if (s->started)
-        lzma_end(&s->stream);
+        LzmaDec_Free(&s->decoder, &gLzmaAllocator);
     OSTRA_DELETE(s, kMemFile);
 }
 
@@ -215,28 +156,28 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, uint32_
     LzmaStreamState* s = (LzmaStreamState*)state;
     if (s == nullptr)
         return false;
-    const uint8_t* input = (const uint8_t*)source;
-    size_t available = sourceSize;
+    const uint8_t* input = NonNullBuffer(source);
+    size_t available = source != nullptr ? sourceSize : 0;
     uint32_t skipped = 0;
     if (!s->started)
     {
-        if (available < kLzmaPropertiesSize)
+        Byte props[LZMA_PROPS_SIZE];
+        if (available < kLzmaPropertiesSize || !ClampLzmaProperties(input, kMaxDictionarySize, props))
             return false;
-        if (!StartRawDecoder(s->stream, input, kMaxDictionarySize))
-        {
-            lzma_end(&s->stream);
-            s->stream = LZMA_STREAM_INIT;
+        LzmaDec_Construct(&s->decoder);
+        if (LzmaDec_Allocate(&s->decoder, props, LZMA_PROPS_SIZE, &gLzmaAllocator) != SZ_OK)
             return false;
-        }
+        LzmaDec_Init(&s->decoder);
         s->started = true;
         input += kLzmaPropertiesSize;
         available -= kLzmaPropertiesSize;
         skipped = kLzmaPropertiesSize;
     }
-    size_t consumed = 0, produced = 0;
-    DecodeStatus status =
-        DecodeToBuffer(s->stream, input, available, (uint8_t*)destination, destinationSize, consumed, produced);
-    if (status == kDecodeError)
+    SizeT produced = destinationSize;
+    SizeT consumed = available;
+    ELzmaStatus status;
+    if (LzmaDec_DecodeToBuf(&s->decoder, NonNullBuffer(destination), &produced, input, &consumed, LZMA_FINISH_ANY,
+                            &status) != SZ_OK)
         return false;
     sourceSize = (uint32_t)consumed + skipped;
     destinationSize = (uint32_t)produced;

@@ -147,6 +147,7 @@ public:
     void SetBlocking(bool blocking);
     void ConsumeReadBytes(uint64_t position);
     void NotifyWriteDone();
+    bool IsWriteDone() const { return m_WriteDone.load(); }
     uint8_t* GetNewWriteBlock();
 
     size_t GetAllocatedBlocksCount();

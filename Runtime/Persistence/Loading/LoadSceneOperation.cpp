@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/Scenes/OstraScene.h"
 #include "Runtime/ObjectModel/Scenes/RuntimeSceneManager.h"
 #include "Runtime/ObjectModel/Scenes/SceneManagerServices.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Persistence/Loading/LoadProgress.h"
 #include "Runtime/Persistence/Loading/PreloadData.h"
 #include "Runtime/Persistence/Loading/ThreadedObjectLoader.h"
@@ -150,8 +151,16 @@ void LoadSceneOperation::CollectPreloadData()
         return;
     const PreloadData& data = *static_cast<PreloadData*>(object);
     data.GetInstanceIDArray(m_PreloadList);
-    // The names in m_Dependencies are asset bundles; without a bundle manager there is nothing
-    // more to collect from them.
+    // The names in m_Dependencies are asset bundles: the bundle manager adds what the preload list
+    // needs from them and puts scripts first.
+    if (AssetBundleManager* bundles = GetAssetBundleManagerPtr())
+    {
+        AssetBundleManager::DependencyNames names;
+        names.reserve(data.m_Dependencies.size());
+        for (const core::string& name : data.m_Dependencies)
+            names.push_back(ConstantString(name.c_str(), kMemFile));
+        bundles->CollectPreloadDataDependencies(nullptr, names, false, m_PreloadList);
+    }
 }
 
 void LoadSceneOperation::Perform()

@@ -449,7 +449,7 @@ bool SerializedFile::ReadTypeList(int version, const uint8_t* start, const uint8
                     return false;
                 }
                 ObjectInfo info;
-                info.classID = (int16_t)classID;
+                info.classID = classID;
                 info.scriptTypeIndex = scriptTypeIndex;
                 info.stripped = stripped;
                 forward.push_back(info);
@@ -579,6 +579,17 @@ bool SerializedFile::ReadMetadata(int version, uint32_t dataOffset, const uint8_
         info.byteSize = byteSize;
         m_Objects.push_back(ObjectEntry(pathID, info));
     }
+    // Lookups bisect the table: a table out of path-ID order is put in order, and a path ID named
+    // twice (which no lookup could tell apart) refuses the file.
+    std::stable_sort(m_Objects.begin(), m_Objects.end(),
+                     [](const ObjectEntry& a, const ObjectEntry& b) { return a.first < b.first; });
+    for (size_t i = 1; i < m_Objects.size(); ++i)
+        if (m_Objects[i].first == m_Objects[i - 1].first)
+        {
+            LogSerializedFileError(Format("The object table of \"%s\" names the path ID %lld more than once.",
+                                          GetPathName().c_str(), (long long)m_Objects[i].first));
+            return false;
+        }
 
     if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & kSerializedFileOptionBuiltinResources) == 0 &&
         !VersionStringAccepted(engineVersion))
@@ -698,7 +709,7 @@ void SerializedFile::PatchRemapDeprecatedClasses()
         ObjectInfo& info = entry.second;
         if (info.classID != kClassID_DavaVurudirov)
         {
-            info.classID = (int16_t)RemapClassIDToNewClassID(info.classID);
+            info.classID = RemapClassIDToNewClassID(info.classID);
             continue;
         }
         if (info.scriptTypeIndex < 0 || (size_t)info.scriptTypeIndex >= m_ScriptTypes.size())

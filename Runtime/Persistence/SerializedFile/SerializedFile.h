@@ -97,7 +97,9 @@ public:
         uint32_t byteStart; // absolute within the file: data offset already added
         uint32_t byteSize;
         int32_t typeID;    // type-list position from version 17, the stored type ID before
-        int16_t classID;
+        // Stored as int16 before version 17 and as a 16-bit range in a 32-bit field from then on:
+        // kept wide so that class IDs 32768 to 65535 read as themselves, not as negative numbers.
+        int32_t classID;
         int16_t scriptTypeIndex;
         uint8_t stripped;
         ObjectInfo() : byteStart(0), byteSize(0), typeID(0), classID(0), scriptTypeIndex(-1), stripped(0) {}

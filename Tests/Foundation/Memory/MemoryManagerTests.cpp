@@ -12,6 +12,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "Tests/Support/LogCapture.h"
 #include "Foundation/Memory/MemoryManagerTestSupport.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -407,11 +408,23 @@ TEST_F(MemoryManagerActive, ReallocateMovesMemoryBetweenLabelsAndKeepsItsContent
     EXPECT_EQ(manager->GetAllocator(kMemTempAlloc)->GetAllocatedMemorySize(), 0u);
 }
 
-TEST_F(MemoryManagerActive, ForeignPointersAreHandedBackToTheCLibrary)
+TEST_F(MemoryManagerActive, PointersNoAllocatorOwnsAreRefusedWithAnError)
 {
-    void* foreign = malloc(40);
-    EXPECT_EQ(manager->GetAllocatorContainingPtr(foreign), nullptr);
-    free_alloc_internal(foreign, kMemDefault); // under ASan a wrong release would be reported here
+    // A pointer the C library never made (here one inside a block of our own) would abort the
+    // process in free(); it is refused, logged, and stays untouched.
+    char* block = (char*)malloc(64);
+    memset(block, 0x5A, 64);
+    void* const strays[] = {block + 16, block};
+    for (void* stray : strays)
+    {
+        LogCapture log;
+        EXPECT_EQ(manager->GetAllocatorContainingPtr(stray), nullptr);
+        free_alloc_internal(stray, kMemDefault);
+        EXPECT_EQ(1u, log.Count("A pointer that no allocator owns was released; it is left alone."));
+    }
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ((char)0x5A, block[i]);
+    free(block);
 }
 
 TEST_F(MemoryManagerActive, CustomAllocatorSlotsAreReused)

@@ -61,3 +61,14 @@ TEST(StlAllocator, StandardContainersAllocateUnderTheLabel)
     EXPECT_TRUE(PhysicsAlloc() == (stl_allocator<char, kMemPhysics, 16>()));
     EXPECT_FALSE(PhysicsAlloc() == (stl_allocator<int, kMemAudio, 16>()));
 }
+
+TEST(StlAllocator, AFailedAllocationStopsInsteadOfHandingOutNull)
+{
+    // Standard containers cannot take a null block; a wrapped or impossible size stops the process
+    // with a report.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    typedef stl_allocator<uint64_t, kMemPhysics, 16> Alloc;
+    const size_t counts[] = {((size_t)-1) / 8 + 1, ((size_t)-1) / 8};
+    for (size_t count : counts)
+        EXPECT_DEATH(Alloc().allocate(count), "") << count;
+}

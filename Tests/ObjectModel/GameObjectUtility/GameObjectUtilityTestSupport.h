@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ObjectModel/ObjectTestSupport.h"
+#include "Tests/Support/LiveObjects.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/ComponentRequirement.h"
@@ -200,27 +201,19 @@ protected:
     }
     void TearDown() override
     {
-        // Roots first take their hierarchies along; whatever is left goes one by one.
-        // Destroying a hierarchy may free later entries (on the batch-delete thread), so each one is
-        // looked up again by its ID, never through the pointer found before.
-        dynamic_array<Object*> gameObjects;
-        Object::FindObjectsOfType(1, gameObjects);
-        std::vector<int> ids;
-        for (size_t i = 0; i < gameObjects.size(); ++i)
-            ids.push_back(gameObjects[i]->GetInstanceID());
-        for (int id : ids)
-            if (Object* found = Object::IDToPointer(id))
+        // Roots first take their hierarchies along; whatever is left goes one by one. Each step looks
+        // its object up by instance ID: an earlier destruction may already have freed it.
+        for (int id : TestSupport::LiveInstanceIDs(1))
+            if (GameObject* go = static_cast<GameObject*>(Object::IDToPointer(id)))
             {
-                GameObject* go = static_cast<GameObject*>(found);
                 Transform* t = static_cast<Transform*>(go->QueryComponentTransform());
                 if (t == nullptr || t->GetParent() == nullptr)
                     DestroyGameObjectHierarchy(*go);
             }
         CleanupBatchDelete();
-        dynamic_array<Object*> alive;
-        Object::FindObjectsOfType(0, alive);
-        for (size_t i = 0; i < alive.size(); ++i)
-            DestroySingleObject(alive[i]);
+        for (int id : TestSupport::LiveInstanceIDs(0))
+            if (Object* o = Object::IDToPointer(id))
+                DestroySingleObject(o);
         SetComponentScriptingFunctions(nullptr);
         SetPrimitiveFunctions(nullptr);
         SetGameObjectTransformFunctions(nullptr);

@@ -166,6 +166,17 @@ TEST_F(UtilityFixture, DelayedDestructionRunsWhenTheManagerClears)
     delete_object_internal(manager);
 }
 
+TEST_F(UtilityFixture, DelayedDestructionWithoutTheManagerIsRefused)
+{
+    // A managers file without the delayed call manager leaves the slot empty.
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+    GameObject& go = Make("Later", {65});
+    const int id = go.GetInstanceID();
+    DestroyObjectDelayed(&go, 2.0f);
+    EXPECT_EQ(&go, Object::IDToPointer(id));
+    EXPECT_TRUE(LoggedContains("Destroying an object later needs the DelayedCallManager, which is not loaded."));
+}
+
 TEST_F(UtilityFixture, SceneQueriesWalkTheHierarchy)
 {
     GameObject& a = Make("A", {4, 65});

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Support/LiveObjects.h"
 #include "ObjectModel/ObjectTestSupport.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -227,10 +228,7 @@ protected:
         SetFindConflictingClassesFunction(nullptr);
         GameObject::RegisterSetGONameCallback(nullptr);
         GameObject::RegisterDestroyedCallback(nullptr);
-        dynamic_array<Object*> alive;
-        Object::FindObjectsOfType(0, alive);
-        for (size_t i = 0; i < alive.size(); ++i)
-            delete_object_internal(alive[i]);
+        TestSupport::DeleteAllLiveObjects();
         Object::CleanupAllClasses();
         Object::StaticDestroy();
         MessageIdentifier::StaticDestroy();

@@ -458,3 +458,32 @@ TEST_F(GameObjectTest, ReferencesForTheUnusedAssetCollectorAndReplacedEntries)
     EXPECT_EQ(33, gameObject->GetComponentClassIDAtIndex(1));
     EXPECT_EQ(a, gameObject->QueryComponent<Probe>());
 }
+
+TEST_F(GameObjectTest, ParentCycleFromADamagedFileEndsTheActiveWalk)
+{
+    // Game objects wake before transforms break a stored parent cycle; the walk must end anyway.
+    const size_t cycleLengths[] = {1, 2, 3, 17};
+    for (size_t length : cycleLengths)
+    {
+        std::vector<GameObject*> nodes;
+        std::vector<FakeTransform*> transforms;
+        for (size_t i = 0; i < length; ++i)
+        {
+            FakeTransform* t;
+            nodes.push_back(MakeNode(("n" + std::to_string(i)).c_str(), t, false));
+            transforms.push_back(t);
+        }
+        for (size_t i = 0; i < length; ++i)
+            transforms[i]->parent = transforms[(i + 1) % length];
+        // As after a load: self-active, nothing cached yet.
+        GameObject* proto = NewGameObject("loaded", false);
+        proto->MarkActiveRecursively(true);
+        for (GameObject* go : nodes)
+            proto->CopyProperties(*go);
+        EXPECT_TRUE(nodes[0]->IsActive()) << length;
+        EXPECT_TRUE(nodes[length - 1]->IsActive()) << length;
+        EXPECT_TRUE(nodes[0]->IsActiveIgnoreImplicitPrefab()) << length;
+        for (FakeTransform* t : transforms)
+            t->parent = nullptr;
+    }
+}

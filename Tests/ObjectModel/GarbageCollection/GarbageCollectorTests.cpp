@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Support/LiveObjects.h"
 #include "ObjectModel/ObjectTestSupport.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -162,10 +163,7 @@ protected:
         SetManagerPtrInContext(0, nullptr);
         SetLogEntryHandler(nullptr);
         UnregisterLogToConsole(&CaptureErrors);
-        dynamic_array<Object*> alive;
-        Object::FindObjectsOfType(0, alive);
-        for (size_t i = 0; i < alive.size(); ++i)
-            delete_object_internal(alive[i]);
+        TestSupport::DeleteAllLiveObjects();
         Object::CleanupAllClasses();
         Object::StaticDestroy();
     }

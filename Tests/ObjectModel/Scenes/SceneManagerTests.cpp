@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Support/LiveObjects.h"
 #include "ObjectModel/Managers/ManagerTestSupport.h"
 #include "ObjectModel/Transform/TransformTestSupport.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -144,10 +145,7 @@ void InitializeSceneTestEnvironment()
 
 void CleanupSceneTestEnvironment()
 {
-    dynamic_array<Object*> alive;
-    Object::FindObjectsOfType(0, alive);
-    for (size_t i = 0; i < alive.size(); ++i)
-        delete_object_internal(alive[i]);
+    TestSupport::DeleteAllLiveObjects();
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
         SetManagerPtrInContext(slot, nullptr);
     Object::CleanupAllClasses();
@@ -580,7 +578,11 @@ TEST_F(SceneManagerTest, DontDestroyOnLoad)
     m_Manager->CollectDontDestroyOnLoadObjects(ids);
     EXPECT_EQ(1u, m_Manager->GetDontDestroyOnLoadObjects().size()) << "entries of destroyed objects are dropped";
     EXPECT_EQ(0u, ids.count(12345)) << "the set is emptied first";
-    EXPECT_EQ(1u, ids.count(root->GetGameObjectPtr()->GetInstanceID()));
+    // The whole kept hierarchy is collected: game object to components, transform to children, and back.
+    const Object* kept[] = {root->GetGameObjectPtr(), root, child, child->GetGameObjectPtr()};
+    for (const Object* o : kept)
+        EXPECT_EQ(1u, ids.count(o->GetInstanceID())) << o->GetName();
+    EXPECT_EQ(4u, ids.size());
 }
 
 TEST_F(SceneManagerTest, Lookups)

@@ -130,6 +130,23 @@ TEST_P(ArchiveConverterTest, SuitableBlocksAreCopiedByteForByte)
     EXPECT_TRUE(Convert(plain, kCompressionNone, 70000) == plain);
 }
 
+TEST_P(ArchiveConverterTest, ArchiveWithoutARecordedSizeIsCopiedToTheEndOfTheStream)
+{
+    // A size of 0 is allowed with the blocks info at the start, and is all the oldest raw layout has.
+    std::vector<TestNode> nodes = {{"level0", MakeData(150000, 3, true), 4}, {"a.resS", MakeData(9000, 4, false), 0}};
+    FsOptions unsized;
+    unsized.blocks = kBlocksRaw;
+    unsized.recordSize = false;
+    const NamedArchive archives[] = {{"current form, size 0", BuildFsArchive(nodes, unsized)},
+                                     {"raw form", BuildRawArchive(nodes, 3)}};
+    for (const NamedArchive& a : archives)
+    {
+        const Bytes copied = Convert(a.bytes, kCompressionNone, 7000);
+        EXPECT_EQ(a.bytes.size(), copied.size()) << a.name;
+        EXPECT_TRUE(copied == a.bytes) << a.name;
+    }
+}
+
 TEST_P(ArchiveConverterTest, OldStreamBecomesCurrentArchiveWithTheSameNodes)
 {
     std::vector<TestNode> nodes = SampleNodes();

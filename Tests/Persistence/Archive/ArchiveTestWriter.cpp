@@ -5,6 +5,7 @@
 #include <lz4.h>
 #include <lz4hc.h>
 #include <lzma.h>
+#include <lzma/LzmaEnc.h>
 #include <stdexcept>
 
 namespace archivetest
@@ -55,6 +56,32 @@ Bytes MakeData(size_t size, uint32_t seed, bool compressible)
         x = x * 1664525u + 1013904223u;
         out[i] = compressible ? (uint8_t)kWords[(i + (x >> 28)) % (sizeof(kWords) - 1)] : (uint8_t)(x >> 24);
     }
+    return out;
+}
+
+namespace
+{
+void* SdkAlloc(void*, size_t size) { return malloc(size); }
+void SdkFree(void*, void* p) { free(p); }
+} // namespace
+
+Bytes LzmaCompressWithSettings(const uint8_t* data, size_t size, int lc, int lp, int pb)
+{
+    CLzmaEncProps props;
+    LzmaEncProps_Init(&props);
+    props.level = 5;
+    props.dictSize = 1 << 20;
+    props.lc = lc;
+    props.lp = lp;
+    props.pb = pb;
+    ISzAlloc alloc = {SdkAlloc, SdkFree};
+    Bytes out(LZMA_PROPS_SIZE + size + size / 2 + 4096);
+    SizeT outSize = out.size() - LZMA_PROPS_SIZE;
+    SizeT propsSize = LZMA_PROPS_SIZE;
+    if (LzmaEncode(out.data() + LZMA_PROPS_SIZE, &outSize, data, size, &props, out.data(), &propsSize, 1, nullptr,
+                   &alloc, &alloc) != SZ_OK)
+        throw std::runtime_error("lzma sdk encode");
+    out.resize(LZMA_PROPS_SIZE + outSize);
     return out;
 }
 
@@ -273,7 +300,7 @@ Bytes BuildFsArchive(std::vector<TestNode> nodes, const FsOptions& options)
         w.Raw(storedInfo);
         w.Raw(data);
     }
-    uint64_t total = w.b.size();
+    uint64_t total = options.recordSize ? w.b.size() : 0;
     for (int i = 0; i < 8; ++i)
         w.b[sizeField + i] = (uint8_t)(total >> (56 - 8 * i));
     return w.b;

@@ -35,6 +35,9 @@ Bytes MakeData(size_t size, uint32_t seed, bool compressible);
 
 // 5 property bytes + raw LZMA data (with end marker).
 Bytes LzmaCompress(const uint8_t* data, size_t size);
+// The same form with any legal literal-context, literal-position and position bits (the LZMA SDK's
+// encoder; liblzma writes only lc + lp <= 4).
+Bytes LzmaCompressWithSettings(const uint8_t* data, size_t size, int lc, int lp, int pb);
 Bytes Lz4Compress(const uint8_t* data, size_t size);
 Bytes Lz4HCCompress(const uint8_t* data, size_t size);
 
@@ -56,6 +59,7 @@ struct FsOptions
     bool blocksInfoAtEnd = false;
     bool directoryInBlocksInfo = true;
     uint32_t version = 6;
+    bool recordSize = true; // false leaves the header's size 0 (allowed with the blocks info at the start)
 };
 
 Bytes BuildFsArchive(std::vector<TestNode> nodes, const FsOptions& options);

@@ -10,6 +10,7 @@
 #include "Runtime/Persistence/Archive/ArchiveFileSystem.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Persistence/Archive/AssetBundleFileSystem.h"
+#include "Runtime/Persistence/AsyncRead/AsyncReadManager.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 
 using namespace archivetest;
@@ -116,4 +117,46 @@ TEST_F(AssetBundleFileSystemTest, CreatedFilesAndFolders)
     EXPECT_TRUE(IsDirectoryCreated(folder));
     EXPECT_FALSE(IsDirectoryCreated(file));
     EXPECT_FALSE(IsFileCreated(AppendPathName(m_Root, "missing")));
+}
+
+TEST_F(AssetBundleFileSystemTest, RedirectCyclesFailToOpenAndChainsAreFollowed)
+{
+    std::string target = AppendPathName(m_Root, "end");
+    FILE* f = fopen(target.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    fputs("end of chain", f);
+    fclose(f);
+    AssetBundleFileSystem fs(kAssetBundleRootPath);
+    fs.AddPath("archive:/a", "archive:/b");
+    fs.AddPath("archive:/b", "archive:/a");
+    fs.AddPath("archive:/self", "archive:/self");
+    fs.AddPath("archive:/one", "archive:/two");
+    fs.AddPath("archive:/two", target.c_str());
+    for (const char* path : {"archive:/a", "archive:/b", "archive:/self"})
+    {
+        EXPECT_EQ("<cannot open>", ReadAll(path)) << path;
+        EXPECT_FALSE(FileSystemEntry(path).Exists()) << path;
+    }
+    EXPECT_EQ("end of chain", ReadAll("archive:/one"));
+    for (const char* path : {"archive:/a", "archive:/b", "archive:/self", "archive:/one", "archive:/two"})
+        fs.RemovePath(path);
+}
+
+TEST(FileQueriesBeforeStartUp, AnswerWithoutAFileSystemOrReadManager)
+{
+    // Called before start-up mounts the file system or starts the read thread.
+    ASSERT_FALSE(FileSystemIsMounted());
+    EXPECT_FALSE(IsFileCreated("/tmp"));
+    EXPECT_FALSE(IsDirectoryCreated("/tmp"));
+    ASSERT_EQ(nullptr, GetAsyncReadManager());
+    char byte;
+    AsyncReadCommand command;
+    command.path = "/etc/hostname";
+    command.buffer = &byte;
+    command.size = 1;
+    AsyncReadRequest(command);
+    AsyncReadWaitDone(command);
+    EXPECT_EQ(AsyncReadCommand::kAsyncReadFailed, command.status.load());
+    AsyncReadForceCloseFile("/etc/hostname");
+    AsyncReadForceCloseAllFiles();
 }

@@ -137,6 +137,44 @@ TEST(CompressionLzma, OneCallAndStreamedDecodingAgree)
     }
 }
 
+TEST(CompressionLzma, EveryLegalSettingDecodes)
+{
+    // lc + lp above 4 is legal (lc up to 8); such blocks must read like any other.
+    struct Setting
+    {
+        int lc, lp, pb;
+    };
+    const Setting settings[] = {{3, 0, 2}, {8, 0, 2}, {4, 4, 4}, {5, 1, 0}, {0, 4, 2}, {8, 4, 4}};
+    LzmaDecompressor decompressor;
+    const Bytes data = MakeData(100000, 5, true);
+    for (const Setting& s : settings)
+    {
+        SCOPED_TRACE(testing::Message() << "lc " << s.lc << " lp " << s.lp << " pb " << s.pb);
+        const Bytes packed = LzmaCompressWithSettings(data.data(), data.size(), s.lc, s.lp, s.pb);
+        Bytes whole(data.size());
+        uint32_t inSize = (uint32_t)packed.size(), outSize = (uint32_t)whole.size();
+        ASSERT_TRUE(decompressor.DecompressMemory(packed.data(), inSize, whole.data(), outSize));
+        EXPECT_EQ(data, whole);
+
+        void* state = nullptr;
+        ASSERT_TRUE(decompressor.DecompressStreamInit(&state));
+        Bytes streamed(data.size());
+        size_t consumed = 0, produced = 0;
+        for (int guard = 0; guard < 100000 && produced < streamed.size(); ++guard)
+        {
+            uint32_t in = (uint32_t)std::min<size_t>(packed.size() - consumed, 999);
+            uint32_t room = (uint32_t)std::min<size_t>(streamed.size() - produced, 4000);
+            ASSERT_TRUE(decompressor.DecompressStream(state, packed.data() + consumed, in,
+                                                      streamed.data() + produced, room,
+                                                      consumed + in == packed.size()));
+            consumed += in;
+            produced += room;
+        }
+        EXPECT_EQ(data, streamed);
+        decompressor.DecompressStreamDeinit(state);
+    }
+}
+
 TEST(CompressionLzma, BadStreamsFailCleanly)
 {
     LzmaDecompressor decompressor;

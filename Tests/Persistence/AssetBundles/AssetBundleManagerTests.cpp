@@ -2,6 +2,8 @@
 // bundles, and the bundle utilities: archive naming, compatibility tests, listings, unloading.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -377,21 +379,32 @@ TEST_F(AssetBundleManagerTest, ClosureOfALongChainDoesNotRecurseOnTheStack)
 
 namespace
 {
-// Stand-in for an asset-load operation: whether it is done and what it preloaded.
+// Stand-in for an asset-load operation: whether it is done and what it preloaded. The manager only
+// keeps operation pointers and hands them back to the preload function, so the test passes opaque
+// handles and finds its fakes by address; nothing is ever read through the operation type, whatever
+// that class becomes.
 struct FakeLoadOperation
 {
     bool done;
     std::vector<int> preloaded;
 };
+std::map<const void*, FakeLoadOperation*>& FakeOperations()
+{
+    static std::map<const void*, FakeLoadOperation*> operations;
+    return operations;
+}
 AssetBundleLoadAssetOperation* AsOperation(FakeLoadOperation& operation)
 {
-    return reinterpret_cast<AssetBundleLoadAssetOperation*>(&operation);
+    FakeOperations()[&operation] = &operation;
+    return static_cast<AssetBundleLoadAssetOperation*>(static_cast<void*>(&operation));
 }
 bool ReadFakeOperation(AssetBundleLoadAssetOperation& operation, dynamic_array<int>& out)
 {
-    FakeLoadOperation& fake = reinterpret_cast<FakeLoadOperation&>(operation);
-    if (!fake.done)
+    auto found = FakeOperations().find(static_cast<const void*>(&operation));
+    EXPECT_NE(FakeOperations().end(), found) << "the manager handed back a pointer it was never given";
+    if (found == FakeOperations().end() || !found->second->done)
         return false;
+    const FakeLoadOperation& fake = *found->second;
     out.insert(out.end(), fake.preloaded.data(), fake.preloaded.data() + fake.preloaded.size());
     return true;
 }

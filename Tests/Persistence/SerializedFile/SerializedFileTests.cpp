@@ -345,6 +345,56 @@ TEST_F(SerializedFileFormat, MetadataBoundsAndMessages)
     }
 }
 
+// Lookups bisect the object table: a table out of order is put in order, a repeated path ID refuses
+// the file with a message.
+TEST_F(SerializedFileFormat, ObjectTableOrderAndRepeatedPathIDs)
+{
+    for (int version : {9, 17})
+    {
+        SCOPED_TRACE(version);
+        sfbytes::File f = SampleFile(version, false, 3);
+        f.objects[0].pathID = 30;
+        f.objects[1].pathID = 10;
+        f.objects[2].pathID = 20;
+        int result;
+        SerializedFile* file = Open(sfbytes::Build(f), &result);
+        ASSERT_EQ(kSerializedFileReadOK, result);
+        const int64_t stored[] = {30, 10, 20};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE(file->IsAvailable(stored[i])) << stored[i];
+            SFSample* o = New<SFSample>();
+            file->ReadObject(stored[i], kCreateObjectDefault, true, nullptr, nullptr, *o);
+            EXPECT_EQ((int32_t)(100 + i), o->m_Value) << stored[i];
+        }
+
+        f.objects[2].pathID = 30;
+        sftest::Log log;
+        EXPECT_EQ(kSerializedFileReadError, OpenResult(sfbytes::Build(f)));
+        EXPECT_EQ("The object table of \"test.assets\" names the path ID 30 more than once.\n", log.All());
+    }
+}
+
+// Version 17 stores class IDs in 32 bits and accepts them up to 65535: those above 32767 read as
+// themselves.
+TEST_F(SerializedFileFormat, WideClassIDsReadAsThemselves)
+{
+    for (int32_t classID : {32767, 32768, 40000, 65535})
+    {
+        sfbytes::File f = SampleFile(17, false, 1);
+        f.types[0].id = classID;
+        int result;
+        SerializedFile* file = Open(sfbytes::Build(f), &result);
+        ASSERT_EQ(kSerializedFileReadOK, result) << classID;
+        EXPECT_EQ(classID, file->GetClassID(1));
+        int produced = 0;
+        LocalSerializedObjectIdentifier script;
+        MemLabelIdentifier label;
+        ASSERT_TRUE(file->GetProduceData(1, produced, script, label));
+        EXPECT_EQ(classID, produced);
+    }
+}
+
 // The engine version is checked only for files with objects and no type trees, unless the file
 // is a built-in resource file; an asset-bundle string passes when its second line is "2".
 TEST_F(SerializedFileFormat, EngineVersionCheck)
@@ -658,8 +708,17 @@ TEST_F(SerializedFileFormat, TruncatedAndCorruptedFilesFailCleanly)
             SerializedFile* file = Open(changed, &result);
             if (result != kSerializedFileReadOK)
                 continue;
-            for (const SerializedFile::ObjectEntry& entry : file->GetObjects())
+            // An accepted file keeps its promises: every object can be found and lies in the file.
+            const std::vector<SerializedFile::ObjectEntry>& objects = file->GetObjects();
+            for (size_t i = 0; i < objects.size(); ++i)
             {
+                const SerializedFile::ObjectEntry& entry = objects[i];
+                SCOPED_TRACE(testing::Message() << "v" << version << " changed at " << at << " path ID " << entry.first);
+                if (i > 0)
+                    EXPECT_LT(objects[i - 1].first, entry.first);
+                EXPECT_TRUE(file->IsAvailable(entry.first));
+                EXPECT_LE((uint64_t)file->GetByteStart(entry.first) + file->GetByteSize(entry.first),
+                          (uint64_t)changed.size());
                 SFSample* o = New<SFSample>();
                 file->ReadObject(entry.first, kCreateObjectDefault, true, nullptr, nullptr, *o);
             }
@@ -817,12 +876,30 @@ TEST(SerializedFilePaths, ExternalPathsStayInTheirFolder)
     EXPECT_FALSE(ResolveSerializedFilePathInFolder(core::string("data"), withNul, out));
 }
 
-TEST(SerializedFileRefCount, LastReleaseDestroys)
+TEST_F(SerializedFileFormat, LastReleaseDestroys)
 {
+    // The file owns its reader: the reader's destruction shows when the file itself went.
+    struct WatchedSource : SerializedFileMemorySource
+    {
+        WatchedSource(const std::vector<uint8_t>& bytes, bool& destroyed)
+            : SerializedFileMemorySource(bytes.data(), bytes.size(), core::string("watched.assets"), 64),
+              m_Destroyed(destroyed)
+        {
+        }
+        ~WatchedSource() override { m_Destroyed = true; }
+        bool& m_Destroyed;
+    };
+    const std::vector<uint8_t> bytes = sfbytes::Build(SampleFile(17, false));
+    bool destroyed = false;
     SerializedFile* file = new SerializedFile();
+    ResourceImageGroup images;
+    ASSERT_EQ(kSerializedFileReadOK, file->InitializeRead(new WatchedSource(bytes, destroyed), images,
+                                                          kNoTransferInstructionFlags));
     file->Retain();
     file->Release();
-    EXPECT_EQ(0u, file->GetObjects().size());
-    file->Release(); // the sanitizer build reports a leak if this one did not free it
+    EXPECT_FALSE(destroyed) << "a reference is still held";
+    EXPECT_EQ(2u, file->GetObjects().size());
+    file->Release();
+    EXPECT_TRUE(destroyed);
 }
 } // namespace
