@@ -45,6 +45,7 @@
 #include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
+#include "Runtime/Player/PlayerClock.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 
@@ -64,11 +65,7 @@ public:
         const std::string storage = GetApplicationStoragePath();
         return storage.empty() ? storage : AppendPathName(storage, "Caches");
     }
-    double GetTimeSinceStartup() override
-    {
-        static const std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
-    }
+    double GetTimeSinceStartup() override { return GetPlayerTimeSinceStartup(); }
 };
 
 PlayerUtilityServices gPlayerUtilityServices;
