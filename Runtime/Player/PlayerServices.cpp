@@ -46,6 +46,7 @@
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
 #include "Runtime/Player/PlayerClock.h"
+#include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 
@@ -336,6 +337,13 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          LaterState(FunctionAddress(GetCachedDownloadAssetBundleFunction()))},
         {"SetAssetBundleLoadAssetOperationPreloadFunction", "asset-bundle load-asset operation",
          LaterState(FunctionAddress(GetAssetBundleLoadAssetOperationPreloadFunction()))},
+        // The player's own calls into the subsystems its start-up steps and frame wait for.
+        {"SetPlayerScriptingHooks", "scripting runtime", LaterState(GetPlayerScriptingHooks())},
+        {"SetPlayerGraphicsHooks", "graphics device", LaterState(GetPlayerGraphicsHooks())},
+        {"SetPlayerManagerHooks", "settings, time, input, screen and preferences",
+         LaterState(IsPlayerManagerHooksInstalled()
+                        ? static_cast<const void*>(&GetPlayerManagerHooks())
+                        : nullptr)},
     };
     const size_t count = sizeof(tables) / sizeof(tables[0]);
     for (size_t i = 0; i < count && i < capacity; ++i)

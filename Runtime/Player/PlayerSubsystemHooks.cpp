@@ -39,6 +39,11 @@ const PlayerManagerHooks& GetPlayerManagerHooks()
     return gManagerHooks != nullptr ? *gManagerHooks : kNoManagers;
 }
 
+bool IsPlayerManagerHooksInstalled()
+{
+    return gManagerHooks != nullptr;
+}
+
 PlayerGfxDevice* GetPlayerGfxDevicePtr()
 {
     return gDevice;

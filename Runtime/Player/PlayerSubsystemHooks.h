@@ -119,6 +119,7 @@ const PlayerGraphicsHooks* GetPlayerGraphicsHooks();
 void SetPlayerManagerHooks(const PlayerManagerHooks* hooks);
 // Never null: an all-empty table when none is installed.
 const PlayerManagerHooks& GetPlayerManagerHooks();
+bool IsPlayerManagerHooksInstalled();
 
 // The device made by InitializeGfxDevice, null before and after.
 PlayerGfxDevice* GetPlayerGfxDevicePtr();

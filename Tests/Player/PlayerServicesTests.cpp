@@ -35,6 +35,7 @@
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/RuntimeInitialize.h"
+#include "Tests/Support/EngineProcess.h"
 #include "Tests/Support/LiveObjects.h"
 #include "Tests/Support/SerializedFileWriter.h"
 
@@ -47,10 +48,8 @@ protected:
     {
         // The runtime's initialisation table runs each entry once per process, as the player
         // starts once: every case needs a process of its own (CTest runs them so).
-        static bool started = false;
-        if (started)
+        if (!TestSupport::ClaimEngineStart())
             GTEST_SKIP() << "the engine starts once per process; run this case on its own";
-        started = true;
         m_Started = true;
         char folder[] = "/tmp/playerstartupXXXXXX";
         ASSERT_NE(nullptr, mkdtemp(folder));
@@ -141,7 +140,9 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
         "SetDelayedCallTimeSource",          "SetAssetBundleBuildHashServices",
-        "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction"};
+        "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction",
+        "SetPlayerScriptingHooks",           "SetPlayerGraphicsHooks",
+        "SetPlayerManagerHooks"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
 
     // The tables the root installs go back to empty with its inverse.
