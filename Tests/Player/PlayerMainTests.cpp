@@ -391,3 +391,48 @@ TEST(PlayerMain, TheDemoGamesFirstSceneLoadsAfterTheSplashAndFramesRunUntilQuit)
     ResetPlayerLoopState();
     RemoveFolder(folder);
 }
+
+// The engine splash fades from 3.8 s of its lifetime and is complete 0.5 s later; each step draws
+// and presents a frame. The fade completes even though no logo can be drawn yet.
+TEST(PlayerSplash, TheEngineSplashFadesOnTimeAndPresentsEveryStep)
+{
+    RecordingDevice device;
+    CurrentDevice() = &device;
+    PlayerGraphicsHooks graphics = {&CreateDevice, &DestroyDevice, nullptr, nullptr, nullptr};
+    SetPlayerGraphicsHooks(&graphics);
+    ASSERT_NE(nullptr, InitializeGfxDevice(0));
+    Managers() = ManagerState();
+    Managers().showSplash = true;
+    PlayerManagerHooks managers = MakeManagerHooks();
+    SetPlayerManagerHooks(&managers);
+    EXPECT_TRUE(GetShouldShowSplashScreen());
+    EXPECT_FLOAT_EQ(4.5f, GetSplashScreenDuration());
+    EXPECT_NEAR(3.8, GetSplashscreenFadeStartTime(), 1e-6);
+
+    BeginSplashScreenFade();
+    int steps = 0;
+    double completeAt = -1.0;
+    while (GetSplashscreenLifetime() < 6.0)
+    {
+        DrawSplashScreen(true);
+        ++steps;
+        const bool complete = IsSplashScreenFadeComplete();
+        if (GetSplashscreenLifetime() < 3.8)
+            ASSERT_FALSE(complete) << GetSplashscreenLifetime();
+        if (complete)
+        {
+            completeAt = GetSplashscreenLifetime();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(completeAt, 4.3 - 1e-3);
+    EXPECT_LT(completeAt, 4.5);
+    EXPECT_EQ(steps, device.presents);
+    EXPECT_FALSE(device.insideFrame);
+
+    SetPlayerManagerHooks(nullptr);
+    DestroyGfxDevice();
+    CurrentDevice() = nullptr;
+    SetPlayerGraphicsHooks(nullptr);
+}
