@@ -57,15 +57,6 @@ void ShowApplicationSplashImage()
     // The image is decoded and drawn over three frames once the textures subsystem is in the tree.
 }
 
-// Every return after the runtime started runs its clean-up.
-int EndStartUp(int code)
-{
-    WebScripting::Destroy();
-    ClearSelectedDataFolder();
-    RuntimeCleanup();
-    return code;
-}
-
 void DrawBlackFrame(PlayerGfxDevice& device)
 {
     const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -81,7 +72,7 @@ int EndStartUpAfterEngine(int code)
     CleanupEngine();
     PlayerCleanupPersistentManager();
     SDL_Quit();
-    return EndStartUp(code);
+    return code;
 }
 
 template<class F>
@@ -175,28 +166,29 @@ bool PlayerFrameLoopStep()
     return !(IsPlayerAlreadyClosing() || quitRequested);
 }
 
-int PlayerMain(const char* appPath, const char* appStoragePath)
+namespace
 {
-    RuntimeInitialize();
-    // Host threads may queue messages from now on; the queue exists before they can race for it.
-    WebScripting::Create();
+// Start-up, frame loop and shut-down up to the runtime's own clean-up. Sets normalEnd when the
+// game ended through the frame loop.
+int RunGame(const char* appPath, const char* appStoragePath, bool& normalEnd)
+{
 
     const unsigned version = Get_Kavik_Platform_Version();
     if (version <= kMinimumPlatformVersion)
     {
         printf_console("[%s:%d] CAN'T USE MOUSE - VER : (%d) \n", "Game_Main", 214, (int)version);
-        return EndStartUp(1);
+        return 1;
     }
     printf_console("[%s:%d] Kavik PFM Ver : (%d) \n", "Game_Main", 209, (int)version);
     Set_USE_KV_Pfm_VER(kSelectedPlatformVersion);
     if (KavikEventManager::IKVEventManager::KV_GetInstance() == nullptr)
     {
         printf_console("[%s:%d](ERROR) EVENT MANAGER NULL !! \n", "Game_Main", 223);
-        return EndStartUp(1);
+        return 1;
     }
 
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0)
-        return EndStartUp(-1);
+        return -1;
 
     const std::string applicationPath(appPath != nullptr ? appPath : "");
     PlayerSetApplicationPaths(applicationPath.c_str(), appStoragePath);
@@ -205,7 +197,7 @@ int PlayerMain(const char* appPath, const char* appStoragePath)
     {
         printf_console("There is no data folder\n");
         SDL_Quit();
-        return EndStartUp(1);
+        return 1;
     }
 
     const std::string scriptFolder = AppendPathName(dataFolder, "Managed");
@@ -216,7 +208,7 @@ int PlayerMain(const char* appPath, const char* appStoragePath)
     {
         printf_console("Failed to load mono\n");
         SDL_Quit();
-        return EndStartUp(1);
+        return 1;
     }
 
     if (!PlayerInitEngineNoGraphics(dataFolder, applicationPath))
@@ -253,7 +245,7 @@ int PlayerMain(const char* appPath, const char* appStoragePath)
     }
 
     if (!PlayerCleanup(true))
-        return EndStartUp(1);
+        return 1;
     UnloadAllPlugins();
     if (PlayerGfxDevice* device = GetPlayerGfxDevicePtr())
     {
@@ -261,16 +253,31 @@ int PlayerMain(const char* appPath, const char* appStoragePath)
         {
             device->BeginFrame();
             if (!device->IsValidState() && !device->HandleInvalidState())
-                return EndStartUp(0);
+                return 0;
             DrawBlackFrame(*device);
         }
     }
     DestroyGfxDevice();
     SDL_Quit();
-    const bool hubKey = IsHubKeyPushed();
-    EndStartUp(0);
-    ReportMemoryLeaks();
-    return hubKey ? 100 : 0;
+    normalEnd = true;
+    return IsHubKeyPushed() ? 100 : 0;
+}
+} // namespace
+
+int PlayerMain(const char* appPath, const char* appStoragePath)
+{
+    RuntimeInitialize();
+    // Host threads may queue messages from now on; the queue exists before they can race for it.
+    WebScripting::Create();
+    bool normalEnd = false;
+    const int code = RunGame(appPath, appStoragePath, normalEnd);
+    // Every way out runs the runtime's clean-up, after the engine memory of the run is released.
+    WebScripting::Destroy();
+    ClearSelectedDataFolder();
+    RuntimeCleanup();
+    if (normalEnd)
+        ReportMemoryLeaks();
+    return code;
 }
 
 void PlayerQuit()

@@ -217,6 +217,26 @@ void CollectSceneGameObjects(dynamic_array<int>& ids)
     }
 }
 
+void CollectWorldObjects(dynamic_array<int>& ids, bool)
+{
+    CollectSceneGameObjects(ids);
+}
+
+void DestroyWorldObjects(const dynamic_array<int>& ids)
+{
+    DestroyCollectedGameObjects(ids);
+    GlobalCallbacks::Get().didDestroyWorld.Invoke();
+}
+
+void DestroyWorld(bool flag)
+{
+    dynamic_array<int> ids(kMemTempAlloc);
+    CollectWorldObjects(ids, flag);
+    DestroyWorldObjects(ids);
+    if (RuntimeSceneManager* scenes = GetSceneManager())
+        scenes->UnloadAllScenesWithoutDestroyingGameObjects();
+}
+
 void UnloadGameScene()
 {
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();

@@ -307,9 +307,12 @@ TEST(PlayerMain, TheDemoGamesFirstSceneLoadsAfterTheSplashAndFramesRunUntilQuit)
     ASSERT_TRUE(InitializeEngineNoGraphics());
     std::string error;
     ASSERT_TRUE(TestSupport::WriteDemoGame(app, &error)) << error;
-    const std::string data = SelectDataFolder();
-    ASSERT_EQ(TestSupport::DemoGameDataFolder(app), data);
-    File::SetCurrentDirectory(data);
+    // Engine memory of this test is released before the runtime's clean-up.
+    {
+        const std::string data = SelectDataFolder();
+        ASSERT_EQ(TestSupport::DemoGameDataFolder(app), data);
+        File::SetCurrentDirectory(data);
+    }
 
     Managers() = ManagerState();
     PlayerManagerHooks managers = MakeManagerHooks();
@@ -386,6 +389,8 @@ TEST(PlayerMain, TheDemoGamesFirstSceneLoadsAfterTheSplashAndFramesRunUntilQuit)
     SetPlayerManagerHooks(nullptr);
     WebScripting::Destroy();
     ClearSelectedDataFolder();
+    Managers() = ManagerState();
+    Scripting() = ScriptingRecord();
     RuntimeCleanup();
     ResetPlayerInputState();
     ResetPlayerLoopState();

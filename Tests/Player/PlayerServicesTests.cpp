@@ -236,6 +236,13 @@ TEST_F(PlayerStartupTest, UnloadingASceneDestroysItsGameObjects)
     UnloadGameScene();
     EXPECT_EQ(nullptr, Object::IDToPointer(otherID));
     EXPECT_NE(nullptr, Object::IDToPointer(survivor.GetInstanceID()));
+
+    // Destroying the world spares it too, and leaves no scene behind.
+    const int plainID = Make("Plain").GetInstanceID();
+    DestroyWorld(false);
+    EXPECT_EQ(nullptr, Object::IDToPointer(plainID));
+    EXPECT_NE(nullptr, Object::IDToPointer(survivor.GetInstanceID()));
+    EXPECT_EQ(0, scenes->GetSceneCount());
 }
 
 namespace
