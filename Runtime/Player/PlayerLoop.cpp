@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/BackgroundJobQueue.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/GameObjects/BehaviourManager.h"
@@ -110,6 +112,8 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
     Hook(PlayerLoopCallbacks::kFreeSlot3);
     Hook(PlayerLoopCallbacks::kFreeSlot4);
     Hook(PlayerLoopCallbacks::kFreeSlot5);
+    if (BackgroundJobQueue* jobs = GetBackgroundJobQueue())
+        jobs->ExecuteMainThreadJobs();
 
     if (device != nullptr && device->GetPresentMode() == PlayerGfxDevice::kPresentBeforeUpdate)
     {
@@ -205,9 +209,11 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
         hook->Execute();
 
     WebScripting::Get().ProcessSendMessages();
+    GetUpdateManager().Update();
     if (hook != nullptr)
         hook->Execute();
     Hook(PlayerLoopCallbacks::kFreeSlot38);
+    ExecuteOneJobInMainThread();
     PlayerEmitCanvasGeometry();
 
     if (gNeedToPerformRendering)

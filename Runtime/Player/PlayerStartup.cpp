@@ -1,6 +1,8 @@
 #include "Runtime/Player/PlayerStartup.h"
 
 #include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Foundation/Threads/BackgroundJobQueue.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -115,8 +117,10 @@ bool InitializeEngineGraphics(bool)
     if (gGraphicsInitialized)
         return true;
     printf_console("Initialize engine version: %s\n", kEngineVersion);
-    // The job system, shader system, built-in resources and default shaders start here with
-    // their subsystems.
+    CreateJobSystem();
+    if (BackgroundJobQueue* jobs = GetBackgroundJobQueue())
+        jobs->Initialize();
+    // The shader system, built-in resources and default shaders start here with their subsystems.
     Object::CallPostInitializeClass();
     GameObject::InitializeMessageHandlers();
     GlobalCallbacks::Get().exitPlayMode.Register(&ClearIntermediateRenderersOnExitPlayMode);
@@ -209,6 +213,9 @@ void CleanupEngine()
     CleanupAllObjects();
     CleanupEngineNoGraphics();
     CleanupEngineGraphics();
+    if (BackgroundJobQueue* jobs = GetBackgroundJobQueue())
+        jobs->Shutdown();
+    DestroyJobSystem();
     const PlayerManagerHooks& managers = GetPlayerManagerHooks();
     if (managers.releaseScreenManager != nullptr)
         managers.releaseScreenManager();
