@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/LogCapture.h"
@@ -279,4 +280,25 @@ TEST_F(PlayerLoopTest, PauseStatesAndTheirEvents)
     EXPECT_EQ((std::vector<bool>{false, true, false}), Managers().timePauses);
 
     GlobalCallbacks::Get().playerPauseChanged.Unregister(&OnPauseChanged);
+}
+
+// A game may refuse a quit it is asked about; a forced quit (as Game_Main's) it cannot.
+TEST_F(PlayerLoopTest, AQuitTheGameRefusesLeavesThePlayerRunning)
+{
+    static bool quitFlag = false;
+    static bool scriptClearsTheFlag = false;
+    m_ManagerHooks.setQuitRequested = [](bool value) { quitFlag = value && !scriptClearsTheFlag; };
+    m_ManagerHooks.getQuitRequested = []() { return quitFlag; };
+
+    scriptClearsTheFlag = true;
+    EXPECT_FALSE(PlayerCleanup(false));
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+    EXPECT_TRUE(NotifyPlayerQuit(true)) << "forced";
+    scriptClearsTheFlag = false;
+    EXPECT_TRUE(NotifyPlayerQuit(false));
+    EXPECT_TRUE(quitFlag);
+    // Without player settings there is nobody to ask.
+    Managers().playerSettings = false;
+    scriptClearsTheFlag = true;
+    EXPECT_TRUE(NotifyPlayerQuit(false));
 }
