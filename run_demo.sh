@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Builds the player and the host loader, then lets the host play the demo game.
+# Builds the player, the host loader and the demo-data tool, writes the demo game's data folder,
+# lets the host play it headless for a few seconds (past the 4.5 s splash), quits through Quit()
+# from a host thread, and says how it ended and where the log and the screenshot are.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)" --target ostra-host OstraPlayer
-mkdir -p out/demo-app out/demo-storage
-./build/Platform/HostLoader/ostra-host out/demo-app out/demo-storage | tee out/demo.log
+cmake --build build -j "${OSTRA_JOBS:-$(nproc)}" --target ostra-host OstraPlayer ostra-demo-data
+rm -rf out/demo-app out/demo-storage
+mkdir -p out/demo-storage
+./build/Tools/DemoGame/ostra-demo-data out/demo-app
+set +e
+./build/Platform/HostLoader/ostra-host --headless --screenshot-after 5.5 --quit-after 7 out/demo-app out/demo-storage \
+  2>&1 | tee out/demo.log
+code=${PIPESTATUS[0]}
+set -e
+echo "demo: Game_Main's exit code (as the process reports it): $code"
+echo "demo: log: out/demo.log"
+echo "demo: screenshot (when the graphics device took one): out/demo-storage/screenshot.png"

@@ -1,22 +1,113 @@
 // Stand-in for the TV's host application: opens the player library, enters it through
-// Game_Main(appPath, storagePath) and returns its result as the process exit code.
+// Game_Main(appPath, storagePath) and exits with its result. Options let host threads call the
+// other entry points while the game runs, as the TV's host does:
+//   --quit-after S              Quit() after S seconds
+//   --screenshot-after S        GetScreenshotFilePath() after S seconds; prints the path
+//   --message-after S OBJ METHOD TEXT   OstraSendMessage(OBJ, METHOD, TEXT) after S seconds
+//   --hub-key-after S           the TV service posts the hub key after S seconds
+//   --headless                  SDL's dummy video and audio drivers (unless already chosen)
+//   --player PATH               the player library (default: the one built beside this host)
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
 typedef int (*GameMainFunction)(const char* appPath, const char* appStoragePath);
+typedef void (*QuitFunction)();
+typedef void (*ScreenshotFunction)(char* buffer, int length);
+typedef void (*SendMessageFunction)(const char* objectName, const char* methodName, const char* message);
+typedef int (*InjectKeyFunction)(int keySymbol);
+
+const int kHubKey = 333;
+
+struct HostAction
+{
+    enum Kind
+    {
+        kQuit,
+        kScreenshot,
+        kMessage,
+        kHubKey
+    };
+    Kind kind;
+    double seconds;
+    std::string objectName, methodName, text;
+};
+
+void Usage(const char* program)
+{
+    std::fprintf(stderr,
+                 "usage: %s [--headless] [--player PATH] [--quit-after S] [--screenshot-after S]\n"
+                 "          [--message-after S OBJECT METHOD TEXT] [--hub-key-after S] <application folder> "
+                 "<storage folder>\n",
+                 program);
 }
+
+void SleepSeconds(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
+    const char* libraryPath = OSTRA_PLAYER_LIBRARY;
+    std::vector<HostAction> actions;
+    std::vector<const char*> positional;
+    bool headless = false;
+    for (int i = 1; i < argc; ++i)
     {
-        std::fprintf(stderr, "usage: %s <application folder> <storage folder> [player library]\n", argv[0]);
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--headless")
+            headless = true;
+        else if (arg == "--player" && hasValue)
+            libraryPath = argv[++i];
+        else if ((arg == "--quit-after" || arg == "--screenshot-after" || arg == "--hub-key-after") && hasValue)
+        {
+            HostAction action;
+            action.kind = arg == "--quit-after"         ? HostAction::kQuit
+                          : arg == "--screenshot-after" ? HostAction::kScreenshot
+                                                        : HostAction::kHubKey;
+            action.seconds = std::atof(argv[++i]);
+            actions.push_back(action);
+        }
+        else if (arg == "--message-after" && i + 4 < argc)
+        {
+            HostAction action;
+            action.kind = HostAction::kMessage;
+            action.seconds = std::atof(argv[++i]);
+            action.objectName = argv[++i];
+            action.methodName = argv[++i];
+            action.text = argv[++i];
+            actions.push_back(action);
+        }
+        else if (!arg.empty() && arg[0] == '-')
+        {
+            Usage(argv[0]);
+            return 2;
+        }
+        else
+            positional.push_back(argv[i]);
+    }
+    if (positional.size() != 2)
+    {
+        Usage(argv[0]);
         return 2;
     }
-    const char* libraryPath = argc > 3 ? argv[3] : OSTRA_PLAYER_LIBRARY;
+    if (headless)
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
 
     void* library = dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
@@ -25,15 +116,55 @@ int main(int argc, char** argv)
         return 2;
     }
     GameMainFunction gameMain = reinterpret_cast<GameMainFunction>(dlsym(library, "Game_Main"));
-    if (gameMain == nullptr)
+    QuitFunction quit = reinterpret_cast<QuitFunction>(dlsym(library, "Quit"));
+    ScreenshotFunction screenshot = reinterpret_cast<ScreenshotFunction>(dlsym(library, "GetScreenshotFilePath"));
+    SendMessageFunction sendMessage = reinterpret_cast<SendMessageFunction>(dlsym(library, "OstraSendMessage"));
+    // The TV service is part of the host process; its stand-in is loaded with the player.
+    InjectKeyFunction injectKey = reinterpret_cast<InjectKeyFunction>(dlsym(library, "TvService_InjectKey"));
+    if (gameMain == nullptr || quit == nullptr || screenshot == nullptr || sendMessage == nullptr)
     {
-        std::fprintf(stderr, "host: %s has no Game_Main\n", libraryPath);
-        dlclose(library);
+        std::fprintf(stderr, "host: %s lacks an entry point\n", libraryPath);
         return 2;
     }
-    int result = gameMain(argv[1], argv[2]);
+
+    // Each action runs on a host thread of its own; they are detached, since a thread still
+    // waiting when the game ends (a screenshot nobody takes) must not hold the host.
+    for (const HostAction& action : actions)
+    {
+        std::thread([=]() {
+            SleepSeconds(action.seconds);
+            switch (action.kind)
+            {
+            case HostAction::kQuit:
+                std::fprintf(stdout, "host: calling Quit\n");
+                std::fflush(stdout);
+                quit();
+                break;
+            case HostAction::kScreenshot:
+            {
+                char path[1024];
+                screenshot(path, (int)sizeof(path));
+                std::fprintf(stdout, "host: screenshot %s\n", path);
+                std::fflush(stdout);
+                break;
+            }
+            case HostAction::kMessage:
+                sendMessage(action.objectName.c_str(), action.methodName.c_str(), action.text.c_str());
+                break;
+            case HostAction::kHubKey:
+                std::fprintf(stdout, "host: hub key %s\n",
+                             injectKey != nullptr && injectKey(kHubKey) ? "pressed" : "not delivered");
+                std::fflush(stdout);
+                break;
+            }
+        }).detach();
+    }
+
+    const int result = gameMain(positional[0], positional[1]);
     std::fprintf(stdout, "host: Game_Main returned %d\n", result);
+    std::fflush(stdout);
     // The library stays loaded until the process ends, as on the TV: the C++ runtime linked into it
-    // keeps process-lifetime buffers that unloading would orphan.
-    return result;
+    // keeps process-lifetime buffers that unloading would orphan. _exit leaves detached host
+    // threads alone.
+    _exit(result & 0xFF);
 }

@@ -1,41 +1,42 @@
-// The host's entry into the player. Until the player subsystem lands, Game_Main runs the core
-// start-up, the engine's first start-up half with every service installed, and the clean-up, and
-// reports what it did.
-#include "Runtime/Player/Export.h"
-#include "Runtime/Player/PlayerServices.h"
-#include "Runtime/Player/RuntimeInitialize.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Foundation/Utilities/Log.h"
+// The entry points the host application calls. Game_Main owns the process for the life of the
+// game; the others may be called from the host's own threads.
+#include <cstring>
 
-namespace
-{
-void PrintMemoryManagerState(const char* when)
-{
-    MemoryManager* manager = GetMemoryManager();
-    printf_console("Game_Main: %s: memory manager %s, %d allocators\n", when,
-                   manager->IsActive() ? "active" : "in bootstrap state", manager->GetAllocatorCount());
-    for (int i = 0; i < manager->GetAllocatorCount(); ++i)
-        printf_console("Game_Main:   [%d] %s\n", i, manager->GetAllocatorName(i));
-}
-} // namespace
+#include "Runtime/Player/Export.h"
+#include "Runtime/Player/PlayerHostServices.h"
+#include "Runtime/Player/PlayerMain.h"
 
 OSTRA_EXPORT int Game_Main(const char* appPath, const char* appStoragePath)
 {
-    if (appPath == nullptr || appStoragePath == nullptr)
-        return 1;
-    RuntimeInitialize();
-    printf_console("Game_Main: runtime initialised (application \"%s\", storage \"%s\"), %d start-up entries\n",
-                   appPath, appStoragePath, RegisterRuntimeInitializeAndCleanup::GetCallbackCount());
-    PrintMemoryManagerState("after start-up");
-    PlayerSetApplicationPaths(appPath, appStoragePath);
-    PlayerInitPersistentManager(appPath);
-    InitializeEngineNoGraphics();
-    printf_console("Game_Main: engine initialised without graphics\n");
-    CleanupEngineNoGraphics();
-    PlayerCleanupPersistentManager();
-    RuntimeCleanup();
-    printf_console("Game_Main: runtime cleaned up\n");
-    PrintMemoryManagerState("after clean-up");
-    return 0;
+    return PlayerMain(appPath, appStoragePath);
+}
+
+OSTRA_EXPORT void Quit()
+{
+    PlayerQuit();
+}
+
+OSTRA_EXPORT void GetScreenshotFilePath(char* buffer, int length)
+{
+    PlayerGetScreenshotFilePath(buffer, length);
+}
+
+OSTRA_EXPORT void OstraSendMessage(const char* objectName, const char* methodName, const char* message)
+{
+    PlayerSendMessage(objectName, methodName, message);
+}
+
+OSTRA_EXPORT void* Gamepad_Create()
+{
+    return PlayerGamepadCreate();
+}
+
+OSTRA_EXPORT int Gamepad_Destroy()
+{
+    return PlayerGamepadDestroy();
+}
+
+OSTRA_EXPORT void* Gamepad_GetManager()
+{
+    return PlayerGamepadGetManager();
 }

@@ -47,6 +47,8 @@
 #include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
+#include "Runtime/Player/PlayerClock.h"
+#include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 
@@ -66,15 +68,7 @@ public:
         const std::string storage = GetApplicationStoragePath();
         return storage.empty() ? storage : AppendPathName(storage, "Caches");
     }
-    // Wall-clock seconds; the first call fixes the origin.
-    double GetTimeSinceStartup() override
-    {
-        struct timeval tv;
-        gettimeofday(&tv, nullptr);
-        const double now = double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
-        static const double origin = now;
-        return now - origin;
-    }
+    double GetTimeSinceStartup() override { return GetPlayerTimeSinceStartup(); }
 };
 
 PlayerUtilityServices gPlayerUtilityServices;
@@ -225,6 +219,26 @@ void CollectSceneGameObjects(dynamic_array<int>& ids)
     }
 }
 
+void CollectWorldObjects(dynamic_array<int>& ids, bool)
+{
+    CollectSceneGameObjects(ids);
+}
+
+void DestroyWorldObjects(const dynamic_array<int>& ids)
+{
+    DestroyCollectedGameObjects(ids);
+    GlobalCallbacks::Get().didDestroyWorld.Invoke();
+}
+
+void DestroyWorld(bool flag)
+{
+    dynamic_array<int> ids(kMemTempAlloc);
+    CollectWorldObjects(ids, flag);
+    DestroyWorldObjects(ids);
+    if (RuntimeSceneManager* scenes = GetSceneManager())
+        scenes->UnloadAllScenesWithoutDestroyingGameObjects();
+}
+
 void UnloadGameScene()
 {
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -345,6 +359,13 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          LaterState(FunctionAddress(GetCachedDownloadAssetBundleFunction()))},
         {"SetAssetBundleLoadAssetOperationPreloadFunction", "asset-bundle load-asset operation",
          LaterState(FunctionAddress(GetAssetBundleLoadAssetOperationPreloadFunction()))},
+        // The player's own calls into the subsystems its start-up steps and frame wait for.
+        {"SetPlayerScriptingHooks", "scripting runtime", LaterState(GetPlayerScriptingHooks())},
+        {"SetPlayerGraphicsHooks", "graphics device", LaterState(GetPlayerGraphicsHooks())},
+        {"SetPlayerManagerHooks", "settings, time, input, screen and preferences",
+         LaterState(IsPlayerManagerHooksInstalled()
+                        ? static_cast<const void*>(&GetPlayerManagerHooks())
+                        : nullptr)},
     };
     const size_t count = sizeof(tables) / sizeof(tables[0]);
     for (size_t i = 0; i < count && i < capacity; ++i)

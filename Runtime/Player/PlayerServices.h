@@ -30,6 +30,11 @@ void CleanupEngineNoGraphics();
 
 // The player's part of a scene load: the unload of the previous scene and the clean-up after a load.
 void CollectSceneGameObjects(dynamic_array<int>& ids);
+void CollectWorldObjects(dynamic_array<int>& ids, bool);
+// Destroys the listed game objects (roots first, then whatever of the list still exists).
+void DestroyWorldObjects(const dynamic_array<int>& ids);
+// Every scene game object, then the scenes without their game objects.
+void DestroyWorld(bool);
 void UnloadGameScene();
 void CleanupAfterLoad();
 

@@ -1,5 +1,6 @@
 #include "Runtime/Player/RuntimeInitialize.h"
 
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Threads/Thread.h"
@@ -45,4 +46,21 @@ void RuntimeCleanup()
 bool IsRuntimeInitialized()
 {
     return gRuntimeInitialized;
+}
+
+size_t ReportMemoryLeaks()
+{
+    MemoryManager* manager = GetMemoryManager();
+    size_t total = 0;
+    for (int i = 0; i < manager->GetAllocatorCount(); ++i)
+    {
+        const size_t size = manager->GetAllocatorAtIndex(i)->GetAllocatedMemorySize();
+        if (size == 0)
+            continue;
+        printf_console("Memory leak report: %zu bytes left in %s\n", size, manager->GetAllocatorName(i));
+        total += size;
+    }
+    if (total == 0)
+        printf_console("Memory leak report: no allocation left\n");
+    return total;
 }

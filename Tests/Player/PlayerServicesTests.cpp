@@ -24,6 +24,7 @@
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Managers/TagManager.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Scenes/OstraScene.h"
 #include "Runtime/ObjectModel/Scenes/RuntimeSceneManager.h"
@@ -34,7 +35,9 @@
 #include "Runtime/Persistence/Loading/PreloadManager.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/RuntimeInitialize.h"
+#include "Tests/Support/EngineProcess.h"
 #include "Tests/Support/LiveObjects.h"
 #include "Tests/Support/SerializedFileWriter.h"
 
@@ -47,10 +50,8 @@ protected:
     {
         // The runtime's initialisation table runs each entry once per process, as the player
         // starts once: every case needs a process of its own (CTest runs them so).
-        static bool started = false;
-        if (started)
+        if (!TestSupport::ClaimEngineStart())
             GTEST_SKIP() << "the engine starts once per process; run this case on its own";
-        started = true;
         m_Started = true;
         char folder[] = "/tmp/playerstartupXXXXXX";
         ASSERT_NE(nullptr, mkdtemp(folder));
@@ -141,7 +142,9 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
         "SetDelayedCallTimeSource",          "SetAssetBundleBuildHashServices",
-        "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction"};
+        "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction",
+        "SetPlayerScriptingHooks",           "SetPlayerGraphicsHooks",
+        "SetPlayerManagerHooks"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
 
     // The tables the root installs go back to empty with its inverse.
@@ -233,6 +236,67 @@ TEST_F(PlayerStartupTest, UnloadingASceneDestroysItsGameObjects)
     UnloadGameScene();
     EXPECT_EQ(nullptr, Object::IDToPointer(otherID));
     EXPECT_NE(nullptr, Object::IDToPointer(survivor.GetInstanceID()));
+
+    // Destroying the world spares it too, and leaves no scene behind.
+    const int plainID = Make("Plain").GetInstanceID();
+    DestroyWorld(false);
+    EXPECT_EQ(nullptr, Object::IDToPointer(plainID));
+    EXPECT_NE(nullptr, Object::IDToPointer(survivor.GetInstanceID()));
+    EXPECT_EQ(0, scenes->GetSceneCount());
+}
+
+namespace
+{
+struct CleanupObservation
+{
+    int keptRoot = 0, keptChild = 0, keptAsset = 0, manager = 0;
+    bool keptRootAlive = true, keptChildAlive = true, keptAssetAlive = false, managerAlive = false;
+};
+CleanupObservation gObserved;
+
+// Between the third and the fourth pass.
+void ObserveCleanupPasses()
+{
+    gObserved.keptRootAlive = Object::IDToPointer(gObserved.keptRoot) != nullptr;
+    gObserved.keptChildAlive = Object::IDToPointer(gObserved.keptChild) != nullptr;
+    gObserved.keptAssetAlive = Object::IDToPointer(gObserved.keptAsset) != nullptr;
+    gObserved.managerAlive = Object::IDToPointer(gObserved.manager) != nullptr;
+}
+} // namespace
+
+// Objects kept across scene changes go later than the rest, but they go: a kept root in the
+// second pass with its hierarchy, a kept asset in the fourth, the managers after that.
+TEST_F(PlayerStartupTest, CleanupOfAllObjectsTakesKeptObjectsInTheirPasses)
+{
+    GameObject& keptRoot = Make("Kept root");
+    GameObject& keptChild = Make("Kept child", &keptRoot);
+    keptRoot.SetHideFlags(4);
+    keptChild.SetHideFlags(4);
+    Object* keptAsset = MakeAsset("kept asset");
+    keptAsset->SetHideFlags(4);
+    Object* tags = Object::Produce(TagManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(nullptr, tags);
+    tags->Reset();
+    SetManagerPtrInContext(ManagerContext::kTagManager, tags);
+    gObserved = CleanupObservation();
+    gObserved.keptRoot = keptRoot.GetInstanceID();
+    gObserved.keptChild = keptChild.GetInstanceID();
+    gObserved.keptAsset = keptAsset->GetInstanceID();
+    gObserved.manager = tags->GetInstanceID();
+    Make("Plain");
+
+    GlobalCallbacks::Get().cleanupAllObjects.Register(&ObserveCleanupPasses);
+    CleanupAllObjects();
+    GlobalCallbacks::Get().cleanupAllObjects.Unregister(&ObserveCleanupPasses);
+
+    EXPECT_FALSE(gObserved.keptRootAlive) << "a kept root goes in the second pass";
+    EXPECT_FALSE(gObserved.keptChildAlive) << "with its hierarchy";
+    EXPECT_TRUE(gObserved.keptAssetAlive) << "a kept asset survives the third pass";
+    EXPECT_TRUE(gObserved.managerAlive) << "managers go after the object passes";
+    EXPECT_EQ(nullptr, GetManagerPtrFromContext(ManagerContext::kTagManager));
+    dynamic_array<int> left(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(0, left);
+    EXPECT_EQ(0u, left.size());
 }
 
 TEST_F(PlayerStartupTest, UnusedAssetCollectionKeepsWhatAnAssetReferenceHolds)

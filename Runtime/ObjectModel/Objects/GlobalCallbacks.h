@@ -72,13 +72,65 @@ private:
 enum { kPlayerLoopCallbackCount = 49 };
 
 // The frame loop calls each slot at its fixed point of the frame when the slot is set.
+// The table is the contract between the frame loop and the modules: each module writes its slots
+// at registration, and the loop calls every set slot at its fixed place.
 struct PlayerLoopCallbacks
 {
     typedef void (*Callback)();
+    // Slots 43 and 44 take the display index.
+    typedef void (*DisplayCallback)(int display);
 
-    enum
+    enum Slot
     {
-        kInitializationVREarlyUpdate = 2
+        kFreeSlot0 = 0,
+        kFreeSlot1,
+        kInitializationVREarlyUpdate,
+        kFreeSlot3,
+        kFreeSlot4,
+        kFreeSlot5,
+        kEarlyUpdateUpdateCanvasRectTransform,
+        kEarlyUpdatePhysicsRefreshWhenPaused,
+        kEarlyUpdateDirectorAdvanceTime,
+        kFixedUpdateDirectorFixedAdvanceTime,
+        kFixedUpdatePhysicsResetInterpolation, // 10
+        kFixedUpdateDirectorStage0,
+        kFixedUpdateAnimation,
+        kFixedUpdateVR,
+        kFixedUpdatePhysics,
+        kFixedUpdatePhysics2D,
+        kFixedUpdateDirectorStage1,
+        kPreUpdatePhysicsUpdate,
+        kPreUpdatePhysics2DUpdate,
+        kPreUpdateSendQueuedGUIEvents,
+        kPreUpdateNavMeshUpdate, // 20
+        kPreUpdateWindUpdate,
+        kUpdateDirectorStage2,
+        kUpdateNavMeshPostScript,
+        kPreLateUpdateDirectorStage3,
+        kPreLateUpdateAnimation,
+        kPreLateUpdateDirectorStage4,
+        kPreLateUpdateONetUpdate,
+        kPreLateUpdateParticleSystemBeginUpdateAll,
+        kFreeSlot29,
+        kPostLateUpdateUpdateCanvasRectTransform, // 30
+        kEarlyUpdateVRUpdate,
+        kPostLateUpdateDirectorStage5,
+        kPostLateUpdateLegacyParticles,
+        kPostLateUpdatePhysicsSkinnedCloth,
+        kPostLateUpdateParticleSystemEndUpdateAll,
+        kFreeSlot36,
+        kPostLateUpdateDirectorStage6,
+        kFreeSlot38,
+        kUpdateCanvasesAlignWithCamera,
+        kUpdateCanvasesWillRender, // 40
+        kEmitCanvasWorldGeometry,
+        kEmitCanvasScreenSpaceCamerasGeometry,
+        kRenderCanvasOverlays,
+        kRenderGUIRepaint,
+        kFrameStartedVR,
+        kFrameCompleteVR,
+        kFramePostPresentVR,
+        kCleanupCachedTextMeshes // 48
     };
 
     constexpr PlayerLoopCallbacks() : slots() {}
@@ -88,6 +140,19 @@ struct PlayerLoopCallbacks
     {
         if (slot >= 0 && slot < kPlayerLoopCallbackCount && slots[slot])
             slots[slot]();
+    }
+
+    // The display slots store their callback in the same table; it is cast back before the call.
+    static bool IsDisplaySlot(int slot) { return slot == kRenderCanvasOverlays || slot == kRenderGUIRepaint; }
+    void SetDisplay(int slot, DisplayCallback callback)
+    {
+        if (IsDisplaySlot(slot))
+            slots[slot] = reinterpret_cast<Callback>(callback);
+    }
+    void CallDisplay(int slot, int display) const
+    {
+        if (IsDisplaySlot(slot) && slots[slot])
+            reinterpret_cast<DisplayCallback>(slots[slot])(display);
     }
 
     Callback slots[kPlayerLoopCallbackCount];

@@ -1,0 +1,263 @@
+#include "Runtime/Player/PlayerHostServices.h"
+
+#include <atomic>
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/FileUtilities.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/ObjectModel/GameObjects/Component.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Player/PlayerClock.h"
+#include "Runtime/Player/PlayerSubsystemHooks.h"
+
+// ---------------------------------------------------------------------------------------------
+// Host messages.
+
+namespace
+{
+std::atomic<WebScripting*> gWebScripting(nullptr);
+std::mutex gWebScriptingCreateLock;
+}
+
+WebScripting& WebScripting::Get()
+{
+    WebScripting* instance = gWebScripting.load();
+    if (instance == nullptr)
+    {
+        Create();
+        instance = gWebScripting.load();
+    }
+    return *instance;
+}
+
+void WebScripting::Create()
+{
+    std::lock_guard<std::mutex> guard(gWebScriptingCreateLock);
+    if (gWebScripting.load() == nullptr)
+        gWebScripting.store(new WebScripting());
+}
+
+void WebScripting::Destroy()
+{
+    std::lock_guard<std::mutex> guard(gWebScriptingCreateLock);
+    delete gWebScripting.exchange(nullptr);
+}
+
+void WebScripting::AddSendMessage(const char* objectName, const char* methodName, const char* value)
+{
+    Message message;
+    message.objectName = objectName != nullptr ? objectName : "";
+    message.methodName = methodName != nullptr ? methodName : "";
+    message.value = value != nullptr ? value : "";
+    std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+    m_SendMessages.push_back(message);
+}
+
+void WebScripting::ProcessSendMessages()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+    const PlayerScriptingHooks* scripting = GetPlayerScriptingHooks();
+    // The length is read again before every message: a delivery may queue more on this thread.
+    for (size_t i = 0; i < m_SendMessages.size(); ++i)
+    {
+        const Message message = m_SendMessages[i];
+        Transform* target = message.objectName.empty() ? nullptr : FindActiveTransformWithPath(message.objectName.c_str());
+        if (target == nullptr || target->GetGameObject() == nullptr)
+        {
+            printf_console("SendMessage: object %s not found!\n", message.objectName.c_str());
+            continue;
+        }
+        bool received = false;
+        if (scripting != nullptr && scripting->sendScriptingMessage != nullptr)
+            received = scripting->sendScriptingMessage(*target->GetGameObject(), message.methodName.c_str(),
+                                                       message.value.c_str());
+        if (!received)
+            printf_console("SendMessage: object %s does not have receiver for function %s!\n",
+                           message.objectName.c_str(), message.methodName.c_str());
+    }
+    m_SendMessages.clear();
+}
+
+size_t WebScripting::GetQueuedCount()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+    return m_SendMessages.size();
+}
+
+void WebScripting::ExternalCall(const std::string& call)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+    m_ExternalCalls += call;
+}
+
+int WebScripting::ExternalCallsLength()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+    return (int)m_ExternalCalls.size();
+}
+
+void WebScripting::FetchExternalCalls(int size, char* buffer)
+{
+    if (buffer == nullptr || size < 1)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+    const size_t count = std::min((size_t)(size - 1), m_ExternalCalls.size());
+    std::memcpy(buffer, m_ExternalCalls.data(), count);
+    buffer[count] = '\0';
+    m_ExternalCalls.clear();
+}
+
+void WebScripting::ClearExternalCalls()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+    m_ExternalCalls.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screenshots. The queued flag is polled by a host thread while the main thread serves it.
+
+namespace
+{
+std::mutex gScreenshotLock;
+std::string gQueuedScreenshotPath;
+int gQueuedScreenshotSuperSize = 0;
+std::atomic<bool> gScreenshotQueued(false);
+} // namespace
+
+void QueueScreenshot(const std::string& path, int superSize)
+{
+    std::lock_guard<std::mutex> guard(gScreenshotLock);
+    gQueuedScreenshotPath = path;
+    gQueuedScreenshotSuperSize = superSize;
+    gScreenshotQueued.store(true);
+}
+
+bool IsScreenshotQueued()
+{
+    return gScreenshotQueued.load();
+}
+
+void UpdateCaptureScreenshot()
+{
+    if (!gScreenshotQueued.load())
+        return;
+    std::string path;
+    int superSize;
+    {
+        std::lock_guard<std::mutex> guard(gScreenshotLock);
+        path = gQueuedScreenshotPath;
+        superSize = gQueuedScreenshotSuperSize;
+    }
+    PlayerGfxDevice* device = GetPlayerGfxDevicePtr();
+    if (device == nullptr || !device->CaptureScreenshotToFile(path, superSize))
+        printf_console("Failed to capture screenshot %s\n", path.c_str());
+    gScreenshotQueued.store(false);
+}
+
+void FinishAllCaptureScreenshot()
+{
+    // A request nobody will serve any more must not keep its host thread waiting.
+    {
+        std::lock_guard<std::mutex> guard(gScreenshotLock);
+        std::string().swap(gQueuedScreenshotPath);
+    }
+    gScreenshotQueued.store(false);
+}
+
+void PlayerGetScreenshotFilePath(char* buffer, int length)
+{
+    const std::string path = AppendPathName(GetApplicationStoragePath(), "screenshot.png");
+    if (buffer != nullptr && length > 0)
+    {
+        std::strncpy(buffer, path.c_str(), (size_t)length);
+        buffer[length - 1] = '\0';
+    }
+    QueueScreenshot(path, 0);
+    while (IsScreenshotQueued())
+        Thread::Sleep(0.016666667);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Splash timing.
+
+namespace
+{
+double gSplashStartTime = 0.0;
+double gSplashFadeStartTime = 0.0;
+const float kSplashDuration = 4.5f;
+const double kSplashFadeLength = 0.5;
+} // namespace
+
+float GetSplashScreenDuration()
+{
+    return kSplashDuration;
+}
+
+double GetSplashscreenLifetime()
+{
+    return GetPlayerTimeSinceStartup() - gSplashStartTime;
+}
+
+double GetSplashscreenFadeStartTime()
+{
+    return (double)GetSplashScreenDuration() - kSplashFadeLength - (double)0.2f;
+}
+
+void BeginSplashScreenFade()
+{
+    gSplashFadeStartTime = 0.0;
+    gSplashStartTime = GetPlayerTimeSinceStartup();
+}
+
+bool IsSplashScreenFadeComplete()
+{
+    if (gSplashFadeStartTime == 0.0)
+        return false;
+    return GetPlayerTimeSinceStartup() >= gSplashFadeStartTime + kSplashFadeLength;
+}
+
+bool GetShouldShowSplashScreen()
+{
+    const PlayerManagerHooks& managers = GetPlayerManagerHooks();
+    return managers.showSplashScreen != nullptr && managers.showSplashScreen();
+}
+
+void DrawSplashScreen(bool draw)
+{
+    if (!draw)
+        return;
+    // The fade is timed before anything is drawn, so that the sequence completes (and the first
+    // scene loads) even when the logo cannot be drawn.
+    if (GetSplashscreenLifetime() >= GetSplashscreenFadeStartTime() && gSplashFadeStartTime == 0.0)
+        gSplashFadeStartTime = GetPlayerTimeSinceStartup();
+    PlayerGfxDevice* device = GetPlayerGfxDevicePtr();
+    if (device == nullptr)
+        return;
+    if (!device->IsValidState())
+    {
+        device->HandleInvalidState();
+        return;
+    }
+    // The engine logo (a built-in texture) is drawn here once the built-in resources and the GUI
+    // texture drawing exist; until then the step clears to the style's background and presents.
+    const bool insideFrame = device->IsInsideFrame();
+    if (!insideFrame)
+        device->BeginFrame();
+    const float background[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    device->Clear(PlayerGfxDevice::kClearAll, background, 1.0f, 0);
+    if (!insideFrame)
+        device->EndFrame();
+    const bool sRGB = device->GetSRGBWrite();
+    device->SetInvertProjectionMatrix(false);
+    device->PresentFrame();
+    device->SetSRGBWrite(sRGB);
+}
+
+void DrawSplashAndWatermarks()
+{
+    if (GetShouldShowSplashScreen() && GetSplashscreenLifetime() <= (double)GetSplashScreenDuration() - 0.5)
+        DrawSplashScreen(true);
+}

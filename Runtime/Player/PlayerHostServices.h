@@ -1,0 +1,56 @@
+#pragma once
+// What the host reaches besides Game_Main: the queue of messages for scripts (OstraSendMessage),
+// screenshots requested from a host thread, and the splash screen's timing.
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The queue of host messages, delivered once per frame on the main thread. Created at start-up so
+// that host threads never race to create it.
+class WebScripting
+{
+public:
+    struct Message
+    {
+        std::string objectName;
+        std::string methodName;
+        std::string value;
+    };
+
+    static WebScripting& Get();
+    static void Create();
+    static void Destroy();
+
+    void AddSendMessage(const char* objectName, const char* methodName, const char* value);
+    void ProcessSendMessages();
+    size_t GetQueuedCount();
+
+    void ExternalCall(const std::string& call);
+    int ExternalCallsLength();
+    void FetchExternalCalls(int size, char* buffer);
+    void ClearExternalCalls();
+
+private:
+    std::recursive_mutex m_Mutex;
+    std::string m_ExternalCalls;
+    std::vector<Message> m_SendMessages;
+};
+
+// Screenshots: a host thread queues one; the main thread's next rendered frame captures it.
+void QueueScreenshot(const std::string& path, int superSize);
+bool IsScreenshotQueued();
+void UpdateCaptureScreenshot();
+void FinishAllCaptureScreenshot();
+// Blocks until the screenshot of the storage folder's "screenshot.png" was taken; copies the path
+// into the buffer, always NUL-terminated (cut to length - 1 bytes when it is too short).
+void PlayerGetScreenshotFilePath(char* buffer, int length);
+
+// Splash timing, in seconds of the player's clock.
+float GetSplashScreenDuration();
+double GetSplashscreenLifetime();
+double GetSplashscreenFadeStartTime();
+void BeginSplashScreenFade();
+bool IsSplashScreenFadeComplete();
+bool GetShouldShowSplashScreen();
+void DrawSplashScreen(bool draw);
+void DrawSplashAndWatermarks();

@@ -1,0 +1,551 @@
+#include "Runtime/Player/PlayerLoop.h"
+
+#include <sys/time.h>
+#include <cmath>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/BackgroundJobQueue.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/ObjectModel/GameObjects/BehaviourManager.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Services/DelayedCallManager.h"
+#include "Runtime/Persistence/Loading/PreloadManager.h"
+#include "Runtime/Persistence/WebStream/OstraWebStream.h"
+#include "Runtime/Player/PlayerHostServices.h"
+#include "Runtime/Player/PlayerSubsystemHooks.h"
+
+namespace
+{
+PlayerPause gPauseState = kPlayerRunning;
+int gTargetFrameRate = -1;
+bool gInsidePlayerLoop = false;
+bool gWorldPlayingThisFrame = false;
+bool gNeedToPerformRendering = true;
+bool gFrameAwaitingPresent = false;
+bool gPresentAfterNextDraw = true;
+bool gTextFieldInputBeforeUpdate = false;
+PresentCallback gPresentCallback = nullptr;
+int gPluginVersion = 0;
+IHookEvent* gWebPlayerHook = nullptr;
+FrameStats gFrameStats = {0, 0.0};
+
+enum { kMaxFrameRate = 1000 };
+
+void Hook(int slot)
+{
+    gPlayerLoopCallbacks.Call(slot);
+}
+
+void UpdateDelayedCalls(int mask)
+{
+    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+        delayed->Update(mask);
+}
+
+void PresentWithCallback()
+{
+    if (gPresentCallback != nullptr)
+        gPresentCallback(1);
+    PresentFrame();
+    if (gPresentCallback != nullptr)
+        gPresentCallback(0);
+}
+
+bool DeviceValid(PlayerGfxDevice* device)
+{
+    return device != nullptr && device->IsValidState();
+}
+
+void SendBoolToEveryone(const MessageIdentifier& message, bool value)
+{
+    MessageData data;
+    data.SetBool(value);
+    SendMessageToEveryone(message, data);
+}
+
+// The loop must not re-enter while a frame runs; the guard is cleared on every way out.
+struct InsidePlayerLoopScope
+{
+    InsidePlayerLoopScope() { gInsidePlayerLoop = true; }
+    ~InsidePlayerLoopScope() { gInsidePlayerLoop = false; }
+};
+} // namespace
+
+void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
+{
+    if (gInsidePlayerLoop)
+    {
+        DebugStringToFile("An abnormal situation has occurred: the PlayerLoop internal function has been called "
+                          "recursively. Please contact Customer Support with a sample project so that we can "
+                          "reproduce the problem and troubleshoot it.",
+                          0, __FILE__, 1903, 1);
+        return;
+    }
+    InsidePlayerLoopScope inside;
+    const PlayerManagerHooks& managers = GetPlayerManagerHooks();
+    const PlayerGraphicsHooks* graphics = GetPlayerGraphicsHooks();
+    PlayerGfxDevice* device = GetPlayerGfxDevicePtr();
+
+    SetNeedToPerformRendering(performRendering);
+    SetWebPlayerHook(hook);
+    gWorldPlayingThisFrame = IsWorldPlaying();
+    const bool playing = gWorldPlayingThisFrame;
+    ++gFrameStats.frameCount;
+
+    // Time: without a vertical-sync count the target frame rate paces the frame.
+    const int vSyncCount = managers.qualityVSyncCount != nullptr ? managers.qualityVSyncCount() : 0;
+    if (vSyncCount == 0 && managers.timeSync != nullptr)
+    {
+        float rate = GetActualTargetFrameRate(vSyncCount);
+        managers.timeSync(rate < 0.0f ? (float)kMaxFrameRate : rate, vSyncCount > 0);
+    }
+    if (managers.timeUpdate != nullptr)
+        managers.timeUpdate();
+
+    Hook(PlayerLoopCallbacks::kFreeSlot1);
+    Hook(PlayerLoopCallbacks::kFreeSlot0);
+    Hook(PlayerLoopCallbacks::kInitializationVREarlyUpdate);
+    Hook(PlayerLoopCallbacks::kFreeSlot3);
+    Hook(PlayerLoopCallbacks::kFreeSlot4);
+    Hook(PlayerLoopCallbacks::kFreeSlot5);
+    if (BackgroundJobQueue* jobs = GetBackgroundJobQueue())
+        jobs->ExecuteMainThreadJobs();
+
+    if (device != nullptr && device->GetPresentMode() == PlayerGfxDevice::kPresentBeforeUpdate)
+    {
+        if (gFrameAwaitingPresent)
+            PresentWithCallback();
+        device->ResetFrameStats();
+    }
+
+    OstraWebStream::UpdateAllOstraWebStreams();
+    if (PreloadManager* preload = GetPreloadManagerPtr())
+        preload->UpdatePreloading();
+
+    PlayerCleanupCachedData();
+    Hook(PlayerLoopCallbacks::kEarlyUpdateUpdateCanvasRectTransform);
+
+    if (playing && managers.processInput != nullptr)
+        managers.processInput();
+    Hook(PlayerLoopCallbacks::kEarlyUpdateVRUpdate);
+
+    UpdateDelayedCalls(4);
+
+    const float timeScale = managers.getTimeScale != nullptr ? managers.getTimeScale() : 1.0f;
+    if (std::fabs(timeScale) <= 1e-6f)
+        Hook(PlayerLoopCallbacks::kEarlyUpdatePhysicsRefreshWhenPaused);
+    Hook(PlayerLoopCallbacks::kEarlyUpdateDirectorAdvanceTime);
+
+    if (managers.stepFixedTime != nullptr)
+    {
+        for (int step = 0; managers.stepFixedTime(); ++step)
+        {
+            if (!playing)
+                continue;
+            Hook(PlayerLoopCallbacks::kFixedUpdateDirectorFixedAdvanceTime);
+            if (step == 0)
+                Hook(PlayerLoopCallbacks::kFixedUpdatePhysicsResetInterpolation);
+            GetFixedBehaviourManager().Update();
+            for (int slot = PlayerLoopCallbacks::kFixedUpdateDirectorStage0;
+                 slot <= PlayerLoopCallbacks::kFixedUpdateDirectorStage1; ++slot)
+                Hook(slot);
+            UpdateDelayedCalls(1);
+        }
+    }
+    if (playing)
+    {
+        Hook(PlayerLoopCallbacks::kPreUpdatePhysicsUpdate);
+        Hook(PlayerLoopCallbacks::kPreUpdatePhysics2DUpdate);
+    }
+
+    gTextFieldInputBeforeUpdate = managers.getTextFieldInput != nullptr && managers.getTextFieldInput();
+    Hook(PlayerLoopCallbacks::kPreUpdateSendQueuedGUIEvents);
+    if (playing && managers.usesOnMouseEvents != nullptr && managers.usesOnMouseEvents())
+    {
+        const PlayerScriptingHooks* scripting = GetPlayerScriptingHooks();
+        if (scripting != nullptr && scripting->sendMouseEvents != nullptr)
+            scripting->sendMouseEvents(1);
+    }
+    Hook(PlayerLoopCallbacks::kPreUpdateNavMeshUpdate);
+    Hook(PlayerLoopCallbacks::kPreUpdateWindUpdate);
+
+    GetBehaviourManager().Update();
+    Hook(PlayerLoopCallbacks::kUpdateDirectorStage2);
+    UpdateDelayedCalls(2);
+    Hook(PlayerLoopCallbacks::kUpdateNavMeshPostScript);
+
+    if (playing)
+    {
+        Hook(PlayerLoopCallbacks::kPreLateUpdateDirectorStage3);
+        Hook(PlayerLoopCallbacks::kPreLateUpdateAnimation);
+        Hook(PlayerLoopCallbacks::kPreLateUpdateDirectorStage4);
+        // The network managers of the legacy network layer join here with their subsystem.
+        Hook(PlayerLoopCallbacks::kPreLateUpdateONetUpdate);
+    }
+    if (device != nullptr && !device->IsPureThreaded())
+        device->EndAsyncJobFrame();
+    Hook(PlayerLoopCallbacks::kPreLateUpdateParticleSystemBeginUpdateAll);
+    GetLateBehaviourManager().Update();
+
+    PlayerSendFrameStarted(true);
+    Hook(PlayerLoopCallbacks::kPostLateUpdateDirectorStage5);
+    UpdateDelayedCalls(2);
+    Hook(PlayerLoopCallbacks::kPostLateUpdateUpdateCanvasRectTransform);
+    PlayerUpdateCanvases();
+
+    // The audio module's frame update joins here with its interface.
+    Hook(PlayerLoopCallbacks::kPostLateUpdateLegacyParticles);
+    if (gNeedToPerformRendering && DeviceValid(device))
+        Hook(PlayerLoopCallbacks::kPostLateUpdatePhysicsSkinnedCloth);
+    Hook(PlayerLoopCallbacks::kPostLateUpdateParticleSystemEndUpdateAll);
+    if (graphics != nullptr && graphics->updateAllRenderers != nullptr)
+        graphics->updateAllRenderers();
+    Hook(PlayerLoopCallbacks::kFreeSlot36);
+    if (hook != nullptr)
+        hook->Execute();
+
+    WebScripting::Get().ProcessSendMessages();
+    GetUpdateManager().Update();
+    if (hook != nullptr)
+        hook->Execute();
+    Hook(PlayerLoopCallbacks::kFreeSlot38);
+    ExecuteOneJobInMainThread();
+    PlayerEmitCanvasGeometry();
+
+    if (gNeedToPerformRendering)
+    {
+        PlayerRender(false);
+        PlayerSendFrameComplete(true);
+        UpdateCaptureScreenshot();
+        if (device != nullptr)
+        {
+            const PlayerGfxDevice::PresentMode mode = device->GetPresentMode();
+            device->EndFrame();
+            PresentAfterDraw(mode);
+        }
+    }
+    PlayerSendFramePostPresent(true);
+
+    if (managers.inputEndFrame != nullptr)
+        managers.inputEndFrame();
+    if (managers.getTextFieldInput != nullptr && managers.getTextFieldInput() && !gTextFieldInputBeforeUpdate &&
+        managers.resetInputAxes != nullptr)
+        managers.resetInputAxes();
+
+    GetMemoryManager()->FrameMaintenance(false);
+    if (device != nullptr)
+    {
+        device->SwapDynamicVBOBuffers();
+        if (device->GetPresentMode() == PlayerGfxDevice::kPresentAfterDraw)
+            device->ResetFrameStats();
+    }
+}
+
+void PlayerRender(bool presentNow)
+{
+    PlayerGfxDevice* device = GetPlayerGfxDevicePtr();
+    if (device == nullptr)
+        return;
+    while (!device->IsValidState())
+    {
+        if (!device->HandleInvalidState())
+        {
+            DebugStringToFile("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0,
+                              __FILE__, 953, 4);
+            return;
+        }
+    }
+    const PlayerGraphicsHooks* graphics = GetPlayerGraphicsHooks();
+    if (graphics != nullptr && graphics->renderOffscreenCameras != nullptr)
+        graphics->renderOffscreenCameras();
+    if (!device->IsInsideFrame())
+        device->BeginFrame();
+    if (graphics != nullptr && graphics->renderCameras != nullptr)
+        graphics->renderCameras();
+    PlayerRenderCanvasOverlays(0);
+
+    // The screen-space layer draws without sRGB conversion.
+    const bool sRGB = device->GetSRGBWrite();
+    device->SetSRGBWrite(false);
+    PlayerRenderOstraGUI(0);
+    DrawSplashAndWatermarks();
+    device->SetSRGBWrite(sRGB);
+
+    device->EndGeometryJobFrame();
+    if (device->IsPureThreaded())
+        device->EndAsyncJobFrame();
+    gFrameAwaitingPresent = true;
+    if (presentNow)
+    {
+        device->EndFrame();
+        PresentFrame();
+    }
+}
+
+void PresentFrame()
+{
+    if (PlayerGfxDevice* device = GetPlayerGfxDevicePtr())
+    {
+        device->SetInvertProjectionMatrix(false);
+        device->PresentFrame();
+    }
+    gFrameAwaitingPresent = false;
+}
+
+void PresentAfterDraw(int presentMode)
+{
+    if (presentMode == PlayerGfxDevice::kPresentAfterDraw ||
+        (presentMode == PlayerGfxDevice::kPresentBeforeUpdate && gPresentAfterNextDraw))
+        PresentWithCallback();
+    gPresentAfterNextDraw = false;
+}
+
+void PlayerSendFrameStarted(bool send)
+{
+    if (send)
+        Hook(PlayerLoopCallbacks::kFrameStartedVR);
+}
+
+void PlayerSendFrameComplete(bool send)
+{
+    UpdateDelayedCalls(32);
+    if (send)
+        Hook(PlayerLoopCallbacks::kFrameCompleteVR);
+}
+
+void PlayerSendFramePostPresent(bool send)
+{
+    if (send)
+        Hook(PlayerLoopCallbacks::kFramePostPresentVR);
+}
+
+void PlayerUpdateCanvases()
+{
+    Hook(PlayerLoopCallbacks::kUpdateCanvasesAlignWithCamera);
+    Hook(PlayerLoopCallbacks::kUpdateCanvasesWillRender);
+}
+
+void PlayerEmitCanvasGeometry()
+{
+    Hook(PlayerLoopCallbacks::kEmitCanvasWorldGeometry);
+    Hook(PlayerLoopCallbacks::kEmitCanvasScreenSpaceCamerasGeometry);
+}
+
+void PlayerRenderCanvasOverlays(int display)
+{
+    gPlayerLoopCallbacks.CallDisplay(PlayerLoopCallbacks::kRenderCanvasOverlays, display);
+}
+
+void PlayerRenderOstraGUI(int display)
+{
+    gPlayerLoopCallbacks.CallDisplay(PlayerLoopCallbacks::kRenderGUIRepaint, display);
+}
+
+void PlayerCleanupCachedData()
+{
+    // The render-buffer pool's collection joins here with the textures subsystem.
+    Hook(PlayerLoopCallbacks::kCleanupCachedTextMeshes);
+}
+
+bool IsInsidePlayerLoop()
+{
+    return gInsidePlayerLoop;
+}
+
+bool IsWorldPlayingThisFrame()
+{
+    return gWorldPlayingThisFrame;
+}
+
+bool NeedToPerformRendering()
+{
+    return gNeedToPerformRendering;
+}
+
+void SetNeedToPerformRendering(bool perform)
+{
+    gNeedToPerformRendering = perform;
+}
+
+PlayerPause GetPlayerPause()
+{
+    return gPauseState;
+}
+
+void SetPlayerPauseState(PlayerPause state)
+{
+    gPauseState = state;
+}
+
+void SetPlayerPause(PlayerPause value, bool sendEvents)
+{
+    const PlayerManagerHooks& managers = GetPlayerManagerHooks();
+    if (value == gPauseState || (gPauseState == kPlayerPaused && value == kPlayerPausing))
+        return;
+    if (managers.buildSettingsExist == nullptr || !managers.buildSettingsExist())
+        return;
+    const bool paused = value == kPlayerPaused;
+    if (managers.setTimePause != nullptr)
+        managers.setTimePause(paused);
+    gPauseState = value;
+    if (value == kPlayerPausing)
+        return;
+    if (sendEvents)
+    {
+        GlobalCallbacks::Get().playerPauseChanged.Invoke(paused);
+        SendBoolToEveryone(kPlayerPause, paused);
+    }
+}
+
+void SetPlayerFocus(bool focused)
+{
+    const PlayerManagerHooks& managers = GetPlayerManagerHooks();
+    if (managers.buildSettingsExist == nullptr || !managers.buildSettingsExist())
+        return;
+    if (!focused && managers.resetInputAxes != nullptr)
+        managers.resetInputAxes();
+    SendBoolToEveryone(kPlayerFocus, focused);
+}
+
+void PlayerInitState()
+{
+    SendBoolToEveryone(kPlayerPause, gPauseState == kPlayerPaused);
+    const PlayerManagerHooks& managers = GetPlayerManagerHooks();
+    SetPlayerFocus(managers.getScreenIsFocused == nullptr || managers.getScreenIsFocused());
+}
+
+bool NotifyPlayerQuit(bool forceQuit)
+{
+    const PlayerManagerHooks& managers = GetPlayerManagerHooks();
+    if (managers.playerSettingsExist == nullptr || !managers.playerSettingsExist())
+        return true;
+    if (managers.setQuitRequested != nullptr)
+        managers.setQuitRequested(true);
+    MessageData data;
+    SendMessageToEveryone(kPlayerQuit, data);
+    if (!forceQuit && managers.getQuitRequested != nullptr && !managers.getQuitRequested())
+        return false;
+    StopPreloadManager();
+    return true;
+}
+
+int GetTargetFrameRate()
+{
+    return gTargetFrameRate;
+}
+
+void SetTargetFrameRate(int rate)
+{
+    gTargetFrameRate = rate;
+}
+
+int GetTargetFrameRateFromScripting()
+{
+    return gTargetFrameRate;
+}
+
+float GetActualTargetFrameRate(int vSyncCount)
+{
+    float rate;
+    if (vSyncCount <= 0)
+        rate = (float)gTargetFrameRate;
+    else
+    {
+        const PlayerManagerHooks& managers = GetPlayerManagerHooks();
+        int refresh = managers.getScreenRefreshRate != nullptr ? managers.getScreenRefreshRate() : 0;
+        if (refresh <= 0)
+            refresh = 60;
+        rate = (float)refresh / (float)vSyncCount;
+    }
+    if (rate <= 0.0f)
+        return -1.0f;
+    return rate > (float)kMaxFrameRate ? (float)kMaxFrameRate : rate;
+}
+
+float GetActualTargetFrameRate()
+{
+    const PlayerManagerHooks& managers = GetPlayerManagerHooks();
+    return GetActualTargetFrameRate(managers.qualityVSyncCount != nullptr ? managers.qualityVSyncCount() : 0);
+}
+
+int GetPluginVersion()
+{
+    return gPluginVersion;
+}
+
+void SetPluginVersion(int version)
+{
+    gPluginVersion = version;
+}
+
+IHookEvent* GetWebPlayerHook()
+{
+    return gWebPlayerHook;
+}
+
+void SetWebPlayerHook(IHookEvent* hook)
+{
+    gWebPlayerHook = hook;
+}
+
+bool IsProfilerEnabledThisFrame()
+{
+    return false;
+}
+
+uint64_t GetTimestamp()
+{
+    timeval now;
+    gettimeofday(&now, nullptr);
+    return (uint64_t)now.tv_sec * 1000000000ull + (uint64_t)now.tv_usec * 1000ull;
+}
+
+bool GetPlayerSettingsRunInBackground()
+{
+    const PlayerManagerHooks& managers = GetPlayerManagerHooks();
+    return managers.runInBackground != nullptr && managers.runInBackground();
+}
+
+bool GetPlayerShouldRunInBackground()
+{
+    return GetPlayerSettingsRunInBackground();
+}
+
+void SetPlayerSettingsRunInBackground(bool run)
+{
+    // The flag itself lives in the player settings; resuming is the player's part.
+    if (run)
+        SetPlayerPause(kPlayerRunning, true);
+}
+
+void SceneLoadingLoop()
+{
+    Thread::Sleep(0.01);
+}
+
+void SetPresentCallback(PresentCallback callback)
+{
+    gPresentCallback = callback;
+}
+
+const FrameStats& GetFrameStats()
+{
+    return gFrameStats;
+}
+
+void ResetPlayerLoopState()
+{
+    gPauseState = kPlayerRunning;
+    gTargetFrameRate = -1;
+    gInsidePlayerLoop = false;
+    gWorldPlayingThisFrame = false;
+    gNeedToPerformRendering = true;
+    gFrameAwaitingPresent = false;
+    gPresentAfterNextDraw = true;
+    gTextFieldInputBeforeUpdate = false;
+    gFrameStats = FrameStats{0, 0.0};
+}

@@ -1,0 +1,344 @@
+#include "Runtime/Player/PlayerMain.h"
+
+#include <dlfcn.h>
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/TvService/KavikService.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/Persistence/FileSystem/FileUtility.h"
+#include "Runtime/Player/PlayerClock.h"
+#include "Runtime/Player/PlayerHostServices.h"
+#include "Runtime/Player/PlayerInput.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerPlugins.h"
+#include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/PlayerSubsystemHooks.h"
+#include "Runtime/Player/RuntimeInitialize.h"
+
+namespace
+{
+enum
+{
+    kSplashNotStarted = 0,
+    kSplashShowing = 1,
+    kSplashFinished = 2
+};
+
+const unsigned kMinimumPlatformVersion = 1000;
+const unsigned kSelectedPlatformVersion = 1001;
+const char* const kGamepadLibrary = "libVemClientGamepad.so";
+
+int gShowingSplashScreen = kSplashNotStarted;
+void* gGamepadLibrary = nullptr;
+
+bool QuitRequestedByInputManager()
+{
+    const PlayerManagerHooks& managers = GetPlayerManagerHooks();
+    return managers.inputManagerExists != nullptr && managers.inputManagerExists() &&
+           managers.getQuitRequested != nullptr && managers.getQuitRequested();
+}
+
+void ShowApplicationSplashImage()
+{
+    const std::string path = AppendPathName(SelectDataFolder(), "../../app_splash.png");
+    const uint64_t length = GetFileLength(path);
+    if (length == 0 || length > 0xFFFFFFFFu)
+        return;
+    std::vector<unsigned char> bytes((size_t)length);
+    if (!ReadFromFile(path, bytes.data(), 0, (uint32_t)length))
+        return;
+    // The image is decoded and drawn over three frames once the textures subsystem is in the tree.
+}
+
+void DrawBlackFrame(PlayerGfxDevice& device)
+{
+    const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    device.Clear(PlayerGfxDevice::kClearAll, black, 1.0f, 0);
+    device.EndFrame();
+    device.PresentFrame();
+}
+
+// A start-up failure after the engine started takes the engine down before the runtime goes, so
+// that no engine thread outlives the memory manager.
+int EndStartUpAfterEngine(int code)
+{
+    CleanupEngine();
+    PlayerCleanupPersistentManager();
+    SDL_Quit();
+    return code;
+}
+
+template<class F>
+F GamepadSymbol(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(gGamepadLibrary, name));
+}
+} // namespace
+
+int GetSplashState()
+{
+    return gShowingSplashScreen;
+}
+
+int PlayerSplashStep()
+{
+    switch (gShowingSplashScreen)
+    {
+    case kSplashNotStarted:
+        if (!GetShouldShowSplashScreen())
+            ShowApplicationSplashImage();
+        BeginSplashScreenFade();
+        gShowingSplashScreen = kSplashShowing;
+        break;
+    case kSplashShowing:
+    {
+        bool finished;
+        if (GetShouldShowSplashScreen())
+        {
+            DrawSplashScreen(true);
+            finished = IsSplashScreenFadeComplete();
+        }
+        else
+            finished = GetSplashscreenLifetime() >= (double)GetSplashScreenDuration();
+        if (finished)
+        {
+            gShowingSplashScreen = kSplashFinished;
+            PlayerLoadFirstScene();
+            PlayerInitState();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return gShowingSplashScreen;
+}
+
+void LimitFrameRate(int targetFrameRate, double frameStart)
+{
+    if (targetFrameRate <= 0)
+        return;
+    const double period = 1.0 / (double)targetFrameRate;
+    if (period <= 0.001)
+        return;
+    for (;;)
+    {
+        double elapsed = GetPlayerTimeSinceStartup() - frameStart;
+        if (elapsed < 0.0)
+            elapsed = 0.0;
+        if (elapsed >= period)
+            return;
+        Thread::Sleep(0.001);
+    }
+}
+
+bool PlayerFrameLoopStep()
+{
+    while (PlayerSplashStep() == kSplashShowing)
+    {
+    }
+    const int targetFrameRate = GetTargetFrameRate();
+    const double frameStart = targetFrameRate > 0 ? GetPlayerTimeSinceStartup() : 0.0;
+
+    if (IsPlayerAlreadyClosing())
+    {
+    }
+    else if (QuitRequestedByInputManager())
+        SetPlayerAlreadyClosing();
+    else if (GetPlayerPause() == kPlayerPaused)
+        GlobalCallbacks::Get().whilePaused.Invoke();
+    else
+    {
+        if (GetPlayerPause() == kPlayerPausing)
+            SetPlayerPause(kPlayerPaused, true);
+        InputProcess();
+        PlayerLoop(false, true, nullptr);
+    }
+    const bool quitRequested = QuitRequestedByInputManager();
+    LimitFrameRate(targetFrameRate, frameStart);
+    return !(IsPlayerAlreadyClosing() || quitRequested);
+}
+
+namespace
+{
+// Start-up, frame loop and shut-down up to the runtime's own clean-up. Sets normalEnd when the
+// game ended through the frame loop.
+int RunGame(const char* appPath, const char* appStoragePath, bool& normalEnd)
+{
+
+    const unsigned version = Get_Kavik_Platform_Version();
+    if (version <= kMinimumPlatformVersion)
+    {
+        printf_console("[%s:%d] CAN'T USE MOUSE - VER : (%d) \n", "Game_Main", 214, (int)version);
+        return 1;
+    }
+    printf_console("[%s:%d] Kavik PFM Ver : (%d) \n", "Game_Main", 209, (int)version);
+    Set_USE_KV_Pfm_VER(kSelectedPlatformVersion);
+    if (KavikEventManager::IKVEventManager::KV_GetInstance() == nullptr)
+    {
+        printf_console("[%s:%d](ERROR) EVENT MANAGER NULL !! \n", "Game_Main", 223);
+        return 1;
+    }
+
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0)
+        return -1;
+
+    const std::string applicationPath(appPath != nullptr ? appPath : "");
+    PlayerSetApplicationPaths(applicationPath.c_str(), appStoragePath);
+    const std::string dataFolder = SelectDataFolder();
+    if (dataFolder.empty())
+    {
+        printf_console("There is no data folder\n");
+        SDL_Quit();
+        return 1;
+    }
+
+    const std::string scriptFolder = AppendPathName(dataFolder, "Managed");
+    const PlayerScriptingHooks* scripting = GetPlayerScriptingHooks();
+    const char* argv[] = {applicationPath.c_str()};
+    if (scripting == nullptr || scripting->initializeMonoFromMain == nullptr ||
+        !scripting->initializeMonoFromMain(&scriptFolder, 1, scriptFolder, 1, argv, false))
+    {
+        printf_console("Failed to load mono\n");
+        SDL_Quit();
+        return 1;
+    }
+
+    if (!PlayerInitEngineNoGraphics(dataFolder, applicationPath))
+    {
+        printf_console("Failed to initialize player\n");
+        return EndStartUpAfterEngine(1);
+    }
+
+    const PlayerManagerHooks& managers = GetPlayerManagerHooks();
+    if (managers.prefsSync != nullptr)
+        managers.prefsSync();
+
+    if (InitializeGfxDevice(0) == nullptr)
+    {
+        printf_console("Failed to initialize gfx device\n");
+        return EndStartUpAfterEngine(-1);
+    }
+    if (!PlayerInitEngineGraphics(false))
+    {
+        printf_console("Failed to initialize player\n");
+        DestroyGfxDevice();
+        return EndStartUpAfterEngine(1);
+    }
+
+    const int width = managers.prefsGetInt != nullptr ? managers.prefsGetInt("Screenmanager Resolution Width", 1280) : 1280;
+    const int height = managers.prefsGetInt != nullptr ? managers.prefsGetInt("Screenmanager Resolution Height", 720) : 720;
+    if (managers.setResolutionImmediate != nullptr)
+        managers.setResolutionImmediate(width, height, true, 0);
+
+    PlayerSplashStep();
+    InputInit();
+    while (PlayerFrameLoopStep())
+    {
+    }
+
+    if (!PlayerCleanup(true))
+        return 1;
+    UnloadAllPlugins();
+    if (PlayerGfxDevice* device = GetPlayerGfxDevicePtr())
+    {
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            device->BeginFrame();
+            if (!device->IsValidState() && !device->HandleInvalidState())
+                return 0;
+            DrawBlackFrame(*device);
+        }
+    }
+    DestroyGfxDevice();
+    SDL_Quit();
+    normalEnd = true;
+    return IsHubKeyPushed() ? 100 : 0;
+}
+} // namespace
+
+int PlayerMain(const char* appPath, const char* appStoragePath)
+{
+    RuntimeInitialize();
+    // Host threads may queue messages from now on; the queue exists before they can race for it.
+    WebScripting::Create();
+    bool normalEnd = false;
+    const int code = RunGame(appPath, appStoragePath, normalEnd);
+    // Every way out runs the runtime's clean-up, after the engine memory of the run is released.
+    WebScripting::Destroy();
+    ClearSelectedDataFolder();
+    RuntimeCleanup();
+    if (normalEnd)
+        ReportMemoryLeaks();
+    return code;
+}
+
+void PlayerQuit()
+{
+    RequestPlayerQuit();
+}
+
+void PlayerSendMessage(const char* objectName, const char* methodName, const char* message)
+{
+    WebScripting::Get().AddSendMessage(objectName, methodName, message);
+}
+
+void* PlayerGamepadCreate()
+{
+    gGamepadLibrary = dlopen(kGamepadLibrary, RTLD_LAZY);
+    if (gGamepadLibrary == nullptr)
+    {
+        const char* error = dlerror();
+        printf_console("\n\nERROR: Open %s Failed due to the reason : %s \n\n", kGamepadLibrary,
+                       error != nullptr ? error : "");
+        return nullptr;
+    }
+    typedef void* (*CreateFunction)();
+    CreateFunction create = GamepadSymbol<CreateFunction>("Gamepad_Create");
+    void* result = nullptr;
+    if (create == nullptr)
+        printf_console("\n\nERROR: dlsym('%s') Failed.\n\n", "Gamepad_Create");
+    else if ((result = create()) == nullptr)
+        printf_console("\n\nERROR: %s().\n\n", "Gamepad_Create");
+    if (result == nullptr)
+    {
+        dlclose(gGamepadLibrary);
+        gGamepadLibrary = nullptr;
+    }
+    return result;
+}
+
+int PlayerGamepadDestroy()
+{
+    if (gGamepadLibrary == nullptr)
+        return 0;
+    typedef int (*DestroyFunction)();
+    DestroyFunction destroy = GamepadSymbol<DestroyFunction>("Gamepad_Destroy");
+    if (destroy == nullptr)
+    {
+        printf_console("\n\nERROR: dlsym('%s') Failed.\n\n", "Gamepad_Destroy");
+        return 0;
+    }
+    return destroy();
+}
+
+void* PlayerGamepadGetManager()
+{
+    if (gGamepadLibrary == nullptr)
+        return nullptr;
+    typedef void* (*GetManagerFunction)();
+    GetManagerFunction getManager = GamepadSymbol<GetManagerFunction>("Gamepad_GetManager");
+    if (getManager == nullptr)
+    {
+        printf_console("\n\nERROR: dlsym('%s') Failed.\n\n", "Gamepad_GetManager");
+        return nullptr;
+    }
+    return getManager();
+}

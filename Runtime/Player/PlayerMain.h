@@ -1,0 +1,24 @@
+#pragma once
+// The body of the host's entry points: start-up steps, the frame loop and the shut-down of
+// Game_Main, and what Quit and the gamepad forwarders do. The shared library exports thin C
+// wrappers of these (GameMain.cpp).
+#include <cstdint>
+
+int PlayerMain(const char* appPath, const char* appStoragePath);
+void PlayerQuit();
+void PlayerSendMessage(const char* objectName, const char* methodName, const char* message);
+
+// The splash state: 0 not started, 1 showing, 2 finished (the first scene was started).
+int PlayerSplashStep();
+int GetSplashState();
+
+// One pass of the frame loop after the splash: the frame's work, then the frame-rate limit.
+// Returns false when the loop is to end.
+bool PlayerFrameLoopStep();
+// Sleeps in 1 ms steps until 1/targetFrameRate seconds have passed since frameStart; a target of
+// 0 or less never sleeps.
+void LimitFrameRate(int targetFrameRate, double frameStart);
+
+void* PlayerGamepadCreate();
+int PlayerGamepadDestroy();
+void* PlayerGamepadGetManager();

@@ -1,0 +1,74 @@
+// The player library entered the way the TV's host does: the host loader opens it, the stand-in
+// TV service answers its version check, and the process ends with Game_Main's result.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <string>
+
+namespace
+{
+struct HostRun
+{
+    int exitCode = -1000;
+    std::string output;
+};
+
+HostRun RunHost(const std::string& environment, const std::string& options)
+{
+    const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + environment + " '" +
+                                OSTRA_HOST_LOADER + "' --headless " + options +
+                                " /tmp/ostra-host-test-app /tmp/ostra-host-test-storage 2>&1";
+    HostRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    return run;
+}
+} // namespace
+
+TEST(HostLoader, StartUpChecksOfTheTvServiceAndSdl)
+{
+    struct Case
+    {
+        const char* environment;
+        int exitCode; // as the process reports it: -1 is 255
+        const char* mustPrint;
+        const char* mustNotPrint;
+    };
+    const Case cases[] = {
+        {"OSTRA_TV_PLATFORM_VERSION=1000", 1, "[Game_Main:214] CAN'T USE MOUSE - VER : (1000) \n", "Kavik PFM Ver"},
+        {"OSTRA_TV_PLATFORM_VERSION=999", 1, "[Game_Main:214] CAN'T USE MOUSE - VER : (999) \n", "Kavik PFM Ver"},
+        // 1001 goes on to the scripting runtime, which is not in this build yet.
+        {"OSTRA_TV_PLATFORM_VERSION=1001", 1, "[Game_Main:209] Kavik PFM Ver : (1001) \nFailed to load mono\n",
+         "CAN'T USE MOUSE"},
+        {"OSTRA_TV_NO_EVENT_MANAGER=1", 1,
+         "[Game_Main:209] Kavik PFM Ver : (1001) \n[Game_Main:223](ERROR) EVENT MANAGER NULL !! \n", "mono"},
+        // A failing SDL start ends the game silently.
+        {"SDL_VIDEODRIVER=no-such-driver", 255, "[Game_Main:209] Kavik PFM Ver : (1001) \nhost: Game_Main returned -1",
+         "mono"},
+    };
+    for (const Case& c : cases)
+    {
+        const HostRun run = RunHost(c.environment, "");
+        EXPECT_EQ(c.exitCode, run.exitCode) << c.environment << "\n" << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(c.mustPrint)) << c.environment << "\n" << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find(c.mustNotPrint)) << c.environment << "\n" << run.output;
+    }
+}
+
+TEST(HostLoader, RejectsUnknownOptions)
+{
+    const HostRun run = RunHost("", "--no-such-option");
+    EXPECT_EQ(2, run.exitCode);
+    EXPECT_NE(std::string::npos, run.output.find("usage:"));
+}

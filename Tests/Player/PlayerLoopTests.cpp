@@ -1,0 +1,304 @@
+// One frame of the player loop: every hook slot at its place, the fixed steps, the time-scale and
+// world-playing conditions, the recursion refusal, presenting in both present modes, pause
+// handling and the target frame rate.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/PlayerSubsystemHooks.h"
+#include "Tests/Player/PlayerTestDoubles.h"
+#include "Tests/Support/LogCapture.h"
+
+using namespace PlayerTest;
+
+namespace
+{
+template<int N>
+void RecordSlot()
+{
+    Events().push_back(N);
+}
+
+template<int N>
+void RecordDisplaySlot(int display)
+{
+    EXPECT_EQ(0, display);
+    Events().push_back(N);
+}
+
+template<int... N>
+void FillAllSlots(std::integer_sequence<int, N...>)
+{
+    ((gPlayerLoopCallbacks.slots[N] = &RecordSlot<N>), ...);
+    gPlayerLoopCallbacks.SetDisplay(PlayerLoopCallbacks::kRenderCanvasOverlays,
+                                    &RecordDisplaySlot<PlayerLoopCallbacks::kRenderCanvasOverlays>);
+    gPlayerLoopCallbacks.SetDisplay(PlayerLoopCallbacks::kRenderGUIRepaint,
+                                    &RecordDisplaySlot<PlayerLoopCallbacks::kRenderGUIRepaint>);
+}
+
+class PlayerLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Events().clear();
+        Managers() = ManagerState();
+        m_ManagerHooks = MakeManagerHooks();
+        SetPlayerManagerHooks(&m_ManagerHooks);
+        m_GraphicsHooks = PlayerGraphicsHooks{&CreateDevice, &DestroyDevice, nullptr, nullptr, nullptr};
+        SetPlayerGraphicsHooks(&m_GraphicsHooks);
+        CurrentDevice() = &m_Device;
+        ASSERT_EQ(&m_Device, InitializeGfxDevice(0));
+        ResetPlayerLoopState();
+        SetIsWorldPlaying(true);
+    }
+
+    void TearDown() override
+    {
+        DestroyGfxDevice();
+        CurrentDevice() = nullptr;
+        SetPlayerGraphicsHooks(nullptr);
+        SetPlayerManagerHooks(nullptr);
+        gPlayerLoopCallbacks = PlayerLoopCallbacks();
+        SetIsWorldPlaying(false);
+        ResetPlayerLoopState();
+    }
+
+    static std::vector<int> Slots()
+    {
+        std::vector<int> slots;
+        for (int event : Events())
+            if (event < kPlayerLoopCallbackCount)
+                slots.push_back(event);
+        return slots;
+    }
+
+    RecordingDevice m_Device;
+    PlayerManagerHooks m_ManagerHooks;
+    PlayerGraphicsHooks m_GraphicsHooks;
+};
+} // namespace
+
+TEST_F(PlayerLoopTest, EverySlotRunsAtItsPlaceAndTheUnusedSlotsNever)
+{
+    FillAllSlots(std::make_integer_sequence<int, kPlayerLoopCallbackCount>());
+    Managers().fixedStepsPerFrame = 2;
+    Managers().timeScale = 0.0f;
+    PlayerLoop(false, true, nullptr);
+
+    const std::vector<int> expected = {
+        1,  0,  2,  3,  4,  5,                      // initialization group
+        48, 6,  31,                                 // cached data, canvas rect transforms, VR update
+        7,  8,                                      // paused-physics refresh (time scale 0), director
+        9,  10, 11, 12, 13, 14, 15, 16,             // first fixed step
+        9,  11, 12, 13, 14, 15, 16,                 // second fixed step: no interpolation reset
+        17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+        45, 32, 30, 39, 40, 33, 34, 35, 36, 38, 41, 42,
+        43, 44, 46, 47};                            // render, frame complete, post present
+    EXPECT_EQ(expected, Slots());
+    EXPECT_EQ(1, m_Device.presents);
+    EXPECT_FALSE(IsInsidePlayerLoop());
+}
+
+// Which slots a frame runs, by the world's state, the time scale and the fixed steps.
+TEST_F(PlayerLoopTest, ConditionalSlotsFollowTheWorldTheTimeScaleAndTheFixedSteps)
+{
+    struct Case
+    {
+        bool playing;
+        float timeScale;
+        int fixedSteps;
+        bool rendering;
+        std::vector<int> present; // slots that must run
+        std::vector<int> absent;  // slots that must not
+    };
+    const Case cases[] = {
+        {true, 0.5f, 1, true, {8, 9, 10, 16, 17, 18}, {7}},
+        {true, 1e-7f, 0, true, {7, 17, 18}, {9, 10, 11, 16}},
+        {false, 1.0f, 2, true, {8, 19, 20, 22, 23, 28}, {9, 10, 14, 17, 18, 24, 27}},
+        {true, 1.0f, 0, false, {33, 35}, {34, 43, 44, 46}},
+    };
+    for (const Case& c : cases)
+    {
+        FillAllSlots(std::make_integer_sequence<int, kPlayerLoopCallbackCount>());
+        Events().clear();
+        SetIsWorldPlaying(c.playing);
+        Managers().timeScale = c.timeScale;
+        Managers().fixedStepsPerFrame = c.fixedSteps;
+        PlayerLoop(false, c.rendering, nullptr);
+        const std::vector<int> slots = Slots();
+        for (int slot : c.present)
+            EXPECT_NE(slots.end(), std::find(slots.begin(), slots.end(), slot))
+                << "slot " << slot << " playing " << c.playing << " scale " << c.timeScale;
+        for (int slot : c.absent)
+            EXPECT_EQ(slots.end(), std::find(slots.begin(), slots.end(), slot))
+                << "slot " << slot << " playing " << c.playing << " scale " << c.timeScale;
+        for (int never : {29, 37})
+            EXPECT_EQ(slots.end(), std::find(slots.begin(), slots.end(), never));
+    }
+}
+
+namespace
+{
+void ReenterPlayerLoop()
+{
+    Events().push_back(-1);
+    PlayerLoop(false, true, nullptr);
+}
+} // namespace
+
+TEST_F(PlayerLoopTest, ACallFromInsideTheLoopIsRefusedAndTheOuterFrameGoesOn)
+{
+    LogCapture log;
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kUpdateDirectorStage2] = &ReenterPlayerLoop;
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFramePostPresentVR] =
+        &RecordSlot<PlayerLoopCallbacks::kFramePostPresentVR>;
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFreeSlot1] = &RecordSlot<PlayerLoopCallbacks::kFreeSlot1>;
+    PlayerLoop(false, true, nullptr);
+
+    EXPECT_EQ(1u, log.Count("the PlayerLoop internal function has been called recursively"));
+    // The refused call ran nothing: the first slot ran once, the last slot once.
+    EXPECT_EQ((std::vector<int>{PlayerLoopCallbacks::kFreeSlot1, -1, PlayerLoopCallbacks::kFramePostPresentVR}),
+              Slots());
+    EXPECT_FALSE(IsInsidePlayerLoop());
+    // The guard is free again: the next frame runs whole (and refuses its own inner call once).
+    Events().clear();
+    PlayerLoop(false, true, nullptr);
+    EXPECT_EQ(2u, log.Count("the PlayerLoop internal function has been called recursively"));
+    EXPECT_EQ((std::vector<int>{PlayerLoopCallbacks::kFreeSlot1, -1, PlayerLoopCallbacks::kFramePostPresentVR}),
+              Slots());
+}
+
+// Present mode 0: the frame drawn in frame N is presented at the start of frame N+1 (the very first
+// frame presents right after drawing); mode 1 presents right after drawing every frame.
+TEST_F(PlayerLoopTest, PresentModesPlaceThePresent)
+{
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFreeSlot1] = &RecordSlot<PlayerLoopCallbacks::kFreeSlot1>;
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFramePostPresentVR] =
+        &RecordSlot<PlayerLoopCallbacks::kFramePostPresentVR>;
+    const int start = PlayerLoopCallbacks::kFreeSlot1, end = PlayerLoopCallbacks::kFramePostPresentVR;
+
+    m_Device.presentMode = PlayerGfxDevice::kPresentBeforeUpdate;
+    for (int frame = 0; frame < 3; ++frame)
+        PlayerLoop(false, true, nullptr);
+    std::vector<int> order;
+    for (int event : Events())
+        if (event == start || event == end || event == kEventPresent)
+            order.push_back(event);
+    EXPECT_EQ((std::vector<int>{start, kEventPresent, end, start, end, start, kEventPresent, end}), order);
+
+    Events().clear();
+    m_Device.presentMode = PlayerGfxDevice::kPresentAfterDraw;
+    PlayerLoop(false, true, nullptr); // presents frame 3's drawing at its start, then its own
+    PlayerLoop(false, true, nullptr);
+    order.clear();
+    for (int event : Events())
+        if (event == start || event == end || event == kEventPresent)
+            order.push_back(event);
+    EXPECT_EQ((std::vector<int>{start, kEventPresent, end, start, kEventPresent, end}), order);
+}
+
+TEST_F(PlayerLoopTest, ALostDeviceSkipsRenderingButTheFrameCompletes)
+{
+    LogCapture log;
+    gPlayerLoopCallbacks.SetDisplay(PlayerLoopCallbacks::kRenderCanvasOverlays,
+                                    &RecordDisplaySlot<PlayerLoopCallbacks::kRenderCanvasOverlays>);
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFramePostPresentVR] =
+        &RecordSlot<PlayerLoopCallbacks::kFramePostPresentVR>;
+    m_Device.valid = false;
+    m_Device.recoverable = false;
+    PlayerLoop(false, true, nullptr);
+    EXPECT_EQ(1u, log.Count("Skipped rendering frame because GfxDevice is in invalid state (device lost)"));
+    EXPECT_EQ(std::vector<int>{PlayerLoopCallbacks::kFramePostPresentVR}, Slots());
+}
+
+TEST(PlayerFrameRate, ActualTargetFrameRate)
+{
+    PlayerManagerHooks hooks = MakeManagerHooks();
+    SetPlayerManagerHooks(&hooks);
+    struct Case
+    {
+        int target;
+        int vSyncCount;
+        int refreshRate;
+        float expected;
+    };
+    const Case cases[] = {
+        {-1, 0, 60, -1.0f}, {0, 0, 60, -1.0f},  {30, 0, 60, 30.0f},   {5000, 0, 60, 1000.0f},
+        {-1, 2, 60, 30.0f}, {-1, 2, 0, 30.0f},  {-1, 1, 120, 120.0f}, {-1, 4, 50, 12.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SetTargetFrameRate(c.target);
+        Managers().refreshRate = c.refreshRate;
+        EXPECT_FLOAT_EQ(c.expected, GetActualTargetFrameRate(c.vSyncCount))
+            << c.target << " " << c.vSyncCount << " " << c.refreshRate;
+    }
+    SetPlayerManagerHooks(nullptr);
+    ResetPlayerLoopState();
+}
+
+namespace
+{
+std::vector<bool>& PauseEvents()
+{
+    static std::vector<bool> events;
+    return events;
+}
+void OnPauseChanged(bool paused)
+{
+    PauseEvents().push_back(paused);
+}
+} // namespace
+
+// Pausing goes 0 -> 1 (no event) -> 2 (one event) -> 0; a request for 1 while paused is ignored,
+// and nothing happens before the build settings exist.
+TEST_F(PlayerLoopTest, PauseStatesAndTheirEvents)
+{
+    PauseEvents().clear();
+    GlobalCallbacks::Get().playerPauseChanged.Register(&OnPauseChanged);
+
+    Managers().buildSettings = false;
+    SetPlayerPause(kPlayerPaused, true);
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+    Managers().buildSettings = true;
+
+    SetPlayerPause(kPlayerPausing, true);
+    EXPECT_EQ(kPlayerPausing, GetPlayerPause());
+    EXPECT_TRUE(PauseEvents().empty());
+    SetPlayerPause(kPlayerPaused, true);
+    SetPlayerPause(kPlayerPausing, true);
+    EXPECT_EQ(kPlayerPaused, GetPlayerPause());
+    SetPlayerPause(kPlayerRunning, true);
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+    EXPECT_EQ((std::vector<bool>{true, false}), PauseEvents());
+    EXPECT_EQ((std::vector<bool>{false, true, false}), Managers().timePauses);
+
+    GlobalCallbacks::Get().playerPauseChanged.Unregister(&OnPauseChanged);
+}
+
+// A game may refuse a quit it is asked about; a forced quit (as Game_Main's) it cannot.
+TEST_F(PlayerLoopTest, AQuitTheGameRefusesLeavesThePlayerRunning)
+{
+    static bool quitFlag = false;
+    static bool scriptClearsTheFlag = false;
+    m_ManagerHooks.setQuitRequested = [](bool value) { quitFlag = value && !scriptClearsTheFlag; };
+    m_ManagerHooks.getQuitRequested = []() { return quitFlag; };
+
+    scriptClearsTheFlag = true;
+    EXPECT_FALSE(PlayerCleanup(false));
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+    EXPECT_TRUE(NotifyPlayerQuit(true)) << "forced";
+    scriptClearsTheFlag = false;
+    EXPECT_TRUE(NotifyPlayerQuit(false));
+    EXPECT_TRUE(quitFlag);
+    // Without player settings there is nobody to ask.
+    Managers().playerSettings = false;
+    scriptClearsTheFlag = true;
+    EXPECT_TRUE(NotifyPlayerQuit(false));
+}

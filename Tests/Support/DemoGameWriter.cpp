@@ -1,0 +1,177 @@
+#include "Tests/Support/DemoGameWriter.h"
+
+#include <sys/stat.h>
+
+#include <map>
+
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Managers/TagManager.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Persistence/Loading/PreloadData.h"
+#include "Tests/Support/SerializedFileWriter.h"
+
+namespace TestSupport
+{
+namespace
+{
+// References inside one file: the live objects' instance IDs stand for their path IDs.
+class SameFileReferences : public IPersistentManager
+{
+public:
+    std::map<int, int64_t> pathIDs;
+
+    Object* ReadObject(int, int) override { return nullptr; }
+    bool IsObjectAvailable(int) override { return false; }
+    Object* GetPartiallyLoadedObject(int) override { return nullptr; }
+    Object* PreallocateObjectThreaded(int) override { return nullptr; }
+    void MakeObjectUnpersistent(int, int) override {}
+    void InstanceIDToLocalSerializedObjectIdentifier(int instanceID, LocalSerializedObjectIdentifier& out) override
+    {
+        out = LocalSerializedObjectIdentifier();
+        std::map<int, int64_t>::const_iterator it = pathIDs.find(instanceID);
+        if (it != pathIDs.end())
+            out.localIdentifierInFile = it->second;
+    }
+    void LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier&, int& outInstanceID,
+                                                     bool) override
+    {
+        outInstanceID = 0;
+    }
+};
+
+struct ScopedReferences
+{
+    explicit ScopedReferences(IPersistentManager* references) : previous(GetIPersistentManager())
+    {
+        SetIPersistentManager(references);
+    }
+    ~ScopedReferences() { SetIPersistentManager(previous); }
+    IPersistentManager* previous;
+};
+
+Object* ProduceReset(int classID)
+{
+    Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object != nullptr)
+    {
+        object->Reset();
+        object->AwakeFromLoad(0);
+    }
+    return object;
+}
+
+bool MakeFolder(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    return mkdir(path.c_str(), 0755) == 0;
+}
+
+bool Fail(std::string* error, const std::string& message)
+{
+    if (error != nullptr)
+        *error = message;
+    return false;
+}
+
+// An empty preload list at path 1, as every assets file starts.
+bool WriteAssetsFile(const std::string& path)
+{
+    SerializedFileWriter writer(17, false, true);
+    Object* preload = ProduceReset(PreloadData::GetClassIDStatic());
+    if (preload == nullptr)
+        return false;
+    writer.AddObject(1, *preload);
+    delete_object_internal(preload);
+    return writer.WriteToFile(path);
+}
+
+bool WriteGlobalGameManagers(const std::string& path)
+{
+    // Each manager at the local identifier of its slot + 1. The settings managers join as their
+    // classes land.
+    SerializedFileWriter writer(17, false, true);
+    Object* tags = ProduceReset(TagManager::GetClassIDStatic());
+    if (tags == nullptr)
+        return false;
+    writer.AddObject(ManagerContext::kTagManager + 1, *tags);
+    delete_object_internal(tags);
+    return writer.WriteToFile(path);
+}
+
+bool WriteLevel(const std::string& path)
+{
+    const std::vector<DemoGameObject>& objects = GetDemoGameObjects();
+    std::vector<GameObject*> made;
+    for (const DemoGameObject& description : objects)
+    {
+        GameObject& gameObject = CreateGameObject(description.name.c_str(), "Transform", nullptr);
+        Transform* transform = static_cast<Transform*>(gameObject.GetTransformPtr());
+        if (description.parent >= 0)
+            transform->SetParent(static_cast<Transform*>(made[(size_t)description.parent]->GetTransformPtr()));
+        transform->SetLocalPosition(Vector3f(description.position[0], description.position[1], description.position[2]));
+        made.push_back(&gameObject);
+    }
+    // Game object n at path 2n + 1, its transform at 2n + 2.
+    SameFileReferences references;
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        references.pathIDs[made[i]->GetInstanceID()] = 2 * (int64_t)i + 1;
+        references.pathIDs[made[i]->GetTransformPtr()->GetInstanceID()] = 2 * (int64_t)i + 2;
+    }
+    SerializedFileWriter writer(17, false, true);
+    {
+        ScopedReferences scope(&references);
+        for (size_t i = 0; i < made.size(); ++i)
+        {
+            writer.AddObject(2 * (int64_t)i + 1, *made[i]);
+            writer.AddObject(2 * (int64_t)i + 2, *made[i]->GetTransformPtr());
+        }
+    }
+    for (size_t i = made.size(); i-- > 0;)
+        if (objects[i].parent < 0)
+            DestroyObjectHighLevel(made[i], true);
+    return writer.WriteToFile(path);
+}
+} // namespace
+
+const std::vector<DemoGameObject>& GetDemoGameObjects()
+{
+    static const std::vector<DemoGameObject> objects = {
+        {"Demo Root", -1, {0.0f, 0.0f, 0.0f}},
+        {"Left Arm", 0, {-1.5f, 0.0f, 0.0f}},
+        {"Right Arm", 0, {1.5f, 0.0f, 0.0f}},
+        {"Right Hand", 2, {0.0f, -1.0f, 0.0f}},
+        {"Demo Floor", -1, {0.0f, -2.0f, 0.0f}},
+    };
+    return objects;
+}
+
+std::string DemoGameDataFolder(const std::string& applicationFolder)
+{
+    return applicationFolder + "/resources/Data";
+}
+
+bool WriteDemoGame(const std::string& applicationFolder, std::string* error)
+{
+    const std::string data = DemoGameDataFolder(applicationFolder);
+    if (!MakeFolder(applicationFolder) || !MakeFolder(applicationFolder + "/resources") || !MakeFolder(data) ||
+        !MakeFolder(data + "/Managed"))
+        return Fail(error, "cannot create " + data);
+    if (!WriteGlobalGameManagers(data + "/globalgamemanagers"))
+        return Fail(error, "cannot write globalgamemanagers");
+    if (!WriteAssetsFile(data + "/globalgamemanagers.assets"))
+        return Fail(error, "cannot write globalgamemanagers.assets");
+    if (!WriteLevel(data + "/level0"))
+        return Fail(error, "cannot write level0");
+    if (!WriteAssetsFile(data + "/sharedassets0.assets"))
+        return Fail(error, "cannot write sharedassets0.assets");
+    return true;
+}
+} // namespace TestSupport

@@ -1,0 +1,25 @@
+#pragma once
+// The demo game's data folder, "resources/Data" under an application folder: the global managers
+// and their assets, the first level (a small hierarchy of game objects with transforms), its
+// shared assets and the "Managed" folder. Every object is written by the engine's own streamed
+// transfer; the classes must be registered (the engine's first start-up half has run). Each
+// subsystem adds what it needs to show.
+#include <string>
+#include <vector>
+
+namespace TestSupport
+{
+struct DemoGameObject
+{
+    std::string name;
+    int parent; // index into the list, -1 for a root
+    float position[3];
+};
+
+// The hierarchy level0 holds.
+const std::vector<DemoGameObject>& GetDemoGameObjects();
+
+// Writes the folder (creating it); false with a message in *error on failure.
+bool WriteDemoGame(const std::string& applicationFolder, std::string* error);
+std::string DemoGameDataFolder(const std::string& applicationFolder);
+} // namespace TestSupport
