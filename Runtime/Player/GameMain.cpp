@@ -1,6 +1,7 @@
 // The host's entry into the player. Until the player subsystem lands, Game_Main runs the core
 // start-up, the engine's first start-up half with every service installed, and the clean-up, and
 // reports what it did.
+#include "Runtime/GfxDevice/egl/ConfigEGL.h"
 #include "Runtime/Player/Export.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/RuntimeInitialize.h"
@@ -38,4 +39,11 @@ OSTRA_EXPORT int Game_Main(const char* appPath, const char* appStoragePath)
     printf_console("Game_Main: runtime cleaned up\n");
     PrintMemoryManagerState("after clean-up");
     return 0;
+}
+
+// The OpenGL ES version EGL can offer among those the build allows; the host asks before any
+// window exists.
+OSTRA_EXPORT int OstraGetSelectedGLESVersion()
+{
+    return OstraGetSelectedGLESVersionImpl();
 }
