@@ -74,12 +74,19 @@ extern "C" SDL_Surface* SDL_GLES_SetVideoMode(int width, int height, int bpp, Ui
     if (!SDL_WasInit(SDL_INIT_VIDEO))
     {
         // Without an X display the window is SDL's offscreen one and EGL draws into a pbuffer.
-        if (!haveX && !getenv("SDL_VIDEODRIVER"))
+        const bool offscreen = !haveX && !getenv("SDL_VIDEODRIVER");
+        if (offscreen)
             setenv("SDL_VIDEODRIVER", "dummy", 0);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        const int initialized = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        // Only for this start: a display that appears later gets its window.
+        if (offscreen)
+            unsetenv("SDL_VIDEODRIVER");
+        if (initialized != 0)
             return nullptr;
     }
-    SDL_Surface* surface = SDL_SetVideoMode(width, height, bpp, flags & ~(Uint32)SDL_OPENGL);
+    // The GL bits (SDL_OPENGL, SDL_OPENGLBLIT) are the add-on's business, not SDL's: SDL 1.2 would
+    // look for desktop GL.
+    SDL_Surface* surface = SDL_SetVideoMode(width, height, bpp, flags & ~(Uint32)SDL_OPENGLBLIT);
     if (!surface)
         return nullptr;
 

@@ -1,0 +1,144 @@
+#include "GfxDeviceGLES/RealGLESSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "GfxDevice/GfxDeviceTestSupport.h"
+
+namespace realgles
+{
+namespace
+{
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+}
+
+XvfbServer::XvfbServer()
+{
+    if (const char* d = getenv("DISPLAY"))
+    {
+        m_HadDisplay = true;
+        m_SavedDisplay = d;
+    }
+    for (int n = 90 + (int)(getpid() % 200); n < 400; ++n)
+    {
+        const std::string number = std::to_string(n);
+        if (Exists("/tmp/.X11-unix/X" + number) || Exists("/tmp/.X" + number + "-lock"))
+            continue;
+        const std::string display = ":" + number;
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", (char*)nullptr);
+            _exit(127);
+        }
+        if (pid < 0)
+            return;
+        // Up to ten seconds for the server's socket.
+        for (int i = 0; i < 200 && !Exists("/tmp/.X11-unix/X" + number); ++i)
+        {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!Exists("/tmp/.X11-unix/X" + number))
+        {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            continue; // another server took the number: try the next
+        }
+        m_Pid = pid;
+        m_Display = display;
+        setenv("DISPLAY", display.c_str(), 1);
+        return;
+    }
+}
+
+XvfbServer::~XvfbServer()
+{
+    if (m_Pid > 0)
+    {
+        kill(m_Pid, SIGTERM);
+        waitpid(m_Pid, nullptr, 0);
+    }
+    if (m_HadDisplay)
+        setenv("DISPLAY", m_SavedDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+ChildResult RunInChild(const std::vector<std::pair<const char*, const char*>>& environment, int (*function)())
+{
+    ChildResult out;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return out;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        for (const auto& e : environment)
+        {
+            if (e.second)
+                setenv(e.first, e.second, 1);
+            else
+                unsetenv(e.first);
+        }
+        int result;
+        std::string text;
+        {
+            gfxtest::ConsoleCapture console;
+            result = function();
+            for (const std::string& line : gfxtest::ConsoleCapture::Lines())
+                text += line + '\x1e';
+        }
+        size_t written = 0;
+        while (written < text.size())
+        {
+            const ssize_t n = write(fds[1], text.data() + written, text.size() - written);
+            if (n <= 0)
+                break;
+            written += (size_t)n;
+        }
+        close(fds[1]);
+        _exit(result & 0xFF);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, (size_t)n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    out.result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\x1e', start)) != std::string::npos; start = end + 1)
+        out.lines.push_back(text.substr(start, end - start));
+    return out;
+}
+
+bool HasLineContaining(const std::vector<std::string>& lines, const std::string& text)
+{
+    return CountLinesContaining(lines, text) > 0;
+}
+
+int CountLinesContaining(const std::vector<std::string>& lines, const std::string& text)
+{
+    int count = 0;
+    for (const std::string& l : lines)
+        if (l.find(text) != std::string::npos)
+            ++count;
+    return count;
+}
+}
