@@ -1,0 +1,118 @@
+// Pipeline state objects of the OpenGL ES device: one object per distinct record, and applying an
+// object issues only the GL calls for what differs from the current one (fake entry-point table).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "GfxDeviceGLES/FakeGL.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+
+namespace
+{
+GfxBlendState Blend(uint32_t mask, uint8_t src, uint8_t dst, uint8_t op = 0)
+{
+    GfxBlendState b;
+    memset(&b, 0, sizeof(b));
+    b.renderTargetWriteMask = mask;
+    b.srcBlend = b.srcBlendAlpha = src;
+    b.dstBlend = b.dstBlendAlpha = dst;
+    b.blendOp = b.blendOpAlpha = op;
+    return b;
+}
+
+class DeviceStateGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedCaps = GetGraphicsCaps();
+        fakegl::Install();
+        GfxDeviceLevelGL level = kGfxLevelES2;
+        m_Device.GetApi().Init(level);
+        m_Device.InitCommonState(m_Device.GetState());
+        m_Device.InvalidateState();
+        fakegl::ClearCalls();
+    }
+    void TearDown() override
+    {
+        fakegl::Uninstall();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.gles = m_SavedCaps.gles;
+        caps.hasBlendMinMax = m_SavedCaps.hasBlendMinMax;
+    }
+
+    GraphicsCaps m_SavedCaps;
+    GfxDeviceGLES m_Device;
+};
+} // namespace
+
+TEST_F(DeviceStateGLESTest, EachDistinctRecordIsOneObject)
+{
+    EXPECT_EQ(m_Device.CreateBlendState(Blend(15, 5, 10)), m_Device.CreateBlendState(Blend(15, 5, 10)));
+    EXPECT_NE(m_Device.CreateBlendState(Blend(15, 5, 10)), m_Device.CreateBlendState(Blend(14, 5, 10)));
+    EXPECT_EQ(m_Device.CreateDepthState(GfxDepthState{1, 4}), m_Device.CreateDepthState(GfxDepthState{1, 4}));
+    EXPECT_EQ(m_Device.CreateRasterState(GfxRasterState{1, 2, 0.5f}), m_Device.CreateRasterState(GfxRasterState{1, 2, 0.5f}));
+    const GfxStencilState stencil = {1, 255, 255, 0, 8, 0, 0, 0, 8, 0, 0, 0};
+    EXPECT_EQ(m_Device.CreateStencilState(stencil), m_Device.CreateStencilState(stencil));
+    // Depth bias is added as an integer: 1 + 0.5 stays 1.
+    const DeviceRasterState* biased =
+        gles::AddDepthBias(m_Device.GetState(), m_Device.CreateRasterState(GfxRasterState{2, 1, 0.0f}), 0.5f, 0.0f);
+    EXPECT_EQ(1, biased->sourceState.depthBias);
+}
+
+TEST_F(DeviceStateGLESTest, BlendObjectsIssueOnlyTheirDifferences)
+{
+    struct Step
+    {
+        const char* what;
+        GfxBlendState state;
+        std::vector<std::string> expected;
+    };
+    const Step steps[] = {
+        {"alpha blending on", Blend(15, 5, 10),
+         {"glEnable 0x0BE2", "glBlendFuncSeparate 0x0302 0x0303 0x0302 0x0303", "glBlendEquationSeparate 0x8006 0x8006"}},
+        {"the same object again", Blend(15, 5, 10), {}},
+        {"other factors, same operation", Blend(15, 1, 1), {"glBlendFuncSeparate 0x0001 0x0001 0x0001 0x0001"}},
+        {"blending off: (one, zero)", Blend(15, 1, 0), {"glDisable 0x0BE2"}},
+        {"write mask 0 means the default state", Blend(0, 5, 10), {"glColorMask 0 0 0 0"}},
+        {"channels back", Blend(15, 1, 0), {"glColorMask 1 1 1 1"}},
+    };
+    for (const Step& s : steps)
+    {
+        fakegl::ClearCalls();
+        m_Device.SetBlendState(m_Device.CreateBlendState(s.state));
+        EXPECT_EQ(s.expected, fakegl::Calls()) << s.what;
+    }
+    // Max without min/max support: blending and factors, but no equation call.
+    GetGraphicsCaps().hasBlendMinMax = false;
+    fakegl::ClearCalls();
+    m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 1, 1, 4)));
+    const std::vector<std::string> maxCalls = {"glEnable 0x0BE2", "glBlendFuncSeparate 0x0001 0x0001 0x0001 0x0001"};
+    EXPECT_EQ(maxCalls, fakegl::Calls());
+}
+
+TEST_F(DeviceStateGLESTest, DepthRasterAndFrontFaceChangesAreDiffed)
+{
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
+    const std::vector<std::string> depthOn = {"glEnable 0x0B71", "glDepthFunc 0x0203", "glDepthMask 1"};
+    EXPECT_EQ(depthOn, fakegl::Calls());
+    fakegl::ClearCalls();
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 2}));
+    EXPECT_EQ(std::vector<std::string>{"glDepthFunc 0x0201"}, fakegl::Calls()) << "the test stays on; only the function";
+
+    fakegl::ClearCalls();
+    m_Device.SetRasterState(m_Device.CreateRasterState(GfxRasterState{1, 2, 1.0f}));
+    const std::vector<std::string> raster = {"glCullFace 0x0404", "glPolygonOffset 1 2", "glEnable 0x8037"};
+    EXPECT_EQ(raster, fakegl::Calls());
+
+    // Front face: clockwise by default, counter-clockwise when exactly one of the two flags is set.
+    fakegl::ClearCalls();
+    m_Device.SetBackfaceMode(true);
+    m_Device.SetUserBackfaceMode(true);
+    m_Device.SetBackfaceMode(false);
+    m_Device.SetBackfaceMode(false);
+    const std::vector<std::string> faces = {"glFrontFace 0x0901", "glFrontFace 0x0900", "glFrontFace 0x0901"};
+    EXPECT_EQ(faces, fakegl::Calls());
+}
