@@ -74,12 +74,14 @@ extern "C" SDL_Surface* SDL_GLES_SetVideoMode(int width, int height, int bpp, Ui
     if (!SDL_WasInit(SDL_INIT_VIDEO))
     {
         // Without an X display the window is SDL's offscreen one and EGL draws into a pbuffer.
-        const bool offscreen = !haveX && !getenv("SDL_VIDEODRIVER");
-        if (offscreen)
-            setenv("SDL_VIDEODRIVER", "dummy", 0);
+        // With a display the window is an X11 one (never one of SDL's terminal drivers); without
+        // one it is SDL's offscreen window and EGL draws into a pbuffer.
+        const bool chooseDriver = !getenv("SDL_VIDEODRIVER");
+        if (chooseDriver)
+            setenv("SDL_VIDEODRIVER", haveX ? "x11" : "dummy", 0);
         const int initialized = SDL_InitSubSystem(SDL_INIT_VIDEO);
         // Only for this start: a display that appears later gets its window.
-        if (offscreen)
+        if (chooseDriver)
             unsetenv("SDL_VIDEODRIVER");
         if (initialized != 0)
             return nullptr;

@@ -116,3 +116,55 @@ TEST_F(DeviceStateGLESTest, DepthRasterAndFrontFaceChangesAreDiffed)
     const std::vector<std::string> faces = {"glFrontFace 0x0901", "glFrontFace 0x0900", "glFrontFace 0x0901"};
     EXPECT_EQ(faces, fakegl::Calls());
 }
+
+TEST_F(DeviceStateGLESTest, ConstantBufferUploadsOnlyChangedBytes)
+{
+    // Uniform blocks come with ES 3.0.
+    fakegl::Install("FakeGPU", "FakeVendor", "OpenGL ES 3.0 Fake");
+    fakegl::Get().integers[GL_MAJOR_VERSION] = 3;
+    fakegl::Get().integers[GL_MINOR_VERSION] = 0;
+    fakegl::Get().integers[GL_MAX_UNIFORM_BUFFER_BINDINGS] = 24;
+    GfxDeviceGLES device;
+    GfxDeviceLevelGL level = kGfxLevelES3;
+    device.GetApi().Init(level);
+    device.InitCommonState(device.GetState());
+    device.InvalidateState();
+    ConstantBuffersGLES& cbs = device.GetState().constantBuffers;
+    const float zero[4] = {0, 0, 0, 0};
+    const float color[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    cbs.UpdateCB(7, 64, nullptr);
+    cbs.UpdateCB(7, 32, nullptr); // same name, other size: another buffer
+    ASSERT_EQ(2u, cbs.GetCount());
+    const int index = cbs.FindAndBindCB(7, 3, 64);
+    ASSERT_EQ(0, index);
+    fakegl::ClearCalls();
+    cbs.UpdateBuffers();
+    EXPECT_EQ(std::vector<std::string>{"glBindBufferBase 0x8A11 3 1"}, fakegl::Calls("glBindBufferBase"));
+    fakegl::ClearCalls();
+
+    // A float4 set twice to one value: one upload; set to what it holds: none.
+    cbs.SetCBConstant(index, 16, color, 16);
+    cbs.SetCBConstant(index, 16, color, 16);
+    cbs.UpdateBuffers();
+    cbs.SetCBConstant(index, 0, zero, 16);
+    cbs.SetCBConstant(index, 0, zero, 4);
+    cbs.UpdateBuffers();
+    // Buffer work goes through the shared copy-write binding point at ES 3.0.
+    EXPECT_EQ(std::vector<std::string>{"glBufferSubData 0x8F37 0 64"}, fakegl::Calls("glBufferSubData"));
+    EXPECT_TRUE(fakegl::Calls("glBindBufferBase").empty()) << "the binding is cached";
+
+    // Without a binding a dirty buffer is still uploaded but bound nowhere.
+    cbs.ResetBinds();
+    fakegl::ClearCalls();
+    cbs.SetCBConstant(index, 60, zero + 0, 4);
+    cbs.SetCBConstant(index, 60, color, 4);
+    cbs.SetCBConstant(index, 62, color, 4); // runs past the block: refused
+    cbs.UpdateBuffers();
+    EXPECT_EQ(1u, fakegl::Calls("glBufferSubData").size());
+    EXPECT_TRUE(fakegl::Calls("glBindBufferBase").empty());
+
+    // Blocks of 64 KiB or more would alias another key: refused.
+    cbs.UpdateCB(9, 65536, nullptr);
+    EXPECT_EQ(2u, cbs.GetCount());
+    EXPECT_EQ(-1, cbs.FindAndBindCB(9, 0, 65536));
+}

@@ -56,6 +56,11 @@ void GL_APIENTRY F_glClearDepthf(GLfloat d) { Record("glClearDepthf %g", d); }
 void GL_APIENTRY F_glClearStencil(GLint s) { Record("glClearStencil %d", s); }
 void GL_APIENTRY F_glViewport(GLint x, GLint y, GLsizei w, GLsizei h) { Record("glViewport %d %d %d %d", x, y, w, h); }
 void GL_APIENTRY F_glScissor(GLint x, GLint y, GLsizei w, GLsizei h) { Record("glScissor %d %d %d %d", x, y, w, h); }
+GLuint s_NextBuffer = 1;
+void GL_APIENTRY F_glGenBuffers(GLsizei n, GLuint* out) { for (GLsizei i = 0; i < n; ++i) out[i] = s_NextBuffer++; Record("glGenBuffers %d", n); }
+void GL_APIENTRY F_glDeleteBuffers(GLsizei n, const GLuint* b) { Record("glDeleteBuffers %d %u", n, n > 0 ? b[0] : 0); }
+void GL_APIENTRY F_glBufferData(GLenum t, GLsizeiptr size, const void*, GLenum usage) { Record("glBufferData 0x%04X %ld 0x%04X", t, (long)size, usage); }
+void GL_APIENTRY F_glBufferSubData(GLenum t, GLintptr offset, GLsizeiptr size, const void*) { Record("glBufferSubData 0x%04X %ld %ld", t, (long)offset, (long)size); }
 void GL_APIENTRY F_glRenderbufferStorageMultisample(GLenum, GLsizei, GLenum, GLsizei, GLsizei) {}
 void GL_APIENTRY F_glRenderbufferStorageMultisampleEXT(GLenum, GLsizei, GLenum, GLsizei, GLsizei) {}
 
@@ -105,6 +110,7 @@ const Entry kEntries[] = {
     FAKE(glStencilFuncSeparate), FAKE(glStencilOpSeparate), FAKE(glStencilMask), FAKE(glPixelStorei),
     FAKE(glDisableVertexAttribArray), FAKE(glClear), FAKE(glClearColor), FAKE(glClearDepthf), FAKE(glClearStencil),
     FAKE(glViewport), FAKE(glScissor), FAKE(glRenderbufferStorageMultisample), FAKE(glRenderbufferStorageMultisampleEXT),
+    FAKE(glGenBuffers), FAKE(glDeleteBuffers), FAKE(glBufferData), FAKE(glBufferSubData),
     FAKE(glGetString), FAKE(glGetStringi), FAKE(glGetIntegerv), FAKE(glGetError)};
 #undef FAKE
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -13,15 +14,6 @@
 
 namespace realgles
 {
-namespace
-{
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-}
-
 XvfbServer::XvfbServer()
 {
     if (const char* d = getenv("DISPLAY"))
@@ -29,39 +21,48 @@ XvfbServer::XvfbServer()
         m_HadDisplay = true;
         m_SavedDisplay = d;
     }
-    for (int n = 90 + (int)(getpid() % 200); n < 400; ++n)
+    // Xvfb picks a free display number itself and writes it to the pipe once it accepts clients.
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    const pid_t pid = fork();
+    if (pid == 0)
     {
-        const std::string number = std::to_string(n);
-        if (Exists("/tmp/.X11-unix/X" + number) || Exists("/tmp/.X" + number + "-lock"))
-            continue;
-        const std::string display = ":" + number;
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", (char*)nullptr);
-            _exit(127);
-        }
-        if (pid < 0)
-            return;
-        // Up to ten seconds for the server's socket.
-        for (int i = 0; i < 200 && !Exists("/tmp/.X11-unix/X" + number); ++i)
-        {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (!Exists("/tmp/.X11-unix/X" + number))
-        {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            continue; // another server took the number: try the next
-        }
-        m_Pid = pid;
-        m_Display = display;
-        setenv("DISPLAY", display.c_str(), 1);
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset", (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0)
+    {
+        close(fds[0]);
         return;
     }
+    std::string number;
+    struct pollfd p = {fds[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    {
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char c[16];
+        const ssize_t n = read(fds[0], c, sizeof(c));
+        if (n <= 0)
+            break;
+        number.append(c, (size_t)n);
+    }
+    close(fds[0]);
+    const size_t newline = number.find('\n');
+    if (newline == std::string::npos || newline == 0)
+    {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return;
+    }
+    m_Pid = pid;
+    m_Display = ":" + number.substr(0, newline);
+    setenv("DISPLAY", m_Display.c_str(), 1);
 }
 
 XvfbServer::~XvfbServer()

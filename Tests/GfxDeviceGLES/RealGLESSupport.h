@@ -6,7 +6,7 @@
 
 namespace realgles
 {
-// Starts "Xvfb :N" on a free display number and points DISPLAY at it; stops it and restores
+// Starts an Xvfb on a free display number and points DISPLAY at it; stops it and restores
 // DISPLAY when destroyed.
 class XvfbServer
 {

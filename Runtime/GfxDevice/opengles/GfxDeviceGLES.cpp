@@ -221,6 +221,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ContextGLES::Acquire();
         PluginsDeliverDeviceEvent(1, m_Renderer);
         CleanupSharedBuffers();
+        m_State.constantBuffers.Clear();
         DeleteDynamicVBO();
         SetContextGLESAlphaClear(nullptr);
         ContextGLES::Destroy();
@@ -244,6 +245,7 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
 
     m_Api.Init(level);
     m_State.api = &m_Api;
+    m_State.constantBuffers.SetApi(&m_Api);
     m_Api.InitDebug();
 
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -261,8 +263,16 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     return true;
 }
 
+void GfxDeviceGLES::UpdateConstantBuffer(int id, unsigned size, const void* data)
+{
+    if (GetGraphicsCaps().gles.hasUniformBuffers)
+        m_State.constantBuffers.UpdateCB(id, (int)size, data);
+}
+
 void GfxDeviceGLES::InitCommonState(DeviceStateGLES& state)
 {
+    state.api = &m_Api;
+    state.constantBuffers.SetApi(&m_Api);
     state.defaultDepthState = gles::CreateDepthState(state, GfxDepthState{0, 0});
     GfxBlendState blend;
     memset(&blend, 0, sizeof(blend));

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
 
 struct DeviceDepthStateGLES : DeviceDepthState
@@ -34,6 +35,7 @@ struct DeviceStateGLES
 {
     ApiGLES* api = nullptr;
     uint32_t transformDirtyFlags = 0;
+    ConstantBuffersGLES constantBuffers;
     const DeviceDepthStateGLES* depthState = nullptr;
     const DeviceStencilStateGLES* stencilState = nullptr;
     const DeviceBlendStateGLES* blendState = nullptr;
@@ -120,6 +122,7 @@ public:
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override {}
     bool IsShaderActive(ShaderType type) const override { return false; }
     void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override {}
+    void UpdateConstantBuffer(int id, unsigned size, const void* data) override;
 
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override {}
     void ResolveColorSurface(RenderSurfaceHandle srcHandle, RenderSurfaceHandle dstHandle) override {}
