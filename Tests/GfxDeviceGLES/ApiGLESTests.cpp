@@ -8,6 +8,7 @@
 #include "GfxDeviceGLES/FakeGL.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES.h"
+#include "Runtime/GfxDevice/opengles/DebugGLES.h"
 #include "Runtime/GfxDevice/opengles/ErrorGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
@@ -53,6 +54,16 @@ TEST_F(ApiGLESTest, RedundantStateChangesReachGLOnceTheCacheIsValid)
     m_Api.Invalidate();
     EXPECT_TRUE(m_Api.IsCacheValid());
     fakegl::ClearCalls();
+    {
+        // Before the first Invalidate the state checks answer without touching GL.
+        ApiGLES fresh;
+        fresh.Load(kGfxLevelES2);
+        fakegl::ClearCalls();
+        fakegl::Get().asked.clear();
+        EXPECT_TRUE(fresh.GetDebug().ProgramBinding() && fresh.GetDebug().CullMode() && fresh.GetDebug().BufferBindings() &&
+                    fresh.GetDebug().FramebufferBindings() && fresh.GetDebug().ActiveTexture());
+        EXPECT_TRUE(fakegl::Calls().empty());
+    }
     struct Case
     {
         const char* what;

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/egl/ConfigEGL.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/DebugGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
@@ -126,6 +127,40 @@ TEST_F(RealGLESTest, PluginErrorsAreReportedWithTheirLabelAndTheStateIsRestored)
                                             "OPENGL NATIVE PLUG-IN ERROR: GL_INVALID_ENUM: enum argument out of range"));
     EXPECT_EQ(GL_FALSE, api.glIsEnabled(GL_SCISSOR_TEST)) << "the state is forced back after the plug-in";
     EXPECT_FALSE(api.IsEnabled(gl::kBlend));
+}
+
+TEST_F(RealGLESTest, StateChecksAgreeWithMesaUntilGLIsChangedBehindTheCache)
+{
+    for (GfxDeviceLevelGL level : {kGfxLevelES2, kGfxLevelES3})
+    {
+        SetGLESDeviceLevelForTesting(level);
+        GfxDeviceGLES* device = Create();
+        ASSERT_NE(nullptr, device);
+        ApiGLES& api = device->GetApi();
+        const DebugGLES& debug = api.GetDebug();
+        api.BindTexture(3, 0, kTexDim2D);
+        api.SetCullMode(1);
+        api.BindArrayBuffer(0);
+        EXPECT_TRUE(debug.FramebufferBindings()) << level;
+        EXPECT_TRUE(debug.ProgramBinding()) << level;
+        EXPECT_TRUE(debug.ActiveTexture()) << level;
+        EXPECT_TRUE(debug.SamplerBindings()) << level;
+        EXPECT_TRUE(debug.BufferBindings()) << level;
+        EXPECT_TRUE(debug.CullMode()) << level;
+        // Changed behind the cache: the checks see it.
+        api.glActiveTexture(GL_TEXTURE5);
+        api.glCullFace(GL_BACK);
+        GLuint buffer = 0;
+        api.glGenBuffers(1, &buffer);
+        api.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        EXPECT_FALSE(debug.ActiveTexture()) << level;
+        EXPECT_FALSE(debug.CullMode()) << level;
+        EXPECT_FALSE(debug.BufferBindings()) << level;
+        api.glDeleteBuffers(1, &buffer);
+        delete m_Device;
+        m_Device = nullptr;
+        SDL_Quit();
+    }
 }
 
 TEST_F(RealGLESTest, NoWindowLeavesTheDeviceInAnInvalidState)

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <dlfcn.h>
 
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES.h"
+#include "Runtime/GfxDevice/opengles/DebugGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 ApiGLES* gGL = nullptr;
@@ -71,7 +73,7 @@ void* gl::GetCurrentContext()
     return eglGetCurrentContext();
 }
 
-ApiGLES::ApiGLES()
+ApiGLES::ApiGLES() : m_Debug(OSTRA_NEW(DebugGLES, kMemGfxDevice)(*this))
 {
     for (int i = 0; i < kMaxTextureUnits; ++i)
         m_TextureDims[i] = kTexDim2D;
@@ -80,6 +82,7 @@ ApiGLES::ApiGLES()
 
 ApiGLES::~ApiGLES()
 {
+    OSTRA_DELETE(m_Debug, kMemGfxDevice);
     if (gGL == this)
         gGL = nullptr;
 }

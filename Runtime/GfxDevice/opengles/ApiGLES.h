@@ -135,6 +135,7 @@ typedef void (*GLBufferStorageFunc)(GLenum, GLsizeiptr, const void*, GLbitfield)
 typedef void* (*GLMapBufferFunc)(GLenum, GLenum);
 
 struct GraphicsCaps;
+class DebugGLES;
 
 class ApiGLES
 {
@@ -163,6 +164,11 @@ public:
 
     ApiGLES();
     ~ApiGLES();
+    ApiGLES(const ApiGLES&) = delete;
+    ApiGLES& operator=(const ApiGLES&) = delete;
+
+    // The state checks of this table.
+    const DebugGLES& GetDebug() const { return *m_Debug; }
 
     // Loads the entry points and the capabilities; may lower the level.
     void Init(GfxDeviceLevelGL& level);
@@ -207,6 +213,12 @@ public:
     bool Check() const;
 
     GfxDeviceLevelGL GetLevel() const { return m_Level; }
+    uint32_t GetCachedProgram() const { return m_Program; }
+    int GetCachedActiveUnit() const { return m_ActiveUnit; }
+    uint32_t GetCachedSampler(int unit) const { return m_Samplers[unit]; }
+    uint32_t GetCachedBuffer(gl::BufferTarget target) const { return m_BufferBindings[target]; }
+    uint32_t GetCachedUniformBuffer(int index) const { return m_UniformBufferBindings[index]; }
+    int GetCachedCullMode() const { return m_CullMode; }
     bool IsCacheValid() const { return m_CacheValid; }
     void SetNoExtensions(bool noExtensions) { m_NoExtensions = noExtensions; }
 
@@ -217,6 +229,7 @@ public:
     static GLenum TranslatePrimitive(GfxPrimitiveType type);
 
 private:
+    DebugGLES* m_Debug = nullptr;
     GfxDeviceLevelGL m_Level = kGfxLevelNone;
     uint32_t m_Program = 0;
     bool m_ProgramHasPatches = false;
