@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/egl/ConfigEGL.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
+#include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
@@ -161,6 +162,63 @@ TEST_F(RealGLESTest, StateChecksAgreeWithMesaUntilGLIsChangedBehindTheCache)
         m_Device = nullptr;
         SDL_Quit();
     }
+}
+
+TEST_F(RealGLESTest, ObjectOperationsOnMesa)
+{
+    GfxDeviceGLES* device = Create();
+    ASSERT_NE(nullptr, device);
+    ApiGLES& api = device->GetApi();
+
+    // A program that compiles and links, and a fragment shader that does not.
+    uint32_t vs = gles::CreateShader(api, gl::kVertexShader, "attribute vec4 p; void main() { gl_Position = p; }");
+    uint32_t fs = gles::CreateShader(api, gl::kFragmentShader, "precision mediump float; void main() { gl_FragColor = vec4(1.0); }");
+    ASSERT_TRUE(gles::CheckShader(api, vs));
+    ASSERT_TRUE(gles::CheckShader(api, fs));
+    uint32_t program = gles::CreateGraphicsProgram(api, vs, 0, 0, 0, fs);
+    gles::LinkProgram(api, program);
+    EXPECT_TRUE(gles::CheckProgram(api, program));
+    api.BindProgram(program);
+    gles::DeleteProgram(api, program);
+    EXPECT_EQ(ApiGLES::kInvalidValue, program);
+    EXPECT_EQ(0u, api.GetCachedProgram()) << "deleting the current program unbinds it first";
+    EXPECT_TRUE(api.GetDebug().ProgramBinding());
+    gles::DeleteShader(api, vs);
+    gles::DeleteShader(api, fs);
+
+    {
+        gfxtest::ConsoleCapture console;
+        uint32_t bad = gles::CreateShader(api, gl::kFragmentShader, "void main() { not glsl }");
+        EXPECT_FALSE(gles::CheckShader(api, bad));
+        EXPECT_EQ(ApiGLES::kInvalidValue, bad);
+        const std::vector<std::string>& lines = gfxtest::ConsoleCapture::Lines();
+        EXPECT_TRUE(realgles::HasLineContaining(lines, "-------- Shader compilation failed"));
+        EXPECT_TRUE(realgles::HasLineContaining(lines, "void main() { not glsl }"));
+        EXPECT_TRUE(realgles::HasLineContaining(lines, "fragment evaluation shader"));
+    }
+
+    // A framebuffer over a colour renderbuffer is complete; one with nothing attached is not.
+    uint32_t rb = gles::CreateRenderbuffer(api, 1, GL_RGBA4, 16, 16);
+    ASSERT_NE(0u, rb);
+    const AttachmentDescGLES color = {GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb, 0, 1};
+    gl::FramebufferHandle fb = gles::CreateFramebuffer(api, 1, &color);
+    ASSERT_NE(gl::FramebufferHandle::kInvalidValue, fb.name);
+    EXPECT_EQ(0u, api.GetFramebufferBinding(gl::kDrawFramebuffer).name) << "the draw binding is restored";
+    api.BindFramebuffer(gl::kDrawFramebuffer, fb);
+    gles::DeleteFramebuffer(api, fb, gl::FramebufferHandle(0));
+    EXPECT_EQ(gl::FramebufferHandle::kInvalidValue, fb.name);
+    EXPECT_EQ(0u, api.GetFramebufferBinding(gl::kDrawFramebuffer).name);
+    EXPECT_TRUE(api.GetDebug().FramebufferBindings());
+    EXPECT_EQ(gl::FramebufferHandle::kInvalidValue, gles::CreateFramebuffer(api, 0, nullptr).name);
+    gles::DeleteRenderbuffer(api, rb);
+
+    // Deleting a bound buffer leaves no stale binding in the cache.
+    uint32_t buffer = gles::CreateBuffer(api, gl::kArrayBuffer, 64, nullptr, GL_STATIC_DRAW);
+    api.BindArrayBuffer(buffer);
+    gles::DeleteBuffer(api, buffer);
+    EXPECT_EQ(ApiGLES::kInvalidValue, buffer);
+    EXPECT_TRUE(api.GetDebug().BufferBindings());
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }
 
 TEST_F(RealGLESTest, NoWindowLeavesTheDeviceInAnInvalidState)

@@ -52,7 +52,7 @@ enum SubmitMode { kSubmitFlush = 0, kSubmitFinish = 1 };
 
 struct FramebufferHandle
 {
-    static const uint32_t kInvalidValue = 0xFFFFFFFFu;
+    static constexpr uint32_t kInvalidValue = 0xFFFFFFFFu;
     uint32_t name = 0;
     FramebufferHandle() = default;
     explicit FramebufferHandle(uint32_t n) : name(n) {}
@@ -140,7 +140,7 @@ class DebugGLES;
 class ApiGLES
 {
 public:
-    static const uint32_t kInvalidValue = 0xFFFFFFFFu;
+    static constexpr uint32_t kInvalidValue = 0xFFFFFFFFu;
     enum { kMaxTextureUnits = 32, kMaxVertexAttribs = 11, kMaxUniformBufferBindings = 64 };
 
     // The entry-point table; a member is null when nothing was loaded for it.
@@ -219,6 +219,10 @@ public:
     uint32_t GetCachedBuffer(gl::BufferTarget target) const { return m_BufferBindings[target]; }
     uint32_t GetCachedUniformBuffer(int index) const { return m_UniformBufferBindings[index]; }
     int GetCachedCullMode() const { return m_CullMode; }
+    uint32_t GetCachedTexture(int unit) const { return m_Textures[unit]; }
+    TextureDimension GetCachedTextureDimension(int unit) const { return m_TextureDims[unit]; }
+    // After a direct glBindBuffer(target, 0) outside the cached operations.
+    void ForgetBufferBinding(gl::BufferTarget target) { m_BufferBindings[target] = 0; }
     bool IsCacheValid() const { return m_CacheValid; }
     void SetNoExtensions(bool noExtensions) { m_NoExtensions = noExtensions; }
 

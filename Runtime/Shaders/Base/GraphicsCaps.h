@@ -55,6 +55,7 @@ struct GraphicsCapsGLES
     bool hasSRGBWriteControl = false;
     bool hasES3Features = false;
     bool hasVertexArrayObject = false;
+    bool hasProgramBinary = false;
 };
 
 struct GraphicsCaps
