@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "GfxDeviceGLES/FakeGL.h"
+#include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
@@ -167,4 +168,38 @@ TEST_F(DeviceStateGLESTest, ConstantBufferUploadsOnlyChangedBytes)
     cbs.UpdateCB(9, 65536, nullptr);
     EXPECT_EQ(2u, cbs.GetCount());
     EXPECT_EQ(-1, cbs.FindAndBindCB(9, 0, 65536));
+}
+
+TEST_F(DeviceStateGLESTest, ContextInstancesAndTextureUnits)
+{
+    GfxContextGLES contexts;
+    ApiGLES& api = m_Device.GetApi();
+    void* const mainHandle = reinterpret_cast<void*>(1);
+    void* const other = reinterpret_cast<void*>(0x20);
+    // The first context made current, even as handle 1, is the main one.
+    GfxContextGLES::Instance* main = contexts.MakeCurrent(api, mainHandle);
+    ASSERT_NE(nullptr, main);
+    EXPECT_EQ(mainHandle, main->handle);
+    GfxContextGLES::Instance* second = contexts.MakeCurrent(api, other);
+    EXPECT_NE(main, second);
+    EXPECT_EQ(main, contexts.MakeCurrent(api, mainHandle)) << "handle 1 returns to the main context";
+    fakegl::ClearCalls();
+    EXPECT_EQ(main, contexts.MakeCurrent(api, mainHandle));
+    EXPECT_EQ(2u, contexts.GetInstanceCount()) << "the current handle again creates nothing";
+    EXPECT_FALSE(fakegl::Calls().empty()) << "but the cache starts from nothing again";
+
+    DeviceStateGLES& state = m_Device.GetState();
+    gles::Invalidate(contexts, state);
+    fakegl::ClearCalls();
+    gles::SetTexture(state, 5, kTexDim2D, 2, 5);
+    gles::SetTexture(state, 5, kTexDim2D, 2, 5);
+    EXPECT_EQ(std::vector<std::string>{"glBindTexture 0x0DE1 5"}, fakegl::Calls("glBindTexture"));
+    EXPECT_EQ(3, state.textureUnitCount);
+    EXPECT_EQ(std::vector<std::string>{"glActiveTexture 0x84C2"}, fakegl::Calls("glActiveTexture"));
+    // The program binding sets the matrices dirty every time, binds only on change.
+    state.transformDirtyFlags = 0;
+    gles::UseGLSLProgram(state, 9, false, 0);
+    gles::UseGLSLProgram(state, 9, false, 0);
+    EXPECT_EQ(std::vector<std::string>{"glUseProgram 9"}, fakegl::Calls("glUseProgram"));
+    EXPECT_EQ(7u, state.transformDirtyFlags);
 }

@@ -143,3 +143,23 @@ int CountLinesContaining(const std::vector<std::string>& lines, const std::strin
     return count;
 }
 }
+
+#if defined(OSTRA_SANITIZER_BUILD)
+// The platform's GL stack (EGL, the Mesa driver and its LLVM, X11 and SDL) keeps process-lifetime
+// allocations that the leak checker would report; our own code stays checked.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libEGL_mesa.so\n"
+           "leak:libEGL.so\n"
+           "leak:libGLESv2.so\n"
+           "leak:libGLdispatch.so\n"
+           "leak:libglapi.so\n"
+           "leak:_dri.so\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:libX11.so\n"
+           "leak:libxcb\n"
+           "leak:libSDL-1.2.so\n"
+           "leak:libdrm\n";
+}
+#endif

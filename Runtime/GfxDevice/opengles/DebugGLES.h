@@ -17,7 +17,7 @@ public:
     }
     // Debug output is never supported on this platform: both do nothing.
     void Init(ApiGLES&) {}
-    void Log(const char*) {}
+    void Log(const char*) const {}
     bool Verify() const { return true; }
 
     // Each is true while the cache is not valid, else only when GL agrees with the cache (a

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/DebugGLES.h"
 #include "Runtime/GfxDevice/opengles/ErrorGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
@@ -223,6 +224,12 @@ GfxDeviceGLES::~GfxDeviceGLES()
         CleanupSharedBuffers();
         m_State.constantBuffers.Clear();
         DeleteDynamicVBO();
+        if (GetGraphicsCaps().gles.hasSamplerObjects && m_Api.glDeleteSamplers)
+            for (uint32_t& sampler : m_State.samplers)
+                if (sampler)
+                    m_Api.glDeleteSamplers(1, &sampler);
+        OSTRA_DELETE(m_ContextManager, kMemGfxDevice);
+        m_ContextManager = nullptr;
         SetContextGLESAlphaClear(nullptr);
         ContextGLES::Destroy();
     }
@@ -243,10 +250,13 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     else if (IsGfxLevelCore(level))
         m_Renderer = kGfxRendererOpenGLCore;
 
+    m_ContextManager = OSTRA_NEW(GfxContextGLES, kMemGfxDevice)();
     m_Api.Init(level);
     m_State.api = &m_Api;
     m_State.constantBuffers.SetApi(&m_Api);
+    SetActiveContext(reinterpret_cast<void*>(1)); // the main context
     m_Api.InitDebug();
+    m_Api.GetDebug().Log("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
 
     const GraphicsCaps& caps = GetGraphicsCaps();
     printf_console("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
@@ -294,14 +304,27 @@ void GfxDeviceGLES::SetAntiAliasFlag(bool enable)
         m_Api.Disable(gl::kLineSmooth);
 }
 
+void GfxDeviceGLES::SetActiveContext(void* context)
+{
+    if (!m_ContextManager)
+        return;
+    m_ContextManager->MakeCurrent(m_Api, context);
+    gles::Invalidate(*m_ContextManager, m_State);
+}
+
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
     m_State.transformDirtyFlags = 7;
-    m_Api.Invalidate();
-    gles::InvalidatePipelineStates(m_State);
+    if (m_ContextManager)
+        gles::Invalidate(*m_ContextManager, m_State);
+    else
+    {
+        m_Api.Invalidate();
+        gles::InvalidatePipelineStates(m_State);
+        m_State.scissorEnabled = false;
+    }
     ApplyBackfaceMode();
-    m_State.scissorEnabled = false;
 }
 
 void GfxDeviceGLES::BeforePluginRender()

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
 
 struct DeviceDepthStateGLES : DeviceDepthState
@@ -31,8 +32,20 @@ struct MemcmpLess
     bool operator()(const T& a, const T& b) const { return memcmp(&a.sourceState, &b.sourceState, sizeof(a.sourceState)) < 0; }
 };
 
+struct TextureUnitStateGLES
+{
+    uint32_t name = 0xFFFFFFFFu; // matches no real binding after a reset
+    int samplerState = 4;
+    TextureDimension dimension = 0;
+};
+
 struct DeviceStateGLES
 {
+    enum { kTextureUnits = 32 };
+    TextureUnitStateGLES textureUnits[kTextureUnits];
+    int textureUnitCount = 0;
+    int activeTextureUnit = -1;
+    uint32_t samplers[4] = {};
     ApiGLES* api = nullptr;
     uint32_t transformDirtyFlags = 0;
     ConstantBuffersGLES constantBuffers;
@@ -163,6 +176,8 @@ public:
     void ReloadResources() override;
     DynamicVBO* CreateDynamicVBO() override;
     void* GetNativeGfxDevice() override { return gl::GetCurrentContext(); }
+    void SetActiveContext(void* context) override;
+    GfxContextGLES* GetContextManager() { return m_ContextManager; }
 
 private:
     void ApplyBackfaceMode();
@@ -170,6 +185,7 @@ private:
     void ApplyDepthState(const DeviceDepthStateGLES* depth);
 
     bool m_Initialized = false;
+    GfxContextGLES* m_ContextManager = nullptr;
     ApiGLES m_Api;
     DeviceStateGLES m_State;
 };
