@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <string>
 #include <poll.h>
@@ -147,7 +148,7 @@ int CountLinesContaining(const std::vector<std::string>& lines, const std::strin
 #if defined(OSTRA_SANITIZER_BUILD)
 // The platform's GL stack (EGL, the Mesa driver and its LLVM, X11 and SDL) keeps process-lifetime
 // allocations that the leak checker would report; our own code stays checked.
-extern "C" const char* __lsan_default_suppressions()
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
 {
     return "leak:libEGL_mesa.so\n"
            "leak:libEGL.so\n"
@@ -161,5 +162,19 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libxcb\n"
            "leak:libSDL-1.2.so\n"
            "leak:libdrm\n";
+}
+
+namespace
+{
+// EGL unloads the driver at eglTerminate; its allocations would then show no module to match
+// above. Keeping it loaded for the life of the process keeps their frames attributable.
+struct KeepGLDriverLoaded
+{
+    KeepGLDriverLoaded()
+    {
+        for (const char* path : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"})
+            dlopen(path, RTLD_NOW | RTLD_NODELETE);
+    }
+} s_KeepGLDriverLoaded;
 }
 #endif
