@@ -37,6 +37,7 @@ const RendererInfo kRenderers[kGfxRendererCount] = {
 } // namespace
 
 void SetGfxRealDeviceFactory(GfxRealDeviceFactory factory) { s_RealFactory = factory; }
+GfxRealDeviceFactory GetGfxRealDeviceFactory() { return s_RealFactory; }
 void SetGfxClientDeviceFactory(GfxClientDeviceFactory factory) { s_ClientFactory = factory; }
 
 void SetGfxDeviceStartupInputs(const GfxDeviceStartupInputs& inputs)

@@ -28,6 +28,7 @@ typedef GfxDevice* (*GfxRealDeviceFactory)(GfxDeviceRenderer renderer);
 typedef GfxDevice* (*GfxClientDeviceFactory)(GfxDeviceRenderer renderer, GfxCreateDeviceFlags flags);
 
 void SetGfxRealDeviceFactory(GfxRealDeviceFactory factory);
+GfxRealDeviceFactory GetGfxRealDeviceFactory();
 void SetGfxClientDeviceFactory(GfxClientDeviceFactory factory);
 void SetGfxDeviceStartupInputs(const GfxDeviceStartupInputs& inputs);
 const GfxDeviceStartupInputs& GetGfxDeviceStartupInputs();

@@ -1,6 +1,7 @@
 // The entry points the host application calls. Game_Main owns the process for the life of the
 // game; the others may be called from the host's own threads.
 #include <cstring>
+#include "Runtime/GfxDevice/egl/ConfigEGL.h"
 
 #include "Runtime/Player/Export.h"
 #include "Runtime/Player/PlayerHostServices.h"
@@ -39,4 +40,11 @@ OSTRA_EXPORT int Gamepad_Destroy()
 OSTRA_EXPORT void* Gamepad_GetManager()
 {
     return PlayerGamepadGetManager();
+}
+
+// The OpenGL ES version EGL can offer among those the build allows; the host asks before any
+// window exists.
+OSTRA_EXPORT int OstraGetSelectedGLESVersion()
+{
+    return OstraGetSelectedGLESVersionImpl();
 }

@@ -34,6 +34,8 @@
 #include "Runtime/ObjectModel/Services/ObjectUtilityServices.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
 #include "Runtime/Persistence/Archive/ArchiveFileSystem.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleUtility.h"
@@ -153,6 +155,8 @@ void InstallPlayerServices()
     SetResourcePersistence(nullptr);
     InstallPlayerDataArchiveFactory();
     RegisterAssetReferenceRoots();
+    // The real graphics device is the OpenGL ES one; InitializeGfxDevice creates it later.
+    SetGfxRealDeviceFactory(CreateGLESGfxDevice);
     gServicesInstalled = true;
 }
 
@@ -161,6 +165,7 @@ void UninstallPlayerServices()
     if (!gServicesInstalled)
         return;
     gServicesInstalled = false;
+    SetGfxRealDeviceFactory(nullptr);
     UnregisterAssetReferenceRoots();
     SetAssetCollectionServices(nullptr);
     SetIGameManagerPersistence(nullptr);
@@ -326,6 +331,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          GlobalCallbacks::Get().collectAssetRoots.IsRegistered(&AssetReferenceGarbageCollectCallback)
              ? kPlayerServiceProduction
              : kPlayerServiceEmpty},
+        {"SetGfxRealDeviceFactory", "OpenGL ES device",
+         StateOf(FunctionAddress(GetGfxRealDeviceFactory()), FunctionAddress(&CreateGLESGfxDevice))},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},

@@ -153,6 +153,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetSceneManagerServices", "SetSceneLoadPlayerServices",
                                                "SetGameObjectBehaviourFunctions", "SetIGameManagerPersistence",
                                                "SetAssetCollectionServices",
+                                               "SetGfxRealDeviceFactory",
                                                "GlobalCallbacks::collectAssetRoots (AssetReference)"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();

@@ -26,6 +26,36 @@ struct GraphicsCapsGLES
     int transformFeedbackBufferCount = 0;
     bool hasUniformBuffers = false;
     bool hasAlphaClearBeforePresent = true;
+
+    // Filled by the backend's capability probe.
+    int majorVersion = 0;      // GL_MAJOR_VERSION (2 at ES 2.0)
+    int minorVersion = 0;
+    int versionFromString = 0; // the number after "OpenGL ES" in GL_VERSION, else 0
+    int maxVertexAttributes = 0;
+    int maxTextureUnits = 0;
+    int maxUniformBufferBindings = 0;
+    int sharedBufferTarget = 1; // gl::BufferTarget used for buffer work on non-Mali GPUs
+    bool isPowerVR = false, isMali = false, isAdreno = false, isTegra = false;
+    bool isIntel = false, isNvidia = false, isAMD = false, isVivante = false;
+    bool isLegacyES2GPU = false;
+    bool hasAdrenoWorkarounds = false;
+    bool hasPowerVROrMaliWorkarounds = false;
+    bool useDXTWithoutStorage = false;
+    bool useRequestedBufferTarget = false;
+    bool needsAMDBlitRebind = false;
+    bool hasReadDrawFramebuffer = false;
+    bool hasBlitFramebuffer = false;
+    bool hasCopyBuffer = false;
+    bool hasSamplerObjects = false;
+    bool hasDrawBaseVertex = false;
+    bool hasInstancing = false;
+    bool requiresVertexArrayObject = false;
+    bool hasPolygonMode = false;
+    bool hasClearDepthf = true;
+    bool hasSRGBWriteControl = false;
+    bool hasES3Features = false;
+    bool hasVertexArrayObject = false;
+    bool hasProgramBinary = false;
 };
 
 struct GraphicsCaps

@@ -1,0 +1,625 @@
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+
+#include <EGL/egl.h>
+#include <cstring>
+#include <dlfcn.h>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/opengles/CapsGLES.h"
+#include "Runtime/GfxDevice/opengles/DebugGLES.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+
+ApiGLES* gGL = nullptr;
+
+namespace
+{
+void* s_GLESLibrary = nullptr;
+gl::ProcAddressFunc s_CoreOverride = nullptr;
+gl::ProcAddressFunc s_ExtOverride = nullptr;
+
+const GLenum kEnabledCapTable[gl::kEnabledCapCount] = {
+    GL_BLEND, 0x0BF2 /* GL_COLOR_LOGIC_OP */, GL_CULL_FACE, GL_DEBUG_OUTPUT, GL_DEBUG_OUTPUT_SYNCHRONOUS,
+    0x864F /* GL_DEPTH_CLAMP */, GL_DEPTH_TEST, GL_DITHER, 0x8DB9 /* GL_FRAMEBUFFER_SRGB */, 0x0B20 /* GL_LINE_SMOOTH */,
+    0x809D /* GL_MULTISAMPLE */, GL_POLYGON_OFFSET_FILL, 0x2A02 /* GL_POLYGON_OFFSET_LINE */,
+    0x2A01 /* GL_POLYGON_OFFSET_POINT */, 0x0B41 /* GL_POLYGON_SMOOTH */, 0x8F9D /* GL_PRIMITIVE_RESTART */,
+    GL_PRIMITIVE_RESTART_FIXED_INDEX, GL_RASTERIZER_DISCARD, GL_SAMPLE_ALPHA_TO_COVERAGE,
+    0x809F /* GL_SAMPLE_ALPHA_TO_ONE */, GL_SAMPLE_COVERAGE, GL_SAMPLE_SHADING, GL_SAMPLE_MASK, GL_SCISSOR_TEST,
+    GL_STENCIL_TEST, 0x884F /* GL_TEXTURE_CUBE_MAP_SEAMLESS */, 0x8642 /* GL_PROGRAM_POINT_SIZE */};
+
+const GLenum kBufferTargetTable[gl::kBufferTargetCount] = {
+    GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER, GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER, GL_PIXEL_PACK_BUFFER,
+    GL_PIXEL_UNPACK_BUFFER, GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER, 0x80EE /* GL_PARAMETER_BUFFER_ARB */,
+    0x9192 /* GL_QUERY_BUFFER */, GL_UNIFORM_BUFFER, GL_TRANSFORM_FEEDBACK_BUFFER, GL_SHADER_STORAGE_BUFFER,
+    GL_ATOMIC_COUNTER_BUFFER};
+
+// Ask for an extension's name only while the member is still empty; a null answer changes nothing.
+template <typename T>
+void FillFromExtension(T& member, const char* name)
+{
+    if (member)
+        return;
+    if (void* p = gles::GetProcAddress(name))
+        member = reinterpret_cast<T>(p);
+}
+}
+
+namespace gles
+{
+void* GetProcAddress_core(const char* name)
+{
+    if (s_CoreOverride)
+        return s_CoreOverride(name);
+    if (!s_GLESLibrary)
+        s_GLESLibrary = dlopen("libGLESv2.so", RTLD_NOW);
+    return dlsym(s_GLESLibrary, name);
+}
+
+void* GetProcAddress(const char* name)
+{
+    if (s_ExtOverride)
+        return s_ExtOverride(name);
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+void SetProcAddressOverride(gl::ProcAddressFunc core, gl::ProcAddressFunc ext)
+{
+    s_CoreOverride = core;
+    s_ExtOverride = ext;
+}
+}
+
+void* gl::GetCurrentContext()
+{
+    return eglGetCurrentContext();
+}
+
+ApiGLES::ApiGLES() : m_Debug(OSTRA_NEW(DebugGLES, kMemGfxDevice)(*this))
+{
+    for (int i = 0; i < kMaxTextureUnits; ++i)
+        m_TextureDims[i] = kTexDim2D;
+    m_Context = gl::GetCurrentContext();
+}
+
+ApiGLES::~ApiGLES()
+{
+    OSTRA_DELETE(m_Debug, kMemGfxDevice);
+    if (gGL == this)
+        gGL = nullptr;
+}
+
+void ApiGLES::Load(GfxDeviceLevelGL level)
+{
+#define OSTRA_GL_LOAD(name) name = reinterpret_cast<decltype(name)>(gles::GetProcAddress_core(#name));
+    OSTRA_GLES2_ENTRY_POINTS(OSTRA_GL_LOAD)
+    OSTRA_GL_LOAD(glIsEnabled) // the ES 2.0 list asks for it twice; the answer is the same
+    if (IsGfxLevelES3(level))
+    {
+        OSTRA_GLES3_ENTRY_POINTS(OSTRA_GL_LOAD)
+    }
+    // Reached only when the capabilities report compute, indirect draws and program resources,
+    // which ES 3.1 has under these names.
+    if (level == kGfxLevelES31 || level == kGfxLevelES31AEP)
+    {
+        OSTRA_GLES31_ENTRY_POINTS(OSTRA_GL_LOAD)
+    }
+#undef OSTRA_GL_LOAD
+
+    m_Level = level;
+    if (QueryExtension("GL_EXT_buffer_storage") || QueryExtension("GL_ARB_buffer_storage"))
+    {
+        FillFromExtension(glBufferStorage, "glBufferStorage");
+        FillFromExtension(glBufferStorage, "glBufferStorageEXT");
+    }
+    if (QueryExtension("GL_EXT_multisampled_render_to_texture"))
+    {
+        // The extension's entry point wins over the core one: it is the one that pairs with
+        // glFramebufferTexture2DMultisampleEXT.
+        if (void* p = gles::GetProcAddress("glRenderbufferStorageMultisampleEXT"))
+            glRenderbufferStorageMultisample = reinterpret_cast<decltype(glRenderbufferStorageMultisample)>(p);
+    }
+    if (level == kGfxLevelES2 && QueryExtension("GL_OES_vertex_array_object"))
+    {
+        // glIsVertexArray is deliberately not taken from the extension.
+        FillFromExtension(glBindVertexArray, "glBindVertexArrayOES");
+        FillFromExtension(glDeleteVertexArrays, "glDeleteVertexArraysOES");
+        FillFromExtension(glGenVertexArrays, "glGenVertexArraysOES");
+    }
+    if (level == kGfxLevelES2 && QueryExtension("GL_OES_mapbuffer"))
+    {
+        FillFromExtension(glMapBuffer, "glMapBufferOES");
+        FillFromExtension(glUnmapBuffer, "glUnmapBufferOES");
+    }
+    if (QueryExtension("GL_OES_draw_elements_base_vertex"))
+    {
+        FillFromExtension(glDrawElementsBaseVertex, "glDrawElementsBaseVertexOES");
+        FillFromExtension(glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexOES");
+    }
+    else if (QueryExtension("GL_EXT_draw_elements_base_vertex"))
+    {
+        FillFromExtension(glDrawElementsBaseVertex, "glDrawElementsBaseVertexEXT");
+        FillFromExtension(glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexEXT");
+    }
+    if (QueryExtension("GL_EXT_texture_storage"))
+    {
+        FillFromExtension(glTexStorage2D, "glTexStorage2DEXT");
+        FillFromExtension(glTexStorage3D, "glTexStorage3DEXT");
+    }
+    if (QueryExtension("GL_EXT_tessellation_shader"))
+        FillFromExtension(glPatchParameteri, "glPatchParameteriEXT");
+    if (QueryExtension("GL_KHR_blend_equation_advanced"))
+        FillFromExtension(glBlendBarrier, "glBlendBarrierKHR");
+    else if (QueryExtension("GL_NV_blend_equation_advanced"))
+        FillFromExtension(glBlendBarrier, "glBlendBarrierNV");
+    if (level != kGfxLevelES2)
+        FillFromExtension(glMapBuffer, "glMapBufferOES");
+}
+
+void ApiGLES::Init(GfxDeviceLevelGL& level)
+{
+    m_Context = gl::GetCurrentContext();
+    gGL = this;
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.gles.deviceLevel = level;
+    Load(level);
+    gles::InitCaps(this, &caps, level);
+    m_Level = level;
+}
+
+GLenum ApiGLES::TranslateCap(gl::EnabledCap cap) { return kEnabledCapTable[cap]; }
+GLenum ApiGLES::TranslateBufferTarget(gl::BufferTarget target) { return kBufferTargetTable[target]; }
+
+GLenum ApiGLES::TranslateTextureDimension(TextureDimension dim)
+{
+    switch (dim)
+    {
+    case kTexDim3D: return GL_TEXTURE_3D;
+    case kTexDimCUBE: return GL_TEXTURE_CUBE_MAP;
+    case kTexDim2DArray: return GL_TEXTURE_2D_ARRAY;
+    default: return GL_TEXTURE_2D;
+    }
+}
+
+GLenum ApiGLES::TranslatePrimitive(GfxPrimitiveType type)
+{
+    switch (type)
+    {
+    case kPrimitiveTriangleStrip: return GL_TRIANGLE_STRIP;
+    case kPrimitiveLines: return GL_LINES;
+    case kPrimitiveLineStrip: return GL_LINE_STRIP;
+    case kPrimitivePoints: return GL_POINTS;
+    default: return GL_TRIANGLES;
+    }
+}
+
+void ApiGLES::BindProgram(uint32_t program, bool hasPatches)
+{
+    if (m_CacheValid && m_Program == program)
+        return;
+    m_Program = program;
+    m_ProgramHasPatches = hasPatches;
+    if (glUseProgram)
+        glUseProgram(program);
+}
+
+void ApiGLES::BindFramebuffer(gl::FramebufferTarget target, gl::FramebufferHandle fb)
+{
+    if (m_Framebuffers[target] == fb)
+        return;
+    GLenum glTarget;
+    if (!GetGraphicsCaps().gles.hasReadDrawFramebuffer)
+    {
+        glTarget = GL_FRAMEBUFFER;
+        m_Framebuffers[0] = m_Framebuffers[1] = fb;
+    }
+    else
+    {
+        glTarget = target == gl::kDrawFramebuffer ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER;
+        m_Framebuffers[target] = fb;
+    }
+    if (glBindFramebuffer)
+        glBindFramebuffer(glTarget, fb.name);
+}
+
+void ApiGLES::ActiveTextureUnit(uint32_t unit)
+{
+    if (m_CacheValid && (uint32_t)m_ActiveUnit == unit)
+        return;
+    m_ActiveUnit = (int)unit;
+    if (glActiveTexture)
+        glActiveTexture(GL_TEXTURE0 + unit);
+}
+
+void ApiGLES::BindTexture(uint32_t texture, TextureDimension dim)
+{
+    const int unit = m_ActiveUnit;
+    if (unit < 0 || unit >= kMaxTextureUnits)
+        return;
+    if (m_CacheValid && m_Textures[unit] == texture)
+        return;
+    m_Textures[unit] = texture;
+    m_TextureDims[unit] = dim;
+    if (glBindTexture)
+        glBindTexture(TranslateTextureDimension(dim), texture);
+}
+
+void ApiGLES::BindTexture(uint32_t unit, uint32_t texture, TextureDimension dim)
+{
+    ActiveTextureUnit(unit);
+    BindTexture(texture, dim);
+}
+
+void ApiGLES::BindSampler(int unit, uint32_t sampler)
+{
+    if (unit < 0 || unit >= kMaxTextureUnits)
+        return;
+    if (m_CacheValid && m_Samplers[unit] == sampler)
+        return;
+    m_Samplers[unit] = sampler;
+    if (glBindSampler)
+        glBindSampler((GLuint)unit, sampler);
+}
+
+namespace
+{
+gl::BufferTarget EffectiveBufferTarget(gl::BufferTarget requested)
+{
+    const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+    if (caps.useRequestedBufferTarget)
+        return requested;
+    return caps.hasCopyBuffer ? gl::kCopyWriteBuffer : gl::kArrayBuffer;
+}
+}
+
+GLenum ApiGLES::BindMemoryBuffer(uint32_t buffer, gl::BufferTarget target)
+{
+    const gl::BufferTarget effective = EffectiveBufferTarget(target);
+    const GLenum glTarget = kBufferTargetTable[effective];
+    if (effective < gl::kBufferTargetSingleCount)
+    {
+        if (m_CacheValid && m_BufferBindings[effective] == buffer)
+            return glTarget;
+        m_BufferBindings[effective] = buffer;
+    }
+    if (glBindBuffer)
+        glBindBuffer(glTarget, buffer);
+    return glTarget;
+}
+
+void ApiGLES::UnbindMemoryBuffer(gl::BufferTarget target)
+{
+    const gl::BufferTarget effective = EffectiveBufferTarget(target);
+    if (effective < gl::kBufferTargetSingleCount)
+        m_BufferBindings[effective] = 0;
+    if (glBindBuffer)
+        glBindBuffer(kBufferTargetTable[effective], 0);
+}
+
+void ApiGLES::BindElementArrayBuffer(uint32_t buffer)
+{
+    if (m_CacheValid && m_BufferBindings[gl::kElementArrayBuffer] == buffer)
+        return;
+    m_BufferBindings[gl::kElementArrayBuffer] = buffer;
+    if (glBindBuffer)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+}
+
+void ApiGLES::BindArrayBuffer(uint32_t buffer)
+{
+    if (m_CacheValid && m_BufferBindings[gl::kArrayBuffer] == buffer)
+        return;
+    m_BufferBindings[gl::kArrayBuffer] = buffer;
+    if (glBindBuffer)
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+}
+
+void ApiGLES::BindUniformBuffer(uint32_t index, uint32_t buffer)
+{
+    if (index >= (uint32_t)kMaxUniformBufferBindings)
+        return;
+    if (m_CacheValid && m_UniformBufferBindings[index] == buffer)
+        return;
+    m_UniformBufferBindings[index] = buffer;
+    if (glBindBufferBase)
+        glBindBufferBase(GL_UNIFORM_BUFFER, index, buffer);
+}
+
+void ApiGLES::BindVertexArray(uint32_t vertexArray)
+{
+    if (m_CacheValid && m_VertexArray == vertexArray)
+        return;
+    m_VertexArray = vertexArray;
+    if (glBindVertexArray)
+        glBindVertexArray(vertexArray);
+}
+
+void ApiGLES::Enable(gl::EnabledCap cap)
+{
+    const uint64_t bit = uint64_t(1) << cap;
+    if (m_CacheValid && (m_EnabledCaps & bit))
+        return;
+    m_EnabledCaps |= bit;
+    if (glEnable)
+        glEnable(kEnabledCapTable[cap]);
+}
+
+void ApiGLES::Disable(gl::EnabledCap cap)
+{
+    const uint64_t bit = uint64_t(1) << cap;
+    if (m_CacheValid && !(m_EnabledCaps & bit))
+        return;
+    m_EnabledCaps &= ~bit;
+    if (glDisable)
+        glDisable(kEnabledCapTable[cap]);
+}
+
+void ApiGLES::SetCullMode(CullMode mode)
+{
+    if (m_CacheValid && m_CullMode == mode)
+        return;
+    m_CullMode = mode;
+    if (mode == 0)
+        Disable(gl::kCullFace);
+    else if (mode == 1 || mode == 2)
+    {
+        if (glCullFace)
+            glCullFace(mode == 1 ? GL_FRONT : GL_BACK);
+        Enable(gl::kCullFace);
+    }
+}
+
+namespace
+{
+const GLenum kCompareTable[9] = {GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+const GLenum kStencilOpTable[8] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+GLenum CompareGL(uint8_t f) { return f < 9 ? kCompareTable[f] : GL_ALWAYS; }
+GLenum StencilOpGL(uint8_t op) { return op < 8 ? kStencilOpTable[op] : GL_KEEP; }
+}
+
+void ApiGLES::BindStencilState(const GfxStencilState* state, int reference)
+{
+    if (m_StencilState == state && m_StencilRef == reference)
+        return;
+    m_StencilState = state;
+    m_StencilRef = reference;
+    if (!state)
+        return;
+    if (state->stencilEnable)
+        Enable(gl::kStencilTest);
+    else
+        Disable(gl::kStencilTest);
+    if (!glStencilFuncSeparate || !glStencilOpSeparate || !glStencilMask)
+        return;
+    glStencilFuncSeparate(GL_FRONT, CompareGL(state->stencilFuncFront), reference, state->readMask);
+    glStencilOpSeparate(GL_FRONT, StencilOpGL(state->stencilFailOpFront), StencilOpGL(state->stencilZFailOpFront),
+                        StencilOpGL(state->stencilPassOpFront));
+    glStencilFuncSeparate(GL_BACK, CompareGL(state->stencilFuncBack), reference, state->readMask);
+    glStencilOpSeparate(GL_BACK, StencilOpGL(state->stencilFailOpBack), StencilOpGL(state->stencilZFailOpBack),
+                        StencilOpGL(state->stencilPassOpBack));
+    glStencilMask(state->writeMask);
+}
+
+void ApiGLES::DisableVertexArrayAttrib(uint32_t index)
+{
+    if (index >= 32)
+        return;
+    const uint32_t bit = 1u << index;
+    if (!(m_EnabledAttribs & bit))
+        return;
+    m_EnabledAttribs &= ~bit;
+    if (glDisableVertexAttribArray)
+        glDisableVertexAttribArray(index);
+}
+
+void ApiGLES::DrawArrays(GfxPrimitiveType type, uint32_t first, uint32_t count, uint32_t instanceCount)
+{
+    const GLenum mode = m_ProgramHasPatches ? GL_PATCHES : TranslatePrimitive(type);
+    if (instanceCount > 1 && GetGraphicsCaps().gles.hasInstancing && glDrawArraysInstanced)
+        glDrawArraysInstanced(mode, first, count, instanceCount);
+    else if (glDrawArrays)
+        glDrawArrays(mode, first, count);
+}
+
+void ApiGLES::Clear(uint32_t mask, const ColorRGBAf& color, bool alphaOnly, float depth, int stencil)
+{
+    if (mask == 0 || !glClear)
+        return;
+    if (alphaOnly && glColorMask)
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    if ((mask & GL_COLOR_BUFFER_BIT) && glClearColor)
+        glClearColor(color.r, color.g, color.b, color.a);
+    if (mask & GL_DEPTH_BUFFER_BIT)
+    {
+        if (GetGraphicsCaps().gles.hasClearDepthf || IsGfxLevelES(m_Level) || !glClearDepth)
+        {
+            if (glClearDepthf)
+                glClearDepthf(depth);
+        }
+        else
+            glClearDepth((double)depth);
+    }
+    if ((mask & GL_STENCIL_BUFFER_BIT) && glClearStencil)
+        glClearStencil(stencil);
+    glClear(mask);
+    if (alphaOnly && glColorMask)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void ApiGLES::Submit(gl::SubmitMode mode)
+{
+    if (mode == gl::kSubmitFlush && glFlush)
+        glFlush();
+    else if (mode == gl::kSubmitFinish && glFinish)
+        glFinish();
+}
+
+int ApiGLES::Get(GLenum pname) const
+{
+    GLint value = 0;
+    if (glGetIntegerv)
+        glGetIntegerv(pname, &value);
+    return value;
+}
+
+std::string ApiGLES::GetDriverString(gl::DriverQuery query) const
+{
+    if (!glGetString)
+        return std::string();
+    const GLubyte* s = glGetString(GL_VENDOR + query);
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+}
+
+bool ApiGLES::QueryExtension(const char* name) const
+{
+    if (m_NoExtensions || !name || !*name)
+        return false;
+    if (m_Level == kGfxLevelES2 || !glGetStringi)
+    {
+        if (!glGetString)
+            return false;
+        const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        if (!all)
+            return false;
+        const size_t len = strlen(name);
+        for (const char* p = strstr(all, name); p; p = strstr(p + 1, name))
+        {
+            const char after = p[len];
+            if (after == ' ' || after == '\0')
+                return true;
+        }
+        return false;
+    }
+    const int count = Get(GL_NUM_EXTENSIONS);
+    for (int i = 0; i < count; ++i)
+    {
+        const GLubyte* ext = glGetStringi(GL_EXTENSIONS, (GLuint)i);
+        if (ext && strcmp(reinterpret_cast<const char*>(ext), name) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string ApiGLES::GetExtensionString() const
+{
+    if (m_Level == kGfxLevelES2 || !glGetStringi)
+        return GetDriverString(gl::kDriverExtensions);
+    std::string out;
+    const int count = Get(GL_NUM_EXTENSIONS);
+    for (int i = 0; i < count; ++i)
+    {
+        const GLubyte* ext = glGetStringi(GL_EXTENSIONS, (GLuint)i);
+        if (!ext)
+            continue;
+        out += ' ';
+        out += reinterpret_cast<const char*>(ext);
+    }
+    return out;
+}
+
+bool ApiGLES::Check() const
+{
+    return m_Context == gl::GetCurrentContext() && m_Level != kGfxLevelNone;
+}
+
+void ApiGLES::Invalidate()
+{
+    const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+    m_Context = gl::GetCurrentContext();
+    m_CacheValid = false;
+    m_EnabledCaps = 0;
+
+    Disable(gl::kDepthTest);
+    Disable(gl::kBlend);
+    Disable(gl::kSampleAlphaToCoverage);
+    Disable(gl::kStencilTest);
+    Disable(gl::kPolygonOffsetFill);
+    Disable(gl::kScissorTest);
+    if (caps.hasSRGBWriteControl)
+        Disable(gl::kFramebufferSRGB);
+    Enable(gl::kDither);
+
+    if (glDepthFunc) glDepthFunc(GL_NEVER);
+    if (glDepthMask) glDepthMask(GL_FALSE);
+    if (glColorMask) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (glBlendFuncSeparate) glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+    if (glBlendEquationSeparate) glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    if (glStencilFuncSeparate && glStencilOpSeparate)
+    {
+        for (GLenum face : {GL_FRONT, GL_BACK})
+        {
+            glStencilFuncSeparate(face, GL_ALWAYS, 0, 255);
+            glStencilOpSeparate(face, GL_KEEP, GL_KEEP, GL_KEEP);
+        }
+    }
+    if (glStencilMask) glStencilMask(255);
+    m_StencilState = nullptr;
+    m_StencilRef = 0;
+
+    SetCullMode(2);
+    if (glFrontFace) glFrontFace(GL_CW);
+
+    int units = caps.maxTextureUnits > 0 ? caps.maxTextureUnits : 8;
+    if (units > kMaxTextureUnits)
+        units = kMaxTextureUnits;
+    for (int i = 0; i < kMaxTextureUnits; ++i)
+        m_Samplers[i] = kInvalidValue;
+    if (caps.hasSamplerObjects)
+        for (int i = 0; i < units; ++i)
+            BindSampler(i, 0);
+
+    for (int i = 0; i < gl::kBufferTargetSingleCount; ++i)
+        m_BufferBindings[i] = kInvalidValue;
+    BindArrayBuffer(0);
+    BindElementArrayBuffer(0);
+    if (caps.hasCopyBuffer && glBindBuffer)
+    {
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        m_BufferBindings[gl::kCopyReadBuffer] = m_BufferBindings[gl::kCopyWriteBuffer] = 0;
+    }
+    const int ubos = caps.maxUniformBufferBindings < kMaxUniformBufferBindings ? caps.maxUniformBufferBindings : kMaxUniformBufferBindings;
+    for (int i = 0; i < kMaxUniformBufferBindings; ++i)
+        m_UniformBufferBindings[i] = kInvalidValue;
+    if (caps.hasUniformBuffers)
+        for (int i = 0; i < ubos; ++i)
+            BindUniformBuffer((uint32_t)i, 0);
+
+    m_Program = kInvalidValue;
+    m_ProgramHasPatches = false;
+    BindProgram(0, false);
+
+    m_ActiveUnit = -1;
+    for (int unit = units - 1; unit >= 0; --unit)
+    {
+        m_Textures[unit] = 0;
+        BindTexture((uint32_t)unit, 0, kTexDim2D);
+    }
+
+    if (glPixelStorei)
+    {
+        if (IsGfxLevelES3(m_Level) || IsGfxLevelCore(m_Level))
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    }
+
+    m_Framebuffers[0] = gl::FramebufferHandle(gl::FramebufferHandle::kInvalidValue);
+    BindFramebuffer(gl::kDrawFramebuffer, gl::FramebufferHandle(0));
+    m_Framebuffers[1] = gl::FramebufferHandle(gl::FramebufferHandle::kInvalidValue);
+    BindFramebuffer(gl::kReadFramebuffer, gl::FramebufferHandle(0));
+
+    if (caps.requiresVertexArrayObject)
+    {
+        m_VertexArray = kInvalidValue;
+        BindVertexArray(0);
+    }
+
+    int attribs = caps.maxVertexAttributes > 0 ? caps.maxVertexAttributes : kMaxVertexAttribs;
+    if (attribs > kMaxVertexAttribs)
+        attribs = kMaxVertexAttribs;
+    m_EnabledAttribs = (1u << attribs) - 1u;
+    for (int i = 0; i < attribs; ++i)
+        DisableVertexArrayAttrib((uint32_t)i);
+    m_EnabledAttribs = 0;
+
+    m_CacheValid = true;
+}

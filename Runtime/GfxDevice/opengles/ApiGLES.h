@@ -1,0 +1,265 @@
+#pragma once
+// The GL entry-point table and the cache of the GL state the backend changes most often. Every GL
+// call of the backend goes through one ApiGLES; a call that would not change GL state is skipped.
+// Nothing here links against GL: the table is filled at run time.
+#include <cstdint>
+#include <string>
+
+#include <GLES3/gl32.h>
+#include <GLES2/gl2ext.h>
+
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+enum GfxDeviceLevelGL
+{
+    kGfxLevelNone = 0,
+    kGfxLevelES2 = 1,
+    kGfxLevelES3 = 2,
+    kGfxLevelES31 = 3,
+    kGfxLevelES31AEP = 4,
+    kGfxLevelLegacy21 = 5,
+    kGfxLevelCore32 = 6,
+    kGfxLevelCore45 = 13
+};
+
+inline bool IsGfxLevelES(int level) { return level >= kGfxLevelES2 && level <= kGfxLevelES31AEP; }
+inline bool IsGfxLevelES3(int level) { return level >= kGfxLevelES3 && level <= kGfxLevelES31AEP; }
+inline bool IsGfxLevelCore(int level) { return level >= kGfxLevelCore32 && level <= kGfxLevelCore45; }
+
+namespace gl
+{
+enum EnabledCap
+{
+    kBlend = 0, kColorLogicOp, kCullFace, kDebugOutput, kDebugOutputSynchronous, kDepthClamp, kDepthTest, kDither,
+    kFramebufferSRGB, kLineSmooth, kMultisample, kPolygonOffsetFill, kPolygonOffsetLine, kPolygonOffsetPoint,
+    kPolygonSmooth, kPrimitiveRestart, kPrimitiveRestartFixedIndex, kRasterizerDiscard, kSampleAlphaToCoverage,
+    kSampleAlphaToOne, kSampleCoverage, kSampleShading, kSampleMask, kScissorTest, kStencilTest,
+    kTextureCubeMapSeamless, kProgramPointSize, kEnabledCapCount
+};
+
+enum BufferTarget
+{
+    kElementArrayBuffer = 0, kArrayBuffer, kCopyWriteBuffer, kCopyReadBuffer, kPixelPackBuffer, kPixelUnpackBuffer,
+    kDispatchIndirectBuffer, kDrawIndirectBuffer, kParameterBuffer, kQueryBuffer, kBufferTargetSingleCount,
+    kUniformBuffer = kBufferTargetSingleCount, kTransformFeedbackBuffer, kShaderStorageBuffer, kAtomicCounterBuffer,
+    kBufferTargetCount
+};
+
+enum FramebufferTarget { kDrawFramebuffer = 0, kReadFramebuffer = 1 };
+enum DriverQuery { kDriverVendor = 0, kDriverRenderer = 1, kDriverVersion = 2, kDriverExtensions = 3 };
+enum SubmitMode { kSubmitFlush = 0, kSubmitFinish = 1 };
+
+struct FramebufferHandle
+{
+    static constexpr uint32_t kInvalidValue = 0xFFFFFFFFu;
+    uint32_t name = 0;
+    FramebufferHandle() = default;
+    explicit FramebufferHandle(uint32_t n) : name(n) {}
+    bool operator==(const FramebufferHandle& o) const { return name == o.name; }
+    bool operator!=(const FramebufferHandle& o) const { return name != o.name; }
+};
+
+// Where the table's entry points come from: the GL library by name, and the platform's extension
+// lookup. Tests put a fake table behind both.
+typedef void* (*ProcAddressFunc)(const char* name);
+}
+
+namespace gles
+{
+// dlopen("libGLESv2.so") once (retried after a failure), then dlsym.
+void* GetProcAddress_core(const char* name);
+// eglGetProcAddress.
+void* GetProcAddress(const char* name);
+// Test seam: replace both lookups; null restores the real ones.
+void SetProcAddressOverride(gl::ProcAddressFunc core, gl::ProcAddressFunc ext);
+}
+
+// The OpenGL ES 2.0 names, in loading order (glIsEnabled is asked for twice, as the list has it).
+#define OSTRA_GLES2_ENTRY_POINTS(X) \
+    X(glActiveTexture) X(glAttachShader) X(glBindAttribLocation) X(glBindBuffer) X(glBindFramebuffer) \
+    X(glBindRenderbuffer) X(glBindTexture) X(glBlendEquation) X(glBlendEquationSeparate) X(glBlendFuncSeparate) \
+    X(glBufferData) X(glBufferSubData) X(glCheckFramebufferStatus) X(glClear) X(glClearColor) X(glClearDepthf) \
+    X(glClearStencil) X(glColorMask) X(glCompileShader) X(glCompressedTexImage2D) X(glCompressedTexSubImage2D) \
+    X(glCopyTexImage2D) X(glCopyTexSubImage2D) X(glCreateProgram) X(glCreateShader) X(glCullFace) \
+    X(glDeleteBuffers) X(glDeleteFramebuffers) X(glDeleteProgram) X(glDeleteRenderbuffers) X(glDeleteShader) \
+    X(glDeleteTextures) X(glDepthFunc) X(glDepthMask) X(glDisable) X(glDisableVertexAttribArray) X(glDrawArrays) \
+    X(glDrawElements) X(glIsEnabled) X(glEnable) X(glEnableVertexAttribArray) X(glFinish) X(glFlush) \
+    X(glFramebufferRenderbuffer) X(glFramebufferTexture2D) X(glFrontFace) X(glGenBuffers) X(glGenerateMipmap) \
+    X(glGenFramebuffers) X(glGenRenderbuffers) X(glGenTextures) X(glGetActiveAttrib) X(glGetActiveUniform) \
+    X(glGetAttribLocation) X(glGetError) X(glGetFramebufferAttachmentParameteriv) X(glGetIntegerv) \
+    X(glGetProgramiv) X(glGetProgramInfoLog) X(glValidateProgram) X(glGetShaderiv) X(glGetShaderSource) \
+    X(glGetShaderInfoLog) X(glGetShaderPrecisionFormat) X(glGetString) X(glGetTexParameteriv) X(glGetUniformiv) \
+    X(glGetUniformLocation) X(glGetVertexAttribfv) X(glGetVertexAttribiv) X(glGetVertexAttribPointerv) \
+    X(glLinkProgram) X(glPixelStorei) X(glPolygonOffset) X(glReadPixels) X(glRenderbufferStorage) X(glScissor) \
+    X(glShaderSource) X(glStencilFunc) X(glStencilFuncSeparate) X(glStencilMask) X(glStencilOp) \
+    X(glStencilOpSeparate) X(glTexImage2D) X(glTexParameterf) X(glTexParameteri) X(glTexParameteriv) \
+    X(glTexSubImage2D) X(glUniform1fv) X(glUniform1i) X(glUniform1iv) X(glUniform2fv) X(glUniform2iv) \
+    X(glUniform3fv) X(glUniform3iv) X(glUniform4fv) X(glUniform4iv) X(glUniformMatrix3fv) X(glUniformMatrix4fv) \
+    X(glUseProgram) X(glVertexAttrib4f) X(glVertexAttribPointer) X(glViewport)
+
+// The OpenGL ES 3.0 names, loaded at ES 3.x levels.
+#define OSTRA_GLES3_ENTRY_POINTS(X) \
+    X(glGenQueries) X(glDeleteQueries) X(glBeginQuery) X(glEndQuery) X(glBindVertexArray) X(glIsVertexArray) \
+    X(glDeleteVertexArrays) X(glGenVertexArrays) X(glBeginTransformFeedback) X(glEndTransformFeedback) \
+    X(glTransformFeedbackVaryings) X(glBindTransformFeedback) X(glDeleteTransformFeedbacks) \
+    X(glGenTransformFeedbacks) X(glTexImage3D) X(glTexSubImage3D) X(glCompressedTexSubImage3D) X(glTexStorage2D) \
+    X(glTexStorage3D) X(glBlitFramebuffer) X(glRenderbufferStorageMultisample) X(glGetStringi) X(glGetIntegeri_v) \
+    X(glMapBufferRange) X(glUnmapBuffer) X(glFlushMappedBufferRange) X(glInvalidateFramebuffer) \
+    X(glDrawArraysInstanced) X(glDrawElementsInstanced) X(glCopyBufferSubData) X(glDrawBuffers) X(glReadBuffer) \
+    X(glFramebufferTextureLayer) X(glBindBufferBase) X(glGetActiveUniformsiv) X(glGetUniformBlockIndex) \
+    X(glGetActiveUniformBlockiv) X(glGetActiveUniformBlockName) X(glUniformBlockBinding) X(glVertexAttribIPointer) \
+    X(glGetProgramBinary) X(glProgramBinary) X(glProgramParameteri) X(glGenSamplers) X(glDeleteSamplers) \
+    X(glBindSampler) X(glSamplerParameteri) X(glGetInternalformativ) X(glFenceSync) X(glClientWaitSync) \
+    X(glDeleteSync)
+
+// Entry points no loading step above fills; loaded by their standard names where the level has them.
+#define OSTRA_GLES31_ENTRY_POINTS(X) \
+    X(glDispatchCompute) X(glDispatchComputeIndirect) X(glDrawArraysIndirect) X(glCompressedTexImage3D) \
+    X(glGetProgramResourceiv) X(glGetProgramInterfaceiv) X(glGetProgramResourceName) X(glMemoryBarrier) \
+    X(glBindImageTexture) X(glProgramUniform4fv)
+
+// Members filled only from extensions (or, at ES 3.2 names, by the standard name).
+#define OSTRA_GLES_EXTENSION_ENTRY_POINTS(X) \
+    X(glDrawElementsBaseVertex) X(glDrawElementsInstancedBaseVertex) X(glPatchParameteri) X(glBlendBarrier) \
+    X(glTexPageCommitment) X(glBufferStorage) X(glMapBuffer) X(glPolygonMode) X(glClearDepth) \
+    X(glVertexAttribLPointer) X(glClearBufferData) X(glClearBufferSubData)
+
+typedef void (*GLPolygonModeFunc)(GLenum, GLenum);
+typedef void (*GLClearDepthFunc)(double);
+typedef void (*GLVertexAttribLPointerFunc)(GLuint, GLint, GLenum, GLsizei, const void*);
+typedef void (*GLClearBufferDataFunc)(GLenum, GLenum, GLenum, GLenum, const void*);
+typedef void (*GLClearBufferSubDataFunc)(GLenum, GLenum, GLintptr, GLsizeiptr, GLenum, GLenum, const void*);
+typedef void (*GLTexPageCommitmentFunc)(GLenum, GLint, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLboolean);
+typedef void (*GLBufferStorageFunc)(GLenum, GLsizeiptr, const void*, GLbitfield);
+typedef void* (*GLMapBufferFunc)(GLenum, GLenum);
+
+struct GraphicsCaps;
+class DebugGLES;
+
+class ApiGLES
+{
+public:
+    static constexpr uint32_t kInvalidValue = 0xFFFFFFFFu;
+    enum { kMaxTextureUnits = 32, kMaxVertexAttribs = 11, kMaxUniformBufferBindings = 64 };
+
+    // The entry-point table; a member is null when nothing was loaded for it.
+#define OSTRA_GL_MEMBER(name) decltype(&::name) name = nullptr;
+    OSTRA_GLES2_ENTRY_POINTS(OSTRA_GL_MEMBER)
+    OSTRA_GLES3_ENTRY_POINTS(OSTRA_GL_MEMBER)
+    OSTRA_GLES31_ENTRY_POINTS(OSTRA_GL_MEMBER)
+    decltype(&::glDrawElementsBaseVertex) glDrawElementsBaseVertex = nullptr;
+    decltype(&::glDrawElementsInstancedBaseVertex) glDrawElementsInstancedBaseVertex = nullptr;
+    decltype(&::glPatchParameteri) glPatchParameteri = nullptr;
+    decltype(&::glBlendBarrier) glBlendBarrier = nullptr;
+#undef OSTRA_GL_MEMBER
+    GLTexPageCommitmentFunc glTexPageCommitment = nullptr;
+    GLBufferStorageFunc glBufferStorage = nullptr;
+    GLMapBufferFunc glMapBuffer = nullptr;
+    GLPolygonModeFunc glPolygonMode = nullptr;
+    GLClearDepthFunc glClearDepth = nullptr;
+    GLVertexAttribLPointerFunc glVertexAttribLPointer = nullptr;
+    GLClearBufferDataFunc glClearBufferData = nullptr;
+    GLClearBufferSubDataFunc glClearBufferSubData = nullptr;
+
+    ApiGLES();
+    ~ApiGLES();
+    ApiGLES(const ApiGLES&) = delete;
+    ApiGLES& operator=(const ApiGLES&) = delete;
+
+    // The state checks of this table.
+    const DebugGLES& GetDebug() const { return *m_Debug; }
+
+    // Loads the entry points and the capabilities; may lower the level.
+    void Init(GfxDeviceLevelGL& level);
+    void Load(GfxDeviceLevelGL level);
+    // Forces the context into the known default state and makes the cache valid.
+    void Invalidate();
+    void InitDebug() {}
+
+    // Cached state changes.
+    void BindProgram(uint32_t program, bool hasPatches = false);
+    void BindFramebuffer(gl::FramebufferTarget target, gl::FramebufferHandle fb);
+    gl::FramebufferHandle GetFramebufferBinding(gl::FramebufferTarget target) const { return m_Framebuffers[target]; }
+    void ActiveTextureUnit(uint32_t unit);
+    void BindTexture(uint32_t texture, TextureDimension dim);
+    void BindTexture(uint32_t unit, uint32_t texture, TextureDimension dim);
+    void BindSampler(int unit, uint32_t sampler);
+    GLenum BindMemoryBuffer(uint32_t buffer, gl::BufferTarget target);
+    void UnbindMemoryBuffer(gl::BufferTarget target);
+    void BindElementArrayBuffer(uint32_t buffer);
+    void BindArrayBuffer(uint32_t buffer);
+    void BindUniformBuffer(uint32_t index, uint32_t buffer);
+    void BindVertexArray(uint32_t vertexArray);
+    void Enable(gl::EnabledCap cap);
+    void Disable(gl::EnabledCap cap);
+    bool IsEnabled(gl::EnabledCap cap) const { return (m_EnabledCaps >> cap) & 1; }
+    void SetCullMode(CullMode mode);
+    void BindStencilState(const GfxStencilState* state, int reference);
+    void DisableVertexArrayAttrib(uint32_t index);
+
+    // Drawing and clearing.
+    void DrawArrays(GfxPrimitiveType type, uint32_t first, uint32_t count, uint32_t instanceCount);
+    void Clear(uint32_t glClearMask, const ColorRGBAf& color, bool alphaOnly, float depth, int stencil);
+    void Submit(gl::SubmitMode mode);
+
+    // Queries.
+    int Get(GLenum pname) const;
+    // Null strings (no current context) read as empty.
+    std::string GetDriverString(gl::DriverQuery query) const;
+    bool QueryExtension(const char* name) const;
+    std::string GetExtensionString() const;
+    // The cache describes the current context and the device has a level.
+    bool Check() const;
+
+    GfxDeviceLevelGL GetLevel() const { return m_Level; }
+    uint32_t GetCachedProgram() const { return m_Program; }
+    int GetCachedActiveUnit() const { return m_ActiveUnit; }
+    uint32_t GetCachedSampler(int unit) const { return m_Samplers[unit]; }
+    uint32_t GetCachedBuffer(gl::BufferTarget target) const { return m_BufferBindings[target]; }
+    uint32_t GetCachedUniformBuffer(int index) const { return m_UniformBufferBindings[index]; }
+    int GetCachedCullMode() const { return m_CullMode; }
+    uint32_t GetCachedTexture(int unit) const { return m_Textures[unit]; }
+    TextureDimension GetCachedTextureDimension(int unit) const { return m_TextureDims[unit]; }
+    // After a direct glBindBuffer(target, 0) outside the cached operations.
+    void ForgetBufferBinding(gl::BufferTarget target) { m_BufferBindings[target] = 0; }
+    bool IsCacheValid() const { return m_CacheValid; }
+    void SetNoExtensions(bool noExtensions) { m_NoExtensions = noExtensions; }
+
+    // The translated GL value of a capability, a primitive type, a comparison or a stencil op.
+    static GLenum TranslateCap(gl::EnabledCap cap);
+    static GLenum TranslateBufferTarget(gl::BufferTarget target);
+    static GLenum TranslateTextureDimension(TextureDimension dim);
+    static GLenum TranslatePrimitive(GfxPrimitiveType type);
+
+private:
+    DebugGLES* m_Debug = nullptr;
+    GfxDeviceLevelGL m_Level = kGfxLevelNone;
+    uint32_t m_Program = 0;
+    bool m_ProgramHasPatches = false;
+    gl::FramebufferHandle m_Framebuffers[2];
+    uint32_t m_BufferBindings[gl::kBufferTargetSingleCount] = {};
+    uint32_t m_UniformBufferBindings[kMaxUniformBufferBindings] = {};
+    uint32_t m_VertexArray = 0;
+    uint32_t m_EnabledAttribs = 0;
+    int m_CullMode = 0;
+    const GfxStencilState* m_StencilState = nullptr;
+    int m_StencilRef = 0;
+    uint64_t m_EnabledCaps = 0;
+    int m_ActiveUnit = 0;
+    uint32_t m_Textures[kMaxTextureUnits] = {};
+    TextureDimension m_TextureDims[kMaxTextureUnits];
+    uint32_t m_Samplers[kMaxTextureUnits] = {};
+    void* m_Context = nullptr;
+    bool m_CacheValid = false;
+    bool m_NoExtensions = false;
+};
+
+// The table of the device, set by ApiGLES::Init.
+extern ApiGLES* gGL;
+
+namespace gl
+{
+// The current native context (eglGetCurrentContext); null without one.
+void* GetCurrentContext();
+}

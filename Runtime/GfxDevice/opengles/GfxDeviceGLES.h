@@ -1,0 +1,198 @@
+#pragma once
+// The OpenGL ES device: the real graphics device of the player, drawing in the TV window's GLES
+// context. Every GL call goes through its ApiGLES.
+#include <cstring>
+#include <set>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
+
+struct DeviceDepthStateGLES : DeviceDepthState
+{
+    uint16_t depthFunc; // GL compare function
+};
+struct DeviceStencilStateGLES : DeviceStencilState
+{
+};
+struct DeviceBlendStateGLES : DeviceBlendState
+{
+    uint16_t srcBlend, dstBlend, srcBlendAlpha, dstBlendAlpha;
+    uint16_t blendOp, blendOpAlpha;
+    uint16_t flags; // 1 min/max operation, 2 advanced equation
+};
+
+// State objects are ordered by the bytes of their source record, so each distinct record exists
+// once and pointers compare for equality.
+template <typename T>
+struct MemcmpLess
+{
+    bool operator()(const T& a, const T& b) const { return memcmp(&a.sourceState, &b.sourceState, sizeof(a.sourceState)) < 0; }
+};
+
+struct TextureUnitStateGLES
+{
+    uint32_t name = 0xFFFFFFFFu; // matches no real binding after a reset
+    int samplerState = 4;
+    TextureDimension dimension = 0;
+};
+
+struct DeviceStateGLES
+{
+    enum { kTextureUnits = 32 };
+    TextureUnitStateGLES textureUnits[kTextureUnits];
+    int textureUnitCount = 0;
+    int activeTextureUnit = -1;
+    uint32_t samplers[4] = {};
+    ApiGLES* api = nullptr;
+    uint32_t transformDirtyFlags = 0;
+    ConstantBuffersGLES constantBuffers;
+    const DeviceDepthStateGLES* depthState = nullptr;
+    const DeviceStencilStateGLES* stencilState = nullptr;
+    const DeviceBlendStateGLES* blendState = nullptr;
+    const DeviceRasterState* rasterState = nullptr;
+    std::set<DeviceDepthStateGLES, MemcmpLess<DeviceDepthStateGLES>> depthStates;
+    std::set<DeviceStencilStateGLES, MemcmpLess<DeviceStencilStateGLES>> stencilStates;
+    std::set<DeviceBlendStateGLES, MemcmpLess<DeviceBlendStateGLES>> blendStates;
+    std::set<DeviceRasterState, MemcmpLess<DeviceRasterState>> rasterStates;
+    const DeviceDepthStateGLES* defaultDepthState = nullptr;
+    const DeviceBlendStateGLES* defaultBlendState = nullptr;
+    RectT<int> viewport;
+    RectT<int> scissor;
+    int stencilRef = 0;
+    bool backfaceMode = false;
+    bool scissorEnabled = false;
+    bool requestedSRGBWrite = false;
+};
+
+namespace gles
+{
+const DeviceDepthStateGLES* CreateDepthState(DeviceStateGLES& state, GfxDepthState source);
+const DeviceStencilStateGLES* CreateStencilState(DeviceStateGLES& state, const GfxStencilState& source);
+const DeviceBlendStateGLES* CreateBlendState(DeviceStateGLES& state, const GfxBlendState& source);
+const DeviceRasterState* CreateRasterState(DeviceStateGLES& state, const GfxRasterState& source);
+const DeviceBlendStateGLES* UpdateColorMask(DeviceStateGLES& state, const DeviceBlendStateGLES* blend, uint32_t mask);
+const DeviceDepthStateGLES* UpdateDepthTest(DeviceStateGLES& state, const DeviceDepthStateGLES* depth, bool write);
+const DeviceRasterState* AddDepthBias(DeviceStateGLES& state, const DeviceRasterState* raster, float bias, float slope);
+const DeviceRasterState* AddForceCullMode(DeviceStateGLES& state, const DeviceRasterState* raster, CullMode cull);
+// Current objects become the defaults and freshly created all-off objects; GL is not touched.
+void InvalidatePipelineStates(DeviceStateGLES& state);
+void ClearCurrentFramebuffer(ApiGLES* api, bool color, bool depth, bool stencil, const ColorRGBAf& colorValue,
+                             float depthValue, int stencilValue);
+}
+
+extern DeviceStateGLES* g_DeviceStateGLES;
+extern GfxDeviceLevelGL g_RequestedGLLevel;
+
+class GfxDeviceGLES : public GfxThreadableDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    virtual bool Init(GfxDeviceLevelGL level);
+    virtual int GetCurrentTargetAA() const { return 1; }
+    virtual void ActivateDisplay(unsigned int) {}
+    virtual void SetDisplayTarget(unsigned int) {}
+    virtual void SetAntiAliasFlag(bool enable);
+
+    void InitCommonState(DeviceStateGLES& state);
+    ApiGLES& GetApi() { return m_Api; }
+    DeviceStateGLES& GetState() { return m_State; }
+
+    void InvalidateState() override;
+    int GetDeviceLevel() const override;
+    void BeforePluginRender() override;
+    void AfterPluginRender() override;
+
+    void Clear(unsigned clearFlags, const ColorRGBAf& color, float depth, unsigned stencil) override;
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override { return false; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(CullMode mode) override;
+    void SetWireframe(bool wire) override {}
+    bool GetWireframe() const override { return false; }
+    void SetBackfaceMode(bool backface) override;
+    void SetViewport(const RectT<int>& rect) override;
+    RectT<int> GetViewport() const override { return m_State.viewport; }
+    void SetScissorRect(const RectT<int>& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_State.scissorEnabled; }
+    RectT<int> GetScissorRect() const override { return m_State.scissor; }
+    void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override {}
+    void SetTextureParams(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrap, int anisoLevel,
+                          float mipBias, bool hasMipMap, TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) override {}
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override {}
+    bool IsShaderActive(ShaderType type) const override { return false; }
+    void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override {}
+    void UpdateConstantBuffer(int id, unsigned size, const void* data) override;
+
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override {}
+    void ResolveColorSurface(RenderSurfaceHandle srcHandle, RenderSurfaceHandle dstHandle) override {}
+    void DiscardContents(RenderSurfaceHandle& rs) override {}
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override { return RenderSurfaceHandle(m_BackBufferColor); }
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override { return RenderSurfaceHandle(m_BackBufferDepth); }
+    int GetActiveRenderTargetCount() const override { return 1; }
+    size_t RenderSurfaceStructMemorySize(bool colorSurface) override { return sizeof(RenderSurfaceBase); }
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* rs, RenderTextureFormat format) override { return false; }
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* rs, DepthBufferFormat format) override { return false; }
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* rs) override {}
+    void SetSurfaceFlags(RenderSurfaceHandle surf, uint32_t flags, uint32_t keepFlags) override {}
+
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* srcData, int srcSize, int width, int height,
+                         TextureFormat format, int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override {}
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* srcData, int srcSize, int mipLevel, int x, int y, int width,
+                                int height, TextureFormat format, TextureColorSpace colorSpace) override {}
+    void UploadTextureCube(TextureID texture, const uint8_t* srcData, int srcSize, int faceDataSize, int size, TextureFormat format,
+                           int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override {}
+    void UploadTexture3D(TextureID texture, const uint8_t* srcData, int srcSize, int width, int height, int depth,
+                         TextureFormat format, int mipCount, uint32_t uploadFlags) override {}
+    void DeleteTexture(TextureID texture) override {}
+
+    PresentMode GetPresentMode() override { return kPresentBeforeUpdate; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    void Flush() override { m_Api.Submit(gl::kSubmitFlush); }
+    void FinishRendering() override { m_Api.Submit(gl::kSubmitFinish); }
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override { return false; }
+    void GrabIntoRenderTexture(RenderSurfaceHandle rs, RenderSurfaceHandle rd, int x, int y, int width, int height) override {}
+    void BeforeDrawCall() override {}
+    void ReloadResources() override;
+    DynamicVBO* CreateDynamicVBO() override;
+    void* GetNativeGfxDevice() override { return gl::GetCurrentContext(); }
+    void SetActiveContext(void* context) override;
+    GfxContextGLES* GetContextManager() { return m_ContextManager; }
+
+private:
+    void ApplyBackfaceMode();
+    void ApplyBlendState(const DeviceBlendStateGLES* blend);
+    void ApplyDepthState(const DeviceDepthStateGLES* depth);
+
+    bool m_Initialized = false;
+    GfxContextGLES* m_ContextManager = nullptr;
+    ApiGLES m_Api;
+    DeviceStateGLES m_State;
+};
+
+const char* GetGfxDeviceLevelString(GfxDeviceLevelGL level);
+const char* GetGfxDeviceLevelNames();
+
+// Test-only: the level CreateGLESGfxDevice asks for (kGfxLevelNone restores ES 2.0), so that the
+// ES 3.x paths that production leaves dormant can run.
+void SetGLESDeviceLevelForTesting(GfxDeviceLevelGL level);

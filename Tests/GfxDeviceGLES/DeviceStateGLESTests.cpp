@@ -1,0 +1,205 @@
+// Pipeline state objects of the OpenGL ES device: one object per distinct record, and applying an
+// object issues only the GL calls for what differs from the current one (fake entry-point table).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "GfxDeviceGLES/FakeGL.h"
+#include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+
+namespace
+{
+GfxBlendState Blend(uint32_t mask, uint8_t src, uint8_t dst, uint8_t op = 0)
+{
+    GfxBlendState b;
+    memset(&b, 0, sizeof(b));
+    b.renderTargetWriteMask = mask;
+    b.srcBlend = b.srcBlendAlpha = src;
+    b.dstBlend = b.dstBlendAlpha = dst;
+    b.blendOp = b.blendOpAlpha = op;
+    return b;
+}
+
+class DeviceStateGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedCaps = GetGraphicsCaps();
+        fakegl::Install();
+        GfxDeviceLevelGL level = kGfxLevelES2;
+        m_Device.GetApi().Init(level);
+        m_Device.InitCommonState(m_Device.GetState());
+        m_Device.InvalidateState();
+        fakegl::ClearCalls();
+    }
+    void TearDown() override
+    {
+        fakegl::Uninstall();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.gles = m_SavedCaps.gles;
+        caps.hasBlendMinMax = m_SavedCaps.hasBlendMinMax;
+    }
+
+    GraphicsCaps m_SavedCaps;
+    GfxDeviceGLES m_Device;
+};
+} // namespace
+
+TEST_F(DeviceStateGLESTest, EachDistinctRecordIsOneObject)
+{
+    EXPECT_EQ(m_Device.CreateBlendState(Blend(15, 5, 10)), m_Device.CreateBlendState(Blend(15, 5, 10)));
+    EXPECT_NE(m_Device.CreateBlendState(Blend(15, 5, 10)), m_Device.CreateBlendState(Blend(14, 5, 10)));
+    EXPECT_EQ(m_Device.CreateDepthState(GfxDepthState{1, 4}), m_Device.CreateDepthState(GfxDepthState{1, 4}));
+    EXPECT_EQ(m_Device.CreateRasterState(GfxRasterState{1, 2, 0.5f}), m_Device.CreateRasterState(GfxRasterState{1, 2, 0.5f}));
+    const GfxStencilState stencil = {1, 255, 255, 0, 8, 0, 0, 0, 8, 0, 0, 0};
+    EXPECT_EQ(m_Device.CreateStencilState(stencil), m_Device.CreateStencilState(stencil));
+    // Depth bias is added as an integer: 1 + 0.5 stays 1.
+    const DeviceRasterState* biased =
+        gles::AddDepthBias(m_Device.GetState(), m_Device.CreateRasterState(GfxRasterState{2, 1, 0.0f}), 0.5f, 0.0f);
+    EXPECT_EQ(1, biased->sourceState.depthBias);
+}
+
+TEST_F(DeviceStateGLESTest, BlendObjectsIssueOnlyTheirDifferences)
+{
+    struct Step
+    {
+        const char* what;
+        GfxBlendState state;
+        std::vector<std::string> expected;
+    };
+    const Step steps[] = {
+        {"alpha blending on", Blend(15, 5, 10),
+         {"glEnable 0x0BE2", "glBlendFuncSeparate 0x0302 0x0303 0x0302 0x0303", "glBlendEquationSeparate 0x8006 0x8006"}},
+        {"the same object again", Blend(15, 5, 10), {}},
+        {"other factors, same operation", Blend(15, 1, 1), {"glBlendFuncSeparate 0x0001 0x0001 0x0001 0x0001"}},
+        {"blending off: (one, zero)", Blend(15, 1, 0), {"glDisable 0x0BE2"}},
+        {"write mask 0 means the default state", Blend(0, 5, 10), {"glColorMask 0 0 0 0"}},
+        {"channels back", Blend(15, 1, 0), {"glColorMask 1 1 1 1"}},
+    };
+    for (const Step& s : steps)
+    {
+        fakegl::ClearCalls();
+        m_Device.SetBlendState(m_Device.CreateBlendState(s.state));
+        EXPECT_EQ(s.expected, fakegl::Calls()) << s.what;
+    }
+    // Max without min/max support: blending and factors, but no equation call.
+    GetGraphicsCaps().hasBlendMinMax = false;
+    fakegl::ClearCalls();
+    m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 1, 1, 4)));
+    const std::vector<std::string> maxCalls = {"glEnable 0x0BE2", "glBlendFuncSeparate 0x0001 0x0001 0x0001 0x0001"};
+    EXPECT_EQ(maxCalls, fakegl::Calls());
+}
+
+TEST_F(DeviceStateGLESTest, DepthRasterAndFrontFaceChangesAreDiffed)
+{
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
+    const std::vector<std::string> depthOn = {"glEnable 0x0B71", "glDepthFunc 0x0203", "glDepthMask 1"};
+    EXPECT_EQ(depthOn, fakegl::Calls());
+    fakegl::ClearCalls();
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 2}));
+    EXPECT_EQ(std::vector<std::string>{"glDepthFunc 0x0201"}, fakegl::Calls()) << "the test stays on; only the function";
+
+    fakegl::ClearCalls();
+    m_Device.SetRasterState(m_Device.CreateRasterState(GfxRasterState{1, 2, 1.0f}));
+    const std::vector<std::string> raster = {"glCullFace 0x0404", "glPolygonOffset 1 2", "glEnable 0x8037"};
+    EXPECT_EQ(raster, fakegl::Calls());
+
+    // Front face: clockwise by default, counter-clockwise when exactly one of the two flags is set.
+    fakegl::ClearCalls();
+    m_Device.SetBackfaceMode(true);
+    m_Device.SetUserBackfaceMode(true);
+    m_Device.SetBackfaceMode(false);
+    m_Device.SetBackfaceMode(false);
+    const std::vector<std::string> faces = {"glFrontFace 0x0901", "glFrontFace 0x0900", "glFrontFace 0x0901"};
+    EXPECT_EQ(faces, fakegl::Calls());
+}
+
+TEST_F(DeviceStateGLESTest, ConstantBufferUploadsOnlyChangedBytes)
+{
+    // Uniform blocks come with ES 3.0.
+    fakegl::Install("FakeGPU", "FakeVendor", "OpenGL ES 3.0 Fake");
+    fakegl::Get().integers[GL_MAJOR_VERSION] = 3;
+    fakegl::Get().integers[GL_MINOR_VERSION] = 0;
+    fakegl::Get().integers[GL_MAX_UNIFORM_BUFFER_BINDINGS] = 24;
+    GfxDeviceGLES device;
+    GfxDeviceLevelGL level = kGfxLevelES3;
+    device.GetApi().Init(level);
+    device.InitCommonState(device.GetState());
+    device.InvalidateState();
+    ConstantBuffersGLES& cbs = device.GetState().constantBuffers;
+    const float zero[4] = {0, 0, 0, 0};
+    const float color[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    cbs.UpdateCB(7, 64, nullptr);
+    cbs.UpdateCB(7, 32, nullptr); // same name, other size: another buffer
+    ASSERT_EQ(2u, cbs.GetCount());
+    const int index = cbs.FindAndBindCB(7, 3, 64);
+    ASSERT_EQ(0, index);
+    fakegl::ClearCalls();
+    cbs.UpdateBuffers();
+    EXPECT_EQ(std::vector<std::string>{"glBindBufferBase 0x8A11 3 1"}, fakegl::Calls("glBindBufferBase"));
+    fakegl::ClearCalls();
+
+    // A float4 set twice to one value: one upload; set to what it holds: none.
+    cbs.SetCBConstant(index, 16, color, 16);
+    cbs.SetCBConstant(index, 16, color, 16);
+    cbs.UpdateBuffers();
+    cbs.SetCBConstant(index, 0, zero, 16);
+    cbs.SetCBConstant(index, 0, zero, 4);
+    cbs.UpdateBuffers();
+    // Buffer work goes through the shared copy-write binding point at ES 3.0.
+    EXPECT_EQ(std::vector<std::string>{"glBufferSubData 0x8F37 0 64"}, fakegl::Calls("glBufferSubData"));
+    EXPECT_TRUE(fakegl::Calls("glBindBufferBase").empty()) << "the binding is cached";
+
+    // Without a binding a dirty buffer is still uploaded but bound nowhere.
+    cbs.ResetBinds();
+    fakegl::ClearCalls();
+    cbs.SetCBConstant(index, 60, zero + 0, 4);
+    cbs.SetCBConstant(index, 60, color, 4);
+    cbs.SetCBConstant(index, 62, color, 4); // runs past the block: refused
+    cbs.UpdateBuffers();
+    EXPECT_EQ(1u, fakegl::Calls("glBufferSubData").size());
+    EXPECT_TRUE(fakegl::Calls("glBindBufferBase").empty());
+
+    // Blocks of 64 KiB or more would alias another key: refused.
+    cbs.UpdateCB(9, 65536, nullptr);
+    EXPECT_EQ(2u, cbs.GetCount());
+    EXPECT_EQ(-1, cbs.FindAndBindCB(9, 0, 65536));
+}
+
+TEST_F(DeviceStateGLESTest, ContextInstancesAndTextureUnits)
+{
+    GfxContextGLES contexts;
+    ApiGLES& api = m_Device.GetApi();
+    void* const mainHandle = reinterpret_cast<void*>(1);
+    void* const other = reinterpret_cast<void*>(0x20);
+    // The first context made current, even as handle 1, is the main one.
+    GfxContextGLES::Instance* main = contexts.MakeCurrent(api, mainHandle);
+    ASSERT_NE(nullptr, main);
+    EXPECT_EQ(mainHandle, main->handle);
+    GfxContextGLES::Instance* second = contexts.MakeCurrent(api, other);
+    EXPECT_NE(main, second);
+    EXPECT_EQ(main, contexts.MakeCurrent(api, mainHandle)) << "handle 1 returns to the main context";
+    fakegl::ClearCalls();
+    EXPECT_EQ(main, contexts.MakeCurrent(api, mainHandle));
+    EXPECT_EQ(2u, contexts.GetInstanceCount()) << "the current handle again creates nothing";
+    EXPECT_FALSE(fakegl::Calls().empty()) << "but the cache starts from nothing again";
+
+    DeviceStateGLES& state = m_Device.GetState();
+    gles::Invalidate(contexts, state);
+    fakegl::ClearCalls();
+    gles::SetTexture(state, 5, kTexDim2D, 2, 5);
+    gles::SetTexture(state, 5, kTexDim2D, 2, 5);
+    EXPECT_EQ(std::vector<std::string>{"glBindTexture 0x0DE1 5"}, fakegl::Calls("glBindTexture"));
+    EXPECT_EQ(3, state.textureUnitCount);
+    EXPECT_EQ(std::vector<std::string>{"glActiveTexture 0x84C2"}, fakegl::Calls("glActiveTexture"));
+    // The program binding sets the matrices dirty every time, binds only on change.
+    state.transformDirtyFlags = 0;
+    gles::UseGLSLProgram(state, 9, false, 0);
+    gles::UseGLSLProgram(state, 9, false, 0);
+    EXPECT_EQ(std::vector<std::string>{"glUseProgram 9"}, fakegl::Calls("glUseProgram"));
+    EXPECT_EQ(7u, state.transformDirtyFlags);
+}

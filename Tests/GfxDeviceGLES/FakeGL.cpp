@@ -1,0 +1,162 @@
+#include "GfxDeviceGLES/FakeGL.h"
+
+#include <GLES3/gl32.h>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+
+namespace fakegl
+{
+namespace
+{
+State s_State;
+
+void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Record(const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    s_State.calls.push_back(text);
+}
+
+void GL_APIENTRY F_glEnable(GLenum cap) { Record("glEnable 0x%04X", cap); }
+void GL_APIENTRY F_glDisable(GLenum cap) { Record("glDisable 0x%04X", cap); }
+void GL_APIENTRY F_glUseProgram(GLuint p) { Record("glUseProgram %u", p); }
+void GL_APIENTRY F_glActiveTexture(GLenum t) { Record("glActiveTexture 0x%04X", t); }
+void GL_APIENTRY F_glBindTexture(GLenum t, GLuint n) { Record("glBindTexture 0x%04X %u", t, n); }
+void GL_APIENTRY F_glBindSampler(GLuint u, GLuint s) { Record("glBindSampler %u %u", u, s); }
+void GL_APIENTRY F_glBindBuffer(GLenum t, GLuint b) { Record("glBindBuffer 0x%04X %u", t, b); }
+void GL_APIENTRY F_glBindBufferBase(GLenum t, GLuint i, GLuint b) { Record("glBindBufferBase 0x%04X %u %u", t, i, b); }
+void GL_APIENTRY F_glBindFramebuffer(GLenum t, GLuint f) { Record("glBindFramebuffer 0x%04X %u", t, f); }
+void GL_APIENTRY F_glBindVertexArray(GLuint v) { Record("glBindVertexArray %u", v); }
+void GL_APIENTRY F_glBindVertexArrayOES(GLuint v) { Record("glBindVertexArrayOES %u", v); }
+GLboolean GL_APIENTRY F_glIsVertexArray(GLuint) { return GL_TRUE; }
+void GL_APIENTRY F_glBlendFuncSeparate(GLenum a, GLenum b, GLenum c, GLenum d) { Record("glBlendFuncSeparate 0x%04X 0x%04X 0x%04X 0x%04X", a, b, c, d); }
+void GL_APIENTRY F_glBlendEquationSeparate(GLenum a, GLenum b) { Record("glBlendEquationSeparate 0x%04X 0x%04X", a, b); }
+void GL_APIENTRY F_glBlendEquation(GLenum a) { Record("glBlendEquation 0x%04X", a); }
+void GL_APIENTRY F_glColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) { Record("glColorMask %d %d %d %d", r, g, b, a); }
+void GL_APIENTRY F_glDepthFunc(GLenum f) { Record("glDepthFunc 0x%04X", f); }
+void GL_APIENTRY F_glDepthMask(GLboolean m) { Record("glDepthMask %d", m); }
+void GL_APIENTRY F_glCullFace(GLenum m) { Record("glCullFace 0x%04X", m); }
+void GL_APIENTRY F_glFrontFace(GLenum m) { Record("glFrontFace 0x%04X", m); }
+void GL_APIENTRY F_glPolygonOffset(GLfloat f, GLfloat u) { Record("glPolygonOffset %g %g", f, u); }
+void GL_APIENTRY F_glStencilFuncSeparate(GLenum f, GLenum fn, GLint r, GLuint m) { Record("glStencilFuncSeparate 0x%04X 0x%04X %d %u", f, fn, r, m); }
+void GL_APIENTRY F_glStencilOpSeparate(GLenum f, GLenum a, GLenum b, GLenum c) { Record("glStencilOpSeparate 0x%04X 0x%04X 0x%04X 0x%04X", f, a, b, c); }
+void GL_APIENTRY F_glStencilMask(GLuint m) { Record("glStencilMask %u", m); }
+void GL_APIENTRY F_glPixelStorei(GLenum p, GLint v) { Record("glPixelStorei 0x%04X %d", p, v); }
+void GL_APIENTRY F_glDisableVertexAttribArray(GLuint i) { Record("glDisableVertexAttribArray %u", i); }
+void GL_APIENTRY F_glClear(GLbitfield m) { Record("glClear 0x%04X", m); }
+void GL_APIENTRY F_glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { Record("glClearColor %g %g %g %g", r, g, b, a); }
+void GL_APIENTRY F_glClearDepthf(GLfloat d) { Record("glClearDepthf %g", d); }
+void GL_APIENTRY F_glClearStencil(GLint s) { Record("glClearStencil %d", s); }
+void GL_APIENTRY F_glViewport(GLint x, GLint y, GLsizei w, GLsizei h) { Record("glViewport %d %d %d %d", x, y, w, h); }
+void GL_APIENTRY F_glScissor(GLint x, GLint y, GLsizei w, GLsizei h) { Record("glScissor %d %d %d %d", x, y, w, h); }
+GLuint s_NextBuffer = 1;
+void GL_APIENTRY F_glGenBuffers(GLsizei n, GLuint* out) { for (GLsizei i = 0; i < n; ++i) out[i] = s_NextBuffer++; Record("glGenBuffers %d", n); }
+void GL_APIENTRY F_glDeleteBuffers(GLsizei n, const GLuint* b) { Record("glDeleteBuffers %d %u", n, n > 0 ? b[0] : 0); }
+void GL_APIENTRY F_glBufferData(GLenum t, GLsizeiptr size, const void*, GLenum usage) { Record("glBufferData 0x%04X %ld 0x%04X", t, (long)size, usage); }
+void GL_APIENTRY F_glBufferSubData(GLenum t, GLintptr offset, GLsizeiptr size, const void*) { Record("glBufferSubData 0x%04X %ld %ld", t, (long)offset, (long)size); }
+void GL_APIENTRY F_glRenderbufferStorageMultisample(GLenum, GLsizei, GLenum, GLsizei, GLsizei) {}
+void GL_APIENTRY F_glRenderbufferStorageMultisampleEXT(GLenum, GLsizei, GLenum, GLsizei, GLsizei) {}
+
+const GLubyte* GL_APIENTRY F_glGetString(GLenum name)
+{
+    auto it = s_State.strings.find(name);
+    return it == s_State.strings.end() ? nullptr : reinterpret_cast<const GLubyte*>(it->second.c_str());
+}
+const GLubyte* GL_APIENTRY F_glGetStringi(GLenum name, GLuint index)
+{
+    if (name != GL_EXTENSIONS || index >= s_State.indexedExtensions.size())
+        return nullptr;
+    return reinterpret_cast<const GLubyte*>(s_State.indexedExtensions[index].c_str());
+}
+void GL_APIENTRY F_glGetIntegerv(GLenum name, GLint* out)
+{
+    if (name == GL_NUM_EXTENSIONS)
+    {
+        *out = (GLint)s_State.indexedExtensions.size();
+        return;
+    }
+    auto it = s_State.integers.find(name);
+    if (it != s_State.integers.end())
+        *out = it->second;
+}
+GLenum GL_APIENTRY F_glGetError()
+{
+    Record("glGetError");
+    if (s_State.errors.empty())
+        return GL_NO_ERROR;
+    const GLenum e = s_State.errors.front();
+    s_State.errors.erase(s_State.errors.begin());
+    return e;
+}
+
+struct Entry
+{
+    const char* name;
+    void* function;
+};
+#define FAKE(name) {#name, reinterpret_cast<void*>(&F_##name)}
+const Entry kEntries[] = {
+    FAKE(glEnable), FAKE(glDisable), FAKE(glUseProgram), FAKE(glActiveTexture), FAKE(glBindTexture), FAKE(glBindSampler),
+    FAKE(glBindBuffer), FAKE(glBindBufferBase), FAKE(glBindFramebuffer), FAKE(glBindVertexArray), FAKE(glBindVertexArrayOES),
+    FAKE(glIsVertexArray), FAKE(glBlendFuncSeparate), FAKE(glBlendEquationSeparate), FAKE(glBlendEquation), FAKE(glColorMask),
+    FAKE(glDepthFunc), FAKE(glDepthMask), FAKE(glCullFace), FAKE(glFrontFace), FAKE(glPolygonOffset),
+    FAKE(glStencilFuncSeparate), FAKE(glStencilOpSeparate), FAKE(glStencilMask), FAKE(glPixelStorei),
+    FAKE(glDisableVertexAttribArray), FAKE(glClear), FAKE(glClearColor), FAKE(glClearDepthf), FAKE(glClearStencil),
+    FAKE(glViewport), FAKE(glScissor), FAKE(glRenderbufferStorageMultisample), FAKE(glRenderbufferStorageMultisampleEXT),
+    FAKE(glGenBuffers), FAKE(glDeleteBuffers), FAKE(glBufferData), FAKE(glBufferSubData),
+    FAKE(glGetString), FAKE(glGetStringi), FAKE(glGetIntegerv), FAKE(glGetError)};
+#undef FAKE
+
+void* Resolve(const char* name)
+{
+    s_State.asked.push_back(name);
+    if (s_State.missing.count(name))
+        return nullptr;
+    return Lookup(name);
+}
+}
+
+void* Lookup(const char* name)
+{
+    for (const Entry& e : kEntries)
+        if (strcmp(e.name, name) == 0)
+            return e.function;
+    return nullptr;
+}
+
+State& Get() { return s_State; }
+
+void Install(const char* renderer, const char* vendor, const char* version, const char* extensions)
+{
+    s_State = State();
+    s_State.strings[GL_VENDOR] = vendor;
+    s_State.strings[GL_RENDERER] = renderer;
+    s_State.strings[GL_VERSION] = version;
+    s_State.strings[GL_EXTENSIONS] = extensions;
+    s_State.integers[GL_MAX_VERTEX_ATTRIBS] = 16;
+    s_State.integers[GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS] = 8;
+    s_State.integers[GL_MAX_TEXTURE_IMAGE_UNITS] = 8;
+    s_State.integers[GL_MAX_TEXTURE_SIZE] = 4096;
+    gles::SetProcAddressOverride(&Resolve, &Resolve);
+}
+
+void Uninstall() { gles::SetProcAddressOverride(nullptr, nullptr); }
+
+std::vector<std::string> Calls(const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const std::string& c : s_State.calls)
+        if (c.compare(0, prefix.size(), prefix) == 0)
+            out.push_back(c);
+    return out;
+}
+
+void ClearCalls() { s_State.calls.clear(); }
+}

@@ -1,0 +1,180 @@
+#include "GfxDeviceGLES/RealGLESSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <dlfcn.h>
+#include <cstdlib>
+#include <string>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "GfxDevice/GfxDeviceTestSupport.h"
+
+namespace realgles
+{
+XvfbServer::XvfbServer()
+{
+    if (const char* d = getenv("DISPLAY"))
+    {
+        m_HadDisplay = true;
+        m_SavedDisplay = d;
+    }
+    // Xvfb picks a free display number itself and writes it to the pipe once it accepts clients.
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset", (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0)
+    {
+        close(fds[0]);
+        return;
+    }
+    std::string number;
+    struct pollfd p = {fds[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    {
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char c[16];
+        const ssize_t n = read(fds[0], c, sizeof(c));
+        if (n <= 0)
+            break;
+        number.append(c, (size_t)n);
+    }
+    close(fds[0]);
+    const size_t newline = number.find('\n');
+    if (newline == std::string::npos || newline == 0)
+    {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return;
+    }
+    m_Pid = pid;
+    m_Display = ":" + number.substr(0, newline);
+    setenv("DISPLAY", m_Display.c_str(), 1);
+}
+
+XvfbServer::~XvfbServer()
+{
+    if (m_Pid > 0)
+    {
+        kill(m_Pid, SIGTERM);
+        waitpid(m_Pid, nullptr, 0);
+    }
+    if (m_HadDisplay)
+        setenv("DISPLAY", m_SavedDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+ChildResult RunInChild(const std::vector<std::pair<const char*, const char*>>& environment, int (*function)())
+{
+    ChildResult out;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return out;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        for (const auto& e : environment)
+        {
+            if (e.second)
+                setenv(e.first, e.second, 1);
+            else
+                unsetenv(e.first);
+        }
+        int result;
+        std::string text;
+        {
+            gfxtest::ConsoleCapture console;
+            result = function();
+            for (const std::string& line : gfxtest::ConsoleCapture::Lines())
+                text += line + '\x1e';
+        }
+        size_t written = 0;
+        while (written < text.size())
+        {
+            const ssize_t n = write(fds[1], text.data() + written, text.size() - written);
+            if (n <= 0)
+                break;
+            written += (size_t)n;
+        }
+        close(fds[1]);
+        _exit(result & 0xFF);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, (size_t)n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    out.result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\x1e', start)) != std::string::npos; start = end + 1)
+        out.lines.push_back(text.substr(start, end - start));
+    return out;
+}
+
+bool HasLineContaining(const std::vector<std::string>& lines, const std::string& text)
+{
+    return CountLinesContaining(lines, text) > 0;
+}
+
+int CountLinesContaining(const std::vector<std::string>& lines, const std::string& text)
+{
+    int count = 0;
+    for (const std::string& l : lines)
+        if (l.find(text) != std::string::npos)
+            ++count;
+    return count;
+}
+}
+
+#if defined(OSTRA_SANITIZER_BUILD)
+// The platform's GL stack (EGL, the Mesa driver and its LLVM, X11 and SDL) keeps process-lifetime
+// allocations that the leak checker would report; our own code stays checked.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libEGL_mesa.so\n"
+           "leak:libEGL.so\n"
+           "leak:libGLESv2.so\n"
+           "leak:libGLdispatch.so\n"
+           "leak:libglapi.so\n"
+           "leak:_dri.so\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:libX11.so\n"
+           "leak:libxcb\n"
+           "leak:libSDL-1.2.so\n"
+           "leak:libdrm\n";
+}
+
+namespace
+{
+// EGL unloads the driver at eglTerminate; its allocations would then show no module to match
+// above. Keeping it loaded for the life of the process keeps their frames attributable.
+struct KeepGLDriverLoaded
+{
+    KeepGLDriverLoaded()
+    {
+        for (const char* path : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"})
+            dlopen(path, RTLD_NOW | RTLD_NODELETE);
+    }
+} s_KeepGLDriverLoaded;
+}
+#endif

@@ -1,0 +1,37 @@
+#pragma once
+// Real Mesa for the tests that draw: an Xvfb server the test starts itself, and a child process
+// for what EGL decides once per process (its default platform).
+#include <string>
+#include <vector>
+
+namespace realgles
+{
+// Starts an Xvfb on a free display number and points DISPLAY at it; stops it and restores
+// DISPLAY when destroyed.
+class XvfbServer
+{
+public:
+    XvfbServer();
+    ~XvfbServer();
+    bool IsRunning() const { return m_Pid > 0; }
+    const std::string& Display() const { return m_Display; }
+
+private:
+    int m_Pid = -1;
+    std::string m_Display;
+    std::string m_SavedDisplay;
+    bool m_HadDisplay = false;
+};
+
+// Runs function in a forked child with the given environment changes (value null: unset), and
+// returns its result with the console lines it printed.
+struct ChildResult
+{
+    int result = -1;
+    std::vector<std::string> lines;
+};
+ChildResult RunInChild(const std::vector<std::pair<const char*, const char*>>& environment, int (*function)());
+
+bool HasLineContaining(const std::vector<std::string>& lines, const std::string& text);
+int CountLinesContaining(const std::vector<std::string>& lines, const std::string& text);
+}
