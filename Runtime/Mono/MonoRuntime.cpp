@@ -24,7 +24,7 @@ namespace
 void* s_MonoDomainContainer = nullptr;
 bool s_MonoRunning = false;
 
-bool FileExists(const std::string& path)
+bool MonoFileExists(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -36,7 +36,7 @@ bool EngineAssemblyIsLoadable(const std::string& folder)
 {
     const std::string path = AppendPathName(folder, kEngineAssemblyName);
     std::string bytes;
-    if (!FileExists(path) || !ReadAssemblyFile(path, bytes) || bytes.empty())
+    if (!MonoFileExists(path) || !ReadAssemblyFile(path, bytes) || bytes.empty())
     {
         printf_console("Engine assembly '%s' could not be read\n", path.c_str());
         return false;
@@ -146,7 +146,7 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     // other assembly. A configuration folder without "mono/config" gives way to the installed one.
     const MonoRuntimeSettings& settings = GetMonoRuntimeSettings();
     std::string assemblyRoot = settings.frameworkRoot;
-    std::string configDir = FileExists(AppendPathName(monoConfigPath, "mono/config")) ? monoConfigPath
+    std::string configDir = MonoFileExists(AppendPathName(monoConfigPath, "mono/config")) ? monoConfigPath
                                                                                       : settings.configDir;
     for (size_t i = 0; i < monoPaths.size(); ++i)
         printf_console("Mono path[%d] = '%s'\n", (int)i, monoPaths[i].c_str());
@@ -182,7 +182,7 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
 
     // Without its core library the runtime aborts the process; refuse to start instead.
     const std::string corlib = AppendPathName(assemblyRoot, "mono/4.5/mscorlib.dll");
-    if (!FileExists(corlib))
+    if (!MonoFileExists(corlib))
     {
         printf_console("The runtime's core library '%s' is missing\n", corlib.c_str());
         return false;

@@ -31,3 +31,8 @@ void SetCachedDownloadAssetBundleFunction(AssetBundle* (*function)(WWW& www))
 {
     gCachedDownloadBundleFunction = function;
 }
+
+CachedDownloadAssetBundleFunction GetCachedDownloadAssetBundleFunction()
+{
+    return gCachedDownloadBundleFunction;
+}

@@ -9,3 +9,5 @@ AssetBundle* ExtractAssetBundle(WWW& www);
 // How a cached download (type 2) gives its bundle; installed by the cached download's owner.
 // Without it such a download yields null.
 void SetCachedDownloadAssetBundleFunction(AssetBundle* (*function)(WWW& www));
+typedef AssetBundle* (*CachedDownloadAssetBundleFunction)(WWW& www);
+CachedDownloadAssetBundleFunction GetCachedDownloadAssetBundleFunction();

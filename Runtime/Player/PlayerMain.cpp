@@ -19,6 +19,7 @@
 #include "Runtime/Player/PlayerPlugins.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RuntimeInitialize.h"
 
@@ -221,7 +222,7 @@ int RunGame(const char* appPath, const char* appStoragePath, bool& normalEnd)
     if (managers.prefsSync != nullptr)
         managers.prefsSync();
 
-    if (InitializeGfxDevice(0) == nullptr)
+    if (PlayerInitializeGfxDevice(0) == nullptr)
     {
         printf_console("Failed to initialize gfx device\n");
         return EndStartUpAfterEngine(-1);
@@ -229,7 +230,7 @@ int RunGame(const char* appPath, const char* appStoragePath, bool& normalEnd)
     if (!PlayerInitEngineGraphics(false))
     {
         printf_console("Failed to initialize player\n");
-        DestroyGfxDevice();
+        PlayerDestroyGfxDevice();
         return EndStartUpAfterEngine(1);
     }
 
@@ -257,7 +258,7 @@ int RunGame(const char* appPath, const char* appStoragePath, bool& normalEnd)
             DrawBlackFrame(*device);
         }
     }
-    DestroyGfxDevice();
+    PlayerDestroyGfxDevice();
     SDL_Quit();
     normalEnd = true;
     return IsHubKeyPushed() ? 100 : 0;
@@ -267,6 +268,7 @@ int RunGame(const char* appPath, const char* appStoragePath, bool& normalEnd)
 int PlayerMain(const char* appPath, const char* appStoragePath)
 {
     RuntimeInitialize();
+    InstallMonoPlayerScriptingHooksUnlessSet();
     // Host threads may queue messages from now on; the queue exists before they can race for it.
     WebScripting::Create();
     bool normalEnd = false;

@@ -202,7 +202,7 @@ void PluginsSetGraphicsDevice(void* nativeDevice, int renderer, int event)
             plugin.functions.setGraphicsDevice(nativeDevice, renderer, event);
 }
 
-void PluginsRenderMarker(int eventId)
+void PlayerPluginsRenderMarker(int eventId)
 {
     if (GetPlayerGfxDevicePtr() == nullptr)
         return;

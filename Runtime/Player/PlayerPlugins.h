@@ -22,7 +22,7 @@ std::string FindPluginExecutable(const char* name);
 const char* FindAndLoadOstraPlugin(const char* name, void** handleOut);
 void RegisterPlugin(void* handle, const OstraPluginFunctions& functions);
 void PluginsSetGraphicsDevice(void* nativeDevice, int renderer, int event);
-void PluginsRenderMarker(int eventId);
+void PlayerPluginsRenderMarker(int eventId);
 int PluginsGetCount();
 int GetAudioEffectDefinitions(unsigned index, OstraAudioEffectDefinition*** definitions);
 // Preloads each named plug-in, in order (the build settings' list).

@@ -39,6 +39,7 @@
 #include "Runtime/Persistence/Archive/ArchiveFileSystem.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleUtility.h"
+#include "Runtime/Networking/WWWAssetBundle.h"
 #include "Runtime/Persistence/AsyncRead/AsyncReadManager.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/Loading/GameManagerPersistenceAdapter.h"
@@ -50,6 +51,7 @@
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
 #include "Runtime/Player/PlayerClock.h"
+#include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
@@ -155,7 +157,7 @@ void InstallPlayerServices()
     SetResourcePersistence(nullptr);
     InstallPlayerDataArchiveFactory();
     RegisterAssetReferenceRoots();
-    // The real graphics device is the OpenGL ES one; InitializeGfxDevice creates it later.
+    // The real graphics device is the OpenGL ES one; PlayerInitializeGfxDevice creates it later.
     SetGfxRealDeviceFactory(CreateGLESGfxDevice);
     gServicesInstalled = true;
 }
@@ -367,7 +369,9 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetAssetBundleLoadAssetOperationPreloadFunction", "asset-bundle load-asset operation",
          LaterState(FunctionAddress(GetAssetBundleLoadAssetOperationPreloadFunction()))},
         // The player's own calls into the subsystems its start-up steps and frame wait for.
-        {"SetPlayerScriptingHooks", "scripting runtime", LaterState(GetPlayerScriptingHooks())},
+        {"SetPlayerScriptingHooks", "scripting runtime",
+         GetPlayerScriptingHooks() == &GetMonoPlayerScriptingHooks() ? kPlayerServiceProduction
+                                                                    : LaterState(GetPlayerScriptingHooks())},
         {"SetPlayerGraphicsHooks", "graphics device", LaterState(GetPlayerGraphicsHooks())},
         {"SetPlayerManagerHooks", "settings, time, input, screen and preferences",
          LaterState(IsPlayerManagerHooksInstalled()

@@ -31,7 +31,7 @@ namespace
 const char* const kGlobalGameManagersPath = "globalgamemanagers";
 const char* const kGlobalGameManagersAssetPath = "globalgamemanagers.assets";
 const char* const kEngineVersion = "5.4.4p2 (53da848b487a)";
-enum { kDontUnloadOnSceneChangeHideFlag = 4, kAnyClass = 0, kMaterialClassID = 21 };
+enum { kKeepOnCleanupHideFlag = 4, kCleanupAnyClass = 0, kCleanupMaterialClassID = 21 };
 
 std::string* gDataFolder = nullptr;
 bool gGraphicsInitialized = false;
@@ -229,7 +229,7 @@ void CleanupAllObjects()
     ForEachLiveObject(
         gameObjectClass,
         [](Object& object) {
-            return !object.IsPersistent() && (object.GetHideFlags() & kDontUnloadOnSceneChangeHideFlag) == 0 &&
+            return !object.IsPersistent() && (object.GetHideFlags() & kKeepOnCleanupHideFlag) == 0 &&
                    IsRootGameObject(static_cast<GameObject&>(object));
         },
         [](Object* object) { DestroyObjectHighLevel(object, true); });
@@ -240,14 +240,14 @@ void CleanupAllObjects()
 
     LockObjectCreation();
     ForEachLiveObject(
-        kAnyClass,
+        kCleanupAnyClass,
         [](Object& object) {
-            return !IsGameManager(object) && (object.GetHideFlags() & kDontUnloadOnSceneChangeHideFlag) == 0;
+            return !IsGameManager(object) && (object.GetHideFlags() & kKeepOnCleanupHideFlag) == 0;
         },
         [](Object* object) { delete_object_internal(object); });
     GlobalCallbacks::Get().cleanupAllObjects.Invoke();
     ForEachLiveObject(
-        kAnyClass, [](Object& object) { return !IsGameManager(object); },
+        kCleanupAnyClass, [](Object& object) { return !IsGameManager(object); },
         [](Object* object) { delete_object_internal(object); });
 
     PersistentManager* persistent = GetPersistentManagerPtr();
@@ -262,12 +262,12 @@ void CleanupAllObjects()
         SetManagerPtrInContext(slot, nullptr);
     }
     ForEachLiveObject(
-        kAnyClass, [](Object&) { return true; }, [](Object* object) { delete_object_internal(object); });
+        kCleanupAnyClass, [](Object&) { return true; }, [](Object* object) { delete_object_internal(object); });
     // The player settings went with the last pass; its slot must not point at it any more.
     SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
 
     // Materials clear their properties here once the shader subsystem exists.
-    (void)kMaterialClassID;
+    (void)kCleanupMaterialClassID;
     FinishAllCaptureScreenshot();
     UnlockObjectCreation();
 }

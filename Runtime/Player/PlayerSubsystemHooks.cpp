@@ -49,7 +49,7 @@ PlayerGfxDevice* GetPlayerGfxDevicePtr()
     return gDevice;
 }
 
-PlayerGfxDevice* InitializeGfxDevice(int flags)
+PlayerGfxDevice* PlayerInitializeGfxDevice(int flags)
 {
     if (gGraphicsHooks == nullptr || gGraphicsHooks->initializeGfxDevice == nullptr)
         return nullptr;
@@ -57,7 +57,7 @@ PlayerGfxDevice* InitializeGfxDevice(int flags)
     return gDevice;
 }
 
-void DestroyGfxDevice()
+void PlayerDestroyGfxDevice()
 {
     if (gDevice != nullptr && gGraphicsHooks != nullptr && gGraphicsHooks->destroyGfxDevice != nullptr)
         gGraphicsHooks->destroyGfxDevice();

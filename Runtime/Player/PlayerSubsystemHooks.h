@@ -121,7 +121,7 @@ void SetPlayerManagerHooks(const PlayerManagerHooks* hooks);
 const PlayerManagerHooks& GetPlayerManagerHooks();
 bool IsPlayerManagerHooksInstalled();
 
-// The device made by InitializeGfxDevice, null before and after.
+// The device made by PlayerInitializeGfxDevice, null before and after.
 PlayerGfxDevice* GetPlayerGfxDevicePtr();
-PlayerGfxDevice* InitializeGfxDevice(int flags);
-void DestroyGfxDevice();
+PlayerGfxDevice* PlayerInitializeGfxDevice(int flags);
+void PlayerDestroyGfxDevice();

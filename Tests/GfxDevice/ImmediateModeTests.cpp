@@ -11,11 +11,11 @@ using gfxtest::RecordingDeviceTest;
 
 namespace
 {
-typedef DrawImmediate::ImmediateVert Vert;
+typedef DrawImmediate::ImmediateVert ImmVert;
 
-const Vert& VertexAt(const RecordingGfxDevice::Draw& draw, uint32_t index)
+const ImmVert& VertexAt(const RecordingGfxDevice::Draw& draw, uint32_t index)
 {
-    return *reinterpret_cast<const Vert*>(draw.vertexBytes.data() + (size_t)index * sizeof(Vert));
+    return *reinterpret_cast<const ImmVert*>(draw.vertexBytes.data() + (size_t)index * sizeof(ImmVert));
 }
 
 uint16_t IndexAt(const RecordingGfxDevice::Draw& draw, uint32_t byteOffset)
@@ -26,7 +26,7 @@ uint16_t IndexAt(const RecordingGfxDevice::Draw& draw, uint32_t byteOffset)
 }
 
 // The vertex the draw's range reads at position i (indexed or not).
-const Vert& DrawnVertex(const RecordingGfxDevice::Draw& draw, uint32_t i)
+const ImmVert& DrawnVertex(const RecordingGfxDevice::Draw& draw, uint32_t i)
 {
     const DrawBuffersRange& r = draw.ranges[0];
     if (draw.indexBuffer)
@@ -173,11 +173,11 @@ TEST_F(ImmediateMode, AttributesDefaultsAndIgnoredUnits)
     m_Device->ImmediateEnd();
     ASSERT_EQ(1u, m_Device->GetDraws().size());
     const auto& draw = m_Device->GetDraws()[0];
-    const Vert& a = DrawnVertex(draw, 0);
+    const ImmVert& a = DrawnVertex(draw, 0);
     EXPECT_EQ(1.0f, a.color[0]);
     EXPECT_EQ(1.0f, a.color[3]);
     EXPECT_EQ(0.0f, a.normal[1]);
-    const Vert& b = DrawnVertex(draw, 1);
+    const ImmVert& b = DrawnVertex(draw, 1);
     EXPECT_EQ(4.0f, b.vertex[0]);
     EXPECT_EQ(1.0f, b.normal[1]);
     EXPECT_EQ(0.25f, b.color[1]);
@@ -221,7 +221,7 @@ TEST_F(ImmediateMode, ShapesEmitTheirFacesAndUnknownShapesAreRefused)
     m_Device->ImmediateShape(0, 0, 0, 2, GfxDevice::kShapeCube);
     ASSERT_EQ(1u, m_Device->GetDraws().size());
     EXPECT_EQ(36u, m_Device->GetDraws()[0].ranges[0].indexCount); // 6 quads as triangles
-    const Vert& first = VertexAt(m_Device->GetDraws()[0], 0);
+    const ImmVert& first = VertexAt(m_Device->GetDraws()[0], 0);
     EXPECT_EQ(2.0f, first.vertex[0]);
     EXPECT_EQ(-2.0f, first.vertex[1]);
     EXPECT_EQ(-2.0f, first.vertex[2]);

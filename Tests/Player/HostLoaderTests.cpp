@@ -48,9 +48,8 @@ TEST(HostLoader, StartUpChecksOfTheTvServiceAndSdl)
     const Case cases[] = {
         {"OSTRA_TV_PLATFORM_VERSION=1000", 1, "[Game_Main:214] CAN'T USE MOUSE - VER : (1000) \n", "Kavik PFM Ver"},
         {"OSTRA_TV_PLATFORM_VERSION=999", 1, "[Game_Main:214] CAN'T USE MOUSE - VER : (999) \n", "Kavik PFM Ver"},
-        // 1001 goes on to the scripting runtime, which is not in this build yet.
-        {"OSTRA_TV_PLATFORM_VERSION=1001", 1, "[Game_Main:209] Kavik PFM Ver : (1001) \nFailed to load mono\n",
-         "CAN'T USE MOUSE"},
+        // 1001 goes on to the scripting runtime, which refuses a data folder without the engine assembly.
+        {"OSTRA_TV_PLATFORM_VERSION=1001", 1, "could not be read\nFailed to load mono\n", "CAN'T USE MOUSE"},
         {"OSTRA_TV_NO_EVENT_MANAGER=1", 1,
          "[Game_Main:209] Kavik PFM Ver : (1001) \n[Game_Main:223](ERROR) EVENT MANAGER NULL !! \n", "mono"},
         // A failing SDL start ends the game silently.

@@ -53,14 +53,14 @@ protected:
         m_GraphicsHooks = PlayerGraphicsHooks{&CreateDevice, &DestroyDevice, nullptr, nullptr, nullptr};
         SetPlayerGraphicsHooks(&m_GraphicsHooks);
         CurrentDevice() = &m_Device;
-        ASSERT_EQ(&m_Device, InitializeGfxDevice(0));
+        ASSERT_EQ(&m_Device, PlayerInitializeGfxDevice(0));
         ResetPlayerLoopState();
         SetIsWorldPlaying(true);
     }
 
     void TearDown() override
     {
-        DestroyGfxDevice();
+        PlayerDestroyGfxDevice();
         CurrentDevice() = nullptr;
         SetPlayerGraphicsHooks(nullptr);
         SetPlayerManagerHooks(nullptr);

@@ -162,7 +162,7 @@ TEST(PlayerScreenshot, TheHostThreadGetsATerminatedPathOnceTheFrameCapturedIt)
     CurrentDevice() = &device;
     PlayerGraphicsHooks graphics = {&CreateDevice, &DestroyDevice, nullptr, nullptr, nullptr};
     SetPlayerGraphicsHooks(&graphics);
-    ASSERT_NE(nullptr, InitializeGfxDevice(0));
+    ASSERT_NE(nullptr, PlayerInitializeGfxDevice(0));
     const std::string full = "/storage/of/the/game/screenshot.png";
     for (int length : {1, 8, (int)full.size(), (int)full.size() + 1, 256})
     {
@@ -183,7 +183,7 @@ TEST(PlayerScreenshot, TheHostThreadGetsATerminatedPathOnceTheFrameCapturedIt)
         EXPECT_EQ('\0', buffer[(size_t)length - 1]) << length;
         EXPECT_EQ(full.substr(0, (size_t)length - 1), std::string(buffer.data())) << length;
     }
-    DestroyGfxDevice();
+    PlayerDestroyGfxDevice();
     CurrentDevice() = nullptr;
     SetPlayerGraphicsHooks(nullptr);
     SetApplicationStoragePath("");
@@ -407,7 +407,7 @@ TEST(PlayerSplash, TheEngineSplashFadesOnTimeAndPresentsEveryStep)
     CurrentDevice() = &device;
     PlayerGraphicsHooks graphics = {&CreateDevice, &DestroyDevice, nullptr, nullptr, nullptr};
     SetPlayerGraphicsHooks(&graphics);
-    ASSERT_NE(nullptr, InitializeGfxDevice(0));
+    ASSERT_NE(nullptr, PlayerInitializeGfxDevice(0));
     Managers() = ManagerState();
     Managers().showSplash = true;
     PlayerManagerHooks managers = MakeManagerHooks();
@@ -439,7 +439,7 @@ TEST(PlayerSplash, TheEngineSplashFadesOnTimeAndPresentsEveryStep)
     EXPECT_FALSE(device.insideFrame);
 
     SetPlayerManagerHooks(nullptr);
-    DestroyGfxDevice();
+    PlayerDestroyGfxDevice();
     CurrentDevice() = nullptr;
     SetPlayerGraphicsHooks(nullptr);
 }

@@ -20,7 +20,7 @@ namespace TestSupport
 namespace
 {
 // References inside one file: the live objects' instance IDs stand for their path IDs.
-class SameFileReferences : public IPersistentManager
+class DemoSameFileReferences : public IPersistentManager
 {
 public:
     std::map<int, int64_t> pathIDs;
@@ -119,7 +119,7 @@ bool WriteLevel(const std::string& path)
         made.push_back(&gameObject);
     }
     // Game object n at path 2n + 1, its transform at 2n + 2.
-    SameFileReferences references;
+    DemoSameFileReferences references;
     for (size_t i = 0; i < made.size(); ++i)
     {
         references.pathIDs[made[i]->GetInstanceID()] = 2 * (int64_t)i + 1;
