@@ -48,6 +48,8 @@
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
 #include "Runtime/Player/RegisterAllClasses.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 
 namespace
@@ -66,21 +68,15 @@ public:
         const std::string storage = GetApplicationStoragePath();
         return storage.empty() ? storage : AppendPathName(storage, "Caches");
     }
-    // Wall-clock seconds; the first call fixes the origin.
-    double GetTimeSinceStartup() override
-    {
-        struct timeval tv;
-        gettimeofday(&tv, nullptr);
-        const double now = double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
-        static const double origin = now;
-        return now - origin;
-    }
+    // The engine's one clock, the time manager's.
+    double GetTimeSinceStartup() override { return ::GetTimeSinceStartup(); }
 };
 
 PlayerUtilityServices gPlayerUtilityServices;
 
-// Input and the time manager fill in their entries when they land.
-const SceneLoadPlayerServices kSceneLoadPlayerServices = {nullptr, &UnloadGameScene, &CleanupAfterLoad, nullptr};
+// Input fills in its entry when it lands.
+const SceneLoadPlayerServices kSceneLoadPlayerServices = {nullptr, &UnloadGameScene, &CleanupAfterLoad,
+                                                          &TimeManagerDidFinishLoadingScene};
 
 bool gEngineNoGraphicsInitialized = false;
 bool gServicesInstalled = false;
@@ -149,7 +145,8 @@ void InstallPlayerServices()
     SetUtilityPlayerServices(&gPlayerUtilityServices);
     // Asynchronous operations resolve the object waiting on them through these.
     SetUtilityObjectServices(&GetObjectModelUtilityObjectServices());
-    SetSceneManagerServices(GetProductionSceneManagerServices());
+    // Persistence's scene services with the build settings' scene list.
+    SetSceneManagerServices(GetPlayerSceneManagerServices());
     SetSceneLoadPlayerServices(&kSceneLoadPlayerServices);
     SetGameObjectBehaviourFunctions(GetBehaviourEnableFunctions());
     SetMarkInstanceIDAsRootFunction(GetGarbageCollectorMarkRootFunction());
@@ -159,6 +156,9 @@ void InstallPlayerServices()
     SetResourcePersistence(nullptr);
     InstallPlayerDataArchiveFactory();
     RegisterAssetReferenceRoots();
+    // Settings managers.
+    SetDelayedCallTimeSource(&TimeManagerDelayedCallTimes);
+    SetAssetBundleBuildHashServices(GetBuildSettingsHashServices());
     gServicesInstalled = true;
 }
 
@@ -167,6 +167,8 @@ void UninstallPlayerServices()
     if (!gServicesInstalled)
         return;
     gServicesInstalled = false;
+    SetAssetBundleBuildHashServices(nullptr);
+    SetDelayedCallTimeSource(nullptr);
     UnregisterAssetReferenceRoots();
     SetAssetCollectionServices(nullptr);
     SetIGameManagerPersistence(nullptr);
@@ -294,7 +296,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetInstalledUtilityPlayerServices(), &gPlayerUtilityServices)},
         {"SetUtilityObjectServices", "object model",
          StateOf(GetInstalledUtilityObjectServices(), &GetObjectModelUtilityObjectServices())},
-        {"SetSceneManagerServices", "persistence", StateOf(GetSceneManagerServices(), GetProductionSceneManagerServices())},
+        {"SetSceneManagerServices", "persistence and build settings",
+         StateOf(GetSceneManagerServices(), GetPlayerSceneManagerServices())},
         {"SetSceneLoadPlayerServices", "player", StateOf(GetSceneLoadPlayerServices(), &kSceneLoadPlayerServices)},
         {"SetGameObjectBehaviourFunctions", "object model",
          StateOf(GetGameObjectBehaviourFunctions(), GetBehaviourEnableFunctions())},
@@ -312,6 +315,10 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          GlobalCallbacks::Get().collectAssetRoots.IsRegistered(&AssetReferenceGarbageCollectCallback)
              ? kPlayerServiceProduction
              : kPlayerServiceEmpty},
+        {"SetDelayedCallTimeSource", "time manager",
+         StateOf(FunctionAddress(GetDelayedCallTimeSource()), FunctionAddress(&TimeManagerDelayedCallTimes))},
+        {"SetAssetBundleBuildHashServices", "build settings",
+         StateOf(GetAssetBundleBuildHashServices(), GetBuildSettingsHashServices())},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},
@@ -339,8 +346,6 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetPrimitiveFunctions", "meshes, physics and materials", LaterState(GetPrimitiveFunctions())},
         {"SetCursorDeviceFunctions", "graphics and input", LaterState(Cursors::GetCursorDeviceFunctions())},
         {"SetAsyncUploadServices", "graphics device", LaterState(GetAsyncUploadServices())},
-        {"SetDelayedCallTimeSource", "time manager", LaterState(FunctionAddress(GetDelayedCallTimeSource()))},
-        {"SetAssetBundleBuildHashServices", "build settings", LaterState(GetAssetBundleBuildHashServices())},
         {"SetCachedDownloadAssetBundleFunction", "download cache (cached downloads)",
          LaterState(FunctionAddress(GetCachedDownloadAssetBundleFunction()))},
         {"SetAssetBundleLoadAssetOperationPreloadFunction", "asset-bundle load-asset operation",

@@ -14,6 +14,8 @@
 #include "Runtime/Persistence/AssetBundles/AssetBundleManifest.h"
 #include "Runtime/Persistence/Loading/PreloadData.h"
 #include "Runtime/Persistence/Resources/ResourceManager.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 void RegisterAllClasses()
 {
@@ -38,6 +40,9 @@ void RegisterAllClasses()
     RegisterClass_NamedObject();
     RegisterClass_AssetBundle();
     RegisterClass_AssetBundleManifest();
+    // The settings managers of "globalgamemanagers".
+    RegisterClass_TimeManager();
+    RegisterClass_BuildSettings();
 
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();

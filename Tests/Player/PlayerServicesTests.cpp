@@ -140,7 +140,6 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetScriptExecutionOrderFunction",   "SetLoadingScriptingServices",
         "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
-        "SetDelayedCallTimeSource",          "SetAssetBundleBuildHashServices",
         "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
 
@@ -150,7 +149,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetSceneManagerServices", "SetSceneLoadPlayerServices",
                                                "SetGameObjectBehaviourFunctions", "SetIGameManagerPersistence",
                                                "SetAssetCollectionServices",
-                                               "GlobalCallbacks::collectAssetRoots (AssetReference)"};
+                                               "GlobalCallbacks::collectAssetRoots (AssetReference)",
+                                               "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());
@@ -158,7 +158,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
 
 TEST_F(PlayerStartupTest, StartUpRegistersTheClassesAndRecordsTheApplicationPaths)
 {
-    for (int classID : {1, 4, 8, 78, 98, 142, 147, 150, 290})
+    for (int classID : {1, 4, 5, 8, 78, 98, 141, 142, 147, 150, 290})
         EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
 
     // One home for the paths: the folder getters and the file system agree.
