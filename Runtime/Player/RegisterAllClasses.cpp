@@ -15,6 +15,7 @@
 #include "Runtime/Persistence/Loading/PreloadData.h"
 #include "Runtime/Persistence/Resources/ResourceManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 void RegisterAllClasses()
@@ -43,6 +44,7 @@ void RegisterAllClasses()
     // The settings managers of "globalgamemanagers".
     RegisterClass_TimeManager();
     RegisterClass_BuildSettings();
+    RegisterClass_QualitySettings();
 
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();

@@ -14,6 +14,7 @@
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/ProxyTransfer.h"
@@ -110,6 +111,7 @@ protected:
         RegisterClass_LevelGameManager();
         RegisterClass_TimeManager();
         RegisterClass_BuildSettings();
+        RegisterClass_QualitySettings();
         RegisterWholeClassTableForTests();
         ManagerContextInitializeClasses();
     }
