@@ -16,6 +16,7 @@
 #include "Runtime/Persistence/Resources/ResourceManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 void RegisterAllClasses()
@@ -45,6 +46,7 @@ void RegisterAllClasses()
     RegisterClass_TimeManager();
     RegisterClass_BuildSettings();
     RegisterClass_QualitySettings();
+    RegisterClass_RuntimeInitializeOnLoadManager();
 
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();

@@ -158,7 +158,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
 
 TEST_F(PlayerStartupTest, StartUpRegistersTheClassesAndRecordsTheApplicationPaths)
 {
-    for (int classID : {1, 4, 5, 8, 47, 78, 98, 141, 142, 147, 150, 290})
+    for (int classID : {1, 4, 5, 8, 47, 78, 98, 141, 142, 147, 150, 290, 300})
         EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
 
     // One home for the paths: the folder getters and the file system agree.

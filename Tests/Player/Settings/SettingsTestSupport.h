@@ -15,6 +15,7 @@
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/ProxyTransfer.h"
@@ -112,6 +113,7 @@ protected:
         RegisterClass_TimeManager();
         RegisterClass_BuildSettings();
         RegisterClass_QualitySettings();
+        RegisterClass_RuntimeInitializeOnLoadManager();
         RegisterWholeClassTableForTests();
         ManagerContextInitializeClasses();
     }
