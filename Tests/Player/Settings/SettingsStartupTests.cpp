@@ -38,68 +38,70 @@ TEST(SettingsStartupTest, TheSettingsManagersLoadFromTheGlobalManagersFileAndSer
     PlayerInitPersistentManager((dir + "/app").c_str());
     ASSERT_TRUE(InitializeEngineNoGraphics());
 
-    const std::string managers = dir + "/globalgamemanagers";
-    const std::string assets = dir + "/globalgamemanagers.assets";
+    // Everything allocated after the runtime started is gone before it cleans up.
     {
-        TestSupport::SerializedFileWriter writer(17, false, true);
-        TimeManager* time = static_cast<TimeManager*>(
-            Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        time->Reset();
-        time->SetFixedDeltaTime(0.05f);
-        time->SetTimeScale(2.0f);
-        writer.AddObject(ManagerContext::kTimeManager + 1, *time);
-        BuildSettings* build = static_cast<BuildSettings*>(
-            Object::Produce(BuildSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        build->Reset();
-        build->isDebugBuild = false;
-        writer.AddObject(ManagerContext::kBuildSettings + 1, *build);
-        QualitySettings* quality = static_cast<QualitySettings*>(
-            Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        quality->Reset();
-        quality->SetAntiAliasing(8);
-        writer.AddObject(ManagerContext::kQualitySettings + 1, *quality);
-        ASSERT_TRUE(writer.WriteToFile(managers));
-        DestroySingleObject(time);
-        DestroySingleObject(build);
-        DestroySingleObject(quality);
+        const std::string managers = dir + "/globalgamemanagers";
+        const std::string assets = dir + "/globalgamemanagers.assets";
+        {
+            TestSupport::SerializedFileWriter writer(17, false, true);
+            TimeManager* time = static_cast<TimeManager*>(
+                Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            time->Reset();
+            time->SetFixedDeltaTime(0.05f);
+            time->SetTimeScale(2.0f);
+            writer.AddObject(ManagerContext::kTimeManager + 1, *time);
+            BuildSettings* build = static_cast<BuildSettings*>(
+                Object::Produce(BuildSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            build->Reset();
+            build->isDebugBuild = false;
+            writer.AddObject(ManagerContext::kBuildSettings + 1, *build);
+            QualitySettings* quality = static_cast<QualitySettings*>(
+                Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            quality->Reset();
+            quality->SetAntiAliasing(8);
+            writer.AddObject(ManagerContext::kQualitySettings + 1, *quality);
+            ASSERT_TRUE(writer.WriteToFile(managers));
+            DestroySingleObject(time);
+            DestroySingleObject(build);
+            DestroySingleObject(quality);
+        }
+        {
+            TestSupport::SerializedFileWriter writer(17, false, false);
+            std::vector<uint8_t> empty(12, 0);
+            writer.AddRawObjectOfClass(1, PreloadData::GetClassIDStatic(), empty.data(), empty.size());
+            ASSERT_TRUE(writer.WriteToFile(assets));
+        }
+        // The level in effect comes from the preferences.
+        PlayerPrefs::SetInt("OstraGraphicsQuality", 9);
+
+        const unsigned slots =
+            (1u << ManagerContext::kTimeManager) | (1u << ManagerContext::kBuildSettings) | (1u << ManagerContext::kQualitySettings);
+        EXPECT_EQ("", PlayerLoadGlobalManagers(managers.c_str(), assets.c_str(), slots));
+
+        TimeManager* time = GetTimeManagerPtr();
+        ASSERT_NE(nullptr, time);
+        EXPECT_EQ(0.05f, time->GetFixedDeltaTime());
+        EXPECT_EQ(2.0f, time->GetTimeScale());
+        time->ResetTime(true);
+        time->Update();
+        time->Update();
+        DelayedCallTimes times;
+        GetDelayedCallTimeSource()(times);
+        EXPECT_NEAR(0.04, times.frameTime, 1e-7) << "the delayed calls run on the loaded time manager";
+        EXPECT_EQ(2, times.frameCount);
+
+        BuildSettings* build = GetBuildSettingsPtr();
+        ASSERT_NE(nullptr, build);
+        EXPECT_FALSE(build->isDebugBuild);
+        EXPECT_EQ(0, GetSceneManagerServices()->getBuildSceneCount());
+        EXPECT_EQ(-1, GetSceneManagerServices()->getBuildSceneIndex(OstraStr("level")));
+        EXPECT_EQ(Hash128(), GetAssetBundleBuildHashServices()->getHashOfClass(1));
+
+        QualitySettings* quality = GetQualitySettingsPtr();
+        ASSERT_NE(nullptr, quality);
+        EXPECT_EQ(5, quality->GetCurrentIndex());
+        EXPECT_EQ(8, quality->GetCurrent().antiAliasing);
     }
-    {
-        TestSupport::SerializedFileWriter writer(17, false, false);
-        std::vector<uint8_t> empty(12, 0);
-        writer.AddRawObjectOfClass(1, PreloadData::GetClassIDStatic(), empty.data(), empty.size());
-        ASSERT_TRUE(writer.WriteToFile(assets));
-    }
-    // The level in effect comes from the preferences.
-    PlayerPrefs::SetInt("OstraGraphicsQuality", 9);
-
-    const unsigned slots =
-        (1u << ManagerContext::kTimeManager) | (1u << ManagerContext::kBuildSettings) | (1u << ManagerContext::kQualitySettings);
-    EXPECT_EQ("", PlayerLoadGlobalManagers(managers.c_str(), assets.c_str(), slots));
-
-    TimeManager* time = GetTimeManagerPtr();
-    ASSERT_NE(nullptr, time);
-    EXPECT_EQ(0.05f, time->GetFixedDeltaTime());
-    EXPECT_EQ(2.0f, time->GetTimeScale());
-    time->ResetTime(true);
-    time->Update();
-    time->Update();
-    DelayedCallTimes times;
-    GetDelayedCallTimeSource()(times);
-    EXPECT_NEAR(0.04, times.frameTime, 1e-7) << "the delayed calls run on the loaded time manager";
-    EXPECT_EQ(2, times.frameCount);
-
-    BuildSettings* build = GetBuildSettingsPtr();
-    ASSERT_NE(nullptr, build);
-    EXPECT_FALSE(build->isDebugBuild);
-    EXPECT_EQ(0, GetSceneManagerServices()->getBuildSceneCount());
-    EXPECT_EQ(-1, GetSceneManagerServices()->getBuildSceneIndex(OstraStr("level")));
-    EXPECT_EQ(Hash128(), GetAssetBundleBuildHashServices()->getHashOfClass(1));
-
-    QualitySettings* quality = GetQualitySettingsPtr();
-    ASSERT_NE(nullptr, quality);
-    EXPECT_EQ(5, quality->GetCurrentIndex());
-    EXPECT_EQ(8, quality->GetCurrent().antiAliasing);
-
     PlayerPrefs::GetStore() = XmlOptions();
     if (GetPreloadManagerPtr() != nullptr)
         ReleasePreloadManager();
