@@ -54,6 +54,8 @@
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RegisterAllClasses.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 
 namespace
@@ -72,13 +74,15 @@ public:
         const std::string storage = GetApplicationStoragePath();
         return storage.empty() ? storage : AppendPathName(storage, "Caches");
     }
-    double GetTimeSinceStartup() override { return GetPlayerTimeSinceStartup(); }
+    // The engine's one clock, the time manager's.
+    double GetTimeSinceStartup() override { return ::GetTimeSinceStartup(); }
 };
 
 PlayerUtilityServices gPlayerUtilityServices;
 
-// Input and the time manager fill in their entries when they land.
-const SceneLoadPlayerServices kSceneLoadPlayerServices = {nullptr, &UnloadGameScene, &CleanupAfterLoad, nullptr};
+// Input fills in its entry when it lands.
+const SceneLoadPlayerServices kSceneLoadPlayerServices = {nullptr, &UnloadGameScene, &CleanupAfterLoad,
+                                                          &TimeManagerDidFinishLoadingScene};
 
 bool gEngineNoGraphicsInitialized = false;
 bool gServicesInstalled = false;
@@ -147,7 +151,8 @@ void InstallPlayerServices()
     SetUtilityPlayerServices(&gPlayerUtilityServices);
     // Asynchronous operations resolve the object waiting on them through these.
     SetUtilityObjectServices(&GetObjectModelUtilityObjectServices());
-    SetSceneManagerServices(GetProductionSceneManagerServices());
+    // Persistence's scene services with the build settings' scene list.
+    SetSceneManagerServices(GetPlayerSceneManagerServices());
     SetSceneLoadPlayerServices(&kSceneLoadPlayerServices);
     SetGameObjectBehaviourFunctions(GetBehaviourEnableFunctions());
     SetMarkInstanceIDAsRootFunction(GetGarbageCollectorMarkRootFunction());
@@ -159,6 +164,9 @@ void InstallPlayerServices()
     RegisterAssetReferenceRoots();
     // The real graphics device is the OpenGL ES one; PlayerInitializeGfxDevice creates it later.
     SetGfxRealDeviceFactory(CreateGLESGfxDevice);
+    // Settings managers.
+    SetDelayedCallTimeSource(&TimeManagerDelayedCallTimes);
+    SetAssetBundleBuildHashServices(GetBuildSettingsHashServices());
     gServicesInstalled = true;
 }
 
@@ -168,6 +176,8 @@ void UninstallPlayerServices()
         return;
     gServicesInstalled = false;
     SetGfxRealDeviceFactory(nullptr);
+    SetAssetBundleBuildHashServices(nullptr);
+    SetDelayedCallTimeSource(nullptr);
     UnregisterAssetReferenceRoots();
     SetAssetCollectionServices(nullptr);
     SetIGameManagerPersistence(nullptr);
@@ -315,7 +325,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetInstalledUtilityPlayerServices(), &gPlayerUtilityServices)},
         {"SetUtilityObjectServices", "object model",
          StateOf(GetInstalledUtilityObjectServices(), &GetObjectModelUtilityObjectServices())},
-        {"SetSceneManagerServices", "persistence", StateOf(GetSceneManagerServices(), GetProductionSceneManagerServices())},
+        {"SetSceneManagerServices", "persistence and build settings",
+         StateOf(GetSceneManagerServices(), GetPlayerSceneManagerServices())},
         {"SetSceneLoadPlayerServices", "player", StateOf(GetSceneLoadPlayerServices(), &kSceneLoadPlayerServices)},
         {"SetGameObjectBehaviourFunctions", "object model",
          StateOf(GetGameObjectBehaviourFunctions(), GetBehaviourEnableFunctions())},
@@ -335,6 +346,10 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
              : kPlayerServiceEmpty},
         {"SetGfxRealDeviceFactory", "OpenGL ES device",
          StateOf(FunctionAddress(GetGfxRealDeviceFactory()), FunctionAddress(&CreateGLESGfxDevice))},
+        {"SetDelayedCallTimeSource", "time manager",
+         StateOf(FunctionAddress(GetDelayedCallTimeSource()), FunctionAddress(&TimeManagerDelayedCallTimes))},
+        {"SetAssetBundleBuildHashServices", "build settings",
+         StateOf(GetAssetBundleBuildHashServices(), GetBuildSettingsHashServices())},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},
@@ -362,8 +377,6 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetPrimitiveFunctions", "meshes, physics and materials", LaterState(GetPrimitiveFunctions())},
         {"SetCursorDeviceFunctions", "graphics and input", LaterState(Cursors::GetCursorDeviceFunctions())},
         {"SetAsyncUploadServices", "graphics device", LaterState(GetAsyncUploadServices())},
-        {"SetDelayedCallTimeSource", "time manager", LaterState(FunctionAddress(GetDelayedCallTimeSource()))},
-        {"SetAssetBundleBuildHashServices", "build settings", LaterState(GetAssetBundleBuildHashServices())},
         {"SetCachedDownloadAssetBundleFunction", "download cache (cached downloads)",
          LaterState(FunctionAddress(GetCachedDownloadAssetBundleFunction()))},
         {"SetAssetBundleLoadAssetOperationPreloadFunction", "asset-bundle load-asset operation",

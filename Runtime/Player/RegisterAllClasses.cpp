@@ -17,6 +17,10 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 void RegisterAllClasses()
 {
@@ -44,6 +48,11 @@ void RegisterAllClasses()
     RegisterClass_AssetBundleManifest();
     RegisterClass_MonoScript();
     RegisterClass_MonoManager();
+    // The settings managers of "globalgamemanagers".
+    RegisterClass_TimeManager();
+    RegisterClass_BuildSettings();
+    RegisterClass_QualitySettings();
+    RegisterClass_RuntimeInitializeOnLoadManager();
 
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();

@@ -141,7 +141,6 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetScriptExecutionOrderFunction",   "SetLoadingScriptingServices",
         "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
-        "SetDelayedCallTimeSource",          "SetAssetBundleBuildHashServices",
         "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction",
         "SetPlayerScriptingHooks",           "SetPlayerGraphicsHooks",
         "SetPlayerManagerHooks"};
@@ -154,7 +153,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetGameObjectBehaviourFunctions", "SetIGameManagerPersistence",
                                                "SetAssetCollectionServices",
                                                "SetGfxRealDeviceFactory",
-                                               "GlobalCallbacks::collectAssetRoots (AssetReference)"};
+                                               "GlobalCallbacks::collectAssetRoots (AssetReference)",
+                                               "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());
@@ -162,7 +162,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
 
 TEST_F(PlayerStartupTest, StartUpRegistersTheClassesAndRecordsTheApplicationPaths)
 {
-    for (int classID : {1, 4, 8, 78, 98, 142, 147, 150, 290})
+    for (int classID : {1, 4, 5, 8, 47, 78, 98, 141, 142, 147, 150, 290, 300})
         EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
 
     // One home for the paths: the folder getters and the file system agree.
