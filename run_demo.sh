@@ -13,7 +13,7 @@ mkdir -p out/demo-storage
 # The game ships the engine's managed assembly beside its own scripts.
 cp build/Managed/OstraEngine.dll out/demo-app/resources/Data/Managed/
 set +e
-./build/Platform/HostLoader/ostra-host --headless --screenshot-after 5.5 --quit-after 7 out/demo-app out/demo-storage \
+./build/Platform/HostLoader/ostra-host --headless --screenshot-after 5.5 --quit-after 7 "$PWD/out/demo-app" "$PWD/out/demo-storage" \
   2>&1 | tee out/demo.log
 code=${PIPESTATUS[0]}
 set -e
