@@ -13,36 +13,13 @@
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/Loading/PreloadData.h"
+#include "Tests/Support/SameFileReferences.h"
 #include "Tests/Support/SerializedFileWriter.h"
 
 namespace TestSupport
 {
 namespace
 {
-// References inside one file: the live objects' instance IDs stand for their path IDs.
-class DemoSameFileReferences : public IPersistentManager
-{
-public:
-    std::map<int, int64_t> pathIDs;
-
-    Object* ReadObject(int, int) override { return nullptr; }
-    bool IsObjectAvailable(int) override { return false; }
-    Object* GetPartiallyLoadedObject(int) override { return nullptr; }
-    Object* PreallocateObjectThreaded(int) override { return nullptr; }
-    void MakeObjectUnpersistent(int, int) override {}
-    void InstanceIDToLocalSerializedObjectIdentifier(int instanceID, LocalSerializedObjectIdentifier& out) override
-    {
-        out = LocalSerializedObjectIdentifier();
-        std::map<int, int64_t>::const_iterator it = pathIDs.find(instanceID);
-        if (it != pathIDs.end())
-            out.localIdentifierInFile = it->second;
-    }
-    void LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier&, int& outInstanceID,
-                                                     bool) override
-    {
-        outInstanceID = 0;
-    }
-};
 
 struct ScopedReferences
 {
@@ -119,7 +96,7 @@ bool WriteLevel(const std::string& path)
         made.push_back(&gameObject);
     }
     // Game object n at path 2n + 1, its transform at 2n + 2.
-    DemoSameFileReferences references;
+    SameFileReferences references;
     for (size_t i = 0; i < made.size(); ++i)
     {
         references.pathIDs[made[i]->GetInstanceID()] = 2 * (int64_t)i + 1;

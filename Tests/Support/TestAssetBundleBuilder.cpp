@@ -14,37 +14,13 @@
 #include "Runtime/Persistence/Archive/ArchiveStorageHeader.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundle.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Tests/Support/SameFileReferences.h"
 #include "Tests/Support/SerializedFileWriter.h"
 
 namespace TestSupport
 {
 namespace
 {
-// While the bundle object is written, its references name objects of the same file: this stands in
-// for the persistent manager and turns the stand-in instance IDs into (file 0, path ID).
-class SameFileReferences : public IPersistentManager
-{
-public:
-    std::map<int, int64_t> pathIDs;
-
-    Object* ReadObject(int, int) override { return nullptr; }
-    bool IsObjectAvailable(int) override { return false; }
-    Object* GetPartiallyLoadedObject(int) override { return nullptr; }
-    Object* PreallocateObjectThreaded(int) override { return nullptr; }
-    void MakeObjectUnpersistent(int, int) override {}
-    void InstanceIDToLocalSerializedObjectIdentifier(int instanceID, LocalSerializedObjectIdentifier& out) override
-    {
-        out = LocalSerializedObjectIdentifier();
-        std::map<int, int64_t>::const_iterator it = pathIDs.find(instanceID);
-        if (it != pathIDs.end())
-            out.localIdentifierInFile = it->second;
-    }
-    void LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier&, int& outInstanceID,
-                                                     bool) override
-    {
-        outInstanceID = 0;
-    }
-};
 
 // Stand-in instance IDs for the references: odd, so no live object can have one.
 int ReferenceIDForAsset(size_t index)
