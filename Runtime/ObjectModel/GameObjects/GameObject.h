@@ -7,7 +7,6 @@
 
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
-#include "Runtime/ObjectModel/Objects/ClassTable.h"
 #include "Runtime/ObjectModel/Objects/CommonString.h"
 
 class AwakeFromLoadQueue;

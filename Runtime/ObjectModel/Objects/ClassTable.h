@@ -17,12 +17,6 @@ const ClassTableEntry* GetClassTable(size_t& count);
 // The table entry of an ID, or null.
 const ClassTableEntry* FindClassTableEntry(int classID);
 
-// The script component's class ID: game objects and serialized files both treat it apart.
-enum
-{
-    kScriptComponentClassID = 114
-};
-
 // The core classes in the order RegisterAllClasses records them, with the per-class stages each
 // hooks (initialize, post-initialize, clean-up).
 struct CoreClassRegistration

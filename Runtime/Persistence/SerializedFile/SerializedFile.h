@@ -13,7 +13,6 @@
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
-#include "Runtime/ObjectModel/Objects/ClassTable.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
 #include "Runtime/Serialize/ResourceImage.h"
