@@ -1,6 +1,7 @@
 #pragma once
 // How each field type is transferred and named. A class transfers itself through its member
 // template Transfer; basic types and the containers are handled by the transfer kinds.
+#include <cstring>
 #include <map>
 #include <set>
 #include <type_traits>
@@ -60,7 +61,11 @@ struct SerializeTraits<bool>
     template<class TransferFunction>
     static void Transfer(bool& data, TransferFunction& transfer)
     {
-        uint8_t byte = data ? 1 : 0;
+        // Through its bytes: passes that only describe the layout see objects whose fields were
+        // never set, and a bool's value may be read only when it holds 0 or 1.
+        uint8_t byte;
+        memcpy(&byte, &data, 1);
+        byte = byte != 0 ? 1 : 0;
         transfer.TransferBasicData(byte);
         if (transfer.IsReading())
             data = byte != 0;
