@@ -386,9 +386,17 @@ bool ArchiveStorageReader::ReadBlock(size_t index, uint64_t offsetInBlock, uint6
     int result = 0;
     // Every read of a compressed block, whole-block reads included, goes through the cache: readers
     // of one block at the same time then wait for the one decode instead of each decoding it.
-    CachedBlock* entry = AcquireCachedBlock(index, offsetInBlock);
-    if (entry == nullptr)
-        entry = AcquireAndPrefillUnusedBlock(index, &result);
+    CachedBlock* entry = nullptr;
+    for (;;)
+    {
+        entry = AcquireCachedBlock(index, offsetInBlock);
+        if (entry != nullptr)
+            break;
+        bool filledElsewhere = false;
+        entry = AcquireAndPrefillUnusedBlock(index, &result, &filledElsewhere);
+        if (!filledElsewhere)
+            break;
+    }
     if (entry == nullptr)
         return result == 0 || result == 1;
 
@@ -458,11 +466,28 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireCachedBlock(size
     return nullptr;
 }
 
-ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireAndPrefillUnusedBlock(size_t index, int* result)
+ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireAndPrefillUnusedBlock(size_t index, int* result,
+                                                                                    bool* filledElsewhere)
 {
     CachedBlock* picked = nullptr;
+    const bool streamedBlock = IsStreamedBlock((int)index);
+    *filledElsewhere = false;
     {
         Mutex::AutoLock lock(m_CacheMutex);
+        // Another reader may have taken an entry for this chunk since our lookup missed: join its
+        // fill through the lookup again instead of decoding the chunk a second time.
+        if (!streamedBlock)
+        {
+            for (CachedBlock* entry : m_CachedBlocks)
+            {
+                if (entry->blockIndex == (int)index)
+                {
+                    *filledElsewhere = true;
+                    *result = 0;
+                    return nullptr;
+                }
+            }
+        }
         for (CachedBlock* entry : m_CachedBlocks)
         {
             if (entry->users.load() != 0)

@@ -102,7 +102,8 @@ private:
     void ComputeOffsetsAndEstimate();
     bool ReadBlock(size_t index, uint64_t offsetInBlock, uint64_t length, uint8_t* buffer, uint64_t* got);
     CachedBlock* AcquireCachedBlock(size_t index, uint64_t offsetInBlock);
-    CachedBlock* AcquireAndPrefillUnusedBlock(size_t index, int* result);
+    // filledElsewhere: another reader took an entry for this chunk first; look it up again.
+    CachedBlock* AcquireAndPrefillUnusedBlock(size_t index, int* result, bool* filledElsewhere);
     void ReleaseCachedBlock(CachedBlock* entry);
     void ReinitCachedBlock(CachedBlock* entry, int index);
     int DecodeChunk(size_t index, std::vector<uint8_t>& input, uint8_t* out);

@@ -185,10 +185,45 @@ TEST(ArchiveReader, ConcurrentReadersDecompressAChunkOnce)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(0, mismatches.load());
-    // Whole-block reads share the cached decode (before, each one decoded the block again). Two
-    // first misses racing in the cache may still both decode: at most two decodes.
-    EXPECT_GE(2, h.reader->GetDecompressCount() - before);
+    // Whole-block reads share the cached decode, and first misses racing in the cache join one fill.
+    EXPECT_EQ(1, h.reader->GetDecompressCount() - before);
     EXPECT_LE(h.reader->GetCachedBlockCount(), 4u);
+}
+
+TEST(ArchiveReader, RacingFirstMissesDecodeEachChunkOnce)
+{
+    // Many small chunks, every one first read by all threads at the same moment: the window between
+    // a failed lookup and taking a free entry is hit again and again.
+    const int kChunks = 48;
+    const int kThreads = 6;
+    std::vector<TestNode> nodes = {{"many", MakeData(kChunks * 4096, 9, true), 4}};
+    FsOptions options;
+    options.chunkSize = 4096;
+    ReaderHolder h;
+    ASSERT_EQ(0, h.Open(BuildFsArchive(nodes, options)));
+    const int before = h.reader->GetDecompressCount();
+    std::atomic<int> arrived(0);
+    std::atomic<int> mismatches(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            Bytes buffer(4096);
+            for (int chunk = 0; chunk < kChunks; ++chunk)
+            {
+                arrived.fetch_add(1);
+                while (arrived.load() < (chunk + 1) * kThreads)
+                    std::this_thread::yield();
+                uint64_t got = 0;
+                const uint64_t offset = (uint64_t)chunk * 4096;
+                if (!h.reader->Read(offset, buffer.size(), buffer.data(), &got) || got != buffer.size() ||
+                    memcmp(buffer.data(), nodes[0].data.data() + offset, got) != 0)
+                    ++mismatches;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, mismatches.load());
+    EXPECT_EQ(kChunks, h.reader->GetDecompressCount() - before);
 }
 
 TEST(ArchiveReader, StreamedBlockDecodesInWindowsAndRestartsBehindThem)
