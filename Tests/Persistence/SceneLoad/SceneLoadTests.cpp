@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Persistence/SceneLoad/SceneLoadTestSupport.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundle.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
 
 // A single-mode load replaces the scene: the old scene's objects go, the survivors stay (a flag
 // they carried before stays too), the level's objects are awakened in instance-ID order between
@@ -292,4 +294,74 @@ TEST_F(SceneLoadTest, UnknownModeKeepsTheObjectsItRead)
     EXPECT_FALSE(Saw("resetInput"));
     EXPECT_FALSE(Saw("beforeAwake:3:0"));
     EXPECT_TRUE(scene->IsLoaded());
+}
+
+namespace
+{
+// Scene loads whose preload data names asset bundles.
+class SceneFromBundleLoadTest : public SceneLoadTest
+{
+protected:
+    void RegisterTestClasses() override { RegisterClass_AssetBundle(); }
+    void TearDown() override
+    {
+        for (AssetBundle* bundle : m_Bundles)
+            GetAssetBundleManager().UnloadAssetBundle(bundle);
+        SceneLoadTest::TearDown();
+    }
+    std::vector<AssetBundle*> m_Bundles;
+};
+} // namespace
+
+// The preload list goes to the bundle manager with the preload data's bundle names: an asset of a
+// named bundle brings its own preload list, which nothing else in the scene refers to.
+TEST_F(SceneFromBundleLoadTest, PreloadListIsCompletedFromTheNamedBundles)
+{
+    TestSupport::SerializedFileWriter other(17, false, false);
+    std::vector<uint8_t> otherThing = pmtest::ThingBytes(700, 0, 0);
+    other.AddRawObjectOfClass(7, loadtest::kThing, otherThing.data(), otherThing.size());
+    const std::string otherPath = P("bundledasset.assets");
+    ASSERT_TRUE(other.WriteToFile(otherPath));
+
+    TestSupport::SerializedFileWriter shared(17, false, false);
+    {
+        // PreloadData: empty name, one asset (file 0, path 3), one dependency "deps".
+        std::vector<uint8_t> preload(4 + 4 + 12 + 4 + 4 + 4, 0);
+        preload[4] = 1;
+        preload[12] = 3;
+        preload[20] = 1;
+        preload[24] = 4;
+        memcpy(&preload[28], "deps", 4);
+        shared.AddRawObjectOfClass(1, PreloadData::kClassID, preload.data(), preload.size());
+        std::vector<uint8_t> thing = pmtest::ThingBytes(300, 0, 0);
+        shared.AddRawObjectOfClass(3, loadtest::kThing, thing.data(), thing.size());
+    }
+    const std::string sharedPath = P("sharedassets1.assets");
+    ASSERT_TRUE(shared.WriteToFile(sharedPath));
+
+    TestSupport::SerializedFileWriter levelWriter(17, false, false);
+    std::vector<uint8_t> levelThing = pmtest::ThingBytes(5, 0, 0);
+    levelWriter.AddRawObjectOfClass(1, loadtest::kThing, levelThing.data(), levelThing.size());
+    const std::string level = P("level1");
+    ASSERT_TRUE(levelWriter.WriteToFile(level));
+
+    AssetBundle* bundle = static_cast<AssetBundle*>(
+        Object::Produce(AssetBundle::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    bundle->m_AssetBundleName = "deps";
+    m_Bundles.push_back(bundle);
+    bundle->m_PreloadTable.push_back(PPtr<Object>(m_Manager->GetInstanceIDFromPathAndFileID(otherPath, 7)));
+    AssetBundle::AssetInfo info;
+    info.asset.SetInstanceID(m_Manager->GetInstanceIDFromPathAndFileID(sharedPath, 3));
+    info.preloadIndex = 0;
+    info.preloadSize = 1;
+    bundle->m_Container.insert(AssetBundle::AssetMap::value_type(core::string("shared"), info));
+    bundle->BuildLookupAndNameContainerFromPathContainer();
+    GetAssetBundleManager().RegisterAssetBundle(bundle);
+
+    OstraScene* scene = nullptr;
+    LoadSceneOperation* operation = LoadAsync(level, 1, RuntimeSceneManager::kAdditive, scene, sharedPath);
+    ASSERT_TRUE(PumpUntilDone(*operation));
+    operation->Release();
+
+    EXPECT_EQ((std::multiset<int>{5, 300, 700}), ThingValues()) << "the bundle's preload asset is loaded with the scene";
 }
