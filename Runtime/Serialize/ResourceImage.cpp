@@ -42,6 +42,11 @@ ResourceImage::ResourceImage(const core::string& path) : m_Data(nullptr), m_Size
     m_Loaded = true;
 }
 
+ResourceImage::ResourceImage(const core::string& path, unsigned char* data, size_t size)
+    : m_Data(data), m_Size(data != nullptr ? size : 0), m_Loaded(data != nullptr), m_Path(path)
+{
+}
+
 ResourceImage::~ResourceImage()
 {
     if (m_Data)

@@ -15,7 +15,11 @@ enum ActiveResourceImage
 class ResourceImage
 {
 public:
+    // Reads the whole file from the local disk.
     explicit ResourceImage(const core::string& path);
+    // Takes bytes already read by the caller (allocated 16-byte aligned under kMemResource), so that
+    // images inside a mounted file system load like any other file; null data: not loaded.
+    ResourceImage(const core::string& path, unsigned char* data, size_t size);
     ~ResourceImage();
     ResourceImage(const ResourceImage&) = delete;
     ResourceImage& operator=(const ResourceImage&) = delete;

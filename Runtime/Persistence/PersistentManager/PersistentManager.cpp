@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
@@ -31,6 +32,31 @@ void LogError(const std::string& message, int instanceID = 0)
 }
 
 // A regular file, through the mounted file system when there is one.
+// A whole resource image, through the mounted file system when there is one (it may lie in an
+// archive or in memory), else from the disk.
+ResourceImage* LoadResourceImage(const std::string& path)
+{
+    const core::string name(path.c_str(), path.size());
+    if (!FileSystemIsMounted())
+        return new ResourceImage(name);
+    FileSystemEntry entry(GetFileSystem().ToAbsolute(path.c_str()));
+    const uint64_t size = entry.Size();
+    FileAccessor file;
+    if (size > (uint64_t)((size_t)-1 / 2) || !file.Open(entry, kFilePermissionRead))
+        return new ResourceImage(name, nullptr, 0);
+    unsigned char* data = size ? (unsigned char*)OSTRA_MALLOC_ALIGNED(kMemResource, (size_t)size, 16) : nullptr;
+    uint64_t got = 0;
+    const bool ok = size == 0 || (file.Read(size, data, &got) && got == size);
+    file.Close();
+    if (!ok)
+    {
+        // A partly read image would hand out wrong bytes as data.
+        OSTRA_FREE(kMemResource, data);
+        return new ResourceImage(name, nullptr, 0);
+    }
+    return new ResourceImage(name, data, (size_t)size);
+}
+
 bool FileExistsForReading(const std::string& path)
 {
     if (path.empty())
@@ -297,7 +323,7 @@ StreamNameSpace& PersistentManager::GetStreamNameSpaceInternal(int fileIndex)
             continue;
         const std::string imagePath = AppendPathNameExtension(absolute, kExtensions[i]);
         if (FileExistsForReading(imagePath))
-            images.resourceImages[i] = new ResourceImage(core::string(imagePath.c_str(), imagePath.size()));
+            images.resourceImages[i] = LoadResourceImage(imagePath);
     }
 
     int result = file->InitializeRead(core::string(absolute.c_str(), absolute.size()), images,

@@ -32,6 +32,14 @@ FileSystemCacherRead::FileSystemCacherRead(const core::string& path, size_t cach
 
 FileSystemCacherRead::~FileSystemCacherRead()
 {
+    bool readThroughManager = false;
+    for (CacheBlock& b : m_Blocks)
+    {
+        readThroughManager = readThroughManager || b.command.status.load() != AsyncReadCommand::kAsyncReadIdle;
+        WaitForRead(b);
+    }
+    if (readThroughManager)
+        AsyncReadForceCloseFile(std::string(m_Path.c_str(), m_Path.size()));
     m_File->Close();
     delete m_File;
 }
@@ -51,7 +59,80 @@ bool FileSystemCacherRead::DirectRead(void* dst, size_t position, size_t size)
     return false;
 }
 
+void FileSystemCacherRead::WaitForRead(CacheBlock& cache)
+{
+    if (cache.command.status.load() == AsyncReadCommand::kAsyncReadInProgress)
+        AsyncReadWaitDone(cache.command);
+}
+
+bool FileSystemCacherRead::RequestInto(CacheBlock& cache, size_t block)
+{
+    if (block >= (m_FileSize + m_CacheSize - 1) / m_CacheSize)
+        return false;
+    const size_t start = block * m_CacheSize;
+    const size_t size = m_FileSize - start < m_CacheSize ? m_FileSize - start : m_CacheSize;
+    cache.memory.resize_uninitialized(m_CacheSize);
+    cache.block = block;
+    cache.validSize = size;
+    cache.command.path.assign(m_Path.c_str(), m_Path.size());
+    cache.command.buffer = cache.memory.data();
+    cache.command.size = (uint32_t)size;
+    cache.command.offset = (uint32_t)start;
+    AsyncReadRequest(cache.command);
+    return true;
+}
+
+int FileSystemCacherRead::SlotForBlock(size_t block)
+{
+    for (int i = 0; i < 2; ++i)
+        if (m_Blocks[i].block == block)
+            return i;
+    int slot = m_NextVictim;
+    if (m_Blocks[slot].locked)
+        slot = 1 - slot;
+    WaitForRead(m_Blocks[slot]);
+    m_NextVictim = 1 - slot;
+    if (!RequestInto(m_Blocks[slot], block))
+        return -1;
+    return slot;
+}
+
 bool FileSystemCacherRead::LockCacheBlock(size_t block, unsigned char** begin, unsigned char** end)
+{
+    // Offsets of async commands are 32-bit; larger files are read in place.
+    if (GetAsyncReadManager() == nullptr || m_FileSize > 0xFFFFFFFFu || !m_File->IsValid())
+        return LockCacheBlockInPlace(block, begin, end);
+    const int slot = SlotForBlock(block);
+    if (slot < 0)
+    {
+        CacheBlock& empty = m_Blocks[m_NextVictim];
+        empty.locked = true;
+        empty.memory.resize_uninitialized(m_CacheSize);
+        memset(empty.memory.data(), 0, m_CacheSize);
+        empty.block = (size_t)-1;
+        *begin = *end = empty.memory.data();
+        return false;
+    }
+    CacheBlock& cache = m_Blocks[slot];
+    CacheBlock& other = m_Blocks[1 - slot];
+    if (!other.locked && other.command.status.load() != AsyncReadCommand::kAsyncReadInProgress &&
+        other.block != block + 1)
+        RequestInto(other, block + 1);
+    WaitForRead(cache);
+    const bool ok = cache.command.status.load() == AsyncReadCommand::kAsyncReadDone;
+    if (!ok)
+    {
+        // A block that could not be read is zeros, and is read again next time.
+        memset(cache.memory.data(), 0, m_CacheSize);
+        cache.block = (size_t)-1;
+    }
+    cache.locked = true;
+    *begin = cache.memory.data();
+    *end = cache.memory.data() + (ok ? cache.validSize : 0);
+    return ok;
+}
+
+bool FileSystemCacherRead::LockCacheBlockInPlace(size_t block, unsigned char** begin, unsigned char** end)
 {
     CacheBlock* cache = nullptr;
     for (CacheBlock& b : m_Blocks)

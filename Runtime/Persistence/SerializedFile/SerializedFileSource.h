@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Persistence/AsyncRead/AsyncReadManager.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 
@@ -13,7 +14,9 @@ CacheReaderBase* OpenSerializedFileSource(const core::string& path, size_t cache
 
 class File;
 
-// A file of the mounted file system read in blocks, two blocks kept in memory.
+// A file of the mounted file system read in blocks, two blocks kept in memory. While the async read
+// manager runs, blocks are read on its thread and the block after the one locked is read ahead, so
+// reading overlaps with parsing; without it, blocks are read in place.
 class FileSystemCacherRead : public CacheReaderBase
 {
 public:
@@ -29,6 +32,9 @@ public:
     core::string GetPathName() const override { return m_Path; }
     size_t GetFileLength() const override { return m_FileSize; }
 
+    // The block a cache slot holds or is reading, (size_t)-1 when none: shows the read-ahead.
+    size_t GetSlotBlock(int slot) const { return m_Blocks[slot].block; }
+
 private:
     struct CacheBlock
     {
@@ -36,8 +42,14 @@ private:
         size_t block; // (size_t)-1 when empty
         size_t validSize;
         bool locked;
+        AsyncReadCommand command;
     };
     bool ReadAt(void* dst, size_t position, size_t size);
+    bool LockCacheBlockInPlace(size_t block, unsigned char** begin, unsigned char** end);
+    // Starts reading `block` into the slot; false (slot untouched) past the end of the file.
+    bool RequestInto(CacheBlock& cache, size_t block);
+    int SlotForBlock(size_t block);
+    void WaitForRead(CacheBlock& cache);
 
     File* m_File;
     size_t m_CacheSize;
