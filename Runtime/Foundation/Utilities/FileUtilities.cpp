@@ -11,8 +11,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+#include "Runtime/Foundation/Utilities/FileHelperFileSystem.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
@@ -75,6 +78,57 @@ std::string NewGUIDText()
     return GUIDToString(guid);
 }
 
+std::atomic<const FileHelperFileSystem*> gFileHelperFileSystem{nullptr};
+
+bool EntryExists(const std::string& path)
+{
+    const FileHelperFileSystem* fs = gFileHelperFileSystem.load();
+    return fs ? !path.empty() && fs->exists(path) : Exists(path);
+}
+
+bool EntryIsDirectory(const std::string& path)
+{
+    const FileHelperFileSystem* fs = gFileHelperFileSystem.load();
+    return fs ? !path.empty() && fs->isDirectory(path) : IsDir(path);
+}
+
+bool EntryIsFile(const std::string& path)
+{
+    return EntryExists(path) && !EntryIsDirectory(path);
+}
+
+bool MakeFile(const std::string& path)
+{
+    const FileHelperFileSystem* fs = gFileHelperFileSystem.load();
+    return fs ? fs->createFile(path) : CreateFileExclusive(path);
+}
+
+bool MakeDirectory(const std::string& path)
+{
+    const FileHelperFileSystem* fs = gFileHelperFileSystem.load();
+    if (fs)
+        return fs->createDirectory(path) || fs->isDirectory(path);
+    return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDir(path));
+}
+
+bool DeleteEntry(const std::string& path, bool recursive)
+{
+    const FileHelperFileSystem* fs = gFileHelperFileSystem.load();
+    if (fs)
+        return fs->deleteEntry(path, recursive);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode))
+        return recursive ? DeleteRecursive(path) : rmdir(path.c_str()) == 0;
+    return unlink(path.c_str()) == 0;
+}
+
+std::string FromFileSystem(std::string (*getter)())
+{
+    return getter != nullptr ? getter() : std::string();
+}
+
 // The one home of the application's paths: start-up sets them, the file system and the
 // folder getters read them, from any thread.
 Mutex gApplicationPathsMutex;
@@ -95,45 +149,39 @@ bool IsFileOnDisk(const std::string& path)
 
 bool CreateAsFileIfNotExists(const std::string& path)
 {
-    if (Exists(path))
-        return !IsDir(path);
-    return CreateFileExclusive(path);
+    if (EntryExists(path))
+        return !EntryIsDirectory(path);
+    return MakeFile(path);
 }
 
 bool CreateAsDirectoryIfNotExists(const std::string& path, bool withParents)
 {
-    if (Exists(path))
-        return IsDir(path);
+    if (EntryExists(path))
+        return EntryIsDirectory(path);
     if (withParents)
         return CreateDirectoryRecursive(path);
-    return mkdir(path.c_str(), 0777) == 0;
+    return MakeDirectory(path);
 }
 
 bool DeleteFileOrDirectoryIfExists(const std::string& path, bool recursive)
 {
-    if (!Exists(path))
+    if (!EntryExists(path))
         return false;
-    struct stat st;
-    lstat(path.c_str(), &st);
-    if (S_ISDIR(st.st_mode))
-        return recursive ? DeleteRecursive(path) : rmdir(path.c_str()) == 0;
-    return unlink(path.c_str()) == 0;
+    return DeleteEntry(path, recursive);
 }
 
 bool CreateDirectoryRecursive(const std::string& path)
 {
-    if (path.empty() || IsDir(path))
+    if (path.empty() || EntryIsDirectory(path))
         return true;
     std::string parent = DeleteLastPathNameComponent(path);
     // A path without a parent lies in the current folder: create it there instead of only
     // claiming success.
-    if (parent.empty() || IsDir(parent))
+    if (parent.empty() || EntryIsDirectory(parent))
     {
-        if (IsFileOnDisk(path))
+        if (EntryIsFile(path))
             return false;
-        if (mkdir(path.c_str(), 0777) == 0)
-            return true;
-        return errno == EEXIST && IsDir(path);
+        return MakeDirectory(path);
     }
     if (!CreateDirectoryRecursive(parent))
         return false;
@@ -143,7 +191,7 @@ bool CreateDirectoryRecursive(const std::string& path)
 bool IsParentDirectoryCreated(const std::string& path)
 {
     std::string parent = DeleteLastPathNameComponentWithAnySlash(path);
-    return parent.empty() || IsDir(parent);
+    return parent.empty() || EntryIsDirectory(parent);
 }
 
 bool MoveFileOrDirectory(const std::string& from, const std::string& to)
@@ -151,8 +199,10 @@ bool MoveFileOrDirectory(const std::string& from, const std::string& to)
     if (!IsParentDirectoryCreated(to))
         return false;
     bool caseOnlyRename = strcasecmp(from.c_str(), to.c_str()) == 0;
-    if (!caseOnlyRename && IsDir(to))
+    if (!caseOnlyRename && EntryIsDirectory(to))
         return false;
+    if (const FileHelperFileSystem* fs = gFileHelperFileSystem.load())
+        return fs->moveKeepingBackup(from, to);
     // rename() replaces an existing file atomically: on failure the destination is untouched,
     // which is what a backup-and-restore would achieve.
     return rename(from.c_str(), to.c_str()) == 0;
@@ -163,7 +213,7 @@ std::string GetUniqueTempPath(const std::string& prefix)
     for (;;)
     {
         std::string candidate = prefix + NewGUIDText();
-        if (!Exists(candidate))
+        if (!EntryExists(candidate))
             return candidate;
     }
 }
@@ -175,6 +225,14 @@ std::string GetUniqueTempPathInProject()
 
 bool IsDirectoryWritable(const std::string& folder)
 {
+    if (const FileHelperFileSystem* fs = gFileHelperFileSystem.load())
+    {
+        std::string probe = GetUniqueTempPath(AppendPathName(folder, "OstraTempFile-"));
+        if (!fs->createFile(probe))
+            return false;
+        fs->deleteEntry(probe, false);
+        return true;
+    }
     // Created exclusively, so an existing file (or a link planted under the name) is never
     // opened; a clash draws a new name.
     for (int attempt = 0; attempt < 16; ++attempt)
@@ -197,10 +255,13 @@ std::string CreateUniqueTempDirectory(const std::string& base, int attempts)
     for (int i = 0; i < attempts; ++i)
     {
         std::string candidate = base + NewGUIDText();
-        // mkdir is the existence test: it fails with EEXIST instead of racing a separate check.
-        if (mkdir(candidate.c_str(), 0777) == 0)
+        const FileHelperFileSystem* fs = gFileHelperFileSystem.load();
+        // Creating the folder is the existence test: it fails on an existing one instead of racing
+        // a separate check.
+        const bool created = fs ? fs->createDirectory(candidate) : mkdir(candidate.c_str(), 0777) == 0;
+        if (created)
             return candidate;
-        if (errno == EEXIST)
+        if (fs ? fs->exists(candidate) : errno == EEXIST)
             snprintf(message, sizeof(message), "Temporary cache directory '%s' exists", candidate.c_str());
         else
             snprintf(message, sizeof(message), "Failed to create temporary cache directory '%s'", candidate.c_str());
@@ -211,10 +272,21 @@ std::string CreateUniqueTempDirectory(const std::string& base, int attempts)
 
 std::string GetProjectRelativePath(const std::string& path)
 {
-    char buffer[PATH_MAX];
-    if (!getcwd(buffer, sizeof(buffer)))
+    std::string current;
+    if (const FileHelperFileSystem* fs = gFileHelperFileSystem.load())
+    {
+        current = fs->currentDirectory();
+    }
+    else
+    {
+        char buffer[PATH_MAX];
+        if (!getcwd(buffer, sizeof(buffer)))
+            return std::string();
+        current = buffer;
+    }
+    if (current.empty())
         return std::string();
-    std::string prefix = std::string(buffer) + "/";
+    std::string prefix = current + "/";
     if (path.size() < prefix.size() || strncasecmp(path.c_str(), prefix.c_str(), prefix.size()) != 0)
         return std::string();
     return StandardizePathName(path.substr(prefix.size()));
@@ -222,6 +294,8 @@ std::string GetProjectRelativePath(const std::string& path)
 
 DateTime GetContentModificationDate(const std::string& path)
 {
+    if (const FileHelperFileSystem* fs = gFileHelperFileSystem.load())
+        return fs->lastModified(path);
     DateTime result;
     struct stat st;
     if (stat(SysPath(path), &st) == 0)
@@ -231,6 +305,8 @@ DateTime GetContentModificationDate(const std::string& path)
 
 bool SetContentModificationDateToCurrentTime(const std::string& path)
 {
+    if (const FileHelperFileSystem* fs = gFileHelperFileSystem.load())
+        return !path.empty() && fs->touch(path);
     return !path.empty() && utimes(path.c_str(), nullptr) == 0;
 }
 
@@ -238,6 +314,11 @@ std::string ResolveSymlinks(const std::string& path)
 {
     if (path.empty() || !IsSymlink(path))
         return path;
+    if (const FileHelperFileSystem* fs = gFileHelperFileSystem.load())
+    {
+        std::string target;
+        return fs->linkTarget(path, &target) && !target.empty() ? target : path;
+    }
     char buffer[PATH_MAX];
     ssize_t n = readlink(path.c_str(), buffer, sizeof(buffer) - 1);
     if (n <= 0)
@@ -247,6 +328,8 @@ std::string ResolveSymlinks(const std::string& path)
 
 bool IsSymlink(const std::string& path)
 {
+    if (const FileHelperFileSystem* fs = gFileHelperFileSystem.load())
+        return !path.empty() && fs->isSymlink(path);
     struct stat st;
     return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
@@ -293,7 +376,7 @@ std::string ApplicationSpecificFolder(const std::string& systemPath)
 {
     if (systemPath.empty())
         return std::string();
-    if (IsDir(systemPath))
+    if (EntryIsDirectory(systemPath))
         return systemPath;
     return CreateDirectoryRecursive(systemPath) ? systemPath : std::string();
 }
@@ -307,6 +390,52 @@ std::string GetPersistentDataPathApplicationSpecific()
 std::string GetTemporaryCachePathApplicationSpecific()
 {
     return ApplicationSpecificFolder(GetUtilityPlayerServices().GetTemporaryCachePath());
+}
+
+std::string GetApplicationFolder()
+{
+    const FileHelperFileSystem* fs = gFileHelperFileSystem.load();
+    return fs ? FromFileSystem(fs->applicationFolder) : std::string();
+}
+
+std::string GetApplicationContentsPath()
+{
+    const FileHelperFileSystem* fs = gFileHelperFileSystem.load();
+    return fs ? FromFileSystem(fs->applicationContentsPath) : std::string();
+}
+
+std::string GetApplicationManagedPath()
+{
+    const FileHelperFileSystem* fs = gFileHelperFileSystem.load();
+    return fs ? FromFileSystem(fs->applicationManagedPath) : std::string();
+}
+
+std::string GetUserAppDataFolder()
+{
+    const FileHelperFileSystem* fs = gFileHelperFileSystem.load();
+    return fs ? FromFileSystem(fs->userAppDataFolder) : std::string();
+}
+
+std::string GetUserAppCacheFolder()
+{
+    const FileHelperFileSystem* fs = gFileHelperFileSystem.load();
+    return fs ? FromFileSystem(fs->userAppCacheFolder) : std::string();
+}
+
+std::string GetUserConfigFolder()
+{
+    const FileHelperFileSystem* fs = gFileHelperFileSystem.load();
+    return fs ? FromFileSystem(fs->userConfigFolder) : std::string();
+}
+
+void SetFileHelperFileSystem(const FileHelperFileSystem* fileSystem)
+{
+    gFileHelperFileSystem.store(fileSystem);
+}
+
+const FileHelperFileSystem* GetFileHelperFileSystem()
+{
+    return gFileHelperFileSystem.load();
 }
 
 std::string GetDefaultApplicationIdentifierForCache()

@@ -1,5 +1,6 @@
 #pragma once
-// File and folder operations over the local file system, and the application's folders.
+// File and folder operations, and the application's folders. While the virtual file system runs
+// they go through it (memory files and mounted archives included), else they use the local disk.
 #include <string>
 
 #include "Runtime/Foundation/Utilities/DateTime.h"
@@ -43,3 +44,10 @@ std::string GetStreamingAssetsPath();  // its "Raw" folder
 std::string GetPersistentDataPathApplicationSpecific();
 std::string GetTemporaryCachePathApplicationSpecific();
 std::string GetDefaultApplicationIdentifierForCache();
+// The file system's own answers; empty while it is not running.
+std::string GetApplicationFolder();
+std::string GetApplicationContentsPath();
+std::string GetApplicationManagedPath();
+std::string GetUserAppDataFolder();
+std::string GetUserAppCacheFolder();
+std::string GetUserConfigFolder();

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Persistence/FileSystem/FileHelperBridge.h"
 #include "Runtime/Persistence/FileSystem/HandlerChain.h"
 #include "Runtime/Persistence/FileSystem/LocalFileSystem.h"
 #include "Runtime/Persistence/FileSystem/MemoryFileSystem.h"
@@ -69,10 +70,12 @@ void FileSystem::Start()
     if (gFileSystem != nullptr)
         return;
     gFileSystem = OSTRA_NEW(FileSystem, kMemFile)();
+    InstallFileHelperBridge();
 }
 
 void FileSystem::Shutdown()
 {
+    RemoveFileHelperBridge();
     FileSystem* fs = gFileSystem;
     gFileSystem = nullptr;
     gFileSystemStartedByTable = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileSource.h"
 #include "Runtime/Serialize/CacheReaderBase.h"

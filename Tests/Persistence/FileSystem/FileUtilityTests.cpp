@@ -7,6 +7,7 @@
 #include <chrono>
 #include <set>
 
+#include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
 
 namespace
@@ -248,4 +249,32 @@ TEST_F(FileUtilityTest, FileOpenRetriesForAboutEightTenthsOfASecond)
     start = std::chrono::steady_clock::now();
     EXPECT_FALSE(file.Open(P("missing"), kFilePermissionRead));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.15);
+}
+
+// While the file system runs, the foundation's file helpers go through it: memory files are files
+// to them, and a move over an existing file replaces it.
+TEST_F(FileUtilityTest, FoundationFileHelpersSeeTheMountedFileSystem)
+{
+    FS().MountMemoryFileSystem();
+    EXPECT_TRUE(CreateDirectoryRecursive("mem:/saves/slot1/deep"));
+    EXPECT_TRUE(IsParentDirectoryCreated("mem:/saves/slot1/deep/file"));
+    EXPECT_TRUE(CreateAsFileIfNotExists("mem:/saves/slot1/a.dat"));
+    EXPECT_FALSE(CreateAsFileIfNotExists("mem:/saves/slot1")) << "a folder is not a file";
+    EXPECT_TRUE(CreateAsDirectoryIfNotExists("mem:/saves", false));
+    WriteMemory("mem:/saves/slot1/b.dat", "new");
+    WriteMemory("mem:/saves/slot1/a.dat", "old");
+    EXPECT_TRUE(MoveFileOrDirectory("mem:/saves/slot1/b.dat", "mem:/saves/slot1/a.dat"));
+    EXPECT_EQ("new", ReadAll("mem:/saves/slot1/a.dat"));
+    EXPECT_FALSE(FileSystemEntry("mem:/saves/slot1/b.dat").Exists());
+    EXPECT_FALSE(MoveFileOrDirectory("mem:/saves/slot1/a.dat", "mem:/saves/slot1/deep"))
+        << "never onto an existing folder";
+    EXPECT_FALSE(MoveFileOrDirectory("mem:/saves/slot1/a.dat", "mem:/nowhere/a.dat")) << "the parent must exist";
+    const std::string temp = GetUniqueTempPath("mem:/saves/tmp-");
+    EXPECT_EQ(std::string("mem:/saves/tmp-").size() + 32, temp.size());
+    EXPECT_TRUE(IsDirectoryWritable("mem:/saves"));
+    EXPECT_TRUE(DeleteFileOrDirectoryIfExists("mem:/saves", true));
+    EXPECT_FALSE(FileSystemEntry("mem:/saves/slot1/a.dat").Exists());
+    EXPECT_FALSE(DeleteFileOrDirectoryIfExists("mem:/saves", true)) << "nothing left to delete";
+    EXPECT_EQ(FS().GetApplicationFolder(), GetApplicationFolder());
+    EXPECT_EQ(FS().GetUserConfigFolder(), GetUserConfigFolder());
 }
