@@ -320,3 +320,64 @@ TEST(UtilHashBase64, EncodingPaddingAndDecodingStops)
     EXPECT_EQ("foo", base64_decode("Zm9vZ"));
     EXPECT_EQ("", base64_decode("="));
 }
+
+namespace
+{
+// The published verification value of a hash: keys {}, {0}, {0,1} ... {0..254}, key i hashed with
+// seed 256 - i, the 256 results (little-endian) hashed again with seed 0; the first four bytes of
+// that, little-endian.
+typedef void (*VerifiedHash)(const void* key, int length, uint32_t seed, uint8_t* out);
+
+uint32_t VerificationValue(VerifiedHash hash, int hashBytes)
+{
+    uint8_t key[256] = {};
+    std::vector<uint8_t> hashes((size_t)hashBytes * 256);
+    for (int i = 0; i < 256; ++i)
+    {
+        key[i] = (uint8_t)i;
+        hash(key, i, 256 - i, &hashes[(size_t)i * hashBytes]);
+    }
+    std::vector<uint8_t> final((size_t)hashBytes);
+    hash(hashes.data(), hashBytes * 256, 0, final.data());
+    return (uint32_t)final[0] | ((uint32_t)final[1] << 8) | ((uint32_t)final[2] << 16) | ((uint32_t)final[3] << 24);
+}
+
+void StoreLittleEndian(uint64_t value, int bytes, uint8_t* out)
+{
+    for (int i = 0; i < bytes; ++i)
+        out[i] = (uint8_t)(value >> (8 * i));
+}
+
+void VerifyMurmur1(const void* k, int n, uint32_t s, uint8_t* o) { StoreLittleEndian(MurmurHash1(k, n, s), 4, o); }
+void VerifyMurmur2(const void* k, int n, uint32_t s, uint8_t* o) { StoreLittleEndian(MurmurHash2(k, n, s), 4, o); }
+void VerifyMurmur2A(const void* k, int n, uint32_t s, uint8_t* o) { StoreLittleEndian(MurmurHash2A(k, n, s), 4, o); }
+void VerifyMurmur64A(const void* k, int n, uint32_t s, uint8_t* o) { StoreLittleEndian(MurmurHash64A(k, n, s), 8, o); }
+void VerifyMurmur64B(const void* k, int n, uint32_t s, uint8_t* o) { StoreLittleEndian(MurmurHash64B(k, n, s), 8, o); }
+void VerifyMurmur3x86_32(const void* k, int n, uint32_t s, uint8_t* o) { MurmurHash3_x86_32(k, n, s, o); }
+void VerifyMurmur3x86_128(const void* k, int n, uint32_t s, uint8_t* o) { MurmurHash3_x86_128(k, n, s, o); }
+void VerifyMurmur3x64_128(const void* k, int n, uint32_t s, uint8_t* o) { MurmurHash3_x64_128(k, n, s, o); }
+} // namespace
+
+// The Murmur family is checked by its published verification values.
+TEST(UtilHashKnownAnswers, VerificationValuesMatchThePublishedOnes)
+{
+    struct Case
+    {
+        const char* name;
+        VerifiedHash hash;
+        int bytes;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"MurmurHash1", &VerifyMurmur1, 4, 0x9EA7D056u},
+        {"MurmurHash2", &VerifyMurmur2, 4, 0x27864C1Eu},
+        {"MurmurHash2A", &VerifyMurmur2A, 4, 0x7FBD4396u},
+        {"MurmurHash64A", &VerifyMurmur64A, 8, 0x1F0D3804u},
+        {"MurmurHash64B", &VerifyMurmur64B, 8, 0xDD537C05u},
+        {"MurmurHash3_x86_32", &VerifyMurmur3x86_32, 4, 0xB0F57EE3u},
+        {"MurmurHash3_x86_128", &VerifyMurmur3x86_128, 16, 0xB3ECE62Au},
+        {"MurmurHash3_x64_128", &VerifyMurmur3x64_128, 16, 0x6384BA69u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, VerificationValue(c.hash, c.bytes)) << c.name;
+}
