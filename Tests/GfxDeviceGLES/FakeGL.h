@@ -16,6 +16,9 @@ struct State
     std::map<unsigned, int> integers;          // glGetIntegerv answers by enum; absent: unwritten
     std::vector<unsigned> errors;              // glGetError pops from the front
     std::set<std::string> missing;             // names that resolve to null
+    int highFloatRange[2] = {127, 127};        // glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT)
+    int highFloatPrecision = 23;
+    std::set<unsigned> incompleteFormats;      // texture formats whose framebuffer is incomplete
     std::vector<std::string> calls;
     std::vector<std::string> asked;            // names looked up, in order
 };

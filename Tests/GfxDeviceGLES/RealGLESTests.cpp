@@ -318,3 +318,53 @@ TEST(EGLProbeTest, ErrorTextsAndConfigDescriptions)
     d.bpp = 16; d.red = 5; d.green = 6; d.blue = 5;
     EXPECT_EQ("ES-Unknown RGB16 565 0/0", d.Describe());
 }
+
+TEST_F(RealGLESTest, MesaCapabilitiesAtTheProductionAndTheRaisedLevel)
+{
+    struct Case
+    {
+        GfxDeviceLevelGL level;
+        const char* platformName;
+        int shaderLevel;
+        bool es3;
+    };
+    const Case cases[] = {{kGfxLevelES2, "gles ", 30, false}, {kGfxLevelES3, "gles3 ", 40, true}};
+    for (const Case& c : cases)
+    {
+        SetGLESDeviceLevelForTesting(c.level);
+        gfxtest::ConsoleCapture console;
+        GfxDeviceGLES* device = Create();
+        ASSERT_NE(nullptr, device);
+        ASSERT_TRUE(device->IsValidState());
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        const GraphicsCapsGLES& g = caps.gles;
+        const std::string what = c.platformName;
+        EXPECT_EQ((int)c.level, g.deviceLevel) << what;
+        EXPECT_NE(std::string::npos, std::string(caps.rendererString.c_str()).find("llvmpipe")) << what;
+        EXPECT_FALSE(g.isPowerVR || g.isMali || g.isAdreno || g.isTegra || g.isIntel || g.isNvidia || g.isAMD || g.isVivante)
+            << "no GPU family matches llvmpipe";
+        EXPECT_FALSE(caps.isTiledGPU);
+        EXPECT_EQ(1, caps.activeTier) << what;
+        EXPECT_EQ(c.shaderLevel, caps.shaderLevel) << what;
+        EXPECT_STREQ(c.platformName, g.shaderPlatformNames[0]);
+        EXPECT_EQ(3, g.versionFromString) << "Mesa gives an ES 3.x context";
+        EXPECT_TRUE(g.hasFragmentHighPrecision);
+        EXPECT_TRUE(caps.hasDepthTextures) << what;
+        EXPECT_EQ(2, caps.npotSupport) << what;
+        EXPECT_EQ(c.es3, g.hasTextureStorage) << what << ": Mesa lists no texture storage extension at ES 2.0";
+        EXPECT_GE(caps.maxTextureSize, 2048);
+        EXPECT_GE(g.maxVertexAttributes, 8);
+        EXPECT_TRUE(caps.supportsRenderTextureFormat[0] && caps.supportsRenderTextureFormat[4] &&
+                    caps.supportsRenderTextureFormat[5] && caps.supportsRenderTextureFormat[6])
+            << what << ": the 16-bit formats make complete framebuffers on Mesa";
+        EXPECT_EQ(c.es3, g.hasUniformBuffers) << what;
+        EXPECT_EQ(c.es3, g.hasSamplerObjects) << what;
+        EXPECT_EQ(c.es3, caps.supportsRenderTextureFormat[17]) << what << ": integer colour buffers";
+        EXPECT_EQ(c.es3, caps.supportsRenderTextureFormat[11]) << what << ": float colour buffers";
+        EXPECT_EQ(c.es3, caps.supportsTextureFormat[45]) << what << ": ETC2";
+        EXPECT_EQ((GLenum)GL_NO_ERROR, device->GetApi().glGetError()) << what << ": the format tests leave no GL error";
+        delete m_Device;
+        m_Device = nullptr;
+        SDL_Quit();
+    }
+}

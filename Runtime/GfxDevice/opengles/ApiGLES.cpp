@@ -163,6 +163,7 @@ void ApiGLES::Init(GfxDeviceLevelGL& level)
     Load(level);
     gles::InitCaps(this, &caps, level);
     m_Level = level;
+    gles::InitRenderTextureFormatSupport(this, &caps);
 }
 
 GLenum ApiGLES::TranslateCap(gl::EnabledCap cap) { return kEnabledCapTable[cap]; }
