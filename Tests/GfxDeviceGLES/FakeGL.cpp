@@ -108,6 +108,30 @@ GLenum GL_APIENTRY F_glCheckFramebufferStatus(GLenum t)
     return s_State.incompleteFormats.count(s_AttachedFormat) ? GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT : GL_FRAMEBUFFER_COMPLETE;
 }
 
+void GL_APIENTRY F_glEnableVertexAttribArray(GLuint i) { Record("glEnableVertexAttribArray %u", i); }
+void GL_APIENTRY F_glVertexAttribPointer(GLuint i, GLint size, GLenum type, GLboolean norm, GLsizei stride, const void* p)
+{
+    Record("glVertexAttribPointer %u %d 0x%04X %d %d %lu", i, size, type, norm, stride, (unsigned long)(uintptr_t)p);
+}
+void GL_APIENTRY F_glVertexAttribIPointer(GLuint i, GLint size, GLenum type, GLsizei stride, const void* p)
+{
+    Record("glVertexAttribIPointer %u %d 0x%04X %d %lu", i, size, type, stride, (unsigned long)(uintptr_t)p);
+}
+void GL_APIENTRY F_glDrawArrays(GLenum m, GLint f, GLsizei c) { Record("glDrawArrays 0x%04X %d %d", m, f, c); }
+void GL_APIENTRY F_glDrawArraysInstanced(GLenum m, GLint f, GLsizei c, GLsizei n) { Record("glDrawArraysInstanced 0x%04X %d %d %d", m, f, c, n); }
+void GL_APIENTRY F_glDrawElements(GLenum m, GLsizei c, GLenum t, const void*) { Record("glDrawElements 0x%04X %d 0x%04X", m, c, t); }
+void GL_APIENTRY F_glDrawElementsInstanced(GLenum m, GLsizei c, GLenum t, const void*, GLsizei n)
+{
+    Record("glDrawElementsInstanced 0x%04X %d 0x%04X %d", m, c, t, n);
+}
+void GL_APIENTRY F_glDrawElementsBaseVertexOES(GLenum m, GLsizei c, GLenum t, const void*, GLint b)
+{
+    Record("glDrawElementsBaseVertex 0x%04X %d 0x%04X %d", m, c, t, b);
+}
+void GL_APIENTRY F_glPatchParameteri(GLenum p, GLint v) { Record("glPatchParameteri 0x%04X %d", p, v); }
+void GL_APIENTRY F_glBeginTransformFeedback(GLenum m) { Record("glBeginTransformFeedback 0x%04X", m); }
+void GL_APIENTRY F_glEndTransformFeedback() { Record("glEndTransformFeedback"); }
+
 const GLubyte* GL_APIENTRY F_glGetString(GLenum name)
 {
     auto it = s_State.strings.find(name);
@@ -157,7 +181,10 @@ const Entry kEntries[] = {
     FAKE(glGenBuffers), FAKE(glDeleteBuffers), FAKE(glBufferData), FAKE(glBufferSubData),
     FAKE(glGetString), FAKE(glGetStringi), FAKE(glGetIntegerv), FAKE(glGetError),
     FAKE(glGetShaderPrecisionFormat), FAKE(glGenTextures), FAKE(glDeleteTextures), FAKE(glTexImage2D), FAKE(glTexStorage2D),
-    FAKE(glGenFramebuffers), FAKE(glDeleteFramebuffers), FAKE(glFramebufferTexture2D), FAKE(glCheckFramebufferStatus)};
+    FAKE(glGenFramebuffers), FAKE(glDeleteFramebuffers), FAKE(glFramebufferTexture2D), FAKE(glCheckFramebufferStatus),
+    FAKE(glEnableVertexAttribArray), FAKE(glVertexAttribPointer), FAKE(glVertexAttribIPointer), FAKE(glDrawArrays),
+    FAKE(glDrawArraysInstanced), FAKE(glDrawElements), FAKE(glDrawElementsInstanced), FAKE(glDrawElementsBaseVertexOES),
+    FAKE(glPatchParameteri), FAKE(glBeginTransformFeedback), FAKE(glEndTransformFeedback)};
 #undef FAKE
 
 void* Resolve(const char* name)
@@ -165,8 +192,21 @@ void* Resolve(const char* name)
     s_State.asked.push_back(name);
     if (s_State.missing.count(name))
         return nullptr;
-    return Lookup(name);
+    void* f = Lookup(name);
+    if (!f && s_State.stubExtensions)
+    {
+        static const char* const kSuffixes[] = {"EXT", "OES", "KHR", "ARB", "NV", "IMG", "APPLE"};
+        const size_t len = strlen(name);
+        for (const char* suffix : kSuffixes)
+        {
+            const size_t n = strlen(suffix);
+            if (len > n && strcmp(name + len - n, suffix) == 0)
+                return Stub(name);
+        }
+    }
+    return f;
 }
+std::map<std::string, char> s_Stubs;
 }
 
 void* Lookup(const char* name)
@@ -176,6 +216,8 @@ void* Lookup(const char* name)
             return e.function;
     return nullptr;
 }
+
+void* Stub(const char* name) { return &s_Stubs[name]; }
 
 State& Get() { return s_State; }
 

@@ -141,10 +141,12 @@ void InvalidatePipelineStates(DeviceStateGLES& state)
     blend.renderTargetWriteMask = 15;
     blend.srcBlend = blend.srcBlendAlpha = 1;
     state.blendState = CreateBlendState(state, blend);
+    // Stencil off, masks 255, always passing and keeping on both faces: what Invalidate set in GL.
     GfxStencilState stencil;
     memset(&stencil, 0, sizeof(stencil));
-    state.stencilState = nullptr;
-    state.stencilRef = 0;
+    stencil.readMask = stencil.writeMask = 255;
+    stencil.stencilFuncFront = stencil.stencilFuncBack = 8;
+    state.stencilState = CreateStencilState(state, stencil);
     state.rasterState = CreateRasterState(state, GfxRasterState{2, 0, 0.0f});
 }
 

@@ -48,6 +48,8 @@ struct DeviceStateGLES
     uint32_t samplers[4] = {};
     ApiGLES* api = nullptr;
     uint32_t transformDirtyFlags = 0;
+    // Bits 0-2 are set when the element buffer binding changes: the next draw sets its vertex input up again.
+    uint32_t vertexInputDirtyFlags = 0;
     ConstantBuffersGLES constantBuffers;
     const DeviceDepthStateGLES* depthState = nullptr;
     const DeviceStencilStateGLES* stencilState = nullptr;
