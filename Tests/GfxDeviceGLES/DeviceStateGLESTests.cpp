@@ -38,9 +38,9 @@ protected:
     void TearDown() override
     {
         fakegl::Uninstall();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.gles = m_SavedCaps.gles;
-        caps.hasBlendMinMax = m_SavedCaps.hasBlendMinMax;
+        GetGraphicsCaps() = m_SavedCaps;
+        if (g_DeviceStateGLES == &m_Device.GetState())
+            g_DeviceStateGLES = nullptr;
     }
 
     GraphicsCaps m_SavedCaps;
@@ -202,4 +202,122 @@ TEST_F(DeviceStateGLESTest, ContextInstancesAndTextureUnits)
     gles::UseGLSLProgram(state, 9, false, 0);
     EXPECT_EQ(std::vector<std::string>{"glUseProgram 9"}, fakegl::Calls("glUseProgram"));
     EXPECT_EQ(7u, state.transformDirtyFlags);
+}
+
+TEST_F(DeviceStateGLESTest, ClearWritesEverythingThroughTheStateObjectsWhichStayCurrent)
+{
+    g_DeviceStateGLES = &m_Device.GetState();
+    GfxStencilState stencil = {1, 255, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0};
+    m_Device.SetBlendState(m_Device.CreateBlendState(Blend(0, 1, 0)));
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{0, 4}));
+    m_Device.SetStencilState(m_Device.CreateStencilState(stencil), 2);
+    fakegl::ClearCalls();
+    m_Device.Clear(1 | 2 | 4, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    const std::vector<std::string> expected = {
+        "glColorMask 1 1 1 1", "glDepthMask 1",
+        // The caller's stencil object with write mask 255 and the same reference.
+        "glStencilFuncSeparate 0x0404 0x0202 2 255", "glStencilOpSeparate 0x0404 0x1E00 0x1E00 0x1E00",
+        "glStencilFuncSeparate 0x0405 0x0202 2 255", "glStencilOpSeparate 0x0405 0x1E00 0x1E00 0x1E00", "glStencilMask 255",
+        "glClearColor 1 0 0 1", "glClearDepthf 1", "glClearStencil 0", "glClear 0x4500"};
+    EXPECT_EQ(expected, fakegl::Calls());
+
+    // The clear's objects are current: the caller's objects reach GL again.
+    fakegl::ClearCalls();
+    m_Device.SetBlendState(m_Device.CreateBlendState(Blend(0, 1, 0)));
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{0, 4}));
+    const std::vector<std::string> restored = {"glColorMask 0 0 0 0", "glDepthMask 0"};
+    EXPECT_EQ(restored, fakegl::Calls());
+
+    // NV coverage sampling clears its buffer with the colour.
+    GetGraphicsCaps().gles.hasCoverageSample = true;
+    fakegl::ClearCalls();
+    m_Device.Clear(1, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    EXPECT_EQ(std::vector<std::string>{"glClear 0xC000"}, fakegl::Calls("glClear "));
+
+    // Stencil objects carry their GL values.
+    const GfxStencilState ops = {1, 255, 255, 0, 3, 2, 5, 6, 8, 7, 1, 3};
+    const DeviceStencilStateGLES* s = static_cast<const DeviceStencilStateGLES*>(m_Device.CreateStencilState(ops));
+    EXPECT_EQ(GL_EQUAL, s->stencilFuncFront);
+    EXPECT_EQ(GL_REPLACE, s->stencilPassOpFront);
+    EXPECT_EQ(GL_INVERT, s->stencilFailOpFront);
+    EXPECT_EQ(GL_INCR_WRAP, s->stencilZFailOpFront);
+    EXPECT_EQ(GL_ALWAYS, s->stencilFuncBack);
+    EXPECT_EQ(GL_DECR_WRAP, s->stencilPassOpBack);
+}
+
+TEST_F(DeviceStateGLESTest, SRGBWritesSwitchOnlyWhereTheCapabilitiesAllow)
+{
+    struct Case
+    {
+        const char* what;
+        bool writes, control, offOnLinear;
+        int linearTargets;
+        std::vector<std::string> expected;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"no sRGB framebuffer writes: nothing, as on this platform", false, true, false, 0, {}, false},
+        {"writes and control", true, true, false, 0, {"glEnable 0x8DB9"}, true},
+        {"writes without control are recorded only", true, false, false, 0, {}, false},
+        {"linear targets keep writes off (off since the invalidation)", true, true, true, 1, {}, true},
+    };
+    for (const Case& c : cases)
+    {
+        GraphicsCapsGLES& g = GetGraphicsCaps().gles;
+        g.hasFramebufferSRGBWrites = c.writes;
+        g.hasSRGBWriteControl = c.control;
+        g.disableSRGBWriteOnLinearTargets = c.offOnLinear;
+        m_Device.InvalidateState();
+        m_Device.GetState().linearTargets = c.linearTargets;
+        fakegl::ClearCalls();
+        m_Device.SetSRGBWrite(true);
+        m_Device.SetSRGBWrite(true);
+        EXPECT_EQ(c.expected, fakegl::Calls()) << c.what;
+        EXPECT_EQ(c.reported, m_Device.GetSRGBWrite()) << c.what;
+    }
+    // Binding an sRGB target lets the request through.
+    m_Device.GetState().linearTargets = 0;
+    fakegl::ClearCalls();
+    gles::UpdateSRGBWrite(m_Device.GetState());
+    EXPECT_EQ(std::vector<std::string>{"glEnable 0x8DB9"}, fakegl::Calls());
+}
+
+TEST_F(DeviceStateGLESTest, BarriersDefaultsAndTheColourMaskWorkaround)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    ApiGLES& api = m_Device.GetApi();
+    api.glBlendBarrier = reinterpret_cast<decltype(api.glBlendBarrier)>(fakegl::Lookup("glBlendBarrier"));
+    struct Case
+    {
+        bool advanced, coherent;
+        size_t barriers;
+    };
+    for (const Case& c : {Case{false, false, 0}, Case{true, true, 0}, Case{true, false, 1}})
+    {
+        caps.hasBlendAdvanced = c.advanced;
+        caps.hasBlendAdvancedCoherent = c.coherent;
+        fakegl::ClearCalls();
+        m_Device.RenderTargetBarrier();
+        EXPECT_EQ(c.barriers, fakegl::Calls("glBlendBarrier").size()) << c.advanced << c.coherent;
+    }
+
+    caps.gles.defaultColorFormat = 4;
+    caps.supportsRenderTextureFormat[2] = false;
+    EXPECT_EQ(4, m_Device.GetDefaultRTFormat());
+    EXPECT_EQ(4, m_Device.GetDefaultHDRRTFormat());
+    caps.supportsRenderTextureFormat[2] = true;
+    EXPECT_EQ(2, m_Device.GetDefaultHDRRTFormat());
+
+    // With the work-around, "write nothing" blends (zero, one) on every channel instead of masking.
+    caps.gles.useColorMaskWorkaround = true;
+    GfxDeviceGLES device;
+    GfxDeviceLevelGL level = kGfxLevelES2;
+    device.GetApi().Init(level);
+    device.InitCommonState(device.GetState());
+    device.InvalidateState();
+    fakegl::ClearCalls();
+    device.SetBlendState(device.CreateBlendState(Blend(0, 5, 10)));
+    const std::vector<std::string> expected = {"glEnable 0x0BE2", "glBlendFuncSeparate 0x0000 0x0001 0x0000 0x0001",
+                                               "glBlendEquationSeparate 0x8006 0x8006"};
+    EXPECT_EQ(expected, fakegl::Calls());
 }

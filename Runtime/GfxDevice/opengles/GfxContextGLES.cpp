@@ -147,6 +147,8 @@ void Invalidate(const GfxContextGLES& context, DeviceStateGLES& state)
     state.stencilRef = -1;
     state.backfaceMode = false;
     state.requestedSRGBWrite = false;
+    state.appliedSRGBWrite = -1;
+    state.linearTargets = -1;
     state.api->Invalidate(context);
     InvalidatePipelineStates(state);
     state.scissorEnabled = false;

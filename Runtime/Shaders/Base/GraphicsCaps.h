@@ -86,6 +86,11 @@ struct GraphicsCapsGLES
     bool hasDisjointTimerQuery = false;
     bool hasES2Compatibility = false, hasInternalFormatQuery2 = false, hasDirectStateAccess = false;
     bool hasDepthNonlinear = false, hasCoverageSample = false;
+    // Read by the device's state objects; the probe never sets them on this platform.
+    bool hasFramebufferSRGBWrites = false;      // sRGB framebuffer writes can be requested
+    bool disableSRGBWriteOnLinearTargets = false;
+    bool useColorMaskWorkaround = false;        // "write nothing" blends with (zero, one) instead of mask 0
+    bool bindFramebufferImmediately = false;
 };
 
 struct GraphicsCaps
