@@ -368,3 +368,44 @@ TEST_F(RealGLESTest, MesaCapabilitiesAtTheProductionAndTheRaisedLevel)
         SDL_Quit();
     }
 }
+
+TEST_F(RealGLESTest, ContextSwitchReloadAndRecoveryKeepTheDeviceDrawing)
+{
+    gfxtest::ConsoleCapture console;
+    GfxDeviceGLES* device = Create();
+    ASSERT_NE(nullptr, device);
+    ASSERT_TRUE(device->IsValidState());
+    ApiGLES& api = device->GetApi();
+    GfxContextGLES* contexts = device->GetContextManager();
+    ASSERT_NE(nullptr, contexts);
+    EXPECT_EQ(1u, contexts->GetInstanceCount());
+
+    // A second native context record, then back to the main one (handle 1): the cache is rebuilt
+    // each time and agrees with GL.
+    device->SetActiveContext(reinterpret_cast<void*>(0x40));
+    EXPECT_EQ(2u, contexts->GetInstanceCount());
+    device->SetActiveContext(reinterpret_cast<void*>(1));
+    EXPECT_EQ(2u, contexts->GetInstanceCount());
+    EXPECT_TRUE(api.IsCacheValid());
+    EXPECT_TRUE(api.GetDebug().ProgramBinding() && api.GetDebug().FramebufferBindings() && api.GetDebug().BufferBindings());
+
+    // State changed behind the cache is forced back by InvalidateState.
+    api.glEnable(GL_BLEND);
+    device->InvalidateState();
+    EXPECT_EQ(GL_FALSE, api.glIsEnabled(GL_BLEND));
+
+    // A context that kept its objects: recovery only invalidates; a reload re-creates the dynamic
+    // buffers and forgets the context records. Either way the device still draws.
+    EXPECT_TRUE(device->HandleInvalidState());
+    device->ReloadResources();
+    EXPECT_TRUE(api.IsCacheValid());
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+    ExpectClearToRedAndPresent(*device);
+
+    // Handing the context to another thread and back.
+    device->ReleaseThreadOwnership();
+    EXPECT_EQ(nullptr, gl::GetCurrentContext());
+    device->AcquireThreadOwnership();
+    EXPECT_NE(nullptr, gl::GetCurrentContext());
+    ExpectClearToRedAndPresent(*device);
+}

@@ -705,6 +705,7 @@ void GfxDeviceGLES::ReloadResources()
 {
     ResetAllBuffers();
     DeleteDynamicVBO();
+    GetDynamicVBO();
     CommonReloadResources(7);
     if (m_ContextManager)
         m_ContextManager->Invalidate(m_Api);
