@@ -409,3 +409,57 @@ TEST_F(RealGLESTest, ContextSwitchReloadAndRecoveryKeepTheDeviceDrawing)
     EXPECT_NE(nullptr, gl::GetCurrentContext());
     ExpectClearToRedAndPresent(*device);
 }
+
+TEST_F(RealGLESTest, StateChecksOfTheES31BindingsAndTheProgramInputsOnMesa)
+{
+    SetGLESDeviceLevelForTesting(kGfxLevelES31);
+    gfxtest::ConsoleCapture console;
+    GfxDeviceGLES* device = Create();
+    ASSERT_NE(nullptr, device);
+    ASSERT_EQ(kGfxLevelES31, device->GetDeviceLevel());
+    ApiGLES& api = device->GetApi();
+    ASSERT_TRUE(GetGraphicsCaps().hasComputeShaders);
+    EXPECT_TRUE(api.GetDebug().BufferBindings());
+
+    GLuint buffers[2] = {0, 0};
+    api.glGenBuffers(2, buffers);
+    api.BindArrayBuffer(buffers[0]);
+    const float quad[16] = {};
+    api.glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+    api.BindShaderStorageBuffer(1, buffers[1]);
+    api.glBufferData(GL_SHADER_STORAGE_BUFFER, 64, nullptr, GL_STATIC_DRAW);
+    EXPECT_TRUE(api.GetDebug().BufferBindings()) << "bound through the cache";
+    api.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, buffers[1]);
+    EXPECT_FALSE(api.GetDebug().BufferBindings()) << "bound behind the cache";
+    api.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, 0);
+
+    const char* vertex = "#version 310 es\nin vec4 position;\nvoid main() { gl_Position = position; }\n";
+    const char* fragment = "#version 310 es\nprecision mediump float;\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+    const GLuint program = api.glCreateProgram();
+    for (std::pair<GLenum, const char*> stage : {std::make_pair((GLenum)GL_VERTEX_SHADER, vertex),
+                                                std::make_pair((GLenum)GL_FRAGMENT_SHADER, fragment)})
+    {
+        const GLuint shader = api.glCreateShader(stage.first);
+        api.glShaderSource(shader, 1, &stage.second, nullptr);
+        api.glCompileShader(shader);
+        api.glAttachShader(program, shader);
+        api.glDeleteShader(shader);
+    }
+    api.glLinkProgram(program);
+    GLint linked = 0;
+    api.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(1, linked);
+    api.BindProgram(program);
+    const GLint location = api.glGetAttribLocation(program, "position");
+    ASSERT_GE(location, 0);
+    EXPECT_FALSE(api.GetDebug().ProgramStatus()) << "its input has no enabled array";
+    api.EnableVertexArrayAttrib((uint32_t)location, buffers[0], gl::kVertexArrayAttribFloat, 4, kChannelFormatFloat, 16, nullptr);
+    EXPECT_TRUE(api.GetDebug().ProgramStatus());
+    api.EnableVertexArrayAttrib((uint32_t)location, buffers[0], gl::kVertexArrayAttribInteger, 4, kChannelFormatUInt32, 16, nullptr);
+    EXPECT_FALSE(api.GetDebug().ProgramStatus()) << "an integer array cannot feed a float input";
+    api.DisableVertexArrayAttrib((uint32_t)location);
+    api.BindProgram(0);
+    api.glDeleteProgram(program);
+    api.glDeleteBuffers(2, buffers);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}

@@ -301,6 +301,10 @@ public:
     uint32_t GetCachedSampler(int unit) const { return m_Samplers[unit]; }
     uint32_t GetCachedBuffer(gl::BufferTarget target) const { return m_BufferBindings[target]; }
     uint32_t GetCachedUniformBuffer(int index) const { return m_UniformBufferBindings[index]; }
+    uint32_t GetCachedTransformFeedbackBuffer(int index) const { return m_TransformFeedbackBufferBindings[index]; }
+    uint32_t GetCachedShaderStorageBuffer(int index) const { return m_ShaderStorageBufferBindings[index]; }
+    uint32_t GetCachedAtomicCounterBuffer(int index) const { return m_AtomicCounterBufferBindings[index]; }
+    const VertexArray& GetCachedVertexAttrib(int index) const { return m_VertexArrays[index]; }
     uint32_t GetCachedVertexArray() const { return m_VertexArray; }
     uint32_t GetEnabledAttribMask() const { return m_EnabledAttribs; }
     int GetCachedPatchVertices() const { return m_PatchVertices; }
