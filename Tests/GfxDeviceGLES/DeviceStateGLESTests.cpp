@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "GfxDevice/GfxDeviceTestSupport.h"
 #include "GfxDeviceGLES/FakeGL.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -320,4 +321,43 @@ TEST_F(DeviceStateGLESTest, BarriersDefaultsAndTheColourMaskWorkaround)
     const std::vector<std::string> expected = {"glEnable 0x0BE2", "glBlendFuncSeparate 0x0000 0x0001 0x0000 0x0001",
                                                "glBlendEquationSeparate 0x8006 0x8006"};
     EXPECT_EQ(expected, fakegl::Calls());
+}
+
+TEST_F(DeviceStateGLESTest, FramePresentAndLevelNames)
+{
+    // Present clears only the alpha of the default framebuffer to 1, then swaps (no window here).
+    m_Device.BeginFrame();
+    EXPECT_TRUE(fakegl::Calls().empty()) << "framebuffer 0 is already bound after the invalidation";
+    m_Device.EndFrame();
+    fakegl::ClearCalls();
+    m_Device.PresentFrame();
+    const std::vector<std::string> alphaClear = {"glColorMask 0 0 0 1", "glClearColor 0 0 0 1", "glClear 0x4000",
+                                                 "glColorMask 1 1 1 1"};
+    EXPECT_EQ(alphaClear, fakegl::Calls());
+    // Plug-in rendering: an error left between the two calls is reported with its label, and the
+    // state is forced back afterwards.
+    fakegl::Get().errors = {GL_INVALID_ENUM};
+    {
+        gfxtest::ConsoleCapture console;
+        m_Device.BeforePluginRender();
+        fakegl::Get().errors = {GL_INVALID_ENUM};
+        fakegl::ClearCalls();
+        m_Device.AfterPluginRender();
+        bool reported = false;
+        for (const std::string& line : gfxtest::ConsoleCapture::Lines())
+            reported = reported || line.find("OPENGL NATIVE PLUG-IN ERROR: GL_INVALID_ENUM: enum argument out of range") != std::string::npos;
+        EXPECT_TRUE(reported);
+        EXPECT_FALSE(fakegl::Calls("glDisable 0x0B71").empty()) << "InvalidateState ran";
+    }
+
+    struct Case
+    {
+        GfxDeviceLevelGL level;
+        const char* name;
+    };
+    const Case names[] = {{kGfxLevelNone, " <OpenGL>"},        {kGfxLevelES2, " <OpenGL ES 2.0>"},
+                          {kGfxLevelES31AEP, " <OpenGL ES 3.1 AEP>"}, {kGfxLevelLegacy21, " <OpenGL 2.1 (deprecated)>"},
+                          {kGfxLevelCore32, " <OpenGL 3.2>"},    {kGfxLevelCore45, " <OpenGL 4.5>"}};
+    for (const Case& c : names)
+        EXPECT_STREQ(c.name, GetGfxDeviceLevelString(c.level));
 }
