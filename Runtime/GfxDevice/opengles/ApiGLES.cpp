@@ -321,10 +321,8 @@ GLenum ApiGLES::TranslatePrimitive(GfxPrimitiveType type)
     }
 }
 
-void ApiGLES::BindProgram(uint32_t program, bool hasPatches)
+void ApiGLES::BindProgramGL(uint32_t program, bool hasPatches)
 {
-    if (m_CacheValid && m_Program == program)
-        return;
     m_Program = program;
     m_ProgramHasPatches = hasPatches;
     if (glUseProgram)
@@ -350,32 +348,22 @@ void ApiGLES::BindFramebuffer(gl::FramebufferTarget target, gl::FramebufferHandl
         glBindFramebuffer(glTarget, fb.name);
 }
 
-void ApiGLES::ActiveTextureUnit(uint32_t unit)
+void ApiGLES::ActiveTextureUnitGL(uint32_t unit)
 {
-    if (m_CacheValid && (uint32_t)m_ActiveUnit == unit)
-        return;
     m_ActiveUnit = (int)unit;
     if (glActiveTexture)
         glActiveTexture(GL_TEXTURE0 + unit);
 }
 
-void ApiGLES::BindTexture(uint32_t texture, TextureDimension dim)
+void ApiGLES::BindTextureGL(uint32_t texture, TextureDimension dim)
 {
     const int unit = m_ActiveUnit;
     if (unit < 0 || unit >= kMaxTextureUnits)
-        return;
-    if (m_CacheValid && m_Textures[unit] == texture)
         return;
     m_Textures[unit] = texture;
     m_TextureDims[unit] = dim;
     if (glBindTexture)
         glBindTexture(TranslateTextureDimension(dim), texture);
-}
-
-void ApiGLES::BindTexture(uint32_t unit, uint32_t texture, TextureDimension dim)
-{
-    ActiveTextureUnit(unit);
-    BindTexture(texture, dim);
 }
 
 void ApiGLES::BindSampler(int unit, uint32_t sampler)
@@ -436,10 +424,8 @@ void ApiGLES::BindElementArrayBuffer(uint32_t buffer)
         g_DeviceStateGLES->vertexInputDirtyFlags |= 7;
 }
 
-void ApiGLES::BindArrayBuffer(uint32_t buffer)
+void ApiGLES::BindArrayBufferGL(uint32_t buffer)
 {
-    if (m_CacheValid && m_BufferBindings[gl::kArrayBuffer] == buffer)
-        return;
     m_BufferBindings[gl::kArrayBuffer] = buffer;
     if (glBindBuffer)
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -577,30 +563,24 @@ void ApiGLES::BindVertexArray(uint32_t vertexArray)
         glBindVertexArray(vertexArray);
 }
 
-void ApiGLES::Enable(gl::EnabledCap cap)
+void ApiGLES::EnableGL(gl::EnabledCap cap)
 {
     const uint64_t bit = uint64_t(1) << cap;
-    if (m_CacheValid && (m_EnabledCaps & bit))
-        return;
     m_EnabledCaps |= bit;
     if (glEnable)
         glEnable(kEnabledCapTable[cap]);
 }
 
-void ApiGLES::Disable(gl::EnabledCap cap)
+void ApiGLES::DisableGL(gl::EnabledCap cap)
 {
     const uint64_t bit = uint64_t(1) << cap;
-    if (m_CacheValid && !(m_EnabledCaps & bit))
-        return;
     m_EnabledCaps &= ~bit;
     if (glDisable)
         glDisable(kEnabledCapTable[cap]);
 }
 
-void ApiGLES::SetCullMode(CullMode mode)
+void ApiGLES::SetCullModeGL(CullMode mode)
 {
-    if (m_CacheValid && m_CullMode == mode)
-        return;
     m_CullMode = mode;
     if (mode == 0)
         Disable(gl::kCullFace);

@@ -242,17 +242,42 @@ public:
     void InitDebug() {}
 
     // Cached state changes.
-    void BindProgram(uint32_t program, bool hasPatches = false);
+    // The skip tests of the hottest calls are inline; only a change leaves the caller.
+    void BindProgram(uint32_t program, bool hasPatches = false)
+    {
+        if (m_CacheValid && m_Program == program)
+            return;
+        BindProgramGL(program, hasPatches);
+    }
     void BindFramebuffer(gl::FramebufferTarget target, gl::FramebufferHandle fb);
     gl::FramebufferHandle GetFramebufferBinding(gl::FramebufferTarget target) const { return m_Framebuffers[target]; }
-    void ActiveTextureUnit(uint32_t unit);
-    void BindTexture(uint32_t texture, TextureDimension dim);
-    void BindTexture(uint32_t unit, uint32_t texture, TextureDimension dim);
+    void ActiveTextureUnit(uint32_t unit)
+    {
+        if (m_CacheValid && (uint32_t)m_ActiveUnit == unit)
+            return;
+        ActiveTextureUnitGL(unit);
+    }
+    void BindTexture(uint32_t texture, TextureDimension dim)
+    {
+        if (m_CacheValid && m_ActiveUnit >= 0 && m_ActiveUnit < kMaxTextureUnits && m_Textures[m_ActiveUnit] == texture)
+            return;
+        BindTextureGL(texture, dim);
+    }
+    void BindTexture(uint32_t unit, uint32_t texture, TextureDimension dim)
+    {
+        ActiveTextureUnit(unit);
+        BindTexture(texture, dim);
+    }
     void BindSampler(int unit, uint32_t sampler);
     GLenum BindMemoryBuffer(uint32_t buffer, gl::BufferTarget target);
     void UnbindMemoryBuffer(gl::BufferTarget target);
     void BindElementArrayBuffer(uint32_t buffer);
-    void BindArrayBuffer(uint32_t buffer);
+    void BindArrayBuffer(uint32_t buffer)
+    {
+        if (m_CacheValid && m_BufferBindings[gl::kArrayBuffer] == buffer)
+            return;
+        BindArrayBufferGL(buffer);
+    }
     void BindReadBuffer(uint32_t buffer);
     void BindDrawIndirectBuffer(uint32_t buffer);
     void BindDispatchIndirectBuffer(uint32_t buffer);
@@ -268,10 +293,25 @@ public:
     void SetPatchVertices(int count);
     void SetPolygonMode(bool wireframe);
     bool GetPolygonMode() const { return m_PolygonMode; }
-    void Enable(gl::EnabledCap cap);
-    void Disable(gl::EnabledCap cap);
+    void Enable(gl::EnabledCap cap)
+    {
+        if (m_CacheValid && ((m_EnabledCaps >> cap) & 1))
+            return;
+        EnableGL(cap);
+    }
+    void Disable(gl::EnabledCap cap)
+    {
+        if (m_CacheValid && !((m_EnabledCaps >> cap) & 1))
+            return;
+        DisableGL(cap);
+    }
     bool IsEnabled(gl::EnabledCap cap) const { return (m_EnabledCaps >> cap) & 1; }
-    void SetCullMode(CullMode mode);
+    void SetCullMode(CullMode mode)
+    {
+        if (m_CacheValid && m_CullMode == mode)
+            return;
+        SetCullModeGL(mode);
+    }
     void BindStencilState(const GfxStencilState* state, int reference);
     void DisableVertexArrayAttrib(uint32_t index);
 
@@ -351,6 +391,13 @@ private:
     ThreadID m_Thread = ThreadID();
     bool m_CacheValid = false;
     void InvalidateWith(gl::FramebufferHandle defaultFBO, uint32_t defaultVertexArray);
+    void BindProgramGL(uint32_t program, bool hasPatches);
+    void ActiveTextureUnitGL(uint32_t unit);
+    void BindTextureGL(uint32_t texture, TextureDimension dim);
+    void BindArrayBufferGL(uint32_t buffer);
+    void EnableGL(gl::EnabledCap cap);
+    void DisableGL(gl::EnabledCap cap);
+    void SetCullModeGL(CullMode mode);
     void BindIndexedBuffer(GLenum target, uint32_t* cache, uint32_t capacity, uint32_t index, uint32_t buffer);
     bool m_NoExtensions = false;
 };
