@@ -361,3 +361,24 @@ TEST_F(DeviceStateGLESTest, FramePresentAndLevelNames)
     for (const Case& c : names)
         EXPECT_STREQ(c.name, GetGfxDeviceLevelString(c.level));
 }
+
+TEST_F(DeviceStateGLESTest, DummySurfacesMaskColourAndDisableDepth)
+{
+    DeviceStateGLES& state = m_Device.GetState();
+    m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 5, 10)));
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
+    state.dummyColorBound = true;
+    state.dummyDepthBound = true;
+    fakegl::ClearCalls();
+    m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 5, 10)));
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
+    const std::vector<std::string> dummy = {"glColorMask 0 0 0 0", "glDisable 0x0B71", "glDepthMask 0"};
+    EXPECT_EQ(dummy, fakegl::Calls()) << "blending stays as the object has it, but nothing is written";
+    state.dummyColorBound = false;
+    state.dummyDepthBound = false;
+    fakegl::ClearCalls();
+    m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 5, 10)));
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
+    const std::vector<std::string> real = {"glColorMask 1 1 1 1", "glEnable 0x0B71", "glDepthFunc 0x0203", "glDepthMask 1"};
+    EXPECT_EQ(real, fakegl::Calls());
+}

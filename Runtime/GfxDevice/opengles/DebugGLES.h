@@ -42,3 +42,6 @@ private:
     const char* m_LastFile = "";
     int m_LastLine = 0;
 };
+
+// Debug output is never set up on this platform.
+inline void InitDebugGLES() {}

@@ -523,7 +523,9 @@ DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
 void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
 {
     const DeviceBlendStateGLES* b = static_cast<const DeviceBlendStateGLES*>(state);
-    if (!b || b->sourceState.renderTargetWriteMask == 0)
+    if (m_State.dummyColorBound)
+        b = gles::UpdateColorMask(m_State, b ? b : m_State.defaultBlendState, 0); // nothing may be written
+    else if (!b || b->sourceState.renderTargetWriteMask == 0)
         b = m_State.defaultBlendState;
     gles::ApplyBlendState(m_State, b);
 }
@@ -531,7 +533,9 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
 void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
 {
     const DeviceDepthStateGLES* d = static_cast<const DeviceDepthStateGLES*>(state);
-    gles::ApplyDepthState(m_State, d ? d : m_State.defaultDepthState);
+    if (!d || m_State.dummyDepthBound)
+        d = m_State.defaultDepthState; // no depth buffer to test or write
+    gles::ApplyDepthState(m_State, d);
 }
 
 void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)

@@ -72,6 +72,10 @@ struct DeviceStateGLES
     bool requestedSRGBWrite = false;
     int appliedSRGBWrite = -1; // -1: not applied since the last invalidation
     int linearTargets = -1;    // no bound colour target is sRGB; -1 unknown
+    // Set by the framebuffer manager when it activates a setup: the depth surface is a dummy (no
+    // depth buffer), the first colour surface is a dummy (creation flag 0x40).
+    bool dummyDepthBound = false;
+    bool dummyColorBound = false;
 };
 
 namespace gles
