@@ -421,7 +421,9 @@ TEST_F(ApiGLESTest, ExtensionStepsFillOnlyEmptyMembersInTheirOrderAndLevel)
         EXPECT_EQ(c.expectedName ? fakegl::Stub(c.expectedName) : nullptr, c.member(api)) << c.what;
         const std::vector<std::string>& asked = fakegl::Get().asked;
         if (c.neverAsked)
+        {
             EXPECT_EQ(asked.end(), std::find(asked.begin(), asked.end(), std::string(c.neverAsked))) << c.what;
+        }
     }
 
     // With the "no-extensions" option no extension is reported, so no extension name is asked.

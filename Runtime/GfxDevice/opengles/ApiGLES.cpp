@@ -292,6 +292,8 @@ void ApiGLES::Init(GfxDeviceLevelGL& level)
     Load(level);
     gles::InitCaps(this, &caps, level);
     m_Level = level;
+    // The translation tables (TranslateGLES::Init with the lowered level) belong here, between the
+    // capabilities and the render-texture format tests.
     gles::InitRenderTextureFormatSupport(this, &caps);
 }
 
