@@ -6,6 +6,7 @@
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "GfxDeviceGLES/FakeGL.h"
+#include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
@@ -360,6 +361,12 @@ TEST_F(DeviceStateGLESTest, FramePresentAndLevelNames)
                           {kGfxLevelCore32, " <OpenGL 3.2>"},    {kGfxLevelCore45, " <OpenGL 4.5>"}};
     for (const Case& c : names)
         EXPECT_STREQ(c.name, GetGfxDeviceLevelString(c.level));
+    // "force-clamped" picks the second table.
+    const char* argv[] = {"player", "-force-clamped"};
+    SetupArgv(2, argv);
+    EXPECT_STREQ(" <OpenGL ES 2.0 (no extensions)>", GetGfxDeviceLevelString(kGfxLevelES2));
+    EXPECT_STREQ(" <OpenGL 2.1 (deprecated)>", GetGfxDeviceLevelString(kGfxLevelLegacy21));
+    SetupArgv(0, nullptr);
 }
 
 TEST_F(DeviceStateGLESTest, DummySurfacesMaskColourAndDisableDepth)
