@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
+
+#include "Runtime/Foundation/Utilities/Argv.h"
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "GfxDeviceGLES/FakeGL.h"
@@ -19,13 +22,13 @@ class ApiGLESTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_SavedCaps = GetGraphicsCaps().gles;
+        m_SavedCaps = GetGraphicsCaps();
         fakegl::Install();
     }
     void TearDown() override
     {
         fakegl::Uninstall();
-        GetGraphicsCaps().gles = m_SavedCaps;
+        GetGraphicsCaps() = m_SavedCaps;
     }
     // A table loaded and probed at the level, with its cache made valid.
     void InitApi(GfxDeviceLevelGL level)
@@ -35,7 +38,7 @@ protected:
         fakegl::ClearCalls();
     }
 
-    GraphicsCapsGLES m_SavedCaps;
+    GraphicsCaps m_SavedCaps;
     ApiGLES m_Api;
 };
 } // namespace
@@ -361,4 +364,195 @@ TEST_F(ApiGLESTest, ErrorCheckDrainsAtMostElevenErrors)
     ASSERT_FALSE(gfxtest::ConsoleCapture::Lines().empty());
     EXPECT_NE(std::string::npos, gfxtest::ConsoleCapture::Lines()[0].find("GL_INVALID_VALUE: Numeric argument out of range"));
     EXPECT_EQ(std::string::npos, gfxtest::ConsoleCapture::Lines()[0].find(": GL_INVALID_VALUE"));
+}
+
+TEST_F(ApiGLESTest, ExtensionStepsFillOnlyEmptyMembersInTheirOrderAndLevel)
+{
+    struct Case
+    {
+        const char* what;
+        GfxDeviceLevelGL level;
+        const char* extensions;
+        void* (*member)(const ApiGLES&);
+        const char* expectedName; // null: the member stays null
+        const char* neverAsked;   // a name that must not be looked up, or null
+    };
+#define OSTRA_MEMBER(m) [](const ApiGLES& a) { return reinterpret_cast<void*>(a.m); }
+    const Case cases[] = {
+        {"EXT draw buffers win over NV", kGfxLevelES2, "GL_NV_draw_buffers GL_EXT_draw_buffers", OSTRA_MEMBER(glDrawBuffers),
+         "glDrawBuffersEXT", "glDrawBuffersNV"},
+        {"NV draw buffers alone", kGfxLevelES2, "GL_NV_draw_buffers", OSTRA_MEMBER(glDrawBuffers), "glDrawBuffersNV", nullptr},
+        {"the ES 2.0 steps are skipped at ES 3.0", kGfxLevelES3, "GL_EXT_draw_buffers", OSTRA_MEMBER(glDrawBuffers), nullptr,
+         "glDrawBuffersEXT"},
+        {"KHR debug at ES levels takes the KHR names", kGfxLevelES2, "GL_KHR_debug", OSTRA_MEMBER(glDebugMessageControl),
+         "glDebugMessageControlKHR", nullptr},
+        {"ARB debug output fills what KHR left", kGfxLevelES2, "GL_ARB_debug_output", OSTRA_MEMBER(glDebugMessageCallback),
+         "glDebugMessageCallbackARB", nullptr},
+        {"OES copy image wins over EXT", kGfxLevelES3, "GL_EXT_copy_image GL_OES_copy_image", OSTRA_MEMBER(glCopyImageSubData),
+         "glCopyImageSubDataOES", "glCopyImageSubDataEXT"},
+        {"desktop levels stop before the ES-only steps", kGfxLevelCore45, "GL_OES_copy_image", OSTRA_MEMBER(glCopyImageSubData),
+         nullptr, "glCopyImageSubDataOES"},
+        {"OES map buffer at ES 2.0", kGfxLevelES2, "GL_OES_mapbuffer", OSTRA_MEMBER(glMapBuffer), "glMapBufferOES", nullptr},
+        {"no map buffer at ES 3.0 without the extension", kGfxLevelES3, "", OSTRA_MEMBER(glMapBuffer), nullptr, "glMapBufferOES"},
+        {"disjoint timer queries fill the query members", kGfxLevelES2, "GL_EXT_disjoint_timer_query",
+         OSTRA_MEMBER(glGetQueryObjectui64v), "glGetQueryObjectui64vEXT", nullptr},
+        {"IMG multisampling", kGfxLevelES2, "GL_IMG_multisampled_render_to_texture",
+         OSTRA_MEMBER(glFramebufferTexture2DMultisample), "glFramebufferTexture2DMultisampleIMG", nullptr},
+        {"EXT multisampling fills first; IMG is not asked for a filled member", kGfxLevelES2,
+         "GL_EXT_multisampled_render_to_texture GL_IMG_multisampled_render_to_texture",
+         OSTRA_MEMBER(glFramebufferTexture2DMultisample), "glFramebufferTexture2DMultisampleEXT",
+         "glFramebufferTexture2DMultisampleIMG"},
+        {"OES 3D textures at ES 2.0", kGfxLevelES2, "GL_OES_texture_3D", OSTRA_MEMBER(glTexImage3D), "glTexImage3DOES", nullptr},
+        {"OES tessellation", kGfxLevelES31, "GL_OES_tessellation_shader GL_EXT_tessellation_shader", OSTRA_MEMBER(glPatchParameterfv),
+         "glPatchParameterfvOES", "glPatchParameterfvEXT"},
+        {"sparse textures", kGfxLevelES3, "GL_EXT_sparse_texture", OSTRA_MEMBER(glTexPageCommitment), "glTexPageCommitmentEXT",
+         nullptr},
+    };
+#undef OSTRA_MEMBER
+    for (const Case& c : cases)
+    {
+        fakegl::Install("FakeGPU", "FakeVendor", "OpenGL ES 2.0 Fake", c.extensions);
+        fakegl::Get().stubExtensions = true;
+        std::istringstream words(c.extensions);
+        for (std::string w; words >> w;)
+            fakegl::Get().indexedExtensions.push_back(w);
+        ApiGLES api;
+        api.Load(c.level);
+        EXPECT_EQ(c.expectedName ? fakegl::Stub(c.expectedName) : nullptr, c.member(api)) << c.what;
+        const std::vector<std::string>& asked = fakegl::Get().asked;
+        if (c.neverAsked)
+        {
+            EXPECT_EQ(asked.end(), std::find(asked.begin(), asked.end(), std::string(c.neverAsked))) << c.what;
+        }
+    }
+
+    // With the "no-extensions" option no extension is reported, so no extension name is asked.
+    const char* argv[] = {"player", "-no-extensions"};
+    SetupArgv(2, argv);
+    fakegl::Install("FakeGPU", "FakeVendor", "OpenGL ES 2.0 Fake", "GL_EXT_draw_buffers GL_KHR_debug");
+    fakegl::Get().stubExtensions = true;
+    {
+        ApiGLES api;
+        api.Load(kGfxLevelES2);
+        EXPECT_EQ(nullptr, reinterpret_cast<void*>(api.glDrawBuffers));
+        EXPECT_EQ(104u, fakegl::Get().asked.size()) << "only the ES 2.0 names";
+    }
+    SetupArgv(0, nullptr);
+}
+
+TEST_F(ApiGLESTest, VertexAttributesAndPatchVerticesAreCached)
+{
+    fakegl::Get().integers[GL_MAJOR_VERSION] = 3;
+    fakegl::Get().integers[GL_MINOR_VERSION] = 0;
+    InitApi(kGfxLevelES3);
+    const void* offset = reinterpret_cast<const void*>(uintptr_t(16));
+    m_Api.EnableVertexArrayAttrib(2, 5, gl::kVertexArrayAttribFloat, 3, kChannelFormatFloat, 24, offset);
+    m_Api.EnableVertexArrayAttrib(2, 5, gl::kVertexArrayAttribFloat, 3, kChannelFormatFloat, 24, offset);
+    std::vector<std::string> expected = {"glEnableVertexAttribArray 2", "glBindBuffer 0x8892 5",
+                                         "glVertexAttribPointer 2 3 0x1406 0 24 16"};
+    EXPECT_EQ(expected, fakegl::Calls());
+
+    // Another stride sets the pointer again but does not enable again; the buffer stays bound.
+    fakegl::ClearCalls();
+    m_Api.EnableVertexArrayAttrib(2, 5, gl::kVertexArrayAttribNormalized, 4, kChannelFormatUNorm8, 28, offset);
+    m_Api.EnableVertexArrayAttrib(3, 6, gl::kVertexArrayAttribInteger, 1, kChannelFormatUInt32, 4, nullptr);
+    expected = {"glVertexAttribPointer 2 4 0x1401 1 28 16", "glEnableVertexAttribArray 3", "glBindBuffer 0x8892 6",
+                "glVertexAttribIPointer 3 1 0x1405 4 0"};
+    EXPECT_EQ(expected, fakegl::Calls());
+    EXPECT_EQ((1u << 2) | (1u << 3), m_Api.GetEnabledAttribMask());
+
+    fakegl::ClearCalls();
+    m_Api.DisableVertexArrayAttrib(3);
+    m_Api.DisableVertexArrayAttrib(3);
+    EXPECT_EQ(std::vector<std::string>{"glDisableVertexAttribArray 3"}, fakegl::Calls());
+
+    // Invalidate forgets the records: the same set-up reaches GL again.
+    m_Api.Invalidate();
+    fakegl::ClearCalls();
+    m_Api.EnableVertexArrayAttrib(2, 5, gl::kVertexArrayAttribNormalized, 4, kChannelFormatUNorm8, 28, offset);
+    EXPECT_EQ(3u, fakegl::Calls().size());
+
+    fakegl::ClearCalls();
+    m_Api.SetPatchVertices(3);
+    m_Api.SetPatchVertices(3);
+    EXPECT_TRUE(fakegl::Calls().empty()) << "no tessellation entry point at ES 3.0";
+    m_Api.glPatchParameteri = reinterpret_cast<decltype(m_Api.glPatchParameteri)>(fakegl::Lookup("glPatchParameteri"));
+    m_Api.Invalidate();
+    fakegl::ClearCalls();
+    m_Api.SetPatchVertices(3);
+    m_Api.SetPatchVertices(3);
+    EXPECT_EQ(std::vector<std::string>{"glPatchParameteri 0x8E72 3"}, fakegl::Calls());
+}
+
+TEST_F(ApiGLESTest, DrawsPickTheirEntryPointAndDropAnUnsupportedBaseVertex)
+{
+    struct Case
+    {
+        const char* what;
+        const char* extensions;
+        uint32_t baseVertex, instances;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"plain", "", 0, 1, "glDrawElements 0x0004 6 0x1403"},
+        {"base vertex without support is dropped", "", 5, 1, "glDrawElements 0x0004 6 0x1403"},
+        {"base vertex with the extension", "GL_OES_draw_elements_base_vertex", 5, 1, "glDrawElementsBaseVertex 0x0004 6 0x1403 5"},
+        {"instanced", "", 0, 3, "glDrawElementsInstanced 0x0004 6 0x1403 3"},
+    };
+    for (const Case& c : cases)
+    {
+        fakegl::Install("FakeGPU", "FakeVendor", "OpenGL ES 3.0 Fake", c.extensions);
+        fakegl::Get().integers[GL_MAJOR_VERSION] = 3;
+        std::istringstream words(c.extensions);
+        for (std::string w; words >> w;)
+            fakegl::Get().indexedExtensions.push_back(w);
+        ApiGLES api;
+        GfxDeviceLevelGL level = kGfxLevelES3;
+        gfxtest::ConsoleCapture console;
+        api.Init(level);
+        api.Invalidate();
+        fakegl::ClearCalls();
+        api.DrawElements(kPrimitiveTriangles, nullptr, 6, c.baseVertex, c.instances);
+        EXPECT_EQ(std::vector<std::string>{c.expected}, fakegl::Calls()) << c.what;
+    }
+    fakegl::ClearCalls();
+    gfxtest::ConsoleCapture console;
+    ApiGLES api;
+    GfxDeviceLevelGL level = kGfxLevelES3;
+    api.Init(level);
+    fakegl::ClearCalls();
+    api.DrawCapture(kPrimitivePoints, 4);
+    const std::vector<std::string> capture = {"glBeginTransformFeedback 0x0000", "glDrawArrays 0x0000 0 4", "glEndTransformFeedback"};
+    EXPECT_EQ(capture, fakegl::Calls());
+}
+
+TEST_F(ApiGLESTest, InvalidateResetsTheIndexedAndOptionalBindingsOfTheLevel)
+{
+    fakegl::Install("FakeGPU", "FakeVendor", "OpenGL ES 3.1 Fake");
+    fakegl::Get().integers[GL_MAJOR_VERSION] = 3;
+    fakegl::Get().integers[GL_MINOR_VERSION] = 1;
+    fakegl::Get().integers[GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS] = 30;
+    fakegl::Get().integers[GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS] = 2;
+    fakegl::Get().integers[GL_MAX_UNIFORM_BUFFER_BINDINGS] = 12;
+    InitApi(kGfxLevelES31);
+    m_Api.Invalidate();
+    int ssbo = 0, atomic = 0, ubo = 0, tf = 0;
+    for (const std::string& call : fakegl::Calls("glBindBufferBase"))
+    {
+        ssbo += call.compare(0, 23, "glBindBufferBase 0x90D2") == 0;
+        atomic += call.compare(0, 23, "glBindBufferBase 0x92C0") == 0;
+        ubo += call.compare(0, 23, "glBindBufferBase 0x8A11") == 0;
+        tf += call.compare(0, 23, "glBindBufferBase 0x8C8E") == 0;
+    }
+    EXPECT_EQ(24, ssbo) << "clamped to the cache's capacity";
+    EXPECT_EQ(2, atomic);
+    EXPECT_EQ(12, ubo);
+    EXPECT_EQ(1, tf);
+    const std::vector<std::string> buffers = fakegl::Calls("glBindBuffer ");
+    for (const char* target : {"glBindBuffer 0x8F3F 0", "glBindBuffer 0x90EE 0", "glBindBuffer 0x8F36 0", "glBindBuffer 0x8F37 0"})
+        EXPECT_NE(buffers.end(), std::find(buffers.begin(), buffers.end(), std::string(target))) << target;
+    EXPECT_EQ(buffers.end(), std::find(buffers.begin(), buffers.end(), std::string("glBindBuffer 0x9192 0")))
+        << "no query buffers at ES 3.1";
+    // ES 3.1 needs vertex arrays: the default one (0 without a context record) is bound.
+    EXPECT_EQ(std::vector<std::string>{"glBindVertexArray 0"}, fakegl::Calls("glBindVertexArray"));
 }

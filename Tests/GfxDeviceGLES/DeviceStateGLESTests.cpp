@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "GfxDevice/GfxDeviceTestSupport.h"
 #include "GfxDeviceGLES/FakeGL.h"
+#include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
@@ -38,9 +40,9 @@ protected:
     void TearDown() override
     {
         fakegl::Uninstall();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.gles = m_SavedCaps.gles;
-        caps.hasBlendMinMax = m_SavedCaps.hasBlendMinMax;
+        GetGraphicsCaps() = m_SavedCaps;
+        if (g_DeviceStateGLES == &m_Device.GetState())
+            g_DeviceStateGLES = nullptr;
     }
 
     GraphicsCaps m_SavedCaps;
@@ -202,4 +204,188 @@ TEST_F(DeviceStateGLESTest, ContextInstancesAndTextureUnits)
     gles::UseGLSLProgram(state, 9, false, 0);
     EXPECT_EQ(std::vector<std::string>{"glUseProgram 9"}, fakegl::Calls("glUseProgram"));
     EXPECT_EQ(7u, state.transformDirtyFlags);
+}
+
+TEST_F(DeviceStateGLESTest, ClearWritesEverythingThroughTheStateObjectsWhichStayCurrent)
+{
+    g_DeviceStateGLES = &m_Device.GetState();
+    GfxStencilState stencil = {1, 255, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0};
+    m_Device.SetBlendState(m_Device.CreateBlendState(Blend(0, 1, 0)));
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{0, 4}));
+    m_Device.SetStencilState(m_Device.CreateStencilState(stencil), 2);
+    fakegl::ClearCalls();
+    m_Device.Clear(1 | 2 | 4, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    const std::vector<std::string> expected = {
+        "glColorMask 1 1 1 1", "glDepthMask 1",
+        // The caller's stencil object with write mask 255 and the same reference.
+        "glStencilFuncSeparate 0x0404 0x0202 2 255", "glStencilOpSeparate 0x0404 0x1E00 0x1E00 0x1E00",
+        "glStencilFuncSeparate 0x0405 0x0202 2 255", "glStencilOpSeparate 0x0405 0x1E00 0x1E00 0x1E00", "glStencilMask 255",
+        "glClearColor 1 0 0 1", "glClearDepthf 1", "glClearStencil 0", "glClear 0x4500"};
+    EXPECT_EQ(expected, fakegl::Calls());
+
+    // The clear's objects are current: the caller's objects reach GL again.
+    fakegl::ClearCalls();
+    m_Device.SetBlendState(m_Device.CreateBlendState(Blend(0, 1, 0)));
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{0, 4}));
+    const std::vector<std::string> restored = {"glColorMask 0 0 0 0", "glDepthMask 0"};
+    EXPECT_EQ(restored, fakegl::Calls());
+
+    // NV coverage sampling clears its buffer with the colour.
+    GetGraphicsCaps().gles.hasCoverageSample = true;
+    fakegl::ClearCalls();
+    m_Device.Clear(1, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    EXPECT_EQ(std::vector<std::string>{"glClear 0xC000"}, fakegl::Calls("glClear "));
+
+    // Stencil objects carry their GL values.
+    const GfxStencilState ops = {1, 255, 255, 0, 3, 2, 5, 6, 8, 7, 1, 3};
+    const DeviceStencilStateGLES* s = static_cast<const DeviceStencilStateGLES*>(m_Device.CreateStencilState(ops));
+    EXPECT_EQ(GL_EQUAL, s->stencilFuncFront);
+    EXPECT_EQ(GL_REPLACE, s->stencilPassOpFront);
+    EXPECT_EQ(GL_INVERT, s->stencilFailOpFront);
+    EXPECT_EQ(GL_INCR_WRAP, s->stencilZFailOpFront);
+    EXPECT_EQ(GL_ALWAYS, s->stencilFuncBack);
+    EXPECT_EQ(GL_DECR_WRAP, s->stencilPassOpBack);
+}
+
+TEST_F(DeviceStateGLESTest, SRGBWritesSwitchOnlyWhereTheCapabilitiesAllow)
+{
+    struct Case
+    {
+        const char* what;
+        bool writes, control, offOnLinear;
+        int linearTargets;
+        std::vector<std::string> expected;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"no sRGB framebuffer writes: nothing, as on this platform", false, true, false, 0, {}, false},
+        {"writes and control", true, true, false, 0, {"glEnable 0x8DB9"}, true},
+        {"writes without control are recorded only", true, false, false, 0, {}, false},
+        {"linear targets keep writes off (off since the invalidation)", true, true, true, 1, {}, true},
+    };
+    for (const Case& c : cases)
+    {
+        GraphicsCapsGLES& g = GetGraphicsCaps().gles;
+        g.hasFramebufferSRGBWrites = c.writes;
+        g.hasSRGBWriteControl = c.control;
+        g.disableSRGBWriteOnLinearTargets = c.offOnLinear;
+        m_Device.InvalidateState();
+        m_Device.GetState().linearTargets = c.linearTargets;
+        fakegl::ClearCalls();
+        m_Device.SetSRGBWrite(true);
+        m_Device.SetSRGBWrite(true);
+        EXPECT_EQ(c.expected, fakegl::Calls()) << c.what;
+        EXPECT_EQ(c.reported, m_Device.GetSRGBWrite()) << c.what;
+    }
+    // Binding an sRGB target lets the request through.
+    m_Device.GetState().linearTargets = 0;
+    fakegl::ClearCalls();
+    gles::UpdateSRGBWrite(m_Device.GetState());
+    EXPECT_EQ(std::vector<std::string>{"glEnable 0x8DB9"}, fakegl::Calls());
+}
+
+TEST_F(DeviceStateGLESTest, BarriersDefaultsAndTheColourMaskWorkaround)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    ApiGLES& api = m_Device.GetApi();
+    api.glBlendBarrier = reinterpret_cast<decltype(api.glBlendBarrier)>(fakegl::Lookup("glBlendBarrier"));
+    struct Case
+    {
+        bool advanced, coherent;
+        size_t barriers;
+    };
+    for (const Case& c : {Case{false, false, 0}, Case{true, true, 0}, Case{true, false, 1}})
+    {
+        caps.hasBlendAdvanced = c.advanced;
+        caps.hasBlendAdvancedCoherent = c.coherent;
+        fakegl::ClearCalls();
+        m_Device.RenderTargetBarrier();
+        EXPECT_EQ(c.barriers, fakegl::Calls("glBlendBarrier").size()) << c.advanced << c.coherent;
+    }
+
+    caps.gles.defaultColorFormat = 4;
+    caps.supportsRenderTextureFormat[2] = false;
+    EXPECT_EQ(4, m_Device.GetDefaultRTFormat());
+    EXPECT_EQ(4, m_Device.GetDefaultHDRRTFormat());
+    caps.supportsRenderTextureFormat[2] = true;
+    EXPECT_EQ(2, m_Device.GetDefaultHDRRTFormat());
+
+    // With the work-around, "write nothing" blends (zero, one) on every channel instead of masking.
+    caps.gles.useColorMaskWorkaround = true;
+    GfxDeviceGLES device;
+    GfxDeviceLevelGL level = kGfxLevelES2;
+    device.GetApi().Init(level);
+    device.InitCommonState(device.GetState());
+    device.InvalidateState();
+    fakegl::ClearCalls();
+    device.SetBlendState(device.CreateBlendState(Blend(0, 5, 10)));
+    const std::vector<std::string> expected = {"glEnable 0x0BE2", "glBlendFuncSeparate 0x0000 0x0001 0x0000 0x0001",
+                                               "glBlendEquationSeparate 0x8006 0x8006"};
+    EXPECT_EQ(expected, fakegl::Calls());
+}
+
+TEST_F(DeviceStateGLESTest, FramePresentAndLevelNames)
+{
+    // Present clears only the alpha of the default framebuffer to 1, then swaps (no window here).
+    m_Device.BeginFrame();
+    EXPECT_TRUE(fakegl::Calls().empty()) << "framebuffer 0 is already bound after the invalidation";
+    m_Device.EndFrame();
+    fakegl::ClearCalls();
+    m_Device.PresentFrame();
+    const std::vector<std::string> alphaClear = {"glColorMask 0 0 0 1", "glClearColor 0 0 0 1", "glClear 0x4000",
+                                                 "glColorMask 1 1 1 1"};
+    EXPECT_EQ(alphaClear, fakegl::Calls());
+    // Plug-in rendering: an error left between the two calls is reported with its label, and the
+    // state is forced back afterwards.
+    fakegl::Get().errors = {GL_INVALID_ENUM};
+    {
+        gfxtest::ConsoleCapture console;
+        m_Device.BeforePluginRender();
+        fakegl::Get().errors = {GL_INVALID_ENUM};
+        fakegl::ClearCalls();
+        m_Device.AfterPluginRender();
+        bool reported = false;
+        for (const std::string& line : gfxtest::ConsoleCapture::Lines())
+            reported = reported || line.find("OPENGL NATIVE PLUG-IN ERROR: GL_INVALID_ENUM: enum argument out of range") != std::string::npos;
+        EXPECT_TRUE(reported);
+        EXPECT_FALSE(fakegl::Calls("glDisable 0x0B71").empty()) << "InvalidateState ran";
+    }
+
+    struct Case
+    {
+        GfxDeviceLevelGL level;
+        const char* name;
+    };
+    const Case names[] = {{kGfxLevelNone, " <OpenGL>"},        {kGfxLevelES2, " <OpenGL ES 2.0>"},
+                          {kGfxLevelES31AEP, " <OpenGL ES 3.1 AEP>"}, {kGfxLevelLegacy21, " <OpenGL 2.1 (deprecated)>"},
+                          {kGfxLevelCore32, " <OpenGL 3.2>"},    {kGfxLevelCore45, " <OpenGL 4.5>"}};
+    for (const Case& c : names)
+        EXPECT_STREQ(c.name, GetGfxDeviceLevelString(c.level));
+    // "force-clamped" picks the second table.
+    const char* argv[] = {"player", "-force-clamped"};
+    SetupArgv(2, argv);
+    EXPECT_STREQ(" <OpenGL ES 2.0 (no extensions)>", GetGfxDeviceLevelString(kGfxLevelES2));
+    EXPECT_STREQ(" <OpenGL 2.1 (deprecated)>", GetGfxDeviceLevelString(kGfxLevelLegacy21));
+    SetupArgv(0, nullptr);
+}
+
+TEST_F(DeviceStateGLESTest, DummySurfacesMaskColourAndDisableDepth)
+{
+    DeviceStateGLES& state = m_Device.GetState();
+    m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 5, 10)));
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
+    state.dummyColorBound = true;
+    state.dummyDepthBound = true;
+    fakegl::ClearCalls();
+    m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 5, 10)));
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
+    const std::vector<std::string> dummy = {"glColorMask 0 0 0 0", "glDisable 0x0B71", "glDepthMask 0"};
+    EXPECT_EQ(dummy, fakegl::Calls()) << "blending stays as the object has it, but nothing is written";
+    state.dummyColorBound = false;
+    state.dummyDepthBound = false;
+    fakegl::ClearCalls();
+    m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 5, 10)));
+    m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
+    const std::vector<std::string> real = {"glColorMask 1 1 1 1", "glEnable 0x0B71", "glDepthFunc 0x0203", "glDepthMask 1"};
+    EXPECT_EQ(real, fakegl::Calls());
 }

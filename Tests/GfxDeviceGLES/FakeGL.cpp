@@ -28,7 +28,8 @@ void GL_APIENTRY F_glEnable(GLenum cap) { Record("glEnable 0x%04X", cap); }
 void GL_APIENTRY F_glDisable(GLenum cap) { Record("glDisable 0x%04X", cap); }
 void GL_APIENTRY F_glUseProgram(GLuint p) { Record("glUseProgram %u", p); }
 void GL_APIENTRY F_glActiveTexture(GLenum t) { Record("glActiveTexture 0x%04X", t); }
-void GL_APIENTRY F_glBindTexture(GLenum t, GLuint n) { Record("glBindTexture 0x%04X %u", t, n); }
+GLuint s_BoundTexture = 0;
+void GL_APIENTRY F_glBindTexture(GLenum t, GLuint n) { s_BoundTexture = n; Record("glBindTexture 0x%04X %u", t, n); }
 void GL_APIENTRY F_glBindSampler(GLuint u, GLuint s) { Record("glBindSampler %u %u", u, s); }
 void GL_APIENTRY F_glBindBuffer(GLenum t, GLuint b) { Record("glBindBuffer 0x%04X %u", t, b); }
 void GL_APIENTRY F_glBindBufferBase(GLenum t, GLuint i, GLuint b) { Record("glBindBufferBase 0x%04X %u %u", t, i, b); }
@@ -63,6 +64,74 @@ void GL_APIENTRY F_glBufferData(GLenum t, GLsizeiptr size, const void*, GLenum u
 void GL_APIENTRY F_glBufferSubData(GLenum t, GLintptr offset, GLsizeiptr size, const void*) { Record("glBufferSubData 0x%04X %ld %ld", t, (long)offset, (long)size); }
 void GL_APIENTRY F_glRenderbufferStorageMultisample(GLenum, GLsizei, GLenum, GLsizei, GLsizei) {}
 void GL_APIENTRY F_glRenderbufferStorageMultisampleEXT(GLenum, GLsizei, GLenum, GLsizei, GLsizei) {}
+
+void GL_APIENTRY F_glGetShaderPrecisionFormat(GLenum shader, GLenum type, GLint* range, GLint* precision)
+{
+    Record("glGetShaderPrecisionFormat 0x%04X 0x%04X", shader, type);
+    range[0] = range[1] = 0;
+    *precision = 0;
+    if (shader == GL_FRAGMENT_SHADER && type == GL_HIGH_FLOAT)
+    {
+        range[0] = s_State.highFloatRange[0];
+        range[1] = s_State.highFloatRange[1];
+        *precision = s_State.highFloatPrecision;
+    }
+}
+// Textures remember the format they were given; a framebuffer is complete unless its colour
+// attachment's format is listed as incomplete.
+GLuint s_NextTexture = 1;
+GLuint s_NextFramebuffer = 1;
+std::map<GLuint, unsigned> s_TextureFormats;
+unsigned s_AttachedFormat = 0;
+void GL_APIENTRY F_glGenTextures(GLsizei n, GLuint* out) { for (GLsizei i = 0; i < n; ++i) out[i] = s_NextTexture++; Record("glGenTextures %d", n); }
+void GL_APIENTRY F_glDeleteTextures(GLsizei n, const GLuint* t) { Record("glDeleteTextures %d %u", n, n > 0 ? t[0] : 0); }
+void GL_APIENTRY F_glTexImage2D(GLenum t, GLint level, GLint internal, GLsizei w, GLsizei h, GLint, GLenum format, GLenum type, const void*)
+{
+    s_TextureFormats[s_BoundTexture] = (unsigned)internal;
+    Record("glTexImage2D 0x%04X %d 0x%04X %d %d 0x%04X 0x%04X", t, level, (unsigned)internal, w, h, format, type);
+}
+void GL_APIENTRY F_glTexStorage2D(GLenum t, GLsizei levels, GLenum internal, GLsizei w, GLsizei h)
+{
+    s_TextureFormats[s_BoundTexture] = internal;
+    Record("glTexStorage2D 0x%04X %d 0x%04X %d %d", t, levels, internal, w, h);
+}
+void GL_APIENTRY F_glGenFramebuffers(GLsizei n, GLuint* out) { for (GLsizei i = 0; i < n; ++i) out[i] = s_NextFramebuffer++; Record("glGenFramebuffers %d", n); }
+void GL_APIENTRY F_glDeleteFramebuffers(GLsizei n, const GLuint* f) { Record("glDeleteFramebuffers %d %u", n, n > 0 ? f[0] : 0); }
+void GL_APIENTRY F_glFramebufferTexture2D(GLenum t, GLenum a, GLenum tt, GLuint tex, GLint level)
+{
+    s_AttachedFormat = s_TextureFormats[tex];
+    Record("glFramebufferTexture2D 0x%04X 0x%04X 0x%04X %u %d", t, a, tt, tex, level);
+}
+GLenum GL_APIENTRY F_glCheckFramebufferStatus(GLenum t)
+{
+    Record("glCheckFramebufferStatus 0x%04X", t);
+    return s_State.incompleteFormats.count(s_AttachedFormat) ? GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT : GL_FRAMEBUFFER_COMPLETE;
+}
+
+void GL_APIENTRY F_glEnableVertexAttribArray(GLuint i) { Record("glEnableVertexAttribArray %u", i); }
+void GL_APIENTRY F_glVertexAttribPointer(GLuint i, GLint size, GLenum type, GLboolean norm, GLsizei stride, const void* p)
+{
+    Record("glVertexAttribPointer %u %d 0x%04X %d %d %lu", i, size, type, norm, stride, (unsigned long)(uintptr_t)p);
+}
+void GL_APIENTRY F_glVertexAttribIPointer(GLuint i, GLint size, GLenum type, GLsizei stride, const void* p)
+{
+    Record("glVertexAttribIPointer %u %d 0x%04X %d %lu", i, size, type, stride, (unsigned long)(uintptr_t)p);
+}
+void GL_APIENTRY F_glDrawArrays(GLenum m, GLint f, GLsizei c) { Record("glDrawArrays 0x%04X %d %d", m, f, c); }
+void GL_APIENTRY F_glDrawArraysInstanced(GLenum m, GLint f, GLsizei c, GLsizei n) { Record("glDrawArraysInstanced 0x%04X %d %d %d", m, f, c, n); }
+void GL_APIENTRY F_glDrawElements(GLenum m, GLsizei c, GLenum t, const void*) { Record("glDrawElements 0x%04X %d 0x%04X", m, c, t); }
+void GL_APIENTRY F_glDrawElementsInstanced(GLenum m, GLsizei c, GLenum t, const void*, GLsizei n)
+{
+    Record("glDrawElementsInstanced 0x%04X %d 0x%04X %d", m, c, t, n);
+}
+void GL_APIENTRY F_glDrawElementsBaseVertexOES(GLenum m, GLsizei c, GLenum t, const void*, GLint b)
+{
+    Record("glDrawElementsBaseVertex 0x%04X %d 0x%04X %d", m, c, t, b);
+}
+void GL_APIENTRY F_glBlendBarrier() { Record("glBlendBarrier"); }
+void GL_APIENTRY F_glPatchParameteri(GLenum p, GLint v) { Record("glPatchParameteri 0x%04X %d", p, v); }
+void GL_APIENTRY F_glBeginTransformFeedback(GLenum m) { Record("glBeginTransformFeedback 0x%04X", m); }
+void GL_APIENTRY F_glEndTransformFeedback() { Record("glEndTransformFeedback"); }
 
 const GLubyte* GL_APIENTRY F_glGetString(GLenum name)
 {
@@ -111,7 +180,12 @@ const Entry kEntries[] = {
     FAKE(glDisableVertexAttribArray), FAKE(glClear), FAKE(glClearColor), FAKE(glClearDepthf), FAKE(glClearStencil),
     FAKE(glViewport), FAKE(glScissor), FAKE(glRenderbufferStorageMultisample), FAKE(glRenderbufferStorageMultisampleEXT),
     FAKE(glGenBuffers), FAKE(glDeleteBuffers), FAKE(glBufferData), FAKE(glBufferSubData),
-    FAKE(glGetString), FAKE(glGetStringi), FAKE(glGetIntegerv), FAKE(glGetError)};
+    FAKE(glGetString), FAKE(glGetStringi), FAKE(glGetIntegerv), FAKE(glGetError),
+    FAKE(glGetShaderPrecisionFormat), FAKE(glGenTextures), FAKE(glDeleteTextures), FAKE(glTexImage2D), FAKE(glTexStorage2D),
+    FAKE(glGenFramebuffers), FAKE(glDeleteFramebuffers), FAKE(glFramebufferTexture2D), FAKE(glCheckFramebufferStatus),
+    FAKE(glEnableVertexAttribArray), FAKE(glVertexAttribPointer), FAKE(glVertexAttribIPointer), FAKE(glDrawArrays),
+    FAKE(glDrawArraysInstanced), FAKE(glDrawElements), FAKE(glDrawElementsInstanced), FAKE(glDrawElementsBaseVertexOES),
+    FAKE(glPatchParameteri), FAKE(glBlendBarrier), FAKE(glBeginTransformFeedback), FAKE(glEndTransformFeedback)};
 #undef FAKE
 
 void* Resolve(const char* name)
@@ -119,8 +193,21 @@ void* Resolve(const char* name)
     s_State.asked.push_back(name);
     if (s_State.missing.count(name))
         return nullptr;
-    return Lookup(name);
+    void* f = Lookup(name);
+    if (!f && s_State.stubExtensions)
+    {
+        static const char* const kSuffixes[] = {"EXT", "OES", "KHR", "ARB", "NV", "IMG", "APPLE"};
+        const size_t len = strlen(name);
+        for (const char* suffix : kSuffixes)
+        {
+            const size_t n = strlen(suffix);
+            if (len > n && strcmp(name + len - n, suffix) == 0)
+                return Stub(name);
+        }
+    }
+    return f;
 }
+std::map<std::string, char> s_Stubs;
 }
 
 void* Lookup(const char* name)
@@ -130,6 +217,8 @@ void* Lookup(const char* name)
             return e.function;
     return nullptr;
 }
+
+void* Stub(const char* name) { return &s_Stubs[name]; }
 
 State& Get() { return s_State; }
 

@@ -16,6 +16,10 @@ struct State
     std::map<unsigned, int> integers;          // glGetIntegerv answers by enum; absent: unwritten
     std::vector<unsigned> errors;              // glGetError pops from the front
     std::set<std::string> missing;             // names that resolve to null
+    bool stubExtensions = false;               // unknown names with a vendor suffix resolve to a stub (never to be called)
+    int highFloatRange[2] = {127, 127};        // glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT)
+    int highFloatPrecision = 23;
+    std::set<unsigned> incompleteFormats;      // texture formats whose framebuffer is incomplete
     std::vector<std::string> calls;
     std::vector<std::string> asked;            // names looked up, in order
 };
@@ -30,4 +34,6 @@ std::vector<std::string> Calls(const std::string& prefix = "");
 void ClearCalls();
 // The fake's own entry point for a name (null when it has none), whatever the missing set says.
 void* Lookup(const char* name);
+// The stub an unknown extension name resolves to while stubExtensions is set.
+void* Stub(const char* name);
 }

@@ -318,3 +318,148 @@ TEST(EGLProbeTest, ErrorTextsAndConfigDescriptions)
     d.bpp = 16; d.red = 5; d.green = 6; d.blue = 5;
     EXPECT_EQ("ES-Unknown RGB16 565 0/0", d.Describe());
 }
+
+TEST_F(RealGLESTest, MesaCapabilitiesAtTheProductionAndTheRaisedLevel)
+{
+    struct Case
+    {
+        GfxDeviceLevelGL level;
+        const char* platformName;
+        int shaderLevel;
+        bool es3;
+    };
+    const Case cases[] = {{kGfxLevelES2, "gles ", 30, false}, {kGfxLevelES3, "gles3 ", 40, true}};
+    for (const Case& c : cases)
+    {
+        SetGLESDeviceLevelForTesting(c.level);
+        gfxtest::ConsoleCapture console;
+        GfxDeviceGLES* device = Create();
+        ASSERT_NE(nullptr, device);
+        ASSERT_TRUE(device->IsValidState());
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        const GraphicsCapsGLES& g = caps.gles;
+        const std::string what = c.platformName;
+        EXPECT_EQ((int)c.level, g.deviceLevel) << what;
+        EXPECT_NE(std::string::npos, std::string(caps.rendererString.c_str()).find("llvmpipe")) << what;
+        EXPECT_FALSE(g.isPowerVR || g.isMali || g.isAdreno || g.isTegra || g.isIntel || g.isNvidia || g.isAMD || g.isVivante)
+            << "no GPU family matches llvmpipe";
+        EXPECT_FALSE(caps.isTiledGPU);
+        EXPECT_EQ(1, caps.activeTier) << what;
+        EXPECT_EQ(c.shaderLevel, caps.shaderLevel) << what;
+        EXPECT_STREQ(c.platformName, g.shaderPlatformNames[0]);
+        EXPECT_EQ(3, g.versionFromString) << "Mesa gives an ES 3.x context";
+        EXPECT_TRUE(g.hasFragmentHighPrecision);
+        EXPECT_TRUE(caps.hasDepthTextures) << what;
+        EXPECT_EQ(2, caps.npotSupport) << what;
+        EXPECT_EQ(c.es3, g.hasTextureStorage) << what << ": Mesa lists no texture storage extension at ES 2.0";
+        EXPECT_GE(caps.maxTextureSize, 2048);
+        EXPECT_GE(g.maxVertexAttributes, 8);
+        EXPECT_TRUE(caps.supportsRenderTextureFormat[0] && caps.supportsRenderTextureFormat[4] &&
+                    caps.supportsRenderTextureFormat[5] && caps.supportsRenderTextureFormat[6])
+            << what << ": the 16-bit formats make complete framebuffers on Mesa";
+        EXPECT_EQ(c.es3, g.hasUniformBuffers) << what;
+        EXPECT_EQ(c.es3, g.hasSamplerObjects) << what;
+        EXPECT_EQ(c.es3, caps.supportsRenderTextureFormat[17]) << what << ": integer colour buffers";
+        EXPECT_EQ(c.es3, caps.supportsRenderTextureFormat[11]) << what << ": float colour buffers";
+        EXPECT_EQ(c.es3, caps.supportsTextureFormat[45]) << what << ": ETC2";
+        EXPECT_EQ((GLenum)GL_NO_ERROR, device->GetApi().glGetError()) << what << ": the format tests leave no GL error";
+        delete m_Device;
+        m_Device = nullptr;
+        SDL_Quit();
+    }
+}
+
+TEST_F(RealGLESTest, ContextSwitchReloadAndRecoveryKeepTheDeviceDrawing)
+{
+    gfxtest::ConsoleCapture console;
+    GfxDeviceGLES* device = Create();
+    ASSERT_NE(nullptr, device);
+    ASSERT_TRUE(device->IsValidState());
+    ApiGLES& api = device->GetApi();
+    GfxContextGLES* contexts = device->GetContextManager();
+    ASSERT_NE(nullptr, contexts);
+    EXPECT_EQ(1u, contexts->GetInstanceCount());
+
+    // A second native context record, then back to the main one (handle 1): the cache is rebuilt
+    // each time and agrees with GL.
+    device->SetActiveContext(reinterpret_cast<void*>(0x40));
+    EXPECT_EQ(2u, contexts->GetInstanceCount());
+    device->SetActiveContext(reinterpret_cast<void*>(1));
+    EXPECT_EQ(2u, contexts->GetInstanceCount());
+    EXPECT_TRUE(api.IsCacheValid());
+    EXPECT_TRUE(api.GetDebug().ProgramBinding() && api.GetDebug().FramebufferBindings() && api.GetDebug().BufferBindings());
+
+    // State changed behind the cache is forced back by InvalidateState.
+    api.glEnable(GL_BLEND);
+    device->InvalidateState();
+    EXPECT_EQ(GL_FALSE, api.glIsEnabled(GL_BLEND));
+
+    // A context that kept its objects: recovery only invalidates; a reload re-creates the dynamic
+    // buffers and forgets the context records. Either way the device still draws.
+    EXPECT_TRUE(device->HandleInvalidState());
+    device->ReloadResources();
+    EXPECT_TRUE(api.IsCacheValid());
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+    ExpectClearToRedAndPresent(*device);
+
+    // Handing the context to another thread and back.
+    device->ReleaseThreadOwnership();
+    EXPECT_EQ(nullptr, gl::GetCurrentContext());
+    device->AcquireThreadOwnership();
+    EXPECT_NE(nullptr, gl::GetCurrentContext());
+    ExpectClearToRedAndPresent(*device);
+}
+
+TEST_F(RealGLESTest, StateChecksOfTheES31BindingsAndTheProgramInputsOnMesa)
+{
+    SetGLESDeviceLevelForTesting(kGfxLevelES31);
+    gfxtest::ConsoleCapture console;
+    GfxDeviceGLES* device = Create();
+    ASSERT_NE(nullptr, device);
+    ASSERT_EQ(kGfxLevelES31, device->GetDeviceLevel());
+    ApiGLES& api = device->GetApi();
+    ASSERT_TRUE(GetGraphicsCaps().hasComputeShaders);
+    EXPECT_TRUE(api.GetDebug().BufferBindings());
+
+    GLuint buffers[2] = {0, 0};
+    api.glGenBuffers(2, buffers);
+    api.BindArrayBuffer(buffers[0]);
+    const float quad[16] = {};
+    api.glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+    api.BindShaderStorageBuffer(1, buffers[1]);
+    api.glBufferData(GL_SHADER_STORAGE_BUFFER, 64, nullptr, GL_STATIC_DRAW);
+    EXPECT_TRUE(api.GetDebug().BufferBindings()) << "bound through the cache";
+    api.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, buffers[1]);
+    EXPECT_FALSE(api.GetDebug().BufferBindings()) << "bound behind the cache";
+    api.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, 0);
+
+    const char* vertex = "#version 310 es\nin vec4 position;\nvoid main() { gl_Position = position; }\n";
+    const char* fragment = "#version 310 es\nprecision mediump float;\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+    const GLuint program = api.glCreateProgram();
+    for (std::pair<GLenum, const char*> stage : {std::make_pair((GLenum)GL_VERTEX_SHADER, vertex),
+                                                std::make_pair((GLenum)GL_FRAGMENT_SHADER, fragment)})
+    {
+        const GLuint shader = api.glCreateShader(stage.first);
+        api.glShaderSource(shader, 1, &stage.second, nullptr);
+        api.glCompileShader(shader);
+        api.glAttachShader(program, shader);
+        api.glDeleteShader(shader);
+    }
+    api.glLinkProgram(program);
+    GLint linked = 0;
+    api.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(1, linked);
+    api.BindProgram(program);
+    const GLint location = api.glGetAttribLocation(program, "position");
+    ASSERT_GE(location, 0);
+    EXPECT_FALSE(api.GetDebug().ProgramStatus()) << "its input has no enabled array";
+    api.EnableVertexArrayAttrib((uint32_t)location, buffers[0], gl::kVertexArrayAttribFloat, 4, kChannelFormatFloat, 16, nullptr);
+    EXPECT_TRUE(api.GetDebug().ProgramStatus());
+    api.EnableVertexArrayAttrib((uint32_t)location, buffers[0], gl::kVertexArrayAttribInteger, 4, kChannelFormatUInt32, 16, nullptr);
+    EXPECT_FALSE(api.GetDebug().ProgramStatus()) << "an integer array cannot feed a float input";
+    api.DisableVertexArrayAttrib((uint32_t)location);
+    api.BindProgram(0);
+    api.glDeleteProgram(program);
+    api.glDeleteBuffers(2, buffers);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}

@@ -5,6 +5,9 @@
 #include <dlfcn.h>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/Argv.h"
+#include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES.h"
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
@@ -78,6 +81,8 @@ ApiGLES::ApiGLES() : m_Debug(OSTRA_NEW(DebugGLES, kMemGfxDevice)(*this))
     for (int i = 0; i < kMaxTextureUnits; ++i)
         m_TextureDims[i] = kTexDim2D;
     m_Context = gl::GetCurrentContext();
+    m_Thread = Thread::GetCurrentThreadID();
+    m_NoExtensions = HasARGV("no-extensions");
 }
 
 ApiGLES::~ApiGLES()
@@ -102,32 +107,153 @@ void ApiGLES::Load(GfxDeviceLevelGL level)
     {
         OSTRA_GLES31_ENTRY_POINTS(OSTRA_GL_LOAD)
     }
+
+    // Desktop contexts have the ES 3.x names too, and the names no extension step fills.
+    if (IsGfxLevelCore(level))
+    {
+        OSTRA_GLES3_ENTRY_POINTS(OSTRA_GL_LOAD)
+        OSTRA_GLES31_ENTRY_POINTS(OSTRA_GL_LOAD)
+        glPolygonMode = reinterpret_cast<GLPolygonModeFunc>(gles::GetProcAddress_core("glPolygonMode"));
+        glClearDepth = reinterpret_cast<GLClearDepthFunc>(gles::GetProcAddress_core("glClearDepth"));
+        glVertexAttribLPointer = reinterpret_cast<GLVertexAttribLPointerFunc>(gles::GetProcAddress_core("glVertexAttribLPointer"));
+        glClearBufferData = reinterpret_cast<GLClearBufferDataFunc>(gles::GetProcAddress_core("glClearBufferData"));
+        glClearBufferSubData = reinterpret_cast<GLClearBufferSubDataFunc>(gles::GetProcAddress_core("glClearBufferSubData"));
+        glMapBuffer = reinterpret_cast<GLMapBufferFunc>(gles::GetProcAddress_core("glMapBuffer"));
+    }
 #undef OSTRA_GL_LOAD
 
     m_Level = level;
+    const bool es2 = level == kGfxLevelES2;
+    // 1
     if (QueryExtension("GL_EXT_buffer_storage") || QueryExtension("GL_ARB_buffer_storage"))
     {
         FillFromExtension(glBufferStorage, "glBufferStorage");
         FillFromExtension(glBufferStorage, "glBufferStorageEXT");
     }
+    // 2: the extension's renderbuffer entry point wins over the core one, as it pairs with
+    // glFramebufferTexture2DMultisampleEXT.
     if (QueryExtension("GL_EXT_multisampled_render_to_texture"))
     {
-        // The extension's entry point wins over the core one: it is the one that pairs with
-        // glFramebufferTexture2DMultisampleEXT.
         if (void* p = gles::GetProcAddress("glRenderbufferStorageMultisampleEXT"))
             glRenderbufferStorageMultisample = reinterpret_cast<decltype(glRenderbufferStorageMultisample)>(p);
+        FillFromExtension(glFramebufferTexture2DMultisample, "glFramebufferTexture2DMultisampleEXT");
     }
-    if (level == kGfxLevelES2 && QueryExtension("GL_OES_vertex_array_object"))
+    // 3-5
+    if (QueryExtension("GL_IMG_multisampled_render_to_texture"))
     {
-        // glIsVertexArray is deliberately not taken from the extension.
-        FillFromExtension(glBindVertexArray, "glBindVertexArrayOES");
-        FillFromExtension(glDeleteVertexArrays, "glDeleteVertexArraysOES");
-        FillFromExtension(glGenVertexArrays, "glGenVertexArraysOES");
+        FillFromExtension(glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleIMG");
+        FillFromExtension(glFramebufferTexture2DMultisample, "glFramebufferTexture2DMultisampleIMG");
     }
-    if (level == kGfxLevelES2 && QueryExtension("GL_OES_mapbuffer"))
+    if (QueryExtension("GL_APPLE_framebuffer_multisample"))
     {
-        FillFromExtension(glMapBuffer, "glMapBufferOES");
-        FillFromExtension(glUnmapBuffer, "glUnmapBufferOES");
+        FillFromExtension(glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleAPPLE");
+        FillFromExtension(glResolveMultisampleFramebufferAPPLE, "glResolveMultisampleFramebufferAPPLE");
+    }
+    if (es2 && QueryExtension("GL_NV_framebuffer_multisample") && QueryExtension("GL_NV_framebuffer_blit"))
+        FillFromExtension(glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleNV");
+    // 6-9: debug output, markers and labels.
+    if (QueryExtension("GL_KHR_debug"))
+    {
+        const bool es = IsGfxLevelES(level);
+        FillFromExtension(glDebugMessageControl, es ? "glDebugMessageControlKHR" : "glDebugMessageControl");
+        FillFromExtension(glDebugMessageCallback, es ? "glDebugMessageCallbackKHR" : "glDebugMessageCallback");
+        FillFromExtension(glDebugMessageInsert, es ? "glDebugMessageInsertKHR" : "glDebugMessageInsert");
+        FillFromExtension(glObjectLabel, es ? "glObjectLabelKHR" : "glObjectLabel");
+        FillFromExtension(glGetObjectLabel, es ? "glGetObjectLabelKHR" : "glGetObjectLabel");
+        FillFromExtension(glPushDebugGroup, es ? "glPushDebugGroupKHR" : "glPushDebugGroup");
+        FillFromExtension(glPopDebugGroup, es ? "glPopDebugGroupKHR" : "glPopDebugGroup");
+    }
+    if ((!glDebugMessageControl || !glDebugMessageCallback) && QueryExtension("GL_ARB_debug_output"))
+    {
+        FillFromExtension(glDebugMessageControl, "glDebugMessageControlARB");
+        FillFromExtension(glDebugMessageCallback, "glDebugMessageCallbackARB");
+        FillFromExtension(glDebugMessageInsert, "glDebugMessageInsertARB");
+    }
+    if (QueryExtension("GL_EXT_debug_marker"))
+    {
+        FillFromExtension(glPushGroupMarker, "glPushGroupMarkerEXT");
+        FillFromExtension(glPopGroupMarker, "glPopGroupMarkerEXT");
+    }
+    if (QueryExtension("GL_EXT_debug_label"))
+    {
+        FillFromExtension(glLabelObjectEXT, "glLabelObjectEXT");
+        FillFromExtension(glGetObjectLabelEXT, "glGetObjectLabelEXT");
+    }
+    // 10-11: timer queries.
+    if (QueryExtension("GL_EXT_disjoint_timer_query"))
+    {
+        FillFromExtension(glGenQueries, "glGenQueriesEXT");
+        FillFromExtension(glDeleteQueries, "glDeleteQueriesEXT");
+        FillFromExtension(glGetQueryObjectui64v, "glGetQueryObjectui64vEXT");
+    }
+    if (QueryExtension("GL_NV_timer_query"))
+    {
+        FillFromExtension(glGenQueries, "glGenQueriesEXT");
+        FillFromExtension(glDeleteQueries, "glDeleteQueriesEXT");
+        FillFromExtension(glBeginQuery, "glBeginQueryEXT");
+        FillFromExtension(glEndQuery, "glEndQueryEXT");
+        FillFromExtension(glGetQueryObjectui64v, "glGetQueryObjectui64vNV");
+    }
+    // 12: ES 2.0 only.
+    if (es2)
+    {
+        if (QueryExtension("GL_OES_texture_3D"))
+        {
+            FillFromExtension(glTexImage3D, "glTexImage3DOES");
+            FillFromExtension(glTexSubImage3D, "glTexSubImage3DOES");
+        }
+        if (QueryExtension("GL_OES_vertex_array_object"))
+        {
+            // glIsVertexArray is deliberately not taken from the extension.
+            FillFromExtension(glBindVertexArray, "glBindVertexArrayOES");
+            FillFromExtension(glDeleteVertexArrays, "glDeleteVertexArraysOES");
+            FillFromExtension(glGenVertexArrays, "glGenVertexArraysOES");
+        }
+        if (QueryExtension("GL_EXT_draw_buffers"))
+            FillFromExtension(glDrawBuffers, "glDrawBuffersEXT");
+        else if (QueryExtension("GL_NV_draw_buffers"))
+            FillFromExtension(glDrawBuffers, "glDrawBuffersNV");
+        if (QueryExtension("GL_NV_read_buffer"))
+            FillFromExtension(glReadBuffer, "glReadBufferNV");
+        if (QueryExtension("GL_NV_framebuffer_blit"))
+            FillFromExtension(glBlitFramebuffer, "glBlitFramebufferNV");
+        if (QueryExtension("GL_EXT_discard_framebuffer"))
+            FillFromExtension(glInvalidateFramebuffer, "glDiscardFramebufferEXT");
+        if (QueryExtension("GL_EXT_map_buffer_range"))
+        {
+            FillFromExtension(glMapBufferRange, "glMapBufferRangeEXT");
+            FillFromExtension(glFlushMappedBufferRange, "glFlushMappedBufferRangeEXT");
+            FillFromExtension(glUnmapBuffer, "glUnmapBufferOES");
+            FillFromExtension(glUnmapBuffer, "glUnmapBufferEXT");
+        }
+        // The extension is named "GL_OES_mapbuffer"; the other spelling is accepted too.
+        if (QueryExtension("GL_OES_mapbuffer") || QueryExtension("GL_OES_map_buffer"))
+        {
+            FillFromExtension(glMapBuffer, "glMapBufferOES");
+            FillFromExtension(glUnmapBuffer, "glUnmapBufferOES");
+        }
+        if (QueryExtension("GL_OES_get_program_binary"))
+        {
+            FillFromExtension(glGetProgramBinary, "glGetProgramBinaryOES");
+            FillFromExtension(glProgramBinary, "glProgramBinaryOES");
+        }
+    }
+    // 13: ES levels only.
+    if (!IsGfxLevelES(level))
+        return;
+    if (QueryExtension("GL_OES_copy_image"))
+        FillFromExtension(glCopyImageSubData, "glCopyImageSubDataOES");
+    else if (QueryExtension("GL_EXT_copy_image"))
+        FillFromExtension(glCopyImageSubData, "glCopyImageSubDataEXT");
+    if (QueryExtension("GL_OES_tessellation_shader"))
+    {
+        FillFromExtension(glPatchParameteri, "glPatchParameteriOES");
+        FillFromExtension(glPatchParameterfv, "glPatchParameterfvOES");
+    }
+    else if (QueryExtension("GL_EXT_tessellation_shader"))
+    {
+        FillFromExtension(glPatchParameteri, "glPatchParameteriEXT");
+        FillFromExtension(glPatchParameterfv, "glPatchParameterfvEXT");
     }
     if (QueryExtension("GL_OES_draw_elements_base_vertex"))
     {
@@ -139,18 +265,21 @@ void ApiGLES::Load(GfxDeviceLevelGL level)
         FillFromExtension(glDrawElementsBaseVertex, "glDrawElementsBaseVertexEXT");
         FillFromExtension(glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexEXT");
     }
+    if (QueryExtension("GL_ARB_sparse_texture"))
+        FillFromExtension(glTexPageCommitment, "glTexPageCommitmentARB");
+    else if (QueryExtension("GL_EXT_sparse_texture"))
+        FillFromExtension(glTexPageCommitment, "glTexPageCommitmentEXT");
     if (QueryExtension("GL_EXT_texture_storage"))
     {
         FillFromExtension(glTexStorage2D, "glTexStorage2DEXT");
         FillFromExtension(glTexStorage3D, "glTexStorage3DEXT");
     }
-    if (QueryExtension("GL_EXT_tessellation_shader"))
-        FillFromExtension(glPatchParameteri, "glPatchParameteriEXT");
     if (QueryExtension("GL_KHR_blend_equation_advanced"))
         FillFromExtension(glBlendBarrier, "glBlendBarrierKHR");
     else if (QueryExtension("GL_NV_blend_equation_advanced"))
         FillFromExtension(glBlendBarrier, "glBlendBarrierNV");
-    if (level != kGfxLevelES2)
+    // ES 3.x has no core glMapBuffer; the OES extension supplies it.
+    if (!es2 && QueryExtension("GL_OES_mapbuffer"))
         FillFromExtension(glMapBuffer, "glMapBufferOES");
 }
 
@@ -163,6 +292,9 @@ void ApiGLES::Init(GfxDeviceLevelGL& level)
     Load(level);
     gles::InitCaps(this, &caps, level);
     m_Level = level;
+    // The translation tables (TranslateGLES::Init with the lowered level) belong here, between the
+    // capabilities and the render-texture format tests.
+    gles::InitRenderTextureFormatSupport(this, &caps);
 }
 
 GLenum ApiGLES::TranslateCap(gl::EnabledCap cap) { return kEnabledCapTable[cap]; }
@@ -191,10 +323,8 @@ GLenum ApiGLES::TranslatePrimitive(GfxPrimitiveType type)
     }
 }
 
-void ApiGLES::BindProgram(uint32_t program, bool hasPatches)
+void ApiGLES::BindProgramGL(uint32_t program, bool hasPatches)
 {
-    if (m_CacheValid && m_Program == program)
-        return;
     m_Program = program;
     m_ProgramHasPatches = hasPatches;
     if (glUseProgram)
@@ -220,32 +350,22 @@ void ApiGLES::BindFramebuffer(gl::FramebufferTarget target, gl::FramebufferHandl
         glBindFramebuffer(glTarget, fb.name);
 }
 
-void ApiGLES::ActiveTextureUnit(uint32_t unit)
+void ApiGLES::ActiveTextureUnitGL(uint32_t unit)
 {
-    if (m_CacheValid && (uint32_t)m_ActiveUnit == unit)
-        return;
     m_ActiveUnit = (int)unit;
     if (glActiveTexture)
         glActiveTexture(GL_TEXTURE0 + unit);
 }
 
-void ApiGLES::BindTexture(uint32_t texture, TextureDimension dim)
+void ApiGLES::BindTextureGL(uint32_t texture, TextureDimension dim)
 {
     const int unit = m_ActiveUnit;
     if (unit < 0 || unit >= kMaxTextureUnits)
-        return;
-    if (m_CacheValid && m_Textures[unit] == texture)
         return;
     m_Textures[unit] = texture;
     m_TextureDims[unit] = dim;
     if (glBindTexture)
         glBindTexture(TranslateTextureDimension(dim), texture);
-}
-
-void ApiGLES::BindTexture(uint32_t unit, uint32_t texture, TextureDimension dim)
-{
-    ActiveTextureUnit(unit);
-    BindTexture(texture, dim);
 }
 
 void ApiGLES::BindSampler(int unit, uint32_t sampler)
@@ -301,26 +421,139 @@ void ApiGLES::BindElementArrayBuffer(uint32_t buffer)
     m_BufferBindings[gl::kElementArrayBuffer] = buffer;
     if (glBindBuffer)
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    // The vertex input of the next draw must be set up again.
+    if (g_DeviceStateGLES)
+        g_DeviceStateGLES->vertexInputDirtyFlags |= 7;
 }
 
-void ApiGLES::BindArrayBuffer(uint32_t buffer)
+void ApiGLES::BindArrayBufferGL(uint32_t buffer)
 {
-    if (m_CacheValid && m_BufferBindings[gl::kArrayBuffer] == buffer)
-        return;
     m_BufferBindings[gl::kArrayBuffer] = buffer;
     if (glBindBuffer)
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
 }
 
+namespace
+{
+// The single-binding targets other than the element and array buffers.
+void BindSingleBuffer(ApiGLES& api, bool cacheValid, uint32_t* cache, gl::BufferTarget target, uint32_t buffer)
+{
+    if (cacheValid && cache[target] == buffer)
+        return;
+    cache[target] = buffer;
+    if (api.glBindBuffer)
+        api.glBindBuffer(ApiGLES::TranslateBufferTarget(target), buffer);
+}
+}
+
+void ApiGLES::BindReadBuffer(uint32_t buffer) { BindSingleBuffer(*this, m_CacheValid, m_BufferBindings, gl::kCopyReadBuffer, buffer); }
+void ApiGLES::BindDrawIndirectBuffer(uint32_t buffer) { BindSingleBuffer(*this, m_CacheValid, m_BufferBindings, gl::kDrawIndirectBuffer, buffer); }
+void ApiGLES::BindDispatchIndirectBuffer(uint32_t buffer)
+{
+    BindSingleBuffer(*this, m_CacheValid, m_BufferBindings, gl::kDispatchIndirectBuffer, buffer);
+}
+
+void ApiGLES::BindIndexedBuffer(GLenum target, uint32_t* cache, uint32_t capacity, uint32_t index, uint32_t buffer)
+{
+    if (index >= capacity)
+        return;
+    if (m_CacheValid && cache[index] == buffer)
+        return;
+    cache[index] = buffer;
+    if (glBindBufferBase)
+        glBindBufferBase(target, index, buffer);
+}
+
 void ApiGLES::BindUniformBuffer(uint32_t index, uint32_t buffer)
 {
-    if (index >= (uint32_t)kMaxUniformBufferBindings)
+    BindIndexedBuffer(GL_UNIFORM_BUFFER, m_UniformBufferBindings, kMaxUniformBufferBindings, index, buffer);
+}
+void ApiGLES::BindTransformFeedbackBuffer(uint32_t index, uint32_t buffer)
+{
+    BindIndexedBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, m_TransformFeedbackBufferBindings, kMaxTransformFeedbackBufferBindings, index, buffer);
+}
+void ApiGLES::BindShaderStorageBuffer(uint32_t index, uint32_t buffer)
+{
+    BindIndexedBuffer(GL_SHADER_STORAGE_BUFFER, m_ShaderStorageBufferBindings, kMaxShaderStorageBufferBindings, index, buffer);
+}
+void ApiGLES::BindAtomicCounterBuffer(uint32_t index, uint32_t buffer)
+{
+    BindIndexedBuffer(GL_ATOMIC_COUNTER_BUFFER, m_AtomicCounterBufferBindings, kMaxAtomicCounterBufferBindings, index, buffer);
+}
+
+bool ApiGLES::IsVertexArray(gl::VertexArrayHandle vertexArray) const
+{
+    return glIsVertexArray && glIsVertexArray(vertexArray.name) == GL_TRUE;
+}
+
+namespace
+{
+// GL types of the vertex channel formats, and their codes in the packed attribute byte.
+const GLenum kVertexTypeGL[5] = {GL_FLOAT, GL_HALF_FLOAT, GL_UNSIGNED_BYTE, GL_BYTE, GL_UNSIGNED_INT};
+const uint8_t kVertexTypeCode[5] = {0, 16, 48, 32, 64};
+}
+
+void ApiGLES::EnableVertexArrayAttrib(uint32_t index, uint32_t buffer, gl::VertexArrayAttribKind kind, int size,
+                                      VertexChannelFormat format, int stride, const void* pointer)
+{
+    if (index >= (uint32_t)kMaxVertexAttribs || size < 1 || size > 4 || (int)format < 0 || (int)format > 4)
         return;
-    if (m_CacheValid && m_UniformBufferBindings[index] == buffer)
+    const uint32_t bit = 1u << index;
+    if ((!m_CacheValid || !(m_EnabledAttribs & bit)) && glEnableVertexAttribArray)
+        glEnableVertexAttribArray(index);
+    m_EnabledAttribs |= bit;
+
+    VertexArray record;
+    record.pointer = pointer;
+    record.stride = stride;
+    record.buffer = buffer;
+    record.packed = (uint8_t)((int)kind + 4 * (size - 1) + kVertexTypeCode[format]);
+    if (m_CacheValid && m_VertexArrays[index] == record)
         return;
-    m_UniformBufferBindings[index] = buffer;
-    if (glBindBufferBase)
-        glBindBufferBase(GL_UNIFORM_BUFFER, index, buffer);
+    m_VertexArrays[index] = record;
+    BindArrayBuffer(buffer);
+    const GLenum type = kVertexTypeGL[format];
+    switch (kind)
+    {
+    case gl::kVertexArrayAttribInteger:
+        if (glVertexAttribIPointer)
+            glVertexAttribIPointer(index, size, type, stride, pointer);
+        break;
+    case gl::kVertexArrayAttribDouble:
+        if (glVertexAttribLPointer)
+            glVertexAttribLPointer(index, size, type, stride, pointer);
+        break;
+    case gl::kVertexArrayAttribFloat:
+    case gl::kVertexArrayAttribNormalized:
+        if (glVertexAttribPointer)
+            glVertexAttribPointer(index, size, type, kind == gl::kVertexArrayAttribNormalized ? GL_TRUE : GL_FALSE, stride, pointer);
+        break;
+    default: break;
+    }
+}
+
+void ApiGLES::SetPatchVertices(int count)
+{
+    if (m_CacheValid && m_PatchVertices == count)
+        return;
+    m_PatchVertices = count;
+    if (glPatchParameteri)
+        glPatchParameteri(GL_PATCH_VERTICES, count);
+}
+
+void ApiGLES::SetPolygonMode(bool wireframe)
+{
+    if (!GetGraphicsCaps().gles.hasPolygonMode)
+        return;
+    if (m_CacheValid && m_PolygonMode == wireframe)
+        return;
+    m_PolygonMode = wireframe;
+    if (wireframe)
+        Enable(gl::kPolygonOffsetLine);
+    else
+        Disable(gl::kPolygonOffsetLine);
+    if (glPolygonMode)
+        glPolygonMode(GL_FRONT_AND_BACK, wireframe ? 0x1B01 /* GL_LINE */ : 0x1B02 /* GL_FILL */);
 }
 
 void ApiGLES::BindVertexArray(uint32_t vertexArray)
@@ -332,30 +565,24 @@ void ApiGLES::BindVertexArray(uint32_t vertexArray)
         glBindVertexArray(vertexArray);
 }
 
-void ApiGLES::Enable(gl::EnabledCap cap)
+void ApiGLES::EnableGL(gl::EnabledCap cap)
 {
     const uint64_t bit = uint64_t(1) << cap;
-    if (m_CacheValid && (m_EnabledCaps & bit))
-        return;
     m_EnabledCaps |= bit;
     if (glEnable)
         glEnable(kEnabledCapTable[cap]);
 }
 
-void ApiGLES::Disable(gl::EnabledCap cap)
+void ApiGLES::DisableGL(gl::EnabledCap cap)
 {
     const uint64_t bit = uint64_t(1) << cap;
-    if (m_CacheValid && !(m_EnabledCaps & bit))
-        return;
     m_EnabledCaps &= ~bit;
     if (glDisable)
         glDisable(kEnabledCapTable[cap]);
 }
 
-void ApiGLES::SetCullMode(CullMode mode)
+void ApiGLES::SetCullModeGL(CullMode mode)
 {
-    if (m_CacheValid && m_CullMode == mode)
-        return;
     m_CullMode = mode;
     if (mode == 0)
         Disable(gl::kCullFace);
@@ -417,6 +644,54 @@ void ApiGLES::DrawArrays(GfxPrimitiveType type, uint32_t first, uint32_t count, 
         glDrawArraysInstanced(mode, first, count, instanceCount);
     else if (glDrawArrays)
         glDrawArrays(mode, first, count);
+}
+
+void ApiGLES::DrawElements(GfxPrimitiveType type, const void* indices, uint32_t count, uint32_t baseVertex, uint32_t instanceCount)
+{
+    const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+    const GLenum mode = m_ProgramHasPatches ? GL_PATCHES : TranslatePrimitive(type);
+    const bool instanced = instanceCount > 1 && caps.hasInstancing;
+    if (baseVertex != 0 && caps.hasDrawBaseVertex)
+    {
+        if (instanced && glDrawElementsInstancedBaseVertex)
+            glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, indices, instanceCount, baseVertex);
+        else if (glDrawElementsBaseVertex)
+            glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, indices, baseVertex);
+        return;
+    }
+    // Without base-vertex draws the base vertex is dropped.
+    if (instanced && glDrawElementsInstanced)
+        glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT, indices, instanceCount);
+    else if (glDrawElements)
+        glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
+}
+
+void ApiGLES::DrawCapture(GfxPrimitiveType type, uint32_t count)
+{
+    if (glBeginTransformFeedback)
+        glBeginTransformFeedback(TranslatePrimitive(type));
+    DrawArrays(type, 0, count, 1);
+    if (glEndTransformFeedback)
+        glEndTransformFeedback();
+}
+
+void ApiGLES::DrawIndirect(GfxPrimitiveType type, uint32_t offset)
+{
+    const GLenum mode = m_ProgramHasPatches ? GL_PATCHES : TranslatePrimitive(type);
+    if (glDrawArraysIndirect)
+        glDrawArraysIndirect(mode, reinterpret_cast<const void*>((uintptr_t)offset));
+}
+
+void ApiGLES::Dispatch(uint32_t x, uint32_t y, uint32_t z)
+{
+    if (glDispatchCompute)
+        glDispatchCompute(x, y, z);
+}
+
+void ApiGLES::DispatchIndirect(uint32_t offset)
+{
+    if (glDispatchComputeIndirect)
+        glDispatchComputeIndirect((GLintptr)offset);
 }
 
 void ApiGLES::Clear(uint32_t mask, const ColorRGBAf& color, bool alphaOnly, float depth, int stencil)
@@ -522,8 +797,20 @@ bool ApiGLES::Check() const
 
 void ApiGLES::Invalidate()
 {
-    const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+    InvalidateWith(gl::FramebufferHandle(0), 0);
+}
+
+void ApiGLES::Invalidate(const GfxContextGLES& context)
+{
+    InvalidateWith(context.GetDefaultFBO(), context.GetDefaultVertexArray());
+}
+
+void ApiGLES::InvalidateWith(gl::FramebufferHandle defaultFBO, uint32_t defaultVertexArray)
+{
+    const GraphicsCaps& shared = GetGraphicsCaps();
+    const GraphicsCapsGLES& caps = shared.gles;
     m_Context = gl::GetCurrentContext();
+    m_Thread = Thread::GetCurrentThreadID();
     m_CacheValid = false;
     m_EnabledCaps = 0;
 
@@ -536,6 +823,10 @@ void ApiGLES::Invalidate()
     if (caps.hasSRGBWriteControl)
         Disable(gl::kFramebufferSRGB);
     Enable(gl::kDither);
+    if (IsGfxLevelCore(m_Level) && shared.hasMultiSampleRenderTargets)
+        Enable(gl::kMultisample);
+    if (caps.hasSeamlessCubeMap)
+        Enable(gl::kTextureCubeMapSeamless);
 
     if (glDepthFunc) glDepthFunc(GL_NEVER);
     if (glDepthMask) glDepthMask(GL_FALSE);
@@ -556,6 +847,8 @@ void ApiGLES::Invalidate()
 
     SetCullMode(2);
     if (glFrontFace) glFrontFace(GL_CW);
+    if (caps.hasPolygonMode)
+        SetPolygonMode(false);
 
     int units = caps.maxTextureUnits > 0 ? caps.maxTextureUnits : 8;
     if (units > kMaxTextureUnits)
@@ -570,18 +863,54 @@ void ApiGLES::Invalidate()
         m_BufferBindings[i] = kInvalidValue;
     BindArrayBuffer(0);
     BindElementArrayBuffer(0);
-    if (caps.hasCopyBuffer && glBindBuffer)
+    // The other single targets, where the feature that uses them exists.
+    struct OptionalTarget
     {
-        glBindBuffer(GL_COPY_READ_BUFFER, 0);
-        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-        m_BufferBindings[gl::kCopyReadBuffer] = m_BufferBindings[gl::kCopyWriteBuffer] = 0;
-    }
-    const int ubos = caps.maxUniformBufferBindings < kMaxUniformBufferBindings ? caps.maxUniformBufferBindings : kMaxUniformBufferBindings;
-    for (int i = 0; i < kMaxUniformBufferBindings; ++i)
-        m_UniformBufferBindings[i] = kInvalidValue;
+        gl::BufferTarget target;
+        bool supported;
+    };
+    const OptionalTarget optional[] = {
+        {gl::kQueryBuffer, caps.hasQueryBuffer},       {gl::kParameterBuffer, caps.hasIndirectParameters},
+        {gl::kDrawIndirectBuffer, caps.hasDrawIndirect}, {gl::kCopyReadBuffer, caps.hasCopyBuffer},
+        {gl::kCopyWriteBuffer, caps.hasCopyBuffer}};
+    for (const OptionalTarget& t : optional)
+        if (t.supported)
+            BindSingleBuffer(*this, m_CacheValid, m_BufferBindings, t.target, 0);
+
+    for (uint32_t& b : m_UniformBufferBindings)
+        b = kInvalidValue;
     if (caps.hasUniformBuffers)
+    {
+        const int ubos = caps.maxUniformBufferBindings < kMaxUniformBufferBindings ? caps.maxUniformBufferBindings : kMaxUniformBufferBindings;
         for (int i = 0; i < ubos; ++i)
             BindUniformBuffer((uint32_t)i, 0);
+    }
+    m_PatchVertices = (int)kInvalidValue;
+    for (uint32_t& b : m_TransformFeedbackBufferBindings)
+        b = kInvalidValue;
+    if (shared.hasTransformFeedback)
+    {
+        const int count = caps.transformFeedbackBufferCount < kMaxTransformFeedbackBufferBindings ? caps.transformFeedbackBufferCount
+                                                                                                  : kMaxTransformFeedbackBufferBindings;
+        for (int i = 0; i < count; ++i)
+            BindTransformFeedbackBuffer((uint32_t)i, 0);
+    }
+    for (uint32_t& b : m_ShaderStorageBufferBindings)
+        b = kInvalidValue;
+    for (uint32_t& b : m_AtomicCounterBufferBindings)
+        b = kInvalidValue;
+    if (shared.hasComputeShaders)
+    {
+        const int storage = caps.maxShaderStorageBufferBindings < kMaxShaderStorageBufferBindings ? caps.maxShaderStorageBufferBindings
+                                                                                                  : kMaxShaderStorageBufferBindings;
+        for (int i = 0; i < storage; ++i)
+            BindShaderStorageBuffer((uint32_t)i, 0);
+        const int counters = caps.maxAtomicCounterBufferBindings < kMaxAtomicCounterBufferBindings ? caps.maxAtomicCounterBufferBindings
+                                                                                                   : kMaxAtomicCounterBufferBindings;
+        for (int i = 0; i < counters; ++i)
+            BindAtomicCounterBuffer((uint32_t)i, 0);
+        BindDispatchIndirectBuffer(0);
+    }
 
     m_Program = kInvalidValue;
     m_ProgramHasPatches = false;
@@ -603,14 +932,15 @@ void ApiGLES::Invalidate()
     }
 
     m_Framebuffers[0] = gl::FramebufferHandle(gl::FramebufferHandle::kInvalidValue);
-    BindFramebuffer(gl::kDrawFramebuffer, gl::FramebufferHandle(0));
+    BindFramebuffer(gl::kDrawFramebuffer, defaultFBO);
     m_Framebuffers[1] = gl::FramebufferHandle(gl::FramebufferHandle::kInvalidValue);
     BindFramebuffer(gl::kReadFramebuffer, gl::FramebufferHandle(0));
 
+    m_DefaultVertexArray = defaultVertexArray;
     if (caps.requiresVertexArrayObject)
     {
         m_VertexArray = kInvalidValue;
-        BindVertexArray(0);
+        BindVertexArray(m_DefaultVertexArray);
     }
 
     int attribs = caps.maxVertexAttributes > 0 ? caps.maxVertexAttributes : kMaxVertexAttribs;
@@ -620,6 +950,8 @@ void ApiGLES::Invalidate()
     for (int i = 0; i < attribs; ++i)
         DisableVertexArrayAttrib((uint32_t)i);
     m_EnabledAttribs = 0;
+    for (VertexArray& record : m_VertexArrays)
+        record = VertexArray();
 
     m_CacheValid = true;
 }

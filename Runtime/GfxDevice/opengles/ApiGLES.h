@@ -10,6 +10,8 @@
 
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 
 enum GfxDeviceLevelGL
 {
@@ -133,15 +135,59 @@ typedef void (*GLClearBufferSubDataFunc)(GLenum, GLenum, GLintptr, GLsizeiptr, G
 typedef void (*GLTexPageCommitmentFunc)(GLenum, GLint, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLboolean);
 typedef void (*GLBufferStorageFunc)(GLenum, GLsizeiptr, const void*, GLbitfield);
 typedef void* (*GLMapBufferFunc)(GLenum, GLenum);
+typedef void (*GLFramebufferTexture2DMultisampleFunc)(GLenum, GLenum, GLenum, GLuint, GLint, GLsizei);
+typedef void (*GLResolveMultisampleFramebufferFunc)();
+typedef void (*GLPushGroupMarkerFunc)(GLsizei, const GLchar*);
+typedef void (*GLPopGroupMarkerFunc)();
+typedef void (*GLLabelObjectFunc)(GLenum, GLuint, GLsizei, const GLchar*);
+typedef void (*GLGetObjectLabelEXTFunc)(GLenum, GLuint, GLsizei, GLsizei*, GLchar*);
+typedef void (*GLGetQueryObjectui64vFunc)(GLuint, GLenum, GLuint64*);
+typedef void (*GLPatchParameterfvFunc)(GLenum, const GLfloat*);
 
 struct GraphicsCaps;
 class DebugGLES;
+class GfxContextGLES;
+
+namespace gl
+{
+struct VertexArrayHandle
+{
+    static constexpr uint32_t kInvalidValue = 0xFFFFFFFFu;
+    uint32_t name = 0;
+    VertexArrayHandle() = default;
+    explicit VertexArrayHandle(uint32_t n) : name(n) {}
+    bool operator==(const VertexArrayHandle& o) const { return name == o.name; }
+    bool operator!=(const VertexArrayHandle& o) const { return name != o.name; }
+};
+enum VertexArrayAttribKind { kVertexArrayAttribFloat = 0, kVertexArrayAttribNormalized, kVertexArrayAttribInteger, kVertexArrayAttribDouble };
+}
 
 class ApiGLES
 {
 public:
     static constexpr uint32_t kInvalidValue = 0xFFFFFFFFu;
-    enum { kMaxTextureUnits = 32, kMaxVertexAttribs = 11, kMaxUniformBufferBindings = 64 };
+    enum
+    {
+        kMaxTextureUnits = 32,
+        kMaxVertexAttribs = 11,
+        kMaxUniformBufferBindings = 64,
+        kMaxTransformFeedbackBufferBindings = 4,
+        kMaxShaderStorageBufferBindings = 24,
+        kMaxAtomicCounterBufferBindings = 8
+    };
+
+    // One attribute's pointer set-up: a draw that sets the same one again makes no GL call.
+    struct VertexArray
+    {
+        const void* pointer = nullptr;
+        int stride = 0;
+        uint32_t buffer = 0;
+        uint8_t packed = 0; // kind + 4 * (components - 1) + type code
+        bool operator==(const VertexArray& o) const
+        {
+            return pointer == o.pointer && stride == o.stride && buffer == o.buffer && packed == o.packed;
+        }
+    };
 
     // The entry-point table; a member is null when nothing was loaded for it.
 #define OSTRA_GL_MEMBER(name) decltype(&::name) name = nullptr;
@@ -152,7 +198,23 @@ public:
     decltype(&::glDrawElementsInstancedBaseVertex) glDrawElementsInstancedBaseVertex = nullptr;
     decltype(&::glPatchParameteri) glPatchParameteri = nullptr;
     decltype(&::glBlendBarrier) glBlendBarrier = nullptr;
+    decltype(&::glDebugMessageControl) glDebugMessageControl = nullptr;
+    decltype(&::glDebugMessageCallback) glDebugMessageCallback = nullptr;
+    decltype(&::glDebugMessageInsert) glDebugMessageInsert = nullptr;
+    decltype(&::glObjectLabel) glObjectLabel = nullptr;
+    decltype(&::glGetObjectLabel) glGetObjectLabel = nullptr;
+    decltype(&::glPushDebugGroup) glPushDebugGroup = nullptr;
+    decltype(&::glPopDebugGroup) glPopDebugGroup = nullptr;
+    decltype(&::glCopyImageSubData) glCopyImageSubData = nullptr;
 #undef OSTRA_GL_MEMBER
+    GLFramebufferTexture2DMultisampleFunc glFramebufferTexture2DMultisample = nullptr;
+    GLResolveMultisampleFramebufferFunc glResolveMultisampleFramebufferAPPLE = nullptr;
+    GLPushGroupMarkerFunc glPushGroupMarker = nullptr;
+    GLPopGroupMarkerFunc glPopGroupMarker = nullptr;
+    GLLabelObjectFunc glLabelObjectEXT = nullptr;
+    GLGetObjectLabelEXTFunc glGetObjectLabelEXT = nullptr;
+    GLGetQueryObjectui64vFunc glGetQueryObjectui64v = nullptr;
+    GLPatchParameterfvFunc glPatchParameterfv = nullptr;
     GLTexPageCommitmentFunc glTexPageCommitment = nullptr;
     GLBufferStorageFunc glBufferStorage = nullptr;
     GLMapBufferFunc glMapBuffer = nullptr;
@@ -175,31 +237,92 @@ public:
     void Load(GfxDeviceLevelGL level);
     // Forces the context into the known default state and makes the cache valid.
     void Invalidate();
+    // The same, binding the context's default framebuffer and vertex array.
+    void Invalidate(const GfxContextGLES& context);
     void InitDebug() {}
 
     // Cached state changes.
-    void BindProgram(uint32_t program, bool hasPatches = false);
+    // The skip tests of the hottest calls are inline; only a change leaves the caller.
+    void BindProgram(uint32_t program, bool hasPatches = false)
+    {
+        if (m_CacheValid && m_Program == program)
+            return;
+        BindProgramGL(program, hasPatches);
+    }
     void BindFramebuffer(gl::FramebufferTarget target, gl::FramebufferHandle fb);
     gl::FramebufferHandle GetFramebufferBinding(gl::FramebufferTarget target) const { return m_Framebuffers[target]; }
-    void ActiveTextureUnit(uint32_t unit);
-    void BindTexture(uint32_t texture, TextureDimension dim);
-    void BindTexture(uint32_t unit, uint32_t texture, TextureDimension dim);
+    void ActiveTextureUnit(uint32_t unit)
+    {
+        if (m_CacheValid && (uint32_t)m_ActiveUnit == unit)
+            return;
+        ActiveTextureUnitGL(unit);
+    }
+    void BindTexture(uint32_t texture, TextureDimension dim)
+    {
+        if (m_CacheValid && m_ActiveUnit >= 0 && m_ActiveUnit < kMaxTextureUnits && m_Textures[m_ActiveUnit] == texture)
+            return;
+        BindTextureGL(texture, dim);
+    }
+    void BindTexture(uint32_t unit, uint32_t texture, TextureDimension dim)
+    {
+        ActiveTextureUnit(unit);
+        BindTexture(texture, dim);
+    }
     void BindSampler(int unit, uint32_t sampler);
     GLenum BindMemoryBuffer(uint32_t buffer, gl::BufferTarget target);
     void UnbindMemoryBuffer(gl::BufferTarget target);
     void BindElementArrayBuffer(uint32_t buffer);
-    void BindArrayBuffer(uint32_t buffer);
+    void BindArrayBuffer(uint32_t buffer)
+    {
+        if (m_CacheValid && m_BufferBindings[gl::kArrayBuffer] == buffer)
+            return;
+        BindArrayBufferGL(buffer);
+    }
+    void BindReadBuffer(uint32_t buffer);
+    void BindDrawIndirectBuffer(uint32_t buffer);
+    void BindDispatchIndirectBuffer(uint32_t buffer);
     void BindUniformBuffer(uint32_t index, uint32_t buffer);
+    void BindTransformFeedbackBuffer(uint32_t index, uint32_t buffer);
+    void BindShaderStorageBuffer(uint32_t index, uint32_t buffer);
+    void BindAtomicCounterBuffer(uint32_t index, uint32_t buffer);
     void BindVertexArray(uint32_t vertexArray);
-    void Enable(gl::EnabledCap cap);
-    void Disable(gl::EnabledCap cap);
+    void BindVertexArray(gl::VertexArrayHandle vertexArray) { BindVertexArray(vertexArray.name); }
+    bool IsVertexArray(gl::VertexArrayHandle vertexArray) const;
+    void EnableVertexArrayAttrib(uint32_t index, uint32_t buffer, gl::VertexArrayAttribKind kind, int size,
+                                 VertexChannelFormat format, int stride, const void* pointer);
+    void SetPatchVertices(int count);
+    void SetPolygonMode(bool wireframe);
+    bool GetPolygonMode() const { return m_PolygonMode; }
+    void Enable(gl::EnabledCap cap)
+    {
+        if (m_CacheValid && ((m_EnabledCaps >> cap) & 1))
+            return;
+        EnableGL(cap);
+    }
+    void Disable(gl::EnabledCap cap)
+    {
+        if (m_CacheValid && !((m_EnabledCaps >> cap) & 1))
+            return;
+        DisableGL(cap);
+    }
     bool IsEnabled(gl::EnabledCap cap) const { return (m_EnabledCaps >> cap) & 1; }
-    void SetCullMode(CullMode mode);
+    void SetCullMode(CullMode mode)
+    {
+        if (m_CacheValid && m_CullMode == mode)
+            return;
+        SetCullModeGL(mode);
+    }
     void BindStencilState(const GfxStencilState* state, int reference);
     void DisableVertexArrayAttrib(uint32_t index);
 
     // Drawing and clearing.
     void DrawArrays(GfxPrimitiveType type, uint32_t first, uint32_t count, uint32_t instanceCount);
+    // 16-bit indices.
+    void DrawElements(GfxPrimitiveType type, const void* indices, uint32_t count, uint32_t baseVertex, uint32_t instanceCount);
+    void DrawCapture(GfxPrimitiveType type, uint32_t count);
+    void DrawIndirect(GfxPrimitiveType type, uint32_t offset);
+    void Dispatch(uint32_t x, uint32_t y, uint32_t z);
+    void DispatchIndirect(uint32_t offset);
     void Clear(uint32_t glClearMask, const ColorRGBAf& color, bool alphaOnly, float depth, int stencil);
     void Submit(gl::SubmitMode mode);
 
@@ -218,6 +341,13 @@ public:
     uint32_t GetCachedSampler(int unit) const { return m_Samplers[unit]; }
     uint32_t GetCachedBuffer(gl::BufferTarget target) const { return m_BufferBindings[target]; }
     uint32_t GetCachedUniformBuffer(int index) const { return m_UniformBufferBindings[index]; }
+    uint32_t GetCachedTransformFeedbackBuffer(int index) const { return m_TransformFeedbackBufferBindings[index]; }
+    uint32_t GetCachedShaderStorageBuffer(int index) const { return m_ShaderStorageBufferBindings[index]; }
+    uint32_t GetCachedAtomicCounterBuffer(int index) const { return m_AtomicCounterBufferBindings[index]; }
+    const VertexArray& GetCachedVertexAttrib(int index) const { return m_VertexArrays[index]; }
+    uint32_t GetCachedVertexArray() const { return m_VertexArray; }
+    uint32_t GetEnabledAttribMask() const { return m_EnabledAttribs; }
+    int GetCachedPatchVertices() const { return m_PatchVertices; }
     int GetCachedCullMode() const { return m_CullMode; }
     uint32_t GetCachedTexture(int unit) const { return m_Textures[unit]; }
     TextureDimension GetCachedTextureDimension(int unit) const { return m_TextureDims[unit]; }
@@ -240,8 +370,15 @@ private:
     gl::FramebufferHandle m_Framebuffers[2];
     uint32_t m_BufferBindings[gl::kBufferTargetSingleCount] = {};
     uint32_t m_UniformBufferBindings[kMaxUniformBufferBindings] = {};
+    uint32_t m_TransformFeedbackBufferBindings[kMaxTransformFeedbackBufferBindings] = {};
+    uint32_t m_ShaderStorageBufferBindings[kMaxShaderStorageBufferBindings] = {};
+    uint32_t m_AtomicCounterBufferBindings[kMaxAtomicCounterBufferBindings] = {};
     uint32_t m_VertexArray = 0;
+    VertexArray m_VertexArrays[kMaxVertexAttribs];
+    uint32_t m_DefaultVertexArray = 0;
     uint32_t m_EnabledAttribs = 0;
+    int m_PatchVertices = 0;
+    bool m_PolygonMode = false;
     int m_CullMode = 0;
     const GfxStencilState* m_StencilState = nullptr;
     int m_StencilRef = 0;
@@ -251,7 +388,17 @@ private:
     TextureDimension m_TextureDims[kMaxTextureUnits];
     uint32_t m_Samplers[kMaxTextureUnits] = {};
     void* m_Context = nullptr;
+    ThreadID m_Thread = ThreadID();
     bool m_CacheValid = false;
+    void InvalidateWith(gl::FramebufferHandle defaultFBO, uint32_t defaultVertexArray);
+    void BindProgramGL(uint32_t program, bool hasPatches);
+    void ActiveTextureUnitGL(uint32_t unit);
+    void BindTextureGL(uint32_t texture, TextureDimension dim);
+    void BindArrayBufferGL(uint32_t buffer);
+    void EnableGL(gl::EnabledCap cap);
+    void DisableGL(gl::EnabledCap cap);
+    void SetCullModeGL(CullMode mode);
+    void BindIndexedBuffer(GLenum target, uint32_t* cache, uint32_t capacity, uint32_t index, uint32_t buffer);
     bool m_NoExtensions = false;
 };
 

@@ -30,6 +30,9 @@ public:
     bool CullMode() const;
     bool ShaderDeleteStatus(unsigned int shader) const;
     bool ProgramDeleteStatus(unsigned int program) const;
+    // The current program's vertex inputs against the enabled attribute arrays (at ES 3.1 and
+    // OpenGL 4.3 on), then glValidateProgram; a failed validation logs the program's info log.
+    bool ProgramStatus() const;
 
     const char* GetLastFunction() const { return m_LastFunction; }
 
@@ -39,3 +42,6 @@ private:
     const char* m_LastFile = "";
     int m_LastLine = 0;
 };
+
+// Debug output is never set up on this platform.
+inline void InitDebugGLES() {}

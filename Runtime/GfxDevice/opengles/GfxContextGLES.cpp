@@ -53,7 +53,7 @@ GfxContextGLES::Instance* GfxContextGLES::MakeCurrent(ApiGLES& api, void* handle
             }
         }
     }
-    api.Invalidate();
+    api.Invalidate(*this);
     return m_Current;
 }
 
@@ -88,8 +88,8 @@ void UseGLSLProgram(DeviceStateGLES& state, uint32_t program, bool tessellated, 
     ApiGLES& api = *state.api;
     if (api.GetCachedProgram() != program)
         api.BindProgram(program, tessellated);
-    if (tessellated && api.glPatchParameteri)
-        api.glPatchParameteri(GL_PATCH_VERTICES, patchVertices);
+    if (tessellated && GetGraphicsCaps().gles.hasTessellationShaders)
+        api.SetPatchVertices(patchVertices);
     state.transformDirtyFlags |= 7;
 }
 
@@ -147,9 +147,10 @@ void Invalidate(const GfxContextGLES& context, DeviceStateGLES& state)
     state.stencilRef = -1;
     state.backfaceMode = false;
     state.requestedSRGBWrite = false;
-    state.api->Invalidate();
+    state.appliedSRGBWrite = -1;
+    state.linearTargets = -1;
+    state.api->Invalidate(context);
     InvalidatePipelineStates(state);
     state.scissorEnabled = false;
-    (void)context;
 }
 }

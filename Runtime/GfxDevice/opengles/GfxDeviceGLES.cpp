@@ -23,7 +23,11 @@ const uint16_t kBlendFactorGL[11] = {GL_ZERO, GL_ONE, GL_DST_COLOR, GL_SRC_COLOR
 const uint16_t kBlendOpGL[5] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
 const uint16_t kCompareGL[9] = {GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 
+const uint16_t kStencilOperationGL[8] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+
 uint16_t BlendFactorGL(uint8_t f) { return f < 11 ? kBlendFactorGL[f] : GL_ONE; }
+uint16_t StencilCompareGL(uint8_t f) { return f < 9 ? kCompareGL[f] : GL_ALWAYS; }
+uint16_t StencilOperationGL(uint8_t op) { return op < 8 ? kStencilOperationGL[op] : GL_KEEP; }
 uint16_t BlendOpGL(uint8_t op) { return op < 5 ? kBlendOpGL[op] : GL_FUNC_ADD; }
 
 bool BlendingOff(const DeviceBlendStateGLES* b)
@@ -55,7 +59,34 @@ const DeviceStencilStateGLES* CreateStencilState(DeviceStateGLES& state, const G
 {
     DeviceStencilStateGLES key;
     key.sourceState = source;
+    key.stencilFuncFront = StencilCompareGL(source.stencilFuncFront);
+    key.stencilFailOpFront = StencilOperationGL(source.stencilFailOpFront);
+    key.stencilZFailOpFront = StencilOperationGL(source.stencilZFailOpFront);
+    key.stencilPassOpFront = StencilOperationGL(source.stencilPassOpFront);
+    key.stencilFuncBack = StencilCompareGL(source.stencilFuncBack);
+    key.stencilFailOpBack = StencilOperationGL(source.stencilFailOpBack);
+    key.stencilZFailOpBack = StencilOperationGL(source.stencilZFailOpBack);
+    key.stencilPassOpBack = StencilOperationGL(source.stencilPassOpBack);
     return &*state.stencilStates.insert(key).first;
+}
+
+const DeviceStencilStateGLES* UpdateStencilMask(DeviceStateGLES& state, const DeviceStencilStateGLES* stencil, uint8_t mask)
+{
+    if (!stencil)
+        stencil = state.stencilState;
+    if (stencil && stencil->sourceState.writeMask == mask)
+        return stencil;
+    GfxStencilState source;
+    if (stencil)
+        source = stencil->sourceState;
+    else
+    {
+        memset(&source, 0, sizeof(source));
+        source.readMask = 255;
+        source.stencilFuncFront = source.stencilFuncBack = 8;
+    }
+    source.writeMask = mask;
+    return CreateStencilState(state, source);
 }
 
 const DeviceBlendStateGLES* CreateBlendState(DeviceStateGLES& state, const GfxBlendState& source)
@@ -141,10 +172,12 @@ void InvalidatePipelineStates(DeviceStateGLES& state)
     blend.renderTargetWriteMask = 15;
     blend.srcBlend = blend.srcBlendAlpha = 1;
     state.blendState = CreateBlendState(state, blend);
+    // Stencil off, masks 255, always passing and keeping on both faces: what Invalidate set in GL.
     GfxStencilState stencil;
     memset(&stencil, 0, sizeof(stencil));
-    state.stencilState = nullptr;
-    state.stencilRef = 0;
+    stencil.readMask = stencil.writeMask = 255;
+    stencil.stencilFuncFront = stencil.stencilFuncBack = 8;
+    state.stencilState = CreateStencilState(state, stencil);
     state.rasterState = CreateRasterState(state, GfxRasterState{2, 0, 0.0f});
 }
 
@@ -152,25 +185,138 @@ void ClearCurrentFramebuffer(ApiGLES* api, bool color, bool depth, bool stencil,
                              float depthValue, int stencilValue)
 {
     GLbitfield mask = 0;
+    DeviceStateGLES* state = g_DeviceStateGLES && g_DeviceStateGLES->api == api ? g_DeviceStateGLES : nullptr;
     if (color)
     {
-        if (api->glColorMask)
+        if (state)
+            ApplyBlendState(*state, UpdateColorMask(*state, state->blendState, 15));
+        else if (api->glColorMask)
             api->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         mask |= GL_COLOR_BUFFER_BIT;
+        if (GetGraphicsCaps().gles.hasCoverageSample)
+            mask |= 0x8000; // GL_COVERAGE_BUFFER_BIT_NV
     }
     if (depth)
     {
-        if (api->glDepthMask)
+        if (state)
+            ApplyDepthState(*state, UpdateDepthTest(*state, state->depthState, true));
+        else if (api->glDepthMask)
             api->glDepthMask(GL_TRUE);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (stencil)
     {
-        if (api->glStencilMask)
+        if (state)
+            ApplyStencilState(*state, UpdateStencilMask(*state, state->stencilState, 255), state->stencilRef);
+        else if (api->glStencilMask)
             api->glStencilMask(255);
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     api->Clear(mask, colorValue, false, depthValue, stencilValue);
+}
+
+void ApplyBlendState(DeviceStateGLES& state, const DeviceBlendStateGLES* b)
+{
+    ApiGLES& api = *state.api;
+    const DeviceBlendStateGLES* old = state.blendState;
+    if (!b || b == old)
+        return;
+    state.blendState = b;
+    const uint32_t newMask = b->sourceState.renderTargetWriteMask;
+    if ((!old || old->sourceState.renderTargetWriteMask != newMask) && api.glColorMask)
+        api.glColorMask((newMask >> 3) & 1, (newMask >> 2) & 1, (newMask >> 1) & 1, newMask & 1);
+    const bool oldOn = old && !BlendingOff(old);
+    if (BlendingOff(b))
+    {
+        if (oldOn || !old)
+            api.Disable(gl::kBlend);
+    }
+    else
+    {
+        bool applyEquations;
+        if (!oldOn)
+        {
+            api.Enable(gl::kBlend);
+            if (api.glBlendFuncSeparate)
+                api.glBlendFuncSeparate(b->srcBlend, b->dstBlend, b->srcBlendAlpha, b->dstBlendAlpha);
+            applyEquations = true;
+        }
+        else
+        {
+            if ((old->srcBlend != b->srcBlend || old->dstBlend != b->dstBlend || old->srcBlendAlpha != b->srcBlendAlpha ||
+                 old->dstBlendAlpha != b->dstBlendAlpha) && api.glBlendFuncSeparate)
+                api.glBlendFuncSeparate(b->srcBlend, b->dstBlend, b->srcBlendAlpha, b->dstBlendAlpha);
+            applyEquations = old->sourceState.blendOp != b->sourceState.blendOp || old->sourceState.blendOpAlpha != b->sourceState.blendOpAlpha;
+        }
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        if (applyEquations && !((b->flags & 1) && !caps.hasBlendMinMax))
+        {
+            if (b->flags & 2)
+            {
+                if (caps.hasBlendAdvanced && api.glBlendEquation)
+                    api.glBlendEquation(b->blendOp);
+            }
+            else if (api.glBlendEquationSeparate)
+                api.glBlendEquationSeparate(b->blendOp, b->blendOpAlpha);
+        }
+    }
+    if (b->sourceState.alphaToMask)
+        api.Enable(gl::kSampleAlphaToCoverage);
+    else
+        api.Disable(gl::kSampleAlphaToCoverage);
+}
+
+void ApplyDepthState(DeviceStateGLES& state, const DeviceDepthStateGLES* d)
+{
+    ApiGLES& api = *state.api;
+    const DeviceDepthStateGLES* old = state.depthState;
+    if (!d || d == old)
+        return;
+    state.depthState = d;
+    const int oldFunc = old ? old->sourceState.depthFunc : -1;
+    if (oldFunc != d->sourceState.depthFunc)
+    {
+        if (d->sourceState.depthFunc == 0)
+            api.Disable(gl::kDepthTest);
+        else
+        {
+            if (oldFunc <= 0)
+                api.Enable(gl::kDepthTest);
+            if (api.glDepthFunc)
+                api.glDepthFunc(d->depthFunc);
+        }
+    }
+    if ((!old || old->sourceState.depthWrite != d->sourceState.depthWrite) && api.glDepthMask)
+        api.glDepthMask(d->sourceState.depthWrite ? GL_TRUE : GL_FALSE);
+}
+
+void ApplyStencilState(DeviceStateGLES& state, const DeviceStencilStateGLES* s, int ref)
+{
+    if (s == state.stencilState && ref == state.stencilRef)
+        return;
+    state.stencilState = s;
+    state.stencilRef = ref;
+    state.api->BindStencilState(s ? &s->sourceState : nullptr, ref);
+}
+
+void UpdateSRGBWrite(DeviceStateGLES& state)
+{
+    const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+    if (!caps.hasFramebufferSRGBWrites)
+        return;
+    bool wanted = state.requestedSRGBWrite;
+    if (caps.disableSRGBWriteOnLinearTargets && state.linearTargets == 1)
+        wanted = false;
+    if ((int)wanted == state.appliedSRGBWrite)
+        return;
+    if (caps.hasSRGBWriteControl)
+    {
+        if (wanted)
+            state.api->Enable(gl::kFramebufferSRGB);
+        else
+            state.api->Disable(gl::kFramebufferSRGB);
+    }
+    state.appliedSRGBWrite = wanted ? 1 : 0;
 }
 }
 
@@ -284,10 +430,21 @@ void GfxDeviceGLES::InitCommonState(DeviceStateGLES& state)
     state.api = &m_Api;
     state.constantBuffers.SetApi(&m_Api);
     state.defaultDepthState = gles::CreateDepthState(state, GfxDepthState{0, 0});
+    // The blend state that writes no colour: mask 0, or, where the driver mishandles a zero colour
+    // mask, every channel blended as (zero, one) so the destination stays unchanged.
     GfxBlendState blend;
     memset(&blend, 0, sizeof(blend));
-    blend.renderTargetWriteMask = 0;
-    blend.srcBlend = blend.srcBlendAlpha = 1;
+    if (GetGraphicsCaps().gles.useColorMaskWorkaround)
+    {
+        blend.renderTargetWriteMask = 15;
+        blend.srcBlend = blend.srcBlendAlpha = 0;
+        blend.dstBlend = blend.dstBlendAlpha = 1;
+    }
+    else
+    {
+        blend.renderTargetWriteMask = 0;
+        blend.srcBlend = blend.srcBlendAlpha = 1;
+    }
     state.defaultBlendState = gles::CreateBlendState(state, blend);
     gles::InvalidatePipelineStates(state);
 }
@@ -344,12 +501,6 @@ void GfxDeviceGLES::Clear(unsigned clearFlags, const ColorRGBAf& color, float de
     // set operation, so they are forgotten here.
     gles::ClearCurrentFramebuffer(&m_Api, (clearFlags & 1) != 0, (clearFlags & 2) != 0, (clearFlags & 4) != 0, color, depth,
                                   (int)stencil);
-    if (clearFlags & 1)
-        m_State.blendState = gles::UpdateColorMask(m_State, m_State.blendState, 15);
-    if (clearFlags & 2)
-        m_State.depthState = gles::UpdateDepthTest(m_State, m_State.depthState, true);
-    if (clearFlags & 4)
-        m_State.stencilState = nullptr;
 }
 
 DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
@@ -369,101 +520,27 @@ DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
     return const_cast<DeviceRasterState*>(gles::CreateRasterState(m_State, state));
 }
 
-void GfxDeviceGLES::ApplyBlendState(const DeviceBlendStateGLES* b)
-{
-    const DeviceBlendStateGLES* old = m_State.blendState;
-    if (b == old)
-        return;
-    m_State.blendState = b;
-    const uint32_t newMask = b->sourceState.renderTargetWriteMask;
-    if ((!old || old->sourceState.renderTargetWriteMask != newMask) && m_Api.glColorMask)
-        m_Api.glColorMask((newMask >> 3) & 1, (newMask >> 2) & 1, (newMask >> 1) & 1, newMask & 1);
-    const bool oldOn = old && !BlendingOff(old);
-    if (BlendingOff(b))
-    {
-        if (oldOn || !old)
-            m_Api.Disable(gl::kBlend);
-    }
-    else
-    {
-        bool applyEquations;
-        if (!oldOn)
-        {
-            m_Api.Enable(gl::kBlend);
-            if (m_Api.glBlendFuncSeparate)
-                m_Api.glBlendFuncSeparate(b->srcBlend, b->dstBlend, b->srcBlendAlpha, b->dstBlendAlpha);
-            applyEquations = true;
-        }
-        else
-        {
-            if ((old->srcBlend != b->srcBlend || old->dstBlend != b->dstBlend || old->srcBlendAlpha != b->srcBlendAlpha ||
-                 old->dstBlendAlpha != b->dstBlendAlpha) && m_Api.glBlendFuncSeparate)
-                m_Api.glBlendFuncSeparate(b->srcBlend, b->dstBlend, b->srcBlendAlpha, b->dstBlendAlpha);
-            applyEquations = old->sourceState.blendOp != b->sourceState.blendOp || old->sourceState.blendOpAlpha != b->sourceState.blendOpAlpha;
-        }
-        const GraphicsCaps& caps = GetGraphicsCaps();
-        if (applyEquations && !((b->flags & 1) && !caps.hasBlendMinMax))
-        {
-            if (b->flags & 2)
-            {
-                if (caps.hasBlendAdvanced && m_Api.glBlendEquation)
-                    m_Api.glBlendEquation(b->blendOp);
-            }
-            else if (m_Api.glBlendEquationSeparate)
-                m_Api.glBlendEquationSeparate(b->blendOp, b->blendOpAlpha);
-        }
-    }
-    if (b->sourceState.alphaToMask)
-        m_Api.Enable(gl::kSampleAlphaToCoverage);
-    else
-        m_Api.Disable(gl::kSampleAlphaToCoverage);
-}
-
 void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
 {
     const DeviceBlendStateGLES* b = static_cast<const DeviceBlendStateGLES*>(state);
-    if (!b || b->sourceState.renderTargetWriteMask == 0)
+    if (m_State.dummyColorBound)
+        b = gles::UpdateColorMask(m_State, b ? b : m_State.defaultBlendState, 0); // nothing may be written
+    else if (!b || b->sourceState.renderTargetWriteMask == 0)
         b = m_State.defaultBlendState;
-    ApplyBlendState(b);
-}
-
-void GfxDeviceGLES::ApplyDepthState(const DeviceDepthStateGLES* d)
-{
-    const DeviceDepthStateGLES* old = m_State.depthState;
-    if (d == old)
-        return;
-    m_State.depthState = d;
-    const uint8_t oldFunc = old ? old->sourceState.depthFunc : 0xFF;
-    if (oldFunc != d->sourceState.depthFunc)
-    {
-        if (d->sourceState.depthFunc == 0)
-            m_Api.Disable(gl::kDepthTest);
-        else
-        {
-            if (oldFunc == 0 || oldFunc == 0xFF)
-                m_Api.Enable(gl::kDepthTest);
-            if (m_Api.glDepthFunc)
-                m_Api.glDepthFunc(d->depthFunc);
-        }
-    }
-    if ((!old || old->sourceState.depthWrite != d->sourceState.depthWrite) && m_Api.glDepthMask)
-        m_Api.glDepthMask(d->sourceState.depthWrite ? GL_TRUE : GL_FALSE);
+    gles::ApplyBlendState(m_State, b);
 }
 
 void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
 {
     const DeviceDepthStateGLES* d = static_cast<const DeviceDepthStateGLES*>(state);
-    ApplyDepthState(d ? d : m_State.defaultDepthState);
+    if (!d || m_State.dummyDepthBound)
+        d = m_State.defaultDepthState; // no depth buffer to test or write
+    gles::ApplyDepthState(m_State, d);
 }
 
 void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
-    const DeviceStencilStateGLES* s = static_cast<const DeviceStencilStateGLES*>(state);
-    if (s == m_State.stencilState && stencilRef == m_State.stencilRef)
-        return;
-    m_State.stencilState = s;
-    m_State.stencilRef = stencilRef;
-    m_Api.BindStencilState(s ? &s->sourceState : nullptr, stencilRef);
+    gles::ApplyStencilState(m_State, static_cast<const DeviceStencilStateGLES*>(state), stencilRef);
 }
 
 void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
@@ -503,8 +580,29 @@ void GfxDeviceGLES::SetForceCullMode(CullMode mode)
 
 void GfxDeviceGLES::SetSRGBWrite(bool enable)
 {
-    // The capability probe reports no sRGB framebuffer writes on this platform.
     m_State.requestedSRGBWrite = enable;
+    gles::UpdateSRGBWrite(m_State);
+}
+
+bool GfxDeviceGLES::GetSRGBWrite()
+{
+    const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+    return caps.hasFramebufferSRGBWrites && caps.hasSRGBWriteControl && m_State.requestedSRGBWrite;
+}
+
+void GfxDeviceGLES::RenderTargetBarrier()
+{
+    // Advanced blend equations without coherence read stale colours unless told to wait.
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.hasBlendAdvanced && !caps.hasBlendAdvancedCoherent && m_Api.glBlendBarrier)
+        m_Api.glBlendBarrier();
+}
+
+RenderTextureFormat GfxDeviceGLES::GetDefaultRTFormat() const { return GetGraphicsCaps().gles.defaultColorFormat; }
+
+RenderTextureFormat GfxDeviceGLES::GetDefaultHDRRTFormat() const
+{
+    return GetGraphicsCaps().supportsRenderTextureFormat[2] ? 2 : GetDefaultRTFormat();
 }
 
 void GfxDeviceGLES::ApplyBackfaceMode()
@@ -611,7 +709,10 @@ void GfxDeviceGLES::ReloadResources()
 {
     ResetAllBuffers();
     DeleteDynamicVBO();
+    GetDynamicVBO();
     CommonReloadResources(7);
+    if (m_ContextManager)
+        m_ContextManager->Invalidate(m_Api);
     InvalidateState();
 }
 

@@ -16,6 +16,9 @@ struct DeviceDepthStateGLES : DeviceDepthState
 };
 struct DeviceStencilStateGLES : DeviceStencilState
 {
+    // GL compare function and fail, depth-fail and pass operations, front then back.
+    uint16_t stencilFuncFront, stencilFailOpFront, stencilZFailOpFront, stencilPassOpFront;
+    uint16_t stencilFuncBack, stencilFailOpBack, stencilZFailOpBack, stencilPassOpBack;
 };
 struct DeviceBlendStateGLES : DeviceBlendState
 {
@@ -48,6 +51,8 @@ struct DeviceStateGLES
     uint32_t samplers[4] = {};
     ApiGLES* api = nullptr;
     uint32_t transformDirtyFlags = 0;
+    // Bits 0-2 are set when the element buffer binding changes: the next draw sets its vertex input up again.
+    uint32_t vertexInputDirtyFlags = 0;
     ConstantBuffersGLES constantBuffers;
     const DeviceDepthStateGLES* depthState = nullptr;
     const DeviceStencilStateGLES* stencilState = nullptr;
@@ -65,6 +70,12 @@ struct DeviceStateGLES
     bool backfaceMode = false;
     bool scissorEnabled = false;
     bool requestedSRGBWrite = false;
+    int appliedSRGBWrite = -1; // -1: not applied since the last invalidation
+    int linearTargets = -1;    // no bound colour target is sRGB; -1 unknown
+    // Set by the framebuffer manager when it activates a setup: the depth surface is a dummy (no
+    // depth buffer), the first colour surface is a dummy (creation flag 0x40).
+    bool dummyDepthBound = false;
+    bool dummyColorBound = false;
 };
 
 namespace gles
@@ -79,8 +90,17 @@ const DeviceRasterState* AddDepthBias(DeviceStateGLES& state, const DeviceRaster
 const DeviceRasterState* AddForceCullMode(DeviceStateGLES& state, const DeviceRasterState* raster, CullMode cull);
 // Current objects become the defaults and freshly created all-off objects; GL is not touched.
 void InvalidatePipelineStates(DeviceStateGLES& state);
+// Clears the bound framebuffer through the current state objects, with every channel, depth and
+// stencil written; the objects used for it stay current.
 void ClearCurrentFramebuffer(ApiGLES* api, bool color, bool depth, bool stencil, const ColorRGBAf& colorValue,
                              float depthValue, int stencilValue);
+// Apply an object: only the GL calls for what differs from the current object of its kind.
+void ApplyBlendState(DeviceStateGLES& state, const DeviceBlendStateGLES* blend);
+void ApplyDepthState(DeviceStateGLES& state, const DeviceDepthStateGLES* depth);
+void ApplyStencilState(DeviceStateGLES& state, const DeviceStencilStateGLES* stencil, int ref);
+const DeviceStencilStateGLES* UpdateStencilMask(DeviceStateGLES& state, const DeviceStencilStateGLES* stencil, uint8_t mask);
+// sRGB framebuffer writes as requested, where the capabilities let them be switched.
+void UpdateSRGBWrite(DeviceStateGLES& state);
 }
 
 extern DeviceStateGLES* g_DeviceStateGLES;
@@ -117,7 +137,10 @@ public:
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetSRGBWrite(bool enable) override;
-    bool GetSRGBWrite() override { return false; }
+    bool GetSRGBWrite() override;
+    void RenderTargetBarrier() override;
+    RenderTextureFormat GetDefaultRTFormat() const override;
+    RenderTextureFormat GetDefaultHDRRTFormat() const override;
     void SetUserBackfaceMode(bool enable) override;
     void SetForceCullMode(CullMode mode) override;
     void SetWireframe(bool wire) override {}
@@ -181,8 +204,6 @@ public:
 
 private:
     void ApplyBackfaceMode();
-    void ApplyBlendState(const DeviceBlendStateGLES* blend);
-    void ApplyDepthState(const DeviceDepthStateGLES* depth);
 
     bool m_Initialized = false;
     GfxContextGLES* m_ContextManager = nullptr;

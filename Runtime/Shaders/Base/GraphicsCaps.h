@@ -56,6 +56,41 @@ struct GraphicsCapsGLES
     bool hasES3Features = false;
     bool hasVertexArrayObject = false;
     bool hasProgramBinary = false;
+
+    // The rest of the OpenGL ES probe's answers.
+    bool forceClamped = false; // the "force-clamped" option: extension-based answers are false
+    int maxSamples = 1;
+    int hasVertexTextureUnits = 0;
+    int maxShaderStorageBufferBindings = 0;
+    int maxAtomicCounterBufferBindings = 0;
+    int maxUniformBlockSize = 0;
+    int maxVertexUniformComponents = 0;
+    const char* shaderPlatformNames[1] = {};
+    int shaderPlatformNameCount = 0;
+    int defaultColorFormat = 0; // RenderTextureFormat of the default colour buffer
+    bool hasSRGB = false, hasSRGBDecode = false, hasSRGBS3TC = false, hasSRGBPVRTC = false;
+    bool hasES3Compatibility = false, hasES31Compatibility = false;
+    bool hasBinaryShaderCache = false;
+    bool hasGeometryShaders = false, hasTessellationShaders = false, hasBufferStorage = false;
+    bool hasDebugKHR = false, hasDebugOutput = false, hasDebugMarkers = false, hasDebugLabels = false;
+    int framebufferAttachTarget = 0x8D40; // GL_FRAMEBUFFER
+    bool hasScaledMultisampleBlit = false, hasInvalidateFramebuffer = false, hasDrawBuffers = false;
+    bool needsDrawBufferNone = false, hasDepth24 = false;
+    bool hasTextureStorage = false, isESLevelOrLegacy = false, hasMultisampleTextures = false, hasBaseLevel = false;
+    bool hasCopyImage = false, hasSeamlessCubeMap = false, hasES2TextureStorage = false;
+    bool hasMapBuffer = false, hasQueryBuffer = false;
+    bool hasIndirectParameters = false, hasClearBuffer = false, hasMapBufferRangeForClear = false;
+    bool hasDrawIndirect = false, hasMultiDrawIndirect = false;
+    bool hasPackedDepthStencil = false, hasStencilTexturing = false, hasES3FeaturesForShaders = false;
+    bool hasFragmentHighPrecision = false, hasShaderTextureLod = false;
+    bool hasDisjointTimerQuery = false;
+    bool hasES2Compatibility = false, hasInternalFormatQuery2 = false, hasDirectStateAccess = false;
+    bool hasDepthNonlinear = false, hasCoverageSample = false;
+    // Read by the device's state objects; the probe never sets them on this platform.
+    bool hasFramebufferSRGBWrites = false;      // sRGB framebuffer writes can be requested
+    bool disableSRGBWriteOnLinearTargets = false;
+    bool useColorMaskWorkaround = false;        // "write nothing" blends with (zero, one) instead of mask 0
+    bool bindFramebufferImmediately = false;
 };
 
 struct GraphicsCaps
@@ -159,6 +194,13 @@ struct GraphicsCaps
     // Tags of the sub-programs the device runs ("gles ", "gles3 ", "glcore ").
     const char* rendererTags[kCapsMaxRendererTags] = {};
     int rendererTagCount = 0;
+
+    // Written by the OpenGL ES probe, read by scripts' system information and the render loops.
+    bool hasStereo = false;
+    bool hasTimerQuery = false;
+    bool isAboveES2 = false;
+    bool isDesktopGL = false;
+    int maxTexCoords = 8;
 
     GraphicsCapsGLES gles;
 
