@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Player/Settings/SettingsTestSupport.h"
+
+using namespace SettingsTest;
+
+namespace
+{
+// Eight built-in shader records (mode, then a reference), two empty lists, the sprite material
+// and three tiers; the first record's mode is 0 and the halo's is 2, the second tier cascades.
+const char kGoldenGraphicsSettings[] = "00000000 00000000 0000000000000000" // m_Deferred, switched off
+                                       "01000000 00000000 0000000000000000"
+                                       "01000000 00000000 0000000000000000"
+                                       "01000000 00000000 0000000000000000"
+                                       "01000000 00000000 0000000000000000"
+                                       "01000000 00000000 0000000000000000"
+                                       "02000000 00000000 0000000000000000" // m_LightHalo, custom
+                                       "01000000 00000000 0000000000000000"
+                                       "00000000"                          // m_AlwaysIncludedShaders
+                                       "00000000"                          // m_PreloadedShaders
+                                       "00000000 0000000000000000"         // m_SpritesDefaultMaterial
+                                       "00000000 01000000 00000000";       // tiers
+
+// An older layout: only the halo record and a list of three shaders, under the current names.
+struct StoredPartialGraphicsSettings
+{
+    BuiltinShaderSettings m_LightHalo;
+    std::vector<ShaderRef> m_AlwaysIncludedShaders;
+    static const char* GetTypeString() { return "GraphicsSettings"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(m_LightHalo, "m_LightHalo");
+        transfer.Transfer(m_AlwaysIncludedShaders, "m_AlwaysIncludedShaders");
+    }
+};
+
+TEST_F(SettingsManagerTest, GraphicsSettingsMatchGoldenBytesInBothByteOrders)
+{
+    GraphicsSettings* read = Create<GraphicsSettings>();
+    ReadBytes<false>(*read, FromHex(kGoldenGraphicsSettings));
+    EXPECT_EQ(Compact(kGoldenGraphicsSettings), ToHex(WriteBytes<false>(*read)));
+    EXPECT_EQ(0, read->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).m_Mode);
+    EXPECT_EQ(2, read->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Mode);
+    EXPECT_FALSE(read->GetTierSettings(0).useCascadedShadowMaps);
+    EXPECT_TRUE(read->GetTierSettings(1).useCascadedShadowMaps);
+    EXPECT_FALSE(read->GetTierSettings(2).useCascadedShadowMaps);
+
+    const dynamic_array<uint8_t> big = WriteBytes<true>(*read);
+    EXPECT_EQ("00000000" "00000000" "0000000000000000" "00000001", ToHex(big).substr(0, 40));
+    GraphicsSettings* copy = Create<GraphicsSettings>();
+    ReadBytes<true>(*copy, big);
+    EXPECT_EQ(Compact(kGoldenGraphicsSettings), ToHex(WriteBytes<false>(*copy)));
+
+    TypeTree tree;
+    GenerateTypeTree(*read, tree);
+    EXPECT_EQ(7, tree.Root().GetNode()->m_Version);
+    TypeTreeIterator deferred = tree.Root().Children();
+    EXPECT_STREQ("m_Deferred", deferred.Name().c_str());
+    EXPECT_STREQ("BuiltinShaderSettings", deferred.Type().c_str());
+    EXPECT_STREQ("m_Mode", deferred.Children().Name().c_str());
+    EXPECT_STREQ("PPtr<Shader>", deferred.Children().Next().Type().c_str());
+    TypeTreeIterator field = deferred;
+    for (int i = 0; i < 8; ++i)
+        field = field.Next();
+    EXPECT_STREQ("m_AlwaysIncludedShaders", field.Name().c_str());
+    EXPECT_STREQ("m_PreloadedShaders", field.Next().Name().c_str());
+    EXPECT_STREQ("m_SpritesDefaultMaterial", field.Next().Next().Name().c_str());
+    EXPECT_STREQ("PPtr<Material>", field.Next().Next().Type().c_str());
+}
+
+TEST_F(SettingsManagerTest, GraphicsSettingsAnswerBuiltinShadersMaterialsAndResets)
+{
+    GraphicsSettings* settings = Create<GraphicsSettings>();
+    const struct
+    {
+        int type;
+        const BuiltinShaderSettings* expected;
+    } cases[] = {
+        {0, &settings->GetBuiltinShaderSettings(0)}, {7, &settings->GetBuiltinShaderSettings(0)},
+        {9, &settings->GetBuiltinShaderSettings(0)}, {-1, &settings->GetBuiltinShaderSettings(0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, &settings->GetBuiltinShaderSettings(c.type)) << c.type;
+    // Every other type has a record of its own.
+    std::vector<const BuiltinShaderSettings*> distinct;
+    for (int type : {0, 1, 2, 3, 4, 5, 6, 8})
+        distinct.push_back(&settings->GetBuiltinShaderSettings(type));
+    for (size_t i = 0; i < distinct.size(); ++i)
+        for (size_t j = i + 1; j < distinct.size(); ++j)
+            EXPECT_NE(distinct[i], distinct[j]) << i << " " << j;
+
+    settings->SetSpritesDefaultMaterial(MaterialRef(42));
+    EXPECT_EQ(42, settings->GetBuiltinMaterial(kBuiltinMaterialSpritesDefault).GetInstanceID());
+    EXPECT_TRUE(settings->GetBuiltinMaterial(1).IsNull());
+
+    settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Mode = 0;
+    settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader = ShaderRef(7);
+    settings->GetTierSettings(2).useCascadedShadowMaps = true;
+    settings->SmartReset();
+    EXPECT_EQ(1, settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Mode);
+    EXPECT_EQ(7, settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader.GetInstanceID());
+    EXPECT_FALSE(settings->GetTierSettings(2).useCascadedShadowMaps);
+    EXPECT_EQ(42, settings->GetSpritesDefaultMaterial().GetInstanceID()) << "references stay";
+
+    const ShadowSettings shadows;
+    EXPECT_EQ(0, shadows.m_Type);
+    EXPECT_EQ(-1, shadows.m_Resolution);
+    EXPECT_EQ(-1, shadows.m_CustomResolution);
+    EXPECT_EQ(1.0f, shadows.m_Strength);
+    EXPECT_EQ(0.05f, shadows.m_Bias);
+    EXPECT_EQ(0.4f, shadows.m_NormalBias);
+    EXPECT_EQ(0.2f, shadows.m_NearPlane);
+}
+
+TEST_F(SettingsManagerTest, GraphicsSettingsReadTolerantlyAndSizeListsToTheStoredCount)
+{
+    StoredPartialGraphicsSettings stored;
+    stored.m_LightHalo.m_Mode = 0;
+    stored.m_AlwaysIncludedShaders.resize(3);
+    GraphicsSettings* settings = Create<GraphicsSettings>();
+    settings->GetPreloadedShaders().resize(5);
+    ReadTolerantly(*settings, stored);
+    EXPECT_EQ(0, settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Mode);
+    EXPECT_EQ(1, settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Mode) << "absent: kept";
+    EXPECT_EQ(3u, settings->GetAlwaysIncludedShaders().size());
+    EXPECT_EQ(5u, settings->GetPreloadedShaders().size()) << "absent: kept";
+
+    // A streamed list of three references reads into exactly three.
+    GraphicsSettings* streamed = Create<GraphicsSettings>();
+    std::string hex = Compact(kGoldenGraphicsSettings);
+    const size_t listAt = 8 * 2 * (4 + 4 + 8);
+    hex.replace(listAt, 8, "03000000" + std::string(3 * 24, '0'));
+    ReadBytes<false>(*streamed, FromHex(hex));
+    EXPECT_EQ(3u, streamed->GetAlwaysIncludedShaders().size());
+    EXPECT_EQ(3u, streamed->GetAlwaysIncludedShaders().capacity());
+
+    // A count larger than the bytes left reads nothing rather than allocating it.
+    GraphicsSettings* truncated = Create<GraphicsSettings>();
+    std::string huge = Compact(kGoldenGraphicsSettings);
+    huge.replace(listAt, 8, "ffffff7f");
+    ReadBytes<false>(*truncated, FromHex(huge));
+    EXPECT_LE(truncated->GetAlwaysIncludedShaders().size(), 1u);
+}
+} // namespace
