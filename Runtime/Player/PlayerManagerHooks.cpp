@@ -145,11 +145,13 @@ PlayerManagerHooks MakeProductionPlayerManagerHooks()
     return hooks;
 }
 
-PlayerManagerHooks gProductionManagerHooks = MakeProductionPlayerManagerHooks();
+PlayerManagerHooks gProductionManagerHooks = {};
 } // namespace
 
 void InstallPlayerManagerHooks()
 {
+    gProductionManagerHooks = MakeProductionPlayerManagerHooks();
+    // The input layer fills its own entries of the same table here.
     SetPlayerManagerHooks(&gProductionManagerHooks);
 }
 
