@@ -33,6 +33,15 @@ std::string PlayerSettingsToStd(const core::string& text)
 {
     return std::string(text.data(), text.size());
 }
+
+// Stored policies come from outside; the log system takes only the three it knows, and an unknown
+// one gets the default (script-only).
+StackTraceLogType ValidStackTracePolicy(int32_t stored)
+{
+    if (stored == kStackTraceLogNone || stored == kStackTraceLogFull)
+        return (StackTraceLogType)stored;
+    return kStackTraceLogScriptOnly;
+}
 } // namespace
 
 PlayerSettings::PlayerSettings(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
@@ -262,6 +271,7 @@ void PlayerSettings::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(wiiUControllerCount, "wiiUControllerCount");
     transfer.Transfer(m_SupportedAspectRatios, "m_SupportedAspectRatios");
+    transfer.Align();
     transfer.Transfer(bundleIdentifier, "bundleIdentifier");
     transfer.Transfer(bundleVersion, "bundleVersion");
     transfer.Transfer(preloadedAssets, "preloadedAssets");
@@ -310,7 +320,7 @@ void PlayerSettings::AwakeFromLoad(AwakeFromLoadMode mode)
         InitDefaultCursors();
     // A reader that skipped CheckConsistency still leaves at most six entries to apply.
     for (int type = 0; type < kStackTraceTypeCount && type < (int)m_StackTraceTypes.size(); ++type)
-        SetStackTraceLogType((LogType)type, (StackTraceLogType)m_StackTraceTypes[type]);
+        SetStackTraceLogType((LogType)type, ValidStackTracePolicy(m_StackTraceTypes[type]));
 }
 
 int PlayerSettings::GetValidatedColorSpace() const
@@ -329,7 +339,7 @@ void PlayerSettings::SetStackTraceType(int logType, int policy)
 {
     if (logType < 0 || logType >= kStackTraceTypeCount)
         return;
-    SetStackTraceLogType((LogType)logType, (StackTraceLogType)policy);
+    SetStackTraceLogType((LogType)logType, ValidStackTracePolicy(policy));
     if (m_StackTraceTypes.size() != (size_t)kStackTraceTypeCount)
         m_StackTraceTypes.resize(kStackTraceTypeCount, kStackTraceLogScriptOnly);
     m_StackTraceTypes[logType] = policy;

@@ -67,7 +67,6 @@ struct PlayerSettingsAspectRatios
         transfer.Transfer(ratio16x10, "16:10");
         transfer.Transfer(ratio16x9, "16:9");
         transfer.Transfer(others, "Others");
-        transfer.Align();
     }
 };
 

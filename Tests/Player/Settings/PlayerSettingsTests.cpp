@@ -109,7 +109,7 @@ struct StoredOldPlayerSettings
     core::string iPhoneBundleIdentifier = core::string("org.example.old");
     int32_t defaultWebScreenWidth = 640;
     int32_t m_RenderingPath = 7;
-    std::vector<int32_t> m_StackTraceTypes = {2, 2, 2, 2, 0, 0, 0, 0};
+    std::vector<int32_t> m_StackTraceTypes = {2, 2, 2, 2, 0, 7, 0, 0};
     int32_t macFullscreenMode = 0;
     bool runInBackground = true;
     static const char* GetTypeString() { return "PlayerSettings"; }
@@ -218,6 +218,9 @@ TEST_F(PlayerSettingsTest, TheTypeTreeNamesEveryFieldInOrderWithItsMarks)
     for (TypeTreeIterator it = ratios.Children(); !it.IsNull(); it = it.Next())
         ratioNames.push_back(it.Name().c_str());
     EXPECT_EQ((std::vector<std::string>{"4:3", "5:4", "16:10", "16:9", "Others"}), ratioNames);
+    EXPECT_NE(0, ratios.GetNode()->m_MetaFlag & kAlignAfterField) << "aligned after the record";
+    EXPECT_EQ(0, ratios.Next().GetNode()->m_MetaFlag & kAlignAfterField) << "bundleIdentifier";
+    EXPECT_NE(0, cursor.Next().Next().Next().GetNode()->m_MetaFlag & kAlignAfterField) << "m_ShowOstraSplashScreen";
 }
 
 TEST_F(PlayerSettingsTest, OlderDataLoadsTolerantlyThroughRenamedFieldsAndIsRepaired)
@@ -233,7 +236,7 @@ TEST_F(PlayerSettingsTest, OlderDataLoadsTolerantlyThroughRenamedFieldsAndIsRepa
     EXPECT_EQ(3, settings->m_RenderingPath);
     EXPECT_EQ(1, settings->GetMacFullscreenMode());
     EXPECT_TRUE(settings->runInBackground);
-    EXPECT_EQ((std::vector<int32_t>{2, 2, 2, 2, 0, 0}), settings->GetStackTraceTypes());
+    EXPECT_EQ((std::vector<int32_t>{2, 2, 2, 2, 0, 7}), settings->GetStackTraceTypes());
     // Fields absent from the stored tree keep their defaults.
     EXPECT_EQ(1024, settings->defaultScreenWidth);
     EXPECT_EQ(std::string("1.0"), settings->GetBundleVersion().c_str());
@@ -243,6 +246,9 @@ TEST_F(PlayerSettingsTest, OlderDataLoadsTolerantlyThroughRenamedFieldsAndIsRepa
     settings->AwakeFromLoad(0);
     EXPECT_EQ(kStackTraceLogFull, GetStackTraceLogType(kLogTypeError));
     EXPECT_EQ(kStackTraceLogNone, GetStackTraceLogType(kLogTypeException));
+    SetStackTraceLogType(kLogTypeConsole, kStackTraceLogNone);
+    settings->AwakeFromLoad(0);
+    EXPECT_EQ(kStackTraceLogScriptOnly, GetStackTraceLogType(kLogTypeConsole)) << "an unknown stored policy";
     settings->SetStackTraceType(kLogTypeWarning, kStackTraceLogNone);
     EXPECT_EQ(kStackTraceLogNone, GetStackTraceLogType(kLogTypeWarning));
     EXPECT_EQ(0, settings->GetStackTraceType(kLogTypeWarning));
