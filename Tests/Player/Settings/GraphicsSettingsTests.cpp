@@ -146,3 +146,54 @@ TEST_F(SettingsManagerTest, GraphicsSettingsReadTolerantlyAndSizeListsToTheStore
     EXPECT_LE(truncated->GetAlwaysIncludedShaders().size(), 1u);
 }
 } // namespace
+
+namespace
+{
+// Records every reference a remapping pass visits and hands back the old ID plus 1000.
+class RecordingRemap : public GenerateIDFunctor
+{
+public:
+    std::vector<int> visited;
+    int GenerateInstanceID(int oldInstanceID, TransferMetaFlags) override
+    {
+        visited.push_back(oldInstanceID);
+        return oldInstanceID + 1000;
+    }
+};
+
+TEST_F(SettingsManagerTest, RemappingVisitsTheReferencesInStoredOrderAndWritesBackOnlyWhenAsked)
+{
+    GraphicsSettings* graphics = Create<GraphicsSettings>();
+    for (int type : {0, 1, 3, 2, 4, 8, 5, 6}) // memory accessors in stored order of the records
+        graphics->GetBuiltinShaderSettings(type).m_Shader = ShaderRef(type + 1);
+    graphics->GetAlwaysIncludedShaders() = {ShaderRef(20), ShaderRef(21)};
+    graphics->GetPreloadedShaders() = {ShaderVariantCollectionRef(30)};
+    graphics->SetSpritesDefaultMaterial(MaterialRef(40));
+
+    RecordingRemap look;
+    RemapPPtrTransfer readOnly(kNoTransferInstructionFlags, false);
+    readOnly.SetGenerateIDFunctor(&look);
+    graphics->VirtualRedirectTransfer(readOnly);
+    EXPECT_EQ((std::vector<int>{1, 2, 4, 3, 5, 9, 6, 7, 20, 21, 30, 40}), look.visited);
+    EXPECT_EQ(40, graphics->GetSpritesDefaultMaterial().GetInstanceID()) << "not written back";
+
+    RecordingRemap write;
+    RemapPPtrTransfer writeBack(kNoTransferInstructionFlags, true);
+    writeBack.SetGenerateIDFunctor(&write);
+    graphics->VirtualRedirectTransfer(writeBack);
+    EXPECT_EQ(1040, graphics->GetSpritesDefaultMaterial().GetInstanceID());
+    EXPECT_EQ(1021, graphics->GetAlwaysIncludedShaders()[1].GetInstanceID());
+
+    PlayerSettings* player = Create<PlayerSettings>();
+    player->defaultCursor = PlayerSettingsTextureRef(11);
+    player->m_VirtualRealitySplashScreen = PlayerSettingsTextureRef(12);
+    player->ps3SplashScreen = PlayerSettingsTextureRef(13);
+    player->preloadedAssets = {PPtr<Object>(14), PPtr<Object>(15)};
+    RecordingRemap players;
+    RemapPPtrTransfer playerPass(kNoTransferInstructionFlags, true);
+    playerPass.SetGenerateIDFunctor(&players);
+    player->VirtualRedirectTransfer(playerPass);
+    EXPECT_EQ((std::vector<int>{11, 12, 13, 14, 15}), players.visited);
+    EXPECT_EQ(1015, player->GetPreloadedAssets()[1].GetInstanceID());
+}
+} // namespace
