@@ -308,7 +308,7 @@ TEST_F(PlayerLoopTest, AQuitTheGameRefusesLeavesThePlayerRunning)
 namespace
 {
 // The platform window as the frame loop sees it: records the modes applied and the cursor calls.
-class LoopScreen : public ScreenManager
+class PlayerLoopScreenRecorder : public ScreenManager
 {
 public:
     std::vector<std::string> calls;
@@ -322,17 +322,17 @@ public:
     void SetLockCursor(CursorLockMode mode) override { calls.push_back("lock " + std::to_string((int)mode)); }
 };
 
-ScreenManager* MakeLoopScreen()
+ScreenManager* MakePlayerLoopScreenRecorder()
 {
-    return new LoopScreen();
+    return new PlayerLoopScreenRecorder();
 }
 } // namespace
 
 TEST_F(PlayerLoopTest, TheScreenManagerAppliesRequestsBetweenFramesAndReleasesTheCursorOnPauseAndQuit)
 {
-    SetScreenManagerFactory(&MakeLoopScreen);
+    SetScreenManagerFactory(&MakePlayerLoopScreenRecorder);
     InitScreenManager();
-    LoopScreen& screen = static_cast<LoopScreen&>(GetScreenManager());
+    PlayerLoopScreenRecorder& screen = static_cast<PlayerLoopScreenRecorder&>(GetScreenManager());
 
     PlayerLoop(false, true, nullptr);
     EXPECT_TRUE(screen.calls.empty()) << "nothing requested";

@@ -150,7 +150,7 @@ TEST_F(SettingsManagerTest, GraphicsSettingsReadTolerantlyAndSizeListsToTheStore
 namespace
 {
 // Records every reference a remapping pass visits and hands back the old ID plus 1000.
-class RecordingRemap : public GenerateIDFunctor
+class SettingsRemapRecorder : public GenerateIDFunctor
 {
 public:
     std::vector<int> visited;
@@ -170,14 +170,14 @@ TEST_F(SettingsManagerTest, RemappingVisitsTheReferencesInStoredOrderAndWritesBa
     graphics->GetPreloadedShaders() = {ShaderVariantCollectionRef(30)};
     graphics->SetSpritesDefaultMaterial(MaterialRef(40));
 
-    RecordingRemap look;
+    SettingsRemapRecorder look;
     RemapPPtrTransfer readOnly(kNoTransferInstructionFlags, false);
     readOnly.SetGenerateIDFunctor(&look);
     graphics->VirtualRedirectTransfer(readOnly);
     EXPECT_EQ((std::vector<int>{1, 2, 4, 3, 5, 9, 6, 7, 20, 21, 30, 40}), look.visited);
     EXPECT_EQ(40, graphics->GetSpritesDefaultMaterial().GetInstanceID()) << "not written back";
 
-    RecordingRemap write;
+    SettingsRemapRecorder write;
     RemapPPtrTransfer writeBack(kNoTransferInstructionFlags, true);
     writeBack.SetGenerateIDFunctor(&write);
     graphics->VirtualRedirectTransfer(writeBack);
@@ -189,7 +189,7 @@ TEST_F(SettingsManagerTest, RemappingVisitsTheReferencesInStoredOrderAndWritesBa
     player->m_VirtualRealitySplashScreen = PlayerSettingsTextureRef(12);
     player->ps3SplashScreen = PlayerSettingsTextureRef(13);
     player->preloadedAssets = {PPtr<Object>(14), PPtr<Object>(15)};
-    RecordingRemap players;
+    SettingsRemapRecorder players;
     RemapPPtrTransfer playerPass(kNoTransferInstructionFlags, true);
     playerPass.SetGenerateIDFunctor(&players);
     player->VirtualRedirectTransfer(playerPass);

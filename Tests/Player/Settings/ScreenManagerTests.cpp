@@ -12,7 +12,7 @@ using namespace SettingsTest;
 namespace
 {
 // A window of a fixed size that records what the base class asks of it.
-class RecordingScreen : public ScreenManager
+class BaseScreenRecorder : public ScreenManager
 {
 public:
     int width = 1920;
@@ -52,16 +52,16 @@ public:
     int RequestedRefreshRate() const { return m_RequestedRefreshRate; }
 };
 
-int gScreensMade = 0;
-ScreenManager* MakeRecordingScreen()
+int gBaseScreenRecordersMade = 0;
+ScreenManager* MakeBaseScreenRecorder()
 {
-    ++gScreensMade;
-    return new RecordingScreen();
+    ++gBaseScreenRecordersMade;
+    return new BaseScreenRecorder();
 }
 
 TEST(ScreenManagerTest, PendingRequestsApplyOnceAndReapplyTurnsTheStateIntoARequest)
 {
-    RecordingScreen screen;
+    BaseScreenRecorder screen;
     EXPECT_FALSE(screen.SetRequestedResolution());
     EXPECT_TRUE(screen.calls.empty()) << "nothing requested, nothing applied";
 
@@ -91,7 +91,7 @@ TEST(ScreenManagerTest, PendingRequestsApplyOnceAndReapplyTurnsTheStateIntoARequ
 
 TEST(ScreenManagerTest, TheCursorFollowsTheLockWhileTheScriptsChoiceSurvives)
 {
-    RecordingScreen screen;
+    BaseScreenRecorder screen;
     screen.lock = kCursorLockLocked;
     screen.SetCursorInsideWindow(true);
     EXPECT_TRUE(screen.GetCursorInsideWindow());
@@ -168,7 +168,7 @@ TEST_F(ScreenManagerSettingsTest, OrientationsComeFromThePlayerSettings)
     settings->allowedAutorotateToPortraitUpsideDown = false;
     settings->allowedAutorotateToLandscapeRight = false;
     SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings);
-    RecordingScreen screen;
+    BaseScreenRecorder screen;
     screen.SetIsOrientationEnabled(ScreenManager::kAutorotateToLandscapeRight, true);
     screen.EnableOrientationsFromPlayerSettings();
     EXPECT_EQ((unsigned)(ScreenManager::kAutorotateToPortrait | ScreenManager::kAutorotateToLandscapeLeft),
@@ -194,12 +194,12 @@ TEST(ScreenManagerTest, TheGlobalInstanceComesFromTheInstalledFactory)
     InitScreenManager();
     EXPECT_EQ(nullptr, GetScreenManagerPtr()) << "no platform screen without its factory";
 
-    gScreensMade = 0;
-    SetScreenManagerFactory(&MakeRecordingScreen);
+    gBaseScreenRecordersMade = 0;
+    SetScreenManagerFactory(&MakeBaseScreenRecorder);
     InitScreenManager();
     InitScreenManager();
     ASSERT_NE(nullptr, GetScreenManagerPtr());
-    EXPECT_EQ(1, gScreensMade) << "one instance for the life of the engine";
+    EXPECT_EQ(1, gBaseScreenRecordersMade) << "one instance for the life of the engine";
     EXPECT_EQ(1920, GetScreenManager().GetWidth());
     ReleaseScreenManager();
     EXPECT_EQ(nullptr, GetScreenManagerPtr());
