@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Player/Settings/SettingsTestSupport.h"
+#include "Runtime/ObjectModel/Cursors/Cursors.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -350,5 +351,45 @@ TEST_F(PlayerSettingsTest, TheManagerInSlotZeroAnswersTheUtilityStrings)
     EXPECT_EQ("3.2.1", GetPlayerSettingsStringByName("bundleVersion"));
     EXPECT_EQ("", GetPlayerSettingsStringByName("noSuchField"));
     EXPECT_EQ("", GetPlayerSettingsStringByName(nullptr));
+}
+} // namespace
+
+namespace
+{
+// The texture class is not in the tree: one object stands for the cursor's texture.
+Object* gPlayerSettingsCursorObject = nullptr;
+Texture2D* PlayerSettingsObjectAsTexture(Object* object)
+{
+    return object != nullptr && object == gPlayerSettingsCursorObject ? reinterpret_cast<Texture2D*>(object) : nullptr;
+}
+Object* PlayerSettingsTextureAsObject(Texture2D* texture)
+{
+    return reinterpret_cast<Object*>(texture);
+}
+
+TEST_F(PlayerSettingsTest, TheDefaultCursorReachesTheCursorManagerWithItsHotspot)
+{
+    Cursors::CursorDeviceFunctions device = {};
+    device.objectAsTexture = &PlayerSettingsObjectAsTexture;
+    device.textureAsObject = &PlayerSettingsTextureAsObject;
+    Cursors::SetCursorDeviceFunctions(&device);
+
+    PlayerSettings* settings = Create<PlayerSettings>();
+    settings->InitDefaultCursors();
+    EXPECT_EQ(nullptr, Cursors::GetSoftwareCursor()) << "no cursor texture: the cursors stay unset";
+
+    gPlayerSettingsCursorObject = Create<TimeManager>();
+    settings->defaultCursor = PlayerSettingsTextureRef(gPlayerSettingsCursorObject->GetInstanceID());
+    settings->cursorHotspot.x = 3;
+    settings->cursorHotspot.y = 4;
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings);
+    PlayerSettings::PostInitializeClass();
+    EXPECT_EQ(reinterpret_cast<Texture2D*>(gPlayerSettingsCursorObject), Cursors::GetSoftwareCursor());
+    EXPECT_EQ(3.0f, Cursors::GetCursorHotspot().x);
+    EXPECT_EQ(4.0f, Cursors::GetCursorHotspot().y);
+
+    Cursors::CleanupCursors();
+    Cursors::SetCursorDeviceFunctions(nullptr);
+    gPlayerSettingsCursorObject = nullptr;
 }
 } // namespace
