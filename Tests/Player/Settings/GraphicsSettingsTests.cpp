@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -195,5 +196,37 @@ TEST_F(SettingsManagerTest, RemappingVisitsTheReferencesInStoredOrderAndWritesBa
     player->VirtualRedirectTransfer(playerPass);
     EXPECT_EQ((std::vector<int>{11, 12, 13, 14, 15}), players.visited);
     EXPECT_EQ(1015, player->GetPreloadedAssets()[1].GetInstanceID());
+}
+} // namespace
+
+namespace
+{
+TEST_F(SettingsManagerTest, ATolerantReadOfACountBeyondTheBytesLeftAllocatesNothing)
+{
+    StoredPartialGraphicsSettings stored;
+    stored.m_AlwaysIncludedShaders.resize(3);
+    TypeTree tree;
+    GenerateTypeTreeForValue(stored, "Base", tree, kNoTransferInstructionFlags);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(bytes);
+        StreamedBinaryWrite<false> write;
+        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+        write.Transfer(stored, "Base");
+        write.GetCachedWriter().CompleteWriting();
+    }
+    // The halo record (mode and reference, 16 bytes), then the list's count.
+    ASSERT_EQ(16u + 4u + 3u * 12u, bytes.size());
+    const uint32_t huge = 0x7fffffff;
+    memcpy(bytes.data() + 16, &huge, sizeof(huge));
+
+    GraphicsSettings* settings = Create<GraphicsSettings>();
+    MemoryCacheReader source(bytes);
+    SafeBinaryRead read;
+    read.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags);
+    read.InitRead(source);
+    settings->VirtualRedirectTransfer(read);
+    EXPECT_LE(settings->GetAlwaysIncludedShaders().size(), 3u);
+    EXPECT_EQ(1, settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Mode);
 }
 } // namespace
