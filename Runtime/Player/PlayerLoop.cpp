@@ -17,6 +17,8 @@
 #include "Runtime/Persistence/WebStream/OstraWebStream.h"
 #include "Runtime/Player/PlayerHostServices.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 
 namespace
 {
@@ -230,6 +232,14 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
     }
     PlayerSendFramePostPresent(true);
 
+    // A new screen mode is applied between frames; the next frame is drawn and presented afresh.
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen != nullptr && screen->SetRequestedResolution())
+    {
+        gFrameAwaitingPresent = false;
+        gPresentAfterNextDraw = true;
+    }
+
     if (managers.inputEndFrame != nullptr)
         managers.inputEndFrame();
     if (managers.getTextFieldInput != nullptr && managers.getTextFieldInput() && !gTextFieldInputBeforeUpdate &&
@@ -391,6 +401,12 @@ void SetPlayerPause(PlayerPause value, bool sendEvents)
     const bool paused = value == kPlayerPaused;
     if (managers.setTimePause != nullptr)
         managers.setTimePause(paused);
+    if (paused)
+        if (ScreenManager* screen = GetScreenManagerPtr())
+        {
+            screen->SetCursorInsideWindow(false);
+            screen->SetAllowCursorLock(false);
+        }
     gPauseState = value;
     if (value == kPlayerPausing)
         return;
@@ -429,6 +445,13 @@ bool NotifyPlayerQuit(bool forceQuit)
     SendMessageToEveryone(kPlayerQuit, data);
     if (!forceQuit && managers.getQuitRequested != nullptr && !managers.getQuitRequested())
         return false;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetShowCursor(true);
+        screen->SetCursorInsideWindow(false);
+        screen->SetLockCursor(kCursorLockNone);
+        screen->SetAllowCursorLock(false);
+    }
     StopPreloadManager();
     return true;
 }
@@ -517,7 +540,10 @@ bool GetPlayerShouldRunInBackground()
 
 void SetPlayerSettingsRunInBackground(bool run)
 {
-    // The flag itself lives in the player settings; resuming is the player's part.
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr || settings->runInBackground == run)
+        return;
+    settings->runInBackground = run;
     if (run)
         SetPlayerPause(kPlayerRunning, true);
 }

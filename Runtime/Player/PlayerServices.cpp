@@ -51,10 +51,14 @@
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
 #include "Runtime/Player/PlayerClock.h"
+#include "Runtime/Player/PlayerManagerHooks.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RegisterAllClasses.h"
+#include "Runtime/Player/Prefs/PlayerPrefs.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 
@@ -63,11 +67,11 @@ namespace
 enum { kDontUnloadOnSceneChangeHideFlag = 4 };
 
 // The player's answers to the utility layer. The folders come from the storage path the host
-// gave; the player settings are not in the tree yet, so their strings read empty until they are.
+// gave; the strings from the loaded player settings (empty before they are loaded).
 class PlayerUtilityServices : public IUtilityPlayerServices
 {
 public:
-    std::string GetPlayerSettingsString(const char*) override { return std::string(); }
+    std::string GetPlayerSettingsString(const char* key) override { return GetPlayerSettingsStringByName(key); }
     std::string GetPersistentDataPath() override { return GetApplicationStoragePath(); }
     std::string GetTemporaryCachePath() override
     {
@@ -76,6 +80,14 @@ public:
     }
     // The engine's one clock, the time manager's.
     double GetTimeSinceStartup() override { return ::GetTimeSinceStartup(); }
+    std::string GetPlayerPrefsString(const char* key, const std::string& defaultValue) override
+    {
+        return PlayerPrefs::GetString(key != nullptr ? key : "", defaultValue);
+    }
+    void SetPlayerPrefsString(const char* key, const std::string& value) override
+    {
+        PlayerPrefs::SetString(key != nullptr ? key : "", value);
+    }
 };
 
 PlayerUtilityServices gPlayerUtilityServices;
@@ -167,6 +179,7 @@ void InstallPlayerServices()
     // Settings managers.
     SetDelayedCallTimeSource(&TimeManagerDelayedCallTimes);
     SetAssetBundleBuildHashServices(GetBuildSettingsHashServices());
+    InstallPlayerManagerHooks();
     gServicesInstalled = true;
 }
 
@@ -175,6 +188,7 @@ void UninstallPlayerServices()
     if (!gServicesInstalled)
         return;
     gServicesInstalled = false;
+    UninstallPlayerManagerHooks();
     SetGfxRealDeviceFactory(nullptr);
     SetAssetBundleBuildHashServices(nullptr);
     SetDelayedCallTimeSource(nullptr);
@@ -386,10 +400,11 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          GetPlayerScriptingHooks() == &GetMonoPlayerScriptingHooks() ? kPlayerServiceProduction
                                                                     : LaterState(GetPlayerScriptingHooks())},
         {"SetPlayerGraphicsHooks", "graphics device", LaterState(GetPlayerGraphicsHooks())},
-        {"SetPlayerManagerHooks", "settings, time, input, screen and preferences",
-         LaterState(IsPlayerManagerHooksInstalled()
-                        ? static_cast<const void*>(&GetPlayerManagerHooks())
-                        : nullptr)},
+        {"SetPlayerManagerHooks", "settings, time, screen and preferences (input fills its own entries)",
+         StateOf(IsPlayerManagerHooksInstalled() ? static_cast<const void*>(&GetPlayerManagerHooks()) : nullptr,
+                 &GetProductionPlayerManagerHooks())},
+        {"SetScreenManagerFactory", "TV window (its screen manager)",
+         LaterState(FunctionAddress(GetScreenManagerFactory()))},
     };
     const size_t count = sizeof(tables) / sizeof(tables[0]);
     for (size_t i = 0; i < count && i < capacity; ++i)

@@ -25,6 +25,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 
 namespace
 {
@@ -108,6 +109,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         printf_console("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
         return false;
     }
+    ApplyPlayerSettingsToGfxDeviceStartup();
     GlobalCallbacks::Get().initializedEngineNoGraphics.Invoke();
     return true;
 }
@@ -208,6 +210,8 @@ bool PlayerCleanup(bool forceQuit)
 
 void CleanupEngine()
 {
+    // Taken before the engine's services go: the table outlives them.
+    const PlayerManagerHooks& managers = GetPlayerManagerHooks();
     if (PlayerGfxDevice* device = GetPlayerGfxDevicePtr())
         device->FinishRendering();
     CleanupAllObjects();
@@ -216,7 +220,6 @@ void CleanupEngine()
     if (BackgroundJobQueue* jobs = GetBackgroundJobQueue())
         jobs->Shutdown();
     DestroyJobSystem();
-    const PlayerManagerHooks& managers = GetPlayerManagerHooks();
     if (managers.releaseScreenManager != nullptr)
         managers.releaseScreenManager();
 }

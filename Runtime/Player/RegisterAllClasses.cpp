@@ -17,7 +17,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -49,6 +51,8 @@ void RegisterAllClasses()
     RegisterClass_MonoScript();
     RegisterClass_MonoManager();
     // The settings managers of "globalgamemanagers".
+    RegisterClass_PlayerSettings();
+    RegisterClass_GraphicsSettings();
     RegisterClass_TimeManager();
     RegisterClass_BuildSettings();
     RegisterClass_QualitySettings();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -301,4 +303,55 @@ TEST_F(PlayerLoopTest, AQuitTheGameRefusesLeavesThePlayerRunning)
     Managers().playerSettings = false;
     scriptClearsTheFlag = true;
     EXPECT_TRUE(NotifyPlayerQuit(false));
+}
+
+namespace
+{
+// The platform window as the frame loop sees it: records the modes applied and the cursor calls.
+class PlayerLoopScreenRecorder : public ScreenManager
+{
+public:
+    std::vector<std::string> calls;
+    int GetWidth() const override { return 1280; }
+    int GetHeight() const override { return 720; }
+    void SetResolutionImmediate(int w, int h, bool full, int) override
+    {
+        calls.push_back("mode " + std::to_string(w) + "x" + std::to_string(h) + (full ? " full" : " window"));
+    }
+    void SetShowCursor(bool show) override { calls.push_back(show ? "show" : "hide"); }
+    void SetLockCursor(CursorLockMode mode) override { calls.push_back("lock " + std::to_string((int)mode)); }
+};
+
+ScreenManager* MakePlayerLoopScreenRecorder()
+{
+    return new PlayerLoopScreenRecorder();
+}
+} // namespace
+
+TEST_F(PlayerLoopTest, TheScreenManagerAppliesRequestsBetweenFramesAndReleasesTheCursorOnPauseAndQuit)
+{
+    SetScreenManagerFactory(&MakePlayerLoopScreenRecorder);
+    InitScreenManager();
+    PlayerLoopScreenRecorder& screen = static_cast<PlayerLoopScreenRecorder&>(GetScreenManager());
+
+    PlayerLoop(false, true, nullptr);
+    EXPECT_TRUE(screen.calls.empty()) << "nothing requested";
+    screen.RequestResolution(800, 600, false, -1);
+    PlayerLoop(false, true, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"mode 800x600 window"}), screen.calls);
+    screen.calls.clear();
+    PlayerLoop(false, true, nullptr);
+    EXPECT_TRUE(screen.calls.empty()) << "applied once";
+
+    SetPlayerPause(kPlayerPaused, true);
+    EXPECT_FALSE(screen.GetAllowCursorLock());
+    EXPECT_FALSE(screen.GetCursorInsideWindow());
+    EXPECT_EQ((std::vector<std::string>{"show", "lock 0"}), screen.calls);
+    SetPlayerPause(kPlayerRunning, true);
+
+    screen.calls.clear();
+    EXPECT_TRUE(NotifyPlayerQuit(true));
+    EXPECT_EQ((std::vector<std::string>{"show", "show", "lock 0", "lock 0"}), screen.calls);
+    ReleaseScreenManager();
+    SetScreenManagerFactory(nullptr);
 }

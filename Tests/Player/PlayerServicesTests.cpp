@@ -143,7 +143,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
         "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction",
         "SetPlayerScriptingHooks",           "SetPlayerGraphicsHooks",
-        "SetPlayerManagerHooks"};
+        "SetScreenManagerFactory"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
 
     // The tables the root installs go back to empty with its inverse.
@@ -154,7 +154,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetAssetCollectionServices",
                                                "SetGfxRealDeviceFactory",
                                                "GlobalCallbacks::collectAssetRoots (AssetReference)",
-                                               "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices"};
+                                               "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices",
+                                               "SetPlayerManagerHooks"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());
@@ -162,7 +163,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
 
 TEST_F(PlayerStartupTest, StartUpRegistersTheClassesAndRecordsTheApplicationPaths)
 {
-    for (int classID : {1, 4, 5, 8, 47, 78, 98, 141, 142, 147, 150, 290, 300})
+    for (int classID : {1, 4, 5, 8, 30, 47, 78, 98, 129, 141, 142, 147, 150, 290, 300})
         EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
 
     // One home for the paths: the folder getters and the file system agree.

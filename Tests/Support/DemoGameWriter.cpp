@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <map>
 
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -69,17 +70,42 @@ bool WriteAssetsFile(const std::string& path)
     return writer.WriteToFile(path);
 }
 
-bool WriteGlobalGameManagers(const std::string& path)
+// The manager-context slot named after the object's class; -1 for none.
+int DemoManagerSlot(const Object& manager)
 {
-    // Each manager at the local identifier of its slot + 1. The settings managers join as their
-    // classes land.
+    const char* name = manager.GetClassName();
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+        if (name != nullptr && strcmp(ManagerContext::GetSlotClassName(slot), name) == 0)
+            return slot;
+    return -1;
+}
+
+bool WriteGlobalGameManagers(const std::string& path, const std::vector<Object*>& managers, std::string* error)
+{
+    // Each manager at the local identifier of its slot + 1, in slot order as a build writes them.
     SerializedFileWriter writer(17, false, true);
     Object* tags = ProduceReset(TagManager::GetClassIDStatic());
     if (tags == nullptr)
         return false;
-    writer.AddObject(ManagerContext::kTagManager + 1, *tags);
+    std::map<int, Object*> bySlot;
+    bySlot[ManagerContext::kTagManager] = tags;
+    bool known = true;
+    for (Object* manager : managers)
+    {
+        const int slot = manager != nullptr ? DemoManagerSlot(*manager) : -1;
+        if (slot < 0)
+        {
+            known = false;
+            if (error != nullptr)
+                *error = std::string("no manager slot for ") + (manager != nullptr ? manager->GetClassName() : "null");
+            continue;
+        }
+        bySlot[slot] = manager;
+    }
+    for (const auto& entry : bySlot)
+        writer.AddObject(entry.first + 1, *entry.second);
     delete_object_internal(tags);
-    return writer.WriteToFile(path);
+    return known && writer.WriteToFile(path);
 }
 
 bool WriteLevel(const std::string& path)
@@ -135,14 +161,15 @@ std::string DemoGameDataFolder(const std::string& applicationFolder)
     return applicationFolder + "/resources/Data";
 }
 
-bool WriteDemoGame(const std::string& applicationFolder, std::string* error)
+bool WriteDemoGame(const std::string& applicationFolder, std::string* error, const std::vector<Object*>& globalManagers)
 {
     const std::string data = DemoGameDataFolder(applicationFolder);
     if (!MakeFolder(applicationFolder) || !MakeFolder(applicationFolder + "/resources") || !MakeFolder(data) ||
         !MakeFolder(data + "/Managed"))
         return Fail(error, "cannot create " + data);
-    if (!WriteGlobalGameManagers(data + "/globalgamemanagers"))
-        return Fail(error, "cannot write globalgamemanagers");
+    std::string managersError;
+    if (!WriteGlobalGameManagers(data + "/globalgamemanagers", globalManagers, &managersError))
+        return Fail(error, "cannot write globalgamemanagers" + (managersError.empty() ? "" : ": " + managersError));
     if (!WriteAssetsFile(data + "/globalgamemanagers.assets"))
         return Fail(error, "cannot write globalgamemanagers.assets");
     if (!WriteLevel(data + "/level0"))

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class Object;
+
 namespace TestSupport
 {
 struct DemoGameObject
@@ -19,7 +21,10 @@ struct DemoGameObject
 // The hierarchy level0 holds.
 const std::vector<DemoGameObject>& GetDemoGameObjects();
 
-// Writes the folder (creating it); false with a message in *error on failure.
-bool WriteDemoGame(const std::string& applicationFolder, std::string* error);
+// Writes the folder (creating it); false with a message in *error on failure. The global managers
+// file holds the tag manager and every manager given here, each at the local identifier of its
+// manager-context slot + 1 (the slot named after its class); the caller keeps the objects.
+bool WriteDemoGame(const std::string& applicationFolder, std::string* error,
+                   const std::vector<Object*>& globalManagers = std::vector<Object*>());
 std::string DemoGameDataFolder(const std::string& applicationFolder);
 } // namespace TestSupport

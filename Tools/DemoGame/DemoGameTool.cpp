@@ -2,10 +2,12 @@
 // and transfers: ostra-demo-data <application folder>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Tests/Support/DemoGameWriter.h"
+#include "Tools/DemoGame/DemoSettingsManagers.h"
 
 int main(int argc, char** argv)
 {
@@ -21,7 +23,9 @@ int main(int argc, char** argv)
     InitializeEngineNoGraphics();
 
     std::string error;
-    const bool written = TestSupport::WriteDemoGame(application, &error);
+    std::vector<Object*> managers = MakeDemoSettingsManagers();
+    const bool written = TestSupport::WriteDemoGame(application, &error, managers);
+    DestroyDemoSettingsManagers(managers);
 
     CleanupEngineNoGraphics();
     PlayerCleanupPersistentManager();

@@ -53,6 +53,8 @@ public:
     Hash128 GetHashOfScript(const Hash128& scriptID) const;
 
     const std::vector<core::string>& GetScenes() const { return m_Scenes; }
+    // For tools that write a build's settings; the player only reads them.
+    void SetScenes(const std::vector<core::string>& scenes) { m_Scenes = scenes; }
     const std::vector<core::string>& GetPreloadedPlugins() const { return m_PreloadedPlugins; }
     const std::vector<core::string>& GetEnabledVRDevices() const { return m_EnabledVRDevices; }
     const std::vector<int32_t>& GetGraphicsAPIs() const { return m_GraphicsAPIs; }

@@ -16,7 +16,13 @@
 #include "Runtime/Persistence/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Persistence/Loading/PreloadData.h"
 #include "Runtime/Persistence/Loading/PreloadManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/PlayerManagerHooks.h"
 #include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Player/PlayerSubsystemHooks.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -60,10 +66,26 @@ TEST(SettingsStartupTest, TheSettingsManagersLoadFromTheGlobalManagersFileAndSer
             quality->Reset();
             quality->SetAntiAliasing(8);
             writer.AddObject(ManagerContext::kQualitySettings + 1, *quality);
+            PlayerSettings* player = static_cast<PlayerSettings*>(
+                Object::Produce(PlayerSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            player->Reset();
+            player->bundleIdentifier = core::string("org.example.settings");
+            player->runInBackground = true;
+            player->m_ShowOstraSplashScreen = false;
+            player->SetMTRenderingRuntime(false);
+            player->graphicsJobs = true;
+            writer.AddObject(ManagerContext::kPlayerSettings + 1, *player);
+            GraphicsSettings* graphics = static_cast<GraphicsSettings*>(
+                Object::Produce(GraphicsSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            graphics->Reset();
+            graphics->GetTierSettings(1).useCascadedShadowMaps = true;
+            writer.AddObject(ManagerContext::kGraphicsSettings + 1, *graphics);
             ASSERT_TRUE(writer.WriteToFile(managers));
             DestroySingleObject(time);
             DestroySingleObject(build);
             DestroySingleObject(quality);
+            DestroySingleObject(player);
+            DestroySingleObject(graphics);
         }
         {
             TestSupport::SerializedFileWriter writer(17, false, false);
@@ -74,8 +96,9 @@ TEST(SettingsStartupTest, TheSettingsManagersLoadFromTheGlobalManagersFileAndSer
         // The level in effect comes from the preferences.
         PlayerPrefs::SetInt("OstraGraphicsQuality", 9);
 
-        const unsigned slots =
-            (1u << ManagerContext::kTimeManager) | (1u << ManagerContext::kBuildSettings) | (1u << ManagerContext::kQualitySettings);
+        const unsigned slots = (1u << ManagerContext::kTimeManager) | (1u << ManagerContext::kBuildSettings) |
+                               (1u << ManagerContext::kQualitySettings) | (1u << ManagerContext::kPlayerSettings) |
+                               (1u << ManagerContext::kGraphicsSettings);
         EXPECT_EQ("", PlayerLoadGlobalManagers(managers.c_str(), assets.c_str(), slots));
 
         TimeManager* time = GetTimeManagerPtr();
@@ -101,6 +124,34 @@ TEST(SettingsStartupTest, TheSettingsManagersLoadFromTheGlobalManagersFileAndSer
         ASSERT_NE(nullptr, quality);
         EXPECT_EQ(5, quality->GetCurrentIndex());
         EXPECT_EQ(8, quality->GetCurrent().antiAliasing);
+
+        ASSERT_NE(nullptr, GetGraphicsSettingsPtr());
+        EXPECT_TRUE(GetGraphicsSettings().GetTierSettings(1).useCascadedShadowMaps);
+        ASSERT_NE(nullptr, GetPlayerSettingsPtr());
+        EXPECT_EQ("org.example.settings", GetUtilityPlayerServices().GetPlayerSettingsString("bundleIdentifier"));
+        EXPECT_EQ("1.0", GetUtilityPlayerServices().GetPlayerSettingsString("bundleVersion"));
+        ApplyPlayerSettingsToGfxDeviceStartup();
+        EXPECT_TRUE(GetGfxDeviceStartupInputs().hasPlayerSettings);
+        EXPECT_FALSE(GetGfxDeviceStartupInputs().mtRenderingRuntime);
+        EXPECT_TRUE(GfxDeviceGraphicsJobsEnabled());
+
+        // The start-up root installed the manager table; it answers from the loaded managers.
+        ASSERT_EQ(&GetProductionPlayerManagerHooks(), &GetPlayerManagerHooks());
+        const PlayerManagerHooks& hooks = GetPlayerManagerHooks();
+        EXPECT_TRUE(hooks.playerSettingsExist());
+        EXPECT_TRUE(hooks.runInBackground());
+        EXPECT_FALSE(hooks.showSplashScreen());
+        EXPECT_TRUE(hooks.buildSettingsExist());
+        EXPECT_EQ(nullptr, hooks.firstScenePath()) << "no scenes in these build settings";
+        EXPECT_EQ(quality->GetCurrent().vSyncCount, hooks.qualityVSyncCount());
+        EXPECT_EQ(2.0f, hooks.getTimeScale());
+        hooks.setTimePause(true);
+        hooks.resetTime(true);
+        EXPECT_EQ(9, hooks.prefsGetInt("OstraGraphicsQuality", 0));
+        EXPECT_EQ(nullptr, hooks.inputManagerExists) << "the input manager fills its own entries";
+        EXPECT_EQ(0, hooks.getScreenRefreshRate()) << "no screen manager without the TV window";
+        EXPECT_TRUE(hooks.getScreenIsFocused());
+        hooks.setResolutionImmediate(1280, 720, true, 0);
     }
     PlayerPrefs::GetStore() = XmlOptions();
     if (GetPreloadManagerPtr() != nullptr)

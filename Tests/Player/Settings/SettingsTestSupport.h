@@ -13,7 +13,9 @@
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -110,6 +112,8 @@ protected:
         RegisterClass_GameManager();
         RegisterClass_GlobalGameManager();
         RegisterClass_LevelGameManager();
+        RegisterClass_PlayerSettings();
+        RegisterClass_GraphicsSettings();
         RegisterClass_TimeManager();
         RegisterClass_BuildSettings();
         RegisterClass_QualitySettings();

@@ -1,0 +1,161 @@
+#pragma once
+// The shaders the engine uses for its built-in passes, the shaders always included in a build,
+// the shader-variant collections warmed up at start-up, the default sprite material and one set
+// of shader settings per shader hardware tier. A global manager in slot 6, loaded once from
+// "globalgamemanagers". Also the per-light shadow record with its defaults.
+//
+// Shaders, materials and variant collections are not in the tree yet: their references keep the
+// stored instance IDs and type names, and what needs the classes themselves (creating a pass
+// material, warming up variants) waits for them (see CreateMaterialIfNeeded, WarmupPreloadedShaders).
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+
+struct GraphicsSettingsShaderClass
+{
+    static const char* GetClassStringStatic() { return "Shader"; }
+};
+struct GraphicsSettingsMaterialClass
+{
+    static const char* GetClassStringStatic() { return "Material"; }
+};
+struct GraphicsSettingsVariantCollectionClass
+{
+    static const char* GetClassStringStatic() { return "ShaderVariantCollection"; }
+};
+typedef PPtr<GraphicsSettingsShaderClass> ShaderRef;
+typedef PPtr<GraphicsSettingsMaterialClass> MaterialRef;
+typedef PPtr<GraphicsSettingsVariantCollectionClass> ShaderVariantCollectionRef;
+
+enum BuiltinShaderType
+{
+    kBuiltinShaderDeferredShading = 0,
+    kBuiltinShaderDeferredReflections = 1,
+    kBuiltinShaderLegacyDeferredLighting = 2,
+    kBuiltinShaderScreenSpaceShadows = 3,
+    kBuiltinShaderDepthNormals = 4,
+    kBuiltinShaderLightHalo = 5,
+    kBuiltinShaderLensFlare = 6,
+    kBuiltinShaderDeferredDefault = 7,
+    kBuiltinShaderMotionVectors = 8
+};
+
+enum BuiltinMaterialType
+{
+    kBuiltinMaterialSpritesDefault = 0
+};
+
+struct BuiltinShaderSettings
+{
+    enum Mode
+    {
+        kDisabled = 0,
+        kBuiltin = 1,
+        kCustom = 2
+    };
+
+    // Memory order: shader, then mode; stored the other way round.
+    ShaderRef m_Shader;
+    int32_t m_Mode = kBuiltin;
+
+    static const char* GetTypeString() { return "BuiltinShaderSettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Mode, "m_Mode");
+        transfer.Transfer(m_Shader, "m_Shader");
+    }
+};
+
+struct PlatformShaderSettings
+{
+    bool useCascadedShadowMaps = false;
+
+    static const char* GetTypeString() { return "PlatformShaderSettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(useCascadedShadowMaps, "useCascadedShadowMaps");
+        transfer.Align();
+    }
+};
+
+// The shadow record of a light.
+struct ShadowSettings
+{
+    int32_t m_Type;
+    int32_t m_Resolution;
+    int32_t m_CustomResolution;
+    float m_Strength;
+    float m_Bias;
+    float m_NormalBias;
+    float m_NearPlane;
+
+    ShadowSettings() { Reset(); }
+    void Reset();
+};
+
+class GraphicsSettings : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(GraphicsSettings, GlobalGameManager, kClassID_GraphicsSettings, false, false)
+
+public:
+    enum { kTierCount = 3 };
+
+    GraphicsSettings(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~GraphicsSettings() override;
+
+    void Reset() override;
+    // The eight modes back to built-in, the tiers to false; references and lists stay.
+    void SmartReset() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    BuiltinShaderSettings& GetBuiltinShaderSettings(int type);
+    const BuiltinShaderSettings& GetBuiltinShaderSettings(int type) const;
+    MaterialRef GetBuiltinMaterial(int type) const;
+
+    // The settings of a shader hardware tier (0, 1 or 2, as the capabilities number them); a tier
+    // out of range reads as the nearest one.
+    const PlatformShaderSettings& GetTierSettings(int tier) const;
+    PlatformShaderSettings& GetTierSettings(int tier);
+
+    const std::vector<ShaderRef>& GetAlwaysIncludedShaders() const { return m_AlwaysIncludedShaders; }
+    std::vector<ShaderRef>& GetAlwaysIncludedShaders() { return m_AlwaysIncludedShaders; }
+    const std::vector<ShaderVariantCollectionRef>& GetPreloadedShaders() const { return m_PreloadedShaders; }
+    std::vector<ShaderVariantCollectionRef>& GetPreloadedShaders() { return m_PreloadedShaders; }
+    MaterialRef GetSpritesDefaultMaterial() const { return m_SpritesDefaultMaterial; }
+    void SetSpritesDefaultMaterial(MaterialRef material) { m_SpritesDefaultMaterial = material; }
+
+    // Warms up every preloaded collection that resolves. The variant-collection class is not in
+    // the tree yet, so this resolves the references (loading them) and warms nothing; answers how
+    // many resolved.
+    int WarmupPreloadedShaders();
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    BuiltinShaderSettings m_Deferred;
+    BuiltinShaderSettings m_DeferredReflections;
+    BuiltinShaderSettings m_ScreenSpaceShadows;
+    BuiltinShaderSettings m_LegacyDeferred;
+    BuiltinShaderSettings m_DepthNormals;
+    BuiltinShaderSettings m_MotionVectors;
+    BuiltinShaderSettings m_LightHalo;
+    BuiltinShaderSettings m_LensFlare;
+    std::vector<ShaderRef> m_AlwaysIncludedShaders;
+    std::vector<ShaderVariantCollectionRef> m_PreloadedShaders;
+    MaterialRef m_SpritesDefaultMaterial;
+    PlatformShaderSettings m_ShaderSettings_Tier1;
+    PlatformShaderSettings m_ShaderSettings_Tier2;
+    PlatformShaderSettings m_ShaderSettings_Tier3;
+};
+
+void RegisterClass_GraphicsSettings();
+GraphicsSettings& GetGraphicsSettings();
+GraphicsSettings* GetGraphicsSettingsPtr();

@@ -1,0 +1,64 @@
+#include "Tools/DemoGame/DemoSettingsManagers.h"
+
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+template<class T>
+T* ProduceDemoManager()
+{
+    T* manager = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->Reset();
+    return manager;
+}
+} // namespace
+
+std::vector<Object*> MakeDemoSettingsManagers()
+{
+    std::vector<Object*> managers;
+
+    PlayerSettings* player = ProduceDemoManager<PlayerSettings>();
+    player->companyName = core::string("Ostra Demo Studio");
+    player->productName = core::string("Ostra Demo");
+    player->bundleIdentifier = core::string("org.ostra.demo");
+    player->bundleVersion = core::string("1.2.0");
+    player->defaultScreenWidth = 1280;
+    player->defaultScreenHeight = 720;
+    player->runInBackground = true;
+    player->SetMTRenderingRuntime(false);
+    managers.push_back(player);
+
+    GraphicsSettings* graphics = ProduceDemoManager<GraphicsSettings>();
+    graphics->GetTierSettings(2).useCascadedShadowMaps = true;
+    managers.push_back(graphics);
+
+    QualitySettings* quality = ProduceDemoManager<QualitySettings>();
+    quality->SetCurrentIndex(3, false); // "Good"
+    managers.push_back(quality);
+
+    TimeManager* time = ProduceDemoManager<TimeManager>();
+    time->SetFixedDeltaTime(0.025f);
+    time->SetMaximumDeltaTime(0.25f);
+    managers.push_back(time);
+
+    BuildSettings* build = ProduceDemoManager<BuildSettings>();
+    build->SetScenes({core::string("Assets/Scenes/level0.ostra")});
+    build->isDebugBuild = false;
+    managers.push_back(build);
+
+    managers.push_back(ProduceDemoManager<RuntimeInitializeOnLoadManager>());
+    return managers;
+}
+
+void DestroyDemoSettingsManagers(std::vector<Object*>& managers)
+{
+    for (Object* manager : managers)
+        DestroySingleObject(manager);
+    managers.clear();
+}
