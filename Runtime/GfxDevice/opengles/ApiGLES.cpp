@@ -152,6 +152,12 @@ void ApiGLES::Load(GfxDeviceLevelGL level)
         FillFromExtension(glBlendBarrier, "glBlendBarrierNV");
     if (level != kGfxLevelES2)
         FillFromExtension(glMapBuffer, "glMapBufferOES");
+    // Program binaries at ES 2.0 come from the extension (the shader binary cache uses them).
+    if (level == kGfxLevelES2 && QueryExtension("GL_OES_get_program_binary"))
+    {
+        FillFromExtension(glGetProgramBinary, "glGetProgramBinaryOES");
+        FillFromExtension(glProgramBinary, "glProgramBinaryOES");
+    }
 }
 
 void ApiGLES::Init(GfxDeviceLevelGL& level)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/GfxDevice/opengles/ShaderBinaryCacheGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 namespace
@@ -30,6 +31,51 @@ int HighestLevelFor(int requested, int major, int minor)
     if (major == 4)
         return 8 + minor;
     return kGfxLevelCore45;
+}
+}
+
+namespace
+{
+// Program binaries are usable: not on the GPUs whose binaries are known bad, and at ES 2.0 only
+// through the extension; a driver listing no binary formats has none. A usable driver gets the
+// shader binary cache set up.
+bool ProgramBinaryRule(ApiGLES* api, GfxDeviceLevelGL level, const char* renderer, const GraphicsCapsGLES& g)
+{
+    if (Contains(renderer, "Immersion") || g.isVivante)
+        return false;
+    const bool es3OrDesktop = (level >= 9 && level <= 13) || (level >= 2 && level <= 4);
+    if (!es3OrDesktop && !api->QueryExtension("GL_OES_get_program_binary") && !api->QueryExtension("GL_ARB_get_program_binary"))
+        return false;
+    if (api->Get(GL_NUM_PROGRAM_BINARY_FORMATS) <= 0)
+        return false;
+    InitShaderCacheGLES();
+    return true;
+}
+
+// What GLSL program creation, the binary cache and GPU skinning read of the capabilities.
+void InitProgramCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL level, const char* renderer)
+{
+    GraphicsCapsGLES& g = caps->gles;
+    const bool core = IsGfxLevelCore(level);
+    g.hasBinaryShaderCache = ProgramBinaryRule(api, level, renderer, g);
+    g.hasProgramBinary = ProgramBinaryRule(api, level, renderer, g) &&
+                         ((level >= 9 && level <= 13) || (level >= 2 && level <= 4) || api->QueryExtension("GL_ARB_get_program_binary"));
+    g.hasFragmentHighPrecision = true;
+    if (level == kGfxLevelES2 && api->glGetShaderPrecisionFormat)
+    {
+        GLint range[2] = {0, 0};
+        GLint precision = 0;
+        api->glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
+        g.hasFragmentHighPrecision = range[0] != 0 || range[1] != 0 || precision != 0;
+    }
+    g.hasGeometryShaders = core || api->QueryExtension("GL_ARB_geometry_shader4") || api->QueryExtension("GL_OES_geometry_shader") ||
+                           api->QueryExtension("GL_EXT_geometry_shader");
+    g.hasTessellationShaders = (level >= 8 && level <= 13) || api->QueryExtension("GL_ARB_tessellation_shader") ||
+                               api->QueryExtension("GL_OES_tessellation_shader") || api->QueryExtension("GL_EXT_tessellation_shader");
+    g.hasVertexTextureUnits = api->Get(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0 ? 1 : 0;
+    g.maxVertexUniformComponents = level == kGfxLevelES2 ? 4 * api->Get(GL_MAX_VERTEX_UNIFORM_VECTORS)
+                                                         : api->Get(GL_MAX_VERTEX_UNIFORM_COMPONENTS);
+    g.maxUniformBlockSize = g.hasUniformBuffers ? api->Get(GL_MAX_UNIFORM_BLOCK_SIZE) : 0;
 }
 }
 
@@ -170,6 +216,8 @@ void InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     caps->has2DArrayTextures = (es3 || core) && !g.isVivante;
     caps->hasComputeShaders = level == kGfxLevelES31 || level == kGfxLevelES31AEP || level >= 11;
     caps->hasTransformFeedback = es3 || core;
+
+    InitProgramCaps(api, caps, level, renderer.c_str());
 
     // The tier: at ES 2.0 a known low-end GPU is tier 0.
     if (level == kGfxLevelES2 && Contains(renderer.c_str(), "Mali-400"))

@@ -7,6 +7,9 @@
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
 #include "Runtime/GfxDevice/opengles/ErrorGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 DeviceStateGLES* g_DeviceStateGLES = nullptr;
@@ -252,6 +255,7 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
 
     m_ContextManager = OSTRA_NEW(GfxContextGLES, kMemGfxDevice)();
     m_Api.Init(level);
+    SetGLESGpuProgramFactory(CreateGlslGpuProgramGLES);
     m_State.api = &m_Api;
     m_State.constantBuffers.SetApi(&m_Api);
     SetActiveContext(reinterpret_cast<void*>(1)); // the main context
@@ -613,6 +617,49 @@ void GfxDeviceGLES::ReloadResources()
     DeleteDynamicVBO();
     CommonReloadResources(7);
     InvalidateState();
+}
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params, const uint8_t* const* paramsBuffer)
+{
+    // The GLSL program of a pass is one linked object, kept in the vertex slot.
+    GpuProgram* program = programs ? programs[kShaderVertex] : nullptr;
+    if (program && program->GetTag() == 6)
+    {
+        m_ActiveProgram = static_cast<GlslGpuProgramGLES*>(program);
+        m_ActiveParams = params ? params[kShaderVertex] : nullptr;
+    }
+    else
+    {
+        m_ActiveProgram = nullptr;
+        m_ActiveParams = nullptr;
+    }
+    if (!m_ActiveProgram || !m_ActiveParams || !paramsBuffer)
+        return;
+    m_ActiveProgram->ApplyGpuProgramGLES(*m_ActiveParams, paramsBuffer[kShaderVertex]);
+}
+
+bool GfxDeviceGLES::IsShaderActive(ShaderType type) const
+{
+    return m_ActiveProgram && (unsigned)type < kShaderTypeCount && m_ActiveProgram->HasStage(type);
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(const GpuProgram* program)
+{
+    if (program && program == m_ActiveProgram)
+    {
+        m_ActiveProgram = nullptr;
+        m_ActiveParams = nullptr;
+    }
+    GfxDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    if (properties.GetPropertyCount() == 0 || !m_ActiveProgram || !m_ActiveParams)
+        return;
+    m_OverridingValues.clear();
+    m_ActiveParams->PrepareOverridingValues(properties, m_OverridingValues);
+    m_ActiveProgram->ApplyGpuProgramGLES(*m_ActiveParams, m_OverridingValues.data());
 }
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()

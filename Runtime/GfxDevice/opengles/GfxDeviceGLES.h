@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
 
+class GlslGpuProgramGLES;
+
 struct DeviceDepthStateGLES : DeviceDepthState
 {
     uint16_t depthFunc; // GL compare function
@@ -132,9 +134,14 @@ public:
     void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override {}
     void SetTextureParams(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrap, int anisoLevel,
                           float mipBias, bool hasMipMap, TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) override {}
-    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override {}
-    bool IsShaderActive(ShaderType type) const override { return false; }
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(ShaderType type) const override;
     void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override {}
+    void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params, const uint8_t* const* paramsBuffer) override;
+    void DestroyGpuProgram(const GpuProgram* program) override;
+    // The GLSL program of the last pass set, and its parameters; null when none.
+    GlslGpuProgramGLES* GetActiveGlslProgram() const { return m_ActiveProgram; }
+    const GpuProgramParameters* GetActiveGlslParams() const { return m_ActiveParams; }
     void UpdateConstantBuffer(int id, unsigned size, const void* data) override;
 
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override {}
@@ -188,6 +195,9 @@ private:
     GfxContextGLES* m_ContextManager = nullptr;
     ApiGLES m_Api;
     DeviceStateGLES m_State;
+    GlslGpuProgramGLES* m_ActiveProgram = nullptr;
+    const GpuProgramParameters* m_ActiveParams = nullptr;
+    dynamic_array<uint8_t> m_OverridingValues;
 };
 
 const char* GetGfxDeviceLevelString(GfxDeviceLevelGL level);

@@ -56,6 +56,14 @@ struct GraphicsCapsGLES
     bool hasES3Features = false;
     bool hasVertexArrayObject = false;
     bool hasProgramBinary = false;
+    // What GLSL program creation, the binary cache and skinning read.
+    bool hasBinaryShaderCache = false;
+    bool hasFragmentHighPrecision = true;
+    bool hasGeometryShaders = false;
+    bool hasTessellationShaders = false;
+    int hasVertexTextureUnits = 0;
+    int maxUniformBlockSize = 0;
+    int maxVertexUniformComponents = 0;
 };
 
 struct GraphicsCaps
