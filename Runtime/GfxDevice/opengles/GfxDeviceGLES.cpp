@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
 #include "Runtime/GfxDevice/opengles/ErrorGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
@@ -224,6 +225,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     {
         ContextGLES::Acquire();
         PluginsDeliverDeviceEvent(1, m_Renderer);
+        TransformFeedbackSkinning::CleanupTransformFeedbackShaders();
         CleanupSharedBuffers();
         m_State.constantBuffers.Clear();
         DeleteDynamicVBO();
@@ -613,6 +615,7 @@ bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int heigh
 
 void GfxDeviceGLES::ReloadResources()
 {
+    TransformFeedbackSkinning::CleanupTransformFeedbackShaders();
     ResetAllBuffers();
     DeleteDynamicVBO();
     CommonReloadResources(7);
@@ -660,6 +663,29 @@ void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& propert
     m_OverridingValues.clear();
     m_ActiveParams->PrepareOverridingValues(properties, m_OverridingValues);
     m_ActiveProgram->ApplyGpuProgramGLES(*m_ActiveParams, m_OverridingValues.data());
+}
+
+GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinPoseBuffer()
+{
+    // Skinning captures through transform feedback, which ES 2.0 lacks.
+    if (!GetGraphicsCaps().hasTransformFeedback)
+        return nullptr;
+    return new TransformFeedbackSkinPoseBuffer();
+}
+
+void GfxDeviceGLES::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) { delete poseBuffer; }
+
+void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int boneCount)
+{
+    if (poseBuffer)
+        static_cast<TransformFeedbackSkinPoseBuffer*>(poseBuffer)->Update(bones, boneCount);
+}
+
+void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& sourceMesh, GfxBuffer* skinBuffer, GPUSkinPoseBuffer* poseBuffer,
+                              GfxBuffer* destBuffer, int vertexCount, int bonesPerVertex, unsigned channelMask, bool lastThisFrame)
+{
+    TransformFeedbackSkinning::SkinMesh(sourceMesh, skinBuffer, poseBuffer, destBuffer, vertexCount, bonesPerVertex, channelMask,
+                                        lastThisFrame);
 }
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()

@@ -139,6 +139,11 @@ public:
     void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override {}
     void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params, const uint8_t* const* paramsBuffer) override;
     void DestroyGpuProgram(const GpuProgram* program) override;
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int boneCount) override;
+    void SkinOnGPU(const VertexStreamSource& sourceMesh, GfxBuffer* skinBuffer, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destBuffer,
+                   int vertexCount, int bonesPerVertex, unsigned channelMask, bool lastThisFrame) override;
     // The GLSL program of the last pass set, and its parameters; null when none.
     GlslGpuProgramGLES* GetActiveGlslProgram() const { return m_ActiveProgram; }
     const GpuProgramParameters* GetActiveGlslParams() const { return m_ActiveParams; }
