@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
 #include "Runtime/GfxDevice/opengles/ErrorGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -226,6 +227,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ContextGLES::Acquire();
         PluginsDeliverDeviceEvent(1, m_Renderer);
         TransformFeedbackSkinning::CleanupTransformFeedbackShaders();
+        OSTRA_DELETE(m_Compute, kMemGfxDevice);
+        m_Compute = nullptr;
         CleanupSharedBuffers();
         m_State.constantBuffers.Clear();
         DeleteDynamicVBO();
@@ -258,6 +261,7 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     m_ContextManager = OSTRA_NEW(GfxContextGLES, kMemGfxDevice)();
     m_Api.Init(level);
     SetGLESGpuProgramFactory(CreateGlslGpuProgramGLES);
+    m_Compute = OSTRA_NEW(ComputeGLES, kMemGfxDevice)(m_Api);
     m_State.api = &m_Api;
     m_State.constantBuffers.SetApi(&m_Api);
     SetActiveContext(reinterpret_cast<void*>(1)); // the main context
@@ -663,6 +667,72 @@ void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& propert
     m_OverridingValues.clear();
     m_ActiveParams->PrepareOverridingValues(properties, m_OverridingValues);
     m_ActiveProgram->ApplyGpuProgramGLES(*m_ActiveParams, m_OverridingValues.data());
+}
+
+void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)
+{
+    if (m_Compute && GetGraphicsCaps().hasComputeShaders)
+        m_Compute->CreateComputeBuffer(id, (uint32_t)stride, (uint32_t)count, flags);
+}
+void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
+{
+    if (m_Compute)
+        m_Compute->DestroyComputeBuffer(id);
+}
+void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
+{
+    if (m_Compute)
+        m_Compute->SetComputeBufferData(buffer, data, size);
+}
+void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID buffer, void* dest, size_t destSize)
+{
+    if (m_Compute)
+        m_Compute->GetComputeBufferData(buffer, dest, destSize);
+}
+void GfxDeviceGLES::SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value)
+{
+    if (m_Compute)
+        m_Compute->SetComputeBufferCounterValue(buffer, value);
+}
+void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID src, ComputeBufferID dst, uint32_t dstOffset)
+{
+    if (m_Compute)
+        m_Compute->CopyComputeBufferCount(src, dst, dstOffset);
+}
+void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (m_Compute)
+        m_Compute->SetRandomWriteTargetTexture(index, texture);
+}
+void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    if (m_Compute)
+        m_Compute->SetRandomWriteTargetBuffer(index, buffer);
+}
+void GfxDeviceGLES::ClearRandomWriteTargets()
+{
+    if (m_Compute)
+        m_Compute->ClearRandomWriteTargets();
+}
+bool GfxDeviceGLES::HasActiveRandomWriteTarget() const { return m_Compute && m_Compute->HasActiveRandomWriteTarget(); }
+ComputeProgramHandle GfxDeviceGLES::CreateComputeProgram(const uint8_t* code, unsigned codeSize)
+{
+    return m_Compute ? m_Compute->CreateComputeProgram(code, codeSize) : ComputeProgramHandle();
+}
+void GfxDeviceGLES::DestroyComputeProgram(ComputeProgramHandle& program)
+{
+    if (m_Compute)
+        m_Compute->DestroyComputeProgram(program);
+}
+void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle program, unsigned x, unsigned y, unsigned z)
+{
+    if (m_Compute)
+        m_Compute->DispatchComputeProgram(program, x, y, z);
+}
+void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    if (m_Compute)
+        m_Compute->DispatchComputeProgram(program, argsBuffer, argsOffset);
 }
 
 GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinPoseBuffer()

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
 
 class GlslGpuProgramGLES;
+class ComputeGLES;
 
 struct DeviceDepthStateGLES : DeviceDepthState
 {
@@ -139,6 +140,23 @@ public:
     void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override {}
     void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params, const uint8_t* const* paramsBuffer) override;
     void DestroyGpuProgram(const GpuProgram* program) override;
+    // Compute (ES 3.1 levels); the buffers, programs, targets and barriers live in GetCompute().
+    ComputeGLES* GetCompute() { return m_Compute; }
+    void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* dest, size_t destSize) override;
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID src, ComputeBufferID dst, uint32_t dstOffset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override;
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, unsigned codeSize) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY,
+                                unsigned threadGroupsZ) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int boneCount) override;
@@ -200,6 +218,7 @@ private:
     GfxContextGLES* m_ContextManager = nullptr;
     ApiGLES m_Api;
     DeviceStateGLES m_State;
+    ComputeGLES* m_Compute = nullptr;
     GlslGpuProgramGLES* m_ActiveProgram = nullptr;
     const GpuProgramParameters* m_ActiveParams = nullptr;
     dynamic_array<uint8_t> m_OverridingValues;
