@@ -271,3 +271,47 @@ TEST_F(ComputeMesaTest, AComputeShaderThatDoesNotCompileGivesNoProgram)
     m_Device->DispatchComputeProgram(program, 1, 1, 1); // a null program is a no-op
     EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
 }
+
+TEST_F(ComputeMesaTest, ConstantBuffersFeedADispatchAndUploadOnlyWhenDirty)
+{
+    const char* source =
+        "#version 310 es\n"
+        "layout(local_size_x = 4) in;\n"
+        "layout(std430, binding = 0) buffer Data { uint values[]; };\n"
+        "layout(std140, binding = 3) uniform Params { uint mul; uint add; };\n"
+        "void main() { uint i = gl_GlobalInvocationID.x; values[i] = i * mul + add; }\n";
+    ComputeProgramHandle program = Program(source);
+    ASSERT_TRUE(program.IsValid());
+    const ComputeBufferID data(301);
+    m_Device->CreateComputeBuffer(data, 4, 4, 0);
+    const uint32_t sizes[1] = {16};
+    ConstantBufferHandle cb[1];
+    m_Device->CreateComputeConstantBuffers(1, sizes, cb);
+    ASSERT_TRUE(cb[0].IsValid());
+    const uint32_t offsets[1] = {4};
+    const int bindPoints[1] = {3};
+    struct DirtyCase
+    {
+        uint32_t mul, add;
+        uint32_t dirtyMask;
+        uint32_t expectedMul, expectedAdd;
+    };
+    const DirtyCase cases[] = {{3, 10, 1, 3, 10}, {5, 20, 0, 3, 10}, {5, 20, 1, 5, 20}};
+    ComputeBufferCounter none;
+    for (const DirtyCase& c : cases)
+    {
+        const uint32_t bytes[5] = {0xDEAD, c.mul, c.add, 0, 0}; // the buffer's values start at offset 4
+        m_Device->UpdateComputeConstantBuffers(1, cb, c.dirtyMask, reinterpret_cast<const uint8_t*>(bytes), sizes, offsets, bindPoints);
+        m_Device->GetCompute()->SetComputeBuffer(data, 0, none, true, true);
+        m_Device->DispatchComputeProgram(program, 1, 1, 1);
+        uint32_t values[4] = {};
+        m_Device->GetComputeBufferData(data, values, sizeof(values));
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(i * c.expectedMul + c.expectedAdd, values[i]) << "dirty " << c.dirtyMask << " element " << i;
+    }
+    m_Device->DestroyComputeConstantBuffers(1, cb);
+    EXPECT_FALSE(cb[0].IsValid());
+    m_Device->DestroyComputeBuffer(data);
+    m_Device->DestroyComputeProgram(program);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+}

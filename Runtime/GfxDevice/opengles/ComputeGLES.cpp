@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -29,6 +30,8 @@ ComputeGLES::~ComputeGLES()
         delete entry.second;
     }
     gles::DeleteBuffer(m_Api, m_SharedCounters);
+    for (auto& entry : m_ConstantBuffers)
+        gles::DeleteBuffer(m_Api, entry.second.name);
 }
 
 uint32_t ComputeGLES::MemoryBarrierBit(gl::MemoryBarrierType type)
@@ -292,6 +295,64 @@ void ComputeGLES::SetComputeBuffer(ComputeBufferID id, int bindIndex, ComputeBuf
     m_SlotOwners[slot] = b;
     if (m_Api.glBindBufferBase)
         m_Api.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, (GLuint)counter.bindIndex, m_SharedCounters);
+}
+
+void ComputeGLES::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* out, GfxDevice* idSource)
+{
+    const bool compute = GetGraphicsCaps().hasComputeShaders;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        out[i] = ConstantBufferHandle();
+        if (!compute || !idSource)
+            continue;
+        const uint32_t id = idSource->CreateComputeBufferID().m_ID;
+        const uint32_t name = gles::CreateBuffer(m_Api, gl::kUniformBuffer, (long)sizes[i], nullptr, GL_DYNAMIC_DRAW);
+        m_ConstantBuffers[id] = ConstantBufferRecord{name, sizes[i]};
+        out[i] = ConstantBufferHandle(reinterpret_cast<void*>((uintptr_t)id));
+    }
+}
+
+void ComputeGLES::DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        auto it = m_ConstantBuffers.find((uint32_t)(uintptr_t)buffers[i].object);
+        if (it != m_ConstantBuffers.end())
+        {
+            gles::DeleteBuffer(m_Api, it->second.name);
+            m_ConstantBuffers.erase(it);
+        }
+        buffers[i].Reset();
+    }
+}
+
+void ComputeGLES::UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
+                                               const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (bindPoints[i] < 0)
+            continue;
+        auto it = m_ConstantBuffers.find((uint32_t)(uintptr_t)buffers[i].object);
+        if (it == m_ConstantBuffers.end())
+            continue;
+        ConstantBufferRecord& cb = it->second;
+        if (i < 32 && (dirtyMask & (1u << i)) && data)
+        {
+            // Fresh storage for each upload, so it never waits for a dispatch still reading the old values;
+            // an upload larger than the buffer is cut to it.
+            const uint32_t size = sizes[i] < cb.size ? sizes[i] : cb.size;
+            gles::RecreateBuffer(m_Api, cb.name, gl::kUniformBuffer, (long)cb.size, nullptr, GL_DYNAMIC_DRAW);
+            gles::UploadBufferSubData(m_Api, cb.name, gl::kUniformBuffer, 0, (long)size, data + offsets[i]);
+        }
+        m_Api.BindUniformBuffer((uint32_t)bindPoints[i], cb.name);
+    }
+}
+
+uint32_t ComputeGLES::GetConstantBufferName(ConstantBufferHandle handle) const
+{
+    auto it = m_ConstantBuffers.find((uint32_t)(uintptr_t)handle.object);
+    return it == m_ConstantBuffers.end() ? 0 : it->second.name;
 }
 
 uint32_t ComputeGLES::GetProgramName(ComputeProgramHandle handle)

@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/Base/GfxHandles.h"
 
 class ApiGLES;
+class GfxDevice;
 
 namespace gl
 {
@@ -89,6 +90,15 @@ public:
     const ComputeBufferGLES* FindBuffer(ComputeBufferID id) const;
     uint32_t GetSharedCounterBuffer() const { return m_SharedCounters; }
 
+    // ---- constant buffers of compute programs (GL uniform buffers); handles are 0 without compute
+    // Each buffer is named by a new compute-buffer ID of the device.
+    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* out, GfxDevice* idSource);
+    void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers);
+    // Uploads the buffers whose bit (0-31) is set in dirtyMask, then binds every buffer with a bind point.
+    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
+                                      const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints);
+    uint32_t GetConstantBufferName(ConstantBufferHandle handle) const;
+
     // ---- programs
     ComputeProgramHandle CreateComputeProgram(const uint8_t* source, unsigned size);
     void DestroyComputeProgram(ComputeProgramHandle& handle);
@@ -112,6 +122,12 @@ private:
     TextureID m_TargetTextures[kRandomWriteTargetCount];
     ComputeBufferID m_TargetBuffers[kRandomWriteTargetCount];
     std::map<uint32_t, ComputeBufferGLES*> m_Buffers;
+    struct ConstantBufferRecord
+    {
+        uint32_t name;
+        uint32_t size;
+    };
+    std::map<uint32_t, ConstantBufferRecord> m_ConstantBuffers;
     uint32_t m_SharedCounters = 0;
     ComputeBufferGLES* m_SlotOwners[kSharedCounterSlots] = {};
 };

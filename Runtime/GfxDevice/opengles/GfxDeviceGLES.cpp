@@ -735,6 +735,24 @@ void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle program, Compute
         m_Compute->DispatchComputeProgram(program, argsBuffer, argsOffset);
 }
 
+void GfxDeviceGLES::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers)
+{
+    if (!m_Compute)
+        return;
+    m_Compute->CreateComputeConstantBuffers(count, sizes, outBuffers, this);
+}
+void GfxDeviceGLES::DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers)
+{
+    if (m_Compute)
+        m_Compute->DestroyComputeConstantBuffers(count, buffers);
+}
+void GfxDeviceGLES::UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
+                                                 const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints)
+{
+    if (m_Compute)
+        m_Compute->UpdateComputeConstantBuffers(count, buffers, dirtyMask, data, sizes, offsets, bindPoints);
+}
+
 GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinPoseBuffer()
 {
     // Skinning captures through transform feedback, which ES 2.0 lacks.
