@@ -12,7 +12,9 @@
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/ShaderReflectionGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 namespace
@@ -314,4 +316,25 @@ TEST_F(ComputeMesaTest, ConstantBuffersFeedADispatchAndUploadOnlyWhenDirty)
     m_Device->DestroyComputeBuffer(data);
     m_Device->DestroyComputeProgram(program);
     EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+}
+
+TEST_F(ComputeMesaTest, AStorageBlockAndItsCounterAreReflectedAsOneBufferParameter)
+{
+    ComputeProgramHandle program = Program(kComputeFill);
+    ASSERT_TRUE(program.IsValid());
+    const uint32_t gl = ComputeGLES::GetProgramName(program);
+    m_Device->GetApi().BindProgram(gl);
+    GpuProgramParameters params;
+    FillParamsBaseGLES(gl, params, nullptr);
+    ASSERT_EQ(1u, params.GetBufferParams().size());
+    const GpuProgramParameters::BufferParameter& b = params.GetBufferParams()[0];
+    EXPECT_STREQ("Data", b.m_Name.GetName());
+    EXPECT_EQ(0, b.m_Index);
+    EXPECT_EQ(0, b.m_CounterBinding) << "the counter named after the block rides with it";
+    EXPECT_EQ(0, b.m_CounterOffset);
+    ASSERT_EQ(1u, params.GetAtomicCounterBuffers().size());
+    ASSERT_EQ(1u, params.GetValueParams().size());
+    EXPECT_STREQ("_Add", params.GetValueParams()[0].m_Name.GetName());
+    EXPECT_EQ(5, params.GetValueParams()[0].m_Type) << "unsigned";
+    m_Device->DestroyComputeProgram(program);
 }

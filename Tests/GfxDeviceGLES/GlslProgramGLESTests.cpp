@@ -118,6 +118,7 @@ protected:
         settings.defaultScreenWidth = 32;
         settings.defaultScreenHeight = 16;
         SetContextGLESSettings(settings);
+        SetGLESDeviceLevelForTesting(Level());
         m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES20));
         ASSERT_NE(nullptr, m_Device);
         SetGfxDevice(m_Device);
@@ -129,11 +130,14 @@ protected:
                 m_Device->DestroyGpuProgram(p);
         SetGfxDevice(nullptr);
         delete m_Device;
+        SetGLESDeviceLevelForTesting(kGfxLevelNone);
         SDL_Quit();
         SetContextGLESSettings(ContextGLESSettings());
         if (m_HadDisplay)
             setenv("DISPLAY", m_SavedDisplay.c_str(), 1);
     }
+
+    virtual GfxDeviceLevelGL Level() const { return kGfxLevelES2; }
 
     GlslGpuProgramGLES* Make(const std::string& text, CreateGpuProgramOutput& output)
     {
@@ -416,4 +420,63 @@ TEST_F(GlslProgramMesaTest, EmptyBlobsAndMissingStagesFollowTheCapabilities)
     GetGraphicsCaps().maxTextureUnits = units;
     EXPECT_FALSE(textures->IsSupported());
     EXPECT_TRUE(console.Contains("Warning: Shader 'Test/Program' exceeds the number of texture image units, marking as unsupported."));
+}
+
+namespace
+{
+class GlslProgramES3MesaTest : public GlslProgramMesaTest
+{
+protected:
+    GfxDeviceLevelGL Level() const override { return kGfxLevelES3; }
+};
+} // namespace
+
+TEST_F(GlslProgramES3MesaTest, UniformBlockValuesReachTheDrawnPixelsThroughTheirConstantBuffer)
+{
+    const char* text =
+        "#version 300 es\n"
+        "layout(std140) uniform Material { vec4 _Tint; float _Scale; };\n"
+        "#ifdef VERTEX\n"
+        "in vec4 _glesVertex;\n"
+        "void main() { gl_Position = _glesVertex; }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "out vec4 color;\n"
+        "void main() { color = _Tint * _Scale; }\n"
+        "#endif\n";
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES* program = Make(text, output);
+    ASSERT_TRUE(program->IsSupported());
+    const GpuProgramParameters& params = *output.GetParams();
+    EXPECT_TRUE(params.GetValueParams().empty()) << "block members are no plain uniforms";
+    ASSERT_EQ(1u, params.GetConstantBuffers().size());
+    const GpuProgramParameters::ConstantBuffer& cb = params.GetConstantBuffers()[0];
+    EXPECT_STREQ("Material", cb.m_Name.GetName());
+    EXPECT_GE(cb.m_Size, 20);
+    EXPECT_EQ(0, cb.m_BindIndex);
+    ASSERT_EQ(2u, cb.m_ValueParams.size());
+    for (const GpuProgramParameters::ValueParameter& p : cb.m_ValueParams)
+        EXPECT_EQ(std::string(p.m_Name.GetName()) == "_Tint" ? 0 : 16, p.m_Index) << p.m_Name.GetName() << ": its offset in the block";
+
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+    const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, &params};
+    const struct { Vector4f tint; float scale; uint8_t expected[4]; } cases[] = {
+        {Vector4f(0, 0, 1, 1), 1.0f, {0, 0, 255, 255}},
+        {Vector4f(1, 1, 0, 1), 0.5f, {128, 128, 0, 128}},
+    };
+    for (const auto& c : cases)
+    {
+        ShaderPropertySheet sheet(kMemShader);
+        sheet.SetVector(ZazovoDor::FastPropertyName("_Tint"), c.tint);
+        sheet.SetFloat(ZazovoDor::FastPropertyName("_Scale"), c.scale);
+        dynamic_array<uint8_t> values;
+        params.PrepareValues(&sheet, nullptr, values, 0, nullptr, nullptr);
+        const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+        m_Device->SetShadersThreadable(programs, paramList, buffers);
+        m_Device->GetState().constantBuffers.UpdateBuffers(); // what the draw does before it issues
+        const std::vector<uint8_t> pixel = DrawQuadAndReadCentre();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(c.expected[k], pixel[k], 1) << "component " << k;
+    }
+    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
 }
