@@ -99,6 +99,14 @@ TEST(GlslSourceSplit, FragmentSourcesGetADefaultPrecisionOnlyWhenTheyHaveNone)
     caps.gles.deviceLevel = 6;
     caps.gles.isAdreno = false;
     EXPECT_EQ("void main() {}", glsl::PrepareFragmentSource("void main() {}")) << "desktop levels keep the source";
+
+    // The retry of the cube LOD work-around keeps every character's position.
+    caps.gles.hasPowerVRCubeLodRetry = true;
+    const std::string lod = "c = textureCubeLodEXT(s, d, 1.0) + textureCubeGradEXT(s, d, a, b) + textureCube(s, d);";
+    EXPECT_EQ(lod, glsl::PrepareFragmentSource(lod, false)) << "the first attempt changes nothing";
+    const std::string patched = glsl::PrepareFragmentSource(lod, true);
+    EXPECT_EQ("c = textureCubeLod   (s, d, 1.0) + textureCubeGradARB(s, d, a, b) + textureCube(s, d);", patched);
+    EXPECT_EQ(lod.size(), patched.size());
     GetGraphicsCaps() = saved;
 }
 

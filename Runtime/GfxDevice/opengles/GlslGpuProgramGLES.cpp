@@ -194,18 +194,33 @@ size_t FindLeadingDirectivesEnd(const std::string& source)
     }
 }
 
-std::string PrepareFragmentSource(const std::string& source)
+std::string PrepareFragmentSource(const std::string& source, bool retry)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
+    std::string text = source;
+    if (retry && caps.gles.hasPowerVRCubeLodRetry &&
+        (GlslContains(text, "textureCubeLodEXT") || GlslContains(text, "textureCubeGradEXT")))
+    {
+        printf_console("textureCubeLodEXT or textureCubeGradEXT usage detected.\n");
+        printf_console("GL_EXT_shader_texture_lod extension is buggy on PowerVR drivers.\n");
+        printf_console("replacing textureCubeLodEXT->textureCubeLod and textureCubeGradEXT->textureCubeGradARB as a workaround.\n");
+        for (size_t pos = text.find("textureCube"); pos != std::string::npos; pos = text.find("textureCube", pos + 11))
+        {
+            if (text.compare(pos + 11, 6, "LodEXT") == 0)
+                text.replace(pos + 14, 3, "   ");
+            else if (text.compare(pos + 11, 7, "GradEXT") == 0)
+                text.replace(pos + 15, 3, "ARB");
+        }
+    }
     if (!IsGfxLevelES(caps.gles.deviceLevel))
-        return WithAdrenoDefine(source);
-    if (GlslContains(source, "precision highp float") || GlslContains(source, "precision mediump float"))
-        return WithAdrenoDefine(source);
+        return WithAdrenoDefine(text);
+    if (GlslContains(text, "precision highp float") || GlslContains(text, "precision mediump float"))
+        return WithAdrenoDefine(text);
     const char* precision = caps.gles.hasFragmentHighPrecision ? "precision highp float" : "precision mediump float";
-    std::string text = std::string(precision) + ";\n";
+    std::string head = std::string(precision) + ";\n";
     if (caps.gles.isAdreno)
-        text += kAdrenoDefine;
-    return InsertAfterLeadingDirectives(source, text);
+        head += kAdrenoDefine;
+    return InsertAfterLeadingDirectives(text, head);
 }
 } // namespace glsl
 
@@ -356,11 +371,17 @@ bool GlslGpuProgramGLES::CompileProgram(const std::string& vs, const std::string
         {
             if (m_Shaders[stage] == 0)
                 continue;
-            if (!gles::CheckShader(api, m_Shaders[stage]))
+            if (gles::CheckShader(api, m_Shaders[stage]))
+                continue;
+            m_Shaders[stage] = 0;
+            if (stage == kShaderFragment && caps.gles.hasPowerVRCubeLodRetry)
             {
+                m_Shaders[stage] = gles::CreateShader(api, gl::kFragmentShader, glsl::PrepareFragmentSource(fs, true).c_str());
+                if (gles::CheckShader(api, m_Shaders[stage]))
+                    continue;
                 m_Shaders[stage] = 0;
-                compiled = false;
             }
+            compiled = false;
         }
         if (!compiled)
             return false;

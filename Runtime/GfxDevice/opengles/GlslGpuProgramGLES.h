@@ -27,8 +27,9 @@ std::string ExtractDefineBlock(const std::string& define, const std::string& sou
 bool IsShaderParameterArray(const char* name, int nameLength, int arraySize, bool* hasIndexSuffix);
 // Where the leading "#version"/"#extension" lines of a source end.
 size_t FindLeadingDirectivesEnd(const std::string& source);
-// The fragment source as the device compiles it: a default float precision on ES levels.
-std::string PrepareFragmentSource(const std::string& source);
+// The fragment source as the device compiles it: a default float precision on ES levels; on the
+// retry the cube LOD extension calls become their core names (the text keeps its length).
+std::string PrepareFragmentSource(const std::string& source, bool retry = false);
 }
 
 // Binds the attributes a vertex source names to their fixed locations and records the channels

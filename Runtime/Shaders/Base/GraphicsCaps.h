@@ -64,6 +64,7 @@ struct GraphicsCapsGLES
     int hasVertexTextureUnits = 0;
     int maxUniformBlockSize = 0;
     int maxVertexUniformComponents = 0;
+    bool hasPowerVRCubeLodRetry = false; // recompile failed fragment shaders without the cube LOD extension; never set by the probe
 };
 
 struct GraphicsCaps
