@@ -488,3 +488,32 @@ TEST_F(GlslProgramES3MesaTest, UniformBlockValuesReachTheDrawnPixelsThroughTheir
     }
     EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
 }
+
+TEST_F(GlslProgramES3MesaTest, ABlockTooLargeToKeyIsLeftOutWithoutShiftingTheOtherBlocks)
+{
+    if (m_Device->GetApi().Get(GL_MAX_UNIFORM_BLOCK_SIZE) < 65536)
+        GTEST_SKIP() << "the driver has no 64 KiB uniform blocks";
+    const char* text =
+        "#version 300 es\n"
+        "layout(std140) uniform Huge { vec4 _Many[4096]; };\n"
+        "layout(std140) uniform Material { vec4 _Tint; };\n"
+        "#ifdef VERTEX\n"
+        "in vec4 _glesVertex;\n"
+        "void main() { gl_Position = _glesVertex + _Many[int(_glesVertex.x)] * 0.0; }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "out vec4 color;\n"
+        "void main() { color = _Tint; }\n"
+        "#endif\n";
+    gfxtest::ConsoleCapture console;
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES* program = Make(text, output);
+    ASSERT_TRUE(program->IsSupported());
+    const GpuProgramParameters& params = *output.GetParams();
+    ASSERT_EQ(1u, params.GetConstantBuffers().size());
+    const GpuProgramParameters::ConstantBuffer& cb = params.GetConstantBuffers()[0];
+    EXPECT_STREQ("Material", cb.m_Name.GetName());
+    ASSERT_EQ(1u, cb.m_ValueParams.size());
+    EXPECT_STREQ("_Tint", cb.m_ValueParams[0].m_Name.GetName()) << "the refused block's members are not filed under it";
+    EXPECT_TRUE(params.GetValueParams().empty());
+}

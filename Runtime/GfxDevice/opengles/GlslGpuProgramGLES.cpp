@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
@@ -467,9 +468,33 @@ void GlslGpuProgramGLES::ApplyGpuProgramGLES(const GpuProgramParameters& params,
     }
     if (device)
         buffer = GpuProgram::ApplyTextureParameters(buffer, *device, kShaderFragment);
-    // The buffer section binds compute buffers; this device offers no compute buffers yet, so the
-    // entries are only walked.
-    (void)buffer;
+    else
+    {
+        uint32_t textureCount = 0;
+        memcpy(&textureCount, buffer, 4);
+        buffer += 4 + (size_t)textureCount * sizeof(GfxTextureParam);
+    }
+
+    // The buffer section: storage buffers the program reads or writes, with their counters.
+    GfxDeviceGLES* gles = dynamic_cast<GfxDeviceGLES*>(device);
+    ComputeGLES* compute = gles ? gles->GetCompute() : nullptr;
+    const dynamic_array<GpuProgramParameters::BufferParameter>& bufferParams = params.GetBufferParams();
+    for (;;)
+    {
+        uint32_t index, id;
+        memcpy(&index, buffer, 4);
+        if (index == 0xFFFFFFFFu)
+            break;
+        memcpy(&id, buffer + 4, 4);
+        buffer += 8;
+        if (id == 0 || index >= bufferParams.size() || !compute)
+            continue;
+        const GpuProgramParameters::BufferParameter& p = bufferParams[index];
+        ComputeBufferCounter counter;
+        counter.bindIndex = p.m_CounterBinding;
+        counter.offset = p.m_CounterOffset;
+        compute->SetComputeBuffer(ComputeBufferID(id), p.m_Index, counter, false, false);
+    }
 }
 
 const uint8_t* ApplyValueParametersGLES(GLESGpuProgramApplier& applier, const dynamic_array<GpuProgramParameters::ValueParameter>& params,

@@ -119,7 +119,9 @@ void FillParamsBaseGLES(unsigned program, GpuProgramParameters& params, Property
                                 api.glUniformBlockBinding && api.glGetActiveUniformsiv;
     const bool compute = caps.hasComputeShaders && HasProgramInterfaceQueries(api);
 
-    // 1. Uniform blocks, each bound to the binding of its own index.
+    // 1. Uniform blocks, each bound to the binding of its own index. A block the parameters refuse
+    // (64 KiB or more) keeps no record; its members are skipped rather than filed under another block.
+    std::vector<int> blockToConstantBuffer;
     if (uniformBuffers)
     {
         GLint blockCount = 0;
@@ -139,6 +141,7 @@ void FillParamsBaseGLES(unsigned program, GpuProgramParameters& params, Property
             const int cb = params.AddConstantBuffer(name, size);
             if (cb >= 0)
                 params.SetConstantBufferBindIndex(cb, i);
+            blockToConstantBuffer.push_back(cb);
             api.glUniformBlockBinding(program, (GLuint)i, (GLuint)i);
         }
     }
@@ -186,12 +189,19 @@ void FillParamsBaseGLES(unsigned program, GpuProgramParameters& params, Property
 
         GLint location = api.glGetUniformLocation ? api.glGetUniformLocation(program, name.c_str()) : -1;
         GLint blockIndex = -1;
+        int constantBuffer = -1;
         if (location == -1 && uniformBuffers)
         {
             const GLuint index = (GLuint)i;
             api.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &location);
             api.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &blockIndex);
-            if (blockIndex < 0 && compute)
+            if (blockIndex >= 0)
+            {
+                if ((size_t)blockIndex >= blockToConstantBuffer.size() || blockToConstantBuffer[(size_t)blockIndex] < 0)
+                    continue;
+                constantBuffer = blockToConstantBuffer[(size_t)blockIndex];
+            }
+            else if (compute)
             {
                 const GLenum prop = GL_ATOMIC_COUNTER_BUFFER_INDEX;
                 api.glGetProgramResourceiv(program, GL_UNIFORM, index, 1, &prop, 1, nullptr, &blockIndex);
@@ -239,11 +249,11 @@ void FillParamsBaseGLES(unsigned program, GpuProgramParameters& params, Property
         int valueType = 0, columns = 0;
         const int dimension = ReflectionTextureDimension(type);
         if (ReflectionVectorType(type, valueType, columns))
-            params.AddVectorParam(name.c_str(), location, arraySize, valueType, columns, blockIndex, names);
+            params.AddVectorParam(name.c_str(), location, arraySize, valueType, columns, constantBuffer, names);
         else if (type == GL_FLOAT_MAT3 || type == GL_FLOAT_MAT4)
         {
             const int size = type == GL_FLOAT_MAT3 ? 3 : 4;
-            params.AddMatrixParamWithFlags(name.c_str(), location, arraySize, 0, size, size, blockIndex, matrixFlags, names);
+            params.AddMatrixParamWithFlags(name.c_str(), location, arraySize, 0, size, size, constantBuffer, matrixFlags, names);
         }
         else if (dimension >= 0)
         {
