@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/ShaderBinaryCacheGLES.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -213,7 +214,8 @@ bool GlslGpuProgramGLES::LoadFromBinaryShaderCache(const std::string& vertexSour
     if (fd < 0)
         return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 4)
+    // GL takes the binary's length as a 32-bit size; anything longer is no binary of ours.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 4 || (uint64_t)st.st_size > (uint64_t)INT32_MAX)
     {
         close(fd);
         return false;
