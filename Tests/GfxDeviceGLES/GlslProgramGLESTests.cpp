@@ -517,3 +517,17 @@ TEST_F(GlslProgramES3MesaTest, ABlockTooLargeToKeyIsLeftOutWithoutShiftingTheOth
     EXPECT_STREQ("_Tint", cb.m_ValueParams[0].m_Name.GetName()) << "the refused block's members are not filed under it";
     EXPECT_TRUE(params.GetValueParams().empty());
 }
+
+TEST_F(GlslProgramMesaTest, TheES2LevelOffersNeitherGPUSkinningNorCompute)
+{
+    EXPECT_EQ(nullptr, m_Device->CreateGPUSkinPoseBuffer()) << "no transform feedback at ES 2.0";
+    const char source[] = "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() {}\n";
+    ComputeProgramHandle program = m_Device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(source), sizeof(source) - 1);
+    EXPECT_FALSE(program.IsValid());
+    m_Device->CreateComputeBuffer(ComputeBufferID(9), 4, 4, 0);
+    uint32_t out[4] = {1, 2, 3, 4};
+    m_Device->GetComputeBufferData(ComputeBufferID(9), out, sizeof(out));
+    EXPECT_EQ(1u, out[0]) << "no buffer was made, nothing is written";
+    m_Device->DispatchComputeProgram(program, 1, 1, 1);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+}
