@@ -209,7 +209,15 @@ public:
     virtual ~VertexDeclaration() {}
 };
 
-struct GPUSkinPoseBuffer;
+// The bone matrices of one skinned mesh as a device keeps them for GPU skinning.
+struct GPUSkinPoseBuffer
+{
+    virtual ~GPUSkinPoseBuffer() {}
+    int GetBoneCount() const { return m_BoneCount; }
+
+protected:
+    int m_BoneCount = 0;
+};
 class SharedMeshData;
 class SharedTextureData;
 

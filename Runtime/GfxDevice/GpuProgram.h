@@ -15,6 +15,8 @@ public:
     GpuProgram() : m_Tag(-1), m_NotSupported(false), m_SecondFlag(false), m_Value(1) {}
     virtual ~GpuProgram() {}
     virtual bool IsSupported() const { return !m_NotSupported; }
+    // The program's kind: 6 for a GLSL program, -1 for none in particular.
+    int GetTag() const { return m_Tag; }
 
     // Binds the texture records of a packed parameter buffer; returns the position after them.
     static const uint8_t* ApplyTextureParameters(const uint8_t* textures, GfxDevice& device, ShaderType shaderType);
@@ -40,6 +42,9 @@ public:
     ChannelAssigns* GetChannelAssigns() const { return m_ChannelAssigns; }
     PropertyNamesSet* GetPropertyNames() const { return m_PropertyNames; }
     void SetPropertyNames(PropertyNamesSet* names) { m_PropertyNames = names; }
+    // The shader a program is made for, quoted by creation messages; null when unknown.
+    const char* GetShaderName() const { return m_ShaderName; }
+    void SetShaderName(const char* name) { m_ShaderName = name; }
     // Hands the owned parameters to the caller.
     GpuProgramParameters* DetachParams()
     {
@@ -53,6 +58,7 @@ private:
     ChannelAssigns* m_ChannelAssigns;
     PropertyNamesSet* m_PropertyNames;
     uint32_t m_Extra;
+    const char* m_ShaderName = nullptr;
 };
 
 // The OpenGL ES backend installs the creation of its programs here.

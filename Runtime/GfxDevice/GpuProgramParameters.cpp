@@ -273,6 +273,15 @@ void GpuProgramParameters::AddBufferParam(const char* name, int index, PropertyN
     AddName(names, p.m_Name);
 }
 
+void GpuProgramParameters::AddImageParam(const char* name, int binding, PropertyNamesSet* names)
+{
+    ImageParameter p;
+    p.m_Name = MakeName(name);
+    p.m_Binding = binding;
+    m_ImageParams.push_back(p);
+    AddName(names, p.m_Name);
+}
+
 void GpuProgramParameters::UpdateParamBufferSize()
 {
     std::stable_sort(m_ValueParams.begin(), m_ValueParams.end(), ValueParameterArraySorter());

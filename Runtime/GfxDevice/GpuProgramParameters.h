@@ -122,6 +122,12 @@ public:
     // A constant buffer that value parameters can then name by its position. Blocks of 64 KiB or more
     // cannot be keyed (the key keeps the size in 16 bits) and are refused with a warning: -1.
     int AddConstantBuffer(const char* name, int size);
+    void SetConstantBufferBindIndex(int constantBufferIndex, int bindIndex) { m_ConstantBuffers[(size_t)constantBufferIndex].m_BindIndex = bindIndex; }
+    void ClearConstantBuffers() { m_ConstantBuffers.clear(); }
+    void ReserveConstantBuffers(size_t count) { m_ConstantBuffers.reserve(count); }
+    void AddBufferParam(const BufferParameter& param) { m_BufferParams.push_back(param); }
+    void AddImageParam(const char* name, int binding, PropertyNamesSet* names);
+    std::vector<int32_t>& GetAtomicCounterBuffers() { return m_AtomicCounterBuffers; }
 
     // Sorts and counts the value lists and fixes the full buffer size; once, after all adds.
     void UpdateParamBufferSize();
@@ -136,6 +142,8 @@ public:
     const std::vector<TextureParameter>& GetTextureParams() const { return m_TextureParams; }
     const dynamic_array<BufferParameter>& GetBufferParams() const { return m_BufferParams; }
     const std::vector<ConstantBuffer>& GetConstantBuffers() const { return m_ConstantBuffers; }
+    const dynamic_array<ImageParameter>& GetImageParams() const { return m_ImageParams; }
+    const std::vector<int32_t>& GetAtomicCounterBuffers() const { return m_AtomicCounterBuffers; }
     const BuiltinShaderParamIndices& GetBuiltinParams() const { return m_BuiltinParams; }
     int GetFloatCount() const { return m_FloatCount; }
     int GetVectorCount() const { return m_VectorCount; }

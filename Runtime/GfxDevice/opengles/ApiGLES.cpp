@@ -281,6 +281,12 @@ void ApiGLES::Load(GfxDeviceLevelGL level)
     // ES 3.x has no core glMapBuffer; the OES extension supplies it.
     if (!es2 && QueryExtension("GL_OES_mapbuffer"))
         FillFromExtension(glMapBuffer, "glMapBufferOES");
+    // Program binaries at ES 2.0 come from the extension (the shader binary cache uses them).
+    if (level == kGfxLevelES2 && QueryExtension("GL_OES_get_program_binary"))
+    {
+        FillFromExtension(glGetProgramBinary, "glGetProgramBinaryOES");
+        FillFromExtension(glProgramBinary, "glProgramBinaryOES");
+    }
 }
 
 void ApiGLES::Init(GfxDeviceLevelGL& level)

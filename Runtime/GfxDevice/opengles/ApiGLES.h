@@ -119,7 +119,15 @@ void SetProcAddressOverride(gl::ProcAddressFunc core, gl::ProcAddressFunc ext);
 #define OSTRA_GLES31_ENTRY_POINTS(X) \
     X(glDispatchCompute) X(glDispatchComputeIndirect) X(glDrawArraysIndirect) X(glCompressedTexImage3D) \
     X(glGetProgramResourceiv) X(glGetProgramInterfaceiv) X(glGetProgramResourceName) X(glMemoryBarrier) \
-    X(glBindImageTexture) X(glProgramUniform4fv)
+    X(glBindImageTexture) X(glProgramUniform4fv) OSTRA_GLES31_PROGRAM_UNIFORM_ENTRY_POINTS(X)
+
+// The program-uniform setters of compute programs (ES 3.1 names).
+#define OSTRA_GLES31_PROGRAM_UNIFORM_ENTRY_POINTS(X) \
+    X(glProgramUniform1fv) X(glProgramUniform2fv) X(glProgramUniform3fv) X(glProgramUniformMatrix2fv) \
+    X(glProgramUniformMatrix2x3fv) X(glProgramUniformMatrix2x4fv) X(glProgramUniformMatrix3x2fv) X(glProgramUniformMatrix3fv) \
+    X(glProgramUniformMatrix3x4fv) X(glProgramUniformMatrix4x2fv) X(glProgramUniformMatrix4x3fv) X(glProgramUniformMatrix4fv) \
+    X(glProgramUniform1iv) X(glProgramUniform2iv) X(glProgramUniform3iv) X(glProgramUniform4iv) X(glProgramUniform1uiv) \
+    X(glProgramUniform2uiv) X(glProgramUniform3uiv) X(glProgramUniform4uiv)
 
 // Members filled only from extensions (or, at ES 3.2 names, by the standard name).
 #define OSTRA_GLES_EXTENSION_ENTRY_POINTS(X) \

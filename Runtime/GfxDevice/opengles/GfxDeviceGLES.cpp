@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/CapsGLES.h"
+#include "Runtime/GfxDevice/opengles/ShaderBinaryCacheGLES.h"
 
 #include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -7,6 +9,11 @@
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
 #include "Runtime/GfxDevice/opengles/ErrorGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 DeviceStateGLES* g_DeviceStateGLES = nullptr;
@@ -367,6 +374,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
     {
         ContextGLES::Acquire();
         PluginsDeliverDeviceEvent(1, m_Renderer);
+        TransformFeedbackSkinning::CleanupTransformFeedbackShaders();
+        OSTRA_DELETE(m_Compute, kMemGfxDevice);
+        m_Compute = nullptr;
         CleanupSharedBuffers();
         m_State.constantBuffers.Clear();
         DeleteDynamicVBO();
@@ -397,7 +407,11 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
         m_Renderer = kGfxRendererOpenGLCore;
 
     m_ContextManager = OSTRA_NEW(GfxContextGLES, kMemGfxDevice)();
+    // The capability probe sets the shader binary cache up when the driver offers program binaries.
+    gles::SetShaderCacheInitializer(&InitShaderCacheGLES);
     m_Api.Init(level);
+    SetGLESGpuProgramFactory(CreateGlslGpuProgramGLES);
+    m_Compute = OSTRA_NEW(ComputeGLES, kMemGfxDevice)(m_Api);
     m_State.api = &m_Api;
     m_State.constantBuffers.SetApi(&m_Api);
     SetActiveContext(reinterpret_cast<void*>(1)); // the main context
@@ -707,6 +721,7 @@ bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int heigh
 
 void GfxDeviceGLES::ReloadResources()
 {
+    TransformFeedbackSkinning::CleanupTransformFeedbackShaders();
     ResetAllBuffers();
     DeleteDynamicVBO();
     GetDynamicVBO();
@@ -714,6 +729,156 @@ void GfxDeviceGLES::ReloadResources()
     if (m_ContextManager)
         m_ContextManager->Invalidate(m_Api);
     InvalidateState();
+}
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params, const uint8_t* const* paramsBuffer)
+{
+    // The GLSL program of a pass is one linked object, kept in the vertex slot.
+    GpuProgram* program = programs ? programs[kShaderVertex] : nullptr;
+    if (program && program->GetTag() == 6)
+    {
+        m_ActiveProgram = static_cast<GlslGpuProgramGLES*>(program);
+        m_ActiveParams = params ? params[kShaderVertex] : nullptr;
+    }
+    else
+    {
+        m_ActiveProgram = nullptr;
+        m_ActiveParams = nullptr;
+    }
+    if (!m_ActiveProgram || !m_ActiveParams || !paramsBuffer)
+        return;
+    m_ActiveProgram->ApplyGpuProgramGLES(*m_ActiveParams, paramsBuffer[kShaderVertex]);
+}
+
+bool GfxDeviceGLES::IsShaderActive(ShaderType type) const
+{
+    return m_ActiveProgram && (unsigned)type < kShaderTypeCount && m_ActiveProgram->HasStage(type);
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(const GpuProgram* program)
+{
+    if (program && program == m_ActiveProgram)
+    {
+        m_ActiveProgram = nullptr;
+        m_ActiveParams = nullptr;
+    }
+    GfxDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    if (properties.GetPropertyCount() == 0 || !m_ActiveProgram || !m_ActiveParams)
+        return;
+    m_OverridingValues.clear();
+    m_ActiveParams->PrepareOverridingValues(properties, m_OverridingValues);
+    m_ActiveProgram->ApplyGpuProgramGLES(*m_ActiveParams, m_OverridingValues.data());
+}
+
+void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)
+{
+    if (m_Compute && GetGraphicsCaps().hasComputeShaders)
+        m_Compute->CreateComputeBuffer(id, (uint32_t)stride, (uint32_t)count, flags);
+}
+void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
+{
+    if (m_Compute)
+        m_Compute->DestroyComputeBuffer(id);
+}
+void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
+{
+    if (m_Compute)
+        m_Compute->SetComputeBufferData(buffer, data, size);
+}
+void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID buffer, void* dest, size_t destSize)
+{
+    if (m_Compute)
+        m_Compute->GetComputeBufferData(buffer, dest, destSize);
+}
+void GfxDeviceGLES::SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value)
+{
+    if (m_Compute)
+        m_Compute->SetComputeBufferCounterValue(buffer, value);
+}
+void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID src, ComputeBufferID dst, uint32_t dstOffset)
+{
+    if (m_Compute)
+        m_Compute->CopyComputeBufferCount(src, dst, dstOffset);
+}
+void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (m_Compute)
+        m_Compute->SetRandomWriteTargetTexture(index, texture);
+}
+void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    if (m_Compute)
+        m_Compute->SetRandomWriteTargetBuffer(index, buffer);
+}
+void GfxDeviceGLES::ClearRandomWriteTargets()
+{
+    if (m_Compute)
+        m_Compute->ClearRandomWriteTargets();
+}
+bool GfxDeviceGLES::HasActiveRandomWriteTarget() const { return m_Compute && m_Compute->HasActiveRandomWriteTarget(); }
+ComputeProgramHandle GfxDeviceGLES::CreateComputeProgram(const uint8_t* code, unsigned codeSize)
+{
+    return m_Compute ? m_Compute->CreateComputeProgram(code, codeSize) : ComputeProgramHandle();
+}
+void GfxDeviceGLES::DestroyComputeProgram(ComputeProgramHandle& program)
+{
+    if (m_Compute)
+        m_Compute->DestroyComputeProgram(program);
+}
+void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle program, unsigned x, unsigned y, unsigned z)
+{
+    if (m_Compute)
+        m_Compute->DispatchComputeProgram(program, x, y, z);
+}
+void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    if (m_Compute)
+        m_Compute->DispatchComputeProgram(program, argsBuffer, argsOffset);
+}
+
+void GfxDeviceGLES::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers)
+{
+    if (!m_Compute)
+        return;
+    m_Compute->CreateComputeConstantBuffers(count, sizes, outBuffers, this);
+}
+void GfxDeviceGLES::DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers)
+{
+    if (m_Compute)
+        m_Compute->DestroyComputeConstantBuffers(count, buffers);
+}
+void GfxDeviceGLES::UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
+                                                 const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints)
+{
+    if (m_Compute)
+        m_Compute->UpdateComputeConstantBuffers(count, buffers, dirtyMask, data, sizes, offsets, bindPoints);
+}
+
+GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinPoseBuffer()
+{
+    // Skinning captures through transform feedback, which ES 2.0 lacks.
+    if (!GetGraphicsCaps().hasTransformFeedback)
+        return nullptr;
+    return new TransformFeedbackSkinPoseBuffer();
+}
+
+void GfxDeviceGLES::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) { delete poseBuffer; }
+
+void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int boneCount)
+{
+    if (poseBuffer)
+        static_cast<TransformFeedbackSkinPoseBuffer*>(poseBuffer)->Update(bones, boneCount);
+}
+
+void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& sourceMesh, GfxBuffer* skinBuffer, GPUSkinPoseBuffer* poseBuffer,
+                              GfxBuffer* destBuffer, int vertexCount, int bonesPerVertex, unsigned channelMask, bool lastThisFrame)
+{
+    TransformFeedbackSkinning::SkinMesh(sourceMesh, skinBuffer, poseBuffer, destBuffer, vertexCount, bonesPerVertex, channelMask,
+                                        lastThisFrame);
 }
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()

@@ -10,6 +10,9 @@
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
 
+class GlslGpuProgramGLES;
+class ComputeGLES;
+
 struct DeviceDepthStateGLES : DeviceDepthState
 {
     uint16_t depthFunc; // GL compare function
@@ -155,9 +158,40 @@ public:
     void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override {}
     void SetTextureParams(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrap, int anisoLevel,
                           float mipBias, bool hasMipMap, TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) override {}
-    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override {}
-    bool IsShaderActive(ShaderType type) const override { return false; }
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(ShaderType type) const override;
     void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override {}
+    void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params, const uint8_t* const* paramsBuffer) override;
+    void DestroyGpuProgram(const GpuProgram* program) override;
+    // Compute (ES 3.1 levels); the buffers, programs, targets and barriers live in GetCompute().
+    ComputeGLES* GetCompute() { return m_Compute; }
+    void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* dest, size_t destSize) override;
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID src, ComputeBufferID dst, uint32_t dstOffset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override;
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, unsigned codeSize) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY,
+                                unsigned threadGroupsZ) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override;
+    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
+                                      const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints) override;
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int boneCount) override;
+    void SkinOnGPU(const VertexStreamSource& sourceMesh, GfxBuffer* skinBuffer, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destBuffer,
+                   int vertexCount, int bonesPerVertex, unsigned channelMask, bool lastThisFrame) override;
+    // The GLSL program of the last pass set, and its parameters; null when none.
+    GlslGpuProgramGLES* GetActiveGlslProgram() const { return m_ActiveProgram; }
+    const GpuProgramParameters* GetActiveGlslParams() const { return m_ActiveParams; }
     void UpdateConstantBuffer(int id, unsigned size, const void* data) override;
 
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override {}
@@ -209,6 +243,10 @@ private:
     GfxContextGLES* m_ContextManager = nullptr;
     ApiGLES m_Api;
     DeviceStateGLES m_State;
+    ComputeGLES* m_Compute = nullptr;
+    GlslGpuProgramGLES* m_ActiveProgram = nullptr;
+    const GpuProgramParameters* m_ActiveParams = nullptr;
+    dynamic_array<uint8_t> m_OverridingValues;
 };
 
 const char* GetGfxDeviceLevelString(GfxDeviceLevelGL level);

@@ -1,0 +1,491 @@
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+
+namespace
+{
+struct ComputeProgramRecordGLES
+{
+    uint32_t program;
+};
+
+const uint32_t kBindIndexNone = 0x7FFFFFFFu;
+}
+
+ComputeGLES::~ComputeGLES()
+{
+    for (auto& entry : m_Buffers)
+    {
+        gles::DeleteBuffer(m_Api, entry.second->data);
+        gles::DeleteBuffer(m_Api, entry.second->counter);
+        delete entry.second;
+    }
+    gles::DeleteBuffer(m_Api, m_SharedCounters);
+    for (auto& entry : m_ConstantBuffers)
+        gles::DeleteBuffer(m_Api, entry.second.name);
+}
+
+uint32_t ComputeGLES::MemoryBarrierBit(gl::MemoryBarrierType type)
+{
+    static const uint32_t kBits[gl::kMemoryBarrierTypeCount] = {
+        GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT, GL_UNIFORM_BARRIER_BIT, GL_TEXTURE_FETCH_BARRIER_BIT,
+        GL_SHADER_IMAGE_ACCESS_BARRIER_BIT, GL_COMMAND_BARRIER_BIT, GL_PIXEL_BUFFER_BARRIER_BIT, GL_TEXTURE_UPDATE_BARRIER_BIT,
+        GL_BUFFER_UPDATE_BARRIER_BIT, GL_FRAMEBUFFER_BARRIER_BIT, GL_TRANSFORM_FEEDBACK_BARRIER_BIT, GL_ATOMIC_COUNTER_BARRIER_BIT,
+        GL_SHADER_STORAGE_BARRIER_BIT};
+    return (unsigned)type < gl::kMemoryBarrierTypeCount ? kBits[type] : 0;
+}
+
+void ComputeGLES::MemoryBarrierBeforeDraw(uint64_t writeTime, gl::MemoryBarrierType type)
+{
+    if (m_LastBarrier[type] >= writeTime)
+        return;
+    m_Pending |= MemoryBarrierBit(type);
+}
+
+void ComputeGLES::MemoryBarrierImmediate(uint64_t writeTime, gl::MemoryBarrierType type)
+{
+    if (m_LastBarrier[type] >= writeTime)
+        return;
+    const uint32_t bit = MemoryBarrierBit(type);
+    if (m_Api.glMemoryBarrier)
+        m_Api.glMemoryBarrier(bit);
+    m_LastBarrier[type] = m_Clock;
+    ++m_Clock;
+    m_Pending &= ~bit;
+}
+
+void ComputeGLES::DoMemoryBarriers()
+{
+    if (m_Pending)
+    {
+        const uint32_t bits = m_Pending & m_BarrierMask;
+        if (bits && m_Api.glMemoryBarrier)
+            m_Api.glMemoryBarrier(bits);
+        for (int t = 0; t < gl::kMemoryBarrierTypeCount; ++t)
+            if (bits & MemoryBarrierBit((gl::MemoryBarrierType)t))
+                m_LastBarrier[t] = m_Clock;
+        m_Pending &= ~bits;
+    }
+    ++m_Clock;
+    m_BarrierMask = kRestingBarrierMask;
+}
+
+void ComputeGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (index < 0 || index >= kRandomWriteTargetCount)
+    {
+        DebugStringToFile("Random write target index out of bounds", 0, __FILE__, __LINE__, kLogModeWarning);
+        return;
+    }
+    if (index > m_HighestTarget)
+        m_HighestTarget = index;
+    m_TargetTextures[index] = texture;
+    m_TargetBuffers[index] = ComputeBufferID();
+}
+
+void ComputeGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    if (index < 0 || index >= kRandomWriteTargetCount)
+    {
+        DebugStringToFile("Random write target index out of bounds", 0, __FILE__, __LINE__, kLogModeWarning);
+        return;
+    }
+    if (index > m_HighestTarget)
+        m_HighestTarget = index;
+    m_TargetBuffers[index] = buffer;
+    m_TargetTextures[index] = TextureID();
+}
+
+void ComputeGLES::ClearRandomWriteTargets()
+{
+    for (int i = 0; i <= m_HighestTarget; ++i)
+    {
+        m_TargetTextures[i] = TextureID();
+        m_TargetBuffers[i] = ComputeBufferID();
+    }
+    m_HighestTarget = -1;
+}
+
+ComputeBufferGLES* ComputeGLES::Find(ComputeBufferID id)
+{
+    auto it = m_Buffers.find(id.m_ID);
+    return it == m_Buffers.end() ? nullptr : it->second;
+}
+
+const ComputeBufferGLES* ComputeGLES::FindBuffer(ComputeBufferID id) const
+{
+    auto it = m_Buffers.find(id.m_ID);
+    return it == m_Buffers.end() ? nullptr : it->second;
+}
+
+void ComputeGLES::CreateComputeBuffer(ComputeBufferID id, uint32_t elementSize, uint32_t count, uint32_t flags)
+{
+    if (!id.IsValid() || Find(id))
+        return;
+    ComputeBufferGLES* b = new ComputeBufferGLES();
+    b->elementSize = elementSize;
+    b->count = count;
+    b->flags = flags;
+    const size_t bytes = (size_t)elementSize * count;
+    std::vector<uint8_t> zeros(bytes, 0);
+    b->data = gles::CreateBuffer(m_Api, gl::kShaderStorageBuffer, (long)bytes, zeros.data(), GL_DYNAMIC_COPY);
+    if (flags & 6)
+    {
+        const uint32_t zero = 0;
+        b->counter = gles::CreateBuffer(m_Api, gl::kShaderStorageBuffer, 4, &zero, GL_DYNAMIC_COPY);
+    }
+    m_Buffers[id.m_ID] = b;
+}
+
+void ComputeGLES::DestroyComputeBuffer(ComputeBufferID id)
+{
+    ComputeBufferGLES* b = Find(id);
+    if (!b)
+        return;
+    if (b->slot >= 0 && m_SlotOwners[b->slot] == b)
+        m_SlotOwners[b->slot] = nullptr;
+    for (int i = 0; i < kRandomWriteTargetCount; ++i)
+        if (m_TargetBuffers[i] == id)
+            m_TargetBuffers[i] = ComputeBufferID();
+    gles::DeleteBuffer(m_Api, b->data);
+    gles::DeleteBuffer(m_Api, b->counter);
+    delete b;
+    m_Buffers.erase(id.m_ID);
+}
+
+void ComputeGLES::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size)
+{
+    ComputeBufferGLES* b = Find(id);
+    if (!b || !data)
+        return;
+    const size_t capacity = (size_t)b->elementSize * b->count;
+    if (size > capacity)
+    {
+        // A larger upload gets storage of its own size rather than writing past the buffer.
+        gles::RecreateBuffer(m_Api, b->data, gl::kShaderStorageBuffer, (long)size, data, GL_DYNAMIC_COPY);
+        b->count = b->elementSize ? (uint32_t)((size + b->elementSize - 1) / b->elementSize) : 0;
+    }
+    else
+    {
+        MemoryBarrierImmediate(b->writeTime, gl::kBarrierBufferUpdate);
+        gles::UploadBufferSubData(m_Api, b->data, gl::kShaderStorageBuffer, 0, (long)size, data);
+    }
+    b->writeTime = m_Clock;
+    MemoryBarrierBeforeDraw(b->writeTime, gl::kBarrierBufferUpdate);
+}
+
+void ComputeGLES::GetComputeBufferData(ComputeBufferID id, void* out, size_t size)
+{
+    ComputeBufferGLES* b = Find(id);
+    if (!b || !out)
+        return;
+    const size_t capacity = (size_t)b->elementSize * b->count;
+    if (size > capacity)
+        size = capacity; // never read past the buffer
+    MemoryBarrierImmediate(b->writeTime, gl::kBarrierBufferUpdate);
+    const void* mapped = gles::MapBuffer(m_Api, b->data, gl::kShaderStorageBuffer, 0, (long)size, GL_MAP_READ_BIT);
+    if (mapped)
+        memcpy(out, mapped, size);
+    gles::UnmapBuffer(m_Api, b->data, gl::kShaderStorageBuffer);
+}
+
+void ComputeGLES::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
+{
+    ComputeBufferGLES* b = Find(id);
+    if (!b || !b->counter)
+        return;
+    gles::UploadBufferSubData(m_Api, b->counter, gl::kShaderStorageBuffer, 0, 4, &value);
+    if (b->slot >= 0 && m_SlotOwners[b->slot] == b)
+        gles::UploadBufferSubData(m_Api, m_SharedCounters, gl::kAtomicCounterBuffer, b->slot * 4, 4, &value);
+}
+
+void ComputeGLES::CopyBufferBytes(uint32_t from, long fromOffset, uint32_t to, long toOffset, long size)
+{
+    if (!m_Api.glCopyBufferSubData || !m_Api.glBindBuffer)
+        return;
+    m_Api.glBindBuffer(GL_COPY_READ_BUFFER, from);
+    m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, to);
+    m_Api.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, fromOffset, toOffset, size);
+    m_Api.glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    m_Api.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    m_Api.ForgetBufferBinding(gl::kCopyReadBuffer);
+    m_Api.ForgetBufferBinding(gl::kCopyWriteBuffer);
+}
+
+void ComputeGLES::CopyComputeBufferCount(ComputeBufferID srcId, ComputeBufferID dstId, uint32_t dstOffset)
+{
+    ComputeBufferGLES* src = Find(srcId);
+    ComputeBufferGLES* dst = Find(dstId);
+    if (!src || !dst || src->atomicBinding < 0 || !m_SharedCounters)
+        return;
+    if ((size_t)dstOffset + 4 > (size_t)dst->elementSize * dst->count)
+        return; // the count would land outside the destination
+    MemoryBarrierImmediate(src->writeTime, gl::kBarrierBufferUpdate);
+    MemoryBarrierImmediate(src->writeTime, gl::kBarrierAtomicCounter);
+    MemoryBarrierBeforeDraw(dst->writeTime, gl::kBarrierBufferUpdate);
+    if (src->slot >= 0 && m_SlotOwners[src->slot] == src)
+        CopyBufferBytes(m_SharedCounters, src->slot * 4, dst->data, dstOffset, 4);
+    else
+        CopyBufferBytes(src->counter, 0, dst->data, dstOffset, 4);
+}
+
+void ComputeGLES::EnsureSharedCounters()
+{
+    if (m_SharedCounters)
+        return;
+    std::vector<uint8_t> zeros(1024, 0);
+    m_SharedCounters = gles::CreateBuffer(m_Api, gl::kAtomicCounterBuffer, 1024, zeros.data(), GL_DYNAMIC_COPY);
+}
+
+void ComputeGLES::SetComputeBuffer(ComputeBufferID id, int bindIndex, ComputeBufferCounter counter, bool recordRender,
+                                   bool setWritten)
+{
+    ComputeBufferGLES* b = Find(id);
+    if (!b)
+        return;
+    (void)recordRender; // render uses matter to the buffer pool, which these buffers are not part of
+    if ((uint32_t)bindIndex != kBindIndexNone && m_Api.glBindBufferBase)
+        m_Api.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, (GLuint)bindIndex, b->data);
+    MemoryBarrierBeforeDraw(b->writeTime, gl::kBarrierShaderStorage);
+    if (b->flags & 0x100)
+        MemoryBarrierBeforeDraw(b->writeTime, gl::kBarrierCommand);
+    if (setWritten)
+        b->writeTime = m_Clock + 1;
+
+    if (counter.bindIndex < 0 || counter.offset < 0 || !b->counter)
+        return;
+    const int slot = counter.offset / 4;
+    if (slot >= kSharedCounterSlots)
+        return; // outside the shared counter buffer
+    b->atomicBinding = counter.bindIndex;
+    b->counterOffset = counter.offset;
+    EnsureSharedCounters();
+    ComputeBufferGLES* owner = m_SlotOwners[slot];
+    if (owner && owner != b)
+    {
+        // The slot's count goes home before another buffer's count takes its place.
+        MemoryBarrierImmediate(owner->counterTime, gl::kBarrierAtomicCounter);
+        CopyBufferBytes(m_SharedCounters, slot * 4, owner->counter, 0, 4);
+        owner->slot = -1;
+        m_SlotOwners[slot] = nullptr;
+    }
+    if (m_SlotOwners[slot] == b)
+        MemoryBarrierBeforeDraw(b->counterTime, gl::kBarrierAtomicCounter);
+    else
+    {
+        MemoryBarrierImmediate(b->counterTime, gl::kBarrierAtomicCounter);
+        if (b->slot >= 0 && m_SlotOwners[b->slot] == b)
+            CopyBufferBytes(m_SharedCounters, b->slot * 4, m_SharedCounters, slot * 4, 4);
+        else
+            CopyBufferBytes(b->counter, 0, m_SharedCounters, slot * 4, 4);
+    }
+    b->counterTime = m_Clock;
+    if (b->slot >= 0 && b->slot != slot && m_SlotOwners[b->slot] == b)
+        m_SlotOwners[b->slot] = nullptr;
+    b->slot = slot;
+    m_SlotOwners[slot] = b;
+    if (m_Api.glBindBufferBase)
+        m_Api.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, (GLuint)counter.bindIndex, m_SharedCounters);
+}
+
+void ComputeGLES::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* out, GfxDevice* idSource)
+{
+    const bool compute = GetGraphicsCaps().hasComputeShaders;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        out[i] = ConstantBufferHandle();
+        if (!compute || !idSource)
+            continue;
+        const uint32_t id = idSource->CreateComputeBufferID().m_ID;
+        const uint32_t name = gles::CreateBuffer(m_Api, gl::kUniformBuffer, (long)sizes[i], nullptr, GL_DYNAMIC_DRAW);
+        m_ConstantBuffers[id] = ConstantBufferRecord{name, sizes[i]};
+        out[i] = ConstantBufferHandle(reinterpret_cast<void*>((uintptr_t)id));
+    }
+}
+
+void ComputeGLES::DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        auto it = m_ConstantBuffers.find((uint32_t)(uintptr_t)buffers[i].object);
+        if (it != m_ConstantBuffers.end())
+        {
+            gles::DeleteBuffer(m_Api, it->second.name);
+            m_ConstantBuffers.erase(it);
+        }
+        buffers[i].Reset();
+    }
+}
+
+void ComputeGLES::UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
+                                               const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (bindPoints[i] < 0)
+            continue;
+        auto it = m_ConstantBuffers.find((uint32_t)(uintptr_t)buffers[i].object);
+        if (it == m_ConstantBuffers.end())
+            continue;
+        ConstantBufferRecord& cb = it->second;
+        if (i < 32 && (dirtyMask & (1u << i)) && data)
+        {
+            // Fresh storage for each upload, so it never waits for a dispatch still reading the old values;
+            // an upload larger than the buffer is cut to it.
+            const uint32_t size = sizes[i] < cb.size ? sizes[i] : cb.size;
+            gles::RecreateBuffer(m_Api, cb.name, gl::kUniformBuffer, (long)cb.size, nullptr, GL_DYNAMIC_DRAW);
+            gles::UploadBufferSubData(m_Api, cb.name, gl::kUniformBuffer, 0, (long)size, data + offsets[i]);
+        }
+        m_Api.BindUniformBuffer((uint32_t)bindPoints[i], cb.name);
+    }
+}
+
+uint32_t ComputeGLES::GetConstantBufferName(ConstantBufferHandle handle) const
+{
+    auto it = m_ConstantBuffers.find((uint32_t)(uintptr_t)handle.object);
+    return it == m_ConstantBuffers.end() ? 0 : it->second.name;
+}
+
+uint32_t ComputeGLES::GetProgramName(ComputeProgramHandle handle)
+{
+    return handle.IsValid() ? static_cast<ComputeProgramRecordGLES*>(handle.object)->program : 0;
+}
+
+ComputeProgramHandle ComputeGLES::CreateComputeProgram(const uint8_t* source, unsigned size)
+{
+    if (!GetGraphicsCaps().hasComputeShaders || !source || !m_Api.glCreateProgram || !m_Api.glAttachShader)
+        return ComputeProgramHandle();
+    const std::string text(reinterpret_cast<const char*>(source), size);
+    uint32_t shader = gles::CreateShader(m_Api, gl::kComputeShader, text.c_str());
+    if (!gles::CheckShader(m_Api, shader))
+        return ComputeProgramHandle(); // the check deleted it
+    uint32_t program = m_Api.glCreateProgram();
+    m_Api.glAttachShader(program, shader);
+    gles::LinkProgram(m_Api, program);
+    gles::DeleteShader(m_Api, shader); // the program keeps it while it lives
+    GLint linked = 0;
+    if (m_Api.glGetProgramiv)
+        m_Api.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked)
+    {
+        DebugStringToFile("ERROR: Unable to link compute shader!", 0, __FILE__, __LINE__, kLogModeError);
+        gles::DeleteProgram(m_Api, program);
+        return ComputeProgramHandle();
+    }
+    return ComputeProgramHandle(new ComputeProgramRecordGLES{program});
+}
+
+void ComputeGLES::DestroyComputeProgram(ComputeProgramHandle& handle)
+{
+    if (!handle.IsValid())
+        return;
+    ComputeProgramRecordGLES* record = static_cast<ComputeProgramRecordGLES*>(handle.object);
+    gles::DeleteProgram(m_Api, record->program);
+    delete record;
+    handle.Reset();
+}
+
+void ComputeGLES::SetComputeUniform(ComputeProgramHandle handle, const ComputeUniformGLES& param, unsigned size, const void* data)
+{
+    const uint32_t program = GetProgramName(handle);
+    if (!program || !data)
+        return;
+    const int expected = param.rows * param.columns * (param.arraySize > 0 ? param.arraySize : 1);
+    const int given = (int)(size / 4);
+    if (given > expected)
+        printf_console("ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. The excess data is being "
+                       "discarded.\n",
+                       given, expected);
+    else if (given < expected)
+    {
+        DebugStringToFile("ComputeShader: Trying to set uniform with " + std::to_string(given) + " elements whereas " +
+                              std::to_string(expected) + " were expected. Could not set uniform.",
+                          0, __FILE__, __LINE__, kLogModeError);
+        return;
+    }
+    const GLsizei count = param.arraySize > 0 ? param.arraySize : 1;
+    const GLint location = param.location;
+    if (param.rows < 1 || param.rows > 4 || param.columns < 1 || param.columns > 4)
+        return;
+    ApiGLES& a = m_Api;
+    if (param.type == 0)
+    {
+        typedef void(GL_APIENTRY * VectorFn)(GLuint, GLint, GLsizei, const GLfloat*);
+        typedef void(GL_APIENTRY * MatrixFn)(GLuint, GLint, GLsizei, GLboolean, const GLfloat*);
+        const float* f = static_cast<const float*>(data);
+        if (param.columns == 1)
+        {
+            const VectorFn vectors[4] = {a.glProgramUniform1fv, a.glProgramUniform2fv, a.glProgramUniform3fv, a.glProgramUniform4fv};
+            if (VectorFn fn = vectors[param.rows - 1])
+                fn(program, location, count, f);
+            return;
+        }
+        // A matrix of rows x columns: GL names it by columns first.
+        const MatrixFn matrices[4][4] = {
+            {nullptr, nullptr, nullptr, nullptr},
+            {a.glProgramUniformMatrix2fv, a.glProgramUniformMatrix2x3fv, a.glProgramUniformMatrix2x4fv, nullptr},
+            {a.glProgramUniformMatrix3x2fv, a.glProgramUniformMatrix3fv, a.glProgramUniformMatrix3x4fv, nullptr},
+            {a.glProgramUniformMatrix4x2fv, a.glProgramUniformMatrix4x3fv, a.glProgramUniformMatrix4fv, nullptr}};
+        if (param.rows >= 2)
+            if (MatrixFn fn = matrices[param.columns - 1][param.rows - 2])
+                fn(program, location, count, GL_FALSE, f);
+        return;
+    }
+    if (param.columns != 1)
+        return;
+    if (param.type == 1)
+    {
+        typedef void(GL_APIENTRY * IntFn)(GLuint, GLint, GLsizei, const GLint*);
+        const IntFn fns[4] = {a.glProgramUniform1iv, a.glProgramUniform2iv, a.glProgramUniform3iv, a.glProgramUniform4iv};
+        if (IntFn fn = fns[param.rows - 1])
+            fn(program, location, count, static_cast<const GLint*>(data));
+        return;
+    }
+    typedef void(GL_APIENTRY * UintFn)(GLuint, GLint, GLsizei, const GLuint*);
+    const UintFn fns[4] = {a.glProgramUniform1uiv, a.glProgramUniform2uiv, a.glProgramUniform3uiv, a.glProgramUniform4uiv};
+    if (UintFn fn = fns[param.rows - 1])
+        fn(program, location, count, static_cast<const GLuint*>(data));
+}
+
+void ComputeGLES::BindProgram(ComputeProgramHandle handle)
+{
+    if (g_DeviceStateGLES)
+        gles::UseGLSLProgram(*g_DeviceStateGLES, GetProgramName(handle), false, 0);
+    else
+        m_Api.BindProgram(GetProgramName(handle));
+}
+
+void ComputeGLES::DispatchComputeProgram(ComputeProgramHandle handle, unsigned x, unsigned y, unsigned z)
+{
+    if (!handle.IsValid() || !m_Api.glDispatchCompute)
+        return;
+    BindProgram(handle);
+    SetBarrierMask(kDispatchBarrierMask);
+    DoMemoryBarriers();
+    m_Api.glDispatchCompute(x, y, z);
+}
+
+void ComputeGLES::DispatchComputeProgram(ComputeProgramHandle handle, ComputeBufferID args, unsigned offset)
+{
+    ComputeBufferGLES* b = Find(args);
+    if (!handle.IsValid() || !b || !m_Api.glDispatchComputeIndirect || !m_Api.glBindBuffer)
+        return;
+    if ((size_t)offset + 12 > (size_t)b->elementSize * b->count)
+        return; // the three group counts must lie inside the buffer
+    BindProgram(handle);
+    SetBarrierMask(kDispatchBarrierMask);
+    DoMemoryBarriers();
+    m_Api.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, b->data);
+    m_Api.glDispatchComputeIndirect((GLintptr)offset);
+    m_Api.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
+    m_Api.ForgetBufferBinding(gl::kDispatchIndirectBuffer);
+}
