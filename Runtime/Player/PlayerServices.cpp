@@ -50,6 +50,8 @@
 #include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
+#include "Runtime/Player/Input/InputManagerHooks.h"
+#include "Runtime/Player/Input/TvInput.h"
 #include "Runtime/Player/PlayerClock.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
@@ -80,9 +82,14 @@ public:
 
 PlayerUtilityServices gPlayerUtilityServices;
 
-// Input fills in its entry when it lands.
-const SceneLoadPlayerServices kSceneLoadPlayerServices = {nullptr, &UnloadGameScene, &CleanupAfterLoad,
+const SceneLoadPlayerServices kSceneLoadPlayerServices = {&ResetInput, &UnloadGameScene, &CleanupAfterLoad,
                                                           &TimeManagerDidFinishLoadingScene};
+
+// --- Input's entries of the manager-hook table (begin) ---
+// The shared installer of the manager-hook table fills the other managers' entries beside these
+// (FillPlayerInputManagerHooks); until it is here the table holds the input manager's alone.
+PlayerManagerHooks gInputManagerHooks = {};
+// --- Input's entries of the manager-hook table (end) ---
 
 bool gEngineNoGraphicsInitialized = false;
 bool gServicesInstalled = false;
@@ -167,6 +174,11 @@ void InstallPlayerServices()
     // Settings managers.
     SetDelayedCallTimeSource(&TimeManagerDelayedCallTimes);
     SetAssetBundleBuildHashServices(GetBuildSettingsHashServices());
+    // --- Input's entries of the manager-hook table (begin) ---
+    gInputManagerHooks = PlayerManagerHooks();
+    FillPlayerInputManagerHooks(gInputManagerHooks);
+    SetPlayerManagerHooks(&gInputManagerHooks);
+    // --- (end) ---
     gServicesInstalled = true;
 }
 
@@ -175,6 +187,7 @@ void UninstallPlayerServices()
     if (!gServicesInstalled)
         return;
     gServicesInstalled = false;
+    SetPlayerManagerHooks(nullptr); // input's block
     SetGfxRealDeviceFactory(nullptr);
     SetAssetBundleBuildHashServices(nullptr);
     SetDelayedCallTimeSource(nullptr);
@@ -387,9 +400,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
                                                                     : LaterState(GetPlayerScriptingHooks())},
         {"SetPlayerGraphicsHooks", "graphics device", LaterState(GetPlayerGraphicsHooks())},
         {"SetPlayerManagerHooks", "settings, time, input, screen and preferences",
-         LaterState(IsPlayerManagerHooksInstalled()
-                        ? static_cast<const void*>(&GetPlayerManagerHooks())
-                        : nullptr)},
+         StateOf(IsPlayerManagerHooksInstalled() ? static_cast<const void*>(&GetPlayerManagerHooks()) : nullptr,
+                 &gInputManagerHooks)},
     };
     const size_t count = sizeof(tables) / sizeof(tables[0]);
     for (size_t i = 0; i < count && i < capacity; ++i)

@@ -17,6 +17,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
@@ -50,6 +51,7 @@ void RegisterAllClasses()
     RegisterClass_MonoManager();
     // The settings managers of "globalgamemanagers".
     RegisterClass_TimeManager();
+    RegisterClass_InputManager();
     RegisterClass_BuildSettings();
     RegisterClass_QualitySettings();
     RegisterClass_RuntimeInitializeOnLoadManager();

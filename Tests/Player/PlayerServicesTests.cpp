@@ -142,8 +142,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
         "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction",
-        "SetPlayerScriptingHooks",           "SetPlayerGraphicsHooks",
-        "SetPlayerManagerHooks"};
+        "SetPlayerScriptingHooks",           "SetPlayerGraphicsHooks"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
 
     // The tables the root installs go back to empty with its inverse.
@@ -154,7 +153,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetAssetCollectionServices",
                                                "SetGfxRealDeviceFactory",
                                                "GlobalCallbacks::collectAssetRoots (AssetReference)",
-                                               "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices"};
+                                               "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices",
+                                               "SetPlayerManagerHooks"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());

@@ -1,0 +1,59 @@
+#include "Runtime/Player/Input/InputManagerHooks.h"
+
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/PlayerSubsystemHooks.h"
+
+namespace
+{
+bool InputHookManagerExists()
+{
+    return GetInputManagerPtr() != nullptr;
+}
+
+bool InputHookGetQuitRequested()
+{
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr && input->GetShouldQuit();
+}
+
+void InputHookSetQuitRequested(bool quit)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetShouldQuit(quit);
+}
+
+void InputHookProcessInput()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->ProcessInput();
+}
+
+void InputHookEndFrame()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->InputEndFrame();
+}
+
+bool InputHookGetTextFieldInput()
+{
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr && input->GetTextFieldInput();
+}
+
+void InputHookResetInputAxes()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->ResetInputAxes();
+}
+} // namespace
+
+void FillPlayerInputManagerHooks(PlayerManagerHooks& hooks)
+{
+    hooks.inputManagerExists = &InputHookManagerExists;
+    hooks.getQuitRequested = &InputHookGetQuitRequested;
+    hooks.setQuitRequested = &InputHookSetQuitRequested;
+    hooks.processInput = &InputHookProcessInput;
+    hooks.inputEndFrame = &InputHookEndFrame;
+    hooks.getTextFieldInput = &InputHookGetTextFieldInput;
+    hooks.resetInputAxes = &InputHookResetInputAxes;
+}
