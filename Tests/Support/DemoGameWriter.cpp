@@ -20,6 +20,11 @@ namespace TestSupport
 {
 namespace
 {
+std::vector<DemoGlobalManagerWriter>& DemoGlobalManagerWriters()
+{
+    static std::vector<DemoGlobalManagerWriter> writers;
+    return writers;
+}
 
 struct ScopedReferences
 {
@@ -79,9 +84,21 @@ bool WriteGlobalGameManagers(const std::string& path)
         return false;
     writer.AddObject(ManagerContext::kTagManager + 1, *tags);
     delete_object_internal(tags);
+    for (DemoGlobalManagerWriter write : DemoGlobalManagerWriters())
+        if (!write(writer))
+            return false;
     return writer.WriteToFile(path);
 }
 
+} // namespace
+
+void AddDemoGlobalManagerWriter(DemoGlobalManagerWriter write)
+{
+    DemoGlobalManagerWriters().push_back(write);
+}
+
+namespace
+{
 bool WriteLevel(const std::string& path)
 {
     const std::vector<DemoGameObject>& objects = GetDemoGameObjects();

@@ -1,5 +1,6 @@
 #include "Runtime/Player/Input/InputManagerHooks.h"
 
+#include "Runtime/Player/Input/InputEvent.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 
@@ -28,10 +29,12 @@ void InputHookProcessInput()
         input->ProcessInput();
 }
 
+// The GUI's events never outlive their frame: the queue empties after the per-frame input.
 void InputHookEndFrame()
 {
     if (InputManager* input = GetInputManagerPtr())
         input->InputEndFrame();
+    GetGUIEventManager().ClearEvents();
 }
 
 bool InputHookGetTextFieldInput()
