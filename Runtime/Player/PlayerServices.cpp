@@ -52,6 +52,7 @@
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
 #include "Runtime/Player/Input/InputManagerHooks.h"
 #include "Runtime/Player/Input/TvInput.h"
+#include "Runtime/Player/Input/TvSystemInfo.h"
 #include "Runtime/Player/PlayerClock.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
@@ -124,6 +125,7 @@ void PlayerSetApplicationPaths(const char* appPath, const char* storagePath)
 {
     SetApplicationPath(appPath != nullptr ? appPath : "");
     SetApplicationStoragePath(storagePath != nullptr ? storagePath : "");
+    HTVSystemInfo::SetPersistentDataPath(storagePath != nullptr ? storagePath : "");
 }
 
 void AddPathRemapsForBuiltinResources(const char* appPath)
