@@ -494,3 +494,19 @@ TEST_F(InputManagerTest, TheTypeTreeNamesEveryStoredFieldInOrderWithItsFlagsAndV
     EXPECT_TRUE(sawAxisRecord);
     EXPECT_EQ(sizeof(kFields) / sizeof(kFields[0]), next) << "stopped before " << kFields[next < 16 ? next : 0].name;
 }
+
+TEST_F(InputManagerTest, AStoredAxisCountBeyondTheBytesLeftReadsCleanly)
+{
+    // A count of 2^31 - 1 axes followed by the bytes of one.
+    std::string hex = Compact(kJumpManagerLittle);
+    hex.replace(0, 8, "ffffff7f");
+    ReadBytes<false>(*m_Input, FromHex(hex));
+    EXPECT_LE(m_Input->GetAxes().size(), 18u) << "the count is refused, nothing that large is made";
+    // Cut short in the middle of the one record.
+    m_Input->Reset();
+    const std::string cut = Compact(kJumpManagerLittle).substr(0, 40);
+    ReadBytes<false>(*m_Input, FromHex(cut));
+    EXPECT_LE(m_Input->GetAxes().size(), 18u);
+    m_Input->SetKeyState(32, true);
+    m_Input->ProcessInput(); // whatever was read stays usable
+}
