@@ -10,6 +10,8 @@
 #include "Player/Input/InputTestSupport.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Player/Input/TvGamepad.h"
+#include "Runtime/Player/Input/TvInput.h"
+#include "Runtime/Player/PlayerInput.h"
 
 using namespace InputTest;
 
@@ -206,4 +208,26 @@ TEST_F(TvGamepadTest, TheBridgeClosesEverythingWhenDestroyed)
     }
     EXPECT_EQ(0, OpenDevices());
     EXPECT_EQ(0, Callbacks());
+}
+
+TEST_F(TvGamepadTest, ThePlayersInputStepDrivesTheGamepads)
+{
+    Connect(0, "Pad A", -32768, 32767);
+    InputInit();
+    InputProcess();
+    EXPECT_EQ(1, OpenDevices());
+    ASSERT_EQ(1, Push(0, 1, 2, 1));
+    bool pressed = false;
+    for (int i = 0; i < 400 && !pressed; ++i)
+    {
+        Thread::Sleep(0.005);
+        InputProcess();
+        pressed = m_Input->GetKey(352);
+    }
+    EXPECT_TRUE(pressed) << "joystick 1 button 2 through InputProcess";
+    std::vector<std::string> names;
+    GetJoystickNames(names);
+    EXPECT_EQ(std::vector<std::string>{"Pad A"}, names);
+    InputShutdown();
+    EXPECT_EQ(0, OpenDevices());
 }

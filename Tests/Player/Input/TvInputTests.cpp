@@ -424,3 +424,30 @@ TEST_F(TvInputTest, SensorEventsFeedTheMotionStateAndReleaseTheirPayloads)
     EXPECT_FALSE(IsGyroEnabled(0));
     EXPECT_EQ(0u, TvService_GetEnabledEvents());
 }
+
+TEST_F(TvInputTest, InGamePadModeTheAxesMoveTheCursorAndButtonZeroClicks)
+{
+    HTVInput::SetGamePadMode(HTVInput::kGamePadCursor);
+    EXPECT_EQ(HTVInput::kGamePadCursor, HTVInput::GetGamePadMode());
+    Pump(); // sets the time of the last input
+    SetVirtualCursor(640, 360);
+    m_Input->SetKeyState(275, true); // "right" held
+    m_Time->SetDeltaTimeHack(1.0f);
+    m_Input->ProcessInput(); // the key axis reaches 1 before the cursor step reads it
+    Thread::Sleep(0.05);
+    InputProcess();
+    float x, y;
+    GetVirtualCursor(x, y);
+    EXPECT_GT(x, 640.0f + 1280.0f * 0.04f) << "about one screen width per second";
+    EXPECT_EQ(360.0f, y);
+    EndFrame();
+    // Button 0 of joystick 1 presses and releases the mouse button.
+    m_Input->SetKeyState(350, true);
+    InputProcess();
+    EXPECT_TRUE(m_Input->GetKey(323));
+    EndFrame();
+    m_Input->SetKeyState(350, false);
+    InputProcess();
+    EXPECT_FALSE(m_Input->GetKey(323) && !m_Input->GetKeyUp(323));
+    EXPECT_TRUE(m_Input->GetKeyUp(323));
+}
