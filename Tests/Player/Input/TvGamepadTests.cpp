@@ -12,6 +12,7 @@
 #include "Runtime/Player/Input/TvGamepad.h"
 #include "Runtime/Player/Input/TvInput.h"
 #include "Runtime/Player/PlayerInput.h"
+#include "Tests/Player/PlayerTestDoubles.h"
 
 using namespace InputTest;
 
@@ -230,4 +231,18 @@ TEST_F(TvGamepadTest, ThePlayersInputStepDrivesTheGamepads)
     EXPECT_EQ(std::vector<std::string>{"Pad A"}, names);
     InputShutdown();
     EXPECT_EQ(0, OpenDevices());
+}
+
+TEST(TvGamepadWithoutLibrary, TheBridgeStaysWithoutManagerAndReportsNothing)
+{
+    if (dlopen("libVemClientGamepad.so", RTLD_NOW | RTLD_NOLOAD) != nullptr)
+        GTEST_SKIP() << "the stand-in is loaded in this process already";
+    PlayerTest::ConsoleCapture console;
+    HTVGamepad bridge;
+    EXPECT_FALSE(bridge.HasManager());
+    EXPECT_TRUE(console.Has("Error initializing gamepad.\n"));
+    bridge.Update(1);
+    std::vector<std::string> names;
+    bridge.GetJoystickNames(names);
+    EXPECT_TRUE(names.empty());
 }
