@@ -8,6 +8,7 @@
 #include <vector>
 
 struct InputEvent;
+struct Touch;
 
 // The remote's modes. Changing the touch-pad mode discards all input of the next 10 frames.
 class HTVInput
@@ -68,7 +69,12 @@ inline bool IsMultiTouchEnabled() { return false; }
 inline void SetMultiTouchEnabled(bool) {}
 inline int GetTouchCount() { return 0; }
 inline int GetActiveTouchCount() { return 0; }
+inline bool GetTouch(unsigned, Touch&) { return false; }
 inline std::string GetNiceKeyname(int) { return std::string(); }
 inline std::string GetJoystickAxisName(int, int) { return std::string(); }
 inline void ResetInputAfterPause() {}
 inline void InputReadJoysticks() {}
+// No movie player on this TV.
+inline void PlayMovie(const std::string&) {}
+inline bool PlayFullScreenMovie(const std::string&) { return true; }
+inline bool isMoviePlaying() { return false; }

@@ -2,6 +2,7 @@
 // Device facts the engine asks the platform for, as the TV answers them: most from Linux files
 // under "/proc" and "/sys", a few from the game-player host service, some constants; the system
 // language; and the two writable folders.
+#include <cstddef>
 #include <istream>
 #include <string>
 #include <utility>
@@ -69,5 +70,7 @@ int CountProcessorsInCpuInfo(std::istream& cpuinfo);
 int VirtualMemoryMBFromStatus(std::istream& status);
 } // namespace systeminfo
 
-// Platform hooks this TV answers with nothing.
+// Platform hooks this TV answers with nothing (nothing here calls the hashes).
 inline void OpenURL(const std::string&) {}
+inline bool ComputeMD5Hash(const unsigned char*, size_t, unsigned char*) { return true; }
+inline bool ComputeSHA1Hash(const unsigned char*, size_t, unsigned char*) { return true; }
