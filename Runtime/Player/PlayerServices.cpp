@@ -404,6 +404,7 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetPlayerManagerHooks", "settings, time, input, screen and preferences",
          StateOf(IsPlayerManagerHooksInstalled() ? static_cast<const void*>(&GetPlayerManagerHooks()) : nullptr,
                  &gInputManagerHooks)},
+        {"SetTvInputScreenSize", "screen manager", LaterState(GetTvInputScreenSize())},
     };
     const size_t count = sizeof(tables) / sizeof(tables[0]);
     for (size_t i = 0; i < count && i < capacity; ++i)

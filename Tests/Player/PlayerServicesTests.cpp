@@ -142,7 +142,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
         "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction",
-        "SetPlayerScriptingHooks",           "SetPlayerGraphicsHooks"};
+        "SetPlayerScriptingHooks",           "SetPlayerGraphicsHooks",
+        "SetTvInputScreenSize"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
 
     // The tables the root installs go back to empty with its inverse.

@@ -297,6 +297,11 @@ void SetTvInputScreenSize(const TvInputScreenSize* source)
     gTvInputScreen = source;
 }
 
+const TvInputScreenSize* GetTvInputScreenSize()
+{
+    return gTvInputScreen;
+}
+
 void ProcessKeySymbol(int symbol, bool down)
 {
     switch (symbol)

@@ -39,6 +39,7 @@ struct TvInputScreenSize
     int (*getHeight)();
 };
 void SetTvInputScreenSize(const TvInputScreenSize* source);
+const TvInputScreenSize* GetTvInputScreenSize();
 
 void TvInputInit();
 void TvInputProcess();

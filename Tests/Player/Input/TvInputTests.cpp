@@ -451,3 +451,23 @@ TEST_F(TvInputTest, InGamePadModeTheAxesMoveTheCursorAndButtonZeroClicks)
     EXPECT_FALSE(m_Input->GetKey(323) && !m_Input->GetKeyUp(323));
     EXPECT_TRUE(m_Input->GetKeyUp(323));
 }
+
+TEST_F(TvInputTest, TheCursorFollowsTheInstalledScreenSize)
+{
+    static const TvInputScreenSize kFullHD = {[] { return 1920; }, [] { return 1080; }};
+    SetTvInputScreenSize(&kFullHD);
+    SDL_Event event;
+    std::memset(&event, 0, sizeof(event));
+    event.type = SDL_USEREVENT;
+    ASSERT_EQ(0, SDL_PushEvent(&event));
+    Pump();
+    float x, y;
+    GetVirtualCursor(x, y);
+    EXPECT_EQ(960.0f, x);
+    EXPECT_EQ(540.0f, y);
+    SetVirtualCursor(5000, 5000);
+    GetVirtualCursor(x, y);
+    EXPECT_EQ(1920.0f, x);
+    EXPECT_EQ(1080.0f, y);
+    SetTvInputScreenSize(nullptr);
+}
