@@ -7,6 +7,7 @@
 //   OSTRA_TV_PLATFORM_VERSION  the reported platform version (default 1001)
 //   OSTRA_TV_NO_EVENT_MANAGER  when set to 1, the event-manager singleton is null
 #include "Platform/TvService/KavikService.h"
+#include "Platform/TvService/TvEventSource.h"
 
 extern "C" {
 KAVIK_SERVICE_EXPORT void TvService_SetPlatformVersion(unsigned version);
@@ -23,6 +24,12 @@ KAVIK_SERVICE_EXPORT void TvService_SetIdentity(const char* timeOnTV, const char
 // Posts a key press (down, then up) to the runtime's event queue, as the TV's remote would.
 // Returns 0 when the event queue is not running (before SDL start-up or after its shut-down).
 KAVIK_SERVICE_EXPORT int TvService_InjectKey(int keySymbol);
+// Posts one key event (down or up) to the runtime's event queue; 0 when the queue is not running.
+KAVIK_SERVICE_EXPORT int TvService_InjectKeyEvent(int keySymbol, int down);
+// Queues a TV-only event (two-hand input, touch pad, sensors) for TvEvents_Poll; 0 when full.
+KAVIK_SERVICE_EXPORT int TvService_InjectEvent(const TvRawEvent* event);
+// Allocates a sensor payload of three floats that the runtime releases through KV_FreeUserEvent.
+KAVIK_SERVICE_EXPORT void* TvService_NewSensorPayload(float x, float y, float z);
 // Payloads released through KV_FreeUserEvent so far.
 KAVIK_SERVICE_EXPORT int TvService_GetFreedPayloadCount();
 // Back to the defaults (and the environment).

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 namespace
@@ -37,6 +38,11 @@ ServiceState& State()
 }
 
 std::atomic<int> gFreedPayloads(0);
+
+// TV-only events waiting for the runtime; bounded, as the TV's queue is.
+const size_t kMaxPendingTvEvents = 256;
+std::mutex gTvEventLock;
+std::deque<TvRawEvent> gTvEvents;
 
 // Reads the environment once, the first time the service is asked (or after a reset).
 void ConfigureLocked(ServiceState& state)
@@ -185,7 +191,7 @@ void Set_USE_KV_Pfm_VER(unsigned version)
 
 void KV_FreeUserEvent(void* payload)
 {
-    // The stand-in never attaches payloads of its own; a null one is accepted as the TV does.
+    // Sensor payloads come from TvService_NewSensorPayload; a null one is accepted as the TV does.
     gFreedPayloads.fetch_add(1);
     std::free(payload);
 }
@@ -264,6 +270,51 @@ int TvService_InjectKey(int keySymbol)
     return SDL_PushEvent(&event) == 0 ? 1 : 0;
 }
 
+int TvService_InjectKeyEvent(int keySymbol, int down)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return 0;
+    SDL_Event event;
+    std::memset(&event, 0, sizeof(event));
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = static_cast<SDLKey>(keySymbol);
+    return SDL_PushEvent(&event) == 0 ? 1 : 0;
+}
+
+int TvService_InjectEvent(const TvRawEvent* event)
+{
+    if (event == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> guard(gTvEventLock);
+    if (gTvEvents.size() >= kMaxPendingTvEvents)
+        return 0;
+    gTvEvents.push_back(*event);
+    return 1;
+}
+
+int TvEvents_Poll(TvRawEvent* out)
+{
+    std::lock_guard<std::mutex> guard(gTvEventLock);
+    if (gTvEvents.empty() || out == nullptr)
+        return 0;
+    *out = gTvEvents.front();
+    gTvEvents.pop_front();
+    return 1;
+}
+
+void* TvService_NewSensorPayload(float x, float y, float z)
+{
+    float* payload = static_cast<float*>(std::malloc(3 * sizeof(float)));
+    if (payload != nullptr)
+    {
+        payload[0] = x;
+        payload[1] = y;
+        payload[2] = z;
+    }
+    return payload;
+}
+
 int TvService_GetFreedPayloadCount()
 {
     return gFreedPayloads.load();
@@ -285,5 +336,7 @@ void TvService_Reset()
     CopyText(state.uid, sizeof(state.uid), "stand-in-uid");
     CopyText(state.duid, sizeof(state.duid), "stand-in-duid");
     gFreedPayloads.store(0);
+    std::lock_guard<std::mutex> events(gTvEventLock);
+    gTvEvents.clear();
 }
 }

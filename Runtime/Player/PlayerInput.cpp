@@ -1,7 +1,6 @@
 #include "Runtime/Player/PlayerInput.h"
 
-#include <SDL.h>
-
+#include "Runtime/Player/Input/TvInput.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 
 namespace
@@ -19,49 +18,28 @@ void RequestQuitFromInput()
         gAlreadyClosing.store(true);
 }
 
-void ProcessKey(const SDL_Event& event, bool down)
-{
-    const int symbol = (int)event.key.keysym.sym;
-    if (!down)
-        return;
-    if (symbol == kTvKeyHub)
-    {
-        gIsQuilletButtonPushed.store(true);
-        RequestQuitFromInput();
-    }
-    else if (symbol == kTvKeyExit)
-        RequestQuitFromInput();
-}
 } // namespace
 
+// The TV input layer (Runtime/Player/Input/TvInput) does the work: the remote's keys, the
+// pointer, the touch pad, two-hand input, the sensors and the gamepads.
 void InputInit()
 {
-    // The gamepad bridge and the motion sensors start here with their owners.
+    TvInputInit();
 }
 
 void InputProcess()
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
-        return;
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
-    {
-        switch (event.type)
-        {
-        case SDL_KEYDOWN:
-            ProcessKey(event, true);
-            break;
-        case SDL_KEYUP:
-            ProcessKey(event, false);
-            break;
-        default:
-            break;
-        }
-    }
+    TvInputProcess();
 }
 
 void InputShutdown()
 {
+    TvInputShutdown();
+}
+
+void MarkHubKeyPushed()
+{
+    gIsQuilletButtonPushed.store(true);
 }
 
 bool IsHubKeyPushed()

@@ -16,6 +16,7 @@ void InputShutdown();
 
 // Set when the hub key ended the game.
 bool IsHubKeyPushed();
+void MarkHubKeyPushed();
 // Asks the game to quit at the end of the frame: through the input manager when it exists, else
 // through the player's own closing flag. Safe on any thread.
 void RequestPlayerQuit();

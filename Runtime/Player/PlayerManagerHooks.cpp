@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerManagerHooks.h"
 
+#include "Runtime/Player/Input/InputManagerHooks.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
@@ -127,8 +128,7 @@ PlayerManagerHooks MakeProductionPlayerManagerHooks()
     hooks.setResolutionImmediate = &ManagerHooksSetResolutionImmediate;
     hooks.getScreenRefreshRate = &ManagerHooksScreenRefreshRate;
     hooks.getScreenIsFocused = &ManagerHooksScreenIsFocused;
-    // inputManagerExists, getQuitRequested, setQuitRequested, processInput, inputEndFrame,
-    // getTextFieldInput and resetInputAxes belong to the input manager.
+    FillPlayerInputManagerHooks(hooks);
     hooks.timeSync = &ManagerHooksTimeSync;
     hooks.timeUpdate = &ManagerHooksTimeUpdate;
     hooks.stepFixedTime = &ManagerHooksStepFixedTime;
@@ -151,7 +151,6 @@ PlayerManagerHooks gProductionManagerHooks = {};
 void InstallPlayerManagerHooks()
 {
     gProductionManagerHooks = MakeProductionPlayerManagerHooks();
-    // The input layer fills its own entries of the same table here.
     SetPlayerManagerHooks(&gProductionManagerHooks);
 }
 

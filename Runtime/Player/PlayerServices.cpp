@@ -50,6 +50,8 @@
 #include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
+#include "Runtime/Player/Input/TvInput.h"
+#include "Runtime/Player/Input/TvSystemInfo.h"
 #include "Runtime/Player/PlayerClock.h"
 #include "Runtime/Player/PlayerManagerHooks.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
@@ -92,8 +94,7 @@ public:
 
 PlayerUtilityServices gPlayerUtilityServices;
 
-// Input fills in its entry when it lands.
-const SceneLoadPlayerServices kSceneLoadPlayerServices = {nullptr, &UnloadGameScene, &CleanupAfterLoad,
+const SceneLoadPlayerServices kSceneLoadPlayerServices = {&ResetInput, &UnloadGameScene, &CleanupAfterLoad,
                                                           &TimeManagerDidFinishLoadingScene};
 
 bool gEngineNoGraphicsInitialized = false;
@@ -129,6 +130,7 @@ void PlayerSetApplicationPaths(const char* appPath, const char* storagePath)
 {
     SetApplicationPath(appPath != nullptr ? appPath : "");
     SetApplicationStoragePath(storagePath != nullptr ? storagePath : "");
+    HTVSystemInfo::SetPersistentDataPath(storagePath != nullptr ? storagePath : "");
 }
 
 void AddPathRemapsForBuiltinResources(const char* appPath)
@@ -400,11 +402,12 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          GetPlayerScriptingHooks() == &GetMonoPlayerScriptingHooks() ? kPlayerServiceProduction
                                                                     : LaterState(GetPlayerScriptingHooks())},
         {"SetPlayerGraphicsHooks", "graphics device", LaterState(GetPlayerGraphicsHooks())},
-        {"SetPlayerManagerHooks", "settings, time, screen and preferences (input fills its own entries)",
+        {"SetPlayerManagerHooks", "settings, time, input, screen and preferences",
          StateOf(IsPlayerManagerHooksInstalled() ? static_cast<const void*>(&GetPlayerManagerHooks()) : nullptr,
                  &GetProductionPlayerManagerHooks())},
         {"SetScreenManagerFactory", "TV window (its screen manager)",
          LaterState(FunctionAddress(GetScreenManagerFactory()))},
+        {"SetTvInputScreenSize", "screen manager", LaterState(GetTvInputScreenSize())},
     };
     const size_t count = sizeof(tables) / sizeof(tables[0]);
     for (size_t i = 0; i < count && i < capacity; ++i)

@@ -18,6 +18,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -54,6 +55,7 @@ void RegisterAllClasses()
     RegisterClass_PlayerSettings();
     RegisterClass_GraphicsSettings();
     RegisterClass_TimeManager();
+    RegisterClass_InputManager();
     RegisterClass_BuildSettings();
     RegisterClass_QualitySettings();
     RegisterClass_RuntimeInitializeOnLoadManager();

@@ -143,7 +143,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
         "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction",
         "SetPlayerScriptingHooks",           "SetPlayerGraphicsHooks",
-        "SetScreenManagerFactory"};
+        "SetScreenManagerFactory", "SetTvInputScreenSize"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
 
     // The tables the root installs go back to empty with its inverse.

@@ -21,6 +21,11 @@ namespace TestSupport
 {
 namespace
 {
+std::vector<DemoGlobalManagerWriter>& DemoGlobalManagerWriters()
+{
+    static std::vector<DemoGlobalManagerWriter> writers;
+    return writers;
+}
 
 struct ScopedReferences
 {
@@ -105,9 +110,23 @@ bool WriteGlobalGameManagers(const std::string& path, const std::vector<Object*>
     for (const auto& entry : bySlot)
         writer.AddObject(entry.first + 1, *entry.second);
     delete_object_internal(tags);
-    return known && writer.WriteToFile(path);
+    if (!known)
+        return false;
+    for (DemoGlobalManagerWriter write : DemoGlobalManagerWriters())
+        if (!write(writer))
+            return false;
+    return writer.WriteToFile(path);
 }
 
+} // namespace
+
+void AddDemoGlobalManagerWriter(DemoGlobalManagerWriter write)
+{
+    DemoGlobalManagerWriters().push_back(write);
+}
+
+namespace
+{
 bool WriteLevel(const std::string& path)
 {
     const std::vector<DemoGameObject>& objects = GetDemoGameObjects();

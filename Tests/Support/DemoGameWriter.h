@@ -11,6 +11,13 @@ class Object;
 
 namespace TestSupport
 {
+class SerializedFileWriter;
+
+// Adds one manager (at the local identifier of its slot + 1) to "globalgamemanagers". The demo
+// tool registers one for each manager whose class lives above this library.
+typedef bool (*DemoGlobalManagerWriter)(SerializedFileWriter& writer);
+void AddDemoGlobalManagerWriter(DemoGlobalManagerWriter write);
+
 struct DemoGameObject
 {
     std::string name;

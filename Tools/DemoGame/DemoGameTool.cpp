@@ -4,10 +4,35 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tools/DemoGame/DemoSettingsManagers.h"
+#include "Tests/Support/SerializedFileWriter.h"
+
+namespace
+{
+// The input manager: the default axes, "Horizontal" a little livelier than the default and one
+// axis of the demo's own for the remote's enter key and the first gamepad's fourth button.
+bool WriteDemoInputManager(TestSupport::SerializedFileWriter& writer)
+{
+    Object* object = Object::Produce(InputManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return false;
+    InputManager& input = *static_cast<InputManager*>(object);
+    input.Reset();
+    input.GetAxes()[0].SetSensitivity(4);
+    InputAxis select("Demo Select");
+    select.MakeButton(StringToKey("return"), StringToKey("joystick 1 button 3"));
+    select.SetDescriptiveName("Select");
+    input.GetAxes().push_back(select);
+    writer.AddObject(ManagerContext::kInputManager + 1, input);
+    delete_object_internal(object);
+    return true;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,6 +47,7 @@ int main(int argc, char** argv)
     PlayerInitPersistentManager(application.c_str());
     InitializeEngineNoGraphics();
 
+    TestSupport::AddDemoGlobalManagerWriter(&WriteDemoInputManager);
     std::string error;
     std::vector<Object*> managers = MakeDemoSettingsManagers();
     const bool written = TestSupport::WriteDemoGame(application, &error, managers);

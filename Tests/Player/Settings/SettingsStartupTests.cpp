@@ -148,7 +148,8 @@ TEST(SettingsStartupTest, TheSettingsManagersLoadFromTheGlobalManagersFileAndSer
         hooks.setTimePause(true);
         hooks.resetTime(true);
         EXPECT_EQ(9, hooks.prefsGetInt("OstraGraphicsQuality", 0));
-        EXPECT_EQ(nullptr, hooks.inputManagerExists) << "the input manager fills its own entries";
+        ASSERT_NE(nullptr, hooks.inputManagerExists) << "the input manager's entries are in the same table";
+        EXPECT_FALSE(hooks.inputManagerExists()) << "these global managers hold no input manager";
         EXPECT_EQ(0, hooks.getScreenRefreshRate()) << "no screen manager without the TV window";
         EXPECT_TRUE(hooks.getScreenIsFocused());
         hooks.setResolutionImmediate(1280, 720, true, 0);
