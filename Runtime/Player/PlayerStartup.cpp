@@ -25,6 +25,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 
 namespace
 {
@@ -121,6 +122,7 @@ bool InitializeEngineGraphics(bool)
     if (BackgroundJobQueue* jobs = GetBackgroundJobQueue())
         jobs->Initialize();
     // The shader system, built-in resources and default shaders start here with their subsystems.
+    ShaderPassContextInitialize();
     Object::CallPostInitializeClass();
     GameObject::InitializeMessageHandlers();
     GlobalCallbacks::Get().exitPlayMode.Register(&ClearIntermediateRenderersOnExitPlayMode);
@@ -151,6 +153,7 @@ void CleanupEngineGraphics()
     if (!gGraphicsInitialized)
         return;
     GlobalCallbacks::Get().exitPlayMode.Unregister(&ClearIntermediateRenderersOnExitPlayMode);
+    ShaderPassContextCleanup();
     gGraphicsInitialized = false;
 }
 

@@ -25,7 +25,7 @@
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
 #include "Runtime/Persistence/Loading/PreloadManager.h"
-#include "Runtime/Player/PlayerClock.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Player/PlayerHostServices.h"
 #include "Runtime/Player/PlayerInput.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -81,16 +81,16 @@ TEST(PlayerFrameLoop, TheFrameRateLimitSleepsOnlyForAPositiveTarget)
     };
     for (const Case& c : cases)
     {
-        const double start = GetPlayerTimeSinceStartup();
+        const double start = GetTimeSinceStartup();
         LimitFrameRate(c.target, start);
-        const double elapsed = GetPlayerTimeSinceStartup() - start;
+        const double elapsed = GetTimeSinceStartup() - start;
         EXPECT_GE(elapsed, c.atLeast) << c.target;
         EXPECT_LT(elapsed, c.below) << c.target;
     }
     // A frame that already used its time does not sleep.
-    const double start = GetPlayerTimeSinceStartup();
+    const double start = GetTimeSinceStartup();
     LimitFrameRate(1, start - 1.0);
-    EXPECT_LT(GetPlayerTimeSinceStartup() - start, 0.25);
+    EXPECT_LT(GetTimeSinceStartup() - start, 0.25);
 }
 
 // The TV's remote reaches the runtime through SDL's queue; the stand-in service posts its keys.
