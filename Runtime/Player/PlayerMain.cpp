@@ -8,6 +8,7 @@
 
 #include "Platform/TvService/KavikService.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
@@ -283,10 +284,9 @@ int PlayerEndRun(int code, bool normalEnd)
     // Every way out runs the runtime's clean-up, after the engine memory of the run is released.
     WebScripting::Destroy();
     ClearSelectedDataFolder();
+    ReleaseApplicationPaths();
     UninstallEnginePlayerGraphicsHooks();
-    RuntimeCleanup();
-    if (normalEnd)
-        ReportMemoryLeaks();
+    RuntimeCleanup(normalEnd);
     return code;
 }
 

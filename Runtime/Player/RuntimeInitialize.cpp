@@ -12,6 +12,7 @@
 namespace
 {
 bool gRuntimeInitialized = false;
+size_t gRuntimeCleanupLeakTotal = 0;
 }
 
 void RuntimeInitialize()
@@ -29,18 +30,33 @@ void RuntimeInitialize()
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
 }
 
-void RuntimeCleanup()
+void RuntimeCleanup(bool reportLeaks)
 {
     if (!gRuntimeInitialized)
         return;
     gRuntimeInitialized = false;
+    gRuntimeCleanupLeakTotal = 0;
 
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
     FileSystem::Shutdown();
     File::CleanupClass();
     GetMemoryManager()->FrameMaintenance(true);
     ReleaseLogHandlers();
+    if (reportLeaks)
+    {
+        // The main thread's temporary stack is the memory manager's own bookkeeping: it goes
+        // first, as StaticDestroy would take it, so that only what the engine left is counted.
+        MemoryManager* manager = GetMemoryManager();
+        for (int i = 0; i < manager->GetAllocatorCount(); ++i)
+            manager->GetAllocatorAtIndex(i)->ThreadCleanup();
+        gRuntimeCleanupLeakTotal = ReportMemoryLeaks();
+    }
     MemoryManager::StaticDestroy();
+}
+
+size_t GetRuntimeCleanupLeakTotal()
+{
+    return gRuntimeCleanupLeakTotal;
 }
 
 bool IsRuntimeInitialized()
