@@ -42,15 +42,12 @@ void RuntimeCleanup(bool reportLeaks)
     File::CleanupClass();
     GetMemoryManager()->FrameMaintenance(true);
     ReleaseLogHandlers();
-    if (reportLeaks)
-    {
-        // The main thread's temporary stack is the memory manager's own bookkeeping: it goes
-        // first, as StaticDestroy would take it, so that only what the engine left is counted.
-        MemoryManager* manager = GetMemoryManager();
-        for (int i = 0; i < manager->GetAllocatorCount(); ++i)
-            manager->GetAllocatorAtIndex(i)->ThreadCleanup();
-        gRuntimeCleanupLeakTotal = ReportMemoryLeaks();
-    }
+    // The main thread's temporary stack is the memory manager's own bookkeeping: it goes first, as
+    // StaticDestroy would take it, so that only what the engine left is counted.
+    MemoryManager* manager = GetMemoryManager();
+    for (int i = 0; i < manager->GetAllocatorCount(); ++i)
+        manager->GetAllocatorAtIndex(i)->ThreadCleanup();
+    gRuntimeCleanupLeakTotal = reportLeaks ? ReportMemoryLeaks() : CountEngineAllocations();
     MemoryManager::StaticDestroy();
 }
 
@@ -62,6 +59,15 @@ size_t GetRuntimeCleanupLeakTotal()
 bool IsRuntimeInitialized()
 {
     return gRuntimeInitialized;
+}
+
+size_t CountEngineAllocations()
+{
+    MemoryManager* manager = GetMemoryManager();
+    size_t total = 0;
+    for (int i = 0; i < manager->GetAllocatorCount(); ++i)
+        total += manager->GetAllocatorAtIndex(i)->GetAllocatedMemorySize();
+    return total;
 }
 
 size_t ReportMemoryLeaks()

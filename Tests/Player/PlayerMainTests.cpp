@@ -253,6 +253,10 @@ TEST(PlayerMain, AMissingGlobalManagersFileEndsStartUpAndLeavesNothingBehind)
     SetPlayerScriptingHooks(&kFakeScripting);
     gConsoleLength = 0;
     gConsole[0] = '\0';
+    // What the stand-in records during the run fits in room made before the runtime starts, so
+    // that the run's leak count sees only the engine.
+    Scripting().scriptFolder.reserve(512);
+    Scripting().argv0.reserve(512);
 
     MemoryManager* memory = GetMemoryManager();
     const size_t before = memory->GetTotalAllocatedMemory();
@@ -273,6 +277,7 @@ TEST(PlayerMain, AMissingGlobalManagersFileEndsStartUpAndLeavesNothingBehind)
     EXPECT_EQ(1, Scripting().argc);
     EXPECT_EQ(app, Scripting().argv0);
     EXPECT_LE(after, before) << "the failed start-up left engine allocations behind";
+    EXPECT_EQ(0u, GetRuntimeCleanupLeakTotal()) << "counted before the allocators went";
     EXPECT_FALSE(IsRuntimeInitialized());
     RemoveFolder(folder);
 }

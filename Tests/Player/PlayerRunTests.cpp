@@ -273,5 +273,6 @@ TEST(PlayerRun, ADeviceThatCannotBeCreatedEndsStartUpWithMinusOne)
     EXPECT_FALSE(result.normalEnd);
     EXPECT_NE(std::string::npos, result.console.find("Failed to initialize gfx device\n")) << result.console;
     EXPECT_EQ(0, result.frames);
+    EXPECT_EQ(0u, result.leftAfterCleanup) << "a failed start-up leaves nothing of the engine behind either";
     EXPECT_FALSE(IsRuntimeInitialized());
 }
