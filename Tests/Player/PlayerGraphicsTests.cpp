@@ -292,3 +292,36 @@ TEST_F(PlayerGraphicsTest, TheHostsScreenshotIsTheStorageFoldersScreenshotFile)
     device->EndFrame();
     SetApplicationStoragePath("");
 }
+
+// An image that cannot be had (a size that is not positive, or more memory than the process can
+// address) is refused rather than stopping the player; a failed capture writes nothing.
+TEST(PlayerScreenshotImage, SizesThatCannotBeHadAreRefused)
+{
+    struct Case
+    {
+        int width, height;
+        bool allocated;
+    };
+    const Case cases[] = {{4, 3, true}, {1, 1, true}, {0, 5, false}, {5, 0, false}, {-2, 5, false},
+                          {0x7FFFFFFF, 0x7FFFFFFF, false}};
+    for (const Case& c : cases)
+    {
+        ScreenshotImage image;
+        EXPECT_EQ(c.allocated, image.Allocate(c.width, c.height)) << c.width << "x" << c.height;
+        EXPECT_EQ(c.allocated, image.GetPixels() != nullptr);
+        EXPECT_EQ(c.allocated ? c.width : 0, image.GetWidth());
+        ScreenshotImage moved(std::move(image));
+        EXPECT_EQ(nullptr, image.GetPixels());
+        EXPECT_EQ(c.allocated, moved.GetPixels() != nullptr);
+    }
+    char pattern[] = "/tmp/playershotXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string path = std::string(pattern) + "/empty.png";
+    {
+        LogCapture log;
+        EXPECT_FALSE(WriteScreenshotNow(path, ScreenshotImage()));
+        EXPECT_EQ(1u, log.Count("Failed to store screen shot"));
+    }
+    EXPECT_FALSE(FileExists(path));
+    rmdir(pattern);
+}

@@ -47,12 +47,10 @@ const PlayerGraphicsHooks kEnginePlayerGraphicsHooks = {
 bool CaptureSuperSized(GfxDevice& device, int x, int y, int width, int height, int factor, ScreenshotImage& result)
 {
     ScreenshotImage tile;
-    tile.width = width;
-    tile.height = height;
-    tile.rgba32.resize_uninitialized((size_t)width * (size_t)height * 4u);
-    result.width = width * factor;
-    result.height = height * factor;
-    result.rgba32.resize_uninitialized((size_t)result.width * (size_t)result.height * 4u);
+    if (width > 0x7FFFFFFF / factor || height > 0x7FFFFFFF / factor || !tile.Allocate(width, height) ||
+        !result.Allocate(width * factor, height * factor))
+        return false;
+    const size_t resultWidth = (size_t)result.GetWidth();
     const bool sRGB = device.GetSRGBWrite();
     const PlayerGraphicsHooks* graphics = GetPlayerGraphicsHooks();
     bool ok = true;
@@ -69,14 +67,14 @@ bool CaptureSuperSized(GfxDevice& device, int x, int y, int width, int height, i
             PlayerRenderOstraGUI(0);
             device.SetSRGBWrite(sRGB);
             PlayerRenderCanvasOverlays(0);
-            ok = device.CaptureScreenshot(x, y, width, height, tile.rgba32.data());
+            ok = device.CaptureScreenshot(x, y, width, height, tile.GetPixels());
             for (int ty = 0; ok && ty < height; ++ty)
                 for (int tx = 0; tx < width; ++tx)
                 {
                     const size_t from = ((size_t)ty * (size_t)width + (size_t)tx) * 4u;
-                    const size_t to = (((size_t)ty * (size_t)factor + (size_t)i) * (size_t)result.width +
+                    const size_t to = (((size_t)ty * (size_t)factor + (size_t)i) * resultWidth +
                                        (size_t)tx * (size_t)factor + (size_t)j) * 4u;
-                    std::memcpy(&result.rgba32[to], &tile.rgba32[from], 4);
+                    std::memcpy(result.GetPixels() + to, tile.GetPixels() + from, 4);
                 }
         }
     }
@@ -130,12 +128,7 @@ bool PlayerGfxDeviceAdapter::CaptureScreenshotToFile(const std::string& path, in
     ScreenshotImage image;
     bool captured;
     if (factor < 2)
-    {
-        image.width = width;
-        image.height = height;
-        image.rgba32.resize_uninitialized((size_t)width * (size_t)height * 4u);
-        captured = m_Device.CaptureScreenshot(0, 0, width, height, image.rgba32.data());
-    }
+        captured = image.Allocate(width, height) && m_Device.CaptureScreenshot(0, 0, width, height, image.GetPixels());
     else
         captured = CaptureSuperSized(m_Device, 0, 0, width, height, factor, image);
     if (!captured)
@@ -146,13 +139,7 @@ bool PlayerGfxDeviceAdapter::CaptureScreenshotToFile(const std::string& path, in
 bool PlayerGfxDeviceAdapter::CaptureScreenshotImmediate(const std::string& path, int x, int y, int width, int height)
 {
     ScreenshotImage image;
-    if (width > 0 && height > 0)
-    {
-        image.width = width;
-        image.height = height;
-        image.rgba32.resize_uninitialized((size_t)width * (size_t)height * 4u);
-    }
-    if (width <= 0 || height <= 0 || !m_Device.CaptureScreenshot(x, y, width, height, image.rgba32.data()))
+    if (!image.Allocate(width, height) || !m_Device.CaptureScreenshot(x, y, width, height, image.GetPixels()))
     {
         DebugStringToFile("Failed to capture screen shot", 0, __FILE__, 524, kLogModeError);
         return false;

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <stdio.h>
 
+#include <cstdint>
 #include <mutex>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -25,9 +26,8 @@ std::mutex gCaptureScreenshotThreadLock;
 bool EncodeScreenshotJob(ScreenshotWriteJob& job)
 {
     const ScreenshotImage& image = job.image;
-    const size_t expected = (size_t)image.width * (size_t)image.height * 4u;
-    bool written = image.width > 0 && image.height > 0 && image.rgba32.size() >= expected &&
-                   WriteRGBA32AsPNGFile(job.path, image.width, image.height, image.rgba32.data());
+    bool written = image.GetPixels() != nullptr &&
+                   WriteRGBA32AsPNGFile(job.path, image.GetWidth(), image.GetHeight(), image.GetPixels());
     if (!written)
         DebugStringToFile("Failed to store screen shot", 0, __FILE__, 278, kLogModeError);
     return written;
@@ -49,6 +49,44 @@ void ScreenshotPngError(png_structp png, png_const_charp message)
 
 void ScreenshotPngWarning(png_structp, png_const_charp) {}
 } // namespace
+
+ScreenshotImage& ScreenshotImage::operator=(ScreenshotImage&& other) noexcept
+{
+    if (this != &other)
+    {
+        Release();
+        m_Width = other.m_Width;
+        m_Height = other.m_Height;
+        m_Pixels = other.m_Pixels;
+        other.m_Width = other.m_Height = 0;
+        other.m_Pixels = nullptr;
+    }
+    return *this;
+}
+
+bool ScreenshotImage::Allocate(int width, int height)
+{
+    Release();
+    if (width <= 0 || height <= 0)
+        return false;
+    const uint64_t bytes = (uint64_t)width * (uint64_t)height * 4u;
+    if (bytes > (uint64_t)(SIZE_MAX / 2))
+        return false;
+    m_Pixels = static_cast<uint8_t*>(OSTRA_MALLOC_NULL(kMemTexture, (size_t)bytes));
+    if (m_Pixels == nullptr)
+        return false;
+    m_Width = width;
+    m_Height = height;
+    return true;
+}
+
+void ScreenshotImage::Release()
+{
+    if (m_Pixels != nullptr)
+        OSTRA_FREE(kMemTexture, m_Pixels);
+    m_Pixels = nullptr;
+    m_Width = m_Height = 0;
+}
 
 bool WriteRGBA32AsPNGFile(const std::string& path, int width, int height, const uint8_t* rgba32)
 {

@@ -1,20 +1,37 @@
 #pragma once
 // Screenshots as PNG files: the captured pixels are encoded and written on a thread of their own,
 // one write at a time, so that a frame never waits for the encoder.
+#include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include <utility>
 
 // A captured image: four 8-bit channels a pixel, rows from the bottom of the screen up (the order
 // the device reads them back in).
-struct ScreenshotImage
+class ScreenshotImage
 {
-    int width = 0;
-    int height = 0;
-    dynamic_array<uint8_t> rgba32;
+public:
+    ScreenshotImage() {}
+    ~ScreenshotImage() { Release(); }
+    ScreenshotImage(ScreenshotImage&& other) noexcept { *this = std::move(other); }
+    ScreenshotImage& operator=(ScreenshotImage&& other) noexcept;
+    ScreenshotImage(const ScreenshotImage&) = delete;
+    ScreenshotImage& operator=(const ScreenshotImage&) = delete;
 
-    ScreenshotImage() : rgba32(kMemTexture) {}
+    // False, with no image, when the size is not positive or the memory cannot be had (a large
+    // super-sized capture must fail, not stop the player).
+    bool Allocate(int width, int height);
+    void Release();
+
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    uint8_t* GetPixels() { return m_Pixels; }
+    const uint8_t* GetPixels() const { return m_Pixels; }
+
+private:
+    int m_Width = 0;
+    int m_Height = 0;
+    uint8_t* m_Pixels = nullptr;
 };
 
 // Waits for the write before it, then hands the image to the writer thread. The file appears
