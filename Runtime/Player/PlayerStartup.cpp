@@ -25,6 +25,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 
 namespace
@@ -137,6 +138,15 @@ bool PlayerInitEngineGraphics(bool flag)
     {
         printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
+    }
+    if (PlayerGfxDevice* device = GetPlayerGfxDevicePtr())
+    {
+        const OstraStr unsupported = CheckGPUSupported(device->GetRenderer());
+        if (!unsupported.empty())
+        {
+            printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
+            return false;
+        }
     }
     const std::string error = PlayerLoadGlobalManagers(kGlobalGameManagersPath, kGlobalGameManagersAssetPath, ~0u);
     if (!error.empty())

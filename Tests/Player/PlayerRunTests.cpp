@@ -28,6 +28,7 @@
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
 #include "Runtime/Player/Graphics/PlayerGraphicsDevice.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Player/PlayerHostServices.h"
@@ -38,6 +39,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RuntimeInitialize.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/EngineProcess.h"
@@ -91,8 +93,16 @@ enum RunEnd
 {
     kEndByHubKey,
     kEndByQuit,
-    kEndByDeviceFailure
+    kEndByDeviceFailure,
+    kEndByUnsupportedGpu
 };
+
+// A driver that reports less than the device level needs, as the engine's graphics start.
+void ReportAnOldDriver()
+{
+    GetGraphicsCaps().gles.driverMajorVersion = 1;
+    GetGraphicsCaps().gles.driverMinorVersion = 1;
+}
 
 struct RunResult
 {
@@ -159,10 +169,12 @@ void RunPlayerFromGraphics(const std::string& app, const std::string& storage, R
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFreeSlot38] = &ClearFrameToGreen;
     if (end == kEndByDeviceFailure)
         SetGfxRealDeviceFactory(&NoRealDevice);
+    if (end == kEndByUnsupportedGpu)
+        GlobalCallbacks::Get().initializedEngineGraphics.Register(&ReportAnOldDriver);
 
     // A host thread screenshots the third frame, then ends the game.
     std::thread host([&]() {
-        if (end == kEndByDeviceFailure)
+        if (end == kEndByDeviceFailure || end == kEndByUnsupportedGpu)
             return;
         while (gRunFrames.load() < 3)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -179,6 +191,7 @@ void RunPlayerFromGraphics(const std::string& app, const std::string& storage, R
     host.join();
     SetPlayerManagerHooks(nullptr);
     SetPlayerScriptingHooks(nullptr);
+    GlobalCallbacks::Get().initializedEngineGraphics.Unregister(&ReportAnOldDriver);
     gPlayerLoopCallbacks = PlayerLoopCallbacks();
     PlayerEndRun(result.code, result.normalEnd);
     SetLogEntryHandler(nullptr);
@@ -274,5 +287,24 @@ TEST(PlayerRun, ADeviceThatCannotBeCreatedEndsStartUpWithMinusOne)
     EXPECT_NE(std::string::npos, result.console.find("Failed to initialize gfx device\n")) << result.console;
     EXPECT_EQ(0, result.frames);
     EXPECT_EQ(0u, result.leftAfterCleanup) << "a failed start-up leaves nothing of the engine behind either";
+    EXPECT_FALSE(IsRuntimeInitialized());
+}
+
+TEST(PlayerRun, AGpuTheDeviceLevelDoesNotSupportEndsStartUpWith1)
+{
+    if (!TestSupport::ClaimEngineStart())
+        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    RunFolders folders;
+    ASSERT_FALSE(folders.root.empty());
+    RunResult result;
+    RunPlayerFromGraphics(folders.app, folders.storage, kEndByUnsupportedGpu, result);
+    EXPECT_EQ(1, result.code);
+    EXPECT_FALSE(result.normalEnd);
+    EXPECT_NE(std::string::npos,
+              result.console.find("PlayerInitEngineGraphics: GPU not supported; OpenGL ES 2.0 is required. Your GPU ("))
+        << result.console;
+    EXPECT_NE(std::string::npos, result.console.find("Failed to initialize player\n"));
+    EXPECT_EQ(0, result.frames);
+    EXPECT_EQ(0u, result.leftAfterCleanup);
     EXPECT_FALSE(IsRuntimeInitialized());
 }
