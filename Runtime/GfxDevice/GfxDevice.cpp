@@ -132,9 +132,13 @@ void GfxDevice::OnCreate()
     m_DefaultVertexBuffers[0] = m_DefaultVertexBuffers[1] = nullptr;
     m_ActiveCubemapFace = -1;
     m_ForcedCullMode = -1;
-    m_Immediate = OSTRA_NEW(DrawImmediate, kMemGfxDevice)(*this);
+    // A concrete device calls this again from its own constructor: what the first call made is
+    // kept, not made twice.
+    if (m_Immediate == nullptr)
+        m_Immediate = OSTRA_NEW(DrawImmediate, kMemGfxDevice)(*this);
     for (int i = 0; i < kGfxBufferTargetCount; ++i)
-        m_BufferListHeads[i] = OSTRA_NEW(BufferListHead, kMemGfxDevice)((GfxBufferTarget)i);
+        if (m_BufferListHeads[i] == nullptr)
+            m_BufferListHeads[i] = OSTRA_NEW(BufferListHead, kMemGfxDevice)((GfxBufferTarget)i);
 }
 
 void GfxDevice::OnDelete()

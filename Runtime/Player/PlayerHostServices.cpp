@@ -10,7 +10,9 @@
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
-#include "Runtime/Player/PlayerClock.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Persistence/FileSystem/FileUtility.h"
+#include "Runtime/Player/Graphics/ScreenshotWriter.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -129,15 +131,24 @@ std::atomic<bool> gScreenshotQueued(false);
 
 void QueueScreenshot(const std::string& path, int superSize)
 {
+    // The host's own path is absolute already; only a relative one asks the file system.
+    const std::string absolute = !path.empty() && path[0] == '/' ? path : PathToAbsolutePath(path);
     std::lock_guard<std::mutex> guard(gScreenshotLock);
-    gQueuedScreenshotPath = path;
-    gQueuedScreenshotSuperSize = superSize;
+    // One request at a time: a second one before the frame replaces the first.
+    gQueuedScreenshotPath = absolute;
+    gQueuedScreenshotSuperSize = superSize < 0 ? 0 : (superSize > 16 ? 16 : superSize);
     gScreenshotQueued.store(true);
 }
 
 bool IsScreenshotQueued()
 {
     return gScreenshotQueued.load();
+}
+
+int GetQueuedScreenshotSuperSize()
+{
+    std::lock_guard<std::mutex> guard(gScreenshotLock);
+    return gQueuedScreenshotSuperSize;
 }
 
 void UpdateCaptureScreenshot()
@@ -151,14 +162,25 @@ void UpdateCaptureScreenshot()
         path = gQueuedScreenshotPath;
         superSize = gQueuedScreenshotSuperSize;
     }
+    // The device hands the pixels to the writer thread before it returns; a failed request is
+    // not retried.
     PlayerGfxDevice* device = GetPlayerGfxDevicePtr();
     if (device == nullptr || !device->CaptureScreenshotToFile(path, superSize))
-        printf_console("Failed to capture screenshot %s\n", path.c_str());
-    gScreenshotQueued.store(false);
+        DebugStringToFile("Failed to capture screen shot", 0, __FILE__, 550, kLogModeError);
+    {
+        std::lock_guard<std::mutex> guard(gScreenshotLock);
+        // A request that came in while this one was served waits for the next frame.
+        if (gQueuedScreenshotPath == path)
+        {
+            std::string().swap(gQueuedScreenshotPath);
+            gScreenshotQueued.store(false);
+        }
+    }
 }
 
 void FinishAllCaptureScreenshot()
 {
+    WaitForScreenshotWrites();
     // A request nobody will serve any more must not keep its host thread waiting.
     {
         std::lock_guard<std::mutex> guard(gScreenshotLock);
@@ -198,7 +220,7 @@ float GetSplashScreenDuration()
 
 double GetSplashscreenLifetime()
 {
-    return GetPlayerTimeSinceStartup() - gSplashStartTime;
+    return GetTimeSinceStartup() - gSplashStartTime;
 }
 
 double GetSplashscreenFadeStartTime()
@@ -209,14 +231,14 @@ double GetSplashscreenFadeStartTime()
 void BeginSplashScreenFade()
 {
     gSplashFadeStartTime = 0.0;
-    gSplashStartTime = GetPlayerTimeSinceStartup();
+    gSplashStartTime = GetTimeSinceStartup();
 }
 
 bool IsSplashScreenFadeComplete()
 {
     if (gSplashFadeStartTime == 0.0)
         return false;
-    return GetPlayerTimeSinceStartup() >= gSplashFadeStartTime + kSplashFadeLength;
+    return GetTimeSinceStartup() >= gSplashFadeStartTime + kSplashFadeLength;
 }
 
 bool GetShouldShowSplashScreen()
@@ -232,7 +254,7 @@ void DrawSplashScreen(bool draw)
     // The fade is timed before anything is drawn, so that the sequence completes (and the first
     // scene loads) even when the logo cannot be drawn.
     if (GetSplashscreenLifetime() >= GetSplashscreenFadeStartTime() && gSplashFadeStartTime == 0.0)
-        gSplashFadeStartTime = GetPlayerTimeSinceStartup();
+        gSplashFadeStartTime = GetTimeSinceStartup();
     PlayerGfxDevice* device = GetPlayerGfxDevicePtr();
     if (device == nullptr)
         return;

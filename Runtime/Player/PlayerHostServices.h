@@ -36,9 +36,13 @@ private:
     std::vector<Message> m_SendMessages;
 };
 
-// Screenshots: a host thread queues one; the main thread's next rendered frame captures it.
+// Screenshots: a host thread or a script queues one (the path made absolute, the super-size factor
+// clamped to 0..16, below 2 meaning the screen's own size); the main thread's next rendered frame
+// captures it and hands it to the PNG writer thread. FinishAllCaptureScreenshot waits for the
+// writer and drops a request nobody will serve.
 void QueueScreenshot(const std::string& path, int superSize);
 bool IsScreenshotQueued();
+int GetQueuedScreenshotSuperSize();
 void UpdateCaptureScreenshot();
 void FinishAllCaptureScreenshot();
 // Blocks until the screenshot of the storage folder's "screenshot.png" was taken; copies the path

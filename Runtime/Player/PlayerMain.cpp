@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerMain.h"
 
+#include "Runtime/Player/Input/TvSystemInfo.h"
+
 #include <dlfcn.h>
 #include <SDL.h>
 
@@ -8,11 +10,12 @@
 
 #include "Platform/TvService/KavikService.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
-#include "Runtime/Player/PlayerClock.h"
+#include "Runtime/Player/Graphics/PlayerGraphicsDevice.h"
 #include "Runtime/Player/PlayerHostServices.h"
 #include "Runtime/Player/PlayerInput.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -22,6 +25,7 @@
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RuntimeInitialize.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
@@ -131,7 +135,7 @@ void LimitFrameRate(int targetFrameRate, double frameStart)
         return;
     for (;;)
     {
-        double elapsed = GetPlayerTimeSinceStartup() - frameStart;
+        double elapsed = GetTimeSinceStartup() - frameStart;
         if (elapsed < 0.0)
             elapsed = 0.0;
         if (elapsed >= period)
@@ -146,7 +150,7 @@ bool PlayerFrameLoopStep()
     {
     }
     const int targetFrameRate = GetTargetFrameRate();
-    const double frameStart = targetFrameRate > 0 ? GetPlayerTimeSinceStartup() : 0.0;
+    const double frameStart = targetFrameRate > 0 ? GetTimeSinceStartup() : 0.0;
 
     if (IsPlayerAlreadyClosing())
     {
@@ -217,7 +221,12 @@ int RunGame(const char* appPath, const char* appStoragePath, bool& normalEnd)
         printf_console("Failed to initialize player\n");
         return EndStartUpAfterEngine(1);
     }
+    return PlayerRunFromGraphicsStartUp(normalEnd);
+}
+} // namespace
 
+int PlayerRunFromGraphicsStartUp(bool& normalEnd)
+{
     const PlayerManagerHooks& managers = GetPlayerManagerHooks();
     if (managers.prefsSync != nullptr)
         managers.prefsSync();
@@ -263,23 +272,33 @@ int RunGame(const char* appPath, const char* appStoragePath, bool& normalEnd)
     normalEnd = true;
     return IsHubKeyPushed() ? 100 : 0;
 }
-} // namespace
 
-int PlayerMain(const char* appPath, const char* appStoragePath)
+void PlayerBeginRun()
 {
     RuntimeInitialize();
     InstallMonoPlayerScriptingHooksUnlessSet();
     // Host threads may queue messages from now on; the queue exists before they can race for it.
     WebScripting::Create();
-    bool normalEnd = false;
-    const int code = RunGame(appPath, appStoragePath, normalEnd);
+}
+
+int PlayerEndRun(int code, bool normalEnd)
+{
     // Every way out runs the runtime's clean-up, after the engine memory of the run is released.
     WebScripting::Destroy();
     ClearSelectedDataFolder();
-    RuntimeCleanup();
-    if (normalEnd)
-        ReportMemoryLeaks();
+    ReleaseApplicationPaths();
+    HTVSystemInfo::ReleasePersistentDataPath();
+    UninstallEnginePlayerGraphicsHooks();
+    RuntimeCleanup(normalEnd);
     return code;
+}
+
+int PlayerMain(const char* appPath, const char* appStoragePath)
+{
+    PlayerBeginRun();
+    bool normalEnd = false;
+    const int code = RunGame(appPath, appStoragePath, normalEnd);
+    return PlayerEndRun(code, normalEnd);
 }
 
 void PlayerQuit()

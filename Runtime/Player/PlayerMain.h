@@ -5,6 +5,14 @@
 #include <cstdint>
 
 int PlayerMain(const char* appPath, const char* appStoragePath);
+// PlayerMain in its three parts: the runtime and the host-message queue before the start-up
+// steps; the steps from the preferences' sync on (the graphics device, the engine's graphics, the
+// resolution, the splash), the frame loop and the shut-down up to the runtime's clean-up, which
+// sets normalEnd when the game ended through the frame loop; and the runtime's clean-up, with the
+// memory leak report after a normal end. PlayerEndRun returns code.
+void PlayerBeginRun();
+int PlayerRunFromGraphicsStartUp(bool& normalEnd);
+int PlayerEndRun(int code, bool normalEnd);
 void PlayerQuit();
 void PlayerSendMessage(const char* objectName, const char* methodName, const char* message);
 

@@ -36,6 +36,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
+#include "Runtime/Player/Graphics/PlayerGraphicsDevice.h"
 #include "Runtime/Persistence/Archive/ArchiveFileSystem.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleUtility.h"
@@ -52,7 +53,6 @@
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
 #include "Runtime/Player/Input/TvInput.h"
 #include "Runtime/Player/Input/TvSystemInfo.h"
-#include "Runtime/Player/PlayerClock.h"
 #include "Runtime/Player/PlayerManagerHooks.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
@@ -178,6 +178,9 @@ void InstallPlayerServices()
     RegisterAssetReferenceRoots();
     // The real graphics device is the OpenGL ES one; PlayerInitializeGfxDevice creates it later.
     SetGfxRealDeviceFactory(CreateGLESGfxDevice);
+    // The player drives that device through its graphics table; it stays installed until the
+    // device is destroyed after the engine's clean-up.
+    InstallEnginePlayerGraphicsHooksUnlessSet();
     // Settings managers.
     SetDelayedCallTimeSource(&TimeManagerDelayedCallTimes);
     SetAssetBundleBuildHashServices(GetBuildSettingsHashServices());
@@ -401,7 +404,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetPlayerScriptingHooks", "scripting runtime",
          GetPlayerScriptingHooks() == &GetMonoPlayerScriptingHooks() ? kPlayerServiceProduction
                                                                     : LaterState(GetPlayerScriptingHooks())},
-        {"SetPlayerGraphicsHooks", "graphics device", LaterState(GetPlayerGraphicsHooks())},
+        {"SetPlayerGraphicsHooks", "graphics device",
+         StateOf(GetPlayerGraphicsHooks(), &GetEnginePlayerGraphicsHooks())},
         {"SetPlayerManagerHooks", "settings, time, input, screen and preferences",
          StateOf(IsPlayerManagerHooksInstalled() ? static_cast<const void*>(&GetPlayerManagerHooks()) : nullptr,
                  &GetProductionPlayerManagerHooks())},

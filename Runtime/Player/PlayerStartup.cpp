@@ -26,6 +26,8 @@
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 
 namespace
 {
@@ -123,6 +125,7 @@ bool InitializeEngineGraphics(bool)
     if (BackgroundJobQueue* jobs = GetBackgroundJobQueue())
         jobs->Initialize();
     // The shader system, built-in resources and default shaders start here with their subsystems.
+    ShaderPassContextInitialize();
     Object::CallPostInitializeClass();
     GameObject::InitializeMessageHandlers();
     GlobalCallbacks::Get().exitPlayMode.Register(&ClearIntermediateRenderersOnExitPlayMode);
@@ -137,6 +140,15 @@ bool PlayerInitEngineGraphics(bool flag)
     {
         printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
+    }
+    if (PlayerGfxDevice* device = GetPlayerGfxDevicePtr())
+    {
+        const OstraStr unsupported = CheckGPUSupported(device->GetRenderer());
+        if (!unsupported.empty())
+        {
+            printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
+            return false;
+        }
     }
     const std::string error = PlayerLoadGlobalManagers(kGlobalGameManagersPath, kGlobalGameManagersAssetPath, ~0u);
     if (!error.empty())
@@ -153,6 +165,7 @@ void CleanupEngineGraphics()
     if (!gGraphicsInitialized)
         return;
     GlobalCallbacks::Get().exitPlayMode.Unregister(&ClearIntermediateRenderersOnExitPlayMode);
+    ShaderPassContextCleanup();
     gGraphicsInitialized = false;
 }
 

@@ -12,6 +12,7 @@
 namespace
 {
 bool gRuntimeInitialized = false;
+size_t gRuntimeCleanupLeakTotal = 0;
 }
 
 void RuntimeInitialize()
@@ -29,23 +30,44 @@ void RuntimeInitialize()
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
 }
 
-void RuntimeCleanup()
+void RuntimeCleanup(bool reportLeaks)
 {
     if (!gRuntimeInitialized)
         return;
     gRuntimeInitialized = false;
+    gRuntimeCleanupLeakTotal = 0;
 
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
     FileSystem::Shutdown();
     File::CleanupClass();
     GetMemoryManager()->FrameMaintenance(true);
     ReleaseLogHandlers();
+    // The main thread's temporary stack is the memory manager's own bookkeeping: it goes first, as
+    // StaticDestroy would take it, so that only what the engine left is counted.
+    MemoryManager* manager = GetMemoryManager();
+    for (int i = 0; i < manager->GetAllocatorCount(); ++i)
+        manager->GetAllocatorAtIndex(i)->ThreadCleanup();
+    gRuntimeCleanupLeakTotal = reportLeaks ? ReportMemoryLeaks() : CountEngineAllocations();
     MemoryManager::StaticDestroy();
+}
+
+size_t GetRuntimeCleanupLeakTotal()
+{
+    return gRuntimeCleanupLeakTotal;
 }
 
 bool IsRuntimeInitialized()
 {
     return gRuntimeInitialized;
+}
+
+size_t CountEngineAllocations()
+{
+    MemoryManager* manager = GetMemoryManager();
+    size_t total = 0;
+    for (int i = 0; i < manager->GetAllocatorCount(); ++i)
+        total += manager->GetAllocatorAtIndex(i)->GetAllocatedMemorySize();
+    return total;
 }
 
 size_t ReportMemoryLeaks()

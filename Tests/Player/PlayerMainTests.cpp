@@ -25,7 +25,7 @@
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
 #include "Runtime/Persistence/Loading/PreloadManager.h"
-#include "Runtime/Player/PlayerClock.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Player/PlayerHostServices.h"
 #include "Runtime/Player/PlayerInput.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -81,16 +81,16 @@ TEST(PlayerFrameLoop, TheFrameRateLimitSleepsOnlyForAPositiveTarget)
     };
     for (const Case& c : cases)
     {
-        const double start = GetPlayerTimeSinceStartup();
+        const double start = GetTimeSinceStartup();
         LimitFrameRate(c.target, start);
-        const double elapsed = GetPlayerTimeSinceStartup() - start;
+        const double elapsed = GetTimeSinceStartup() - start;
         EXPECT_GE(elapsed, c.atLeast) << c.target;
         EXPECT_LT(elapsed, c.below) << c.target;
     }
     // A frame that already used its time does not sleep.
-    const double start = GetPlayerTimeSinceStartup();
+    const double start = GetTimeSinceStartup();
     LimitFrameRate(1, start - 1.0);
-    EXPECT_LT(GetPlayerTimeSinceStartup() - start, 0.25);
+    EXPECT_LT(GetTimeSinceStartup() - start, 0.25);
 }
 
 // The TV's remote reaches the runtime through SDL's queue; the stand-in service posts its keys.
@@ -253,6 +253,10 @@ TEST(PlayerMain, AMissingGlobalManagersFileEndsStartUpAndLeavesNothingBehind)
     SetPlayerScriptingHooks(&kFakeScripting);
     gConsoleLength = 0;
     gConsole[0] = '\0';
+    // What the stand-in records during the run fits in room made before the runtime starts, so
+    // that the run's leak count sees only the engine.
+    Scripting().scriptFolder.reserve(512);
+    Scripting().argv0.reserve(512);
 
     MemoryManager* memory = GetMemoryManager();
     const size_t before = memory->GetTotalAllocatedMemory();
@@ -273,6 +277,7 @@ TEST(PlayerMain, AMissingGlobalManagersFileEndsStartUpAndLeavesNothingBehind)
     EXPECT_EQ(1, Scripting().argc);
     EXPECT_EQ(app, Scripting().argv0);
     EXPECT_LE(after, before) << "the failed start-up left engine allocations behind";
+    EXPECT_EQ(0u, GetRuntimeCleanupLeakTotal()) << "counted before the allocators went";
     EXPECT_FALSE(IsRuntimeInitialized());
     RemoveFolder(folder);
 }

@@ -142,8 +142,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
         "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction",
-        "SetPlayerScriptingHooks",           "SetPlayerGraphicsHooks",
-        "SetScreenManagerFactory", "SetTvInputScreenSize"};
+        "SetPlayerScriptingHooks",           "SetScreenManagerFactory", "SetTvInputScreenSize"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
 
     // The tables the root installs go back to empty with its inverse.

@@ -346,6 +346,13 @@ std::string GetApplicationPath()
     return gApplicationPath;
 }
 
+void ReleaseApplicationPaths()
+{
+    Mutex::AutoLock lock(gApplicationPathsMutex);
+    std::string().swap(gApplicationPath);
+    std::string().swap(gApplicationStoragePath);
+}
+
 void SetApplicationStoragePath(const std::string& path)
 {
     Mutex::AutoLock lock(gApplicationPathsMutex);

@@ -39,6 +39,9 @@ void SetApplicationPath(const std::string& path);
 std::string GetApplicationPath();
 void SetApplicationStoragePath(const std::string& path);
 std::string GetApplicationStoragePath();
+// Forgets both paths and gives their memory back (the player's last step before the runtime's
+// clean-up, so that the memory manager's leak report does not count them).
+void ReleaseApplicationPaths();
 std::string GetAppDataPath();          // "resources/Data" under the application path
 std::string GetStreamingAssetsPath();  // its "Raw" folder
 std::string GetPersistentDataPathApplicationSpecific();

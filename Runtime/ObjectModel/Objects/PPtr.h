@@ -3,6 +3,7 @@
 // the ID up and, for objects that live in files, loads the target on demand.
 // ImmediatePtr<T>: the same reference held as a plain pointer, filled when it is read.
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 
@@ -127,11 +128,17 @@ public:
     bool operator==(const PPtr& other) const { return m_InstanceID == other.m_InstanceID; }
     bool operator!=(const PPtr& other) const { return m_InstanceID != other.m_InstanceID; }
 
-    // "PPtr<" + class name + ">", the type name of the reference in type trees.
+    // "PPtr<" + class name + ">", the type name of the reference in type trees. Kept in the
+    // function's own storage, not on the heap: it outlives the memory manager's leak report.
     static const char* GetTypeString()
     {
-        static const std::string name = std::string("PPtr<") + T::GetClassStringStatic() + ">";
-        return name.c_str();
+        struct Name
+        {
+            char text[128];
+            Name() { snprintf(text, sizeof(text), "PPtr<%s>", T::GetClassStringStatic()); }
+        };
+        static const Name name;
+        return name.text;
     }
 
     template<class TransferFunction>

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include "Runtime/Foundation/Utilities/HashFunctions.h"
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
@@ -74,16 +75,28 @@ std::string ComputeKeyName(int key)
     return std::string();
 }
 
-// The table is fixed; its names are built once on first use.
+// The table is fixed; its names are built on first use and freed with the class, so that nothing of
+// it outlives the engine's allocators.
+std::mutex gKeyNameTableLock;
+std::string* gKeyNameTable = nullptr;
+
 const std::string* KeyNameTable()
 {
-    static const std::string* table = [] {
-        std::string* names = new std::string[kKeyCount];
+    std::lock_guard<std::mutex> lock(gKeyNameTableLock);
+    if (gKeyNameTable == nullptr)
+    {
+        gKeyNameTable = new std::string[kKeyCount];
         for (int key = 0; key < kKeyCount; ++key)
-            names[key] = ComputeKeyName(key);
-        return names;
-    }();
-    return table;
+            gKeyNameTable[key] = ComputeKeyName(key);
+    }
+    return gKeyNameTable;
+}
+
+void ReleaseKeyNameTable()
+{
+    std::lock_guard<std::mutex> lock(gKeyNameTableLock);
+    delete[] gKeyNameTable;
+    gKeyNameTable = nullptr;
 }
 
 void SetupKeyNameMapping()
@@ -367,6 +380,7 @@ void InputManager::CleanupClass()
 {
     delete gKeyNameMap;
     gKeyNameMap = nullptr;
+    ReleaseKeyNameTable();
 }
 
 template<class TransferFunction>

@@ -20,6 +20,8 @@ class HTVSystemInfo
 {
 public:
     static void SetPersistentDataPath(const std::string& path) { s_AppStoragePath = path; }
+    // Frees the path's memory at the end of a run, before the engine's allocators go.
+    static void ReleasePersistentDataPath() { std::string().swap(s_AppStoragePath); }
     // Values above 42 are refused with an error line; the language stays.
     static void SetSystemLanguage(int language);
     static std::string s_AppStoragePath;

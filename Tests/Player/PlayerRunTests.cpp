@@ -1,0 +1,310 @@
+// Game_Main's run from the graphics device on, over the real OpenGL ES device (headless): the demo
+// game's first scene after the splash, frames that a host thread screenshots, the end through the
+// hub key (100) or Quit (0), and the runtime's clean-up with nothing of the engine's left behind;
+// a device that cannot be created ends the start-up with -1.
+//
+// The settings managers the start-up's settings step loads are not in this tree, so these cases
+// run that step's work themselves (the engine's first half, the data folder) and stand in for the
+// managers (Tests/Player/PlayerTestDoubles.h); everything from the preferences' sync on is the
+// player's own.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <png.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Platform/TvService/TvServiceControl.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/egl/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
+#include "Runtime/Player/Graphics/PlayerGraphicsDevice.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Player/PlayerHostServices.h"
+#include "Runtime/Player/PlayerInput.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/PlayerSubsystemHooks.h"
+#include "Runtime/Player/RuntimeInitialize.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+#include "Tests/Player/PlayerTestDoubles.h"
+#include "Tests/Support/DemoGameWriter.h"
+#include "Tests/Support/EngineProcess.h"
+
+using namespace PlayerTest;
+
+namespace
+{
+// Console lines into a fixed buffer, so that capturing allocates nothing.
+char gRunConsole[65536];
+size_t gRunConsoleLength = 0;
+bool CaptureRunConsole(LogType, const char* format, va_list args)
+{
+    if (gRunConsoleLength < sizeof(gRunConsole) - 1)
+    {
+        const int n = vsnprintf(gRunConsole + gRunConsoleLength, sizeof(gRunConsole) - gRunConsoleLength, format, args);
+        if (n > 0)
+            gRunConsoleLength = std::min(sizeof(gRunConsole) - 1, gRunConsoleLength + (size_t)n);
+    }
+    return true;
+}
+
+const PlayerScriptingHooks kRunScripting = {
+    [](const std::string*, size_t, const std::string&, int, const char**, bool) { return true; }, []() {}, nullptr,
+    nullptr};
+
+std::atomic<int> gRunFrames(0);
+std::atomic<bool> gRunSceneLoaded(false);
+
+// Stands in for the cameras: each frame clears the screen to green before it is rendered.
+void ClearFrameToGreen()
+{
+    if (FindActiveTransformWithPath("Demo Root/Right Arm/Right Hand") != nullptr)
+        gRunSceneLoaded = true;
+    if (PlayerGfxDevice* device = GetPlayerGfxDevicePtr())
+    {
+        if (!device->IsInsideFrame())
+            device->BeginFrame();
+        const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        device->Clear(PlayerGfxDevice::kClearAll, green, 1.0f, 0);
+    }
+    ++gRunFrames;
+}
+
+GfxDevice* NoRealDevice(GfxDeviceRenderer)
+{
+    return nullptr;
+}
+
+enum RunEnd
+{
+    kEndByHubKey,
+    kEndByQuit,
+    kEndByDeviceFailure,
+    kEndByUnsupportedGpu
+};
+
+// A driver that reports less than the device level needs, as the engine's graphics start.
+void ReportAnOldDriver()
+{
+    GetGraphicsCaps().gles.driverMajorVersion = 1;
+    GetGraphicsCaps().gles.driverMinorVersion = 1;
+}
+
+struct RunResult
+{
+    int code = 0;
+    bool normalEnd = false;
+    bool sceneLoaded = false;
+    int frames = 0;
+    size_t leftAfterCleanup = 0;
+    std::string console;
+    std::string hostPath;
+};
+
+// One run of the player from its graphics device on; every string is made before the runtime
+// starts, and every engine allocation of the test ends before the runtime's clean-up.
+void RunPlayerFromGraphics(const std::string& app, const std::string& storage, RunEnd end, RunResult& result)
+{
+    unsetenv("DISPLAY");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ContextGLESSettings screen;
+    screen.defaultScreenWidth = 64;
+    screen.defaultScreenHeight = 32;
+    SetContextGLESSettings(screen);
+    TvService_Reset();
+    SetPlayerScriptingHooks(&kRunScripting);
+    static char hostPath[512];
+    hostPath[0] = '\0';
+
+    // The test executable hands the GL driver's own C++ allocations to the engine's operator new
+    // too (the player library keeps its operator new private, so there they stay the driver's).
+    // The driver starts once before the runtime, so that its one-time state is not counted.
+    SetGfxRealDeviceFactory(CreateGLESGfxDevice);
+    InstallEnginePlayerGraphicsHooksUnlessSet();
+    PlayerGfxDevice* warmUp = PlayerInitializeGfxDevice(0);
+    ASSERT_NE(nullptr, warmUp);
+    warmUp->BeginFrame();
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    warmUp->Clear(PlayerGfxDevice::kClearAll, black, 1.0f, 0);
+    warmUp->EndFrame();
+    warmUp->PresentFrame();
+    PlayerDestroyGfxDevice();
+    UninstallEnginePlayerGraphicsHooks();
+    SetGfxRealDeviceFactory(nullptr);
+    SDL_Quit();
+
+    // The demo's object list is the test's own, made before the runtime as well.
+    TestSupport::GetDemoGameObjects();
+
+    PlayerBeginRun();
+    ASSERT_EQ(0, SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO));
+    // The start-up's steps up to the settings.
+    PlayerSetApplicationPaths(app.c_str(), storage.c_str());
+    PlayerInitPersistentManager(app.c_str());
+    ASSERT_TRUE(InitializeEngineNoGraphics());
+    {
+        std::string error;
+        ASSERT_TRUE(TestSupport::WriteDemoGame(app, &error)) << error;
+        const std::string data = SelectDataFolder();
+        File::SetCurrentDirectory(data);
+    }
+    Managers() = ManagerState();
+    PlayerManagerHooks managers = MakeManagerHooks();
+    SetPlayerManagerHooks(&managers);
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFreeSlot38] = &ClearFrameToGreen;
+    if (end == kEndByDeviceFailure)
+        SetGfxRealDeviceFactory(&NoRealDevice);
+    if (end == kEndByUnsupportedGpu)
+        GlobalCallbacks::Get().initializedEngineGraphics.Register(&ReportAnOldDriver);
+
+    // A host thread screenshots the third frame, then ends the game.
+    std::thread host([&]() {
+        if (end == kEndByDeviceFailure || end == kEndByUnsupportedGpu)
+            return;
+        while (gRunFrames.load() < 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        PlayerGetScreenshotFilePath(hostPath, (int)sizeof(hostPath));
+        if (end == kEndByHubKey)
+            TvService_InjectKey(kTvHubKey);
+        else
+            PlayerQuit();
+    });
+
+    gRunConsoleLength = 0;
+    SetLogEntryHandler(&CaptureRunConsole);
+    result.code = PlayerRunFromGraphicsStartUp(result.normalEnd);
+    host.join();
+    SetPlayerManagerHooks(nullptr);
+    SetPlayerScriptingHooks(nullptr);
+    GlobalCallbacks::Get().initializedEngineGraphics.Unregister(&ReportAnOldDriver);
+    gPlayerLoopCallbacks = PlayerLoopCallbacks();
+    PlayerEndRun(result.code, result.normalEnd);
+    SetLogEntryHandler(nullptr);
+    result.leftAfterCleanup = GetRuntimeCleanupLeakTotal();
+    result.console.assign(gRunConsole, gRunConsoleLength);
+    result.sceneLoaded = gRunSceneLoaded.load();
+    result.frames = gRunFrames.load();
+    result.hostPath = hostPath;
+    SetContextGLESSettings(ContextGLESSettings());
+    ResetPlayerInputState();
+    ResetPlayerLoopState();
+}
+
+struct RunFolders
+{
+    std::string root, app, storage;
+    RunFolders()
+    {
+        char pattern[] = "/tmp/playerrunXXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        root = pattern;
+        app = root + "/app";
+        storage = root + "/storage";
+        mkdir(app.c_str(), 0755);
+        mkdir(storage.c_str(), 0755);
+    }
+    ~RunFolders()
+    {
+        if (!root.empty())
+            EXPECT_EQ(0, system(("rm -rf '" + root + "'").c_str()));
+    }
+};
+
+void ExpectGreenScreenshot(const std::string& path)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
+    image.format = PNG_FORMAT_RGB;
+    std::string pixels(PNG_IMAGE_SIZE(image), '\0');
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, &pixels[0], 0, nullptr));
+    EXPECT_EQ(64u, image.width);
+    EXPECT_EQ(32u, image.height);
+    size_t wrong = 0;
+    for (size_t i = 0; i < pixels.size(); i += 3)
+        if (pixels[i] != 0 || (uint8_t)pixels[i + 1] != 255 || pixels[i + 2] != 0)
+            ++wrong;
+    EXPECT_EQ(0u, wrong) << "the frame's green";
+}
+
+void ExpectNormalEnd(RunEnd end, int expectedCode)
+{
+    if (!TestSupport::ClaimEngineStart())
+        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    RunFolders folders;
+    ASSERT_FALSE(folders.root.empty());
+    RunResult result;
+    RunPlayerFromGraphics(folders.app, folders.storage, end, result);
+    EXPECT_EQ(expectedCode, result.code) << result.console;
+    EXPECT_TRUE(result.normalEnd);
+    EXPECT_TRUE(result.sceneLoaded) << "level0 loaded after the splash";
+    EXPECT_GE(result.frames, 3);
+    EXPECT_EQ(std::string::npos, result.console.find("Failed to initialize gfx device"));
+    EXPECT_NE(std::string::npos, result.console.find("Memory leak report: no allocation left\n")) << result.console;
+    EXPECT_EQ(0u, result.leftAfterCleanup);
+    EXPECT_FALSE(IsRuntimeInitialized());
+    EXPECT_EQ(folders.storage + "/screenshot.png", result.hostPath);
+    ExpectGreenScreenshot(folders.storage + "/screenshot.png");
+}
+} // namespace
+
+TEST(PlayerRun, TheHubKeyEndsTheDemoWith100AndNothingOfTheEngineIsLeft)
+{
+    ExpectNormalEnd(kEndByHubKey, 100);
+}
+
+TEST(PlayerRun, QuitFromAHostThreadEndsTheDemoWith0AndNothingOfTheEngineIsLeft)
+{
+    ExpectNormalEnd(kEndByQuit, 0);
+}
+
+TEST(PlayerRun, ADeviceThatCannotBeCreatedEndsStartUpWithMinusOne)
+{
+    if (!TestSupport::ClaimEngineStart())
+        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    RunFolders folders;
+    ASSERT_FALSE(folders.root.empty());
+    RunResult result;
+    RunPlayerFromGraphics(folders.app, folders.storage, kEndByDeviceFailure, result);
+    EXPECT_EQ(-1, result.code);
+    EXPECT_FALSE(result.normalEnd);
+    EXPECT_NE(std::string::npos, result.console.find("Failed to initialize gfx device\n")) << result.console;
+    EXPECT_EQ(0, result.frames);
+    EXPECT_EQ(0u, result.leftAfterCleanup) << "a failed start-up leaves nothing of the engine behind either";
+    EXPECT_FALSE(IsRuntimeInitialized());
+}
+
+TEST(PlayerRun, AGpuTheDeviceLevelDoesNotSupportEndsStartUpWith1)
+{
+    if (!TestSupport::ClaimEngineStart())
+        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    RunFolders folders;
+    ASSERT_FALSE(folders.root.empty());
+    RunResult result;
+    RunPlayerFromGraphics(folders.app, folders.storage, kEndByUnsupportedGpu, result);
+    EXPECT_EQ(1, result.code);
+    EXPECT_FALSE(result.normalEnd);
+    EXPECT_NE(std::string::npos,
+              result.console.find("PlayerInitEngineGraphics: GPU not supported; OpenGL ES 2.0 is required. Your GPU ("))
+        << result.console;
+    EXPECT_NE(std::string::npos, result.console.find("Failed to initialize player\n"));
+    EXPECT_EQ(0, result.frames);
+    EXPECT_EQ(0u, result.leftAfterCleanup);
+    EXPECT_FALSE(IsRuntimeInitialized());
+}
