@@ -57,6 +57,7 @@
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Player/Screen/ScreenManagerHTV.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -176,6 +177,10 @@ void InstallPlayerServices()
     RegisterAssetReferenceRoots();
     // The real graphics device is the OpenGL ES one; PlayerInitializeGfxDevice creates it later.
     SetGfxRealDeviceFactory(CreateGLESGfxDevice);
+    // The TV window: its screen manager, and the settings and preferences of its GLES context.
+    SetScreenManagerFactory(&CreateScreenManagerHTV);
+    SetContextGLESSettingsSource(&ReadTvWindowSettings);
+    SetContextGLESResolutionCallback(&StoreTvWindowResolution);
     // Settings managers.
     SetDelayedCallTimeSource(&TimeManagerDelayedCallTimes);
     SetAssetBundleBuildHashServices(GetBuildSettingsHashServices());
@@ -189,6 +194,9 @@ void UninstallPlayerServices()
         return;
     gServicesInstalled = false;
     UninstallPlayerManagerHooks();
+    SetContextGLESResolutionCallback(nullptr);
+    SetContextGLESSettingsSource(nullptr);
+    SetScreenManagerFactory(nullptr);
     SetGfxRealDeviceFactory(nullptr);
     SetAssetBundleBuildHashServices(nullptr);
     SetDelayedCallTimeSource(nullptr);
@@ -360,6 +368,12 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
              : kPlayerServiceEmpty},
         {"SetGfxRealDeviceFactory", "OpenGL ES device",
          StateOf(FunctionAddress(GetGfxRealDeviceFactory()), FunctionAddress(&CreateGLESGfxDevice))},
+        {"SetScreenManagerFactory", "TV window (its screen manager)",
+         StateOf(FunctionAddress(GetScreenManagerFactory()), FunctionAddress(&CreateScreenManagerHTV))},
+        {"SetContextGLESSettingsSource", "TV window (player and quality settings)",
+         StateOf(FunctionAddress(GetContextGLESSettingsSource()), FunctionAddress(&ReadTvWindowSettings))},
+        {"SetContextGLESResolutionCallback", "TV window (player preferences)",
+         StateOf(FunctionAddress(GetContextGLESResolutionCallback()), FunctionAddress(&StoreTvWindowResolution))},
         {"SetDelayedCallTimeSource", "time manager",
          StateOf(FunctionAddress(GetDelayedCallTimeSource()), FunctionAddress(&TimeManagerDelayedCallTimes))},
         {"SetAssetBundleBuildHashServices", "build settings",
@@ -403,8 +417,6 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetPlayerManagerHooks", "settings, time, screen and preferences (input fills its own entries)",
          StateOf(IsPlayerManagerHooksInstalled() ? static_cast<const void*>(&GetPlayerManagerHooks()) : nullptr,
                  &GetProductionPlayerManagerHooks())},
-        {"SetScreenManagerFactory", "TV window (its screen manager)",
-         LaterState(FunctionAddress(GetScreenManagerFactory()))},
     };
     const size_t count = sizeof(tables) / sizeof(tables[0]);
     for (size_t i = 0; i < count && i < capacity; ++i)
