@@ -7,6 +7,7 @@
 #include <SDL/SDL.h>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Player/Screen/ScreenManagerHTV.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 using namespace SettingsTest;
 
@@ -321,4 +323,65 @@ TEST_F(TvWindowTest, AFailedVideoModeLeavesTheContextInvalidAndStoresNoSize)
     ContextGLES::Present();
     ContextGLES::Destroy();
     EXPECT_FALSE(ContextGLES::IsValid());
+}
+
+namespace
+{
+int gTvAlphaClears = 0;
+void CountTvAlphaClear()
+{
+    ++gTvAlphaClears;
+}
+} // namespace
+
+TEST_F(TvWindowTest, PresentClearsAlphaUnlessThePlayerSettingsSayToIgnoreIt)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    SetContextGLESAlphaClear(&CountTvAlphaClear);
+    const struct
+    {
+        bool ignore, capsAsk;
+        int clears;
+    } cases[] = {{false, true, 1}, {true, true, 0}, {false, false, 0}};
+    for (const auto& c : cases)
+    {
+        m_Player->ignoreAlphaClear = c.ignore;
+        caps.gles.hasAlphaClearBeforePresent = c.capsAsk;
+        ASSERT_TRUE(ContextGLES::Create(2));
+        ASSERT_TRUE(ContextGLES::IsValid());
+        gTvAlphaClears = 0;
+        ContextGLES::Present();
+        EXPECT_EQ(c.clears, gTvAlphaClears) << "ignore " << c.ignore << ", asked " << c.capsAsk;
+        ContextGLES::Destroy();
+        SDL_Quit();
+    }
+    SetContextGLESAlphaClear(nullptr);
+    caps = saved;
+}
+
+TEST_F(TvWindowTest, TheContextMovesToAnotherThreadAndBack)
+{
+    ASSERT_TRUE(ContextGLES::Create(2));
+    const EGLContext context = eglGetCurrentContext();
+    ASSERT_NE(EGL_NO_CONTEXT, context);
+    ContextGLES::Release();
+    EXPECT_EQ(EGL_NO_CONTEXT, eglGetCurrentContext());
+
+    EGLContext onThread = EGL_NO_CONTEXT;
+    EGLContext afterRelease = context;
+    std::thread render([&] {
+        ContextGLES::Acquire();
+        onThread = eglGetCurrentContext();
+        ContextGLES::Release();
+        afterRelease = eglGetCurrentContext();
+        eglReleaseThread();
+    });
+    render.join();
+    EXPECT_EQ(context, onThread);
+    EXPECT_EQ(EGL_NO_CONTEXT, afterRelease);
+
+    EXPECT_TRUE(ContextGLES::Acquire());
+    EXPECT_EQ(context, eglGetCurrentContext());
+    ExpectClearsToGreenAndPresents(ContextGLES::GetWidth(), ContextGLES::GetHeight());
 }
