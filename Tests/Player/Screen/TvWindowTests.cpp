@@ -25,9 +25,9 @@ using namespace SettingsTest;
 
 namespace
 {
-const char* const kWidthKey = "Screenmanager Resolution Width";
-const char* const kHeightKey = "Screenmanager Resolution Height";
-const char* const kFullscreenKey = "Screenmanager Is Fullscreen mode";
+const char* const kTvWidthKey = "Screenmanager Resolution Width";
+const char* const kTvHeightKey = "Screenmanager Resolution Height";
+const char* const kTvFullscreenKey = "Screenmanager Is Fullscreen mode";
 
 // A screen manager whose full-screen flag the test sets.
 class TvScreenUnderTest : public ScreenManagerHTV
@@ -36,7 +36,7 @@ public:
     void SetFullscreenFlag(bool full) { m_IsFullscreen = full; }
 };
 
-int CountRecentringEvents()
+int CountTvRecentringEvents()
 {
     SDL_Event events[8];
     const int n = SDL_PeepEvents(events, 8, SDL_GETEVENT, SDL_EVENTMASK(SDL_USEREVENT));
@@ -73,17 +73,17 @@ TEST(TvScreenManagerTest, ANewSizeIsStoredInThePreferencesAndTheSameSizeWritesNo
         screen.SetResolutionImmediate(c.width, c.height, !c.fullscreenFlag, 50);
         EXPECT_EQ(c.width, screen.GetWidth());
         EXPECT_EQ(c.height, screen.GetHeight());
-        EXPECT_EQ(c.written, PlayerPrefs::HasKey(kWidthKey)) << c.width << "x" << c.height;
+        EXPECT_EQ(c.written, PlayerPrefs::HasKey(kTvWidthKey)) << c.width << "x" << c.height;
         if (c.written)
         {
-            EXPECT_EQ(c.width, PlayerPrefs::GetInt(kWidthKey, -1));
-            EXPECT_EQ(c.height, PlayerPrefs::GetInt(kHeightKey, -1));
-            EXPECT_EQ(c.fullscreenFlag ? 1 : 0, PlayerPrefs::GetInt(kFullscreenKey, -1));
+            EXPECT_EQ(c.width, PlayerPrefs::GetInt(kTvWidthKey, -1));
+            EXPECT_EQ(c.height, PlayerPrefs::GetInt(kTvHeightKey, -1));
+            EXPECT_EQ(c.fullscreenFlag ? 1 : 0, PlayerPrefs::GetInt(kTvFullscreenKey, -1));
         }
         else
         {
-            EXPECT_FALSE(PlayerPrefs::HasKey(kHeightKey));
-            EXPECT_FALSE(PlayerPrefs::HasKey(kFullscreenKey));
+            EXPECT_FALSE(PlayerPrefs::HasKey(kTvHeightKey));
+            EXPECT_FALSE(PlayerPrefs::HasKey(kTvFullscreenKey));
         }
         const Resolution current = screen.GetCurrentResolution();
         EXPECT_EQ(c.width, current.width);
@@ -118,7 +118,7 @@ TEST(TvScreenManagerTest, LockingPushesOneRecentringEventAndUnlockingProcessesMo
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
     unsetenv("SDL_VIDEODRIVER");
-    CountRecentringEvents();
+    CountTvRecentringEvents();
     ScreenManagerHTV screen;
 
     const struct
@@ -137,7 +137,7 @@ TEST(TvScreenManagerTest, LockingPushesOneRecentringEventAndUnlockingProcessesMo
     {
         screen.SetLockCursor(s.mode);
         EXPECT_EQ(s.mode, screen.GetLockCursor());
-        EXPECT_EQ(s.pushed, CountRecentringEvents()) << "after mode " << (int)s.mode;
+        EXPECT_EQ(s.pushed, CountTvRecentringEvents()) << "after mode " << (int)s.mode;
         EXPECT_EQ(s.motion, SDL_EventState(SDL_MOUSEMOTION, SDL_QUERY)) << "after mode " << (int)s.mode;
     }
     SDL_Quit();
@@ -145,9 +145,9 @@ TEST(TvScreenManagerTest, LockingPushesOneRecentringEventAndUnlockingProcessesMo
 
 namespace
 {
-typedef void (*ClearColorFunc)(float, float, float, float);
-typedef void (*ClearFunc)(unsigned);
-typedef void (*ReadPixelsFunc)(int, int, int, int, unsigned, unsigned, void*);
+typedef void (*TvClearColorFunc)(float, float, float, float);
+typedef void (*TvClearFunc)(unsigned);
+typedef void (*TvReadPixelsFunc)(int, int, int, int, unsigned, unsigned, void*);
 
 // The context made from the loaded settings, through the player's own source and preferences.
 class TvWindowTest : public SettingsManagerTest
@@ -190,9 +190,9 @@ protected:
     // Clears the window to green, reads it back, presents, and checks EGL reported nothing.
     static void ExpectClearsToGreenAndPresents(int width, int height)
     {
-        ClearColorFunc clearColor = reinterpret_cast<ClearColorFunc>(eglGetProcAddress("glClearColor"));
-        ClearFunc clear = reinterpret_cast<ClearFunc>(eglGetProcAddress("glClear"));
-        ReadPixelsFunc readPixels = reinterpret_cast<ReadPixelsFunc>(eglGetProcAddress("glReadPixels"));
+        TvClearColorFunc clearColor = reinterpret_cast<TvClearColorFunc>(eglGetProcAddress("glClearColor"));
+        TvClearFunc clear = reinterpret_cast<TvClearFunc>(eglGetProcAddress("glClear"));
+        TvReadPixelsFunc readPixels = reinterpret_cast<TvReadPixelsFunc>(eglGetProcAddress("glReadPixels"));
         ASSERT_TRUE(clearColor && clear && readPixels);
         clearColor(0, 1, 0, 1);
         clear(0x4000);
@@ -240,8 +240,8 @@ protected:
             EXPECT_NE(EGL_NO_CONTEXT, eglGetCurrentContext());
             EXPECT_EQ(c.expectedWidth, ContextGLES::GetWidth());
             EXPECT_EQ(c.expectedHeight, ContextGLES::GetHeight());
-            EXPECT_EQ(c.expectedWidth, PlayerPrefs::GetInt(kWidthKey, -1));
-            EXPECT_EQ(c.expectedHeight, PlayerPrefs::GetInt(kHeightKey, -1));
+            EXPECT_EQ(c.expectedWidth, PlayerPrefs::GetInt(kTvWidthKey, -1));
+            EXPECT_EQ(c.expectedHeight, PlayerPrefs::GetInt(kTvHeightKey, -1));
             EXPECT_EQ(c.use32, console.Contains("using 32 bit"));
             EXPECT_EQ(!c.noDepth, console.Contains("using 24 bit depth"));
             const int expected[][2] = {{0, c.use32 ? 32 : 16}, {1, c.use32 ? 8 : 5},   {2, c.use32 ? 8 : 6},
@@ -315,8 +315,8 @@ TEST_F(TvWindowTest, AFailedVideoModeLeavesTheContextInvalidAndStoresNoSize)
     bool reload = false;
     EXPECT_FALSE(ContextGLES::HandleInvalidState(&reload));
     EXPECT_FALSE(ContextGLES::HandleInvalidState(&reload)) << "there is no recovery";
-    EXPECT_FALSE(PlayerPrefs::HasKey(kWidthKey));
-    EXPECT_FALSE(PlayerPrefs::HasKey(kHeightKey));
+    EXPECT_FALSE(PlayerPrefs::HasKey(kTvWidthKey));
+    EXPECT_FALSE(PlayerPrefs::HasKey(kTvHeightKey));
     // The multisampling the quality level asked for was still requested.
     EXPECT_EQ(1, Attribute(12));
     EXPECT_EQ(2, Attribute(13));
