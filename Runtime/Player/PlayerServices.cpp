@@ -59,6 +59,7 @@
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Player/Screen/ScreenManagerHTV.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -93,6 +94,20 @@ public:
 };
 
 PlayerUtilityServices gPlayerUtilityServices;
+
+// The cursor of the TV input stays within the screen manager's size (the default resolution
+// before the window exists).
+int ScreenWidthForTvInput()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->GetWidth() > 0 ? screen->GetWidth() : 1280;
+}
+int ScreenHeightForTvInput()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->GetHeight() > 0 ? screen->GetHeight() : 720;
+}
+const TvInputScreenSize kTvInputScreenSize = {&ScreenWidthForTvInput, &ScreenHeightForTvInput};
 
 const SceneLoadPlayerServices kSceneLoadPlayerServices = {&ResetInput, &UnloadGameScene, &CleanupAfterLoad,
                                                           &TimeManagerDidFinishLoadingScene};
@@ -181,6 +196,11 @@ void InstallPlayerServices()
     // The player drives that device through its graphics table; it stays installed until the
     // device is destroyed after the engine's clean-up.
     InstallEnginePlayerGraphicsHooksUnlessSet();
+    // The TV window: its screen manager, and the settings and preferences of its GLES context.
+    SetScreenManagerFactory(&CreateScreenManagerHTV);
+    SetTvInputScreenSize(&kTvInputScreenSize);
+    SetContextGLESSettingsSource(&ReadTvWindowSettings);
+    SetContextGLESResolutionCallback(&StoreTvWindowResolution);
     // Settings managers.
     SetDelayedCallTimeSource(&TimeManagerDelayedCallTimes);
     SetAssetBundleBuildHashServices(GetBuildSettingsHashServices());
@@ -194,6 +214,10 @@ void UninstallPlayerServices()
         return;
     gServicesInstalled = false;
     UninstallPlayerManagerHooks();
+    SetContextGLESResolutionCallback(nullptr);
+    SetContextGLESSettingsSource(nullptr);
+    SetScreenManagerFactory(nullptr);
+    SetTvInputScreenSize(nullptr);
     SetGfxRealDeviceFactory(nullptr);
     SetAssetBundleBuildHashServices(nullptr);
     SetDelayedCallTimeSource(nullptr);
@@ -365,6 +389,12 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
              : kPlayerServiceEmpty},
         {"SetGfxRealDeviceFactory", "OpenGL ES device",
          StateOf(FunctionAddress(GetGfxRealDeviceFactory()), FunctionAddress(&CreateGLESGfxDevice))},
+        {"SetScreenManagerFactory", "TV window (its screen manager)",
+         StateOf(FunctionAddress(GetScreenManagerFactory()), FunctionAddress(&CreateScreenManagerHTV))},
+        {"SetContextGLESSettingsSource", "TV window (player and quality settings)",
+         StateOf(FunctionAddress(GetContextGLESSettingsSource()), FunctionAddress(&ReadTvWindowSettings))},
+        {"SetContextGLESResolutionCallback", "TV window (player preferences)",
+         StateOf(FunctionAddress(GetContextGLESResolutionCallback()), FunctionAddress(&StoreTvWindowResolution))},
         {"SetDelayedCallTimeSource", "time manager",
          StateOf(FunctionAddress(GetDelayedCallTimeSource()), FunctionAddress(&TimeManagerDelayedCallTimes))},
         {"SetAssetBundleBuildHashServices", "build settings",
@@ -409,9 +439,7 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetPlayerManagerHooks", "settings, time, input, screen and preferences",
          StateOf(IsPlayerManagerHooksInstalled() ? static_cast<const void*>(&GetPlayerManagerHooks()) : nullptr,
                  &GetProductionPlayerManagerHooks())},
-        {"SetScreenManagerFactory", "TV window (its screen manager)",
-         LaterState(FunctionAddress(GetScreenManagerFactory()))},
-        {"SetTvInputScreenSize", "screen manager", LaterState(GetTvInputScreenSize())},
+        {"SetTvInputScreenSize", "screen manager", StateOf(GetTvInputScreenSize(), &kTvInputScreenSize)},
     };
     const size_t count = sizeof(tables) / sizeof(tables[0]);
     for (size_t i = 0; i < count && i < capacity; ++i)

@@ -142,7 +142,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
         "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction",
-        "SetPlayerScriptingHooks",           "SetScreenManagerFactory", "SetTvInputScreenSize"};
+        "SetPlayerScriptingHooks"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
 
     // The tables the root installs go back to empty with its inverse.
@@ -151,7 +151,9 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetSceneManagerServices", "SetSceneLoadPlayerServices",
                                                "SetGameObjectBehaviourFunctions", "SetIGameManagerPersistence",
                                                "SetAssetCollectionServices",
-                                               "SetGfxRealDeviceFactory",
+                                               "SetGfxRealDeviceFactory", "SetScreenManagerFactory",
+                                               "SetContextGLESSettingsSource",
+                                               "SetContextGLESResolutionCallback", "SetTvInputScreenSize",
                                                "GlobalCallbacks::collectAssetRoots (AssetReference)",
                                                "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices",
                                                "SetPlayerManagerHooks"};

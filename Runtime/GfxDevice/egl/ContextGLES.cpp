@@ -9,6 +9,7 @@
 namespace
 {
 ContextGLESSettings s_Settings;
+ContextGLESSettingsSource s_SettingsSource = nullptr;
 ContextGLESResolutionCallback s_ResolutionCallback = nullptr;
 ContextGLESAlphaClearFunc s_AlphaClear = nullptr;
 SDL_Surface* s_Surface = nullptr;
@@ -22,20 +23,26 @@ int s_Height = 0;
 
 void SetContextGLESSettings(const ContextGLESSettings& settings) { s_Settings = settings; }
 const ContextGLESSettings& GetContextGLESSettings() { return s_Settings; }
+void SetContextGLESSettingsSource(ContextGLESSettingsSource source) { s_SettingsSource = source; }
+ContextGLESSettingsSource GetContextGLESSettingsSource() { return s_SettingsSource; }
 void SetContextGLESResolutionCallback(ContextGLESResolutionCallback callback) { s_ResolutionCallback = callback; }
+ContextGLESResolutionCallback GetContextGLESResolutionCallback() { return s_ResolutionCallback; }
 void SetContextGLESAlphaClear(ContextGLESAlphaClearFunc clear) { s_AlphaClear = clear; }
 
 bool ContextGLES::Create(int glesMajorVersion)
 {
-    const bool use32 = s_Settings.use32BitDisplayBuffer;
-    const bool depthStencil = !s_Settings.disableDepthAndStencilBuffers;
-    gIgnoreAlphaClear = s_Settings.ignoreAlphaClear;
+    ContextGLESSettings settings = s_Settings;
+    if (s_SettingsSource)
+        s_SettingsSource(settings);
+    const bool use32 = settings.use32BitDisplayBuffer;
+    const bool depthStencil = !settings.disableDepthAndStencilBuffers;
+    gIgnoreAlphaClear = settings.ignoreAlphaClear;
     if (use32)
         printf_console("using 32 bit\n");
     if (depthStencil)
         printf_console("using 24 bit depth\n");
 
-    const int aa = s_Settings.antiAliasing;
+    const int aa = settings.antiAliasing;
     SDL_GLES_SetAttribute(0, use32 ? 32 : 16);
     SDL_GLES_SetAttribute(1, use32 ? 8 : 5);
     SDL_GLES_SetAttribute(2, use32 ? 8 : 6);
@@ -51,11 +58,11 @@ bool ContextGLES::Create(int glesMajorVersion)
     SDL_GLES_SetAttribute(13, aa);
     (void)glesMajorVersion;
 
-    int width = s_Settings.defaultScreenWidth;
-    int height = s_Settings.defaultScreenHeight;
-    if (width < 1 || s_Settings.defaultIsNativeResolution)
+    int width = settings.defaultScreenWidth;
+    int height = settings.defaultScreenHeight;
+    if (width < 1 || settings.defaultIsNativeResolution)
         width = 1280;
-    if (height < 1 || s_Settings.defaultIsNativeResolution)
+    if (height < 1 || settings.defaultIsNativeResolution)
         height = 720;
 
     SDL_Surface* surface = SDL_GLES_SetVideoMode(width, height, use32 ? 32 : 16, 8);

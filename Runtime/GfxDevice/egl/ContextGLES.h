@@ -18,10 +18,18 @@ struct ContextGLESSettings
 void SetContextGLESSettings(const ContextGLESSettings& settings);
 const ContextGLESSettings& GetContextGLESSettings();
 
+// Where Create reads the settings when the window is made: the player installs one that copies
+// the loaded player and quality settings over the values above (it leaves them alone, and
+// answers false, while no settings are loaded).
+typedef bool (*ContextGLESSettingsSource)(ContextGLESSettings& settings);
+void SetContextGLESSettingsSource(ContextGLESSettingsSource source);
+ContextGLESSettingsSource GetContextGLESSettingsSource();
+
 // Stores the window's real size where the player keeps it ("Screenmanager Resolution Width" and
 // "Screenmanager Resolution Height" of the player preferences); installed by the player.
 typedef void (*ContextGLESResolutionCallback)(int width, int height);
 void SetContextGLESResolutionCallback(ContextGLESResolutionCallback callback);
+ContextGLESResolutionCallback GetContextGLESResolutionCallback();
 
 // The default framebuffer's binding and clear, used by Present before the swap; installed by the
 // OpenGL ES device.

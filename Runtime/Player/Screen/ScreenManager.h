@@ -6,6 +6,8 @@
 // resolution, the cursor). Main thread only; nothing is locked.
 #include <vector>
 
+#include "Runtime/Foundation/Math/Rect.h"
+
 enum CursorLockMode
 {
     kCursorLockNone = 0,
@@ -76,6 +78,9 @@ public:
     virtual void SetScreenOrientation(int orientation) { m_ScreenOrientation = orientation; }
     virtual void SetIsOrientationEnabled(unsigned bits, bool enabled);
     virtual void OnWindowRegainedFocus() {}
+
+    // The whole window, from the origin.
+    RectT<int> GetRect() const { return RectT<int>(0, 0, GetWidth(), GetHeight()); }
 
     void RequestSetFullscreen(bool fullScreen) { m_RequestedFullscreen = fullScreen ? 1 : 0; }
     bool HasFullscreenRequested() const { return m_RequestedFullscreen == 1; }
