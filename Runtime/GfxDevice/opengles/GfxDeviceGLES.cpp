@@ -235,6 +235,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     if (g_DeviceStateGLES == &m_State)
         g_DeviceStateGLES = nullptr;
+    if (g_TranslateGLES == &m_Translate)
+        g_TranslateGLES = nullptr;
     OnDelete();
 }
 
@@ -252,6 +254,8 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
 
     m_ContextManager = OSTRA_NEW(GfxContextGLES, kMemGfxDevice)();
     m_Api.Init(level);
+    m_Translate.Init(GetGraphicsCaps(), m_Api.GetLevel(), &m_Api);
+    g_TranslateGLES = &m_Translate;
     m_State.api = &m_Api;
     m_State.constantBuffers.SetApi(&m_Api);
     SetActiveContext(reinterpret_cast<void*>(1)); // the main context

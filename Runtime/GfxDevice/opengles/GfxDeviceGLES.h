@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
+#include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 
 struct DeviceDepthStateGLES : DeviceDepthState
 {
@@ -100,6 +101,7 @@ public:
 
     void InitCommonState(DeviceStateGLES& state);
     ApiGLES& GetApi() { return m_Api; }
+    const TranslateGLES& GetTranslate() const { return m_Translate; }
     DeviceStateGLES& GetState() { return m_State; }
 
     void InvalidateState() override;
@@ -187,6 +189,7 @@ private:
     bool m_Initialized = false;
     GfxContextGLES* m_ContextManager = nullptr;
     ApiGLES m_Api;
+    TranslateGLES m_Translate;
     DeviceStateGLES m_State;
 };
 
