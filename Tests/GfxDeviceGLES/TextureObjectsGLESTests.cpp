@@ -1,0 +1,230 @@
+// Texture, sampler, sparse and blit object operations, checked by the GL calls they make on the
+// fake table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "GfxDevice/GfxDeviceTestSupport.h"
+#include "GfxDeviceGLES/FakeGL.h"
+#include "GfxDeviceGLES/FakeGLTextures.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
+#include "Runtime/GfxDevice/opengles/TranslateGLES.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+
+namespace
+{
+class TextureObjectsGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_SavedCaps = GetGraphicsCaps(); }
+    void TearDown() override
+    {
+        fakegl::Uninstall();
+        GetGraphicsCaps() = m_SavedCaps;
+    }
+    void InitApi(GfxDeviceLevelGL level, const char* extensions = "")
+    {
+        fakegl::Install("FakeGPU", "FakeVendor", level == kGfxLevelES2 ? "OpenGL ES 2.0 Fake" : "OpenGL ES 3.0 Fake", extensions);
+        fakegl::Get().integers[GL_MAJOR_VERSION] = level == kGfxLevelES2 ? 2 : 3;
+        fakegl::Get().integers[GL_MINOR_VERSION] = 0;
+        if (level != kGfxLevelES2 && *extensions)
+            fakegl::Get().indexedExtensions.push_back(extensions);
+        fakegl::InstallTextures();
+        GfxDeviceLevelGL l = level;
+        m_Api.Init(l);
+        m_Api.Invalidate();
+        m_Translate.Init(GetGraphicsCaps(), m_Api.GetLevel(), &m_Api);
+        fakegl::ClearCalls();
+    }
+    static size_t Count(const std::vector<std::string>& calls, const std::string& text)
+    {
+        return (size_t)std::count(calls.begin(), calls.end(), text);
+    }
+
+    GraphicsCaps m_SavedCaps;
+    ApiGLES m_Api;
+    TranslateGLES m_Translate;
+};
+} // namespace
+
+TEST_F(TextureObjectsGLESTest, LevelCountsStopAtTheSmallestBlock)
+{
+    InitApi(kGfxLevelES3);
+    const struct
+    {
+        gl::TexFormat format;
+        TextureDimension dim;
+        int mips, expected;
+    } cases[] = {
+        {gl::kTexFormatETC2RGB, kTexDim2D, 10, 8}, {gl::kTexFormatEACR, kTexDim2D, 10, 8},
+        {gl::kTexFormatPVRTCRGB4, kTexDim2D, 10, 7}, {gl::kTexFormatPVRTCRGB4, kTexDimCUBE, 10, 6},
+        {gl::kTexFormatPVRTCRGBA2, kTexDim2D, 10, 6}, {gl::kTexFormatDXT1, kTexDim2D, 10, 10},
+        {gl::kTexFormatRGBA8, kTexDim2D, 10, 10}, {gl::kTexFormatETC2RGB, kTexDim2D, 1, 1},
+        {gl::kTexFormatETC2RGB, kTexDim2D, 2, 1}, {gl::kTexFormatETC2RGB, kTexDim2D, 3, 1}, {gl::kTexFormatETC2RGB, kTexDim2D, 4, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, gles::TextureLevelCount(m_Translate, c.dim, c.format, c.mips)) << c.format << " " << c.mips;
+}
+
+TEST_F(TextureObjectsGLESTest, ImmutableStorageAtES3AndPerFaceImagesAtES2)
+{
+    InitApi(kGfxLevelES3);
+    m_Api.BindTexture(0, 7, kTexDim2D);
+    fakegl::ClearCalls();
+    EXPECT_EQ(8, gles::CreateTexture(m_Api, m_Translate, 42, kTexDim2D, gl::kTexFormatETC2RGB, 10, 256, 128, 1));
+    const std::vector<std::string> es3 = {
+        "glBindTexture 0x0DE1 42",
+        "glTexParameteri 0x0DE1 0x2801 0x2700",
+        "glTexParameteri 0x0DE1 0x2800 0x2600",
+        "glTexParameteri 0x0DE1 0x813C 0x0000",
+        "glTexParameteri 0x0DE1 0x813D 0x0007",
+        "glTexStorage2D 0x0DE1 8 0x9274 256 128",
+        "glBindTexture 0x0DE1 7",
+    };
+    EXPECT_EQ(es3, fakegl::Calls());
+
+    // Already immutable: nothing is allocated again, the level count is still answered.
+    fakegl::Textures().texParameters[GL_TEXTURE_IMMUTABLE_FORMAT] = 1;
+    fakegl::ClearCalls();
+    EXPECT_EQ(8, gles::CreateTexture(m_Api, m_Translate, 42, kTexDim2D, gl::kTexFormatETC2RGB, 10, 256, 128, 1));
+    EXPECT_TRUE(fakegl::Calls("glTexStorage").empty());
+    EXPECT_TRUE(fakegl::Calls("glTexParameteri").empty());
+
+    InitApi(kGfxLevelES2);
+    EXPECT_EQ(4, gles::CreateTexture(m_Api, m_Translate, 43, kTexDimCUBE, gl::kTexFormatRGBA8, 4, 8, 8, 1));
+    const std::vector<std::string> images = fakegl::Calls("glTexImage2D");
+    ASSERT_EQ(6u, images.size());
+    // ES 2.0 takes the external format as the internal one.
+    EXPECT_EQ("glTexImage2D 0x8515 0 0x1908 8 8 0x1908 0x1401 null", images[0]);
+    EXPECT_EQ("glTexImage2D 0x851A 0 0x1908 8 8 0x1908 0x1401 null", images[5]);
+    EXPECT_EQ(1u, Count(fakegl::Calls(), "glGenerateMipmap 0x8513"));
+    EXPECT_TRUE(fakegl::Calls("glTexParameteri 0x8513 0x813C").empty()) << "no base level at ES 2.0";
+    EXPECT_TRUE(fakegl::Calls("glTexParameteri 0x8513 0x813D").empty()) << "no max level at ES 2.0";
+}
+
+TEST_F(TextureObjectsGLESTest, ImagesAreSubImagesOfImmutableStorage)
+{
+    struct Case
+    {
+        GfxDeviceLevelGL level;
+        TextureDimension dim;
+        int face;
+        gl::TexFormat format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {kGfxLevelES3, kTexDimCUBE, 3, gl::kTexFormatRGBA8, "glTexSubImage2D 0x8518 2 0 0 4 4 0x1908 0x1401"},
+        {kGfxLevelES3, kTexDim2DArray, 5, gl::kTexFormatRGBA8, "glTexSubImage3D 0x8C1A 2 0 0 5 4 4 1 0x1908 0x1401"},
+        {kGfxLevelES3, kTexDim2D, 0, gl::kTexFormatETC2RGB, "glCompressedTexSubImage2D 0x0DE1 2 0 0 4 4 0x9274 8"},
+        {kGfxLevelES2, kTexDim2D, 0, gl::kTexFormatRGB565, "glTexImage2D 0x0DE1 2 0x1907 4 4 0x1907 0x8363 data"},
+        {kGfxLevelES2, kTexDim2D, 0, gl::kTexFormatETCRGB, "glCompressedTexImage2D 0x0DE1 2 0x8D64 4 4 8"},
+    };
+    const uint8_t data[64] = {};
+    for (const Case& c : cases)
+    {
+        InitApi(c.level);
+        gles::TextureImage(m_Api, m_Translate, 9, c.dim, c.face, c.format, 2, 4, 4, 1, 8, data);
+        const std::vector<std::string> calls = fakegl::Calls();
+        bool found = false;
+        for (const std::string& call : calls)
+            found = found || call.compare(0, strlen(c.expected), c.expected) == 0;
+        EXPECT_TRUE(found) << c.expected;
+        EXPECT_EQ(0u, m_Api.GetCachedTexture(0)) << "the binding is restored";
+    }
+}
+
+TEST_F(TextureObjectsGLESTest, SamplerParametersAndSwizzle)
+{
+    GetGraphicsCaps().hasAnisotropicFiltering = true;
+    GetGraphicsCaps().maxAnisotropy = 4;
+    InitApi(kGfxLevelES3, "GL_EXT_texture_sRGB_decode");
+    gles::TextureSampler(m_Api, m_Translate, kTexDim2D, 2, 1, 9, 0.5f, true, 0, gl::kTextureSrgbSkipDecode);
+    const std::vector<std::string> expected = {
+        "glTexParameteri 0x0DE1 0x2802 0x812F", "glTexParameteri 0x0DE1 0x2803 0x812F", "glTexParameteri 0x0DE1 0x8072 0x812F",
+        "glTexParameteri 0x0DE1 0x2800 0x2601", "glTexParameteri 0x0DE1 0x2801 0x2703", "glTexParameteri 0x0DE1 0x84FE 0x0004",
+        "glTexParameteri 0x0DE1 0x884C 0x884E", "glTexParameteri 0x0DE1 0x884D 0x0203", "glTexParameteri 0x0DE1 0x8A48 0x8A4A",
+    };
+    EXPECT_EQ(expected, fakegl::Calls());
+
+    fakegl::ClearCalls();
+    gles::TextureSwizzle(m_Api, m_Translate, kTexDim2D, gl::kTextureSwizzle000R);
+    const std::vector<std::string> swizzle = {"glTexParameteri 0x0DE1 0x8E42 0x0000", "glTexParameteri 0x0DE1 0x8E43 0x0000",
+                                              "glTexParameteri 0x0DE1 0x8E44 0x0000", "glTexParameteri 0x0DE1 0x8E45 0x1903"};
+    EXPECT_EQ(swizzle, fakegl::Calls());
+
+    // ES 2.0: no wrap R, no comparison modes.
+    InitApi(kGfxLevelES2);
+    gles::TextureSampler(m_Api, m_Translate, kTexDim2D, 1, 0, 0, 0.0f, false, 0, gl::kTextureSrgbDecode);
+    EXPECT_EQ(4u, fakegl::Calls("glTexParameteri").size());
+}
+
+TEST_F(TextureObjectsGLESTest, SparseTexturesNeedWholeTiles)
+{
+    InitApi(kGfxLevelES3);
+    m_Api.glTexPageCommitment = reinterpret_cast<GLTexPageCommitmentFunc>(gles::GetProcAddress("glTexPageCommitmentEXT"));
+    fakegl::Textures().internalFormatAnswers[GL_VIRTUAL_PAGE_SIZE_X_EXT] = 128;
+    fakegl::Textures().internalFormatAnswers[GL_VIRTUAL_PAGE_SIZE_Y_EXT] = 64;
+    fakegl::Textures().texParameters[GL_NUM_SPARSE_LEVELS_EXT] = 3;
+    int tw = 0, th = 0, tail = 0;
+    {
+        gfxtest::ConsoleCapture console;
+        EXPECT_FALSE(gles::CreateSparseTexture(m_Api, m_Translate, 5, kTexDim2D, gl::kTexFormatRGBA8, 5, 200, 128, tw, th, tail));
+        bool logged = false;
+        for (const std::string& line : gfxtest::ConsoleCapture::Lines())
+            logged = logged || line.find("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is "
+                                         "128x64; trying to create texture of size 200x128") != std::string::npos;
+        EXPECT_TRUE(logged);
+        EXPECT_TRUE(fakegl::Calls("glTexStorage2D").empty());
+    }
+    fakegl::ClearCalls();
+    ASSERT_TRUE(gles::CreateSparseTexture(m_Api, m_Translate, 5, kTexDim2D, gl::kTexFormatRGBA8, 5, 1024, 512, tw, th, tail));
+    EXPECT_EQ(128, tw);
+    EXPECT_EQ(64, th);
+    EXPECT_EQ(3, tail);
+    const std::vector<std::string> expected = {"glBindTexture 0x0DE1 5", "glTexParameteri 0x0DE1 0x91A6 0x0001",
+                                               "glTexStorage2D 0x0DE1 5 0x8058 1024 512",
+                                               "glTexPageCommitment 0x0DE1 3 0 0 0 128 64 1 1", "glBindTexture 0x0DE1 0"};
+    EXPECT_EQ(expected, fakegl::Calls());
+}
+
+TEST_F(TextureObjectsGLESTest, BlitFiltersAndTheTwoPassResolve)
+{
+    GetGraphicsCaps().gles.hasBlitFramebuffer = true;
+    InitApi(kGfxLevelES3);
+    const gl::FramebufferHandle src(11), dst(12), resolve(13);
+    // Equal rectangles: nearest, one blit, bindings and read buffer restored.
+    fakegl::Get().integers[GL_READ_BUFFER] = GL_BACK;
+    gles::BlitFramebuffer(m_Api, m_Translate, src, gl::kFramebufferReadColor0, dst, resolve, 0, 0, 64, 32, 0, 0, 64, 32,
+                          gl::kFramebufferColor);
+    std::vector<std::string> blits = fakegl::Calls("glBlitFramebuffer");
+    ASSERT_EQ(1u, blits.size());
+    EXPECT_EQ("glBlitFramebuffer 0 0 64 32 0 0 64 32 0x4000 0x2600", blits[0]);
+    const std::vector<std::string> reads = fakegl::Calls("glReadBuffer");
+    ASSERT_EQ(2u, reads.size());
+    EXPECT_EQ("glReadBuffer 0x8CE0", reads[0]);
+    EXPECT_EQ("glReadBuffer 0x0405", reads[1]);
+    EXPECT_EQ(0u, m_Api.GetFramebufferBinding(gl::kDrawFramebuffer).name);
+    EXPECT_EQ(0u, m_Api.GetFramebufferBinding(gl::kReadFramebuffer).name);
+
+    // Scaling a multisampled source without the scaled-resolve extension goes through resolve.
+    fakegl::Get().integers[GL_SAMPLES] = 4;
+    fakegl::ClearCalls();
+    gles::BlitFramebuffer(m_Api, m_Translate, src, gl::kFramebufferReadKeep, dst, resolve, 0, 0, 64, 32, 0, 0, 32, 16,
+                          gl::kFramebufferColor);
+    blits = fakegl::Calls("glBlitFramebuffer");
+    ASSERT_EQ(2u, blits.size());
+    EXPECT_EQ("glBlitFramebuffer 0 0 64 32 0 0 64 32 0x4000 0x2600", blits[0]);
+    EXPECT_EQ("glBlitFramebuffer 0 0 64 32 0 0 32 16 0x4000 0x2601", blits[1]);
+    EXPECT_TRUE(fakegl::Calls("glReadBuffer").empty()) << "keep makes no read-buffer call";
+    EXPECT_EQ(1u, Count(fakegl::Calls(), "glBindFramebuffer 0x8CA9 13"));
+
+    // A scaled depth blit stays nearest: GL refuses linear filtering of depth.
+    fakegl::Get().integers[GL_SAMPLES] = 0;
+    fakegl::ClearCalls();
+    gles::BlitFramebuffer(m_Api, m_Translate, src, gl::kFramebufferReadKeep, dst, resolve, 0, 0, 64, 32, 0, 0, 32, 16,
+                          gl::kFramebufferDepth);
+    blits = fakegl::Calls("glBlitFramebuffer");
+    ASSERT_EQ(1u, blits.size());
+    EXPECT_EQ("glBlitFramebuffer 0 0 64 32 0 0 32 16 0x100 0x2600", blits[0]);
+}
