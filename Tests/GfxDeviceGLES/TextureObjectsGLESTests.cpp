@@ -9,6 +9,9 @@
 #include "GfxDeviceGLES/FakeGLTextures.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
@@ -227,4 +230,167 @@ TEST_F(TextureObjectsGLESTest, BlitFiltersAndTheTwoPassResolve)
     blits = fakegl::Calls("glBlitFramebuffer");
     ASSERT_EQ(1u, blits.size());
     EXPECT_EQ("glBlitFramebuffer 0 0 64 32 0 0 32 16 0x100 0x2600", blits[0]);
+}
+
+// ---- uploads through the native texture records
+
+namespace
+{
+bool HasLineWith(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+}
+
+TEST_F(TextureObjectsGLESTest, UploadsRefuseDataSmallerThanTheirFacesAndMips)
+{
+    InitApi(kGfxLevelES2);
+    DeviceStateGLES state;
+    state.api = &m_Api;
+    GLESTexture texture;
+    texture.name = 7;
+    texture.dim = kTexDim2D;
+    std::vector<uint8_t> data(8 * 8 * 4 + 4 * 4 * 4 + 2 * 2 * 4 + 4, 0x11); // three RGBA32 levels of 8x8
+    const struct
+    {
+        const char* what;
+        TextureDimension dim;
+        size_t dataSize, faceStride;
+        int width, height, mips;
+        bool accepted;
+    } cases[] = {
+        {"three levels fit", kTexDim2D, 8 * 8 * 4 + 16 * 4 + 4 * 4, 0, 8, 8, 3, true},
+        {"a fourth level does not", kTexDim2D, 8 * 8 * 4 + 16 * 4 + 4 * 4, 0, 8, 8, 4, false},
+        {"one byte short", kTexDim2D, 8 * 8 * 4 - 1, 0, 8, 8, 1, false},
+        {"cube faces beyond the data", kTexDimCUBE, 16 * 5 + 8, 16, 2, 2, 1, false},
+        {"cube faces overlapping through a short stride", kTexDimCUBE, data.size(), 8, 2, 2, 1, false},
+        {"cube faces inside the data", kTexDimCUBE, data.size(), 16, 2, 2, 1, true},
+        {"zero size", kTexDim2D, data.size(), 0, 0, 8, 1, false},
+    };
+    for (const auto& c : cases)
+    {
+        texture.dim = c.dim;
+        fakegl::ClearCalls();
+        gfxtest::ConsoleCapture console;
+        const size_t uploaded = gles::UploadTexture(m_Api, m_Translate, state, texture, 4, data.data(), c.dataSize, c.faceStride,
+                                                    c.width, c.height, 1, c.mips, 0);
+        if (c.accepted)
+        {
+            EXPECT_LT(0u, uploaded) << c.what;
+            EXPECT_FALSE(fakegl::Calls("glTexImage2D").empty()) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(0u, uploaded) << c.what;
+            EXPECT_TRUE(fakegl::Calls("glTexImage2D").empty()) << c.what;
+            EXPECT_TRUE(fakegl::Calls("glTexSubImage2D").empty()) << c.what;
+            EXPECT_TRUE(HasLineWith(gfxtest::ConsoleCapture::Lines(), "Texture upload refused")) << c.what;
+        }
+    }
+
+    // Sub-rectangles: the rectangle's bytes must be there.
+    fakegl::ClearCalls();
+    {
+        gfxtest::ConsoleCapture console;
+        EXPECT_FALSE(gles::UploadTexture2DSubData(m_Api, m_Translate, state, 7, 4, data.data(), 4 * 4 * 4 - 1, 0, 0, 0, 4, 4, 0));
+        EXPECT_TRUE(HasLineWith(gfxtest::ConsoleCapture::Lines(), "Texture sub-rectangle upload refused"));
+    }
+    EXPECT_TRUE(fakegl::Calls("glTexSubImage2D").empty());
+    EXPECT_TRUE(gles::UploadTexture2DSubData(m_Api, m_Translate, state, 7, 4, data.data(), 4 * 4 * 4, 0, 2, 3, 4, 4, 0));
+    ASSERT_EQ(1u, fakegl::Calls("glTexSubImage2D").size());
+    EXPECT_EQ(0u, fakegl::Calls("glTexSubImage2D")[0].find("glTexSubImage2D 0x0DE1 0 2 3 4 4 0x1908 0x1401"));
+}
+
+TEST_F(TextureObjectsGLESTest, CubeUploadWalksSixFacesOfMipsAndConvertsFormats)
+{
+    InitApi(kGfxLevelES2);
+    DeviceStateGLES state;
+    state.api = &m_Api;
+    GLESTexture texture;
+    texture.name = 9;
+    texture.dim = kTexDimCUBE;
+    const size_t face = 4 * 4 * 4 + 2 * 2 * 4 + 4, stride = face + 12;
+    std::vector<uint8_t> data(stride * 6, 0);
+    EXPECT_EQ(face * 6, gles::UploadTexture(m_Api, m_Translate, state, texture, 4, data.data(), data.size(), stride, 4, 4, 1, 3, 0));
+    const std::vector<std::string> images = fakegl::Calls("glTexImage2D");
+    ASSERT_EQ(18u, images.size());
+    EXPECT_EQ("glTexImage2D 0x8515 0 0x1908 4 4 0x1908 0x1401 data", images[0]);
+    EXPECT_EQ("glTexImage2D 0x8515 2 0x1908 1 1 0x1908 0x1401 data", images[2]);
+    EXPECT_EQ("glTexImage2D 0x851A 2 0x1908 1 1 0x1908 0x1401 data", images[17]);
+    EXPECT_EQ(6, texture.depth);
+    EXPECT_EQ(3, texture.mipCount);
+
+    // ARGB32 goes up as RGBA32, converted per pixel.
+    const uint8_t argb[4] = {0x40, 0x10, 0x20, 0x30};
+    uint8_t rgba[4] = {};
+    gles::ConvertPixelsGLES(argb, 5, rgba, 4, 1);
+    EXPECT_EQ(0x10, rgba[0]);
+    EXPECT_EQ(0x20, rgba[1]);
+    EXPECT_EQ(0x30, rgba[2]);
+    EXPECT_EQ(0x40, rgba[3]);
+    EXPECT_EQ(4, gles::GetUploadFormatGLES(5, GetGraphicsCaps()));
+    EXPECT_EQ(3, gles::GetUploadFormatGLES(8, GetGraphicsCaps()));
+    EXPECT_EQ(13, gles::GetUploadFormatGLES(2, GetGraphicsCaps()));
+    texture.dim = kTexDim2D;
+    fakegl::ClearCalls();
+    EXPECT_EQ(4u, gles::UploadTexture(m_Api, m_Translate, state, texture, 5, argb, 4, 0, 1, 1, 1, 1, 0));
+    EXPECT_EQ(gl::kTexFormatRGBA8, texture.format);
+    ASSERT_EQ(1u, fakegl::Calls("glTexImage2D").size());
+}
+
+TEST_F(TextureObjectsGLESTest, ImageSizesOfBlockFormats)
+{
+    const struct
+    {
+        TextureFormat format;
+        int width, height;
+        size_t bytes;
+    } cases[] = {{34, 6, 6, 18}, {10, 6, 6, 32}, {30, 2, 2, 32}, {4, 0, 5, 0}, {4, 3, 2, 24}, {7, 3, 3, 18},
+                 {12, 5, 5, 64}, {48, 5, 5, 64}, {53, 13, 12, 32}, {47, 2, 2, 16}, {3, 1, 1, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.bytes, gles::TextureImageSizeGLES(c.format, c.width, c.height)) << c.format << " " << c.width << "x" << c.height;
+}
+
+TEST_F(TextureObjectsGLESTest, SparseTilesCommitBelowTheSparseLevelsAndClipAtTheEdge)
+{
+    TextureIdMap::Initialize();
+    InitApi(kGfxLevelES3);
+    m_Api.glTexPageCommitment = reinterpret_cast<GLTexPageCommitmentFunc>(gles::GetProcAddress("glTexPageCommitmentEXT"));
+    fakegl::Textures().internalFormatAnswers[GL_VIRTUAL_PAGE_SIZE_X_EXT] = 64;
+    fakegl::Textures().internalFormatAnswers[GL_VIRTUAL_PAGE_SIZE_Y_EXT] = 64;
+    fakegl::Textures().texParameters[GL_NUM_SPARSE_LEVELS_EXT] = 2;
+    DeviceStateGLES state;
+    state.api = &m_Api;
+    const TextureID id(777);
+    const GfxDevice::SparseTextureInfo info = gles::CreateSparseTextureGLES(m_Api, m_Translate, state, id, 192, 128, gl::kTexFormatRGBA8, 3);
+    EXPECT_EQ(64, info.tileWidth);
+    EXPECT_EQ(64, info.tileHeight);
+    std::vector<uint8_t> tile(64 * 64 * 4, 0);
+
+    fakegl::ClearCalls();
+    gles::UploadSparseTextureTileGLES(m_Api, m_Translate, state, id, 1, 0, 1, tile.data(), tile.size());
+    // Level 1 is 96x64: the tile at column 1 keeps 32 columns; level 1 is still sparse.
+    EXPECT_EQ(1u, fakegl::Calls("glTexPageCommitment 0x0DE1 1 64 0 0 64 64 1 1").size());
+    EXPECT_EQ(1u, fakegl::Calls("glTexSubImage2D 0x0DE1 1 64 0 32 64 0x1908 0x1401").size());
+
+    fakegl::ClearCalls();
+    gles::UploadSparseTextureTileGLES(m_Api, m_Translate, state, id, 0, 0, 2, tile.data(), tile.size());
+    EXPECT_TRUE(fakegl::Calls("glTexPageCommitment").empty()) << "the mip tail is committed already";
+    EXPECT_EQ(1u, fakegl::Calls("glTexSubImage2D 0x0DE1 2 0 0 48 32").size());
+
+    fakegl::ClearCalls();
+    gles::UploadSparseTextureTileGLES(m_Api, m_Translate, state, id, 0, 0, 0, nullptr, 0);
+    EXPECT_EQ(1u, fakegl::Calls("glTexPageCommitment 0x0DE1 0 0 0 0 64 64 1 0").size()) << "no data decommits";
+    EXPECT_TRUE(fakegl::Calls("glTexSubImage2D").empty());
+
+    fakegl::ClearCalls();
+    gles::UploadSparseTextureTileGLES(m_Api, m_Translate, state, TextureID(778), 0, 0, 0, tile.data(), tile.size());
+    EXPECT_TRUE(fakegl::Calls().empty()) << "never created as sparse";
+    gles::DeleteSparseTextureGLES(id);
+    EXPECT_EQ(nullptr, gles::FindSparseTextureGLES(id));
+    gles::FreeAllNativeTextures();
+    TextureIdMap::Cleanup();
 }

@@ -4,9 +4,11 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
 #include "Runtime/GfxDevice/opengles/ErrorGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 DeviceStateGLES* g_DeviceStateGLES = nullptr;
@@ -222,6 +224,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ContextGLES::Acquire();
         PluginsDeliverDeviceEvent(1, m_Renderer);
         CleanupSharedBuffers();
+        gles::FreeAllNativeTextures();
         m_State.constantBuffers.Clear();
         DeleteDynamicVBO();
         if (GetGraphicsCaps().gles.hasSamplerObjects && m_Api.glDeleteSamplers)
@@ -256,6 +259,7 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     m_Api.Init(level);
     m_Translate.Init(GetGraphicsCaps(), m_Api.GetLevel(), &m_Api);
     g_TranslateGLES = &m_Translate;
+    TextureIdMap::Initialize();
     m_State.api = &m_Api;
     m_State.constantBuffers.SetApi(&m_Api);
     SetActiveContext(reinterpret_cast<void*>(1)); // the main context

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
@@ -131,9 +132,9 @@ public:
     void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_State.scissorEnabled; }
     RectT<int> GetScissorRect() const override { return m_State.scissor; }
-    void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override {}
+    void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
     void SetTextureParams(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrap, int anisoLevel,
-                          float mipBias, bool hasMipMap, TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) override {}
+                          float mipBias, bool hasMipMap, TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override {}
     bool IsShaderActive(ShaderType type) const override { return false; }
     void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override {}
@@ -152,14 +153,34 @@ public:
     void SetSurfaceFlags(RenderSurfaceHandle surf, uint32_t flags, uint32_t keepFlags) override {}
 
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* srcData, int srcSize, int width, int height,
-                         TextureFormat format, int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override {}
+                         TextureFormat format, int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* srcData, int srcSize, int mipLevel, int x, int y, int width,
-                                int height, TextureFormat format, TextureColorSpace colorSpace) override {}
+                                int height, TextureFormat format, TextureColorSpace colorSpace) override;
     void UploadTextureCube(TextureID texture, const uint8_t* srcData, int srcSize, int faceDataSize, int size, TextureFormat format,
-                           int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override {}
+                           int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* srcData, int srcSize, int width, int height, int depth,
-                         TextureFormat format, int mipCount, uint32_t uploadFlags) override {}
-    void DeleteTexture(TextureID texture) override {}
+                         TextureFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* srcData, size_t elementSize, int width, int height, int depth,
+                              TextureFormat format, int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
+    void DeleteTexture(TextureID texture) override;
+    void CopyTexture(TextureID src, TextureID dst) override;
+    void CopyTexture(TextureID src, int srcElement, int srcMip, int srcMipCount, TextureID dst, int dstElement, int dstMip,
+                     int dstMipCount) override;
+    void CopyTexture(TextureID src, int srcElement, int srcMip, int srcMipCount, int srcX, int srcY, int srcWidth, int srcHeight,
+                     TextureID dst, int dstElement, int dstMip, int dstMipCount, int dstX, int dstY) override;
+    void RegisterNativeTexture(TextureID texture, int nativeTex, TextureDimension dim) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    intptr_t GetNativeTexturePointer(TextureID id) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount,
+                                          TextureColorSpace colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* srcData, int srcSize,
+                                 int srcPitch) override;
+    // Render textures that generate their mips once they stop being a render target.
+    void AddPendingMipGen(RenderSurfaceBase* surface);
+    void CancelPendingMipGen(RenderSurfaceBase* surface);
+    void ProcessPendingMipGens();
+    size_t GetPendingMipGenCount() const { return m_PendingMipGens.size(); }
 
     PresentMode GetPresentMode() override { return kPresentBeforeUpdate; }
     void BeginFrame() override;
@@ -191,6 +212,7 @@ private:
     ApiGLES m_Api;
     TranslateGLES m_Translate;
     DeviceStateGLES m_State;
+    dynamic_array<RenderSurfaceBase*> m_PendingMipGens{kMemGfxDevice};
 };
 
 const char* GetGfxDeviceLevelString(GfxDeviceLevelGL level);

@@ -812,3 +812,35 @@ uint32_t CreateRenderbuffer(ApiGLES& api, const TranslateGLES& translate, int sa
     return CreateRenderbuffer(api, samples, translate.GetFormatDesc(format).internalFormat, width, height);
 }
 }
+
+namespace
+{
+typedef void(GL_APIENTRYP LabelObjectFuncGLES)(GLenum, GLuint, GLsizei, const GLchar*);
+typedef void(GL_APIENTRYP GetObjectLabelFuncGLES)(GLenum, GLuint, GLsizei, GLsizei*, GLchar*);
+}
+
+namespace gles
+{
+void DebugLabel(ApiGLES& api, const TranslateGLES& translate, gl::ObjectType type, uint32_t name, int length, const char* label)
+{
+    if (!label || !api.QueryExtension("GL_EXT_debug_label"))
+        return;
+    const LabelObjectFuncGLES labelObject = reinterpret_cast<LabelObjectFuncGLES>(gles::GetProcAddress("glLabelObjectEXT"));
+    if (labelObject)
+        labelObject(translate.ObjectType(type), name, length, label);
+}
+
+void GetDebugLabel(ApiGLES& api, const TranslateGLES& translate, gl::ObjectType type, uint32_t name, int bufferSize, int* length,
+                   char* label)
+{
+    if (length)
+        *length = 0;
+    if (label && bufferSize > 0)
+        label[0] = '\0';
+    if (!label || bufferSize <= 0 || !api.QueryExtension("GL_EXT_debug_label"))
+        return;
+    const GetObjectLabelFuncGLES getLabel = reinterpret_cast<GetObjectLabelFuncGLES>(gles::GetProcAddress("glGetObjectLabelEXT"));
+    if (getLabel)
+        getLabel(translate.ObjectType(type), name, bufferSize, length, label);
+}
+}

@@ -106,6 +106,10 @@ void DeleteFramebuffer(ApiGLES& api, gl::FramebufferHandle& fb, gl::FramebufferH
 FramebufferInfoGLES GetFramebufferInfo(ApiGLES& api);
 // internalFormat is the GL internal format of the storage.
 uint32_t CreateRenderbuffer(ApiGLES& api, int samples, GLenum internalFormat, int width, int height);
+// Object labels where "GL_EXT_debug_label" is present; nothing otherwise.
+void DebugLabel(ApiGLES& api, const TranslateGLES& translate, gl::ObjectType type, uint32_t name, int length, const char* label);
+void GetDebugLabel(ApiGLES& api, const TranslateGLES& translate, gl::ObjectType type, uint32_t name, int bufferSize, int* length,
+                   char* label);
 uint32_t CreateRenderbuffer(ApiGLES& api, const TranslateGLES& translate, int samples, gl::TexFormat format, int width, int height);
 void DeleteRenderbuffer(ApiGLES& api, uint32_t& renderbuffer);
 }
