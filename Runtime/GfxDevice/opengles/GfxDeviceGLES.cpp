@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
 #include "Runtime/GfxDevice/opengles/ErrorGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
@@ -224,6 +225,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ContextGLES::Acquire();
         PluginsDeliverDeviceEvent(1, m_Renderer);
         CleanupSharedBuffers();
+        for (auto& entry : m_Framebuffers)
+            OSTRA_DELETE(entry.second, kMemGfxDevice);
+        m_Framebuffers.clear();
+        m_Framebuffer = nullptr;
+        m_BackBufferColor = m_BackBufferDepth = nullptr;
         gles::FreeAllNativeTextures();
         m_State.constantBuffers.Clear();
         DeleteDynamicVBO();
@@ -274,6 +280,7 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     SetContextGLESAlphaClear(DefaultFramebufferAlphaClear);
     InitCommonState(m_State);
     InvalidateState();
+    GetFramebuffer();
     m_IsThreadable = true;
     m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
     m_Initialized = true;
@@ -318,6 +325,13 @@ void GfxDeviceGLES::SetActiveContext(void* context)
         return;
     m_ContextManager->MakeCurrent(m_Api, context);
     gles::Invalidate(*m_ContextManager, m_State);
+    // Each context has its own framebuffer objects.
+    m_Framebuffer = nullptr;
+    if (m_Initialized)
+    {
+        GetFramebuffer().ActiveContextChanged(nullptr, nullptr);
+        ProcessPendingMipGens();
+    }
 }
 
 void GfxDeviceGLES::InvalidateState()
@@ -350,8 +364,7 @@ void GfxDeviceGLES::Clear(unsigned clearFlags, const ColorRGBAf& color, float de
 {
     // Clear flags: 1 colour, 2 depth, 4 stencil. The current objects are re-applied by the next
     // set operation, so they are forgotten here.
-    gles::ClearCurrentFramebuffer(&m_Api, (clearFlags & 1) != 0, (clearFlags & 2) != 0, (clearFlags & 4) != 0, color, depth,
-                                  (int)stencil);
+    GetFramebuffer().Clear(clearFlags, color, depth, (int)stencil);
     if (clearFlags & 1)
         m_State.blendState = gles::UpdateColorMask(m_State, m_State.blendState, 15);
     if (clearFlags & 2)
@@ -540,8 +553,7 @@ void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
 void GfxDeviceGLES::SetViewport(const RectT<int>& rect)
 {
     m_State.viewport = rect;
-    if (m_Api.glViewport)
-        m_Api.glViewport(rect.x, rect.y, rect.width, rect.height);
+    GetFramebuffer().SetViewport(rect);
 }
 
 void GfxDeviceGLES::SetScissorRect(const RectT<int>& rect)
@@ -552,8 +564,7 @@ void GfxDeviceGLES::SetScissorRect(const RectT<int>& rect)
         m_State.scissorEnabled = true;
     }
     m_State.scissor = rect;
-    if (m_Api.glScissor)
-        m_Api.glScissor(rect.x, rect.y, rect.width, rect.height);
+    GetFramebuffer().SetScissor(rect);
 }
 
 void GfxDeviceGLES::DisableScissor()
@@ -568,6 +579,8 @@ void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
     m_Api.BindFramebuffer(gl::kDrawFramebuffer, gl::FramebufferHandle(0));
+    // The binding changed behind the framebuffer manager: the next draw binds the pending target again.
+    GetFramebuffer().InvalidateActiveFramebufferState();
 }
 
 void GfxDeviceGLES::EndFrame()

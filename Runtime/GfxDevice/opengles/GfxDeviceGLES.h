@@ -2,6 +2,7 @@
 // The OpenGL ES device: the real graphics device of the player, drawing in the TV window's GLES
 // context. Every GL call goes through its ApiGLES.
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "Runtime/Foundation/Memory/dynamic_array.h"
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
+#include "Runtime/GfxDevice/opengles/ReadbackGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 
 struct DeviceDepthStateGLES : DeviceDepthState
@@ -88,6 +90,8 @@ void ClearCurrentFramebuffer(ApiGLES* api, bool color, bool depth, bool stencil,
 extern DeviceStateGLES* g_DeviceStateGLES;
 extern GfxDeviceLevelGL g_RequestedGLLevel;
 
+class GfxFramebufferGLES;
+
 class GfxDeviceGLES : public GfxThreadableDevice
 {
 public:
@@ -95,7 +99,7 @@ public:
     ~GfxDeviceGLES() override;
 
     virtual bool Init(GfxDeviceLevelGL level);
-    virtual int GetCurrentTargetAA() const { return 1; }
+    virtual int GetCurrentTargetAA() const;
     virtual void ActivateDisplay(unsigned int) {}
     virtual void SetDisplayTarget(unsigned int) {}
     virtual void SetAntiAliasFlag(bool enable);
@@ -140,17 +144,22 @@ public:
     void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override {}
     void UpdateConstantBuffer(int id, unsigned size, const void* data) override;
 
-    void SetRenderTargets(const GfxRenderTargetSetup& setup) override {}
-    void ResolveColorSurface(RenderSurfaceHandle srcHandle, RenderSurfaceHandle dstHandle) override {}
-    void DiscardContents(RenderSurfaceHandle& rs) override {}
-    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override { return RenderSurfaceHandle(m_BackBufferColor); }
-    RenderSurfaceHandle GetActiveRenderDepthSurface() const override { return RenderSurfaceHandle(m_BackBufferDepth); }
-    int GetActiveRenderTargetCount() const override { return 1; }
-    size_t RenderSurfaceStructMemorySize(bool colorSurface) override { return sizeof(RenderSurfaceBase); }
-    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* rs, RenderTextureFormat format) override { return false; }
-    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* rs, DepthBufferFormat format) override { return false; }
-    void DestroyRenderSurfacePlatform(RenderSurfaceBase* rs) override {}
-    void SetSurfaceFlags(RenderSurfaceHandle surf, uint32_t flags, uint32_t keepFlags) override {}
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
+    void ResolveColorSurface(RenderSurfaceHandle srcHandle, RenderSurfaceHandle dstHandle) override;
+    void DiscardContents(RenderSurfaceHandle& rs) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* rs, RenderTextureFormat format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* rs, DepthBufferFormat format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* rs) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceBase* rs, TextureID origTexID) override;
+    void SetSurfaceFlags(RenderSurfaceHandle surf, uint32_t flags, uint32_t keepFlags) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* rs, const char* name) override;
+    // The framebuffer manager of the current GL context.
+    GfxFramebufferGLES& GetFramebuffer();
 
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* srcData, int srcSize, int width, int height,
                          TextureFormat format, int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
@@ -194,8 +203,10 @@ public:
     void ReleaseThreadOwnership() override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceHandle rs, RenderSurfaceHandle rd, int x, int y, int width, int height) override {}
-    void BeforeDrawCall() override {}
+    void GrabIntoRenderTexture(RenderSurfaceHandle rs, RenderSurfaceHandle rd, int x, int y, int width, int height) override;
+    void BeforeDrawCall() override;
+    // ReadbackImage's work on a plain view of the caller's image; clipped to it.
+    bool ReadbackImageGLES(const gles::ReadbackTargetGLES& image, int left, int bottom, int width, int height, int destX, int destY);
     void ReloadResources() override;
     DynamicVBO* CreateDynamicVBO() override;
     void* GetNativeGfxDevice() override { return gl::GetCurrentContext(); }
@@ -213,6 +224,8 @@ private:
     TranslateGLES m_Translate;
     DeviceStateGLES m_State;
     dynamic_array<RenderSurfaceBase*> m_PendingMipGens{kMemGfxDevice};
+    std::map<void*, GfxFramebufferGLES*> m_Framebuffers; // by native context
+    GfxFramebufferGLES* m_Framebuffer = nullptr;        // the current context's
 };
 
 const char* GetGfxDeviceLevelString(GfxDeviceLevelGL level);
