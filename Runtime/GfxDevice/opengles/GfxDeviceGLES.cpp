@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/ErrorGLES.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
@@ -233,6 +234,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         gles::FreeAllNativeTextures();
         m_State.constantBuffers.Clear();
         DeleteDynamicVBO();
+        // Last: every device buffer has handed its GL buffer back by now.
+        ReleaseBufferManagerGLES();
         if (GetGraphicsCaps().gles.hasSamplerObjects && m_Api.glDeleteSamplers)
             for (uint32_t& sampler : m_State.samplers)
                 if (sampler)
@@ -586,6 +589,8 @@ void GfxDeviceGLES::BeginFrame()
 void GfxDeviceGLES::EndFrame()
 {
     m_InsideFrame = false;
+    if (BufferManagerGLES* pool = GetBufferManagerGLESIfExists())
+        pool->AdvanceFrame();
 }
 
 void GfxDeviceGLES::PresentFrame()
@@ -638,6 +643,8 @@ void GfxDeviceGLES::ReloadResources()
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
-    // GL buffer objects come with the buffer work; until then the dynamic buffers stay in memory.
-    return OSTRA_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 2, 1048576, 65536);
+    // Streaming through range maps where they exist, else plain dynamic buffers grown on demand.
+    if (GetGraphicsCaps().gles.hasMapBufferRange)
+        return OSTRA_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 2, 1048576, 65536);
+    return OSTRA_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 1, 0, 0);
 }

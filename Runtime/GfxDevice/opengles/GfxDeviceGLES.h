@@ -144,6 +144,14 @@ public:
     void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override {}
     void UpdateConstantBuffer(int id, unsigned size, const void* data) override;
 
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, unsigned size, const void* data, unsigned flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, unsigned offset, unsigned size) override;
+    void EndBufferWrite(GfxBuffer* buffer, unsigned bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
     void ResolveColorSurface(RenderSurfaceHandle srcHandle, RenderSurfaceHandle dstHandle) override;
     void DiscardContents(RenderSurfaceHandle& rs) override;

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 
+#include <cstring>
 #include <string>
 
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -842,5 +843,43 @@ void GetDebugLabel(ApiGLES& api, const TranslateGLES& translate, gl::ObjectType 
     const GetObjectLabelFuncGLES getLabel = reinterpret_cast<GetObjectLabelFuncGLES>(gles::GetProcAddress("glGetObjectLabelEXT"));
     if (getLabel)
         getLabel(translate.ObjectType(type), name, bufferSize, length, label);
+}
+}
+
+namespace gles
+{
+void FlushBuffer(ApiGLES& api, uint32_t buffer, gl::BufferTarget target, long offset, long size)
+{
+    const GLenum bound = api.BindMemoryBuffer(buffer, target);
+    if (api.glFlushMappedBufferRange)
+        api.glFlushMappedBufferRange(bound, (GLintptr)offset, (GLsizeiptr)size);
+}
+
+void CopyBufferSubData(ApiGLES& api, uint32_t source, uint32_t destination, long sourceOffset, long destinationOffset, long size)
+{
+    if (!api.glCopyBufferSubData || !api.glBindBuffer)
+        return;
+    api.BindMemoryBuffer(destination, gl::kCopyWriteBuffer);
+    api.glBindBuffer(GL_COPY_READ_BUFFER, source);
+    api.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, (GLintptr)sourceOffset, (GLintptr)destinationOffset,
+                            (GLsizeiptr)size);
+    api.glBindBuffer(GL_COPY_READ_BUFFER, 0);
+}
+
+void ClearBufferSubData(ApiGLES& api, uint32_t buffer, gl::BufferTarget target, long offset, long size)
+{
+    static const uint32_t kZero = 0;
+    if (api.glClearBufferSubData)
+    {
+        const GLenum bound = api.BindMemoryBuffer(buffer, target);
+        api.glClearBufferSubData(bound, GL_R32UI, (GLintptr)offset, (GLsizeiptr)size, GL_RED, GL_UNSIGNED_INT, &kZero);
+        return;
+    }
+    if (!api.glMapBufferRange || !api.glUnmapBuffer || size <= 0)
+        return;
+    void* p = MapBuffer(api, buffer, target, offset, size, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (p)
+        memset(p, 0, (size_t)size / 4 * 4);
+    UnmapBuffer(api, buffer, target);
 }
 }

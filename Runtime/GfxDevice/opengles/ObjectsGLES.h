@@ -47,6 +47,10 @@ void UploadBufferSubData(ApiGLES& api, uint32_t buffer, gl::BufferTarget target,
 void* MapBuffer(ApiGLES& api, uint32_t buffer, gl::BufferTarget target, long offset, long size, GLbitfield access);
 void UnmapBuffer(ApiGLES& api, uint32_t buffer, gl::BufferTarget target);
 void DeleteBuffer(ApiGLES& api, uint32_t& buffer);
+void FlushBuffer(ApiGLES& api, uint32_t buffer, gl::BufferTarget target, long offset, long size);
+void CopyBufferSubData(ApiGLES& api, uint32_t source, uint32_t destination, long sourceOffset, long destinationOffset, long size);
+// Zeroes a range: with buffer clears, else by a write map; nothing without either.
+void ClearBufferSubData(ApiGLES& api, uint32_t buffer, gl::BufferTarget target, long offset, long size);
 
 uint32_t GenTexture(ApiGLES& api);
 void DeleteTexture(ApiGLES& api, uint32_t& texture);
