@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GfxDeviceGLES/FakeGL.h"
+#include "GfxDeviceGLES/FakeGLTextures.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
@@ -16,6 +17,7 @@ protected:
     {
         m_SavedCaps = GetGraphicsCaps();
         fakegl::Install();
+        fakegl::InstallTextures();
         GfxDeviceLevelGL level = kGfxLevelES2;
         m_Api.Init(level);
         m_Api.Invalidate();

@@ -16,6 +16,7 @@ TextureAnswers s_TextureAnswers;
 GLuint s_NextTexture = 100;
 GLuint s_NextFramebuffer = 200;
 GLuint s_NextRenderbuffer = 300;
+GLuint s_NextBufferName = 400; // apart from the base fake's own buffer names
 
 void RecordTex(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void RecordTex(const char* format, ...)
@@ -89,6 +90,7 @@ void GL_APIENTRY T_glGenRenderbuffers(GLsizei n, GLuint* out) { for (GLsizei i =
 void GL_APIENTRY T_glDeleteRenderbuffers(GLsizei n, const GLuint* r) { RecordTex("glDeleteRenderbuffers %d %u", n, n > 0 ? r[0] : 0); }
 void GL_APIENTRY T_glBindRenderbuffer(GLenum t, GLuint r) { RecordTex("glBindRenderbuffer 0x%04X %u", t, r); }
 void GL_APIENTRY T_glRenderbufferStorage(GLenum t, GLenum f, GLsizei w, GLsizei h) { RecordTex("glRenderbufferStorage 0x%04X 0x%04X %d %d", t, f, w, h); }
+void GL_APIENTRY T_glGenBuffers(GLsizei n, GLuint* out) { for (GLsizei i = 0; i < n; ++i) out[i] = s_NextBufferName++; RecordTex("glGenBuffers %d", n); }
 void GL_APIENTRY T_glDrawBuffers(GLsizei n, const GLenum* b) { RecordTex("glDrawBuffers %d 0x%04X", n, n > 0 ? b[0] : 0); }
 void GL_APIENTRY T_glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, GLenum t, void* out)
 {
@@ -112,7 +114,7 @@ const TextureEntry kTextureEntries[] = {
     FAKE_TEX(glTexPageCommitmentEXT), FAKE_TEX(glBlitFramebuffer), FAKE_TEX(glReadBuffer), FAKE_TEX(glGenFramebuffers),
     FAKE_TEX(glDeleteFramebuffers), FAKE_TEX(glCheckFramebufferStatus), FAKE_TEX(glFramebufferTexture2D),
     FAKE_TEX(glFramebufferRenderbuffer), FAKE_TEX(glGenRenderbuffers), FAKE_TEX(glDeleteRenderbuffers),
-    FAKE_TEX(glBindRenderbuffer), FAKE_TEX(glRenderbufferStorage), FAKE_TEX(glDrawBuffers), FAKE_TEX(glReadPixels)};
+    FAKE_TEX(glBindRenderbuffer), FAKE_TEX(glRenderbufferStorage), FAKE_TEX(glDrawBuffers), FAKE_TEX(glReadPixels), FAKE_TEX(glGenBuffers)};
 #undef FAKE_TEX
 
 void* ResolveWithTextures(const char* name)

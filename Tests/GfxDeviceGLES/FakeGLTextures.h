@@ -1,5 +1,5 @@
 #pragma once
-// Texture, framebuffer and read-back entry points added to the fake table for the texture and
+// Texture, framebuffer, read-back and buffer-name entry points added to the fake table for the texture and
 // framebuffer tests; each call is recorded in fakegl's call list. Install after fakegl::Install.
 #include <map>
 #include <utility>
