@@ -9,6 +9,7 @@
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
+#include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -174,4 +175,114 @@ TEST_F(RealDrawGLESTest, BlendingOverTheClearColour)
         EXPECT_EQ("", realdraw::FirstMismatch(pixels, kDrawWidth, kDrawHeight, 2, [&](int, int) { return want; })) << c.what;
     }
     EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}
+
+namespace
+{
+struct ColoredVertexGLES
+{
+    float x, y;
+    uint8_t r, g, b, a;
+};
+
+// Position (2 floats) and colour (4 bytes) in stream 0.
+VertexChannelsInfo ColoredLayoutGLES(uint8_t colorStream = 0)
+{
+    VertexChannelsInfo info;
+    info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 2};
+    info.channels[kShaderChannelColor] = ChannelInfo{colorStream, 8, kChannelFormatUNorm8, 4};
+    return info;
+}
+}
+
+TEST_F(RealDrawGLESTest, IndexedDrawsFromDeviceBuffersWithBaseVertices)
+{
+    ASSERT_NE(nullptr, Create());
+    ApiGLES& api = m_Device->GetApi();
+    const uint32_t program = realdraw::BuildVertexColorProgram(api);
+    ASSERT_NE(0u, program);
+    // Two quads: left half red (vertices 0-3), right half blue (4-7), one index list for both.
+    const ColoredVertexGLES vertices[8] = {{-1, -1, 255, 0, 0, 255}, {0, -1, 255, 0, 0, 255}, {0, 1, 255, 0, 0, 255}, {-1, 1, 255, 0, 0, 255},
+                                           {0, -1, 0, 0, 255, 255},  {1, -1, 0, 0, 255, 255}, {1, 1, 0, 0, 255, 255}, {0, 1, 0, 0, 255, 255}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    GfxBuffer* vb = m_Device->CreateVertexBuffer();
+    GfxBuffer* ib = m_Device->CreateIndexBuffer();
+    m_Device->UpdateBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
+    m_Device->UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    VertexDeclaration* decl = m_Device->GetVertexDeclaration(ColoredLayoutGLES());
+    ASSERT_NE(nullptr, decl);
+    EXPECT_EQ(decl, m_Device->GetVertexDeclaration(ColoredLayoutGLES())) << "one declaration per layout";
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelColor, kVertexCompColor);
+    const VertexStreamSource stream = {vb, sizeof(ColoredVertexGLES)};
+    const DrawBuffersRange ranges[2] = {{kPrimitiveTriangles, 0, 6, 0, 0, 4, 0, 0}, {kPrimitiveTriangles, 0, 6, 4, 0, 4, 1, 0}};
+
+    m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+    api.BindProgram(program);
+    m_Device->GetFrameStats().ResetFrame();
+    m_Device->GetFrameStats().BeginFrameStats();
+    ASSERT_TRUE(m_Device->GetFrameStats().IsCollecting());
+    m_Device->DrawBuffers(ib, &stream, 1, ranges, 2, decl, channels);
+    const GfxDeviceStats::DrawStats stats = m_Device->GetFrameStats().GetDrawStats();
+    std::vector<uint8_t> pixels = Read();
+    EXPECT_EQ("", realdraw::FirstMismatch(pixels, kDrawWidth, kDrawHeight, 0, [](int x, int) {
+        return x < kDrawWidth / 2 ? realdraw::Pixel{255, 0, 0, 255} : realdraw::Pixel{0, 0, 255, 255};
+    }));
+    EXPECT_EQ(1u, stats.counters[0]) << "one draw-buffers call";
+    EXPECT_EQ(2u, stats.counters[1]) << "two ranges";
+    EXPECT_EQ(4u, stats.counters[2]) << "two triangles per range, instance count 0 counts once";
+    EXPECT_EQ(8u, stats.counters[4]) << "four vertices per range";
+
+    // No declaration: nothing is drawn at all.
+    m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    m_Device->DrawBuffers(ib, &stream, 1, ranges, 2, nullptr, channels);
+    pixels = Read();
+    EXPECT_EQ("", realdraw::FirstMismatch(pixels, kDrawWidth, kDrawHeight, 0, [](int, int) { return realdraw::Pixel{0, 0, 0, 255}; }));
+
+    // Colour from a stream the draw does not have: the default white buffer feeds it.
+    VertexDeclaration* missingColor = m_Device->GetVertexDeclaration(ColoredLayoutGLES(1));
+    m_Device->DrawBuffers(ib, &stream, 1, ranges, 1, missingColor, channels);
+    pixels = Read();
+    EXPECT_EQ("", realdraw::FirstMismatch(pixels, kDrawWidth, kDrawHeight, 0, [](int x, int) {
+        return x < kDrawWidth / 2 ? realdraw::Pixel{255, 255, 255, 255} : realdraw::Pixel{0, 0, 0, 255};
+    }));
+
+    // Component 3 has no location: reported, and the draw goes on without it.
+    {
+        gfxtest::ConsoleCapture console;
+        ChannelAssigns odd = channels;
+        odd.Bind(kShaderChannelTexCoord0, 3);
+        VertexChannelsInfo withUV = ColoredLayoutGLES();
+        withUV.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 0, kChannelFormatFloat, 2};
+        m_Device->DrawBuffers(ib, &stream, 1, ranges, 1, m_Device->GetVertexDeclaration(withUV), odd);
+        EXPECT_TRUE(realgles::HasLineContaining(gfxtest::ConsoleCapture::Lines(), "Warning: unspecified texcoord bound"));
+    }
+    m_Device->DeleteBuffer(vb);
+    m_Device->DeleteBuffer(ib);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}
+
+TEST(DrawGLESTest, LocationsAndPrimitiveCounts)
+{
+    const struct
+    {
+        int component, location;
+        bool normalized;
+    } locations[] = {{0, 0, false}, {1, 1, true}, {2, 2, false}, {3, -1, false}, {4, 3, false}, {11, 10, false}, {12, 0, true}, {27, 15, true}};
+    for (const auto& l : locations)
+    {
+        bool normalized = false;
+        EXPECT_EQ(l.location, gles::VertexComponentLocation(l.component, &normalized)) << l.component;
+        EXPECT_EQ(l.normalized, normalized) << l.component;
+    }
+    const struct
+    {
+        GfxPrimitiveType topology;
+        uint32_t n, primitives;
+    } counts[] = {{kPrimitiveTriangles, 9, 3}, {kPrimitiveTriangleStrip, 5, 3}, {kPrimitiveQuads, 6, 2}, {kPrimitiveLines, 7, 3},
+                  {kPrimitiveLineStrip, 4, 3}, {kPrimitivePoints, 5, 5}, {kPrimitiveTriangleStrip, 1, 0}, {(GfxPrimitiveType)9, 5, 0}};
+    for (const auto& c : counts)
+        EXPECT_EQ(c.primitives, gles::PrimitiveCountGLES(c.topology, c.n)) << c.topology << " " << c.n;
 }

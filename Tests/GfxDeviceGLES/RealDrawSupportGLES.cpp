@@ -29,6 +29,23 @@ uint32_t BuildQuadProgram(ApiGLES& api, bool textured)
     return program;
 }
 
+uint32_t BuildVertexColorProgram(ApiGLES& api)
+{
+    const char* vs = "attribute vec4 pos;\nattribute vec4 col;\nvarying vec4 c;\nvoid main() { c = col; gl_Position = vec4(pos.xy, 0.0, 1.0); }\n";
+    const char* fs = "precision mediump float;\nvarying vec4 c;\nvoid main() { gl_FragColor = c; }\n";
+    uint32_t v = gles::CreateShader(api, gl::kVertexShader, vs);
+    uint32_t f = gles::CreateShader(api, gl::kFragmentShader, fs);
+    if (!gles::CheckShader(api, v) || !gles::CheckShader(api, f))
+        return 0;
+    uint32_t program = gles::CreateGraphicsProgram(api, v, 0, 0, 0, f);
+    api.glBindAttribLocation(program, 0, "pos");
+    api.glBindAttribLocation(program, 1, "col");
+    gles::LinkProgram(api, program);
+    gles::DeleteShader(api, v);
+    gles::DeleteShader(api, f);
+    return gles::CheckProgram(api, program) ? program : 0;
+}
+
 void SetColorUniform(ApiGLES& api, uint32_t program, float r, float g, float b, float a)
 {
     api.BindProgram(program);

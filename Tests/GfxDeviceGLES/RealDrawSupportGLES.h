@@ -17,6 +17,9 @@ struct Pixel
 // A program whose fragment colour is the uniform "color" (textured = false) or a texture fetch of
 // "tex" on unit 0 at the quad's 0..1 coordinates (textured = true). 0 when it did not build.
 uint32_t BuildQuadProgram(ApiGLES& api, bool textured);
+// A program that draws attribute 0 (position) in the colour of attribute 1, the device's fixed
+// locations of position and colour.
+uint32_t BuildVertexColorProgram(ApiGLES& api);
 void SetColorUniform(ApiGLES& api, uint32_t program, float r, float g, float b, float a);
 // Two triangles covering the viewport, from a client-side array on attribute 0.
 void DrawFullScreenQuad(GfxDeviceGLES& device, uint32_t program);

@@ -623,3 +623,45 @@ void ApiGLES::Invalidate()
 
     m_CacheValid = true;
 }
+
+// ---- vertex input and indexed draws of the draw path
+
+void ApiGLES::EnableVertexArrayAttrib(uint32_t index, uint32_t buffer, int kind, int size, int format, int stride, const void* pointer)
+{
+    if (index >= 32)
+        return;
+    const uint32_t bit = 1u << index;
+    if ((!m_CacheValid || !(m_EnabledAttribs & bit)) && glEnableVertexAttribArray)
+        glEnableVertexAttribArray(index);
+    m_EnabledAttribs |= bit;
+    BindArrayBuffer(buffer);
+    static const GLenum kTypes[5] = {GL_FLOAT, GL_HALF_FLOAT, GL_UNSIGNED_BYTE, GL_BYTE, GL_UNSIGNED_INT};
+    GLenum type = (unsigned)format < 5 ? kTypes[format] : GL_FLOAT;
+    if (format == 1 && m_Level == kGfxLevelES2)
+        type = GL_HALF_FLOAT_OES;
+    if (kind == 2 && glVertexAttribIPointer)
+        glVertexAttribIPointer(index, size, type, stride, pointer);
+    else if (kind == 3 && glVertexAttribLPointer)
+        glVertexAttribLPointer(index, size, type, stride, pointer);
+    else if (kind <= 1 && glVertexAttribPointer)
+        glVertexAttribPointer(index, size, type, kind == 1 ? GL_TRUE : GL_FALSE, stride, pointer);
+}
+
+void ApiGLES::DrawElements(GfxPrimitiveType type, const void* indices, uint32_t count, uint32_t baseVertex, uint32_t instanceCount)
+{
+    const GLenum mode = m_ProgramHasPatches ? GL_PATCHES : TranslatePrimitive(type);
+    const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+    const bool instanced = instanceCount > 1 && caps.hasInstancing;
+    if (baseVertex != 0 && caps.hasDrawBaseVertex)
+    {
+        if (instanced && glDrawElementsInstancedBaseVertex)
+            glDrawElementsInstancedBaseVertex(mode, (GLsizei)count, GL_UNSIGNED_SHORT, indices, (GLsizei)instanceCount, (GLint)baseVertex);
+        else if (glDrawElementsBaseVertex)
+            glDrawElementsBaseVertex(mode, (GLsizei)count, GL_UNSIGNED_SHORT, indices, (GLint)baseVertex);
+        return;
+    }
+    if (instanced && glDrawElementsInstanced)
+        glDrawElementsInstanced(mode, (GLsizei)count, GL_UNSIGNED_SHORT, indices, (GLsizei)instanceCount);
+    else if (glDrawElements)
+        glDrawElements(mode, (GLsizei)count, GL_UNSIGNED_SHORT, indices);
+}

@@ -197,6 +197,10 @@ public:
     void SetCullMode(CullMode mode);
     void BindStencilState(const GfxStencilState* state, int reference);
     void DisableVertexArrayAttrib(uint32_t index);
+    // kind: 0 float, 1 normalised, 2 pure integer, 3 double; format is a VertexChannelFormat.
+    void EnableVertexArrayAttrib(uint32_t index, uint32_t buffer, int kind, int size, int format, int stride, const void* pointer);
+    // 16-bit indices; the base vertex is dropped where base-vertex draws do not exist.
+    void DrawElements(GfxPrimitiveType type, const void* indices, uint32_t count, uint32_t baseVertex, uint32_t instanceCount);
 
     // Drawing and clearing.
     void DrawArrays(GfxPrimitiveType type, uint32_t first, uint32_t count, uint32_t instanceCount);

@@ -152,8 +152,6 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHand
     gles::GrabIntoRenderTextureGLES(fb, static_cast<RenderSurfaceGLES*>(rd.object), x, y, width, height);
 }
 
-void GfxDeviceGLES::BeforeDrawCall() { GetFramebuffer().Prepare(); }
-
 bool GfxDeviceGLES::ReadbackImageGLES(const gles::ReadbackTargetGLES& image, int left, int bottom, int width, int height, int destX,
                                       int destY)
 {

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
+#include "Runtime/GfxDevice/opengles/DrawGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
 #include "Runtime/GfxDevice/opengles/ReadbackGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
@@ -144,6 +145,17 @@ public:
     void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override {}
     void UpdateConstantBuffer(int id, unsigned size, const void* data) override;
 
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
+                     const DrawBuffersRange* drawRanges, int drawRangeCount, VertexDeclaration* vertexDecl,
+                     const ChannelAssigns& channels) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    // Where the active program reads the built-in matrices (set with the program; null: none).
+    void SetBuiltinMatrices(const BuiltinMatricesGLES* matrices) { m_BuiltinMatrices = matrices; }
+
     GfxBuffer* CreateIndexBuffer() override;
     GfxBuffer* CreateVertexBuffer() override;
     void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, unsigned size, const void* data, unsigned flags) override;
@@ -232,6 +244,8 @@ private:
     TranslateGLES m_Translate;
     DeviceStateGLES m_State;
     dynamic_array<RenderSurfaceBase*> m_PendingMipGens{kMemGfxDevice};
+    VertexDeclarationCacheGLES m_VertexDecls;
+    const BuiltinMatricesGLES* m_BuiltinMatrices = nullptr;
     std::map<void*, GfxFramebufferGLES*> m_Framebuffers; // by native context
     GfxFramebufferGLES* m_Framebuffer = nullptr;        // the current context's
 };
