@@ -306,8 +306,11 @@ bool ReadbackImageGLES(GfxFramebufferGLES& fb, const ReadbackTargetGLES& image, 
     }
     uint8_t* destination = image.data + (size_t)destY * (size_t)image.rowBytes + (size_t)destX * bpp;
     const bool tight = width == image.width && image.rowBytes == image.width * bpp;
+    // RGBA bytes are the one pair every GL reads, so RGBA32 images take them straight whatever the
+    // implementation's preferred pair is.
     const bool direct = tight && ((readFormat == desc.externalFormat && readType == desc.type && image.format != 5 &&
                                    readFormat == ExpectedReadFormat(image.format)) ||
+                                  (image.format == 4 && desc.externalFormat == GL_RGBA && desc.type == GL_UNSIGNED_BYTE) ||
                                   (IsHalfType(readType) && image.format == 20) ||
                                   (IsGfxLevelCore(api.GetLevel()) && readType == GL_FLOAT && image.format == 17));
     if (direct)
@@ -337,6 +340,8 @@ bool ReadbackImageGLES(GfxFramebufferGLES& fb, const ReadbackTargetGLES& image, 
                     const float c[4] = {in[col * 4] / 255.0f, in[col * 4 + 1] / 255.0f, in[col * 4 + 2] / 255.0f, in[col * 4 + 3] / 255.0f};
                     WriteFloatPixel(out + (size_t)col * bpp, image.format, c);
                 }
+            else if (image.format == 4)
+                memcpy(out, in, (size_t)width * 4);
             else
                 ConvertPixelsGLES(in, 4, out, image.format, (size_t)width);
         }
