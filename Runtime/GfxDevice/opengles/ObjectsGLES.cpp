@@ -281,6 +281,18 @@ gl::FramebufferHandle CreateFramebuffer(ApiGLES& api, uint32_t count, const Atta
         }
     }
     const bool complete = CheckFramebuffer(api, fb);
+    int colors = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (attachments[i].attachment >= GL_COLOR_ATTACHMENT0 && attachments[i].attachment < GL_COLOR_ATTACHMENT0 + 8 &&
+            attachments[i].name != 0)
+            ++colors;
+    if (complete && colors > 0 && api.glDrawBuffers)
+    {
+        GLenum buffers[8];
+        for (int i = 0; i < colors; ++i)
+            buffers[i] = GL_COLOR_ATTACHMENT0 + i;
+        BindFramebufferDrawBuffers(api, colors, buffers);
+    }
     api.BindFramebuffer(gl::kDrawFramebuffer, saved);
     if (complete)
         return fb;
