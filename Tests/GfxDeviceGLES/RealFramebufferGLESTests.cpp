@@ -358,3 +358,101 @@ TEST_F(RealFramebufferGLESTest, MultisampleResolveAndBlitsAtES3)
     }
     EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }
+
+TEST_F(RealFramebufferGLESTest, GrabsTheFrameIntoARenderTexture)
+{
+    ASSERT_NE(nullptr, Create());
+    ApiGLES& api = m_Device->GetApi();
+    const uint32_t solid = realdraw::BuildQuadProgram(api, false);
+    const uint32_t textured = realdraw::BuildQuadProgram(api, true);
+    ASSERT_NE(0u, solid);
+    ASSERT_NE(0u, textured);
+    RenderSurfaceBase* grab = Color(16, 16);
+    // The frame: left half red, right half blue; grab 16x16 from (24, 8), across the middle.
+    m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    DrawHalves(solid, kFrameWidth, kFrameHeight, kRed, kBlue);
+    m_Device->GrabIntoRenderTexture(m_Device->GetActiveRenderColorSurface(0), RenderSurfaceHandle(grab), 24, 8, 16, 16);
+    // Draw the grabbed texture over the whole frame: left half of it red, right half blue.
+    m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    m_Device->SetTextureParams(grab->textureID, kTexDim2D, 0, 1, 0, 0.0f, false, 0, 2);
+    const GfxTextureParam param = {0, 0, grab->textureID};
+    m_Device->SetTextures(kShaderFragment, 1, &param);
+    m_Device->BeforeDrawCall();
+    realdraw::DrawFullScreenQuad(*m_Device, textured);
+    const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kFrameWidth, kFrameHeight);
+    EXPECT_EQ("", realdraw::FirstMismatch(pixels, kFrameWidth, kFrameHeight, 1, [](int x, int) {
+        return x < kFrameWidth / 2 ? Bytes(kRed) : Bytes(kBlue);
+    }));
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}
+
+TEST_F(RealFramebufferGLESTest, DeviceTextureCopiesDeletionAndPendingMipmaps)
+{
+    ASSERT_NE(nullptr, Create(kGfxLevelES3));
+    ApiGLES& api = m_Device->GetApi();
+    const uint32_t textured = realdraw::BuildQuadProgram(api, true);
+    ASSERT_NE(0u, textured);
+    std::vector<uint8_t> gradient(4 * 4 * 4);
+    for (size_t i = 0; i < gradient.size(); ++i)
+        gradient[i] = (uint8_t)(i * 13);
+    const TextureID src = m_Device->CreateTextureID(), dst = m_Device->CreateTextureID(), other = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(src, kTexDim2D, gradient.data(), (int)gradient.size(), 4, 4, 4, 1, 0, 0);
+    std::vector<uint8_t> zeros(gradient.size(), 0);
+    m_Device->UploadTexture2D(dst, kTexDim2D, zeros.data(), (int)zeros.size(), 4, 4, 4, 1, 0, 0);
+    std::vector<uint8_t> rgb565(4 * 4 * 2, 0);
+    m_Device->UploadTexture2D(other, kTexDim2D, rgb565.data(), (int)rgb565.size(), 4, 4, 7, 1, 0, 0);
+
+    const struct
+    {
+        TextureID from, to;
+        const char* message;
+    } refused[] = {
+        {TextureID(99999), dst, "Graphics.CopyTexture could not find source GL texture object."},
+        {src, TextureID(99999), "Graphics.CopyTexture could not find destination GL texture object."},
+        {src, other, "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=32856, "
+                     "blockSize=4 ; dst=36194, blockSize=2)"},
+    };
+    for (const auto& r : refused)
+    {
+        gfxtest::ConsoleCapture console;
+        m_Device->CopyTexture(r.from, r.to);
+        EXPECT_TRUE(realgles::HasLineContaining(gfxtest::ConsoleCapture::Lines(), r.message)) << r.message;
+    }
+
+    // A whole copy: the destination then draws as the source does.
+    m_Device->CopyTexture(src, dst);
+    m_Device->SetTextureParams(dst, kTexDim2D, 0, 1, 0, 0.0f, false, 0, 2);
+    const GfxTextureParam param = {0, 0, dst};
+    m_Device->SetTextures(kShaderFragment, 1, &param);
+    m_Device->BeforeDrawCall();
+    realdraw::DrawFullScreenQuad(*m_Device, textured);
+    const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kFrameWidth, kFrameHeight);
+    EXPECT_EQ("", realdraw::FirstMismatch(pixels, kFrameWidth, kFrameHeight, 0, [&](int x, int y) {
+        const uint8_t* t = &gradient[((size_t)(y * 4 / kFrameHeight) * 4 + (size_t)(x * 4 / kFrameWidth)) * 4];
+        return realdraw::Pixel{t[0], t[1], t[2], t[3]};
+    }));
+
+    // Sampler parameters of a dimension GL cannot sample make no record.
+    const TextureID unused = m_Device->CreateTextureID();
+    m_Device->SetTextureParams(unused, kTexDimAny, 1, 0, 0, 0.0f, false, 0, 2);
+    EXPECT_EQ(nullptr, gles::QueryNativeTexture(unused));
+
+    // Deleting a texture bound on unit 3 makes unit 3 bind again next time.
+    const GfxTextureParam onUnit3 = {3, 0, src};
+    m_Device->SetTextures(kShaderFragment, 1, &onUnit3);
+    const uint32_t name = gles::QueryNativeTexture(src)->name;
+    EXPECT_EQ(name, m_Device->GetState().textureUnits[3].name);
+    m_Device->DeleteTexture(src);
+    EXPECT_EQ(nullptr, gles::QueryNativeTexture(src));
+    EXPECT_NE(name, m_Device->GetState().textureUnits[3].name);
+
+    // A surface queued twice for mipmap generation and then released leaves nothing queued.
+    RenderSurfaceBase* mipped = Color(8, 8);
+    mipped->flags |= kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips;
+    m_Device->AddPendingMipGen(mipped);
+    m_Device->AddPendingMipGen(mipped);
+    EXPECT_EQ(2u, m_Device->GetPendingMipGenCount());
+    m_Device->DestroyRenderSurface(m_Surfaces.back());
+    EXPECT_EQ(0u, m_Device->GetPendingMipGenCount());
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}
