@@ -279,10 +279,10 @@ TEST(DrawGLESTest, LocationsAndPrimitiveCounts)
     }
     const struct
     {
-        GfxPrimitiveType topology;
+        int topology;
         uint32_t n, primitives;
     } counts[] = {{kPrimitiveTriangles, 9, 3}, {kPrimitiveTriangleStrip, 5, 3}, {kPrimitiveQuads, 6, 2}, {kPrimitiveLines, 7, 3},
-                  {kPrimitiveLineStrip, 4, 3}, {kPrimitivePoints, 5, 5}, {kPrimitiveTriangleStrip, 1, 0}, {(GfxPrimitiveType)9, 5, 0}};
+                  {kPrimitiveLineStrip, 4, 3}, {kPrimitivePoints, 5, 5}, {kPrimitiveTriangleStrip, 1, 0}, {9, 5, 0}};
     for (const auto& c : counts)
         EXPECT_EQ(c.primitives, gles::PrimitiveCountGLES(c.topology, c.n)) << c.topology << " " << c.n;
 }

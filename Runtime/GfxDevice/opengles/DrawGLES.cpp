@@ -136,7 +136,7 @@ void SetVertexStateGLES(GfxDeviceGLES& device, const ChannelAssigns& channels, c
             api.DisableVertexArrayAttrib((uint32_t)location);
 }
 
-uint32_t PrimitiveCountGLES(GfxPrimitiveType topology, uint32_t n)
+uint32_t PrimitiveCountGLES(int topology, uint32_t n)
 {
     switch (topology)
     {
@@ -234,6 +234,9 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     for (int i = 0; i < drawRangeCount; ++i)
     {
         const DrawBuffersRange& r = drawRanges[i];
+        // A topology outside the enum never reaches GL.
+        if (r.topology < kPrimitiveTriangles || r.topology > kPrimitivePoints)
+            continue;
         uint32_t baseVertex = r.baseVertex;
         if (!baseVertexDraws)
         {
@@ -256,7 +259,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         if (stats.IsCollecting())
         {
             const uint64_t instances = r.instanceCount ? r.instanceCount : 1;
-            const uint64_t primitives = gles::PrimitiveCountGLES(topology, indexBuffer ? r.indexCount : r.vertexCount);
+            const uint64_t primitives = gles::PrimitiveCountGLES(r.topology, indexBuffer ? r.indexCount : r.vertexCount);
             if (i == 0)
                 stats.AddToDrawCounter(0, 1);
             stats.AddToDrawCounter(1, 1);

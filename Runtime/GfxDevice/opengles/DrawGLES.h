@@ -60,5 +60,5 @@ int VertexComponentLocation(int component, bool* normalized);
 void SetVertexStateGLES(GfxDeviceGLES& device, const ChannelAssigns& channels, const VertexDeclarationGLES* decl,
                         const VertexStreamSource* streams, uint32_t baseVertex, uint32_t streamCount, uint32_t defaultVertexCount);
 // Primitives of n indices or vertices of a topology, for the statistics.
-uint32_t PrimitiveCountGLES(GfxPrimitiveType topology, uint32_t n);
+uint32_t PrimitiveCountGLES(int topology, uint32_t n);
 }

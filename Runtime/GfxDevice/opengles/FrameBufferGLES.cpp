@@ -11,7 +11,6 @@
 namespace
 {
 RenderSurfaceGLES* AsGLES(RenderSurfaceBase* s) { return static_cast<RenderSurfaceGLES*>(s); }
-const RenderSurfaceGLES* AsGLES(const RenderSurfaceBase* s) { return static_cast<const RenderSurfaceGLES*>(s); }
 
 bool HasGLTexture(const RenderSurfaceBase* s)
 {

@@ -270,7 +270,7 @@ const gl::FormatDesc& TranslateGLES::GetFormatDesc(gl::TexFormat format) const
 
 gl::TexFormat TranslateGLES::ToSRGB(gl::TexFormat format)
 {
-    switch (format)
+    switch ((int)format)
     {
     case 1: case 3: case 5: case 7: case 9: case 34: case 36: case 38: case 40: case 42: case 44: case 46: case 50: case 52:
     case 54: case 56: case 62: case 64: case 66: case 68: case 70: case 72:
@@ -298,7 +298,7 @@ gl::TexFormat TranslateGLES::GetRenderTextureFormat(RenderTextureFormat format, 
 
 gl::TexFormat TranslateGLES::GetDepthFormat(DepthBufferFormat format) const
 {
-    switch (format)
+    switch ((int)format)
     {
     case 1: return gl::kTexFormatDepth16;
     case 2: return gl::kTexFormatDepth24;
