@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "GfxDeviceGLES/FakeGL.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
@@ -91,6 +92,17 @@ void GL_APIENTRY T_glDeleteRenderbuffers(GLsizei n, const GLuint* r) { RecordTex
 void GL_APIENTRY T_glBindRenderbuffer(GLenum t, GLuint r) { RecordTex("glBindRenderbuffer 0x%04X %u", t, r); }
 void GL_APIENTRY T_glRenderbufferStorage(GLenum t, GLenum f, GLsizei w, GLsizei h) { RecordTex("glRenderbufferStorage 0x%04X 0x%04X %d %d", t, f, w, h); }
 void GL_APIENTRY T_glGenBuffers(GLsizei n, GLuint* out) { for (GLsizei i = 0; i < n; ++i) out[i] = s_NextBufferName++; RecordTex("glGenBuffers %d", n); }
+void GL_APIENTRY T_glInvalidateFramebuffer(GLenum t, GLsizei n, const GLenum* a)
+{
+    std::string text = "glInvalidateFramebuffer " + std::to_string(t) + " " + std::to_string(n);
+    char hex[16];
+    for (GLsizei i = 0; i < n; ++i)
+    {
+        snprintf(hex, sizeof(hex), " 0x%04X", a[i]);
+        text += hex;
+    }
+    Get().calls.push_back(text);
+}
 void GL_APIENTRY T_glDrawBuffers(GLsizei n, const GLenum* b) { RecordTex("glDrawBuffers %d 0x%04X", n, n > 0 ? b[0] : 0); }
 void GL_APIENTRY T_glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, GLenum t, void* out)
 {
@@ -114,7 +126,7 @@ const TextureEntry kTextureEntries[] = {
     FAKE_TEX(glTexPageCommitmentEXT), FAKE_TEX(glBlitFramebuffer), FAKE_TEX(glReadBuffer), FAKE_TEX(glGenFramebuffers),
     FAKE_TEX(glDeleteFramebuffers), FAKE_TEX(glCheckFramebufferStatus), FAKE_TEX(glFramebufferTexture2D),
     FAKE_TEX(glFramebufferRenderbuffer), FAKE_TEX(glGenRenderbuffers), FAKE_TEX(glDeleteRenderbuffers),
-    FAKE_TEX(glBindRenderbuffer), FAKE_TEX(glRenderbufferStorage), FAKE_TEX(glDrawBuffers), FAKE_TEX(glReadPixels), FAKE_TEX(glGenBuffers)};
+    FAKE_TEX(glBindRenderbuffer), FAKE_TEX(glRenderbufferStorage), FAKE_TEX(glDrawBuffers), FAKE_TEX(glReadPixels), FAKE_TEX(glGenBuffers), FAKE_TEX(glInvalidateFramebuffer)};
 #undef FAKE_TEX
 
 void* ResolveWithTextures(const char* name)

@@ -226,11 +226,6 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ContextGLES::Acquire();
         PluginsDeliverDeviceEvent(1, m_Renderer);
         CleanupSharedBuffers();
-        for (auto& entry : m_Framebuffers)
-            OSTRA_DELETE(entry.second, kMemGfxDevice);
-        m_Framebuffers.clear();
-        m_Framebuffer = nullptr;
-        m_BackBufferColor = m_BackBufferDepth = nullptr;
         gles::FreeAllNativeTextures();
         m_State.constantBuffers.Clear();
         DeleteDynamicVBO();
@@ -245,6 +240,12 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SetContextGLESAlphaClear(nullptr);
         ContextGLES::Destroy();
     }
+    // The managers own no GL object once the context is gone.
+    for (auto& entry : m_Framebuffers)
+        OSTRA_DELETE(entry.second, kMemGfxDevice);
+    m_Framebuffers.clear();
+    m_Framebuffer = nullptr;
+    m_BackBufferColor = m_BackBufferDepth = nullptr;
     if (g_DeviceStateGLES == &m_State)
         g_DeviceStateGLES = nullptr;
     if (g_TranslateGLES == &m_Translate)
