@@ -3,6 +3,7 @@
 #include <GLES3/gl32.h>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -103,6 +104,16 @@ void GL_APIENTRY T_glInvalidateFramebuffer(GLenum t, GLsizei n, const GLenum* a)
     }
     Get().calls.push_back(text);
 }
+void GL_APIENTRY T_glVertexAttribPointer(GLuint i, GLint n, GLenum t, GLboolean norm, GLsizei stride, const void* p)
+{
+    RecordTex("glVertexAttribPointer %u %d 0x%04X %d %d %lu", i, n, t, norm, stride, (unsigned long)(uintptr_t)p);
+}
+void GL_APIENTRY T_glEnableVertexAttribArray(GLuint i) { RecordTex("glEnableVertexAttribArray %u", i); }
+void GL_APIENTRY T_glDrawElements(GLenum m, GLsizei n, GLenum t, const void* p)
+{
+    RecordTex("glDrawElements 0x%04X %d 0x%04X %lu", m, n, t, (unsigned long)(uintptr_t)p);
+}
+void GL_APIENTRY T_glDrawArrays(GLenum m, GLint first, GLsizei n) { RecordTex("glDrawArrays 0x%04X %d %d", m, first, n); }
 void GL_APIENTRY T_glDrawBuffers(GLsizei n, const GLenum* b) { RecordTex("glDrawBuffers %d 0x%04X", n, n > 0 ? b[0] : 0); }
 void GL_APIENTRY T_glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, GLenum t, void* out)
 {
@@ -126,7 +137,8 @@ const TextureEntry kTextureEntries[] = {
     FAKE_TEX(glTexPageCommitmentEXT), FAKE_TEX(glBlitFramebuffer), FAKE_TEX(glReadBuffer), FAKE_TEX(glGenFramebuffers),
     FAKE_TEX(glDeleteFramebuffers), FAKE_TEX(glCheckFramebufferStatus), FAKE_TEX(glFramebufferTexture2D),
     FAKE_TEX(glFramebufferRenderbuffer), FAKE_TEX(glGenRenderbuffers), FAKE_TEX(glDeleteRenderbuffers),
-    FAKE_TEX(glBindRenderbuffer), FAKE_TEX(glRenderbufferStorage), FAKE_TEX(glDrawBuffers), FAKE_TEX(glReadPixels), FAKE_TEX(glGenBuffers), FAKE_TEX(glInvalidateFramebuffer)};
+    FAKE_TEX(glBindRenderbuffer), FAKE_TEX(glRenderbufferStorage), FAKE_TEX(glDrawBuffers), FAKE_TEX(glReadPixels), FAKE_TEX(glGenBuffers), FAKE_TEX(glInvalidateFramebuffer),
+    FAKE_TEX(glVertexAttribPointer), FAKE_TEX(glEnableVertexAttribArray), FAKE_TEX(glDrawElements), FAKE_TEX(glDrawArrays)};
 #undef FAKE_TEX
 
 void* ResolveWithTextures(const char* name)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "GfxDevice/GfxDeviceTestSupport.h"
 #include "GfxDeviceGLES/FakeGL.h"
 #include "GfxDeviceGLES/FakeGLTextures.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -114,4 +115,52 @@ TEST_F(FramebufferGLESTest, TiledGPUsClearDiscardedTargetsOnceAtBind)
     m_Device->Clear(1, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
     EXPECT_EQ(1u, CountPrefix("glClear "));
     EXPECT_EQ(1u, CountPrefix("glClearColor 1 0 0 1"));
+}
+
+// ---- the draw path on the same fake device
+
+TEST_F(FramebufferGLESTest, DrawsWithoutBaseVertexSupportMoveTheAttributePointers)
+{
+    GetGraphicsCaps().gles.hasDrawBaseVertex = false;
+    GetGraphicsCaps().gles.maxVertexAttributes = 8;
+    VertexChannelsInfo info;
+    info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    info.channels[kShaderChannelTexCoord2] = ChannelInfo{0, 12, kChannelFormatFloat, 2};
+    VertexDeclaration* decl = m_Device->GetVertexDeclaration(info);
+    GfxBuffer* vb = m_Device->CreateVertexBuffer();
+    GfxBuffer* ib = m_Device->CreateIndexBuffer();
+    std::vector<uint8_t> bytes(20 * 200, 0);
+    m_Device->UpdateBuffer(vb, 0, 0, (unsigned)bytes.size(), bytes.data(), 0);
+    m_Device->UpdateBuffer(ib, 0, 0, 64, bytes.data(), 0);
+    const VertexStreamSource stream = {vb, 20};
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    const DrawBuffersRange ranges[3] = {{kPrimitiveTriangles, 0, 6, 0, 0, 4, 1, 0},
+                                        {kPrimitiveTriangles, 12, 6, 0, 0, 4, 1, 0},
+                                        {kPrimitiveTriangles, 24, 6, 100, 0, 4, 1, 0}};
+    fakegl::ClearCalls();
+    m_Device->DrawBuffers(ib, &stream, 1, ranges, 3, decl, channels);
+    // Base vertices 0, 0 and 100: the pointer is set twice, 100 vertices of 20 bytes further the second time.
+    const std::vector<std::string> pointers = {"glVertexAttribPointer 0 3 0x1406 0 20 0", "glVertexAttribPointer 0 3 0x1406 0 20 2000"};
+    EXPECT_EQ(pointers, fakegl::Calls("glVertexAttribPointer"));
+    const std::vector<std::string> draws = {"glDrawElements 0x0004 6 0x1403 0", "glDrawElements 0x0004 6 0x1403 12",
+                                            "glDrawElements 0x0004 6 0x1403 24"};
+    EXPECT_EQ(draws, fakegl::Calls("glDrawElements"));
+
+    // Texture coordinate 5 would be location 8, beyond a limit of 8 attributes.
+    ChannelAssigns tooMany = channels;
+    tooMany.Bind(kShaderChannelTexCoord2, kVertexCompTexCoord0 + 5);
+    {
+        gfxtest::ConsoleCapture console;
+        m_Device->DrawBuffers(ib, &stream, 1, ranges, 1, decl, tooMany);
+        bool warned = false;
+        for (const std::string& line : gfxtest::ConsoleCapture::Lines())
+            warned = warned || line.find("Warning: Exceeds maximum vertex attributes.") != std::string::npos;
+        EXPECT_TRUE(warned);
+    }
+    fakegl::ClearCalls();
+    m_Device->DrawBuffers(ib, &stream, 1, ranges, 1, nullptr, channels);
+    EXPECT_TRUE(fakegl::Calls().empty()) << "no declaration: no GL call at all";
+    m_Device->DeleteBuffer(vb);
+    m_Device->DeleteBuffer(ib);
 }
