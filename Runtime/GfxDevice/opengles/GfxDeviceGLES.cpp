@@ -219,6 +219,13 @@ GfxDeviceGLES::GfxDeviceGLES()
     m_IsThreadable = true;
 }
 
+void GfxDeviceGLES::ReleaseOwnBufferPool()
+{
+    if (BufferManagerGLES* pool = GetBufferManagerGLESIfExists())
+        if (&pool->GetApi() == &m_Api)
+            ReleaseBufferManagerGLES();
+}
+
 GfxDeviceGLES::~GfxDeviceGLES()
 {
     if (m_Initialized)
@@ -229,8 +236,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         gles::FreeAllNativeTextures();
         m_State.constantBuffers.Clear();
         DeleteDynamicVBO();
-        // Last: every device buffer has handed its GL buffer back by now.
-        ReleaseBufferManagerGLES();
+        ReleaseOwnBufferPool();
         if (GetGraphicsCaps().gles.hasSamplerObjects && m_Api.glDeleteSamplers)
             for (uint32_t& sampler : m_State.samplers)
                 if (sampler)
@@ -240,6 +246,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SetContextGLESAlphaClear(nullptr);
         ContextGLES::Destroy();
     }
+    // Last: every device buffer has handed its GL buffer back by now. The pool belongs to the table
+    // that made it, so a device that never made a context still takes its own pool along.
+    ReleaseOwnBufferPool();
     // The managers own no GL object once the context is gone.
     for (auto& entry : m_Framebuffers)
         OSTRA_DELETE(entry.second, kMemGfxDevice);

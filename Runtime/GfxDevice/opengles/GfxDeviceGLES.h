@@ -234,6 +234,8 @@ public:
     GfxContextGLES* GetContextManager() { return m_ContextManager; }
 
 private:
+    // The buffer pool goes with the table that made it, after every device buffer handed its GL buffer back.
+    void ReleaseOwnBufferPool();
     void ApplyBackfaceMode();
     void ApplyBlendState(const DeviceBlendStateGLES* blend);
     void ApplyDepthState(const DeviceDepthStateGLES* depth);
