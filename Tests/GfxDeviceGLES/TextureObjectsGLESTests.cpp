@@ -291,6 +291,20 @@ TEST_F(TextureObjectsGLESTest, UploadsRefuseDataSmallerThanTheirFacesAndMips)
         }
     }
 
+    // A block format the device cannot sample would need a software decoder: refused, not guessed at.
+    GetGraphicsCaps().supportsTextureFormat[10] = false;
+    fakegl::ClearCalls();
+    {
+        gfxtest::ConsoleCapture console;
+        EXPECT_EQ(0u, gles::UploadTexture(m_Api, m_Translate, state, texture, 10, data.data(), data.size(), 0, 8, 8, 1, 1, 0));
+        EXPECT_TRUE(HasLineWith(gfxtest::ConsoleCapture::Lines(), "format 10 cannot be converted to 4"));
+    }
+    EXPECT_TRUE(fakegl::Calls("glCompressedTexImage2D").empty());
+    GetGraphicsCaps().supportsTextureFormat[10] = true;
+    texture.dim = kTexDim2D;
+    EXPECT_EQ(32u, gles::UploadTexture(m_Api, m_Translate, state, texture, 10, data.data(), data.size(), 0, 8, 8, 1, 1, 0));
+    EXPECT_EQ(1u, fakegl::Calls("glCompressedTexImage2D 0x0DE1 0 0x83F0 8 8 32").size());
+
     // Sub-rectangles: the rectangle's bytes must be there.
     fakegl::ClearCalls();
     {
