@@ -61,7 +61,10 @@ RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int index) const
 {
     if (!m_Framebuffer || index < 0 || index >= 8)
         return RenderSurfaceHandle(index == 0 ? m_BackBufferColor : nullptr);
-    RenderSurfaceBase* s = m_Framebuffer->GetPendingSetup().color[index];
+    const GfxRenderTargetSetup& pending = m_Framebuffer->GetPendingSetup();
+    if (index >= pending.colorCount)
+        return RenderSurfaceHandle();
+    RenderSurfaceBase* s = pending.color[index];
     if (s == m_Framebuffer->GetDefaultColorSurface())
         s = m_BackBufferColor;
     return RenderSurfaceHandle(s);
