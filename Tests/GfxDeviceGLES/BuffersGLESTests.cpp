@@ -127,6 +127,18 @@ TEST_F(BuffersGLESTest, InvalidateAllForgetsWithoutDeleting)
     FreeBuffer(pool, 64);
     pool.Clear();
     EXPECT_EQ(1u, fakegl::Calls("glDeleteBuffers").size());
+
+    // A device buffer reset after a lost context forgets its name and takes a new buffer next time.
+    DrawBufferGLES vb(pool, kGfxBufferTargetVertex);
+    const uint8_t data[16] = {};
+    vb.Update(0, 0, 16, data);
+    const uint32_t before = vb.GetGLBuffer()->GetName();
+    fakegl::ClearCalls();
+    vb.Reset();
+    EXPECT_EQ(nullptr, vb.GetGLBuffer());
+    EXPECT_TRUE(fakegl::Calls("glDeleteBuffers").empty());
+    vb.Update(0, 0, 16, data);
+    EXPECT_NE(before, vb.GetGLBuffer()->GetName());
 }
 
 TEST_F(BuffersGLESTest, DeviceBuffersChangeModesAndStageWrites)

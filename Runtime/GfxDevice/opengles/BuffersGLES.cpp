@@ -342,6 +342,15 @@ DrawBufferGLES::DrawBufferGLES(BufferManagerGLES& manager, GfxBufferTarget targe
 
 DrawBufferGLES::~DrawBufferGLES() { ReleaseGLBuffer(); }
 
+void DrawBufferGLES::Reset()
+{
+    if (!m_Buffer)
+        return;
+    m_Buffer->Disown();
+    OSTRA_DELETE(m_Buffer, kMemGfxDevice);
+    m_Buffer = nullptr;
+}
+
 DataBufferGLES::BufferUsage DrawBufferGLES::UsageForMode(GfxBufferTarget target, GfxBufferMode mode)
 {
     if (target == kGfxBufferTargetIndex)

@@ -130,6 +130,8 @@ class DrawBufferGLES : public GfxBuffer
 public:
     DrawBufferGLES(BufferManagerGLES& manager, GfxBufferTarget target);
     ~DrawBufferGLES() override;
+    // The context was lost: the GL buffer's name is forgotten, not deleted; the next write takes another.
+    void Reset() override;
 
     void EnsureBuffer(unsigned size);
     DataBufferGLES* GetGLBuffer() const { return m_Buffer; }

@@ -645,6 +645,11 @@ bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int heigh
 
 void GfxDeviceGLES::ReloadResources()
 {
+    // The old context's names are gone: pooled buffers and framebuffer objects are forgotten.
+    if (BufferManagerGLES* pool = GetBufferManagerGLESIfExists())
+        pool->InvalidateAll();
+    for (auto& entry : m_Framebuffers)
+        entry.second->Invalidate();
     ResetAllBuffers();
     DeleteDynamicVBO();
     CommonReloadResources(7);
