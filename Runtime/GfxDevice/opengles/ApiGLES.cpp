@@ -961,3 +961,4 @@ void ApiGLES::InvalidateWith(gl::FramebufferHandle defaultFBO, uint32_t defaultV
 
     m_CacheValid = true;
 }
+

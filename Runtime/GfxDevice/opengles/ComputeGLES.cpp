@@ -36,12 +36,7 @@ ComputeGLES::~ComputeGLES()
 
 uint32_t ComputeGLES::MemoryBarrierBit(gl::MemoryBarrierType type)
 {
-    static const uint32_t kBits[gl::kMemoryBarrierTypeCount] = {
-        GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT, GL_UNIFORM_BARRIER_BIT, GL_TEXTURE_FETCH_BARRIER_BIT,
-        GL_SHADER_IMAGE_ACCESS_BARRIER_BIT, GL_COMMAND_BARRIER_BIT, GL_PIXEL_BUFFER_BARRIER_BIT, GL_TEXTURE_UPDATE_BARRIER_BIT,
-        GL_BUFFER_UPDATE_BARRIER_BIT, GL_FRAMEBUFFER_BARRIER_BIT, GL_TRANSFORM_FEEDBACK_BARRIER_BIT, GL_ATOMIC_COUNTER_BARRIER_BIT,
-        GL_SHADER_STORAGE_BARRIER_BIT};
-    return (unsigned)type < gl::kMemoryBarrierTypeCount ? kBits[type] : 0;
+    return TranslateGLES::MemoryBarrierBits(type);
 }
 
 void ComputeGLES::MemoryBarrierBeforeDraw(uint64_t writeTime, gl::MemoryBarrierType type)

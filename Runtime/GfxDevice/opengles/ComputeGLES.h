@@ -6,20 +6,12 @@
 #include <map>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Shaders/Base/GfxHandles.h"
 
 class ApiGLES;
 class GfxDevice;
 
-namespace gl
-{
-enum MemoryBarrierType
-{
-    kBarrierVertexAttribArray = 0, kBarrierElementArray, kBarrierUniform, kBarrierTextureFetch, kBarrierShaderImageAccess,
-    kBarrierCommand, kBarrierPixelBuffer, kBarrierTextureUpdate, kBarrierBufferUpdate, kBarrierFramebuffer,
-    kBarrierTransformFeedback, kBarrierAtomicCounter, kBarrierShaderStorage, kMemoryBarrierTypeCount
-};
-}
 
 // Where a bound buffer's counter goes: the atomic-counter binding and the byte offset in it.
 struct ComputeBufferCounter

@@ -6,14 +6,18 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/ErrorGLES.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 DeviceStateGLES* g_DeviceStateGLES = nullptr;
@@ -368,6 +372,13 @@ GfxDeviceGLES::GfxDeviceGLES()
     m_IsThreadable = true;
 }
 
+void GfxDeviceGLES::ReleaseOwnBufferPool()
+{
+    if (BufferManagerGLES* pool = GetBufferManagerGLESIfExists())
+        if (&pool->GetApi() == &m_Api)
+            ReleaseBufferManagerGLES();
+}
+
 GfxDeviceGLES::~GfxDeviceGLES()
 {
     if (m_Initialized)
@@ -378,8 +389,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
         OSTRA_DELETE(m_Compute, kMemGfxDevice);
         m_Compute = nullptr;
         CleanupSharedBuffers();
+        gles::FreeAllNativeTextures();
         m_State.constantBuffers.Clear();
         DeleteDynamicVBO();
+        ReleaseOwnBufferPool();
         if (GetGraphicsCaps().gles.hasSamplerObjects && m_Api.glDeleteSamplers)
             for (uint32_t& sampler : m_State.samplers)
                 if (sampler)
@@ -389,8 +402,19 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SetContextGLESAlphaClear(nullptr);
         ContextGLES::Destroy();
     }
+    // Last: every device buffer has handed its GL buffer back by now. The pool belongs to the table
+    // that made it, so a device that never made a context still takes its own pool along.
+    ReleaseOwnBufferPool();
+    // The managers own no GL object once the context is gone.
+    for (auto& entry : m_Framebuffers)
+        OSTRA_DELETE(entry.second, kMemGfxDevice);
+    m_Framebuffers.clear();
+    m_Framebuffer = nullptr;
+    m_BackBufferColor = m_BackBufferDepth = nullptr;
     if (g_DeviceStateGLES == &m_State)
         g_DeviceStateGLES = nullptr;
+    if (g_TranslateGLES == &m_Translate)
+        g_TranslateGLES = nullptr;
     OnDelete();
 }
 
@@ -412,6 +436,9 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     m_Api.Init(level);
     SetGLESGpuProgramFactory(CreateGlslGpuProgramGLES);
     m_Compute = OSTRA_NEW(ComputeGLES, kMemGfxDevice)(m_Api);
+    m_Translate.Init(GetGraphicsCaps(), m_Api.GetLevel(), &m_Api);
+    g_TranslateGLES = &m_Translate;
+    TextureIdMap::Initialize();
     m_State.api = &m_Api;
     m_State.constantBuffers.SetApi(&m_Api);
     SetActiveContext(reinterpret_cast<void*>(1)); // the main context
@@ -426,6 +453,7 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     SetContextGLESAlphaClear(DefaultFramebufferAlphaClear);
     InitCommonState(m_State);
     InvalidateState();
+    GetFramebuffer();
     m_IsThreadable = true;
     m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
     m_Initialized = true;
@@ -481,6 +509,13 @@ void GfxDeviceGLES::SetActiveContext(void* context)
         return;
     m_ContextManager->MakeCurrent(m_Api, context);
     gles::Invalidate(*m_ContextManager, m_State);
+    // Each context has its own framebuffer objects.
+    m_Framebuffer = nullptr;
+    if (m_Initialized)
+    {
+        GetFramebuffer().ActiveContextChanged(nullptr, nullptr);
+        ProcessPendingMipGens();
+    }
 }
 
 void GfxDeviceGLES::InvalidateState()
@@ -511,10 +546,9 @@ void GfxDeviceGLES::AfterPluginRender()
 
 void GfxDeviceGLES::Clear(unsigned clearFlags, const ColorRGBAf& color, float depth, unsigned stencil)
 {
-    // Clear flags: 1 colour, 2 depth, 4 stencil. The current objects are re-applied by the next
-    // set operation, so they are forgotten here.
-    gles::ClearCurrentFramebuffer(&m_Api, (clearFlags & 1) != 0, (clearFlags & 2) != 0, (clearFlags & 4) != 0, color, depth,
-                                  (int)stencil);
+    // Clear flags: 1 colour, 2 depth, 4 stencil. The framebuffer manager binds the pending target
+    // first; the clear leaves the state objects it needed current.
+    GetFramebuffer().Clear(clearFlags, color, depth, (int)stencil);
 }
 
 DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
@@ -644,8 +678,7 @@ void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
 void GfxDeviceGLES::SetViewport(const RectT<int>& rect)
 {
     m_State.viewport = rect;
-    if (m_Api.glViewport)
-        m_Api.glViewport(rect.x, rect.y, rect.width, rect.height);
+    GetFramebuffer().SetViewport(rect);
 }
 
 void GfxDeviceGLES::SetScissorRect(const RectT<int>& rect)
@@ -656,8 +689,7 @@ void GfxDeviceGLES::SetScissorRect(const RectT<int>& rect)
         m_State.scissorEnabled = true;
     }
     m_State.scissor = rect;
-    if (m_Api.glScissor)
-        m_Api.glScissor(rect.x, rect.y, rect.width, rect.height);
+    GetFramebuffer().SetScissor(rect);
 }
 
 void GfxDeviceGLES::DisableScissor()
@@ -672,11 +704,15 @@ void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
     m_Api.BindFramebuffer(gl::kDrawFramebuffer, gl::FramebufferHandle(0));
+    // The binding changed behind the framebuffer manager: the next draw binds the pending target again.
+    GetFramebuffer().InvalidateActiveFramebufferState();
 }
 
 void GfxDeviceGLES::EndFrame()
 {
     m_InsideFrame = false;
+    if (BufferManagerGLES* pool = GetBufferManagerGLESIfExists())
+        pool->AdvanceFrame();
 }
 
 void GfxDeviceGLES::PresentFrame()
@@ -722,6 +758,11 @@ bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int heigh
 void GfxDeviceGLES::ReloadResources()
 {
     TransformFeedbackSkinning::CleanupTransformFeedbackShaders();
+    // The old context's names are gone: pooled buffers and framebuffer objects are forgotten.
+    if (BufferManagerGLES* pool = GetBufferManagerGLESIfExists())
+        pool->InvalidateAll();
+    for (auto& entry : m_Framebuffers)
+        entry.second->Invalidate();
     ResetAllBuffers();
     DeleteDynamicVBO();
     GetDynamicVBO();
@@ -883,6 +924,8 @@ void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& sourceMesh, GfxBuffer* s
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
-    // GL buffer objects come with the buffer work; until then the dynamic buffers stay in memory.
-    return OSTRA_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 2, 1048576, 65536);
+    // Streaming through range maps where they exist, else plain dynamic buffers grown on demand.
+    if (GetGraphicsCaps().gles.hasMapBufferRange)
+        return OSTRA_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 2, 1048576, 65536);
+    return OSTRA_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 1, 0, 0);
 }

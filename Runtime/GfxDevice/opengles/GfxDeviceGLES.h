@@ -2,13 +2,18 @@
 // The OpenGL ES device: the real graphics device of the player, drawing in the TV window's GLES
 // context. Every GL call goes through its ApiGLES.
 #include <cstring>
+#include <map>
 #include <set>
 
+#include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
+#include "Runtime/GfxDevice/opengles/DrawGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
+#include "Runtime/GfxDevice/opengles/ReadbackGLES.h"
+#include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 
 class GlslGpuProgramGLES;
 class ComputeGLES;
@@ -109,6 +114,8 @@ void UpdateSRGBWrite(DeviceStateGLES& state);
 extern DeviceStateGLES* g_DeviceStateGLES;
 extern GfxDeviceLevelGL g_RequestedGLLevel;
 
+class GfxFramebufferGLES;
+
 class GfxDeviceGLES : public GfxThreadableDevice
 {
 public:
@@ -116,13 +123,14 @@ public:
     ~GfxDeviceGLES() override;
 
     virtual bool Init(GfxDeviceLevelGL level);
-    virtual int GetCurrentTargetAA() const { return 1; }
+    virtual int GetCurrentTargetAA() const;
     virtual void ActivateDisplay(unsigned int) {}
     virtual void SetDisplayTarget(unsigned int) {}
     virtual void SetAntiAliasFlag(bool enable);
 
     void InitCommonState(DeviceStateGLES& state);
     ApiGLES& GetApi() { return m_Api; }
+    const TranslateGLES& GetTranslate() const { return m_Translate; }
     DeviceStateGLES& GetState() { return m_State; }
 
     void InvalidateState() override;
@@ -155,9 +163,9 @@ public:
     void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_State.scissorEnabled; }
     RectT<int> GetScissorRect() const override { return m_State.scissor; }
-    void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override {}
+    void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
     void SetTextureParams(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrap, int anisoLevel,
-                          float mipBias, bool hasMipMap, TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) override {}
+                          float mipBias, bool hasMipMap, TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(ShaderType type) const override;
     void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override {}
@@ -194,27 +202,71 @@ public:
     const GpuProgramParameters* GetActiveGlslParams() const { return m_ActiveParams; }
     void UpdateConstantBuffer(int id, unsigned size, const void* data) override;
 
-    void SetRenderTargets(const GfxRenderTargetSetup& setup) override {}
-    void ResolveColorSurface(RenderSurfaceHandle srcHandle, RenderSurfaceHandle dstHandle) override {}
-    void DiscardContents(RenderSurfaceHandle& rs) override {}
-    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override { return RenderSurfaceHandle(m_BackBufferColor); }
-    RenderSurfaceHandle GetActiveRenderDepthSurface() const override { return RenderSurfaceHandle(m_BackBufferDepth); }
-    int GetActiveRenderTargetCount() const override { return 1; }
-    size_t RenderSurfaceStructMemorySize(bool colorSurface) override { return sizeof(RenderSurfaceBase); }
-    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* rs, RenderTextureFormat format) override { return false; }
-    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* rs, DepthBufferFormat format) override { return false; }
-    void DestroyRenderSurfacePlatform(RenderSurfaceBase* rs) override {}
-    void SetSurfaceFlags(RenderSurfaceHandle surf, uint32_t flags, uint32_t keepFlags) override {}
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
+                     const DrawBuffersRange* drawRanges, int drawRangeCount, VertexDeclaration* vertexDecl,
+                     const ChannelAssigns& channels) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    // Where the active program reads the built-in matrices (set with the program; null: none).
+    void SetBuiltinMatrices(const BuiltinMatricesGLES* matrices) { m_BuiltinMatrices = matrices; }
+
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, unsigned size, const void* data, unsigned flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, unsigned offset, unsigned size) override;
+    void EndBufferWrite(GfxBuffer* buffer, unsigned bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
+    void ResolveColorSurface(RenderSurfaceHandle srcHandle, RenderSurfaceHandle dstHandle) override;
+    void DiscardContents(RenderSurfaceHandle& rs) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* rs, RenderTextureFormat format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* rs, DepthBufferFormat format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* rs) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceBase* rs, TextureID origTexID) override;
+    void SetSurfaceFlags(RenderSurfaceHandle surf, uint32_t flags, uint32_t keepFlags) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* rs, const char* name) override;
+    // The framebuffer manager of the current GL context.
+    GfxFramebufferGLES& GetFramebuffer();
 
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* srcData, int srcSize, int width, int height,
-                         TextureFormat format, int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override {}
+                         TextureFormat format, int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* srcData, int srcSize, int mipLevel, int x, int y, int width,
-                                int height, TextureFormat format, TextureColorSpace colorSpace) override {}
+                                int height, TextureFormat format, TextureColorSpace colorSpace) override;
     void UploadTextureCube(TextureID texture, const uint8_t* srcData, int srcSize, int faceDataSize, int size, TextureFormat format,
-                           int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override {}
+                           int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* srcData, int srcSize, int width, int height, int depth,
-                         TextureFormat format, int mipCount, uint32_t uploadFlags) override {}
-    void DeleteTexture(TextureID texture) override {}
+                         TextureFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* srcData, size_t elementSize, int width, int height, int depth,
+                              TextureFormat format, int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace) override;
+    void DeleteTexture(TextureID texture) override;
+    void CopyTexture(TextureID src, TextureID dst) override;
+    void CopyTexture(TextureID src, int srcElement, int srcMip, int srcMipCount, TextureID dst, int dstElement, int dstMip,
+                     int dstMipCount) override;
+    void CopyTexture(TextureID src, int srcElement, int srcMip, int srcMipCount, int srcX, int srcY, int srcWidth, int srcHeight,
+                     TextureID dst, int dstElement, int dstMip, int dstMipCount, int dstX, int dstY) override;
+    void RegisterNativeTexture(TextureID texture, int nativeTex, TextureDimension dim) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    intptr_t GetNativeTexturePointer(TextureID id) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount,
+                                          TextureColorSpace colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* srcData, int srcSize,
+                                 int srcPitch) override;
+    // Render textures that generate their mips once they stop being a render target.
+    void AddPendingMipGen(RenderSurfaceBase* surface);
+    void CancelPendingMipGen(RenderSurfaceBase* surface);
+    void ProcessPendingMipGens();
+    size_t GetPendingMipGenCount() const { return m_PendingMipGens.size(); }
 
     PresentMode GetPresentMode() override { return kPresentBeforeUpdate; }
     void BeginFrame() override;
@@ -228,8 +280,10 @@ public:
     void ReleaseThreadOwnership() override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceHandle rs, RenderSurfaceHandle rd, int x, int y, int width, int height) override {}
-    void BeforeDrawCall() override {}
+    void GrabIntoRenderTexture(RenderSurfaceHandle rs, RenderSurfaceHandle rd, int x, int y, int width, int height) override;
+    void BeforeDrawCall() override;
+    // ReadbackImage's work on a plain view of the caller's image; clipped to it.
+    bool ReadbackImageGLES(const gles::ReadbackTargetGLES& image, int left, int bottom, int width, int height, int destX, int destY);
     void ReloadResources() override;
     DynamicVBO* CreateDynamicVBO() override;
     void* GetNativeGfxDevice() override { return gl::GetCurrentContext(); }
@@ -237,16 +291,24 @@ public:
     GfxContextGLES* GetContextManager() { return m_ContextManager; }
 
 private:
+    // The buffer pool goes with the table that made it, after every device buffer handed its GL buffer back.
+    void ReleaseOwnBufferPool();
     void ApplyBackfaceMode();
 
     bool m_Initialized = false;
     GfxContextGLES* m_ContextManager = nullptr;
     ApiGLES m_Api;
+    TranslateGLES m_Translate;
     DeviceStateGLES m_State;
     ComputeGLES* m_Compute = nullptr;
     GlslGpuProgramGLES* m_ActiveProgram = nullptr;
     const GpuProgramParameters* m_ActiveParams = nullptr;
     dynamic_array<uint8_t> m_OverridingValues;
+    dynamic_array<RenderSurfaceBase*> m_PendingMipGens{kMemGfxDevice};
+    VertexDeclarationCacheGLES m_VertexDecls;
+    const BuiltinMatricesGLES* m_BuiltinMatrices = nullptr;
+    std::map<void*, GfxFramebufferGLES*> m_Framebuffers; // by native context
+    GfxFramebufferGLES* m_Framebuffer = nullptr;        // the current context's
 };
 
 const char* GetGfxDeviceLevelString(GfxDeviceLevelGL level);

@@ -1,8 +1,10 @@
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 
+#include <cstring>
 #include <string>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 namespace
@@ -279,6 +281,18 @@ gl::FramebufferHandle CreateFramebuffer(ApiGLES& api, uint32_t count, const Atta
         }
     }
     const bool complete = CheckFramebuffer(api, fb);
+    int colors = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (attachments[i].attachment >= GL_COLOR_ATTACHMENT0 && attachments[i].attachment < GL_COLOR_ATTACHMENT0 + 8 &&
+            attachments[i].name != 0)
+            ++colors;
+    if (complete && colors > 0 && api.glDrawBuffers)
+    {
+        GLenum buffers[8];
+        for (int i = 0; i < colors; ++i)
+            buffers[i] = GL_COLOR_ATTACHMENT0 + i;
+        BindFramebufferDrawBuffers(api, colors, buffers);
+    }
     api.BindFramebuffer(gl::kDrawFramebuffer, saved);
     if (complete)
         return fb;
@@ -353,5 +367,531 @@ void DeleteRenderbuffer(ApiGLES& api, uint32_t& renderbuffer)
     if (api.glDeleteRenderbuffers)
         api.glDeleteRenderbuffers(1, &renderbuffer);
     renderbuffer = ApiGLES::kInvalidValue;
+}
+}
+
+namespace
+{
+#ifndef GL_TEXTURE_LOD_BIAS
+#define GL_TEXTURE_LOD_BIAS 0x8501
+#endif
+#ifndef GL_SCALED_RESOLVE_NICEST_EXT
+#define GL_SCALED_RESOLVE_NICEST_EXT 0x90BB
+#endif
+
+typedef void(GL_APIENTRYP CopyImageSubDataFuncGLES)(GLuint, GLenum, GLint, GLint, GLint, GLint, GLuint, GLenum, GLint, GLint,
+                                                   GLint, GLint, GLsizei, GLsizei, GLsizei);
+
+bool IsPVRTC2Bit(gl::TexFormat f) { return f == 40 || f == 41 || f == 44 || f == 45; }
+bool IsPVRTC4Bit(gl::TexFormat f) { return f == 42 || f == 43 || f == 46 || f == 47; }
+
+// Saves the texture bound on the active unit and puts it back when the work is done.
+struct TextureBindingScopeGLES
+{
+    ApiGLES& api;
+    int unit;
+    uint32_t texture;
+    TextureDimension dim;
+    TextureBindingScopeGLES(ApiGLES& a, uint32_t name, TextureDimension d)
+        : api(a), unit(a.GetCachedActiveUnit() < 0 ? 0 : a.GetCachedActiveUnit()), texture(a.GetCachedTexture(unit)),
+          dim(a.GetCachedTextureDimension(unit))
+    {
+        api.BindTexture(name, d);
+    }
+    ~TextureBindingScopeGLES() { api.BindTexture(texture, dim == 0 ? kTexDim2D : dim); }
+};
+
+GLenum ImageTarget(const TranslateGLES& translate, TextureDimension dim, int face)
+{
+    return dim == kTexDimCUBE ? (GLenum)(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : translate.GetTextureTarget(dim);
+}
+
+bool HasTextureMaxLevel(const ApiGLES& api) { return api.GetLevel() != kGfxLevelES2 || api.QueryExtension("GL_APPLE_texture_max_level"); }
+
+CopyImageSubDataFuncGLES CopyImageEntryPoint(const ApiGLES& api)
+{
+    if (api.GetLevel() == kGfxLevelES2)
+        return nullptr;
+    const char* name = nullptr;
+    if (api.QueryExtension("GL_EXT_copy_image"))
+        name = "glCopyImageSubDataEXT";
+    else if (api.QueryExtension("GL_OES_copy_image"))
+        name = "glCopyImageSubDataOES";
+    else if (api.QueryExtension("GL_ARB_copy_image") || api.Get(GL_MAJOR_VERSION) * 10 + api.Get(GL_MINOR_VERSION) >= 32)
+        name = "glCopyImageSubData";
+    return name ? reinterpret_cast<CopyImageSubDataFuncGLES>(gles::GetProcAddress(name)) : nullptr;
+}
+}
+
+namespace gles
+{
+int TextureLevelCount(const TranslateGLES& translate, TextureDimension dim, gl::TexFormat format, int mipCount)
+{
+    if (mipCount < 2)
+        return mipCount < 1 ? 1 : mipCount;
+    int smallest = 1;
+    if (IsPVRTC2Bit(format))
+        smallest = 16;
+    else if (IsPVRTC4Bit(format))
+        smallest = dim == kTexDim2D ? 8 : 16;
+    else if (translate.GetFormatDesc(format).flags & gl::kFormatETC)
+        smallest = 4;
+    int k = 1;
+    while ((1 << (k - 1)) < smallest)
+        ++k;
+    return k - 1 < mipCount ? mipCount - k + 1 : 1;
+}
+
+int CreateTexture(ApiGLES& api, const TranslateGLES& translate, uint32_t texture, TextureDimension dim, gl::TexFormat format,
+                  int mipCount, int width, int height, int depth)
+{
+    const GLenum target = translate.GetTextureTarget(dim);
+    const gl::FormatDesc& desc = translate.GetFormatDesc(format);
+    const int levels = TextureLevelCount(translate, dim, format, mipCount);
+    if (target == TranslateGLES::kUnsupported || !api.glTexParameteri)
+        return levels;
+    TextureBindingScopeGLES binding(api, texture, dim);
+    const bool es2 = api.GetLevel() == kGfxLevelES2;
+    if (translate.GetFeatures().hasTextureStorage && api.glGetTexParameteriv)
+    {
+        GLint immutable = 0;
+        api.glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+        if (immutable == 1)
+            return levels;
+    }
+    api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount < 2 ? GL_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
+    api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    if (!es2)
+        api.glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+    if (HasTextureMaxLevel(api))
+        api.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, levels - 1);
+
+    const bool volume = dim == kTexDim3D || dim == kTexDim2DArray;
+    if (desc.flags & gl::kFormatStorage)
+    {
+        if (volume && api.glTexStorage3D)
+            api.glTexStorage3D(target, levels, desc.internalFormat, width, height, depth);
+        else if (!volume && api.glTexStorage2D)
+            api.glTexStorage2D(target, levels, desc.internalFormat, width, height);
+        return levels;
+    }
+    const int faces = dim == kTexDimCUBE ? 6 : 1;
+    if (desc.flags & gl::kFormatCompressed)
+    {
+        if (dim == kTexDim3D)
+        {
+            if (api.glCompressedTexImage3D)
+                api.glCompressedTexImage3D(target, 0, desc.internalFormat, width, height, depth, 0, 0, nullptr);
+        }
+        else if (api.glCompressedTexImage2D)
+            for (int face = 0; face < faces; ++face)
+                api.glCompressedTexImage2D(ImageTarget(translate, dim, face), 0, desc.internalFormat, width, height, 0, 0, nullptr);
+    }
+    else
+    {
+        const GLint internal = es2 ? (GLint)desc.externalFormat : (GLint)desc.internalFormat;
+        if (volume)
+        {
+            if (api.glTexImage3D)
+                api.glTexImage3D(target, 0, internal, width, height, depth, 0, desc.externalFormat, desc.type, nullptr);
+        }
+        else if (api.glTexImage2D)
+            for (int face = 0; face < faces; ++face)
+                api.glTexImage2D(ImageTarget(translate, dim, face), 0, internal, width, height, 0, desc.externalFormat, desc.type, nullptr);
+    }
+    if (mipCount >= 2 && api.glGenerateMipmap)
+        api.glGenerateMipmap(target);
+    return levels;
+}
+
+uint32_t CreateTexture(ApiGLES& api, const TranslateGLES& translate, TextureDimension dim, gl::TexFormat format, int mipCount,
+                       int width, int height, int depth)
+{
+    const uint32_t texture = GenTexture(api);
+    CreateTexture(api, translate, texture, dim, format, mipCount, width, height, depth);
+    return texture;
+}
+
+void TextureImage(ApiGLES& api, const TranslateGLES& translate, uint32_t texture, TextureDimension dim, int face, gl::TexFormat format,
+                  int level, int width, int height, int depth, int imageSize, const void* data)
+{
+    const gl::FormatDesc& desc = translate.GetFormatDesc(format);
+    if (translate.GetTextureTarget(dim) == TranslateGLES::kUnsupported)
+        return;
+    TextureBindingScopeGLES binding(api, texture, dim);
+    const GLenum target = ImageTarget(translate, dim, face);
+    const bool compressed = (desc.flags & gl::kFormatCompressed) != 0;
+    if (desc.flags & gl::kFormatStorage)
+    {
+        if (compressed)
+        {
+            if (dim == kTexDim2DArray)
+            {
+                if (api.glCompressedTexSubImage3D)
+                    api.glCompressedTexSubImage3D(target, level, 0, 0, face, width, height, depth, desc.internalFormat, imageSize, data);
+            }
+            else if (api.glCompressedTexSubImage2D)
+                api.glCompressedTexSubImage2D(target, level, 0, 0, width, height, desc.internalFormat, imageSize, data);
+        }
+        else if (dim == kTexDim3D || dim == kTexDim2DArray)
+        {
+            if (api.glTexSubImage3D)
+                api.glTexSubImage3D(target, level, 0, 0, dim == kTexDim3D ? 0 : face, width, height, depth, desc.externalFormat,
+                                    desc.type, data);
+        }
+        else if (api.glTexSubImage2D)
+            api.glTexSubImage2D(target, level, 0, 0, width, height, desc.externalFormat, desc.type, data);
+        return;
+    }
+    if (compressed)
+    {
+        if (api.glCompressedTexImage2D)
+            api.glCompressedTexImage2D(target, level, desc.internalFormat, width, height, 0, imageSize, data);
+        if (dim == kTexDim2DArray && api.glCompressedTexSubImage3D)
+            api.glCompressedTexSubImage3D(target, level, 0, 0, face, width, height, depth, desc.internalFormat, imageSize, data);
+        return;
+    }
+    const GLint internal = api.GetLevel() == kGfxLevelES2 ? (GLint)desc.externalFormat : (GLint)desc.internalFormat;
+    if (dim == kTexDim3D)
+    {
+        if (api.glTexImage3D)
+            api.glTexImage3D(target, level, internal, width, height, depth, 0, desc.externalFormat, desc.type, data);
+    }
+    else if (dim == kTexDim2DArray)
+    {
+        if (api.glTexSubImage3D)
+            api.glTexSubImage3D(target, level, 0, 0, face, width, height, depth, desc.externalFormat, desc.type, data);
+    }
+    else if (api.glTexImage2D)
+        api.glTexImage2D(target, level, internal, width, height, 0, desc.externalFormat, desc.type, data);
+}
+
+void TextureSubImage(ApiGLES& api, const TranslateGLES& translate, uint32_t texture, TextureDimension dim, gl::TexFormat format,
+                     int level, int x, int y, int z, int width, int height, int depth, int imageSize, const void* data)
+{
+    const gl::FormatDesc& desc = translate.GetFormatDesc(format);
+    const GLenum target = translate.GetTextureTarget(dim);
+    if (target == TranslateGLES::kUnsupported)
+        return;
+    TextureBindingScopeGLES binding(api, texture, dim);
+    if (desc.flags & gl::kFormatCompressed)
+    {
+        if (api.glCompressedTexSubImage2D)
+            api.glCompressedTexSubImage2D(target, level, x, y, width, height, desc.internalFormat, imageSize, data);
+    }
+    else if (dim == kTexDim3D)
+    {
+        if (api.glTexSubImage3D)
+            api.glTexSubImage3D(target, level, x, y, z, width, height, depth, desc.externalFormat, desc.type, data);
+    }
+    else if (api.glTexSubImage2D)
+        api.glTexSubImage2D(target, level, x, y, width, height, desc.externalFormat, desc.type, data);
+}
+
+void GenerateMipmap(ApiGLES& api, const TranslateGLES& translate, uint32_t texture, TextureDimension dim)
+{
+    const GLenum target = translate.GetTextureTarget(dim);
+    if (target == TranslateGLES::kUnsupported || !api.glGenerateMipmap)
+        return;
+    TextureBindingScopeGLES binding(api, texture, dim);
+    api.glGenerateMipmap(target);
+}
+
+void TextureSampler(ApiGLES& api, const TranslateGLES& translate, TextureDimension dim, TextureFilterMode filter,
+                    TextureWrapMode wrap, int anisoLevel, float mipBias, bool hasMipmaps, ShadowSamplingMode shadow,
+                    gl::TextureSrgbDecode decode)
+{
+    const GLenum target = translate.GetTextureTarget(dim);
+    if (target == TranslateGLES::kUnsupported || !api.glTexParameteri)
+        return;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GLint glWrap = (GLint)TranslateGLES::Wrap(wrap);
+    api.glTexParameteri(target, GL_TEXTURE_WRAP_S, glWrap);
+    api.glTexParameteri(target, GL_TEXTURE_WRAP_T, glWrap);
+    if (translate.GetFeatures().has3DTextures)
+        api.glTexParameteri(target, GL_TEXTURE_WRAP_R, glWrap);
+    api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, (GLint)TranslateGLES::FilterMag(filter));
+    api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, (GLint)TranslateGLES::FilterMin(filter, hasMipmaps));
+    if (caps.hasAnisotropicFiltering && anisoLevel > 0)
+        api.glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisoLevel < caps.maxAnisotropy ? anisoLevel : caps.maxAnisotropy);
+    if (IsGfxLevelCore(api.GetLevel()) && api.glTexParameterf)
+        api.glTexParameterf(target, GL_TEXTURE_LOD_BIAS, mipBias);
+    if (api.GetLevel() != kGfxLevelES2)
+    {
+        if (shadow == 1)
+            api.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        else if (shadow == 0)
+        {
+            api.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            api.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
+    }
+    if (api.QueryExtension("GL_EXT_texture_sRGB_decode"))
+        api.glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, (GLint)TranslateGLES::GetTextureSRGBDecode(decode));
+}
+
+void TextureSwizzle(ApiGLES& api, const TranslateGLES& translate, TextureDimension dim, gl::TextureSwizzleFunc swizzle)
+{
+    const GLenum target = translate.GetTextureTarget(dim);
+    if (target == TranslateGLES::kUnsupported || !api.glTexParameteri)
+        return;
+    const GLenum* components = TranslateGLES::GetTextureSwizzle(swizzle);
+    const GLenum names[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A};
+    for (int i = 0; i < 4; ++i)
+        api.glTexParameteri(target, names[i], (GLint)components[i]);
+}
+
+bool CreateSparseTexture(ApiGLES& api, const TranslateGLES& translate, uint32_t texture, TextureDimension dim, gl::TexFormat format,
+                         int mipCount, int width, int height, int& tileWidth, int& tileHeight, int& firstTailLevel)
+{
+    const GLenum target = translate.GetTextureTarget(dim);
+    const gl::FormatDesc& desc = translate.GetFormatDesc(format);
+    tileWidth = tileHeight = 0;
+    firstTailLevel = 0;
+    if (api.glGetInternalformativ)
+    {
+        api.glGetInternalformativ(target, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_EXT, 1, &tileWidth);
+        api.glGetInternalformativ(target, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_EXT, 1, &tileHeight);
+    }
+    if (tileWidth <= 0 || tileHeight <= 0 || width % tileWidth != 0 || height % tileHeight != 0)
+    {
+        DebugStringToFile(Format("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is %ix%i; "
+                                 "trying to create texture of size %ix%i",
+                                 tileWidth, tileHeight, width, height),
+                          0, __FILE__, __LINE__, 1);
+        return false;
+    }
+    TextureBindingScopeGLES binding(api, texture, dim);
+    if (api.glTexParameteri)
+        api.glTexParameteri(target, GL_TEXTURE_SPARSE_EXT, GL_TRUE);
+    if (api.glTexStorage2D)
+        api.glTexStorage2D(target, mipCount, desc.internalFormat, width, height);
+    if (api.glGetTexParameteriv)
+        api.glGetTexParameteriv(target, GL_NUM_SPARSE_LEVELS_EXT, &firstTailLevel);
+    if (firstTailLevel < mipCount && api.glTexPageCommitment)
+    {
+        const int shift = firstTailLevel < 31 ? firstTailLevel : 31;
+        const int w = (width >> shift) > 1 ? (width >> shift) : 1;
+        const int h = (height >> shift) > 1 ? (height >> shift) : 1;
+        api.glTexPageCommitment(target, firstTailLevel, 0, 0, 0, w, h, 1, GL_TRUE);
+    }
+    return true;
+}
+
+void CommitSparseTexturePages(ApiGLES& api, const TranslateGLES& translate, uint32_t texture, TextureDimension dim, int level,
+                              int x, int y, int z, int width, int height, int depth, bool commit)
+{
+    if (!api.glTexPageCommitment)
+        return;
+    TextureBindingScopeGLES binding(api, texture, dim);
+    api.glTexPageCommitment(translate.GetTextureTarget(dim), level, x, y, z, width, height, depth, commit ? GL_TRUE : GL_FALSE);
+}
+
+void CopyTextureImage(ApiGLES& api, const TranslateGLES& translate, const CopyImageRegionGLES& source,
+                      const CopyImageRegionGLES& destination, int elementCount, int mipCount, int width, int height, int depth)
+{
+    const CopyImageSubDataFuncGLES copy = CopyImageEntryPoint(api);
+    if (!copy)
+        return;
+    const GLenum sourceTarget = translate.GetTextureTarget(source.dim);
+    const GLenum destinationTarget = translate.GetTextureTarget(destination.dim);
+    for (int i = 0; i < elementCount; ++i)
+        for (int j = 0; j < mipCount; ++j)
+        {
+            const int sz = source.dim == kTexDim3D ? source.z + i : source.element + i;
+            const int dz = destination.dim == kTexDim3D ? destination.z + i : destination.element + i;
+            const int w = (width >> j) > 1 ? (width >> j) : 1;
+            const int h = (height >> j) > 1 ? (height >> j) : 1;
+            const int d = destination.dim == kTexDim3D ? ((depth >> j) > 1 ? (depth >> j) : 1) : depth;
+            copy(source.texture, sourceTarget, source.mip + j, source.x, source.y, sz, destination.texture, destinationTarget,
+                 destination.mip + j, destination.x, destination.y, dz, w, h, d);
+        }
+}
+
+uint32_t CreateSampler(ApiGLES& api, const TranslateGLES& translate, TextureFilterMode filter, TextureWrapMode wrap, int anisoLevel)
+{
+    if (!api.glGenSamplers || !api.glSamplerParameteri)
+        return 0;
+    GLuint sampler = 0;
+    api.glGenSamplers(1, &sampler);
+    const GLint glWrap = (GLint)TranslateGLES::Wrap(wrap);
+    api.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, glWrap);
+    api.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, glWrap);
+    if (translate.GetFeatures().has3DTextures)
+        api.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, glWrap);
+    api.glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, (GLint)TranslateGLES::FilterMag(filter));
+    // Without mipmaps trilinear has no entry: it is bilinear.
+    api.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, (GLint)TranslateGLES::FilterMin(filter > 1 ? 1 : filter, false));
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.hasAnisotropicFiltering && anisoLevel > 0)
+        api.glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisoLevel < caps.maxAnisotropy ? anisoLevel : caps.maxAnisotropy);
+    return sampler;
+}
+
+void DeleteSampler(ApiGLES& api, uint32_t& sampler)
+{
+    if (IsNullName(sampler))
+        return;
+    if (api.glDeleteSamplers)
+        api.glDeleteSamplers(1, &sampler);
+    sampler = ApiGLES::kInvalidValue;
+}
+
+uint32_t CreateVertexArray(ApiGLES& api)
+{
+    GLuint vertexArray = 0;
+    if (api.glGenVertexArrays)
+        api.glGenVertexArrays(1, &vertexArray);
+    return vertexArray;
+}
+
+void DeleteVertexArray(ApiGLES& api, uint32_t& vertexArray)
+{
+    if (vertexArray != 0 && api.glDeleteVertexArrays)
+        api.glDeleteVertexArrays(1, &vertexArray);
+    vertexArray = 0;
+}
+
+uint32_t CreateQuery(ApiGLES& api)
+{
+    GLuint query = 0;
+    if (api.glGenQueries)
+        api.glGenQueries(1, &query);
+    return query;
+}
+
+void DeleteQuery(ApiGLES& api, uint32_t& query)
+{
+    if (IsNullName(query))
+        return;
+    if (api.glDeleteQueries)
+        api.glDeleteQueries(1, &query);
+    query = ApiGLES::kInvalidValue;
+}
+
+void BindFramebufferDrawBuffers(ApiGLES& api, int count, const GLenum* buffers)
+{
+    if (api.glDrawBuffers)
+        api.glDrawBuffers(count, buffers);
+}
+
+void BlitFramebuffer(ApiGLES& api, const TranslateGLES& translate, gl::FramebufferHandle source, gl::FramebufferRead read,
+                     gl::FramebufferHandle destination, gl::FramebufferHandle resolve, int srcX, int srcY, int srcWidth,
+                     int srcHeight, int dstX, int dstY, int dstWidth, int dstHeight, gl::FramebufferMask mask)
+{
+    if (!api.glBlitFramebuffer)
+        return;
+    const gl::FramebufferHandle savedRead = api.GetFramebufferBinding(gl::kReadFramebuffer);
+    const gl::FramebufferHandle savedDraw = api.GetFramebufferBinding(gl::kDrawFramebuffer);
+    api.BindFramebuffer(gl::kDrawFramebuffer, source);
+    const bool multisampled = api.Get(GL_SAMPLES) > 0;
+    const bool same = srcWidth == dstWidth && srcHeight == dstHeight;
+    GLenum filter = !same ? (multisampled ? (GLenum)GL_SCALED_RESOLVE_NICEST_EXT : (GLenum)GL_LINEAR) : (GLenum)GL_NEAREST;
+    const GLbitfield glMask = TranslateGLES::FramebufferMask(mask);
+    const bool twoPass = !same && multisampled && !api.QueryExtension("GL_EXT_framebuffer_multisample_blit_scaled");
+    // Only colour blits may scale with linear filtering; depth and stencil blits stay nearest.
+    if ((glMask & GL_COLOR_BUFFER_BIT) == 0)
+        filter = GL_NEAREST;
+    const GLint savedReadBuffer = read != gl::kFramebufferReadKeep ? api.Get(GL_READ_BUFFER) : 0;
+    api.BindFramebuffer(gl::kReadFramebuffer, source);
+    if (read != gl::kFramebufferReadKeep && api.glReadBuffer)
+        api.glReadBuffer(source.name == 0 ? (GLenum)GL_BACK : TranslateGLES::FramebufferRead(read));
+    if (twoPass)
+    {
+        api.BindFramebuffer(gl::kDrawFramebuffer, resolve);
+        api.glBlitFramebuffer(srcX, srcY, srcX + srcWidth, srcY + srcHeight, srcX, srcY, srcX + srcWidth, srcY + srcHeight, glMask,
+                              GL_NEAREST);
+        api.BindFramebuffer(gl::kReadFramebuffer, resolve);
+        filter = (glMask & GL_COLOR_BUFFER_BIT) ? GL_LINEAR : GL_NEAREST;
+    }
+    api.BindFramebuffer(gl::kDrawFramebuffer, destination);
+    api.glBlitFramebuffer(srcX, srcY, srcX + srcWidth, srcY + srcHeight, dstX, dstY, dstX + dstWidth, dstY + dstHeight, glMask, filter);
+    api.BindFramebuffer(gl::kReadFramebuffer, savedRead);
+    if (read != gl::kFramebufferReadKeep && api.glReadBuffer)
+        api.glReadBuffer((GLenum)savedReadBuffer);
+    api.BindFramebuffer(gl::kDrawFramebuffer, savedDraw);
+}
+
+void BlitFramebuffer(ApiGLES& api, const TranslateGLES& translate, gl::FramebufferHandle source, gl::FramebufferRead read,
+                     gl::FramebufferHandle destination, int width, int height, gl::FramebufferMask mask)
+{
+    if (!GetGraphicsCaps().gles.hasBlitFramebuffer)
+        return;
+    BlitFramebuffer(api, translate, source, read, destination, gl::FramebufferHandle(0), 0, 0, width, height, 0, 0, width, height, mask);
+}
+
+uint32_t CreateRenderbuffer(ApiGLES& api, const TranslateGLES& translate, int samples, gl::TexFormat format, int width, int height)
+{
+    return CreateRenderbuffer(api, samples, translate.GetFormatDesc(format).internalFormat, width, height);
+}
+}
+
+namespace
+{
+typedef void(GL_APIENTRYP LabelObjectFuncGLES)(GLenum, GLuint, GLsizei, const GLchar*);
+typedef void(GL_APIENTRYP GetObjectLabelFuncGLES)(GLenum, GLuint, GLsizei, GLsizei*, GLchar*);
+}
+
+namespace gles
+{
+void DebugLabel(ApiGLES& api, const TranslateGLES& translate, gl::ObjectType type, uint32_t name, int length, const char* label)
+{
+    if (!label || !api.QueryExtension("GL_EXT_debug_label"))
+        return;
+    const LabelObjectFuncGLES labelObject = reinterpret_cast<LabelObjectFuncGLES>(gles::GetProcAddress("glLabelObjectEXT"));
+    if (labelObject)
+        labelObject(translate.ObjectType(type), name, length, label);
+}
+
+void GetDebugLabel(ApiGLES& api, const TranslateGLES& translate, gl::ObjectType type, uint32_t name, int bufferSize, int* length,
+                   char* label)
+{
+    if (length)
+        *length = 0;
+    if (label && bufferSize > 0)
+        label[0] = '\0';
+    if (!label || bufferSize <= 0 || !api.QueryExtension("GL_EXT_debug_label"))
+        return;
+    const GetObjectLabelFuncGLES getLabel = reinterpret_cast<GetObjectLabelFuncGLES>(gles::GetProcAddress("glGetObjectLabelEXT"));
+    if (getLabel)
+        getLabel(translate.ObjectType(type), name, bufferSize, length, label);
+}
+}
+
+namespace gles
+{
+void FlushBuffer(ApiGLES& api, uint32_t buffer, gl::BufferTarget target, long offset, long size)
+{
+    const GLenum bound = api.BindMemoryBuffer(buffer, target);
+    if (api.glFlushMappedBufferRange)
+        api.glFlushMappedBufferRange(bound, (GLintptr)offset, (GLsizeiptr)size);
+}
+
+void CopyBufferSubData(ApiGLES& api, uint32_t source, uint32_t destination, long sourceOffset, long destinationOffset, long size)
+{
+    if (!api.glCopyBufferSubData || !api.glBindBuffer)
+        return;
+    api.BindMemoryBuffer(destination, gl::kCopyWriteBuffer);
+    api.glBindBuffer(GL_COPY_READ_BUFFER, source);
+    api.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, (GLintptr)sourceOffset, (GLintptr)destinationOffset,
+                            (GLsizeiptr)size);
+    api.glBindBuffer(GL_COPY_READ_BUFFER, 0);
+}
+
+void ClearBufferSubData(ApiGLES& api, uint32_t buffer, gl::BufferTarget target, long offset, long size)
+{
+    static const uint32_t kZero = 0;
+    if (api.glClearBufferSubData)
+    {
+        const GLenum bound = api.BindMemoryBuffer(buffer, target);
+        api.glClearBufferSubData(bound, GL_R32UI, (GLintptr)offset, (GLsizeiptr)size, GL_RED, GL_UNSIGNED_INT, &kZero);
+        return;
+    }
+    if (!api.glMapBufferRange || !api.glUnmapBuffer || size <= 0)
+        return;
+    void* p = MapBuffer(api, buffer, target, offset, size, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (p)
+        memset(p, 0, (size_t)size / 4 * 4);
+    UnmapBuffer(api, buffer, target);
 }
 }

@@ -1,0 +1,281 @@
+#include "Runtime/GfxDevice/opengles/DrawGLES.h"
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+
+namespace
+{
+uint32_t GLBufferName(GfxBuffer* buffer)
+{
+    const DataBufferGLES* gl = buffer ? static_cast<DrawBufferGLES*>(buffer)->GetGLBuffer() : nullptr;
+    return gl ? gl->GetName() : 0;
+}
+
+void RecordRenderOf(GfxBuffer* buffer)
+{
+    if (DataBufferGLES* gl = buffer ? static_cast<DrawBufferGLES*>(buffer)->GetGLBuffer() : nullptr)
+        gl->RecordRender();
+}
+
+void SendMatrixGLES(ApiGLES& api, const BuiltinMatrixParamGLES& p, const Matrix4x4f& m)
+{
+    // Matrices in constant buffers reach them with the buffers of the program's parameters.
+    if (p.location < 0 || p.constantBufferKey != 0)
+        return;
+    if (p.vectorArray)
+    {
+        if (api.glUniform4fv)
+            api.glUniform4fv(p.location, 4, m.GetPtr());
+    }
+    else if (api.glUniformMatrix4fv)
+        api.glUniformMatrix4fv(p.location, 1, GL_FALSE, m.GetPtr());
+}
+}
+
+VertexDeclaration* VertexDeclarationCacheGLES::CreateVertexDeclaration(const VertexChannelsInfo& info)
+{
+    return OSTRA_NEW(VertexDeclarationGLES, kMemGfxDevice)(info);
+}
+
+void VertexDeclarationCacheGLES::DestroyVertexDeclaration(VertexDeclaration* declaration)
+{
+    VertexDeclarationGLES* d = static_cast<VertexDeclarationGLES*>(declaration);
+    OSTRA_DELETE(d, kMemGfxDevice);
+}
+
+namespace gles
+{
+int VertexComponentLocation(int c, bool* normalized)
+{
+    *normalized = false;
+    if (c == kVertexCompVertex || c == kVertexCompNormal)
+        return c;
+    if (c == kVertexCompColor)
+    {
+        *normalized = true;
+        return 1;
+    }
+    if (c >= kVertexCompTexCoord0 && c < kVertexCompAttrib0)
+        return c - 1;
+    if (c >= kVertexCompAttrib0 && c < kVertexCompCount)
+    {
+        *normalized = true;
+        return c - kVertexCompAttrib0;
+    }
+    return -1;
+}
+
+void SetVertexStateGLES(GfxDeviceGLES& device, const ChannelAssigns& channels, const VertexDeclarationGLES* decl,
+                        const VertexStreamSource* streams, uint32_t baseVertex, uint32_t streamCount, uint32_t defaultVertexCount)
+{
+    ApiGLES& api = device.GetApi();
+    int limit = GetGraphicsCaps().gles.maxVertexAttributes;
+    if (limit <= 0 || limit > ApiGLES::kMaxVertexAttribs)
+        limit = ApiGLES::kMaxVertexAttribs;
+    uint32_t used = 0;
+    const uint32_t targets = channels.GetTargetMap();
+    for (int c = 0; c < kVertexCompCount && (targets >> c) != 0; ++c)
+    {
+        if (!(targets & (1u << c)))
+            continue;
+        const ShaderChannel channel = channels.GetSourceForTarget(c);
+        // An unknown source name leaves no channel: nothing to read.
+        if (channel < 0 || channel >= kShaderChannelCount)
+            continue;
+        const ChannelInfo& info = decl->GetInfo().channels[channel];
+        if (info.dimension == 0)
+            continue;
+        const uint32_t s = info.stream;
+        if (s > streamCount || (s == streamCount && defaultVertexCount == 0))
+            continue;
+        GfxBuffer* buffer;
+        uint32_t stride;
+        if (s == streamCount)
+        {
+            const bool redBlue = channel == kShaderChannelNormal || channel == kShaderChannelTangent;
+            buffer = device.GetDefaultVertexBuffer(redBlue ? kGfxDefaultVertexBufferRedBlue : kGfxDefaultVertexBufferBlackWhite,
+                                                   defaultVertexCount);
+            // One 8-byte element per vertex; the declaration's offset belongs to the missing stream.
+            stride = 8;
+        }
+        else
+        {
+            buffer = streams[s].buffer;
+            stride = streams[s].stride;
+        }
+        if (!buffer)
+            continue;
+        const int components = info.format == kChannelFormatUNorm8 ? 4 : info.dimension;
+        if (c == 3)
+        {
+            printf_console("Warning: unspecified texcoord bound\n");
+            continue;
+        }
+        bool normalized = false;
+        const int location = VertexComponentLocation(c, &normalized);
+        if (location < 0)
+            continue;
+        const int kind = info.format == kChannelFormatUInt32 ? 2 : (normalized ? 1 : 0);
+        if (location >= limit)
+        {
+            printf_console("Warning: Exceeds maximum vertex attributes.\n");
+            continue;
+        }
+        // The default buffer holds one element per vertex of the draw and no base-vertex offset.
+        const uintptr_t offset = s == streamCount ? 0 : (uintptr_t)info.offset + (uintptr_t)baseVertex * stride;
+        api.EnableVertexArrayAttrib((uint32_t)location, GLBufferName(buffer), (gl::VertexArrayAttribKind)kind, components,
+                                    (VertexChannelFormat)info.format, (int)stride,
+                                    reinterpret_cast<const void*>(offset));
+        used |= 1u << location;
+    }
+    for (int location = 1; location < limit; ++location)
+        if (!(used & (1u << location)))
+            api.DisableVertexArrayAttrib((uint32_t)location);
+}
+
+uint32_t PrimitiveCountGLES(int topology, uint32_t n)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangles: return n / 3;
+    case kPrimitiveTriangleStrip: return n >= 2 ? n - 2 : 0;
+    case kPrimitiveQuads: return (n / 4) * 2;
+    case kPrimitiveLines: return n / 2;
+    case kPrimitiveLineStrip: return n >= 1 ? n - 1 : 0;
+    case kPrimitivePoints: return n;
+    default: return 0;
+    }
+}
+}
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsInfo& channels) { return m_VertexDecls.GetVertexDecl(channels); }
+
+void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetWorldMatrix(matrix);
+    m_State.transformDirtyFlags |= 1;
+}
+
+void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetViewMatrix(matrix);
+    m_State.transformDirtyFlags |= 3;
+}
+
+void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetProjectionMatrix(matrix);
+    m_State.transformDirtyFlags |= 4;
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    GetFramebuffer().Prepare();
+    const Matrix4x4f& worldView = GetWorldViewMatrix();
+    const uint32_t d = m_State.transformDirtyFlags;
+    if (m_BuiltinMatrices && d)
+    {
+        const BuiltinMatrixParamGLES* p = m_BuiltinMatrices->params;
+        const Matrix4x4f& world = m_TransformState.worldMatrix;
+        if (p[kBuiltinMatrixMVP].location >= 0)
+            SendMatrixGLES(m_Api, p[kBuiltinMatrixMVP], GetDeviceProjectionMatrix() * worldView);
+        if (d & 3)
+        {
+            SendMatrixGLES(m_Api, p[kBuiltinMatrixModelView], worldView);
+            if (p[kBuiltinMatrixTransposeModelView].location >= 0)
+            {
+                Matrix4x4f t = worldView;
+                SendMatrixGLES(m_Api, p[kBuiltinMatrixTransposeModelView], t.Transpose());
+            }
+            if (p[kBuiltinMatrixInvTransModelView].location >= 0)
+            {
+                Matrix4x4f inverse;
+                InvertMatrix4x4_General3D(worldView.GetPtr(), inverse.GetPtr());
+                SendMatrixGLES(m_Api, p[kBuiltinMatrixInvTransModelView], inverse.Transpose());
+            }
+        }
+        if (d & 1)
+        {
+            SendMatrixGLES(m_Api, p[kBuiltinMatrixObjectToWorld], world);
+            if (p[kBuiltinMatrixWorldToObject].location >= 0)
+            {
+                Matrix4x4f inverse;
+                InvertMatrix4x4_General3D(world.GetPtr(), inverse.GetPtr());
+                SendMatrixGLES(m_Api, p[kBuiltinMatrixWorldToObject], inverse);
+            }
+        }
+    }
+    m_State.transformDirtyFlags = 0;
+    if (GetGraphicsCaps().gles.hasUniformBuffers)
+        m_State.constantBuffers.UpdateBuffers();
+}
+
+void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
+                                const DrawBuffersRange* drawRanges, int drawRangeCount, VertexDeclaration* vertexDecl,
+                                const ChannelAssigns& channels)
+{
+    if (!vertexDecl || drawRangeCount <= 0 || !drawRanges)
+        return;
+    const VertexDeclarationGLES* decl = static_cast<const VertexDeclarationGLES*>(vertexDecl);
+    const uint32_t streamCount = vertexStreamCount > 0 ? (uint32_t)vertexStreamCount : 0;
+    uint32_t maxVertices = 0;
+    for (int i = 0; i < drawRangeCount; ++i)
+        maxVertices = drawRanges[i].vertexCount > maxVertices ? drawRanges[i].vertexCount : maxVertices;
+    const bool baseVertexDraws = GetGraphicsCaps().gles.hasDrawBaseVertex;
+    if (baseVertexDraws)
+        gles::SetVertexStateGLES(*this, channels, decl, vertexStreams, 0, streamCount, maxVertices);
+    BeforeDrawCall();
+    const uint32_t indexName = GLBufferName(indexBuffer);
+    int64_t appliedBaseVertex = -1;
+    GfxDeviceStats& stats = GetFrameStats();
+    for (int i = 0; i < drawRangeCount; ++i)
+    {
+        const DrawBuffersRange& r = drawRanges[i];
+        // A topology outside the enum never reaches GL.
+        if (r.topology < kPrimitiveTriangles || r.topology > kPrimitivePoints)
+            continue;
+        uint32_t baseVertex = r.baseVertex;
+        if (!baseVertexDraws)
+        {
+            if ((int64_t)r.baseVertex != appliedBaseVertex)
+            {
+                gles::SetVertexStateGLES(*this, channels, decl, vertexStreams, r.baseVertex, streamCount, maxVertices);
+                appliedBaseVertex = r.baseVertex;
+            }
+            baseVertex = 0;
+        }
+        const GfxPrimitiveType topology = (GfxPrimitiveType)r.topology;
+        if (indexBuffer)
+        {
+            m_Api.BindElementArrayBuffer(indexName);
+            m_Api.DrawElements(topology, reinterpret_cast<const void*>((uintptr_t)r.firstIndexByte), r.indexCount, baseVertex,
+                               r.instanceCount);
+        }
+        else
+            m_Api.DrawArrays(topology, r.firstVertex, r.vertexCount, r.instanceCount);
+        if (stats.IsCollecting())
+        {
+            const uint64_t instances = r.instanceCount ? r.instanceCount : 1;
+            const uint64_t primitives = gles::PrimitiveCountGLES(r.topology, indexBuffer ? r.indexCount : r.vertexCount);
+            if (i == 0)
+                stats.AddToDrawCounter(0, 1);
+            stats.AddToDrawCounter(1, 1);
+            stats.AddToDrawCounter(2, (uint32_t)(instances * primitives));
+            stats.AddToDrawCounter(3, (uint32_t)(instances * primitives));
+            stats.AddToDrawCounter(4, (uint32_t)(instances * r.vertexCount));
+        }
+    }
+    RecordRenderOf(indexBuffer);
+    for (uint32_t s = 0; s < streamCount; ++s)
+        RecordRenderOf(vertexStreams[s].buffer);
+}
+
+void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    BeforeDrawCall();
+    m_Api.DrawArrays(topology, 0, vertexCount > 0 ? (uint32_t)vertexCount : 0, instanceCount > 0 ? (uint32_t)instanceCount : 0);
+}
