@@ -86,6 +86,9 @@ GfxDeviceWorker::~GfxDeviceWorker()
         m_Thread->WaitForExit(true);
         OSTRA_DELETE(m_Thread, kMemGfxDevice);
         m_Thread = nullptr;
+        // The render thread gave the device up when it left its loop; the destroying thread takes it.
+        if (m_Device)
+            m_Device->AcquireThreadOwnership();
     }
     if (m_Device)
     {
