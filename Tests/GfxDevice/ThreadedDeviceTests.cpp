@@ -329,6 +329,39 @@ TEST_F(ThreadedDevice, OneFrameScriptGivesTheSameDeviceCallsInEveryMode)
     EXPECT_EQ(logs[0], logs[2]);
 }
 
+// A small ring makes every command of the script meet the ring's end somewhere: the items each
+// side reads must be the ones written, or the reader loses step.
+TEST_F(ThreadedDevice, TheFrameScriptReadsInStepAcrossTheEndOfASmallRing)
+{
+    std::vector<std::string> logs[2];
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(testing::Message() << "pass " << pass);
+        if (pass == 0)
+            Create(0);
+        else
+        {
+            SetGfxClientDeviceFactory([](GfxDeviceRenderer r, GfxCreateDeviceFlags f) {
+                return CreateGfxDeviceClientWithQueueSize(r, f, 12288);
+            });
+            Create(1);
+        }
+        GfxDevice& device = GetGfxDevice();
+        FrameScriptData data;
+        Real().ClearLog();
+        for (int run = 0; run < 150; ++run)
+        {
+            for (int shift = 0; shift < run % 7; ++shift)
+                device.SetStereoTarget(shift);
+            RunFrameScript(device, data);
+        }
+        logs[pass] = NormalizedLog(Real().GetLog());
+        DestroyGfxDevice();
+    }
+    EXPECT_GT(logs[0].size(), 150u * 40u);
+    EXPECT_TRUE(logs[0] == logs[1]);
+}
+
 TEST_F(ThreadedDevice, ModeOneRunsANamedRenderThreadAndModeTwoNone)
 {
     auto countWorkers = []() {

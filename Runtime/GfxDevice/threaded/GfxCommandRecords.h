@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxBuffer;
+class GpuProgram;
+class GpuProgramParameters;
 class VertexDeclaration;
 struct ImageReference;
 
@@ -41,6 +43,12 @@ struct TextureParams
     int32_t colorSpace, shadowSampling;
 };
 static_assert(sizeof(TextureParams) == 36, "SetTextureParams is a 36-byte item");
+
+struct ShaderPrograms
+{
+    GpuProgram* programs[kShaderTypeCount];
+    const GpuProgramParameters* params[kShaderTypeCount];
+};
 
 struct ConstantBufferHeader
 {

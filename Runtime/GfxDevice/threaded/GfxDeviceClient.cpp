@@ -69,11 +69,16 @@ VertexDeclaration* GetRealDecl(GfxDevice* realDevice, VertexDeclaration* declara
 
 GfxDevice* CreateGfxDeviceClient(GfxDeviceRenderer renderer, GfxCreateDeviceFlags flags)
 {
+    return CreateGfxDeviceClientWithQueueSize(renderer, flags, (size_t)GfxDeviceClient::kCommandBufferSize);
+}
+
+GfxDevice* CreateGfxDeviceClientWithQueueSize(GfxDeviceRenderer renderer, GfxCreateDeviceFlags flags, size_t queueSize)
+{
     if (flags & kGfxCreateDirect)
         return CreateRealGfxDevice(renderer, (flags & kGfxCreatePassedToRealDevice) != 0);
     const bool threaded = (flags & kGfxCreateThreaded) != 0;
     GfxDeviceClient* client =
-        OSTRA_NEW_ALIGNED(GfxDeviceClient, kMemGfxDevice, 32)(threaded, flags, (size_t)GfxDeviceClient::kCommandBufferSize);
+        OSTRA_NEW_ALIGNED(GfxDeviceClient, kMemGfxDevice, 32)(threaded, flags, queueSize);
     // A client reserved for another thread has no worker of its own, hence no real device either.
     if (flags & (kGfxCreateNoRealDevice | kGfxCreateSecondary))
     {
@@ -231,7 +236,13 @@ void GfxDeviceClient::WriteBufferData(const void* data, size_t size, bool byPoin
     SubmitCommands();
     void* out = m_CommandQueue->GetWriteDataPointer(size);
     if (out && size)
-        memcpy(out, data, size);
+    {
+        // A caller without data still gets a defined block of the size it announced.
+        if (data)
+            memcpy(out, data, size);
+        else
+            memset(out, 0, size);
+    }
     SubmitCommands();
 }
 
@@ -945,11 +956,7 @@ void GfxDeviceClient::SetShaderPrograms(GpuProgram* const (&programs)[kShaderTyp
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_SetShadersMainThread);
-        struct ProgramsRecord
-        {
-            GpuProgram* programs[kShaderTypeCount];
-            const GpuProgramParameters* params[kShaderTypeCount];
-        } record;
+        R::ShaderPrograms record;
         memcpy(record.programs, stagePrograms, sizeof(record.programs));
         memcpy(record.params, stageParams, sizeof(record.params));
         Write(record);

@@ -321,6 +321,8 @@ private:
 // Device creation's client: flag 4 gives the real device alone; otherwise a client in front of a
 // new real device, threaded (mode 1) with flag 1, else mode 2. Null when the real device fails.
 GfxDevice* CreateGfxDeviceClient(GfxDeviceRenderer renderer, GfxCreateDeviceFlags flags);
+// The same with another size of the command ring (small rings make every command meet the ring's end).
+GfxDevice* CreateGfxDeviceClientWithQueueSize(GfxDeviceRenderer renderer, GfxCreateDeviceFlags flags, size_t queueSize);
 
 // A client of its own for another thread (no worker), and its return; ReleaseThreadedDevices
 // destroys every reserved client.

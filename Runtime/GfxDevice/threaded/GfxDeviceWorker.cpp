@@ -399,13 +399,13 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         }
         case kGfxCmd_SetShadersMainThread:
         {
+            // The twelve pointers are one item, as written.
+            const R::ShaderPrograms record = ReadCommandValue<R::ShaderPrograms>(stream);
             GpuProgram* programs[kShaderTypeCount];
             const GpuProgramParameters* params[kShaderTypeCount];
             const uint8_t* values[kShaderTypeCount];
-            for (int i = 0; i < kShaderTypeCount; ++i)
-                programs[i] = ReadCommandValue<GpuProgram*>(stream);
-            for (int i = 0; i < kShaderTypeCount; ++i)
-                params[i] = ReadCommandValue<const GpuProgramParameters*>(stream);
+            memcpy(programs, record.programs, sizeof(programs));
+            memcpy(params, record.params, sizeof(params));
             for (int i = 0; i < kShaderTypeCount; ++i)
             {
                 values[i] = nullptr;
