@@ -1,8 +1,10 @@
 // The threaded device: one frame script through threading modes 0, 1 and 2 gives the same device
 // calls on the recording device; the render thread's replies, fences, pacing, display lists and the
 // stream's bulk paths.
+#include <atomic>
 #include <dirent.h>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <regex>
 #include <thread>
@@ -30,9 +32,23 @@ struct ThreadedTestHooks
 };
 ThreadedTestHooks s_ThreadedHooks;
 
+class QueuedTestGpuProgram : public GpuProgram
+{
+};
+
 class ThreadedTestDevice : public RecordingGfxDevice
 {
 public:
+    // An empty blob fails; any other makes a program, noting the thread that made it.
+    GpuProgram* CreateGpuProgram(ShaderGpuProgramType, const dynamic_array<uint8_t>& blob, CreateGpuProgramOutput&) override
+    {
+        std::lock_guard<std::mutex> lock(programMutex);
+        programThreads.push_back(std::this_thread::get_id());
+        return blob.empty() ? nullptr : OSTRA_NEW(QueuedTestGpuProgram, kMemShader)();
+    }
+    std::mutex programMutex;
+    std::vector<std::thread::id> programThreads;
+
     void PresentFrame() override
     {
         if (s_ThreadedHooks.presentSleepMicroseconds)
@@ -636,6 +652,62 @@ TEST_F(ThreadedDevice, ModeTwoReplaysListsAtOnceOnTheCallingThread)
     EXPECT_EQ(1, list->GetRefCount());
     list->Release();
     client.DeleteBuffer(vb);
+}
+
+TEST_F(ThreadedDevice, GpuProgramsAreMadeOnTheThreadThatDrivesTheRealDevice)
+{
+    dynamic_array<uint8_t> blob(kMemTempAlloc);
+    blob.push_back(1);
+    const dynamic_array<uint8_t> empty(kMemTempAlloc);
+    for (int mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        Create(mode);
+        GfxDeviceClient& client = Client();
+        CreateGpuProgramOutput output;
+        GpuProgram* fromMain = client.CreateGpuProgram(5, blob, output);
+        ASSERT_NE(nullptr, fromMain);
+        EXPECT_EQ(nullptr, client.CreateGpuProgram(5, empty, output)) << "a failed creation comes back as null";
+        // Two other threads queue at once; each gets its own program back.
+        GpuProgram* fromThreads[2] = {};
+        if (mode == 1)
+        {
+            std::atomic<int> done{0};
+            std::thread a([&] { CreateGpuProgramOutput o; fromThreads[0] = client.CreateGpuProgram(5, blob, o); ++done; });
+            std::thread b([&] { CreateGpuProgramOutput o; fromThreads[1] = client.CreateGpuProgram(5, blob, o); ++done; });
+            // Only the main thread writes the stream; the others are served while it keeps working.
+            while (done.load() < 2)
+            {
+                client.InsertCustomMarker(1);
+                client.Flush();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            a.join();
+            b.join();
+            EXPECT_NE(nullptr, fromThreads[0]);
+            EXPECT_NE(fromThreads[0], fromThreads[1]);
+        }
+        // A recording does not swallow the creation command.
+        ASSERT_TRUE(client.BeginRecording());
+        GpuProgram* whileRecording = client.CreateGpuProgram(5, blob, output);
+        GfxDisplayList* list = nullptr;
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        EXPECT_TRUE(client.EndRecording(&list, sheet));
+        if (list)
+            list->Release();
+        EXPECT_NE(nullptr, whileRecording);
+        client.FinishRendering();
+        {
+            std::lock_guard<std::mutex> lock(Real().programMutex);
+            for (std::thread::id id : Real().programThreads)
+                EXPECT_EQ(mode == 1, id != std::this_thread::get_id());
+        }
+        for (GpuProgram* p : {fromMain, fromThreads[0], fromThreads[1], whileRecording})
+            if (p)
+                client.DestroyGpuProgram(p);
+        client.FinishRendering();
+        DestroyGfxDevice();
+    }
 }
 
 TEST_F(ThreadedDevice, CreationFailureFallsBackToDirectAndFlagFourGivesTheRealDevice)

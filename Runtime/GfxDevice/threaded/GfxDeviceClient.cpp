@@ -114,7 +114,7 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, GfxCreateDeviceFlags flags, size
       m_CommandQueue(nullptr), m_CurrentContext(&m_DisplayListStack[0]), m_SavedQueue(nullptr), m_Viewport(0, 0, 0, 0),
       m_ScissorRect(0, 0, 0, 0), m_ScissorEnabled(-1), m_ActiveRenderTargetCount(1), m_HasRandomWriteTarget(false),
       m_ThreadOwnershipCount(0), m_CurrentCPUFence(0), m_CurrentGPU(0), m_PresentFrameID(0), m_PresentPending(false),
-      m_Wireframe(false), m_SRGBWrite(false)
+      m_Wireframe(false), m_SRGBWrite(false), m_WriterThread(Thread::GetCurrentThreadID())
 {
     m_ActiveCubemapFace = -1;
     m_ActiveDepthSlice = 0;
@@ -1001,10 +1001,19 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(ShaderGpuProgramType type, const d
     {
         GpuProgram* result = nullptr;
         CreateGpuProgramQueue::Request* request = m_Worker->GetProgramQueue().Enqueue(type, blob, &output, &result);
-        // The main stream, never a recording: the render thread must reach it while we wait.
         ThreadedStreamBuffer& mainQueue = *m_DisplayListStack[0].commandQueue;
-        mainQueue.WriteValueType<uint32_t>(kGfxCmd_CreateQueuedGpuPrograms);
-        mainQueue.WriteSubmitData();
+        if (Thread::EqualsCurrentThreadID(m_WriterThread))
+        {
+            // The main stream, never a recording: the render thread must reach it while we wait.
+            mainQueue.WriteValueType<uint32_t>(kGfxCmd_CreateQueuedGpuPrograms);
+            mainQueue.WriteSubmitData();
+        }
+        else
+        {
+            // Only the client's own thread may write the stream; another thread wakes the render
+            // thread, which serves the queue while it waits for commands and between them.
+            mainQueue.SendWriteSignal();
+        }
         request->done.WaitForSignal();
         CreateGpuProgramQueue::Free(request);
         return result;

@@ -316,6 +316,7 @@ private:
     bool m_PresentPending;
     bool m_Wireframe;
     bool m_SRGBWrite;
+    ThreadID m_WriterThread; // the one thread that writes the command stream
 };
 
 // Device creation's client: flag 4 gives the real device alone; otherwise a client in front of a

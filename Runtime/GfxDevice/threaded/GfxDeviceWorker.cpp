@@ -18,6 +18,8 @@ namespace
 {
 const size_t kWorkerStackSize = 262144;
 const int kWorkerReleaseInterval = 128;
+// The worker whose render thread polls the program queue; the stream's poll hook has no argument.
+std::atomic<GfxDeviceWorker*> s_PollingWorker{nullptr};
 
 template<class T>
 T ReadCommandValue(ThreadedStreamBuffer& stream)
@@ -62,7 +64,7 @@ GfxDeviceWorker* CreateGfxDeviceWorker(int levels, ThreadedStreamBuffer* mainStr
 
 GfxDeviceWorker::GfxDeviceWorker(int levels, ThreadedStreamBuffer* mainStream)
     : m_Scratch(kMemDynamicArray), m_LastCommand(0), m_Device(nullptr), m_Thread(nullptr), m_CurrentStream(mainStream),
-      m_MainStream(mainStream), m_Depth(0), m_Levels(levels), m_CPUFence(0), m_LastPresentedFrame(0), m_Quit(false)
+      m_MainStream(mainStream), m_Depth(0), m_Levels(levels), m_CPUFence(0), m_LastPresentedFrame(0), m_Quit(false), m_OwnsDevice(false)
 {
     for (PlatformSemaphore& s : m_EventSemaphores)
         s.Create();
@@ -144,11 +146,38 @@ void* GfxDeviceWorker::RunGfxDeviceWorker(void* data)
     GfxDeviceWorker* worker = static_cast<GfxDeviceWorker*>(data);
     worker->m_Device->AcquireThreadOwnership();
     SetRealGfxDeviceThreadOwnership();
+    worker->m_OwnsDevice = true;
     if (worker->m_Device->IsThreadable())
         static_cast<GfxThreadableDevice*>(worker->m_Device)->OnDeviceCreated(true);
+    GfxDeviceWorker* expected = nullptr;
+    const bool polls = s_PollingWorker.compare_exchange_strong(expected, worker);
+    if (polls)
+        worker->m_MainStream->m_ReaderPoll = &GfxDeviceWorker::PollProgramQueue;
     worker->Run();
+    if (polls)
+    {
+        worker->m_MainStream->m_ReaderPoll = nullptr;
+        s_PollingWorker.store(nullptr);
+    }
+    worker->ServeProgramQueue();
+    worker->m_OwnsDevice = false;
     worker->m_Device->ReleaseThreadOwnership();
     return nullptr;
+}
+
+int GfxDeviceWorker::PollProgramQueue()
+{
+    GfxDeviceWorker* worker = s_PollingWorker.load(std::memory_order_acquire);
+    if (worker == nullptr || !worker->m_OwnsDevice || !worker->m_ProgramQueue.HasPending())
+        return 0;
+    worker->m_ProgramQueue.DequeueAll(*worker->m_Device);
+    return 1;
+}
+
+void GfxDeviceWorker::ServeProgramQueue()
+{
+    if (m_OwnsDevice && m_ProgramQueue.HasPending())
+        m_ProgramQueue.DequeueAll(*m_Device);
 }
 
 void GfxDeviceWorker::Run()
@@ -161,6 +190,7 @@ void GfxDeviceWorker::Run()
         if (ring && ++count >= kWorkerReleaseInterval)
         {
             m_CurrentStream->ReadReleaseData();
+            ServeProgramQueue();
             count = 0;
         }
     }
@@ -899,9 +929,11 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         case kGfxCmd_ReleaseThreadOwnership:
             dev.AcquireThreadOwnership();
             SetRealGfxDeviceThreadOwnership();
+            m_OwnsDevice = true;
             Signal();
             break;
         case kGfxCmd_AcquireThreadOwnership:
+            m_OwnsDevice = false;
             dev.ReleaseThreadOwnership();
             Signal();
             break;

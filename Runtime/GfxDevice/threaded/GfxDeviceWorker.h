@@ -68,6 +68,10 @@ public:
 
 private:
     static void* RunGfxDeviceWorker(void* worker);
+    // Serves GPU programs queued by threads other than the client's while the render thread waits
+    // for commands; only while it drives the device.
+    static int PollProgramQueue();
+    void ServeProgramQueue();
     void CallDisplayList(ThreadedStreamBuffer& stream);
     void EndDisplayList();
 
@@ -89,6 +93,7 @@ private:
     std::atomic<uint32_t> m_CPUFence;
     std::atomic<uint32_t> m_LastPresentedFrame;
     bool m_Quit;
+    bool m_OwnsDevice; // the render thread drives the device (not lent to the main thread)
     CreateGpuProgramQueue m_ProgramQueue;
 };
 

@@ -34,6 +34,7 @@ CreateGpuProgramQueue::Request* CreateGpuProgramQueue::Enqueue(ShaderGpuProgramT
     else
         m_Head = r;
     m_Tail = r;
+    m_Pending.fetch_add(1, std::memory_order_release);
     return r;
 }
 
@@ -62,6 +63,7 @@ void CreateGpuProgramQueue::DequeueAll(GfxDevice& device)
             m_Head = r->next;
             if (m_Head == nullptr)
                 m_Tail = nullptr;
+            m_Pending.fetch_sub(1, std::memory_order_relaxed);
         }
         // The device call runs outside the lock so other threads can keep queueing.
         *r->result = device.CreateGpuProgram(r->type, r->source, *r->output);

@@ -2,6 +2,7 @@
 // GPU programs must be created by the thread that drives the real device. A thread that does not
 // own it queues a request here, writes the creation command into the main stream and waits on the
 // request's semaphore; the render thread serves every queued request at that command.
+#include <atomic>
 #include <cstdint>
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
@@ -35,9 +36,12 @@ public:
     // Creates every queued program on the device, in queue order, and releases each waiter.
     void DequeueAll(GfxDevice& device);
     bool IsEmpty();
+    // Lock-free look for the render thread's idle poll.
+    bool HasPending() const { return m_Pending.load(std::memory_order_acquire) > 0; }
 
 private:
     Mutex m_Mutex;
+    std::atomic<int> m_Pending{0};
     Request* m_Head;
     Request* m_Tail;
 };
