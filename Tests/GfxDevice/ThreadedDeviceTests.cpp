@@ -39,6 +39,8 @@ class QueuedTestGpuProgram : public GpuProgram
 class ThreadedTestDevice : public RecordingGfxDevice
 {
 public:
+    // Small shared dynamic buffers: every draw record keeps a copy of its buffer.
+    ThreadedTestDevice() : RecordingGfxDevice(2, 4096, 1024) {}
     // An empty blob fails; any other makes a program, noting the thread that made it.
     GpuProgram* CreateGpuProgram(ShaderGpuProgramType, const dynamic_array<uint8_t>& blob, CreateGpuProgramOutput&) override
     {
@@ -271,6 +273,15 @@ void RunFrameScript(GfxDevice& d, FrameScriptData& data)
     VertexDeclaration* decl = d.GetVertexDeclaration(channelsInfo);
     d.DrawBuffers(ib, &stream, 1, &range, 1, decl, channels);
 
+    // A dynamic chunk: written on the caller's side, shipped whole, drawn from the real buffer.
+    DynamicVBOChunkHandle chunk;
+    DynamicVBO& dynamic = d.GetDynamicVBO();
+    ASSERT_TRUE(dynamic.GetChunk(12, 4, 6, kPrimitiveTriangles, &chunk));
+    memcpy(chunk.vbPtr, vertices, sizeof(vertices));
+    memcpy(chunk.ibPtr, indices, sizeof(indices));
+    dynamic.ReleaseChunk(chunk, 4, 6);
+    dynamic.DrawChunk(chunk, channels, 1, decl);
+
     const uint8_t pixels[64] = {1, 2, 3, 4};
     d.UploadTexture2D(TextureID(9), kTexDim2D, pixels, sizeof(pixels), 4, 4, 4, 1, 0, 0);
     d.SetTextureParams(TextureID(9), kTexDim2D, 1, 0, 2, 0.5f, false, 0, 0);
@@ -309,6 +320,7 @@ void RunFrameScript(GfxDevice& d, FrameScriptData& data)
     EXPECT_FALSE(d.CaptureScreenshot(0, 0, 2, 2, rgba));
     d.EndFrame();
     d.PresentFrame();
+    d.SwapDynamicVBOBuffers(DynamicVBO::NextFrame());
     d.DestroyRenderSurface(color);
     d.DestroyRenderSurface(depth);
     d.DeleteBuffer(vb);
@@ -320,6 +332,7 @@ void RunFrameScript(GfxDevice& d, FrameScriptData& data)
 TEST_F(ThreadedDevice, OneFrameScriptGivesTheSameDeviceCallsInEveryMode)
 {
     std::vector<std::string> logs[3];
+    std::vector<RecordingGfxDevice::Draw> draws[3];
     for (int mode = 0; mode < 3; ++mode)
     {
         SCOPED_TRACE(testing::Message() << "mode " << mode);
@@ -328,6 +341,7 @@ TEST_F(ThreadedDevice, OneFrameScriptGivesTheSameDeviceCallsInEveryMode)
         Real().ClearLog();
         RunFrameScript(device, data);
         logs[mode] = NormalizedLog(Real().GetLog());
+        draws[mode] = Real().GetDraws();
         DestroyGfxDevice();
     }
     ASSERT_FALSE(logs[0].empty());
@@ -343,6 +357,16 @@ TEST_F(ThreadedDevice, OneFrameScriptGivesTheSameDeviceCallsInEveryMode)
     EXPECT_EQ(1, patchedLines);
     EXPECT_EQ(logs[0], logs[1]);
     EXPECT_EQ(logs[0], logs[2]);
+    EXPECT_EQ(draws[0].size(), 4u);
+    for (int mode = 1; mode < 3; ++mode)
+    {
+        ASSERT_EQ(draws[0].size(), draws[mode].size());
+        for (size_t i = 0; i < draws[0].size(); ++i)
+        {
+            EXPECT_TRUE(draws[0][i].vertexBytes == draws[mode][i].vertexBytes) << "mode " << mode << " draw " << i;
+            EXPECT_TRUE(draws[0][i].indexBytes == draws[mode][i].indexBytes) << "mode " << mode << " draw " << i;
+        }
+    }
 }
 
 // A small ring makes every command of the script meet the ring's end somewhere: the items each
@@ -376,6 +400,44 @@ TEST_F(ThreadedDevice, TheFrameScriptReadsInStepAcrossTheEndOfASmallRing)
     }
     EXPECT_GT(logs[0].size(), 150u * 40u);
     EXPECT_TRUE(logs[0] == logs[1]);
+}
+
+TEST_F(ThreadedDevice, DynamicChunksStreamWholeAndEmptyChunksAreNotShipped)
+{
+    SetGfxClientDeviceFactory([](GfxDeviceRenderer r, GfxCreateDeviceFlags f) { return CreateGfxDeviceClientWithQueueSize(r, f, 12288); });
+    Create(1);
+    GfxDevice& device = GetGfxDevice();
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    DynamicVBO& dynamic = device.GetDynamicVBO();
+    struct Case
+    {
+        uint32_t vertices, written;
+        size_t draws; // draws the real device sees afterwards
+    } cases[] = {{2000, 2000, 1}, {16, 0, 1}, {64, 64, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.vertices);
+        DynamicVBOChunkHandle chunk;
+        ASSERT_TRUE(dynamic.GetChunk(16, c.vertices, 0, kPrimitiveTriangles, &chunk));
+        std::vector<uint8_t> bytes((size_t)c.written * 16);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = (uint8_t)(i * 31 + c.vertices);
+        if (!bytes.empty())
+            memcpy(chunk.vbPtr, bytes.data(), bytes.size());
+        dynamic.ReleaseChunk(chunk, c.written, 0);
+        dynamic.DrawChunk(chunk, channels, 1, nullptr);
+        device.FinishRendering();
+        ASSERT_EQ(c.draws, Real().GetDraws().size());
+        if (c.written)
+        {
+            const std::vector<uint8_t>& drawn = Real().GetDraws().back().vertexBytes;
+            const DrawBuffersRange& range = Real().GetDraws().back().ranges[0];
+            ASSERT_GE(drawn.size(), range.firstVertex * 16u + bytes.size());
+            EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), drawn.begin() + range.firstVertex * 16u))
+                << "a chunk larger than the ring (" << bytes.size() << " bytes) arrives whole";
+        }
+    }
 }
 
 TEST_F(ThreadedDevice, ModeOneRunsANamedRenderThreadAndModeTwoNone)

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 
@@ -1266,6 +1267,14 @@ void GfxDeviceClient::ReleaseAsyncCommandHeader(GfxDeviceAsyncCommand::Arg* head
 void GfxDeviceClient::SwapDynamicVBOBuffers(unsigned frame)
 {
     GfxDevice::SwapDynamicVBOBuffers(frame);
+    if (RecordWorkerOnly())
+    {
+        WriteCommand(kGfxCmd_SwapDynamicVBOBuffers);
+        Write<uint32_t>(frame);
+        SubmitCommands();
+    }
+    else if (m_RealDevice)
+        m_RealDevice->SwapDynamicVBOBuffers(frame);
 }
 
 GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
@@ -1346,9 +1355,7 @@ void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& sourceMesh, GfxBuffer*
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 {
-    // The shared buffers are client buffers, so their contents travel through the stream like any
-    // other buffer update.
-    return OSTRA_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 2, 1048576, 65536);
+    return OSTRA_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
 }
 
 // ---- render surfaces and targets ---------------------------------------------------------------

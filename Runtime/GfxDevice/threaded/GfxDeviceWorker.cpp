@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/RenderCommandIds.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 
@@ -891,6 +893,34 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                 static_cast<const DrawBuffersRange*>(stream.GetReadDataPointer(sizeof(DrawBuffersRange) * (size_t)(d.rangeCount > 0 ? d.rangeCount : 0)));
             dev.DrawBuffers(RealBufferOf(d.indexBuffer), streams, streamCount, ranges, d.rangeCount, GetRealDecl(&dev, d.declaration),
                             d.channels);
+            stream.ReadReleaseData();
+            break;
+        }
+        case kGfxCmd_DynamicVBOReleaseChunk:
+        {
+            const DynamicVBOReleaseRecord r = ReadCommandValue<DynamicVBOReleaseRecord>(stream);
+            DynamicVBOChunkHandle handle = r.handle;
+            // The real buffer is first used here, so it lives on this thread and keeps the client's ids.
+            const bool open = dev.IsValidState() &&
+                              dev.GetDynamicVBO().GetChunk(r.stride, r.vertexCount, r.indexCount, (GfxPrimitiveType)r.primitive, &handle);
+            const size_t vertexBytes = (size_t)r.vertexCount * r.stride;
+            stream.ReadStreamingData(open ? handle.vbPtr : nullptr, vertexBytes, 4, 4096);
+            if (r.indexCount != 0)
+                stream.ReadStreamingData(open ? handle.ibPtr : nullptr, (size_t)r.indexCount * 2, 4, 4096);
+            if (open)
+                dev.GetDynamicVBO().ReleaseChunk(handle, r.vertexCount, r.indexCount);
+            stream.ReadReleaseData();
+            break;
+        }
+        case kGfxCmd_DynamicVBODrawChunk:
+        {
+            const DynamicVBODrawRecord r = ReadCommandValue<DynamicVBODrawRecord>(stream);
+            const DynamicVBO::DrawParams* params = nullptr;
+            if (r.count > 0)
+                params = static_cast<const DynamicVBO::DrawParams*>(stream.GetReadDataPointer(sizeof(DynamicVBO::DrawParams) * (size_t)r.count));
+            if (dev.IsValidState())
+                dev.GetDynamicVBO().DrawChunk(r.handle, r.channels, r.channelMask, GetRealDecl(&dev, r.declaration), params,
+                                              params ? r.count : 0);
             stream.ReadReleaseData();
             break;
         }
