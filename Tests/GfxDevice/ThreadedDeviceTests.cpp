@@ -51,6 +51,62 @@ public:
     std::mutex programMutex;
     std::vector<std::thread::id> programThreads;
 
+    // Compute, which the recording device leaves empty: handles are numbered, data is kept.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, unsigned codeSize) override
+    {
+        uint32_t sum = 0;
+        for (unsigned i = 0; i < codeSize; ++i)
+            sum = sum * 31 + code[i];
+        computeLog.push_back("CreateComputeProgram " + std::to_string(codeSize) + " sum=" + std::to_string(sum));
+        return ComputeProgramHandle(reinterpret_cast<void*>((uintptr_t)(0x100 + computeLog.size())));
+    }
+    void DestroyComputeProgram(ComputeProgramHandle& program) override
+    {
+        computeLog.push_back("DestroyComputeProgram " + std::to_string((uintptr_t)program.object));
+        program.Reset();
+    }
+    void SetComputeProgram(ComputeProgramHandle program) override
+    {
+        computeLog.push_back("SetComputeProgram " + std::to_string((uintptr_t)program.object));
+    }
+    void DispatchComputeProgram(ComputeProgramHandle program, unsigned x, unsigned y, unsigned z) override
+    {
+        computeLog.push_back("Dispatch " + std::to_string((uintptr_t)program.object) + " " + std::to_string(x) + " " +
+                             std::to_string(y) + " " + std::to_string(z));
+    }
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override
+    {
+        computeData[buffer.m_ID].assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    }
+    void GetComputeBufferData(ComputeBufferID buffer, void* dest, size_t destSize) override
+    {
+        const std::vector<uint8_t>& d = computeData[buffer.m_ID];
+        memcpy(dest, d.data(), std::min(destSize, d.size()));
+    }
+    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* out) override
+    {
+        for (unsigned i = 0; i < count; ++i)
+        {
+            out[i] = ConstantBufferHandle(reinterpret_cast<void*>((uintptr_t)(0x200 + sizes[i])));
+            computeLog.push_back("CreateConstantBuffer " + std::to_string(sizes[i]));
+        }
+    }
+    void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override
+    {
+        for (unsigned i = 0; i < count; ++i)
+            computeLog.push_back("DestroyConstantBuffer " + std::to_string((uintptr_t)buffers[i].object));
+    }
+    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
+                                      const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints) override
+    {
+        for (unsigned i = 0; i < count; ++i)
+            computeLog.push_back("UpdateConstantBuffer " + std::to_string((uintptr_t)buffers[i].object) + " mask=" +
+                                 std::to_string(dirtyMask) + " bind=" + std::to_string(bindPoints[i]) + " first=" +
+                                 std::to_string(data[offsets[i]]) + " size=" + std::to_string(sizes[i]));
+    }
+    std::vector<std::string> computeLog;
+    std::map<uint32_t, std::vector<uint8_t>> computeData;
+
     void PresentFrame() override
     {
         if (s_ThreadedHooks.presentSleepMicroseconds)
@@ -770,6 +826,49 @@ TEST_F(ThreadedDevice, GpuProgramsAreMadeOnTheThreadThatDrivesTheRealDevice)
         client.FinishRendering();
         DestroyGfxDevice();
     }
+}
+
+TEST_F(ThreadedDevice, ComputeProgramsBuffersAndDataGiveTheSameCallsInEveryMode)
+{
+    std::vector<std::string> logs[3];
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        GfxDevice& device = Create(mode);
+        std::vector<uint8_t> code(5000);
+        for (size_t i = 0; i < code.size(); ++i)
+            code[i] = (uint8_t)(i * 7);
+        ComputeProgramHandle program = device.CreateComputeProgram(code.data(), (unsigned)code.size());
+        ASSERT_TRUE(program.IsValid());
+        const uint32_t sizes[2] = {16, 64};
+        ConstantBufferHandle buffers[2];
+        device.CreateComputeConstantBuffers(2, sizes, buffers);
+        std::vector<uint8_t> values(80);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = (uint8_t)i;
+        const uint32_t offsets[2] = {0, 16};
+        const int binds[2] = {3, 4};
+        device.UpdateComputeConstantBuffers(2, buffers, 3, values.data(), sizes, offsets, binds);
+        device.SetComputeProgram(program);
+        device.DispatchComputeProgram(program, 4, 2, 1);
+        // Buffer data larger than half the ring streams through it and comes back whole.
+        std::vector<uint8_t> data((5u << 20) + 3);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = (uint8_t)(i * 13);
+        device.SetComputeBufferData(ComputeBufferID(9), data.data(), data.size());
+        std::vector<uint8_t> back(data.size());
+        device.GetComputeBufferData(ComputeBufferID(9), back.data(), back.size());
+        EXPECT_TRUE(back == data);
+        device.DestroyComputeConstantBuffers(2, buffers);
+        device.DestroyComputeProgram(program);
+        EXPECT_FALSE(program.IsValid());
+        device.FinishRendering();
+        logs[mode] = Real().computeLog;
+        DestroyGfxDevice();
+    }
+    EXPECT_EQ(10u, logs[0].size());
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(logs[0], logs[2]);
 }
 
 TEST_F(ThreadedDevice, CreationFailureFallsBackToDirectAndFlagFourGivesTheRealDevice)

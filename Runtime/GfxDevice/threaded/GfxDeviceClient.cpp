@@ -2095,6 +2095,225 @@ void GfxDeviceClient::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, Tex
 
 // ---- compute and null geometry -----------------------------------------------------------------
 
+namespace
+{
+ClientComputeCell* NewComputeCell(void* real, uint32_t size)
+{
+    ClientComputeCell* cell = OSTRA_NEW(ClientComputeCell, kMemGfxThread)();
+    cell->real = real;
+    cell->size = size;
+    return cell;
+}
+
+ComputeProgramHandle RealProgramOf(ComputeProgramHandle handle)
+{
+    return ComputeProgramHandle(handle.object ? static_cast<ClientComputeCell*>(handle.object)->real : nullptr);
+}
+
+ConstantBufferHandle RealConstantBufferOf(ConstantBufferHandle handle)
+{
+    return ConstantBufferHandle(handle.object ? static_cast<ClientComputeCell*>(handle.object)->real : nullptr);
+}
+} // namespace
+
+void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
+{
+    if (m_Serialize)
+    {
+        MarkRecordingFailed();
+        WriteCommand(kGfxCmd_SetComputeBufferData);
+        Write(buffer);
+        Write<uint32_t>((uint32_t)size);
+        m_CommandQueue->WriteStreamingData(data, size, 4, 4096);
+    }
+    else if (m_RealDevice)
+        m_RealDevice->SetComputeBufferData(buffer, data, size);
+}
+
+void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* dest, size_t destSize)
+{
+    if (BeginWaitingCommand())
+    {
+        WriteCommand(kGfxCmd_GetComputeBufferData);
+        Write(buffer);
+        Write<uint32_t>((uint32_t)destSize);
+        Write(dest);
+        SubmitCommands();
+        WaitForSignal();
+    }
+    else if (m_RealDevice)
+        m_RealDevice->GetComputeBufferData(buffer, dest, destSize);
+    EndWaitingCommand();
+}
+
+ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, unsigned codeSize)
+{
+    ClientComputeCell* cell = NewComputeCell(nullptr, 0);
+    if (m_Serialize)
+    {
+        MarkRecordingFailed();
+        WriteCommand(kGfxCmd_CreateComputeProgram);
+        Write(cell);
+        Write<uint32_t>(codeSize);
+        m_CommandQueue->WriteStreamingData(code, codeSize, 4, 4096);
+    }
+    else if (m_RealDevice)
+        cell->real = m_RealDevice->CreateComputeProgram(code, codeSize).object;
+    return ComputeProgramHandle(cell);
+}
+
+void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
+{
+    ClientComputeCell* cell = static_cast<ClientComputeCell*>(program.object);
+    program.Reset();
+    if (cell == nullptr)
+        return;
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DestroyComputeProgram);
+        Write(cell);
+        return;
+    }
+    if (m_RealDevice && cell->real)
+    {
+        ComputeProgramHandle real(cell->real);
+        m_RealDevice->DestroyComputeProgram(real);
+    }
+    OSTRA_DELETE(cell, kMemGfxThread);
+}
+
+void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle program, void* resources)
+{
+    if (BeginWaitingCommand())
+    {
+        WriteCommand(kGfxCmd_ResolveComputeProgramResources);
+        Write(program.object);
+        Write(resources);
+        SubmitCommands();
+        WaitForSignal();
+    }
+    else if (m_RealDevice)
+        m_RealDevice->ResolveComputeProgramResources(RealProgramOf(program), resources);
+    EndWaitingCommand();
+}
+
+void GfxDeviceClient::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers)
+{
+    for (unsigned i = 0; i < count; ++i)
+        outBuffers[i] = ConstantBufferHandle(NewComputeCell(nullptr, sizes[i]));
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateComputeConstantBuffers);
+        Write<uint32_t>(count);
+        for (unsigned i = 0; i < count; ++i)
+            Write(outBuffers[i].object);
+        SubmitCommands();
+    }
+    else if (m_RealDevice)
+    {
+        dynamic_array<ConstantBufferHandle> real(kMemTempAlloc);
+        real.resize_uninitialized(count);
+        m_RealDevice->CreateComputeConstantBuffers(count, sizes, real.data());
+        for (unsigned i = 0; i < count; ++i)
+            static_cast<ClientComputeCell*>(outBuffers[i].object)->real = real[i].object;
+    }
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers)
+{
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
+        Write<uint32_t>(count);
+        for (unsigned i = 0; i < count; ++i)
+            Write(buffers[i].object);
+        SubmitCommands();
+    }
+    else
+    {
+        dynamic_array<ConstantBufferHandle> real(kMemTempAlloc);
+        for (unsigned i = 0; i < count; ++i)
+        {
+            real.push_back(RealConstantBufferOf(buffers[i]));
+            if (buffers[i].object)
+                OSTRA_DELETE(static_cast<ClientComputeCell*>(buffers[i].object), kMemGfxThread);
+        }
+        if (m_RealDevice)
+            m_RealDevice->DestroyComputeConstantBuffers(count, real.data());
+    }
+    for (unsigned i = 0; i < count; ++i)
+        buffers[i].Reset();
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
+                                                   const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints)
+{
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_UpdateComputeConstantBuffers);
+        Write<uint32_t>(count);
+        Write<uint32_t>(dirtyMask);
+        size_t dataSize = 0;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            Write(buffers[i].object);
+            Write<uint32_t>((uint32_t)bindPoints[i]);
+            Write<uint32_t>(sizes[i]);
+            Write<int32_t>((int32_t)offsets[i]);
+            if ((size_t)offsets[i] + sizes[i] > dataSize)
+                dataSize = (size_t)offsets[i] + sizes[i];
+        }
+        Write<uint32_t>((uint32_t)dataSize);
+        m_CommandQueue->WriteStreamingData(data, dataSize, 4, 4096);
+    }
+    else if (m_RealDevice)
+    {
+        dynamic_array<ConstantBufferHandle> real(kMemTempAlloc);
+        for (unsigned i = 0; i < count; ++i)
+            real.push_back(RealConstantBufferOf(buffers[i]));
+        m_RealDevice->UpdateComputeConstantBuffers(count, real.data(), dirtyMask, data, sizes, offsets, bindPoints);
+    }
+}
+
+void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
+{
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetComputeProgram);
+        Write(program.object);
+    }
+    else if (m_RealDevice)
+        m_RealDevice->SetComputeProgram(RealProgramOf(program));
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY,
+                                             unsigned threadGroupsZ)
+{
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DispatchComputeProgram);
+        Write(program.object);
+        Write<uint32_t>(threadGroupsX);
+        Write<uint32_t>(threadGroupsY);
+        Write<uint32_t>(threadGroupsZ);
+    }
+    else if (m_RealDevice)
+        m_RealDevice->DispatchComputeProgram(RealProgramOf(program), threadGroupsX, threadGroupsY, threadGroupsZ);
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DispatchComputeProgramIndirect);
+        Write(program.object);
+        Write(argsBuffer);
+        Write<uint32_t>(argsOffset);
+    }
+    else if (m_RealDevice)
+        m_RealDevice->DispatchComputeProgram(RealProgramOf(program), argsBuffer, argsOffset);
+}
+
 void GfxDeviceClient::SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value)
 {
     if (m_Serialize)

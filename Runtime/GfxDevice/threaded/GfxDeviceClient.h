@@ -237,6 +237,19 @@ public:
     void InsertCustomMarker(int eventId) override;
     void InsertCustomMarkerCallback(void (*callback)(int), int data) override;
 
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* dest, size_t destSize) override;
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, unsigned codeSize) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, void* resources) override;
+    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override;
+    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
+                                      const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY,
+                                unsigned threadGroupsZ) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
     void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
     void CopyComputeBufferCount(ComputeBufferID src, ComputeBufferID dst, uint32_t dstOffset) override;
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;

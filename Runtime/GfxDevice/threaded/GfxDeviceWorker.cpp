@@ -976,6 +976,133 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             dev.InsertCustomMarkerCallback(callback, data);
             break;
         }
+        case kGfxCmd_SetComputeBufferData:
+        {
+            const ComputeBufferID b = ReadCommandValue<ComputeBufferID>(stream);
+            const uint32_t size = ReadCommandValue<uint32_t>(stream);
+            m_Scratch.resize_uninitialized(size);
+            stream.ReadStreamingData(m_Scratch.data(), size, 4, 4096);
+            dev.SetComputeBufferData(b, m_Scratch.data(), size);
+            break;
+        }
+        case kGfxCmd_GetComputeBufferData:
+        {
+            const ComputeBufferID b = ReadCommandValue<ComputeBufferID>(stream);
+            const uint32_t size = ReadCommandValue<uint32_t>(stream);
+            void* dest = ReadCommandPointer<void>(stream);
+            dev.GetComputeBufferData(b, dest, size);
+            stream.ReadReleaseData();
+            Signal();
+            break;
+        }
+        case kGfxCmd_CreateComputeProgram:
+        {
+            ClientComputeCell* cell = ReadCommandPointer<ClientComputeCell>(stream);
+            const uint32_t size = ReadCommandValue<uint32_t>(stream);
+            m_Scratch.resize_uninitialized(size);
+            stream.ReadStreamingData(m_Scratch.data(), size, 4, 4096);
+            cell->real = dev.CreateComputeProgram(m_Scratch.data(), size).object;
+            break;
+        }
+        case kGfxCmd_DestroyComputeProgram:
+        {
+            ClientComputeCell* cell = ReadCommandPointer<ClientComputeCell>(stream);
+            if (cell)
+            {
+                ComputeProgramHandle real(cell->real);
+                if (real.IsValid())
+                    dev.DestroyComputeProgram(real);
+                OSTRA_DELETE(cell, kMemGfxThread);
+            }
+            break;
+        }
+        case kGfxCmd_ResolveComputeProgramResources:
+        {
+            ClientComputeCell* cell = ReadCommandPointer<ClientComputeCell>(stream);
+            void* resources = ReadCommandPointer<void>(stream);
+            dev.ResolveComputeProgramResources(ComputeProgramHandle(cell ? cell->real : nullptr), resources);
+            Signal();
+            break;
+        }
+        case kGfxCmd_CreateComputeConstantBuffers:
+        case kGfxCmd_DestroyComputeConstantBuffers:
+        {
+            const uint32_t count = ReadCommandValue<uint32_t>(stream);
+            dynamic_array<ClientComputeCell*> cells(kMemTempAlloc);
+            for (uint32_t i = 0; i < count; ++i)
+                cells.push_back(ReadCommandPointer<ClientComputeCell>(stream));
+            dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+            handles.resize_initialized(count, ConstantBufferHandle());
+            if (id == kGfxCmd_CreateComputeConstantBuffers)
+            {
+                dynamic_array<uint32_t> sizes(kMemTempAlloc);
+                for (ClientComputeCell* c : cells)
+                    sizes.push_back(c ? c->size : 0);
+                dev.CreateComputeConstantBuffers(count, sizes.data(), handles.data());
+                for (uint32_t i = 0; i < count; ++i)
+                    if (cells[i])
+                        cells[i]->real = handles[i].object;
+            }
+            else
+            {
+                for (uint32_t i = 0; i < count; ++i)
+                {
+                    if (cells[i] == nullptr)
+                        continue;
+                    handles[i] = ConstantBufferHandle(cells[i]->real);
+                    OSTRA_DELETE(cells[i], kMemGfxThread);
+                }
+                dev.DestroyComputeConstantBuffers(count, handles.data());
+            }
+            stream.ReadReleaseData();
+            break;
+        }
+        case kGfxCmd_UpdateComputeConstantBuffers:
+        {
+            const uint32_t count = ReadCommandValue<uint32_t>(stream);
+            const uint32_t dirtyMask = ReadCommandValue<uint32_t>(stream);
+            dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+            dynamic_array<uint32_t> sizes(kMemTempAlloc), offsets(kMemTempAlloc);
+            dynamic_array<int> bindPoints(kMemTempAlloc);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                ClientComputeCell* cell = ReadCommandPointer<ClientComputeCell>(stream);
+                handles.push_back(ConstantBufferHandle(cell ? cell->real : nullptr));
+                bindPoints.push_back((int)ReadCommandValue<uint32_t>(stream));
+                sizes.push_back(ReadCommandValue<uint32_t>(stream));
+                offsets.push_back((uint32_t)ReadCommandValue<int32_t>(stream));
+            }
+            const uint32_t dataSize = ReadCommandValue<uint32_t>(stream);
+            m_Scratch.resize_uninitialized(dataSize);
+            stream.ReadStreamingData(m_Scratch.data(), dataSize, 4, 4096);
+            dev.UpdateComputeConstantBuffers(count, handles.data(), dirtyMask, m_Scratch.data(), sizes.data(), offsets.data(),
+                                             bindPoints.data());
+            stream.ReadReleaseData();
+            break;
+        }
+        case kGfxCmd_SetComputeProgram:
+        {
+            ClientComputeCell* cell = ReadCommandPointer<ClientComputeCell>(stream);
+            dev.SetComputeProgram(ComputeProgramHandle(cell ? cell->real : nullptr));
+            break;
+        }
+        case kGfxCmd_DispatchComputeProgram:
+        {
+            ClientComputeCell* cell = ReadCommandPointer<ClientComputeCell>(stream);
+            const uint32_t x = ReadCommandValue<uint32_t>(stream);
+            const uint32_t y = ReadCommandValue<uint32_t>(stream);
+            const uint32_t z = ReadCommandValue<uint32_t>(stream);
+            dev.DispatchComputeProgram(ComputeProgramHandle(cell ? cell->real : nullptr), x, y, z);
+            break;
+        }
+        case kGfxCmd_DispatchComputeProgramIndirect:
+        {
+            ClientComputeCell* cell = ReadCommandPointer<ClientComputeCell>(stream);
+            const ComputeBufferID args = ReadCommandValue<ComputeBufferID>(stream);
+            const uint32_t offset = ReadCommandValue<uint32_t>(stream);
+            dev.DispatchComputeProgram(ComputeProgramHandle(cell ? cell->real : nullptr), args, offset);
+            break;
+        }
         case kGfxCmd_SetComputeBufferCounterValue:
         {
             const ComputeBufferID b = ReadCommandValue<ComputeBufferID>(stream);

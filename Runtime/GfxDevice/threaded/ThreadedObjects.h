@@ -94,3 +94,11 @@ inline RenderSurfaceBase* RealSurfaceOf(RenderSurfaceBase* surface)
 {
     return surface ? static_cast<ClientDeviceRenderSurface*>(surface)->realSurface : nullptr;
 }
+
+// The client's cell for a compute program or constant buffer: the render thread stores the real
+// handle in it; a constant-buffer cell carries its size until then.
+struct ClientComputeCell
+{
+    void* real;
+    uint32_t size;
+};
