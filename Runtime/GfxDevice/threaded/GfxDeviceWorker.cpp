@@ -414,7 +414,7 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         {
             const uint32_t size = ReadCommandValue<uint32_t>(stream);
             unsigned char* bytes = static_cast<unsigned char*>(const_cast<void*>(stream.GetReadDataPointer(size)));
-            ShaderPropertySheet sheet(kMemTempAlloc);
+            ShaderPropertySheet sheet(kMemGfxThread);
             if (bytes && sheet.SerializeFromExternal(bytes, size))
                 dev.SetShaderPropertiesCopied(sheet);
             break;
@@ -1028,14 +1028,14 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         case kGfxCmd_DestroyComputeConstantBuffers:
         {
             const uint32_t count = ReadCommandValue<uint32_t>(stream);
-            dynamic_array<ClientComputeCell*> cells(kMemTempAlloc);
+            dynamic_array<ClientComputeCell*> cells(kMemGfxThread);
             for (uint32_t i = 0; i < count; ++i)
                 cells.push_back(ReadCommandPointer<ClientComputeCell>(stream));
-            dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+            dynamic_array<ConstantBufferHandle> handles(kMemGfxThread);
             handles.resize_initialized(count, ConstantBufferHandle());
             if (id == kGfxCmd_CreateComputeConstantBuffers)
             {
-                dynamic_array<uint32_t> sizes(kMemTempAlloc);
+                dynamic_array<uint32_t> sizes(kMemGfxThread);
                 for (ClientComputeCell* c : cells)
                     sizes.push_back(c ? c->size : 0);
                 dev.CreateComputeConstantBuffers(count, sizes.data(), handles.data());
@@ -1061,9 +1061,9 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         {
             const uint32_t count = ReadCommandValue<uint32_t>(stream);
             const uint32_t dirtyMask = ReadCommandValue<uint32_t>(stream);
-            dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
-            dynamic_array<uint32_t> sizes(kMemTempAlloc), offsets(kMemTempAlloc);
-            dynamic_array<int> bindPoints(kMemTempAlloc);
+            dynamic_array<ConstantBufferHandle> handles(kMemGfxThread);
+            dynamic_array<uint32_t> sizes(kMemGfxThread), offsets(kMemGfxThread);
+            dynamic_array<int> bindPoints(kMemGfxThread);
             for (uint32_t i = 0; i < count; ++i)
             {
                 ClientComputeCell* cell = ReadCommandPointer<ClientComputeCell>(stream);

@@ -20,7 +20,8 @@ CreateGpuProgramQueue::~CreateGpuProgramQueue()
 CreateGpuProgramQueue::Request* CreateGpuProgramQueue::Enqueue(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
                                                                CreateGpuProgramOutput* output, GpuProgram** result)
 {
-    Request* r = OSTRA_NEW_ALIGNED(Request, kMemTempJobAlloc, 16);
+    // Requests come from any thread; their memory is the device thread's label, never a per-thread temporary one.
+    Request* r = OSTRA_NEW_ALIGNED(Request, kMemGfxThread, 16);
     r->type = type;
     r->source.assign(source.begin(), source.end());
     r->output = output;
@@ -41,7 +42,7 @@ CreateGpuProgramQueue::Request* CreateGpuProgramQueue::Enqueue(ShaderGpuProgramT
 void CreateGpuProgramQueue::Free(Request* request)
 {
     request->done.Destroy();
-    OSTRA_DELETE(request, kMemTempJobAlloc);
+    OSTRA_DELETE(request, kMemGfxThread);
 }
 
 bool CreateGpuProgramQueue::IsEmpty()
