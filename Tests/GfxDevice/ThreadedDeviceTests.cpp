@@ -871,6 +871,75 @@ TEST_F(ThreadedDevice, ComputeProgramsBuffersAndDataGiveTheSameCallsInEveryMode)
     EXPECT_EQ(logs[0], logs[2]);
 }
 
+namespace
+{
+// Mapped jobs get a byte amount; chunk jobs a count of 12-byte vertices.
+void ThreadedFillJob(GeometryJobData* data)
+{
+    if (data->vertexData)
+        memset(data->vertexData, 0x2B, data->vertexAmount * (data->indexData == nullptr && data->vertexAmount < 64 ? 12u : 1u));
+}
+} // namespace
+
+// Jobs fill real device memory wherever the real device is driven; the draws see the same bytes.
+TEST_F(ThreadedDevice, GeometryJobsFillTheRealBuffersInEveryMode)
+{
+    std::vector<std::string> logs[3];
+    std::vector<RecordingGfxDevice::Draw> draws[3];
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        GfxDevice& device = Create(mode);
+        Real().ClearLog();
+        GfxBuffer* vb = device.CreateVertexBuffer();
+        device.UpdateBuffer(vb, 1, 0, 256, nullptr, 0);
+        UniqueIDGenerator& ids = device.GetGeometryJobFenceGenerator();
+        const UniqueSmallID mapped = ids.CreateID();
+        GeometryJobData data[2] = {};
+        GeometryJobInstruction in = {mapped, &data[0], JobFence(), 16, 4, 0, vb, 64, 64, nullptr, 0, 0};
+        device.ScheduleGeometryJobsInternal(ThreadedFillJob, &in, 1);
+        device.PutGeometryJobFence(mapped);
+
+        const UniqueSmallID chunked = ids.CreateID();
+        GeometryJobInstruction chunkJob = {chunked, &data[1], JobFence(), 12, 4, 0, nullptr, 0, 0, nullptr, 0, 0};
+        DynamicVBOChunkHandle handle;
+        device.ScheduleDynamicVBOGeometryJobsInternal(ThreadedFillJob, &chunkJob, 1, kPrimitiveTriangles, &handle);
+        device.PutGeometryJobFence(chunked);
+        ChannelAssigns channels;
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        const DynamicVBO::DrawParams params = {12, 0, 4, 0, 0};
+        device.GetDynamicVBO().DrawChunk(handle, channels, 1, nullptr, &params, 1);
+
+        VertexStreamSource stream = {vb, 16};
+        DrawBuffersRange range = {};
+        range.vertexCount = 16;
+        device.DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr, channels);
+        device.EndGeometryJobFrame();
+        device.DeleteBuffer(vb);
+        device.FinishRendering();
+        logs[mode] = NormalizedLog(Real().GetLog());
+        draws[mode] = Real().GetDraws();
+        DestroyGfxDevice();
+    }
+    ASSERT_EQ(2u, draws[0].size());
+    const DrawBuffersRange& chunkRange = draws[0][0].ranges[0];
+    ASSERT_GE(draws[0][0].vertexBytes.size(), chunkRange.firstVertex * 12u + 48u);
+    EXPECT_EQ(0x2B, draws[0][0].vertexBytes[chunkRange.firstVertex * 12u + 47]) << "the chunk job filled the drawn chunk";
+    const std::vector<uint8_t>& mappedBytes = draws[0][1].vertexBytes;
+    ASSERT_EQ(256u, mappedBytes.size());
+    EXPECT_EQ(0, mappedBytes[63]);
+    EXPECT_EQ(0x2B, mappedBytes[64]);
+    EXPECT_EQ(0x2B, mappedBytes[127]);
+    EXPECT_EQ(0, mappedBytes[128]);
+    for (int mode = 1; mode < 3; ++mode)
+    {
+        EXPECT_EQ(logs[0], logs[mode]) << mode;
+        ASSERT_EQ(draws[0].size(), draws[mode].size());
+        for (size_t i = 0; i < draws[0].size(); ++i)
+            EXPECT_TRUE(draws[0][i].vertexBytes == draws[mode][i].vertexBytes) << mode << " draw " << i;
+    }
+}
+
 TEST_F(ThreadedDevice, CreationFailureFallsBackToDirectAndFlagFourGivesTheRealDevice)
 {
     SetGfxRealDeviceFactory([](GfxDeviceRenderer) -> GfxDevice* { return nullptr; });

@@ -1218,6 +1218,48 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
                               channels);
 }
 
+void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc* job, const GeometryJobInstruction* instructions, unsigned count)
+{
+    if (RecordWorkerOnly())
+    {
+        WriteCommand(kGfxCmd_ScheduleGeometryJobs);
+        Write(job);
+        Write<uint32_t>(count);
+        m_CommandQueue->WriteData(instructions, sizeof(GeometryJobInstruction) * count);
+        SubmitCommands();
+        return;
+    }
+    if (!m_RealDevice)
+        return;
+    dynamic_array<GeometryJobInstruction> real(kMemTempAlloc);
+    real.assign(instructions, instructions + count);
+    for (GeometryJobInstruction& in : real)
+    {
+        in.vertexBuffer = RealBufferOf(in.vertexBuffer);
+        in.indexBuffer = RealBufferOf(in.indexBuffer);
+    }
+    m_RealDevice->GetGeometryJobTasks().ScheduleGeometryJobs(*m_RealDevice, job, real.data(), count, true);
+}
+
+void GfxDeviceClient::ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* job, GeometryJobInstruction* instructions, unsigned count,
+                                                             GfxPrimitiveType primitive, DynamicVBOChunkHandle* handle)
+{
+    if (RecordWorkerOnly())
+    {
+        *handle = GetDynamicVBO().AllocateHandle();
+        WriteCommand(kGfxCmd_ScheduleDynamicVBOGeometryJobs);
+        Write(job);
+        Write<uint32_t>(count);
+        m_CommandQueue->WriteData(instructions, sizeof(GeometryJobInstruction) * count);
+        Write<int32_t>(primitive);
+        Write(*handle);
+        SubmitCommands();
+        return;
+    }
+    if (m_RealDevice)
+        m_RealDevice->GetGeometryJobTasks().ScheduleDynamicVBOGeometryJobs(*m_RealDevice, job, instructions, count, primitive, handle);
+}
+
 void GfxDeviceClient::PutGeometryJobFence(UniqueSmallID fence)
 {
     if (!m_GeometryJobFences.Exists(fence))

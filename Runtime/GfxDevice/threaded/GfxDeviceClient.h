@@ -123,6 +123,9 @@ public:
                      const DrawBuffersRange* drawRanges, int drawRangeCount, VertexDeclaration* vertexDecl,
                      const ChannelAssigns& channels) override;
 
+    void ScheduleGeometryJobsInternal(GeometryJobFunc* job, const GeometryJobInstruction* instructions, unsigned count) override;
+    void ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* job, GeometryJobInstruction* instructions, unsigned count,
+                                                GfxPrimitiveType primitive, DynamicVBOChunkHandle* handle) override;
     void PutGeometryJobFence(UniqueSmallID fence) override;
     void EndGeometryJobFrame() override;
     void AddSetPassStat() override;

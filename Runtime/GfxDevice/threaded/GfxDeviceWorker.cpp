@@ -464,6 +464,30 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             stream.ReadReleaseData();
             break;
         case kGfxCmd_PutGeometryJobFence: dev.GetGeometryJobTasks().PutGeometryJobFence(dev, ReadCommandValue<uint32_t>(stream)); break;
+        case kGfxCmd_ScheduleGeometryJobs:
+        case kGfxCmd_ScheduleDynamicVBOGeometryJobs:
+        {
+            GeometryJobFunc* job = ReadCommandValue<GeometryJobFunc*>(stream);
+            const uint32_t count = ReadCommandValue<uint32_t>(stream);
+            dynamic_array<GeometryJobInstruction> instructions(kMemGfxThread);
+            instructions.resize_uninitialized(count);
+            stream.ReadData(instructions.data(), sizeof(GeometryJobInstruction) * count);
+            for (GeometryJobInstruction& in : instructions)
+            {
+                in.vertexBuffer = RealBufferOf(in.vertexBuffer);
+                in.indexBuffer = RealBufferOf(in.indexBuffer);
+            }
+            if (id == kGfxCmd_ScheduleGeometryJobs)
+                dev.GetGeometryJobTasks().ScheduleGeometryJobs(dev, job, instructions.data(), count, true);
+            else
+            {
+                const GfxPrimitiveType primitive = (GfxPrimitiveType)ReadCommandValue<int32_t>(stream);
+                DynamicVBOChunkHandle handle = ReadCommandValue<DynamicVBOChunkHandle>(stream);
+                dev.GetGeometryJobTasks().ScheduleDynamicVBOGeometryJobs(dev, job, instructions.data(), count, primitive, &handle);
+            }
+            stream.ReadReleaseData();
+            break;
+        }
         case kGfxCmd_AddSetPassStat: dev.AddSetPassStat(); break;
         case kGfxCmd_ReleaseAsyncCommandHeader:
             dev.ReleaseAsyncCommandHeader(ReadCommandPointer<GfxDeviceAsyncCommand::Arg>(stream));
