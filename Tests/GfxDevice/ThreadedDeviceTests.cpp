@@ -27,6 +27,7 @@ namespace
 struct ThreadedTestHooks
 {
     int presentSleepMicroseconds = 0;
+    int markerSleepMicroseconds = 0;
     bool countMarkers = false;
     std::mt19937* random = nullptr; // set: random short sleeps while counting
 };
@@ -115,6 +116,8 @@ public:
     }
     void InsertCustomMarker(int eventId) override
     {
+        if (s_ThreadedHooks.markerSleepMicroseconds)
+            std::this_thread::sleep_for(std::chrono::microseconds(s_ThreadedHooks.markerSleepMicroseconds));
         if (!s_ThreadedHooks.countMarkers)
         {
             RecordingGfxDevice::InsertCustomMarker(eventId);
@@ -581,6 +584,24 @@ TEST_F(ThreadedDevice, TheMainThreadIsNeverMoreThanOnePresentAhead)
     EXPECT_LE(largestLead, 1);
     client.FinishRendering();
     EXPECT_EQ(20u, Real().CallsNamed("PresentFrame").size());
+}
+
+TEST_F(ThreadedDevice, TheClientFrameTimeLeavesOutTimeBlockedOnAFullRing)
+{
+    s_ThreadedHooks.markerSleepMicroseconds = 20;
+    SetGfxClientDeviceFactory([](GfxDeviceRenderer r, GfxCreateDeviceFlags f) { return CreateGfxDeviceClientWithQueueSize(r, f, 8192); });
+    Create(1);
+    GfxDevice& device = GetGfxDevice();
+    const double start = GfxDeviceTimeSinceStartup();
+    device.BeginFrameStats();
+    for (int i = 0; i < 3000; ++i)
+        device.InsertCustomMarker(i); // 24 KB through an 8 KB ring: the writer waits for the slow reader
+    device.EndFrameStats();
+    const double wall = GfxDeviceTimeSinceStartup() - start;
+    device.FinishRendering();
+    ASSERT_GT(wall, 0.03) << "each marker sleeps on the render thread";
+    EXPECT_LT(device.GetFrameStats().GetClientFrameTime(), wall * 0.5);
+    EXPECT_GE(device.GetFrameStats().GetClientFrameTime(), -0.001);
 }
 
 TEST_F(ThreadedDevice, AMillionCommandsWithRandomWaitsAreEachAppliedOnceInOrder)

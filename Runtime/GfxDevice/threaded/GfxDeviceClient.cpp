@@ -498,7 +498,7 @@ void GfxDeviceClient::BeginFrameStats()
     m_Stats.BeginFrameStats();
     if (m_Serialize)
     {
-        m_CommandQueue->ResetWaitTimes();
+        m_CommandQueue->ResetWriterWaitTime();
         WriteCommand(kGfxCmd_BeginFrameStats);
     }
     else if (m_RealDevice)
@@ -509,7 +509,11 @@ void GfxDeviceClient::EndFrameStats()
 {
     m_Stats.EndClientFrameStats();
     if (m_Serialize)
+    {
+        // Time blocked on a full command buffer is not main-thread work.
+        m_Stats.SubtractClientFrameTime(m_CommandQueue->GetWriterWaitTime());
         WriteCommand(kGfxCmd_EndFrameStats);
+    }
     else if (m_RealDevice)
         m_RealDevice->EndFrameStats();
 }

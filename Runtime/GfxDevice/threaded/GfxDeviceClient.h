@@ -41,7 +41,11 @@ public:
     uint32_t GetPresentFrameID() const { return (uint32_t)m_PresentFrameID; }
     bool IsPresentPending() const { return m_PresentPending; }
 
-    void SubmitCommands() { m_CommandQueue->WriteSubmitData(); }
+    void SubmitCommands()
+    {
+        m_CommandQueue->WriteSubmitData();
+        m_SubmitMark = m_CommandQueue->GetWriterStreamPosition();
+    }
     void WriteBufferData(const void* data, size_t size, bool byPointer);
     void WaitForSignal();
     void WaitForPendingPresent();
@@ -281,7 +285,16 @@ private:
     {
         m_CommandQueue->WriteValueType(value);
     }
-    void WriteCommand(RenderCommandId id) { m_CommandQueue->WriteValueType<uint32_t>(id); }
+    void WriteCommand(RenderCommandId id)
+    {
+        // The writer may only block on a full ring once its commands are visible to the reader;
+        // long runs of commands that do not submit themselves are published in slices.
+        ThreadedStreamBuffer& queue = *m_CommandQueue;
+        if (queue.GetMode() == ThreadedStreamBuffer::kModeThreaded &&
+            (uint32_t)(queue.GetWriterStreamPosition() - m_SubmitMark) > queue.GetBufferSize() / 8)
+            SubmitCommands();
+        queue.WriteValueType<uint32_t>(id);
+    }
     void WriteName(RenderCommandId id, void* object, const char* name);
 
     // Worker-only operations go to the stream only when a render thread reads it: never inside a
@@ -333,6 +346,7 @@ private:
     bool m_Wireframe;
     bool m_SRGBWrite;
     ThreadID m_WriterThread; // the one thread that writes the command stream
+    uint32_t m_SubmitMark = 0; // the writer position at the last submission
 };
 
 // Device creation's client: flag 4 gives the real device alone; otherwise a client in front of a

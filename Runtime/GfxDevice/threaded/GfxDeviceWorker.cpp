@@ -22,6 +22,7 @@ const size_t kWorkerStackSize = 262144;
 const int kWorkerReleaseInterval = 128;
 // The worker whose render thread polls the program queue; the stream's poll hook has no argument.
 std::atomic<GfxDeviceWorker*> s_PollingWorker{nullptr};
+thread_local GfxDeviceWorker* t_RenderThreadWorker = nullptr;
 
 template<class T>
 T ReadCommandValue(ThreadedStreamBuffer& stream)
@@ -149,6 +150,8 @@ void* GfxDeviceWorker::RunGfxDeviceWorker(void* data)
     worker->m_Device->AcquireThreadOwnership();
     SetRealGfxDeviceThreadOwnership();
     worker->m_OwnsDevice = true;
+    t_RenderThreadWorker = worker;
+    worker->m_MainStream->m_ReaderWaitNotification = &GfxDeviceWorker::ReaderWillWait;
     if (worker->m_Device->IsThreadable())
         static_cast<GfxThreadableDevice*>(worker->m_Device)->OnDeviceCreated(true);
     GfxDeviceWorker* expected = nullptr;
@@ -161,6 +164,8 @@ void* GfxDeviceWorker::RunGfxDeviceWorker(void* data)
         worker->m_MainStream->m_ReaderPoll = nullptr;
         s_PollingWorker.store(nullptr);
     }
+    worker->m_MainStream->m_ReaderWaitNotification = nullptr;
+    t_RenderThreadWorker = nullptr;
     worker->ServeProgramQueue();
     worker->m_OwnsDevice = false;
     worker->m_Device->ReleaseThreadOwnership();
@@ -174,6 +179,13 @@ int GfxDeviceWorker::PollProgramQueue()
         return 0;
     worker->m_ProgramQueue.DequeueAll(*worker->m_Device);
     return 1;
+}
+
+void GfxDeviceWorker::ReaderWillWait(int waiting)
+{
+    GfxDeviceWorker* worker = t_RenderThreadWorker;
+    if (waiting && worker && worker->m_CurrentStream == worker->m_MainStream)
+        worker->m_MainStream->ReadReleaseData();
 }
 
 void GfxDeviceWorker::ServeProgramQueue()
@@ -835,9 +847,13 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         case kGfxCmd_ResetFrameStats: dev.ResetFrameStats(); break;
         case kGfxCmd_BeginFrameStats:
             dev.BeginFrameStats();
-            m_MainStream->ResetWaitTimes();
+            m_MainStream->ResetReaderWaitTime();
             break;
-        case kGfxCmd_EndFrameStats: dev.EndFrameStats(); break;
+        case kGfxCmd_EndFrameStats:
+            // The render frame leaves out the time this thread slept waiting for commands.
+            dev.GetFrameStats().EndRenderFrameStats();
+            dev.GetFrameStats().SubtractRenderFrameTime(m_MainStream->GetReaderWaitTime());
+            break;
         case kGfxCmd_SaveDrawStats: dev.SaveDrawStats(); break;
         case kGfxCmd_RestoreDrawStats: dev.RestoreDrawStats(); break;
         case kGfxCmd_SynchronizeStats:

@@ -71,6 +71,9 @@ private:
     // Serves GPU programs queued by threads other than the client's while the render thread waits
     // for commands; only while it drives the device.
     static int PollProgramQueue();
+    // Just before the render thread sleeps for commands it hands back what it has consumed, so a
+    // writer waiting for space is never left waiting on a reader that waits for it.
+    static void ReaderWillWait(int waiting);
     void ServeProgramQueue();
     void CallDisplayList(ThreadedStreamBuffer& stream);
     void EndDisplayList();
