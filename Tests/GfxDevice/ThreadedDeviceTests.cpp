@@ -28,6 +28,7 @@ struct ThreadedTestHooks
 {
     int presentSleepMicroseconds = 0;
     int markerSleepMicroseconds = 0;
+    bool invalidState = false; // the real device reports a lost state until it is handled
     bool countMarkers = false;
     std::mt19937* random = nullptr; // set: random short sleeps while counting
 };
@@ -105,6 +106,14 @@ public:
                                  std::to_string(dirtyMask) + " bind=" + std::to_string(bindPoints[i]) + " first=" +
                                  std::to_string(data[offsets[i]]) + " size=" + std::to_string(sizes[i]));
     }
+    bool IsValidState() override { return !s_ThreadedHooks.invalidState; }
+    bool HandleInvalidState() override
+    {
+        handledOnOwner = IsRealGfxDeviceThreadOwner();
+        s_ThreadedHooks.invalidState = false;
+        return true;
+    }
+    bool handledOnOwner = false;
     std::vector<std::string> computeLog;
     std::map<uint32_t, std::vector<uint8_t>> computeData;
 
@@ -377,6 +386,9 @@ void RunFrameScript(GfxDevice& d, FrameScriptData& data)
     d.SetRenderTargets(back);
     uint8_t rgba[16];
     EXPECT_FALSE(d.CaptureScreenshot(0, 0, 2, 2, rgba));
+    // The image type belongs to the texture layer; the device only passes it on.
+    alignas(16) static char imageStorage[64];
+    EXPECT_FALSE(d.ReadbackImage(*reinterpret_cast<ImageReference*>(imageStorage), 0, 0, 2, 2, 1, 1));
     d.EndFrame();
     d.PresentFrame();
     d.SwapDynamicVBOBuffers(DynamicVBO::NextFrame());
@@ -959,6 +971,26 @@ TEST_F(ThreadedDevice, GeometryJobsFillTheRealBuffersInEveryMode)
         for (size_t i = 0; i < draws[0].size(); ++i)
             EXPECT_TRUE(draws[0][i].vertexBytes == draws[mode][i].vertexBytes) << mode << " draw " << i;
     }
+}
+
+TEST_F(ThreadedDevice, AnInvalidDeviceIsHandledOnTheMainThreadAndTheFrameReopened)
+{
+    Create(1);
+    GfxDeviceClient& client = Client();
+    client.BeginFrame();
+    EXPECT_TRUE(client.HandleInvalidState()) << "a valid device needs nothing";
+    client.FinishRendering();
+    EXPECT_TRUE(Real().CallsNamed("EndFrame").empty());
+
+    s_ThreadedHooks.invalidState = true;
+    EXPECT_TRUE(client.HandleInvalidState());
+    EXPECT_TRUE(Real().handledOnOwner) << "the main thread borrowed the device to handle it";
+    EXPECT_TRUE(client.IsInsideFrame());
+    EXPECT_FALSE(IsRealGfxDeviceThreadOwner()) << "and gave it back";
+    client.EndFrame();
+    client.FinishRendering();
+    EXPECT_EQ(2u, Real().CallsNamed("EndFrame").size());
+    EXPECT_EQ(2u, Real().CallsNamed("BeginFrame").size());
 }
 
 TEST_F(ThreadedDevice, CreationFailureFallsBackToDirectAndFlagFourGivesTheRealDevice)
