@@ -114,6 +114,10 @@ public:
         return true;
     }
     bool handledOnOwner = false;
+    void SetTextureName(TextureID texture, const char* name) override
+    {
+        computeLog.push_back("SetTextureName " + std::to_string(texture.m_ID) + " " + name);
+    }
     std::vector<std::string> computeLog;
     std::map<uint32_t, std::vector<uint8_t>> computeData;
 
@@ -884,6 +888,7 @@ TEST_F(ThreadedDevice, ComputeProgramsBuffersAndDataGiveTheSameCallsInEveryMode)
         device.UpdateComputeConstantBuffers(2, buffers, 3, values.data(), sizes, offsets, binds);
         device.SetComputeProgram(program);
         device.DispatchComputeProgram(program, 4, 2, 1);
+        device.SetTextureName(TextureID(4), "albedo");
         // Buffer data larger than half the ring streams through it and comes back whole.
         std::vector<uint8_t> data((5u << 20) + 3);
         for (size_t i = 0; i < data.size(); ++i)
@@ -899,7 +904,7 @@ TEST_F(ThreadedDevice, ComputeProgramsBuffersAndDataGiveTheSameCallsInEveryMode)
         logs[mode] = Real().computeLog;
         DestroyGfxDevice();
     }
-    EXPECT_EQ(10u, logs[0].size());
+    EXPECT_EQ(11u, logs[0].size());
     EXPECT_EQ(logs[0], logs[1]);
     EXPECT_EQ(logs[0], logs[2]);
 }

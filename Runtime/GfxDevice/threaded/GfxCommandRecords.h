@@ -210,7 +210,13 @@ struct VRDeviceEvent
 
 struct NamedObject
 {
-    void* object; // or a TextureID in its first word
+    void* object;
+    uint32_t length;
+};
+
+struct NamedTexture
+{
+    TextureID texture;
     uint32_t length;
 };
 } // namespace GfxCommandRecords

@@ -270,12 +270,9 @@ void GfxDeviceClient::EndWaitingCommand()
     }
 }
 
-void GfxDeviceClient::WriteName(RenderCommandId id, void* object, const char* name)
+void GfxDeviceClient::WriteNameBytes(const char* name)
 {
-    MarkRecordingFailed();
     const uint32_t length = (uint32_t)(name ? strlen(name) + 1 : 1);
-    WriteCommand(id);
-    Write(R::NamedObject{object, length});
     char* out = static_cast<char*>(m_CommandQueue->GetWriteDataPointer(length));
     if (out)
     {
@@ -284,6 +281,14 @@ void GfxDeviceClient::WriteName(RenderCommandId id, void* object, const char* na
         else
             out[0] = 0;
     }
+}
+
+void GfxDeviceClient::WriteName(RenderCommandId id, void* object, const char* name)
+{
+    MarkRecordingFailed();
+    WriteCommand(id);
+    Write(R::NamedObject{object, (uint32_t)(name ? strlen(name) + 1 : 1)});
+    WriteNameBytes(name);
 }
 
 // ---- frames, fences, ownership ----------------------------------------------------------------
@@ -2048,9 +2053,10 @@ void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 {
     if (m_Serialize)
     {
-        void* word = nullptr;
-        memcpy(&word, &texture, sizeof(texture));
-        WriteName(kGfxCmd_SetTextureName, word, name);
+        MarkRecordingFailed();
+        WriteCommand(kGfxCmd_SetTextureName);
+        Write(R::NamedTexture{texture, (uint32_t)(name ? strlen(name) + 1 : 1)});
+        WriteNameBytes(name);
     }
     else if (m_RealDevice)
         m_RealDevice->SetTextureName(texture, name);

@@ -296,6 +296,7 @@ private:
         queue.WriteValueType<uint32_t>(id);
     }
     void WriteName(RenderCommandId id, void* object, const char* name);
+    void WriteNameBytes(const char* name);
 
     // Worker-only operations go to the stream only when a render thread reads it: never inside a
     // span in which the main thread drives the real device itself.

@@ -1214,19 +1214,18 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             break;
         case kGfxCmd_CreateQueuedGpuPrograms: m_ProgramQueue.DequeueAll(dev); break;
         case kGfxCmd_SetTextureName:
+        {
+            const R::NamedTexture n = ReadCommandValue<R::NamedTexture>(stream);
+            dev.SetTextureName(n.texture, static_cast<const char*>(stream.GetReadDataPointer(n.length)));
+            break;
+        }
         case kGfxCmd_SetRenderSurfaceName:
         case kGfxCmd_SetBufferName:
         case kGfxCmd_SetGpuProgramName:
         {
             const R::NamedObject n = ReadCommandValue<R::NamedObject>(stream);
             const char* name = static_cast<const char*>(stream.GetReadDataPointer(n.length));
-            if (id == kGfxCmd_SetTextureName)
-            {
-                TextureID texture;
-                memcpy(&texture, &n.object, sizeof(texture));
-                dev.SetTextureName(texture, name);
-            }
-            else if (id == kGfxCmd_SetRenderSurfaceName)
+            if (id == kGfxCmd_SetRenderSurfaceName)
                 dev.SetRenderSurfaceName(RealSurfaceOf(static_cast<RenderSurfaceBase*>(n.object)), name);
             else if (id == kGfxCmd_SetBufferName)
                 dev.SetBufferName(RealBufferOf(static_cast<GfxBuffer*>(n.object)), name);
