@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 
 int g_ForcedGfxThreadingMode = 3;
@@ -18,7 +19,8 @@ int g_ForcedGLLevel = 0;
 namespace
 {
 GfxRealDeviceFactory s_RealFactory = nullptr;
-GfxClientDeviceFactory s_ClientFactory = nullptr;
+// The threaded client serves modes 1 and 2; tests may put another in its place (null: direct).
+GfxClientDeviceFactory s_ClientFactory = CreateGfxDeviceClient;
 bool s_InputsSet = false;
 GfxDeviceStartupInputs s_Inputs;
 
@@ -39,6 +41,7 @@ const RendererInfo kRenderers[kGfxRendererCount] = {
 void SetGfxRealDeviceFactory(GfxRealDeviceFactory factory) { s_RealFactory = factory; }
 GfxRealDeviceFactory GetGfxRealDeviceFactory() { return s_RealFactory; }
 void SetGfxClientDeviceFactory(GfxClientDeviceFactory factory) { s_ClientFactory = factory; }
+GfxClientDeviceFactory GetDefaultGfxClientDeviceFactory() { return CreateGfxDeviceClient; }
 
 void SetGfxDeviceStartupInputs(const GfxDeviceStartupInputs& inputs)
 {

@@ -24,12 +24,13 @@ struct GfxDeviceStartupInputs
 
 // The real device for a renderer (the player installs the OpenGL ES factory); null when it cannot.
 typedef GfxDevice* (*GfxRealDeviceFactory)(GfxDeviceRenderer renderer);
-// A client in front of a real device (the threaded client installs it).
+// A client in front of a real device: the threaded client unless replaced.
 typedef GfxDevice* (*GfxClientDeviceFactory)(GfxDeviceRenderer renderer, GfxCreateDeviceFlags flags);
 
 void SetGfxRealDeviceFactory(GfxRealDeviceFactory factory);
 GfxRealDeviceFactory GetGfxRealDeviceFactory();
 void SetGfxClientDeviceFactory(GfxClientDeviceFactory factory);
+GfxClientDeviceFactory GetDefaultGfxClientDeviceFactory();
 void SetGfxDeviceStartupInputs(const GfxDeviceStartupInputs& inputs);
 const GfxDeviceStartupInputs& GetGfxDeviceStartupInputs();
 // The defaults the process can find by itself: processors online, the human-control test.

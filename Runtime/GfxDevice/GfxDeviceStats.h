@@ -63,6 +63,9 @@ public:
     uint64_t GetScreenBytes() const { return m_ScreenBytes; }
     bool IsCollecting() const { return m_Collecting; }
     float GetClientFrameTime() const { return m_ClientFrameTime; }
+    // Takes time spent blocked on the other thread out of a frame's time.
+    void SubtractClientFrameTime(double seconds) { m_ClientFrameTime = (float)((double)m_ClientFrameTime - seconds); }
+    void SubtractRenderFrameTime(double seconds) { m_RenderFrameTime = (float)((double)m_RenderFrameTime - seconds); }
     float GetRenderFrameTime() const { return m_RenderFrameTime; }
     void AddToDrawCounter(int counter, uint32_t amount) { m_Draw.counters[counter] += amount; }
 

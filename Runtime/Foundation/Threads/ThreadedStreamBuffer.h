@@ -106,6 +106,9 @@ public:
     double GetReaderWaitTime() const { return m_ReaderWaitTime; }
     double GetWriterWaitTime() const { return m_WriterWaitTime; }
     void ResetWaitTimes() { m_ReaderWaitTime = m_WriterWaitTime = 0.0; }
+    // Each side resets only its own figure, so the two threads never write the same field.
+    void ResetReaderWaitTime() { m_ReaderWaitTime = 0.0; }
+    void ResetWriterWaitTime() { m_WriterWaitTime = 0.0; }
 
     void SetSpinCount(unsigned count) { m_SpinCount = count; }
     void SetGrowStep(unsigned step) { m_GrowStep = step; }

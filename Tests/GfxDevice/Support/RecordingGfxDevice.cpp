@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 
 RecordingGfxDevice::RecordingGfxDevice(GfxBufferMode dynamicVBOMode, uint32_t vbBytes, uint32_t ibBytes)
     : m_DynamicVBOMode(dynamicVBOMode), m_DynamicVBBytes(vbBytes), m_DynamicIBBytes(ibBytes)
@@ -235,6 +236,57 @@ void RecordingGfxDevice::SetTextureParams(TextureID texture, TextureDimension di
 
 void RecordingGfxDevice::SetShaderPropertiesCopied(const ShaderPropertySheet&) { Log("SetShaderPropertiesCopied"); }
 void RecordingGfxDevice::DestroySubProgram(ZazovoDor::SubProgram*) { Log("DestroySubProgram"); }
+
+void RecordingGfxDevice::SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params, const uint8_t* const* values)
+{
+    std::string line = "SetShadersThreadable";
+    char text[64];
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        if (programs[stage] == nullptr || params[stage] == nullptr || values[stage] == nullptr)
+            continue;
+        line += " [stage " + std::to_string(stage);
+        const GpuProgramParameters& p = *params[stage];
+        const uint8_t* at = values[stage];
+        for (;;)
+        {
+            uint16_t index, count;
+            memcpy(&index, at, 2);
+            memcpy(&count, at + 2, 2);
+            at += 4;
+            if (index == 0xFFFF)
+                break;
+            const size_t element = index < p.GetFloatCount() ? 4 : index < p.GetFloatCount() + p.GetVectorCount() ? 16 : 64;
+            line += " #" + std::to_string(index) + "=";
+            for (size_t f = 0; f < count * element / 4; ++f)
+            {
+                float v;
+                memcpy(&v, at + 4 * f, 4);
+                snprintf(text, sizeof(text), f ? ",%g" : "%g", v);
+                line += text;
+            }
+            at += count * element;
+        }
+        if (!p.GetConstantBuffers().empty())
+        {
+            // The sections of constant buffers are not decoded here.
+            line += " (constant buffers)]";
+            continue;
+        }
+        uint32_t textures;
+        memcpy(&textures, at, 4);
+        at += 4;
+        for (uint32_t t = 0; t < textures; ++t)
+        {
+            GfxTextureParam tp;
+            memcpy(&tp, at, sizeof(tp));
+            at += sizeof(tp);
+            line += " tex" + std::to_string(tp.textureUnit) + "=" + std::to_string(tp.texture.m_ID);
+        }
+        line += "]";
+    }
+    m_Log.push_back(line);
+}
 
 RecordingGfxBuffer* RecordingGfxDevice::FindBuffer(int id) const
 {

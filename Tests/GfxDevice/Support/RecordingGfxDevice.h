@@ -114,6 +114,8 @@ public:
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(ShaderType type) const override { return false; }
     void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override;
+    // Logs each stage's program slot and its packed values (the main value section and textures).
+    void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params, const uint8_t* const* paramsBuffer) override;
 
     GfxBuffer* CreateIndexBuffer() override;
     GfxBuffer* CreateVertexBuffer() override;

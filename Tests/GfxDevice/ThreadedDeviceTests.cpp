@@ -1,0 +1,1022 @@
+// The threaded device: one frame script through threading modes 0, 1 and 2 gives the same device
+// calls on the recording device; the render thread's replies, fences, pacing, display lists and the
+// stream's bulk paths.
+#include <atomic>
+#include <dirent.h>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <regex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+// What a test's real device does beyond recording: a slow present, or counting markers in order.
+struct ThreadedTestHooks
+{
+    int presentSleepMicroseconds = 0;
+    int markerSleepMicroseconds = 0;
+    bool invalidState = false; // the real device reports a lost state until it is handled
+    bool countMarkers = false;
+    std::mt19937* random = nullptr; // set: random short sleeps while counting
+};
+ThreadedTestHooks s_ThreadedHooks;
+
+class QueuedTestGpuProgram : public GpuProgram
+{
+};
+
+class ThreadedTestDevice : public RecordingGfxDevice
+{
+public:
+    // Small shared dynamic buffers: every draw record keeps a copy of its buffer.
+    ThreadedTestDevice() : RecordingGfxDevice(2, 4096, 1024) {}
+    // An empty blob fails; any other makes a program, noting the thread that made it.
+    GpuProgram* CreateGpuProgram(ShaderGpuProgramType, const dynamic_array<uint8_t>& blob, CreateGpuProgramOutput&) override
+    {
+        std::lock_guard<std::mutex> lock(programMutex);
+        programThreads.push_back(std::this_thread::get_id());
+        return blob.empty() ? nullptr : OSTRA_NEW(QueuedTestGpuProgram, kMemShader)();
+    }
+    std::mutex programMutex;
+    std::vector<std::thread::id> programThreads;
+
+    // Compute, which the recording device leaves empty: handles are numbered, data is kept.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, unsigned codeSize) override
+    {
+        uint32_t sum = 0;
+        for (unsigned i = 0; i < codeSize; ++i)
+            sum = sum * 31 + code[i];
+        computeLog.push_back("CreateComputeProgram " + std::to_string(codeSize) + " sum=" + std::to_string(sum));
+        return ComputeProgramHandle(reinterpret_cast<void*>((uintptr_t)(0x100 + computeLog.size())));
+    }
+    void DestroyComputeProgram(ComputeProgramHandle& program) override
+    {
+        computeLog.push_back("DestroyComputeProgram " + std::to_string((uintptr_t)program.object));
+        program.Reset();
+    }
+    void SetComputeProgram(ComputeProgramHandle program) override
+    {
+        computeLog.push_back("SetComputeProgram " + std::to_string((uintptr_t)program.object));
+    }
+    void DispatchComputeProgram(ComputeProgramHandle program, unsigned x, unsigned y, unsigned z) override
+    {
+        computeLog.push_back("Dispatch " + std::to_string((uintptr_t)program.object) + " " + std::to_string(x) + " " +
+                             std::to_string(y) + " " + std::to_string(z));
+    }
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override
+    {
+        computeData[buffer.m_ID].assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    }
+    void GetComputeBufferData(ComputeBufferID buffer, void* dest, size_t destSize) override
+    {
+        const std::vector<uint8_t>& d = computeData[buffer.m_ID];
+        memcpy(dest, d.data(), std::min(destSize, d.size()));
+    }
+    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* out) override
+    {
+        for (unsigned i = 0; i < count; ++i)
+        {
+            out[i] = ConstantBufferHandle(reinterpret_cast<void*>((uintptr_t)(0x200 + sizes[i])));
+            computeLog.push_back("CreateConstantBuffer " + std::to_string(sizes[i]));
+        }
+    }
+    void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override
+    {
+        for (unsigned i = 0; i < count; ++i)
+            computeLog.push_back("DestroyConstantBuffer " + std::to_string((uintptr_t)buffers[i].object));
+    }
+    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
+                                      const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints) override
+    {
+        for (unsigned i = 0; i < count; ++i)
+            computeLog.push_back("UpdateConstantBuffer " + std::to_string((uintptr_t)buffers[i].object) + " mask=" +
+                                 std::to_string(dirtyMask) + " bind=" + std::to_string(bindPoints[i]) + " first=" +
+                                 std::to_string(data[offsets[i]]) + " size=" + std::to_string(sizes[i]));
+    }
+    bool IsValidState() override { return !s_ThreadedHooks.invalidState; }
+    bool HandleInvalidState() override
+    {
+        handledOnOwner = IsRealGfxDeviceThreadOwner();
+        s_ThreadedHooks.invalidState = false;
+        return true;
+    }
+    bool handledOnOwner = false;
+    void SetTextureName(TextureID texture, const char* name) override
+    {
+        computeLog.push_back("SetTextureName " + std::to_string(texture.m_ID) + " " + name);
+    }
+    std::vector<std::string> computeLog;
+    std::map<uint32_t, std::vector<uint8_t>> computeData;
+
+    void PresentFrame() override
+    {
+        if (s_ThreadedHooks.presentSleepMicroseconds)
+            std::this_thread::sleep_for(std::chrono::microseconds(s_ThreadedHooks.presentSleepMicroseconds));
+        RecordingGfxDevice::PresentFrame();
+    }
+    void InsertCustomMarker(int eventId) override
+    {
+        if (s_ThreadedHooks.markerSleepMicroseconds)
+            std::this_thread::sleep_for(std::chrono::microseconds(s_ThreadedHooks.markerSleepMicroseconds));
+        if (!s_ThreadedHooks.countMarkers)
+        {
+            RecordingGfxDevice::InsertCustomMarker(eventId);
+            return;
+        }
+        if (eventId == nextMarker)
+            ++nextMarker;
+        else
+            ++markersOutOfOrder;
+        if (s_ThreadedHooks.random && (*s_ThreadedHooks.random)() % 50000 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    int nextMarker = 0;
+    int markersOutOfOrder = 0;
+};
+
+GfxDevice* MakeThreadedTestDevice(GfxDeviceRenderer renderer)
+{
+    ThreadedTestDevice* device = OSTRA_NEW(ThreadedTestDevice, kMemGfxDevice)();
+    device->SetRenderer(renderer);
+    return device;
+}
+
+class ThreadedDevice : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gfxtest::EnsurePropertyNames();
+        s_ThreadedHooks = ThreadedTestHooks();
+        SetGfxRealDeviceFactory(MakeThreadedTestDevice);
+        SetGfxClientDeviceFactory(GetDefaultGfxClientDeviceFactory());
+        GfxDeviceStartupInputs inputs;
+        inputs.processorCount = 4;
+        inputs.humanControlling = true;
+        SetGfxDeviceStartupInputs(inputs);
+    }
+    void TearDown() override
+    {
+        DestroyGfxDevice();
+        SetGfxRealDeviceFactory(nullptr);
+        g_ForcedGfxThreadingMode = 3;
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
+        SetGfxDeviceStartupInputs(GetDefaultGfxDeviceStartupInputs());
+        s_ThreadedHooks = ThreadedTestHooks();
+    }
+
+    GfxDevice& Create(int mode)
+    {
+        g_ForcedGfxThreadingMode = mode;
+        GfxDevice* device = InitializeGfxDevice(0);
+        EXPECT_NE(nullptr, device);
+        EXPECT_EQ(mode, (int)GetGfxThreadingMode());
+        return *device;
+    }
+    ThreadedTestDevice& Real() { return static_cast<ThreadedTestDevice&>(GetRealGfxDevice()); }
+    GfxDeviceClient& Client() { return static_cast<GfxDeviceClient&>(GetGfxDevice()); }
+};
+
+// Pointers differ from run to run: name them by order of first appearance.
+std::vector<std::string> NormalizedLog(const std::vector<std::string>& log)
+{
+    std::map<std::string, std::string> names;
+    std::vector<std::string> out;
+    const std::regex pointer("0x[0-9a-f]+|\\(nil\\)");
+    for (const std::string& line : log)
+    {
+        std::string result;
+        std::sregex_iterator it(line.begin(), line.end(), pointer), end;
+        size_t last = 0;
+        for (; it != end; ++it)
+        {
+            const std::string p = it->str();
+            if (!names.count(p))
+                names[p] = p == "(nil)" ? "null" : "P" + std::to_string(names.size());
+            result += line.substr(last, (size_t)it->position() - last) + names[p];
+            last = (size_t)(it->position() + it->length());
+        }
+        out.push_back(result + line.substr(last));
+    }
+    return out;
+}
+
+class ScriptGpuProgram : public GpuProgram
+{
+};
+
+// The pieces the frame script draws with.
+struct FrameScriptData
+{
+    FrameScriptData() : sheetA(kMemTempAlloc), sheetB(kMemTempAlloc)
+    {
+        params.AddVectorParam("_Scale", 0, 0, 0, 1, -1, nullptr);
+        params.AddVectorParam("_Color", 1, 0, 0, 4, -1, nullptr);
+        params.AddVectorParam("_Missing", 2, 2, 0, 4, -1, nullptr);
+        params.AddMatrixParam("_Mat", 3, 0, 0, 4, 4, -1, nullptr);
+        params.AddTextureParam("_MainTex", 0, 0, kTexDim2D, nullptr);
+        params.UpdateParamBufferSize();
+
+        sheetA.SetFloat(ZazovoDor::FastPropertyName("_Scale"), 2.0f);
+        sheetA.SetVector(ZazovoDor::FastPropertyName("_Color"), Vector4f(1, 0, 0, 1));
+        Matrix4x4f m;
+        m.SetTranslate(Vector3f(1, 2, 3));
+        sheetA.SetMatrix(ZazovoDor::FastPropertyName("_Mat"), m);
+        sheetA.SetTextureWithNoAuxiliaryProperties(ZazovoDor::FastPropertyName("_MainTex"), TextureID(7), kTexDim2D);
+
+        // Another layout: properties in other places, one more, and the one A lacks.
+        sheetB.SetVector(ZazovoDor::FastPropertyName("_Other"), Vector4f(9, 9, 9, 9));
+        sheetB.SetTextureWithNoAuxiliaryProperties(ZazovoDor::FastPropertyName("_OtherTex"), TextureID(3), kTexDim2D);
+        sheetB.SetVector(ZazovoDor::FastPropertyName("_Color"), Vector4f(0, 1, 0, 1));
+        const Vector4f missing[2] = {Vector4f(5, 6, 7, 8), Vector4f(1, 1, 1, 1)};
+        sheetB.SetArrayProperty(ZazovoDor::FastPropertyName("_Missing"), ShaderPropertySheet::kShaderPropVector, missing,
+                                sizeof(Vector4f), 2);
+        sheetB.SetFloat(ZazovoDor::FastPropertyName("_Scale"), 3.0f);
+        m.SetTranslate(Vector3f(4, 5, 6));
+        sheetB.SetMatrix(ZazovoDor::FastPropertyName("_Mat"), m);
+        sheetB.SetTextureWithNoAuxiliaryProperties(ZazovoDor::FastPropertyName("_MainTex"), TextureID(8), kTexDim2D);
+    }
+    ScriptGpuProgram program;
+    GpuProgramParameters params;
+    ShaderPropertySheet sheetA;
+    ShaderPropertySheet sheetB;
+};
+
+void ScriptSetShaders(GfxDevice& device, FrameScriptData& data, const ShaderPropertySheet& sheet)
+{
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, &data.program, nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* params[kShaderTypeCount] = {nullptr, &data.params, nullptr, nullptr, nullptr, nullptr};
+    if (GetGfxThreadingMode() != kGfxThreadingModeDirect)
+    {
+        static_cast<GfxDeviceClient&>(device).SetShaderPrograms(programs, params, nullptr, &sheet);
+        return;
+    }
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    GpuProgram* outPrograms[kShaderTypeCount];
+    const GpuProgramParameters* outParams[kShaderTypeCount];
+    const uint8_t* outValues[kShaderTypeCount];
+    GraphicsHelper::PrepareShaderParameterBuffer(buffer, outPrograms, outParams, outValues, programs, params, nullptr, &sheet);
+    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(outPrograms, outParams, outValues);
+}
+
+// States, shaders, draws, render targets, a display list with patches, uploads and readbacks.
+void RunFrameScript(GfxDevice& d, FrameScriptData& data)
+{
+    d.BeginFrame();
+    d.SetViewport(RectT<int>(0, 0, 64, 32));
+    d.SetScissorRect(RectT<int>(1, 2, 30, 20));
+    d.DisableScissor();
+    GfxBlendState blend = {};
+    blend.renderTargetWriteMask = 15;
+    blend.srcBlend = 1;
+    GfxDepthState depthState = {1, 4};
+    GfxStencilState stencil = {};
+    GfxRasterState raster = {2, 1, 0.5f};
+    DeviceBlendState* b = d.CreateBlendState(blend);
+    EXPECT_EQ(b, d.CreateBlendState(blend)) << "one object per description";
+    d.SetBlendState(b);
+    d.SetDepthState(d.CreateDepthState(depthState));
+    d.SetStencilState(d.CreateStencilState(stencil), 3);
+    d.SetRasterState(d.CreateRasterState(raster));
+    Matrix4x4f world, view, proj;
+    world.SetTranslate(Vector3f(1, 0, 0));
+    view.SetTranslate(Vector3f(0, 0, -5));
+    proj.SetIdentity();
+    proj.Get(0, 0) = 2;
+    d.SetWorldMatrix(world);
+    d.SetViewMatrix(view);
+    d.SetProjectionMatrix(proj);
+    d.SetWireframe(true);
+    d.SetWireframe(false);
+    d.SetSRGBWrite(true);
+    d.SetBackfaceMode(true);
+    d.SetGlobalDepthBias(1.5f, 2.5f);
+    d.Clear(7, ColorRGBAf(0.25f, 0.5f, 0.75f, 1), 1.0f, 0);
+
+    RenderSurfaceHandle color = d.CreateRenderColorSurface(TextureID(5), 32, 16, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceHandle depth = d.CreateRenderDepthSurface(TextureID(6), 32, 16, 1, kTexDim2D, 1, 0);
+    GfxRenderTargetSetup setup = {};
+    setup.color[0] = color.object;
+    setup.depth = depth.object;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    d.SetRenderTargets(setup);
+    EXPECT_EQ(32, d.GetActiveRenderSurfaceWidth());
+    d.Clear(1, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+
+    GfxBuffer* vb = d.CreateVertexBuffer();
+    GfxBuffer* ib = d.CreateIndexBuffer();
+    const float vertices[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    d.UpdateBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
+    d.UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    float* write = static_cast<float*>(d.BeginBufferWrite(vb, 12, 12));
+    ASSERT_NE(nullptr, write);
+    write[0] = 7;
+    write[1] = 8;
+    write[2] = 9;
+    d.EndBufferWrite(vb, 12);
+
+    VertexChannelsInfo channelsInfo;
+    channelsInfo.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    VertexStreamSource stream = {vb, 12};
+    DrawBuffersRange range = {};
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+
+    ScriptSetShaders(d, data, data.sheetA);
+    // The declaration is asked for right before the draw: a client makes the real one lazily.
+    VertexDeclaration* decl = d.GetVertexDeclaration(channelsInfo);
+    d.DrawBuffers(ib, &stream, 1, &range, 1, decl, channels);
+
+    // A dynamic chunk: written on the caller's side, shipped whole, drawn from the real buffer.
+    DynamicVBOChunkHandle chunk;
+    DynamicVBO& dynamic = d.GetDynamicVBO();
+    ASSERT_TRUE(dynamic.GetChunk(12, 4, 6, kPrimitiveTriangles, &chunk));
+    memcpy(chunk.vbPtr, vertices, sizeof(vertices));
+    memcpy(chunk.ibPtr, indices, sizeof(indices));
+    dynamic.ReleaseChunk(chunk, 4, 6);
+    dynamic.DrawChunk(chunk, channels, 1, decl);
+
+    const uint8_t pixels[64] = {1, 2, 3, 4};
+    d.UploadTexture2D(TextureID(9), kTexDim2D, pixels, sizeof(pixels), 4, 4, 4, 1, 0, 0);
+    d.SetTextureParams(TextureID(9), kTexDim2D, 1, 0, 2, 0.5f, false, 0, 0);
+
+    // A display list of state and shaders, called with another sheet; without a client the same
+    // calls are made directly.
+    if (GetGfxThreadingMode() != kGfxThreadingModeDirect)
+    {
+        GfxDeviceClient& client = static_cast<GfxDeviceClient&>(d);
+        ASSERT_TRUE(client.BeginRecording());
+        d.SetViewport(RectT<int>(4, 4, 8, 8));
+        ScriptSetShaders(d, data, data.sheetA);
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(client.EndRecording(&list, data.sheetA));
+        ASSERT_NE(nullptr, list);
+        d.DrawBuffers(ib, &stream, 1, &range, 1, decl, channels);
+        list->Call(data.sheetB);
+        d.DrawBuffers(ib, &stream, 1, &range, 1, decl, channels);
+        list->Release();
+    }
+    else
+    {
+        d.SetViewport(RectT<int>(4, 4, 8, 8));
+        ScriptSetShaders(d, data, data.sheetA);
+        d.DrawBuffers(ib, &stream, 1, &range, 1, decl, channels);
+        d.SetViewport(RectT<int>(4, 4, 8, 8));
+        ScriptSetShaders(d, data, data.sheetB);
+        d.DrawBuffers(ib, &stream, 1, &range, 1, decl, channels);
+    }
+
+    GfxRenderTargetSetup back = {};
+    back.colorCount = 1;
+    back.cubemapFace = -1;
+    d.SetRenderTargets(back);
+    uint8_t rgba[16];
+    EXPECT_FALSE(d.CaptureScreenshot(0, 0, 2, 2, rgba));
+    // The image type belongs to the texture layer; the device only passes it on.
+    alignas(16) static char imageStorage[64];
+    EXPECT_FALSE(d.ReadbackImage(*reinterpret_cast<ImageReference*>(imageStorage), 0, 0, 2, 2, 1, 1));
+    d.EndFrame();
+    d.PresentFrame();
+    d.SwapDynamicVBOBuffers(DynamicVBO::NextFrame());
+    d.DestroyRenderSurface(color);
+    d.DestroyRenderSurface(depth);
+    d.DeleteBuffer(vb);
+    d.DeleteBuffer(ib);
+    d.FinishRendering();
+}
+} // namespace
+
+TEST_F(ThreadedDevice, OneFrameScriptGivesTheSameDeviceCallsInEveryMode)
+{
+    std::vector<std::string> logs[3];
+    std::vector<RecordingGfxDevice::Draw> draws[3];
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        FrameScriptData data;
+        GfxDevice& device = Create(mode);
+        Real().ClearLog();
+        RunFrameScript(device, data);
+        logs[mode] = NormalizedLog(Real().GetLog());
+        draws[mode] = Real().GetDraws();
+        DestroyGfxDevice();
+    }
+    ASSERT_FALSE(logs[0].empty());
+    // The display list's replay carries the second sheet's values, found by name in its layout.
+    const std::string patched = "SetShadersThreadable [stage 1 #0=3 #1=0,1,0,1 #2=5,6,7,8,1,1,1,1";
+    int patchedLines = 0;
+    for (const std::string& line : logs[0])
+        if (line.compare(0, patched.size(), patched) == 0)
+        {
+            ++patchedLines;
+            EXPECT_NE(std::string::npos, line.find("tex0=8")) << line;
+        }
+    EXPECT_EQ(1, patchedLines);
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(logs[0], logs[2]);
+    EXPECT_EQ(draws[0].size(), 4u);
+    for (int mode = 1; mode < 3; ++mode)
+    {
+        ASSERT_EQ(draws[0].size(), draws[mode].size());
+        for (size_t i = 0; i < draws[0].size(); ++i)
+        {
+            EXPECT_TRUE(draws[0][i].vertexBytes == draws[mode][i].vertexBytes) << "mode " << mode << " draw " << i;
+            EXPECT_TRUE(draws[0][i].indexBytes == draws[mode][i].indexBytes) << "mode " << mode << " draw " << i;
+        }
+    }
+}
+
+// A small ring makes every command of the script meet the ring's end somewhere: the items each
+// side reads must be the ones written, or the reader loses step.
+TEST_F(ThreadedDevice, TheFrameScriptReadsInStepAcrossTheEndOfASmallRing)
+{
+    std::vector<std::string> logs[2];
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(testing::Message() << "pass " << pass);
+        if (pass == 0)
+            Create(0);
+        else
+        {
+            SetGfxClientDeviceFactory([](GfxDeviceRenderer r, GfxCreateDeviceFlags f) {
+                return CreateGfxDeviceClientWithQueueSize(r, f, 12288);
+            });
+            Create(1);
+        }
+        GfxDevice& device = GetGfxDevice();
+        FrameScriptData data;
+        Real().ClearLog();
+        for (int run = 0; run < 150; ++run)
+        {
+            for (int shift = 0; shift < run % 7; ++shift)
+                device.SetStereoTarget(shift);
+            RunFrameScript(device, data);
+        }
+        logs[pass] = NormalizedLog(Real().GetLog());
+        DestroyGfxDevice();
+    }
+    EXPECT_GT(logs[0].size(), 150u * 40u);
+    EXPECT_TRUE(logs[0] == logs[1]);
+}
+
+TEST_F(ThreadedDevice, DynamicChunksStreamWholeAndEmptyChunksAreNotShipped)
+{
+    SetGfxClientDeviceFactory([](GfxDeviceRenderer r, GfxCreateDeviceFlags f) { return CreateGfxDeviceClientWithQueueSize(r, f, 12288); });
+    Create(1);
+    GfxDevice& device = GetGfxDevice();
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    DynamicVBO& dynamic = device.GetDynamicVBO();
+    struct Case
+    {
+        uint32_t vertices, written;
+        size_t draws; // draws the real device sees afterwards
+    } cases[] = {{2000, 2000, 1}, {16, 0, 1}, {64, 64, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.vertices);
+        DynamicVBOChunkHandle chunk;
+        ASSERT_TRUE(dynamic.GetChunk(16, c.vertices, 0, kPrimitiveTriangles, &chunk));
+        std::vector<uint8_t> bytes((size_t)c.written * 16);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = (uint8_t)(i * 31 + c.vertices);
+        if (!bytes.empty())
+            memcpy(chunk.vbPtr, bytes.data(), bytes.size());
+        dynamic.ReleaseChunk(chunk, c.written, 0);
+        dynamic.DrawChunk(chunk, channels, 1, nullptr);
+        device.FinishRendering();
+        ASSERT_EQ(c.draws, Real().GetDraws().size());
+        if (c.written)
+        {
+            const std::vector<uint8_t>& drawn = Real().GetDraws().back().vertexBytes;
+            const DrawBuffersRange& range = Real().GetDraws().back().ranges[0];
+            ASSERT_GE(drawn.size(), range.firstVertex * 16u + bytes.size());
+            EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), drawn.begin() + range.firstVertex * 16u))
+                << "a chunk larger than the ring (" << bytes.size() << " bytes) arrives whole";
+        }
+    }
+}
+
+TEST_F(ThreadedDevice, ModeOneRunsANamedRenderThreadAndModeTwoNone)
+{
+    auto countWorkers = []() {
+        int count = 0;
+        DIR* dir = opendir("/proc/self/task");
+        if (!dir)
+            return -1;
+        while (dirent* e = readdir(dir))
+        {
+            if (e->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name == "OstraGfxDeviceW")
+                ++count;
+        }
+        closedir(dir);
+        return count;
+    };
+    Create(1);
+    EXPECT_TRUE(Client().GetWorker()->IsThreaded());
+    EXPECT_EQ(1, countWorkers());
+    EXPECT_FALSE(IsRealGfxDeviceThreadOwner()) << "the render thread drives the real device";
+    DestroyGfxDevice();
+    EXPECT_EQ(0, countWorkers());
+
+    Create(2);
+    EXPECT_FALSE(Client().GetWorker()->IsThreaded());
+    EXPECT_EQ(0, countWorkers());
+    EXPECT_TRUE(IsRealGfxDeviceThreadOwner());
+}
+
+TEST_F(ThreadedDevice, AReservedIdentifierIsReportedWithThePreviousCommand)
+{
+    Create(1);
+    LogCapture log;
+    ThreadedStreamBuffer& stream = *Client().GetCommandQueue();
+    stream.WriteValueType<uint32_t>(kGfxCmd_InvalidateState);
+    stream.WriteValueType<uint32_t>(10002);
+    stream.WriteSubmitData();
+    // Only the identifier was consumed, so the next command is read in step.
+    Client().FinishRendering();
+    EXPECT_EQ(1u, log.Count("Gfx command not handled: 10002 (Last command: 10001)"));
+    EXPECT_EQ(1u, Real().CallsNamed("FinishRendering").size());
+}
+
+TEST_F(ThreadedDevice, CPUFencesWaitForTheWorkerAndRefuseFencesNotHandedOut)
+{
+    Create(1);
+    LogCapture log;
+    GfxDevice& device = GetGfxDevice();
+    EXPECT_EQ(1u, device.GetNextCPUFence());
+    device.WaitOnCPUFence(device.GetNextCPUFence());
+    EXPECT_EQ(1u, log.Count("CPU fence is invalid or very old!"));
+
+    for (int i = 0; i < 100; ++i)
+        device.InsertCustomMarker(i);
+    const uint32_t fence = device.InsertCPUFence();
+    EXPECT_EQ(1u, fence);
+    device.WaitOnCPUFence(fence);
+    EXPECT_EQ(100u, Real().CallsNamed("InsertCustomMarker").size()) << "everything before the fence has run";
+    EXPECT_EQ(2u, device.InsertCPUFence());
+    EXPECT_EQ(1u, log.Count("CPU fence is invalid or very old!"));
+}
+
+TEST_F(ThreadedDevice, TheMainThreadIsNeverMoreThanOnePresentAhead)
+{
+    s_ThreadedHooks.presentSleepMicroseconds = 3000;
+    Create(1);
+    GfxDeviceClient& client = Client();
+    int largestLead = 0;
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        client.BeginFrame();
+        const int lead = (int)(client.GetPresentFrameID() - client.GetWorker()->GetLastPresentedFrame());
+        largestLead = std::max(largestLead, lead);
+        client.Clear(1, ColorRGBAf(0, 0, 0, 1), 1, 0);
+        client.EndFrame();
+        client.PresentFrame();
+    }
+    // The worker stores its count right after signalling, so one frame of lead is in flight.
+    EXPECT_LE(largestLead, 1);
+    client.FinishRendering();
+    EXPECT_EQ(20u, Real().CallsNamed("PresentFrame").size());
+}
+
+TEST_F(ThreadedDevice, TheClientFrameTimeLeavesOutTimeBlockedOnAFullRing)
+{
+    s_ThreadedHooks.markerSleepMicroseconds = 20;
+    SetGfxClientDeviceFactory([](GfxDeviceRenderer r, GfxCreateDeviceFlags f) { return CreateGfxDeviceClientWithQueueSize(r, f, 8192); });
+    Create(1);
+    GfxDevice& device = GetGfxDevice();
+    const double start = GfxDeviceTimeSinceStartup();
+    device.BeginFrameStats();
+    for (int i = 0; i < 3000; ++i)
+        device.InsertCustomMarker(i); // 24 KB through an 8 KB ring: the writer waits for the slow reader
+    device.EndFrameStats();
+    const double wall = GfxDeviceTimeSinceStartup() - start;
+    device.FinishRendering();
+    ASSERT_GT(wall, 0.03) << "each marker sleeps on the render thread";
+    EXPECT_LT(device.GetFrameStats().GetClientFrameTime(), wall * 0.5);
+    EXPECT_GE(device.GetFrameStats().GetClientFrameTime(), -0.001);
+}
+
+TEST_F(ThreadedDevice, AMillionCommandsWithRandomWaitsAreEachAppliedOnceInOrder)
+{
+    std::mt19937 random(1234);
+    s_ThreadedHooks.countMarkers = true;
+    s_ThreadedHooks.random = &random;
+    Create(1);
+    GfxDevice& device = GetGfxDevice();
+    GfxBuffer* buffer = device.CreateVertexBuffer();
+    std::mt19937 mainRandom(99);
+    const int kCommands = 1000000;
+    std::vector<uint8_t> bulk(5u << 20);
+    for (int i = 0; i < kCommands; ++i)
+    {
+        device.InsertCustomMarker(i);
+        if (i % 100000 == 50000)
+        {
+            // Bulk data larger than half the ring is streamed through it in pieces.
+            for (size_t b = 0; b < bulk.size(); ++b)
+                bulk[b] = (uint8_t)(b * 7 + (size_t)i);
+            device.UpdateBuffer(buffer, 0, 0, (unsigned)bulk.size(), bulk.data(), 0);
+        }
+        if (mainRandom() % 100000 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    device.FinishRendering();
+    EXPECT_EQ(kCommands, Real().nextMarker);
+    EXPECT_EQ(0, Real().markersOutOfOrder);
+    RecordingGfxBuffer* real = static_cast<RecordingGfxBuffer*>(RealBufferOf(buffer));
+    ASSERT_NE(nullptr, real);
+    EXPECT_TRUE(real->Bytes() == bulk) << "the last streamed block arrived whole";
+    device.DeleteBuffer(buffer);
+}
+
+TEST_F(ThreadedDevice, BulkDataTravelsInlineUpToHalfTheRingAndStreamedBeyond)
+{
+    Create(1);
+    GfxDeviceClient& client = Client();
+    GfxBuffer* buffer = client.CreateVertexBuffer();
+    const size_t half = client.GetCommandQueue()->GetMaxNonStreamSize();
+    ASSERT_EQ(4194304u, half);
+    struct Case
+    {
+        size_t size;
+        bool streamed;
+    } cases[] = {{half, false}, {half + 1, true}, {64, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        std::vector<uint8_t> data(c.size);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = (uint8_t)(i * 13 + c.size);
+        const uint32_t before = client.GetCommandQueue()->GetWriterStreamPosition();
+        client.UpdateBuffer(buffer, 0, 0, (unsigned)data.size(), data.data(), 0);
+        const uint32_t written = client.GetCommandQueue()->GetWriterStreamPosition() - before;
+        // Streamed: a size word, then pieces of 4096 bytes each followed by its marker word.
+        const size_t inlineBytes = 4 + 24 + 8 + ((c.size + 3) & ~(size_t)3);
+        const size_t pieces = (c.size + 4095) / 4096;
+        const size_t streamedBytes = 4 + 24 + 8 + 4 + ((c.size + 3) & ~(size_t)3) + 4 * pieces;
+        EXPECT_GE(written, c.streamed ? streamedBytes : inlineBytes);
+        client.FinishRendering();
+        EXPECT_TRUE(static_cast<RecordingGfxBuffer*>(RealBufferOf(buffer))->Bytes() == data);
+    }
+    client.DeleteBuffer(buffer);
+}
+
+TEST_F(ThreadedDevice, AnOutOfRangeBufferWriteIsRefusedAndTheStreamStaysInStep)
+{
+    Create(1);
+    LogCapture log;
+    GfxDevice& device = GetGfxDevice();
+    GfxBuffer* buffer = device.CreateVertexBuffer();
+    const uint8_t sixteen[16] = {};
+    device.UpdateBuffer(buffer, 0, 0, sizeof(sixteen), sixteen, 0);
+    uint8_t* write = static_cast<uint8_t*>(device.BeginBufferWrite(buffer, 8, 16));
+    ASSERT_NE(nullptr, write);
+    memset(write, 0xAB, 16);
+    device.EndBufferWrite(buffer, 16);
+    device.SetViewport(RectT<int>(1, 2, 3, 4));
+    device.FinishRendering();
+    EXPECT_EQ(1u, log.Count("Illegal offset/size in BeginBufferWrite()"));
+    EXPECT_TRUE(Real().CallsNamed("BeginBufferWrite").empty());
+    EXPECT_EQ(1u, Real().CallsNamed("SetViewport 1 2 3 4").size()) << "the next command was read in step";
+    device.DeleteBuffer(buffer);
+}
+
+TEST_F(ThreadedDevice, OwnershipLendsTheDeviceToTheMainThreadAndWorkerOnlyCallsGoStraightThere)
+{
+    Create(1);
+    GfxDeviceClient& client = Client();
+    client.SetViewport(RectT<int>(0, 0, 1, 1));
+    client.AcquireThreadOwnership();
+    client.AcquireThreadOwnership();
+    EXPECT_TRUE(IsRealGfxDeviceThreadOwner());
+    EXPECT_FALSE(client.IsSerializing());
+    // Every call goes to the real device now, worker-only ones included: the worker is parked.
+    client.SetViewport(RectT<int>(0, 0, 2, 2));
+    EXPECT_EQ(2u, Real().CallsNamed("SetViewport").size());
+    client.AddSetPassStat();
+    EXPECT_EQ(0u, client.InsertCPUFence()) << "no fence while the worker is parked";
+    client.ReleaseThreadOwnership();
+    EXPECT_TRUE(IsRealGfxDeviceThreadOwner()) << "still lent: one release of two";
+    client.ReleaseThreadOwnership();
+    EXPECT_FALSE(IsRealGfxDeviceThreadOwner());
+    EXPECT_TRUE(client.IsSerializing());
+    client.SetViewport(RectT<int>(0, 0, 3, 3));
+    client.FinishRendering();
+    EXPECT_EQ(3u, Real().CallsNamed("SetViewport").size());
+}
+
+TEST_F(ThreadedDevice, WaitingOperationsWhileRecordingGoToTheMainStreamAndSpoilTheList)
+{
+    for (int mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        Create(mode);
+        GfxDeviceClient& client = Client();
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        ASSERT_TRUE(client.BeginRecording());
+        client.SetViewport(RectT<int>(5, 5, 5, 5));
+        uint8_t rgba[4];
+        client.CaptureScreenshot(0, 0, 1, 1, rgba); // would wait forever inside the recording
+        client.FinishRendering();
+        GfxDisplayList* list = reinterpret_cast<GfxDisplayList*>(1);
+        EXPECT_FALSE(client.EndRecording(&list, sheet));
+        EXPECT_EQ(nullptr, list);
+        client.FinishRendering();
+        const std::vector<std::string>& log = Real().GetLog();
+        const auto capture = std::find(log.begin(), log.end(), "CaptureScreenshot 0 0 1 1");
+        const auto viewport = std::find(log.begin(), log.end(), "SetViewport 5 5 5 5");
+        ASSERT_NE(log.end(), capture);
+        ASSERT_NE(log.end(), viewport) << "the spoilt recording still ran once";
+        EXPECT_LT(capture, viewport) << "the waiting call ran at once, the recording at its end";
+        DestroyGfxDevice();
+    }
+}
+
+TEST_F(ThreadedDevice, ACallNestedBeyondTheLevelsIsRefusedAndTheStreamStaysInStep)
+{
+    Create(1);
+    GfxDeviceClient& client = Client();
+    FrameScriptData data;
+    // List 0 carries patches; lists 1 to 4 each call the one before.
+    GfxDisplayList* lists[5] = {};
+    for (int i = 0; i < 5; ++i)
+    {
+        ASSERT_TRUE(client.BeginRecording());
+        client.SetViewport(RectT<int>(i, 0, 1, 1));
+        if (i == 0)
+            ScriptSetShaders(client, data, data.sheetA);
+        else
+            lists[i - 1]->Call(data.sheetB);
+        ASSERT_TRUE(client.EndRecording(&lists[i], data.sheetA));
+    }
+    client.FinishRendering();
+    Real().ClearLog();
+    LogCapture log;
+    lists[4]->Call(data.sheetB);
+    client.SetViewport(RectT<int>(9, 9, 9, 9));
+    client.FinishRendering();
+    EXPECT_EQ(1u, log.Count("Display list nested deeper than the render thread's levels; the call is refused"));
+    const std::vector<std::string> expected = {"SetViewport 4 0 1 1", "SetViewport 3 0 1 1", "SetViewport 2 0 1 1",
+                                               "SetViewport 1 0 1 1", "SetViewport 9 9 9 9", "FinishRendering"};
+    EXPECT_EQ(expected, Real().GetLog());
+    for (GfxDisplayList* l : lists)
+        EXPECT_EQ(1, l->GetRefCount()) << "every replayed call gave its reference back";
+    for (int i = 4; i >= 0; --i)
+        lists[i]->Release();
+}
+
+TEST_F(ThreadedDevice, ModeTwoReplaysListsAtOnceOnTheCallingThread)
+{
+    Create(2);
+    GfxDeviceClient& client = Client();
+    FrameScriptData data;
+    ASSERT_TRUE(client.BeginRecording());
+    client.SetViewport(RectT<int>(1, 1, 1, 1));
+    EXPECT_TRUE(Real().CallsNamed("SetViewport").empty()) << "serialised calls are recorded";
+    GfxBuffer* vb = client.CreateVertexBuffer();
+    GfxDisplayList* list = nullptr;
+    ASSERT_TRUE(client.EndRecording(&list, data.sheetA));
+    EXPECT_EQ(1u, Real().CallsNamed("SetViewport").size()) << "ending the recording runs it once";
+    list->Call(data.sheetA);
+    list->Call(data.sheetA);
+    EXPECT_EQ(3u, Real().CallsNamed("SetViewport").size());
+    EXPECT_EQ(1, list->GetRefCount());
+    list->Release();
+    client.DeleteBuffer(vb);
+}
+
+TEST_F(ThreadedDevice, GpuProgramsAreMadeOnTheThreadThatDrivesTheRealDevice)
+{
+    dynamic_array<uint8_t> blob(kMemTempAlloc);
+    blob.push_back(1);
+    const dynamic_array<uint8_t> empty(kMemTempAlloc);
+    for (int mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        Create(mode);
+        GfxDeviceClient& client = Client();
+        CreateGpuProgramOutput output;
+        GpuProgram* fromMain = client.CreateGpuProgram(5, blob, output);
+        ASSERT_NE(nullptr, fromMain);
+        EXPECT_EQ(nullptr, client.CreateGpuProgram(5, empty, output)) << "a failed creation comes back as null";
+        // Two other threads queue at once; each gets its own program back.
+        GpuProgram* fromThreads[2] = {};
+        if (mode == 1)
+        {
+            std::atomic<int> done{0};
+            std::thread a([&] { CreateGpuProgramOutput o; fromThreads[0] = client.CreateGpuProgram(5, blob, o); ++done; });
+            std::thread b([&] { CreateGpuProgramOutput o; fromThreads[1] = client.CreateGpuProgram(5, blob, o); ++done; });
+            // Only the main thread writes the stream; the others are served while it keeps working.
+            while (done.load() < 2)
+            {
+                client.InsertCustomMarker(1);
+                client.Flush();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            a.join();
+            b.join();
+            EXPECT_NE(nullptr, fromThreads[0]);
+            EXPECT_NE(fromThreads[0], fromThreads[1]);
+        }
+        // A recording does not swallow the creation command.
+        ASSERT_TRUE(client.BeginRecording());
+        GpuProgram* whileRecording = client.CreateGpuProgram(5, blob, output);
+        GfxDisplayList* list = nullptr;
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        EXPECT_TRUE(client.EndRecording(&list, sheet));
+        if (list)
+            list->Release();
+        EXPECT_NE(nullptr, whileRecording);
+        client.FinishRendering();
+        {
+            std::lock_guard<std::mutex> lock(Real().programMutex);
+            for (std::thread::id id : Real().programThreads)
+                EXPECT_EQ(mode == 1, id != std::this_thread::get_id());
+        }
+        for (GpuProgram* p : {fromMain, fromThreads[0], fromThreads[1], whileRecording})
+            if (p)
+                client.DestroyGpuProgram(p);
+        client.FinishRendering();
+        DestroyGfxDevice();
+    }
+}
+
+TEST_F(ThreadedDevice, ComputeProgramsBuffersAndDataGiveTheSameCallsInEveryMode)
+{
+    std::vector<std::string> logs[3];
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        GfxDevice& device = Create(mode);
+        std::vector<uint8_t> code(5000);
+        for (size_t i = 0; i < code.size(); ++i)
+            code[i] = (uint8_t)(i * 7);
+        ComputeProgramHandle program = device.CreateComputeProgram(code.data(), (unsigned)code.size());
+        ASSERT_TRUE(program.IsValid());
+        const uint32_t sizes[2] = {16, 64};
+        ConstantBufferHandle buffers[2];
+        device.CreateComputeConstantBuffers(2, sizes, buffers);
+        std::vector<uint8_t> values(80);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = (uint8_t)i;
+        const uint32_t offsets[2] = {0, 16};
+        const int binds[2] = {3, 4};
+        device.UpdateComputeConstantBuffers(2, buffers, 3, values.data(), sizes, offsets, binds);
+        device.SetComputeProgram(program);
+        device.DispatchComputeProgram(program, 4, 2, 1);
+        device.SetTextureName(TextureID(4), "albedo");
+        // Buffer data larger than half the ring streams through it and comes back whole.
+        std::vector<uint8_t> data((5u << 20) + 3);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = (uint8_t)(i * 13);
+        device.SetComputeBufferData(ComputeBufferID(9), data.data(), data.size());
+        std::vector<uint8_t> back(data.size());
+        device.GetComputeBufferData(ComputeBufferID(9), back.data(), back.size());
+        EXPECT_TRUE(back == data);
+        device.DestroyComputeConstantBuffers(2, buffers);
+        device.DestroyComputeProgram(program);
+        EXPECT_FALSE(program.IsValid());
+        device.FinishRendering();
+        logs[mode] = Real().computeLog;
+        DestroyGfxDevice();
+    }
+    EXPECT_EQ(11u, logs[0].size());
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(logs[0], logs[2]);
+}
+
+namespace
+{
+// Mapped jobs get a byte amount; chunk jobs a count of 12-byte vertices.
+void ThreadedFillJob(GeometryJobData* data)
+{
+    if (data->vertexData)
+        memset(data->vertexData, 0x2B, data->vertexAmount * (data->indexData == nullptr && data->vertexAmount < 64 ? 12u : 1u));
+}
+} // namespace
+
+// Jobs fill real device memory wherever the real device is driven; the draws see the same bytes.
+TEST_F(ThreadedDevice, GeometryJobsFillTheRealBuffersInEveryMode)
+{
+    std::vector<std::string> logs[3];
+    std::vector<RecordingGfxDevice::Draw> draws[3];
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        GfxDevice& device = Create(mode);
+        Real().ClearLog();
+        GfxBuffer* vb = device.CreateVertexBuffer();
+        device.UpdateBuffer(vb, 1, 0, 256, nullptr, 0);
+        UniqueIDGenerator& ids = device.GetGeometryJobFenceGenerator();
+        const UniqueSmallID mapped = ids.CreateID();
+        GeometryJobData data[2] = {};
+        GeometryJobInstruction in = {mapped, &data[0], JobFence(), 16, 4, 0, vb, 64, 64, nullptr, 0, 0};
+        device.ScheduleGeometryJobsInternal(ThreadedFillJob, &in, 1);
+        device.PutGeometryJobFence(mapped);
+
+        const UniqueSmallID chunked = ids.CreateID();
+        GeometryJobInstruction chunkJob = {chunked, &data[1], JobFence(), 12, 4, 0, nullptr, 0, 0, nullptr, 0, 0};
+        DynamicVBOChunkHandle handle;
+        device.ScheduleDynamicVBOGeometryJobsInternal(ThreadedFillJob, &chunkJob, 1, kPrimitiveTriangles, &handle);
+        device.PutGeometryJobFence(chunked);
+        ChannelAssigns channels;
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        const DynamicVBO::DrawParams params = {12, 0, 4, 0, 0};
+        device.GetDynamicVBO().DrawChunk(handle, channels, 1, nullptr, &params, 1);
+
+        VertexStreamSource stream = {vb, 16};
+        DrawBuffersRange range = {};
+        range.vertexCount = 16;
+        device.DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr, channels);
+        device.EndGeometryJobFrame();
+        device.DeleteBuffer(vb);
+        device.FinishRendering();
+        logs[mode] = NormalizedLog(Real().GetLog());
+        draws[mode] = Real().GetDraws();
+        DestroyGfxDevice();
+    }
+    ASSERT_EQ(2u, draws[0].size());
+    const DrawBuffersRange& chunkRange = draws[0][0].ranges[0];
+    ASSERT_GE(draws[0][0].vertexBytes.size(), chunkRange.firstVertex * 12u + 48u);
+    EXPECT_EQ(0x2B, draws[0][0].vertexBytes[chunkRange.firstVertex * 12u + 47]) << "the chunk job filled the drawn chunk";
+    const std::vector<uint8_t>& mappedBytes = draws[0][1].vertexBytes;
+    ASSERT_EQ(256u, mappedBytes.size());
+    EXPECT_EQ(0, mappedBytes[63]);
+    EXPECT_EQ(0x2B, mappedBytes[64]);
+    EXPECT_EQ(0x2B, mappedBytes[127]);
+    EXPECT_EQ(0, mappedBytes[128]);
+    for (int mode = 1; mode < 3; ++mode)
+    {
+        EXPECT_EQ(logs[0], logs[mode]) << mode;
+        ASSERT_EQ(draws[0].size(), draws[mode].size());
+        for (size_t i = 0; i < draws[0].size(); ++i)
+            EXPECT_TRUE(draws[0][i].vertexBytes == draws[mode][i].vertexBytes) << mode << " draw " << i;
+    }
+}
+
+TEST_F(ThreadedDevice, AnInvalidDeviceIsHandledOnTheMainThreadAndTheFrameReopened)
+{
+    Create(1);
+    GfxDeviceClient& client = Client();
+    client.BeginFrame();
+    EXPECT_TRUE(client.HandleInvalidState()) << "a valid device needs nothing";
+    client.FinishRendering();
+    EXPECT_TRUE(Real().CallsNamed("EndFrame").empty());
+
+    s_ThreadedHooks.invalidState = true;
+    EXPECT_TRUE(client.HandleInvalidState());
+    EXPECT_TRUE(Real().handledOnOwner) << "the main thread borrowed the device to handle it";
+    EXPECT_TRUE(client.IsInsideFrame());
+    EXPECT_FALSE(IsRealGfxDeviceThreadOwner()) << "and gave it back";
+    client.EndFrame();
+    client.FinishRendering();
+    EXPECT_EQ(2u, Real().CallsNamed("EndFrame").size());
+    EXPECT_EQ(2u, Real().CallsNamed("BeginFrame").size());
+}
+
+TEST_F(ThreadedDevice, CreationFailureFallsBackToDirectAndFlagFourGivesTheRealDevice)
+{
+    SetGfxRealDeviceFactory([](GfxDeviceRenderer) -> GfxDevice* { return nullptr; });
+    EXPECT_EQ(nullptr, CreateGfxDeviceClient(kGfxRendererOpenGLES20, kGfxCreateThreaded));
+    EXPECT_EQ(kGfxThreadingModeDirect, GetGfxThreadingMode());
+
+    SetGfxRealDeviceFactory(MakeThreadedTestDevice);
+    GfxDevice* real = CreateGfxDeviceClient(kGfxRendererOpenGLES20, kGfxCreateDirect);
+    ASSERT_NE(nullptr, real);
+    EXPECT_NE(nullptr, dynamic_cast<ThreadedTestDevice*>(real));
+    OSTRA_DELETE(real, kMemGfxDevice);
+
+    GfxDevice* bare = CreateGfxDeviceClient(kGfxRendererOpenGLES20, kGfxCreateNoRealDevice);
+    ASSERT_NE(nullptr, bare);
+    EXPECT_EQ(0, bare->GetDeviceLevel());
+    EXPECT_TRUE(bare->IsValidState());
+    EXPECT_EQ(1, bare->GetMaxBufferedFrames());
+    EXPECT_FALSE(bare->IsScissorEnabled());
+    bare->SetScissorRect(RectT<int>(0, 0, 1, 1));
+    EXPECT_TRUE(bare->IsScissorEnabled());
+    OSTRA_DELETE(bare, kMemGfxDevice);
+}
