@@ -45,6 +45,7 @@
 #include "Runtime/Persistence/Loading/GameManagerPersistenceAdapter.h"
 #include "Runtime/Persistence/Loading/LoadSceneOperation.h"
 #include "Runtime/Persistence/Loading/LoadingServices.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Persistence/Loading/SceneManagerLoadingServices.h"
 #include "Runtime/Persistence/Loading/ThreadedObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
@@ -167,6 +168,8 @@ void InstallPlayerServices()
     // Settings managers.
     SetDelayedCallTimeSource(&TimeManagerDelayedCallTimes);
     SetAssetBundleBuildHashServices(GetBuildSettingsHashServices());
+    // Script components: component rules, serialization safety, the loading thread's attachment.
+    InstallScriptComponentServices();
     gServicesInstalled = true;
 }
 
@@ -175,6 +178,7 @@ void UninstallPlayerServices()
     if (!gServicesInstalled)
         return;
     gServicesInstalled = false;
+    UninstallScriptComponentServices();
     SetGfxRealDeviceFactory(nullptr);
     SetAssetBundleBuildHashServices(nullptr);
     SetDelayedCallTimeSource(nullptr);
@@ -363,16 +367,19 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(FunctionAddress(GetCollectPreloadObjectsFunction()),
                  FunctionAddress(GetAssetBundleManagerCollectPreloadObjectsFunction()))},
         {"SetIPersistentManager", "persistent manager", StateOf(GetIPersistentManager(), GetPersistentManagerPtr())},
+        {"SetSerializationSafeCheckFunctions", "script components",
+         StateOf(GetSerializationSafeCheckFunctions(), GetScriptSerializationSafeCheckFunctions())},
+        {"SetComponentScriptingFunctions", "script components",
+         StateOf(GetComponentScriptingFunctions(), GetScriptComponentFunctions())},
+        {"SetLoadingScriptingServices", "script components",
+         StateOf(GetLoadingScriptingServices(), GetScriptLoadingServices())},
         // Owned by subsystems that are not in the tree yet.
         {"SetUtilityScriptingServices", "scripting runtime", LaterState(GetInstalledUtilityScriptingServices())},
         {"SetObjectScriptingFunctions", "scripting runtime", LaterState(GetObjectScriptingFunctions())},
         {"SetGarbageCollectorScriptingFunctions", "scripting runtime", LaterState(GetGarbageCollectorScriptingFunctions())},
-        {"SetSerializationSafeCheckFunctions", "scripting runtime", LaterState(GetSerializationSafeCheckFunctions())},
-        {"SetComponentScriptingFunctions", "scripting runtime", LaterState(GetComponentScriptingFunctions())},
         {"SetCloneScriptingDataFunction", "scripting runtime", LaterState(FunctionAddress(GetCloneScriptingDataFunction()))},
         {"SetScriptExecutionOrderFunction", "scripting runtime",
          LaterState(FunctionAddress(GetScriptExecutionOrderFunction()))},
-        {"SetLoadingScriptingServices", "scripting runtime", LaterState(GetLoadingScriptingServices())},
         {"SetRectTransformSpriteFunctions", "sprites", LaterState(UI::GetRectTransformSpriteFunctions())},
         {"SetPrimitiveFunctions", "meshes, physics and materials", LaterState(GetPrimitiveFunctions())},
         {"SetCursorDeviceFunctions", "graphics and input", LaterState(Cursors::GetCursorDeviceFunctions())},

@@ -136,9 +136,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
 
     const std::set<std::string> later = {
         "SetUtilityScriptingServices",       "SetObjectScriptingFunctions",
-        "SetGarbageCollectorScriptingFunctions", "SetSerializationSafeCheckFunctions",
-        "SetComponentScriptingFunctions",    "SetCloneScriptingDataFunction",
-        "SetScriptExecutionOrderFunction",   "SetLoadingScriptingServices",
+        "SetGarbageCollectorScriptingFunctions", "SetCloneScriptingDataFunction",
+        "SetScriptExecutionOrderFunction",
         "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
         "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction",
@@ -154,7 +153,9 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetAssetCollectionServices",
                                                "SetGfxRealDeviceFactory",
                                                "GlobalCallbacks::collectAssetRoots (AssetReference)",
-                                               "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices"};
+                                               "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices",
+                                               "SetComponentScriptingFunctions", "SetSerializationSafeCheckFunctions",
+                                               "SetLoadingScriptingServices"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());

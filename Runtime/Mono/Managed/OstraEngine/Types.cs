@@ -124,9 +124,12 @@ namespace OstraEngine
                 System.Reflection.BindingFlags.InvokeMethod | System.Reflection.BindingFlags.NonPublic |
                 System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.Instance, null, behaviour, args, null, null, null);
         }
+        // The engine reads MoveNext's answer from the byte at the address.
         static bool InvokeMoveNext(IEnumerator enumerator, IntPtr returnValueAddress)
         {
-            return enumerator.MoveNext();
+            bool more = enumerator.MoveNext();
+            System.Runtime.InteropServices.Marshal.WriteByte(returnValueAddress, more ? (byte)1 : (byte)0);
+            return more;
         }
     }
 }
