@@ -9,10 +9,33 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMethodFilter.h"
 #include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+
+namespace DavaVurudirovTransferDetail
+{
+template<class TransferFunction>
+bool RebindsScript(TransferFunction& transfer)
+{
+    return transfer.IsReading();
+}
+inline bool RebindsScript(RemapPPtrTransfer& transfer)
+{
+    return transfer.IsReadingPPtr();
+}
+template<class TransferFunction>
+void PrepareScriptRoot(TransferFunction&, MonoClass*)
+{
+}
+// The stored tree of a script component names the script class at its root.
+inline void PrepareScriptRoot(SafeBinaryRead& transfer, MonoClass* klass)
+{
+    transfer.OverrideRootTypeName(mono_class_get_name(klass));
+}
+} // namespace DavaVurudirovTransferDetail
 
 IMPLEMENT_OBJECT_SERIALIZE(DavaVurudirov)
 
@@ -755,8 +778,16 @@ template<class TransferFunction>
 void DavaVurudirov::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Script, "m_Script");
+    PPtr<MonoScript> script = m_Script;
+    transfer.Transfer(script, "m_Script");
     transfer.Transfer(m_Name, "m_Name");
+    // A read (or a remap that writes back) rebinds the component to the script it names.
+    if (DavaVurudirovTransferDetail::RebindsScript(transfer))
+        SetScript(script);
+    if (GetInstance() == nullptr)
+        return;
+    DavaVurudirovTransferDetail::PrepareScriptRoot(transfer, GetClass());
+    TransferScriptingObject(transfer, GetInstance(), GetClass());
 }
 
 void DavaVurudirov::InitializeClass()

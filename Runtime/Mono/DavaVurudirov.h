@@ -59,6 +59,7 @@ public:
     void MainThreadCleanup() override;
     void SmartReset() override;
     const char* GetName() const override;
+    bool GetNeedsPerObjectTypeTree() const override { return true; }
     void SetName(const char* name) override;
     int32_t CalculateSupportedMessages() override;
 

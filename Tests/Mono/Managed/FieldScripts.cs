@@ -1,0 +1,123 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using OstraEngine;
+
+// Script classes whose fields the engine serializes.
+namespace Game.Fields
+{
+    public enum Small : byte { A, B, C }
+    public enum Mode { Off, On, Auto }
+    public enum Narrow : short { X, Y }
+
+    [Serializable]
+    public class Stats
+    {
+        public int hp;
+        public float speed;
+        public string title;
+        public List<int> marks;
+        public Stats inner; // a direct self-reference is never serialized
+    }
+
+    [Serializable]
+    public struct Point { public int x; public int y; }
+
+    public class PlainBase : DavaVurudirov
+    {
+        public int baseValue;
+    }
+
+    public class Carrier : PlainBase
+    {
+        public bool flag;
+        public char letter;
+        public sbyte tiny;
+        public byte octet;
+        public short s16;
+        public ushort u16;
+        public int count;
+        public uint ucount;
+        public long big;
+        public ulong ubig;
+        public float ratio;
+        public double precise;
+        public string label;
+        public Stats stats;
+        public Point point;
+        public int[] numbers;
+        public List<string> names;
+        public byte[] raw;
+        public Transform target;
+        public Small small;
+        public Mode mode;
+        [SerializeField] private int hidden;
+        private int notSaved;
+        public static int shared;
+        public readonly int fixedValue;
+        [NonSerialized] public int skipped;
+        public Action callback;
+
+        public void Fill(Transform other)
+        {
+            baseValue = 99; flag = true; letter = 'Z'; tiny = -5; octet = 200; s16 = -30000; u16 = 60000;
+            count = -123456; ucount = 4000000000u; big = -9000000000L; ubig = 18000000000000000000UL;
+            ratio = 0.25f; precise = 1.0 / 3.0; label = "h\u00e9llo";
+            stats = new Stats { hp = 7, speed = 2.5f, title = "boss", marks = new List<int> { 3, 1, 4 } };
+            point = new Point { x = -1, y = 2 };
+            numbers = new int[] { 10, 20, 30, 40 };
+            names = new List<string> { "a", "", "c" };
+            raw = new byte[] { 1, 2, 3 };
+            target = other; small = Small.C; mode = Mode.Auto; hidden = 42; notSaved = 5; skipped = 6;
+        }
+        public void Clear()
+        {
+            baseValue = 0; flag = false; letter = ' '; tiny = 0; octet = 0; s16 = 0; u16 = 0; count = 0; ucount = 0;
+            big = 0; ubig = 0; ratio = 0; precise = 0; label = null; stats = null; point = new Point();
+            numbers = null; names = null; raw = new byte[7]; target = null; small = Small.A; mode = Mode.Off;
+            hidden = 0; notSaved = 0; skipped = 0;
+        }
+        static string Join<T>(IEnumerable<T> items)
+        {
+            if (items == null) return "null";
+            var parts = new List<string>();
+            foreach (T item in items) parts.Add(Convert.ToString(item, CultureInfo.InvariantCulture));
+            return "[" + string.Join(",", parts.ToArray()) + "]";
+        }
+        public string Describe()
+        {
+            string s = string.Format(CultureInfo.InvariantCulture,
+                "{0} {1} {2} {3} {4} {5} {6} {7} {8} {9} {10} {11} {12:R} {13} ",
+                baseValue, flag, (int)letter, tiny, octet, s16, u16, count, ucount, big, ubig, ratio, precise,
+                label == null ? "null" : label);
+            s += stats == null ? "stats=null " : string.Format(CultureInfo.InvariantCulture, "stats={0},{1},{2},{3} ",
+                stats.hp, stats.speed, stats.title, Join(stats.marks));
+            s += "point=" + point.x + "," + point.y + " numbers=" + Join(numbers) + " names=" + Join(names) +
+                 " raw=" + Join(raw) + " target=" + (target == null ? "null" : target.GetHashCode().ToString()) +
+                 " small=" + small + " mode=" + mode + " hidden=" + hidden + " notSaved=" + notSaved +
+                 " skipped=" + skipped;
+            return s;
+        }
+    }
+
+    [Serializable] public class Level1 { public Level2 next; public int v1 = 1; }
+    [Serializable] public class Level2 { public Level3 next; public int v2 = 2; }
+    [Serializable] public class Level3 { public Level4 next; public int v3 = 3; }
+    [Serializable] public class Level4 { public Level5 next; public int v4 = 4; }
+    [Serializable] public class Level5 { public Level6 next; public int v5 = 5; }
+    [Serializable] public class Level6 { public Level7 next; public int v6 = 6; }
+    [Serializable] public class Level7 { public Level8 next; public int v7 = 7; }
+    [Serializable] public class Level8 { public Level9 next; public int v8 = 8; }
+    [Serializable] public class Level9 { public int v9 = 9; }
+
+    public class DeepHolder : DavaVurudirov
+    {
+        public Level1 chain;
+    }
+
+    public class NarrowHolder : DavaVurudirov
+    {
+        public Narrow narrow;
+        public int after;
+    }
+}
