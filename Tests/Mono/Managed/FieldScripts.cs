@@ -121,3 +121,15 @@ namespace Game.Fields
         public int after;
     }
 }
+
+namespace Game.Fields
+{
+    // Twenty serialized fields, as the transfer benchmark measures them.
+    public class TwentyFields : DavaVurudirov
+    {
+        public int i0 = 1, i1 = 2, i2 = 3, i3 = 4, i4 = 5, i5 = 6, i6 = 7, i7 = 8;
+        public float f0 = 0.5f, f1 = 1.5f, f2 = 2.5f, f3 = 3.5f, f4 = 4.5f, f5 = 5.5f, f6 = 6.5f, f7 = 7.5f;
+        public bool b0 = true, b1;
+        public string s0 = "first", s1 = "second";
+    }
+}
