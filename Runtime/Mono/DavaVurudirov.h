@@ -138,3 +138,6 @@ void UninstallScriptComponentServices();
 const ComponentScriptingFunctions* GetScriptComponentFunctions();
 const SerializationSafeCheckFunctions* GetScriptSerializationSafeCheckFunctions();
 const LoadingScriptingServices* GetScriptLoadingServices();
+namespace UI { class RectTransform; }
+typedef void (*ScriptReapplyDrivenFunction)(UI::RectTransform& rectTransform);
+ScriptReapplyDrivenFunction GetScriptReapplyDrivenFunction();

@@ -1,12 +1,16 @@
 // The hooks lower layers reach the script components through: the component rules, the
 // serialization safety record and the loading thread's attachment.
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
+#include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/Persistence/Loading/LoadingServices.h"
 
 namespace
@@ -135,6 +139,19 @@ void LoadingDetachThread()
 }
 const LoadingScriptingServices kLoadingScriptingServices = {&LoadingCurrentDomain, &LoadingAttachThread,
                                                             &LoadingDetachThread};
+
+// The engine assembly's static RectTransform.SendReapplyDrivenProperties with the wrapper.
+void ReapplyDrivenProperties(UI::RectTransform& rectTransform)
+{
+    CoreScriptingClasses* core = IsMonoRunning() ? GetCoreScriptingClassesPtr() : nullptr;
+    if (core == nullptr || core->rectTransformSendReapplyDrivenProperties.IsNull())
+        return;
+    ScriptingInvocation invocation(core->rectTransformSendReapplyDrivenProperties);
+    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(&rectTransform));
+    invocation.logException = true;
+    MonoException* exception = nullptr;
+    invocation.Invoke(&exception);
+}
 } // namespace
 
 void InstallScriptComponentServices()
@@ -142,6 +159,7 @@ void InstallScriptComponentServices()
     SetComponentScriptingFunctions(&kScriptComponentFunctions);
     SetSerializationSafeCheckFunctions(&kSerializationSafeCheck);
     SetLoadingScriptingServices(&kLoadingScriptingServices);
+    UI::SetRectTransformReapplyDrivenFunction(&ReapplyDrivenProperties);
 }
 
 void UninstallScriptComponentServices()
@@ -149,6 +167,12 @@ void UninstallScriptComponentServices()
     SetComponentScriptingFunctions(nullptr);
     SetSerializationSafeCheckFunctions(nullptr);
     SetLoadingScriptingServices(nullptr);
+    UI::SetRectTransformReapplyDrivenFunction(nullptr);
+}
+
+UI::RectTransformReapplyDrivenFunction GetScriptReapplyDrivenFunction()
+{
+    return &ReapplyDrivenProperties;
 }
 
 const ComponentScriptingFunctions* GetScriptComponentFunctions()

@@ -373,6 +373,9 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetComponentScriptingFunctions(), GetScriptComponentFunctions())},
         {"SetLoadingScriptingServices", "script components",
          StateOf(GetLoadingScriptingServices(), GetScriptLoadingServices())},
+        {"SetRectTransformReapplyDrivenFunction", "script components",
+         StateOf(FunctionAddress(UI::GetRectTransformReapplyDrivenFunction()),
+                 FunctionAddress(GetScriptReapplyDrivenFunction()))},
         // Owned by subsystems that are not in the tree yet.
         {"SetUtilityScriptingServices", "scripting runtime", LaterState(GetInstalledUtilityScriptingServices())},
         {"SetObjectScriptingFunctions", "scripting runtime", LaterState(GetObjectScriptingFunctions())},

@@ -13,6 +13,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
+#include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 
 namespace MonoTest
@@ -39,6 +40,7 @@ inline void RegisterScriptingClasses()
     RegisterClass_GameObject();
     RegisterClass_Behaviour();
     RegisterClass_Transform();
+    RegisterClass_RectTransform();
     RegisterClass_DavaVurudirov();
     RegisterClass_GameManager();
     RegisterClass_GlobalGameManager();

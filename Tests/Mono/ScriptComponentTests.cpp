@@ -499,6 +499,23 @@ TEST_F(ScriptComponentTest, EngineMessagesReachScriptsByTheirOptions)
     EXPECT_EQ((Lines_t{"A.OnWillRenderObject"}), Lines());
 }
 
+TEST_F(ScriptComponentTest, RectTransformsAskScriptsToReapplyDrivenProperties)
+{
+    MonoClass* probe = MonoTest::GameClass("Game.Layout", "ReapplyProbe");
+    ASSERT_NE(nullptr, probe);
+    ScriptingInvocation(probe, "Listen").Invoke();
+    const auto count = [&] { return ScriptingInvocation(probe, "Count").Invoke<int>(); };
+    GameObject& gameObject = CreateGameObject("Panel", "RectTransform", nullptr);
+    UI::RectTransform* rect = static_cast<UI::RectTransform*>(gameObject.QueryComponentTransform());
+    ASSERT_NE(nullptr, rect);
+    const int before = count();
+    rect->SendReapplyDrivenProperties();
+    EXPECT_EQ(before + 1, count());
+    UninstallScriptComponentServices();
+    rect->SendReapplyDrivenProperties();
+    EXPECT_EQ(before + 1, count()) << "without the scripting hook nothing is called";
+}
+
 TEST_F(ScriptComponentTest, AnUpdateMovesItsTransform)
 {
     DavaVurudirov* mover = AddScript("Game.Demo", "Mover");

@@ -155,7 +155,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "GlobalCallbacks::collectAssetRoots (AssetReference)",
                                                "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices",
                                                "SetComponentScriptingFunctions", "SetSerializationSafeCheckFunctions",
-                                               "SetLoadingScriptingServices"};
+                                               "SetLoadingScriptingServices", "SetRectTransformReapplyDrivenFunction"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());

@@ -200,3 +200,14 @@ namespace Game.Demo
         }
     }
 }
+
+namespace Game.Layout
+{
+    public static class ReapplyProbe
+    {
+        public static int count;
+        public static RectTransform last;
+        public static void Listen() { RectTransform.reapplyDrivenProperties += driven => { ++count; last = driven; }; }
+        public static int Count() { return count; }
+    }
+}

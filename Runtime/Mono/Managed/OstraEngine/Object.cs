@@ -121,7 +121,14 @@ namespace OstraEngine
     }
     public class RectTransform : Component
     {
-        static void SendReapplyDrivenProperties(RectTransform driven) {}
+        public delegate void ReapplyDrivenProperties(RectTransform driven);
+        public static event ReapplyDrivenProperties reapplyDrivenProperties;
+        // Called by the engine when a rect transform wakes or is deactivated.
+        static void SendReapplyDrivenProperties(RectTransform driven)
+        {
+            if (reapplyDrivenProperties != null)
+                reapplyDrivenProperties(driven);
+        }
     }
     public class RenderTexture : Object {}
     public class TextAsset : Object {}
