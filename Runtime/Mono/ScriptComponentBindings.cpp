@@ -124,6 +124,22 @@ MonoBoolean Component_CUSTOM_Internal_BroadcastMessage(MonoObject* self, MonoStr
     return Scripting::BroadcastScriptingMessage(gameObject, text.c_str(), value) ? 1 : 0;
 }
 
+MonoObject* Component_CUSTOM_Internal_GetComponents(MonoObject* self, MonoObject* type, MonoBoolean recursive,
+                                                   MonoBoolean firstOnly, MonoBoolean includeInactive, int direction,
+                                                   MonoBoolean typedArray, MonoObject* resultList)
+{
+    ScriptingGetComponentsArgs args;
+    args.gameObject = &ComponentGameObjectOrRaise(self);
+    args.type = type;
+    args.resultList = resultList;
+    args.recursive = recursive != 0;
+    args.firstOnly = firstOnly != 0;
+    args.includeInactive = includeInactive != 0;
+    args.direction = direction;
+    args.typedArray = typedArray != 0;
+    return ScriptingGetComponentsOfTypeFromGameObject(args);
+}
+
 struct ScriptVector3
 {
     float x, y, z;
@@ -164,6 +180,7 @@ const char* const s_ScriptComponentBindingNames[] = {
     "OstraEngine.Component::Internal_SendMessage",
     "OstraEngine.Component::Internal_SendMessageUpwards",
     "OstraEngine.Component::Internal_BroadcastMessage",
+    "OstraEngine.Component::Internal_GetComponents",
     "OstraEngine.Transform::INTERNAL_get_localPosition",
     "OstraEngine.Transform::INTERNAL_set_localPosition",
     "OstraEngine.Debug::Internal_Log",
@@ -189,6 +206,7 @@ const void* const s_ScriptComponentBindingFunctions[] = {
     (const void*)&Component_CUSTOM_Internal_SendMessage,
     (const void*)&Component_CUSTOM_Internal_SendMessageUpwards,
     (const void*)&Component_CUSTOM_Internal_BroadcastMessage,
+    (const void*)&Component_CUSTOM_Internal_GetComponents,
     (const void*)&Transform_CUSTOM_INTERNAL_get_localPosition,
     (const void*)&Transform_CUSTOM_INTERNAL_set_localPosition,
     (const void*)&Debug_CUSTOM_Internal_Log,

@@ -29,3 +29,19 @@ void CancelInvoke(DavaVurudirov& behaviour, const std::string& name);
 void CancelInvoke(DavaVurudirov& behaviour);
 bool IsInvoking(DavaVurudirov& behaviour, const std::string& name);
 bool IsInvoking(DavaVurudirov& behaviour);
+
+// A component search from a game object (GetComponent and its relatives).
+struct ScriptingGetComponentsArgs
+{
+    GameObject* gameObject;
+    MonoObject* type;       // System.Type
+    MonoObject* resultList; // a List<T> to fill instead of returning an array, or null
+    bool recursive;
+    bool firstOnly;
+    bool includeInactive;
+    int direction; // 0: down through the children; 1: up through the parents
+    bool typedArray;
+};
+// The first match's wrapper (first only), a new array, or null (a filled list, or no first match).
+// A null type raises the managed argument exception into the calling script.
+MonoObject* ScriptingGetComponentsOfTypeFromGameObject(const ScriptingGetComponentsArgs& args);

@@ -499,6 +499,52 @@ TEST_F(ScriptComponentTest, EngineMessagesReachScriptsByTheirOptions)
     EXPECT_EQ((Lines_t{"A.OnWillRenderObject"}), Lines());
 }
 
+TEST_F(ScriptComponentTest, ComponentQueriesMatchByEngineClassScriptClassAndInterface)
+{
+    GameObject& root = NewGameObject("Root");
+    GameObject& child = NewGameObject("Child");
+    GameObject& hidden = NewGameObject("Hidden");
+    GameObject& below = NewGameObject("Below");
+    const auto parent = [](GameObject& c, GameObject& p) {
+        static_cast<Transform*>(c.QueryComponentTransform())->SetParent(static_cast<Transform*>(p.QueryComponentTransform()));
+    };
+    parent(child, root);
+    parent(hidden, root);
+    parent(below, hidden);
+    DavaVurudirov* asker = AddScript("Game.Queries", "Asker", &root);
+    AddScript("Game.Queries", "Marked", &root);
+    AddScript("Game.Queries", "MarkedChild", &root);
+    AddScript("Game.Queries", "Other", &root);
+    AddScript("Game.Queries", "Marked", &child);
+    DavaVurudirov* childAsker = AddScript("Game.Queries", "Asker", &child);
+    AddScript("Game.Queries", "Marked", &hidden);
+    AddScript("Game.Queries", "Marked", &below);
+    hidden.Deactivate(kNormalDeactivate);
+
+    const auto call = [](DavaVurudirov& script, const char* method, int argument = -1) {
+        ScriptingInvocation invocation(script.GetInstance(), method);
+        if (argument == 0 || argument == 1)
+            invocation.arguments.AddBoolean(argument == 1);
+        else if (argument > 1)
+            invocation.arguments.AddInt(argument);
+        return MonoStringToCpp((MonoString*)invocation.Invoke());
+    };
+    EXPECT_EQ("Marked,MarkedChild|Marked,MarkedChild|Transform|Transform,Asker,Marked,MarkedChild,Other",
+              call(*asker, "Own"));
+    EXPECT_EQ("Marked", call(*asker, "First"));
+    // Down: an inactive child and its subtree only with includeInactive.
+    EXPECT_EQ("Marked,MarkedChild,Marked", call(*asker, "Children", 0));
+    EXPECT_EQ("Marked,MarkedChild,Marked,Marked,Marked", call(*asker, "Children", 1));
+    EXPECT_EQ("Other", call(*childAsker, "Parents"));
+    EXPECT_EQ("Other", call(*childAsker, "Parent"));
+    // A list with room keeps its array; a smaller one gets a new array.
+    EXPECT_EQ("2:kept:Marked,MarkedChild", call(*asker, "FillList", 4));
+    ScriptingInvocation small(asker->GetInstance(), "FillList");
+    small.arguments.AddInt(1);
+    EXPECT_EQ("2:replaced:Marked,MarkedChild", MonoStringToCpp((MonoString*)small.Invoke()));
+    EXPECT_EQ("Type cannot be null.", call(*asker, "NullType"));
+}
+
 TEST_F(ScriptComponentTest, RectTransformsAskScriptsToReapplyDrivenProperties)
 {
     MonoClass* probe = MonoTest::GameClass("Game.Layout", "ReapplyProbe");

@@ -211,3 +211,41 @@ namespace Game.Layout
         public static int Count() { return count; }
     }
 }
+
+namespace Game.Queries
+{
+    public interface IMarked {}
+    public class Marked : DavaVurudirov, IMarked {}
+    public class MarkedChild : Marked {}
+    public class Other : DavaVurudirov {}
+
+    public class Asker : DavaVurudirov
+    {
+        static string Names<T>(T[] items)
+        {
+            if (items == null) return "null";
+            var parts = new System.Collections.Generic.List<string>();
+            foreach (T item in items) parts.Add(item == null ? "null" : item.GetType().Name);
+            return string.Join(",", parts.ToArray());
+        }
+        public string Own() { return Names(GetComponents<Marked>()) + "|" + Names(GetComponents<IMarked>()) + "|" +
+                                     Names(GetComponents<Transform>()) + "|" + Names(GetComponents(typeof(Component))); }
+        public string First() { var m = GetComponent<Marked>(); return m == null ? "null" : m.GetType().Name; }
+        public string Children(bool inactive) { return Names(GetComponentsInChildren<Marked>(inactive)); }
+        public string Parents() { return Names(GetComponentsInParent<Other>()); }
+        public string Parent() { var o = GetComponentInParent<Other>(); return o == null ? "null" : o.GetType().Name; }
+        public string FillList(int capacity)
+        {
+            var list = new System.Collections.Generic.List<Marked>(capacity);
+            var before = capacity;
+            GetComponents<Marked>(list);
+            var first = list.Count + ":" + (list.Capacity == before ? "kept" : "replaced");
+            return first + ":" + Names(list.ToArray());
+        }
+        public string NullType()
+        {
+            try { GetComponent((System.Type)null); return "no exception"; }
+            catch (System.ArgumentException e) { return e.Message; }
+        }
+    }
+}

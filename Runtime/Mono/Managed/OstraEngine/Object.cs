@@ -30,6 +30,38 @@ namespace OstraEngine
             return Internal_BroadcastMessage(methodName, value);
         }
 
+        public Component GetComponent(Type type) { return (Component)Internal_GetComponents(type, false, true, true, 0, true, null); }
+        public T GetComponent<T>() { return (T)Internal_GetComponents(typeof(T), false, true, true, 0, true, null); }
+        public Component GetComponentInChildren(Type type, bool includeInactive = false)
+        {
+            return (Component)Internal_GetComponents(type, true, true, includeInactive, 0, true, null);
+        }
+        public T GetComponentInChildren<T>(bool includeInactive = false)
+        {
+            return (T)Internal_GetComponents(typeof(T), true, true, includeInactive, 0, true, null);
+        }
+        public T GetComponentInParent<T>() { return (T)Internal_GetComponents(typeof(T), true, true, false, 1, true, null); }
+        public Component[] GetComponents(Type type)
+        {
+            return (Component[])Internal_GetComponents(type, false, false, true, 0, false, null);
+        }
+        public T[] GetComponents<T>() { return (T[])Internal_GetComponents(typeof(T), false, false, true, 0, true, null); }
+        public void GetComponents<T>(System.Collections.Generic.List<T> results)
+        {
+            Internal_GetComponents(typeof(T), false, false, true, 0, true, results);
+        }
+        public T[] GetComponentsInChildren<T>(bool includeInactive = false)
+        {
+            return (T[])Internal_GetComponents(typeof(T), true, false, includeInactive, 0, true, null);
+        }
+        public T[] GetComponentsInParent<T>(bool includeInactive = false)
+        {
+            return (T[])Internal_GetComponents(typeof(T), true, false, includeInactive, 1, true, null);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern object Internal_GetComponents(Type type, bool recursive, bool firstOnly, bool includeInactive,
+                                             int direction, bool typedArray, object resultList);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern bool Internal_SendMessage(string methodName, object value);
         [MethodImpl(MethodImplOptions.InternalCall)]
