@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <mutex>
+#include <vector>
+
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/DavaVurudirov.h"
@@ -27,6 +30,11 @@ int CoroutinePtrOffset()
     offset = field ? (int)mono_field_get_offset(field) : -1;
     return offset;
 }
+
+// Wrappers are finalized on the runtime's finalizer thread: their records are handed to the main
+// thread, which frees them the next time it starts or resumes a coroutine.
+std::mutex gFinalizedCoroutinesMutex;
+std::vector<Coroutine*>* gFinalizedCoroutines = nullptr;
 
 float WaitForSecondsDelay(MonoObject* wait)
 {
@@ -200,6 +208,7 @@ void Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* current)
 
 int Coroutine::ContinueCoroutine(Object* owner, void* userData)
 {
+    ReleaseFinalizedCoroutines();
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
     if (owner == nullptr || static_cast<Object*>(coroutine->m_Behaviour) != owner)
     {
@@ -271,6 +280,35 @@ bool Coroutine::CompareCoroutineEnumerator(void* userData, void* enumerator)
 bool Coroutine::CompareCoroutineDirect(void* userData, void* other)
 {
     return userData == other;
+}
+
+void QueueFinalizedCoroutine(void* record)
+{
+    if (record == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(gFinalizedCoroutinesMutex);
+    if (gFinalizedCoroutines == nullptr)
+        gFinalizedCoroutines = new std::vector<Coroutine*>();
+    gFinalizedCoroutines->push_back(static_cast<Coroutine*>(record));
+}
+
+void ReleaseFinalizedCoroutines()
+{
+    std::vector<Coroutine*> records;
+    {
+        std::lock_guard<std::mutex> guard(gFinalizedCoroutinesMutex);
+        if (gFinalizedCoroutines == nullptr || gFinalizedCoroutines->empty())
+            return;
+        records.swap(*gFinalizedCoroutines);
+    }
+    for (Coroutine* record : records)
+        Coroutine::CleanupCoroutineGC(record);
+}
+
+size_t GetFinalizedCoroutineCount()
+{
+    std::lock_guard<std::mutex> guard(gFinalizedCoroutinesMutex);
+    return gFinalizedCoroutines != nullptr ? gFinalizedCoroutines->size() : 0;
 }
 
 Coroutine* CoroutineFromManaged(MonoObject* wrapper)

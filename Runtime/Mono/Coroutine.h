@@ -58,5 +58,11 @@ Coroutine* CoroutineFromManaged(MonoObject* wrapper);
 // A new managed wrapper of the record (which is then marked as referenced); null for null.
 MonoObject* CoroutineToManaged(Coroutine* coroutine);
 
+// The managed wrapper's finalizer hands its record over (any thread); the main thread frees the
+// handed-over records (at every coroutine start and resume).
+void QueueFinalizedCoroutine(void* record);
+void ReleaseFinalizedCoroutines();
+size_t GetFinalizedCoroutineCount();
+
 // Stops one coroutine: unlinked, ownerless, its waits broken.
 void StopCoroutineRecord(Coroutine* coroutine);

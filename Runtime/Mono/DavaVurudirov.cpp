@@ -641,6 +641,7 @@ Coroutine* DavaVurudirov::HandleCoroutineReturnValue(const ScriptingMethodMono& 
 
 Coroutine* DavaVurudirov::CreateCoroutine(MonoObject* enumerator, const ScriptingMethodMono& method)
 {
+    ReleaseFinalizedCoroutines();
     MonoClass* enumeratorInterface = mono_class_from_name(mono_get_corlib(), "System.Collections", "IEnumerator");
     ScriptingMethodMono moveNext, current;
     if (enumerator != nullptr && enumeratorInterface != nullptr)

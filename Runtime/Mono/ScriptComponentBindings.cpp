@@ -140,6 +140,11 @@ MonoObject* Component_CUSTOM_Internal_GetComponents(MonoObject* self, MonoObject
     return ScriptingGetComponentsOfTypeFromGameObject(args);
 }
 
+void Coroutine_CUSTOM_ReleaseCoroutine(void* record)
+{
+    QueueFinalizedCoroutine(record);
+}
+
 struct ScriptVector3
 {
     float x, y, z;
@@ -184,6 +189,7 @@ const char* const s_ScriptComponentBindingNames[] = {
     "OstraEngine.Transform::INTERNAL_get_localPosition",
     "OstraEngine.Transform::INTERNAL_set_localPosition",
     "OstraEngine.Debug::Internal_Log",
+    "OstraEngine.Coroutine::ReleaseCoroutine",
     nullptr,
 };
 const void* const s_ScriptComponentBindingFunctions[] = {
@@ -210,6 +216,7 @@ const void* const s_ScriptComponentBindingFunctions[] = {
     (const void*)&Transform_CUSTOM_INTERNAL_get_localPosition,
     (const void*)&Transform_CUSTOM_INTERNAL_set_localPosition,
     (const void*)&Debug_CUSTOM_Internal_Log,
+    (const void*)&Coroutine_CUSTOM_ReleaseCoroutine,
     nullptr,
 };
 } // namespace

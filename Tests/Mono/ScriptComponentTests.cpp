@@ -342,6 +342,22 @@ TEST_F(ScriptComponentTest, StoppingAndDeactivatingEndCoroutinesButDisablingDoes
                             "inactive!"));
 }
 
+TEST_F(ScriptComponentTest, FinalizedCoroutineWrappersAreFreedOnTheMainThread)
+{
+    DavaVurudirov* script = AddScript("Game.Coroutines", "Stepper");
+    ScriptingInvocation many(script->GetInstance(), "StartMany");
+    many.arguments.AddInt(200);
+    many.Invoke();
+    Frame();
+    Frame(); // every one of them has finished; only their wrappers keep the records
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+    ScriptingInvocation(MonoTest::GameClass("Game.Coroutines", "Stepper"), "Collect").Invoke();
+    // The collector is conservative: most, not necessarily all, wrappers are finalized.
+    EXPECT_GT(GetFinalizedCoroutineCount(), 100u);
+    script->StartCoroutine("EveryFrame", nullptr);
+    EXPECT_EQ(0u, GetFinalizedCoroutineCount());
+}
+
 TEST_F(ScriptComponentTest, ACoroutineErrorIsLoggedAndEndsIt)
 {
     LogCapture log;

@@ -137,6 +137,16 @@ namespace Game.Coroutines
             }
         }
         public void StopByName(string name) { StopCoroutine(name); }
+        public void StartMany(int count)
+        {
+            for (int i = 0; i < count; ++i)
+                StartCoroutine(Counted(1));
+        }
+        public static void Collect()
+        {
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+        }
     }
 }
 

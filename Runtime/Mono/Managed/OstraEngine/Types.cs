@@ -27,7 +27,13 @@ namespace OstraEngine
     public class AssetBundleRequest : AsyncOperation {}
     public class ResourceRequest : AsyncOperation {}
 
-    public class Coroutine { internal IntPtr m_Ptr; }
+    public sealed class Coroutine : YieldInstruction
+    {
+        internal IntPtr m_Ptr;
+        ~Coroutine() { ReleaseCoroutine(m_Ptr); }
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern void ReleaseCoroutine(IntPtr record);
+    }
     public class YieldInstruction {}
     public sealed class WaitForEndOfFrame : YieldInstruction {}
     public sealed class WaitForFixedUpdate : YieldInstruction {}
