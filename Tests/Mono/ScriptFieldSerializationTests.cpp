@@ -139,7 +139,7 @@ TEST_F(ScriptFieldSerializationTest, TheTypeTreeDescribesTheSelectedFields)
     const std::string text = printed.c_str();
     // Base classes first, then the class's own fields in declaration order.
     const char* const ordered[] = {"m_Script", "m_Name", "baseValue", "flag", "letter", "label", "stats", "hp",
-                                   "title", "marks", "point", "numbers", "names", "raw", "target", "small",
+                                   "title", "marks", "point", "numbers", "names", "raw", "target", "targets", "parts", "small",
                                    "mode", "hidden"};
     size_t at = 0;
     for (const char* name : ordered)
@@ -152,6 +152,8 @@ TEST_F(ScriptFieldSerializationTest, TheTypeTreeDescribesTheSelectedFields)
     for (const char* absent : {"notSaved", "shared", "fixedValue", "skipped", "callback", "inner"})
         EXPECT_EQ(std::string::npos, text.find(std::string("\t") + absent + " Type:")) << absent;
     EXPECT_NE(std::string::npos, text.find("PPtr<$Transform>")) << text;
+    // A list's element node names the element class.
+    EXPECT_NE(std::string::npos, text.find("data Type:PPtr<$Component>")) << text;
     EXPECT_NE(std::string::npos, text.find("Stats")) << text;
 }
 

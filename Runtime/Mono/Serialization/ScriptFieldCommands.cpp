@@ -1,4 +1,5 @@
 #include "Runtime/Mono/Serialization/ScriptFieldCommands.h"
+#include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
 
 #include <string.h>
 
@@ -297,6 +298,8 @@ std::map<std::pair<MonoClass*, int>, SerializationCommandQueue>* gScriptQueues =
 std::set<MonoClass*>* gScriptDepthLogged = nullptr;
 bool gScriptQueueCallbackRegistered = false;
 } // namespace
+
+thread_local const char* ScriptFieldTransferDetail::ScriptReferenceElement::s_TypeName = nullptr;
 
 bool IsLinearCollection(MonoClass* klass)
 {

@@ -367,6 +367,42 @@ struct ArrayElementTraits<core::string>
     }
 };
 
+// An element of a reference array: a PPtr whose node type names the element class for the tree
+// kinds ("PPtr<$" + class + ">") and accepts any such name when read through a stored tree.
+struct ScriptReferenceElement
+{
+    PPtr<Object> reference;
+    static thread_local const char* s_TypeName;
+    static const char* GetTypeString() { return s_TypeName != nullptr ? s_TypeName : "PPtr<$>"; }
+    static bool AllowTransferTypeMismatch() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        reference.Transfer(transfer);
+    }
+};
+// Sets the element type name for one array transfer.
+struct ScopedReferenceElementTypeName
+{
+    explicit ScopedReferenceElementTypeName(const char* name) : previous(ScriptReferenceElement::s_TypeName)
+    {
+        ScriptReferenceElement::s_TypeName = name;
+    }
+    ~ScopedReferenceElementTypeName() { ScriptReferenceElement::s_TypeName = previous; }
+    const char* previous;
+};
+
+template<class Kind>
+inline std::string ReferenceElementTypeName(const StaticTransferFieldInfo&)
+{
+    return "PPtr<$>";
+}
+template<>
+inline std::string ReferenceElementTypeName<ProxyTransfer>(const StaticTransferFieldInfo& field)
+{
+    return std::string("PPtr<$") + mono_class_get_name(field.targetClass) + ">";
+}
+
 template<class Kind, class T, bool kAlign>
 void TransferArrayField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
@@ -384,6 +420,42 @@ void TransferArrayField(const SerializationCommandArguments& arguments, RuntimeS
     MonoArray* array = PrepareScriptArray(field, info.object, view, elements.size());
     for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
         ArrayElementTraits<T>::ToScript(array, i, elements[i]);
+}
+
+template<class Kind>
+void TransferReferenceArrayField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    Kind& transfer = TransferOf<Kind>(info);
+    const StaticTransferFieldInfo& field = arguments.info;
+    const ScriptArrayView view = GetScriptArray(field, info.object);
+    std::vector<ScriptReferenceElement> elements(view.count > 0 ? (size_t)view.count : 0);
+    for (size_t i = 0; i < elements.size(); ++i)
+        elements[i].reference.SetInstanceID(Scripting::GetInstanceIDFor(mono_array_get(view.array, MonoObject*, i)));
+    const std::string typeName = ReferenceElementTypeName<Kind>(field);
+    {
+        ScopedReferenceElementTypeName scope(typeName.c_str());
+        transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
+    }
+    if (!StoresBack(transfer) || info.object.data == nullptr)
+        return;
+    MonoArray* array = PrepareScriptArray(field, info.object, view, elements.size());
+    for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
+        mono_array_setref(array, i, ReferenceToScripting(elements[i].reference, field.targetClass));
+}
+template<>
+inline void TransferReferenceArrayField<RemapPPtrTransfer>(const SerializationCommandArguments& arguments,
+                                                           RuntimeSerializationCommandInfo& info)
+{
+    RemapPPtrTransfer& transfer = TransferOf<RemapPPtrTransfer>(info);
+    const StaticTransferFieldInfo& field = arguments.info;
+    const ScriptArrayView view = GetScriptArray(field, info.object);
+    for (int i = 0; i < view.count; ++i)
+    {
+        PPtr<Object> reference(Scripting::GetInstanceIDFor(mono_array_get(view.array, MonoObject*, (size_t)i)));
+        transfer.Transfer(reference, "data", (TransferMetaFlags)field.metaFlags);
+        if (transfer.IsReadingPPtr())
+            mono_array_setref(view.array, (size_t)i, ReferenceToScripting(reference, field.targetClass));
+    }
 }
 
 // The command of an array or list field runs its element function.
@@ -409,6 +481,7 @@ ScriptFieldFunctions MakeScriptFieldFunctions()
     functions.string = &TransferStringField<Kind>;
     functions.stringArray = &TransferArrayField<Kind, core::string, false>;
     functions.reference = &TransferReferenceField<Kind>;
+    functions.referenceArray = &TransferReferenceArrayField<Kind>;
     functions.nested = &TransferNestedField<Kind>;
     functions.linearCollection = &TransferLinearCollectionField;
     functions.callback = &TransferCallback<Kind>;

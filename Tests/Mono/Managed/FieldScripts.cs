@@ -49,6 +49,8 @@ namespace Game.Fields
         public List<string> names;
         public byte[] raw;
         public Transform target;
+        public Transform[] targets;
+        public List<Component> parts;
         public Small small;
         public Mode mode;
         [SerializeField] private int hidden;
@@ -68,13 +70,14 @@ namespace Game.Fields
             numbers = new int[] { 10, 20, 30, 40 };
             names = new List<string> { "a", "", "c" };
             raw = new byte[] { 1, 2, 3 };
-            target = other; small = Small.C; mode = Mode.Auto; hidden = 42; notSaved = 5; skipped = 6;
+            target = other; targets = new Transform[] { other, null, other }; parts = new List<Component> { other };
+            small = Small.C; mode = Mode.Auto; hidden = 42; notSaved = 5; skipped = 6;
         }
         public void Clear()
         {
             baseValue = 0; flag = false; letter = ' '; tiny = 0; octet = 0; s16 = 0; u16 = 0; count = 0; ucount = 0;
             big = 0; ubig = 0; ratio = 0; precise = 0; label = null; stats = null; point = new Point();
-            numbers = null; names = null; raw = new byte[7]; target = null; small = Small.A; mode = Mode.Off;
+            numbers = null; names = null; raw = new byte[7]; target = null; targets = null; parts = null; small = Small.A; mode = Mode.Off;
             hidden = 0; notSaved = 0; skipped = 0;
         }
         static string Join<T>(IEnumerable<T> items)
@@ -82,6 +85,13 @@ namespace Game.Fields
             if (items == null) return "null";
             var parts = new List<string>();
             foreach (T item in items) parts.Add(Convert.ToString(item, CultureInfo.InvariantCulture));
+            return "[" + string.Join(",", parts.ToArray()) + "]";
+        }
+        static string Refs<T>(T[] items) where T : OstraEngine.Object
+        {
+            if (items == null) return "null";
+            var parts = new List<string>();
+            foreach (T item in items) parts.Add(item == null ? "null" : item.GetHashCode().ToString());
             return "[" + string.Join(",", parts.ToArray()) + "]";
         }
         public string Describe()
@@ -94,6 +104,7 @@ namespace Game.Fields
                 stats.hp, stats.speed, stats.title, Join(stats.marks));
             s += "point=" + point.x + "," + point.y + " numbers=" + Join(numbers) + " names=" + Join(names) +
                  " raw=" + Join(raw) + " target=" + (target == null ? "null" : target.GetHashCode().ToString()) +
+                 " targets=" + Refs(targets) + " parts=" + Refs(parts == null ? null : parts.ToArray()) +
                  " small=" + small + " mode=" + mode + " hidden=" + hidden + " notSaved=" + notSaved +
                  " skipped=" + skipped;
             return s;
