@@ -100,6 +100,16 @@ struct ScriptFieldFunctions
     bool referencesOnly;
     SerializationCommandFunction builtin[kLastBuiltinCode + 1];
     SerializationCommandFunction builtinArray[kLastBuiltinCode + 1];
+    // The engine's value structs, by their stored type name ("Vector3f", ...).
+    struct StructFunctions
+    {
+        const char* typeName;
+        SerializationCommandFunction field;
+        SerializationCommandFunction array;
+    };
+    enum { kMaxStructs = 8 };
+    StructFunctions structs[kMaxStructs];
+    int structCount;
     SerializationCommandFunction string;
     SerializationCommandFunction stringArray;
     SerializationCommandFunction reference;

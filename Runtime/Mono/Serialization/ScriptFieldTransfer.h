@@ -35,8 +35,36 @@
     X(MONO_TYPE_R4, float, false)                                                                                      \
     X(MONO_TYPE_R8, double, false)
 
+// The engine's value structs as script fields hold them: float members in declaration order.
+// X(struct, type name, member count, member names...)
+#define OSTRA_SCRIPT_FLOAT_STRUCTS(X)                                                                                  \
+    X(ScriptVector2f, "Vector2f", 2, "x", "y")                                                                         \
+    X(ScriptVector3f, "Vector3f", 3, "x", "y", "z")                                                                    \
+    X(ScriptVector4f, "Vector4f", 4, "x", "y", "z", "w")                                                               \
+    X(ScriptRectf, "Rectf", 4, "x", "y", "width", "height")                                                            \
+    X(ScriptQuaternionf, "Quaternionf", 4, "x", "y", "z", "w")                                                         \
+    X(ScriptColorRGBAf, "ColorRGBA", 4, "r", "g", "b", "a")
+
 namespace ScriptFieldTransferDetail
 {
+#define OSTRA_SCRIPT_FLOAT_STRUCT(Name, typeName, count, ...)                                                          \
+    struct Name                                                                                                        \
+    {                                                                                                                  \
+        float values[count];                                                                                           \
+        static const char* GetTypeString() { return typeName; }                                                        \
+        /* Stored compounds are matched by their members, whatever the stored type is called. */                      \
+        static bool AllowTransferTypeMismatch() { return true; }                                                       \
+        template<class TransferFunction>                                                                               \
+        void Transfer(TransferFunction& transfer)                                                                      \
+        {                                                                                                              \
+            static const char* const kNames[count] = {__VA_ARGS__};                                                    \
+            for (int i = 0; i < count; ++i)                                                                            \
+                transfer.Transfer(values[i], kNames[i]);                                                               \
+        }                                                                                                              \
+    };
+OSTRA_SCRIPT_FLOAT_STRUCTS(OSTRA_SCRIPT_FLOAT_STRUCT)
+#undef OSTRA_SCRIPT_FLOAT_STRUCT
+
 template<class Kind>
 struct KindTraits;
 template<>
@@ -478,6 +506,13 @@ ScriptFieldFunctions MakeScriptFieldFunctions()
     functions.builtinArray[code] = &TransferArrayField<Kind, T, (sizeof(T) == 1)>;
     OSTRA_SCRIPT_BUILTIN_FIELDS(OSTRA_SCRIPT_BUILTIN_ENTRY)
 #undef OSTRA_SCRIPT_BUILTIN_ENTRY
+#define OSTRA_SCRIPT_STRUCT_ENTRY(Name, storedName, count, ...)                                                       \
+    functions.structs[functions.structCount].typeName = storedName;                                                    \
+    functions.structs[functions.structCount].field = &TransferBuiltinField<Kind, Name, false>;                         \
+    functions.structs[functions.structCount].array = &TransferArrayField<Kind, Name, false>;                           \
+    ++functions.structCount;
+    OSTRA_SCRIPT_FLOAT_STRUCTS(OSTRA_SCRIPT_STRUCT_ENTRY)
+#undef OSTRA_SCRIPT_STRUCT_ENTRY
     functions.string = &TransferStringField<Kind>;
     functions.stringArray = &TransferArrayField<Kind, core::string, false>;
     functions.reference = &TransferReferenceField<Kind>;

@@ -53,6 +53,9 @@ namespace Game.Fields
         public List<Component> parts;
         public Small small;
         public Mode mode;
+        public Vector3 position;
+        public Color tint;
+        public Vector2[] path;
         [SerializeField] private int hidden;
         private int notSaved;
         public static int shared;
@@ -71,13 +74,16 @@ namespace Game.Fields
             names = new List<string> { "a", "", "c" };
             raw = new byte[] { 1, 2, 3 };
             target = other; targets = new Transform[] { other, null, other }; parts = new List<Component> { other };
-            small = Small.C; mode = Mode.Auto; hidden = 42; notSaved = 5; skipped = 6;
+            small = Small.C;
+            position = new Vector3 { x = 1.5f, y = -2, z = 3 }; tint = new Color { r = 0.1f, g = 0.2f, b = 0.3f, a = 1 };
+            path = new Vector2[] { new Vector2 { x = 1, y = 2 }, new Vector2 { x = 3, y = 4 } }; mode = Mode.Auto; hidden = 42; notSaved = 5; skipped = 6;
         }
         public void Clear()
         {
             baseValue = 0; flag = false; letter = ' '; tiny = 0; octet = 0; s16 = 0; u16 = 0; count = 0; ucount = 0;
             big = 0; ubig = 0; ratio = 0; precise = 0; label = null; stats = null; point = new Point();
-            numbers = null; names = null; raw = new byte[7]; target = null; targets = null; parts = null; small = Small.A; mode = Mode.Off;
+            numbers = null; names = null; raw = new byte[7]; target = null; targets = null; parts = null;
+            position = new Vector3(); tint = new Color(); path = null; small = Small.A; mode = Mode.Off;
             hidden = 0; notSaved = 0; skipped = 0;
         }
         static string Join<T>(IEnumerable<T> items)
@@ -94,6 +100,7 @@ namespace Game.Fields
             foreach (T item in items) parts.Add(item == null ? "null" : item.GetHashCode().ToString());
             return "[" + string.Join(",", parts.ToArray()) + "]";
         }
+        static string F(float v) { return v.ToString("R", CultureInfo.InvariantCulture); }
         public string Describe()
         {
             string s = string.Format(CultureInfo.InvariantCulture,
@@ -105,6 +112,9 @@ namespace Game.Fields
             s += "point=" + point.x + "," + point.y + " numbers=" + Join(numbers) + " names=" + Join(names) +
                  " raw=" + Join(raw) + " target=" + (target == null ? "null" : target.GetHashCode().ToString()) +
                  " targets=" + Refs(targets) + " parts=" + Refs(parts == null ? null : parts.ToArray()) +
+                 " position=" + F(position.x) + "," + F(position.y) + "," + F(position.z) +
+                 " tint=" + F(tint.r) + "," + F(tint.g) + "," + F(tint.b) + "," + F(tint.a) +
+                 " path=" + (path == null ? "null" : path.Length + ":" + F(path[path.Length - 1].y)) +
                  " small=" + small + " mode=" + mode + " hidden=" + hidden + " notSaved=" + notSaved +
                  " skipped=" + skipped;
             return s;
