@@ -153,6 +153,7 @@ TEST_F(ScriptFieldSerializationTest, TheTypeTreeDescribesTheSelectedFields)
         EXPECT_EQ(std::string::npos, text.find(std::string("\t") + absent + " Type:")) << absent;
     EXPECT_NE(std::string::npos, text.find("PPtr<$Transform>")) << text;
     EXPECT_NE(std::string::npos, text.find("position Type:Vector3f")) << text;
+    EXPECT_NE(std::string::npos, text.find("squad Type:vector")) << text;
     EXPECT_NE(std::string::npos, text.find("tint Type:ColorRGBA")) << text;
     // A list's element node names the element class.
     EXPECT_NE(std::string::npos, text.find("data Type:PPtr<$Component>")) << text;

@@ -270,7 +270,9 @@ void EmitScriptField(ScriptQueueBuild& build, MonoClassField* field, int depth, 
                 queue.push_back(command);
             return;
         }
-        if (functions.nestedArray != nullptr && IsSerializableScriptClass(elementClass))
+        // Arrays of serializable classes; arrays of script structs are not moved.
+        if (functions.nestedArray != nullptr && !mono_class_is_valuetype(elementClass) &&
+            IsSerializableScriptClass(elementClass))
             AppendNested(build, functions.linearCollection, functions.nestedArray, info, elementClass, depth, field,
                          parent, queue);
         return;
@@ -322,6 +324,8 @@ bool gScriptQueueCallbackRegistered = false;
 } // namespace
 
 thread_local const char* ScriptFieldTransferDetail::ScriptReferenceElement::s_TypeName = nullptr;
+thread_local const ScriptFieldTransferDetail::ScriptNestedArrayContext*
+    ScriptFieldTransferDetail::ScriptNestedElement::s_Context = nullptr;
 
 bool IsLinearCollection(MonoClass* klass)
 {

@@ -486,6 +486,83 @@ inline void TransferReferenceArrayField<RemapPPtrTransfer>(const SerializationCo
     }
 }
 
+// An element of an array or list of serializable script objects: its class's commands, run against
+// the element's object, stand for its Transfer. The commands come from the array command running.
+struct ScriptNestedArrayContext
+{
+    const SerializationCommand* first;
+    int count;
+    MonoClass* klass;
+    const char* typeName;
+};
+struct ScriptNestedElement
+{
+    MonoObject* object = nullptr;
+    // Keeps an element made during the transfer alive until the array holds it.
+    uint32_t handle = 0;
+    static thread_local const ScriptNestedArrayContext* s_Context;
+    static const char* GetTypeString() { return s_Context != nullptr ? s_Context->typeName : ""; }
+    static bool AllowTransferTypeMismatch() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        const ScriptNestedArrayContext* context = s_Context;
+        if (context == nullptr)
+            return;
+        if (object == nullptr && transfer.IsReading())
+        {
+            object = Scripting::RuntimeCreateAndInitObjectLogException(context->klass);
+            if (object != nullptr)
+                handle = scripting_gchandle_new(object);
+        }
+        SerializationCommandProvider commands(context->first, context->first + context->count);
+        const GeneralMonoObject view = {true, reinterpret_cast<char*>(object), context->klass};
+        ExecuteSerializationCommands(commands, &transfer, view);
+        s_Context = context;
+    }
+};
+struct ScopedNestedArrayContext
+{
+    explicit ScopedNestedArrayContext(const ScriptNestedArrayContext* context) : previous(ScriptNestedElement::s_Context)
+    {
+        ScriptNestedElement::s_Context = context;
+    }
+    ~ScopedNestedArrayContext() { ScriptNestedElement::s_Context = previous; }
+    const ScriptNestedArrayContext* previous;
+};
+
+template<class Kind>
+void TransferNestedArrayField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    Kind& transfer = TransferOf<Kind>(info);
+    const StaticTransferFieldInfo& field = arguments.info;
+    // The element class's commands follow this one; they are never run against the owner.
+    SerializationCommandProvider nested = info.provider->TakeNested(arguments.nestedCommandCount);
+    const SerializationCommand* first = nested.IsExhausted() ? nullptr : &nested.Provide();
+    const ScriptNestedArrayContext context = {first, first != nullptr ? arguments.nestedCommandCount : 0,
+                                              field.targetClass, mono_class_get_name(field.targetClass)};
+    // Value-type elements live inside the array itself; only class elements are moved here.
+    if (mono_class_is_valuetype(field.targetClass))
+        return;
+    const ScriptArrayView view = GetScriptArray(field, info.object);
+    std::vector<ScriptNestedElement> elements(view.count > 0 ? (size_t)view.count : 0);
+    for (size_t i = 0; i < elements.size(); ++i)
+        elements[i].object = mono_array_get(view.array, MonoObject*, i);
+    {
+        ScopedNestedArrayContext scope(&context);
+        transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
+    }
+    if (StoresBack(transfer) && info.object.data != nullptr)
+    {
+        MonoArray* array = PrepareScriptArray(field, info.object, view, elements.size());
+        for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
+            mono_array_setref(array, i, elements[i].object);
+    }
+    for (ScriptNestedElement& element : elements)
+        if (element.handle != 0)
+            scripting_gchandle_free(element.handle);
+}
+
 // The command of an array or list field runs its element function.
 inline void TransferLinearCollectionField(const SerializationCommandArguments& arguments,
                                           RuntimeSerializationCommandInfo& info)
@@ -518,6 +595,7 @@ ScriptFieldFunctions MakeScriptFieldFunctions()
     functions.reference = &TransferReferenceField<Kind>;
     functions.referenceArray = &TransferReferenceArrayField<Kind>;
     functions.nested = &TransferNestedField<Kind>;
+    functions.nestedArray = &TransferNestedArrayField<Kind>;
     functions.linearCollection = &TransferLinearCollectionField;
     functions.callback = &TransferCallback<Kind>;
     return functions;

@@ -56,6 +56,8 @@ namespace Game.Fields
         public Vector3 position;
         public Color tint;
         public Vector2[] path;
+        public List<Stats> squad;
+        public Stats[] reserve;
         [SerializeField] private int hidden;
         private int notSaved;
         public static int shared;
@@ -76,14 +78,17 @@ namespace Game.Fields
             target = other; targets = new Transform[] { other, null, other }; parts = new List<Component> { other };
             small = Small.C;
             position = new Vector3 { x = 1.5f, y = -2, z = 3 }; tint = new Color { r = 0.1f, g = 0.2f, b = 0.3f, a = 1 };
-            path = new Vector2[] { new Vector2 { x = 1, y = 2 }, new Vector2 { x = 3, y = 4 } }; mode = Mode.Auto; hidden = 42; notSaved = 5; skipped = 6;
+            path = new Vector2[] { new Vector2 { x = 1, y = 2 }, new Vector2 { x = 3, y = 4 } };
+            squad = new List<Stats> { new Stats { hp = 11, title = "a", marks = new List<int>() }, new Stats { hp = 12, marks = new List<int> { 5 } } };
+            reserve = new Stats[] { new Stats { hp = 13, marks = new List<int>() } }; mode = Mode.Auto; hidden = 42; notSaved = 5; skipped = 6;
         }
         public void Clear()
         {
             baseValue = 0; flag = false; letter = ' '; tiny = 0; octet = 0; s16 = 0; u16 = 0; count = 0; ucount = 0;
             big = 0; ubig = 0; ratio = 0; precise = 0; label = null; stats = null; point = new Point();
             numbers = null; names = null; raw = new byte[7]; target = null; targets = null; parts = null;
-            position = new Vector3(); tint = new Color(); path = null; small = Small.A; mode = Mode.Off;
+            position = new Vector3(); tint = new Color(); path = null; squad = null;
+            reserve = new Stats[] { new Stats(), new Stats(), new Stats() }; small = Small.A; mode = Mode.Off;
             hidden = 0; notSaved = 0; skipped = 0;
         }
         static string Join<T>(IEnumerable<T> items)
@@ -100,6 +105,14 @@ namespace Game.Fields
             foreach (T item in items) parts.Add(item == null ? "null" : item.GetHashCode().ToString());
             return "[" + string.Join(",", parts.ToArray()) + "]";
         }
+        static string Squad(Stats[] items)
+        {
+            if (items == null) return "null";
+            var parts = new List<string>();
+            foreach (Stats item in items)
+                parts.Add(item == null ? "null" : item.hp + "/" + (item.title ?? "") + "/" + Join(item.marks));
+            return "[" + string.Join(";", parts.ToArray()) + "]";
+        }
         static string F(float v) { return v.ToString("R", CultureInfo.InvariantCulture); }
         public string Describe()
         {
@@ -115,6 +128,7 @@ namespace Game.Fields
                  " position=" + F(position.x) + "," + F(position.y) + "," + F(position.z) +
                  " tint=" + F(tint.r) + "," + F(tint.g) + "," + F(tint.b) + "," + F(tint.a) +
                  " path=" + (path == null ? "null" : path.Length + ":" + F(path[path.Length - 1].y)) +
+                 " squad=" + Squad(squad == null ? null : squad.ToArray()) + " reserve=" + Squad(reserve) +
                  " small=" + small + " mode=" + mode + " hidden=" + hidden + " notSaved=" + notSaved +
                  " skipped=" + skipped;
             return s;
