@@ -193,6 +193,34 @@ TEST_F(ScriptFieldSerializationTest, AnEnumOverShortIsRefusedWithItsText)
     EXPECT_NE(std::string::npos, std::string(printed.c_str()).find("\tafter Type:int"));
 }
 
+TEST_F(ScriptFieldSerializationTest, AStoredFieldOfAnotherTypeIsSkippedAndTheRestIsRead)
+{
+    DavaVurudirov* script = AddScript("Carrier");
+    GameObject& other = CreateGameObject("Other", "Transform", nullptr);
+    Call(*script, "Fill", Scripting::ScriptingWrapperFor(other.QueryComponentTransform()));
+    const std::string filled = Call(*script, "Describe");
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*script, bytes);
+    TypeTree tree;
+    GenerateTypeTree(*script, tree);
+    // The stored "count" (an int) now says it is a float of the same size.
+    bool renamed = false;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        if (std::string(child.Name().c_str()) == "count")
+        {
+            tree.AssignTypeString(child, "float");
+            renamed = true;
+        }
+    ASSERT_TRUE(renamed);
+    Call(*script, "Clear");
+    ReadSafely(*script, tree, bytes);
+    std::string expected = filled;
+    expected.replace(expected.find(" -123456 "), 9, " 77 ");
+    expected.replace(expected.find("notSaved=5"), 10, "notSaved=0");
+    expected.replace(expected.find("skipped=6"), 9, "skipped=0");
+    EXPECT_EQ(expected, Call(*script, "Describe"));
+}
+
 TEST_F(ScriptFieldSerializationTest, TruncatedAndCorruptBytesFailCleanly)
 {
     DavaVurudirov* script = AddScript("Carrier");

@@ -84,7 +84,7 @@ namespace Game.Fields
         }
         public void Clear()
         {
-            baseValue = 0; flag = false; letter = ' '; tiny = 0; octet = 0; s16 = 0; u16 = 0; count = 0; ucount = 0;
+            baseValue = 0; flag = false; letter = ' '; tiny = 0; octet = 0; s16 = 0; u16 = 0; count = 77; ucount = 0;
             big = 0; ubig = 0; ratio = 0; precise = 0; label = null; stats = null; point = new Point();
             numbers = null; names = null; raw = new byte[7]; target = null; targets = null; parts = null;
             position = new Vector3(); tint = new Color(); path = null; squad = null;
