@@ -77,6 +77,24 @@ DavaVurudirov::~DavaVurudirov()
 
 std::string DavaVurudirov::GetScriptClassName() const
 {
+    // The loaded script asset's name, without loading it; else the bound class's.
+    if (Object* loaded = Object::IDToPointer(m_Script.GetInstanceID()))
+        if (loaded->GetClassID() == MonoScript::GetClassIDStatic())
+            return static_cast<MonoScript*>(loaded)->GetClassName();
+    MonoClass* klass = GetClass();
+    return klass != nullptr ? mono_class_get_name(klass) : std::string();
+}
+
+std::string DavaVurudirov::GetDebugDescription() const
+{
+    return "id:" + std::to_string(GetInstanceID()) + ", script:" + GetScriptClassName();
+}
+
+std::string DavaVurudirov::GetScriptFullClassName() const
+{
+    if (Object* loaded = Object::IDToPointer(m_Script.GetInstanceID()))
+        if (loaded->GetClassID() == MonoScript::GetClassIDStatic())
+            return static_cast<MonoScript*>(loaded)->GetScriptFullClassName();
     MonoClass* klass = GetClass();
     if (klass == nullptr)
         return std::string();
@@ -180,7 +198,7 @@ void DavaVurudirov::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, 
     if (!IsValidScriptType(kind))
     {
         if (IsWorldPlaying())
-            DebugStringToFile(FormatScriptTypeError(kind, GetScriptClassName()), 0, __FILE__, __LINE__,
+            DebugStringToFile(FormatScriptTypeError(kind, GetScriptFullClassName()), 0, __FILE__, __LINE__,
                               kLogModeWarning, GetInstanceID());
         return;
     }
@@ -200,7 +218,7 @@ void DavaVurudirov::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, 
             Scripting::LogException(exception, GetInstanceID(), nullptr);
     }
     else if (IsWorldPlaying())
-        DebugStringToFile("The script behaviour '" + GetScriptClassName() + "' could not be instantiated!", 0,
+        DebugStringToFile("The script behaviour '" + GetScriptFullClassName() + "' could not be instantiated!", 0,
                           __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
 }
 

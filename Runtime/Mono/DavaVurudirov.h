@@ -37,7 +37,11 @@ public:
     int GetScriptType() const { return m_ScriptCache != nullptr ? m_ScriptCache->scriptType : -1; }
     MonoObject* GetInstance() const { return GetCachedScriptingObject(); }
     const MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    // The script's class name (from its loaded asset, else the bound class), with and without the namespace.
     std::string GetScriptClassName() const;
+    std::string GetScriptFullClassName() const;
+    // "id:<instance ID>, script:<class name>".
+    std::string GetDebugDescription() const;
     // The instance method of that name in the class or its parents; null without an instance.
     ScriptingMethodMono FindMethod(const char* name) const;
     const ScriptingMethodMono& GetMethod(int slot) const;

@@ -133,6 +133,10 @@ TEST_F(ScriptComponentTest, AnEnabledScriptWakesEnablesStartsAndUpdatesEveryFram
     EXPECT_EQ((Lines_t{"Lifecycle.Awake", "Lifecycle.OnEnable"}), Lines());
     EXPECT_TRUE(script->DidAwake());
     EXPECT_FALSE(script->DidStart());
+    EXPECT_EQ("Lifecycle", script->GetScriptClassName());
+    EXPECT_EQ("Game.Life.Lifecycle", script->GetScriptFullClassName());
+    EXPECT_EQ("id:" + std::to_string(script->GetInstanceID()) + ", script:Lifecycle", script->GetDebugDescription());
+    EXPECT_STREQ("Lifecycle", script->GetName()) << "a component's name is its game object's";
 
     Frame();
     Frame();
