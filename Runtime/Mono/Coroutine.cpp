@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/AsyncOperation.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/DavaVurudirov.h"
@@ -36,6 +37,27 @@ int CoroutinePtrOffset()
 std::mutex gFinalizedCoroutinesMutex;
 std::vector<Coroutine*>* gFinalizedCoroutines = nullptr;
 
+AsyncOperation* NativeAsyncOperation(MonoObject* wrapper)
+{
+    MonoClassField* field = mono_class_get_field_from_name(GetCoreScriptingClasses().asyncOperation, "m_Ptr");
+    AsyncOperation* operation = nullptr;
+    if (field != nullptr)
+        mono_field_get_value(wrapper, field, &operation);
+    return operation;
+}
+
+AsyncCallObjectState ContinueCoroutineAfterOperation(Object* owner, void* coroutine)
+{
+    static_cast<Coroutine*>(coroutine)->m_WaitingOnOperation = false;
+    return Coroutine::ContinueCoroutine(owner, coroutine) == 0 ? kAsyncCallStateDone : kAsyncCallStateContinue;
+}
+
+AsyncCallObjectState CleanupCoroutineAfterOperation(void* coroutine)
+{
+    return Coroutine::CleanupCoroutineReference(static_cast<Coroutine*>(coroutine)) == 0 ? kAsyncCallStateDone
+                                                                                      : kAsyncCallStateContinue;
+}
+
 float WaitForSecondsDelay(MonoObject* wait)
 {
     MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(wait), "m_Seconds");
@@ -53,8 +75,21 @@ int OwnerInstanceID(const Coroutine& coroutine)
 
 Coroutine::Coroutine()
     : m_CoroutineEnumerator(nullptr), m_CoroutineEnumeratorGCHandle(0), m_Behaviour(nullptr), m_RefCount(0),
-      m_IsReferencedByMono(0), m_IsFinished(false), m_ContinueWhenFinished(nullptr), m_WaitingFor(nullptr)
+      m_IsReferencedByMono(0), m_IsFinished(false), m_ContinueWhenFinished(nullptr), m_WaitingFor(nullptr),
+      m_AsyncOperation(nullptr), m_WaitingOnOperation(false)
 {
+}
+
+void Coroutine::ReleaseAsyncOperation()
+{
+    if (m_AsyncOperation == nullptr)
+        return;
+    AsyncOperation* operation = m_AsyncOperation;
+    m_AsyncOperation = nullptr;
+    if (m_WaitingOnOperation)
+        operation->SetCoroutineCallback(nullptr, nullptr, nullptr, nullptr);
+    m_WaitingOnOperation = false;
+    operation->Release();
 }
 
 Coroutine::~Coroutine()
@@ -187,6 +222,36 @@ void Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* current)
         m_WaitingFor = other;
         return;
     }
+    if (core.asyncOperation != nullptr && (klass == core.asyncOperation ||
+                                           mono_class_is_subclass_of(klass, core.asyncOperation, false)))
+    {
+        AsyncOperation* operation = NativeAsyncOperation(current);
+        if (operation != nullptr)
+        {
+            if (operation->IsDone())
+            {
+                Schedule(0.0f, kCoroutineModeNextFrame);
+                return;
+            }
+            if (operation->HasCoroutineCallback())
+            {
+                DebugStringToFile("This asynchronous operation is already being yielded from another coroutine. An "
+                                  "asynchronous operation can only be yielded once.",
+                                  0, __FILE__, __LINE__, kLogModeError, OwnerInstanceID(*this));
+                Schedule(0.0f, kCoroutineModeNextFrame);
+                return;
+            }
+            ++m_RefCount;
+            operation->SetCoroutineCallback(&ContinueCoroutineAfterOperation, m_Behaviour, this,
+                                            &CleanupCoroutineAfterOperation);
+            m_WaitingOnOperation = true;
+            if (m_AsyncOperation != nullptr)
+                m_AsyncOperation->Release();
+            m_AsyncOperation = operation;
+            operation->Retain();
+            return;
+        }
+    }
     MonoClass* enumeratorInterface = mono_class_from_name(mono_get_corlib(), "System.Collections", "IEnumerator");
     if (enumeratorInterface != nullptr && mono_class_is_assignable_from(enumeratorInterface, klass))
     {
@@ -240,6 +305,7 @@ int Coroutine::CleanupCoroutineReference(Coroutine* coroutine)
         coroutine->m_WaitingFor = nullptr;
     }
     coroutine->RemoveFromList();
+    coroutine->ReleaseAsyncOperation();
     if (coroutine->m_CoroutineEnumeratorGCHandle != 0)
     {
         scripting_gchandle_free(coroutine->m_CoroutineEnumeratorGCHandle);
@@ -343,5 +409,13 @@ void StopCoroutineRecord(Coroutine* coroutine)
         waited->m_ContinueWhenFinished = nullptr;
         coroutine->m_WaitingFor = nullptr;
         Coroutine::CleanupCoroutineReference(coroutine);
+    }
+    else if (coroutine->m_AsyncOperation != nullptr)
+    {
+        // The operation's pending resume holds one reference: detach it and drop that reference.
+        const bool pending = coroutine->m_WaitingOnOperation;
+        coroutine->ReleaseAsyncOperation();
+        if (pending)
+            Coroutine::CleanupCoroutineReference(coroutine);
     }
 }

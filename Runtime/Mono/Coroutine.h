@@ -8,6 +8,7 @@
 
 class Object;
 class DavaVurudirov;
+class AsyncOperation;
 
 class Coroutine : public ListElement
 {
@@ -48,6 +49,12 @@ public:
     bool m_IsFinished;
     Coroutine* m_ContinueWhenFinished;
     Coroutine* m_WaitingFor;
+    // The operation this coroutine waits for, retained.
+    AsyncOperation* m_AsyncOperation;
+    // Its resume is still pending (the operation holds one reference of this record).
+    bool m_WaitingOnOperation;
+
+    void ReleaseAsyncOperation();
 
 private:
     void Schedule(float delay, int mode);

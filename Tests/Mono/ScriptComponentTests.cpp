@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "Mono/MonoTestRuntime.h"
+#include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+#include "Runtime/Foundation/Utilities/AsyncOperation.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/ScriptMessages.h"
@@ -15,6 +18,7 @@
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
+#include "Runtime/ObjectModel/Services/ObjectUtilityServices.h"
 #include "Support/LogCapture.h"
 
 namespace
@@ -44,6 +48,8 @@ protected:
         GameObject::InitializeMessageHandlers();
         InstallScriptingRuntimeServices();
         InstallScriptComponentServices();
+        // Operations find the object waiting on them through these, as in the player.
+        SetUtilityObjectServices(&GetObjectModelUtilityObjectServices());
         m_Delayed = OSTRA_NEW(DelayedCallManager, kMemManager)(kMemManager, kCreateObjectDefault);
         Object::AllocateAndAssignInstanceID(m_Delayed);
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_Delayed);
@@ -360,6 +366,47 @@ TEST_F(ScriptComponentTest, FinalizedCoroutineWrappersAreFreedOnTheMainThread)
     EXPECT_GT(GetFinalizedCoroutineCount(), 100u);
     script->StartCoroutine("EveryFrame", nullptr);
     EXPECT_EQ(0u, GetFinalizedCoroutineCount());
+}
+
+class ScriptTestOperation : public AsyncOperation
+{
+public:
+    bool done = false;
+    bool IsDone() override { return done; }
+    float GetProgress() override { return done ? 1.0f : 0.0f; }
+};
+
+TEST_F(ScriptComponentTest, ACoroutineYieldingAnOperationResumesWhenItCompletes)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Coroutines", "Stepper");
+    ScriptTestOperation* operation = new ScriptTestOperation();
+    MonoClass* wrapperClass = GetCoreScriptingClasses().asyncOperation;
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), wrapperClass);
+    const uint32_t keep = scripting_gchandle_new(wrapper);
+    mono_field_set_value(wrapper, mono_class_get_field_from_name(wrapperClass, "m_Ptr"), &operation);
+
+    ASSERT_NE(nullptr, script->StartCoroutine("WaitOperation", wrapper));
+    // A second coroutine yielding the same operation is refused and goes on next frame.
+    script->StartCoroutine("WaitOperation", wrapper);
+    EXPECT_EQ(1u, log.Count("This asynchronous operation is already being yielded from another coroutine. An "
+                            "asynchronous operation can only be yielded once."));
+    Frame();
+    EXPECT_EQ(1u, log.Count("Stepper.operation done"));
+    Frame();
+    EXPECT_EQ(1u, log.Count("Stepper.operation done")) << "the first one waits for the operation";
+    operation->done = true;
+    operation->InvokeCoroutine();
+    EXPECT_EQ(2u, log.Count("Stepper.operation done"));
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+    EXPECT_FALSE(operation->HasCoroutineCallback());
+    // An operation already done resumes next frame.
+    script->StartCoroutine("WaitOperation", wrapper);
+    EXPECT_EQ(2u, log.Count("Stepper.operation done"));
+    Frame();
+    EXPECT_EQ(3u, log.Count("Stepper.operation done"));
+    scripting_gchandle_free(keep);
+    operation->Release();
 }
 
 TEST_F(ScriptComponentTest, ACoroutineErrorIsLoggedAndEndsIt)

@@ -137,6 +137,11 @@ namespace Game.Coroutines
             }
         }
         public void StopByName(string name) { StopCoroutine(name); }
+        public IEnumerator WaitOperation(AsyncOperation operation)
+        {
+            yield return operation;
+            Debug.Log("Stepper.operation done");
+        }
         public void StartMany(int count)
         {
             for (int i = 0; i < count; ++i)
