@@ -25,19 +25,23 @@ MonoClass* NativeCalls()
 {
     static MonoClass* klass = [] {
         const std::string managed = std::string(OSTRA_MONO_TEST_DATA) + "/Managed";
-        Object::StaticInitialize();
-        RegisterClass_TextAsset();
-        RegisterClass_MonoScript();
-        RegisterClass_MonoManager();
-        Object::InitializeAllClasses();
-        if (!InitializeMonoFromMain({managed}, managed, 0, nullptr, false))
-            return (MonoClass*)nullptr;
+        // The runtime starts once per process: another benchmark of this executable may have started it.
+        if (!IsMonoRunning())
+        {
+            Object::StaticInitialize();
+            RegisterClass_TextAsset();
+            RegisterClass_MonoScript();
+            RegisterClass_MonoManager();
+            Object::InitializeAllClasses();
+            if (!InitializeMonoFromMain({managed}, managed, 0, nullptr, false))
+                return (MonoClass*)nullptr;
+            MonoManager* manager = CreateMonoManager();
+            manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp.dll"});
+            if (manager->ReloadAssembly() != MonoManager::kReloadOK)
+                return (MonoClass*)nullptr;
+        }
         scripting_add_internal_call("Game.Calls.NativeCalls::NativeAdd", (const void*)&NativeAdd);
-        MonoManager* manager = CreateMonoManager();
-        manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp.dll"});
-        if (manager->ReloadAssembly() != MonoManager::kReloadOK)
-            return (MonoClass*)nullptr;
-        return manager->GetMonoClassWithAssemblyName("NativeCalls", "Game.Calls", "Assembly-CSharp.dll");
+        return GetMonoManager().GetMonoClassWithAssemblyName("NativeCalls", "Game.Calls", "Assembly-CSharp.dll");
     }();
     return klass;
 }

@@ -18,6 +18,7 @@ namespace
 // fixed order, as each lands.
 const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineRuntimeBindings,
+    &ExportDavaVurudirovBindings,
 };
 
 MonoString* OstraRuntime_Get_Custom_PropEmbeddingHostName()

@@ -14,6 +14,8 @@ void RegisterAllInternalCalls();
 const BindingExportFunction* GetCoreBindingExports(int* count);
 
 void ExportOstraEngineRuntimeBindings();
+// The script component's calls: invokes, coroutines, messages, enabling, logging.
+void ExportDavaVurudirovBindings();
 
 class GameObject;
 // The game-object constructor binding: a game object with exactly one Transform, named

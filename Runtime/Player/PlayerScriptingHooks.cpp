@@ -3,7 +3,10 @@
 
 #include <vector>
 
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptMessages.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 
 namespace
 {
@@ -14,9 +17,26 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     return InitializeMonoFromMain(paths, scriptFolder, argc, argv, enableDebugger);
 }
 
-// Mouse events and script messages reach scripts through the script components, which are not in
-// the tree yet: their entries stay empty and the player skips them.
-const PlayerScriptingHooks kMonoScriptingHooks = {StartMono, CleanupMono, nullptr, nullptr};
+void SendMouseEventsToScripts(int skipRenderTextureCameras)
+{
+    CoreScriptingClasses* core = IsMonoRunning() ? GetCoreScriptingClassesPtr() : nullptr;
+    if (core == nullptr || core->doSendMouseEvents.IsNull())
+        return;
+    ScriptingInvocation invocation(core->doSendMouseEvents);
+    invocation.arguments.AddInt(skipRenderTextureCameras);
+    invocation.Invoke();
+}
+
+// The host's messages carry one string argument.
+bool SendHostMessageToScripts(GameObject& gameObject, const char* method, const char* message)
+{
+    if (!IsMonoRunning())
+        return false;
+    return Scripting::SendScriptingMessage(gameObject, method, (MonoObject*)MonoStringNew(message));
+}
+
+const PlayerScriptingHooks kMonoScriptingHooks = {StartMono, CleanupMono, SendMouseEventsToScripts,
+                                                  SendHostMessageToScripts};
 } // namespace
 
 const PlayerScriptingHooks& GetMonoPlayerScriptingHooks()

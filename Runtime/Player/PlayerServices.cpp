@@ -46,6 +46,7 @@
 #include "Runtime/Persistence/Loading/GameManagerPersistenceAdapter.h"
 #include "Runtime/Persistence/Loading/LoadSceneOperation.h"
 #include "Runtime/Persistence/Loading/LoadingServices.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Persistence/Loading/SceneManagerLoadingServices.h"
 #include "Runtime/Persistence/Loading/ThreadedObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
@@ -205,6 +206,8 @@ void InstallPlayerServices()
     SetDelayedCallTimeSource(&TimeManagerDelayedCallTimes);
     SetAssetBundleBuildHashServices(GetBuildSettingsHashServices());
     InstallPlayerManagerHooks();
+    // Script components: component rules, serialization safety, the loading thread's attachment.
+    InstallScriptComponentServices();
     gServicesInstalled = true;
 }
 
@@ -218,6 +221,7 @@ void UninstallPlayerServices()
     SetContextGLESSettingsSource(nullptr);
     SetScreenManagerFactory(nullptr);
     SetTvInputScreenSize(nullptr);
+    UninstallScriptComponentServices();
     SetGfxRealDeviceFactory(nullptr);
     SetAssetBundleBuildHashServices(nullptr);
     SetDelayedCallTimeSource(nullptr);
@@ -412,16 +416,22 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(FunctionAddress(GetCollectPreloadObjectsFunction()),
                  FunctionAddress(GetAssetBundleManagerCollectPreloadObjectsFunction()))},
         {"SetIPersistentManager", "persistent manager", StateOf(GetIPersistentManager(), GetPersistentManagerPtr())},
+        {"SetSerializationSafeCheckFunctions", "script components",
+         StateOf(GetSerializationSafeCheckFunctions(), GetScriptSerializationSafeCheckFunctions())},
+        {"SetComponentScriptingFunctions", "script components",
+         StateOf(GetComponentScriptingFunctions(), GetScriptComponentFunctions())},
+        {"SetLoadingScriptingServices", "script components",
+         StateOf(GetLoadingScriptingServices(), GetScriptLoadingServices())},
+        {"SetRectTransformReapplyDrivenFunction", "script components",
+         StateOf(FunctionAddress(UI::GetRectTransformReapplyDrivenFunction()),
+                 FunctionAddress(GetScriptReapplyDrivenFunction()))},
         // Owned by subsystems that are not in the tree yet.
         {"SetUtilityScriptingServices", "scripting runtime", LaterState(GetInstalledUtilityScriptingServices())},
         {"SetObjectScriptingFunctions", "scripting runtime", LaterState(GetObjectScriptingFunctions())},
         {"SetGarbageCollectorScriptingFunctions", "scripting runtime", LaterState(GetGarbageCollectorScriptingFunctions())},
-        {"SetSerializationSafeCheckFunctions", "scripting runtime", LaterState(GetSerializationSafeCheckFunctions())},
-        {"SetComponentScriptingFunctions", "scripting runtime", LaterState(GetComponentScriptingFunctions())},
         {"SetCloneScriptingDataFunction", "scripting runtime", LaterState(FunctionAddress(GetCloneScriptingDataFunction()))},
         {"SetScriptExecutionOrderFunction", "scripting runtime",
          LaterState(FunctionAddress(GetScriptExecutionOrderFunction()))},
-        {"SetLoadingScriptingServices", "scripting runtime", LaterState(GetLoadingScriptingServices())},
         {"SetRectTransformSpriteFunctions", "sprites", LaterState(UI::GetRectTransformSpriteFunctions())},
         {"SetPrimitiveFunctions", "meshes, physics and materials", LaterState(GetPrimitiveFunctions())},
         {"SetCursorDeviceFunctions", "graphics and input", LaterState(Cursors::GetCursorDeviceFunctions())},

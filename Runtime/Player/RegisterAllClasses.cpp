@@ -14,6 +14,7 @@
 #include "Runtime/Persistence/AssetBundles/AssetBundleManifest.h"
 #include "Runtime/Persistence/Loading/PreloadData.h"
 #include "Runtime/Persistence/Resources/ResourceManager.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
@@ -51,6 +52,7 @@ void RegisterAllClasses()
     RegisterClass_AssetBundleManifest();
     RegisterClass_MonoScript();
     RegisterClass_MonoManager();
+    RegisterClass_DavaVurudirov();
     // The settings managers of "globalgamemanagers".
     RegisterClass_PlayerSettings();
     RegisterClass_GraphicsSettings();

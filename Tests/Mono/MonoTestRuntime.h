@@ -5,11 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Services/DelayedCallManager.h"
+#include "Runtime/ObjectModel/Transform/RectTransform.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 
 namespace MonoTest
 {
@@ -30,7 +35,16 @@ inline void RegisterScriptingClasses()
         return;
     registered = true;
     Object::StaticInitialize();
+    RegisterClass_EditorExtension();
+    RegisterClass_Component();
     RegisterClass_GameObject();
+    RegisterClass_Behaviour();
+    RegisterClass_Transform();
+    RegisterClass_RectTransform();
+    RegisterClass_DavaVurudirov();
+    RegisterClass_GameManager();
+    RegisterClass_GlobalGameManager();
+    RegisterClass_DelayedCallManager();
     RegisterClass_TextAsset();
     RegisterClass_MonoScript();
     RegisterClass_MonoManager();

@@ -136,9 +136,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
 
     const std::set<std::string> later = {
         "SetUtilityScriptingServices",       "SetObjectScriptingFunctions",
-        "SetGarbageCollectorScriptingFunctions", "SetSerializationSafeCheckFunctions",
-        "SetComponentScriptingFunctions",    "SetCloneScriptingDataFunction",
-        "SetScriptExecutionOrderFunction",   "SetLoadingScriptingServices",
+        "SetGarbageCollectorScriptingFunctions", "SetCloneScriptingDataFunction",
+        "SetScriptExecutionOrderFunction",
         "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
         "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction",
@@ -156,7 +155,9 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetContextGLESResolutionCallback", "SetTvInputScreenSize",
                                                "GlobalCallbacks::collectAssetRoots (AssetReference)",
                                                "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices",
-                                               "SetPlayerManagerHooks"};
+                                               "SetPlayerManagerHooks",
+                                               "SetComponentScriptingFunctions", "SetSerializationSafeCheckFunctions",
+                                               "SetLoadingScriptingServices", "SetRectTransformReapplyDrivenFunction"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());

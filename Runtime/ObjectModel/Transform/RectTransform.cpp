@@ -1,5 +1,7 @@
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+
 #include <string.h>
 
 #include "Runtime/Foundation/Math/AABB.h"
@@ -33,6 +35,7 @@ enum
 };
 
 const RectTransformSpriteFunctions* gSpriteFunctions = nullptr;
+RectTransformReapplyDrivenFunction gReapplyDrivenFunction = nullptr;
 
 bool ApproximatelyEqual(float a, float b)
 {
@@ -65,6 +68,16 @@ void SetRectTransformSpriteFunctions(const RectTransformSpriteFunctions* functio
 const RectTransformSpriteFunctions* GetRectTransformSpriteFunctions()
 {
     return gSpriteFunctions;
+}
+
+void SetRectTransformReapplyDrivenFunction(RectTransformReapplyDrivenFunction function)
+{
+    gReapplyDrivenFunction = function;
+}
+
+RectTransformReapplyDrivenFunction GetRectTransformReapplyDrivenFunction()
+{
+    return gReapplyDrivenFunction;
 }
 
 bool CompareApproximatelyUI(const Vector2f& a, const Vector2f& b)
@@ -257,8 +270,13 @@ void RectTransform::Deactivate(DeactivateOperation operation)
     SendReapplyDrivenProperties();
 }
 
-// Driven properties are re-applied by script code; there is no script manager in this layer.
-void RectTransform::SendReapplyDrivenProperties() {}
+// Driven properties are re-applied by script code, once the script manager exists.
+void RectTransform::SendReapplyDrivenProperties()
+{
+    const int kScriptManagerSlot = 5;
+    if (gReapplyDrivenFunction != nullptr && GetManagerPtrFromContext(kScriptManagerSlot) != nullptr)
+        gReapplyDrivenFunction(*this);
+}
 
 // Sized (and pivoted) to the sprite of a sprite renderer on the same game object.
 void RectTransform::SmartReset()

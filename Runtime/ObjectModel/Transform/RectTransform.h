@@ -25,6 +25,13 @@ struct RectTransformSpriteFunctions
 void SetRectTransformSpriteFunctions(const RectTransformSpriteFunctions* functions);
 const RectTransformSpriteFunctions* GetRectTransformSpriteFunctions();
 
+class RectTransform;
+// Lets scripts re-apply the properties they drive on a rect transform: installed by the scripting
+// runtime; null does nothing.
+typedef void (*RectTransformReapplyDrivenFunction)(RectTransform& rectTransform);
+void SetRectTransformReapplyDrivenFunction(RectTransformReapplyDrivenFunction function);
+RectTransformReapplyDrivenFunction GetRectTransformReapplyDrivenFunction();
+
 class RectTransform : public Transform
 {
     DECLARE_OBJECT_CLASS(RectTransform, Transform, kClassID_RectTransform, false, true)

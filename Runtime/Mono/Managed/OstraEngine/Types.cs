@@ -27,7 +27,13 @@ namespace OstraEngine
     public class AssetBundleRequest : AsyncOperation {}
     public class ResourceRequest : AsyncOperation {}
 
-    public class Coroutine { internal IntPtr m_Ptr; }
+    public sealed class Coroutine : YieldInstruction
+    {
+        internal IntPtr m_Ptr;
+        ~Coroutine() { ReleaseCoroutine(m_Ptr); }
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern void ReleaseCoroutine(IntPtr record);
+    }
     public class YieldInstruction {}
     public sealed class WaitForEndOfFrame : YieldInstruction {}
     public sealed class WaitForFixedUpdate : YieldInstruction {}
@@ -124,9 +130,12 @@ namespace OstraEngine
                 System.Reflection.BindingFlags.InvokeMethod | System.Reflection.BindingFlags.NonPublic |
                 System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.Instance, null, behaviour, args, null, null, null);
         }
+        // The engine reads MoveNext's answer from the byte at the address.
         static bool InvokeMoveNext(IEnumerator enumerator, IntPtr returnValueAddress)
         {
-            return enumerator.MoveNext();
+            bool more = enumerator.MoveNext();
+            System.Runtime.InteropServices.Marshal.WriteByte(returnValueAddress, more ? (byte)1 : (byte)0);
+            return more;
         }
     }
 }

@@ -1,0 +1,147 @@
+#pragma once
+// The engine object that carries one instance of a game script: a component script on a game
+// object (wake, enable, start and the per-frame updates through the behaviour managers and the
+// delayed-call manager) or a scriptable object without one. Main thread only.
+#include <string>
+
+#include "Runtime/Foundation/Memory/core_string.h"
+
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+
+class MonoScript;
+class Coroutine;
+struct MessageData;
+
+typedef List<Coroutine> CoroutineList;
+
+class DavaVurudirov : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(DavaVurudirov, Behaviour, kClassID_DavaVurudirov, false, true)
+
+public:
+    DavaVurudirov(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~DavaVurudirov() override;
+
+    // Binding.
+    void SetScript(PPtr<MonoScript> script, MonoObject* instance = nullptr);
+    void SetClass(MonoClass* klass, MonoObject* instance = nullptr);
+    void RebuildMonoInstance();
+    void RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script);
+    void RebuildMonoInstanceFromScriptChange(MonoClass* klass, MonoObject* instance);
+    void ReleaseMonoInstance();
+    PPtr<MonoScript> GetScript() const { return m_Script; }
+    MonoClass* GetClass() const { return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr; }
+    int GetScriptType() const { return m_ScriptCache != nullptr ? m_ScriptCache->scriptType : -1; }
+    MonoObject* GetInstance() const { return GetCachedScriptingObject(); }
+    const MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    // The script's class name (from its loaded asset, else the bound class), with and without the namespace.
+    std::string GetScriptClassName() const;
+    std::string GetScriptFullClassName() const;
+    // "id:<instance ID>, script:<class name>".
+    std::string GetDebugDescription() const;
+    // The instance method of that name in the class or its parents; null without an instance.
+    ScriptingMethodMono FindMethod(const char* name) const;
+    const ScriptingMethodMono& GetMethod(int slot) const;
+
+    bool IsScriptableObject() const;
+    bool IsStateMachineBehaviour() const;
+    bool ShouldRunBehaviour() const;
+    bool ShouldRunScriptableObject() const;
+    // The instance exists and still points back to this object.
+    bool IsInstanceValid() const;
+    static bool IsInstanceValid(MonoObject* instance);
+
+    // Lifecycle.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    void Deactivate(DeactivateOperation operation) override;
+    void WillDestroyComponent() override;
+    void MainThreadCleanup() override;
+    void SmartReset() override;
+    const char* GetName() const override;
+    bool GetNeedsPerObjectTypeTree() const override { return true; }
+    void SetName(const char* name) override;
+    int32_t CalculateSupportedMessages() override;
+
+    // Per-frame entry points.
+    void Update() override { CallUpdateMethod(kUpdate); }
+    void LateUpdate() override { CallUpdateMethod(kLateUpdate); }
+    void FixedUpdate() override { CallUpdateMethod(kFixedUpdate); }
+    void Start();
+    bool DidAwake() const { return m_DidAwake; }
+    bool IsDestroying() const { return m_IsDestroying; }
+    bool DidStart() const { return m_DidStart; }
+
+    // Script calls.
+    void CallMethodIfAvailable(int slot);
+    bool CallMethodInactive(const ScriptingMethodMono& method);
+    bool CallMethodInactive(const char* name);
+    // Zero or one argument; a returned enumerator starts a coroutine (the coroutine or null is
+    // returned). The exception, when one is thrown, is handed back and not logged.
+    MonoObject* InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument,
+                                               MonoException** exception);
+    // The same with a thrown exception logged against this object.
+    Coroutine* InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument);
+
+    // Coroutines.
+    Coroutine* StartCoroutine(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineManaged(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineManaged2(MonoObject* enumerator);
+    void StopCoroutine(const char* name);
+    void StopCoroutineFromEnumeratorManaged(MonoObject* enumerator);
+    void StopCoroutineManaged(Coroutine* coroutine);
+    void StopAllCoroutines();
+    Coroutine* CreateCoroutine(MonoObject* enumerator, const ScriptingMethodMono& method);
+    Coroutine* HandleCoroutineReturnValue(const ScriptingMethodMono& method, MonoObject* returned);
+    CoroutineList& GetActiveCoroutines() { return m_ActiveCoroutines; }
+
+    // Engine messages (the handler pair registered for this class).
+    static void HandleNotifications(Object* receiver, int messageID, MessageData& data);
+    static bool CanHandleNotifications(Object* receiver, int messageID, MessageData& data);
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    void CallAwake();
+    void CallUpdateMethod(int slot);
+    void AddBehaviourCallbacksToManagers();
+    void ReleaseScriptCache();
+    void LogMissingScript();
+    static int DelayedStartCall(Object* object, void* userData);
+
+    PPtr<MonoScript> m_Script;
+    core::string m_Name;
+    MonoScriptCache* m_ScriptCache;
+    const ScriptingMethodMono* m_Methods;
+    CoroutineList m_ActiveCoroutines;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_IsDestroying;
+};
+
+void RegisterClass_DavaVurudirov();
+
+// The component rules' script hooks, the serialization safety record and the loading thread's
+// attachment, over this runtime. The player's start-up installs them.
+struct ComponentScriptingFunctions;
+struct SerializationSafeCheckFunctions;
+struct LoadingScriptingServices;
+void InstallScriptComponentServices();
+void UninstallScriptComponentServices();
+const ComponentScriptingFunctions* GetScriptComponentFunctions();
+const SerializationSafeCheckFunctions* GetScriptSerializationSafeCheckFunctions();
+const LoadingScriptingServices* GetScriptLoadingServices();
+namespace UI { class RectTransform; }
+typedef void (*ScriptReapplyDrivenFunction)(UI::RectTransform& rectTransform);
+ScriptReapplyDrivenFunction GetScriptReapplyDrivenFunction();

@@ -1,0 +1,403 @@
+#include "Runtime/Mono/Serialization/ScriptFieldCommands.h"
+#include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
+
+#include <string.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingServices.h"
+
+namespace
+{
+enum
+{
+    kFieldStatic = 0x10,
+    kFieldInitOnly = 0x20,
+    kFieldNotSerialized = 0x80,
+    kTypeSerializable = 0x2000,
+    kScriptFieldMetaFlags = 0x800
+};
+
+// The field whose class is being listed, up to the class the queue is built for.
+struct ScriptFieldParent
+{
+    MonoClassField* field;
+    const ScriptFieldParent* parent;
+};
+
+struct ScriptQueueBuild
+{
+    const ScriptFieldFunctions& functions;
+    bool depthMessageLogged;
+};
+
+std::string ScriptFieldDescription(MonoClassField* field)
+{
+    MonoClass* declaring = mono_field_get_parent(field);
+    const char* nameSpace = mono_class_get_namespace(declaring);
+    std::string text = nameSpace != nullptr && nameSpace[0] != '\0' ? std::string(nameSpace) + "::" : std::string();
+    return text + mono_class_get_name(declaring) + "." + mono_field_get_name(field);
+}
+
+void LogDepthLimit(ScriptQueueBuild& build, MonoClassField* field, const ScriptFieldParent* parent)
+{
+    if (build.depthMessageLogged)
+        return;
+    build.depthMessageLogged = true;
+    std::string hierarchy;
+    int counter = kScriptSerializationDepthLimit + 1;
+    hierarchy += std::to_string(counter--) + ": " + ScriptFieldDescription(field) + "\n";
+    for (const ScriptFieldParent* p = parent; p != nullptr; p = p->parent)
+        hierarchy += std::to_string(counter--) + ": " + ScriptFieldDescription(p->field) + "\n";
+    int context = 0;
+    if (Thread::CurrentThreadIsMainThread())
+        if (MonoScript* script = GetMonoScriptManager().FindRuntimeScript(mono_field_get_parent(field)))
+            context = script->GetInstanceID();
+    const std::string text = "Serialization depth limit " + std::to_string((int)kScriptSerializationDepthLimit) +
+                             " exceeded at '" + ScriptFieldDescription(field) +
+                             "'. There may be an object composition cycle in one or more of your serialized "
+                             "classes.\n\nSerialization hierarchy:\n" +
+                             hierarchy;
+    DebugStringToFile(text, 0, __FILE__, __LINE__, kLogModeWarning, context);
+}
+
+bool IsEngineObjectClass(MonoClass* klass)
+{
+    MonoClass* object = GetCoreScriptingClasses().object;
+    return klass != nullptr && object != nullptr && (klass == object || mono_class_is_subclass_of(klass, object, false));
+}
+
+bool ShouldTransferScriptField(ScriptQueueBuild& build, MonoClass* listing, int depth, MonoClassField* field,
+                               const ScriptFieldParent* parent)
+{
+    const uint32_t flags = mono_field_get_flags(field);
+    if ((flags & (kFieldStatic | kFieldInitOnly | kFieldNotSerialized)) != 0)
+        return false;
+    MonoType* type = mono_field_get_type(field);
+    const int code = mono_type_get_type(type);
+    MonoClass* klass = mono_class_from_mono_type(type);
+    if (code == MONO_TYPE_CLASS)
+    {
+        MonoClass* delegate = mono_class_from_name(mono_get_corlib(), "System", "MulticastDelegate");
+        if (delegate != nullptr && mono_class_is_subclass_of(klass, delegate, false))
+            return false;
+        if (klass == mono_field_get_parent(field) && !IsEngineObjectClass(klass))
+            return false;
+        if (depth > kScriptSerializationDepthLimit)
+        {
+            LogDepthLimit(build, field, parent);
+            return false;
+        }
+    }
+    else if (depth > kScriptSerializationDepthLimit && IsLinearCollection(klass))
+    {
+        LogDepthLimit(build, field, parent);
+        return false;
+    }
+    if (strchr(mono_field_get_name(field), '.') != nullptr)
+        return false;
+    if (Scripting::IsFieldFlagsPublic((int)flags))
+        return true;
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    if (core.serializePrivateVariables != nullptr && scripting_class_has_attribute(listing, core.serializePrivateVariables))
+        return true;
+    return core.serializeField != nullptr && scripting_field_has_attribute(listing, field, core.serializeField);
+}
+
+StaticTransferFieldInfo ScriptFieldInfoFor(MonoClassField* field)
+{
+    StaticTransferFieldInfo info;
+    memset(&info, 0, sizeof(info));
+    MonoType* type = mono_field_get_type(field);
+    info.field = field;
+    info.fieldName = mono_field_get_name(field);
+    info.klass = mono_class_from_mono_type(type);
+    info.typeName = mono_class_get_name(info.klass);
+    info.typeCode = mono_type_get_type(type);
+    info.offset = (int)mono_field_get_offset(field);
+    info.metaFlags = kScriptFieldMetaFlags;
+    info.targetClass = info.klass;
+    info.targetTypeCode = info.typeCode;
+    return info;
+}
+
+// The stored type name of an engine value struct of the engine assembly, or null.
+const char* EngineStructTypeName(MonoClass* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    const struct
+    {
+        MonoClass* klass;
+        const char* typeName;
+    } kStructs[] = {{core.vector2, "Vector2f"}, {core.vector3, "Vector3f"}, {core.vector4, "Vector4f"},
+                    {core.rect, "Rectf"},       {core.quaternion, "Quaternionf"}, {core.color, "ColorRGBA"}};
+    for (const auto& entry : kStructs)
+        if (entry.klass != nullptr && entry.klass == klass)
+            return entry.typeName;
+    return nullptr;
+}
+
+// The function for one value of the class and type code (a field, or an element of an array),
+// or null. Sets holdsReferences for what can point at engine objects.
+SerializationCommandFunction ScriptValueFunction(const ScriptFieldFunctions& functions, MonoClass* klass, int code,
+                                                 MonoClassField* field, bool element, int& metaFlags,
+                                                 bool& holdsReferences)
+{
+    holdsReferences = false;
+    const SerializationCommandFunction* builtins = element ? functions.builtinArray : functions.builtin;
+    if (code >= ScriptFieldFunctions::kFirstBuiltinCode && code <= ScriptFieldFunctions::kLastBuiltinCode)
+    {
+        if (code == MONO_TYPE_BOOLEAN)
+            metaFlags |= 0x100;
+        else if (code == MONO_TYPE_CHAR)
+            metaFlags |= 0x2000000;
+        return builtins[code];
+    }
+    if (code == MONO_TYPE_STRING)
+        return element ? functions.stringArray : functions.string;
+    if (const char* stored = EngineStructTypeName(klass))
+        for (int i = 0; i < functions.structCount; ++i)
+            if (strcmp(functions.structs[i].typeName, stored) == 0)
+                return element ? functions.structs[i].array : functions.structs[i].field;
+    if (klass != nullptr && mono_class_is_enum(klass))
+    {
+        const int base = mono_type_get_type(mono_class_enum_basetype(klass));
+        if (base == MONO_TYPE_U1 || base == MONO_TYPE_I4)
+            return builtins[base];
+        if (field != nullptr)
+            DebugStringToFile(Scripting::ErrorMessageForUnsupportedEnumField(field), 0, __FILE__, __LINE__,
+                              kLogModeError, 0);
+        return nullptr;
+    }
+    if (code == MONO_TYPE_CLASS && IsEngineObjectClass(klass))
+    {
+        holdsReferences = true;
+        return element ? functions.referenceArray : functions.reference;
+    }
+    return nullptr;
+}
+
+void BuildScriptClassQueue(ScriptQueueBuild& build, MonoClass* klass, int depth, const ScriptFieldParent* parent,
+                           bool isBaseClass, SerializationCommandQueue& queue);
+
+void AppendCallback(ScriptQueueBuild& build, MonoClass* klass, bool before, SerializationCommandQueue& queue)
+{
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    if (core.iSerializationCallbackReceiver == nullptr ||
+        !mono_class_is_assignable_from(core.iSerializationCallbackReceiver, klass))
+        return;
+    const ScriptingMethodMono& base = before ? core.onBeforeSerialize : core.onAfterDeserialize;
+    if (base.IsNull())
+        return;
+    // An instance only serves the virtual look-up: no constructor runs.
+    MonoObject* probe = scripting_object_new(klass);
+    if (probe == nullptr)
+        return;
+    MonoMethod* method = mono_object_get_virtual_method(probe, base.method);
+    if (method == nullptr)
+        return;
+    SerializationCommand command;
+    memset(&command, 0, sizeof(command));
+    command.function = build.functions.callback;
+    command.arguments.method = ScriptingMethodMono(method, true);
+    command.arguments.beforeSerialize = before;
+    command.arguments.afterDeserialize = !before;
+    queue.push_back(command);
+}
+
+// Appends the nested class's commands behind a command that stands for them.
+void AppendNested(ScriptQueueBuild& build, SerializationCommandFunction function, SerializationCommandFunction element,
+                  const StaticTransferFieldInfo& info, MonoClass* nestedClass, int depth, MonoClassField* field,
+                  const ScriptFieldParent* parent, SerializationCommandQueue& queue)
+{
+    if (function == nullptr)
+        return;
+    SerializationCommandQueue nested;
+    const ScriptFieldParent link = {field, parent};
+    BuildScriptClassQueue(build, nestedClass, depth + 1, &link, false, nested);
+    if (build.functions.referencesOnly && nested.empty())
+        return;
+    SerializationCommand command;
+    memset(&command, 0, sizeof(command));
+    command.function = function;
+    command.arguments.info = info;
+    command.arguments.elementFunction = element;
+    command.arguments.nestedCommandCount = (int)nested.size();
+    queue.push_back(command);
+    queue.insert(queue.end(), nested.begin(), nested.end());
+}
+
+void EmitScriptField(ScriptQueueBuild& build, MonoClassField* field, int depth, const ScriptFieldParent* parent,
+                     SerializationCommandQueue& queue)
+{
+    const ScriptFieldFunctions& functions = build.functions;
+    StaticTransferFieldInfo info = ScriptFieldInfoFor(field);
+    if (IsLinearCollection(info.klass))
+    {
+        MonoClass* elementClass = nullptr;
+        if (info.typeCode == MONO_TYPE_SZARRAY)
+            elementClass = mono_class_get_element_class(info.klass);
+        else if (MonoClassField* items = Scripting::BackingArrayFieldForListOfT(info.klass))
+            elementClass = mono_class_get_element_class(mono_class_from_mono_type(mono_field_get_type(items)));
+        if (elementClass == nullptr)
+            return;
+        info.targetClass = elementClass;
+        info.targetTypeCode = mono_type_get_type(mono_class_get_type(elementClass));
+        bool holdsReferences = false;
+        SerializationCommandFunction element = ScriptValueFunction(functions, elementClass, info.targetTypeCode,
+                                                                   nullptr, true, info.metaFlags, holdsReferences);
+        if (element != nullptr)
+        {
+            if (functions.referencesOnly && !holdsReferences)
+                return;
+            SerializationCommand command;
+            memset(&command, 0, sizeof(command));
+            command.function = functions.linearCollection;
+            command.arguments.info = info;
+            command.arguments.elementFunction = element;
+            if (command.function != nullptr)
+                queue.push_back(command);
+            return;
+        }
+        // Arrays of serializable classes; arrays of script structs are not moved.
+        if (functions.nestedArray != nullptr && !mono_class_is_valuetype(elementClass) &&
+            IsSerializableScriptClass(elementClass))
+            AppendNested(build, functions.linearCollection, functions.nestedArray, info, elementClass, depth, field,
+                         parent, queue);
+        return;
+    }
+    bool holdsReferences = false;
+    SerializationCommandFunction function =
+        ScriptValueFunction(functions, info.klass, info.typeCode, field, false, info.metaFlags, holdsReferences);
+    if (function != nullptr)
+    {
+        if (functions.referencesOnly && !holdsReferences)
+            return;
+        SerializationCommand command;
+        memset(&command, 0, sizeof(command));
+        command.function = function;
+        command.arguments.info = info;
+        queue.push_back(command);
+        return;
+    }
+    if ((info.typeCode == MONO_TYPE_VALUETYPE || info.typeCode == MONO_TYPE_CLASS) &&
+        IsSerializableScriptClass(info.klass))
+        AppendNested(build, functions.nested, nullptr, info, info.klass, depth, field, parent, queue);
+}
+
+void BuildScriptClassQueue(ScriptQueueBuild& build, MonoClass* klass, int depth, const ScriptFieldParent* parent,
+                           bool isBaseClass, SerializationCommandQueue& queue)
+{
+    if (!isBaseClass)
+        AppendCallback(build, klass, true, queue);
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    MonoClass* base = mono_class_get_parent(klass);
+    if (base != nullptr && base != core.davaVurudirov && base != core.scriptableObject && base != core.object &&
+        base != mono_get_object_class() && base != mono_get_enum_class() &&
+        (mono_class_get_image(base) != mono_get_corlib()))
+        BuildScriptClassQueue(build, base, depth, nullptr, true, queue);
+    std::vector<MonoClassField*> fields;
+    scripting_class_get_fields(klass, fields);
+    for (MonoClassField* field : fields)
+        if (ShouldTransferScriptField(build, klass, depth, field, parent))
+            EmitScriptField(build, field, depth, parent, queue);
+    if (!isBaseClass)
+        AppendCallback(build, klass, false, queue);
+}
+
+std::mutex gScriptQueueMutex;
+std::map<std::pair<MonoClass*, int>, SerializationCommandQueue>* gScriptQueues = nullptr;
+// Classes whose queues already logged the depth limit: one message per class, whatever the kinds.
+std::set<MonoClass*>* gScriptDepthLogged = nullptr;
+bool gScriptQueueCallbackRegistered = false;
+} // namespace
+
+thread_local const char* ScriptFieldTransferDetail::ScriptReferenceElement::s_TypeName = nullptr;
+thread_local const ScriptFieldTransferDetail::ScriptNestedArrayContext*
+    ScriptFieldTransferDetail::ScriptNestedElement::s_Context = nullptr;
+
+bool IsLinearCollection(MonoClass* klass)
+{
+    if (klass == nullptr)
+        return false;
+    if (mono_type_get_type(mono_class_get_type(klass)) == MONO_TYPE_SZARRAY)
+        return true;
+    return Scripting::IsSystemCollectionsGenericList(klass);
+}
+
+bool IsSerializableScriptClass(MonoClass* klass)
+{
+    if (klass == nullptr || (mono_class_get_flags(klass) & kTypeSerializable) == 0)
+        return false;
+    if (scripting_class_is_abstract(klass) || scripting_class_is_interface(klass))
+        return false;
+    if (mono_class_get_image(klass) == mono_get_corlib())
+        return false;
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr && manager->GetAssemblyIndexFromImage(mono_class_get_image(klass)) != -1;
+}
+
+void BuildSerializationCommandQueue(MonoClass* klass, const ScriptFieldFunctions& functions,
+                                    SerializationCommandQueue& queue, bool* depthMessageLogged)
+{
+    ScriptQueueBuild build = {functions, depthMessageLogged != nullptr && *depthMessageLogged};
+    BuildScriptClassQueue(build, klass, 0, nullptr, false, queue);
+    if (depthMessageLogged != nullptr)
+        *depthMessageLogged = build.depthMessageLogged;
+}
+
+const SerializationCommandQueue& GetSerializationCommandQueue(MonoClass* klass, const ScriptFieldFunctions& functions)
+{
+    std::lock_guard<std::mutex> guard(gScriptQueueMutex);
+    if (gScriptQueues == nullptr)
+        gScriptQueues = new std::map<std::pair<MonoClass*, int>, SerializationCommandQueue>();
+    if (!gScriptQueueCallbackRegistered)
+    {
+        // Queues point at the runtime's classes and fields: they go with the domain.
+        RegisterUnloadDomainCallback(&ClearSerializationCommandQueues);
+        gScriptQueueCallbackRegistered = true;
+    }
+    const std::pair<MonoClass*, int> key(klass, functions.kind);
+    auto found = gScriptQueues->find(key);
+    if (found != gScriptQueues->end())
+        return found->second;
+    if (gScriptDepthLogged == nullptr)
+        gScriptDepthLogged = new std::set<MonoClass*>();
+    bool logged = gScriptDepthLogged->count(klass) != 0;
+    SerializationCommandQueue& queue = (*gScriptQueues)[key];
+    BuildSerializationCommandQueue(klass, functions, queue, &logged);
+    if (logged)
+        gScriptDepthLogged->insert(klass);
+    return queue;
+}
+
+void ClearSerializationCommandQueues()
+{
+    std::lock_guard<std::mutex> guard(gScriptQueueMutex);
+    if (gScriptQueues != nullptr)
+        gScriptQueues->clear();
+    if (gScriptDepthLogged != nullptr)
+        gScriptDepthLogged->clear();
+}
+
+void ExecuteSerializationCommands(SerializationCommandProvider& provider, void* transfer,
+                                  const GeneralMonoObject& object)
+{
+    RuntimeSerializationCommandInfo info = {object, &provider, transfer};
+    while (!provider.IsExhausted())
+    {
+        const SerializationCommand& command = provider.Provide();
+        command.function(command.arguments, info);
+    }
+}

@@ -1,0 +1,624 @@
+#pragma once
+// The value transfers of script fields, one member per transfer kind and value type, generated from
+// one table, and TransferScriptingObject, which runs a class's queue against one object.
+#include <string.h>
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/core_string.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Mono/Serialization/ScriptFieldCommands.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+#include "Runtime/Serialize/ProxyTransfer.h"
+#include "Runtime/Serialize/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+
+// The built-in values: CLI type code, engine type, whether the field aligns after itself.
+#define OSTRA_SCRIPT_BUILTIN_FIELDS(X)                                                                                 \
+    X(MONO_TYPE_BOOLEAN, uint8_t, true)                                                                                \
+    X(MONO_TYPE_CHAR, uint16_t, true)                                                                                  \
+    X(MONO_TYPE_I1, int8_t, true)                                                                                      \
+    X(MONO_TYPE_U1, uint8_t, true)                                                                                     \
+    X(MONO_TYPE_I2, int16_t, true)                                                                                     \
+    X(MONO_TYPE_U2, uint16_t, true)                                                                                    \
+    X(MONO_TYPE_I4, int32_t, false)                                                                                    \
+    X(MONO_TYPE_U4, uint32_t, false)                                                                                   \
+    X(MONO_TYPE_I8, int64_t, false)                                                                                    \
+    X(MONO_TYPE_U8, uint64_t, false)                                                                                   \
+    X(MONO_TYPE_R4, float, false)                                                                                      \
+    X(MONO_TYPE_R8, double, false)
+
+// The engine's value structs as script fields hold them: float members in declaration order.
+// X(struct, type name, member count, member names...)
+#define OSTRA_SCRIPT_FLOAT_STRUCTS(X)                                                                                  \
+    X(ScriptVector2f, "Vector2f", 2, "x", "y")                                                                         \
+    X(ScriptVector3f, "Vector3f", 3, "x", "y", "z")                                                                    \
+    X(ScriptVector4f, "Vector4f", 4, "x", "y", "z", "w")                                                               \
+    X(ScriptRectf, "Rectf", 4, "x", "y", "width", "height")                                                            \
+    X(ScriptQuaternionf, "Quaternionf", 4, "x", "y", "z", "w")                                                         \
+    X(ScriptColorRGBAf, "ColorRGBA", 4, "r", "g", "b", "a")
+
+namespace ScriptFieldTransferDetail
+{
+#define OSTRA_SCRIPT_FLOAT_STRUCT(Name, typeName, count, ...)                                                          \
+    struct Name                                                                                                        \
+    {                                                                                                                  \
+        float values[count];                                                                                           \
+        static const char* GetTypeString() { return typeName; }                                                        \
+        /* Stored compounds are matched by their members, whatever the stored type is called. */                      \
+        static bool AllowTransferTypeMismatch() { return true; }                                                       \
+        template<class TransferFunction>                                                                               \
+        void Transfer(TransferFunction& transfer)                                                                      \
+        {                                                                                                              \
+            static const char* const kNames[count] = {__VA_ARGS__};                                                    \
+            for (int i = 0; i < count; ++i)                                                                            \
+                transfer.Transfer(values[i], kNames[i]);                                                               \
+        }                                                                                                              \
+    };
+OSTRA_SCRIPT_FLOAT_STRUCTS(OSTRA_SCRIPT_FLOAT_STRUCT)
+#undef OSTRA_SCRIPT_FLOAT_STRUCT
+
+template<class Kind>
+struct KindTraits;
+template<>
+struct KindTraits<StreamedBinaryRead<false> >
+{
+    enum { kKind = kScriptTransferStreamedRead, kBefore = 0, kAfter = 1, kReferencesOnly = 0 };
+};
+template<>
+struct KindTraits<StreamedBinaryRead<true> >
+{
+    enum { kKind = kScriptTransferStreamedReadSwapped, kBefore = 0, kAfter = 1, kReferencesOnly = 0 };
+};
+template<>
+struct KindTraits<StreamedBinaryWrite<false> >
+{
+    enum { kKind = kScriptTransferStreamedWrite, kBefore = 1, kAfter = 0, kReferencesOnly = 0 };
+};
+// The swapped writer has no queue kind of its own; it shares the plain writer's commands.
+template<>
+struct KindTraits<StreamedBinaryWrite<true> >
+{
+    enum { kKind = 4, kBefore = 1, kAfter = 0, kReferencesOnly = 0 };
+};
+template<>
+struct KindTraits<SafeBinaryRead>
+{
+    enum { kKind = kScriptTransferSafeRead, kBefore = 0, kAfter = 1, kReferencesOnly = 0 };
+};
+template<>
+struct KindTraits<ProxyTransfer>
+{
+    enum { kKind = kScriptTransferProxy, kBefore = 0, kAfter = 0, kReferencesOnly = 0 };
+};
+template<>
+struct KindTraits<RemapPPtrTransfer>
+{
+    enum { kKind = kScriptTransferRemap, kBefore = 1, kAfter = 1, kReferencesOnly = 1 };
+};
+
+// Whether the kind's transfer leaves a value that goes back into the script field.
+template<class Kind>
+inline bool StoresBack(Kind& transfer)
+{
+    return transfer.IsReading();
+}
+inline bool StoresBack(SafeBinaryRead& transfer)
+{
+    return transfer.DidReadLastProperty();
+}
+inline bool StoresBack(RemapPPtrTransfer& transfer)
+{
+    return transfer.IsReadingPPtr();
+}
+
+template<class Kind>
+Kind& TransferOf(RuntimeSerializationCommandInfo& info)
+{
+    return *static_cast<Kind*>(info.transfer);
+}
+
+inline void StoreReference(void* slot, MonoObject* value)
+{
+    mono_gc_wbarrier_generic_store(slot, value);
+}
+
+// Built-in values are transferred in place in the script object.
+template<class Kind, class T, bool kAlign>
+void TransferBuiltinField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    Kind& transfer = TransferOf<Kind>(info);
+    T* slot = reinterpret_cast<T*>(info.object.AddressOfField(arguments.info.offset));
+    T scratch = T();
+    transfer.Transfer(slot != nullptr ? *slot : scratch, arguments.info.fieldName,
+                      (TransferMetaFlags)arguments.info.metaFlags);
+    if (kAlign)
+        transfer.Align();
+}
+
+inline core::string ScriptStringToEngine(MonoString* string)
+{
+    if (string == nullptr)
+        return core::string();
+    const std::string text = MonoStringToCpp(string);
+    // Up to the first zero character.
+    return core::string(text.c_str());
+}
+
+template<class Kind>
+void TransferStringField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    Kind& transfer = TransferOf<Kind>(info);
+    MonoString** slot = reinterpret_cast<MonoString**>(info.object.AddressOfField(arguments.info.offset));
+    core::string text = slot != nullptr ? ScriptStringToEngine(*slot) : core::string();
+    transfer.Transfer(text, arguments.info.fieldName, (TransferMetaFlags)arguments.info.metaFlags);
+    if (slot != nullptr && StoresBack(transfer))
+        StoreReference(slot, (MonoObject*)MonoStringNew(text.c_str()));
+}
+
+// References: a PPtr in the stored data, the engine object's wrapper in the field.
+template<class Kind>
+bool TransferReferenceValue(Kind& transfer, PPtr<Object>& reference, const StaticTransferFieldInfo& field,
+                            const char* name)
+{
+    transfer.Transfer(reference, name, (TransferMetaFlags)field.metaFlags);
+    return true;
+}
+inline bool TransferReferenceValue(ProxyTransfer& transfer, PPtr<Object>& reference,
+                                   const StaticTransferFieldInfo& field, const char* name)
+{
+    const std::string typeName = std::string("PPtr<$") + mono_class_get_name(field.targetClass) + ">";
+    transfer.BeginTransfer(name, typeName.c_str(), &reference, field.metaFlags);
+    reference.Transfer(transfer);
+    transfer.EndTransfer();
+    return true;
+}
+inline bool TransferReferenceValue(SafeBinaryRead& transfer, PPtr<Object>& reference,
+                                   const StaticTransferFieldInfo&, const char* name)
+{
+    ConversionFunction* converter = nullptr;
+    // Any class name after "PPtr<$" is accepted: the wrapper's class is checked when it is stored.
+    const int found = transfer.BeginTransfer(name, "PPtr<$>", &converter, true);
+    if (found == SafeBinaryRead::kNotFound)
+        return false;
+    if (found > 0)
+        reference.Transfer(transfer);
+    else if (converter != nullptr)
+        converter(&reference, transfer);
+    transfer.EndTransfer();
+    return true;
+}
+
+// The wrapper of the referenced object, or null when there is none or it is of another class.
+inline MonoObject* ReferenceToScripting(const PPtr<Object>& reference, MonoClass* target)
+{
+    MonoObject* wrapper = Scripting::GetScriptingWrapperForInstanceID(reference.GetInstanceID());
+    if (wrapper != nullptr && target != nullptr && mono_object_get_class(wrapper) != target &&
+        !mono_class_is_subclass_of(mono_object_get_class(wrapper), target, false))
+        return nullptr;
+    return wrapper;
+}
+
+template<class Kind>
+void TransferReferenceField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    Kind& transfer = TransferOf<Kind>(info);
+    MonoObject** slot = reinterpret_cast<MonoObject**>(info.object.AddressOfField(arguments.info.offset));
+    PPtr<Object> reference(slot != nullptr ? Scripting::GetInstanceIDFor(*slot) : 0);
+    if (!TransferReferenceValue(transfer, reference, arguments.info, arguments.info.fieldName))
+        return;
+    if (slot != nullptr && StoresBack(transfer))
+        StoreReference(slot, ReferenceToScripting(reference, arguments.info.targetClass));
+}
+
+// Nested script objects: streamed kinds move their fields inline, the tree kinds frame them.
+template<class Kind>
+bool BeginNested(Kind&, const StaticTransferFieldInfo&)
+{
+    return true;
+}
+template<class Kind>
+void EndNested(Kind&)
+{
+}
+inline bool BeginNested(ProxyTransfer& transfer, const StaticTransferFieldInfo& field)
+{
+    static char placeholder;
+    transfer.BeginTransfer(field.fieldName, field.typeName, &placeholder, field.metaFlags);
+    return true;
+}
+inline void EndNested(ProxyTransfer& transfer)
+{
+    transfer.EndTransfer();
+}
+inline bool BeginNested(SafeBinaryRead& transfer, const StaticTransferFieldInfo& field)
+{
+    ConversionFunction* converter = nullptr;
+    return transfer.BeginTransfer(field.fieldName, field.typeName, &converter, true) != SafeBinaryRead::kNotFound;
+}
+inline void EndNested(SafeBinaryRead& transfer)
+{
+    transfer.EndTransfer();
+}
+
+// The object held in a class-typed field, made (its constructor run) and stored when it is null.
+inline GeneralMonoObject GetOrCreateObjectStoredInField(const StaticTransferFieldInfo& field,
+                                                        const GeneralMonoObject& owner)
+{
+    GeneralMonoObject result = {true, nullptr, field.klass};
+    char* address = owner.AddressOfField(field.offset);
+    if (address == nullptr)
+        return result;
+    MonoObject* object = *reinterpret_cast<MonoObject**>(address);
+    if (object == nullptr)
+    {
+        object = Scripting::RuntimeCreateAndInitObjectLogException(field.klass);
+        StoreReference(address, object);
+    }
+    result.data = reinterpret_cast<char*>(object);
+    return result;
+}
+
+template<class Kind>
+void TransferNestedField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    Kind& transfer = TransferOf<Kind>(info);
+    const StaticTransferFieldInfo& field = arguments.info;
+    GeneralMonoObject nested = {true, nullptr, field.klass};
+    if (info.object.data != nullptr)
+    {
+        if (field.typeCode == MONO_TYPE_VALUETYPE)
+            nested = GeneralMonoObject{false, info.object.AddressOfField(field.offset), field.klass};
+        else if (!std::is_same<Kind, ProxyTransfer>::value)
+            nested = GetOrCreateObjectStoredInField(field, info.object);
+    }
+    SerializationCommandProvider commands = info.provider->TakeNested(arguments.nestedCommandCount);
+    if (!BeginNested(transfer, field))
+        return;
+    ExecuteSerializationCommands(commands, info.transfer, nested);
+    EndNested(transfer);
+}
+
+template<class Kind>
+void TransferCallback(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    typedef KindTraits<Kind> Traits;
+    const bool run = arguments.beforeSerialize ? Traits::kBefore != 0 : Traits::kAfter != 0;
+    if (!run || info.object.data == nullptr || !info.object.isReference)
+        return;
+    ScriptingInvocationNoArgs invocation(reinterpret_cast<MonoObject*>(info.object.data), arguments.method);
+    invocation.logException = true;
+    invocation.Invoke();
+}
+
+// Arrays and lists: the elements travel through a native vector with an engine array's layout.
+struct ScriptArrayView
+{
+    MonoArray* array;
+    int count; // -1: the field holds no array
+};
+
+inline MonoClassField* ListField(MonoClass* listClass, const char* name)
+{
+    return mono_class_get_field_from_name(listClass, name);
+}
+
+inline ScriptArrayView GetScriptArray(const StaticTransferFieldInfo& field, const GeneralMonoObject& owner)
+{
+    ScriptArrayView view = {nullptr, -1};
+    char* address = owner.AddressOfField(field.offset);
+    MonoObject* value = address != nullptr ? *reinterpret_cast<MonoObject**>(address) : nullptr;
+    if (value == nullptr)
+        return view;
+    if (field.typeCode == MONO_TYPE_SZARRAY)
+    {
+        view.array = reinterpret_cast<MonoArray*>(value);
+        view.count = (int)mono_array_length(view.array);
+        return view;
+    }
+    MonoClassField* items = Scripting::BackingArrayFieldForListOfT(field.klass);
+    MonoClassField* size = ListField(field.klass, "_size");
+    if (items == nullptr || size == nullptr)
+        return view;
+    mono_field_get_value(value, items, &view.array);
+    int32_t count = 0;
+    mono_field_get_value(value, size, &count);
+    view.count = count;
+    return view;
+}
+
+// Stores an array of count elements back: the same array when the count is unchanged.
+inline MonoArray* PrepareScriptArray(const StaticTransferFieldInfo& field, const GeneralMonoObject& owner,
+                                     const ScriptArrayView& view, size_t count)
+{
+    char* address = owner.AddressOfField(field.offset);
+    if (address == nullptr)
+        return nullptr;
+    MonoArray* array = view.array;
+    if (view.count < 0 || (size_t)view.count != count || array == nullptr)
+        array = mono_array_new(mono_domain_get(), field.targetClass, (uintptr_t)count);
+    if (field.typeCode == MONO_TYPE_SZARRAY)
+    {
+        StoreReference(address, (MonoObject*)array);
+        return array;
+    }
+    MonoObject* list = *reinterpret_cast<MonoObject**>(address);
+    if (list == nullptr)
+    {
+        list = Scripting::RuntimeCreateAndInitObjectLogException(field.klass);
+        StoreReference(address, list);
+    }
+    MonoClassField* items = Scripting::BackingArrayFieldForListOfT(field.klass);
+    MonoClassField* size = ListField(field.klass, "_size");
+    MonoClassField* version = ListField(field.klass, "_version");
+    if (items == nullptr || size == nullptr || list == nullptr)
+        return nullptr;
+    // A list whose array kept its length keeps its spare capacity.
+    if (array != view.array || view.count < 0)
+        mono_field_set_value(list, items, array);
+    int32_t newCount = (int32_t)count;
+    mono_field_set_value(list, size, &newCount);
+    if (version != nullptr)
+    {
+        int32_t versionValue = 0;
+        mono_field_get_value(list, version, &versionValue);
+        ++versionValue;
+        mono_field_set_value(list, version, &versionValue);
+    }
+    return array;
+}
+
+template<class T>
+struct ArrayElementTraits
+{
+    typedef T Native;
+    static void FromScript(MonoArray* array, size_t i, T& out) { out = mono_array_get(array, T, i); }
+    static void ToScript(MonoArray* array, size_t i, const T& value) { mono_array_set(array, T, i, value); }
+};
+template<>
+struct ArrayElementTraits<core::string>
+{
+    static void FromScript(MonoArray* array, size_t i, core::string& out)
+    {
+        out = ScriptStringToEngine(mono_array_get(array, MonoString*, i));
+    }
+    static void ToScript(MonoArray* array, size_t i, const core::string& value)
+    {
+        mono_array_setref(array, i, MonoStringNew(value.c_str()));
+    }
+};
+
+// An element of a reference array: a PPtr whose node type names the element class for the tree
+// kinds ("PPtr<$" + class + ">") and accepts any such name when read through a stored tree.
+struct ScriptReferenceElement
+{
+    PPtr<Object> reference;
+    static thread_local const char* s_TypeName;
+    static const char* GetTypeString() { return s_TypeName != nullptr ? s_TypeName : "PPtr<$>"; }
+    static bool AllowTransferTypeMismatch() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        reference.Transfer(transfer);
+    }
+};
+// Sets the element type name for one array transfer.
+struct ScopedReferenceElementTypeName
+{
+    explicit ScopedReferenceElementTypeName(const char* name) : previous(ScriptReferenceElement::s_TypeName)
+    {
+        ScriptReferenceElement::s_TypeName = name;
+    }
+    ~ScopedReferenceElementTypeName() { ScriptReferenceElement::s_TypeName = previous; }
+    const char* previous;
+};
+
+template<class Kind>
+inline std::string ReferenceElementTypeName(const StaticTransferFieldInfo&)
+{
+    return "PPtr<$>";
+}
+template<>
+inline std::string ReferenceElementTypeName<ProxyTransfer>(const StaticTransferFieldInfo& field)
+{
+    return std::string("PPtr<$") + mono_class_get_name(field.targetClass) + ">";
+}
+
+template<class Kind, class T, bool kAlign>
+void TransferArrayField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    Kind& transfer = TransferOf<Kind>(info);
+    const StaticTransferFieldInfo& field = arguments.info;
+    const ScriptArrayView view = GetScriptArray(field, info.object);
+    std::vector<T> elements(view.count > 0 ? (size_t)view.count : 0);
+    for (size_t i = 0; i < elements.size(); ++i)
+        ArrayElementTraits<T>::FromScript(view.array, i, elements[i]);
+    transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
+    if (kAlign)
+        transfer.Align();
+    if (!StoresBack(transfer) || info.object.data == nullptr)
+        return;
+    MonoArray* array = PrepareScriptArray(field, info.object, view, elements.size());
+    for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
+        ArrayElementTraits<T>::ToScript(array, i, elements[i]);
+}
+
+template<class Kind>
+void TransferReferenceArrayField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    Kind& transfer = TransferOf<Kind>(info);
+    const StaticTransferFieldInfo& field = arguments.info;
+    const ScriptArrayView view = GetScriptArray(field, info.object);
+    std::vector<ScriptReferenceElement> elements(view.count > 0 ? (size_t)view.count : 0);
+    for (size_t i = 0; i < elements.size(); ++i)
+        elements[i].reference.SetInstanceID(Scripting::GetInstanceIDFor(mono_array_get(view.array, MonoObject*, i)));
+    const std::string typeName = ReferenceElementTypeName<Kind>(field);
+    {
+        ScopedReferenceElementTypeName scope(typeName.c_str());
+        transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
+    }
+    if (!StoresBack(transfer) || info.object.data == nullptr)
+        return;
+    MonoArray* array = PrepareScriptArray(field, info.object, view, elements.size());
+    for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
+        mono_array_setref(array, i, ReferenceToScripting(elements[i].reference, field.targetClass));
+}
+template<>
+inline void TransferReferenceArrayField<RemapPPtrTransfer>(const SerializationCommandArguments& arguments,
+                                                           RuntimeSerializationCommandInfo& info)
+{
+    RemapPPtrTransfer& transfer = TransferOf<RemapPPtrTransfer>(info);
+    const StaticTransferFieldInfo& field = arguments.info;
+    const ScriptArrayView view = GetScriptArray(field, info.object);
+    for (int i = 0; i < view.count; ++i)
+    {
+        PPtr<Object> reference(Scripting::GetInstanceIDFor(mono_array_get(view.array, MonoObject*, (size_t)i)));
+        transfer.Transfer(reference, "data", (TransferMetaFlags)field.metaFlags);
+        if (transfer.IsReadingPPtr())
+            mono_array_setref(view.array, (size_t)i, ReferenceToScripting(reference, field.targetClass));
+    }
+}
+
+// An element of an array or list of serializable script objects: its class's commands, run against
+// the element's object, stand for its Transfer. The commands come from the array command running.
+struct ScriptNestedArrayContext
+{
+    const SerializationCommand* first;
+    int count;
+    MonoClass* klass;
+    const char* typeName;
+};
+struct ScriptNestedElement
+{
+    MonoObject* object = nullptr;
+    // Keeps an element made during the transfer alive until the array holds it.
+    uint32_t handle = 0;
+    static thread_local const ScriptNestedArrayContext* s_Context;
+    static const char* GetTypeString() { return s_Context != nullptr ? s_Context->typeName : ""; }
+    static bool AllowTransferTypeMismatch() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        const ScriptNestedArrayContext* context = s_Context;
+        if (context == nullptr)
+            return;
+        if (object == nullptr && transfer.IsReading())
+        {
+            object = Scripting::RuntimeCreateAndInitObjectLogException(context->klass);
+            if (object != nullptr)
+                handle = scripting_gchandle_new(object);
+        }
+        SerializationCommandProvider commands(context->first, context->first + context->count);
+        const GeneralMonoObject view = {true, reinterpret_cast<char*>(object), context->klass};
+        ExecuteSerializationCommands(commands, &transfer, view);
+        s_Context = context;
+    }
+};
+struct ScopedNestedArrayContext
+{
+    explicit ScopedNestedArrayContext(const ScriptNestedArrayContext* context) : previous(ScriptNestedElement::s_Context)
+    {
+        ScriptNestedElement::s_Context = context;
+    }
+    ~ScopedNestedArrayContext() { ScriptNestedElement::s_Context = previous; }
+    const ScriptNestedArrayContext* previous;
+};
+
+template<class Kind>
+void TransferNestedArrayField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    Kind& transfer = TransferOf<Kind>(info);
+    const StaticTransferFieldInfo& field = arguments.info;
+    // The element class's commands follow this one; they are never run against the owner.
+    SerializationCommandProvider nested = info.provider->TakeNested(arguments.nestedCommandCount);
+    const SerializationCommand* first = nested.IsExhausted() ? nullptr : &nested.Provide();
+    const ScriptNestedArrayContext context = {first, first != nullptr ? arguments.nestedCommandCount : 0,
+                                              field.targetClass, mono_class_get_name(field.targetClass)};
+    // Value-type elements live inside the array itself; only class elements are moved here.
+    if (mono_class_is_valuetype(field.targetClass))
+        return;
+    const ScriptArrayView view = GetScriptArray(field, info.object);
+    std::vector<ScriptNestedElement> elements(view.count > 0 ? (size_t)view.count : 0);
+    for (size_t i = 0; i < elements.size(); ++i)
+        elements[i].object = mono_array_get(view.array, MonoObject*, i);
+    {
+        ScopedNestedArrayContext scope(&context);
+        transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
+    }
+    if (StoresBack(transfer) && info.object.data != nullptr)
+    {
+        MonoArray* array = PrepareScriptArray(field, info.object, view, elements.size());
+        for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
+            mono_array_setref(array, i, elements[i].object);
+    }
+    for (ScriptNestedElement& element : elements)
+        if (element.handle != 0)
+            scripting_gchandle_free(element.handle);
+}
+
+// The command of an array or list field runs its element function.
+inline void TransferLinearCollectionField(const SerializationCommandArguments& arguments,
+                                          RuntimeSerializationCommandInfo& info)
+{
+    if (arguments.elementFunction != nullptr)
+        arguments.elementFunction(arguments, info);
+}
+
+template<class Kind>
+ScriptFieldFunctions MakeScriptFieldFunctions()
+{
+    ScriptFieldFunctions functions;
+    memset(&functions, 0, sizeof(functions));
+    functions.kind = KindTraits<Kind>::kKind;
+    functions.referencesOnly = KindTraits<Kind>::kReferencesOnly != 0;
+#define OSTRA_SCRIPT_BUILTIN_ENTRY(code, T, align)                                                                     \
+    functions.builtin[code] = &TransferBuiltinField<Kind, T, align>;                                                   \
+    functions.builtinArray[code] = &TransferArrayField<Kind, T, (sizeof(T) == 1)>;
+    OSTRA_SCRIPT_BUILTIN_FIELDS(OSTRA_SCRIPT_BUILTIN_ENTRY)
+#undef OSTRA_SCRIPT_BUILTIN_ENTRY
+#define OSTRA_SCRIPT_STRUCT_ENTRY(Name, storedName, count, ...)                                                       \
+    functions.structs[functions.structCount].typeName = storedName;                                                    \
+    functions.structs[functions.structCount].field = &TransferBuiltinField<Kind, Name, false>;                         \
+    functions.structs[functions.structCount].array = &TransferArrayField<Kind, Name, false>;                           \
+    ++functions.structCount;
+    OSTRA_SCRIPT_FLOAT_STRUCTS(OSTRA_SCRIPT_STRUCT_ENTRY)
+#undef OSTRA_SCRIPT_STRUCT_ENTRY
+    functions.string = &TransferStringField<Kind>;
+    functions.stringArray = &TransferArrayField<Kind, core::string, false>;
+    functions.reference = &TransferReferenceField<Kind>;
+    functions.referenceArray = &TransferReferenceArrayField<Kind>;
+    functions.nested = &TransferNestedField<Kind>;
+    functions.nestedArray = &TransferNestedArrayField<Kind>;
+    functions.linearCollection = &TransferLinearCollectionField;
+    functions.callback = &TransferCallback<Kind>;
+    return functions;
+}
+} // namespace ScriptFieldTransferDetail
+
+template<class Kind>
+const ScriptFieldFunctions& GetScriptFieldFunctions()
+{
+    static const ScriptFieldFunctions functions = ScriptFieldTransferDetail::MakeScriptFieldFunctions<Kind>();
+    return functions;
+}
+
+// Transfers the serialized fields of a script object (its class's queue for the kind).
+template<class Kind>
+void TransferScriptingObject(Kind& transfer, MonoObject* instance, MonoClass* klass)
+{
+    if (klass == nullptr)
+        return;
+    const SerializationCommandQueue& queue = GetSerializationCommandQueue(klass, GetScriptFieldFunctions<Kind>());
+    if (queue.empty())
+        return;
+    SerializationCommandProvider provider(queue.data(), queue.data() + queue.size());
+    const GeneralMonoObject object = {true, reinterpret_cast<char*>(instance), klass};
+    ExecuteSerializationCommands(provider, &transfer, object);
+}

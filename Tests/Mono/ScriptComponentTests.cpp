@@ -1,0 +1,641 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Mono/MonoTestRuntime.h"
+#include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+#include "Runtime/Foundation/Utilities/AsyncOperation.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/ScriptMessages.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/ObjectModel/GameObjects/BehaviourManager.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Messages/MessageHandler.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
+#include "Runtime/ObjectModel/Services/ObjectUtilityServices.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+DelayedCallTimes gScriptWorldTimes = {0.0, 0.0, 0.0, 0};
+void ScriptWorldTimes(DelayedCallTimes& times)
+{
+    times = gScriptWorldTimes;
+}
+
+// A scene world with the runtime, the game assembly, the behaviour managers and the delayed-call
+// manager; Frame() runs the passes of one player-loop frame in the loop's order.
+class ScriptComponentTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        GameObject::InitializeMessageIdentifiers();
+        InitializeBatchDelete();
+        testing::internal::CaptureStdout();
+        const int reload = MonoTest::StartWithGameAssembly();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(MonoManager::kReloadOK, reload);
+        Object::CallInitializeClass();
+        GameObject::InitializeMessageHandlers();
+        InstallScriptingRuntimeServices();
+        InstallScriptComponentServices();
+        // Operations find the object waiting on them through these, as in the player.
+        SetUtilityObjectServices(&GetObjectModelUtilityObjectServices());
+        m_Delayed = OSTRA_NEW(DelayedCallManager, kMemManager)(kMemManager, kCreateObjectDefault);
+        Object::AllocateAndAssignInstanceID(m_Delayed);
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_Delayed);
+        gScriptWorldTimes = DelayedCallTimes{0.0, 0.0, 0.0, 0};
+        SetDelayedCallTimeSource(&ScriptWorldTimes);
+        SetIsWorldPlaying(true);
+    }
+
+    // Adds a script of the game assembly to a new game object; null with the refusal logged.
+    DavaVurudirov* AddScript(const char* nameSpace, const char* name, GameObject* gameObject = nullptr)
+    {
+        if (gameObject == nullptr)
+            gameObject = &NewGameObject(name);
+        MonoClass* klass = MonoTest::GameClass(nameSpace, name);
+        EXPECT_NE(nullptr, klass) << name;
+        std::string error;
+        Ostra::Component* component =
+            AddComponent(*gameObject, kClassID_DavaVurudirov, reinterpret_cast<ScriptingClass*>(klass), &error);
+        EXPECT_NE(nullptr, component) << error;
+        return static_cast<DavaVurudirov*>(component);
+    }
+    GameObject& NewGameObject(const char* name) { return CreateGameObject(name, "Transform", nullptr); }
+
+    static void Pass(int mask)
+    {
+        GetDelayedCallManager().Update(mask);
+    }
+    // One frame of the player loop: start-up pass, a fixed step, update, late update, rendering
+    // and the end-of-frame pass.
+    static void Frame(double seconds = 0.02)
+    {
+        gScriptWorldTimes.frameCount += 1;
+        gScriptWorldTimes.frameTime += seconds;
+        gScriptWorldTimes.fixedTime += seconds;
+        gScriptWorldTimes.activeTime = gScriptWorldTimes.frameTime;
+        Pass(DelayedCallManager::kRunStartupFrame);
+        GetFixedBehaviourManager().Update();
+        Pass(DelayedCallManager::kRunFixedFrameRate);
+        GetBehaviourManager().Update();
+        Pass(DelayedCallManager::kRunDynamicFrameRate);
+        GetLateBehaviourManager().Update();
+        Pass(DelayedCallManager::kRunDynamicFrameRate);
+        DebugStringToFile("-- rendered", 0, "", 0, kLogModeLog, 0);
+        Pass(DelayedCallManager::kEndOfFrame);
+        DebugStringToFile("-- frame end", 0, "", 0, kLogModeLog, 0);
+    }
+    // The script lines and frame markers logged so far.
+    static std::vector<std::string> Lines()
+    {
+        std::vector<std::string> lines;
+        for (std::string m : LogCapture::Messages())
+        {
+            if (!m.empty() && m.back() == '\n')
+                m.pop_back();
+            const size_t dot = m.find('.');
+            const bool scriptLine = dot != std::string::npos && dot < m.find(' ') && m.find('\n') == std::string::npos &&
+                                    m.find(':') == std::string::npos;
+            if (scriptLine || m.compare(0, 3, "-- ") == 0)
+                lines.push_back(m);
+        }
+        return lines;
+    }
+    static MonoObject* CallScript(DavaVurudirov& script, const char* method, std::vector<MonoObject*> args = {})
+    {
+        ScriptingInvocation invocation(script.GetInstance(), method);
+        for (MonoObject* a : args)
+            invocation.arguments.AddObject(a);
+        return invocation.Invoke();
+    }
+    static MonoObject* Str(const char* text) { return (MonoObject*)MonoStringNew(text); }
+    static MonoObject* BoxInt(int value) { return mono_value_box(mono_domain_get(), mono_get_int32_class(), &value); }
+    static MonoObject* BoxFloat(float value)
+    {
+        return mono_value_box(mono_domain_get(), mono_get_single_class(), &value);
+    }
+
+    DelayedCallManager* m_Delayed = nullptr;
+};
+
+typedef std::vector<std::string> Lines_t;
+
+TEST_F(ScriptComponentTest, AnEnabledScriptWakesEnablesStartsAndUpdatesEveryFrame)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Life", "Lifecycle");
+    ASSERT_NE(nullptr, script);
+    EXPECT_EQ((Lines_t{"Lifecycle.Awake", "Lifecycle.OnEnable"}), Lines());
+    EXPECT_TRUE(script->DidAwake());
+    EXPECT_FALSE(script->DidStart());
+    EXPECT_EQ("Lifecycle", script->GetScriptClassName());
+    EXPECT_EQ("Game.Life.Lifecycle", script->GetScriptFullClassName());
+    EXPECT_EQ("id:" + std::to_string(script->GetInstanceID()) + ", script:Lifecycle", script->GetDebugDescription());
+    EXPECT_STREQ("Lifecycle", script->GetName()) << "a component's name is its game object's";
+
+    Frame();
+    Frame();
+    EXPECT_EQ((Lines_t{"Lifecycle.Awake", "Lifecycle.OnEnable", "Lifecycle.Start", "Lifecycle.Update", "-- rendered",
+                       "-- frame end", "Lifecycle.Update", "-- rendered", "-- frame end"}),
+              Lines());
+
+    // Disable and enable again: OnDisable and OnEnable each time, never a second Awake or Start.
+    log.Messages().clear();
+    script->SetEnabled(false);
+    Frame();
+    script->SetEnabled(true);
+    Frame();
+    EXPECT_EQ((Lines_t{"Lifecycle.OnDisable", "-- rendered", "-- frame end", "Lifecycle.OnEnable", "Lifecycle.Update",
+                       "-- rendered", "-- frame end"}),
+              Lines());
+
+    log.Messages().clear();
+    DestroyObjectHighLevel(script->GetGameObjectPtr());
+    Frame();
+    EXPECT_EQ((Lines_t{"Lifecycle.OnDisable", "Lifecycle.OnDestroy", "-- rendered", "-- frame end"}), Lines());
+}
+
+TEST_F(ScriptComponentTest, ADisabledScriptOnlyWakesAndAnInactiveObjectGetsNothingUntilActivated)
+{
+    LogCapture log;
+    GameObject& gameObject = NewGameObject("Holder");
+    DavaVurudirov* script = AddScript("Game.Life", "Lifecycle", &gameObject);
+    log.Messages().clear();
+    // A second, disabled script: its game object is already active, so it is woken by its load.
+    GameObject& other = NewGameObject("Disabled");
+    other.Deactivate(kNormalDeactivate);
+    DavaVurudirov* disabled = AddScript("Game.Life", "Lifecycle", &other);
+    EXPECT_TRUE(Lines().empty()) << "an inactive game object's script gets nothing";
+    disabled->SetEnabled(false);
+    ActivateGameObject(other, "Disabled");
+    Frame();
+    EXPECT_EQ((Lines_t{"Lifecycle.Awake", "Lifecycle.Start", "Lifecycle.Update", "-- rendered", "-- frame end"}),
+              Lines());
+    EXPECT_TRUE(disabled->DidAwake());
+    EXPECT_FALSE(disabled->DidStart());
+    EXPECT_TRUE(script->DidStart());
+}
+
+TEST_F(ScriptComponentTest, AThrowingAwakeIsLoggedWithItsStackAndDisablesOnlyThatScript)
+{
+    LogCapture log;
+    DavaVurudirov* thrower = AddScript("Game.Life", "ThrowingAwake");
+    DavaVurudirov* fine = AddScript("Game.Life", "Lifecycle");
+    ASSERT_NE(nullptr, thrower);
+    EXPECT_FALSE(thrower->GetEnabled());
+    bool sawTrace = false;
+    for (const std::string& m : log.Messages())
+        if (m.find("InvalidOperationException: awake failed") == 0)
+            sawTrace = m.find("Game.Life.ThrowingAwake:Fail ()") != std::string::npos &&
+                       m.find("Game.Life.ThrowingAwake:Awake ()") != std::string::npos;
+    EXPECT_TRUE(sawTrace);
+
+    Frame();
+    Frame();
+    const Lines_t lines = Lines();
+    // Disabled at once: OnDisable (it did wake), no OnEnable, no Start, no Update.
+    EXPECT_EQ((Lines_t{"ThrowingAwake.Awake", "ThrowingAwake.OnDisable", "Lifecycle.Awake", "Lifecycle.OnEnable",
+                       "Lifecycle.Start", "Lifecycle.Update", "-- rendered", "-- frame end", "Lifecycle.Update",
+                       "-- rendered", "-- frame end"}),
+              lines);
+    EXPECT_TRUE(fine->DidStart());
+    EXPECT_FALSE(thrower->DidStart());
+}
+
+TEST_F(ScriptComponentTest, StartRunsBeforeTheFirstUpdateOfAnyKindAndMainBeforeStart)
+{
+    LogCapture log;
+    AddScript("Game.Life", "FixedOnly");
+    AddScript("Game.Life", "MainThenStart");
+    Frame();
+    Frame();
+    // Both start in the frame's first delayed-call pass, before its fixed step.
+    EXPECT_EQ((Lines_t{"FixedOnly.Start", "MainThenStart.Main", "MainThenStart.Start", "FixedOnly.FixedUpdate",
+                       "-- rendered", "-- frame end", "FixedOnly.FixedUpdate", "MainThenStart.Start resumed",
+                       "-- rendered", "-- frame end"}),
+              Lines());
+}
+
+TEST_F(ScriptComponentTest, OnEnableThatDisablesSkipsTheRestAndCancelsStart)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Life", "DisablesItself");
+    Frame();
+    EXPECT_EQ((Lines_t{"DisablesItself.Awake", "DisablesItself.OnEnable", "DisablesItself.OnDisable", "-- rendered",
+                       "-- frame end"}),
+              Lines());
+    EXPECT_FALSE(script->GetEnabled());
+    EXPECT_FALSE(script->DidStart());
+}
+
+TEST_F(ScriptComponentTest, CallbacksWithParametersAreRefusedWhenTheScriptIsBound)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Life", "WithParameters");
+    EXPECT_EQ(1u, log.Count("Script error (WithParameters): Update() can not take parameters."));
+    EXPECT_EQ(1u, log.Count("Script error: OnBecameVisible\nThe message may not have any parameters.\nThe message "
+                            "will be ignored."));
+    EXPECT_TRUE(script->GetMethod(kUpdate).IsNull());
+    Frame(); // nothing to call, nothing fails
+}
+
+// Coroutines --------------------------------------------------------------------------------------
+
+TEST_F(ScriptComponentTest, ACoroutineYieldingNullResumesOncePerFrameFromTheNextFrame)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Coroutines", "Stepper");
+    Coroutine* coroutine = script->StartCoroutine("EveryFrame", nullptr);
+    ASSERT_NE(nullptr, coroutine);
+    EXPECT_EQ(1u, script->GetActiveCoroutines().size_slow());
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    EXPECT_EQ((Lines_t{"Stepper.step 0", "Stepper.step 1", "-- rendered", "-- frame end", "Stepper.step 2",
+                       "-- rendered", "-- frame end", "Stepper.done", "-- rendered", "-- frame end", "-- rendered",
+                       "-- frame end"}),
+              Lines());
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+}
+
+TEST_F(ScriptComponentTest, YieldKindsResumeInTheirPasses)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Coroutines", "Stepper");
+    // The end of the frame: after rendering, in the same frame.
+    gScriptWorldTimes.frameCount = 1;
+    GetBehaviourManager().Update();
+    ASSERT_NE(nullptr, script->StartCoroutine("EndOfFrame", nullptr));
+    DebugStringToFile("-- rendered", 0, "", 0, kLogModeLog, 0);
+    Pass(DelayedCallManager::kEndOfFrame);
+    EXPECT_EQ((Lines_t{"Stepper.before", "-- rendered", "Stepper.after"}), Lines());
+
+    // Half a second: the first frame whose time reached it.
+    log.Messages().clear();
+    ASSERT_NE(nullptr, script->StartCoroutine("Seconds", nullptr));
+    int frames = 0;
+    while (log.Count("Stepper.seconds") == 0 && frames < 100)
+    {
+        Frame(0.1);
+        ++frames;
+    }
+    EXPECT_EQ(5, frames);
+
+    // A coroutine that ends in its first step is not kept.
+    EXPECT_EQ(nullptr, script->StartCoroutine("Instant", nullptr));
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+}
+
+TEST_F(ScriptComponentTest, WaitingForAnotherCoroutineResumesInItsPassAndASecondWaiterIsRefused)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Coroutines", "Stepper");
+    CallScript(*script, "StartWaiters");
+    EXPECT_EQ(1u, log.Count("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine "
+                            "can wait for another coroutine!"));
+    Frame();
+    Frame();
+    Frame();
+    EXPECT_EQ(1u, log.Count("Stepper.waited first"));
+    EXPECT_EQ(0u, log.Count("Stepper.waited second"));
+    const Lines_t lines = Lines();
+    const auto done = std::find(lines.begin(), lines.end(), "Stepper.long done");
+    ASSERT_NE(lines.end(), done);
+    EXPECT_EQ("Stepper.waited first", *(done + 1)) << "the waiter resumes in the same pass";
+
+    // A parent yielding a started child, and one yielding a bare enumerator.
+    log.Messages().clear();
+    script->StartCoroutine("Parent", nullptr);
+    script->StartCoroutine("NestedEnumerator", nullptr);
+    Frame();
+    EXPECT_EQ((Lines_t{"Stepper.parent start", "Stepper.child end", "Stepper.parent end", "Stepper.child end",
+                       "Stepper.nested end", "-- rendered", "-- frame end"}),
+              Lines());
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+}
+
+TEST_F(ScriptComponentTest, StoppingAndDeactivatingEndCoroutinesButDisablingDoesNot)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Coroutines", "Stepper");
+    script->StartCoroutine("Counted", BoxInt(10));
+    script->StartCoroutine("EveryFrame", nullptr);
+    EXPECT_EQ(2u, script->GetActiveCoroutines().size_slow());
+    script->StopCoroutine("Counted");
+    EXPECT_EQ(1u, script->GetActiveCoroutines().size_slow());
+
+    script->SetEnabled(false);
+    log.Messages().clear();
+    Frame();
+    EXPECT_EQ(1u, log.Count("Stepper.step 1")) << "a disabled script's coroutines run on";
+
+    script->GetGameObjectPtr()->Deactivate(kNormalDeactivate);
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+    log.Messages().clear();
+    Frame();
+    Frame();
+    EXPECT_EQ(0u, log.Count("Stepper.")) << "deactivation ends them";
+
+    // Starting on an inactive object is refused.
+    EXPECT_EQ(nullptr, script->StartCoroutine("EveryFrame", nullptr));
+    EXPECT_EQ(1u, log.Count("Coroutine 'EveryFrame' couldn't be started because the the game object 'Stepper' is "
+                            "inactive!"));
+}
+
+TEST_F(ScriptComponentTest, FinalizedCoroutineWrappersAreFreedOnTheMainThread)
+{
+    DavaVurudirov* script = AddScript("Game.Coroutines", "Stepper");
+    ScriptingInvocation many(script->GetInstance(), "StartMany");
+    many.arguments.AddInt(200);
+    many.Invoke();
+    Frame();
+    Frame(); // every one of them has finished; only their wrappers keep the records
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+    ScriptingInvocation(MonoTest::GameClass("Game.Coroutines", "Stepper"), "Collect").Invoke();
+    // The collector is conservative: most, not necessarily all, wrappers are finalized.
+    EXPECT_GT(GetFinalizedCoroutineCount(), 100u);
+    script->StartCoroutine("EveryFrame", nullptr);
+    EXPECT_EQ(0u, GetFinalizedCoroutineCount());
+}
+
+class ScriptTestOperation : public AsyncOperation
+{
+public:
+    bool done = false;
+    bool IsDone() override { return done; }
+    float GetProgress() override { return done ? 1.0f : 0.0f; }
+};
+
+TEST_F(ScriptComponentTest, ACoroutineYieldingAnOperationResumesWhenItCompletes)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Coroutines", "Stepper");
+    ScriptTestOperation* operation = new ScriptTestOperation();
+    MonoClass* wrapperClass = GetCoreScriptingClasses().asyncOperation;
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), wrapperClass);
+    const uint32_t keep = scripting_gchandle_new(wrapper);
+    mono_field_set_value(wrapper, mono_class_get_field_from_name(wrapperClass, "m_Ptr"), &operation);
+
+    ASSERT_NE(nullptr, script->StartCoroutine("WaitOperation", wrapper));
+    // A second coroutine yielding the same operation is refused and goes on next frame.
+    script->StartCoroutine("WaitOperation", wrapper);
+    EXPECT_EQ(1u, log.Count("This asynchronous operation is already being yielded from another coroutine. An "
+                            "asynchronous operation can only be yielded once."));
+    Frame();
+    EXPECT_EQ(1u, log.Count("Stepper.operation done"));
+    Frame();
+    EXPECT_EQ(1u, log.Count("Stepper.operation done")) << "the first one waits for the operation";
+    operation->done = true;
+    operation->InvokeCoroutine();
+    EXPECT_EQ(2u, log.Count("Stepper.operation done"));
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+    EXPECT_FALSE(operation->HasCoroutineCallback());
+    // An operation already done resumes next frame.
+    script->StartCoroutine("WaitOperation", wrapper);
+    EXPECT_EQ(2u, log.Count("Stepper.operation done"));
+    Frame();
+    EXPECT_EQ(3u, log.Count("Stepper.operation done"));
+    scripting_gchandle_free(keep);
+    operation->Release();
+}
+
+TEST_F(ScriptComponentTest, ACoroutineErrorIsLoggedAndEndsIt)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Coroutines", "Stepper");
+    EXPECT_EQ(nullptr, script->StartCoroutine("Missing", nullptr));
+    EXPECT_EQ(1u, log.Count("Coroutine 'Missing' couldn't be started!"));
+    ASSERT_NE(nullptr, script->StartCoroutine("Throws", nullptr));
+    Frame();
+    EXPECT_EQ(1u, log.Count("InvalidOperationException: step failed"));
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+    Frame();
+}
+
+// Invokes --------------------------------------------------------------------------------------------
+
+TEST_F(ScriptComponentTest, InvokeRepeatRatesAreCheckedAndRepeatingCallsCatchUp)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Invokes", "Invoker");
+    struct Case
+    {
+        float rate;
+        const char* result;
+    };
+    const Case cases[] = {
+        {0.000001f, "Invoke repeat rate has to be larger than 0.00001F)"},
+        {0.00001f, "Invoke repeat rate has to be larger than 0.00001F)"},
+        {-1.0f, "Invoke repeat rate has to be larger than 0.00001F)"},
+        {0.01f, "scheduled"},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptingInvocation repeat(script->GetInstance(), "Repeat");
+        repeat.arguments.AddString("Tick");
+        repeat.arguments.AddFloat(0.0f);
+        repeat.arguments.AddFloat(c.rate);
+        EXPECT_EQ(c.result, MonoStringToCpp((MonoString*)repeat.Invoke())) << c.rate;
+    }
+    EXPECT_TRUE(IsInvoking(*script, "Tick"));
+
+    // One 0.1 s frame: the 0.01 s repetition runs as often as it fell behind.
+    log.Messages().clear();
+    Frame(0.1);
+    EXPECT_GE(log.Count("Invoker.Tick"), 10u);
+    EXPECT_LE(log.Count("Invoker.Tick"), 12u);
+
+    // A single invoke, a cancel by name that leaves other names, and a disabled script still called.
+    ScriptingInvocation later(script->GetInstance(), "Later");
+    later.arguments.AddString("Once");
+    later.arguments.AddFloat(0.0f);
+    later.Invoke();
+    CallScript(*script, "Cancel", {Str("Tick")});
+    EXPECT_FALSE(IsInvoking(*script, "Tick"));
+    EXPECT_TRUE(IsInvoking(*script, "Once"));
+    script->SetEnabled(false);
+    log.Messages().clear();
+    Frame();
+    Frame();
+    EXPECT_EQ(1u, log.Count("Invoker.Once"));
+    EXPECT_EQ(0u, log.Count("Invoker.Tick"));
+    EXPECT_FALSE(IsInvoking(*script));
+}
+
+// Messages -------------------------------------------------------------------------------------------
+
+TEST_F(ScriptComponentTest, SendMessageReachesEveryScriptInOrderWithTheArgumentConverted)
+{
+    LogCapture log;
+    GameObject& gameObject = NewGameObject("Target");
+    DavaVurudirov* a = AddScript("Game.Messages", "ReceiverA", &gameObject);
+    AddScript("Game.Messages", "ReceiverB", &gameObject);
+    a->SetEnabled(false);
+    log.Messages().clear();
+
+    struct Case
+    {
+        const char* name;
+        MonoObject* argument;
+        bool received;
+        Lines_t lines;
+    };
+    const Case cases[] = {
+        {"Hit", BoxInt(3), true, {"A.Hit 3", "B.Hit 3"}},
+        {"Hit", BoxFloat(2.75f), true, {"A.Hit 2.75", "B.Hit 2"}},
+        {"Ping", nullptr, true, {"A.Ping", "B.Ping"}},
+        {"Wide", BoxInt(5), true, {"A.Wide 5"}}, // no direct match: the runtime's own binder widens it
+        {"Nobody", nullptr, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        log.Messages().clear();
+        EXPECT_EQ(c.received, Scripting::SendScriptingMessage(gameObject, c.name, c.argument)) << c.name;
+        EXPECT_EQ(c.lines, Lines()) << c.name;
+    }
+
+    // Parameter count mismatches are reported with the Part's two-line text.
+    log.Messages().clear();
+    EXPECT_TRUE(Scripting::SendScriptingMessage(gameObject, "Pair", BoxInt(1)));
+    EXPECT_EQ(1u, log.Count("Failed to call function Pair of class ReceiverA\nCalling function Pair with 1 parameter "
+                            "but the function requires 2."));
+
+    // A message method that returns an enumerator runs as a coroutine of that script.
+    log.Messages().clear();
+    Scripting::SendScriptingMessage(gameObject, "Later", nullptr);
+    EXPECT_EQ(1u, a->GetActiveCoroutines().size_slow());
+    Frame();
+    EXPECT_EQ(1u, log.Count("A.Later resumed"));
+
+    gameObject.Deactivate(kNormalDeactivate);
+    EXPECT_FALSE(Scripting::SendScriptingMessage(gameObject, "Ping", nullptr));
+}
+
+TEST_F(ScriptComponentTest, UpwardsAndBroadcastWalkTheHierarchy)
+{
+    LogCapture log;
+    GameObject& root = NewGameObject("Root");
+    GameObject& child = NewGameObject("Child");
+    GameObject& grandchild = NewGameObject("Grandchild");
+    static_cast<Transform*>(child.QueryComponentTransform())
+        ->SetParent(static_cast<Transform*>(root.QueryComponentTransform()));
+    static_cast<Transform*>(grandchild.QueryComponentTransform())
+        ->SetParent(static_cast<Transform*>(child.QueryComponentTransform()));
+    AddScript("Game.Messages", "ReceiverA", &root);
+    AddScript("Game.Messages", "ReceiverB", &grandchild);
+    DavaVurudirov* sender = AddScript("Game.Messages", "Sender", &child);
+    log.Messages().clear();
+
+    EXPECT_TRUE(MonoObjectToBool(CallScript(*sender, "Upwards", {Str("Ping")})));
+    EXPECT_EQ((Lines_t{"A.Ping"}), Lines());
+    log.Messages().clear();
+    EXPECT_TRUE(MonoObjectToBool(CallScript(*sender, "Broadcast", {Str("Ping")})));
+    EXPECT_EQ((Lines_t{"B.Ping"}), Lines());
+    log.Messages().clear();
+    EXPECT_TRUE(Scripting::BroadcastScriptingMessage(root, "Ping", nullptr));
+    EXPECT_EQ((Lines_t{"A.Ping", "B.Ping"}), Lines());
+}
+
+TEST_F(ScriptComponentTest, EngineMessagesReachScriptsByTheirOptions)
+{
+    LogCapture log;
+    GameObject& gameObject = NewGameObject("Seen");
+    DavaVurudirov* a = AddScript("Game.Messages", "ReceiverA", &gameObject);
+    DavaVurudirov* b = AddScript("Game.Messages", "ReceiverB", &gameObject);
+    EXPECT_EQ(kHasCollisionEnterExit | kHasOnWillRenderObject, a->CalculateSupportedMessages());
+    EXPECT_EQ(kHasCollisionStay | kHasOnTriggerStay, b->CalculateSupportedMessages());
+
+    a->SetEnabled(false);
+    log.Messages().clear();
+    gameObject.SendMessage(kBecameVisible);
+    gameObject.SendMessage(kOnWillRenderObject);
+    EXPECT_EQ((Lines_t{"A.OnBecameVisible"}), Lines()) << "disabled: only messages without the disabled option";
+    a->SetEnabled(true);
+    log.Messages().clear();
+    gameObject.SendMessage(kOnWillRenderObject);
+    EXPECT_EQ((Lines_t{"A.OnWillRenderObject"}), Lines());
+}
+
+TEST_F(ScriptComponentTest, ComponentQueriesMatchByEngineClassScriptClassAndInterface)
+{
+    GameObject& root = NewGameObject("Root");
+    GameObject& child = NewGameObject("Child");
+    GameObject& hidden = NewGameObject("Hidden");
+    GameObject& below = NewGameObject("Below");
+    const auto parent = [](GameObject& c, GameObject& p) {
+        static_cast<Transform*>(c.QueryComponentTransform())->SetParent(static_cast<Transform*>(p.QueryComponentTransform()));
+    };
+    parent(child, root);
+    parent(hidden, root);
+    parent(below, hidden);
+    DavaVurudirov* asker = AddScript("Game.Queries", "Asker", &root);
+    AddScript("Game.Queries", "Marked", &root);
+    AddScript("Game.Queries", "MarkedChild", &root);
+    AddScript("Game.Queries", "Other", &root);
+    AddScript("Game.Queries", "Marked", &child);
+    DavaVurudirov* childAsker = AddScript("Game.Queries", "Asker", &child);
+    AddScript("Game.Queries", "Marked", &hidden);
+    AddScript("Game.Queries", "Marked", &below);
+    hidden.Deactivate(kNormalDeactivate);
+
+    const auto call = [](DavaVurudirov& script, const char* method, int argument = -1) {
+        ScriptingInvocation invocation(script.GetInstance(), method);
+        if (argument == 0 || argument == 1)
+            invocation.arguments.AddBoolean(argument == 1);
+        else if (argument > 1)
+            invocation.arguments.AddInt(argument);
+        return MonoStringToCpp((MonoString*)invocation.Invoke());
+    };
+    EXPECT_EQ("Marked,MarkedChild|Marked,MarkedChild|Transform|Transform,Asker,Marked,MarkedChild,Other",
+              call(*asker, "Own"));
+    EXPECT_EQ("Marked", call(*asker, "First"));
+    // Down: an inactive child and its subtree only with includeInactive.
+    EXPECT_EQ("Marked,MarkedChild,Marked", call(*asker, "Children", 0));
+    EXPECT_EQ("Marked,MarkedChild,Marked,Marked,Marked", call(*asker, "Children", 1));
+    EXPECT_EQ("Other", call(*childAsker, "Parents"));
+    EXPECT_EQ("Other", call(*childAsker, "Parent"));
+    // A list with room keeps its array; a smaller one gets a new array.
+    EXPECT_EQ("2:kept:Marked,MarkedChild", call(*asker, "FillList", 4));
+    ScriptingInvocation small(asker->GetInstance(), "FillList");
+    small.arguments.AddInt(1);
+    EXPECT_EQ("2:replaced:Marked,MarkedChild", MonoStringToCpp((MonoString*)small.Invoke()));
+    EXPECT_EQ("Type cannot be null.", call(*asker, "NullType"));
+}
+
+TEST_F(ScriptComponentTest, RectTransformsAskScriptsToReapplyDrivenProperties)
+{
+    MonoClass* probe = MonoTest::GameClass("Game.Layout", "ReapplyProbe");
+    ASSERT_NE(nullptr, probe);
+    ScriptingInvocation(probe, "Listen").Invoke();
+    const auto count = [&] { return ScriptingInvocation(probe, "Count").Invoke<int>(); };
+    GameObject& gameObject = CreateGameObject("Panel", "RectTransform", nullptr);
+    UI::RectTransform* rect = static_cast<UI::RectTransform*>(gameObject.QueryComponentTransform());
+    ASSERT_NE(nullptr, rect);
+    const int before = count();
+    rect->SendReapplyDrivenProperties();
+    EXPECT_EQ(before + 1, count());
+    UninstallScriptComponentServices();
+    rect->SendReapplyDrivenProperties();
+    EXPECT_EQ(before + 1, count()) << "without the scripting hook nothing is called";
+}
+
+TEST_F(ScriptComponentTest, AnUpdateMovesItsTransform)
+{
+    DavaVurudirov* mover = AddScript("Game.Demo", "Mover");
+    Transform* transform = static_cast<Transform*>(mover->GetGameObjectPtr()->QueryComponentTransform());
+    Frame();
+    Frame();
+    Frame();
+    EXPECT_FLOAT_EQ(3.0f, transform->GetLocalPosition().x);
+}
+} // namespace

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "Mono/MonoTestRuntime.h"
+#include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+class ScriptFieldSerializationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        GameObject::InitializeMessageIdentifiers();
+        InitializeBatchDelete();
+        testing::internal::CaptureStdout();
+        const int reload = MonoTest::StartWithGameAssembly();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(MonoManager::kReloadOK, reload);
+        Object::CallInitializeClass();
+        GameObject::InitializeMessageHandlers();
+        InstallScriptingRuntimeServices();
+        InstallScriptComponentServices();
+    }
+
+    DavaVurudirov* AddScript(const char* name)
+    {
+        GameObject& gameObject = CreateGameObject(name, "Transform", nullptr);
+        std::string error;
+        MonoClass* klass = MonoTest::GameClass("Game.Fields", name);
+        EXPECT_NE(nullptr, klass);
+        return static_cast<DavaVurudirov*>(
+            AddComponent(gameObject, kClassID_DavaVurudirov, reinterpret_cast<ScriptingClass*>(klass), &error));
+    }
+    static std::string Call(DavaVurudirov& script, const char* method, MonoObject* argument = nullptr)
+    {
+        ScriptingInvocation invocation(script.GetInstance(), method);
+        if (argument != nullptr)
+            invocation.arguments.AddObject(argument);
+        MonoObject* result = invocation.Invoke();
+        return result != nullptr ? MonoStringToCpp((MonoString*)result) : std::string();
+    }
+    static void ReadSafely(DavaVurudirov& script, const TypeTree& tree, dynamic_array<uint8_t>& bytes)
+    {
+        MemoryCacheReader source(bytes);
+        SafeBinaryRead read;
+        read.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemDefault);
+        read.InitRead(source);
+        script.VirtualRedirectTransfer(read);
+        read.GetCachedReader().End();
+    }
+    template<bool kSwap>
+    static dynamic_array<uint8_t> WriteStreamed(DavaVurudirov& script)
+    {
+        dynamic_array<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        StreamedBinaryWrite<kSwap> write;
+        write.Init(kSwap ? kSwapByteOrder : kNoTransferInstructionFlags).InitWrite(sink);
+        script.VirtualRedirectTransfer(write);
+        write.GetCachedWriter().CompleteWriting();
+        return bytes;
+    }
+    static void ReadSwapped(DavaVurudirov& script, dynamic_array<uint8_t>& bytes)
+    {
+        MemoryCacheReader source(bytes);
+        StreamedBinaryRead<true> read;
+        read.Init(kSwapByteOrder).InitRead(source, 0, bytes.size());
+        script.VirtualRedirectTransfer(read);
+        read.GetCachedReader().End();
+    }
+};
+
+TEST_F(ScriptFieldSerializationTest, EveryFieldKindRoundTripsThroughEveryBinaryTransfer)
+{
+    DavaVurudirov* script = AddScript("Carrier");
+    ASSERT_NE(nullptr, script);
+    GameObject& other = CreateGameObject("Other", "Transform", nullptr);
+    Call(*script, "Fill", Scripting::ScriptingWrapperFor(other.QueryComponentTransform()));
+    const std::string filled = Call(*script, "Describe");
+    Call(*script, "Clear");
+    const std::string cleared = Call(*script, "Describe");
+    ASSERT_NE(filled, cleared);
+    Call(*script, "Fill", Scripting::ScriptingWrapperFor(other.QueryComponentTransform()));
+    // What is not serialized keeps the cleared value after a read.
+    std::string expected = filled;
+    expected.replace(expected.find("notSaved=5"), 10, "notSaved=0");
+    expected.replace(expected.find("skipped=6"), 9, "skipped=0");
+
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*script, bytes);
+    TypeTree tree;
+    GenerateTypeTree(*script, tree);
+    dynamic_array<uint8_t> swapped = WriteStreamed<true>(*script);
+    ASSERT_EQ(bytes.size(), swapped.size());
+    EXPECT_NE(0, memcmp(bytes.data(), swapped.data(), bytes.size()));
+
+    struct Case
+    {
+        const char* kind;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {"streamed", [&] { ReadObjectFromVector(*script, bytes); }},
+        {"swapped", [&] { ReadSwapped(*script, swapped); }},
+        {"stored tree", [&] { ReadSafely(*script, tree, bytes); }},
+    };
+    for (const Case& c : cases)
+    {
+        Call(*script, "Clear");
+        c.read();
+        EXPECT_EQ(expected, Call(*script, "Describe")) << c.kind;
+        dynamic_array<uint8_t> again;
+        WriteObjectToVector(*script, again);
+        EXPECT_TRUE(again.size() == bytes.size() && memcmp(again.data(), bytes.data(), bytes.size()) == 0) << c.kind;
+    }
+}
+
+TEST_F(ScriptFieldSerializationTest, TheTypeTreeDescribesTheSelectedFields)
+{
+    DavaVurudirov* script = AddScript("Carrier");
+    TypeTree tree;
+    GenerateTypeTree(*script, tree);
+    core::string printed;
+    tree.Root().DebugPrint(printed);
+    const std::string text = printed.c_str();
+    // Base classes first, then the class's own fields in declaration order.
+    const char* const ordered[] = {"m_Script", "m_Name", "baseValue", "flag", "letter", "label", "stats", "hp",
+                                   "title", "marks", "point", "numbers", "names", "raw", "target", "targets", "parts", "small",
+                                   "mode", "hidden"};
+    size_t at = 0;
+    for (const char* name : ordered)
+    {
+        const size_t found = text.find(std::string("\t") + name + " Type:", at);
+        EXPECT_NE(std::string::npos, found) << name << "\n" << text;
+        if (found != std::string::npos)
+            at = found;
+    }
+    for (const char* absent : {"notSaved", "shared", "fixedValue", "skipped", "callback", "inner"})
+        EXPECT_EQ(std::string::npos, text.find(std::string("\t") + absent + " Type:")) << absent;
+    EXPECT_NE(std::string::npos, text.find("PPtr<$Transform>")) << text;
+    EXPECT_NE(std::string::npos, text.find("position Type:Vector3f")) << text;
+    EXPECT_NE(std::string::npos, text.find("squad Type:vector")) << text;
+    EXPECT_NE(std::string::npos, text.find("tint Type:ColorRGBA")) << text;
+    // A list's element node names the element class.
+    EXPECT_NE(std::string::npos, text.find("data Type:PPtr<$Component>")) << text;
+    EXPECT_NE(std::string::npos, text.find("Stats")) << text;
+}
+
+TEST_F(ScriptFieldSerializationTest, ADeepChainLogsTheDepthLimitOnceAndKeepsValuesAtTheLimit)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("DeepHolder");
+    ASSERT_NE(nullptr, script);
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*script, bytes);
+    TypeTree tree;
+    GenerateTypeTree(*script, tree);
+    ReadObjectFromVector(*script, bytes);
+    EXPECT_EQ(1u, log.Count("Serialization depth limit 7 exceeded at 'Game.Fields::Level8.next'. There may be an "
+                            "object composition cycle in one or more of your serialized classes.\n\nSerialization "
+                            "hierarchy:\n8: Game.Fields::Level8.next\n7: Game.Fields::Level7.next\n"));
+    core::string printed;
+    tree.Root().DebugPrint(printed);
+    EXPECT_NE(std::string::npos, std::string(printed.c_str()).find("\tv8 Type:int"));
+    EXPECT_EQ(std::string::npos, std::string(printed.c_str()).find("\tv9 Type:"));
+}
+
+TEST_F(ScriptFieldSerializationTest, AnEnumOverShortIsRefusedWithItsText)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("NarrowHolder");
+    TypeTree tree;
+    GenerateTypeTree(*script, tree);
+    EXPECT_EQ(1u, log.Count("Unsupported enum type 'Game.Fields.Narrow' used for field 'narrow' in class "
+                            "'NarrowHolder'"));
+    core::string printed;
+    tree.Root().DebugPrint(printed);
+    EXPECT_EQ(std::string::npos, std::string(printed.c_str()).find("\tnarrow Type:"));
+    EXPECT_NE(std::string::npos, std::string(printed.c_str()).find("\tafter Type:int"));
+}
+
+TEST_F(ScriptFieldSerializationTest, AStoredFieldOfAnotherTypeIsSkippedAndTheRestIsRead)
+{
+    DavaVurudirov* script = AddScript("Carrier");
+    GameObject& other = CreateGameObject("Other", "Transform", nullptr);
+    Call(*script, "Fill", Scripting::ScriptingWrapperFor(other.QueryComponentTransform()));
+    const std::string filled = Call(*script, "Describe");
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*script, bytes);
+    TypeTree tree;
+    GenerateTypeTree(*script, tree);
+    // The stored "count" (an int) now says it is a float of the same size.
+    bool renamed = false;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        if (std::string(child.Name().c_str()) == "count")
+        {
+            tree.AssignTypeString(child, "float");
+            renamed = true;
+        }
+    ASSERT_TRUE(renamed);
+    Call(*script, "Clear");
+    ReadSafely(*script, tree, bytes);
+    std::string expected = filled;
+    expected.replace(expected.find(" -123456 "), 9, " 77 ");
+    expected.replace(expected.find("notSaved=5"), 10, "notSaved=0");
+    expected.replace(expected.find("skipped=6"), 9, "skipped=0");
+    EXPECT_EQ(expected, Call(*script, "Describe"));
+}
+
+TEST_F(ScriptFieldSerializationTest, TruncatedAndCorruptBytesFailCleanly)
+{
+    DavaVurudirov* script = AddScript("Carrier");
+    GameObject& other = CreateGameObject("Other", "Transform", nullptr);
+    Call(*script, "Fill", Scripting::ScriptingWrapperFor(other.QueryComponentTransform()));
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*script, bytes);
+    TypeTree tree;
+    GenerateTypeTree(*script, tree);
+    const std::string filled = Call(*script, "Describe");
+    // Truncations inside the script's own fields (the end of the data) read without a crash; a good
+    // read afterwards restores everything.
+    for (size_t cut = 1; cut <= 64 && cut < bytes.size(); ++cut)
+    {
+        dynamic_array<uint8_t> shorter;
+        shorter.assign(bytes.begin(), bytes.end() - cut);
+        ReadObjectFromVector(*script, shorter);
+        ReadSafely(*script, tree, shorter);
+        ReadObjectFromVector(*script, bytes);
+        ASSERT_EQ(filled, Call(*script, "Describe")) << cut;
+    }
+    // The stored count of "numbers" (4, then 10, 20, 30, 40): negative or beyond the bytes left is refused.
+    const int32_t pattern[] = {4, 10, 20, 30, 40};
+    size_t countAt = 0;
+    for (size_t at = 0; at + sizeof(pattern) <= bytes.size(); ++at)
+        if (memcmp(bytes.data() + at, pattern, sizeof(pattern)) == 0)
+            countAt = at;
+    ASSERT_NE(0u, countAt);
+    for (int32_t count : {-1, 0x7fffffff, 1000})
+    {
+        dynamic_array<uint8_t> corrupt = bytes;
+        memcpy(corrupt.data() + countAt, &count, 4);
+        ReadObjectFromVector(*script, corrupt);
+        ReadSafely(*script, tree, corrupt);
+        ReadObjectFromVector(*script, bytes);
+        EXPECT_EQ(filled, Call(*script, "Describe")) << count;
+    }
+}
+} // namespace
