@@ -226,8 +226,17 @@ void* WWWCurl::WWW_ThreadEntryPoint(void* data)
 {
     WWWCurl* request = static_cast<WWWCurl*>(data);
     request->GetURL();
-    if (!request->m_Abort.load() && request->GetError() == nullptr)
+    const bool failed = request->GetCachedErrorString() != nullptr || request->m_ErrorBuffer[0] != '\0';
+    if (!request->m_Abort.load() && !failed)
         request->FeedOstraWebStream(true);
+    else if (request->GetOstraWebStream() != nullptr)
+    {
+        // A stream left without its final piece would never finish, and a request waited on
+        // through it would never be done. The transfer's own text stays the error.
+        if (request->GetCachedErrorString() == nullptr)
+            request->SetError(request->m_ErrorBuffer);
+        request->FeedOstraWebStream(true);
+    }
     return nullptr;
 }
 

@@ -489,3 +489,38 @@ TEST(WWWCurlHttps, TestCaVerifiesAndAnotherCaFails)
 
     SetWWWCertificateAuthorityPath(saved);
 }
+
+TEST_F(WWWCurlLoopback, BundleCutShortEndsItsWebStream)
+{
+    OstraWebStream::StaticInitialize(nullptr);
+    Object::StaticInitialize();
+    RegisterClass_AssetBundle();
+    Object::InitializeAllClasses();
+    {
+        TestSupport::TestBundleContents contents;
+        TestSupport::TestBundleAsset asset;
+        asset.containerPath = "assets/blob.bytes";
+        asset.pathID = 2;
+        asset.classID = 49;
+        asset.bytes = Pattern(40000);
+        contents.assets.push_back(asset);
+        const std::vector<uint8_t> bundle =
+            TestSupport::BuildTestAssetBundle(contents, TestSupport::kTestBundleUncompressed, CurlTestTempFolder());
+        ASSERT_FALSE(bundle.empty());
+        ASSERT_TRUE(TestSupport::WriteTestBytes(CurlTestTempFolder() + "/cut.bundle", bundle));
+
+        WWWCurl* request = Get(HttpServer().Url("/half/cut.bundle"));
+        request->BlockUntilDone();
+        ASSERT_NE(nullptr, request->GetOstraWebStream());
+        EXPECT_TRUE(request->IsDone());
+        EXPECT_TRUE(request->GetOstraWebStream()->IsFinished());
+        const std::string error = Error(*request);
+        EXPECT_NE(std::string::npos, error.find("transfer closed")) << error;
+        EXPECT_EQ(bundle.size() / 2, request->GetSize());
+        request->Release();
+    }
+    TestSupport::DeleteAllLiveObjects();
+    Object::CleanupAllClasses();
+    Object::StaticDestroy();
+    OstraWebStream::StaticDestroy(nullptr);
+}
