@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Networking/LoopbackServerSupport.h"
 #include "Runtime/Networking/CertificateVerification.h"
 #include "Runtime/Networking/WWWCurl.h"
 #include "Runtime/Persistence/WebStream/OstraWebStream.h"
@@ -26,117 +27,6 @@
 
 namespace
 {
-std::string CurlTestTempFolder()
-{
-    static std::string folder;
-    if (folder.empty())
-    {
-        char pattern[] = "/tmp/ostra-curl-XXXXXX";
-        folder = mkdtemp(pattern);
-    }
-    return folder;
-}
-
-bool RunQuiet(const std::string& command)
-{
-    return system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A CA and a server certificate for 127.0.0.1 signed by it; a second, unrelated CA.
-struct TestCertificates
-{
-    std::string folder, ca, otherCa, serverCert, serverKey;
-    bool ok = false;
-
-    static TestCertificates& Get()
-    {
-        static TestCertificates certificates;
-        if (certificates.folder.empty())
-            certificates.Make();
-        return certificates;
-    }
-
-    void Make()
-    {
-        folder = CurlTestTempFolder();
-        ca = folder + "/ca.pem";
-        otherCa = folder + "/other-ca.pem";
-        serverCert = folder + "/server.pem";
-        serverKey = folder + "/server.key";
-        const std::string f = folder + "/";
-        FILE* ext = fopen((f + "ext.cnf").c_str(), "w");
-        if (ext == nullptr)
-            return;
-        fputs("subjectAltName=IP:127.0.0.1,DNS:localhost\n", ext);
-        fclose(ext);
-        ok = RunQuiet("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + f + "ca.key -out " + ca +
-                      " -days 2 -subj /CN=OstraTestCA") &&
-             RunQuiet("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + f + "other.key -out " + otherCa +
-                      " -days 2 -subj /CN=OtherTestCA") &&
-             RunQuiet("openssl req -newkey rsa:2048 -nodes -keyout " + serverKey + " -out " + f +
-                      "server.csr -subj /CN=127.0.0.1") &&
-             RunQuiet("openssl x509 -req -in " + f + "server.csr -CA " + ca + " -CAkey " + f +
-                      "ca.key -CAcreateserial -out " + serverCert + " -days 2 -extfile " + f + "ext.cnf");
-    }
-};
-
-// The Python server of this folder, started on a free loopback port and killed at the end.
-class LoopbackServer
-{
-public:
-    explicit LoopbackServer(const std::vector<std::string>& extra = {})
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        std::vector<std::string> args = {"python3", std::string(OSTRA_NETWORKING_TEST_DIR) + "/loopback_http_server.py",
-                                         "--root", CurlTestTempFolder()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        m_Pid = fork();
-        if (m_Pid == 0)
-        {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
-            std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            execvp("python3", argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        FILE* out = fdopen(fds[0], "r");
-        if (out != nullptr && fscanf(out, "%d", &m_Port) != 1)
-            m_Port = 0;
-        if (out != nullptr)
-            fclose(out);
-    }
-    ~LoopbackServer()
-    {
-        if (m_Pid > 0)
-        {
-            kill(m_Pid, SIGTERM);
-            waitpid(m_Pid, nullptr, 0);
-        }
-    }
-    int Port() const { return m_Port; }
-    std::string Url(const std::string& path, const char* scheme = "http") const
-    {
-        return std::string(scheme) + "://127.0.0.1:" + std::to_string(m_Port) + path;
-    }
-
-private:
-    pid_t m_Pid = -1;
-    int m_Port = 0;
-};
-
-LoopbackServer& HttpServer()
-{
-    static LoopbackServer server;
-    return server;
-}
-
 WWWCurl* Get(const std::string& url, const WWWHeaders& headers = WWWHeaders())
 {
     return static_cast<WWWCurl*>(WWW::Create(url.c_str(), nullptr, 0, headers, true, false, Hash128(), 0));
@@ -166,7 +56,7 @@ std::vector<uint8_t> Pattern(size_t n)
 class WWWCurlLoopback : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_NE(0, HttpServer().Port()) << "the loopback server did not start"; }
+    void SetUp() override { ASSERT_NE(0, LoopbackHttpServer().Port()) << "the loopback server did not start"; }
 };
 } // namespace
 
@@ -175,7 +65,7 @@ TEST_F(WWWCurlLoopback, GetSendsVersionHeaderAndUserAgent)
     WWWHeaders headers;
     headers["X-Ostra-Version"] = "1.0";
     headers["X-Custom"] = "yes";
-    WWWCurl* request = Get(HttpServer().Url("/echo"), headers);
+    WWWCurl* request = Get(LoopbackHttpServer().Url("/echo"), headers);
     const std::string echo = Body(*request);
     EXPECT_EQ("", Error(*request));
     EXPECT_NE(std::string::npos, echo.find("GET /echo HTTP/1.1\r\n")) << echo;
@@ -212,7 +102,7 @@ TEST_F(WWWCurlLoopback, FileUrlGetsNoVersionHeaderAndMayBlock)
 TEST_F(WWWCurlLoopback, PostSendsLengthAndEmptyExpect)
 {
     const uint8_t post[] = {'a', 'b', 'c', 'd', 'e'};
-    WWW* request = WWW::Create(HttpServer().Url("/echo").c_str(), post, 5, WWWHeaders(), true, false, Hash128(), 0);
+    WWW* request = WWW::Create(LoopbackHttpServer().Url("/echo").c_str(), post, 5, WWWHeaders(), true, false, Hash128(), 0);
     const std::string echo = Body(*request);
     EXPECT_EQ("", Error(*request));
     EXPECT_NE(std::string::npos, echo.find("POST /echo HTTP/1.1\r\n")) << echo;
@@ -243,7 +133,7 @@ TEST_F(WWWCurlLoopback, RefusedPostArgumentsAreDoneAtOnce)
     for (const Case& c : cases)
     {
         WWW* request =
-            WWW::Create(HttpServer().Url("/echo").c_str(), c.data, c.length, WWWHeaders(), true, false, Hash128(), 0);
+            WWW::Create(LoopbackHttpServer().Url("/echo").c_str(), c.data, c.length, WWWHeaders(), true, false, Hash128(), 0);
         EXPECT_TRUE(request->IsDone());
         EXPECT_EQ(1.0f, request->GetProgress());
         EXPECT_STREQ(c.error, request->GetError());
@@ -254,7 +144,7 @@ TEST_F(WWWCurlLoopback, RefusedPostArgumentsAreDoneAtOnce)
     for (int length : {-1, 0})
     {
         WWW* request =
-            WWW::Create(HttpServer().Url("/bytes/3").c_str(), nullptr, length, WWWHeaders(), true, false, Hash128(), 0);
+            WWW::Create(LoopbackHttpServer().Url("/bytes/3").c_str(), nullptr, length, WWWHeaders(), true, false, Hash128(), 0);
         EXPECT_EQ(3u, request->GetSize());
         EXPECT_EQ(nullptr, request->GetError());
         request->Release();
@@ -265,7 +155,7 @@ TEST_F(WWWCurlLoopback, ErrorStatusOfTheFinalResponseKeepsTheBody)
 {
     for (const char* path : {"/missing", "/redirect-missing"})
     {
-        WWWCurl* request = Get(HttpServer().Url(path));
+        WWWCurl* request = Get(LoopbackHttpServer().Url(path));
         EXPECT_EQ("not here", Body(*request)) << path;
         EXPECT_EQ("404 Not Found\r", Error(*request)) << path;
         LogCapture log;
@@ -279,7 +169,7 @@ TEST_F(WWWCurlLoopback, BodiesArriveWholeWithAndWithoutLength)
 {
     for (const char* path : {"/bytes/70000", "/chunked/70000", "/bytes/0"})
     {
-        WWWCurl* request = Get(HttpServer().Url(path));
+        WWWCurl* request = Get(LoopbackHttpServer().Url(path));
         const size_t expected = std::string(path) == "/bytes/0" ? 0 : 70000;
         std::vector<uint8_t> body(request->GetData(), request->GetData() + request->GetSize());
         EXPECT_EQ(Pattern(expected), body) << path;
@@ -292,7 +182,7 @@ TEST_F(WWWCurlLoopback, BodiesArriveWholeWithAndWithoutLength)
 
 TEST_F(WWWCurlLoopback, CancelStopsARunningTransfer)
 {
-    WWWCurl* request = Get(HttpServer().Url("/slow"));
+    WWWCurl* request = Get(LoopbackHttpServer().Url("/slow"));
     while (request->GetPartialSize() == 0 && !request->IsDone())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto start = std::chrono::steady_clock::now();
@@ -304,7 +194,7 @@ TEST_F(WWWCurlLoopback, CancelStopsARunningTransfer)
     request->Release();
 
     // Cancelling a finished request only sets the text; the data stays.
-    request = Get(HttpServer().Url("/bytes/10"));
+    request = Get(LoopbackHttpServer().Url("/bytes/10"));
     EXPECT_EQ(10u, request->GetSize());
     request->Cancel();
     EXPECT_TRUE(request->IsDone());
@@ -317,7 +207,7 @@ TEST_F(WWWCurlLoopback, CancelStopsARunningTransfer)
     request->Release();
 
     // Released while running: aborted and joined.
-    request = Get(HttpServer().Url("/slow"));
+    request = Get(LoopbackHttpServer().Url("/slow"));
     const auto released = std::chrono::steady_clock::now();
     request->Release();
     EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::seconds(3));
@@ -333,7 +223,7 @@ TEST_F(WWWCurlLoopback, BrokenServersGiveACleanError)
     const Case cases[] = {{"/truncated", 100}, {"/huge-length", 10}, {"/garbage", 64}};
     for (const Case& c : cases)
     {
-        WWWCurl* request = Get(HttpServer().Url(c.path));
+        WWWCurl* request = Get(LoopbackHttpServer().Url(c.path));
         EXPECT_NE("", Error(*request)) << c.path;
         EXPECT_TRUE(request->IsDone());
         EXPECT_LE(request->GetSize(), c.maxSize) << c.path;
@@ -350,12 +240,12 @@ TEST_F(WWWCurlLoopback, UnreachableHostAndProxyFromTheEnvironment)
     request->Release();
 
     setenv("OSTRA_PROXYSERVER", "http://user:secret@127.0.0.1:1", 1);
-    request = Get(HttpServer().Url("/bytes/4"));
+    request = Get(LoopbackHttpServer().Url("/bytes/4"));
     EXPECT_NE("", Error(*request)); // through the dead proxy
     request->Release();
 
     setenv("OSTRA_NOPROXY", "127.0.0.1", 1);
-    request = Get(HttpServer().Url("/bytes/4"));
+    request = Get(LoopbackHttpServer().Url("/bytes/4"));
     EXPECT_EQ("", Error(*request));
     EXPECT_EQ(4u, request->GetSize());
     request->Release();
@@ -509,7 +399,7 @@ TEST_F(WWWCurlLoopback, BundleCutShortEndsItsWebStream)
         ASSERT_FALSE(bundle.empty());
         ASSERT_TRUE(TestSupport::WriteTestBytes(CurlTestTempFolder() + "/cut.bundle", bundle));
 
-        WWWCurl* request = Get(HttpServer().Url("/half/cut.bundle"));
+        WWWCurl* request = Get(LoopbackHttpServer().Url("/half/cut.bundle"));
         request->BlockUntilDone();
         ASSERT_NE(nullptr, request->GetOstraWebStream());
         EXPECT_TRUE(request->IsDone());
