@@ -24,6 +24,11 @@ AssetBundle* WWWCachedBundleOf(WWW& www)
 }
 }
 
+AssetBundle* (*GetWWWCachedAssetBundleFunction())(WWW& www)
+{
+    return &WWWCachedBundleOf;
+}
+
 void InstallWWWCachedAssetBundleFunction()
 {
     SetCachedDownloadAssetBundleFunction(&WWWCachedBundleOf);

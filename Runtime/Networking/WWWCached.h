@@ -57,5 +57,7 @@ private:
     bool m_BundleTaken;
 };
 
-// Installs the cached download's way to give its bundle to ExtractAssetBundle.
+// Installs the cached download's way to give its bundle to ExtractAssetBundle (player start-up).
 void InstallWWWCachedAssetBundleFunction();
+// That production function, for start-up checks.
+AssetBundle* (*GetWWWCachedAssetBundleFunction())(WWW& www);

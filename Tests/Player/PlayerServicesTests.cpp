@@ -141,7 +141,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetScriptExecutionOrderFunction",   "SetLoadingScriptingServices",
         "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
-        "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction",
+        "SetAssetBundleLoadAssetOperationPreloadFunction",
         "SetPlayerScriptingHooks",           "SetPlayerGraphicsHooks",
         "SetPlayerManagerHooks"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
@@ -154,7 +154,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetAssetCollectionServices",
                                                "SetGfxRealDeviceFactory",
                                                "GlobalCallbacks::collectAssetRoots (AssetReference)",
-                                               "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices"};
+                                               "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices",
+                                               "SetCachedDownloadAssetBundleFunction"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());
