@@ -3,11 +3,6 @@
 // manager under the temporary label, 16-byte aligned.
 #include <cstddef>
 
-// NaN and the infinities print unquoted ("NaN", "Infinity", "-Infinity"). Set before any writer
-// header: the pretty writer of this rapidjson cannot take the flag as a template argument.
-#ifndef RAPIDJSON_WRITE_DEFAULT_FLAGS
-#define RAPIDJSON_WRITE_DEFAULT_FLAGS 2 /* kWriteNanAndInfFlag */
-#endif
 
 #include <rapidjson/allocators.h>
 #include <rapidjson/document.h>

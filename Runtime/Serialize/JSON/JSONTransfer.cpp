@@ -1,8 +1,7 @@
 #include "Runtime/Serialize/JSON/JSONAllocator.h"
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/writer.h>
+#include <rapidjson/internal/dtoa.h>
 
 #include <cmath>
 #include <cstdio>
@@ -22,19 +21,117 @@ namespace
 const size_t kJSONAlignment = 16;
 const size_t kJSONParseStackCapacity = 1024;
 
-// rapidjson's output-stream concept over a growing byte string.
-struct TempBufferWriter
+// Prints a document as rapidjson's compact and pretty writers do (numbers through its Grisu2
+// conversion), without their level stack, whose first push offsets a null pointer.
+void JSONPrintString(std::string& out, const char* text, size_t length)
 {
-    typedef char Ch;
-    std::string* text;
-    void Put(char c) { text->push_back(c); }
-    void Flush() {}
-};
+    static const char kHex[] = "0123456789ABCDEF";
+    out += '"';
+    for (size_t i = 0; i < length; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c)
+        {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20)
+                {
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 15];
+                }
+                else
+                    out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
 
-template<class Writer>
-void PrintJSON(const JSONValue& root, Writer& writer)
+void JSONPrintNumber(std::string& out, const JSONValue& value)
 {
-    root.Accept(writer);
+    char buffer[40];
+    if (value.IsInt())
+        snprintf(buffer, sizeof(buffer), "%d", value.GetInt());
+    else if (value.IsUint())
+        snprintf(buffer, sizeof(buffer), "%u", value.GetUint());
+    else if (value.IsInt64())
+        snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(value.GetInt64()));
+    else if (value.IsUint64())
+        snprintf(buffer, sizeof(buffer), "%llu", static_cast<unsigned long long>(value.GetUint64()));
+    else
+    {
+        const double d = value.GetDouble();
+        if (std::isnan(d))
+            out += "NaN";
+        else if (std::isinf(d))
+            out += d < 0 ? "-Infinity" : "Infinity";
+        else if (d == 0.0)
+            out += "0.0";
+        else
+            out.append(buffer, rapidjson::internal::dtoa(d, buffer));
+        return;
+    }
+    out += buffer;
+}
+
+void JSONNewLine(std::string& out, bool pretty, int depth)
+{
+    if (!pretty)
+        return;
+    out += '\n';
+    out.append(static_cast<size_t>(depth) * 4, ' ');
+}
+
+void JSONPrintValue(std::string& out, const JSONValue& value, bool pretty, int depth)
+{
+    switch (value.GetType())
+    {
+        case rapidjson::kNullType: out += "null"; break;
+        case rapidjson::kFalseType: out += "false"; break;
+        case rapidjson::kTrueType: out += "true"; break;
+        case rapidjson::kStringType: JSONPrintString(out, value.GetString(), value.GetStringLength()); break;
+        case rapidjson::kNumberType: JSONPrintNumber(out, value); break;
+        case rapidjson::kObjectType:
+        {
+            out += '{';
+            bool first = true;
+            for (JSONValue::ConstMemberIterator m = value.MemberBegin(); m != value.MemberEnd(); ++m)
+            {
+                if (!first)
+                    out += ',';
+                first = false;
+                JSONNewLine(out, pretty, depth + 1);
+                JSONPrintString(out, m->name.GetString(), m->name.GetStringLength());
+                out += pretty ? ": " : ":";
+                JSONPrintValue(out, m->value, pretty, depth + 1);
+            }
+            if (!first)
+                JSONNewLine(out, pretty, depth);
+            out += '}';
+            break;
+        }
+        case rapidjson::kArrayType:
+        {
+            out += '[';
+            for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
+            {
+                if (i != 0)
+                    out += ',';
+                JSONNewLine(out, pretty, depth + 1);
+                JSONPrintValue(out, value[i], pretty, depth + 1);
+            }
+            if (value.Size() != 0)
+                JSONNewLine(out, pretty, depth);
+            out += ']';
+            break;
+        }
+    }
 }
 
 // Saturating conversion of a number to 32 bits unsigned, as the integer fields take it.
@@ -148,20 +245,7 @@ void JSONWrite::WriteDouble(double value)
 void JSONWrite::OutputToString(std::string& text, bool pretty) const
 {
     std::string out;
-    TempBufferWriter stream{&out};
-    if (pretty)
-    {
-        rapidjson::PrettyWriter<TempBufferWriter>
-            writer(stream);
-        writer.SetIndent(' ', 4);
-        PrintJSON(m_Root, writer);
-    }
-    else
-    {
-        rapidjson::Writer<TempBufferWriter>
-            writer(stream);
-        PrintJSON(m_Root, writer);
-    }
+    JSONPrintValue(out, m_Root, pretty, 0);
     text.swap(out);
 }
 
