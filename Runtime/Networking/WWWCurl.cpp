@@ -116,7 +116,6 @@ struct OpenSSLMultithreadedSetup
         for (int i = 0; i < count; ++i)
             Locks().push_back(new Mutex());
         CRYPTO_set_locking_callback(&LockingCallback);
-        (void)&LockingCallback;
     }
     static void StaticDestroy(void*)
     {
