@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <string>
 
 #include "Runtime/Foundation/Threads/Mutex.h"
@@ -78,6 +79,12 @@ public:
     virtual void SetAudioClip(AudioClip* clip) { m_AudioClip = clip; }
     virtual bool IsDownloadingDone() const = 0;
 
+    // A new request with one reference, the caller's; never null, problems show as its error.
+    // A null post pointer with a length of 0 or -1 makes a GET. The flag after the headers has
+    // no effect. URLs beginning with "http" get the "X-Ostra-Version" header.
+    static WWW* Create(const char* url, const uint8_t* postData, int postLength,
+                       const std::map<std::string, std::string>& headers, bool unused, bool cached,
+                       const Hash128& version, uint32_t crc);
     static void Destroy(WWW* request, bool cancel);
 
     // Calls `callback(object, userData)` once on the main thread after the request is done, then

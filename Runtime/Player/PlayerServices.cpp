@@ -41,6 +41,7 @@
 #include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Networking/WWWAssetBundle.h"
+#include "Runtime/Networking/WWWCached.h"
 #include "Runtime/Persistence/AsyncRead/AsyncReadManager.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/Loading/GameManagerPersistenceAdapter.h"
@@ -208,6 +209,8 @@ void InstallPlayerServices()
     InstallPlayerManagerHooks();
     // Script components: component rules, serialization safety, the loading thread's attachment.
     InstallScriptComponentServices();
+    // Cached bundle downloads give their bundle to scripts through this.
+    InstallWWWCachedAssetBundleFunction();
     gServicesInstalled = true;
 }
 
@@ -223,6 +226,7 @@ void UninstallPlayerServices()
     SetTvInputScreenSize(nullptr);
     UninstallScriptComponentServices();
     SetGfxRealDeviceFactory(nullptr);
+    SetCachedDownloadAssetBundleFunction(nullptr);
     SetAssetBundleBuildHashServices(nullptr);
     SetDelayedCallTimeSource(nullptr);
     UnregisterAssetReferenceRoots();
@@ -403,6 +407,9 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(FunctionAddress(GetDelayedCallTimeSource()), FunctionAddress(&TimeManagerDelayedCallTimes))},
         {"SetAssetBundleBuildHashServices", "build settings",
          StateOf(GetAssetBundleBuildHashServices(), GetBuildSettingsHashServices())},
+        {"SetCachedDownloadAssetBundleFunction", "cached downloads",
+         StateOf(FunctionAddress(GetCachedDownloadAssetBundleFunction()),
+                 FunctionAddress(GetWWWCachedAssetBundleFunction()))},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},
@@ -436,8 +443,6 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetPrimitiveFunctions", "meshes, physics and materials", LaterState(GetPrimitiveFunctions())},
         {"SetCursorDeviceFunctions", "graphics and input", LaterState(Cursors::GetCursorDeviceFunctions())},
         {"SetAsyncUploadServices", "graphics device", LaterState(GetAsyncUploadServices())},
-        {"SetCachedDownloadAssetBundleFunction", "download cache (cached downloads)",
-         LaterState(FunctionAddress(GetCachedDownloadAssetBundleFunction()))},
         {"SetAssetBundleLoadAssetOperationPreloadFunction", "asset-bundle load-asset operation",
          LaterState(FunctionAddress(GetAssetBundleLoadAssetOperationPreloadFunction()))},
         // The player's own calls into the subsystems its start-up steps and frame wait for.

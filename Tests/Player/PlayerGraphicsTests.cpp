@@ -16,6 +16,7 @@
 
 #include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Platform/SDLGLES/SDL_gles.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -152,8 +153,18 @@ TEST_F(PlayerGraphicsTest, HeadlessDeviceDrivesFramesAndItsScreenshotHoldsTheFra
     ASSERT_TRUE(device->IsValidState());
     EXPECT_EQ(0, SDL_GLES_IsWindowSurface());
     EXPECT_EQ(kGfxRendererOpenGLES20, device->GetRenderer());
-    EXPECT_EQ(PlayerGfxDevice::kPresentBeforeUpdate, device->GetPresentMode());
-    EXPECT_TRUE(device->IsRealGfxDeviceThreadOwner());
+    // On a machine with processors to spare the device is the client of a render thread, which owns
+    // the real device.
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(&device->GetDevice());
+    if (client != nullptr && client->IsThreaded())
+    {
+        EXPECT_FALSE(device->IsRealGfxDeviceThreadOwner());
+    }
+    else
+    {
+        EXPECT_EQ(PlayerGfxDevice::kPresentBeforeUpdate, device->GetPresentMode());
+        EXPECT_TRUE(device->IsRealGfxDeviceThreadOwner());
+    }
 
     device->BeginFrame();
     EXPECT_TRUE(device->IsInsideFrame());

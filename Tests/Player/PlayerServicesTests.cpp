@@ -140,7 +140,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetScriptExecutionOrderFunction",
         "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
-        "SetCachedDownloadAssetBundleFunction", "SetAssetBundleLoadAssetOperationPreloadFunction",
+        "SetAssetBundleLoadAssetOperationPreloadFunction",
         "SetPlayerScriptingHooks"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
 
@@ -157,7 +157,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices",
                                                "SetPlayerManagerHooks",
                                                "SetComponentScriptingFunctions", "SetSerializationSafeCheckFunctions",
-                                               "SetLoadingScriptingServices", "SetRectTransformReapplyDrivenFunction"};
+                                               "SetLoadingScriptingServices", "SetRectTransformReapplyDrivenFunction",
+                                               "SetCachedDownloadAssetBundleFunction"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());

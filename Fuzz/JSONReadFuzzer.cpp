@@ -1,0 +1,97 @@
+// Random texts through the JSON reader into a class of every field kind, read both copied and in
+// place, then written back out.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Serialize/JSON/JSONRead.h"
+#include "Runtime/Serialize/JSON/JSONWrite.h"
+
+namespace
+{
+struct JsonFuzzInner
+{
+    float x = 0;
+    std::vector<uint8_t> bytes;
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(bytes, "bytes");
+    }
+};
+
+struct JsonFuzzTarget
+{
+    bool b = false;
+    int8_t i8 = 0;
+    uint16_t u16 = 0;
+    int32_t i = 0;
+    uint32_t u = 0;
+    int64_t i64 = 0;
+    uint64_t hex = 0;
+    float f = 0;
+    double d = 0;
+    core::string s;
+    std::vector<int32_t> ints;
+    std::vector<core::string> strings;
+    std::vector<JsonFuzzInner> inners;
+    JsonFuzzInner inner;
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(b, "b");
+        transfer.Transfer(i8, "i8");
+        transfer.Transfer(u16, "u16");
+        transfer.Transfer(i, "i");
+        transfer.Transfer(u, "u");
+        transfer.Transfer(i64, "i64");
+        transfer.Transfer(hex, "hex", (TransferMetaFlags)kJSONHex64);
+        transfer.Transfer(f, "f");
+        transfer.Transfer(d, "d");
+        transfer.Transfer(s, "s");
+        transfer.Transfer(ints, "ints");
+        transfer.Transfer(strings, "strings");
+        transfer.Transfer(inners, "inners");
+        transfer.Transfer(inner, "inner");
+    }
+};
+
+bool QuietJsonConsole(LogType, const char*, va_list)
+{
+    return false;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SetLogEntryHandler(&QuietJsonConsole);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string text(reinterpret_cast<const char*>(data), size);
+    {
+        JsonFuzzTarget target;
+        JSONRead reader(text, kNoTransferInstructionFlags);
+        if (reader.GetParseError() == 0)
+            target.Transfer(reader);
+        JSONWrite writer(kNoTransferInstructionFlags);
+        target.Transfer(writer);
+        std::string out;
+        writer.OutputToString(out, (size & 1) != 0);
+    }
+    {
+        std::vector<char> buffer(text.begin(), text.end());
+        buffer.push_back('\0');
+        JsonFuzzTarget target;
+        JSONRead reader(buffer.data(), kNoTransferInstructionFlags, true);
+        if (reader.GetParseError() == 0)
+            target.Transfer(reader);
+    }
+    return 0;
+}

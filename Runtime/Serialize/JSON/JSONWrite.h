@@ -1,0 +1,116 @@
+#pragma once
+// Writes transferred fields into a JSON document, one member per field in call order, and prints
+// it compact or pretty. The shapes it makes are the ones JSONRead reads back.
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/Serialize/JSON/JSONAllocator.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+class JSONWrite
+{
+public:
+    explicit JSONWrite(TransferInstructionFlags flags);
+    ~JSONWrite();
+
+    TransferInstructionFlags GetFlags() const { return m_Flags; }
+    bool IsReading() const { return false; }
+    bool IsWriting() const { return true; }
+    void* GetUserData() const { return nullptr; }
+
+    template<class T>
+    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        if (metaFlags & kJSONSkipField)
+            return;
+        m_MetaFlags.push_back(static_cast<int>(metaFlags) | m_MetaFlags.back());
+        JSONValue* parent = m_Current;
+        JSONValue node(rapidjson::kObjectType);
+        m_Current = &node;
+        WriteValue(data);
+        AppendToNode(*parent, name, node);
+        m_Current = parent;
+        m_MetaFlags.pop_back();
+    }
+
+    void TransferBasicData(bool& data) { m_Current->SetBool(data); }
+    void TransferBasicData(char& data) { m_Current->SetInt(data); }
+    void TransferBasicData(int8_t& data) { m_Current->SetInt(data); }
+    void TransferBasicData(int16_t& data) { m_Current->SetInt(data); }
+    void TransferBasicData(int32_t& data) { m_Current->SetInt(data); }
+    void TransferBasicData(uint8_t& data) { m_Current->SetUint(data); }
+    void TransferBasicData(uint16_t& data) { m_Current->SetUint(data); }
+    void TransferBasicData(uint32_t& data) { m_Current->SetUint(data); }
+    void TransferBasicData(int64_t& data) { Write64(&data, false); }
+    void TransferBasicData(uint64_t& data) { Write64(&data, true); }
+    void TransferBasicData(float& data) { WriteDouble(static_cast<double>(data)); }
+    void TransferBasicData(double& data) { WriteDouble(data); }
+
+    template<class T, size_t A>
+    void TransferSTLStyleArray(dynamic_array<T, A>& data, TransferMetaFlags = kNoTransferMetaFlags)
+    {
+        WriteElements(data.data(), data.size());
+    }
+    template<class T, class Alloc>
+    void TransferSTLStyleArray(std::vector<T, Alloc>& data, TransferMetaFlags = kNoTransferMetaFlags)
+    {
+        WriteElements(data.empty() ? nullptr : &data[0], data.size());
+    }
+    template<class Alloc>
+    void TransferSTLStyleArray(std::vector<bool, Alloc>& data, TransferMetaFlags = kNoTransferMetaFlags)
+    {
+        StartSequence(data.size());
+        for (size_t i = 0; i < data.size(); ++i)
+        {
+            bool element = data[i];
+            Transfer(element, "data");
+        }
+    }
+    void TransferSTLStyleArray(core::string& data, TransferMetaFlags = kNoTransferMetaFlags)
+    {
+        TransferStringToCurrentNode(data.c_str(), data.size());
+    }
+    void TransferStringToCurrentNode(const char* text, size_t length);
+    void TransferStringToCurrentNode(const char* text);
+
+    void Align() {}
+    // Adds "serializedVersion" to the current node, as text.
+    void SetVersion(int version);
+    bool IsOldVersion(int) const { return false; }
+    bool IsCurrentVersion() const { return true; }
+
+    // Appends value (moved; the source becomes null) to an object under name, or to an array.
+    void AppendToNode(JSONValue& parent, const char* name, JSONValue& value);
+    void StartSequence(size_t count);
+
+    void OutputToString(std::string& text, bool pretty) const;
+    JSONValue& GetRoot() { return m_Root; }
+
+private:
+    template<class T>
+    void WriteValue(T& data)
+    {
+        // A stored bool goes through its byte in the binary transfers; JSON wants true and false.
+        if constexpr (std::is_same<T, bool>::value)
+            TransferBasicData(data);
+        else
+            SerializeTraits<T>::Transfer(data, *this);
+    }
+    template<class T>
+    void WriteElements(T* elements, size_t count)
+    {
+        StartSequence(count);
+        for (size_t i = 0; i < count; ++i)
+            Transfer(elements[i], "data");
+    }
+    void Write64(void* data, bool isUnsigned);
+    void WriteDouble(double value);
+
+    TransferInstructionFlags m_Flags;
+    std::vector<int> m_MetaFlags;
+    JSONPoolAllocator m_Allocator;
+    JSONValue m_Root;
+    JSONValue* m_Current;
+};
