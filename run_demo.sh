@@ -6,14 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "${OSTRA_JOBS:-$(nproc)}" --target ostra-host OstraPlayer ostra-demo-data OstraEngineAssembly
+cmake --build build -j "${OSTRA_JOBS:-$(nproc)}" --target ostra-host OstraPlayer ostra-demo-data OstraEngineAssembly OstraGamepadClient
 rm -rf out/demo-app out/demo-storage
 mkdir -p out/demo-storage
 ./build/Tools/DemoGame/ostra-demo-data out/demo-app
 # The game ships the engine's managed assembly beside its own scripts.
 cp build/Managed/OstraEngine.dll out/demo-app/resources/Data/Managed/
 set +e
-./build/Platform/HostLoader/ostra-host --headless --screenshot-after 5.5 --quit-after 7 "$PWD/out/demo-app" "$PWD/out/demo-storage" \
+# The stand-in of the TV's gamepad library is found where the TV's own would be: on the library path.
+LD_LIBRARY_PATH="$PWD/build/Platform/TvService/gamepad${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+  ./build/Platform/HostLoader/ostra-host --headless --screenshot-after 5.5 --quit-after 7 "$PWD/out/demo-app" "$PWD/out/demo-storage" \
   2>&1 | tee out/demo.log
 code=${PIPESTATUS[0]}
 set -e
