@@ -371,6 +371,27 @@ void ReleaseFinalizedCoroutines()
         Coroutine::CleanupCoroutineGC(record);
 }
 
+void DestroyFinalizedCoroutineQueue()
+{
+    std::vector<Coroutine*>* queue = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(gFinalizedCoroutinesMutex);
+        queue = gFinalizedCoroutines;
+        gFinalizedCoroutines = nullptr;
+    }
+    if (queue == nullptr)
+        return;
+    // The runtime is gone, and its handles with it: the records are freed without touching them.
+    for (Coroutine* record : *queue)
+    {
+        if (record == nullptr)
+            continue;
+        record->m_CoroutineEnumeratorGCHandle = 0;
+        Coroutine::CleanupCoroutineGC(record);
+    }
+    delete queue;
+}
+
 size_t GetFinalizedCoroutineCount()
 {
     std::lock_guard<std::mutex> guard(gFinalizedCoroutinesMutex);

@@ -69,6 +69,8 @@ MonoObject* CoroutineToManaged(Coroutine* coroutine);
 // handed-over records (at every coroutine start and resume).
 void QueueFinalizedCoroutine(void* record);
 void ReleaseFinalizedCoroutines();
+// At the runtime's shut-down, after its clean-up: frees what the last finalizers handed over and the queue.
+void DestroyFinalizedCoroutineQueue();
 size_t GetFinalizedCoroutineCount();
 
 // Stops one coroutine: unlinked, ownerless, its waits broken.

@@ -135,6 +135,12 @@ void mono_ostra_set_embeddinghostname(const char* name)
     s_EmbeddingHostName = new std::string(name ? name : "");
 }
 
+void mono_ostra_release_embeddinghostname()
+{
+    delete s_EmbeddingHostName;
+    s_EmbeddingHostName = nullptr;
+}
+
 const char* mono_ostra_get_embeddinghostname_utf8()
 {
     if (!s_EmbeddingHostName)

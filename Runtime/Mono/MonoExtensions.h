@@ -27,6 +27,7 @@ void mono_class_set_userdata(MonoClass* klass, uint32_t word);
 void mono_class_clear_all_userdata();
 
 void mono_ostra_set_embeddinghostname(const char* name);
+void mono_ostra_release_embeddinghostname();
 MonoString* mono_ostra_get_embeddinghostname();
 const char* mono_ostra_get_embeddinghostname_utf8();
 bool mono_ostra_socket_security_enabled_get();

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoExtensions.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -210,10 +211,13 @@ void CleanupMono()
     UninstallScriptingRuntimeServices();
     if (s_MonoRunning)
     {
+        ReleaseFinalizedCoroutines();
         mono_runtime_set_shutting_down();
         mono_jit_cleanup(mono_get_root_domain());
         s_MonoRunning = false;
     }
+    DestroyFinalizedCoroutineQueue();
+    mono_ostra_release_embeddinghostname();
     ClearMainThreadAttachedToScripting();
     if (MonoPathContainer::g_MonoPaths)
         MonoPathContainer::StaticDestroy();
