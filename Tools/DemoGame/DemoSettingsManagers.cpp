@@ -60,5 +60,6 @@ void DestroyDemoSettingsManagers(std::vector<Object*>& managers)
 {
     for (Object* manager : managers)
         DestroySingleObject(manager);
-    managers.clear();
+    // The list's memory goes too, while the engine's allocators are still there.
+    std::vector<Object*>().swap(managers);
 }
