@@ -18,6 +18,8 @@
 const char* const kEngineAssemblyName = "OstraEngine.dll";
 
 std::vector<std::string>* MonoPathContainer::g_MonoPaths = nullptr;
+// The command line handed to the runtime; released at its clean-up.
+static std::vector<char*> s_MainArguments;
 
 namespace
 {
@@ -173,7 +175,7 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
 
     static const char* emptyArgument[] = {""};
-    static std::vector<char*> arguments;
+    std::vector<char*>& arguments = s_MainArguments;
     arguments.clear();
     const char** vector = argv ? argv : emptyArgument;
     const int count = argv ? argc : 1;
@@ -218,6 +220,7 @@ void CleanupMono()
     }
     DestroyFinalizedCoroutineQueue();
     mono_ostra_release_embeddinghostname();
+    std::vector<char*>().swap(s_MainArguments);
     ClearMainThreadAttachedToScripting();
     if (MonoPathContainer::g_MonoPaths)
         MonoPathContainer::StaticDestroy();

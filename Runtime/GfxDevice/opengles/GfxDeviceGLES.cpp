@@ -386,6 +386,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ContextGLES::Acquire();
         PluginsDeliverDeviceEvent(1, m_Renderer);
         TransformFeedbackSkinning::CleanupTransformFeedbackShaders();
+        ShutdownShaderCacheGLES();
         OSTRA_DELETE(m_Compute, kMemGfxDevice);
         m_Compute = nullptr;
         CleanupSharedBuffers();

@@ -117,11 +117,16 @@ void SetShaderCacheOperatingSystemForTesting(const char* description)
     s_TestingOperatingSystem = description ? description : "";
 }
 
-void ResetShaderCacheGLESForTesting()
+void ShutdownShaderCacheGLES()
 {
     s_ShaderCacheInitialized = false;
     delete s_ShaderCachePath;
     s_ShaderCachePath = nullptr;
+}
+
+void ResetShaderCacheGLESForTesting()
+{
+    ShutdownShaderCacheGLES();
 }
 
 void InitShaderCacheGLES()

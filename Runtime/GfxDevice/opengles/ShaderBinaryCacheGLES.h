@@ -9,6 +9,8 @@
 // Sets the folder up, once per process. Without a temporary cache folder, or when the folder
 // cannot be made ours, the cache stays off.
 void InitShaderCacheGLES();
+// Forgets the folder; the device's destruction calls it, so nothing of it outlives the device.
+void ShutdownShaderCacheGLES();
 // The folder path with its trailing slash; null while the cache is off or not initialised.
 const char* GetShaderCachePathGLES();
 // Empties the folder (the version record is not rewritten).

@@ -22,10 +22,14 @@ struct NativeTextureSlotsGLES
     size_t live = 0;
 };
 
+NativeTextureSlotsGLES* s_NativeSlots = nullptr;
+
+// Made on first use and freed with the device's textures.
 NativeTextureSlotsGLES& NativeSlots()
 {
-    static NativeTextureSlotsGLES* s_Slots = OSTRA_NEW(NativeTextureSlotsGLES, kMemGfxDevice)();
-    return *s_Slots;
+    if (s_NativeSlots == nullptr)
+        s_NativeSlots = OSTRA_NEW(NativeTextureSlotsGLES, kMemGfxDevice)();
+    return *s_NativeSlots;
 }
 
 GLESTexture* SlotRecord(int32_t native)
@@ -254,9 +258,8 @@ void FreeAllNativeTextures()
                 TextureIdMap::RemoveTexture(record->id);
             OSTRA_DELETE(record, kMemGfxDevice);
         }
-    t.slots.clear();
-    t.free.clear();
-    t.live = 0;
+    OSTRA_DELETE(s_NativeSlots, kMemGfxDevice);
+    s_NativeSlots = nullptr;
     SparseTextures().clear();
 }
 

@@ -503,9 +503,11 @@ void CleanupTransformFeedbackShaders()
         }
     }
     s_TFFragmentShader = 0;
-    TFShaders().clear();
-    if (s_TFQueue)
-        s_TFQueue->clear();
+    // The tables are made again on first use; freeing them here leaves nothing behind the device.
+    delete s_TFShaders;
+    s_TFShaders = nullptr;
+    delete s_TFQueue;
+    s_TFQueue = nullptr;
 }
 
 size_t GetQueuedRequestCount() { return s_TFQueue ? s_TFQueue->size() : 0; }
