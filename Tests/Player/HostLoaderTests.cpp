@@ -16,11 +16,11 @@ struct HostRun
     std::string output;
 };
 
-HostRun RunHost(const std::string& environment, const std::string& options)
+HostRun RunHost(const std::string& environment, const std::string& options,
+                const std::string& app = "/tmp/ostra-host-test-app", const std::string& storage = "/tmp/ostra-host-test-storage")
 {
     const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + environment + " '" +
-                                OSTRA_HOST_LOADER + "' --headless " + options +
-                                " /tmp/ostra-host-test-app /tmp/ostra-host-test-storage 2>&1";
+                                OSTRA_HOST_LOADER + "' --headless " + options + " '" + app + "' '" + storage + "' 2>&1";
     HostRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -70,4 +70,32 @@ TEST(HostLoader, RejectsUnknownOptions)
     const HostRun run = RunHost("", "--no-such-option");
     EXPECT_EQ(2, run.exitCode);
     EXPECT_NE(std::string::npos, run.output.find("usage:"));
+}
+
+// The demo game played as the TV plays it: every start-up step, frames, and an end from a host
+// thread, with nothing of the engine left behind.
+TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
+{
+    char folder[] = "/tmp/ostra-host-demo-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string app = std::string(folder) + "/app";
+    const std::string storage = std::string(folder) + "/storage";
+    ASSERT_EQ(0, system(("'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null && cp '" +
+                         OSTRA_ENGINE_DLL + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" + storage + "'")
+                            .c_str()));
+    struct Case
+    {
+        const char* options;
+        int exitCode;
+    };
+    const Case cases[] = {{"--quit-after 5", 0}, {"--hub-key-after 5", 100}};
+    for (const Case& c : cases)
+    {
+        const HostRun run = RunHost("", c.options, app, storage);
+        EXPECT_EQ(c.exitCode, run.exitCode) << c.options << "\n" << run.output;
+        for (const char* line : {"Creating OpenGL ES 2.0 graphics device", "Initialize engine version: ",
+                                 "Memory leak report: no allocation left\n"})
+            EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
+    }
+    EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }
