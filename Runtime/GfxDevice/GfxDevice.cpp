@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -587,6 +588,19 @@ void GfxDevice::InsertCustomMarkerCallback(void (*callback)(int), int data)
     if (callback)
         callback(data);
     AfterPluginRender();
+}
+
+void GfxDevice::SyncAsyncResourceUpload(TextureID texture, AsyncFence fence, int bufferSizeMB)
+{
+    if (!LoadingServices::HasFence(fence))
+        return;
+    while (!LoadingServices::HasUploadCompleted(fence))
+    {
+        AsyncResourceUpload(2, bufferSizeMB, texture);
+        // The upload manager's file reads finish on their own thread; give them the processor.
+        if (!LoadingServices::HasUploadCompleted(fence))
+            Thread::Sleep(0.0005);
+    }
 }
 
 void GfxDevice::ReleaseAsyncCommandHeader(GfxDeviceAsyncCommand::Arg* header)

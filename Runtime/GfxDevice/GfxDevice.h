@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Persistence/Loading/LoadingServices.h"
 #include "Runtime/Shaders/Base/BuiltinShaderParams.h"
 
 class DrawImmediate;
@@ -36,7 +37,6 @@ typedef int TextureWrapMode;
 typedef int TextureColorSpace;
 typedef int ShadowSamplingMode;
 typedef int TextureFormat;
-typedef uint32_t AsyncFence;
 
 enum GfxDefaultVertexBufferType
 {
@@ -351,8 +351,15 @@ public:
     virtual void SetComputeUniform(ComputeProgramHandle program, int location, size_t size, const void* data) {}
     virtual void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
                                               const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints) {}
-    virtual void UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount, const void* samplers,
-                                        unsigned bufferCount, const void* buffers, unsigned targetCount, const void* targets) {}
+    // One kernel's resources as parallel lists; an output bind point with bit 31 set takes the texture,
+    // otherwise the buffer.
+    virtual void UpdateComputeResources(unsigned textureCount, const TextureID* textureIDs, const TextureDimension* textureDimensions,
+                                        const int* textureBindPoints, unsigned samplerCount, const uint32_t* builtinSamplers,
+                                        unsigned inBufferCount, const ComputeBufferID* inBufferIDs, const int* inBufferBindPoints,
+                                        const ComputeBufferCounter* inBufferCounters, unsigned outCount,
+                                        const ComputeBufferID* outBufferIDs, const TextureID* outTextureIDs,
+                                        const TextureDimension* outTextureDimensions, const uint32_t* outBindPoints,
+                                        const ComputeBufferCounter* outCounters) {}
     virtual void SetComputeProgram(ComputeProgramHandle program) {}
     virtual void DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY,
                                         unsigned threadGroupsZ) {}
@@ -378,6 +385,8 @@ public:
 
     // Asynchronous texture uploads: the upload manager drives them through these.
     virtual void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID texture) {}
+    // Returns once the fence's upload has completed, running upload steps of 2 ms until then.
+    virtual void SyncAsyncResourceUpload(TextureID texture, AsyncFence fence, int bufferSizeMB);
 
     virtual bool IsPureThreaded() const { return false; }
     virtual void CopyContextDataFrom(const GfxDevice* other);

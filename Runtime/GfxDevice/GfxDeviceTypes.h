@@ -222,6 +222,14 @@ class SharedMeshData;
 class SharedTextureData;
 
 // Colour or depth render surface; a platform extends it with its own fields.
+// Where a bound buffer's counter goes: the atomic-counter binding and the byte offset in it.
+struct ComputeBufferCounter
+{
+    int32_t bindIndex = -1;
+    int32_t offset = -1;
+};
+static_assert(sizeof(ComputeBufferCounter) == 8, "ComputeBufferCounter travels whole as 8 bytes");
+
 struct RenderSurfaceBase
 {
     TextureID textureID;

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/SubPrograms.h"
 
 namespace GraphicsHelper
 {
@@ -51,5 +52,16 @@ void PrepareShaderParameterBuffer(dynamic_array<uint8_t>& buffer, GpuProgram* (&
         if (params[i])
             values[i] = buffer.data() + offsets[i];
     }
+}
+
+void PrepareShaderParameterBuffer(dynamic_array<uint8_t>& buffer, GpuProgram* (&programs)[6],
+                                  const GpuProgramParameters* (&params)[6], const uint8_t* (&values)[6], const SubPrograms& subPrograms,
+                                  const ShaderPropertySheet* localProps, const ShaderPropertySheet* globalProps)
+{
+    GpuProgram* stagePrograms[6];
+    const GpuProgramParameters* stageParams[6];
+    bool active[6];
+    GetSubProgramStages(subPrograms, stagePrograms, stageParams, active);
+    PrepareShaderParameterBuffer(buffer, programs, params, values, stagePrograms, stageParams, localProps, globalProps);
 }
 } // namespace GraphicsHelper

@@ -11,6 +11,7 @@ class GpuProgram;
 class GpuProgramParameters;
 class ShaderPassContext;
 class ShaderPropertySheet;
+struct SubPrograms;
 
 namespace GraphicsHelper
 {
@@ -26,5 +27,9 @@ void DrawQuad(GfxDevice& device, const ChannelAssigns* channels, bool flipV, con
 void PrepareShaderParameterBuffer(dynamic_array<uint8_t>& buffer, GpuProgram* (&programs)[6],
                                   const GpuProgramParameters* (&params)[6], const uint8_t* (&values)[6],
                                   GpuProgram* const (&stagePrograms)[6], const GpuProgramParameters* const (&stageParams)[6],
+                                  const ShaderPropertySheet* localProps, const ShaderPropertySheet* globalProps);
+// The same for the sub-programs of a pass; a stage whose sub-program has no GPU program yet is absent.
+void PrepareShaderParameterBuffer(dynamic_array<uint8_t>& buffer, GpuProgram* (&programs)[6],
+                                  const GpuProgramParameters* (&params)[6], const uint8_t* (&values)[6], const SubPrograms& subPrograms,
                                   const ShaderPropertySheet* localProps, const ShaderPropertySheet* globalProps);
 } // namespace GraphicsHelper

@@ -17,7 +17,9 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/GfxDevice/SubPrograms.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Shaders/Base/LastParsedShaderName.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Support/LogCapture.h"
 
@@ -36,19 +38,64 @@ ThreadedTestHooks s_ThreadedHooks;
 
 class QueuedTestGpuProgram : public GpuProgram
 {
+public:
+    explicit QueuedTestGpuProgram(int tag) { m_Tag = tag; }
 };
+
+// Upload steps the real device has run; the test's upload service completes a fence after three.
+std::atomic<int> s_ThreadedUploadSteps{0};
 
 class ThreadedTestDevice : public RecordingGfxDevice
 {
 public:
     // Small shared dynamic buffers: every draw record keeps a copy of its buffer.
     ThreadedTestDevice() : RecordingGfxDevice(2, 4096, 1024) {}
-    // An empty blob fails; any other makes a program, noting the thread that made it.
-    GpuProgram* CreateGpuProgram(ShaderGpuProgramType, const dynamic_array<uint8_t>& blob, CreateGpuProgramOutput&) override
+    // An empty blob fails; any other makes a program of the kind in its first byte, noting the
+    // thread that made it. A blob of two or more bytes makes a program that reads "_Tint" and the
+    // vertex position.
+    GpuProgram* CreateGpuProgram(ShaderGpuProgramType, const dynamic_array<uint8_t>& blob, CreateGpuProgramOutput& output) override
     {
         std::lock_guard<std::mutex> lock(programMutex);
         programThreads.push_back(std::this_thread::get_id());
-        return blob.empty() ? nullptr : OSTRA_NEW(QueuedTestGpuProgram, kMemShader)();
+        if (blob.empty())
+            return nullptr;
+        if (blob.size() > 1)
+        {
+            GpuProgramParameters& params = output.CreateParams();
+            params.AddVectorParam("_Tint", 0, 0, 0, 4, -1, output.GetPropertyNames());
+            params.UpdateParamBufferSize();
+            output.CreateChannelAssigns().Bind(kShaderChannelVertex, kVertexCompVertex);
+        }
+        return OSTRA_NEW(QueuedTestGpuProgram, kMemShader)(blob[0]);
+    }
+    void SetGpuProgramName(GpuProgram*, const char* name) override { computeLog.push_back(std::string("SetGpuProgramName ") + name); }
+    void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID texture) override
+    {
+        computeLog.push_back("AsyncResourceUpload " + std::to_string(timeSliceMs) + " " + std::to_string(bufferSizeMB) + " " +
+                             std::to_string(texture.m_ID));
+        ++s_ThreadedUploadSteps;
+    }
+    void UpdateComputeResources(unsigned textureCount, const TextureID* textureIDs, const TextureDimension* textureDimensions,
+                                const int* textureBindPoints, unsigned samplerCount, const uint32_t* builtinSamplers,
+                                unsigned inBufferCount, const ComputeBufferID* inBufferIDs, const int* inBufferBindPoints,
+                                const ComputeBufferCounter* inBufferCounters, unsigned outCount, const ComputeBufferID* outBufferIDs,
+                                const TextureID* outTextureIDs, const TextureDimension* outTextureDimensions,
+                                const uint32_t* outBindPoints, const ComputeBufferCounter* outCounters) override
+    {
+        std::string line = "UpdateComputeResources";
+        for (unsigned i = 0; i < textureCount; ++i)
+            line += " tex" + std::to_string(textureIDs[i].m_ID) + "/" + std::to_string(textureDimensions[i]) + "@" +
+                    std::to_string(textureBindPoints[i]);
+        for (unsigned i = 0; i < samplerCount; ++i)
+            line += " sampler" + std::to_string(builtinSamplers[i]);
+        for (unsigned i = 0; i < inBufferCount; ++i)
+            line += " in" + std::to_string(inBufferIDs[i].m_ID) + "@" + std::to_string(inBufferBindPoints[i]) + "c" +
+                    std::to_string(inBufferCounters[i].bindIndex) + "," + std::to_string(inBufferCounters[i].offset);
+        for (unsigned i = 0; i < outCount; ++i)
+            line += " out" + std::to_string(outBufferIDs[i].m_ID) + "/tex" + std::to_string(outTextureIDs[i].m_ID) + "/" +
+                    std::to_string(outTextureDimensions[i]) + "@" + std::to_string(outBindPoints[i]) + "c" +
+                    std::to_string(outCounters[i].bindIndex) + "," + std::to_string(outCounters[i].offset);
+        computeLog.push_back(line);
     }
     std::mutex programMutex;
     std::vector<std::thread::id> programThreads;
@@ -887,6 +934,23 @@ TEST_F(ThreadedDevice, ComputeProgramsBuffersAndDataGiveTheSameCallsInEveryMode)
         const int binds[2] = {3, 4};
         device.UpdateComputeConstantBuffers(2, buffers, 3, values.data(), sizes, offsets, binds);
         device.SetComputeProgram(program);
+        // Every list, each with its own count; the output's high bit asks for the texture.
+        const TextureID textures[2] = {TextureID(11), TextureID(12)};
+        const TextureDimension dims[2] = {kTexDim2D, kTexDim3D};
+        const int textureBinds[2] = {0, 3};
+        const uint32_t samplers[1] = {0x20001};
+        const ComputeBufferID inBuffers[1] = {ComputeBufferID(21)};
+        const int inBinds[1] = {2};
+        const ComputeBufferCounter inCounters[1] = {{5, 16}};
+        const ComputeBufferID outBuffers[2] = {ComputeBufferID(31), ComputeBufferID(0)};
+        const TextureID outTextures[2] = {TextureID(0), TextureID(13)};
+        const TextureDimension outDims[2] = {0, kTexDim2D};
+        const uint32_t outBinds[2] = {1, 0x80000004u};
+        const ComputeBufferCounter outCounters[2] = {{-1, -1}, {-1, -1}};
+        device.UpdateComputeResources(2, textures, dims, textureBinds, 1, samplers, 1, inBuffers, inBinds, inCounters, 2, outBuffers,
+                                      outTextures, outDims, outBinds, outCounters);
+        device.UpdateComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
         device.DispatchComputeProgram(program, 4, 2, 1);
         device.SetTextureName(TextureID(4), "albedo");
         // Buffer data larger than half the ring streams through it and comes back whole.
@@ -904,7 +968,122 @@ TEST_F(ThreadedDevice, ComputeProgramsBuffersAndDataGiveTheSameCallsInEveryMode)
         logs[mode] = Real().computeLog;
         DestroyGfxDevice();
     }
-    EXPECT_EQ(11u, logs[0].size());
+    ASSERT_EQ(13u, logs[0].size());
+    EXPECT_EQ("UpdateComputeResources tex11/2@0 tex12/3@3 sampler131073 in21@2c5,16 out31/tex0/0@1c-1,-1 "
+              "out0/tex13/2@2147483652c-1,-1",
+              logs[0][6]);
+    EXPECT_EQ("UpdateComputeResources", logs[0][7]);
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(logs[0], logs[2]);
+}
+
+// A sub-program compiles once through whichever thread drives the real device, takes the program's
+// parameters, names and channels, and gives up its code and name; a GLSL program in the vertex slot
+// makes the vertex and fragment stages active.
+TEST_F(ThreadedDevice, SubProgramsCompileOnceAndSetTheirStagesInEveryMode)
+{
+    std::vector<std::string> logs[3];
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        GfxDevice& device = Create(mode);
+        Real().ClearLog();
+        ZazovoDor::LastParsedShaderName() = "Test/Tinted";
+        PropertyNamesSet passNames;
+        dynamic_array<uint8_t> code(kMemTempAlloc);
+        code.push_back(6);
+        code.push_back(1);
+        const dynamic_array<uint8_t> noCode(kMemTempAlloc);
+        ShaderKeywordSet keywords;
+        keywords.Enable(3);
+        ZazovoDor::SubProgram* sub = OSTRA_NEW(ZazovoDor::SubProgram, kMemShader)(5, code, &passNames, keywords);
+        ZazovoDor::SubProgram* failing = OSTRA_NEW(ZazovoDor::SubProgram, kMemShader)(5, noCode, &passNames, keywords);
+        ZazovoDor::LastParsedShaderName().clear();
+        EXPECT_EQ("Test/Tinted", std::string(sub->GetName().c_str()));
+        EXPECT_TRUE(sub->GetKeywords().IsEnabled(3));
+
+        sub->EnsureCompiled();
+        GpuProgram* program = sub->GetGpuProgram();
+        ASSERT_NE(nullptr, program);
+        sub->EnsureCompiled();
+        EXPECT_EQ(program, sub->GetGpuProgram()) << "compiled once";
+        EXPECT_EQ(6, program->GetTag());
+        EXPECT_TRUE(sub->GetCode().empty());
+        EXPECT_TRUE(sub->GetName().empty());
+        ASSERT_EQ(1u, sub->GetParams().GetValueParams().size());
+        EXPECT_EQ(1u, passNames.names.count(ZazovoDor::FastPropertyName("_Tint").index));
+        EXPECT_EQ(kShaderChannelVertex, sub->GetChannelAssigns().GetSourceForTarget(kVertexCompVertex));
+        failing->Compile();
+        EXPECT_EQ(nullptr, failing->GetGpuProgram());
+        EXPECT_EQ("Test/Tinted", std::string(failing->GetName().c_str())) << "kept until a compile succeeds";
+
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        sheet.SetVector(ZazovoDor::FastPropertyName("_Tint"), Vector4f(0.5f, 0.25f, 1, 1));
+        SubPrograms programs;
+        programs[kShaderVertex] = sub;
+        programs[kShaderGeometry] = failing; // not compiled: the stage stays empty
+        if (mode == 0)
+        {
+            dynamic_array<uint8_t> buffer(kMemTempAlloc);
+            GpuProgram* outPrograms[kShaderTypeCount];
+            const GpuProgramParameters* outParams[kShaderTypeCount];
+            const uint8_t* outValues[kShaderTypeCount];
+            GraphicsHelper::PrepareShaderParameterBuffer(buffer, outPrograms, outParams, outValues, programs, nullptr, &sheet);
+            EXPECT_EQ(buffer.data(), outValues[kShaderVertex]);
+            EXPECT_EQ(nullptr, outValues[kShaderGeometry]);
+            static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(outPrograms, outParams, outValues);
+        }
+        else
+        {
+            device.SetShadersMainThread(programs, nullptr, &sheet);
+            EXPECT_FALSE(device.IsShaderActive(kShaderNone));
+            EXPECT_TRUE(device.IsShaderActive(kShaderVertex));
+            EXPECT_TRUE(device.IsShaderActive(kShaderFragment));
+            EXPECT_FALSE(device.IsShaderActive(kShaderGeometry));
+        }
+        device.FinishRendering();
+        OSTRA_DELETE(failing, kMemShader);
+        OSTRA_DELETE(sub, kMemShader);
+        device.FinishRendering();
+        logs[mode] = NormalizedLog(Real().GetLog());
+        for (const std::string& line : Real().computeLog)
+            logs[mode].push_back(line);
+        DestroyGfxDevice();
+    }
+    const std::string packed = "SetShadersThreadable [stage 1 #0=0.5,0.25,1,1";
+    int packedLines = 0;
+    for (const std::string& line : logs[0])
+        packedLines += line.compare(0, packed.size(), packed) == 0 ? 1 : 0;
+    EXPECT_EQ(1, packedLines) << testing::PrintToString(logs[0]);
+    EXPECT_NE(logs[0].end(), std::find(logs[0].begin(), logs[0].end(), "SetGpuProgramName Test/Tinted"));
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(logs[0], logs[2]);
+}
+
+// The upload steps run where the real device is driven, until the upload service reports the fence
+// complete; an empty fence waits for nothing.
+TEST_F(ThreadedDevice, SyncAsyncResourceUploadRunsUploadStepsUntilTheFenceCompletes)
+{
+    static const AsyncUploadServices services = {nullptr, nullptr,
+                                                 [](const AsyncFence&) { return s_ThreadedUploadSteps.load() >= 3; }};
+    SetAsyncUploadServices(&services);
+    std::vector<std::string> logs[3];
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        s_ThreadedUploadSteps = 0;
+        GfxDevice& device = Create(mode);
+        const AsyncFence none = {0, 0};
+        device.SyncAsyncResourceUpload(TextureID(3), none, 4);
+        const AsyncFence fence = {1, 5};
+        device.SyncAsyncResourceUpload(TextureID(3), fence, 4);
+        device.FinishRendering();
+        EXPECT_EQ(3, s_ThreadedUploadSteps.load());
+        logs[mode] = Real().computeLog;
+        DestroyGfxDevice();
+    }
+    SetAsyncUploadServices(nullptr);
+    EXPECT_EQ(std::vector<std::string>(3, "AsyncResourceUpload 2 4 3"), logs[0]);
     EXPECT_EQ(logs[0], logs[1]);
     EXPECT_EQ(logs[0], logs[2]);
 }

@@ -13,13 +13,6 @@ class ApiGLES;
 class GfxDevice;
 
 
-// Where a bound buffer's counter goes: the atomic-counter binding and the byte offset in it.
-struct ComputeBufferCounter
-{
-    int32_t bindIndex = -1;
-    int32_t offset = -1;
-};
-
 struct ComputeBufferGLES
 {
     uint32_t data = 0;

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
+#include "Runtime/GfxDevice/SubPrograms.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
@@ -771,6 +772,12 @@ void GfxDeviceGLES::ReloadResources()
     if (m_ContextManager)
         m_ContextManager->Invalidate(m_Api);
     InvalidateState();
+}
+
+void GfxDeviceGLES::DestroySubProgram(ZazovoDor::SubProgram* subprogram)
+{
+    if (subprogram)
+        OSTRA_DELETE(subprogram, kMemShader);
 }
 
 void GfxDeviceGLES::SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params, const uint8_t* const* paramsBuffer)

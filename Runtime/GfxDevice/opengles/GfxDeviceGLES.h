@@ -168,7 +168,7 @@ public:
                           float mipBias, bool hasMipMap, TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(ShaderType type) const override;
-    void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override {}
+    void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override;
     void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params, const uint8_t* const* paramsBuffer) override;
     void DestroyGpuProgram(const GpuProgram* program) override;
     // Compute (ES 3.1 levels); the buffers, programs, targets and barriers live in GetCompute().

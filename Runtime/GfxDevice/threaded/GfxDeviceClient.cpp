@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/SubPrograms.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
@@ -937,30 +938,47 @@ bool GfxDeviceClient::IsShaderActive(ShaderType type) const
     return (unsigned)type < (unsigned)kShaderTypeCount && m_CurrentContext->shadersActive[type];
 }
 
-void GfxDeviceClient::SetShadersMainThread(const SubPrograms&, const ShaderPropertySheet*, const ShaderPropertySheet*)
+void GfxDeviceClient::SetShadersMainThread(const SubPrograms& programs, const ShaderPropertySheet* localProps,
+                                           const ShaderPropertySheet* globalProps)
 {
-    // Sub-programs belong to the shader system above this library; until it exists, passes set
-    // their programs through SetShaderPrograms.
-    DebugStringToFile("SetShadersMainThread needs the shader system's sub-programs; use SetShaderPrograms", 0, __FILE__, __LINE__,
-                      kLogModeError);
+    GpuProgram* stagePrograms[kShaderTypeCount];
+    const GpuProgramParameters* stageParams[kShaderTypeCount];
+    bool active[kShaderTypeCount];
+    GetSubProgramStages(programs, stagePrograms, stageParams, active);
+    if (!m_Serialize && m_RealDevice && !m_RealDevice->IsThreadable())
+    {
+        // A device that packs its own values takes the sub-programs as they are.
+        memcpy(m_CurrentContext->shadersActive, active, sizeof(active));
+        m_CurrentContext->hasSetShaders = true;
+        m_RealDevice->SetShadersMainThread(programs, localProps, globalProps);
+        return;
+    }
+    SetStagePrograms(stagePrograms, stageParams, active, localProps, globalProps);
 }
 
 void GfxDeviceClient::SetShaderPrograms(GpuProgram* const (&programs)[kShaderTypeCount],
                                         const GpuProgramParameters* const (&params)[kShaderTypeCount],
                                         const ShaderPropertySheet* localProps, const ShaderPropertySheet* globalProps)
 {
-    DisplayListContext& context = *m_CurrentContext;
-    for (bool& a : context.shadersActive)
-        a = false;
     GpuProgram* stagePrograms[kShaderTypeCount];
     const GpuProgramParameters* stageParams[kShaderTypeCount];
+    bool active[kShaderTypeCount];
     for (int i = 0; i < kShaderTypeCount; ++i)
     {
         stagePrograms[i] = programs[i] && params[i] ? programs[i] : nullptr;
         stageParams[i] = stagePrograms[i] ? params[i] : nullptr;
-        if (stagePrograms[i])
-            context.shadersActive[i] = true;
+        active[i] = stagePrograms[i] != nullptr;
     }
+    SetStagePrograms(stagePrograms, stageParams, active, localProps, globalProps);
+}
+
+void GfxDeviceClient::SetStagePrograms(GpuProgram* const (&stagePrograms)[kShaderTypeCount],
+                                       const GpuProgramParameters* const (&stageParams)[kShaderTypeCount],
+                                       const bool (&active)[kShaderTypeCount], const ShaderPropertySheet* localProps,
+                                       const ShaderPropertySheet* globalProps)
+{
+    DisplayListContext& context = *m_CurrentContext;
+    memcpy(context.shadersActive, active, sizeof(context.shadersActive));
     context.hasSetShaders = true;
 
     if (m_Serialize)
@@ -2145,6 +2163,20 @@ void GfxDeviceClient::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, Tex
         m_RealDevice->AsyncResourceUpload(timeSliceMs, bufferSizeMB, texture);
 }
 
+void GfxDeviceClient::SyncAsyncResourceUpload(TextureID texture, AsyncFence fence, int bufferSizeMB)
+{
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SyncAsyncResourceUpload);
+        Write(texture);
+        Write(fence);
+        Write<int32_t>(bufferSizeMB);
+        SubmitCommands();
+    }
+    else if (m_RealDevice)
+        m_RealDevice->SyncAsyncResourceUpload(texture, fence, bufferSizeMB);
+}
+
 // ---- compute and null geometry -----------------------------------------------------------------
 
 namespace
@@ -2454,6 +2486,54 @@ void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
     }
     else if (m_RealDevice)
         m_RealDevice->DestroyComputeBuffer(id);
+}
+
+void GfxDeviceClient::UpdateComputeResources(unsigned textureCount, const TextureID* textureIDs,
+                                             const TextureDimension* textureDimensions, const int* textureBindPoints,
+                                             unsigned samplerCount, const uint32_t* builtinSamplers, unsigned inBufferCount,
+                                             const ComputeBufferID* inBufferIDs, const int* inBufferBindPoints,
+                                             const ComputeBufferCounter* inBufferCounters, unsigned outCount,
+                                             const ComputeBufferID* outBufferIDs, const TextureID* outTextureIDs,
+                                             const TextureDimension* outTextureDimensions, const uint32_t* outBindPoints,
+                                             const ComputeBufferCounter* outCounters)
+{
+    if (!m_Serialize)
+    {
+        if (m_RealDevice)
+            m_RealDevice->UpdateComputeResources(textureCount, textureIDs, textureDimensions, textureBindPoints, samplerCount,
+                                                 builtinSamplers, inBufferCount, inBufferIDs, inBufferBindPoints, inBufferCounters,
+                                                 outCount, outBufferIDs, outTextureIDs, outTextureDimensions, outBindPoints,
+                                                 outCounters);
+        return;
+    }
+    // Every listed value is its own item.
+    WriteCommand(kGfxCmd_UpdateComputeResources);
+    Write<uint32_t>(textureCount);
+    for (unsigned i = 0; i < textureCount; ++i)
+    {
+        Write(textureIDs[i]);
+        Write<int32_t>(textureDimensions[i]);
+        Write<int32_t>(textureBindPoints[i]);
+    }
+    Write<uint32_t>(samplerCount);
+    for (unsigned i = 0; i < samplerCount; ++i)
+        Write<uint32_t>(builtinSamplers[i]);
+    Write<uint32_t>(inBufferCount);
+    for (unsigned i = 0; i < inBufferCount; ++i)
+    {
+        Write(inBufferIDs[i]);
+        Write<int32_t>(inBufferBindPoints[i]);
+        Write(inBufferCounters[i]);
+    }
+    Write<uint32_t>(outCount);
+    for (unsigned i = 0; i < outCount; ++i)
+    {
+        Write(outBufferIDs[i]);
+        Write(outTextureIDs[i]);
+        Write<int32_t>(outTextureDimensions[i]);
+        Write<uint32_t>(outBindPoints[i]);
+        Write(outCounters[i]);
+    }
 }
 
 void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)

@@ -251,6 +251,12 @@ public:
     void ResolveComputeProgramResources(ComputeProgramHandle program, void* resources) override;
     void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) override;
     void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override;
+    void UpdateComputeResources(unsigned textureCount, const TextureID* textureIDs, const TextureDimension* textureDimensions,
+                                const int* textureBindPoints, unsigned samplerCount, const uint32_t* builtinSamplers,
+                                unsigned inBufferCount, const ComputeBufferID* inBufferIDs, const int* inBufferBindPoints,
+                                const ComputeBufferCounter* inBufferCounters, unsigned outCount, const ComputeBufferID* outBufferIDs,
+                                const TextureID* outTextureIDs, const TextureDimension* outTextureDimensions,
+                                const uint32_t* outBindPoints, const ComputeBufferCounter* outCounters) override;
     void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
                                       const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints) override;
     void SetComputeProgram(ComputeProgramHandle program) override;
@@ -275,11 +281,16 @@ public:
     int GetMultiGPUCount() override { return m_RealDevice ? m_RealDevice->GetMultiGPUCount() : 1; }
     int GetCurrentGPU() override { return m_CurrentGPU; }
     void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID texture) override;
+    void SyncAsyncResourceUpload(TextureID texture, AsyncFence fence, int bufferSizeMB) override;
     void CopyContextDataFrom(const GfxDevice* other) override;
 
     DynamicVBO* CreateDynamicVBO() override;
 
 private:
+    // Sets the current context's stage flags and packs or forwards the given stages.
+    void SetStagePrograms(GpuProgram* const (&stagePrograms)[kShaderTypeCount],
+                          const GpuProgramParameters* const (&stageParams)[kShaderTypeCount], const bool (&active)[kShaderTypeCount],
+                          const ShaderPropertySheet* localProps, const ShaderPropertySheet* globalProps);
     template<class T>
     void Write(const T& value)
     {

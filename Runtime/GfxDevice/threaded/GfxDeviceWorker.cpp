@@ -58,6 +58,53 @@ void CopyClientSurfaceDesc(RenderSurfaceBase* real, const RenderSurfaceBase* cli
     if (real && client)
         memcpy((void*)real, (const void*)client, sizeof(RenderSurfaceBase));
 }
+
+// The four lists of UpdateComputeResources, read item by item into parallel arrays.
+void RunUpdateComputeResources(GfxDevice& dev, ThreadedStreamBuffer& stream)
+{
+    const uint32_t textureCount = ReadCommandValue<uint32_t>(stream);
+    dynamic_array<TextureID> textures(kMemTempAlloc);
+    dynamic_array<TextureDimension> textureDims(kMemTempAlloc);
+    dynamic_array<int> textureBinds(kMemTempAlloc);
+    for (uint32_t i = 0; i < textureCount; ++i)
+    {
+        textures.push_back(ReadCommandValue<TextureID>(stream));
+        textureDims.push_back(ReadCommandValue<int32_t>(stream));
+        textureBinds.push_back(ReadCommandValue<int32_t>(stream));
+    }
+    const uint32_t samplerCount = ReadCommandValue<uint32_t>(stream);
+    dynamic_array<uint32_t> samplers(kMemTempAlloc);
+    for (uint32_t i = 0; i < samplerCount; ++i)
+        samplers.push_back(ReadCommandValue<uint32_t>(stream));
+    const uint32_t inCount = ReadCommandValue<uint32_t>(stream);
+    dynamic_array<ComputeBufferID> inBuffers(kMemTempAlloc);
+    dynamic_array<int> inBinds(kMemTempAlloc);
+    dynamic_array<ComputeBufferCounter> inCounters(kMemTempAlloc);
+    for (uint32_t i = 0; i < inCount; ++i)
+    {
+        inBuffers.push_back(ReadCommandValue<ComputeBufferID>(stream));
+        inBinds.push_back(ReadCommandValue<int32_t>(stream));
+        inCounters.push_back(ReadCommandValue<ComputeBufferCounter>(stream));
+    }
+    const uint32_t outCount = ReadCommandValue<uint32_t>(stream);
+    dynamic_array<ComputeBufferID> outBuffers(kMemTempAlloc);
+    dynamic_array<TextureID> outTextures(kMemTempAlloc);
+    dynamic_array<TextureDimension> outDims(kMemTempAlloc);
+    dynamic_array<uint32_t> outBinds(kMemTempAlloc);
+    dynamic_array<ComputeBufferCounter> outCounters(kMemTempAlloc);
+    for (uint32_t i = 0; i < outCount; ++i)
+    {
+        outBuffers.push_back(ReadCommandValue<ComputeBufferID>(stream));
+        outTextures.push_back(ReadCommandValue<TextureID>(stream));
+        outDims.push_back(ReadCommandValue<int32_t>(stream));
+        outBinds.push_back(ReadCommandValue<uint32_t>(stream));
+        outCounters.push_back(ReadCommandValue<ComputeBufferCounter>(stream));
+    }
+    dev.UpdateComputeResources(textureCount, textures.data(), textureDims.data(), textureBinds.data(), samplerCount, samplers.data(),
+                               inCount, inBuffers.data(), inBinds.data(), inCounters.data(), outCount, outBuffers.data(),
+                               outTextures.data(), outDims.data(), outBinds.data(), outCounters.data());
+    stream.ReadReleaseData();
+}
 } // namespace
 
 GfxDeviceWorker* CreateGfxDeviceWorker(int levels, ThreadedStreamBuffer* mainStream)
@@ -1240,6 +1287,14 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             dev.AsyncResourceUpload(slice, size, ReadCommandValue<TextureID>(stream));
             break;
         }
+        case kGfxCmd_SyncAsyncResourceUpload:
+        {
+            const TextureID texture = ReadCommandValue<TextureID>(stream);
+            const AsyncFence fence = ReadCommandValue<AsyncFence>(stream);
+            dev.SyncAsyncResourceUpload(texture, fence, ReadCommandValue<int32_t>(stream));
+            break;
+        }
+        case kGfxCmd_UpdateComputeResources: RunUpdateComputeResources(dev, stream); break;
         default:
             // Identifiers of operations this device layer does not carry (yet) reach the fallback.
             RunCommandExt(m_LastCommand, (int)id, stream);
