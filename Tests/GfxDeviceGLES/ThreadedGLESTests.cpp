@@ -7,11 +7,18 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/GfxDevice/SubPrograms.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Shaders/Base/LastParsedShaderName.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 
 namespace
 {
@@ -90,6 +97,97 @@ TEST_F(ThreadedGLESTest, AClearGivesTheSamePixelsInEveryThreadingMode)
     EXPECT_EQ(255, q[0]);
     EXPECT_EQ(255, q[1]);
     EXPECT_EQ(0, q[2]);
+    EXPECT_TRUE(pixels[0] == pixels[1]);
+    EXPECT_TRUE(pixels[0] == pixels[2]);
+}
+
+namespace
+{
+const char kThreadedTintProgram[] =
+    "uniform vec4 _Tint;\n"
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\n"
+    "void main() { gl_Position = _glesVertex; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "void main() { gl_FragColor = _Tint; }\n"
+    "#endif\n";
+} // namespace
+
+// A pass's sub-program compiles where the real device is driven (the render thread in mode 1), its
+// values are packed from the sheet and a draw through the device's buffers gives the same tinted
+// pixels in every mode.
+TEST_F(ThreadedGLESTest, ASubProgramDrawsTheSamePixelsInEveryThreadingMode)
+{
+    const int w = 64, h = 32;
+    std::vector<uint8_t> pixels[3];
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        g_ForcedGfxThreadingMode = mode;
+        GfxDevice* device = InitializeGfxDevice(0);
+        ASSERT_NE(nullptr, device);
+        ASSERT_EQ(mode, (int)GetGfxThreadingMode());
+        device->BeginFrame();
+        device->SetViewport(RectT<int>(0, 0, w, h));
+        device->SetRasterState(device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+        device->Clear(1 | 2 | 4, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+
+        dynamic_array<uint8_t> code(kMemTempAlloc);
+        code.resize_uninitialized(sizeof(kThreadedTintProgram) - 1);
+        memcpy(code.data(), kThreadedTintProgram, code.size());
+        PropertyNamesSet names;
+        ZazovoDor::LastParsedShaderName() = "Test/ThreadedTint";
+        ZazovoDor::SubProgram* sub = OSTRA_NEW(ZazovoDor::SubProgram, kMemShader)(5, code, &names, ShaderKeywordSet());
+        ZazovoDor::LastParsedShaderName().clear();
+        sub->Compile();
+        ASSERT_NE(nullptr, sub->GetGpuProgram());
+        ASSERT_TRUE(sub->GetGpuProgram()->IsSupported());
+        EXPECT_EQ(1u, names.names.count(ZazovoDor::FastPropertyName("_Tint").index));
+
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        sheet.SetVector(ZazovoDor::FastPropertyName("_Tint"), Vector4f(1.0f, 0.5f, 0.0f, 1.0f));
+        SubPrograms programs;
+        programs[kShaderVertex] = sub;
+        if (mode == 0)
+        {
+            dynamic_array<uint8_t> buffer(kMemTempAlloc);
+            GpuProgram* outPrograms[kShaderTypeCount];
+            const GpuProgramParameters* outParams[kShaderTypeCount];
+            const uint8_t* outValues[kShaderTypeCount];
+            GraphicsHelper::PrepareShaderParameterBuffer(buffer, outPrograms, outParams, outValues, programs, &sheet, nullptr);
+            static_cast<GfxThreadableDevice*>(device)->SetShadersThreadable(outPrograms, outParams, outValues);
+        }
+        else
+        {
+            device->SetShadersMainThread(programs, &sheet, nullptr);
+            EXPECT_TRUE(device->IsShaderActive(kShaderFragment)) << "a GLSL program serves both stages";
+        }
+
+        const float quad[18] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 1, 1, 0, -1, 1, 0};
+        GfxBuffer* vb = device->CreateVertexBuffer();
+        device->UpdateBuffer(vb, 0, 0, sizeof(quad), quad, 0);
+        VertexChannelsInfo info;
+        info.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+        const VertexStreamSource stream = {vb, 12};
+        DrawBuffersRange range = {};
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = 6;
+        device->DrawBuffers(nullptr, &stream, 1, &range, 1, device->GetVertexDeclaration(info), sub->GetChannelAssigns());
+        device->EndFrame();
+        pixels[mode].assign((size_t)w * h * 4, 0x55);
+        ASSERT_TRUE(device->CaptureScreenshot(0, 0, w, h, pixels[mode].data()));
+        device->PresentFrame();
+        device->DeleteBuffer(vb);
+        OSTRA_DELETE(sub, kMemShader);
+        device->FinishRendering();
+        DestroyGfxDevice();
+        SDL_Quit();
+    }
+    const uint8_t* centre = pixels[0].data() + ((h / 2) * w + w / 2) * 4;
+    EXPECT_EQ(255, centre[0]);
+    EXPECT_NEAR(128, centre[1], 1);
+    EXPECT_EQ(0, centre[2]);
     EXPECT_TRUE(pixels[0] == pixels[1]);
     EXPECT_TRUE(pixels[0] == pixels[2]);
 }
