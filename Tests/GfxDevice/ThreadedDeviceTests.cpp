@@ -875,7 +875,13 @@ TEST_F(ThreadedDevice, GpuProgramsAreMadeOnTheThreadThatDrivesTheRealDevice)
         if (mode == 1)
         {
             std::atomic<int> done{0};
-            std::thread a([&] { CreateGpuProgramOutput o; fromThreads[0] = client.CreateGpuProgram(5, blob, o); ++done; });
+            std::thread a([&] {
+                CreateGpuProgramOutput o;
+                fromThreads[0] = client.CreateGpuProgram(5, blob, o);
+                // Only the stream's writer may name it: this thread's name is dropped, not raced in.
+                client.SetGpuProgramName(fromThreads[0], "from another thread");
+                ++done;
+            });
             std::thread b([&] { CreateGpuProgramOutput o; fromThreads[1] = client.CreateGpuProgram(5, blob, o); ++done; });
             // Only the main thread writes the stream; the others are served while it keeps working.
             while (done.load() < 2)
@@ -904,6 +910,7 @@ TEST_F(ThreadedDevice, GpuProgramsAreMadeOnTheThreadThatDrivesTheRealDevice)
             for (std::thread::id id : Real().programThreads)
                 EXPECT_EQ(mode == 1, id != std::this_thread::get_id());
         }
+        EXPECT_TRUE(Real().computeLog.empty()) << testing::PrintToString(Real().computeLog);
         for (GpuProgram* p : {fromMain, fromThreads[0], fromThreads[1], whileRecording})
             if (p)
                 client.DestroyGpuProgram(p);

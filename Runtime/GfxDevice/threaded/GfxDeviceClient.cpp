@@ -2098,6 +2098,10 @@ void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
 
 void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 {
+    // A program compiled on another thread (through the creation queue) is named only by the
+    // stream's one writer; the name is a debugging aid, so the other thread's is dropped.
+    if (m_Threaded && !Thread::EqualsCurrentThreadID(m_WriterThread))
+        return;
     if (m_Serialize)
         WriteName(kGfxCmd_SetGpuProgramName, program, name);
     else if (m_RealDevice)
