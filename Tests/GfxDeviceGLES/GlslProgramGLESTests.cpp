@@ -659,3 +659,35 @@ TEST_F(GlslProgramES3MesaTest, ABuiltinMatrixInsideAUniformBlockIsWrittenIntoIts
     }
     EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
 }
+
+TEST_F(GlslProgramES3MesaTest, OcclusionQueryResultsComeBackThroughTheObjectOperations)
+{
+    ApiGLES& api = m_Device->GetApi();
+    ASSERT_NE(nullptr, api.glGetQueryObjectui64v) << "Mesa offers GL_EXT_disjoint_timer_query";
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES* program = Make(kTintProgram, output);
+    ASSERT_TRUE(program->IsSupported());
+    api.BindProgram(program->GetGLProgram());
+    struct Case
+    {
+        bool draw;
+        uint64_t anySamples;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 0}})
+    {
+        gl::QueryHandle query = gles::CreateQuery(api);
+        ASSERT_NE(0u, query.name);
+        api.glBeginQuery(GL_ANY_SAMPLES_PASSED, query.name);
+        if (c.draw)
+            DrawQuadAndReadCentre();
+        api.glEndQuery(GL_ANY_SAMPLES_PASSED);
+        api.Submit(gl::kSubmitFinish);
+        EXPECT_EQ(1u, gles::Query(api, query, gl::kQueryResultAvailable));
+        EXPECT_EQ(c.anySamples, gles::Query(api, query, gl::kQueryResult)) << "drawn " << c.draw;
+        gles::DeleteQuery(api, query);
+        EXPECT_EQ(gl::QueryHandle::kInvalidValue, query.name);
+        EXPECT_EQ(0u, gles::Query(api, query, gl::kQueryResult)) << "an invalid handle reads nothing";
+        gles::DeleteQuery(api, query); // a second delete does nothing
+    }
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}
