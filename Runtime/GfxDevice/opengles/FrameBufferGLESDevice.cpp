@@ -2,6 +2,7 @@
 // each GL context.
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
+#include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
@@ -161,4 +162,19 @@ bool GfxDeviceGLES::ReadbackImageGLES(const gles::ReadbackTargetGLES& image, int
     GfxFramebufferGLES& fb = GetFramebuffer();
     fb.Prepare();
     return gles::ReadbackImageGLES(fb, image, left, bottom, width, height, destX, destY);
+}
+
+bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
+{
+    gles::ReadbackTargetGLES target;
+    target.format = image.GetFormat();
+    target.width = image.GetWidth();
+    target.height = image.GetHeight();
+    target.rowBytes = image.GetRowBytes();
+    target.data = image.GetImageData();
+    // A view knows no buffer size of its own: its rows bound it.
+    target.dataSize = image.GetImageData() && image.GetHeight() > 0 && image.GetRowBytes() > 0
+                          ? (size_t)image.GetRowBytes() * (size_t)image.GetHeight()
+                          : 0;
+    return ReadbackImageGLES(target, left, bottom, width, height, destX, destY);
 }

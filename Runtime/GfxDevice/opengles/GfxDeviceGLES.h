@@ -283,7 +283,8 @@ public:
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
-    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override { return false; }
+    // Reads the rectangle of the current target into the image at (destX, destY), clipped to the image.
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle rs, RenderSurfaceHandle rd, int x, int y, int width, int height) override;
     void BeforeDrawCall() override;
     // ReadbackImage's work on a plain view of the caller's image; clipped to it.
