@@ -14,7 +14,10 @@
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/ShaderReflectionGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 namespace
@@ -337,4 +340,109 @@ TEST_F(ComputeMesaTest, AStorageBlockAndItsCounterAreReflectedAsOneBufferParamet
     EXPECT_STREQ("_Add", params.GetValueParams()[0].m_Name.GetName());
     EXPECT_EQ(5, params.GetValueParams()[0].m_Type) << "unsigned";
     m_Device->DestroyComputeProgram(program);
+}
+
+namespace
+{
+// A pass whose fragments count themselves into a storage buffer and paint an image: the two kinds of
+// random-write target a draw binds (buffer at slot 0, image at slot 1).
+const char kRandomWriteProgram[] =
+    "#version 310 es\n"
+    "#ifdef VERTEX\n"
+    "in vec4 _glesVertex;\n"
+    "void main() { gl_Position = _glesVertex; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision highp float;\n"
+    "layout(std430, binding = 0) buffer Hits { uint hits[]; };\n"
+    "layout(rgba8, binding = 1) writeonly uniform highp image2D _Paint;\n"
+    "out vec4 color;\n"
+    "void main() {\n"
+    "  atomicAdd(hits[0], 1u);\n"
+    "  imageStore(_Paint, ivec2(gl_FragCoord.xy), vec4(0.0, 1.0, 0.0, 1.0));\n"
+    "  color = vec4(1.0);\n"
+    "}\n"
+    "#endif\n";
+} // namespace
+
+TEST_F(ComputeMesaTest, ADrawBindsItsRandomWriteBufferAndImageAndWaitsForTheirWrites)
+{
+    ApiGLES& api = m_Device->GetApi();
+    GLint fragmentBlocks = 0, fragmentImages = 0;
+    api.glGetIntegerv(GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS, &fragmentBlocks);
+    api.glGetIntegerv(GL_MAX_FRAGMENT_IMAGE_UNIFORMS, &fragmentImages);
+    ASSERT_GT(fragmentBlocks, 0);
+    ASSERT_GT(fragmentImages, 0);
+
+    dynamic_array<uint8_t> blob;
+    blob.resize_uninitialized(sizeof(kRandomWriteProgram) - 1);
+    memcpy(blob.data(), kRandomWriteProgram, blob.size());
+    CreateGpuProgramOutput output;
+    GpuProgram* program = CreateGlslGpuProgramGLES(5, blob, output);
+    ASSERT_NE(nullptr, program);
+    ASSERT_TRUE(program->IsSupported());
+    ASSERT_EQ(1u, output.GetParams()->GetBufferParams().size()) << "the storage block is the program's buffer parameter 0";
+
+    // The image: a 16x16 RGBA8 texture with immutable storage, registered as a device texture.
+    const TextureID paint(m_Device->CreateTextureID());
+    GLESTexture* record = gles::TextureIdMapGLES_QueryOrCreate(api, kTexDim2D, paint);
+    ASSERT_NE(nullptr, record);
+    api.BindTexture(0, record->name, kTexDim2D);
+    api.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 16, 16);
+    record->format = gl::kTexFormatRGBA8;
+    record->width = record->height = 16;
+
+    const ComputeBufferID hits(201);
+    m_Device->CreateComputeBuffer(hits, 1, 4, 0);
+    const uint32_t zero = 0;
+    m_Device->SetComputeBufferData(hits, &zero, 4);
+    m_Device->SetRandomWriteTargetBuffer(0, hits);
+    m_Device->SetRandomWriteTargetTexture(1, paint);
+    ASSERT_TRUE(m_Device->HasActiveRandomWriteTarget());
+
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+    const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, output.GetParams()};
+    dynamic_array<uint8_t> values;
+    output.GetParams()->PrepareValues(nullptr, nullptr, values, 0, nullptr, nullptr);
+    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+    m_Device->SetShadersThreadable(programs, paramList, buffers);
+    m_Device->SetViewport(RectT<int>(0, 0, 16, 16));
+    const uint64_t stampBefore = record->imageWriteStamp;
+    const float quad[] = {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1};
+    uint32_t vb = gles::CreateBuffer(api, gl::kArrayBuffer, sizeof(quad), quad, GL_STATIC_DRAW);
+    m_Device->BeforeDrawCall();
+    EXPECT_GT(record->imageWriteStamp, stampBefore) << "the bound image counts as written by the draw";
+    api.BindArrayBuffer(vb);
+    api.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 16, nullptr);
+    api.glEnableVertexAttribArray(0);
+    api.Disable(gl::kCullFace);
+    api.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    api.glDisableVertexAttribArray(0);
+    gles::DeleteBuffer(api, vb);
+
+    uint32_t count = 0;
+    m_Device->GetComputeBufferData(hits, &count, 4);
+    EXPECT_EQ(16u * 16u, count) << "every fragment of the 16x16 target wrote the bound buffer";
+
+    // The image's texels, read through a framebuffer of their own after the image writes land.
+    api.glMemoryBarrier(GL_FRAMEBUFFER_BARRIER_BIT);
+    GLuint fbo = 0;
+    api.glGenFramebuffers(1, &fbo);
+    api.BindFramebuffer(gl::kReadFramebuffer, gl::FramebufferHandle(fbo));
+    api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
+    std::vector<uint8_t> texels(16 * 16 * 4, 0);
+    api.glReadPixels(0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    size_t wrong = 0;
+    for (size_t i = 0; i < texels.size(); i += 4)
+        wrong += !(texels[i] == 0 && texels[i + 1] == 255 && texels[i + 2] == 0 && texels[i + 3] == 255);
+    EXPECT_EQ(0u, wrong) << "every texel was painted through the bound image";
+    api.BindFramebuffer(gl::kReadFramebuffer, gl::FramebufferHandle(0));
+    api.glDeleteFramebuffers(1, &fbo);
+
+    m_Device->ClearRandomWriteTargets();
+    EXPECT_FALSE(m_Device->HasActiveRandomWriteTarget());
+    m_Device->DestroyComputeBuffer(hits);
+    m_Device->DestroyGpuProgram(program);
+    m_Device->DeleteTexture(paint);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }

@@ -330,11 +330,14 @@ TEST_F(DeviceStateGLESTest, FramePresentAndLevelNames)
     m_Device.BeginFrame();
     EXPECT_TRUE(fakegl::Calls().empty()) << "framebuffer 0 is already bound after the invalidation";
     m_Device.EndFrame();
+    m_Device.InstallWindowAlphaClear();
     fakegl::ClearCalls();
     m_Device.PresentFrame();
+    // One clear: the window layer's before the swap, not a second one of the device's own.
     const std::vector<std::string> alphaClear = {"glColorMask 0 0 0 1", "glClearColor 0 0 0 1", "glClear 0x4000",
                                                  "glColorMask 1 1 1 1"};
     EXPECT_EQ(alphaClear, fakegl::Calls());
+
     // Plug-in rendering: an error left between the two calls is reported with its label, and the
     // state is forced back afterwards.
     fakegl::Get().errors = {GL_INVALID_ENUM};

@@ -531,3 +531,163 @@ TEST_F(GlslProgramMesaTest, TheES2LevelOffersNeitherGPUSkinningNorCompute)
     m_Device->DispatchComputeProgram(program, 1, 1, 1);
     EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
 }
+
+namespace
+{
+// Draws a quad over the left half of clip space through the program's glstate_matrix_mvp, after the
+// device's own per-draw work; the pixel columns 8 (left half) and 24 (right half) of row 8.
+std::vector<uint8_t> DrawLeftHalfThroughTheDevice(GfxDeviceGLES& device)
+{
+    ApiGLES& api = device.GetApi();
+    device.SetViewport(RectT<int>(0, 0, ContextGLES::GetWidth(), ContextGLES::GetHeight()));
+    device.Clear(1, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    const float quad[] = {-1, -1, 0, 1, 0, -1, 0, 1, -1, 1, 0, 1, 0, 1, 0, 1};
+    uint32_t vb = gles::CreateBuffer(api, gl::kArrayBuffer, sizeof(quad), quad, GL_STATIC_DRAW);
+    device.BeforeDrawCall();
+    api.BindArrayBuffer(vb);
+    api.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 16, nullptr);
+    api.glEnableVertexAttribArray(0);
+    api.Disable(gl::kCullFace);
+    api.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    api.glDisableVertexAttribArray(0);
+    gles::DeleteBuffer(api, vb);
+    std::vector<uint8_t> pixels(8, 0);
+    api.glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    api.glReadPixels(24, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data() + 4);
+    return pixels;
+}
+
+std::string MatrixProgramText(const char* colour)
+{
+    return std::string("uniform mat4 glstate_matrix_mvp;\n"
+                       "#ifdef VERTEX\n"
+                       "attribute vec4 _glesVertex;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n"
+                       "void main() { gl_FragColor = ") +
+           colour + "; }\n#endif\n";
+}
+} // namespace
+
+TEST_F(GlslProgramMesaTest, BuiltinMatricesReachEachProgramBeforeItsDraw)
+{
+    CreateGpuProgramOutput redOutput, greenOutput;
+    GlslGpuProgramGLES* red = Make(MatrixProgramText("vec4(1.0, 0.0, 0.0, 1.0)"), redOutput);
+    GlslGpuProgramGLES* green = Make(MatrixProgramText("vec4(0.0, 1.0, 0.0, 1.0)"), greenOutput);
+    ASSERT_TRUE(red->IsSupported() && green->IsSupported());
+    ASSERT_GE(redOutput.GetParams()->GetBuiltinParams().GetMatrix(kShaderInstanceMatMVP).gpuIndex, 0)
+        << "the matrix is a built-in, not a value parameter";
+    Matrix4x4f identity, shifted;
+    identity.SetIdentity();
+    shifted.SetIdentity();
+    shifted.Get(0, 3) = 1.0f; // one clip unit to the right: the left half moves to the right half
+    m_Device->SetProjectionMatrix(identity);
+    m_Device->SetViewMatrix(identity);
+
+    struct Case
+    {
+        GlslGpuProgramGLES* program;
+        const CreateGpuProgramOutput* output;
+        bool shift;
+        uint8_t left[3], right[3];
+        const char* what;
+    };
+    const Case cases[] = {
+        {red, &redOutput, false, {255, 0, 0}, {0, 0, 255}, "identity"},
+        {red, &redOutput, true, {0, 0, 255}, {255, 0, 0}, "the world matrix moved"},
+        // Same matrices, another program: it has never seen them, so they are sent again.
+        {green, &greenOutput, true, {0, 0, 255}, {0, 255, 0}, "a new program with unchanged matrices"},
+        {red, &redOutput, false, {255, 0, 0}, {0, 0, 255}, "back to the first program and identity"},
+    };
+    for (const Case& c : cases)
+    {
+        m_Device->SetWorldMatrix(c.shift ? shifted : identity);
+        GpuProgram* programs[kShaderTypeCount] = {nullptr, c.program};
+        const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, c.output->GetParams()};
+        dynamic_array<uint8_t> values;
+        c.output->GetParams()->PrepareValues(nullptr, nullptr, values, 0, nullptr, nullptr);
+        const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+        m_Device->SetShadersThreadable(programs, paramList, buffers);
+        const std::vector<uint8_t> px = DrawLeftHalfThroughTheDevice(*m_Device);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(c.left[k], px[k]) << c.what << ", left half, component " << k;
+            EXPECT_EQ(c.right[k], px[4 + k]) << c.what << ", right half, component " << k;
+        }
+    }
+    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+}
+
+TEST_F(GlslProgramES3MesaTest, ABuiltinMatrixInsideAUniformBlockIsWrittenIntoItsBuffer)
+{
+    const char* text =
+        "#version 300 es\n"
+        "layout(std140) uniform PerDraw { vec4 _Pad; mat4 glstate_matrix_mvp; };\n"
+        "#ifdef VERTEX\n"
+        "in vec4 _glesVertex;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * _glesVertex + _Pad * 0.0; }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "out mediump vec4 color;\n"
+        "void main() { color = vec4(1.0, 0.0, 0.0, 1.0); }\n"
+        "#endif\n";
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES* program = Make(text, output);
+    ASSERT_TRUE(program->IsSupported());
+    const BuiltinMatrixParamRecord& mvp = output.GetParams()->GetBuiltinParams().GetMatrix(kShaderInstanceMatMVP);
+    ASSERT_EQ(16, mvp.gpuIndex) << "its offset in the block";
+    ASSERT_NE(0u, mvp.constantBufferKey);
+    Matrix4x4f identity, shifted;
+    identity.SetIdentity();
+    shifted.SetIdentity();
+    shifted.Get(0, 3) = 1.0f;
+    m_Device->SetProjectionMatrix(identity);
+    m_Device->SetViewMatrix(identity);
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+    const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, output.GetParams()};
+    dynamic_array<uint8_t> values;
+    output.GetParams()->PrepareValues(nullptr, nullptr, values, 0, nullptr, nullptr);
+    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+    for (bool shift : {false, true})
+    {
+        m_Device->SetWorldMatrix(shift ? shifted : identity);
+        m_Device->SetShadersThreadable(programs, paramList, buffers);
+        const std::vector<uint8_t> px = DrawLeftHalfThroughTheDevice(*m_Device);
+        EXPECT_EQ(shift ? 0 : 255, px[0]) << "left half, shifted " << shift;
+        EXPECT_EQ(shift ? 255 : 0, px[4]) << "right half, shifted " << shift;
+    }
+    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+}
+
+TEST_F(GlslProgramES3MesaTest, OcclusionQueryResultsComeBackThroughTheObjectOperations)
+{
+    ApiGLES& api = m_Device->GetApi();
+    ASSERT_NE(nullptr, api.glGetQueryObjectui64v) << "Mesa offers GL_EXT_disjoint_timer_query";
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES* program = Make(kTintProgram, output);
+    ASSERT_TRUE(program->IsSupported());
+    api.BindProgram(program->GetGLProgram());
+    struct Case
+    {
+        bool draw;
+        uint64_t anySamples;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 0}})
+    {
+        gl::QueryHandle query = gles::CreateQuery(api);
+        ASSERT_NE(0u, query.name);
+        api.glBeginQuery(GL_ANY_SAMPLES_PASSED, query.name);
+        if (c.draw)
+            DrawQuadAndReadCentre();
+        api.glEndQuery(GL_ANY_SAMPLES_PASSED);
+        api.Submit(gl::kSubmitFinish);
+        EXPECT_EQ(1u, gles::Query(api, query, gl::kQueryResultAvailable));
+        EXPECT_EQ(c.anySamples, gles::Query(api, query, gl::kQueryResult)) << "drawn " << c.draw;
+        gles::DeleteQuery(api, query);
+        EXPECT_EQ(gl::QueryHandle::kInvalidValue, query.name);
+        EXPECT_EQ(0u, gles::Query(api, query, gl::kQueryResult)) << "an invalid handle reads nothing";
+        gles::DeleteQuery(api, query); // a second delete does nothing
+    }
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/ReadbackGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 namespace
@@ -212,6 +213,67 @@ TEST_F(RealFramebufferGLESTest, FramebufferObjectsAreKeyedByTheirAttachments)
     EXPECT_EQ(fb.GetDefaultFramebufferName(), m_Device->GetApi().GetFramebufferBinding(gl::kDrawFramebuffer));
     EXPECT_EQ(before, fb.GetCachedFramebufferCount());
     EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+}
+
+TEST_F(RealFramebufferGLESTest, ReadbackIntoEngineImagesAndTheirClippedViews)
+{
+    ASSERT_NE(nullptr, Create());
+    ApiGLES& api = m_Device->GetApi();
+    const uint32_t solid = realdraw::BuildQuadProgram(api, false);
+    ASSERT_NE(0u, solid);
+    m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    DrawHalves(solid, kFrameWidth, kFrameHeight, kRed, kGrey);
+    const realdraw::Pixel red = Bytes(kRed), grey = Bytes(kGrey);
+
+    // Whole frames in three formats, each pixel read back through the image's own pixel reader.
+    for (TextureFormat format : {kTexFormatRGBA32Bit, kTexFormatRGB24Bit, kTexFormatARGB32Bit, kTexFormatRGBAFloat})
+    {
+        Image image(kFrameWidth, kFrameHeight, format);
+        ASSERT_TRUE(m_Device->ReadbackImage(image, 0, 0, kFrameWidth, kFrameHeight, 0, 0)) << "format " << format;
+        for (int y = 0; y < kFrameHeight; ++y)
+            for (int x = 0; x < kFrameWidth; ++x)
+            {
+                const ColorRGBA32 c = ReadPixel<ColorRGBA32>(image.GetRowPtr(y) + x * GetBytesFromTextureFormat(format), format);
+                const realdraw::Pixel& want = x < kFrameWidth / 2 ? red : grey;
+                ASSERT_NEAR(want.r, c.r, 1) << "format " << format << " at " << x << "," << y;
+                ASSERT_NEAR(want.g, c.g, 1) << "format " << format << " at " << x << "," << y;
+                ASSERT_NEAR(want.b, c.b, 1) << "format " << format << " at " << x << "," << y;
+                ASSERT_EQ(255, c.a) << "format " << format << " at " << x << "," << y;
+            }
+    }
+
+    // A clipped view: only its rectangle of the larger image is written, however large the request.
+    Image canvas(16, 8, kTexFormatRGBA32Bit);
+    const ColorRGBA32 marker(1, 2, 3, 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            WritePixel(canvas.GetRowPtr(y) + x * 4, marker, kTexFormatRGBA32Bit);
+    ImageReference view = canvas.ClipImage(4, 2, 8, 4);
+    ASSERT_EQ(8, view.GetWidth());
+    ASSERT_EQ(4, view.GetHeight());
+    ASSERT_TRUE(m_Device->ReadbackImage(view, kFrameWidth / 2 - 4, 0, 64, 64, 0, 0));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const ColorRGBA32 c = ReadPixel<ColorRGBA32>(canvas.GetRowPtr(y) + x * 4, kTexFormatRGBA32Bit);
+            const bool inside = x >= 4 && x < 12 && y >= 2 && y < 6;
+            if (!inside)
+                ASSERT_TRUE(c == marker) << "outside the view at " << x << "," << y;
+            else
+                ASSERT_EQ(x - 4 < 4 ? red.r : grey.r, c.r) << "inside the view at " << x << "," << y;
+        }
+
+    // An image without pixels of a readable format reads nothing and succeeds; compressed and packed
+    // formats have no read-back form.
+    ImageReference unallocated(4, 4, kTexFormatRGBA32Bit);
+    EXPECT_TRUE(m_Device->ReadbackImage(unallocated, 0, 0, 4, 4, 0, 0));
+    uint8_t blocks[16] = {};
+    ImageReference compressed(4, 4, 8, kTexFormatDXT1RGB, blocks);
+    EXPECT_EQ(nullptr, compressed.GetImageData());
+    EXPECT_FALSE(m_Device->ReadbackImage(compressed, 0, 0, 4, 4, 0, 0));
+    Image packed(2, 2, kTexFormatARGB16Bit);
+    EXPECT_FALSE(m_Device->ReadbackImage(packed, 0, 0, 2, 2, 0, 0)) << "a format the read-back has no pixel form for";
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }
 
 TEST_F(RealFramebufferGLESTest, ReadbackConvertsAndClipsToTheImage)

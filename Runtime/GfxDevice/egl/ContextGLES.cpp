@@ -116,6 +116,8 @@ void ContextGLES::Destroy()
     s_DrawSurface = EGL_NO_SURFACE;
     s_Display = EGL_NO_DISPLAY;
     s_Context = EGL_NO_CONTEXT;
+    // The window is gone; a later device must not size its framebuffer after it.
+    s_Width = s_Height = 0;
 }
 
 bool ContextGLES::IsValid() { return s_Surface != nullptr; }

@@ -76,7 +76,7 @@ void* gl::GetCurrentContext()
     return eglGetCurrentContext();
 }
 
-ApiGLES::ApiGLES() : m_Debug(OSTRA_NEW(DebugGLES, kMemGfxDevice)(*this))
+ApiGLES::ApiGLES() : m_Debug(OSTRA_NEW(DebugGLES, kMemGfxDevice)(*this)), m_Translate(OSTRA_NEW(TranslateGLES, kMemGfxDevice)())
 {
     for (int i = 0; i < kMaxTextureUnits; ++i)
         m_TextureDims[i] = kTexDim2D;
@@ -88,6 +88,9 @@ ApiGLES::ApiGLES() : m_Debug(OSTRA_NEW(DebugGLES, kMemGfxDevice)(*this))
 ApiGLES::~ApiGLES()
 {
     OSTRA_DELETE(m_Debug, kMemGfxDevice);
+    if (g_TranslateGLES == m_Translate)
+        g_TranslateGLES = nullptr;
+    OSTRA_DELETE(m_Translate, kMemGfxDevice);
     if (gGL == this)
         gGL = nullptr;
 }
@@ -298,8 +301,9 @@ void ApiGLES::Init(GfxDeviceLevelGL& level)
     Load(level);
     gles::InitCaps(this, &caps, level);
     m_Level = level;
-    // The translation tables (TranslateGLES::Init with the lowered level) belong here, between the
-    // capabilities and the render-texture format tests.
+    // The tables follow the lowered level; the render-texture format probes use them.
+    m_Translate->Init(caps, level, this);
+    g_TranslateGLES = m_Translate;
     gles::InitRenderTextureFormatSupport(this, &caps);
 }
 

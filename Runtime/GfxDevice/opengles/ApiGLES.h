@@ -62,6 +62,18 @@ struct FramebufferHandle
     bool operator!=(const FramebufferHandle& o) const { return name != o.name; }
 };
 
+struct QueryHandle
+{
+    static constexpr uint32_t kInvalidValue = 0xFFFFFFFFu;
+    uint32_t name = 0;
+    QueryHandle() = default;
+    explicit QueryHandle(uint32_t n) : name(n) {}
+    bool operator==(const QueryHandle& o) const { return name == o.name; }
+    bool operator!=(const QueryHandle& o) const { return name != o.name; }
+};
+// What a query result asks for: the value, or whether it is ready.
+enum QueryResult { kQueryResult = GL_QUERY_RESULT, kQueryResultAvailable = GL_QUERY_RESULT_AVAILABLE };
+
 // Where the table's entry points come from: the GL library by name, and the platform's extension
 // lookup. Tests put a fake table behind both.
 typedef void* (*ProcAddressFunc)(const char* name);
@@ -155,6 +167,7 @@ typedef void (*GLPatchParameterfvFunc)(GLenum, const GLfloat*);
 struct GraphicsCaps;
 class DebugGLES;
 class GfxContextGLES;
+class TranslateGLES;
 
 namespace gl
 {
@@ -239,6 +252,8 @@ public:
 
     // The state checks of this table.
     const DebugGLES& GetDebug() const { return *m_Debug; }
+    // The translation tables of this device, filled by Init from the capabilities it found.
+    const TranslateGLES& GetTranslate() const { return *m_Translate; }
 
     // Loads the entry points and the capabilities; may lower the level.
     void Init(GfxDeviceLevelGL& level);
@@ -372,6 +387,7 @@ public:
 
 private:
     DebugGLES* m_Debug = nullptr;
+    TranslateGLES* m_Translate = nullptr;
     GfxDeviceLevelGL m_Level = kGfxLevelNone;
     uint32_t m_Program = 0;
     bool m_ProgramHasPatches = false;

@@ -48,5 +48,5 @@ void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
 {
     const DataBufferGLES* gl = buffer ? static_cast<DrawBufferGLES*>(buffer)->GetGLBuffer() : nullptr;
     if (gl && gl->GetName() && name)
-        gles::DebugLabel(m_Api, m_Translate, gl::kBuffer, gl->GetName(), -1, name);
+        gles::DebugLabel(m_Api, GetTranslate(), gl::kBuffer, gl->GetName(), -1, name);
 }

@@ -5,10 +5,13 @@
 
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 namespace
@@ -483,4 +486,48 @@ void ComputeGLES::DispatchComputeProgram(ComputeProgramHandle handle, ComputeBuf
     m_Api.glDispatchComputeIndirect((GLintptr)offset);
     m_Api.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
     m_Api.ForgetBufferBinding(gl::kDispatchIndirectBuffer);
+}
+
+void ComputeGLES::SetImageTexture(TextureID texture, int unit)
+{
+    if (!texture.m_ID)
+        return;
+    GLESTexture* record = gles::QueryNativeTexture(texture);
+    if (!record || !record->name || !m_Api.glBindImageTexture)
+        return;
+    MemoryBarrierBeforeDraw(record->imageWriteStamp, gl::kBarrierShaderImageAccess);
+    record->imageWriteStamp = m_Clock + 1;
+    GLenum format = record->internalFormat;
+    if (!format)
+        format = m_Api.GetTranslate().GetFormatDesc(record->format).internalFormat;
+    m_Api.glBindImageTexture((GLuint)unit, record->name, 0, GL_TRUE, 0, GL_WRITE_ONLY, format);
+}
+
+void ComputeGLES::BindRandomWriteTargets(const GpuProgramParameters* params)
+{
+    const size_t bufferParams = params ? params->GetBufferParams().size() : 0;
+    for (int i = 0; i <= m_HighestTarget; ++i)
+    {
+        if (m_TargetTextures[i].m_ID)
+            SetImageTexture(m_TargetTextures[i], i);
+        else if (m_TargetBuffers[i].m_ID && (size_t)i < bufferParams)
+        {
+            const GpuProgramParameters::BufferParameter& p = params->GetBufferParams()[(size_t)i];
+            ComputeBufferCounter counter;
+            counter.bindIndex = p.m_CounterBinding;
+            counter.offset = p.m_CounterOffset;
+            SetComputeBuffer(m_TargetBuffers[i], i, counter, true, true);
+        }
+    }
+}
+
+void ComputeGLES::DrawIndirect(GfxPrimitiveType topology, ComputeBufferID args, unsigned offset)
+{
+    ComputeBufferGLES* b = Find(args);
+    if (!b || !m_Api.glDrawArraysIndirect)
+        return;
+    if ((size_t)offset + 16 > (size_t)b->elementSize * b->count)
+        return; // the four words of the arguments must lie inside the buffer
+    m_Api.BindDrawIndirectBuffer(b->data);
+    m_Api.DrawIndirect(topology, offset);
 }

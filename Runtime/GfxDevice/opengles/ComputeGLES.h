@@ -11,6 +11,7 @@
 
 class ApiGLES;
 class GfxDevice;
+class GpuProgramParameters;
 
 
 struct ComputeBufferGLES
@@ -63,6 +64,15 @@ public:
     bool HasActiveRandomWriteTarget() const { return m_HighestTarget != -1; }
     TextureID GetRandomWriteTexture(int index) const { return m_TargetTextures[index]; }
     ComputeBufferID GetRandomWriteBuffer(int index) const { return m_TargetBuffers[index]; }
+    int GetHighestRandomWriteTarget() const { return m_HighestTarget; }
+    // Binds the texture as a write-only image on an image unit; its write stamp moves on.
+    void SetImageTexture(TextureID texture, int unit);
+    // A draw's random-write targets: images at their slot, buffers at their slot with the counter of
+    // the program's buffer parameter of that index (slots past the parameters are left unbound).
+    void BindRandomWriteTargets(const GpuProgramParameters* params);
+    // Draws with the arguments at offset in the buffer (four 32-bit words); the caller has prepared
+    // the draw (BeforeDrawCall under the indirect-draw barrier mask).
+    void DrawIndirect(GfxPrimitiveType topology, ComputeBufferID args, unsigned offset);
 
     // ---- buffers
     void CreateComputeBuffer(ComputeBufferID id, uint32_t elementSize, uint32_t count, uint32_t flags);

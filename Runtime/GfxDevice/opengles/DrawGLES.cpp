@@ -2,7 +2,10 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
@@ -21,18 +24,38 @@ void RecordRenderOf(GfxBuffer* buffer)
         gl->RecordRender();
 }
 
-void SendMatrixGLES(ApiGLES& api, const BuiltinMatrixParamGLES& p, const Matrix4x4f& m)
+// One built-in matrix where the active program reads it: a plain uniform (a matrix, or four vectors)
+// or a value in one of the program's constant buffers.
+void SendMatrixGLES(ApiGLES& api, DeviceStateGLES& state, const GpuProgramParameters* params, const BuiltinMatrixParamRecord& p,
+                    const Matrix4x4f& m)
 {
-    // Matrices in constant buffers reach them with the buffers of the program's parameters.
-    if (p.location < 0 || p.constantBufferKey != 0)
+    if (p.gpuIndex < 0)
         return;
-    if (p.vectorArray)
+    if (p.constantBufferKey == 0)
     {
-        if (api.glUniform4fv)
-            api.glUniform4fv(p.location, 4, m.GetPtr());
+        if (p.flags & 1)
+        {
+            if (api.glUniform4fv)
+                api.glUniform4fv(p.gpuIndex, 4, m.GetPtr());
+        }
+        else if (api.glUniformMatrix4fv)
+            api.glUniformMatrix4fv(p.gpuIndex, 1, GL_FALSE, m.GetPtr());
+        return;
     }
-    else if (api.glUniformMatrix4fv)
-        api.glUniformMatrix4fv(p.location, 1, GL_FALSE, m.GetPtr());
+    if (!params)
+        return;
+    for (const GpuProgramParameters::ConstantBuffer& cb : params->GetConstantBuffers())
+    {
+        const uint32_t key = ((uint32_t)cb.m_Name.index & 0xFFFFu) | ((uint32_t)cb.m_Size << 16);
+        if (key != p.constantBufferKey)
+            continue;
+        if (p.gpuIndex + 64 > cb.m_Size)
+            return; // the matrix would not fit the buffer
+        const int slot = state.constantBuffers.FindAndBindCB(cb.m_Name.index, cb.m_BindIndex, cb.m_Size);
+        if (slot >= 0)
+            state.constantBuffers.SetCBConstant(slot, p.gpuIndex, m.GetPtr(), 64);
+        return;
+    }
 }
 }
 
@@ -179,39 +202,43 @@ void GfxDeviceGLES::BeforeDrawCall()
     const uint32_t d = m_State.transformDirtyFlags;
     if (m_BuiltinMatrices && d)
     {
-        const BuiltinMatrixParamGLES* p = m_BuiltinMatrices->params;
+        const BuiltinMatrixParamRecord* p = m_BuiltinMatrices->mat;
         const Matrix4x4f& world = m_TransformState.worldMatrix;
-        if (p[kBuiltinMatrixMVP].location >= 0)
-            SendMatrixGLES(m_Api, p[kBuiltinMatrixMVP], GetDeviceProjectionMatrix() * worldView);
+        SendMatrixGLES(m_Api, m_State, m_ActiveParams, p[kShaderInstanceMatMVP], GetDeviceProjectionMatrix() * worldView);
         if (d & 3)
         {
-            SendMatrixGLES(m_Api, p[kBuiltinMatrixModelView], worldView);
-            if (p[kBuiltinMatrixTransposeModelView].location >= 0)
+            SendMatrixGLES(m_Api, m_State, m_ActiveParams, p[kShaderInstanceMatMV], worldView);
+            if (p[kShaderInstanceMatTransMV].gpuIndex >= 0)
             {
                 Matrix4x4f t = worldView;
-                SendMatrixGLES(m_Api, p[kBuiltinMatrixTransposeModelView], t.Transpose());
+                SendMatrixGLES(m_Api, m_State, m_ActiveParams, p[kShaderInstanceMatTransMV], t.Transpose());
             }
-            if (p[kBuiltinMatrixInvTransModelView].location >= 0)
+            if (p[kShaderInstanceMatInvTransMV].gpuIndex >= 0)
             {
                 Matrix4x4f inverse;
                 InvertMatrix4x4_General3D(worldView.GetPtr(), inverse.GetPtr());
-                SendMatrixGLES(m_Api, p[kBuiltinMatrixInvTransModelView], inverse.Transpose());
+                SendMatrixGLES(m_Api, m_State, m_ActiveParams, p[kShaderInstanceMatInvTransMV], inverse.Transpose());
             }
         }
         if (d & 1)
         {
-            SendMatrixGLES(m_Api, p[kBuiltinMatrixObjectToWorld], world);
-            if (p[kBuiltinMatrixWorldToObject].location >= 0)
+            SendMatrixGLES(m_Api, m_State, m_ActiveParams, p[kShaderInstanceMatM], world);
+            if (p[kShaderInstanceMatInvM].gpuIndex >= 0)
             {
                 Matrix4x4f inverse;
                 InvertMatrix4x4_General3D(world.GetPtr(), inverse.GetPtr());
-                SendMatrixGLES(m_Api, p[kBuiltinMatrixWorldToObject], inverse);
+                SendMatrixGLES(m_Api, m_State, m_ActiveParams, p[kShaderInstanceMatInvM], inverse);
             }
         }
     }
     m_State.transformDirtyFlags = 0;
     if (GetGraphicsCaps().gles.hasUniformBuffers)
         m_State.constantBuffers.UpdateBuffers();
+    if (m_Compute && GetGraphicsCaps().hasComputeShaders)
+    {
+        m_Compute->BindRandomWriteTargets(m_ActiveParams);
+        m_Compute->DoMemoryBarriers();
+    }
 }
 
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
@@ -249,6 +276,12 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             baseVertex = 0;
         }
         const GfxPrimitiveType topology = (GfxPrimitiveType)r.topology;
+        if (m_ActiveProgram && m_ActiveProgram->HasStage(kShaderGeometry) && topology != m_ActiveProgram->GetGeometryInputTopology())
+            LogRepeatingStringWithFlags("The given primitive topology does not match with the topology expected by the geometry shader",
+                                        256);
+        const bool pointSize = topology == kPrimitivePoints && GetGraphicsCaps().gles.requiresPointSizeEnable;
+        if (pointSize)
+            m_Api.Enable(gl::kProgramPointSize);
         if (indexBuffer)
         {
             m_Api.BindElementArrayBuffer(indexName);
@@ -257,6 +290,8 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         }
         else
             m_Api.DrawArrays(topology, r.firstVertex, r.vertexCount, r.instanceCount);
+        if (pointSize)
+            m_Api.Disable(gl::kProgramPointSize);
         if (stats.IsCollecting())
         {
             const uint64_t instances = r.instanceCount ? r.instanceCount : 1;
@@ -278,4 +313,13 @@ void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount,
 {
     BeforeDrawCall();
     m_Api.DrawArrays(topology, 0, vertexCount > 0 ? (uint32_t)vertexCount : 0, instanceCount > 0 ? (uint32_t)instanceCount : 0);
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID bufferHandle, unsigned argsOffset)
+{
+    if (!m_Compute || !GetGraphicsCaps().hasComputeShaders)
+        return;
+    m_Compute->SetBarrierMask(ComputeGLES::kIndirectDrawBarrierMask);
+    BeforeDrawCall();
+    m_Compute->DrawIndirect(topology, bufferHandle, argsOffset);
 }

@@ -26,32 +26,6 @@ public:
     void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
 };
 
-// Where the active program reads one built-in matrix; location < 0 when it does not.
-struct BuiltinMatrixParamGLES
-{
-    int32_t location = -1;
-    int32_t rows = 4, columns = 4;
-    uint32_t constantBufferKey = 0; // 0: a plain uniform
-    bool vectorArray = false;       // declared as four vectors
-};
-
-// The six matrices in the order the programs declare them.
-enum
-{
-    kBuiltinMatrixMVP = 0,
-    kBuiltinMatrixModelView,
-    kBuiltinMatrixObjectToWorld,
-    kBuiltinMatrixWorldToObject,
-    kBuiltinMatrixTransposeModelView,
-    kBuiltinMatrixInvTransModelView,
-    kBuiltinMatrixCount
-};
-
-struct BuiltinMatricesGLES
-{
-    BuiltinMatrixParamGLES params[kBuiltinMatrixCount];
-};
-
 namespace gles
 {
 // The GL location of a vertex component (-1: none), and whether it reads normalised values.

@@ -2,6 +2,7 @@
 // each GL context.
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
+#include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
@@ -32,7 +33,7 @@ GfxFramebufferGLES& GfxDeviceGLES::GetFramebuffer()
             s->width = ContextGLES::GetWidth();
             s->height = ContextGLES::GetHeight();
         }
-        fb->GetDefaultColorSurface()->format = m_Translate.GetRenderTextureFormat(0, 0);
+        fb->GetDefaultColorSurface()->format = GetTranslate().GetRenderTextureFormat(0, 0);
         fb->GetDefaultDepthSurface()->format = gl::kTexFormatDepth24;
         fb->Activate(GfxFramebufferGLES::kDefault, false);
     }
@@ -92,7 +93,7 @@ size_t GfxDeviceGLES::RenderSurfaceStructMemorySize(bool) { return sizeof(Render
 
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* rs, RenderTextureFormat format)
 {
-    const gl::TexFormat glFormat = m_Translate.GetRenderTextureFormat(format, (rs->flags & kSurfaceCreateSRGBGLES) ? 1 : 0);
+    const gl::TexFormat glFormat = GetTranslate().GetRenderTextureFormat(format, (rs->flags & kSurfaceCreateSRGBGLES) ? 1 : 0);
     if (glFormat == gl::kTexFormatNone || glFormat == gl::kTexFormatInvalid)
         return false;
     gles::CreateColorRenderSurface(*this, static_cast<RenderSurfaceGLES*>(rs), glFormat);
@@ -101,7 +102,7 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* rs, Rend
 
 bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* rs, DepthBufferFormat format)
 {
-    const gl::TexFormat glFormat = m_Translate.GetDepthFormat(format);
+    const gl::TexFormat glFormat = GetTranslate().GetDepthFormat(format);
     if (glFormat == gl::kTexFormatNone)
         return false;
     gles::CreateDepthRenderSurface(*this, static_cast<RenderSurfaceGLES*>(rs), glFormat);
@@ -141,9 +142,9 @@ void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* rs, const char* name
         return;
     const RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(rs);
     if (const GLESTexture* record = gles::QueryNativeTexture(s->textureID))
-        gles::DebugLabel(m_Api, m_Translate, gl::kTexture, record->name, -1, name);
+        gles::DebugLabel(m_Api, GetTranslate(), gl::kTexture, record->name, -1, name);
     else if (s->colorBuffer)
-        gles::DebugLabel(m_Api, m_Translate, gl::kRenderbuffer, s->colorBuffer, -1, name);
+        gles::DebugLabel(m_Api, GetTranslate(), gl::kRenderbuffer, s->colorBuffer, -1, name);
 }
 
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle rd, int x, int y, int width, int height)
@@ -161,4 +162,19 @@ bool GfxDeviceGLES::ReadbackImageGLES(const gles::ReadbackTargetGLES& image, int
     GfxFramebufferGLES& fb = GetFramebuffer();
     fb.Prepare();
     return gles::ReadbackImageGLES(fb, image, left, bottom, width, height, destX, destY);
+}
+
+bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
+{
+    gles::ReadbackTargetGLES target;
+    target.format = image.GetFormat();
+    target.width = image.GetWidth();
+    target.height = image.GetHeight();
+    target.rowBytes = image.GetRowBytes();
+    target.data = image.GetImageData();
+    // A view knows no buffer size of its own: its rows bound it.
+    target.dataSize = image.GetImageData() && image.GetHeight() > 0 && image.GetRowBytes() > 0
+                          ? (size_t)image.GetRowBytes() * (size_t)image.GetHeight()
+                          : 0;
+    return ReadbackImageGLES(target, left, bottom, width, height, destX, destY);
 }

@@ -48,12 +48,16 @@ bool BlendingOff(const DeviceBlendStateGLES* b)
            b->sourceState.dstBlendAlpha == 0;
 }
 
+// The window layer's clear before the swap: only alpha, to 1, on the context's default framebuffer
+// (bound through the framebuffer manager so its idea of the current target stays true).
+GfxDeviceGLES* s_AlphaClearDevice = nullptr;
+
 void DefaultFramebufferAlphaClear()
 {
-    if (!gGL)
+    if (!s_AlphaClearDevice)
         return;
-    gGL->BindFramebuffer(gl::kDrawFramebuffer, gl::FramebufferHandle(0));
-    gGL->Clear(GL_COLOR_BUFFER_BIT, ColorRGBAf(0, 0, 0, 1), true, 1.0f, 0);
+    s_AlphaClearDevice->GetFramebuffer().MakeCurrentFramebuffer(GfxFramebufferGLES::kDefault);
+    s_AlphaClearDevice->GetApi().Clear(GL_COLOR_BUFFER_BIT, ColorRGBAf(0, 0, 0, 1), true, 0.0f, 0);
 }
 }
 
@@ -415,8 +419,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_BackBufferColor = m_BackBufferDepth = nullptr;
     if (g_DeviceStateGLES == &m_State)
         g_DeviceStateGLES = nullptr;
-    if (g_TranslateGLES == &m_Translate)
-        g_TranslateGLES = nullptr;
+    if (s_AlphaClearDevice == this)
+    {
+        s_AlphaClearDevice = nullptr;
+        SetContextGLESAlphaClear(nullptr);
+    }
     OnDelete();
 }
 
@@ -438,8 +445,6 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     m_Api.Init(level);
     SetGLESGpuProgramFactory(CreateGlslGpuProgramGLES);
     m_Compute = OSTRA_NEW(ComputeGLES, kMemGfxDevice)(m_Api);
-    m_Translate.Init(GetGraphicsCaps(), m_Api.GetLevel(), &m_Api);
-    g_TranslateGLES = &m_Translate;
     TextureIdMap::Initialize();
     m_State.api = &m_Api;
     m_State.constantBuffers.SetApi(&m_Api);
@@ -452,7 +457,7 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
                    IsGfxLevelES(level) ? " ES " : " ", caps.gles.majorVersion, caps.gles.minorVersion,
                    GetGfxDeviceLevelString(level), (int)(intptr_t)gl::GetCurrentContext());
 
-    SetContextGLESAlphaClear(DefaultFramebufferAlphaClear);
+    InstallWindowAlphaClear();
     InitCommonState(m_State);
     InvalidateState();
     GetFramebuffer();
@@ -461,6 +466,12 @@ bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
     m_Initialized = true;
     PluginsDeliverDeviceEvent(0, m_Renderer);
     return true;
+}
+
+void GfxDeviceGLES::InstallWindowAlphaClear()
+{
+    s_AlphaClearDevice = this;
+    SetContextGLESAlphaClear(DefaultFramebufferAlphaClear);
 }
 
 void GfxDeviceGLES::UpdateConstantBuffer(int id, unsigned size, const void* data)
@@ -705,25 +716,22 @@ void GfxDeviceGLES::DisableScissor()
 void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
-    m_Api.BindFramebuffer(gl::kDrawFramebuffer, gl::FramebufferHandle(0));
-    // The binding changed behind the framebuffer manager: the next draw binds the pending target again.
-    GetFramebuffer().InvalidateActiveFramebufferState();
+    // A frame starts on the window's framebuffer, whose previous contents nobody reads again.
+    GetFramebuffer().Activate(GfxFramebufferGLES::kDefault, true);
 }
 
 void GfxDeviceGLES::EndFrame()
 {
-    m_InsideFrame = false;
+    GetFramebuffer().TryInvalidateDefaultFramebufferDepth();
     if (BufferManagerGLES* pool = GetBufferManagerGLESIfExists())
         pool->AdvanceFrame();
+    m_InsideFrame = false;
 }
 
 void GfxDeviceGLES::PresentFrame()
 {
-    if (GetGraphicsCaps().gles.hasAlphaClearBeforePresent)
-    {
-        m_Api.BindFramebuffer(gl::kDrawFramebuffer, gl::FramebufferHandle(0));
-        m_Api.Clear(GL_COLOR_BUFFER_BIT, ColorRGBAf(0, 0, 0, 1), true, 0.0f, 0);
-    }
+    // The alpha clear before the swap is the window layer's (ContextGLES::Present runs the clear the
+    // device installed, unless the player settings ask to skip it): doing it here too cleared twice.
     ContextGLES::Present();
 }
 
@@ -794,6 +802,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram** programs, const GpuProgram
         m_ActiveProgram = nullptr;
         m_ActiveParams = nullptr;
     }
+    m_BuiltinMatrices = m_ActiveParams ? &m_ActiveParams->GetBuiltinParams() : nullptr;
     if (!m_ActiveProgram || !m_ActiveParams || !paramsBuffer)
         return;
     m_ActiveProgram->ApplyGpuProgramGLES(*m_ActiveParams, paramsBuffer[kShaderVertex]);
@@ -810,6 +819,7 @@ void GfxDeviceGLES::DestroyGpuProgram(const GpuProgram* program)
     {
         m_ActiveProgram = nullptr;
         m_ActiveParams = nullptr;
+        m_BuiltinMatrices = nullptr;
     }
     GfxDevice::DestroyGpuProgram(program);
 }

@@ -130,7 +130,7 @@ public:
 
     void InitCommonState(DeviceStateGLES& state);
     ApiGLES& GetApi() { return m_Api; }
-    const TranslateGLES& GetTranslate() const { return m_Translate; }
+    const TranslateGLES& GetTranslate() const { return m_Api.GetTranslate(); }
     DeviceStateGLES& GetState() { return m_State; }
 
     void InvalidateState() override;
@@ -210,8 +210,12 @@ public:
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
     void SetViewMatrix(const Matrix4x4f& matrix) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
-    // Where the active program reads the built-in matrices (set with the program; null: none).
-    void SetBuiltinMatrices(const BuiltinMatricesGLES* matrices) { m_BuiltinMatrices = matrices; }
+    // Gives the window layer the clear it runs before each swap (alpha only, to 1, on the default
+    // framebuffer of this device). Init installs it.
+    void InstallWindowAlphaClear();
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID bufferHandle, unsigned argsOffset) override;
+    // Where the active program reads the built-in matrices (the active parameters'; null: none).
+    const BuiltinShaderParamIndices* GetBuiltinMatrices() const { return m_BuiltinMatrices; }
 
     GfxBuffer* CreateIndexBuffer() override;
     GfxBuffer* CreateVertexBuffer() override;
@@ -279,7 +283,8 @@ public:
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
-    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override { return false; }
+    // Reads the rectangle of the current target into the image at (destX, destY), clipped to the image.
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle rs, RenderSurfaceHandle rd, int x, int y, int width, int height) override;
     void BeforeDrawCall() override;
     // ReadbackImage's work on a plain view of the caller's image; clipped to it.
@@ -298,7 +303,6 @@ private:
     bool m_Initialized = false;
     GfxContextGLES* m_ContextManager = nullptr;
     ApiGLES m_Api;
-    TranslateGLES m_Translate;
     DeviceStateGLES m_State;
     ComputeGLES* m_Compute = nullptr;
     GlslGpuProgramGLES* m_ActiveProgram = nullptr;
@@ -306,7 +310,7 @@ private:
     dynamic_array<uint8_t> m_OverridingValues;
     dynamic_array<RenderSurfaceBase*> m_PendingMipGens{kMemGfxDevice};
     VertexDeclarationCacheGLES m_VertexDecls;
-    const BuiltinMatricesGLES* m_BuiltinMatrices = nullptr;
+    const BuiltinShaderParamIndices* m_BuiltinMatrices = nullptr;
     std::map<void*, GfxFramebufferGLES*> m_Framebuffers; // by native context
     GfxFramebufferGLES* m_Framebuffer = nullptr;        // the current context's
 };

@@ -752,21 +752,29 @@ void DeleteVertexArray(ApiGLES& api, uint32_t& vertexArray)
     vertexArray = 0;
 }
 
-uint32_t CreateQuery(ApiGLES& api)
+gl::QueryHandle CreateQuery(ApiGLES& api)
 {
     GLuint query = 0;
     if (api.glGenQueries)
         api.glGenQueries(1, &query);
-    return query;
+    return gl::QueryHandle(query);
 }
 
-void DeleteQuery(ApiGLES& api, uint32_t& query)
+void DeleteQuery(ApiGLES& api, gl::QueryHandle& query)
 {
-    if (IsNullName(query))
+    if (IsNullName(query.name))
         return;
     if (api.glDeleteQueries)
-        api.glDeleteQueries(1, &query);
-    query = ApiGLES::kInvalidValue;
+        api.glDeleteQueries(1, &query.name);
+    query = gl::QueryHandle(gl::QueryHandle::kInvalidValue);
+}
+
+uint64_t Query(ApiGLES& api, gl::QueryHandle query, gl::QueryResult result)
+{
+    GLuint64 value = 0;
+    if (api.glGetQueryObjectui64v && !IsNullName(query.name))
+        api.glGetQueryObjectui64v(query.name, (GLenum)result, &value);
+    return value;
 }
 
 void BindFramebufferDrawBuffers(ApiGLES& api, int count, const GLenum* buffers)

@@ -93,8 +93,11 @@ uint32_t CreateSampler(ApiGLES& api, const TranslateGLES& translate, TextureFilt
 void DeleteSampler(ApiGLES& api, uint32_t& sampler);
 uint32_t CreateVertexArray(ApiGLES& api);
 void DeleteVertexArray(ApiGLES& api, uint32_t& vertexArray);
-uint32_t CreateQuery(ApiGLES& api);
-void DeleteQuery(ApiGLES& api, uint32_t& query);
+gl::QueryHandle CreateQuery(ApiGLES& api);
+// Deletes the query and leaves the handle invalid.
+void DeleteQuery(ApiGLES& api, gl::QueryHandle& query);
+// The 64-bit result (or availability) of a query; 0 when GL writes nothing.
+uint64_t Query(ApiGLES& api, gl::QueryHandle query, gl::QueryResult result);
 
 // Draw-buffer list of the framebuffer bound for drawing.
 void BindFramebufferDrawBuffers(ApiGLES& api, int count, const GLenum* buffers);

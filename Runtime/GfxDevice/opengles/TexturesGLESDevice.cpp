@@ -80,7 +80,7 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dim, Te
     gles::SetTexture(m_State, record->name, dim, 0, 4);
     // Trilinear filtering needs mipmaps; without them it is bilinear.
     const TextureFilterMode effective = (filter == 2 && !hasMipMap) ? 1 : filter;
-    gles::TextureSampler(m_Api, m_Translate, dim, effective, wrap, anisoLevel, mipBias, hasMipMap, shadow, gl::kTextureSrgbDecode);
+    gles::TextureSampler(m_Api, GetTranslate(), dim, effective, wrap, anisoLevel, mipBias, hasMipMap, shadow, gl::kTextureSrgbDecode);
 }
 
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* srcData, int srcSize, int width,
@@ -89,7 +89,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimensio
     GLESTexture* record = gles::TextureIdMapGLES_QueryOrCreate(m_Api, dimension, texture);
     if (!record)
         return;
-    gles::UploadTexture(m_Api, m_Translate, m_State, *record, format, srcData, UploadSizeGLES(srcSize), 0, width, height, 1, mipCount,
+    gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize), 0, width, height, 1, mipCount,
                         colorSpace);
 }
 
@@ -99,7 +99,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* src
     GLESTexture* record = gles::TextureIdMapGLES_QueryOrCreate(m_Api, kTexDim2D, texture);
     if (!record)
         return;
-    gles::UploadTexture2DSubData(m_Api, m_Translate, m_State, record->name, format, srcData, UploadSizeGLES(srcSize), mipLevel, x, y,
+    gles::UploadTexture2DSubData(m_Api, GetTranslate(), m_State, record->name, format, srcData, UploadSizeGLES(srcSize), mipLevel, x, y,
                                  width, height, colorSpace);
 }
 
@@ -109,7 +109,7 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* srcData,
     GLESTexture* record = gles::TextureIdMapGLES_QueryOrCreate(m_Api, kTexDimCUBE, texture);
     if (!record || faceDataSize < 0)
         return;
-    gles::UploadTexture(m_Api, m_Translate, m_State, *record, format, srcData, UploadSizeGLES(srcSize), (size_t)faceDataSize, size,
+    gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize), (size_t)faceDataSize, size,
                         size, 1, mipCount, colorSpace);
 }
 
@@ -119,7 +119,7 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* srcData, i
     GLESTexture* record = gles::TextureIdMapGLES_QueryOrCreate(m_Api, kTexDim3D, texture);
     if (!record)
         return;
-    gles::UploadTexture(m_Api, m_Translate, m_State, *record, format, srcData, UploadSizeGLES(srcSize), 0, width, height, depth,
+    gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize), 0, width, height, depth,
                         mipCount, 0);
 }
 
@@ -130,41 +130,41 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* srcDa
     if (!record || depth < 1)
         return;
     // The caller hands depth elements of elementSize bytes each.
-    gles::UploadTexture(m_Api, m_Translate, m_State, *record, format, srcData, elementSize * (size_t)depth, elementSize, width, height,
+    gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, elementSize * (size_t)depth, elementSize, width, height,
                         depth, mipCount, colorSpace);
 }
 
 void GfxDeviceGLES::CopyTexture(TextureID src, TextureID dst)
 {
     GLESTexture *s, *d;
-    if (!CopyPairGLES(m_Translate, src, dst, s, d))
+    if (!CopyPairGLES(GetTranslate(), src, dst, s, d))
         return;
     const bool volume = d->dim == kTexDim3D;
     const gles::CopyImageRegionGLES from = {s->name, s->dim, 0, 0, 0, 0, 0};
     const gles::CopyImageRegionGLES to = {d->name, d->dim, 0, 0, 0, 0, 0};
-    gles::CopyTextureImage(m_Api, m_Translate, from, to, volume ? 1 : s->depth, s->mipCount, s->width, s->height,
+    gles::CopyTextureImage(m_Api, GetTranslate(), from, to, volume ? 1 : s->depth, s->mipCount, s->width, s->height,
                            volume ? s->depth : 1);
 }
 
 void GfxDeviceGLES::CopyTexture(TextureID src, int srcElement, int srcMip, int, TextureID dst, int dstElement, int dstMip, int)
 {
     GLESTexture *s, *d;
-    if (!CopyPairGLES(m_Translate, src, dst, s, d))
+    if (!CopyPairGLES(GetTranslate(), src, dst, s, d))
         return;
     const gles::CopyImageRegionGLES from = {s->name, s->dim, srcElement, srcMip, 0, 0, 0};
     const gles::CopyImageRegionGLES to = {d->name, d->dim, dstElement, dstMip, 0, 0, 0};
-    gles::CopyTextureImage(m_Api, m_Translate, from, to, 1, 1, ShiftedSizeGLES(s->width, srcMip), ShiftedSizeGLES(s->height, srcMip), 1);
+    gles::CopyTextureImage(m_Api, GetTranslate(), from, to, 1, 1, ShiftedSizeGLES(s->width, srcMip), ShiftedSizeGLES(s->height, srcMip), 1);
 }
 
 void GfxDeviceGLES::CopyTexture(TextureID src, int srcElement, int srcMip, int, int srcX, int srcY, int srcWidth, int srcHeight,
                                 TextureID dst, int dstElement, int dstMip, int, int dstX, int dstY)
 {
     GLESTexture *s, *d;
-    if (!CopyPairGLES(m_Translate, src, dst, s, d))
+    if (!CopyPairGLES(GetTranslate(), src, dst, s, d))
         return;
     const gles::CopyImageRegionGLES from = {s->name, s->dim, srcElement, srcMip, srcX, srcY, 0};
     const gles::CopyImageRegionGLES to = {d->name, d->dim, dstElement, dstMip, dstX, dstY, 0};
-    gles::CopyTextureImage(m_Api, m_Translate, from, to, 1, 1, srcWidth, srcHeight, 1);
+    gles::CopyTextureImage(m_Api, GetTranslate(), from, to, 1, 1, srcWidth, srcHeight, 1);
 }
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
@@ -206,19 +206,19 @@ void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
 {
     const GLESTexture* record = gles::QueryNativeTexture(texture);
     if (record && name)
-        gles::DebugLabel(m_Api, m_Translate, gl::kTexture, record->name, -1, name);
+        gles::DebugLabel(m_Api, GetTranslate(), gl::kTexture, record->name, -1, name);
 }
 
 GfxDevice::SparseTextureInfo GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format,
                                                                 int mipCount, TextureColorSpace colorSpace)
 {
-    return gles::CreateSparseTextureGLES(m_Api, m_Translate, m_State, texture, width, height, m_Translate.GetFormat(format, colorSpace),
+    return gles::CreateSparseTextureGLES(m_Api, GetTranslate(), m_State, texture, width, height, GetTranslate().GetFormat(format, colorSpace),
                                          mipCount);
 }
 
 void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* srcData, int srcSize, int)
 {
-    gles::UploadSparseTextureTileGLES(m_Api, m_Translate, m_State, texture, tileX, tileY, mip, srcData, UploadSizeGLES(srcSize));
+    gles::UploadSparseTextureTileGLES(m_Api, GetTranslate(), m_State, texture, tileX, tileY, mip, srcData, UploadSizeGLES(srcSize));
 }
 
 void GfxDeviceGLES::AddPendingMipGen(RenderSurfaceBase* surface)
@@ -240,6 +240,6 @@ void GfxDeviceGLES::ProcessPendingMipGens()
 {
     for (RenderSurfaceBase* surface : m_PendingMipGens)
         if (const GLESTexture* record = gles::QueryNativeTexture(surface->textureID))
-            gles::GenerateMipmap(m_Api, m_Translate, record->name, surface->dim);
+            gles::GenerateMipmap(m_Api, GetTranslate(), record->name, surface->dim);
     m_PendingMipGens.clear();
 }

@@ -91,6 +91,7 @@ struct GraphicsCapsGLES
     bool disableSRGBWriteOnLinearTargets = false;
     bool useColorMaskWorkaround = false;        // "write nothing" blends with (zero, one) instead of mask 0
     bool bindFramebufferImmediately = false;
+    bool requiresPointSizeEnable = false; // point draws enable GL_PROGRAM_POINT_SIZE around themselves
     bool hasPowerVRCubeLodRetry = false; // recompile failed fragment shaders without the cube LOD extension; never set by the probe
 };
 
