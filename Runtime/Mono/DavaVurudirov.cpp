@@ -403,6 +403,22 @@ void DavaVurudirov::WillDestroyComponent()
         CallMethodInactive(GetMethod(kOnDestroy));
 }
 
+bool DavaVurudirov::WillUnloadScriptableObject()
+{
+    // The script asset is resolved (loaded if needed) before the notice.
+    MonoScript* script = m_Script;
+    if (GetInstance() == nullptr || script == nullptr)
+        return true;
+    if (ShouldRunScriptableObject())
+    {
+        if (!GetMethod(kOnDisable).IsNull())
+            CallMethodInactive(GetMethod(kOnDisable));
+        if (IsInstanceValid() && !GetMethod(kOnDisableInternal).IsNull())
+            CallMethodInactive(GetMethod(kOnDisableInternal));
+    }
+    return IsInstanceValid();
+}
+
 void DavaVurudirov::MainThreadCleanup()
 {
     m_UpdateNode.RemoveFromList();

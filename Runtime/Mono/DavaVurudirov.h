@@ -61,6 +61,9 @@ public:
     void Deactivate(DeactivateOperation operation) override;
     void WillDestroyComponent() override;
     void MainThreadCleanup() override;
+    // Before an unused script object is unloaded: "OnDisable" (and the internal one) for a
+    // scriptable object. Returns whether the instance is still valid afterwards.
+    bool WillUnloadScriptableObject();
     void SmartReset() override;
     const char* GetName() const override;
     bool GetNeedsPerObjectTypeTree() const override { return true; }

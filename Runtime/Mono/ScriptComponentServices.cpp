@@ -8,6 +8,8 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/ScriptingThreads.h"
+#include "Runtime/Mono/ScriptGarbageCollection.h"
+#include "Runtime/ObjectModel/GarbageCollection/GarbageCollector.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
@@ -160,6 +162,7 @@ void InstallScriptComponentServices()
     SetSerializationSafeCheckFunctions(&kSerializationSafeCheck);
     SetLoadingScriptingServices(&kLoadingScriptingServices);
     UI::SetRectTransformReapplyDrivenFunction(&ReapplyDrivenProperties);
+    InstallScriptGarbageCollectorFunctions();
 }
 
 void UninstallScriptComponentServices()
@@ -168,6 +171,7 @@ void UninstallScriptComponentServices()
     SetSerializationSafeCheckFunctions(nullptr);
     SetLoadingScriptingServices(nullptr);
     UI::SetRectTransformReapplyDrivenFunction(nullptr);
+    SetGarbageCollectorScriptingFunctions(nullptr);
 }
 
 UI::RectTransformReapplyDrivenFunction GetScriptReapplyDrivenFunction()

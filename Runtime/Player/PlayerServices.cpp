@@ -48,6 +48,7 @@
 #include "Runtime/Persistence/Loading/LoadSceneOperation.h"
 #include "Runtime/Persistence/Loading/LoadingServices.h"
 #include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/ScriptGarbageCollection.h"
 #include "Runtime/Persistence/Loading/SceneManagerLoadingServices.h"
 #include "Runtime/Persistence/Loading/ThreadedObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
@@ -432,10 +433,11 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetRectTransformReapplyDrivenFunction", "script components",
          StateOf(FunctionAddress(UI::GetRectTransformReapplyDrivenFunction()),
                  FunctionAddress(GetScriptReapplyDrivenFunction()))},
+        {"SetGarbageCollectorScriptingFunctions", "script components",
+         StateOf(GetGarbageCollectorScriptingFunctions(), GetScriptGarbageCollectorFunctions())},
         // Owned by subsystems that are not in the tree yet.
         {"SetUtilityScriptingServices", "scripting runtime", LaterState(GetInstalledUtilityScriptingServices())},
         {"SetObjectScriptingFunctions", "scripting runtime", LaterState(GetObjectScriptingFunctions())},
-        {"SetGarbageCollectorScriptingFunctions", "scripting runtime", LaterState(GetGarbageCollectorScriptingFunctions())},
         {"SetCloneScriptingDataFunction", "scripting runtime", LaterState(FunctionAddress(GetCloneScriptingDataFunction()))},
         {"SetScriptExecutionOrderFunction", "scripting runtime",
          LaterState(FunctionAddress(GetScriptExecutionOrderFunction()))},

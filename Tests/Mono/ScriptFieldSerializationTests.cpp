@@ -259,4 +259,71 @@ TEST_F(ScriptFieldSerializationTest, TruncatedAndCorruptBytesFailCleanly)
         EXPECT_EQ(filled, Call(*script, "Describe")) << count;
     }
 }
+TEST_F(ScriptFieldSerializationTest, MatrixBoundsByteColourLayerMaskAndStructArraysRoundTrip)
+{
+    DavaVurudirov* script = AddScript("Shapes");
+    ASSERT_NE(nullptr, script);
+    Call(*script, "Fill");
+    const std::string filled = Call(*script, "Describe");
+    Call(*script, "Clear");
+    ASSERT_NE(filled, Call(*script, "Describe"));
+    Call(*script, "Fill");
+
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*script, bytes);
+    TypeTree tree;
+    GenerateTypeTree(*script, tree);
+    dynamic_array<uint8_t> swapped = WriteStreamed<true>(*script);
+    ASSERT_EQ(bytes.size(), swapped.size());
+
+    auto find = [](const dynamic_array<uint8_t>& data, const void* pattern, size_t size) {
+        for (size_t at = 0; at + size <= data.size(); ++at)
+            if (memcmp(data.data() + at, pattern, size) == 0)
+                return true;
+        return false;
+    };
+    // The matrix is stored row by row: its elements were filled so that this order counts up.
+    float rows[16];
+    for (int i = 0; i < 16; ++i)
+        rows[i] = 100.0f + (float)i;
+    EXPECT_TRUE(find(bytes, rows, sizeof(rows)));
+    // Bytes of the colour keep their order in the swapped stream; the layer mask's word is swapped.
+    const uint8_t colour[] = {1, 2, 3, 4, 0x44, 0x33, 0x22, 0x11};
+    const uint8_t colourSwapped[] = {1, 2, 3, 4, 0x11, 0x22, 0x33, 0x44};
+    EXPECT_TRUE(find(bytes, colour, sizeof(colour)));
+    EXPECT_TRUE(find(swapped, colourSwapped, sizeof(colourSwapped)));
+
+    core::string printed;
+    tree.Root().DebugPrint(printed);
+    const std::string text = printed.c_str();
+    for (const char* node : {"matrix Type:Matrix4x4f", "e01 Type:float", "bounds Type:AABB", "m_Center Type:Vector3f",
+                             "m_Extent Type:Vector3f", "tint32 Type:ColorRGBA", "rgba Type:unsigned int",
+                             "mask Type:BitField", "m_Bits Type:unsigned int", "tags Type:vector",
+                             "data Type:Tagged", "tag Type:string", "points Type:vector", "data Type:Point"})
+        EXPECT_NE(std::string::npos, text.find(std::string("\t") + node)) << node << "\n" << text;
+
+    struct Case
+    {
+        const char* kind;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {"streamed", [&] { ReadObjectFromVector(*script, bytes); }},
+        {"swapped", [&] { ReadSwapped(*script, swapped); }},
+        {"stored tree", [&] { ReadSafely(*script, tree, bytes); }},
+    };
+    // A null string inside a struct element is stored empty.
+    std::string expected = filled;
+    expected.replace(expected.find("2/null/0"), 8, "2//0");
+    for (const Case& c : cases)
+    {
+        Call(*script, "Clear");
+        c.read();
+        EXPECT_EQ(expected, Call(*script, "Describe")) << c.kind;
+        dynamic_array<uint8_t> again;
+        WriteObjectToVector(*script, again);
+        EXPECT_TRUE(again.size() == bytes.size() && memcmp(again.data(), bytes.data(), bytes.size()) == 0) << c.kind;
+    }
+}
+
 } // namespace

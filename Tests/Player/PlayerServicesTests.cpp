@@ -136,7 +136,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
 
     const std::set<std::string> later = {
         "SetUtilityScriptingServices",       "SetObjectScriptingFunctions",
-        "SetGarbageCollectorScriptingFunctions", "SetCloneScriptingDataFunction",
+        "SetCloneScriptingDataFunction",
         "SetScriptExecutionOrderFunction",
         "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
@@ -158,6 +158,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetPlayerManagerHooks",
                                                "SetComponentScriptingFunctions", "SetSerializationSafeCheckFunctions",
                                                "SetLoadingScriptingServices", "SetRectTransformReapplyDrivenFunction",
+                                               "SetGarbageCollectorScriptingFunctions",
                                                "SetCachedDownloadAssetBundleFunction"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();

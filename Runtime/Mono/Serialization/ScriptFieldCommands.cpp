@@ -130,7 +130,7 @@ StaticTransferFieldInfo ScriptFieldInfoFor(MonoClassField* field)
     return info;
 }
 
-// The stored type name of an engine value struct of the engine assembly, or null.
+// The key of an engine value struct of the engine assembly in ScriptFieldFunctions::structs, or null.
 const char* EngineStructTypeName(MonoClass* klass)
 {
     if (klass == nullptr)
@@ -141,7 +141,9 @@ const char* EngineStructTypeName(MonoClass* klass)
         MonoClass* klass;
         const char* typeName;
     } kStructs[] = {{core.vector2, "Vector2f"}, {core.vector3, "Vector3f"}, {core.vector4, "Vector4f"},
-                    {core.rect, "Rectf"},       {core.quaternion, "Quaternionf"}, {core.color, "ColorRGBA"}};
+                    {core.rect, "Rectf"},       {core.quaternion, "Quaternionf"}, {core.color, "ColorRGBA"},
+                    {core.matrix4x4, "Matrix4x4f"}, {core.bounds, "AABB"},     {core.color32, "ColorRGBA32"},
+                    {core.layerMask, "BitField"}};
     for (const auto& entry : kStructs)
         if (entry.klass != nullptr && entry.klass == klass)
             return entry.typeName;
@@ -270,9 +272,8 @@ void EmitScriptField(ScriptQueueBuild& build, MonoClassField* field, int depth, 
                 queue.push_back(command);
             return;
         }
-        // Arrays of serializable classes; arrays of script structs are not moved.
-        if (functions.nestedArray != nullptr && !mono_class_is_valuetype(elementClass) &&
-            IsSerializableScriptClass(elementClass))
+        // Arrays of serializable classes and structs.
+        if (functions.nestedArray != nullptr && IsSerializableScriptClass(elementClass))
             AppendNested(build, functions.linearCollection, functions.nestedArray, info, elementClass, depth, field,
                          parent, queue);
         return;

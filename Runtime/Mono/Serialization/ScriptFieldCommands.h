@@ -100,14 +100,14 @@ struct ScriptFieldFunctions
     bool referencesOnly;
     SerializationCommandFunction builtin[kLastBuiltinCode + 1];
     SerializationCommandFunction builtinArray[kLastBuiltinCode + 1];
-    // The engine's value structs, by their stored type name ("Vector3f", ...).
+    // The engine's value structs, by their key ("Vector3f", ..., "ColorRGBA32").
     struct StructFunctions
     {
         const char* typeName;
         SerializationCommandFunction field;
         SerializationCommandFunction array;
     };
-    enum { kMaxStructs = 8 };
+    enum { kMaxStructs = 12 };
     StructFunctions structs[kMaxStructs];
     int structCount;
     SerializationCommandFunction string;

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Memory/core_string.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -45,6 +46,15 @@
     X(ScriptQuaternionf, "Quaternionf", 4, "x", "y", "z", "w")                                                         \
     X(ScriptColorRGBAf, "ColorRGBA", 4, "r", "g", "b", "a")
 
+// The engine's other value structs as script fields hold them: X(struct, key). The key names the
+// struct in ScriptFieldFunctions::structs (both colours store as "ColorRGBA", so it is not the
+// stored type name).
+#define OSTRA_SCRIPT_VALUE_STRUCTS(X)                                                                                  \
+    X(ScriptMatrix4x4f, "Matrix4x4f")                                                                                  \
+    X(ScriptAABB, "AABB")                                                                                              \
+    X(ScriptColorRGBA32, "ColorRGBA32")                                                                                \
+    X(ScriptBitField, "BitField")
+
 namespace ScriptFieldTransferDetail
 {
 #define OSTRA_SCRIPT_FLOAT_STRUCT(Name, typeName, count, ...)                                                          \
@@ -64,6 +74,91 @@ namespace ScriptFieldTransferDetail
     };
 OSTRA_SCRIPT_FLOAT_STRUCTS(OSTRA_SCRIPT_FLOAT_STRUCT)
 #undef OSTRA_SCRIPT_FLOAT_STRUCT
+
+// A matrix field holds its floats column by column, as the engine's matrix does; it is stored row
+// by row ("e00", "e01", ... "e33").
+struct ScriptMatrix4x4f
+{
+    float values[16];
+    static const char* GetTypeString() { return "Matrix4x4f"; }
+    static bool AllowTransferTypeMismatch() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                transfer.Transfer(values[row + column * 4], kNames[row * 4 + column]);
+    }
+};
+
+struct ScriptAABB
+{
+    ScriptVector3f center;
+    ScriptVector3f extent;
+    static const char* GetTypeString() { return "AABB"; }
+    static bool AllowTransferTypeMismatch() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(center, "m_Center");
+        transfer.Transfer(extent, "m_Extent");
+    }
+};
+
+template<class Kind>
+inline bool SwapsScriptBytes(Kind&)
+{
+    return false;
+}
+inline bool SwapsScriptBytes(StreamedBinaryRead<true>&)
+{
+    return true;
+}
+inline bool SwapsScriptBytes(StreamedBinaryWrite<true>&)
+{
+    return true;
+}
+inline bool SwapsScriptBytes(SafeBinaryRead& transfer)
+{
+    return transfer.IsByteSwapping();
+}
+
+// The byte colour is one "unsigned int" holding r, g, b, a in memory order; a swapping stream
+// would reverse that word, so it is swapped once more here and the bytes keep their order.
+struct ScriptColorRGBA32
+{
+    ColorRGBA32 color;
+    static const char* GetTypeString() { return ColorRGBA32::GetTypeString(); }
+    static bool AllowTransferTypeMismatch() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        const bool swap = SwapsScriptBytes(transfer);
+        uint32_t packed = color.GetPacked();
+        if (swap)
+            packed = __builtin_bswap32(packed);
+        transfer.Transfer(packed, "rgba");
+        if (transfer.IsReading())
+            color.SetPacked(swap ? __builtin_bswap32(packed) : packed);
+    }
+};
+
+static_assert(sizeof(ScriptMatrix4x4f) == 64 && sizeof(ScriptAABB) == 24 && sizeof(ScriptColorRGBA32) == 4,
+              "value structs have the layout of their script structs");
+
+struct ScriptBitField
+{
+    uint32_t bits;
+    static const char* GetTypeString() { return "BitField"; }
+    static bool AllowTransferTypeMismatch() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(bits, "m_Bits");
+    }
+};
 
 template<class Kind>
 struct KindTraits;
@@ -488,6 +583,8 @@ inline void TransferReferenceArrayField<RemapPPtrTransfer>(const SerializationCo
 
 // An element of an array or list of serializable script objects: its class's commands, run against
 // the element's object, stand for its Transfer. The commands come from the array command running.
+// Struct elements travel boxed, so what they hold stays visible to the collector; the box is
+// copied into the array afterwards.
 struct ScriptNestedArrayContext
 {
     const SerializationCommand* first;
@@ -511,7 +608,9 @@ struct ScriptNestedElement
             return;
         if (object == nullptr && transfer.IsReading())
         {
-            object = Scripting::RuntimeCreateAndInitObjectLogException(context->klass);
+            // A struct starts zeroed, as a new array element would.
+            object = mono_class_is_valuetype(context->klass) ? scripting_object_new(context->klass)
+                                                             : Scripting::RuntimeCreateAndInitObjectLogException(context->klass);
             if (object != nullptr)
                 handle = scripting_gchandle_new(object);
         }
@@ -541,13 +640,22 @@ void TransferNestedArrayField(const SerializationCommandArguments& arguments, Ru
     const SerializationCommand* first = nested.IsExhausted() ? nullptr : &nested.Provide();
     const ScriptNestedArrayContext context = {first, first != nullptr ? arguments.nestedCommandCount : 0,
                                               field.targetClass, mono_class_get_name(field.targetClass)};
-    // Value-type elements live inside the array itself; only class elements are moved here.
-    if (mono_class_is_valuetype(field.targetClass))
-        return;
+    const bool structs = mono_class_is_valuetype(field.targetClass);
     const ScriptArrayView view = GetScriptArray(field, info.object);
     std::vector<ScriptNestedElement> elements(view.count > 0 ? (size_t)view.count : 0);
     for (size_t i = 0; i < elements.size(); ++i)
-        elements[i].object = mono_array_get(view.array, MonoObject*, i);
+    {
+        if (!structs)
+        {
+            elements[i].object = mono_array_get(view.array, MonoObject*, i);
+            continue;
+        }
+        const int32_t size = mono_class_array_element_size(field.targetClass);
+        elements[i].object = mono_value_box(mono_domain_get(), field.targetClass,
+                                            mono_array_addr_with_size(view.array, size, i));
+        if (elements[i].object != nullptr)
+            elements[i].handle = scripting_gchandle_new(elements[i].object);
+    }
     {
         ScopedNestedArrayContext scope(&context);
         transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
@@ -556,7 +664,12 @@ void TransferNestedArrayField(const SerializationCommandArguments& arguments, Ru
     {
         MonoArray* array = PrepareScriptArray(field, info.object, view, elements.size());
         for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
-            mono_array_setref(array, i, elements[i].object);
+        {
+            if (!structs)
+                mono_array_setref(array, i, elements[i].object);
+            else if (elements[i].object != nullptr)
+                mono_value_copy_array(array, (int)i, mono_object_unbox(elements[i].object), 1);
+        }
     }
     for (ScriptNestedElement& element : elements)
         if (element.handle != 0)
@@ -590,6 +703,13 @@ ScriptFieldFunctions MakeScriptFieldFunctions()
     ++functions.structCount;
     OSTRA_SCRIPT_FLOAT_STRUCTS(OSTRA_SCRIPT_STRUCT_ENTRY)
 #undef OSTRA_SCRIPT_STRUCT_ENTRY
+#define OSTRA_SCRIPT_VALUE_STRUCT_ENTRY(Name, key)                                                                     \
+    functions.structs[functions.structCount].typeName = key;                                                           \
+    functions.structs[functions.structCount].field = &TransferBuiltinField<Kind, Name, false>;                         \
+    functions.structs[functions.structCount].array = &TransferArrayField<Kind, Name, false>;                           \
+    ++functions.structCount;
+    OSTRA_SCRIPT_VALUE_STRUCTS(OSTRA_SCRIPT_VALUE_STRUCT_ENTRY)
+#undef OSTRA_SCRIPT_VALUE_STRUCT_ENTRY
     functions.string = &TransferStringField<Kind>;
     functions.stringArray = &TransferArrayField<Kind, core::string, false>;
     functions.reference = &TransferReferenceField<Kind>;

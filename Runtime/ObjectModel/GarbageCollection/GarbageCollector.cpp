@@ -346,8 +346,11 @@ void MarkObjects(GarbageCollectorState& state)
     const Clock::time_point start = Clock::now();
     state.rootCounter.store((int32_t)state.roots.size());
 
+    const bool scripting = state.includeScriptingReferences && gCollectorScripting != nullptr;
+    if (scripting && gCollectorScripting->beginLiveness != nullptr)
+        gCollectorScripting->beginLiveness(thread);
     GlobalCallbacks::Get().collectAssetRoots.Invoke(thread);
-    if (state.includeScriptingReferences && gCollectorScripting != nullptr && gCollectorScripting->markFromStatics != nullptr)
+    if (scripting && gCollectorScripting->markFromStatics != nullptr)
         gCollectorScripting->markFromStatics(thread);
 
     for (;;)
@@ -361,6 +364,8 @@ void MarkObjects(GarbageCollectorState& state)
     }
     DrainStack(thread);
     thread.markTime += (float)(MillisecondsSince(start) / 1000.0);
+    if (scripting && gCollectorScripting->endLiveness != nullptr)
+        gCollectorScripting->endLiveness(thread);
 }
 
 void DeleteObjects(GarbageCollectorState& state)

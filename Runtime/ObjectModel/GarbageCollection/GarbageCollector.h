@@ -119,6 +119,10 @@ struct GarbageCollectorScriptingFunctions
     // Marks what a script component keeps alive: its script, its managed object, its coroutines.
     void (*markScriptComponent)(Object& script, GarbageCollectorThreadState& state);
     void (*willUnloadScriptableObject)(Object& script);
+    // Around the marking: the walk of managed objects that the two markers above share (kept in
+    // the thread state's scriptingLiveness), so each managed object is visited once per collection.
+    void (*beginLiveness)(GarbageCollectorThreadState& state);
+    void (*endLiveness)(GarbageCollectorThreadState& state);
 };
 void SetGarbageCollectorScriptingFunctions(const GarbageCollectorScriptingFunctions* functions);
 const GarbageCollectorScriptingFunctions* GetGarbageCollectorScriptingFunctions();

@@ -168,3 +168,76 @@ namespace Game.Fields
         public string s0 = "first", s1 = "second";
     }
 }
+
+namespace Game.Fields
+{
+    [Serializable]
+    public struct Tagged { public int id; public string tag; public Vector2 at; }
+
+    // The engine's other value structs, and arrays and lists of script structs.
+    public class Shapes : DavaVurudirov
+    {
+        public Matrix4x4 matrix;
+        public Bounds bounds;
+        public Color32 tint32;
+        public LayerMask mask;
+        public Matrix4x4[] matrices;
+        public List<Color32> palette;
+        public Bounds[] boxes;
+        public LayerMask[] masks;
+        public Tagged[] tags;
+        public List<Point> points;
+        public int after;
+
+        public void Fill()
+        {
+            // Element (row r, column c) holds 100 + 4r + c: stored row by row it reads 100, 101, ...
+            matrix = new Matrix4x4 { m00 = 100, m01 = 101, m02 = 102, m03 = 103, m10 = 104, m11 = 105, m12 = 106, m13 = 107,
+                                     m20 = 108, m21 = 109, m22 = 110, m23 = 111, m30 = 112, m31 = 113, m32 = 114, m33 = 115 };
+            bounds = new Bounds { center = new Vector3 { x = 1, y = 2, z = 3 }, extents = new Vector3 { x = 0.5f, y = 0.25f, z = 4 } };
+            tint32 = new Color32 { r = 1, g = 2, b = 3, a = 4 };
+            mask = new LayerMask { value = 0x11223344 };
+            matrices = new Matrix4x4[] { new Matrix4x4 { m33 = 1 }, matrix };
+            palette = new List<Color32> { new Color32 { r = 9, g = 8, b = 7, a = 6 }, tint32, new Color32() };
+            boxes = new Bounds[] { bounds };
+            masks = new LayerMask[] { new LayerMask { value = -1 }, new LayerMask { value = 5 } };
+            tags = new Tagged[] { new Tagged { id = 1, tag = "one", at = new Vector2 { x = 1, y = -1 } },
+                                  new Tagged { id = 2, tag = null }, new Tagged { id = 3, tag = "three" } };
+            points = new List<Point> { new Point { x = 7, y = 8 } };
+            after = 1234;
+        }
+        public void Clear()
+        {
+            matrix = new Matrix4x4(); bounds = new Bounds(); tint32 = new Color32(); mask = new LayerMask();
+            matrices = null; palette = null; boxes = new Bounds[3]; masks = null;
+            tags = new Tagged[] { new Tagged { id = 9, tag = "old" } }; points = null; after = 0;
+        }
+        static string F(float v) { return v.ToString("R", CultureInfo.InvariantCulture); }
+        static string M(Matrix4x4 m)
+        {
+            return F(m.m00) + "," + F(m.m01) + "," + F(m.m10) + "," + F(m.m23) + "," + F(m.m32) + "," + F(m.m33);
+        }
+        static string B(Bounds b)
+        {
+            return F(b.center.x) + "," + F(b.center.y) + "," + F(b.center.z) + "/" + F(b.extents.x) + "," +
+                   F(b.extents.y) + "," + F(b.extents.z);
+        }
+        static string C(Color32 c) { return c.r + "." + c.g + "." + c.b + "." + c.a; }
+        public string Describe()
+        {
+            string s = "matrix=" + M(matrix) + " bounds=" + B(bounds) + " tint32=" + C(tint32) + " mask=" + mask.value;
+            s += " matrices=" + (matrices == null ? "null" : matrices.Length + ":" + M(matrices[0]) + ";" + M(matrices[matrices.Length - 1]));
+            s += " palette=";
+            if (palette == null) s += "null"; else foreach (Color32 c in palette) s += C(c) + ";";
+            s += " boxes=";
+            if (boxes == null) s += "null"; else foreach (Bounds b in boxes) s += B(b) + ";";
+            s += " masks=";
+            if (masks == null) s += "null"; else foreach (LayerMask m in masks) s += m.value + ";";
+            s += " tags=";
+            if (tags == null) s += "null"; else foreach (Tagged t in tags) s += t.id + "/" + (t.tag ?? "null") + "/" + F(t.at.y) + ";";
+            s += " points=";
+            if (points == null) s += "null"; else foreach (Point p in points) s += p.x + "," + p.y + ";";
+            return s + " after=" + after;
+        }
+    }
+}
