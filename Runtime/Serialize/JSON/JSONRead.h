@@ -49,9 +49,9 @@ public:
     void SetAllowNameConversions(const AllowNameConversions* conversions) { m_NameConversions = conversions; }
 
     template<class T>
-    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    void Transfer(T& data, const char* name, int metaFlags = kNoTransferMetaFlags)
     {
-        if (!BeginTransfer(name, JSONTransferDetail::JSONTypeNameOf<T>(), metaFlags))
+        if (!BeginTransfer(name, JSONTransferDetail::JSONTypeNameOf<T>(), (TransferMetaFlags)metaFlags))
             return;
         ReadValue(data);
         EndTransfer();
@@ -152,7 +152,7 @@ private:
         }
         const JSONValue* array = m_Current;
         const char* savedTypeName = m_CurrentTypeName;
-        data.resize(array->Size());
+        ResizeElements(data, array->Size());
         for (rapidjson::SizeType i = 0; i < array->Size(); ++i)
         {
             m_Current = &(*array)[i];
@@ -164,6 +164,16 @@ private:
         }
         m_Current = array;
         m_CurrentTypeName = savedTypeName;
+    }
+    template<class T, class Alloc>
+    static void ResizeElements(std::vector<T, Alloc>& data, size_t count)
+    {
+        data.resize(count);
+    }
+    template<class T, size_t A>
+    static void ResizeElements(dynamic_array<T, A>& data, size_t count)
+    {
+        data.resize_initialized(count);
     }
     static void ReportUnexpectedNode();
     int32_t ReadInt32() const;

@@ -435,6 +435,8 @@ void JSONRead::BeginMetaGroup(const char* name)
     m_NodeStack.push_back(m_Current);
     m_Current = GetValueForKey(m_Current, name);
     m_ArrayIndex.push_back(0);
+    // A group pushes no meta-flag entry: a version found outside it does not hold inside it.
+    m_MetaFlags.back().dataVersion = -1;
 }
 
 void JSONRead::EndMetaGroup()
@@ -445,6 +447,7 @@ void JSONRead::EndMetaGroup()
         m_ArrayIndex.pop_back();
     m_Current = m_NodeStack.back();
     m_NodeStack.pop_back();
+    m_MetaFlags.back().dataVersion = -1;
 }
 
 int JSONRead::StartSequence() const

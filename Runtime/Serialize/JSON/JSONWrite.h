@@ -26,9 +26,9 @@ public:
     void* GetUserData() const { return nullptr; }
 
     template<class T>
-    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    void Transfer(T& data, const char* name, int metaFlags = kNoTransferMetaFlags)
     {
-        if (!BeginTransfer(name, metaFlags))
+        if (!BeginTransfer(name, (TransferMetaFlags)metaFlags))
             return;
         WriteValue(data);
         EndTransfer();
