@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/Mono/MonoExtensions.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/Serialization/JsonUtility.h"
 
 namespace
 {
@@ -138,6 +139,8 @@ void RegisterAllInternalCalls()
     const BindingExportFunction* exports = GetCoreBindingExports(&count);
     for (int i = 0; i < count; ++i)
         exports[i]();
+    // Modules whose code lives in this library hand their callbacks to their place in the order.
+    InstallJSONSerializeModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterInternalCallsCallbacks().Invoke();

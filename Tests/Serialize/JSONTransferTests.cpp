@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Math/AnimationCurve.h"
+#include "Runtime/Foundation/Math/Gradient.h"
 #include "Runtime/Serialize/JSON/JSONRead.h"
 #include "Runtime/Serialize/JSON/JSONWrite.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -297,4 +300,230 @@ TEST(JSONRead, ParseErrorsAndExtensions)
     ASSERT_EQ(0, reader.GetParseError());
     one.Transfer(reader);
     EXPECT_STREQ("a\tb", one.s.c_str());
+}
+
+namespace
+{
+struct JsonShapes
+{
+    Vector2f v2 = Vector2f(1, 2);
+    Vector3f v3 = Vector3f(1, 2, 3);
+    Vector4f v4 = Vector4f(1, 2, 3, 4);
+    Quaternionf q = Quaternionf(0, 0, 0, 1);
+    ColorRGBAf color = ColorRGBAf(1, 0.5f, 0.25f, 1);
+    ColorRGBA32 packed = ColorRGBA32(1, 2, 3, 255);
+    RectT<float> rect = RectT<float>(1, 2, 3, 4);
+    AABB box = AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 0.5f, 0.5f));
+    Matrix4x4f matrix = Matrix4x4f(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    std::vector<ColorRGBA32> palette = {ColorRGBA32(9, 8, 7, 6)};
+    static const char* GetTypeString() { return "JsonShapes"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(v2, "v2");
+        transfer.Transfer(v3, "v3");
+        transfer.Transfer(v4, "v4");
+        transfer.Transfer(q, "q");
+        transfer.Transfer(color, "color");
+        transfer.Transfer(packed, "packed");
+        transfer.Transfer(rect, "rect");
+        transfer.Transfer(box, "box");
+        transfer.Transfer(matrix, "matrix");
+        transfer.Transfer(palette, "palette");
+    }
+};
+
+struct JsonCurveAndGradient
+{
+    AnimationCurveTpl<float> curve;
+    GradientNEW gradient;
+    static const char* GetTypeString() { return "JsonCurveAndGradient"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(gradient, "gradient");
+    }
+};
+
+struct JsonRenamed
+{
+    int32_t speed = 0;
+    int32_t other = 0;
+    static const char* GetTypeString() { return "JsonRenamed"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(speed, "speed");
+        transfer.Transfer(other, "other");
+    }
+};
+struct JsonRenamedHolder
+{
+    JsonRenamed inner;
+    int32_t speed = 0;
+    static const char* GetTypeString() { return "JsonRenamedHolder"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(inner, "inner");
+        transfer.Transfer(speed, "speed");
+    }
+};
+} // namespace
+
+TEST(JSONWrite, StructuredEngineTypesSpellOutTheirMembers)
+{
+    JsonShapes shapes;
+    EXPECT_EQ("{\"v2\":{\"x\":1.0,\"y\":2.0},\"v3\":{\"x\":1.0,\"y\":2.0,\"z\":3.0},"
+              "\"v4\":{\"x\":1.0,\"y\":2.0,\"z\":3.0,\"w\":4.0},\"q\":{\"x\":0.0,\"y\":0.0,\"z\":0.0,\"w\":1.0},"
+              "\"color\":{\"r\":1.0,\"g\":0.5,\"b\":0.25,\"a\":1.0},\"packed\":{\"r\":1,\"g\":2,\"b\":3,\"a\":255},"
+              "\"rect\":{\"serializedVersion\":\"2\",\"x\":1.0,\"y\":2.0,\"width\":3.0,\"height\":4.0},"
+              "\"box\":{\"m_Center\":{\"x\":1.0,\"y\":2.0,\"z\":3.0},\"m_Extent\":{\"x\":0.5,\"y\":0.5,\"z\":0.5}},"
+              "\"matrix\":{\"e00\":0.0,\"e01\":4.0,\"e02\":8.0,\"e03\":12.0,\"e10\":1.0,\"e11\":5.0,\"e12\":9.0,"
+              "\"e13\":13.0,\"e20\":2.0,\"e21\":6.0,\"e22\":10.0,\"e23\":14.0,\"e30\":3.0,\"e31\":7.0,\"e32\":11.0,"
+              "\"e33\":15.0},\"palette\":[{\"r\":9,\"g\":8,\"b\":7,\"a\":6}]}",
+              JsonOf(shapes));
+
+    // Read into zeroed values, every member comes back; a missing member keeps its value.
+    JsonShapes back;
+    back.v3 = Vector3f(0, 0, 0);
+    back.packed = ColorRGBA32(0, 0, 0, 0);
+    back.matrix = Matrix4x4f(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    back.box = AABB();
+    back.palette.clear();
+    back.rect = RectT<float>();
+    JsonInto(JsonOf(shapes), back);
+    EXPECT_EQ(JsonOf(shapes), JsonOf(back));
+    JsonInto("{\"v3\":{\"y\":-1},\"packed\":{\"a\":\"7\"}}", back);
+    EXPECT_EQ(1.0f, back.v3.x);
+    EXPECT_EQ(-1.0f, back.v3.y);
+    EXPECT_EQ(ColorRGBA32(1, 2, 3, 7), back.packed);
+}
+
+TEST(JSONWrite, CurvesAndGradientsFollowTheirTransfers)
+{
+    JsonCurveAndGradient value;
+    value.curve.GetKeys().push_back(AnimationCurveTpl<float>::Keyframe(0.5f, 2.0f));
+    value.gradient.GetKey(0) = ColorRGBA32(10, 20, 30, 40);
+    value.gradient.GetColorTime(1) = 65535;
+    const std::string text = JsonOf(value);
+    EXPECT_EQ(0u, text.find("{\"curve\":{\"serializedVersion\":\"2\",\"m_Curve\":[{\"time\":0.5,\"value\":2.0,"
+                            "\"inSlope\":0.0,\"outSlope\":0.0}],\"m_PreInfinity\":"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("\"gradient\":{\"key0\":{\"r\":10,\"g\":20,\"b\":30,\"a\":40},")) << text;
+    EXPECT_NE(std::string::npos, text.find("\"ctime1\":65535,")) << text;
+
+    JsonCurveAndGradient back;
+    JsonInto(text, back);
+    EXPECT_EQ(text, JsonOf(back));
+    ASSERT_EQ(1, back.curve.GetKeyCount());
+    EXPECT_EQ(2.0f, back.curve.Evaluate(0.5f));
+}
+
+TEST(JSONRead, FormerNamesOfTheContainingTypeAreTried)
+{
+    RegisterAllowNameConversion("JsonRenamed", "m_Speed", "speed");
+    const struct
+    {
+        const char* text;
+        int32_t innerSpeed;
+        int32_t outerSpeed;
+    } cases[] = {
+        {"{\"inner\":{\"m_Speed\":3},\"m_Speed\":4}", 3, 0}, // only the type that renamed it
+        {"{\"inner\":{\"m_Speed\":3,\"speed\":5}}", 5, 0},    // the current name wins
+        {"{\"inner\":{\"m_speed\":3}}", 0, 0},                // names keep their case
+    };
+    for (const auto& c : cases)
+    {
+        JsonRenamedHolder holder;
+        JsonInto(c.text, holder);
+        EXPECT_EQ(c.innerSpeed, holder.inner.speed) << c.text;
+        EXPECT_EQ(c.outerSpeed, holder.speed) << c.text;
+    }
+
+    // A reader's own table is asked before the global one.
+    AllowNameConversions* own = CreateAllowNameConversions();
+    own->Add("JsonRenamedHolder", "velocity", "speed");
+    JsonRenamedHolder holder;
+    JSONRead reader("{\"velocity\":6,\"inner\":{\"m_Speed\":1}}", kNoTransferInstructionFlags);
+    reader.SetAllowNameConversions(own);
+    reader.SetCurrentTypeName("JsonRenamedHolder");
+    holder.Transfer(reader);
+    EXPECT_EQ(6, holder.speed);
+    EXPECT_EQ(1, holder.inner.speed);
+    DestroyAllowNameConversions(own);
+}
+
+TEST(JSONTransfer, MetaGroupsWriteAndReadMembersNoFieldStandsFor)
+{
+    JSONWrite writer(kNoTransferInstructionFlags);
+    int32_t a = 1, b = 2;
+    writer.BeginMetaGroup("group");
+    writer.SetVersion(3);
+    writer.Transfer(a, "a");
+    writer.BeginMetaGroup("list");
+    writer.StartSequence(2);
+    writer.BeginMetaGroup(nullptr);
+    writer.Transfer(a, "a");
+    writer.EndMetaGroup();
+    writer.BeginMetaGroup(nullptr);
+    writer.Transfer(b, "a");
+    writer.EndMetaGroup();
+    writer.EndMetaGroup();
+    writer.EndMetaGroup();
+    writer.Transfer(b, "b");
+    std::string text;
+    writer.OutputToString(text, false);
+    EXPECT_EQ("{\"group\":{\"serializedVersion\":\"3\",\"a\":1,\"list\":[{\"a\":1},{\"a\":2}]},\"b\":2}", text);
+
+    JSONRead reader(text, kNoTransferInstructionFlags);
+    ASSERT_EQ(0, reader.GetParseError());
+    int32_t read = 0;
+    reader.BeginMetaGroup("group");
+    reader.Transfer(read, "a");
+    EXPECT_EQ(1, read);
+    reader.BeginMetaGroup("list");
+    EXPECT_EQ(2, reader.StartSequence());
+    std::vector<int32_t> elements;
+    for (int i = 0; i < 3; ++i)
+    {
+        // Inside an array the group's name is ignored: each group takes the next element.
+        reader.BeginMetaGroup("ignored");
+        int32_t element = -1;
+        reader.Transfer(element, "a");
+        // The version is the enclosing group's, found through the group stack.
+        EXPECT_EQ(3, reader.GetDataVersion());
+        elements.push_back(element);
+        reader.EndMetaGroup();
+    }
+    reader.EndMetaGroup();
+    reader.EndMetaGroup();
+    EXPECT_EQ((std::vector<int32_t>{1, 2, -1}), elements);
+    reader.Transfer(read, "b");
+    EXPECT_EQ(2, read);
+    EXPECT_EQ(1, reader.GetDataVersion()); // the root has none
+
+    // Unwrap makes a member the root.
+    JSONWrite wrapped(kNoTransferInstructionFlags);
+    JsonAB ab;
+    wrapped.Transfer(ab, "value");
+    wrapped.Unwrap("value");
+    wrapped.OutputToString(text, false);
+    EXPECT_EQ("{\"a\":1,\"b\":0.5}", text);
+    wrapped.Unwrap("absent");
+    wrapped.OutputToString(text, false);
+    EXPECT_EQ("{\"a\":1,\"b\":0.5}", text);
+}
+
+TEST(JSONRead, ParseMessagesForScriptsKeepTheirWording)
+{
+    EXPECT_STREQ("No error.", JSONParseErrorMessage(0));
+    EXPECT_STREQ("The document root must not follow by other values.", JSONParseErrorMessage(2));
+    EXPECT_STREQ("Incorrect hex digit after \\u escape in string.", JSONParseErrorMessage(8));
+    EXPECT_STREQ("Unspecific syntax error.", JSONParseErrorMessage(17));
+    EXPECT_STREQ("Unknown error.", JSONParseErrorMessage(18));
+    EXPECT_STREQ("Unknown error.", JSONParseErrorMessage(-1));
+    JSONRead reader("{\"a\":\"\\uZZZZ\"}", kNoTransferInstructionFlags);
+    EXPECT_STREQ("Incorrect hex digit after \\u escape in string.", JSONParseErrorMessage(reader.GetParseError()));
 }

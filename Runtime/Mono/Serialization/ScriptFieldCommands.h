@@ -128,7 +128,9 @@ enum
     kScriptTransferStreamedWrite = 3,
     kScriptTransferSafeRead = 5,
     kScriptTransferProxy = 6,
-    kScriptTransferRemap = 7
+    kScriptTransferRemap = 7,
+    kScriptTransferJSONWrite = 8,
+    kScriptTransferJSONRead = 9
 };
 
 // Class-typed and collection fields are serialized down to this depth.

@@ -15,6 +15,8 @@
 #include "Runtime/Mono/Serialization/ScriptFieldCommands.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
+#include "Runtime/Serialize/JSON/JSONRead.h"
+#include "Runtime/Serialize/JSON/JSONWrite.h"
 #include "Runtime/Serialize/ProxyTransfer.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
@@ -57,6 +59,18 @@
 
 namespace ScriptFieldTransferDetail
 {
+// JSON spells out the version of the engine types that have one (a rect is "serializedVersion" 2);
+// the binary kinds keep the script struct's layout as it is.
+template<class TransferFunction>
+inline void WriteScriptStructVersion(TransferFunction&, const char*)
+{
+}
+inline void WriteScriptStructVersion(JSONWrite& transfer, const char* typeName)
+{
+    if (strcmp(typeName, "Rectf") == 0)
+        transfer.SetVersion(2);
+}
+
 #define OSTRA_SCRIPT_FLOAT_STRUCT(Name, typeName, count, ...)                                                          \
     struct Name                                                                                                        \
     {                                                                                                                  \
@@ -68,6 +82,7 @@ namespace ScriptFieldTransferDetail
         void Transfer(TransferFunction& transfer)                                                                      \
         {                                                                                                              \
             static const char* const kNames[count] = {__VA_ARGS__};                                                    \
+            WriteScriptStructVersion(transfer, typeName);                                                              \
             for (int i = 0; i < count; ++i)                                                                            \
                 transfer.Transfer(values[i], kNames[i]);                                                               \
         }                                                                                                              \
@@ -198,6 +213,32 @@ struct KindTraits<RemapPPtrTransfer>
 {
     enum { kKind = kScriptTransferRemap, kBefore = 1, kAfter = 1, kReferencesOnly = 1 };
 };
+template<>
+struct KindTraits<JSONWrite>
+{
+    enum { kKind = kScriptTransferJSONWrite, kBefore = 1, kAfter = 0, kReferencesOnly = 0 };
+};
+template<>
+struct KindTraits<JSONRead>
+{
+    enum { kKind = kScriptTransferJSONRead, kBefore = 0, kAfter = 1, kReferencesOnly = 0 };
+};
+// Text kinds write bools as true and false, not as the byte the binary kinds store.
+template<class Kind>
+struct IsTextScriptTransfer
+{
+    enum { value = 0 };
+};
+template<>
+struct IsTextScriptTransfer<JSONWrite>
+{
+    enum { value = 1 };
+};
+template<>
+struct IsTextScriptTransfer<JSONRead>
+{
+    enum { value = 1 };
+};
 
 // Whether the kind's transfer leaves a value that goes back into the script field.
 template<class Kind>
@@ -213,6 +254,23 @@ inline bool StoresBack(RemapPPtrTransfer& transfer)
 {
     return transfer.IsReadingPPtr();
 }
+inline bool StoresBack(JSONRead& transfer)
+{
+    return transfer.DidReadLastProperty();
+}
+
+// Whether reading an array starts from no elements rather than from the field's current ones:
+// JSON replaces a present member's array whatever it holds (a member that is no array leaves
+// an empty one).
+template<class Kind>
+inline bool ReadsArrayFromNothing(Kind&)
+{
+    return false;
+}
+inline bool ReadsArrayFromNothing(JSONRead&)
+{
+    return true;
+}
 
 template<class Kind>
 Kind& TransferOf(RuntimeSerializationCommandInfo& info)
@@ -223,6 +281,18 @@ Kind& TransferOf(RuntimeSerializationCommandInfo& info)
 inline void StoreReference(void* slot, MonoObject* value)
 {
     mono_gc_wbarrier_generic_store(slot, value);
+}
+
+// A script bool through a C++ bool, for the text kinds.
+template<class Kind>
+void TransferTextBoolField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    Kind& transfer = TransferOf<Kind>(info);
+    uint8_t* slot = reinterpret_cast<uint8_t*>(info.object.AddressOfField(arguments.info.offset));
+    bool value = slot != nullptr && *slot != 0;
+    transfer.Transfer(value, arguments.info.fieldName, (TransferMetaFlags)arguments.info.metaFlags);
+    if (slot != nullptr && StoresBack(transfer))
+        *slot = value ? 1 : 0;
 }
 
 // Built-in values are transferred in place in the script object.
@@ -339,6 +409,24 @@ inline bool BeginNested(SafeBinaryRead& transfer, const StaticTransferFieldInfo&
     return transfer.BeginTransfer(field.fieldName, field.typeName, &converter, true) != SafeBinaryRead::kNotFound;
 }
 inline void EndNested(SafeBinaryRead& transfer)
+{
+    transfer.EndTransfer();
+}
+// JSON: a nested object is one member; its members are looked up under its class's name.
+inline bool BeginNested(JSONWrite& transfer, const StaticTransferFieldInfo& field)
+{
+    return transfer.BeginTransfer(field.fieldName, (TransferMetaFlags)field.metaFlags);
+}
+inline void EndNested(JSONWrite& transfer)
+{
+    transfer.EndTransfer();
+}
+inline bool BeginNested(JSONRead& transfer, const StaticTransferFieldInfo& field)
+{
+    return transfer.BeginTransfer(field.fieldName, field.typeName != nullptr ? field.typeName : "Generic Mono",
+                                  (TransferMetaFlags)field.metaFlags);
+}
+inline void EndNested(JSONRead& transfer)
 {
     transfer.EndTransfer();
 }
@@ -477,6 +565,16 @@ struct ArrayElementTraits
     static void FromScript(MonoArray* array, size_t i, T& out) { out = mono_array_get(array, T, i); }
     static void ToScript(MonoArray* array, size_t i, const T& value) { mono_array_set(array, T, i, value); }
 };
+// Script bools are bytes; any byte but 0 is true.
+template<>
+struct ArrayElementTraits<bool>
+{
+    static void FromScript(MonoArray* array, size_t i, std::vector<bool>::reference out)
+    {
+        out = mono_array_get(array, uint8_t, i) != 0;
+    }
+    static void ToScript(MonoArray* array, size_t i, bool value) { mono_array_set(array, uint8_t, i, value ? 1 : 0); }
+};
 template<>
 struct ArrayElementTraits<core::string>
 {
@@ -532,7 +630,7 @@ void TransferArrayField(const SerializationCommandArguments& arguments, RuntimeS
     Kind& transfer = TransferOf<Kind>(info);
     const StaticTransferFieldInfo& field = arguments.info;
     const ScriptArrayView view = GetScriptArray(field, info.object);
-    std::vector<T> elements(view.count > 0 ? (size_t)view.count : 0);
+    std::vector<T> elements(view.count > 0 && !ReadsArrayFromNothing(transfer) ? (size_t)view.count : 0);
     for (size_t i = 0; i < elements.size(); ++i)
         ArrayElementTraits<T>::FromScript(view.array, i, elements[i]);
     transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
@@ -551,7 +649,8 @@ void TransferReferenceArrayField(const SerializationCommandArguments& arguments,
     Kind& transfer = TransferOf<Kind>(info);
     const StaticTransferFieldInfo& field = arguments.info;
     const ScriptArrayView view = GetScriptArray(field, info.object);
-    std::vector<ScriptReferenceElement> elements(view.count > 0 ? (size_t)view.count : 0);
+    std::vector<ScriptReferenceElement> elements(view.count > 0 && !ReadsArrayFromNothing(transfer) ? (size_t)view.count
+                                                                                                      : 0);
     for (size_t i = 0; i < elements.size(); ++i)
         elements[i].reference.SetInstanceID(Scripting::GetInstanceIDFor(mono_array_get(view.array, MonoObject*, i)));
     const std::string typeName = ReferenceElementTypeName<Kind>(field);
@@ -642,7 +741,8 @@ void TransferNestedArrayField(const SerializationCommandArguments& arguments, Ru
                                               field.targetClass, mono_class_get_name(field.targetClass)};
     const bool structs = mono_class_is_valuetype(field.targetClass);
     const ScriptArrayView view = GetScriptArray(field, info.object);
-    std::vector<ScriptNestedElement> elements(view.count > 0 ? (size_t)view.count : 0);
+    std::vector<ScriptNestedElement> elements(view.count > 0 && !ReadsArrayFromNothing(transfer) ? (size_t)view.count
+                                                                                                   : 0);
     for (size_t i = 0; i < elements.size(); ++i)
     {
         if (!structs)
@@ -696,6 +796,11 @@ ScriptFieldFunctions MakeScriptFieldFunctions()
     functions.builtinArray[code] = &TransferArrayField<Kind, T, (sizeof(T) == 1)>;
     OSTRA_SCRIPT_BUILTIN_FIELDS(OSTRA_SCRIPT_BUILTIN_ENTRY)
 #undef OSTRA_SCRIPT_BUILTIN_ENTRY
+    if constexpr (IsTextScriptTransfer<Kind>::value)
+    {
+        functions.builtin[MONO_TYPE_BOOLEAN] = &TransferTextBoolField<Kind>;
+        functions.builtinArray[MONO_TYPE_BOOLEAN] = &TransferArrayField<Kind, bool, false>;
+    }
 #define OSTRA_SCRIPT_STRUCT_ENTRY(Name, storedName, count, ...)                                                       \
     functions.structs[functions.structCount].typeName = storedName;                                                    \
     functions.structs[functions.structCount].field = &TransferBuiltinField<Kind, Name, false>;                         \

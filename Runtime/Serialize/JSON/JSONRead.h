@@ -1,14 +1,22 @@
 #pragma once
 // Reads transferred fields out of a JSON text: each field is looked up by name in the current
 // object, so members may come in any order, may be missing (the field keeps its value) or may
-// be extra (ignored). Values of another kind are converted as far as sensible.
+// be extra (ignored). Values of another kind are converted as far as sensible. A field renamed
+// in its type is also found under a former name registered for that type.
 #include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "Runtime/Serialize/JSON/JSONAllocator.h"
+#include "Runtime/Serialize/JSON/JSONStructuredTypes.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+
+struct AllowNameConversions;
+
+// The text of a parse error code, in the wording scripts are shown ("Unknown error." beyond the
+// table); unlike rapidjson's own table it does not change with the library's version.
+const char* JSONParseErrorMessage(int code);
 
 class JSONRead
 {
@@ -18,6 +26,8 @@ public:
     JSONRead(const char* text, TransferInstructionFlags flags, bool insitu = false);
     JSONRead(const std::string& text, TransferInstructionFlags flags);
     ~JSONRead();
+    JSONRead(const JSONRead&) = delete;
+    JSONRead& operator=(const JSONRead&) = delete;
 
     // 0 when the text parsed; the message is rapidjson's English text for the code.
     int GetParseError() const;
@@ -27,27 +37,30 @@ public:
     TransferInstructionFlags GetFlags() const { return m_Flags; }
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
+    bool IsByteSwapping() const { return false; }
     void* GetUserData() const { return nullptr; }
     // Whether the last field transfer found its member.
     bool DidReadLastProperty() const { return m_DidRead; }
 
+    // The type whose members are looked up next; it selects the name conversions.
+    const char* GetCurrentTypeName() const { return m_CurrentTypeName; }
+    void SetCurrentTypeName(const char* typeName) { m_CurrentTypeName = typeName; }
+    // Former field names consulted before the global ones (not owned; null for none).
+    void SetAllowNameConversions(const AllowNameConversions* conversions) { m_NameConversions = conversions; }
+
     template<class T>
-    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    void Transfer(T& data, const char* name, int metaFlags = kNoTransferMetaFlags)
     {
-        m_DidRead = false;
-        if (metaFlags & kJSONSkipField)
+        if (!BeginTransfer(name, JSONTransferDetail::JSONTypeNameOf<T>(), (TransferMetaFlags)metaFlags))
             return;
-        const JSONValue* saved = m_Current;
-        m_Current = GetValueForKey(saved, name);
-        if (m_Current != nullptr)
-        {
-            m_MetaFlags.push_back(static_cast<int>(metaFlags) | m_MetaFlags.back());
-            ReadValue(data);
-            m_MetaFlags.pop_back();
-            m_DidRead = true;
-        }
-        m_Current = saved;
+        ReadValue(data);
+        EndTransfer();
     }
+
+    // The field protocol in two halves, for values whose transfer is not one C++ type (script
+    // objects): finds the member (false: absent or skipped, nothing to end), makes it current.
+    bool BeginTransfer(const char* name, const char* typeName, TransferMetaFlags metaFlags);
+    void EndTransfer();
 
     void TransferBasicData(bool& data);
     void TransferBasicData(char& data) { data = static_cast<char>(ReadInt32()); }
@@ -76,21 +89,51 @@ public:
 
     void Align() {}
     void SetVersion(int) {}
-    // "serializedVersion" of the current object (number or text), or 1 without one.
-    int GetDataVersion() const;
-    bool IsOldVersion(int version) const { return GetDataVersion() == version; }
-    bool IsCurrentVersion() const { return true; }
+    // "serializedVersion" of the current object (number or text), else of the enclosing meta
+    // groups, or 1 without one; remembered for the field being read.
+    int GetDataVersion();
+    bool IsOldVersion(int version) { return GetDataVersion() == version; }
+    bool IsCurrentVersion() { return true; }
 
-    // The member of an object named `key` (first match), or null.
-    const JSONValue* GetValueForKey(const JSONValue* node, const char* key) const;
+    // Meta flags of the field being read: push a new entry, or OR into the current one.
+    void PushMetaFlag(int flags);
+    void PopMetaFlag();
+    void AddMetaFlag(int flags) { m_MetaFlags.back().metaFlags |= flags; }
+
+    // Groups of members that no field stands for: the member `name` becomes current (no name
+    // conversion); inside an array the key is ignored and the elements are taken in order.
+    void BeginMetaGroup(const char* name);
+    void EndMetaGroup();
+    // The element count of the current node when it is an array, else 0.
+    int StartSequence() const;
+
+    // The member of an object named `key` (first match); inside an array the next element of the
+    // innermost meta group; otherwise null.
+    const JSONValue* GetValueForKey(const JSONValue* node, const char* key);
+    // The same, then under the former names registered for the current type's field `key`.
+    const JSONValue* GetValueForKeyWithNameConversion(const JSONValue* node, const char* key);
+    const JSONValue* GetValueNodeForKey(const char* key) { return GetValueForKey(m_Current, key); }
     const JSONValue* GetCurrentNode() const { return m_Current; }
 
 private:
+    struct MetaFlagAndVersion
+    {
+        int dataVersion; // -1: not looked up yet
+        int metaFlags;
+    };
+    struct SavedField
+    {
+        const JSONValue* node;
+        const char* typeName;
+    };
+
     template<class T>
     void ReadValue(T& data)
     {
         if constexpr (std::is_same<T, bool>::value)
             TransferBasicData(data);
+        else if constexpr (JSONTransferDetail::IsJSONStructured<T>::value)
+            JSONTransferDetail::TransferJSONStructured(*this, data);
         else
             SerializeTraits<T>::Transfer(data, *this);
     }
@@ -108,26 +151,45 @@ private:
             return;
         }
         const JSONValue* array = m_Current;
-        data.resize(array->Size());
+        const char* savedTypeName = m_CurrentTypeName;
+        ResizeElements(data, array->Size());
         for (rapidjson::SizeType i = 0; i < array->Size(); ++i)
         {
             m_Current = &(*array)[i];
-            typename Container::value_type element = data[i];
+            typedef typename Container::value_type Element;
+            m_CurrentTypeName = JSONTransferDetail::JSONTypeNameOf<Element>();
+            Element element = data[i];
             ReadValue(element);
             data[i] = element;
         }
         m_Current = array;
+        m_CurrentTypeName = savedTypeName;
+    }
+    template<class T, class Alloc>
+    static void ResizeElements(std::vector<T, Alloc>& data, size_t count)
+    {
+        data.resize(count);
+    }
+    template<class T, size_t A>
+    static void ResizeElements(dynamic_array<T, A>& data, size_t count)
+    {
+        data.resize_initialized(count);
     }
     static void ReportUnexpectedNode();
     int32_t ReadInt32() const;
     uint32_t ReadUInt32() const;
     double ReadDouble() const;
     void Read64(void* data, bool isUnsigned) const;
+    const JSONValue* FindMember(const JSONValue* node, const char* key, size_t length) const;
 
     TransferInstructionFlags m_Flags;
     JSONDocument* m_Document;
-    std::vector<char> m_Copy;
     const JSONValue* m_Current;
-    std::vector<int> m_MetaFlags;
+    const char* m_CurrentTypeName;
+    const AllowNameConversions* m_NameConversions;
+    std::vector<MetaFlagAndVersion> m_MetaFlags;
+    std::vector<SavedField> m_Fields;
+    std::vector<const JSONValue*> m_NodeStack;
+    std::vector<uint32_t> m_ArrayIndex;
     bool m_DidRead;
 };

@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Serialize/JSON/JSONRead.h"
 #include "Runtime/Serialize/JSON/JSONWrite.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
 
 namespace
 {
@@ -178,6 +179,61 @@ JSONWrite::JSONWrite(TransferInstructionFlags flags) : m_Flags(flags), m_Root(ra
 
 JSONWrite::~JSONWrite() {}
 
+bool JSONWrite::BeginTransfer(const char* name, TransferMetaFlags metaFlags)
+{
+    if (metaFlags & kJSONSkipField)
+        return false;
+    PushMetaFlag(static_cast<int>(metaFlags));
+    m_Open.push_back(OpenNode{m_Current, name, JSONValue(rapidjson::kObjectType)});
+    m_Current = &m_Open.back().node;
+    return true;
+}
+
+void JSONWrite::EndTransfer()
+{
+    OpenNode& open = m_Open.back();
+    AppendToNode(*open.parent, open.name, open.node);
+    m_Current = open.parent;
+    m_Open.pop_back();
+    PopMetaFlag();
+}
+
+void JSONWrite::BeginMetaGroup(const char* name)
+{
+    m_MetaGroups.push_back(MetaParent{m_Current, name != nullptr ? std::string(name) : std::string(), name != nullptr,
+                                      JSONValue(rapidjson::kObjectType)});
+    m_Current = &m_MetaGroups.back().node;
+}
+
+void JSONWrite::EndMetaGroup()
+{
+    if (m_MetaGroups.empty())
+        return;
+    MetaParent& group = m_MetaGroups.back();
+    AppendToNode(*group.parent, group.named ? group.name.c_str() : nullptr, group.node);
+    m_Current = group.parent;
+    m_MetaGroups.pop_back();
+}
+
+void JSONWrite::Unwrap(const char* name)
+{
+    if (!m_Root.IsObject() || m_Root.MemberCount() == 0)
+        return;
+    JSONValue::MemberIterator member = m_Root.MemberBegin();
+    if (name != nullptr)
+    {
+        const size_t length = strlen(name);
+        for (; member != m_Root.MemberEnd(); ++member)
+            if (member->name.GetStringLength() == length && memcmp(member->name.GetString(), name, length) == 0)
+                break;
+        if (member == m_Root.MemberEnd())
+            return;
+    }
+    JSONValue value(member->value, m_Allocator); // a deep copy: the old root is released below
+    m_Root = value;
+    m_Current = &m_Root;
+}
+
 void JSONWrite::AppendToNode(JSONValue& parent, const char* name, JSONValue& value)
 {
     if (parent.IsObject())
@@ -253,10 +309,13 @@ void JSONWrite::OutputToString(std::string& text, bool pretty) const
 
 JSONRead::JSONRead(const char* text, TransferInstructionFlags flags, bool insitu)
     : m_Flags(flags), m_Document(new JSONDocument(nullptr, kJSONParseStackCapacity)), m_Current(nullptr),
-      m_DidRead(false)
+      m_CurrentTypeName(nullptr), m_NameConversions(nullptr), m_DidRead(false)
 {
     m_MetaFlags.reserve(64);
-    m_MetaFlags.push_back(0);
+    m_MetaFlags.push_back(MetaFlagAndVersion{-1, 0});
+    m_NodeStack.reserve(64);
+    m_ArrayIndex.reserve(64);
+    m_ArrayIndex.push_back(0);
     const char* source = text != nullptr ? text : "";
     if (insitu)
         m_Document->ParseInsitu<rapidjson::kParseNanAndInfFlag>(const_cast<char*>(source));
@@ -287,17 +346,113 @@ const JSONValue* JSONRead::GetRoot() const
     return m_Document->HasParseError() ? nullptr : m_Document;
 }
 
-const JSONValue* JSONRead::GetValueForKey(const JSONValue* node, const char* key) const
+const JSONValue* JSONRead::FindMember(const JSONValue* node, const char* key, size_t length) const
 {
-    if (node == nullptr || !node->IsObject())
-        return nullptr;
-    const size_t length = strlen(key);
     for (JSONValue::ConstMemberIterator it = node->MemberBegin(); it != node->MemberEnd(); ++it)
     {
         if (it->name.GetStringLength() == length && memcmp(it->name.GetString(), key, length) == 0)
             return &it->value;
     }
     return nullptr;
+}
+
+const JSONValue* JSONRead::GetValueForKey(const JSONValue* node, const char* key)
+{
+    if (node == nullptr)
+        return nullptr;
+    if (node->IsObject())
+        return key != nullptr ? FindMember(node, key, strlen(key)) : nullptr;
+    if (node->IsArray())
+    {
+        // Inside an array the members of a group are its elements, in order.
+        uint32_t& index = m_ArrayIndex.back();
+        if (index >= node->Size())
+            return nullptr;
+        return &(*node)[index++];
+    }
+    return nullptr;
+}
+
+const JSONValue* JSONRead::GetValueForKeyWithNameConversion(const JSONValue* node, const char* key)
+{
+    const JSONValue* found = GetValueForKey(node, key);
+    if (found != nullptr || m_CurrentTypeName == nullptr || key == nullptr || node == nullptr || !node->IsObject())
+        return found;
+    const AllowNameConversions* tables[2] = {m_NameConversions, GetGlobalAllowNameConversions()};
+    for (const AllowNameConversions* table : tables)
+    {
+        if (table == nullptr)
+            continue;
+        const AllowNameConversions::OldNames* oldNames = GetAllowNameConversions(table, m_CurrentTypeName, key);
+        if (oldNames == nullptr)
+            continue;
+        for (const char* oldName : *oldNames)
+            if ((found = GetValueForKey(node, oldName)) != nullptr)
+                return found;
+    }
+    return nullptr;
+}
+
+bool JSONRead::BeginTransfer(const char* name, const char* typeName, TransferMetaFlags metaFlags)
+{
+    m_DidRead = false;
+    if (metaFlags & kJSONSkipField)
+        return false;
+    const JSONValue* found = GetValueForKeyWithNameConversion(m_Current, name);
+    if (found == nullptr)
+        return false;
+    m_Fields.push_back(SavedField{m_Current, m_CurrentTypeName});
+    m_Current = found;
+    m_CurrentTypeName = typeName;
+    PushMetaFlag(static_cast<int>(metaFlags));
+    return true;
+}
+
+void JSONRead::EndTransfer()
+{
+    PopMetaFlag();
+    const SavedField saved = m_Fields.back();
+    m_Fields.pop_back();
+    m_Current = saved.node;
+    m_CurrentTypeName = saved.typeName;
+    m_DidRead = true;
+}
+
+void JSONRead::PushMetaFlag(int flags)
+{
+    m_MetaFlags.push_back(MetaFlagAndVersion{-1, flags | m_MetaFlags.back().metaFlags});
+}
+
+void JSONRead::PopMetaFlag()
+{
+    // The first entry stays: it is the transfer's own.
+    if (m_MetaFlags.size() > 1)
+        m_MetaFlags.pop_back();
+}
+
+void JSONRead::BeginMetaGroup(const char* name)
+{
+    m_NodeStack.push_back(m_Current);
+    m_Current = GetValueForKey(m_Current, name);
+    m_ArrayIndex.push_back(0);
+    // A group pushes no meta-flag entry: a version found outside it does not hold inside it.
+    m_MetaFlags.back().dataVersion = -1;
+}
+
+void JSONRead::EndMetaGroup()
+{
+    if (m_NodeStack.empty())
+        return;
+    if (m_ArrayIndex.size() > 1)
+        m_ArrayIndex.pop_back();
+    m_Current = m_NodeStack.back();
+    m_NodeStack.pop_back();
+    m_MetaFlags.back().dataVersion = -1;
+}
+
+int JSONRead::StartSequence() const
+{
+    return m_Current != nullptr && m_Current->IsArray() ? static_cast<int>(m_Current->Size()) : 0;
 }
 
 void JSONRead::ReportUnexpectedNode()
@@ -355,7 +510,7 @@ double JSONRead::ReadDouble() const
 void JSONRead::Read64(void* data, bool isUnsigned) const
 {
     const JSONValue& node = *m_Current;
-    if (m_MetaFlags.back() & kJSONHex64)
+    if (m_MetaFlags.back().metaFlags & kJSONHex64)
     {
         // Exactly 16 hexadecimal digits; anything else leaves the value as it was.
         if (!node.IsString() || node.GetStringLength() != 16)
@@ -417,14 +572,58 @@ void JSONRead::TransferSTLStyleArray(core::string& data, TransferMetaFlags)
         data.clear();
 }
 
-int JSONRead::GetDataVersion() const
+int JSONRead::GetDataVersion()
 {
-    const JSONValue* version = GetValueForKey(m_Current, "serializedVersion");
-    if (version == nullptr)
-        return 1;
-    if (version->IsInt())
-        return version->GetInt();
-    if (version->IsString())
-        return static_cast<int>(atol(version->GetString()));
-    return 1;
+    MetaFlagAndVersion& top = m_MetaFlags.back();
+    if (top.dataVersion != -1)
+        return top.dataVersion;
+    static const char kVersionName[] = "serializedVersion";
+    const size_t length = sizeof(kVersionName) - 1;
+    const JSONValue* version = nullptr;
+    if (m_Current != nullptr && m_Current->IsObject())
+        version = FindMember(m_Current, kVersionName, length);
+    for (size_t i = m_NodeStack.size(); version == nullptr && i > 0; --i)
+    {
+        const JSONValue* node = m_NodeStack[i - 1];
+        if (node == nullptr)
+            break;
+        if (node->IsObject())
+            version = FindMember(node, kVersionName, length);
+    }
+    int result = 1;
+    if (version != nullptr && version->IsInt())
+        result = version->GetInt();
+    else if (version != nullptr && version->IsNumber())
+        result = static_cast<int>(JSONSaturateToUInt32(version->GetDouble()));
+    else if (version != nullptr && version->IsString())
+        result = static_cast<int>(atol(version->GetString()));
+    top.dataVersion = result;
+    return result;
+}
+
+const char* JSONParseErrorMessage(int code)
+{
+    static const char* const kMessages[] = {
+        "No error.",
+        "The document is empty.",
+        "The document root must not follow by other values.",
+        "Invalid value.",
+        "Missing a name for object member.",
+        "Missing a colon after a name of object member.",
+        "Missing a comma or '}' after an object member.",
+        "Missing a comma or ']' after an array element.",
+        "Incorrect hex digit after \\u escape in string.",
+        "The surrogate pair in string is invalid.",
+        "Invalid escape character in string.",
+        "Missing a closing quotation mark in string.",
+        "Invalid encoding in string.",
+        "Number too big to be stored in double.",
+        "Miss fraction part in number.",
+        "Miss exponent in number.",
+        "Terminate parsing due to Handler error.",
+        "Unspecific syntax error.",
+    };
+    if (code < 0 || code >= static_cast<int>(sizeof(kMessages) / sizeof(kMessages[0])))
+        return "Unknown error.";
+    return kMessages[code];
 }

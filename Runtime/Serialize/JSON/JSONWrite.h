@@ -2,11 +2,13 @@
 // Writes transferred fields into a JSON document, one member per field in call order, and prints
 // it compact or pretty. The shapes it makes are the ones JSONRead reads back.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "Runtime/Serialize/JSON/JSONAllocator.h"
+#include "Runtime/Serialize/JSON/JSONStructuredTypes.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class JSONWrite
@@ -14,26 +16,29 @@ class JSONWrite
 public:
     explicit JSONWrite(TransferInstructionFlags flags);
     ~JSONWrite();
+    JSONWrite(const JSONWrite&) = delete;
+    JSONWrite& operator=(const JSONWrite&) = delete;
 
     TransferInstructionFlags GetFlags() const { return m_Flags; }
     bool IsReading() const { return false; }
     bool IsWriting() const { return true; }
+    bool IsByteSwapping() const { return false; }
     void* GetUserData() const { return nullptr; }
 
     template<class T>
-    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    void Transfer(T& data, const char* name, int metaFlags = kNoTransferMetaFlags)
     {
-        if (metaFlags & kJSONSkipField)
+        if (!BeginTransfer(name, (TransferMetaFlags)metaFlags))
             return;
-        m_MetaFlags.push_back(static_cast<int>(metaFlags) | m_MetaFlags.back());
-        JSONValue* parent = m_Current;
-        JSONValue node(rapidjson::kObjectType);
-        m_Current = &node;
         WriteValue(data);
-        AppendToNode(*parent, name, node);
-        m_Current = parent;
-        m_MetaFlags.pop_back();
+        EndTransfer();
     }
+
+    // The field protocol in two halves, for values whose transfer is not one C++ type (script
+    // objects): a fresh object node becomes current (false: the field is skipped, nothing to
+    // end); EndTransfer appends it to its parent under the name.
+    bool BeginTransfer(const char* name, TransferMetaFlags metaFlags);
+    void EndTransfer();
 
     void TransferBasicData(bool& data) { m_Current->SetBool(data); }
     void TransferBasicData(char& data) { m_Current->SetInt(data); }
@@ -81,12 +86,25 @@ public:
     bool IsOldVersion(int) const { return false; }
     bool IsCurrentVersion() const { return true; }
 
+    // Meta flags of the field being written: push a new entry, or OR into the current one.
+    void PushMetaFlag(int flags) { m_MetaFlags.push_back(flags | m_MetaFlags.back()); }
+    void PopMetaFlag() { m_MetaFlags.pop_back(); }
+    void AddMetaFlag(int flags) { m_MetaFlags.back() |= flags; }
+
     // Appends value (moved; the source becomes null) to an object under name, or to an array.
     void AppendToNode(JSONValue& parent, const char* name, JSONValue& value);
     void StartSequence(size_t count);
 
+    // Groups of members that no field stands for: an object named `name` in the current node
+    // (appended when the group ends; a null name appends it to an enclosing array).
+    void BeginMetaGroup(const char* name);
+    void EndMetaGroup();
+    // Makes the root's member `name` (the first member for null) the new root.
+    void Unwrap(const char* name);
+
     void OutputToString(std::string& text, bool pretty) const;
     JSONValue& GetRoot() { return m_Root; }
+    JSONValue* GetCurrentNode() { return m_Current; }
 
 private:
     template<class T>
@@ -95,6 +113,8 @@ private:
         // A stored bool goes through its byte in the binary transfers; JSON wants true and false.
         if constexpr (std::is_same<T, bool>::value)
             TransferBasicData(data);
+        else if constexpr (JSONTransferDetail::IsJSONStructured<T>::value)
+            JSONTransferDetail::TransferJSONStructured(*this, data);
         else
             SerializeTraits<T>::Transfer(data, *this);
     }
@@ -108,9 +128,27 @@ private:
     void Write64(void* data, bool isUnsigned);
     void WriteDouble(double value);
 
+    // A value being written, with the node it is appended to.
+    struct OpenNode
+    {
+        JSONValue* parent;
+        const char* name;
+        JSONValue node;
+    };
+    struct MetaParent
+    {
+        JSONValue* parent;
+        std::string name;
+        bool named;
+        JSONValue node;
+    };
+
     TransferInstructionFlags m_Flags;
     std::vector<int> m_MetaFlags;
     JSONPoolAllocator m_Allocator;
     JSONValue m_Root;
     JSONValue* m_Current;
+    // Deques keep their elements in place while they grow: the current node points into them.
+    std::deque<OpenNode> m_Open;
+    std::deque<MetaParent> m_MetaGroups;
 };
