@@ -1,7 +1,8 @@
 #pragma once
 // The static script methods the build marked to run when the first scene loads, before or after
 // its objects wake: names by assembly, namespace, class and method, and four ordered index lists.
-// A global manager in slot 19. Running the methods comes with the scripting runtime.
+// A global manager in slot 19. Its class initialisation hooks it into the scene loader: the first
+// scene's load runs the "before" lists ahead of its objects' wake-up and the "after" lists after it.
 #include <cstdint>
 #include <vector>
 
@@ -57,8 +58,12 @@ public:
         }
     };
 
+    enum LoadType { kAfterSceneLoad = 0, kBeforeSceneLoad = 1 };
+
     RuntimeInitializeOnLoadManager(MemLabelIdentifier label, ObjectCreationMode mode);
     ~RuntimeInitializeOnLoadManager() override;
+    static void InitializeClass();
+    static void CleanupClass();
     void AwakeFromLoad(AwakeFromLoadMode) override {}
     // Appended after the game-manager slots.
     virtual void Update() {}
@@ -71,6 +76,17 @@ public:
     const std::vector<int32_t>& GetAfterEngineMethodOrder() const { return m_AfterOstraMethodExecutionOrders; }
     const std::vector<int32_t>& GetBeforeMethodOrder() const { return m_BeforeMethodExecutionOrders; }
     const std::vector<int32_t>& GetAfterMethodOrder() const { return m_AfterMethodExecutionOrders; }
+
+    // Fills the records as a build writes them (tools and tests; the player loads them).
+    void SetRecords(const std::vector<core::string>& assemblyNames, const std::vector<core::string>& namespaceNames,
+                    const std::vector<ClassInfo>& classInfos, const std::vector<ClassMethodInfo>& methodInfos);
+    void SetExecutionOrders(const std::vector<int32_t>& beforeEngine, const std::vector<int32_t>& afterEngine,
+                            const std::vector<int32_t>& before, const std::vector<int32_t>& after);
+
+    // Load type kBeforeSceneLoad runs the engine's, then the game's "before" methods; any other
+    // value the "after" methods. Entries whose class or method cannot be found are skipped.
+    void ExecuteInitializeOnLoad(int loadType);
+    void ExecuteInitializeOnLoad(const std::vector<int32_t>& methodIndexes);
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
