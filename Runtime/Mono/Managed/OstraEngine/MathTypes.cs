@@ -331,7 +331,7 @@ namespace OstraEngine
     public sealed class ColorUtility
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
-        internal static extern bool DoTryParseHtmlColor(string htmlString, out Color32 color);
+        public static extern bool DoTryParseHtmlColor(string htmlString, out Color32 color);
         public static bool TryParseHtmlString(string htmlString, out Color color)
         {
             Color32 c;
