@@ -78,6 +78,9 @@ public:
     bool DidAwake() const { return m_DidAwake; }
     bool IsDestroying() const { return m_IsDestroying; }
     bool DidStart() const { return m_DidStart; }
+    // Whether the script's GUI pass lays out its controls; kept for scripts, no GUI runs here.
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
     // Script calls.
     void CallMethodIfAvailable(int slot);
@@ -131,6 +134,7 @@ private:
     bool m_DidAwake;
     bool m_DidStart;
     bool m_IsDestroying;
+    bool m_UseGUILayout = true;
 };
 
 void RegisterClass_DavaVurudirov();

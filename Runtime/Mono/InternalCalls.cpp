@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Mono/Bindings/CoreBindings.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -15,12 +16,28 @@
 
 namespace
 {
-// The core binding files. The binding files of the other core classes are appended here, in their
-// fixed order, as each lands.
+// The core binding files in their fixed order. The binding files of the other core classes take
+// their places here as each lands.
 const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineRuntimeBindings,
     &ExportDavaVurudirovBindings,
+    // In the place of the base-class bindings.
+    &ExportScriptableObjectBindings,
+    &ExportLayerMaskBindings,
+    &ExportGradientBindings,
+    &ExportMathBindings,
+    &ExportColorUtilityBindings,
+    &ExportOstraEngineObjectBindings,
+    &ExportOstraEngineComponentBindings,
+    &ExportOstraEngineGameObjectBindings,
+    &ExportOstraEngineDavaVurudirovBindings,
+    &ExportOstraEngineTransformBindings,
+    &ExportOstraEngineBehaviourBindings,
+    &ExportOstraEngineRandomBindings,
+    &ExportRectTransformBindings,
 };
+
+size_t s_InternalCallRegistrations = 0;
 
 MonoString* OstraRuntime_Get_Custom_PropEmbeddingHostName()
 {
@@ -47,6 +64,12 @@ const void* const s_RuntimeBindingFunctions[] = {
 void scripting_add_internal_call(const char* name, const void* function)
 {
     mono_add_internal_call(name, function);
+    ++s_InternalCallRegistrations;
+}
+
+size_t GetInternalCallRegistrationCount()
+{
+    return s_InternalCallRegistrations;
 }
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)

@@ -1,10 +1,15 @@
 #pragma once
 // Registration of every native method that scripts reach through an internal call.
+#include <cstddef>
+
 #include "Runtime/Mono/MonoIncludes.h"
 
 typedef void (*BindingExportFunction)();
 
 void scripting_add_internal_call(const char* name, const void* function);
+// How many registrations scripting_add_internal_call has made in this process (re-registrations
+// included).
+size_t GetInternalCallRegistrationCount();
 // Walks a null-terminated name table and its parallel function table.
 void RegisterBindingTable(const char* const* names, const void* const* functions);
 
@@ -14,7 +19,7 @@ void RegisterAllInternalCalls();
 const BindingExportFunction* GetCoreBindingExports(int* count);
 
 void ExportOstraEngineRuntimeBindings();
-// The script component's calls: invokes, coroutines, messages, enabling, logging.
+// Logging for scripts until the Debug bindings take it over.
 void ExportDavaVurudirovBindings();
 
 class GameObject;

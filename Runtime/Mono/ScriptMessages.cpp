@@ -202,9 +202,9 @@ std::string InvokeRepeatRateError(float repeatRate)
 
 void InvokeDelayed(DavaVurudirov& behaviour, const std::string& name, float time, float repeatRate)
 {
-    const std::string refusal = InvokeRepeatRateError(repeatRate);
-    if (!refusal.empty())
-        Scripting::RaiseMonoException("%s", refusal.c_str());
+    // Raising skips destructors: the text is a literal, not a string of this frame.
+    if (!InvokeRepeatRateError(repeatRate).empty())
+        Scripting::RaiseMonoException("Invoke repeat rate has to be larger than 0.00001F)");
     DelayedCallManager* delayed = GetDelayedCallManagerPtr();
     if (delayed == nullptr)
         return;

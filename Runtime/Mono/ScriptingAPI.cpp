@@ -614,12 +614,18 @@ std::string ErrorMessageForUnsupportedEnumField(MonoClassField* field)
 
 namespace Scripting
 {
+// The text is freed before the raise: raising unwinds without running this frame's destructors.
 #define OSTRA_RAISE_FORMATTED(image, nameSpace, className)                                                             \
-    va_list args;                                                                                                      \
-    va_start(args, format);                                                                                            \
-    std::string text = FormatV(format, args);                                                                          \
-    va_end(args);                                                                                                      \
-    RaiseNamed(image, nameSpace, className, text)
+    MonoException* raised;                                                                                             \
+    {                                                                                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, format);                                                                                        \
+        std::string text = FormatV(format, args);                                                                      \
+        va_end(args);                                                                                                  \
+        raised = mono_exception_from_name_msg(image, nameSpace, className, text.c_str());                              \
+    }                                                                                                                  \
+    mono_raise_exception(raised);                                                                                      \
+    __builtin_unreachable()
 
 void RaiseMonoException(const char* format, ...)
 {

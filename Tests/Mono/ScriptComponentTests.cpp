@@ -536,10 +536,10 @@ TEST_F(ScriptComponentTest, UpwardsAndBroadcastWalkTheHierarchy)
     DavaVurudirov* sender = AddScript("Game.Messages", "Sender", &child);
     log.Messages().clear();
 
-    EXPECT_TRUE(MonoObjectToBool(CallScript(*sender, "Upwards", {Str("Ping")})));
+    CallScript(*sender, "Upwards", {Str("Ping")});
     EXPECT_EQ((Lines_t{"A.Ping"}), Lines());
     log.Messages().clear();
-    EXPECT_TRUE(MonoObjectToBool(CallScript(*sender, "Broadcast", {Str("Ping")})));
+    CallScript(*sender, "Broadcast", {Str("Ping")});
     EXPECT_EQ((Lines_t{"B.Ping"}), Lines());
     log.Messages().clear();
     EXPECT_TRUE(Scripting::BroadcastScriptingMessage(root, "Ping", nullptr));

@@ -15,7 +15,7 @@ size_t ThreadsafeLinearAllocatorHeader::CalculateNeededAllocationSize(size_t siz
 
 namespace
 {
-inline uintptr_t AlignUp(uintptr_t value, size_t alignment)
+inline uintptr_t LinearAllocatorAlignUp(uintptr_t value, size_t alignment)
 {
     return (value + alignment - 1) / alignment * alignment;
 }
@@ -105,7 +105,7 @@ bool ThreadsafeLinearAllocator::SelectFreeBlock()
 
 void* ThreadsafeLinearAllocator::Finish(char* reservedStart, size_t size, size_t alignment, int blockIndex, bool overflow)
 {
-    char* ptr = (char*)AlignUp((uintptr_t)reservedStart + ThreadsafeLinearAllocatorHeader::kSize, alignment);
+    char* ptr = (char*)LinearAllocatorAlignUp((uintptr_t)reservedStart + ThreadsafeLinearAllocatorHeader::kSize, alignment);
     ThreadsafeLinearAllocatorHeader* header = HeaderOf(ptr);
     int frame = m_FrameIndex.load();
     header->size = size;

@@ -196,9 +196,9 @@ namespace Game.Messages
 
     public class Sender : DavaVurudirov
     {
-        public bool Send(string name, object value) { return SendMessage(name, value); }
-        public bool Upwards(string name) { return SendMessageUpwards(name); }
-        public bool Broadcast(string name) { return BroadcastMessage(name); }
+        public void Send(string name, object value) { SendMessage(name, value); }
+        public void Upwards(string name) { SendMessageUpwards(name); }
+        public void Broadcast(string name) { BroadcastMessage(name); }
     }
 }
 

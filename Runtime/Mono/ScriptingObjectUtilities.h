@@ -1,0 +1,37 @@
+#pragma once
+// What the bindings do on behalf of scripts with engine objects: finding them by type, destroying
+// them, creating scriptable objects and looking components up by name.
+#include "Runtime/Mono/MonoIncludes.h"
+
+class Object;
+class GameObject;
+
+namespace Scripting
+{
+// 0 includes assets and hidden objects' owners, 1 scene objects only (no hidden, persistent or
+// inactive ones), 2 everything.
+enum FindMode
+{
+    kFindAssets = 0,
+    kFindActiveSceneObjects = 1,
+    kFindAnything = 2
+};
+// A managed array of the type's class with the wrappers of the loaded objects; null (with the error
+// logged) for a type that is no engine object type.
+MonoArray* FindObjectsOfType(MonoObject* systemType, FindMode mode);
+
+// Destroys the object with that instance ID after the delay (behaviours stop at once when it is 0);
+// an ID that names no loaded object does nothing.
+void DestroyObjectFromScripting(int instanceID, float delay);
+void DestroyObjectFromScriptingImmediate(Object* object, bool allowDestroyingAssets);
+
+// The wrapper of the first component of the game object whose engine class or script class has
+// this name; null when none has.
+MonoObject* GetScriptingWrapperOfComponentOfGameObject(GameObject& gameObject, const char* name);
+
+// Scriptable objects: a script component outside any game object bound to the class.
+MonoObject* CreateScriptableObject(const char* className);
+MonoObject* CreateScriptableObjectWithType(MonoObject* systemType, bool applyDefaults);
+// Called by the managed constructor of a scriptable object made with `new`.
+void CreateEngineScriptableObject(MonoObject* instance);
+} // namespace Scripting
