@@ -80,34 +80,58 @@ Object* InstanceIdToObjectPtrHashMap::find(int id) const
 
 bool InstanceIdToObjectPtrHashMap::insert(int id, Object* object)
 {
-    if (!IsLiveKey(id) || FindBucket(id) != nullptr)
+    if (!IsLiveKey(id))
         return false;
 
+    // One walk both proves the ID absent and finds where it goes: the first bucket of its probe
+    // sequence that holds no live entry.
+    size_t pos = Hash((uint32_t)id) & m_Mask;
+    size_t target = ~(size_t)0;
+    for (size_t step = 1; step <= m_Mask + 1; ++step)
+    {
+        const int32_t key = m_Buckets[pos].key;
+        if (key == id)
+            return false;
+        if (target == ~(size_t)0 && !IsLiveKey(key))
+            target = pos;
+        if (key == kEmptyKey)
+            break;
+        pos = (pos + step) & m_Mask;
+    }
+
+    bool rehashed = false;
     if (m_MayShrink)
     {
         m_MayShrink = false;
         size_t count = m_Mask + 1;
-        size_t target = count;
-        while (target > kMinBuckets && (double)m_Live < 0.2 * (double)target)
-            target >>= 1;
-        if (target != count)
-            Rehash(target);
+        size_t shrunk = count;
+        while (shrunk > kMinBuckets && (double)m_Live < 0.2 * (double)shrunk)
+            shrunk >>= 1;
+        if (shrunk != count)
+        {
+            Rehash(shrunk);
+            rehashed = true;
+        }
     }
     if ((m_Used + 1) * 2 > m_Mask + 1)
     {
-        size_t target = kMinBuckets;
-        while ((m_Live + 1) * 2 >= target)
-            target <<= 1;
-        Rehash(target);
+        size_t grown = kMinBuckets;
+        while ((m_Live + 1) * 2 >= grown)
+            grown <<= 1;
+        Rehash(grown);
+        rehashed = true;
     }
 
-    size_t pos = Hash((uint32_t)id) & m_Mask;
-    for (size_t step = 1; IsLiveKey(m_Buckets[pos].key); ++step)
-        pos = (pos + step) & m_Mask;
-    if (m_Buckets[pos].key == kEmptyKey)
+    if (rehashed)
+    {
+        target = Hash((uint32_t)id) & m_Mask;
+        for (size_t step = 1; IsLiveKey(m_Buckets[target].key); ++step)
+            target = (target + step) & m_Mask;
+    }
+    if (m_Buckets[target].key == kEmptyKey)
         ++m_Used;
-    m_Buckets[pos].key = id;
-    m_Buckets[pos].value = object;
+    m_Buckets[target].key = id;
+    m_Buckets[target].value = object;
     ++m_Live;
     return true;
 }

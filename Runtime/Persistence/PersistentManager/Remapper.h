@@ -72,8 +72,6 @@ public:
     typedef std::map<SerializedObjectIdentifier, int, std::less<SerializedObjectIdentifier>,
                      RemapperPoolAllocator<ForwardEntry> >
         ForwardMap;
-    typedef std::map<int, SerializedObjectIdentifier, std::less<int>, RemapperPoolAllocator<ReverseEntry> >
-        ReverseMap;
 
     Remapper();
     ~Remapper();
@@ -110,28 +108,68 @@ public:
     ForwardMap::const_iterator FileEnd(int fileIndex) const;
 
 private:
-    // A direct-mapped cache in front of the forward map: a level's references mostly name objects
-    // looked up a moment ago. Entries with file index -1 are empty.
-    struct CachedID
+    // Indexes beside the ordered map, which stays for the per-file ranges. A level reads its
+    // references roughly in order, so the indexes keep neighbouring keys together: per file, an
+    // array of instance IDs by local identifier while the file's identifiers are dense, with a
+    // hash table for the rest; and the reverse direction in pages of consecutive instance IDs.
+    struct DenseFile
     {
-        int32_t serializedFileIndex;
+        int32_t* ids = nullptr; // by local identifier; 0: not mapped
+        size_t size = 0;
+        size_t mapped = 0;
+    };
+    struct SparseEntry
+    {
+        int32_t serializedFileIndex; // -1: empty slot
         int32_t instanceID;
         int64_t localIdentifierInFile;
     };
     enum
     {
-        kCachedIDCount = 2048
+        kDenseFileLimit = 1 << 16,
+        kDenseMinimum = 1024,
+        kReversePageBits = 10,
+        kReversePageSize = 1 << kReversePageBits
     };
-    static size_t CacheSlot(const SerializedObjectIdentifier& identifier);
-    void ClearCache();
+    struct ReversePage
+    {
+        int32_t fileIndex[kReversePageSize]; // -1: not mapped
+        int64_t localIdentifier[kReversePageSize];
+        size_t mapped;
+    };
+    struct ReversePageRef
+    {
+        uint32_t number;
+        ReversePage* page;
+    };
+
+    int32_t FindIndexed(const SerializedObjectIdentifier& identifier) const;
+    const ReversePage* FindReversePage(int instanceID) const;
+    size_t FindReversePageIndex(int instanceID) const; // ~0 when there is no page
+    // False when memory for the indexes ran out; the map then answers (see m_IndexIncomplete).
+    bool AddToIndexes(const SerializedObjectIdentifier& identifier, int instanceID);
+    void RemoveFromIndexes(const SerializedObjectIdentifier& identifier, int instanceID);
+    void ClearIndexes();
+    bool SparseInsert(const SparseEntry& entry);
+    bool SparseGrow();
+    void SparseErase(const SerializedObjectIdentifier& identifier);
+    size_t SparseSlot(int32_t fileIndex, int64_t localIdentifier) const;
 
     MemoryPool m_Pool;
     ForwardMap m_SerializedObjectToInstanceID;
-    ReverseMap m_InstanceIDToSerializedObject;
     int32_t m_HighestMemoryID;
     int32_t m_ActivePreallocatedIDStart;
     int32_t m_ActivePreallocatedIDEnd;
     int32_t m_PreallocatedFileIndex;
     int64_t m_PreallocatedLargest;
-    CachedID m_Cache[kCachedIDCount];
+    DenseFile* m_DenseFiles;
+    size_t m_DenseFileCount;
+    SparseEntry* m_Sparse;
+    size_t m_SparseMask; // capacity - 1; 0 without a table
+    size_t m_SparseCount;
+    ReversePageRef* m_ReversePages; // ascending by page number
+    size_t m_ReversePageCount;
+    size_t m_ReversePageCapacity;
+    // Set when an index could not take an entry: the map answers until the next Clear.
+    bool m_IndexIncomplete;
 };
