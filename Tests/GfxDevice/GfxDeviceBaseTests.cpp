@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
+#include "Runtime/GfxDevice/SubPrograms.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Support/LogCapture.h"
@@ -418,4 +421,55 @@ TEST_F(GfxDeviceBase, RecordingDeviceLogsACallScriptInOrder)
         "SetTextureParams tex=2 dim=2 filter=1 wrap=0 aniso=4 bias=0.5 mips=1 cs=0 shadow=0"};
     EXPECT_EQ(expected, m_Device->GetLog());
     EXPECT_EQ(3, m_Device->GetStencilRefWhenSkipped());
+}
+
+namespace
+{
+// Counts the programs it makes and destroys; while making the first it lets a second compile of the
+// same sub-program run to the end, as a compile on another thread would.
+class CompileRaceDevice : public RecordingGfxDevice
+{
+public:
+    class Program : public GpuProgram
+    {
+    };
+    GpuProgram* CreateGpuProgram(ShaderGpuProgramType, const dynamic_array<uint8_t>&, CreateGpuProgramOutput&) override
+    {
+        ++created;
+        if (racing && created == 1)
+            racing->Compile();
+        return OSTRA_NEW(Program, kMemShader)();
+    }
+    void DestroyGpuProgram(const GpuProgram* program) override
+    {
+        ++destroyed;
+        RecordingGfxDevice::DestroyGpuProgram(program);
+    }
+    ZazovoDor::SubProgram* racing = nullptr;
+    int created = 0;
+    int destroyed = 0;
+};
+} // namespace
+
+TEST(SubProgramCompile, AProgramThatLosesTheRaceIsDestroyedAndTheFirstStays)
+{
+    gfxtest::EnsurePropertyNames();
+    CompileRaceDevice device;
+    SetGfxDevice(&device);
+    dynamic_array<uint8_t> code(kMemTempAlloc);
+    code.push_back(5);
+    ZazovoDor::SubProgram* sub = OSTRA_NEW(ZazovoDor::SubProgram, kMemShader)(5, code, nullptr, ShaderKeywordSet());
+    device.racing = sub;
+    sub->Compile();
+    GpuProgram* kept = sub->GetGpuProgram();
+    EXPECT_NE(nullptr, kept);
+    EXPECT_EQ(2, device.created);
+    EXPECT_EQ(1, device.destroyed) << "the outer compile's program is given back";
+    device.racing = nullptr;
+    sub->EnsureCompiled();
+    EXPECT_EQ(kept, sub->GetGpuProgram());
+    EXPECT_EQ(2, device.created);
+    OSTRA_DELETE(sub, kMemShader);
+    EXPECT_EQ(2, device.destroyed) << "the sub-program's own program goes with it";
+    SetGfxDevice(nullptr);
 }
