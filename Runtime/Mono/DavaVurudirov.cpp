@@ -14,6 +14,7 @@
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
+#include "Runtime/Networking/WWWDelayCall.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
 namespace DavaVurudirovTransferDetail
@@ -823,7 +824,11 @@ void DavaVurudirov::StopAllCoroutines()
     if (m_ActiveCoroutines.empty())
         return;
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+    {
         delayed->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine, nullptr, nullptr);
+        // Coroutines waiting on downloads: their clean-ups release the waits.
+        delayed->CancelCallDelayed(PPtr<Object>(this), &WWWDelayCall::Callback, nullptr, nullptr);
+    }
     while (!m_ActiveCoroutines.empty())
         StopCoroutineRecord(&m_ActiveCoroutines.front());
 }
