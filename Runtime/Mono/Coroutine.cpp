@@ -10,6 +10,7 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Networking/WWW.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 
 namespace
@@ -56,6 +57,21 @@ AsyncCallObjectState CleanupCoroutineAfterOperation(void* coroutine)
 {
     return Coroutine::CleanupCoroutineReference(static_cast<Coroutine*>(coroutine)) == 0 ? kAsyncCallStateDone
                                                                                       : kAsyncCallStateContinue;
+}
+
+// A download's wrapper keeps the native request's address in its first field.
+WWW* NativeDownload(MonoObject* wrapper)
+{
+    MonoClassField* field = mono_class_get_field_from_name(GetCoreScriptingClasses().www, "m_Ptr");
+    WWW* download = nullptr;
+    if (field != nullptr)
+        mono_field_get_value(wrapper, field, &download);
+    return download;
+}
+
+AsyncCallObjectState ContinueCoroutineAfterDownload(Object* owner, void* coroutine)
+{
+    return Coroutine::ContinueCoroutine(owner, coroutine) == 0 ? kAsyncCallStateDone : kAsyncCallStateContinue;
 }
 
 float WaitForSecondsDelay(MonoObject* wait)
@@ -220,6 +236,16 @@ void Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* current)
         ++m_RefCount;
         other->m_ContinueWhenFinished = this;
         m_WaitingFor = other;
+        return;
+    }
+    if (core.www != nullptr && klass == core.www)
+    {
+        // A download whose native request is gone has nothing to wait for: the coroutine ends.
+        WWW* download = NativeDownload(current);
+        if (download == nullptr)
+            return;
+        ++m_RefCount;
+        download->CallWhenDone(&ContinueCoroutineAfterDownload, m_Behaviour, this, &CleanupCoroutineAfterOperation);
         return;
     }
     if (core.asyncOperation != nullptr && (klass == core.asyncOperation ||

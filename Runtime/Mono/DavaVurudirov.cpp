@@ -12,7 +12,9 @@
 #include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
+#include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
+#include "Runtime/Networking/WWWDelayCall.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
 namespace DavaVurudirovTransferDetail
@@ -113,6 +115,26 @@ void DavaVurudirov::LogMissingScript()
     DebugStringToFile(text, 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
 }
 
+namespace
+{
+// The script asset a component names. While a file loads, the asset may already be read but not
+// yet integrated (it precedes the component in the file): it is taken from the loader then, since
+// reading it again from inside a load is refused.
+MonoScript* ResolveComponentScript(PPtr<MonoScript> script)
+{
+    const int id = script.GetInstanceID();
+    if (id == 0)
+        return nullptr;
+    Object* object = Object::IDToPointer(id);
+    if (object == nullptr)
+        if (IPersistentManager* manager = GetIPersistentManager())
+            object = manager->GetPartiallyLoadedObject(id);
+    if (object != nullptr)
+        return ObjectCastIfOfClass<MonoScript>(object);
+    return script;
+}
+} // namespace
+
 void DavaVurudirov::SetScript(PPtr<MonoScript> script, MonoObject* instance)
 {
     if (script == m_Script)
@@ -121,7 +143,7 @@ void DavaVurudirov::SetScript(PPtr<MonoScript> script, MonoObject* instance)
         return;
     }
     m_Script = script;
-    MonoScript* resolved = m_Script;
+    MonoScript* resolved = ResolveComponentScript(m_Script);
     RebuildMonoInstanceFromScriptChange(resolved != nullptr ? resolved->GetClass() : nullptr, instance);
     LogMissingScript();
 }
@@ -158,7 +180,7 @@ void DavaVurudirov::RebuildMonoInstanceFromScriptChange(MonoClass* klass, MonoOb
     const bool added = IsAddedToManager();
     if (added)
         RemoveFromManager();
-    RebuildMonoInstance(klass, instance, m_Script);
+    RebuildMonoInstance(klass, instance, ResolveComponentScript(m_Script));
     if (added)
         AddToManager();
 }
@@ -802,7 +824,11 @@ void DavaVurudirov::StopAllCoroutines()
     if (m_ActiveCoroutines.empty())
         return;
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+    {
         delayed->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine, nullptr, nullptr);
+        // Coroutines waiting on downloads: their clean-ups release the waits.
+        delayed->CancelCallDelayed(PPtr<Object>(this), &WWWDelayCall::Callback, nullptr, nullptr);
+    }
     while (!m_ActiveCoroutines.empty())
         StopCoroutineRecord(&m_ActiveCoroutines.front());
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoExtensions.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/ScriptingThreads.h"
@@ -214,9 +216,14 @@ void CleanupMono()
     if (s_MonoRunning)
     {
         ReleaseFinalizedCoroutines();
+        // What points into the domain's classes (the script-field queues, ...) goes with it.
+        GlobalCallbacks::Get().unloadDomain.Invoke();
         mono_runtime_set_shutting_down();
         mono_jit_cleanup(mono_get_root_domain());
         s_MonoRunning = false;
+        mono_class_clear_all_userdata();
+        // The core classes' table (refilled by every reload) goes with the runtime.
+        ClearModuleScriptingClasses();
     }
     DestroyFinalizedCoroutineQueue();
     mono_ostra_release_embeddinghostname();

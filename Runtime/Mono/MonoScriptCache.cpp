@@ -467,14 +467,19 @@ struct Entry
 // Entries sharing a key keep their names: a hash collision must never hand out another method.
 typedef std::unordered_map<Key, std::vector<Entry>, KeyHash> Map;
 
+Map* gMethodCache = nullptr;
 Map& Cache()
 {
-    static Map* map = [] {
-        Map* created = new Map();
+    static const bool registered = [] {
         GlobalCallbacks::Get().didReloadMonoDomain.Register(&ClearCache);
-        return created;
+        // The cache holds the domain's methods; it goes with the domain, all of it.
+        GlobalCallbacks::Get().unloadDomain.Register(&ClearCache);
+        return true;
     }();
-    return *map;
+    (void)registered;
+    if (gMethodCache == nullptr)
+        gMethodCache = new Map();
+    return *gMethodCache;
 }
 } // namespace
 
@@ -503,7 +508,8 @@ ScriptingMethodMono FindAndCacheMethod(MonoClass* klass, const char* name)
 
 void ClearCache()
 {
-    Cache().clear();
+    delete gMethodCache;
+    gMethodCache = nullptr;
 }
 
 size_t GetCachedCount()

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Services/ObjectUtilityServices.h"
+#include "Runtime/Networking/WWW.h"
 #include "Support/LogCapture.h"
 
 namespace
@@ -638,4 +643,64 @@ TEST_F(ScriptComponentTest, AnUpdateMovesItsTransform)
     Frame();
     EXPECT_FLOAT_EQ(3.0f, transform->GetLocalPosition().x);
 }
+// A download from a real file through the download thread; the coroutine resumes in the first
+// frame after it is done, and a wrapper whose request is gone ends the coroutine.
+TEST_F(ScriptComponentTest, ACoroutineYieldingADownloadResumesWhenItIsDone)
+{
+    LogCapture log;
+    char path[] = "/tmp/ostra-download-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path) << "downloaded bytes";
+    WWW* download = WWW::Create((std::string("file://") + path).c_str(), nullptr, 0,
+                                std::map<std::string, std::string>(), false, false, Hash128(), 0);
+    MonoClass* wrapperClass = GetCoreScriptingClasses().www;
+    ASSERT_NE(nullptr, wrapperClass);
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), wrapperClass);
+    const uint32_t keep = scripting_gchandle_new(wrapper);
+    mono_field_set_value(wrapper, mono_class_get_field_from_name(wrapperClass, "m_Ptr"), &download);
+
+    DavaVurudirov* script = AddScript("Game.Downloads", "DownloadWaiter");
+    ASSERT_NE(nullptr, script->StartCoroutine("WaitDownload", wrapper));
+    EXPECT_EQ(1u, log.Count("DownloadWaiter.before"));
+    for (int i = 0; i < 500 && log.Count("DownloadWaiter.after") == 0; ++i)
+    {
+        const bool doneBefore = download->IsDone();
+        Frame();
+        // Not before the download is done.
+        if (!doneBefore && !download->IsDone())
+            EXPECT_EQ(0u, log.Count("DownloadWaiter.after"));
+        usleep(10000);
+    }
+    EXPECT_TRUE(download->IsDone());
+    EXPECT_EQ(1u, log.Count("DownloadWaiter.after"));
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+
+    // The request is gone: nothing to wait for, the coroutine ends.
+    WWW* gone = nullptr;
+    mono_field_set_value(wrapper, mono_class_get_field_from_name(wrapperClass, "m_Ptr"), &gone);
+    script->StartCoroutine("WaitDownload", wrapper);
+    Frame();
+    Frame();
+    EXPECT_EQ(2u, log.Count("DownloadWaiter.before"));
+    EXPECT_EQ(1u, log.Count("DownloadWaiter.after"));
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+
+    // Stopping every coroutine cancels a pending download wait.
+    WWW* slow = WWW::Create("http://127.0.0.1:9/never", nullptr, 0, std::map<std::string, std::string>(), false,
+                            false, Hash128(), 0);
+    mono_field_set_value(wrapper, mono_class_get_field_from_name(wrapperClass, "m_Ptr"), &slow);
+    script->StartCoroutine("WaitDownload", wrapper);
+    script->StopAllCoroutines();
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+    Frame();
+    EXPECT_EQ(1u, log.Count("DownloadWaiter.after"));
+
+    scripting_gchandle_free(keep);
+    WWW::Destroy(slow, true);
+    WWW::Destroy(download, false);
+    unlink(path);
+}
+
 } // namespace

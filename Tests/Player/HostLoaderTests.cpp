@@ -88,12 +88,18 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         const char* options;
         int exitCode;
     };
-    const Case cases[] = {{"--quit-after 5", 0}, {"--hub-key-after 5", 100}};
+    // Frames for a few seconds after the 4.5 s splash, with room for a slow start-up on a loaded machine.
+    const Case cases[] = {{"--quit-after 8", 0}, {"--hub-key-after 8", 100}};
     for (const Case& c : cases)
     {
         const HostRun run = RunHost("", c.options, app, storage);
         EXPECT_EQ(c.exitCode, run.exitCode) << c.options << "\n" << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Recursive Serialization")) << c.options << "\n" << run.output;
+        // The demo's own script: its fields come from level0 (the class defaults are 0 and "unset"),
+        // and its Update moves the transform.
         for (const char* line : {"Creating OpenGL ES 2.0 graphics device", "Initialize engine version: ",
+                                 "DemoMover 'level0 mover' starts: speed 0.75, direction (1.00, 0.50, 0.00)",
+                                 "DemoMover 'level0 mover' Update 1: transform at (0.01, 0.00, 0.00)",
                                  "Memory leak report: no allocation left\n"})
             EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
     }

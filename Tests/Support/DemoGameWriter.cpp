@@ -10,6 +10,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Managers/TagManager.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -127,6 +128,20 @@ void AddDemoGlobalManagerWriter(DemoGlobalManagerWriter write)
 
 namespace
 {
+std::vector<DemoLevelWriter>& DemoLevelWriters()
+{
+    static std::vector<DemoLevelWriter> writers;
+    return writers;
+}
+} // namespace
+
+void AddDemoLevelWriter(DemoLevelWriter write)
+{
+    DemoLevelWriters().push_back(write);
+}
+
+namespace
+{
 bool WriteLevel(const std::string& path)
 {
     const std::vector<DemoGameObject>& objects = GetDemoGameObjects();
@@ -140,13 +155,20 @@ bool WriteLevel(const std::string& path)
         transform->SetLocalPosition(Vector3f(description.position[0], description.position[1], description.position[2]));
         made.push_back(&gameObject);
     }
-    // Game object n at path 2n + 1, its transform at 2n + 2.
+    std::vector<Object*> extra;
+    bool added = true;
+    for (DemoLevelWriter write : DemoLevelWriters())
+        added = write(made, extra) && added;
+    // Game object n at path 2n + 1, its transform at 2n + 2, the extra objects after them.
     SameFileReferences references;
     for (size_t i = 0; i < made.size(); ++i)
     {
         references.pathIDs[made[i]->GetInstanceID()] = 2 * (int64_t)i + 1;
         references.pathIDs[made[i]->GetTransformPtr()->GetInstanceID()] = 2 * (int64_t)i + 2;
     }
+    const int64_t firstExtra = 2 * (int64_t)made.size() + 1;
+    for (size_t i = 0; i < extra.size(); ++i)
+        references.pathIDs[extra[i]->GetInstanceID()] = firstExtra + (int64_t)i;
     SerializedFileWriter writer(17, false, true);
     {
         ScopedReferences scope(&references);
@@ -155,11 +177,20 @@ bool WriteLevel(const std::string& path)
             writer.AddObject(2 * (int64_t)i + 1, *made[i]);
             writer.AddObject(2 * (int64_t)i + 2, *made[i]->GetTransformPtr());
         }
+        for (size_t i = 0; i < extra.size(); ++i)
+            writer.AddObject(firstExtra + (int64_t)i, *extra[i]);
     }
+    // Components go with their game objects.
+    std::vector<Object*> assets;
+    for (Object* object : extra)
+        if (!object->IsDerivedFrom(kClassID_Component))
+            assets.push_back(object);
     for (size_t i = made.size(); i-- > 0;)
         if (objects[i].parent < 0)
             DestroyObjectHighLevel(made[i], true);
-    return writer.WriteToFile(path);
+    for (Object* object : assets)
+        DestroySingleObject(object);
+    return added && writer.WriteToFile(path);
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class GameObject;
 class Object;
 
 namespace TestSupport
@@ -17,6 +18,13 @@ class SerializedFileWriter;
 // tool registers one for each manager whose class lives above this library.
 typedef bool (*DemoGlobalManagerWriter)(SerializedFileWriter& writer);
 void AddDemoGlobalManagerWriter(DemoGlobalManagerWriter write);
+
+// Adds components (and the assets they use) to level0's game objects (in GetDemoGameObjects'
+// order) before the level is written. Objects put into `extra` are written after the hierarchy at
+// the next path IDs; afterwards the level destroys the hierarchy with its components and every
+// other extra object.
+typedef bool (*DemoLevelWriter)(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra);
+void AddDemoLevelWriter(DemoLevelWriter write);
 
 struct DemoGameObject
 {

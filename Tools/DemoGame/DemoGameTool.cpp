@@ -9,6 +9,7 @@
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Tests/Support/DemoGameWriter.h"
+#include "Tools/DemoGame/DemoGameScripts.h"
 #include "Tools/DemoGame/DemoSettingsManagers.h"
 #include "Tests/Support/SerializedFileWriter.h"
 
@@ -49,9 +50,13 @@ int main(int argc, char** argv)
 
     TestSupport::AddDemoGlobalManagerWriter(&WriteDemoInputManager);
     std::string error;
+    const bool scripting = StartDemoScripting(TestSupport::DemoGameDataFolder(application));
     std::vector<Object*> managers = MakeDemoSettingsManagers();
-    const bool written = TestSupport::WriteDemoGame(application, &error, managers);
+    const bool written = scripting && TestSupport::WriteDemoGame(application, &error, managers);
+    if (!scripting)
+        error = "cannot start the game assembly";
     DestroyDemoSettingsManagers(managers);
+    StopDemoScripting();
 
     CleanupEngineNoGraphics();
     PlayerCleanupPersistentManager();

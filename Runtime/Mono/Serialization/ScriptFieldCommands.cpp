@@ -386,10 +386,11 @@ const SerializationCommandQueue& GetSerializationCommandQueue(MonoClass* klass, 
 void ClearSerializationCommandQueues()
 {
     std::lock_guard<std::mutex> guard(gScriptQueueMutex);
-    if (gScriptQueues != nullptr)
-        gScriptQueues->clear();
-    if (gScriptDepthLogged != nullptr)
-        gScriptDepthLogged->clear();
+    // The tables themselves go too: nothing of them may outlive the runtime's shut-down.
+    delete gScriptQueues;
+    gScriptQueues = nullptr;
+    delete gScriptDepthLogged;
+    gScriptDepthLogged = nullptr;
 }
 
 void ExecuteSerializationCommands(SerializationCommandProvider& provider, void* transfer,

@@ -1,0 +1,138 @@
+// The demo game's scripts: its game assembly beside the engine's in "Managed", the script
+// manager in "globalgamemanagers" naming the assemblies, and in "level0" a DemoMover on
+// "Demo Root" whose fields are set here, so the run shows values that came from the level.
+#include "Tools/DemoGame/DemoGameScripts.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Tests/Support/DemoGameWriter.h"
+#include "Tests/Support/SerializedFileWriter.h"
+
+namespace
+{
+const char* const kDemoMoverClass = "DemoMover";
+const char* const kDemoGameAssembly = "Assembly-CSharp.dll";
+
+bool DemoCopyFile(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    if (!in || !out)
+        return false;
+    out << in.rdbuf();
+    return (bool)out;
+}
+
+bool DemoMakeFolders(const std::string& path)
+{
+    for (size_t at = path.find('/', 1);; at = path.find('/', at + 1))
+    {
+        const std::string part = at == std::string::npos ? path : path.substr(0, at);
+        struct stat info;
+        if (stat(part.c_str(), &info) != 0 && mkdir(part.c_str(), 0755) != 0)
+            return false;
+        if (at == std::string::npos)
+            return true;
+    }
+}
+
+bool WriteDemoMonoManager(TestSupport::SerializedFileWriter& writer)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr)
+        return false;
+    writer.AddObject(ManagerContext::kMonoManager + 1, *manager);
+    return true;
+}
+
+void SetDemoField(MonoObject* instance, const char* name, void* value)
+{
+    MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(instance), name);
+    if (field != nullptr)
+        mono_field_set_value(instance, field, value);
+}
+
+// The DemoMover on the root, its script asset beside it in the level.
+bool AddDemoMover(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* klass = manager != nullptr ? manager->GetMonoClassWithAssemblyName(kDemoMoverClass, "", kDemoGameAssembly)
+                                          : nullptr;
+    if (klass == nullptr || gameObjects.empty())
+    {
+        std::fprintf(stderr, "ostra-demo-data: no class %s in %s\n", kDemoMoverClass, kDemoGameAssembly);
+        return false;
+    }
+    MonoScript* script =
+        static_cast<MonoScript*>(Object::Produce(kClassID_MonoScript, 0, kMemBaseObject, kCreateObjectDefault));
+    script->Reset();
+    script->Initialize(kDemoMoverClass, "", kDemoGameAssembly, false);
+    script->SetName(kDemoMoverClass);
+    script->AwakeFromLoad(0);
+
+    std::string error;
+    DavaVurudirov* mover = static_cast<DavaVurudirov*>(AddComponent(
+        *gameObjects[0], kClassID_DavaVurudirov, reinterpret_cast<ScriptingClass*>(klass), &error));
+    if (mover == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
+        DestroySingleObject(script);
+        return false;
+    }
+    mover->SetScript(PPtr<MonoScript>(script), mover->GetInstance());
+    MonoObject* instance = mover->GetInstance();
+    if (instance == nullptr)
+    {
+        DestroySingleObject(script);
+        return false;
+    }
+    float speed = 0.75f;
+    float direction[3] = {1.0f, 0.5f, 0.0f};
+    SetDemoField(instance, "speed", &speed);
+    SetDemoField(instance, "direction", direction);
+    SetDemoField(instance, "label", MonoStringNew("level0 mover"));
+    // The script before its component: loading reads the level in path order, and the component
+    // finds its script already read.
+    extra.push_back(script);
+    extra.push_back(mover);
+    return true;
+}
+} // namespace
+
+bool StartDemoScripting(const std::string& dataFolder)
+{
+    const std::string managed = dataFolder + "/Managed";
+    if (!DemoMakeFolders(managed + "/User") || !DemoCopyFile(OSTRA_ENGINE_DLL, managed + "/OstraEngine.dll") ||
+        !DemoCopyFile(OSTRA_DEMO_GAME_ASSEMBLY, managed + "/User/" + kDemoGameAssembly))
+    {
+        std::fprintf(stderr, "ostra-demo-data: cannot lay out %s\n", managed.c_str());
+        return false;
+    }
+    if (!InitializeMonoFromMain(std::vector<std::string>{managed}, managed, 0, nullptr, false))
+        return false;
+    MonoManager* manager = CreateMonoManager();
+    manager->SetAssemblyNames({"OstraEngine.dll", "", kDemoGameAssembly});
+    if (manager->ReloadAssembly() != MonoManager::kReloadOK)
+        return false;
+    TestSupport::AddDemoGlobalManagerWriter(&WriteDemoMonoManager);
+    TestSupport::AddDemoLevelWriter(&AddDemoMover);
+    return true;
+}
+
+void StopDemoScripting()
+{
+    DestroyMonoManager();
+    CleanupMono();
+}
