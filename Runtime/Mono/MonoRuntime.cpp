@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 
+#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -192,6 +193,12 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
         printf_console("The runtime's core library '%s' is missing\n", corlib.c_str());
         return false;
     }
+
+    // The runtime's native helpers (number formatting, sockets) resolve the runtime's own symbols
+    // in the global scope; a host that loads the player with RTLD_LOCAL keeps them out of it.
+    Dl_info runtimeLibrary;
+    if (dladdr(reinterpret_cast<void*>(&mono_jit_init_version), &runtimeLibrary) && runtimeLibrary.dli_fname)
+        dlopen(runtimeLibrary.dli_fname, RTLD_NOW | RTLD_GLOBAL | RTLD_NOLOAD);
 
     MonoDomain* domain = mono_jit_init_version("Ostra Root Domain", "v4.0.30319");
     if (domain == nullptr)

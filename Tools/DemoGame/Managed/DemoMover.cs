@@ -9,16 +9,9 @@ public class DemoMover : DavaVurudirov
     public string label = "unset";
     int m_Frames;
 
-    // Two decimals by integer arithmetic: the player's runtime cannot load the class library's
-    // native helper that floating-point formatting needs.
     static string F(float value)
     {
-        int hundredths = (int)System.Math.Round(value * 100.0f);
-        string sign = hundredths < 0 ? "-" : "";
-        if (hundredths < 0)
-            hundredths = -hundredths;
-        int fraction = hundredths % 100;
-        return sign + (hundredths / 100) + "." + (fraction < 10 ? "0" : "") + fraction;
+        return value.ToString("0.00", System.Globalization.CultureInfo.InvariantCulture);
     }
 
     void Start()
