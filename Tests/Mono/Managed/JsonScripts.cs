@@ -24,6 +24,21 @@ namespace Game.Json
         public List<Leaf> leaves;
     }
 
+    // About 1 MB of JSON text, for the benchmarks.
+    public class JsonBig
+    {
+        public List<Leaf> leaves = new List<Leaf>();
+        public float[] samples = new float[40000];
+        public string title = "big";
+        public JsonBig()
+        {
+            for (int i = 0; i < 16000; ++i)
+                leaves.Add(new Leaf { n = i, s = "leaf" + i });
+            for (int i = 0; i < samples.Length; ++i)
+                samples[i] = i * 0.37f;
+        }
+    }
+
     public class Counting : ISerializationCallbackReceiver
     {
         public int value;
