@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundle.h"
@@ -11,6 +12,15 @@ namespace
 bool AssetMatchesScriptType(Object& asset, const void* type)
 {
     return AssetIsOfScriptType(asset, static_cast<MonoClass*>(const_cast<void*>(type)));
+}
+
+// Before loading: the script class the engine class maps to is the type or derives from it.
+bool ClassMatchesScriptType(int classID, const void* type)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* klass = manager != nullptr ? manager->ClassIDToScriptingClass(classID) : nullptr;
+    MonoClass* wanted = static_cast<MonoClass*>(const_cast<void*>(type));
+    return klass != nullptr && (klass == wanted || mono_class_is_subclass_of(klass, wanted, false));
 }
 } // namespace
 
@@ -27,7 +37,8 @@ bool AssetIsOfScriptType(Object& asset, MonoClass* type)
 
 AssetBundleAssetTypeMatch ScriptTypeAssetMatch(MonoClass* type)
 {
-    AssetBundleAssetTypeMatch match = {type != nullptr ? &AssetMatchesScriptType : nullptr, type};
+    AssetBundleAssetTypeMatch match = {type != nullptr ? &AssetMatchesScriptType : nullptr, type,
+                                       type != nullptr ? &ClassMatchesScriptType : nullptr};
     return match;
 }
 
@@ -48,4 +59,10 @@ MonoArray* LoadAllAssetsFromAssetBundleWithScriptType(AssetBundle& bundle, const
     MonoClass* elementClass = type != nullptr ? type : mono_get_object_class();
     return Scripting::CreateScriptingArrayFromScriptingObjects(wrappers.empty() ? nullptr : wrappers.data(),
                                                              (int)wrappers.size(), elementClass);
+}
+
+AssetBundleLoadAssetOperation* LoadAssetAsyncWithScriptType(AssetBundle& bundle, const core::string& path,
+                                                            MonoClass* type, bool withSubAssets)
+{
+    return AssetBundleLoadAssetOperation::LoadAsset(bundle, path, ScriptTypeAssetMatch(type), withSubAssets);
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Memory/core_string.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleLoadAsset.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundleLoadAssetOperation.h"
 
 class AssetBundle;
 class Object;
@@ -18,3 +19,7 @@ MonoObject* LoadAssetFromAssetBundleWithScriptType(AssetBundle& bundle, const co
 // A script array (element class: the type) of every asset of the type under path; an empty
 // path searches the whole bundle.
 MonoArray* LoadAllAssetsFromAssetBundleWithScriptType(AssetBundle& bundle, const core::string& path, MonoClass* type);
+// The asynchronous load of the asset (with its sub-assets) of the type under path; the creator's
+// reference.
+AssetBundleLoadAssetOperation* LoadAssetAsyncWithScriptType(AssetBundle& bundle, const core::string& path,
+                                                            MonoClass* type, bool withSubAssets);

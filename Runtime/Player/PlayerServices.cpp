@@ -38,6 +38,7 @@
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
 #include "Runtime/Player/Graphics/PlayerGraphicsDevice.h"
 #include "Runtime/Persistence/Archive/ArchiveFileSystem.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundleLoadAssetOperation.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Networking/WWWAssetBundle.h"
@@ -211,6 +212,8 @@ void InstallPlayerServices()
     InstallScriptComponentServices();
     // Cached bundle downloads give their bundle to scripts through this.
     InstallWWWCachedAssetBundleFunction();
+    // The unused-asset collection keeps what pending bundle asset loads have loaded.
+    InstallAssetBundleLoadAssetOperationPreloadFunction();
     gServicesInstalled = true;
 }
 
@@ -227,6 +230,7 @@ void UninstallPlayerServices()
     UninstallScriptComponentServices();
     SetGfxRealDeviceFactory(nullptr);
     SetCachedDownloadAssetBundleFunction(nullptr);
+    SetAssetBundleLoadAssetOperationPreloadFunction(nullptr);
     SetAssetBundleBuildHashServices(nullptr);
     SetDelayedCallTimeSource(nullptr);
     UnregisterAssetReferenceRoots();
@@ -432,6 +436,9 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetRectTransformReapplyDrivenFunction", "script components",
          StateOf(FunctionAddress(UI::GetRectTransformReapplyDrivenFunction()),
                  FunctionAddress(GetScriptReapplyDrivenFunction()))},
+        {"SetAssetBundleLoadAssetOperationPreloadFunction", "asset-bundle load-asset operation",
+         StateOf(FunctionAddress(GetAssetBundleLoadAssetOperationPreloadFunction()),
+                 FunctionAddress(GetProductionAssetBundleLoadAssetOperationPreloadFunction()))},
         // Owned by subsystems that are not in the tree yet.
         {"SetUtilityScriptingServices", "scripting runtime", LaterState(GetInstalledUtilityScriptingServices())},
         {"SetObjectScriptingFunctions", "scripting runtime", LaterState(GetObjectScriptingFunctions())},
@@ -443,8 +450,6 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetPrimitiveFunctions", "meshes, physics and materials", LaterState(GetPrimitiveFunctions())},
         {"SetCursorDeviceFunctions", "graphics and input", LaterState(Cursors::GetCursorDeviceFunctions())},
         {"SetAsyncUploadServices", "graphics device", LaterState(GetAsyncUploadServices())},
-        {"SetAssetBundleLoadAssetOperationPreloadFunction", "asset-bundle load-asset operation",
-         LaterState(FunctionAddress(GetAssetBundleLoadAssetOperationPreloadFunction()))},
         // The player's own calls into the subsystems its start-up steps and frame wait for.
         {"SetPlayerScriptingHooks", "scripting runtime",
          GetPlayerScriptingHooks() == &GetMonoPlayerScriptingHooks() ? kPlayerServiceProduction

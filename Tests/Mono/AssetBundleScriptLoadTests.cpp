@@ -103,5 +103,10 @@ TEST_F(AssetBundleScriptLoadTest, TheWrappersClassOrItsBasesSelectTheAssets)
         if (c.type != nullptr)
             EXPECT_EQ(c.type, mono_class_get_element_class(mono_object_get_class((MonoObject*)found)));
     }
+    // Before loading, the stored class decides through the script class it maps to.
+    const AssetBundleAssetTypeMatch components = ScriptTypeAssetMatch(core.component);
+    EXPECT_TRUE(components.MatchesClass(kClassID_Transform));
+    EXPECT_FALSE(components.MatchesClass(kClassID_GameObject));
+    EXPECT_TRUE(ScriptTypeAssetMatch(nullptr).MatchesClass(kClassID_GameObject));
     delete_object_internal(bundle);
 }

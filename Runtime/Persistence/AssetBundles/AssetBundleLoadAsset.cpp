@@ -4,9 +4,6 @@
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
 
-namespace
-{
-// The asset's range of the preload table, cut to the table.
 void AppendAssetPreloadRange(const AssetBundle& bundle, const AssetBundle::AssetInfo& info, dynamic_array<int>& ids)
 {
     const size_t tableSize = bundle.m_PreloadTable.size();
@@ -19,6 +16,8 @@ void AppendAssetPreloadRange(const AssetBundle& bundle, const AssetBundle::Asset
         ids.push_back(bundle.m_PreloadTable[i].GetInstanceID());
 }
 
+namespace
+{
 void DereferenceAssetsInOrder(const dynamic_array<int>& ids)
 {
     for (size_t i = 0; i < ids.size(); ++i)

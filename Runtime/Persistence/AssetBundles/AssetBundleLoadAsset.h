@@ -19,10 +19,16 @@ struct AssetBundleAssetTypeMatch
     // Whether the loaded asset is of the requested type (or derived from it).
     bool (*matches)(Object& asset, const void* type);
     const void* type;
+    // Whether objects of the stored class can be of the type before they are loaded (the
+    // asynchronous load decides what to load by it); null: every class can.
+    bool (*matchesClass)(int classID, const void* type);
 
     bool Matches(Object& asset) const { return matches == nullptr || matches(asset, type); }
+    bool MatchesClass(int classID) const { return matchesClass == nullptr || matchesClass(classID, type); }
 };
 
+// Appends the instance IDs of an asset's range of the preload table, cut to the table.
+void AppendAssetPreloadRange(const AssetBundle& bundle, const AssetBundle::AssetInfo& info, dynamic_array<int>& ids);
 // Loads one asset's preload range (only its scripts with scriptsOnly). A range reaching past the
 // bundle's preload table (a damaged bundle) is cut at its end.
 void LoadAssetPreloadRange(AssetBundle& bundle, const AssetBundle::AssetInfo& info, bool scriptsOnly);

@@ -2,6 +2,7 @@
 // the main asset, and the bounds a damaged preload table must keep.
 #include "Persistence/AssetBundles/AssetBundleLoadTestSupport.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleLoadAsset.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundleLoadAssetOperation.h"
 
 using namespace bundleloadtest;
 
@@ -31,7 +32,7 @@ protected:
         EXPECT_NE(nullptr, bundle);
         return bundle;
     }
-    static AssetBundleAssetTypeMatch AtLeast(const int& value) { return {&ThingValueAtLeast, &value}; }
+    static AssetBundleAssetTypeMatch AtLeast(const int& value) { return {&ThingValueAtLeast, &value, nullptr}; }
 };
 } // namespace
 
@@ -51,7 +52,7 @@ TEST_F(AssetBundleLoadAssetTest, AssetsByPathAndTypeLoadFromTheArchive)
     EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*bundle, core::string("assets/second.thing"), AtLeast(forty)));
     EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*bundle, core::string("assets/none.thing"), AtLeast(any)));
     // A bare file name finds its entry; no type test matches everything.
-    EXPECT_EQ(second, LoadNamedObjectFromAssetBundle(*bundle, core::string("second.thing"), {nullptr, nullptr}));
+    EXPECT_EQ(second, LoadNamedObjectFromAssetBundle(*bundle, core::string("second.thing"), {nullptr, nullptr, nullptr}));
 
     std::vector<Object*> all;
     LoadAssetWithSubAssetFromAssetBundle(*bundle, core::string(), AtLeast(thirty), all);
@@ -97,7 +98,7 @@ TEST_F(AssetBundleLoadAssetTest, TheMainAssetAndDamagedOrEmptyPreloadRanges)
         EXPECT_EQ(main, LoadMainObjectFromAssetBundle(*bundle));
         std::vector<Object*> found;
         LoadAssetsFromAssetBundle(*bundle, AssetBundle::range(bundle->m_Container.begin(), bundle->m_Container.end()),
-                                  {nullptr, nullptr}, false, found);
+                                  {nullptr, nullptr, nullptr}, false, found);
         EXPECT_EQ(3u, found.size());
     }
     // No main asset and an empty range: null, nothing loaded.
@@ -107,5 +108,74 @@ TEST_F(AssetBundleLoadAssetTest, TheMainAssetAndDamagedOrEmptyPreloadRanges)
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(nullptr, LoadMainObjectFromAssetBundle(*bundle));
     bundle->m_MainAsset = saved;
+    Unload(bundle);
+}
+
+namespace
+{
+bool ClassIsThing(int classID, const void*)
+{
+    return classID == PMThing::GetClassIDStatic();
+}
+bool ClassIsNever(int, const void*)
+{
+    return false;
+}
+} // namespace
+
+TEST_F(AssetBundleLoadAssetTest, AsynchronousLoadsThroughThePreloadManagerOrAtOnce)
+{
+    AssetBundle* bundle = LoadThree();
+    ASSERT_NE(nullptr, bundle);
+    AssetBundleManager& manager = GetAssetBundleManager();
+    const size_t pendingBefore = manager.GetPendingLoadAssetOperationCount();
+    const int any = 0, thirty = 30;
+
+    // Queued: the asset is not in memory yet; done after the loading thread and integration.
+    AssetBundleLoadAssetOperation* second = AssetBundleLoadAssetOperation::LoadAsset(
+        *bundle, core::string("assets/second.thing"), {&ThingValueAtLeast, &any, &ClassIsThing}, false);
+    EXPECT_EQ(pendingBefore + 1, manager.GetPendingLoadAssetOperationCount());
+    EXPECT_FALSE(second->IsDone());
+    PumpUntilDone(*second);
+    ASSERT_TRUE(second->IsDone());
+    Object* loaded = second->GetLoadedAsset();
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(30, static_cast<PMThing*>(loaded)->m_Value);
+
+    // What a done operation preloaded is kept by the unused-asset collection.
+    InstallAssetBundleLoadAssetOperationPreloadFunction();
+    dynamic_array<int> kept;
+    manager.CollectPreloadObjectsFromAssetBundleLoadAssetOperations(kept);
+    EXPECT_EQ(1u, kept.size());
+    EXPECT_EQ(loaded->GetInstanceID(), kept.size() == 1 ? kept[0] : 0);
+    SetAssetBundleLoadAssetOperationPreloadFunction(nullptr);
+    second->Release();
+    EXPECT_EQ(pendingBefore, manager.GetPendingLoadAssetOperationCount());
+
+    // Everything in memory already: done at once with progress 1.
+    AssetBundleLoadAssetOperation* again = AssetBundleLoadAssetOperation::LoadAsset(
+        *bundle, core::string("assets/second.thing"), {&ThingValueAtLeast, &any, &ClassIsThing}, false);
+    EXPECT_TRUE(again->IsDone());
+    EXPECT_EQ(1.0f, again->GetProgress());
+    EXPECT_EQ(loaded, again->GetLoadedAsset());
+    again->Release();
+
+    // Read before it is done: everything loads at once and the answer is the one it would give.
+    AssetBundleLoadAssetOperation* all = AssetBundleLoadAssetOperation::LoadAsset(
+        *bundle, core::string(), {&ThingValueAtLeast, &thirty, &ClassIsThing}, true);
+    std::vector<Object*> assets;
+    all->GetAllLoadedAssets(assets);
+    EXPECT_EQ((std::vector<int>{30, 40}), ValuesOf(assets));
+    PumpUntilDone(*all);
+    all->GetAllLoadedAssets(assets);
+    EXPECT_EQ((std::vector<int>{30, 40}), ValuesOf(assets));
+    all->Release();
+
+    // No class can be of the type: nothing to load, nothing found.
+    AssetBundleLoadAssetOperation* none = AssetBundleLoadAssetOperation::LoadAsset(
+        *bundle, core::string(), {&ThingValueAtLeast, &any, &ClassIsNever}, true);
+    EXPECT_TRUE(none->IsDone());
+    EXPECT_EQ(nullptr, none->GetLoadedAsset());
+    none->Release();
     Unload(bundle);
 }
