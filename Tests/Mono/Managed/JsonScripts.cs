@@ -82,6 +82,13 @@ namespace Game.Json
                 case "engine overwrite": return Caught(() => JsonUtility.FromJsonOverwrite("{}", engineObject));
                 case "behaviour type": return Caught(() => JsonUtility.FromJson("{}", typeof(JsonProbe)));
                 case "abstract type": return Caught(() => JsonUtility.FromJson("{}", typeof(AbstractShape)));
+                case "odd types":
+                    return Caught(() => JsonUtility.FromJson("{}", typeof(List<>))) + "|" +
+                           Caught(() => JsonUtility.FromJson("{}", typeof(int[]))) + "|" +
+                           Caught(() => JsonUtility.FromJson("{}", typeof(string))) + "|" +
+                           Caught(() => JsonUtility.FromJson("{}", typeof(IDisposable))) + "|" +
+                           (JsonUtility.FromJson<int>("{\"x\":1}") == 0) + "|" +
+                           JsonUtility.FromJson<List<int>>("{\"_size\":3}").Count;
                 case "behaviour": 
                 {
                     string before = JsonUtility.ToJson(probe);
