@@ -454,6 +454,8 @@ TEST(JSONRead, FormerNamesOfTheContainingTypeAreTried)
     EXPECT_EQ(6, holder.speed);
     EXPECT_EQ(1, holder.inner.speed);
     DestroyAllowNameConversions(own);
+    // The global table is the process's: other tests count its entries.
+    GetGlobalAllowNameConversions()->table.erase(std::make_pair("JsonRenamed", "speed"));
 }
 
 TEST(JSONTransfer, MetaGroupsWriteAndReadMembersNoFieldStandsFor)
