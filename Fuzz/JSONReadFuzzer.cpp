@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Math/AnimationCurve.h"
+#include "Runtime/Foundation/Math/Gradient.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Serialize/JSON/JSONRead.h"
 #include "Runtime/Serialize/JSON/JSONWrite.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
 
 namespace
 {
@@ -40,9 +43,24 @@ struct JsonFuzzTarget
     std::vector<core::string> strings;
     std::vector<JsonFuzzInner> inners;
     JsonFuzzInner inner;
+    Vector3f position = Vector3f(0, 0, 0);
+    ColorRGBA32 tint = ColorRGBA32(0, 0, 0, 0);
+    RectT<float> rect;
+    AABB box;
+    Matrix4x4f matrix = Matrix4x4f(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    AnimationCurveTpl<float> curve;
+    GradientNEW gradient;
+    static const char* GetTypeString() { return "JsonFuzzTarget"; }
     template<class T>
     void Transfer(T& transfer)
     {
+        transfer.Transfer(position, "position");
+        transfer.Transfer(tint, "tint");
+        transfer.Transfer(rect, "rect");
+        transfer.Transfer(box, "box");
+        transfer.Transfer(matrix, "matrix");
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(gradient, "gradient");
         transfer.Transfer(b, "b");
         transfer.Transfer(i8, "i8");
         transfer.Transfer(u16, "u16");
@@ -69,6 +87,7 @@ bool QuietJsonConsole(LogType, const char*, va_list)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     SetLogEntryHandler(&QuietJsonConsole);
+    RegisterAllowNameConversion("JsonFuzzTarget", "m_I", "i");
     return 0;
 }
 
@@ -79,7 +98,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         JsonFuzzTarget target;
         JSONRead reader(text, kNoTransferInstructionFlags);
         if (reader.GetParseError() == 0)
+        {
+            // Former names are looked up for the fuzz target's fields too.
+            reader.SetCurrentTypeName("JsonFuzzTarget");
             target.Transfer(reader);
+            // A group over whatever the input holds, walked like a meta group's members.
+            reader.BeginMetaGroup("group");
+            for (int i = 0, n = reader.StartSequence() + 1; i < n && i < 64; ++i)
+            {
+                reader.BeginMetaGroup("element");
+                int32_t element = 0;
+                reader.Transfer(element, "value");
+                reader.GetDataVersion();
+                reader.EndMetaGroup();
+            }
+            reader.EndMetaGroup();
+        }
         JSONWrite writer(kNoTransferInstructionFlags);
         target.Transfer(writer);
         std::string out;

@@ -38,6 +38,7 @@
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
 #include "Runtime/Player/Graphics/PlayerGraphicsDevice.h"
 #include "Runtime/Persistence/Archive/ArchiveFileSystem.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundleLoadAssetOperation.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Networking/WWWAssetBundle.h"
@@ -212,6 +213,8 @@ void InstallPlayerServices()
     InstallScriptComponentServices();
     // Cached bundle downloads give their bundle to scripts through this.
     InstallWWWCachedAssetBundleFunction();
+    // The unused-asset collection keeps what pending bundle asset loads have loaded.
+    InstallAssetBundleLoadAssetOperationPreloadFunction();
     gServicesInstalled = true;
 }
 
@@ -228,6 +231,7 @@ void UninstallPlayerServices()
     UninstallScriptComponentServices();
     SetGfxRealDeviceFactory(nullptr);
     SetCachedDownloadAssetBundleFunction(nullptr);
+    SetAssetBundleLoadAssetOperationPreloadFunction(nullptr);
     SetAssetBundleBuildHashServices(nullptr);
     SetDelayedCallTimeSource(nullptr);
     UnregisterAssetReferenceRoots();
@@ -435,6 +439,9 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
                  FunctionAddress(GetScriptReapplyDrivenFunction()))},
         {"SetGarbageCollectorScriptingFunctions", "script components",
          StateOf(GetGarbageCollectorScriptingFunctions(), GetScriptGarbageCollectorFunctions())},
+        {"SetAssetBundleLoadAssetOperationPreloadFunction", "asset-bundle load-asset operation",
+         StateOf(FunctionAddress(GetAssetBundleLoadAssetOperationPreloadFunction()),
+                 FunctionAddress(GetProductionAssetBundleLoadAssetOperationPreloadFunction()))},
         // Owned by subsystems that are not in the tree yet.
         {"SetUtilityScriptingServices", "scripting runtime", LaterState(GetInstalledUtilityScriptingServices())},
         {"SetObjectScriptingFunctions", "scripting runtime", LaterState(GetObjectScriptingFunctions())},
@@ -445,8 +452,6 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetPrimitiveFunctions", "meshes, physics and materials", LaterState(GetPrimitiveFunctions())},
         {"SetCursorDeviceFunctions", "graphics and input", LaterState(Cursors::GetCursorDeviceFunctions())},
         {"SetAsyncUploadServices", "graphics device", LaterState(GetAsyncUploadServices())},
-        {"SetAssetBundleLoadAssetOperationPreloadFunction", "asset-bundle load-asset operation",
-         LaterState(FunctionAddress(GetAssetBundleLoadAssetOperationPreloadFunction()))},
         // The player's own calls into the subsystems its start-up steps and frame wait for.
         {"SetPlayerScriptingHooks", "scripting runtime",
          GetPlayerScriptingHooks() == &GetMonoPlayerScriptingHooks() ? kPlayerServiceProduction

@@ -94,6 +94,13 @@ TEST_F(JsonUtilityTest, BadTextsAndWrongTargetsRaiseTheirArgumentExceptions)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.raised, Run(c.name)) << c.name;
+    // Types no JSON object can stand for are refused before an instance is made; a value type
+    // and a class of the core library are made and keep their defaults.
+    EXPECT_EQ("ArgumentException: Cannot deserialize JSON to new instances of type 'List`1.'|"
+              "ArgumentException: Cannot deserialize JSON to new instances of type 'Int32[].'|"
+              "ArgumentException: Cannot deserialize JSON to new instances of type 'String.'|"
+              "ArgumentException: Cannot deserialize JSON to new instances of type 'IDisposable.'|True|0",
+              Run("odd types"));
     // The parameter name is part of the runtime's own message.
     EXPECT_EQ(0u, Run("null type").find("ArgumentNullException: "));
     EXPECT_NE(std::string::npos, Run("null type").find("type"));

@@ -140,7 +140,6 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetScriptExecutionOrderFunction",
         "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
-        "SetAssetBundleLoadAssetOperationPreloadFunction",
         "SetPlayerScriptingHooks"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
 
@@ -159,7 +158,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetComponentScriptingFunctions", "SetSerializationSafeCheckFunctions",
                                                "SetLoadingScriptingServices", "SetRectTransformReapplyDrivenFunction",
                                                "SetGarbageCollectorScriptingFunctions",
-                                               "SetCachedDownloadAssetBundleFunction"};
+                                               "SetCachedDownloadAssetBundleFunction",
+                                               "SetAssetBundleLoadAssetOperationPreloadFunction"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());

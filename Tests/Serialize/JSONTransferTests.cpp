@@ -214,6 +214,7 @@ TEST(JSONRead, ConversionsOfEveryNodeKind)
         {"{\"i\":3000000000,\"u\":2.5,\"flag\":3,\"s\":-4}", (int32_t)3000000000u, 2, true, 7, "-4"},
         {"{\"i\":1,\"i\":2,\"I\":3}", 1, 7, true, 7, "keep"}, // the first of duplicates; names keep their case
         {"{\"s\":\"\\u00e9\"}", 7, 7, true, 7, "\xc3\xa9"},
+        {"{\"s\":-1e30}", 7, 7, true, 7, "-1000000000000000019884624838656.000000"}, // longer than a short buffer
     };
     for (const Case& c : cases)
     {
@@ -453,6 +454,8 @@ TEST(JSONRead, FormerNamesOfTheContainingTypeAreTried)
     EXPECT_EQ(6, holder.speed);
     EXPECT_EQ(1, holder.inner.speed);
     DestroyAllowNameConversions(own);
+    // The global table is the process's: other tests count its entries.
+    GetGlobalAllowNameConversions()->table.erase(std::make_pair("JsonRenamed", "speed"));
 }
 
 TEST(JSONTransfer, MetaGroupsWriteAndReadMembersNoFieldStandsFor)

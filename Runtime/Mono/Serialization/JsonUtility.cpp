@@ -34,6 +34,13 @@ bool JsonIsEngineTypeOtherThanScript(MonoClass* klass)
     return JsonIsEngineObjectClass(klass) && GetClassIDFromScriptingClass(klass) != kClassID_DavaVurudirov;
 }
 
+// Arrays, strings and open generic types have no instance a plain allocation could make: one made
+// anyway would be a malformed object handed to the script.
+bool JsonCanMakeInstanceOf(MonoClass* klass)
+{
+    return mono_class_get_rank(klass) == 0 && klass != mono_get_string_class() && !scripting_class_is_generic(klass);
+}
+
 // Parses the text in place; on failure the reader is destroyed and the error set.
 JSONRead* JsonParseForScript(char* json, std::string& error)
 {
@@ -114,7 +121,8 @@ MonoObject* JsonUtility_CUSTOM_FromJson(MonoString* json, MonoObject* type)
     MonoClass* klass = scripting_class_from_systemtypeinstance(type);
     if (klass == nullptr)
         Scripting::RaiseArgumentNullException("type");
-    if (scripting_class_is_abstract(klass) || scripting_class_is_interface(klass) || JsonIsEngineObjectClass(klass))
+    if (scripting_class_is_abstract(klass) || scripting_class_is_interface(klass) || JsonIsEngineObjectClass(klass) ||
+        !JsonCanMakeInstanceOf(klass))
     {
         char name[256];
         snprintf(name, sizeof(name), "%s", mono_class_get_name(klass));

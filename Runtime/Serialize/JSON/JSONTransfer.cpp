@@ -538,7 +538,8 @@ void JSONRead::Read64(void* data, bool isUnsigned) const
 void JSONRead::TransferSTLStyleArray(core::string& data, TransferMetaFlags)
 {
     const JSONValue& node = *m_Current;
-    char text[32];
+    // "%f" of the largest double has 309 integer digits.
+    char text[400];
     if (node.IsString())
         data.assign(node.GetString(), node.GetStringLength());
     else if (node.IsInt())

@@ -24,6 +24,21 @@ namespace Game.Json
         public List<Leaf> leaves;
     }
 
+    // About 1 MB of JSON text, for the benchmarks.
+    public class JsonBig
+    {
+        public List<Leaf> leaves = new List<Leaf>();
+        public float[] samples = new float[40000];
+        public string title = "big";
+        public JsonBig()
+        {
+            for (int i = 0; i < 16000; ++i)
+                leaves.Add(new Leaf { n = i, s = "leaf" + i });
+            for (int i = 0; i < samples.Length; ++i)
+                samples[i] = i * 0.37f;
+        }
+    }
+
     public class Counting : ISerializationCallbackReceiver
     {
         public int value;
@@ -67,6 +82,13 @@ namespace Game.Json
                 case "engine overwrite": return Caught(() => JsonUtility.FromJsonOverwrite("{}", engineObject));
                 case "behaviour type": return Caught(() => JsonUtility.FromJson("{}", typeof(JsonProbe)));
                 case "abstract type": return Caught(() => JsonUtility.FromJson("{}", typeof(AbstractShape)));
+                case "odd types":
+                    return Caught(() => JsonUtility.FromJson("{}", typeof(List<>))) + "|" +
+                           Caught(() => JsonUtility.FromJson("{}", typeof(int[]))) + "|" +
+                           Caught(() => JsonUtility.FromJson("{}", typeof(string))) + "|" +
+                           Caught(() => JsonUtility.FromJson("{}", typeof(IDisposable))) + "|" +
+                           (JsonUtility.FromJson<int>("{\"x\":1}") == 0) + "|" +
+                           JsonUtility.FromJson<List<int>>("{\"_size\":3}").Count;
                 case "behaviour": 
                 {
                     string before = JsonUtility.ToJson(probe);
