@@ -137,6 +137,14 @@ namespace Game.Bindings
     // Checks on live engine objects; the test creates the game objects in C# through the bindings.
     public static class ObjectChecks
     {
+        // The engine keeps this call to itself.
+        static bool Exists(int id)
+        {
+            var method = typeof(Object).GetMethod("DoesObjectWithInstanceIDExist",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
+            return (bool)method.Invoke(null, new object[] { id });
+        }
+
         static string Raised(Action action)
         {
             try { action(); return "no exception"; }
@@ -177,9 +185,12 @@ namespace Game.Bindings
         {
             GameObject go = new GameObject("Doomed");
             Transform t = go.transform;
+            int id = go.GetInstanceID();
+            bool exists = id != 0 && Exists(id) && !Exists(0);
             bool aliveBefore = go != null && (bool)go;
             Object.DestroyImmediate(go);
-            bool isNull = go == null && !go && t == null;
+            bool isNull = go == null && !go && t == null && exists && !Exists(id) &&
+                          go.GetInstanceID() == 0;
             string name = Raised(() => { string n = go.name; });
             string transform = Raised(() => { Transform x = go.transform; });
             string move = Raised(() => t.position = Vector3.one);
