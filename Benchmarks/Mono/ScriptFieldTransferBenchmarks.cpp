@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Mono/MonoBenchmarkRuntime.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -46,21 +47,8 @@ const std::vector<MonoObject*>& ScriptFieldObjects(MonoClass** klassOut)
     static MonoClass* klass = nullptr;
     static std::vector<MonoObject*> objects = [] {
         std::vector<MonoObject*> made;
-        const std::string managed = std::string(OSTRA_MONO_TEST_DATA) + "/Managed";
-        if (!IsMonoRunning())
-        {
-            Object::StaticInitialize();
-            RegisterClass_TextAsset();
-            RegisterClass_MonoScript();
-            RegisterClass_MonoManager();
-            Object::InitializeAllClasses();
-            if (!InitializeMonoFromMain({managed}, managed, 0, nullptr, false))
-                return made;
-            MonoManager* manager = CreateMonoManager();
-            manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp.dll"});
-            if (manager->ReloadAssembly() != MonoManager::kReloadOK)
-                return made;
-        }
+        if (!StartMonoBenchmarkRuntime())
+            return made;
         klass = GetMonoManager().GetMonoClassWithAssemblyName("TwentyFields", "Game.Fields", "Assembly-CSharp.dll");
         for (int i = 0; klass != nullptr && i < kScriptFieldObjects; ++i)
         {

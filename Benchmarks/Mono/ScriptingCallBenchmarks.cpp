@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Mono/MonoBenchmarkRuntime.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -24,22 +25,8 @@ int32_t NativeAdd(int32_t a, int32_t b)
 MonoClass* NativeCalls()
 {
     static MonoClass* klass = [] {
-        const std::string managed = std::string(OSTRA_MONO_TEST_DATA) + "/Managed";
-        // The runtime starts once per process: another benchmark of this executable may have started it.
-        if (!IsMonoRunning())
-        {
-            Object::StaticInitialize();
-            RegisterClass_TextAsset();
-            RegisterClass_MonoScript();
-            RegisterClass_MonoManager();
-            Object::InitializeAllClasses();
-            if (!InitializeMonoFromMain({managed}, managed, 0, nullptr, false))
-                return (MonoClass*)nullptr;
-            MonoManager* manager = CreateMonoManager();
-            manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp.dll"});
-            if (manager->ReloadAssembly() != MonoManager::kReloadOK)
-                return (MonoClass*)nullptr;
-        }
+        if (!StartMonoBenchmarkRuntime())
+            return (MonoClass*)nullptr;
         scripting_add_internal_call("Game.Calls.NativeCalls::NativeAdd", (const void*)&NativeAdd);
         return GetMonoManager().GetMonoClassWithAssemblyName("NativeCalls", "Game.Calls", "Assembly-CSharp.dll");
     }();

@@ -5,6 +5,17 @@
 
 #include <atomic>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define OSTRA_SCRIPTING_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OSTRA_SCRIPTING_ASAN 1
+#endif
+#endif
+#if defined(OSTRA_SCRIPTING_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoExtensions.h"
@@ -28,11 +39,20 @@ std::string FormatV(const char* format, va_list args)
     return buffer;
 }
 
-[[noreturn]] void RaiseNamed(MonoImage* image, const char* nameSpace, const char* className, const std::string& text)
+// The runtime unwinds the native frames without returning through them: under AddressSanitizer
+// their stack shadow is cleared first, or the next frames there would be reported.
+[[noreturn]] void RaiseExceptionObject(MonoException* exception)
 {
-    MonoException* exception = mono_exception_from_name_msg(image, nameSpace, className, text.c_str());
+#if defined(OSTRA_SCRIPTING_ASAN)
+    __asan_handle_no_return();
+#endif
     mono_raise_exception(exception);
     __builtin_unreachable();
+}
+
+[[noreturn]] void RaiseNamed(MonoImage* image, const char* nameSpace, const char* className, const std::string& text)
+{
+    RaiseExceptionObject(mono_exception_from_name_msg(image, nameSpace, className, text.c_str()));
 }
 
 MonoMethod* FirstMethodNamed(MonoClass* klass, const char* name, int parameterCount)
@@ -624,8 +644,7 @@ namespace Scripting
         va_end(args);                                                                                                  \
         raised = mono_exception_from_name_msg(image, nameSpace, className, text.c_str());                              \
     }                                                                                                                  \
-    mono_raise_exception(raised);                                                                                      \
-    __builtin_unreachable()
+    RaiseExceptionObject(raised)
 
 void RaiseMonoException(const char* format, ...)
 {
@@ -664,7 +683,7 @@ void RaiseArgumentException(const char* format, ...)
 
 void RaiseArgumentNullException(const char* parameterName)
 {
-    mono_raise_exception(mono_get_exception_argument_null(parameterName));
+    RaiseExceptionObject(mono_get_exception_argument_null(parameterName));
     __builtin_unreachable();
 }
 

@@ -231,6 +231,25 @@ TEST_F(CoreBindingTest, AHierarchyCapacityBelowTheCountIsRaisedToTheCountWithAWa
     EXPECT_EQ(1u, log.Count("Changing desired transform hierarchy capacity (1) to the current transform count (5)"));
 }
 
+TEST_F(CoreBindingTest, RectSettersLeaveApproximatelyUnchangedValuesAlone)
+{
+    GameObject& panel = CreateGameObject("Panel", "RectTransform", nullptr);
+    UI::RectTransform* rect = static_cast<UI::RectTransform*>(panel.QueryComponentTransform());
+    ASSERT_NE(nullptr, rect);
+    MonoObject* wrapper = Scripting::ScriptingWrapperFor(rect);
+    rect->GetRect();
+    ASSERT_FALSE(rect->IsRectDirtyInternal());
+    float tiny = 1e-7f;
+    // Within the tolerance nothing is stored and the rectangle is not recomputed; a real change
+    // recomputes it at once and moves the transform.
+    EXPECT_EQ("0", Check("HierarchyChecks", "NudgeAnchoredPosition", {wrapper, &tiny}));
+    EXPECT_EQ(0.0f, rect->GetLocalPosition().x);
+    float small = 1e-3f;
+    EXPECT_EQ("0.001", Check("HierarchyChecks", "NudgeAnchoredPosition", {wrapper, &small}));
+    EXPECT_NEAR(0.001f, rect->GetLocalPosition().x, 1e-5f);
+    EXPECT_EQ("100", Check("HierarchyChecks", "RectWidth", {wrapper}));
+}
+
 TEST_F(CoreBindingTest, ADestroyedObjectIsNullAndCallsIntoItRaiseTheEmptyNullReference)
 {
     EXPECT_EQ("True True | System.NullReferenceException: '' | System.NullReferenceException: '' | "
@@ -244,6 +263,22 @@ TEST_F(CoreBindingTest, GameObjectsFromScriptsHaveATransformActivityAndCheckedTa
     EXPECT_EQ("Renamed 1 Renamed True False True | OstraEngine.OstraException: 'Tag: NoSuchTag is not defined.' | "
               "System.NullReferenceException: 'Tag: tag name is null.' | Renamed (OstraEngine.GameObject) | True True",
               Check("ObjectChecks", "GameObjects"));
+}
+
+TEST_F(CoreBindingTest, FindObjectsOfTypeSkipsInactiveSceneObjectsUnlessAssetsAreAsked)
+{
+    LogCapture log;
+    EXPECT_EQ("True False True True True True", Check("FindChecks", "ByType"));
+    EXPECT_EQ(1u, log.Count("FindAllObjectsOfType: The type has to be derived from OstraEngine.Object. Type is String."));
+}
+
+TEST_F(CoreBindingTest, ScriptableObjectsAreMadeByTypeAndNewWarnsButStillGetsItsEngineObject)
+{
+    LogCapture log;
+    EXPECT_EQ("True 3 True True True Settings", Check("ScriptableChecks", "Create"));
+    EXPECT_EQ(1u, log.Count("Game.Bindings.Settings must be instantiated using the ScriptableObject.CreateInstance "
+                            "method instead of new Settings."));
+    EXPECT_EQ(1u, log.Count("Instance of NoSuchScript couldn't be created because there is no script with that name."));
 }
 
 TEST_F(CoreBindingTest, CoroutineCallsReportANullRoutineAndBehavioursTheirState)

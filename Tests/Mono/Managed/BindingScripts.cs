@@ -137,6 +137,14 @@ namespace Game.Bindings
     // Checks on live engine objects; the test creates the game objects in C# through the bindings.
     public static class ObjectChecks
     {
+        // The engine keeps this call to itself.
+        static bool Exists(int id)
+        {
+            var method = typeof(Object).GetMethod("DoesObjectWithInstanceIDExist",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
+            return (bool)method.Invoke(null, new object[] { id });
+        }
+
         static string Raised(Action action)
         {
             try { action(); return "no exception"; }
@@ -177,9 +185,12 @@ namespace Game.Bindings
         {
             GameObject go = new GameObject("Doomed");
             Transform t = go.transform;
+            int id = go.GetInstanceID();
+            bool exists = id != 0 && Exists(id) && !Exists(0);
             bool aliveBefore = go != null && (bool)go;
             Object.DestroyImmediate(go);
-            bool isNull = go == null && !go && t == null;
+            bool isNull = go == null && !go && t == null && exists && !Exists(id) &&
+                          go.GetInstanceID() == 0;
             string name = Raised(() => { string n = go.name; });
             string transform = Raised(() => { Transform x = go.transform; });
             string move = Raised(() => t.position = Vector3.one);
@@ -240,6 +251,48 @@ namespace Game.Bindings
 
 namespace Game.Bindings
 {
+    public class Settings : ScriptableObject
+    {
+        public int level = 3;
+    }
+
+    public static class FindChecks
+    {
+        static bool Holds(Object[] found, Object wanted)
+        {
+            foreach (Object o in found)
+                if (o == wanted)
+                    return true;
+            return false;
+        }
+
+        public static string ByType()
+        {
+            GameObject shown = new GameObject("Shown");
+            GameObject hidden = new GameObject("Hidden");
+            hidden.SetActive(false);
+            Object[] scene = Object.FindObjectsOfType(typeof(GameObject));
+            Object[] all = Object.FindObjectsOfTypeIncludingAssets(typeof(GameObject));
+            Transform[] typed = Object.FindObjectsOfType<Transform>();
+            Object[] notEngine = Object.FindObjectsOfType(typeof(string));
+            return Holds(scene, shown) + " " + Holds(scene, hidden) + " " + Holds(all, hidden) + " " +
+                   Holds(typed, shown.transform) + " " + (scene.GetType() == typeof(GameObject[])) + " " + (notEngine == null);
+        }
+    }
+
+    public static class ScriptableChecks
+    {
+        public static string Create()
+        {
+            Settings made = ScriptableObject.CreateInstance<Settings>();
+            Settings constructed = new Settings();
+            made.SetDirty();
+            ScriptableObject missing = ScriptableObject.CreateInstance("NoSuchScript");
+            return (made != null) + " " + made.level + " " + (constructed != null) + " " + (made.GetInstanceID() != 0) + " " +
+                   (missing == null) + " " + made.GetType().Name;
+        }
+    }
+
     public static class HierarchyChecks
     {
         public static string Capacity()
@@ -250,6 +303,15 @@ namespace Game.Bindings
             int count = root.transform.hierarchyCount;
             root.transform.hierarchyCapacity = 1;
             return count + " " + root.transform.hierarchyCapacity;
+        }
+
+        public static string RectWidth(RectTransform rt) { return rt.rect.width.ToString("R"); }
+
+        public static string NudgeAnchoredPosition(RectTransform rt, float dx)
+        {
+            Vector2 p = rt.anchoredPosition;
+            rt.anchoredPosition = new Vector2(p.x + dx, p.y);
+            return rt.anchoredPosition.x.ToString("R");
         }
 
         // The script side of the transform benchmark: one get and one set per step.

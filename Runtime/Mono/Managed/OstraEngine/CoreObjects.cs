@@ -30,6 +30,18 @@ namespace OstraEngine
     {
         internal IntPtr m_CachedPtr;
 
+        static int s_OffsetOfInstanceID = -1;
+
+        // Read from the engine object itself; 0 once it is gone.
+        public int GetInstanceID()
+        {
+            if (m_CachedPtr == IntPtr.Zero)
+                return 0;
+            if (s_OffsetOfInstanceID < 0)
+                s_OffsetOfInstanceID = GetOffsetOfInstanceIDInCPlusPlusObject();
+            return System.Runtime.InteropServices.Marshal.ReadInt32(m_CachedPtr, s_OffsetOfInstanceID);
+        }
+
         public override int GetHashCode() { return m_CachedPtr.GetHashCode(); }
         public override bool Equals(object other)
         {
