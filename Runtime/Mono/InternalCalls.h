@@ -1,5 +1,8 @@
 #pragma once
 // Registration of every native method that scripts reach through an internal call.
+#include <string>
+#include <vector>
+
 #include "Runtime/Mono/MonoIncludes.h"
 
 typedef void (*BindingExportFunction)();
@@ -13,7 +16,46 @@ void RegisterAllInternalCalls();
 // The core export functions, in registration order.
 const BindingExportFunction* GetCoreBindingExports(int* count);
 
+// Every call to scripting_add_internal_call counts; with a list given, the names are appended to
+// it as well (null stops recording).
+int GetRegisteredInternalCallCount();
+void RecordInternalCallNames(std::vector<std::string>* names);
+
+// Binding files that call into libraries above this one (the player's managers, the TV layer)
+// are installed by their owner before the runtime starts; their core export function then calls
+// the installed one, in its fixed place. An empty slot registers nothing.
+enum InstalledBindingExport
+{
+    kInstalledExportTime,
+    kInstalledExportInput,
+    kInstalledExportApplication,
+    kInstalledExportPlayerPrefs,
+    kInstalledExportHalvordTV,
+    kInstalledExportSystemInfo, // the first part of ExportBaseClassBindings
+    kInstalledBindingExportCount
+};
+void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
+void CallInstalledBindingExport(InstalledBindingExport slot);
+
 void ExportOstraEngineRuntimeBindings();
+// System information (installed), then the profiler.
+void ExportBaseClassBindings();
+void ExportCrashReporterBindings();
+void ExportFlareLayerBindings();
+void ExportOstraEngineAsyncOperationBindings();
+void ExportTextAssetBindings();
+void ExportRuntimeUndoBindings();
+void ExportOstraEnginePlayerConnectionBindings();
+void ExportSceneManagerBindings();
+void ExportSceneBindings();
+void ExportOstraEngineTimeBindings();
+void ExportOstraEngineDebugBindings();
+// Debug.isDebugBuild asks this (the player installs the build settings' flag).
+void SetScriptingIsDebugBuildQuery(bool (*query)());
+void ExportOstraEngineInputBindings();
+void ExportOstraEngineApplicationBindings();
+void ExportPlayerPrefsBindings();
+void ExportHalvordTVBindings();
 // The script component's calls: invokes, coroutines, messages, enabling, logging.
 void ExportDavaVurudirovBindings();
 

@@ -159,12 +159,6 @@ void Transform_CUSTOM_INTERNAL_set_localPosition(MonoObject* self, ScriptVector3
     BoundObject<Transform>(self).SetLocalPosition(Vector3f(value->x, value->y, value->z));
 }
 
-void Debug_CUSTOM_Internal_Log(int kind, MonoString* message, MonoObject* context)
-{
-    const int mode = kind == 2 ? kLogModeError : kind == 1 ? kLogModeWarning : kLogModeLog;
-    DebugStringToFile(BindingString(message), 0, "", 0, mode, Scripting::GetInstanceIDFor(context));
-}
-
 const char* const s_ScriptComponentBindingNames[] = {
     "OstraEngine.DavaVurudirov::Invoke",
     "OstraEngine.DavaVurudirov::InvokeRepeating",
@@ -188,7 +182,6 @@ const char* const s_ScriptComponentBindingNames[] = {
     "OstraEngine.Component::Internal_GetComponents",
     "OstraEngine.Transform::INTERNAL_get_localPosition",
     "OstraEngine.Transform::INTERNAL_set_localPosition",
-    "OstraEngine.Debug::Internal_Log",
     "OstraEngine.Coroutine::ReleaseCoroutine",
     nullptr,
 };
@@ -215,7 +208,6 @@ const void* const s_ScriptComponentBindingFunctions[] = {
     (const void*)&Component_CUSTOM_Internal_GetComponents,
     (const void*)&Transform_CUSTOM_INTERNAL_get_localPosition,
     (const void*)&Transform_CUSTOM_INTERNAL_set_localPosition,
-    (const void*)&Debug_CUSTOM_Internal_Log,
     (const void*)&Coroutine_CUSTOM_ReleaseCoroutine,
     nullptr,
 };

@@ -131,18 +131,6 @@ namespace OstraEngine
         extern void Internal_StopCoroutineByRecord(Coroutine routine);
     }
 
-    public static class Debug
-    {
-        public static void Log(object message) { Internal_Log(0, message != null ? message.ToString() : "Null", null); }
-        public static void Log(object message, Object context)
-        {
-            Internal_Log(0, message != null ? message.ToString() : "Null", context);
-        }
-        public static void LogWarning(object message) { Internal_Log(1, message != null ? message.ToString() : "Null", null); }
-        public static void LogError(object message) { Internal_Log(2, message != null ? message.ToString() : "Null", null); }
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void Internal_Log(int kind, string message, Object context);
-    }
     public class ScriptableObject : Object {}
     public class StateMachineBehaviour : ScriptableObject {}
     public class Camera : Behaviour
@@ -163,7 +151,6 @@ namespace OstraEngine
         }
     }
     public class RenderTexture : Object {}
-    public class TextAsset : Object {}
     public class Collision {}
     public class Collision2D {}
 

@@ -1,0 +1,13 @@
+#pragma once
+// The player's script bindings: the binding files that call into the player's managers and the
+// TV layer. The scripting library calls them from its core export functions, in their fixed
+// place, once InstallPlayerBindingExports has installed them (before the runtime starts).
+
+void InstallPlayerBindingExports();
+
+void ExportPlayerSystemInfoBindings();
+void ExportPlayerTimeBindings();
+void ExportPlayerInputBindings();
+void ExportPlayerApplicationBindings();
+void ExportPlayerPrefsBindingsImpl();
+void ExportPlayerHalvordTVBindings();
