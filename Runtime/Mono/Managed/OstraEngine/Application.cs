@@ -62,8 +62,8 @@ namespace OstraEngine
         internal static extern bool isBatchmode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         internal static extern bool isHumanControllingUs { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         internal static extern bool isRunningUnitTests { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern bool HasARGV(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern string GetValueForARGV(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool HasARGV(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetValueForARGV(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DontDestroyOnLoad(Object mono);
         public static extern string dataPath { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern string streamingAssetsPath { [MethodImpl(MethodImplOptions.InternalCall)] get; }
@@ -85,7 +85,7 @@ namespace OstraEngine
         public static extern bool webSecurityEnabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern string webSecurityHostUrl { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void OpenURL(string url);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void ForceCrash(int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ForceCrash(int mode);
         public static extern int targetFrameRate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static extern int systemLanguage { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetLogCallbackDefined(bool defined);

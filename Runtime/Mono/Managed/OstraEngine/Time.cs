@@ -23,10 +23,10 @@ namespace OstraEngine
 
     public enum LogType { Error = 0, Assert = 1, Warning = 2, Log = 3, Exception = 4 }
 
-    internal sealed class DebugLogHandler
+    public sealed class DebugLogHandler
     {
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_Log(LogType level, string msg, Object obj);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_LogException(Exception exception, Object obj);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Internal_Log(LogType level, string msg, Object obj);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Internal_LogException(Exception exception, Object obj);
     }
 
     public static class Debug
