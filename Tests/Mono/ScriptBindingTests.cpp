@@ -14,7 +14,9 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Scenes/RuntimeSceneManager.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
+#include "Runtime/Persistence/Resources/ResourceManager.h"
 
 namespace
 {
@@ -51,6 +53,9 @@ TEST_F(ScriptBindingTest, EachExportRegistersItsTableOfDeclaredInternalCalls)
     const Case cases[] = {
         {"BaseClass", &ExportBaseClassBindings, 20},
         {"CrashReporter", &ExportCrashReporterBindings, 3},
+        {"AssetBundleManifest", &ExportAssetBundleManifestBindings, 5},
+        {"Caching", &ExportCachingBindings, 20},
+        {"Resources", &ExportResourcesBindings, 7},
         {"FlareLayer", &ExportFlareLayerBindings, 0},
         {"AsyncOperation", &ExportOstraEngineAsyncOperationBindings, 7},
         {"RuntimeUndo", &ExportRuntimeUndoBindings, 3},
@@ -73,10 +78,11 @@ TEST_F(ScriptBindingTest, EachExportRegistersItsTableOfDeclaredInternalCalls)
 TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
 {
     const BindingExportFunction order[] = {
-        &ExportBaseClassBindings,         &ExportCrashReporterBindings,        &ExportFlareLayerBindings,
+        &ExportBaseClassBindings,         &ExportCrashReporterBindings,        &ExportAssetBundleManifestBindings,
+        &ExportCachingBindings,           &ExportFlareLayerBindings,
         &ExportOstraEngineAsyncOperationBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
         &ExportOstraEngineInputBindings,  &ExportOstraEngineApplicationBindings, &ExportPlayerPrefsBindings,
-        &ExportRuntimeUndoBindings,       &ExportTextAssetBindings,            &ExportOstraEnginePlayerConnectionBindings,
+        &ExportRuntimeUndoBindings,       &ExportResourcesBindings,            &ExportTextAssetBindings,            &ExportOstraEnginePlayerConnectionBindings,
         &ExportHalvordTVBindings,         &ExportSceneBindings,                &ExportSceneManagerBindings,
     };
     int count = 0;
@@ -238,5 +244,32 @@ TEST_F(ScriptBindingTest, TextAssetTextEndsAtTheFirstZeroWhileBytesKeepEverythin
     void* destroyed[] = {wrapper};
     EXPECT_EQ("NullReferenceException []",
               BindingTest::RunCheck("Bindings", "DiagnosticsChecks", "DestroyedTextAsset", destroyed, 1));
+}
+TEST_F(ScriptBindingTest, ResourcePathsMatchWholeFoldersIgnoringCase)
+{
+    ResourceManager* resources = static_cast<ResourceManager*>(
+        Object::Produce(ResourceManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    const char* const paths[] = {"folder", "folder/a", "folder/b", "folderx/c"};
+    for (const char* path : paths)
+    {
+        TextAsset* asset = static_cast<TextAsset*>(
+            Object::Produce(TextAsset::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        asset->SetScript(core::string(path));
+        resources->AddResource(core::string(path), PPtr<Object>(asset));
+    }
+    SetManagerPtrInContext(ManagerContext::kResourceManager, resources);
+    ASSERT_EQ(resources, GetResourceManager());
+    ASSERT_EQ(4, (int)std::distance(resources->GetAll().first, resources->GetAll().second));
+    EXPECT_EQ("3: folder folder/a folder/b\n"
+              "2: folder/a folder/b\n"
+              "4: folder folder/a folder/b folderx/c\n"
+              "1: folder/a\n"
+              "ArgumentException: Input path is null.\n"
+              "NullReferenceException: (null)\n"
+              "folder/b\n"
+              "missing is null\n"
+              "NullReferenceException: (null)",
+              BindingTest::RunCheck("Bindings", "ResourceChecks", "LoadAll"));
+    SetManagerPtrInContext(ManagerContext::kResourceManager, nullptr);
 }
 } // namespace

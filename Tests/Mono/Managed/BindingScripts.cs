@@ -125,3 +125,38 @@ namespace Bindings
         }
     }
 }
+
+namespace Bindings
+{
+    public static class ResourceChecks
+    {
+        static string Raise(Action action)
+        {
+            try { action(); return "no exception"; }
+            catch (Exception e) { return e.GetType().Name + ": " + e.Message; }
+        }
+        static string Texts(OstraEngine.Object[] objects)
+        {
+            string text = objects.Length + ":";
+            foreach (OstraEngine.Object o in objects)
+                text += " " + ((TextAsset)o).text;
+            return text;
+        }
+
+        public static string LoadAll()
+        {
+            List<string> lines = new List<string>();
+            lines.Add(Texts(Resources.LoadAll("Folder", typeof(TextAsset))));
+            lines.Add(Texts(Resources.LoadAll("folder/", typeof(TextAsset))));
+            lines.Add(Texts(Resources.LoadAll("", typeof(TextAsset))));
+            lines.Add(Texts(Resources.LoadAll("folder\\a", typeof(TextAsset))));
+            lines.Add(Raise(() => Resources.LoadAll(null, typeof(TextAsset))));
+            lines.Add(Raise(() => Resources.LoadAll("folder", null)));
+            TextAsset single = (TextAsset)Resources.Load("folder/b", typeof(TextAsset));
+            lines.Add(single != null ? single.text : "none");
+            lines.Add(Resources.Load("folder/missing", typeof(TextAsset)) == null ? "missing is null" : "found?");
+            lines.Add(Raise(() => Resources.Load("folder/b", null)));
+            return string.Join("\n", lines.ToArray());
+        }
+    }
+}

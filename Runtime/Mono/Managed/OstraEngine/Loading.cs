@@ -29,3 +29,67 @@ namespace OstraEngine
         public override string ToString() { return text; }
     }
 }
+
+namespace OstraEngine
+{
+    public struct Hash128
+    {
+        uint m_u32_0, m_u32_1, m_u32_2, m_u32_3;
+        public Hash128(uint u32_0, uint u32_1, uint u32_2, uint u32_3) { m_u32_0 = u32_0; m_u32_1 = u32_1; m_u32_2 = u32_2; m_u32_3 = u32_3; }
+        public bool isValid { get { return m_u32_0 != 0 || m_u32_1 != 0 || m_u32_2 != 0 || m_u32_3 != 0; } }
+    }
+
+    public sealed class Resources
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Object[] FindObjectsOfTypeAll(Type type);
+        public static Object Load(string path) { return Load(path, typeof(Object)); }
+        public static T Load<T>(string path) where T : Object { return (T)Load(path, typeof(T)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Object Load(string path, Type systemTypeInstance);
+        public static ResourceRequest LoadAsync(string path) { return LoadAsync(path, typeof(Object)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern ResourceRequest LoadAsync(string path, Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Object[] LoadAll(string path, Type systemTypeInstance);
+        public static Object[] LoadAll(string path) { return LoadAll(path, typeof(Object)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Object GetBuiltinResource(Type type, string path);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnloadAsset(Object assetToUnload);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern AsyncOperation UnloadUnusedAssets();
+    }
+
+    public struct CacheIndex
+    {
+        public string name;
+        public int bytesUsed;
+        public int expires;
+    }
+
+    public sealed class Caching
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool CleanCache();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool CleanNamedCache(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool DeleteFromCache(string url);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetVersionFromCache(string url);
+        public static bool IsVersionCached(string url, Hash128 hash) { return INTERNAL_CALL_IsVersionCached(url, ref hash); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_IsVersionCached(string url, ref Hash128 hash);
+        public static bool MarkAsUsed(string url, Hash128 hash) { return INTERNAL_CALL_MarkAsUsed(url, ref hash); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_MarkAsUsed(string url, ref Hash128 hash);
+        public static extern CacheIndex[] index { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern long spaceFree { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern long maximumAvailableDiskSpace { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern long spaceOccupied { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern long spaceAvailable { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern long spaceUsed { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int expirationDelay { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool compressionEnabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool ready { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
+    public sealed class AssetBundleManifest : Object
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetAllAssetBundles();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetAllAssetBundlesWithVariant();
+        public Hash128 GetAssetBundleHash(string assetBundleName) { Hash128 h; INTERNAL_CALL_GetAssetBundleHash(assetBundleName, out h); return h; }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_CALL_GetAssetBundleHash(string assetBundleName, out Hash128 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetDirectDependencies(string assetBundleName);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetAllDependencies(string assetBundleName);
+    }
+}
