@@ -23,6 +23,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineRuntimeBindings,
     &ExportBaseClassBindings,
     &ExportCrashReporterBindings,
+    &ExportAssetBundleBindings,
     &ExportAssetBundleManifestBindings,
     &ExportCachingBindings,
     &ExportFlareLayerBindings,

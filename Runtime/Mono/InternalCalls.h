@@ -42,6 +42,7 @@ void ExportOstraEngineRuntimeBindings();
 void ExportBaseClassBindings();
 void ExportCrashReporterBindings();
 void ExportFlareLayerBindings();
+void ExportAssetBundleBindings();
 void ExportAssetBundleManifestBindings();
 void ExportCachingBindings();
 void ExportResourcesBindings();

@@ -15,6 +15,7 @@
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundle.h"
 #include "Runtime/Persistence/Resources/ResourceManager.h"
 
 namespace MonoTest
@@ -50,6 +51,7 @@ inline void RegisterScriptingClasses()
     RegisterClass_MonoScript();
     RegisterClass_MonoManager();
     RegisterClass_ResourceManager();
+    RegisterClass_AssetBundle();
     Object::InitializeAllClasses();
 }
 

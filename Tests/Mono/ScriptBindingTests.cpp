@@ -53,6 +53,7 @@ TEST_F(ScriptBindingTest, EachExportRegistersItsTableOfDeclaredInternalCalls)
     const Case cases[] = {
         {"BaseClass", &ExportBaseClassBindings, 20},
         {"CrashReporter", &ExportCrashReporterBindings, 3},
+        {"AssetBundle (without the asynchronous asset loads)", &ExportAssetBundleBindings, 18},
         {"AssetBundleManifest", &ExportAssetBundleManifestBindings, 5},
         {"Caching", &ExportCachingBindings, 20},
         {"Resources", &ExportResourcesBindings, 7},
@@ -78,7 +79,8 @@ TEST_F(ScriptBindingTest, EachExportRegistersItsTableOfDeclaredInternalCalls)
 TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
 {
     const BindingExportFunction order[] = {
-        &ExportBaseClassBindings,         &ExportCrashReporterBindings,        &ExportAssetBundleManifestBindings,
+        &ExportBaseClassBindings,         &ExportCrashReporterBindings,        &ExportAssetBundleBindings,
+        &ExportAssetBundleManifestBindings,
         &ExportCachingBindings,           &ExportFlareLayerBindings,
         &ExportOstraEngineAsyncOperationBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
         &ExportOstraEngineInputBindings,  &ExportOstraEngineApplicationBindings, &ExportPlayerPrefsBindings,
@@ -271,5 +273,30 @@ TEST_F(ScriptBindingTest, ResourcePathsMatchWholeFoldersIgnoringCase)
               "NullReferenceException: (null)",
               BindingTest::RunCheck("Bindings", "ResourceChecks", "LoadAll"));
     SetManagerPtrInContext(ManagerContext::kResourceManager, nullptr);
+}
+TEST_F(ScriptBindingTest, BundleQueriesLoadsAndTheStreamedSceneGuard)
+{
+    AssetBundle* bundle = static_cast<AssetBundle*>(
+        Object::Produce(AssetBundle::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    TextAsset* notes =
+        static_cast<TextAsset*>(Object::Produce(TextAsset::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    notes->SetScript(core::string("some notes"));
+    AssetBundle::AssetInfo info;
+    info.asset = PPtr<Object>(notes);
+    bundle->m_Container.insert(AssetBundle::AssetMap::value_type(core::string("assets/notes.txt"), info));
+    bundle->BuildLookupAndNameContainerFromPathContainer();
+    void* arguments[] = {Scripting::ScriptingWrapperFor(bundle)};
+    EXPECT_EQ("True True False\nTrue True True\nsome notes\n1\n1 False",
+              BindingTest::RunCheck("Bindings", "BundleChecks", "Queries", arguments, 1));
+
+    bundle->m_IsStreamedSceneAssetBundle = true;
+    EXPECT_EQ("InvalidOperationException: This method cannot be used on a streamed scene AssetBundle.\n"
+              "InvalidOperationException: This method cannot be used on a streamed scene AssetBundle.",
+              BindingTest::RunCheck("Bindings", "BundleChecks", "StreamedScene", arguments, 1));
+
+    testing::internal::CaptureStdout();
+    const std::string loads = BindingTest::RunCheck("Bindings", "BundleChecks", "Loads");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ("True True True", loads);
 }
 } // namespace

@@ -160,3 +160,40 @@ namespace Bindings
         }
     }
 }
+
+namespace Bindings
+{
+    public static class BundleChecks
+    {
+        static string Raise(Action action)
+        {
+            try { action(); return "no exception"; }
+            catch (Exception e) { return e.GetType().Name + ": " + e.Message; }
+        }
+
+        public static string Queries(AssetBundle bundle)
+        {
+            List<string> lines = new List<string>();
+            lines.Add(bundle.Contains("Assets/Notes.TXT") + " " + bundle.Contains("assets/notes.txt") + " " + bundle.Contains("assets/none.txt"));
+            lines.Add((bundle.Load("x", typeof(TextAsset)) == null) + " " + (bundle.LoadAsync("x", typeof(TextAsset)) == null) + " " +
+                      (bundle.LoadAll(typeof(TextAsset)) == null));
+            TextAsset notes = (TextAsset)bundle.LoadAsset("assets/notes.txt", typeof(TextAsset));
+            lines.Add(notes != null ? notes.text : "none");
+            lines.Add(bundle.LoadAssetWithSubAssets("assets/notes.txt", typeof(TextAsset)).Length.ToString());
+            lines.Add(bundle.GetAllAssetNames().Length + " " + bundle.isStreamedSceneAssetBundle);
+            return string.Join("\n", lines.ToArray());
+        }
+
+        public static string StreamedScene(AssetBundle bundle)
+        {
+            return Raise(() => bundle.LoadAsset("assets/notes.txt", typeof(TextAsset))) + "\n" +
+                   Raise(() => bundle.LoadAssetWithSubAssets("assets/notes.txt", typeof(TextAsset)));
+        }
+
+        public static string Loads()
+        {
+            return (AssetBundle.LoadFromMemory(null) == null) + " " + (AssetBundle.LoadFromMemoryAsync(null, 0) == null) + " " +
+                   (AssetBundle.LoadFromFile("/nonexistent/bundle.ostra") == null);
+        }
+    }
+}

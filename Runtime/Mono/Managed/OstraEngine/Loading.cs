@@ -14,7 +14,11 @@ namespace OstraEngine
         public extern int priority { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool allowSceneActivation { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
-    public class AssetBundleCreateRequest : AsyncOperation {}
+    public class AssetBundleCreateRequest : AsyncOperation
+    {
+        public extern AssetBundle assetBundle { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        internal extern int compatibilityChecks { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
     public class AssetBundleRequest : AsyncOperation {}
     public class ResourceRequest : AsyncOperation
     {
@@ -91,5 +95,33 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_CALL_GetAssetBundleHash(string assetBundleName, out Hash128 value);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetDirectDependencies(string assetBundleName);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetAllDependencies(string assetBundleName);
+    }
+}
+
+namespace OstraEngine
+{
+    public sealed class AssetBundle : Object
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern AssetBundleCreateRequest LoadFromFileAsync(string path, uint crc, ulong offset);
+        public static AssetBundleCreateRequest LoadFromFileAsync(string path) { return LoadFromFileAsync(path, 0, 0); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern AssetBundle LoadFromFile(string path, uint crc, ulong offset);
+        public static AssetBundle LoadFromFile(string path) { return LoadFromFile(path, 0, 0); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern AssetBundleCreateRequest LoadFromMemoryAsync(byte[] binary, uint crc);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern AssetBundle LoadFromMemory(byte[] binary, uint crc);
+        public static AssetBundle LoadFromMemory(byte[] binary) { return LoadFromMemory(binary, 0); }
+        public extern Object mainAsset { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isStreamedSceneAssetBundle { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool Contains(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Object Load(string name, Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern AssetBundleRequest LoadAsync(string name, Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Object[] LoadAll(Type type);
+        public Object LoadAsset(string name, Type type) { return LoadAsset_Internal(name, type); }
+        public T LoadAsset<T>(string name) where T : Object { return (T)LoadAsset_Internal(name, typeof(T)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Object LoadAsset_Internal(string name, Type type);
+        public Object[] LoadAssetWithSubAssets(string name, Type type) { return LoadAssetWithSubAssets_Internal(name, type); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Object[] LoadAssetWithSubAssets_Internal(string name, Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Unload(bool unloadAllLoadedObjects);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetAllAssetNames();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetAllScenePaths();
     }
 }
