@@ -149,3 +149,15 @@ namespace Bindings
         }
     }
 }
+
+namespace Bindings
+{
+    // Receives a broadcast status the way a script's callback object does.
+    public class BroadcastListener
+    {
+        public static int calls;
+        public static string last = "";
+        public void Invoke(bool active, string message) { calls++; last = active + " " + message; }
+        public static string Report() { return calls + " " + last; }
+    }
+}

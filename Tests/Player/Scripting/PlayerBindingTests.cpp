@@ -19,6 +19,7 @@
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
+#include "Runtime/Player/Scripting/OtherPlatformStubs.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
@@ -243,5 +244,20 @@ TEST_F(PlayerBindingTest, TheTvBindingsForwardToTheHostServiceAndTheInputLayer)
     TvService_SetIdentity("2026-12-15 21:00", "uid-1", "duid-2", 3);
     const std::string result = Check("TvAnswers");
     EXPECT_EQ(0u, result.find("uid-1 duid-2 2026-12-15 21:00 3\nFalse ")) << result;
+}
+TEST_F(PlayerBindingTest, ABroadcastRequestIsAnsweredOnceAsUnsupportedAndItsHandleFreed)
+{
+    MonoClass* klass = GetMonoManager().GetMonoClassWithAssemblyName("BroadcastListener", "Bindings", "Assembly-CSharp.dll");
+    ASSERT_NE(nullptr, klass);
+    MonoObject* listener = scripting_object_new(klass);
+    const uint32_t handle = scripting_gchandle_new(listener);
+    EXPECT_FALSE(OstraReplayKitStartBroadcasting((int)handle));
+    EXPECT_EQ("1 False ReplayKit unsupported on this platform.",
+              BindingTest::RunCheck("Bindings", "BroadcastListener", "Report"));
+    EXPECT_EQ(nullptr, scripting_gchandle_get_target(handle)) << "the handle is released";
+    OstraReplayKitTriggerBroadcastStatusCallback(0, true, nullptr);
+    EXPECT_EQ("1 False ReplayKit unsupported on this platform.",
+              BindingTest::RunCheck("Bindings", "BroadcastListener", "Report")) << "handle 0 calls nothing";
+    EXPECT_FALSE(OstraReplayKitAPIAvailable());
 }
 } // namespace
