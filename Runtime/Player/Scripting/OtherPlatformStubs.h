@@ -61,6 +61,10 @@ public:
     static const HeadingInfo& GetLastHeading();
 };
 
+// The Java-interop table (146 calls); never called on this player.
+void ExportAndroidJNIBindings();
+int GetAndroidJNIBindingCount();
+
 // Binding files of other platforms: each registers nothing here.
 void ExportEventProviderBindings();
 void ExportGameCenterServicesBindings();

@@ -260,4 +260,28 @@ TEST_F(PlayerBindingTest, ABroadcastRequestIsAnsweredOnceAsUnsupportedAndItsHand
               BindingTest::RunCheck("Bindings", "BroadcastListener", "Report")) << "handle 0 calls nothing";
     EXPECT_FALSE(OstraReplayKitAPIAvailable());
 }
+TEST_F(PlayerBindingTest, OtherPlatformsBindingFilesRegisterNothingAndJavaInteropIsNeverRegistered)
+{
+    const BindingExportFunction empty[] = {
+        &ExportEventProviderBindings,  &ExportGameCenterServicesBindings, &ExportGradientUtilityBindings,
+        &ExportHandheldBindings,       &ExportFlareLayerBindings,         &ExportSerializationBindings,
+        &ExportSecurityPublicBindings, &ExportCommon2DBindings,           &ExportAndroidJavaBindings,
+        &ExportAndroidInputBindings,   &ExportSerializedStateReaderBindings, &ExportSerializedStateWriterBindings,
+        &ExportPPtrRemapperBindings,   &ExportSpeechBindings,             &ExportWindowsFileBindings,
+        &ExportWindowsDirectoryBindings, &ExportWindowsCryptoBindings,    &ExportWSAApplicationBindings,
+        &ExportWSACursorBindings,      &ExportWSATilesBindings,           &ExportWSALauncherBindings,
+        &ExportiADBindings,            &ExportiOSDeviceBindings,          &ExportiOSInputBindings,
+        &ExportiOSNotificationsBindings, &ExportTVBindings,               &ExportOnDemandResourcesBindings,
+        &ExportiOSReplayKitBindings,
+    };
+    for (BindingExportFunction exportFunction : empty)
+        EXPECT_TRUE(BindingTest::NamesRegisteredBy(exportFunction).empty());
+
+    EXPECT_EQ(146, GetAndroidJNIBindingCount());
+    int count = 0;
+    const BindingExportFunction* exports = GetCoreBindingExports(&count);
+    for (int i = 0; i < count; ++i)
+        for (const std::string& name : BindingTest::NamesRegisteredBy(exports[i]))
+            EXPECT_EQ(std::string::npos, name.find("AndroidJNI")) << name;
+}
 } // namespace
