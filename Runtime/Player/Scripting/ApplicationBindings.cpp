@@ -1,5 +1,6 @@
 // Internal calls of Application and of the persistent-listener invoker: the player's identity,
 // paths, quit request, frame rate, level streaming, screenshots and the script log callback.
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -291,8 +292,9 @@ void Application_CUSTOM_ForceCrash(int mode)
     {
         case 0:
             printf_console("Forcing a crash -- Intentionally Dereferencing NULL pointer\n");
-            *(volatile int*)nullptr = 0;
-            break;
+            // Ends the process as an invalid memory access does, without undefined behaviour.
+            raise(SIGSEGV);
+            abort();
         case 1:
             DebugStringToFile("Intentionally caused fatal error", 0, __FILE__, __LINE__, kLogModeError);
             abort();

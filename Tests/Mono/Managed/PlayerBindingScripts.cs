@@ -47,6 +47,8 @@ namespace Bindings
             Input.compositionCursorPos = new Vector2 { x = 3, y = 4 };
             lines.Add(Input.imeCompositionMode + " " + Input.compositionCursorPos.x + " " + Input.compositionCursorPos.y);
             lines.Add(Input.GetJoystickNames().Length.ToString());
+            LocationInfo last = Input.location.lastData;
+            lines.Add(last.latitude + " " + last.longitude + " " + last.timestamp);
             return Join(lines);
         }
 

@@ -140,7 +140,8 @@ TEST_F(PlayerBindingTest, SensorsTouchesAndOtherPlatformsAnswerNeutrally)
               "True Stopped False 0\n"
               "0\n"
               "7 3 4\n"
-              "0",
+              "0\n"
+              "0 0 0",
               Check("SensorsAndStubs"));
     EXPECT_EQ(7, m_Input->GetIMECompositionMode());
 }
