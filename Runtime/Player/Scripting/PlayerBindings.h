@@ -5,6 +5,11 @@
 
 void InstallPlayerBindingExports();
 
+class ICallString;
+// A shader property name from a script string, as the graphics bindings take every property-name
+// argument: -1 for a null string, otherwise the interned name's index.
+int ScriptingStringToProperty(ICallString& name);
+
 void ExportPlayerSystemInfoBindings();
 void ExportPlayerTimeBindings();
 void ExportPlayerInputBindings();

@@ -20,6 +20,8 @@
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Scripting/OtherPlatformStubs.h"
+#include "Runtime/Player/Scripting/PlayerBindings.h"
+#include "Runtime/Shaders/Base/FastPropertyName.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
@@ -284,5 +286,19 @@ TEST_F(PlayerBindingTest, OtherPlatformsBindingFilesRegisterNothingAndJavaIntero
     for (int i = 0; i < count; ++i)
         for (const std::string& name : BindingTest::NamesRegisteredBy(exports[i]))
             EXPECT_EQ(std::string::npos, name.find("AndroidJNI")) << name;
+}
+TEST_F(PlayerBindingTest, PropertyNamesFromScriptStringsTakeEitherPathToTheSameIndex)
+{
+    ICallString none(nullptr);
+    EXPECT_EQ(-1, ScriptingStringToProperty(none));
+    const std::string longName = "_Long" + std::string(295, 'x');
+    const std::string names[] = {"_MainTex", "_Color", longName, "caf\xc3\xa9"};
+    for (const std::string& name : names)
+    {
+        ICallString text(MonoStringNew(name));
+        const int index = ScriptingStringToProperty(text);
+        EXPECT_NE(-1, index) << name;
+        EXPECT_EQ(ZazovoDor::FastPropertyName(name.c_str()).index, index) << name;
+    }
 }
 } // namespace
