@@ -53,7 +53,7 @@ int BuildSceneCount()
 // or the folder cannot be made.
 std::string EnsureApplicationFolder(const std::string& path)
 {
-    if (GetApplicationStoragePath().empty() || path.empty())
+    if (HTVSystemInfo::s_AppStoragePath.empty() || path.empty())
         return std::string();
     if (!IsDirectoryOnDisk(path) && !CreateDirectoryRecursive(path))
         return std::string();

@@ -102,6 +102,18 @@ namespace Bindings
             return Join(lines);
         }
 
+        public static string Paths()
+        {
+            return Application.persistentDataPath + "|" + Application.temporaryCachePath;
+        }
+
+        public static string ExceptionsAndAuthorization()
+        {
+            Debug.LogException(new InvalidOperationException("boom from a script"));
+            AsyncOperation request = Application.RequestUserAuthorization(1);
+            return (request != null) + " " + Application.HasUserAuthorization(1);
+        }
+
         public static string QuitAndCancel()
         {
             Application.Quit();

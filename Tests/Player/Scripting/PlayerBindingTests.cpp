@@ -9,6 +9,8 @@
 #include "Mono/BindingTestSupport.h"
 #include "Mono/MonoTestRuntime.h"
 #include "Platform/TvService/TvServiceControl.h"
+#include "Runtime/Foundation/Utilities/FileUtilities.h"
+#include "Runtime/Foundation/Utilities/UserAuthorizationManager.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -18,6 +20,7 @@
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
+#include "Runtime/Player/Input/TvSystemInfo.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Scripting/OtherPlatformStubs.h"
 #include "Runtime/Player/Scripting/PlayerBindings.h"
@@ -300,5 +303,35 @@ TEST_F(PlayerBindingTest, PropertyNamesFromScriptStringsTakeEitherPathToTheSameI
         EXPECT_NE(-1, index) << name;
         EXPECT_EQ(ZazovoDor::FastPropertyName(name.c_str()).index, index) << name;
     }
+}
+TEST_F(PlayerBindingTest, PersistentFoldersAreMadeUnderTheStoragePathAndEmptyWithoutOne)
+{
+    HTVSystemInfo::SetPersistentDataPath("");
+    EXPECT_EQ("|", Check("Paths"));
+
+    char folder[] = "/tmp/bindingstorageXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    HTVSystemInfo::SetPersistentDataPath(folder);
+    const std::string result = Check("Paths");
+    const std::string persist = std::string(folder) + "/_persist";
+    EXPECT_EQ(0u, result.find(persist)) << result;
+    const size_t bar = result.find('|');
+    ASSERT_NE(std::string::npos, bar);
+    EXPECT_EQ(result.substr(0, bar) + "/temp", result.substr(bar + 1));
+    EXPECT_TRUE(IsDirectoryOnDisk(result.substr(bar + 1))) << "made with its parents";
+    HTVSystemInfo::SetPersistentDataPath("");
+    const std::string command = std::string("rm -rf '") + folder + "'";
+    EXPECT_EQ(0, system(command.c_str()));
+}
+
+TEST_F(PlayerBindingTest, ScriptExceptionsAreLoggedAndAuthorizationRequestsComeBackAsOperations)
+{
+    BindingTest::ModeLogCapture log;
+    const std::string result = Check("ExceptionsAndAuthorization");
+    EXPECT_EQ(std::string("True ") + (GetUserAuthorizationManager().HasUserAuthorization(1) ? "True" : "False"), result)
+        << "the request is an operation and the answer the manager's";
+    const BindingTest::LoggedEntry* entry = log.Find("boom from a script");
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(kLogTypeException, LogModeToLogType(entry->mode));
 }
 } // namespace
