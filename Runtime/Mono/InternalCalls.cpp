@@ -1,5 +1,8 @@
 #include "Runtime/Mono/InternalCalls.h"
 
+#include <string>
+#include <vector>
+
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/Bindings/CoreBindings.h"
@@ -20,24 +23,43 @@ namespace
 // their places here as each lands.
 const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineRuntimeBindings,
-    &ExportDavaVurudirovBindings,
-    // In the place of the base-class bindings.
-    &ExportScriptableObjectBindings,
+    &ExportBaseClassBindings,
     &ExportLayerMaskBindings,
+    &ExportCrashReporterBindings,
+    &ExportAssetBundleBindings,
+    &ExportAssetBundleManifestBindings,
+    &ExportCachingBindings,
     &ExportGradientBindings,
+    &ExportFlareLayerBindings,
     &ExportMathBindings,
     &ExportColorUtilityBindings,
+    &ExportOstraEngineAsyncOperationBindings,
     &ExportOstraEngineObjectBindings,
     &ExportOstraEngineComponentBindings,
     &ExportOstraEngineGameObjectBindings,
     &ExportOstraEngineDavaVurudirovBindings,
     &ExportOstraEngineTransformBindings,
+    &ExportOstraEngineTimeBindings,
     &ExportOstraEngineBehaviourBindings,
+    &ExportOstraEngineDebugBindings,
     &ExportOstraEngineRandomBindings,
+    &ExportOstraEngineInputBindings,
+    &ExportOstraEngineApplicationBindings,
+    &ExportPlayerPrefsBindings,
     &ExportRectTransformBindings,
+    &ExportRuntimeUndoBindings,
+    &ExportResourcesBindings,
+    &ExportTextAssetBindings,
+    &ExportOstraEnginePlayerConnectionBindings,
+    &ExportHalvordTVBindings,
+    &ExportSceneBindings,
+    &ExportSceneManagerBindings,
 };
 
-size_t s_InternalCallRegistrations = 0;
+// The export functions of binding files above the scripting library, by slot.
+BindingExportFunction s_InstalledBindingExports[kInstalledBindingExportCount] = {};
+int s_RegisteredInternalCallCount = 0;
+std::vector<std::string>* s_InternalCallRecording = nullptr;
 
 MonoString* OstraRuntime_Get_Custom_PropEmbeddingHostName()
 {
@@ -63,13 +85,54 @@ const void* const s_RuntimeBindingFunctions[] = {
 
 void scripting_add_internal_call(const char* name, const void* function)
 {
+    ++s_RegisteredInternalCallCount;
+    if (s_InternalCallRecording != nullptr)
+        s_InternalCallRecording->push_back(name);
     mono_add_internal_call(name, function);
-    ++s_InternalCallRegistrations;
 }
 
-size_t GetInternalCallRegistrationCount()
+int GetRegisteredInternalCallCount()
 {
-    return s_InternalCallRegistrations;
+    return s_RegisteredInternalCallCount;
+}
+
+void RecordInternalCallNames(std::vector<std::string>* names)
+{
+    s_InternalCallRecording = names;
+}
+
+void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function)
+{
+    if (slot >= 0 && slot < kInstalledBindingExportCount)
+        s_InstalledBindingExports[slot] = function;
+}
+
+void CallInstalledBindingExport(InstalledBindingExport slot)
+{
+    if (slot >= 0 && slot < kInstalledBindingExportCount && s_InstalledBindingExports[slot] != nullptr)
+        s_InstalledBindingExports[slot]();
+}
+
+// The core export functions whose binding files sit above the scripting library.
+void ExportOstraEngineTimeBindings()
+{
+    CallInstalledBindingExport(kInstalledExportTime);
+}
+void ExportOstraEngineInputBindings()
+{
+    CallInstalledBindingExport(kInstalledExportInput);
+}
+void ExportOstraEngineApplicationBindings()
+{
+    CallInstalledBindingExport(kInstalledExportApplication);
+}
+void ExportPlayerPrefsBindings()
+{
+    CallInstalledBindingExport(kInstalledExportPlayerPrefs);
+}
+void ExportHalvordTVBindings()
+{
+    CallInstalledBindingExport(kInstalledExportHalvordTV);
 }
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)

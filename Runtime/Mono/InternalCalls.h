@@ -1,15 +1,13 @@
 #pragma once
 // Registration of every native method that scripts reach through an internal call.
-#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "Runtime/Mono/MonoIncludes.h"
 
 typedef void (*BindingExportFunction)();
 
 void scripting_add_internal_call(const char* name, const void* function);
-// How many registrations scripting_add_internal_call has made in this process (re-registrations
-// included).
-size_t GetInternalCallRegistrationCount();
 // Walks a null-terminated name table and its parallel function table.
 void RegisterBindingTable(const char* const* names, const void* const* functions);
 
@@ -18,9 +16,50 @@ void RegisterAllInternalCalls();
 // The core export functions, in registration order.
 const BindingExportFunction* GetCoreBindingExports(int* count);
 
+// Every call to scripting_add_internal_call counts; with a list given, the names are appended to
+// it as well (null stops recording).
+int GetRegisteredInternalCallCount();
+void RecordInternalCallNames(std::vector<std::string>* names);
+
+// Binding files that call into libraries above this one (the player's managers, the TV layer)
+// are installed by their owner before the runtime starts; their core export function then calls
+// the installed one, in its fixed place. An empty slot registers nothing.
+enum InstalledBindingExport
+{
+    kInstalledExportTime,
+    kInstalledExportInput,
+    kInstalledExportApplication,
+    kInstalledExportPlayerPrefs,
+    kInstalledExportHalvordTV,
+    kInstalledExportSystemInfo, // the first part of ExportBaseClassBindings
+    kInstalledBindingExportCount
+};
+void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
+void CallInstalledBindingExport(InstalledBindingExport slot);
+
 void ExportOstraEngineRuntimeBindings();
-// Logging for scripts until the Debug bindings take it over.
-void ExportDavaVurudirovBindings();
+// System information (installed), then the profiler.
+void ExportBaseClassBindings();
+void ExportCrashReporterBindings();
+void ExportFlareLayerBindings();
+void ExportAssetBundleBindings();
+void ExportAssetBundleManifestBindings();
+void ExportCachingBindings();
+void ExportResourcesBindings();
+void ExportOstraEngineAsyncOperationBindings();
+void ExportTextAssetBindings();
+void ExportRuntimeUndoBindings();
+void ExportOstraEnginePlayerConnectionBindings();
+void ExportSceneManagerBindings();
+void ExportSceneBindings();
+void ExportOstraEngineTimeBindings();
+void ExportOstraEngineDebugBindings();
+// Debug.isDebugBuild asks this (the player installs the build settings' flag).
+void SetScriptingIsDebugBuildQuery(bool (*query)());
+void ExportOstraEngineInputBindings();
+void ExportOstraEngineApplicationBindings();
+void ExportPlayerPrefsBindings();
+void ExportHalvordTVBindings();
 
 class GameObject;
 // The game-object constructor binding: a game object with exactly one Transform, named

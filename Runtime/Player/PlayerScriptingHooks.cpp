@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Player/Scripting/PlayerBindings.h"
 
 namespace
 {
@@ -14,6 +15,9 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
                const char** argv, bool enableDebugger)
 {
     const std::vector<std::string> paths(assemblyPaths, assemblyPaths + pathCount);
+    // The runtime registers every internal call as its last start-up step; the player's own
+    // binding files must be in place by then.
+    InstallPlayerBindingExports();
     return InitializeMonoFromMain(paths, scriptFolder, argc, argv, enableDebugger);
 }
 

@@ -161,7 +161,9 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
            "leak:libX11.so\n"
            "leak:libxcb\n"
            "leak:libSDL-1.2.so\n"
-           "leak:libdrm\n";
+           "leak:libdrm\n"
+           // The CLI runtime of the script-binding tests keeps its blocks until the process ends.
+           "leak:libmonoboehm-2.0.so\n";
 }
 
 namespace

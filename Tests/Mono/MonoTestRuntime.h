@@ -15,6 +15,8 @@
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundle.h"
+#include "Runtime/Persistence/Resources/ResourceManager.h"
 
 namespace MonoTest
 {
@@ -48,6 +50,8 @@ inline void RegisterScriptingClasses()
     RegisterClass_TextAsset();
     RegisterClass_MonoScript();
     RegisterClass_MonoManager();
+    RegisterClass_ResourceManager();
+    RegisterClass_AssetBundle();
     Object::InitializeAllClasses();
 }
 

@@ -4,18 +4,6 @@ using System.Runtime.CompilerServices;
 
 namespace OstraEngine
 {
-    public static class Debug
-    {
-        public static void Log(object message) { Internal_Log(0, message != null ? message.ToString() : "Null", null); }
-        public static void Log(object message, Object context)
-        {
-            Internal_Log(0, message != null ? message.ToString() : "Null", context);
-        }
-        public static void LogWarning(object message) { Internal_Log(1, message != null ? message.ToString() : "Null", null); }
-        public static void LogError(object message) { Internal_Log(2, message != null ? message.ToString() : "Null", null); }
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void Internal_Log(int kind, string message, Object context);
-    }
     public class StateMachineBehaviour : ScriptableObject {}
     public class Camera : Behaviour
     {
@@ -24,7 +12,6 @@ namespace OstraEngine
         static void FireOnPostRender(Camera camera) {}
     }
     public class RenderTexture : Object {}
-    public class TextAsset : Object {}
     public class Collision {}
     public class Collision2D {}
 

@@ -8,11 +8,6 @@ namespace OstraEngine
     public struct Resolution { public int width, height, refreshRate; }
     public class RectOffset {}
 
-    public class AsyncOperation { internal IntPtr m_Ptr; }
-    public class AssetBundleCreateRequest : AsyncOperation {}
-    public class AssetBundleRequest : AsyncOperation {}
-    public class ResourceRequest : AsyncOperation {}
-
     public sealed class Coroutine : YieldInstruction
     {
         internal IntPtr m_Ptr;
@@ -46,18 +41,6 @@ namespace OstraEngine
     {
         void OnBeforeSerialize();
         void OnAfterDeserialize();
-    }
-
-    public sealed class Application
-    {
-        public delegate void LogCallback(string condition, string stackTrace, int type);
-        public static event LogCallback logMessageReceived;
-        static void CallLogCallback(string logString, string stackTrace, int type, bool invokedOnMainThread)
-        {
-            LogCallback handler = logMessageReceived;
-            if (handler != null && invokedOnMainThread)
-                handler(logString, stackTrace, type);
-        }
     }
 
     public sealed class AudioSettings
@@ -142,21 +125,4 @@ namespace OstraEngine.Experimental.Director
     public struct Playable { internal IntPtr m_Handle; internal int m_Version; }
     public class ScriptPlayable {}
     public class GenericMixerPlayable {}
-}
-
-namespace OstraEngine.SceneManagement
-{
-    public struct Scene { internal int m_Handle; }
-    public class SceneManager
-    {
-        public static event Action<Scene, int> sceneLoaded;
-        public static event Action<Scene> sceneUnloaded;
-        public static event Action<Scene, Scene> activeSceneChanged;
-        static void Internal_SceneLoaded(Scene scene, int mode) { if (sceneLoaded != null) sceneLoaded(scene, mode); }
-        static void Internal_SceneUnloaded(Scene scene) { if (sceneUnloaded != null) sceneUnloaded(scene); }
-        static void Internal_ActiveSceneChanged(Scene previous, Scene active)
-        {
-            if (activeSceneChanged != null) activeSceneChanged(previous, active);
-        }
-    }
 }

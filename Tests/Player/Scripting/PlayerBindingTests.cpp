@@ -1,0 +1,371 @@
+// The player's script bindings run from C# in the engine: the runtime is started through the
+// player's own scripting hook, which installs the player's binding files, over real input, time,
+// build-settings and preference managers and the stand-in TV service.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Mono/BindingTestSupport.h"
+#include "Mono/MonoTestRuntime.h"
+#include "Platform/TvService/TvServiceControl.h"
+#include "Runtime/Foundation/Utilities/FileUtilities.h"
+#include "Runtime/Foundation/Utilities/UserAuthorizationManager.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/PlayerScriptingHooks.h"
+#include "Runtime/Player/Input/TvSystemInfo.h"
+#include "Runtime/Player/Prefs/PlayerPrefs.h"
+#include "Runtime/Player/Scripting/OtherPlatformStubs.h"
+#include "Runtime/Player/Scripting/PlayerBindings.h"
+#include "Runtime/Shaders/Base/FastPropertyName.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+
+namespace
+{
+class PlayerBindingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        RegisterClass_TimeManager();
+        RegisterClass_InputManager();
+        RegisterClass_BuildSettings();
+        MonoTest::RegisterScriptingClasses();
+        ManagerContextInitializeClasses();
+        GameObject::InitializeMessageIdentifiers();
+        InitializeBatchDelete();
+
+        const std::string managed = MonoTest::ManagedFolder();
+        testing::internal::CaptureStdout();
+        const bool started = GetMonoPlayerScriptingHooks().initializeMonoFromMain(&managed, 1, managed, 0, nullptr, false);
+        MonoManager* manager = started ? CreateMonoManager() : nullptr;
+        if (manager != nullptr)
+            manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"});
+        const int reload = manager != nullptr ? manager->ReloadAssembly() : -1;
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(started);
+        ASSERT_EQ(MonoManager::kReloadOK, reload);
+        Object::CallInitializeClass();
+        GameObject::InitializeMessageHandlers();
+        InstallScriptingRuntimeServices();
+
+        m_Time = Produce<TimeManager>();
+        m_Time->Reset();
+        m_Time->ResetTime(true);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+        m_Input = Produce<InputManager>();
+        m_Input->Reset();
+        SetManagerPtrInContext(ManagerContext::kInputManager, m_Input);
+        m_Build = Produce<BuildSettings>();
+        m_Build->SetScenes({core::string("Assets/First.scene")});
+        SetManagerPtrInContext(ManagerContext::kBuildSettings, m_Build);
+    }
+    template<class T>
+    static T* Produce()
+    {
+        return static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    }
+    static std::string Check(const char* method, void** arguments = nullptr, int count = 0)
+    {
+        return BindingTest::RunCheck("Bindings", "PlayerChecks", method, arguments, count);
+    }
+
+    TimeManager* m_Time = nullptr;
+    InputManager* m_Input = nullptr;
+    BuildSettings* m_Build = nullptr;
+};
+
+TEST_F(PlayerBindingTest, EachExportRegistersThePartsCountOfDeclaredInternalCalls)
+{
+    struct Case
+    {
+        const char* name;
+        BindingExportFunction exportFunction;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"BaseClass (system information and profiler)", &ExportBaseClassBindings, 67},
+        {"Time", &ExportOstraEngineTimeBindings, 18},
+        {"Debug", &ExportOstraEngineDebugBindings, 10},
+        {"Input", &ExportOstraEngineInputBindings, 70},
+        {"Application", &ExportOstraEngineApplicationBindings, 59},
+        {"PlayerPrefs", &ExportPlayerPrefsBindings, 10},
+        {"HalvordTV", &ExportHalvordTVBindings, 13},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<std::string> names = BindingTest::NamesRegisteredBy(c.exportFunction);
+        EXPECT_EQ(c.count, names.size()) << c.name;
+        for (const std::string& name : names)
+            EXPECT_TRUE(BindingTest::IsDeclaredInternalCall(name)) << c.name << ": " << name;
+    }
+}
+
+// Every call the engine assembly declares has its native function once the player has started the
+// runtime: the player's own binding files included.
+TEST_F(PlayerBindingTest, EveryInternalCallOfTheEngineAssemblyResolves)
+{
+    const uint32_t kMethodImplInternalCall = 0x1000;
+    MonoImage* image = GetScriptingEngineImage();
+    ASSERT_NE(nullptr, image);
+    const int types = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+    std::vector<std::string> missing;
+    size_t internalCalls = 0;
+    testing::internal::CaptureStderr();
+    for (int row = 1; row <= types; ++row)
+    {
+        MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | (uint32_t)row);
+        if (klass == nullptr)
+            continue;
+        void* iterator = nullptr;
+        while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+        {
+            uint32_t implFlags = 0;
+            mono_method_get_flags(method, &implFlags);
+            if ((implFlags & kMethodImplInternalCall) == 0)
+                continue;
+            ++internalCalls;
+            if (mono_lookup_internal_call(method) == nullptr)
+                missing.push_back(std::string(mono_class_get_name(klass)) + "::" + mono_method_get_name(method));
+        }
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_GT(internalCalls, 200u);
+    EXPECT_EQ(std::vector<std::string>(), missing);
+}
+
+TEST_F(PlayerBindingTest, KeysAreCheckedByCodeAndByExactName)
+{
+    m_Input->SetKeyState(32, true);
+    m_Input->SetKeyState(323, true);
+    m_Input->SetMousePosition(12, 34);
+    EXPECT_EQ("ArgumentException: Input Key named: Space is unknown\n"
+              "True True False\n"
+              "False\n"
+              "ArgumentException: Invalid KeyCode enum.\n"
+              "ArgumentException: Invalid KeyCode enum.\n"
+              "ArgumentException: Invalid mouse button index.\n"
+              "True False True\n"
+              "12 34 0",
+              Check("Keys"));
+}
+
+TEST_F(PlayerBindingTest, AxesAndButtonsAreTheInputManagersByName)
+{
+    m_Input->SetKeyState(StringToKey("right"), true);
+    m_Input->SetKeyState(StringToKey("space"), true);
+    m_Input->ProcessInput();
+    EXPECT_EQ("1 True 0", Check("Axes"));
+}
+
+TEST_F(PlayerBindingTest, SensorsTouchesAndOtherPlatformsAnswerNeutrally)
+{
+    EXPECT_EQ("ArgumentException: Index out of bounds.\n"
+              "ArgumentException: Index out of bounds.\n"
+              "0 False False 0\n"
+              "0 False False True\n"
+              "True Stopped False 0\n"
+              "0\n"
+              "7 3 4\n"
+              "0\n"
+              "0 0 0",
+              Check("SensorsAndStubs"));
+    EXPECT_EQ(7, m_Input->GetIMECompositionMode());
+}
+
+TEST_F(PlayerBindingTest, TimeReadsAndSetsTheTimeManager)
+{
+    m_Time->SetFixedDeltaTime(0.02f);
+    EXPECT_EQ("0 0 0.5 30 0.02 True", Check("Times"));
+    EXPECT_FLOAT_EQ(0.5f, m_Time->GetTimeScale());
+    EXPECT_EQ(30, m_Time->GetCaptureFrameRate());
+}
+
+TEST_F(PlayerBindingTest, PreferencesGoToTheStore)
+{
+    EXPECT_EQ("3 1.5 Ada 9 none\nFalse True\nFalse", Check("Prefs"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("name"));
+}
+
+TEST_F(PlayerBindingTest, ScriptLogsCarryTheirModeAndContext)
+{
+    m_Build->isDebugBuild = false;
+    GameObject& context = CreateGameObject("Context", "Transform", nullptr);
+    BindingTest::ModeLogCapture log;
+    void* arguments[] = {Scripting::ScriptingWrapperFor(&context)};
+    EXPECT_EQ("False False", Check("Logs", arguments, 1));
+    struct Case
+    {
+        const char* text;
+        int mode;
+        int instanceID;
+    };
+    const Case cases[] = {
+        {"a log line", 1024 + 16384, context.GetInstanceID()},
+        {"a warning line", 512 + 16384, 0},
+        {"an error line", 256 + 16384, 0},
+        {"an odd type", 2097152 + 16384, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const BindingTest::LoggedEntry* entry = log.Find(c.text);
+        ASSERT_NE(nullptr, entry) << c.text;
+        EXPECT_EQ(c.mode, entry->mode) << c.text;
+        EXPECT_EQ(c.instanceID, entry->instanceID) << c.text;
+    }
+    EXPECT_EQ(kLogTypeAssert, LogModeToLogType(log.Find("an odd type")->mode));
+
+    // A destroyed context is logged without one.
+    MonoObject* wrapper = Scripting::ScriptingWrapperFor(&context);
+    DestroyObjectHighLevel(&context, true);
+    void* destroyed[] = {wrapper};
+    BindingTest::ModeLogCapture after;
+    EXPECT_EQ("False False", Check("Logs", destroyed, 1));
+    ASSERT_NE(nullptr, after.Find("a log line"));
+    EXPECT_EQ(0, after.Find("a log line")->instanceID);
+}
+
+TEST_F(PlayerBindingTest, ApplicationAnswersForThisPlayer)
+{
+    BindingTest::ModeLogCapture log;
+    EXPECT_EQ("0 1 0 1\n"
+              "True False False\n"
+              "28 False False 5.4.4p2 2 True [] 0 0\n"
+              "[] False\n"
+              " ",
+              Check("ApplicationAnswers"));
+    EXPECT_EQ(1u, log.Count("External Call: doIt"));
+
+    EXPECT_EQ("quit", Check("QuitAndCancel"));
+    EXPECT_TRUE(m_Input->GetShouldQuit());
+    EXPECT_EQ("cancelled", Check("CancelQuit"));
+    EXPECT_FALSE(m_Input->GetShouldQuit());
+}
+
+TEST_F(PlayerBindingTest, TheLogCallbackIsRegisteredOnceAndRemovedWithItsLastHandler)
+{
+    const size_t before = GlobalCallbacks::Get().logMessage.GetNumRegistered();
+    EXPECT_EQ("2", Check("LogCallback")) << "the handler twice for the one entry while it was added; none after";
+    EXPECT_EQ(before, GlobalCallbacks::Get().logMessage.GetNumRegistered());
+}
+
+TEST_F(PlayerBindingTest, SystemInformationChecksFormatsAndReadsTheCapabilities)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.hasRenderTextures = false;
+    caps.graphicsMemoryMB = 511.9f;
+    caps.rendererString = "Test Renderer";
+    caps.maxTextureSize = 4096;
+    caps.supportsRenderTextureFormat[0] = true;
+    caps.supportsTextureFormat[4] = true;
+    EXPECT_EQ("ArgumentException: Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat\n"
+              "ArgumentException: Failed SupportsTextureFormat; format is not a valid TextureFormat\n"
+              "ArgumentException: Failed SupportsTextureFormat; format is not a valid TextureFormat\n"
+              "False False 0 True\n"
+              "511 1 STANDARD_16 HTV Test Renderer 4096\n"
+              "True False False",
+              Check("SystemInfoAnswers"));
+}
+
+TEST_F(PlayerBindingTest, TheTvBindingsForwardToTheHostServiceAndTheInputLayer)
+{
+    TvService_SetIdentity("2026-12-15 21:00", "uid-1", "duid-2", 3);
+    const std::string result = Check("TvAnswers");
+    EXPECT_EQ(0u, result.find("uid-1 duid-2 2026-12-15 21:00 3\nFalse ")) << result;
+}
+TEST_F(PlayerBindingTest, ABroadcastRequestIsAnsweredOnceAsUnsupportedAndItsHandleFreed)
+{
+    MonoClass* klass = GetMonoManager().GetMonoClassWithAssemblyName("BroadcastListener", "Bindings", "Assembly-CSharp.dll");
+    ASSERT_NE(nullptr, klass);
+    MonoObject* listener = scripting_object_new(klass);
+    const uint32_t handle = scripting_gchandle_new(listener);
+    EXPECT_FALSE(OstraReplayKitStartBroadcasting((int)handle));
+    EXPECT_EQ("1 False ReplayKit unsupported on this platform.",
+              BindingTest::RunCheck("Bindings", "BroadcastListener", "Report"));
+    EXPECT_EQ(nullptr, scripting_gchandle_get_target(handle)) << "the handle is released";
+    OstraReplayKitTriggerBroadcastStatusCallback(0, true, nullptr);
+    EXPECT_EQ("1 False ReplayKit unsupported on this platform.",
+              BindingTest::RunCheck("Bindings", "BroadcastListener", "Report")) << "handle 0 calls nothing";
+    EXPECT_FALSE(OstraReplayKitAPIAvailable());
+}
+TEST_F(PlayerBindingTest, OtherPlatformsBindingFilesRegisterNothingAndJavaInteropIsNeverRegistered)
+{
+    const BindingExportFunction empty[] = {
+        &ExportEventProviderBindings,  &ExportGameCenterServicesBindings, &ExportGradientUtilityBindings,
+        &ExportHandheldBindings,       &ExportFlareLayerBindings,         &ExportSerializationBindings,
+        &ExportSecurityPublicBindings, &ExportCommon2DBindings,           &ExportAndroidJavaBindings,
+        &ExportAndroidInputBindings,   &ExportSerializedStateReaderBindings, &ExportSerializedStateWriterBindings,
+        &ExportPPtrRemapperBindings,   &ExportSpeechBindings,             &ExportWindowsFileBindings,
+        &ExportWindowsDirectoryBindings, &ExportWindowsCryptoBindings,    &ExportWSAApplicationBindings,
+        &ExportWSACursorBindings,      &ExportWSATilesBindings,           &ExportWSALauncherBindings,
+        &ExportiADBindings,            &ExportiOSDeviceBindings,          &ExportiOSInputBindings,
+        &ExportiOSNotificationsBindings, &ExportTVBindings,               &ExportOnDemandResourcesBindings,
+        &ExportiOSReplayKitBindings,
+    };
+    for (BindingExportFunction exportFunction : empty)
+        EXPECT_TRUE(BindingTest::NamesRegisteredBy(exportFunction).empty());
+
+    EXPECT_EQ(146, GetAndroidJNIBindingCount());
+    int count = 0;
+    const BindingExportFunction* exports = GetCoreBindingExports(&count);
+    for (int i = 0; i < count; ++i)
+        for (const std::string& name : BindingTest::NamesRegisteredBy(exports[i]))
+            EXPECT_EQ(std::string::npos, name.find("AndroidJNI")) << name;
+}
+TEST_F(PlayerBindingTest, PropertyNamesFromScriptStringsTakeEitherPathToTheSameIndex)
+{
+    ICallString none(nullptr);
+    EXPECT_EQ(-1, ScriptingStringToProperty(none));
+    const std::string longName = "_Long" + std::string(295, 'x');
+    const std::string names[] = {"_MainTex", "_Color", longName, "caf\xc3\xa9"};
+    for (const std::string& name : names)
+    {
+        ICallString text(MonoStringNew(name));
+        const int index = ScriptingStringToProperty(text);
+        EXPECT_NE(-1, index) << name;
+        EXPECT_EQ(ZazovoDor::FastPropertyName(name.c_str()).index, index) << name;
+    }
+}
+TEST_F(PlayerBindingTest, PersistentFoldersAreMadeUnderTheStoragePathAndEmptyWithoutOne)
+{
+    HTVSystemInfo::SetPersistentDataPath("");
+    EXPECT_EQ("|", Check("Paths"));
+
+    char folder[] = "/tmp/bindingstorageXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    HTVSystemInfo::SetPersistentDataPath(folder);
+    const std::string result = Check("Paths");
+    const std::string persist = std::string(folder) + "/_persist";
+    EXPECT_EQ(0u, result.find(persist)) << result;
+    const size_t bar = result.find('|');
+    ASSERT_NE(std::string::npos, bar);
+    EXPECT_EQ(result.substr(0, bar) + "/temp", result.substr(bar + 1));
+    EXPECT_TRUE(IsDirectoryOnDisk(result.substr(bar + 1))) << "made with its parents";
+    HTVSystemInfo::SetPersistentDataPath("");
+    const std::string command = std::string("rm -rf '") + folder + "'";
+    EXPECT_EQ(0, system(command.c_str()));
+}
+
+TEST_F(PlayerBindingTest, ScriptExceptionsAreLoggedAndAuthorizationRequestsComeBackAsOperations)
+{
+    BindingTest::ModeLogCapture log;
+    const std::string result = Check("ExceptionsAndAuthorization");
+    EXPECT_EQ(std::string("True ") + (GetUserAuthorizationManager().HasUserAuthorization(1) ? "True" : "False"), result)
+        << "the request is an operation and the answer the manager's";
+    const BindingTest::LoggedEntry* entry = log.Find("boom from a script");
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(kLogTypeException, LogModeToLogType(entry->mode));
+}
+} // namespace
