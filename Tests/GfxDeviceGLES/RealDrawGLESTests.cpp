@@ -14,6 +14,8 @@
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/Graphics/Image/TextureFormat.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 namespace
 {
@@ -285,4 +287,115 @@ TEST(DrawGLESTest, LocationsAndPrimitiveCounts)
                   {kPrimitiveLineStrip, 4, 3}, {kPrimitivePoints, 5, 5}, {kPrimitiveTriangleStrip, 1, 0}, {9, 5, 0}};
     for (const auto& c : counts)
         EXPECT_EQ(c.primitives, gles::PrimitiveCountGLES(c.topology, c.n)) << c.topology << " " << c.n;
+}
+
+namespace
+{
+void PutBigEndian64(std::vector<uint8_t>& out, uint64_t w)
+{
+    for (int i = 7; i >= 0; --i)
+        out.push_back((uint8_t)(w >> (8 * i)));
+}
+
+// An ETC individual-mode block with every index 0: sub-block 0 (x < 2) and 1 with their 4-bit bases
+// and codewords 0 and 1. opaqueBit is bit 33, the differential bit of RGB8 blocks.
+uint64_t IndividualETCBlock(const int base0[3], const int base1[3], uint64_t indices)
+{
+    return ((uint64_t)base0[0] << 60) | ((uint64_t)base1[0] << 56) | ((uint64_t)base0[1] << 52) | ((uint64_t)base1[1] << 48) |
+           ((uint64_t)base0[2] << 44) | ((uint64_t)base1[2] << 40) | (0ull << 37) | (1ull << 34) | indices;
+}
+} // namespace
+
+TEST_F(RealDrawGLESTest, TexturedQuadsFromCompressedBlocksTheDeviceCannotSampleAreDecodedInSoftware)
+{
+    ASSERT_NE(nullptr, Create());
+    ApiGLES& api = m_Device->GetApi();
+    const uint32_t program = realdraw::BuildQuadProgram(api, true);
+    ASSERT_NE(0u, program);
+
+    // DXT1: red and blue end points, index x in column x: red, blue, 2/3 red + 1/3 blue, 1/3 red + 2/3 blue.
+    std::vector<uint8_t> dxt1 = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
+    std::vector<realdraw::Pixel> dxt1Texels;
+    const realdraw::Pixel palette[4] = {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}};
+    for (int i = 0; i < 16; ++i)
+        dxt1Texels.push_back(palette[i % 4]);
+    // DXT5: alpha end points 255 and 0 with index 2 everywhere (6/7 of the way: 219); a green colour block.
+    std::vector<uint8_t> dxt5 = {255, 0};
+    uint64_t alphaIndices = 0;
+    for (int p = 0; p < 16; ++p)
+        alphaIndices |= 2ull << (3 * p);
+    for (int b = 0; b < 6; ++b)
+        dxt5.push_back((uint8_t)(alphaIndices >> (8 * b)));
+    dxt5.insert(dxt5.end(), {0xE0, 0x07, 0xE0, 0x07, 0, 0, 0, 0});
+    const std::vector<realdraw::Pixel> dxt5Texels(16, realdraw::Pixel{0, 255, 0, 219});
+    // ETC2 RGB8 in individual mode: each half its base plus the first modifier of its codeword (2, then 5).
+    const int base0[3] = {15, 0, 8}, base1[3] = {0, 15, 4};
+    std::vector<uint8_t> etc;
+    PutBigEndian64(etc, IndividualETCBlock(base0, base1, 0));
+    std::vector<realdraw::Pixel> etcTexels;
+    for (int i = 0; i < 16; ++i)
+        etcTexels.push_back(i % 4 < 2 ? realdraw::Pixel{255, 2, 138, 255} : realdraw::Pixel{5, 255, 73, 255});
+    // ETC2 RGBA8: an EAC block of base 128 and multiplier 0 (alpha 128 everywhere) before the same colours.
+    std::vector<uint8_t> etcAlpha;
+    PutBigEndian64(etcAlpha, 128ull << 56);
+    etcAlpha.insert(etcAlpha.end(), etc.begin(), etc.end());
+    std::vector<realdraw::Pixel> etcAlphaTexels = etcTexels;
+    for (realdraw::Pixel& p : etcAlphaTexels)
+        p.a = 128;
+
+    struct Case
+    {
+        const char* what;
+        TextureFormat format;
+        const std::vector<uint8_t>* data;
+        const std::vector<realdraw::Pixel>* texels;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"DXT1", kTexFormatDXT1RGB, &dxt1, &dxt1Texels, "WARNING: DXT texture format is not supported, decompressing texture"},
+        {"DXT5", kTexFormatDXT5RGBA, &dxt5, &dxt5Texels, "WARNING: DXT texture format is not supported, decompressing texture"},
+        {"ETC2 RGB8", kTexFormatETC2RGB, &etc, &etcTexels, "WARNING: ETC2 texture format is not supported, decompressing texture"},
+        {"ETC2 RGBA8", kTexFormatETC2RGBA, &etcAlpha, &etcAlphaTexels,
+         "WARNING: ETC2 texture format is not supported, decompressing texture"},
+    };
+    GraphicsCaps& caps = GetGraphicsCaps();
+    for (const Case& c : cases)
+    {
+        // The device must not sample the format, whatever Mesa offers.
+        const bool saved = caps.supportsTextureFormat[c.format];
+        caps.supportsTextureFormat[c.format] = false;
+        const TextureID id = m_Device->CreateTextureID();
+        {
+            gfxtest::ConsoleCapture console;
+            m_Device->UploadTexture2D(id, kTexDim2D, c.data->data(), (int)c.data->size(), 4, 4, c.format, 1, 0, 0);
+            EXPECT_EQ(1, realgles::CountLinesContaining(gfxtest::ConsoleCapture::Lines(), c.warning)) << c.what;
+        }
+        caps.supportsTextureFormat[c.format] = saved;
+        ASSERT_NE(nullptr, gles::QueryNativeTexture(id));
+        EXPECT_EQ(gl::kTexFormatRGBA8, gles::QueryNativeTexture(id)->format) << c.what << ": stored as RGBA8";
+        m_Device->SetTextureParams(id, kTexDim2D, 0, 1, 0, 0.0f, false, 0, 2);
+        const GfxTextureParam param = {0, 0, id};
+        m_Device->SetTextures(kShaderFragment, 1, &param);
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        realdraw::DrawFullScreenQuad(*m_Device, program);
+        const std::vector<uint8_t> pixels = Read();
+        EXPECT_EQ("", realdraw::FirstMismatch(pixels, kDrawWidth, kDrawHeight, 1, [&](int x, int y) {
+            const int tx = x * 4 / kDrawWidth, ty = y * 4 / kDrawHeight;
+            return (*c.texels)[(size_t)ty * 4 + tx];
+        })) << c.what;
+        m_Device->DeleteTexture(id);
+    }
+    // A family without a software decoder is refused, not uploaded as garbage.
+    const bool savedATC = caps.supportsTextureFormat[kTexFormatATC4RGB];
+    caps.supportsTextureFormat[kTexFormatATC4RGB] = false;
+    const TextureID atc = m_Device->CreateTextureID();
+    const std::vector<uint8_t> atcBlock(8, 0);
+    {
+        gfxtest::ConsoleCapture console;
+        m_Device->UploadTexture2D(atc, kTexDim2D, atcBlock.data(), 8, 4, 4, kTexFormatATC4RGB, 1, 0, 0);
+        EXPECT_TRUE(realgles::HasLineContaining(gfxtest::ConsoleCapture::Lines(), "can neither be sampled nor decompressed"));
+    }
+    caps.supportsTextureFormat[kTexFormatATC4RGB] = savedATC;
+    m_Device->DeleteTexture(atc);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/Graphics/Image/TextureDecompression.h"
 
 #include <map>
 
@@ -183,6 +184,30 @@ TexturesGLESLevel LevelOf(TextureFormat format, int width, int height, int depth
     return l;
 }
 
+// One level of a compressed image decoded into tight RGBA32 rows (slice after slice), or null when
+// the decoder has no such format.
+const void* DecompressLevelGLES(TextureFormat format, const uint8_t* level, const TexturesGLESLevel& l, dynamic_array<uint32_t>& scratch,
+                                dynamic_array<uint8_t>& out)
+{
+    const int stride = (l.width + 3) & ~3, rows = (l.height + 3) & ~3;
+    const size_t sliceBytes = gles::TextureImageSizeGLES(format, l.width, l.height);
+    const size_t tight = (size_t)l.width * l.height * 4;
+    out.resize_uninitialized(tight * (size_t)l.depth);
+    scratch.resize_uninitialized((size_t)stride * rows);
+    for (int d = 0; d < l.depth; ++d)
+    {
+        // The block data of one slice need not be 4-byte aligned inside the caller's buffer.
+        dynamic_array<uint32_t> blocks(kMemTempAlloc);
+        blocks.resize_uninitialized((sliceBytes + 3) / 4);
+        memcpy(blocks.data(), level + (size_t)d * sliceBytes, sliceBytes);
+        if (!DecompressNativeTextureFormat(format, l.width, l.height, blocks.data(), stride, rows, scratch.data()))
+            return nullptr;
+        for (int y = 0; y < l.height; ++y)
+            memcpy(out.data() + (size_t)d * tight + (size_t)y * l.width * 4, scratch.data() + (size_t)y * stride, (size_t)l.width * 4);
+    }
+    return out.data();
+}
+
 std::map<uint32_t, SparseTextureInfoGLES>& SparseTextures()
 {
     static std::map<uint32_t, SparseTextureInfoGLES> s_Sparse;
@@ -297,6 +322,12 @@ int TextureMinimumMipSizeGLES(TextureFormat f)
     return IsBlockFormatGLES(f) ? 4 : 1;
 }
 
+bool NeedToDecompressTextureFormatGLES(TextureFormat format, const GraphicsCaps& caps)
+{
+    const bool compressed = (format >= 10 && format <= 12) || (format >= 28 && format <= 36) || (format >= 41 && format <= 59);
+    return compressed && !((unsigned)format < (unsigned)kCapsTextureFormatCount && caps.supportsTextureFormat[format]);
+}
+
 TextureFormat GetUploadFormatGLES(TextureFormat format, const GraphicsCaps& caps)
 {
     const bool supported = (unsigned)format < (unsigned)kCapsTextureFormatCount && caps.supportsTextureFormat[format];
@@ -349,7 +380,13 @@ size_t UploadTexture(ApiGLES& api, const TranslateGLES& translate, DeviceStateGL
     }
     const GraphicsCaps& caps = GetGraphicsCaps();
     const TextureFormat uploadFormat = GetUploadFormatGLES(format, caps);
-    const bool convert = uploadFormat != format;
+    const bool decompress = NeedToDecompressTextureFormatGLES(format, caps);
+    const bool convert = !decompress && uploadFormat != format;
+    if (decompress && !CanDecompressTextureFormat(format))
+    {
+        TexturesErrorGLES(Format("Texture upload refused: format %d can neither be sampled nor decompressed on this device", format));
+        return 0;
+    }
     if (convert && (!CanConvertPixelsGLES(format) || !CanConvertPixelsGLES(uploadFormat)))
     {
         TexturesErrorGLES(Format("Texture upload refused: format %d cannot be converted to %d on this device", format, uploadFormat));
@@ -395,6 +432,10 @@ size_t UploadTexture(ApiGLES& api, const TranslateGLES& translate, DeviceStateGL
     texture.mipCount = levels;
 
     dynamic_array<uint8_t> converted(kMemTempAlloc);
+    // Decoders write whole blocks: a block-padded scratch image, then tight rows for GL.
+    dynamic_array<uint32_t> decoded(kMemTempAlloc);
+    if (decompress)
+        PrintWarningAboutDecompressingTexture(format);
     if (convert && data)
     {
         const int minimum = TextureMinimumMipSizeGLES(format);
@@ -411,7 +452,13 @@ size_t UploadTexture(ApiGLES& api, const TranslateGLES& translate, DeviceStateGL
             const TexturesGLESLevel l = LevelOf(format, width, height, faceDepth, j);
             const size_t uploadBytes = TextureImageSizeGLES(uploadFormat, l.width, l.height) * (size_t)l.depth;
             const void* source = level;
-            if (convert && level)
+            if (decompress && level)
+            {
+                source = DecompressLevelGLES(format, level, l, decoded, converted);
+                if (!source)
+                    return total;
+            }
+            else if (convert && level)
             {
                 ConvertPixelsGLES(level, format, converted.data(), uploadFormat, (size_t)l.width * l.height * l.depth);
                 source = converted.data();
