@@ -210,6 +210,9 @@ public:
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
     void SetViewMatrix(const Matrix4x4f& matrix) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    // A memory barrier of the type against the last image write of the texture: issued now
+    // (immediate) or before the next draw. Nothing for a texture no shader has written.
+    void TextureMemoryBarrier(TextureID texture, gl::MemoryBarrierType type, bool immediate);
     // Gives the window layer the clear it runs before each swap (alpha only, to 1, on the default
     // framebuffer of this device). Init installs it.
     void InstallWindowAlphaClear();
@@ -227,6 +230,7 @@ public:
 
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
     void ResolveColorSurface(RenderSurfaceHandle srcHandle, RenderSurfaceHandle dstHandle) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle) override;
     void DiscardContents(RenderSurfaceHandle& rs) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
