@@ -343,6 +343,12 @@ TEST_F(RealDrawGLESTest, TexturedQuadsFromCompressedBlocksTheDeviceCannotSampleA
     for (realdraw::Pixel& p : etcAlphaTexels)
         p.a = 128;
 
+    // PVRTC 4-bit: the smallest image is 2 x 2 blocks; red colour A everywhere with weight 0.
+    std::vector<uint8_t> pvrtc;
+    for (int b = 0; b < 4; ++b)
+        pvrtc.insert(pvrtc.end(), {0, 0, 0, 0, 0x00, 0xFC, 0x00, 0x00});
+    const std::vector<realdraw::Pixel> pvrtcTexels(16, realdraw::Pixel{255, 0, 0, 255});
+
     struct Case
     {
         const char* what;
@@ -357,6 +363,7 @@ TEST_F(RealDrawGLESTest, TexturedQuadsFromCompressedBlocksTheDeviceCannotSampleA
         {"ETC2 RGB8", kTexFormatETC2RGB, &etc, &etcTexels, "WARNING: ETC2 texture format is not supported, decompressing texture"},
         {"ETC2 RGBA8", kTexFormatETC2RGBA, &etcAlpha, &etcAlphaTexels,
          "WARNING: ETC2 texture format is not supported, decompressing texture"},
+        {"PVRTC 4-bit", kTexFormatPVRTC4RGB, &pvrtc, &pvrtcTexels, "WARNING: PVRTC texture format is not supported, decompressing texture"},
     };
     GraphicsCaps& caps = GetGraphicsCaps();
     for (const Case& c : cases)

@@ -175,3 +175,71 @@ TEST(TextureDecompression, ETCClipsPartialBlocksAtTheDestination)
     for (int i = 36; i < 44; ++i)
         ASSERT_EQ(0xCDCDCDCDu, out[i]) << "written past the destination at " << i;
 }
+
+namespace
+{
+// One PVRTC block: modulation word, then colour A in the low and colour B in the high half (bit 0: mode).
+void PutPVRTCBlock(std::vector<uint8_t>& out, size_t index, uint32_t modulation, uint16_t colorA, uint16_t colorB, bool mode)
+{
+    const uint32_t color = ((uint32_t)colorB << 16) | (colorA & 0xFFFEu) | (mode ? 1u : 0u);
+    for (int i = 0; i < 4; ++i)
+    {
+        out[index * 8 + i] = (uint8_t)(modulation >> (8 * i));
+        out[index * 8 + 4 + i] = (uint8_t)(color >> (8 * i));
+    }
+}
+
+// Opaque PVRTC colours: bit 15, then 5-bit red, green, blue.
+uint16_t OpaquePVRTC(int r, int g, int b) { return (uint16_t)(0x8000 | (r << 10) | (g << 5) | b); }
+} // namespace
+
+TEST(TextureDecompression, PVRTCColoursModulationAndBlockOrder)
+{
+    struct Case
+    {
+        const char* what;
+        TextureFormat format;
+        int width, height, blocks;
+        uint32_t modulation;
+        bool mode;
+        uint32_t expected;
+    };
+    const uint16_t red = OpaquePVRTC(31, 0, 0), white = OpaquePVRTC(31, 31, 31);
+    const Case cases[] = {
+        {"4-bit, weight 0: colour A", kTexFormatPVRTC4RGB, 8, 8, 4, 0x00000000u, false, Rgba(255, 0, 0, 255)},
+        {"4-bit, weight 8: colour B", kTexFormatPVRTC4RGB, 8, 8, 4, 0xFFFFFFFFu, false, Rgba(255, 255, 255, 255)},
+        {"4-bit punch-through: value 2 in a mode block", kTexFormatPVRTC4RGBA, 8, 8, 4, 0xAAAAAAAAu, true, Rgba(255, 127, 127, 0)},
+        {"2-bit, all set: colour B", kTexFormatPVRTC2RGB, 16, 8, 4, 0xFFFFFFFFu, false, Rgba(255, 255, 255, 255)},
+        {"2-bit, an 8 x 8 image is a 2 x 2 grid", kTexFormatPVRTC2RGB, 8, 8, 4, 0x00000000u, false, Rgba(255, 0, 0, 255)},
+        {"2-bit mode block: stored 3s and their averages", kTexFormatPVRTC2RGBA, 16, 8, 4, 0xFFFFFFFFu, true, Rgba(255, 255, 255, 255)},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> data((size_t)c.blocks * 8, 0);
+        for (int b = 0; b < c.blocks; ++b)
+            PutPVRTCBlock(data, (size_t)b, c.modulation, red, white, c.mode);
+        std::vector<uint32_t> out((size_t)c.width * c.height, 0x12345678);
+        ASSERT_TRUE(DecompressNativeTextureFormat(c.format, c.width, c.height, Words(data).data(), c.width, c.height, out.data()))
+            << c.what;
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(c.expected, out[i]) << c.what << " at pixel " << i;
+    }
+
+    // 16 x 8 at 4 bits: 4 x 2 blocks stored in twiddled order (y bit 0, x bit 0, then the high x bit).
+    // The pixel at a block's centre takes that block's colour alone.
+    std::vector<uint8_t> data(8 * 8, 0);
+    for (uint32_t by = 0; by < 2; ++by)
+        for (uint32_t bx = 0; bx < 4; ++bx)
+        {
+            const size_t twiddled = (by & 1) | ((bx & 1) << 1) | ((bx >> 1) << 2);
+            PutPVRTCBlock(data, twiddled, 0, OpaquePVRTC((int)(bx * 8 + by * 4), 0, 0), 0, false);
+        }
+    std::vector<uint32_t> out(16 * 8, 0);
+    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatPVRTC4RGB, 16, 8, Words(data).data(), 16, 8, out.data()));
+    for (int by = 0; by < 2; ++by)
+        for (int bx = 0; bx < 4; ++bx)
+        {
+            const int r5 = bx * 8 + by * 4, r8 = ((r5 * 16) >> 1) + (((r5 * 16) >> 1) >> 5);
+            EXPECT_EQ(Rgba((uint8_t)r8, 0, 0, 255), out[(size_t)(by * 4 + 2) * 16 + bx * 4 + 2]) << "block " << bx << "," << by;
+        }
+}

@@ -194,6 +194,165 @@ void DecodeEACAlphaBlock(uint64_t w, ETCPixels& out)
     }
 }
 
+// ---- PVRTC
+
+struct PVRTCColor
+{
+    int r, g, b, a; // 5, 5, 5 and 4 bits
+};
+
+struct PVRTCBlock
+{
+    uint32_t modulation;
+    PVRTCColor colorA, colorB;
+    bool mode;
+};
+
+int Widen4To5(int v) { return (v << 1) | (v >> 3); }
+
+PVRTCColor UnpackPVRTCColor(uint32_t c, bool isColorA)
+{
+    PVRTCColor out;
+    if (c & 0x8000u)
+    {
+        out.r = (int)((c >> 10) & 31);
+        out.g = (int)((c >> 5) & 31);
+        out.b = (int)(c & 31);
+        if (isColorA)
+            out.b |= out.b >> 4;
+        out.a = 15;
+    }
+    else
+    {
+        out.a = (int)((c >> 12) & 7) << 1;
+        out.r = Widen4To5((int)((c >> 8) & 15));
+        out.g = Widen4To5((int)((c >> 4) & 15));
+        const int b = (int)(c & 15) << 1;
+        out.b = isColorA ? (b | (b >> 3)) : (b | (b >> 4));
+    }
+    return out;
+}
+
+uint32_t TwiddlePVRTC(uint32_t bx, uint32_t by, uint32_t blocksX, uint32_t blocksY)
+{
+    const uint32_t smaller = blocksX < blocksY ? blocksX : blocksY;
+    int bits = 0;
+    while ((1u << (bits + 1)) <= smaller)
+        ++bits;
+    uint32_t index = 0;
+    for (int i = 0; i < bits; ++i)
+        index |= (((by >> i) & 1u) << (2 * i)) | (((bx >> i) & 1u) << (2 * i + 1));
+    const uint32_t rest = blocksX > blocksY ? bx >> bits : (blocksY > blocksX ? by >> bits : 0u);
+    return index | (rest << (2 * bits));
+}
+
+PVRTCBlock ReadPVRTCBlock(const uint8_t* src, uint32_t bx, uint32_t by, uint32_t blocksX, uint32_t blocksY)
+{
+    const uint8_t* p = src + (size_t)TwiddlePVRTC(bx, by, blocksX, blocksY) * 8;
+    const uint32_t modulation = (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+    const uint32_t color = (uint32_t)p[4] | ((uint32_t)p[5] << 8) | ((uint32_t)p[6] << 16) | ((uint32_t)p[7] << 24);
+    PVRTCBlock b;
+    b.modulation = modulation;
+    b.mode = (color & 1u) != 0;
+    b.colorB = UnpackPVRTCColor(color >> 16, false);
+    b.colorA = UnpackPVRTCColor((color & 0xFFFFu) & ~1u, true);
+    return b;
+}
+
+// A pixel's modulation weight (0-8) inside its own block; punchThrough set for the transparent value.
+int PVRTCWeight(const uint8_t* src, int x, int y, int w, int h, bool twoBit, uint32_t blocksX, uint32_t blocksY, bool* punchThrough);
+
+int PVRTCStoredWeight(const PVRTCBlock& b, int px, int py, bool twoBit, bool* punchThrough)
+{
+    static const int kStandard[4] = {0, 3, 5, 8};
+    static const int kPunch[4] = {0, 4, 4, 8};
+    if (!twoBit)
+    {
+        const int v = (int)((b.modulation >> (2 * (py * 4 + px))) & 3);
+        if (b.mode && v == 2 && punchThrough)
+            *punchThrough = true;
+        return b.mode ? kPunch[v] : kStandard[v];
+    }
+    if (!b.mode)
+        return ((b.modulation >> (py * 8 + px)) & 1) ? 8 : 0;
+    // The checkerboard of stored values, in row-major order.
+    const int slot = (py * 8 + px) / 2;
+    return kStandard[(b.modulation >> (2 * slot)) & 3];
+}
+
+int PVRTCWeight(const uint8_t* src, int x, int y, int w, int h, bool twoBit, uint32_t blocksX, uint32_t blocksY, bool* punchThrough)
+{
+    const int blockWidth = twoBit ? 8 : 4;
+    const uint32_t bx = (uint32_t)(x / blockWidth) % blocksX, by = (uint32_t)(y / 4) % blocksY;
+    const PVRTCBlock b = ReadPVRTCBlock(src, bx, by, blocksX, blocksY);
+    const int px = x % blockWidth, py = y % 4;
+    if (!twoBit || !b.mode || ((px + py) & 1) == 0)
+        return PVRTCStoredWeight(b, px, py, twoBit, punchThrough);
+    // Not stored: the rounded mean of the four stored neighbours, across block edges.
+    const int nx[4] = {(x - 1) & (w - 1), (x + 1) & (w - 1), x, x};
+    const int ny[4] = {y, y, (y - 1) & (h - 1), (y + 1) & (h - 1)};
+    int sum = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const uint32_t nbx = (uint32_t)(nx[k] / blockWidth) % blocksX, nby = (uint32_t)(ny[k] / 4) % blocksY;
+        sum += PVRTCStoredWeight(ReadPVRTCBlock(src, nbx, nby, blocksX, blocksY), nx[k] % blockWidth, ny[k] % 4, true, nullptr);
+    }
+    return (sum + 2) / 4;
+}
+
+void DecompressPVRTC(const uint8_t* src, int w, int h, bool twoBit, uint32_t* dst, int stride)
+{
+    const int blockWidth = twoBit ? 8 : 4;
+    const uint32_t blocksX = (uint32_t)(w / blockWidth > 2 ? w / blockWidth : 2), blocksY = (uint32_t)(h / 4 > 2 ? h / 4 : 2);
+    const int scale = twoBit ? 8 : 4;
+    const int rgbShift = twoBit ? 2 : 1, alphaShift = twoBit ? 1 : 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const uint32_t bx0 = (uint32_t)((twoBit ? ((x - 4) & (w - 1)) / 8 : ((x - 2) & (w - 1)) / 4)) % blocksX;
+            const uint32_t by0 = (uint32_t)(((y - 2) & (h - 1)) / 4) % blocksY;
+            const uint32_t bx1 = (bx0 + 1) % blocksX, by1 = (by0 + 1) % blocksY;
+            const PVRTCBlock p = ReadPVRTCBlock(src, bx0, by0, blocksX, blocksY);
+            const PVRTCBlock q = ReadPVRTCBlock(src, bx1, by0, blocksX, blocksY);
+            const PVRTCBlock r = ReadPVRTCBlock(src, bx0, by1, blocksX, blocksY);
+            const PVRTCBlock t = ReadPVRTCBlock(src, bx1, by1, blocksX, blocksY);
+            const int u = twoBit ? (((x & 7) | ((~x & 4) << 1)) - 4) : (((x & 3) | ((~x & 2) << 1)) - 2);
+            const int v = ((y & 3) | ((~y & 2) << 1)) - 2;
+            int a[4], b[4];
+            for (int which = 0; which < 2; ++which)
+            {
+                const PVRTCColor* c[4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    const PVRTCBlock& blk = k == 0 ? p : (k == 1 ? q : (k == 2 ? r : t));
+                    c[k] = which == 0 ? &blk.colorA : &blk.colorB;
+                }
+                int* out = which == 0 ? a : b;
+                const int pc[4][4] = {{c[0]->r, c[0]->g, c[0]->b, c[0]->a},
+                                      {c[1]->r, c[1]->g, c[1]->b, c[1]->a},
+                                      {c[2]->r, c[2]->g, c[2]->b, c[2]->a},
+                                      {c[3]->r, c[3]->g, c[3]->b, c[3]->a}};
+                for (int ch = 0; ch < 4; ++ch)
+                {
+                    const int top = scale * pc[0][ch] + u * (pc[1][ch] - pc[0][ch]);
+                    const int bottom = scale * pc[2][ch] + u * (pc[3][ch] - pc[2][ch]);
+                    int value = 4 * top + v * (bottom - top);
+                    value >>= ch == 3 ? alphaShift : rgbShift;
+                    value += value >> (ch == 3 ? 4 : 5);
+                    out[ch] = value;
+                }
+            }
+            bool punchThrough = false;
+            const int weight = PVRTCWeight(src, x, y, w, h, twoBit, blocksX, blocksY, &punchThrough);
+            uint8_t pixel[4];
+            for (int ch = 0; ch < 4; ++ch)
+                pixel[ch] = Clamp255(((b[ch] - a[ch]) * weight + a[ch] * 8) >> 3);
+            if (punchThrough)
+                pixel[3] = 0;
+            memcpy(&dst[(size_t)y * stride + x], pixel, 4);
+        }
+}
+
 enum ETCKind { kETCRGB8, kETCRGB8A1, kETCRGBA8 };
 
 void DecompressETC(ETCKind kind, uint8_t* dst, const uint8_t* src, int width, int height, int destWidth, int destHeight)
@@ -308,7 +467,8 @@ void DecompressETC2_RGBA8(uint8_t* dst, const uint8_t* src, int width, int heigh
 
 bool CanDecompressTextureFormat(TextureFormat format)
 {
-    return (format >= kTexFormatDXT1RGB && format <= kTexFormatDXT5RGBA) || format == kTexFormatETC4RGB ||
+    return (format >= kTexFormatDXT1RGB && format <= kTexFormatDXT5RGBA) || (format >= kTexFormatPVRTC2RGB && format <= kTexFormatPVRTC4RGBA) ||
+           format == kTexFormatETC4RGB ||
            (format >= kTexFormatETC2RGB && format <= kTexFormatETC2RGBA);
 }
 
@@ -325,6 +485,10 @@ bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, 
     case kTexFormatDXT1RGB: DecompressDXT1(bx, by, destStride, src, dst); return true;
     case kTexFormatDXT3RGBA: DecompressDXT3(bx, by, destStride, src, dst); return true;
     case kTexFormatDXT5RGBA: DecompressDXT5(bx, by, destStride, src, dst); return true;
+    case kTexFormatPVRTC2RGB:
+    case kTexFormatPVRTC2RGBA: DecompressPVRTC(in, width, height, true, dst, destStride); return true;
+    case kTexFormatPVRTC4RGB:
+    case kTexFormatPVRTC4RGBA: DecompressPVRTC(in, width, height, false, dst, destStride); return true;
     case kTexFormatETC4RGB:
     case kTexFormatETC2RGB: DecompressETC2_RGB8(out, in, width, height, destStride, destHeight); return true;
     case kTexFormatETC2RGBAlpha1: DecompressETC2_RGB8_A1(out, in, width, height, destStride, destHeight); return true;

@@ -1,6 +1,6 @@
 #pragma once
-// Software decoders for block-compressed textures the GPU cannot sample: DXT1, DXT3 and DXT5, and
-// ETC1/ETC2 (RGB8, RGB8 with punch-through alpha, RGBA8 with EAC alpha). Output pixels are 32-bit
+// Software decoders for block-compressed textures the GPU cannot sample: DXT1, DXT3 and DXT5, PVRTC
+// 2- and 4-bit, and ETC1/ETC2 (RGB8, RGB8 with punch-through alpha, RGBA8 with EAC alpha). Output pixels are 32-bit
 // words with the bytes R, G, B, A in memory order.
 #include <cstdint>
 
