@@ -304,6 +304,16 @@ TEST_F(TextureObjectsGLESTest, UploadsRefuseDataSmallerThanTheirFacesAndMips)
     EXPECT_TRUE(fakegl::Calls("glCompressedTexImage2D").empty());
     EXPECT_EQ(1u, fakegl::Calls("glTexImage2D").size());
     GetGraphicsCaps().supportsTextureFormat[10] = true;
+    // A 6 x 6 ETC2 image: its size rule gives 18 bytes, the decoder reads four whole blocks (32): the
+    // missing bytes read as zero, never past the caller's buffer (the sanitizer pass watches this).
+    GetGraphicsCaps().supportsTextureFormat[45] = false;
+    {
+        gfxtest::ConsoleCapture console;
+        const std::vector<uint8_t> etc(18, 0x11);
+        texture.dim = kTexDim2D;
+        EXPECT_EQ(6u * 6u * 4u, gles::UploadTexture(m_Api, m_Translate, state, texture, 45, etc.data(), etc.size(), 0, 6, 6, 1, 1, 0));
+    }
+    GetGraphicsCaps().supportsTextureFormat[45] = true;
     GetGraphicsCaps().supportsTextureFormat[35] = false;
     fakegl::ClearCalls();
     {

@@ -248,7 +248,11 @@ uint32_t TwiddlePVRTC(uint32_t bx, uint32_t by, uint32_t blocksX, uint32_t block
 
 PVRTCBlock ReadPVRTCBlock(const uint8_t* src, uint32_t bx, uint32_t by, uint32_t blocksX, uint32_t blocksY)
 {
-    const uint8_t* p = src + (size_t)TwiddlePVRTC(bx, by, blocksX, blocksY) * 8;
+    // Sizes that are not powers of two lose bits in the twiddle; stay inside the grid's blocks.
+    uint32_t index = TwiddlePVRTC(bx, by, blocksX, blocksY);
+    if (index >= blocksX * blocksY)
+        index = blocksX * blocksY - 1;
+    const uint8_t* p = src + (size_t)index * 8;
     const uint32_t modulation = (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
     const uint32_t color = (uint32_t)p[4] | ((uint32_t)p[5] << 8) | ((uint32_t)p[6] << 16) | ((uint32_t)p[7] << 24);
     PVRTCBlock b;
@@ -520,4 +524,21 @@ void PrintWarningAboutDecompressingTexture(TextureFormat format)
         printf_console("WARNING: %s texture format is not supported, decompressing texture\n", family);
     else
         printf_console("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", format);
+}
+
+size_t GetDecompressionInputSize(TextureFormat format, int width, int height)
+{
+    if (width < 1 || height < 1)
+        return 0;
+    const size_t blocks = (size_t)((width + 3) / 4) * (size_t)((height + 3) / 4);
+    switch (format)
+    {
+    case kTexFormatDXT1RGB: case kTexFormatETC4RGB: case kTexFormatETC2RGB: case kTexFormatETC2RGBAlpha1: return blocks * 8;
+    case kTexFormatDXT3RGBA: case kTexFormatDXT5RGBA: case kTexFormatETC2RGBA: return blocks * 16;
+    case kTexFormatPVRTC4RGB: case kTexFormatPVRTC4RGBA:
+        return (size_t)(width / 4 > 2 ? width / 4 : 2) * (size_t)(height / 4 > 2 ? height / 4 : 2) * 8;
+    case kTexFormatPVRTC2RGB: case kTexFormatPVRTC2RGBA:
+        return (size_t)(width / 8 > 2 ? width / 8 : 2) * (size_t)(height / 4 > 2 ? height / 4 : 2) * 8;
+    default: return 0;
+    }
 }

@@ -2,6 +2,7 @@
 // Software decoders for block-compressed textures the GPU cannot sample: DXT1, DXT3 and DXT5, PVRTC
 // 2- and 4-bit, and ETC1/ETC2 (RGB8, RGB8 with punch-through alpha, RGBA8 with EAC alpha). Output pixels are 32-bit
 // words with the bytes R, G, B, A in memory order.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Graphics/Image/TextureFormat.h"
@@ -13,6 +14,9 @@ bool CanDecompressTextureFormat(TextureFormat format);
 // destination's width and height. False, with nothing written, for a format it cannot decode.
 bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const uint32_t* src, int destStride, int destHeight,
                                    uint32_t* dst);
+// Bytes of blocks the decoder reads for an image of that size: whole blocks, which can be more than
+// the image size rules give (ETC sizes that are not multiples of 4).
+size_t GetDecompressionInputSize(TextureFormat format, int width, int height);
 // Prints the console warning about decompressing textures of the format's family.
 void PrintWarningAboutDecompressingTexture(TextureFormat format);
 
