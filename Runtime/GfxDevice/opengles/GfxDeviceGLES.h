@@ -266,6 +266,7 @@ public:
     void UnregisterNativeTexture(TextureID texture) override;
     intptr_t GetNativeTexturePointer(TextureID id) override;
     void SetTextureName(TextureID texture, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount,
                                           TextureColorSpace colorSpace) override;
     void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* srcData, int srcSize,
