@@ -98,7 +98,8 @@ TEST_F(RealDrawGLESTest, TexturedQuadsFromUploadedRGBA8AndRGB565)
         TextureFormat format;
         int width, height;
     };
-    const Case cases[] = {{"RGBA8 gradient", 4, 4, 4}, {"RGB565 gradient", 7, 4, 2}, {"RGB24 gradient", 3, 2, 2}};
+    const Case cases[] = {{"RGBA8 gradient", 4, 4, 4}, {"RGB565 gradient", 7, 4, 2}, {"RGB24 gradient", 3, 2, 2},
+                          {"ARGB float gradient, converted to RGBA float", 6, 2, 2}};
     for (const Case& c : cases)
     {
         // Texel colours from the texel position; the expectation converts them as GL does.
@@ -108,7 +109,14 @@ TEST_F(RealDrawGLESTest, TexturedQuadsFromUploadedRGBA8AndRGB565)
             for (int x = 0; x < c.width; ++x)
             {
                 const int r = 40 + x * 60, g = 30 + y * 70, b = 255 - x * 50;
-                if (c.format == 4 || c.format == 3)
+                if (c.format == 6)
+                {
+                    const float argb[4] = {1.0f, r / 255.0f, g / 255.0f, b / 255.0f};
+                    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(argb);
+                    data.insert(data.end(), bytes, bytes + sizeof(argb));
+                    expected.push_back({r, g, b, 255});
+                }
+                else if (c.format == 4 || c.format == 3)
                 {
                     data.insert(data.end(), {(uint8_t)r, (uint8_t)g, (uint8_t)b});
                     if (c.format == 4)
@@ -124,6 +132,13 @@ TEST_F(RealDrawGLESTest, TexturedQuadsFromUploadedRGBA8AndRGB565)
                                         (int)std::lround(b5 * 255.0 / 31), 255});
                 }
             }
+        if (c.format == 6)
+        {
+            // Float pixels without their ARGB order: uploaded as RGBA float.
+            ASSERT_FALSE(GetGraphicsCaps().supportsTextureFormat[6]);
+            ASSERT_TRUE(GetGraphicsCaps().supportsTextureFormat[20]);
+            ASSERT_EQ(20, gles::GetUploadFormatGLES(6, GetGraphicsCaps()));
+        }
         const TextureID id = m_Device->CreateTextureID();
         m_Device->UploadTexture2D(id, kTexDim2D, data.data(), (int)data.size(), c.width, c.height, c.format, 1, 0, 0);
         m_Device->SetTextureParams(id, kTexDim2D, 0, 1, 0, 0.0f, false, 0, 2);

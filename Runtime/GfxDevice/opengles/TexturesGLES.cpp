@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/TextureDecompression.h"
 
 #include <algorithm>
@@ -95,76 +96,6 @@ int BytesPerPixelGLES(TextureFormat f)
     case 17: case 19: return 8;
     case 23: return 12;
     default: return 0;
-    }
-}
-
-// Pixels as (r, g, b, a) bytes.
-void ReadPixelGLES(const uint8_t* p, TextureFormat f, uint8_t out[4])
-{
-    switch (f)
-    {
-    case 1: out[0] = out[1] = out[2] = 255; out[3] = p[0]; break;
-    case 2:
-    {
-        const uint16_t v = (uint16_t)(p[0] | (p[1] << 8));
-        out[0] = (uint8_t)(((v >> 8) & 15) * 17); out[1] = (uint8_t)(((v >> 4) & 15) * 17);
-        out[2] = (uint8_t)((v & 15) * 17); out[3] = (uint8_t)(((v >> 12) & 15) * 17);
-        break;
-    }
-    case 3: out[0] = p[0]; out[1] = p[1]; out[2] = p[2]; out[3] = 255; break;
-    case 4: out[0] = p[0]; out[1] = p[1]; out[2] = p[2]; out[3] = p[3]; break;
-    case 5: out[0] = p[1]; out[1] = p[2]; out[2] = p[3]; out[3] = p[0]; break;
-    case 7:
-    {
-        const uint16_t v = (uint16_t)(p[0] | (p[1] << 8));
-        out[0] = (uint8_t)(((v >> 11) << 3) | (v >> 13));
-        out[1] = (uint8_t)((((v >> 5) & 63) << 2) | ((v >> 9) & 3));
-        out[2] = (uint8_t)(((v & 31) << 3) | ((v >> 2) & 7));
-        out[3] = 255;
-        break;
-    }
-    case 8: out[0] = p[2]; out[1] = p[1]; out[2] = p[0]; out[3] = 255; break;
-    case 13:
-    {
-        const uint16_t v = (uint16_t)(p[0] | (p[1] << 8));
-        out[0] = (uint8_t)(((v >> 12) & 15) * 17); out[1] = (uint8_t)(((v >> 8) & 15) * 17);
-        out[2] = (uint8_t)(((v >> 4) & 15) * 17); out[3] = (uint8_t)((v & 15) * 17);
-        break;
-    }
-    case 14: out[0] = p[2]; out[1] = p[1]; out[2] = p[0]; out[3] = p[3]; break;
-    default: out[0] = out[1] = out[2] = out[3] = 0; break;
-    }
-}
-
-void WritePixelGLES(uint8_t* p, TextureFormat f, const uint8_t c[4])
-{
-    switch (f)
-    {
-    case 1: p[0] = c[3]; break;
-    case 2:
-    {
-        const uint16_t v = (uint16_t)(((c[3] >> 4) << 12) | ((c[0] >> 4) << 8) | ((c[1] >> 4) << 4) | (c[2] >> 4));
-        p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8);
-        break;
-    }
-    case 3: p[0] = c[0]; p[1] = c[1]; p[2] = c[2]; break;
-    case 4: p[0] = c[0]; p[1] = c[1]; p[2] = c[2]; p[3] = c[3]; break;
-    case 5: p[0] = c[3]; p[1] = c[0]; p[2] = c[1]; p[3] = c[2]; break;
-    case 7:
-    {
-        const uint16_t v = (uint16_t)(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
-        p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8);
-        break;
-    }
-    case 8: p[0] = c[2]; p[1] = c[1]; p[2] = c[0]; break;
-    case 13:
-    {
-        const uint16_t v = (uint16_t)(((c[0] >> 4) << 12) | ((c[1] >> 4) << 8) | ((c[2] >> 4) << 4) | (c[3] >> 4));
-        p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8);
-        break;
-    }
-    case 14: p[0] = c[2]; p[1] = c[1]; p[2] = c[0]; p[3] = c[3]; break;
-    default: break;
     }
 }
 
@@ -354,22 +285,13 @@ TextureFormat GetUploadFormatGLES(TextureFormat format, const GraphicsCaps& caps
 
 bool CanConvertPixelsGLES(TextureFormat f)
 {
-    switch (f)
-    {
-    case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 13: case 14: return true;
-    default: return false;
-    }
+    // The plain formats with a pixel form: 8-bit, packed 16-bit, half and float colours.
+    return (f >= 1 && f <= 8) || (f >= 13 && f <= 20) || f == 23;
 }
 
 void ConvertPixelsGLES(const uint8_t* src, TextureFormat srcFormat, uint8_t* dst, TextureFormat dstFormat, size_t count)
 {
-    const int sb = BytesPerPixelGLES(srcFormat), db = BytesPerPixelGLES(dstFormat);
-    uint8_t c[4];
-    for (size_t i = 0; i < count; ++i)
-    {
-        ReadPixelGLES(src + i * (size_t)sb, srcFormat, c);
-        WritePixelGLES(dst + i * (size_t)db, dstFormat, c);
-    }
+    ConvertPixels(src, srcFormat, dst, dstFormat, count);
 }
 
 size_t UploadTexture(ApiGLES& api, const TranslateGLES& translate, DeviceStateGLES& state, GLESTexture& texture, TextureFormat format,

@@ -54,7 +54,7 @@ int TextureMinimumMipSizeGLES(TextureFormat format);
 bool NeedToDecompressTextureFormatGLES(TextureFormat format, const GraphicsCaps& caps);
 // The format the data is converted to before upload on this device.
 TextureFormat GetUploadFormatGLES(TextureFormat format, const GraphicsCaps& caps);
-// Whether pixels of the format can be converted here (the 8-bit and packed 16-bit colour formats).
+// Whether pixels of the format can be converted here (every plain format with a pixel form).
 bool CanConvertPixelsGLES(TextureFormat format);
 // Converts count pixels between two convertible formats.
 void ConvertPixelsGLES(const uint8_t* src, TextureFormat srcFormat, uint8_t* dst, TextureFormat dstFormat, size_t count);
