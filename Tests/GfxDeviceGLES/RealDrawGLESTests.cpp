@@ -421,3 +421,48 @@ TEST_F(RealDrawGLESTest, TexturedQuadsFromCompressedBlocksTheDeviceCannotSampleA
     m_Device->DeleteTexture(atc);
     EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }
+
+namespace
+{
+int s_UploadFinishes = 0;
+decltype(ApiGLES::glFinish) s_RealFinish = nullptr;
+void GL_APIENTRY CountingFinish()
+{
+    ++s_UploadFinishes;
+    s_RealFinish();
+}
+} // namespace
+
+TEST_F(RealDrawGLESTest, TheFinishBeforeUploadsWorkAroundRunsOncePerFrame)
+{
+    ASSERT_NE(nullptr, Create());
+    ApiGLES& api = m_Device->GetApi();
+    s_RealFinish = api.glFinish;
+    api.glFinish = &CountingFinish;
+    s_UploadFinishes = 0;
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    const TextureID id = m_Device->CreateTextureID();
+    struct Step
+    {
+        bool workAround, endFrame;
+        int finishes;
+    };
+    // Off: never; on: once in each frame, whatever the number of uploads.
+    for (const Step& s : {Step{false, false, 0}, Step{true, false, 1}, Step{true, false, 1}, Step{true, true, 2}, Step{true, false, 2},
+                          Step{true, false, 2}})
+    {
+        caps.gles.requiresFinishBeforeUpload = s.workAround;
+        if (s.endFrame)
+        {
+            m_Device->EndFrame();
+            m_Device->BeginFrame();
+        }
+        m_Device->UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32Bit, 1, 0, 0);
+        EXPECT_EQ(s.finishes, s_UploadFinishes);
+    }
+    caps.gles.requiresFinishBeforeUpload = false;
+    api.glFinish = s_RealFinish;
+    m_Device->DeleteTexture(id);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}

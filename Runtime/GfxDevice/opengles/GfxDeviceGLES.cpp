@@ -725,6 +725,7 @@ void GfxDeviceGLES::EndFrame()
     GetFramebuffer().TryInvalidateDefaultFramebufferDepth();
     if (BufferManagerGLES* pool = GetBufferManagerGLESIfExists())
         pool->AdvanceFrame();
+    m_UploadFinishedThisFrame = false;
     m_InsideFrame = false;
 }
 

@@ -17,6 +17,7 @@
 
 class GlslGpuProgramGLES;
 class ComputeGLES;
+struct GLESTexture;
 
 struct DeviceDepthStateGLES : DeviceDepthState
 {
@@ -213,6 +214,8 @@ public:
     // A memory barrier of the type against the last image write of the texture: issued now
     // (immediate) or before the next draw. Nothing for a texture no shader has written.
     void TextureMemoryBarrier(TextureID texture, gl::MemoryBarrierType type, bool immediate);
+    // Before an upload: the once-per-frame finish some drivers need, and the wait for image writes.
+    void BeforeTextureUpload(const GLESTexture& record);
     // Gives the window layer the clear it runs before each swap (alpha only, to 1, on the default
     // framebuffer of this device). Init installs it.
     void InstallWindowAlphaClear();
@@ -316,6 +319,7 @@ private:
     dynamic_array<RenderSurfaceBase*> m_PendingMipGens{kMemGfxDevice};
     VertexDeclarationCacheGLES m_VertexDecls;
     const BuiltinShaderParamIndices* m_BuiltinMatrices = nullptr;
+    bool m_UploadFinishedThisFrame = false; // the driver work-around's finish of this frame is done
     std::map<void*, GfxFramebufferGLES*> m_Framebuffers; // by native context
     GfxFramebufferGLES* m_Framebuffer = nullptr;        // the current context's
 };

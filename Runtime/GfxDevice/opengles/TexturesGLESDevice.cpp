@@ -92,9 +92,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimensio
     GLESTexture* record = gles::TextureIdMapGLES_QueryOrCreate(m_Api, dimension, texture);
     if (!record)
         return;
-    // A shader's image writes must land before the upload replaces the texels.
-    if (m_Compute)
-        m_Compute->MemoryBarrierImmediate(record->imageWriteStamp, gl::kBarrierTextureUpdate);
+    BeforeTextureUpload(*record);
     gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize), 0, width, height, 1, mipCount,
                         colorSpace);
 }
@@ -105,9 +103,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* src
     GLESTexture* record = gles::TextureIdMapGLES_QueryOrCreate(m_Api, kTexDim2D, texture);
     if (!record)
         return;
-    // A shader's image writes must land before the upload replaces the texels.
-    if (m_Compute)
-        m_Compute->MemoryBarrierImmediate(record->imageWriteStamp, gl::kBarrierTextureUpdate);
+    BeforeTextureUpload(*record);
     gles::UploadTexture2DSubData(m_Api, GetTranslate(), m_State, record->name, format, srcData, UploadSizeGLES(srcSize), mipLevel, x, y,
                                  width, height, colorSpace);
 }
@@ -118,9 +114,7 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* srcData,
     GLESTexture* record = gles::TextureIdMapGLES_QueryOrCreate(m_Api, kTexDimCUBE, texture);
     if (!record || faceDataSize < 0)
         return;
-    // A shader's image writes must land before the upload replaces the texels.
-    if (m_Compute)
-        m_Compute->MemoryBarrierImmediate(record->imageWriteStamp, gl::kBarrierTextureUpdate);
+    BeforeTextureUpload(*record);
     gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize), (size_t)faceDataSize, size,
                         size, 1, mipCount, colorSpace);
 }
@@ -131,9 +125,7 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* srcData, i
     GLESTexture* record = gles::TextureIdMapGLES_QueryOrCreate(m_Api, kTexDim3D, texture);
     if (!record)
         return;
-    // A shader's image writes must land before the upload replaces the texels.
-    if (m_Compute)
-        m_Compute->MemoryBarrierImmediate(record->imageWriteStamp, gl::kBarrierTextureUpdate);
+    BeforeTextureUpload(*record);
     gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize), 0, width, height, depth,
                         mipCount, 0);
 }
@@ -145,9 +137,7 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* srcDa
     if (!record || depth < 1)
         return;
     // The caller hands depth elements of elementSize bytes each.
-    // A shader's image writes must land before the upload replaces the texels.
-    if (m_Compute)
-        m_Compute->MemoryBarrierImmediate(record->imageWriteStamp, gl::kBarrierTextureUpdate);
+    BeforeTextureUpload(*record);
     gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, elementSize * (size_t)depth, elementSize, width, height,
                         depth, mipCount, colorSpace);
 }
@@ -271,4 +261,16 @@ void GfxDeviceGLES::TextureMemoryBarrier(TextureID texture, gl::MemoryBarrierTyp
         m_Compute->MemoryBarrierImmediate(record->imageWriteStamp, type);
     else
         m_Compute->MemoryBarrierBeforeDraw(record->imageWriteStamp, type);
+}
+
+void GfxDeviceGLES::BeforeTextureUpload(const GLESTexture& record)
+{
+    if (GetGraphicsCaps().gles.requiresFinishBeforeUpload && record.name && !m_UploadFinishedThisFrame)
+    {
+        m_Api.Submit(gl::kSubmitFinish);
+        m_UploadFinishedThisFrame = true;
+    }
+    // A shader's image writes must land before the upload replaces the texels.
+    if (m_Compute)
+        m_Compute->MemoryBarrierImmediate(record.imageWriteStamp, gl::kBarrierTextureUpdate);
 }
