@@ -5,6 +5,7 @@
 #include <SDL/SDL.h>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
@@ -12,7 +13,9 @@
 #include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Graphics/Image/TextureFormat.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
@@ -465,4 +468,75 @@ TEST_F(RealDrawGLESTest, TheFinishBeforeUploadsWorkAroundRunsOncePerFrame)
     api.glFinish = s_RealFinish;
     m_Device->DeleteTexture(id);
     EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}
+
+TEST_F(RealDrawGLESTest, ATopologyTheGeometryShaderDoesNotExpectIsReportedAndStillDrawn)
+{
+    ASSERT_NE(nullptr, Create(kGfxLevelES31AEP));
+    if (!GetGraphicsCaps().gles.hasGeometryShaders)
+        GTEST_SKIP() << "no geometry shaders at this level";
+    const char text[] =
+        "#version 320 es\n"
+        "#ifdef VERTEX\n"
+        "in vec4 _glesVertex;\n"
+        "void main() { gl_Position = _glesVertex; }\n"
+        "#endif\n"
+        "#ifdef GEOMETRY\n"
+        "layout(triangles) in;\n"
+        "layout(triangle_strip, max_vertices = 3) out;\n"
+        "void main() { for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position; EmitVertex(); } EndPrimitive(); }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "precision mediump float;\n"
+        "out vec4 color;\n"
+        "void main() { color = vec4(1.0); }\n"
+        "#endif\n";
+    dynamic_array<uint8_t> blob;
+    blob.resize_uninitialized(sizeof(text) - 1);
+    memcpy(blob.data(), text, blob.size());
+    CreateGpuProgramOutput output;
+    GpuProgram* program = CreateGlslGpuProgramGLES(5, blob, output);
+    ASSERT_NE(nullptr, program);
+    ASSERT_TRUE(program->IsSupported());
+    ASSERT_TRUE(static_cast<GlslGpuProgramGLES*>(program)->HasStage(kShaderGeometry));
+    EXPECT_EQ(kPrimitiveTriangles, static_cast<GlslGpuProgramGLES*>(program)->GetGeometryInputTopology());
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+    const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, output.GetParams()};
+    dynamic_array<uint8_t> values;
+    output.GetParams()->PrepareValues(nullptr, nullptr, values, 0, nullptr, nullptr);
+    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+    m_Device->SetShadersThreadable(programs, paramList, buffers);
+
+    const ColoredVertexGLES vertices[4] = {{-1, -1, 255, 0, 0, 255}, {1, -1, 255, 0, 0, 255}, {1, 1, 255, 0, 0, 255}, {-1, 1, 255, 0, 0, 255}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    GfxBuffer* vb = m_Device->CreateVertexBuffer();
+    GfxBuffer* ib = m_Device->CreateIndexBuffer();
+    m_Device->UpdateBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
+    m_Device->UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    VertexDeclaration* decl = m_Device->GetVertexDeclaration(ColoredLayoutGLES());
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    const VertexStreamSource stream = {vb, sizeof(ColoredVertexGLES)};
+    const DrawBuffersRange triangles = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 0, 0};
+    const DrawBuffersRange points = {kPrimitivePoints, 0, 6, 0, 0, 4, 0, 0};
+    const char kMismatch[] = "The given primitive topology does not match with the topology expected by the geometry shader";
+    m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+    {
+        gfxtest::ConsoleCapture console;
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        m_Device->DrawBuffers(ib, &stream, 1, &triangles, 1, decl, channels);
+        EXPECT_EQ(0, realgles::CountLinesContaining(gfxtest::ConsoleCapture::Lines(), kMismatch));
+        EXPECT_EQ("", realdraw::FirstMismatch(Read(), kDrawWidth, kDrawHeight, 0, [](int, int) { return realdraw::Pixel{255, 255, 255, 255}; }));
+        m_Device->DrawBuffers(ib, &stream, 1, &points, 1, decl, channels);
+        m_Device->DrawBuffers(ib, &stream, 1, &points, 1, decl, channels);
+        // The repeat filter is the runtime's (its message set starts with the runtime, not in this suite).
+        EXPECT_LE(1, realgles::CountLinesContaining(gfxtest::ConsoleCapture::Lines(), kMismatch));
+    }
+    // GL refuses the mismatched draws itself; what it reported is cleared here.
+    while (m_Device->GetApi().glGetError() != GL_NO_ERROR)
+    {
+    }
+    m_Device->DeleteBuffer(vb);
+    m_Device->DeleteBuffer(ib);
+    m_Device->DestroyGpuProgram(program);
 }
