@@ -23,6 +23,6 @@ echo "== ASan + UBSan build =="
 # property blocks, or runs worker threads. The player suite (its start-up runs the host process with
 # the embedded runtime, which the sanitizer's leak checker cannot see through) and the graphics suites
 # (no outside bytes; the GL driver is outside our code) run in the normal build only.
-sanitized_suites="FoundationTests;ObjectModelTests;SerializeTests;PersistenceTests;NetworkingTests;MonoTests;ShaderBaseTests;GfxDeviceGLESTests;PlayerTests;GfxDeviceTests"
+sanitized_suites="FoundationTests;ImageTests;ObjectModelTests;SerializeTests;PersistenceTests;NetworkingTests;MonoTests;ShaderBaseTests;GfxDeviceGLESTests;PlayerTests;GfxDeviceTests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build-asan -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF "-DOSTRA_TEST_SUITES=$sanitized_suites"

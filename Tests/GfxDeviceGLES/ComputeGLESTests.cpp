@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/ShaderReflectionGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/Graphics/Image/TextureFormat.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 namespace
@@ -439,10 +440,91 @@ TEST_F(ComputeMesaTest, ADrawBindsItsRandomWriteBufferAndImageAndWaitsForTheirWr
     api.BindFramebuffer(gl::kReadFramebuffer, gl::FramebufferHandle(0));
     api.glDeleteFramebuffers(1, &fbo);
 
+    // Sampling the painted texture waits for the image writes once; an upload over it waits at once.
+    ComputeGLES& compute = *m_Device->GetCompute();
+    compute.DoMemoryBarriers();
+    const GfxTextureParam sample = {0, 0, paint};
+    m_Device->SetTextures(kShaderFragment, 1, &sample);
+    EXPECT_EQ((uint32_t)GL_TEXTURE_FETCH_BARRIER_BIT, compute.GetPendingBarriers() & GL_TEXTURE_FETCH_BARRIER_BIT);
+    compute.DoMemoryBarriers();
+    m_Device->SetTextures(kShaderFragment, 1, &sample);
+    EXPECT_EQ(0u, compute.GetPendingBarriers()) << "no image write since the last barrier";
+    const uint64_t clock = compute.GetBarrierClock();
+    std::vector<uint8_t> texels16(16 * 16 * 4, 0);
+    m_Device->UploadTextureSubData2D(paint, texels16.data(), (int)texels16.size(), 0, 0, 0, 16, 16, kTexFormatRGBA32Bit, 0);
+    EXPECT_GT(compute.GetBarrierClock(), clock) << "the texture-update barrier was issued before the upload";
+
     m_Device->ClearRandomWriteTargets();
     EXPECT_FALSE(m_Device->HasActiveRandomWriteTarget());
     m_Device->DestroyComputeBuffer(hits);
     m_Device->DestroyGpuProgram(program);
     m_Device->DeleteTexture(paint);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}
+
+TEST_F(ComputeMesaTest, AnIndirectNullGeometryDrawTakesItsCountsFromAComputeBuffer)
+{
+    const char text[] =
+        "#version 310 es\n"
+        "#ifdef VERTEX\n"
+        "void main() {\n"
+        "  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
+        "  gl_Position = vec4(p, 0.0, 1.0);\n"
+        "}\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "out mediump vec4 color;\n"
+        "void main() { color = vec4(1.0, 0.0, 1.0, 1.0); }\n"
+        "#endif\n";
+    dynamic_array<uint8_t> blob;
+    blob.resize_uninitialized(sizeof(text) - 1);
+    memcpy(blob.data(), text, blob.size());
+    CreateGpuProgramOutput output;
+    GpuProgram* program = CreateGlslGpuProgramGLES(5, blob, output);
+    ASSERT_NE(nullptr, program);
+    ASSERT_TRUE(program->IsSupported());
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+    const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, output.GetParams()};
+    dynamic_array<uint8_t> values;
+    output.GetParams()->PrepareValues(nullptr, nullptr, values, 0, nullptr, nullptr);
+    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+    ApiGLES& api = m_Device->GetApi();
+    // Indirect draws read no client memory: a vertex array of the test's own stands bound.
+    GLuint vao = 0;
+    api.glGenVertexArrays(1, &vao);
+    api.glBindVertexArray(vao);
+
+    const ComputeBufferID args(301);
+    m_Device->CreateComputeBuffer(args, 4, 8, 0x100);
+    struct Case
+    {
+        uint32_t vertexCount;
+        bool drawn;
+    };
+    for (const Case& c : {Case{3, true}, Case{0, false}})
+    {
+        // Count, instances, first vertex, base instance; the draw's arguments start at byte 16.
+        const uint32_t words[8] = {99, 99, 99, 99, c.vertexCount, 1, 0, 0};
+        m_Device->SetComputeBufferData(args, words, sizeof(words));
+        m_Device->SetShadersThreadable(programs, paramList, buffers);
+        m_Device->SetViewport(RectT<int>(0, 0, 16, 16));
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        api.Disable(gl::kCullFace);
+        m_Device->DrawNullGeometryIndirect(kPrimitiveTriangles, args, 16);
+        uint8_t pixel[4] = {};
+        api.glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(c.drawn ? 255 : 0, pixel[0]) << c.vertexCount << " vertices";
+        EXPECT_EQ(c.drawn ? 255 : 0, pixel[2]) << c.vertexCount << " vertices";
+    }
+    // Arguments that would run past the buffer draw nothing.
+    m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    m_Device->DrawNullGeometryIndirect(kPrimitiveTriangles, args, 20);
+    uint8_t pixel[4] = {};
+    api.glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(0, pixel[0]);
+    api.glBindVertexArray(0);
+    api.glDeleteVertexArrays(1, &vao);
+    m_Device->DestroyComputeBuffer(args);
+    m_Device->DestroyGpuProgram(program);
     EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }

@@ -691,3 +691,23 @@ TEST_F(GlslProgramES3MesaTest, OcclusionQueryResultsComeBackThroughTheObjectOper
     }
     EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }
+
+TEST_F(GlslProgramMesaTest, ProgramNamesBecomeGLObjectLabels)
+{
+    ApiGLES& api = m_Device->GetApi();
+    ASSERT_TRUE(api.QueryExtension("GL_EXT_debug_label"));
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES* program = Make(kTintProgram, output);
+    ASSERT_TRUE(program->IsSupported());
+    m_Device->SetGpuProgramName(program, "Tint/Pass 0");
+    char label[64] = {};
+    int length = 0;
+    gles::GetDebugLabel(api, m_Device->GetTranslate(), gl::kProgram, program->GetGLProgram(), (int)sizeof(label), &length, label);
+    EXPECT_STREQ("Tint/Pass 0", label);
+    EXPECT_EQ(11, length);
+    m_Device->SetGpuProgramName(program, nullptr); // no name: nothing changes
+    m_Device->SetGpuProgramName(nullptr, "ignored");
+    gles::GetDebugLabel(api, m_Device->GetTranslate(), gl::kProgram, program->GetGLProgram(), (int)sizeof(label), &length, label);
+    EXPECT_STREQ("Tint/Pass 0", label);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}

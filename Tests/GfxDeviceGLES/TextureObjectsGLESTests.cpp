@@ -292,16 +292,37 @@ TEST_F(TextureObjectsGLESTest, UploadsRefuseDataSmallerThanTheirFacesAndMips)
         }
     }
 
-    // A block format the device cannot sample would need a software decoder: refused, not guessed at.
+    // A block format the device cannot sample is decoded in software and uploaded as RGBA8 pixels; a
+    // family without a decoder is refused, not guessed at.
     GetGraphicsCaps().supportsTextureFormat[10] = false;
     fakegl::ClearCalls();
     {
         gfxtest::ConsoleCapture console;
-        EXPECT_EQ(0u, gles::UploadTexture(m_Api, m_Translate, state, texture, 10, data.data(), data.size(), 0, 8, 8, 1, 1, 0));
-        EXPECT_TRUE(HasLineWith(gfxtest::ConsoleCapture::Lines(), "format 10 cannot be converted to 4"));
+        EXPECT_EQ(8u * 8u * 4u, gles::UploadTexture(m_Api, m_Translate, state, texture, 10, data.data(), data.size(), 0, 8, 8, 1, 1, 0));
+        EXPECT_TRUE(HasLineWith(gfxtest::ConsoleCapture::Lines(), "WARNING: DXT texture format is not supported, decompressing texture"));
     }
     EXPECT_TRUE(fakegl::Calls("glCompressedTexImage2D").empty());
+    EXPECT_EQ(1u, fakegl::Calls("glTexImage2D").size());
     GetGraphicsCaps().supportsTextureFormat[10] = true;
+    // A 6 x 6 ETC2 image: its size rule gives 18 bytes, the decoder reads four whole blocks (32): the
+    // missing bytes read as zero, never past the caller's buffer (the sanitizer pass watches this).
+    GetGraphicsCaps().supportsTextureFormat[45] = false;
+    {
+        gfxtest::ConsoleCapture console;
+        const std::vector<uint8_t> etc(18, 0x11);
+        texture.dim = kTexDim2D;
+        EXPECT_EQ(6u * 6u * 4u, gles::UploadTexture(m_Api, m_Translate, state, texture, 45, etc.data(), etc.size(), 0, 6, 6, 1, 1, 0));
+    }
+    GetGraphicsCaps().supportsTextureFormat[45] = true;
+    GetGraphicsCaps().supportsTextureFormat[35] = false;
+    fakegl::ClearCalls();
+    {
+        gfxtest::ConsoleCapture console;
+        EXPECT_EQ(0u, gles::UploadTexture(m_Api, m_Translate, state, texture, 35, data.data(), data.size(), 0, 8, 8, 1, 1, 0));
+        EXPECT_TRUE(HasLineWith(gfxtest::ConsoleCapture::Lines(), "format 35 can neither be sampled nor decompressed"));
+    }
+    EXPECT_TRUE(fakegl::Calls("glTexImage2D").empty());
+    EXPECT_TRUE(fakegl::Calls("glCompressedTexImage2D").empty());
     texture.dim = kTexDim2D;
     EXPECT_EQ(32u, gles::UploadTexture(m_Api, m_Translate, state, texture, 10, data.data(), data.size(), 0, 8, 8, 1, 1, 0));
     EXPECT_EQ(1u, fakegl::Calls("glCompressedTexImage2D 0x0DE1 0 0x83F0 8 8 32").size());

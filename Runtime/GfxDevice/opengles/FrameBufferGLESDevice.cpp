@@ -1,6 +1,7 @@
 // The render-target side of the OpenGL ES device: surfaces, setups and the framebuffer manager of
 // each GL context.
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
@@ -47,9 +48,34 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle srcHandle, RenderSur
 {
     if (!srcHandle.IsValid() || !dstHandle.IsValid())
         return;
+    RenderSurfaceGLES* src = static_cast<RenderSurfaceGLES*>(srcHandle.object);
+    RenderSurfaceGLES* dst = static_cast<RenderSurfaceGLES*>(dstHandle.object);
+    if (!src->colorSurface || !dst->colorSurface)
+    {
+        DebugStringToFile("RenderTexture: Resolving non-color surfaces.", 0, __FILE__, __LINE__, kLogModeWarning);
+        return;
+    }
+    const GLESTexture* record = gles::QueryNativeTexture(dst->textureID);
+    if (!src->colorBuffer || !record || !record->name)
+    {
+        DebugStringToFile("RenderTexture: Resolving NULL buffers.", 0, __FILE__, __LINE__, kLogModeWarning);
+        return;
+    }
+    TextureMemoryBarrier(dst->textureID, gl::kBarrierFramebuffer, true);
     GfxFramebufferGLES& fb = GetFramebuffer();
     fb.Prepare();
-    gles::ResolveColorSurfaceGLES(fb, static_cast<RenderSurfaceGLES*>(srcHandle.object), static_cast<RenderSurfaceGLES*>(dstHandle.object));
+    gles::ResolveColorSurfaceGLES(fb, src, dst);
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle depthHandle)
+{
+    if (!depthHandle.IsValid())
+        return;
+    RenderSurfaceGLES* dst = static_cast<RenderSurfaceGLES*>(depthHandle.object);
+    TextureMemoryBarrier(dst->textureID, gl::kBarrierFramebuffer, true);
+    GfxFramebufferGLES& fb = GetFramebuffer();
+    fb.Prepare();
+    gles::ReadbackDepthIntoRenderTexture(fb, dst);
 }
 
 void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& rs)

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/ErrorGLES.h"
+#include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
@@ -725,6 +726,7 @@ void GfxDeviceGLES::EndFrame()
     GetFramebuffer().TryInvalidateDefaultFramebufferDepth();
     if (BufferManagerGLES* pool = GetBufferManagerGLESIfExists())
         pool->AdvanceFrame();
+    m_UploadFinishedThisFrame = false;
     m_InsideFrame = false;
 }
 
@@ -806,6 +808,15 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram** programs, const GpuProgram
     if (!m_ActiveProgram || !m_ActiveParams || !paramsBuffer)
         return;
     m_ActiveProgram->ApplyGpuProgramGLES(*m_ActiveParams, paramsBuffer[kShaderVertex]);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (!program || !name || program->GetTag() != 6 || !program->IsSupported())
+        return;
+    const uint32_t gl = static_cast<GlslGpuProgramGLES*>(program)->GetGLProgram();
+    if (gl)
+        gles::DebugLabel(m_Api, GetTranslate(), gl::kProgram, gl, -1, name);
 }
 
 bool GfxDeviceGLES::IsShaderActive(ShaderType type) const

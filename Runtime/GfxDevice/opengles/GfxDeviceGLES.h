@@ -17,6 +17,7 @@
 
 class GlslGpuProgramGLES;
 class ComputeGLES;
+struct GLESTexture;
 
 struct DeviceDepthStateGLES : DeviceDepthState
 {
@@ -210,6 +211,11 @@ public:
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
     void SetViewMatrix(const Matrix4x4f& matrix) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    // A memory barrier of the type against the last image write of the texture: issued now
+    // (immediate) or before the next draw. Nothing for a texture no shader has written.
+    void TextureMemoryBarrier(TextureID texture, gl::MemoryBarrierType type, bool immediate);
+    // Before an upload: the once-per-frame finish some drivers need, and the wait for image writes.
+    void BeforeTextureUpload(const GLESTexture& record);
     // Gives the window layer the clear it runs before each swap (alpha only, to 1, on the default
     // framebuffer of this device). Init installs it.
     void InstallWindowAlphaClear();
@@ -227,6 +233,7 @@ public:
 
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
     void ResolveColorSurface(RenderSurfaceHandle srcHandle, RenderSurfaceHandle dstHandle) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle) override;
     void DiscardContents(RenderSurfaceHandle& rs) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
@@ -262,6 +269,7 @@ public:
     void UnregisterNativeTexture(TextureID texture) override;
     intptr_t GetNativeTexturePointer(TextureID id) override;
     void SetTextureName(TextureID texture, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount,
                                           TextureColorSpace colorSpace) override;
     void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* srcData, int srcSize,
@@ -311,6 +319,7 @@ private:
     dynamic_array<RenderSurfaceBase*> m_PendingMipGens{kMemGfxDevice};
     VertexDeclarationCacheGLES m_VertexDecls;
     const BuiltinShaderParamIndices* m_BuiltinMatrices = nullptr;
+    bool m_UploadFinishedThisFrame = false; // the driver work-around's finish of this frame is done
     std::map<void*, GfxFramebufferGLES*> m_Framebuffers; // by native context
     GfxFramebufferGLES* m_Framebuffer = nullptr;        // the current context's
 };

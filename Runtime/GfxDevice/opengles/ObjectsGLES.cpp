@@ -847,8 +847,9 @@ void DebugLabel(ApiGLES& api, const TranslateGLES& translate, gl::ObjectType typ
     if (!label || !api.QueryExtension("GL_EXT_debug_label"))
         return;
     const LabelObjectFuncGLES labelObject = reinterpret_cast<LabelObjectFuncGLES>(gles::GetProcAddress("glLabelObjectEXT"));
+    // The extension reads a length of 0 as "up to the terminator" and refuses negative lengths.
     if (labelObject)
-        labelObject(translate.ObjectType(type), name, length, label);
+        labelObject(translate.ObjectType(type), name, length < 0 ? 0 : length, label);
 }
 
 void GetDebugLabel(ApiGLES& api, const TranslateGLES& translate, gl::ObjectType type, uint32_t name, int bufferSize, int* length,

@@ -415,6 +415,7 @@ void GrabIntoRenderTextureGLES(GfxFramebufferGLES& fb, RenderSurfaceGLES* dst, i
     const gl::TexFormat dstFormat = ReadFormatOf(device, dst);
     if (NeedsResolve(api, source, dst))
     {
+        device.TextureMemoryBarrier(dst->textureID, gl::kBarrierFramebuffer, true);
         if (x == 0 && y == 0 && width == source->width && height == source->height && ReadFormatOf(device, source) == dstFormat)
         {
             ReadbackResolveMSAA(fb, dst, source);
@@ -426,6 +427,7 @@ void GrabIntoRenderTextureGLES(GfxFramebufferGLES& fb, RenderSurfaceGLES* dst, i
     }
     const GfxTextureParam param = {0, 0, dst->textureID};
     device.SetTextures(kShaderFragment, 1, &param);
+    device.TextureMemoryBarrier(dst->textureID, gl::kBarrierTextureUpdate, false);
     const gl::TexFormat srcFormat = ReadFormatOf(device, source);
     const bool srcInteger = gl::IsFormatInteger(srcFormat), dstInteger = gl::IsFormatInteger(dstFormat);
     if (source->textureID.IsValid() && !srcInteger && InitializeBlitFramebuffer(fb, 1, 0))
@@ -466,6 +468,7 @@ void GrabIntoRenderTextureGLES(GfxFramebufferGLES& fb, RenderSurfaceGLES* dst, i
                             height, gl::kFramebufferColor);
         else if (dstFormat == gl::kTexFormatRGBA8 && api.glReadPixels && width > 0 && height > 0)
         {
+            device.TextureMemoryBarrier(dst->textureID, gl::kBarrierPixelBuffer, false);
             dynamic_array<uint8_t> pixels(kMemTempAlloc);
             pixels.resize_uninitialized((size_t)width * height * 4);
             api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

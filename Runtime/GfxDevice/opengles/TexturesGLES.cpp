@@ -1,5 +1,8 @@
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/Graphics/Image/Image.h"
+#include "Runtime/Graphics/Image/TextureDecompression.h"
 
+#include <algorithm>
 #include <map>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -96,76 +99,6 @@ int BytesPerPixelGLES(TextureFormat f)
     }
 }
 
-// Pixels as (r, g, b, a) bytes.
-void ReadPixelGLES(const uint8_t* p, TextureFormat f, uint8_t out[4])
-{
-    switch (f)
-    {
-    case 1: out[0] = out[1] = out[2] = 255; out[3] = p[0]; break;
-    case 2:
-    {
-        const uint16_t v = (uint16_t)(p[0] | (p[1] << 8));
-        out[0] = (uint8_t)(((v >> 8) & 15) * 17); out[1] = (uint8_t)(((v >> 4) & 15) * 17);
-        out[2] = (uint8_t)((v & 15) * 17); out[3] = (uint8_t)(((v >> 12) & 15) * 17);
-        break;
-    }
-    case 3: out[0] = p[0]; out[1] = p[1]; out[2] = p[2]; out[3] = 255; break;
-    case 4: out[0] = p[0]; out[1] = p[1]; out[2] = p[2]; out[3] = p[3]; break;
-    case 5: out[0] = p[1]; out[1] = p[2]; out[2] = p[3]; out[3] = p[0]; break;
-    case 7:
-    {
-        const uint16_t v = (uint16_t)(p[0] | (p[1] << 8));
-        out[0] = (uint8_t)(((v >> 11) << 3) | (v >> 13));
-        out[1] = (uint8_t)((((v >> 5) & 63) << 2) | ((v >> 9) & 3));
-        out[2] = (uint8_t)(((v & 31) << 3) | ((v >> 2) & 7));
-        out[3] = 255;
-        break;
-    }
-    case 8: out[0] = p[2]; out[1] = p[1]; out[2] = p[0]; out[3] = 255; break;
-    case 13:
-    {
-        const uint16_t v = (uint16_t)(p[0] | (p[1] << 8));
-        out[0] = (uint8_t)(((v >> 12) & 15) * 17); out[1] = (uint8_t)(((v >> 8) & 15) * 17);
-        out[2] = (uint8_t)(((v >> 4) & 15) * 17); out[3] = (uint8_t)((v & 15) * 17);
-        break;
-    }
-    case 14: out[0] = p[2]; out[1] = p[1]; out[2] = p[0]; out[3] = p[3]; break;
-    default: out[0] = out[1] = out[2] = out[3] = 0; break;
-    }
-}
-
-void WritePixelGLES(uint8_t* p, TextureFormat f, const uint8_t c[4])
-{
-    switch (f)
-    {
-    case 1: p[0] = c[3]; break;
-    case 2:
-    {
-        const uint16_t v = (uint16_t)(((c[3] >> 4) << 12) | ((c[0] >> 4) << 8) | ((c[1] >> 4) << 4) | (c[2] >> 4));
-        p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8);
-        break;
-    }
-    case 3: p[0] = c[0]; p[1] = c[1]; p[2] = c[2]; break;
-    case 4: p[0] = c[0]; p[1] = c[1]; p[2] = c[2]; p[3] = c[3]; break;
-    case 5: p[0] = c[3]; p[1] = c[0]; p[2] = c[1]; p[3] = c[2]; break;
-    case 7:
-    {
-        const uint16_t v = (uint16_t)(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
-        p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8);
-        break;
-    }
-    case 8: p[0] = c[2]; p[1] = c[1]; p[2] = c[0]; break;
-    case 13:
-    {
-        const uint16_t v = (uint16_t)(((c[0] >> 4) << 12) | ((c[1] >> 4) << 8) | ((c[2] >> 4) << 4) | (c[3] >> 4));
-        p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8);
-        break;
-    }
-    case 14: p[0] = c[2]; p[1] = c[1]; p[2] = c[0]; p[3] = c[3]; break;
-    default: break;
-    }
-}
-
 struct TexturesGLESLevel
 {
     int width, height, depth;
@@ -181,6 +114,32 @@ TexturesGLESLevel LevelOf(TextureFormat format, int width, int height, int depth
     l.depth = (depth >> shift) > 1 ? (depth >> shift) : 1;
     l.bytes = gles::TextureImageSizeGLES(format, l.width, l.height) * (size_t)l.depth;
     return l;
+}
+
+// One level of a compressed image decoded into tight RGBA32 rows (slice after slice), or null when
+// the decoder has no such format.
+const void* DecompressLevelGLES(TextureFormat format, const uint8_t* level, const TexturesGLESLevel& l, dynamic_array<uint32_t>& scratch,
+                                dynamic_array<uint8_t>& out)
+{
+    const int stride = (l.width + 3) & ~3, rows = (l.height + 3) & ~3;
+    const size_t sliceBytes = gles::TextureImageSizeGLES(format, l.width, l.height);
+    const size_t tight = (size_t)l.width * l.height * 4;
+    out.resize_uninitialized(tight * (size_t)l.depth);
+    scratch.resize_uninitialized((size_t)stride * rows);
+    for (int d = 0; d < l.depth; ++d)
+    {
+        // The block data of one slice need not be 4-byte aligned inside the caller's buffer, and the
+        // decoder reads whole blocks, which can be more than the slice holds: the rest reads as zero.
+        const size_t readBytes = GetDecompressionInputSize(format, l.width, l.height);
+        dynamic_array<uint32_t> blocks(kMemTempAlloc);
+        blocks.resize_initialized((std::max(readBytes, sliceBytes) + 3) / 4, 0u);
+        memcpy(blocks.data(), level + (size_t)d * sliceBytes, sliceBytes);
+        if (!DecompressNativeTextureFormat(format, l.width, l.height, blocks.data(), stride, rows, scratch.data()))
+            return nullptr;
+        for (int y = 0; y < l.height; ++y)
+            memcpy(out.data() + (size_t)d * tight + (size_t)y * l.width * 4, scratch.data() + (size_t)y * stride, (size_t)l.width * 4);
+    }
+    return out.data();
 }
 
 std::map<uint32_t, SparseTextureInfoGLES>& SparseTextures()
@@ -297,6 +256,12 @@ int TextureMinimumMipSizeGLES(TextureFormat f)
     return IsBlockFormatGLES(f) ? 4 : 1;
 }
 
+bool NeedToDecompressTextureFormatGLES(TextureFormat format, const GraphicsCaps& caps)
+{
+    const bool compressed = (format >= 10 && format <= 12) || (format >= 28 && format <= 36) || (format >= 41 && format <= 59);
+    return compressed && !((unsigned)format < (unsigned)kCapsTextureFormatCount && caps.supportsTextureFormat[format]);
+}
+
 TextureFormat GetUploadFormatGLES(TextureFormat format, const GraphicsCaps& caps)
 {
     const bool supported = (unsigned)format < (unsigned)kCapsTextureFormatCount && caps.supportsTextureFormat[format];
@@ -320,22 +285,13 @@ TextureFormat GetUploadFormatGLES(TextureFormat format, const GraphicsCaps& caps
 
 bool CanConvertPixelsGLES(TextureFormat f)
 {
-    switch (f)
-    {
-    case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 13: case 14: return true;
-    default: return false;
-    }
+    // The plain formats with a pixel form: 8-bit, packed 16-bit, half and float colours.
+    return (f >= 1 && f <= 8) || (f >= 13 && f <= 20) || f == 23;
 }
 
 void ConvertPixelsGLES(const uint8_t* src, TextureFormat srcFormat, uint8_t* dst, TextureFormat dstFormat, size_t count)
 {
-    const int sb = BytesPerPixelGLES(srcFormat), db = BytesPerPixelGLES(dstFormat);
-    uint8_t c[4];
-    for (size_t i = 0; i < count; ++i)
-    {
-        ReadPixelGLES(src + i * (size_t)sb, srcFormat, c);
-        WritePixelGLES(dst + i * (size_t)db, dstFormat, c);
-    }
+    ConvertPixels(src, srcFormat, dst, dstFormat, count);
 }
 
 size_t UploadTexture(ApiGLES& api, const TranslateGLES& translate, DeviceStateGLES& state, GLESTexture& texture, TextureFormat format,
@@ -349,7 +305,13 @@ size_t UploadTexture(ApiGLES& api, const TranslateGLES& translate, DeviceStateGL
     }
     const GraphicsCaps& caps = GetGraphicsCaps();
     const TextureFormat uploadFormat = GetUploadFormatGLES(format, caps);
-    const bool convert = uploadFormat != format;
+    const bool decompress = NeedToDecompressTextureFormatGLES(format, caps);
+    const bool convert = !decompress && uploadFormat != format;
+    if (decompress && !CanDecompressTextureFormat(format))
+    {
+        TexturesErrorGLES(Format("Texture upload refused: format %d can neither be sampled nor decompressed on this device", format));
+        return 0;
+    }
     if (convert && (!CanConvertPixelsGLES(format) || !CanConvertPixelsGLES(uploadFormat)))
     {
         TexturesErrorGLES(Format("Texture upload refused: format %d cannot be converted to %d on this device", format, uploadFormat));
@@ -395,6 +357,10 @@ size_t UploadTexture(ApiGLES& api, const TranslateGLES& translate, DeviceStateGL
     texture.mipCount = levels;
 
     dynamic_array<uint8_t> converted(kMemTempAlloc);
+    // Decoders write whole blocks: a block-padded scratch image, then tight rows for GL.
+    dynamic_array<uint32_t> decoded(kMemTempAlloc);
+    if (decompress)
+        PrintWarningAboutDecompressingTexture(format);
     if (convert && data)
     {
         const int minimum = TextureMinimumMipSizeGLES(format);
@@ -411,7 +377,13 @@ size_t UploadTexture(ApiGLES& api, const TranslateGLES& translate, DeviceStateGL
             const TexturesGLESLevel l = LevelOf(format, width, height, faceDepth, j);
             const size_t uploadBytes = TextureImageSizeGLES(uploadFormat, l.width, l.height) * (size_t)l.depth;
             const void* source = level;
-            if (convert && level)
+            if (decompress && level)
+            {
+                source = DecompressLevelGLES(format, level, l, decoded, converted);
+                if (!source)
+                    return total;
+            }
+            else if (convert && level)
             {
                 ConvertPixelsGLES(level, format, converted.data(), uploadFormat, (size_t)l.width * l.height * l.depth);
                 source = converted.data();

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
@@ -62,6 +63,8 @@ void GfxDeviceGLES::SetTextures(ShaderType, int count, const GfxTextureParam* te
     {
         const GfxTextureParam& p = textures[i];
         const GLESTexture* record = gles::QueryNativeTexture(p.texture);
+        if (record && m_Compute)
+            m_Compute->MemoryBarrierBeforeDraw(record->imageWriteStamp, gl::kBarrierTextureFetch);
         if (record)
             gles::SetTexture(m_State, record->name, record->dim, (uint32_t)p.textureUnit, 4);
         else
@@ -89,6 +92,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimensio
     GLESTexture* record = gles::TextureIdMapGLES_QueryOrCreate(m_Api, dimension, texture);
     if (!record)
         return;
+    BeforeTextureUpload(*record);
     gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize), 0, width, height, 1, mipCount,
                         colorSpace);
 }
@@ -99,6 +103,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* src
     GLESTexture* record = gles::TextureIdMapGLES_QueryOrCreate(m_Api, kTexDim2D, texture);
     if (!record)
         return;
+    BeforeTextureUpload(*record);
     gles::UploadTexture2DSubData(m_Api, GetTranslate(), m_State, record->name, format, srcData, UploadSizeGLES(srcSize), mipLevel, x, y,
                                  width, height, colorSpace);
 }
@@ -109,6 +114,7 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* srcData,
     GLESTexture* record = gles::TextureIdMapGLES_QueryOrCreate(m_Api, kTexDimCUBE, texture);
     if (!record || faceDataSize < 0)
         return;
+    BeforeTextureUpload(*record);
     gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize), (size_t)faceDataSize, size,
                         size, 1, mipCount, colorSpace);
 }
@@ -119,6 +125,7 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* srcData, i
     GLESTexture* record = gles::TextureIdMapGLES_QueryOrCreate(m_Api, kTexDim3D, texture);
     if (!record)
         return;
+    BeforeTextureUpload(*record);
     gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize), 0, width, height, depth,
                         mipCount, 0);
 }
@@ -130,6 +137,7 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* srcDa
     if (!record || depth < 1)
         return;
     // The caller hands depth elements of elementSize bytes each.
+    BeforeTextureUpload(*record);
     gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, elementSize * (size_t)depth, elementSize, width, height,
                         depth, mipCount, colorSpace);
 }
@@ -242,4 +250,27 @@ void GfxDeviceGLES::ProcessPendingMipGens()
         if (const GLESTexture* record = gles::QueryNativeTexture(surface->textureID))
             gles::GenerateMipmap(m_Api, GetTranslate(), record->name, surface->dim);
     m_PendingMipGens.clear();
+}
+
+void GfxDeviceGLES::TextureMemoryBarrier(TextureID texture, gl::MemoryBarrierType type, bool immediate)
+{
+    const GLESTexture* record = m_Compute ? gles::QueryNativeTexture(texture) : nullptr;
+    if (!record)
+        return;
+    if (immediate)
+        m_Compute->MemoryBarrierImmediate(record->imageWriteStamp, type);
+    else
+        m_Compute->MemoryBarrierBeforeDraw(record->imageWriteStamp, type);
+}
+
+void GfxDeviceGLES::BeforeTextureUpload(const GLESTexture& record)
+{
+    if (GetGraphicsCaps().gles.requiresFinishBeforeUpload && record.name && !m_UploadFinishedThisFrame)
+    {
+        m_Api.Submit(gl::kSubmitFinish);
+        m_UploadFinishedThisFrame = true;
+    }
+    // A shader's image writes must land before the upload replaces the texels.
+    if (m_Compute)
+        m_Compute->MemoryBarrierImmediate(record.imageWriteStamp, gl::kBarrierTextureUpdate);
 }

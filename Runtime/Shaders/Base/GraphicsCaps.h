@@ -92,6 +92,7 @@ struct GraphicsCapsGLES
     bool useColorMaskWorkaround = false;        // "write nothing" blends with (zero, one) instead of mask 0
     bool bindFramebufferImmediately = false;
     bool requiresPointSizeEnable = false; // point draws enable GL_PROGRAM_POINT_SIZE around themselves
+    bool requiresFinishBeforeUpload = false; // a glFinish before the first upload into an existing texture each frame
     bool hasPowerVRCubeLodRetry = false; // recompile failed fragment shaders without the cube LOD extension; never set by the probe
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+// Software decoders for block-compressed textures the GPU cannot sample: DXT1, DXT3 and DXT5, PVRTC
+// 2- and 4-bit, and ETC1/ETC2 (RGB8, RGB8 with punch-through alpha, RGBA8 with EAC alpha). Output pixels are 32-bit
+// words with the bytes R, G, B, A in memory order.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Graphics/Image/TextureFormat.h"
+
+// Whether DecompressNativeTextureFormat can decode the format.
+bool CanDecompressTextureFormat(TextureFormat format);
+// Decodes a whole width x height image. destStride is the destination row length in pixels. DXT writes
+// whole 4x4 blocks, so the destination must hold the size rounded up to blocks; ETC clips at the
+// destination's width and height. False, with nothing written, for a format it cannot decode.
+bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const uint32_t* src, int destStride, int destHeight,
+                                   uint32_t* dst);
+// Bytes of blocks the decoder reads for an image of that size: whole blocks, which can be more than
+// the image size rules give (ETC sizes that are not multiples of 4).
+size_t GetDecompressionInputSize(TextureFormat format, int width, int height);
+// Prints the console warning about decompressing textures of the format's family.
+void PrintWarningAboutDecompressingTexture(TextureFormat format);
+
+// The DXT building blocks, over blocksX x blocksY blocks.
+void GetColorBlockColors(const uint8_t* block, uint8_t colors[16]);
+void DecompressDXT1(int blocksX, int blocksY, int destStride, const uint32_t* src, uint32_t* dst);
+void DecompressDXT3(int blocksX, int blocksY, int destStride, const uint32_t* src, uint32_t* dst);
+void DecompressDXT5(int blocksX, int blocksY, int destStride, const uint32_t* src, uint32_t* dst);
+
+// ETC decoders: (destination, source blocks, width, height, destination width, destination height).
+void DecompressETC2_RGB8(uint8_t* dst, const uint8_t* src, int width, int height, int destWidth, int destHeight);
+void DecompressETC2_RGB8_A1(uint8_t* dst, const uint8_t* src, int width, int height, int destWidth, int destHeight);
+void DecompressETC2_RGBA8(uint8_t* dst, const uint8_t* src, int width, int height, int destWidth, int destHeight);
