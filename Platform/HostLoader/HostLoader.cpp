@@ -5,6 +5,7 @@
 //   --screenshot-after S        GetScreenshotFilePath() after S seconds; prints the path
 //   --message-after S OBJ METHOD TEXT   OstraSendMessage(OBJ, METHOD, TEXT) after S seconds
 //   --hub-key-after S           the TV service posts the hub key after S seconds
+//   --key-after S SYMBOL        the TV service posts a remote key press (SDL key symbol) after S seconds
 //   --headless                  SDL's dummy video and audio drivers (unless already chosen)
 //   --player PATH               the player library (default: the one built beside this host)
 #include <dlfcn.h>
@@ -35,18 +36,21 @@ struct HostAction
         kQuit,
         kScreenshot,
         kMessage,
-        kHubKey
+        kHubKey,
+        kKey
     };
     Kind kind;
     double seconds;
     std::string objectName, methodName, text;
+    int keySymbol = 0;
 };
 
 void Usage(const char* program)
 {
     std::fprintf(stderr,
                  "usage: %s [--headless] [--player PATH] [--quit-after S] [--screenshot-after S]\n"
-                 "          [--message-after S OBJECT METHOD TEXT] [--hub-key-after S] <application folder> "
+                 "          [--message-after S OBJECT METHOD TEXT] [--hub-key-after S] [--key-after S SYMBOL]\n"
+                 "          <application folder> "
                  "<storage folder>\n",
                  program);
 }
@@ -78,6 +82,14 @@ int main(int argc, char** argv)
                           : arg == "--screenshot-after" ? HostAction::kScreenshot
                                                         : HostAction::kHubKey;
             action.seconds = std::atof(argv[++i]);
+            actions.push_back(action);
+        }
+        else if (arg == "--key-after" && i + 2 < argc)
+        {
+            HostAction action;
+            action.kind = HostAction::kKey;
+            action.seconds = std::atof(argv[++i]);
+            action.keySymbol = std::atoi(argv[++i]);
             actions.push_back(action);
         }
         else if (arg == "--message-after" && i + 4 < argc)
@@ -154,6 +166,11 @@ int main(int argc, char** argv)
             case HostAction::kHubKey:
                 std::fprintf(stdout, "host: hub key %s\n",
                              injectKey != nullptr && injectKey(kHubKey) ? "pressed" : "not delivered");
+                std::fflush(stdout);
+                break;
+            case HostAction::kKey:
+                std::fprintf(stdout, "host: key %d %s\n", action.keySymbol,
+                             injectKey != nullptr && injectKey(action.keySymbol) ? "pressed" : "not delivered");
                 std::fflush(stdout);
                 break;
             }

@@ -87,9 +87,12 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     {
         const char* options;
         int exitCode;
+        bool pressesOK;
     };
     // Frames for a few seconds after the 4.5 s splash, with room for a slow start-up on a loaded machine.
-    const Case cases[] = {{"--quit-after 8", 0}, {"--hub-key-after 8", 100}};
+    // The remote's OK key (symbol 354, Return to scripts) reaches the script through Input, which
+    // stores the count in the preferences and names the scene.
+    const Case cases[] = {{"--quit-after 8", 0, false}, {"--key-after 7 354 --hub-key-after 8", 100, true}};
     for (const Case& c : cases)
     {
         const HostRun run = RunHost("", c.options, app, storage);
@@ -102,6 +105,10 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoMover 'level0 mover' Update 1: transform at (0.01, 0.00, 0.00)",
                                  "Memory leak report: no allocation left\n"})
             EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("DemoMover in scene 'level0', frame ")) << run.output;
+        const bool pressed = run.output.find("in scene 'level0' (press 1)") != std::string::npos &&
+                             run.output.find("DemoMover 'level0 mover': OK pressed at ") != std::string::npos;
+        EXPECT_EQ(c.pressesOK, pressed) << c.options << "\n" << run.output;
     }
     EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }
