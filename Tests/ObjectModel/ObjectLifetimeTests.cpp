@@ -411,3 +411,74 @@ TEST_F(ObjectLifetimeTest, AReferenceToAnObjectOfAnotherClassReadsAsNull)
     EXPECT_EQ(a, (TestAsset*)asset);
     DestroySingleObject(a);
 }
+
+// The instance-ID map's absence filter: IDs that share a counter, counters driven to their limit
+// and back, odd and negative IDs.
+namespace
+{
+Object* FilterTestValue(int n)
+{
+    return reinterpret_cast<Object*>(uintptr_t(n + 1) * 16);
+}
+} // namespace
+
+TEST(InstanceIDMapFilter, IDsSharingACounterAreFoundExactlyThroughSaturationAndRelease)
+{
+    InstanceIdToObjectPtrHashMap map(32);
+    // Every ID here lands on one counter (they differ by multiples of 2^17); 300 of them pass
+    // the counter's limit, which must then keep answering "maybe".
+    const int kStride = 1 << 17;
+    std::vector<int> ids;
+    for (int i = 0; i < 300; ++i)
+        ids.push_back(4 + i * kStride * (i % 2 == 0 ? 1 : -1));
+    for (size_t i = 0; i < ids.size(); ++i)
+        ASSERT_TRUE(map.insert(ids[i], FilterTestValue((int)i)));
+    for (size_t i = 0; i < ids.size(); ++i)
+        ASSERT_EQ(FilterTestValue((int)i), map.find(ids[i]));
+    // A neighbour on the same counter that was never inserted; its odd sibling shares it too.
+    EXPECT_EQ(nullptr, map.find(4 + 301 * kStride));
+    EXPECT_EQ(nullptr, map.find(5));
+    for (size_t i = 0; i + 1 < ids.size(); ++i)
+    {
+        ASSERT_TRUE(map.erase(ids[i]));
+        ASSERT_EQ(FilterTestValue((int)ids.size() - 1), map.find(ids.back())) << i;
+    }
+    for (size_t i = 0; i + 1 < ids.size(); ++i)
+        ASSERT_EQ(nullptr, map.find(ids[i]));
+    ASSERT_TRUE(map.insert(ids[0], FilterTestValue(1000)));
+    EXPECT_EQ(FilterTestValue(1000), map.find(ids[0]));
+}
+
+TEST(InstanceIDMapFilter, FindsAndVisitsMatchAModelOfDenseAliasingAndNegativeIDs)
+{
+    InstanceIdToObjectPtrHashMap map(32);
+    std::map<int, Object*> model;
+    std::mt19937 random(28);
+    for (int round = 0; round < 40000; ++round)
+    {
+        // Dense positive IDs, aliasing IDs far apart, and negative ones.
+        int id;
+        switch (random() % 3)
+        {
+        case 0: id = (int)(random() % 3000) * 2; break;
+        case 1: id = (int)(random() % 64) * (1 << 17) + 8; break;
+        default: id = -3 - (int)(random() % 2000); break;
+        }
+        if (random() % 3 != 0)
+        {
+            const bool inserted = map.insert(id, FilterTestValue(round));
+            ASSERT_EQ(model.emplace(id, FilterTestValue(round)).second, inserted);
+        }
+        else
+            ASSERT_EQ(model.erase(id) != 0, map.erase(id));
+        const int probe = (int)(random() % 3000) * 2;
+        auto found = model.find(probe);
+        ASSERT_EQ(found != model.end() ? found->second : nullptr, map.find(probe));
+    }
+    size_t visited = 0;
+    map.for_each([&](int id, Object* value) {
+        ++visited;
+        EXPECT_EQ(model.at(id), value);
+    });
+    EXPECT_EQ(model.size(), visited);
+}

@@ -1,4 +1,6 @@
 #include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
+
+#include <string.h>
 #include "Runtime/Foundation/Utilities/HashFunctions.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -14,8 +16,11 @@ uint32_t InstanceIdToObjectPtrHashMap::Hash(uint32_t a)
 }
 
 InstanceIdToObjectPtrHashMap::InstanceIdToObjectPtrHashMap(size_t bucketCount)
-    : m_Buckets(nullptr), m_Mask(0), m_Live(0), m_Used(0), m_MayShrink(false)
+    : m_Buckets(nullptr), m_Filter(nullptr), m_Mask(0), m_Live(0), m_Used(0), m_MayShrink(false)
 {
+    m_Filter = static_cast<uint8_t*>(OSTRA_MALLOC(kMemBaseObject, kFilterCounters));
+    if (m_Filter != nullptr)
+        memset(m_Filter, 0, kFilterCounters);
     size_t n = kMinBuckets;
     while (n < bucketCount)
         n <<= 1;
@@ -25,6 +30,7 @@ InstanceIdToObjectPtrHashMap::InstanceIdToObjectPtrHashMap(size_t bucketCount)
 InstanceIdToObjectPtrHashMap::~InstanceIdToObjectPtrHashMap()
 {
     OSTRA_FREE(kMemBaseObject, m_Buckets);
+    OSTRA_FREE(kMemBaseObject, m_Filter);
 }
 
 void InstanceIdToObjectPtrHashMap::Rehash(size_t bucketCount)
@@ -57,6 +63,8 @@ void InstanceIdToObjectPtrHashMap::Rehash(size_t bucketCount)
 const InstanceIdToObjectPtrHashMap::Bucket* InstanceIdToObjectPtrHashMap::FindBucket(int id) const
 {
     if (!IsLiveKey(id))
+        return nullptr;
+    if (m_Filter != nullptr && m_Filter[FilterIndex(id)] == 0)
         return nullptr;
     size_t pos = Hash((uint32_t)id) & m_Mask;
     // Triangular steps visit every bucket of a power-of-two table once.
@@ -133,6 +141,8 @@ bool InstanceIdToObjectPtrHashMap::insert(int id, Object* object)
     m_Buckets[target].key = id;
     m_Buckets[target].value = object;
     ++m_Live;
+    if (m_Filter != nullptr && m_Filter[FilterIndex(id)] != 0xFF)
+        ++m_Filter[FilterIndex(id)];
     return true;
 }
 
@@ -144,6 +154,8 @@ bool InstanceIdToObjectPtrHashMap::erase(int id)
     b->key = kDeletedKey;
     b->value = nullptr;
     --m_Live;
+    if (m_Filter != nullptr && m_Filter[FilterIndex(id)] != 0xFF)
+        --m_Filter[FilterIndex(id)];
     m_MayShrink = true;
     return true;
 }

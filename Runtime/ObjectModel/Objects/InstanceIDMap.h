@@ -46,7 +46,14 @@ private:
     const Bucket* FindBucket(int id) const;
     void Rehash(size_t bucketCount);
 
+    // How many live IDs fall on each counter, so that a look-up of an absent ID mostly ends at
+    // one byte. Neighbouring IDs share cache lines, as a loader's look-ups go through a file's
+    // IDs in order; a counter that reaches its limit stays there ("maybe present").
+    enum { kFilterCounters = 1 << 16 };
+    static size_t FilterIndex(int id) { return ((uint32_t)id >> 1) & (kFilterCounters - 1); }
+
     Bucket* m_Buckets;
+    uint8_t* m_Filter;
     size_t m_Mask;
     size_t m_Live;
     size_t m_Used; // live + deleted

@@ -60,8 +60,18 @@ void CleanupThreadedObjectLoader()
     delete gLoader;
 }
 
+namespace
+{
+// A queue node: the entry and the list link (no cached hash for int keys), rounded up.
+constexpr int kQueueNodeSize =
+    (int)((sizeof(void*) + sizeof(std::pair<const int, ThreadedAwakeData>) + 15) & ~(size_t)15);
+} // namespace
+
 ThreadedObjectLoader::ThreadedObjectLoader(PersistentManager& manager)
-    : m_Manager(manager), m_QueuedCount(0), m_ShellCount(0)
+    : m_Manager(manager), m_QueueNodePool(false, "Activation queue nodes", kQueueNodeSize, 32 * 1024, kMemSerialization),
+      m_ActivationQueue(0, std::hash<int>(), std::equal_to<int>(),
+                        ActivationQueueNodeAllocator<std::pair<const int, ThreadedAwakeData> >(&m_QueueNodePool)),
+      m_QueuedCount(0), m_ShellCount(0)
 {
     m_Manager.SetObjectLoader(this);
     gLoader = this;
@@ -80,6 +90,13 @@ ThreadedObjectLoader::~ThreadedObjectLoader()
     UnlockObjectCreation();
     m_ActivationQueue.clear();
     m_ShellCount = 0;
+    ReleaseQueueMemoryIfEmpty();
+}
+
+void ThreadedObjectLoader::ReleaseQueueMemoryIfEmpty()
+{
+    if (m_ActivationQueue.empty() && m_QueueNodePool.GetBubbleCount() != 0)
+        m_QueueNodePool.DeallocateAll();
 }
 
 void ThreadedObjectLoader::EraseEntry(ActivationQueue::iterator it)
@@ -88,6 +105,7 @@ void ThreadedObjectLoader::EraseEntry(ActivationQueue::iterator it)
         --m_ShellCount;
     m_ActivationQueue.erase(it);
     m_QueuedCount.store(m_ActivationQueue.size());
+    ReleaseQueueMemoryIfEmpty();
 }
 
 Object* ThreadedObjectLoader::ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier,
@@ -319,6 +337,7 @@ void ThreadedObjectLoader::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue)
     m_ActivationQueue.clear();
     m_ShellCount = 0;
     m_QueuedCount.store(0);
+    ReleaseQueueMemoryIfEmpty();
 }
 
 void ThreadedObjectLoader::ExtractAwakeFromLoadQueue(const int* ids, size_t count, AwakeFromLoadQueue& queue)

@@ -12,9 +12,11 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <new>
 #include <string>
 #include <unordered_map>
 
+#include "Runtime/Foundation/Memory/MemoryPool.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 
 class AwakeFromLoadQueue;
@@ -30,6 +32,47 @@ struct ThreadedAwakeData
     bool typeTreeChanged;
     bool readComplete;        // read, and AwakeFromLoadThreaded has run
     bool loadStarted;         // false for a shell made only because something referenced it
+};
+
+// The activation queue's nodes come from a pool that the loader empties whenever the queue is
+// empty, so that a level of many objects costs no general-heap call per entry. Only single nodes
+// (larger than a pointer) come from the pool; bucket arrays go to the general heap.
+template<class T>
+class ActivationQueueNodeAllocator
+{
+public:
+    typedef T value_type;
+    explicit ActivationQueueNodeAllocator(MemoryPool* pool) : m_Pool(pool) {}
+    template<class U>
+    ActivationQueueNodeAllocator(const ActivationQueueNodeAllocator<U>& other) : m_Pool(other.m_Pool)
+    {
+    }
+    static bool FromPool(MemoryPool* pool, size_t n)
+    {
+        return n == 1 && sizeof(T) > sizeof(void*) && sizeof(T) <= pool->GetElementSize();
+    }
+    T* allocate(size_t n)
+    {
+        if (!FromPool(m_Pool, n))
+            return static_cast<T*>(::operator new(n * sizeof(T)));
+        void* node = m_Pool->Allocate();
+        if (node == nullptr)
+            throw std::bad_alloc(); // as the general heap's operator new
+        return static_cast<T*>(node);
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (FromPool(m_Pool, n))
+            m_Pool->Deallocate(p);
+        else
+            ::operator delete(p);
+    }
+    template<class U>
+    bool operator==(const ActivationQueueNodeAllocator<U>& o) const { return m_Pool == o.m_Pool; }
+    template<class U>
+    bool operator!=(const ActivationQueueNodeAllocator<U>& o) const { return m_Pool != o.m_Pool; }
+
+    MemoryPool* m_Pool;
 };
 
 class ThreadedObjectLoader : public PersistentObjectLoader
@@ -80,7 +123,9 @@ private:
     ThreadedObjectLoader(const ThreadedObjectLoader&) = delete;
     ThreadedObjectLoader& operator=(const ThreadedObjectLoader&) = delete;
 
-    typedef std::unordered_map<int, ThreadedAwakeData> ActivationQueue;
+    typedef std::unordered_map<int, ThreadedAwakeData, std::hash<int>, std::equal_to<int>,
+                               ActivationQueueNodeAllocator<std::pair<const int, ThreadedAwakeData> > >
+        ActivationQueue;
 
     ThreadedAwakeData* CreateThreadActivationQueueEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
                                                         int instanceID, bool loadStarted);
@@ -90,8 +135,11 @@ private:
                        bool persistent, LoadProgress* progress);
     void LoadRemainingPreallocatedObjectsInternal();
     void EraseEntry(ActivationQueue::iterator it);
+    // Gives the node pool's memory back once the queue holds nothing (integration mutex held).
+    void ReleaseQueueMemoryIfEmpty();
 
     PersistentManager& m_Manager;
+    MemoryPool m_QueueNodePool;
     ActivationQueue m_ActivationQueue;
     std::atomic<size_t> m_QueuedCount;
     // Entries with loadStarted false, so that finding none needs no walk over the queue (under
