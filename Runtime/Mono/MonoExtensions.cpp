@@ -126,7 +126,8 @@ void mono_class_set_userdata(MonoClass* klass, uint32_t word)
 void mono_class_clear_all_userdata()
 {
     Mutex::AutoLock lock(UserDataMutex());
-    UserData().clear();
+    // Swapped out rather than cleared: the table's buckets go too (nothing may outlive a run).
+    std::unordered_map<MonoClass*, uint32_t>().swap(UserData());
 }
 
 void mono_ostra_set_embeddinghostname(const char* name)

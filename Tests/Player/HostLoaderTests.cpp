@@ -114,7 +114,13 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         EXPECT_EQ(c.exitCode, run.exitCode) << c.options << "\n" << run.output;
         EXPECT_GE(run.secondsAfterMarker, 0.0) << c.options << "\n" << run.output;
         EXPECT_LT(run.secondsAfterMarker, 6.0) << c.options << ": the shut-down is slow\n" << run.output;
+        // The demo's own assembly loads with the engine's, and the methods its runtime-initialize-on-load
+        // manager names run around the first scene's wake-up, in that order.
+        const size_t before = run.output.find("Demo: before the first scene's objects wake\n");
+        const size_t after = run.output.find("Demo: after the first scene's objects woke\n");
+        EXPECT_TRUE(before != std::string::npos && after != std::string::npos && before < after) << run.output;
         for (const char* line : {"Creating OpenGL ES 2.0 graphics device", "Initialize engine version: ",
+                                 "/Managed/User/Assembly-CSharp.dll into Ostra Child Domain\n",
                                  "Memory leak report: no allocation left\n"})
             EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
     }

@@ -1,6 +1,11 @@
 // Writes the demo game's data folder under an application folder, with the engine's own classes
 // and transfers: ostra-demo-data <application folder>
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +37,17 @@ bool WriteDemoInputManager(TestSupport::SerializedFileWriter& writer)
     delete_object_internal(object);
     return true;
 }
+// The demo's own script assembly goes where the player looks for the game's assemblies.
+bool CopyDemoGameAssembly(const std::string& dataFolder)
+{
+    const std::string user = dataFolder + "/Managed/User";
+    if (mkdir(user.c_str(), 0755) != 0 && errno != EEXIST)
+        return false;
+    std::ifstream source(OSTRA_DEMO_GAME_ASSEMBLY, std::ios::binary);
+    std::ofstream target(user + "/Assembly-CSharp.dll", std::ios::binary | std::ios::trunc);
+    target << source.rdbuf();
+    return source.good() && target.good();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,6 +76,11 @@ int main(int argc, char** argv)
     if (!written)
     {
         std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
+        return 1;
+    }
+    if (!CopyDemoGameAssembly(TestSupport::DemoGameDataFolder(application)))
+    {
+        std::fprintf(stderr, "ostra-demo-data: cannot copy the game assembly %s\n", OSTRA_DEMO_GAME_ASSEMBLY);
         return 1;
     }
     std::printf("ostra-demo-data: wrote %s\n", TestSupport::DemoGameDataFolder(application).c_str());
