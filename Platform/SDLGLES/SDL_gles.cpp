@@ -5,6 +5,7 @@
 #include <SDL/SDL_syswm.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #ifndef EGL_PLATFORM_SURFACELESS_MESA
 #define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
@@ -24,6 +25,66 @@ EGLSurface s_Surface = EGL_NO_SURFACE;
 EGLContext s_Context = EGL_NO_CONTEXT;
 bool s_WindowSurface = false;
 
+// A swap on a pbuffer presents nothing and, unlike a window's swap, neither submits the frame nor
+// waits for a free buffer. Without that, nothing holds the frame loop back: with a rasterizer on
+// threads of its own it runs thousands of frames ahead of the rendering, and the next wait for the
+// GPU (the clean-up's) has to render them all. The pbuffer's swap therefore keeps one frame in
+// flight, as a double-buffered window does: it submits the frame behind a fence and waits for the
+// previous frame's fence.
+struct PbufferFrameFence
+{
+    PFNEGLCREATESYNCKHRPROC create = nullptr;
+    PFNEGLCLIENTWAITSYNCKHRPROC wait = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroy = nullptr;
+    void (*finish)() = nullptr; // glFinish, where the display has no fences
+    EGLSyncKHR previousFrame = EGL_NO_SYNC_KHR;
+};
+PbufferFrameFence s_FrameFence;
+
+void SetUpPbufferFrameFence(EGLDisplay display)
+{
+    s_FrameFence = PbufferFrameFence();
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    if (extensions != nullptr && std::strstr(extensions, "EGL_KHR_fence_sync") != nullptr)
+    {
+        s_FrameFence.create = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+        s_FrameFence.wait = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+        s_FrameFence.destroy = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+    }
+    if (!s_FrameFence.create || !s_FrameFence.wait || !s_FrameFence.destroy)
+    {
+        s_FrameFence.create = nullptr;
+        s_FrameFence.finish = reinterpret_cast<void (*)()>(eglGetProcAddress("glFinish"));
+    }
+}
+
+void ReleasePbufferFrameFence(EGLDisplay display)
+{
+    if (s_FrameFence.previousFrame != EGL_NO_SYNC_KHR && s_FrameFence.destroy)
+        s_FrameFence.destroy(display, s_FrameFence.previousFrame);
+    s_FrameFence = PbufferFrameFence();
+}
+
+void PresentPbufferFrame(EGLDisplay display)
+{
+    if (!s_FrameFence.create)
+    {
+        if (s_FrameFence.finish)
+            s_FrameFence.finish();
+        return;
+    }
+    if (s_FrameFence.previousFrame != EGL_NO_SYNC_KHR)
+    {
+        s_FrameFence.wait(display, s_FrameFence.previousFrame, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
+        s_FrameFence.destroy(display, s_FrameFence.previousFrame);
+    }
+    s_FrameFence.previousFrame = s_FrameFence.create(display, EGL_SYNC_FENCE_KHR, nullptr);
+    // Submits the frame now (a zero wait with the flush bit) so that it renders while the next
+    // one is built.
+    if (s_FrameFence.previousFrame != EGL_NO_SYNC_KHR)
+        s_FrameFence.wait(display, s_FrameFence.previousFrame, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, 0);
+}
+
 EGLDisplay GetDisplay(EGLenum platform, void* native)
 {
     typedef EGLDisplay (*GetPlatformDisplayFunc)(EGLenum, void*, const EGLAttrib*);
@@ -37,6 +98,7 @@ void Teardown()
 {
     if (s_Display != EGL_NO_DISPLAY)
     {
+        ReleasePbufferFrameFence(s_Display);
         eglMakeCurrent(s_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (s_Context != EGL_NO_CONTEXT)
             eglDestroyContext(s_Display, s_Context);
@@ -140,6 +202,8 @@ extern "C" SDL_Surface* SDL_GLES_SetVideoMode(int width, int height, int bpp, Ui
         return nullptr;
     }
     s_WindowSurface = x11Window;
+    if (!x11Window)
+        SetUpPbufferFrameFence(s_Display);
     eglSwapInterval(s_Display, s_Attributes[SDL_GLES_SWAP_CONTROL]);
     return surface;
 }
@@ -148,8 +212,11 @@ extern "C" void SDL_GLES_SwapBuffers(void)
 {
     EGLDisplay display = eglGetCurrentDisplay();
     EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
-    if (display != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE)
-        eglSwapBuffers(display, surface);
+    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE)
+        return;
+    eglSwapBuffers(display, surface);
+    if (surface == s_Surface && !s_WindowSurface)
+        PresentPbufferFrame(display);
 }
 
 extern "C" void SDL_GLES_Quit(void)

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/ScriptingThreads.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 
 const char* const kEngineAssemblyName = "OstraEngine.dll";
@@ -233,6 +234,10 @@ void CleanupMono()
         ClearModuleScriptingClasses();
     }
     DestroyFinalizedCoroutineQueue();
+    // The class tables of the last reload (the core classes among them) and the classes' user
+    // data end with the runtime.
+    ClearModuleScriptingClasses();
+    mono_class_clear_all_userdata();
     mono_ostra_release_embeddinghostname();
     std::vector<char*>().swap(s_MainArguments);
     ClearMainThreadAttachedToScripting();

@@ -18,6 +18,49 @@
 // ---------------------------------------------------------------------------------------------
 // Host messages.
 
+SimpleString::SimpleString(const char* text, int32_t length) : m_HasBuffer(text != nullptr)
+{
+    if (text == nullptr)
+        return;
+    if (length < 0)
+        m_Chars.assign(text);
+    else
+        m_Chars.assign(text, (size_t)length);
+}
+
+VariantValue VariantValue::Int(int32_t value)
+{
+    VariantValue result;
+    result.type = kInt;
+    result.intValue = value;
+    return result;
+}
+
+VariantValue VariantValue::Float(float value)
+{
+    VariantValue result;
+    result.type = kFloat;
+    result.floatValue = value;
+    return result;
+}
+
+VariantValue VariantValue::String(const char* text, int32_t length)
+{
+    VariantValue result;
+    result.type = kString;
+    result.stringValue = SimpleString(text, length);
+    return result;
+}
+
+VariantValue VariantValue::Array(const VariantValue* values, int32_t count)
+{
+    VariantValue result;
+    result.type = kArray;
+    if (values != nullptr && count > 0)
+        result.array.assign(values, values + count);
+    return result;
+}
+
 namespace
 {
 std::atomic<WebScripting*> gWebScripting(nullptr);
@@ -48,14 +91,23 @@ void WebScripting::Destroy()
     delete gWebScripting.exchange(nullptr);
 }
 
-void WebScripting::AddSendMessage(const char* objectName, const char* methodName, const char* value)
+void WebScripting::AddSendMessages(int count, const WebMessage* messages)
 {
-    Message message;
-    message.objectName = objectName != nullptr ? objectName : "";
-    message.methodName = methodName != nullptr ? methodName : "";
-    message.value = value != nullptr ? value : "";
+    if (messages == nullptr || count <= 0)
+        return;
     std::lock_guard<std::recursive_mutex> guard(m_Mutex);
-    m_SendMessages.push_back(message);
+    m_SendMessages.insert(m_SendMessages.end(), messages, messages + count);
+}
+
+void WebScripting::AddSendMessage(const char* objectName, const char* methodName, const char* text)
+{
+    WebMessage message;
+    message.objectName = SimpleString(objectName);
+    message.methodName = SimpleString(methodName);
+    message.value = VariantValue::String(text != nullptr ? text : "");
+    message.value.intValue = -1;
+    message.value.floatValue = -1.0f;
+    AddSendMessages(1, &message);
 }
 
 void WebScripting::ProcessSendMessages()
@@ -65,20 +117,20 @@ void WebScripting::ProcessSendMessages()
     // The length is read again before every message: a delivery may queue more on this thread.
     for (size_t i = 0; i < m_SendMessages.size(); ++i)
     {
-        const Message message = m_SendMessages[i];
-        Transform* target = message.objectName.empty() ? nullptr : FindActiveTransformWithPath(message.objectName.c_str());
+        const WebMessage message = m_SendMessages[i];
+        const char* objectName = message.objectName.GetChars() != nullptr ? message.objectName.GetChars() : "";
+        const char* methodName = message.methodName.GetChars() != nullptr ? message.methodName.GetChars() : "";
+        Transform* target = objectName[0] == '\0' ? nullptr : FindActiveTransformWithPath(objectName);
         if (target == nullptr || target->GetGameObject() == nullptr)
         {
-            printf_console("SendMessage: object %s not found!\n", message.objectName.c_str());
+            printf_console("SendMessage: object %s not found!\n", objectName);
             continue;
         }
         bool received = false;
         if (scripting != nullptr && scripting->sendScriptingMessage != nullptr)
-            received = scripting->sendScriptingMessage(*target->GetGameObject(), message.methodName.c_str(),
-                                                       message.value.c_str());
+            received = scripting->sendScriptingMessage(*target->GetGameObject(), methodName, message.value);
         if (!received)
-            printf_console("SendMessage: object %s does not have receiver for function %s!\n",
-                           message.objectName.c_str(), message.methodName.c_str());
+            printf_console("SendMessage: object %s does not have receiver for function %s!\n", objectName, methodName);
     }
     m_SendMessages.clear();
 }

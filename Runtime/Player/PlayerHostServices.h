@@ -5,23 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Player/WebMessage.h"
+
 // The queue of host messages, delivered once per frame on the main thread. Created at start-up so
 // that host threads never race to create it.
 class WebScripting
 {
 public:
-    struct Message
-    {
-        std::string objectName;
-        std::string methodName;
-        std::string value;
-    };
-
     static WebScripting& Get();
     static void Create();
     static void Destroy();
 
-    void AddSendMessage(const char* objectName, const char* methodName, const char* value);
+    // Appends copies of the messages in order.
+    void AddSendMessages(int count, const WebMessage* messages);
+    // The host's form: the text as a string value (its int and float parts -1).
+    void AddSendMessage(const char* objectName, const char* methodName, const char* text);
     void ProcessSendMessages();
     size_t GetQueuedCount();
 
@@ -33,7 +31,7 @@ public:
 private:
     std::recursive_mutex m_Mutex;
     std::string m_ExternalCalls;
-    std::vector<Message> m_SendMessages;
+    std::vector<WebMessage> m_SendMessages;
 };
 
 // Screenshots: a host thread or a script queues one (the path made absolute, the super-size factor

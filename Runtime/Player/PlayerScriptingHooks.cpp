@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Player/Scripting/PlayerBindings.h"
+#include "Runtime/Player/WebMessage.h"
 
 namespace
 {
@@ -31,12 +33,49 @@ void SendMouseEventsToScripts(int skipRenderTextureCameras)
     invocation.Invoke();
 }
 
-// The host's messages carry one string argument.
-bool SendHostMessageToScripts(GameObject& gameObject, const char* method, const char* message)
+// A message value as the script method receives it: boxed Int32 or Single, a string (the bytes
+// read as UTF-8), an object array converted element by element, or null. Nesting deeper than ten
+// conversions gives null. The collector is conservative: objects held on this stack stay alive.
+MonoObject* HostValueToScriptingObject(const VariantValue& value, int depth)
+{
+    if (depth > 10)
+        return nullptr;
+    MonoDomain* domain = mono_domain_get();
+    switch (value.type)
+    {
+    case VariantValue::kInt:
+    {
+        int32_t number = value.intValue;
+        return mono_value_box(domain, mono_get_int32_class(), &number);
+    }
+    case VariantValue::kFloat:
+    {
+        float number = value.floatValue;
+        return mono_value_box(domain, mono_get_single_class(), &number);
+    }
+    case VariantValue::kString:
+    {
+        const char* chars = value.stringValue.GetChars();
+        return (MonoObject*)mono_string_new_len(domain, chars != nullptr ? chars : "",
+                                                chars != nullptr ? (uint32_t)value.stringValue.GetLength() : 0u);
+    }
+    case VariantValue::kArray:
+    {
+        MonoArray* array = mono_array_new(domain, mono_get_object_class(), (uintptr_t)value.array.size());
+        for (size_t i = 0; i < value.array.size(); ++i)
+            mono_array_setref(array, i, HostValueToScriptingObject(value.array[i], depth + 1));
+        return (MonoObject*)array;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+bool SendHostMessageToScripts(GameObject& gameObject, const char* method, const VariantValue& value)
 {
     if (!IsMonoRunning())
         return false;
-    return Scripting::SendScriptingMessage(gameObject, method, (MonoObject*)MonoStringNew(message));
+    return Scripting::SendScriptingMessage(gameObject, method, HostValueToScriptingObject(value, 1));
 }
 
 const PlayerScriptingHooks kMonoScriptingHooks = {StartMono, CleanupMono, SendMouseEventsToScripts,

@@ -9,6 +9,7 @@
 #include <string>
 
 class GameObject;
+struct VariantValue;
 
 // The scripting runtime (its owner: the CLI runtime).
 struct PlayerScriptingHooks
@@ -19,9 +20,9 @@ struct PlayerScriptingHooks
     void (*cleanupMono)();
     // SendMouseEvents.DoSendMouseEvents(int) of the engine assembly.
     void (*sendMouseEvents)(int);
-    // Calls the named method with the string on every script component of the game object that
-    // has one; answers whether any did.
-    bool (*sendScriptingMessage)(GameObject& gameObject, const char* method, const char* message);
+    // Calls the named method with the value (converted to a script object) on every script
+    // component of the game object that has one; answers whether any did.
+    bool (*sendScriptingMessage)(GameObject& gameObject, const char* method, const VariantValue& value);
 };
 
 // The graphics device as the player drives it (its owner: the graphics device layer).

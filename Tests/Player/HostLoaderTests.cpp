@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <string>
 
 namespace
@@ -14,10 +15,14 @@ struct HostRun
 {
     int exitCode = -1000;
     std::string output;
+    // From the first line that starts with the marker (the host flushes its own lines) to the
+    // end of the process; negative when the marker never came.
+    double secondsAfterMarker = -1.0;
 };
 
 HostRun RunHost(const std::string& environment, const std::string& options,
-                const std::string& app = "/tmp/ostra-host-test-app", const std::string& storage = "/tmp/ostra-host-test-storage")
+                const std::string& app = "/tmp/ostra-host-test-app", const std::string& storage = "/tmp/ostra-host-test-storage",
+                const std::string& marker = std::string())
 {
     const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + environment + " '" +
                                 OSTRA_HOST_LOADER + "' --headless " + options + " '" + app + "' '" + storage + "' 2>&1";
@@ -25,11 +30,21 @@ HostRun RunHost(const std::string& environment, const std::string& options,
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, n);
+    char line[4096];
+    bool marked = false;
+    std::chrono::steady_clock::time_point markedAt;
+    while (fgets(line, sizeof(line), pipe) != nullptr)
+    {
+        run.output += line;
+        if (!marked && !marker.empty() && std::string(line).compare(0, marker.size(), marker) == 0)
+        {
+            marked = true;
+            markedAt = std::chrono::steady_clock::now();
+        }
+    }
     const int status = pclose(pipe);
+    if (marked)
+        run.secondsAfterMarker = std::chrono::duration<double>(std::chrono::steady_clock::now() - markedAt).count();
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     return run;
@@ -73,7 +88,10 @@ TEST(HostLoader, RejectsUnknownOptions)
 }
 
 // The demo game played as the TV plays it: every start-up step, frames, and an end from a host
-// thread, with nothing of the engine left behind.
+// thread, with nothing of the engine left behind, in a shut-down of a few seconds: the headless
+// surface keeps one frame in flight, so the clean-up's wait for the GPU has no backlog of frames
+// to render (it used to take 9-14 s on a threaded software rasterizer). Of what remains, 2 s are
+// the CLI runtime's own wait for its finalizer thread at clean-up.
 TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
 {
     char folder[] = "/tmp/ostra-host-demo-XXXXXX";
@@ -87,20 +105,30 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     {
         const char* options;
         int exitCode;
+        const char* endLine;
         bool pressesOK;
     };
     // Frames for a few seconds after the 4.5 s splash, with room for a slow start-up on a loaded machine.
     // The remote's OK key (symbol 354, Return to scripts) reaches the script through Input, which
     // stores the count in the preferences and names the scene.
-    const Case cases[] = {{"--quit-after 8", 0, false}, {"--key-after 7 354 --hub-key-after 8", 100, true}};
+    const Case cases[] = {{"--quit-after 8", 0, "host: calling Quit", false},
+                          {"--key-after 7 354 --hub-key-after 8", 100, "host: hub key", true}};
     for (const Case& c : cases)
     {
-        const HostRun run = RunHost("", c.options, app, storage);
+        const HostRun run = RunHost("", c.options, app, storage, c.endLine);
         EXPECT_EQ(c.exitCode, run.exitCode) << c.options << "\n" << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("Recursive Serialization")) << c.options << "\n" << run.output;
+        EXPECT_GE(run.secondsAfterMarker, 0.0) << c.options << "\n" << run.output;
+        EXPECT_LT(run.secondsAfterMarker, 6.0) << c.options << ": the shut-down is slow\n" << run.output;
+        // The demo's own assembly loads with the engine's, and the methods its runtime-initialize-on-load
+        // manager names run around the first scene's wake-up, in that order.
+        const size_t before = run.output.find("Demo: before the first scene's objects wake\n");
+        const size_t after = run.output.find("Demo: after the first scene's objects woke\n");
+        EXPECT_TRUE(before != std::string::npos && after != std::string::npos && before < after) << run.output;
         // The demo's own script: its fields come from level0 (the class defaults are 0 and "unset"),
         // and its Update moves the transform.
         for (const char* line : {"Creating OpenGL ES 2.0 graphics device", "Initialize engine version: ",
+                                 "/Managed/User/Assembly-CSharp.dll into Ostra Child Domain\n",
                                  "DemoMover 'level0 mover' starts: speed 0.75, direction (1.00, 0.50, 0.00)",
                                  "DemoMover 'level0 mover' Update 1: transform at (0.01, 0.00, 0.00)",
                                  "Memory leak report: no allocation left\n"})

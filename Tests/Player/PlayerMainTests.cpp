@@ -230,10 +230,11 @@ const PlayerScriptingHooks kFakeScripting = {
     },
     []() { ++Scripting().cleanups; },
     nullptr,
-    [](GameObject& gameObject, const char* method, const char* message) {
+    [](GameObject& gameObject, const char* method, const VariantValue& value) {
         if (std::string(method) != "OnHostMessage")
             return false;
-        Scripting().messages.push_back(std::string(gameObject.GetName()) + "." + method + "(" + message + ")");
+        Scripting().messages.push_back(std::string(gameObject.GetName()) + "." + method + "(" +
+                                       value.stringValue.GetChars() + ")");
         return true;
     },
 };

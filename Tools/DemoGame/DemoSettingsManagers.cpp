@@ -52,7 +52,18 @@ std::vector<Object*> MakeDemoSettingsManagers()
     build->isDebugBuild = false;
     managers.push_back(build);
 
-    managers.push_back(ProduceDemoManager<RuntimeInitializeOnLoadManager>());
+    // Two methods of the demo's assembly, one before and one after the first scene's objects wake.
+    RuntimeInitializeOnLoadManager* onLoad = ProduceDemoManager<RuntimeInitializeOnLoadManager>();
+    RuntimeInitializeOnLoadManager::ClassInfo startup;
+    startup.m_ClassName = core::string("DemoStartup");
+    startup.m_NumOfMethods = 2;
+    RuntimeInitializeOnLoadManager::ClassMethodInfo before, after;
+    before.m_MethodName = core::string("BeforeFirstScene");
+    after.m_MethodName = core::string("AfterFirstScene");
+    after.m_OrderNumber = 1;
+    onLoad->SetRecords({core::string("Assembly-CSharp.dll")}, {core::string("Demo")}, {startup}, {before, after});
+    onLoad->SetExecutionOrders({}, {}, {0}, {1});
+    managers.push_back(onLoad);
     return managers;
 }
 

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
@@ -64,7 +65,14 @@ TEST(DemoSettingsTest, TheDemoToolsSettingsManagersLoadWithTheirValues)
         ASSERT_NE(nullptr, GetBuildSettingsPtr());
         EXPECT_EQ(std::string("level0"), GetBuildSettings().GetSceneName(0));
         EXPECT_EQ(std::string("Assets/Scenes/level0.ostra"), GetPlayerManagerHooks().firstScenePath());
-        EXPECT_NE(nullptr, GetRuntimeInitializeOnLoadManagerPtr());
+        const RuntimeInitializeOnLoadManager* onLoad = GetRuntimeInitializeOnLoadManagerPtr();
+        ASSERT_NE(nullptr, onLoad);
+        ASSERT_EQ(1u, onLoad->GetClassInfos().size());
+        EXPECT_EQ(std::string("DemoStartup"), onLoad->GetClassInfos()[0].m_ClassName.c_str());
+        ASSERT_EQ(2u, onLoad->GetClassMethodInfos().size());
+        EXPECT_EQ(std::string("BeforeFirstScene"), onLoad->GetClassMethodInfos()[0].m_MethodName.c_str());
+        EXPECT_EQ(std::vector<int32_t>{0}, onLoad->GetBeforeMethodOrder());
+        EXPECT_EQ(std::vector<int32_t>{1}, onLoad->GetAfterMethodOrder());
     }
     PlayerPrefs::GetStore() = XmlOptions();
     if (GetPreloadManagerPtr() != nullptr)

@@ -1,0 +1,194 @@
+// The liveness walk over the managed heap: which engine-object wrappers the static fields of the
+// game's classes reach (directly, through arrays, structs, chains with a cycle, generic lists),
+// which a root object reaches, reports in batches of 64, and the asset collection's use of it.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "Mono/MonoTestRuntime.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLiveness.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Mono/ScriptGarbageCollection.h"
+#include "Runtime/ObjectModel/GarbageCollection/GarbageCollector.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
+
+namespace
+{
+struct LivenessRecord
+{
+    std::vector<int> batchSizes;
+    std::set<MonoObject*> objects;
+};
+
+void RecordLiveness(MonoObject** objects, int count, void* userData)
+{
+    LivenessRecord& record = *static_cast<LivenessRecord*>(userData);
+    record.batchSizes.push_back(count);
+    for (int i = 0; i < count; ++i)
+        record.objects.insert(objects[i]);
+}
+
+class ScriptingLivenessTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testing::internal::CaptureStdout();
+        const int reload = MonoTest::StartWithGameAssembly();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(MonoManager::kReloadOK, reload);
+        InstallScriptingRuntimeServices();
+        m_Filter = GetMonoManager().GetBuiltinMonoClass("Object", false);
+        ASSERT_NE(nullptr, m_Filter);
+    }
+
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DestroySingleObject(object);
+    }
+
+    // An engine object (a text asset) and its managed wrapper.
+    MonoObject* NewWrapper()
+    {
+        Object* asset = Object::Produce(49, 0, kMemBaseObject, kCreateObjectDefault);
+        m_Objects.push_back(asset);
+        return Scripting::ScriptingWrapperFor(asset);
+    }
+
+    LivenessRecord FromStatics(MonoClass* filter)
+    {
+        LivenessRecord record;
+        ScriptingLivenessState* state = scripting_liveness_calculation_begin(filter, 4, &RecordLiveness, &record);
+        scripting_liveness_calculation_from_statics(state);
+        scripting_liveness_calculation_end(state);
+        return record;
+    }
+
+    static MonoClass* Class(const char* name) { return MonoTest::GameClass("Game.LivenessWalk", name); }
+
+    MonoClass* m_Filter = nullptr;
+    std::vector<Object*> m_Objects;
+};
+} // namespace
+
+TEST_F(ScriptingLivenessTest, StaticsReachWrappersThroughArraysStructsChainsAndLists)
+{
+    std::vector<MonoObject*> held;
+    for (int i = 0; i < 7; ++i)
+        held.push_back(NewWrapper());
+    MonoObject* unreferenced = NewWrapper();
+    ScriptingInvocation hold(Class("Holder"), "Hold");
+    for (MonoObject* wrapper : held)
+        hold.arguments.AddObject(wrapper);
+    hold.Invoke();
+
+    const LivenessRecord record = FromStatics(m_Filter);
+    for (size_t i = 0; i < held.size(); ++i)
+        EXPECT_EQ(1u, record.objects.count(held[i])) << "held object " << i;
+    EXPECT_EQ(0u, record.objects.count(unreferenced));
+    // Only objects of the filter class: the chain's nodes, the boxed number and the string are
+    // walked, not reported.
+    for (MonoObject* object : record.objects)
+        EXPECT_TRUE(mono_class_is_subclass_of(mono_object_get_class(object), m_Filter, false));
+
+    // Without a filter the containers are reported too.
+    const LivenessRecord everything = FromStatics(nullptr);
+    EXPECT_GT(everything.objects.size(), record.objects.size());
+    for (MonoObject* wrapper : held)
+        EXPECT_EQ(1u, everything.objects.count(wrapper));
+
+    ScriptingInvocation(Class("Holder"), "Release").Invoke();
+    for (MonoObject* wrapper : held)
+        EXPECT_EQ(0u, FromStatics(m_Filter).objects.count(wrapper)) << "released";
+}
+
+TEST_F(ScriptingLivenessTest, ARootReachesWhatItsFieldsHoldAndReportsComeInBatchesOf64)
+{
+    MonoObject* kept = NewWrapper();
+    MonoObject* inPair = NewWrapper();
+    ScriptingInvocation make(Class("Keeper"), "Make");
+    make.arguments.AddObject(kept);
+    make.arguments.AddObject(inPair);
+    MonoObject* keeper = make.Invoke();
+    ASSERT_NE(nullptr, keeper);
+
+    LivenessRecord record;
+    ScriptingLivenessState* state = scripting_liveness_calculation_begin(m_Filter, 1, &RecordLiveness, &record);
+    scripting_liveness_calculation_from_root(keeper, state);
+    EXPECT_EQ((std::set<MonoObject*>{kept, inPair}), record.objects);
+    // A second walk of the same calculation reports only what it newly found.
+    record = LivenessRecord();
+    scripting_liveness_calculation_from_root(keeper, state);
+    EXPECT_TRUE(record.objects.empty());
+    scripting_liveness_calculation_end(state);
+
+    // 130 wrappers in a static array: batches of 64, 64 and 2.
+    std::vector<MonoObject*> many;
+    for (int i = 0; i < 130; ++i)
+        many.push_back(NewWrapper());
+    MonoArray* array = Scripting::CreateScriptingArrayFromScriptingObjects(many.data(), (int)many.size(), m_Filter);
+    ScriptingInvocation holdMany(Class("Holder"), "HoldMany");
+    holdMany.arguments.AddArray(array);
+    holdMany.Invoke();
+    const LivenessRecord batches = FromStatics(m_Filter);
+    EXPECT_EQ((std::vector<int>{64, 64, 2}), batches.batchSizes);
+    EXPECT_EQ(130u, batches.objects.size());
+    ScriptingInvocation(Class("Holder"), "Release").Invoke();
+}
+
+// The asset collection keeps an engine object that only a script's static field holds, and one that
+// only a script component's managed object holds, and unloads one that nothing holds.
+TEST_F(ScriptingLivenessTest, TheAssetCollectionKeepsWhatScriptStaticsAndScriptObjectsHold)
+{
+    InitializeBatchDelete();
+    std::vector<MonoObject*> wrappers;
+    for (int i = 0; i < 7; ++i)
+        wrappers.push_back(NewWrapper());
+    MonoObject* carried = NewWrapper();
+    NewWrapper();
+    std::vector<int> ids;
+    for (Object* object : m_Objects)
+        ids.push_back(object->GetInstanceID());
+    ScriptingInvocation hold(Class("Holder"), "Hold");
+    for (MonoObject* wrapper : wrappers)
+        hold.arguments.AddObject(wrapper);
+    hold.Invoke();
+    if (MessageIdentifier::GetRegisteredMessages().empty())
+        MessageIdentifier::StaticInitialize();
+    GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    GameObject::InitializeMessageHandlers();
+    InstallScriptComponentServices();
+    ASSERT_EQ(GetScriptGarbageCollectorFunctions(), GetGarbageCollectorScriptingFunctions())
+        << "installed with the script components' services";
+    GameObject& holder = CreateGameObject("Holder", "Transform", nullptr);
+    std::string error;
+    Ostra::Component* carrier =
+        AddComponent(holder, kClassID_DavaVurudirov, reinterpret_cast<ScriptingClass*>(Class("Carrier")), &error);
+    ASSERT_NE(nullptr, carrier) << error;
+    ScriptingInvocation give(Class("Carrier"), "Give");
+    give.arguments.AddObject(static_cast<DavaVurudirov*>(carrier)->GetInstance());
+    give.arguments.AddObject(carried);
+    give.Invoke();
+
+    testing::internal::CaptureStdout();
+    GarbageCollectSharedAssets(true);
+    const std::string summary = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, summary.find("Unloading 1 unused Assets")) << summary;
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_NE(nullptr, Object::IDToPointer(ids[i])) << "held object " << i;
+    EXPECT_NE(nullptr, Object::IDToPointer(ids[7])) << "carried by the component's managed object";
+    EXPECT_EQ(nullptr, Object::IDToPointer(ids[8]));
+    m_Objects.pop_back();
+    DestroyObjectHighLevel(&holder, true);
+
+    ScriptingInvocation(Class("Holder"), "Release").Invoke();
+    UninstallScriptComponentServices();
+    EXPECT_EQ(nullptr, GetGarbageCollectorScriptingFunctions());
+    CleanupBatchDelete();
+}
