@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Mono/MonoTestRuntime.h"
+#include "Mono/ScriptWorld.h"
 #include "Runtime/Mono/AssetBundleScriptLoads.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingServices.h"
@@ -20,23 +20,12 @@ class AssetBundleScriptLoadTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        InitializeBatchDelete();
-        testing::internal::CaptureStdout();
-        const int reload = MonoTest::StartWithGameAssembly();
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(MonoManager::kReloadOK, reload);
         if (Object::ClassIDToRTTI(AssetBundle::GetClassIDStatic()) == nullptr)
         {
             RegisterClass_AssetBundle();
             Object::InitializeAllClasses();
         }
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        InstallScriptingRuntimeServices();
-        InstallScriptComponentServices();
+        ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
     }
 
     Object* AddScript(GameObject& gameObject, const char* nameSpace, const char* name)

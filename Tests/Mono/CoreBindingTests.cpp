@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Mono/MonoTestRuntime.h"
+#include "Mono/ScriptWorld.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Foundation/Math/Rand.h"
 #include "Runtime/Mono/Bindings/CoreBindings.h"
@@ -25,7 +25,6 @@
 // report what they saw; these tests compare that with what the engine holds.
 namespace
 {
-// The method implementation flag of an internal call (ECMA-335 II.23.1.11).
 
 DelayedCallTimes gBindingWorldTimes = {0.0, 0.0, 0.0, 0};
 void BindingWorldTimes(DelayedCallTimes& times)
@@ -38,18 +37,7 @@ class CoreBindingTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        InitializeBatchDelete();
-        testing::internal::CaptureStdout();
-        const int reload = MonoTest::StartWithGameAssembly();
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(MonoManager::kReloadOK, reload);
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        InstallScriptingRuntimeServices();
-        InstallScriptComponentServices();
+        ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
         SetUtilityObjectServices(&GetObjectModelUtilityObjectServices());
         m_Delayed = OSTRA_NEW(DelayedCallManager, kMemManager)(kMemManager, kCreateObjectDefault);
         Object::AllocateAndAssignInstanceID(m_Delayed);

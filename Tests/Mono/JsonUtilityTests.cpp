@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Mono/MonoTestRuntime.h"
+#include "Mono/ScriptWorld.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -20,18 +20,7 @@ class JsonUtilityTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        InitializeBatchDelete();
-        testing::internal::CaptureStdout();
-        const int reload = MonoTest::StartWithGameAssembly();
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(MonoManager::kReloadOK, reload);
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        InstallScriptingRuntimeServices();
-        InstallScriptComponentServices();
+        ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
         m_Cases = MonoTest::GameClass("Game.Json", "JsonCases");
         ASSERT_NE(nullptr, m_Cases);
         m_Other = &CreateGameObject("Other", "Transform", nullptr);

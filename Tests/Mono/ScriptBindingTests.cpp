@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Mono/BindingTestSupport.h"
-#include "Mono/MonoTestRuntime.h"
+#include "Mono/ScriptWorld.h"
 #include "Runtime/Foundation/Utilities/AsyncOperation.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCalls.h"
@@ -25,17 +25,7 @@ class ScriptBindingTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        InitializeBatchDelete();
-        testing::internal::CaptureStdout();
-        const int reload = MonoTest::StartWithGameAssembly();
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(MonoManager::kReloadOK, reload);
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        InstallScriptingRuntimeServices();
+        ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld(MonoTest::kScriptingRuntimeServices));
         if (GetSceneManager() == nullptr)
             CreateSceneManager();
     }

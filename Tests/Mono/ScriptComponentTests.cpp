@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Mono/MonoTestRuntime.h"
+#include "Mono/ScriptWorld.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Foundation/Utilities/AsyncOperation.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -41,18 +41,7 @@ class ScriptComponentTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        InitializeBatchDelete();
-        testing::internal::CaptureStdout();
-        const int reload = MonoTest::StartWithGameAssembly();
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(MonoManager::kReloadOK, reload);
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        InstallScriptingRuntimeServices();
-        InstallScriptComponentServices();
+        ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
         // Operations find the object waiting on them through these, as in the player.
         SetUtilityObjectServices(&GetObjectModelUtilityObjectServices());
         m_Delayed = OSTRA_NEW(DelayedCallManager, kMemManager)(kMemManager, kCreateObjectDefault);

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "Mono/MonoTestRuntime.h"
+#include "Mono/ScriptWorld.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingServices.h"
@@ -23,18 +23,7 @@ class ScriptFieldSerializationTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        InitializeBatchDelete();
-        testing::internal::CaptureStdout();
-        const int reload = MonoTest::StartWithGameAssembly();
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(MonoManager::kReloadOK, reload);
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        InstallScriptingRuntimeServices();
-        InstallScriptComponentServices();
+        ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
     }
 
     DavaVurudirov* AddScript(const char* name)

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Mono/MonoTestRuntime.h"
+#include "Mono/ScriptWorld.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/ScriptGarbageCollection.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -30,18 +30,7 @@ class ScriptGarbageCollectionTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        InitializeBatchDelete();
-        testing::internal::CaptureStdout();
-        const int reload = MonoTest::StartWithGameAssembly();
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(MonoManager::kReloadOK, reload);
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        InstallScriptingRuntimeServices();
-        InstallScriptComponentServices();
+        ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
         m_Delayed = OSTRA_NEW(DelayedCallManager, kMemManager)(kMemManager, kCreateObjectDefault);
         Object::AllocateAndAssignInstanceID(m_Delayed);
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_Delayed);
