@@ -651,6 +651,19 @@ TEST(JSONRead, MalformedMapsAndSetsNeverInventEntries)
         EXPECT_EQ(c.unexpectedNodes, log.Count("Unexpected node type."));
         EXPECT_EQ(std::string("{") + c.state + "}", JsonOf(value));
     }
+
+    // A reader whose text did not parse has no node: reading containers straight from it keeps them.
+    JSONRead broken(std::string("{\"numbers\":["), kNoTransferInstructionFlags);
+    ASSERT_NE(0, broken.GetParseError());
+    JsonMapAndSet kept;
+    kept.byName["keep"] = 1;
+    kept.numbers.insert(5);
+    std::vector<int32_t> list = {1};
+    broken.TransferSTLStyleMap(kept.byName);
+    broken.TransferSTLStyleSet(kept.numbers);
+    broken.TransferSTLStyleArray(list);
+    EXPECT_EQ("{\"byName\":[{\"first\":\"keep\",\"second\":1}],\"numbers\":[5]}", JsonOf(kept));
+    EXPECT_EQ((std::vector<int32_t>{1}), list);
 }
 
 TEST(JSONRead, ArrayElementsThatAreArraysWalkFromTheirOwnStart)

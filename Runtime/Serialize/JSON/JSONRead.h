@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <set>
 #include <string>
-#include <utility>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Serialize/JSON/JSONAllocator.h"
@@ -192,6 +192,8 @@ private:
     template<class Container>
     void ReadElements(Container& data)
     {
+        if (m_Current == nullptr)
+            return;
         if (m_Current->IsNull())
         {
             data.clear();
@@ -229,7 +231,7 @@ private:
     }
     static void ReportUnexpectedNode();
     // The array a set or map is read from: a null member reads as an empty array; a member of
-    // another kind is reported and gives null (the container is left as it was).
+    // another kind is reported and gives null (the container is left as it was), as does no node.
     const JSONValue* BeginContainer();
     // Element `index` of `array` becomes current. Members looked up inside an element that is an
     // array walk that element from its start, not from where an earlier element left off.

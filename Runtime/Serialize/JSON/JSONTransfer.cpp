@@ -463,6 +463,8 @@ void JSONRead::ReportUnexpectedNode()
 const JSONValue* JSONRead::BeginContainer()
 {
     static const JSONValue kNoElements(rapidjson::kArrayType);
+    if (m_Current == nullptr)
+        return nullptr;
     if (m_Current->IsNull())
         return &kNoElements;
     if (!m_Current->IsArray())
