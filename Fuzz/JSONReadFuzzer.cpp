@@ -1,9 +1,12 @@
-// Random texts through the JSON reader into a class of every field kind, read both copied and in
+// Random texts through the JSON reader into a class of every field kind (maps and sets too), read both copied and in
 // place, then written back out.
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Foundation/Math/AnimationCurve.h"
@@ -50,6 +53,12 @@ struct JsonFuzzTarget
     Matrix4x4f matrix = Matrix4x4f(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     AnimationCurveTpl<float> curve;
     GradientNEW gradient;
+    std::map<core::string, int32_t> byName;
+    std::map<int32_t, JsonFuzzInner> inners2;
+    std::multimap<int64_t, core::string> repeated;
+    std::set<int32_t> numbers;
+    std::set<core::string> names;
+    std::pair<int32_t, float> pair = std::make_pair(0, 0.0f);
     static const char* GetTypeString() { return "JsonFuzzTarget"; }
     template<class T>
     void Transfer(T& transfer)
@@ -75,6 +84,12 @@ struct JsonFuzzTarget
         transfer.Transfer(strings, "strings");
         transfer.Transfer(inners, "inners");
         transfer.Transfer(inner, "inner");
+        transfer.Transfer(byName, "byName");
+        transfer.Transfer(inners2, "inners2");
+        transfer.Transfer(repeated, "repeated");
+        transfer.Transfer(numbers, "numbers");
+        transfer.Transfer(names, "names");
+        transfer.Transfer(pair, "pair");
     }
 };
 

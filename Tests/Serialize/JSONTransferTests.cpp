@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Foundation/Math/AnimationCurve.h"
@@ -121,6 +124,41 @@ struct JsonOne
         transfer.Transfer(arr, "arr");
     }
 };
+struct JsonContainers
+{
+    std::map<core::string, int32_t> byName;
+    std::map<int32_t, JsonInner> inners;
+    std::map<int64_t, std::vector<int32_t> > lists;
+    std::multimap<int32_t, int32_t> repeated;
+    std::set<int32_t> numbers;
+    std::set<core::string> names;
+    std::pair<int32_t, core::string> pair = std::make_pair(0, core::string());
+    static const char* GetTypeString() { return "JsonContainers"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(byName, "byName");
+        transfer.Transfer(inners, "inners");
+        transfer.Transfer(lists, "lists");
+        transfer.Transfer(repeated, "repeated");
+        transfer.Transfer(numbers, "numbers");
+        transfer.Transfer(names, "names");
+        transfer.Transfer(pair, "pair");
+    }
+};
+
+struct JsonMapAndSet
+{
+    std::map<core::string, int32_t> byName;
+    std::set<int32_t> numbers;
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(byName, "byName");
+        transfer.Transfer(numbers, "numbers");
+    }
+};
+
 struct JsonEmpty
 {
     template<class T>
@@ -529,4 +567,115 @@ TEST(JSONRead, ParseMessagesForScriptsKeepTheirWording)
     EXPECT_STREQ("Unknown error.", JSONParseErrorMessage(-1));
     JSONRead reader("{\"a\":\"\\uZZZZ\"}", kNoTransferInstructionFlags);
     EXPECT_STREQ("Incorrect hex digit after \\u escape in string.", JSONParseErrorMessage(reader.GetParseError()));
+}
+
+TEST(JSONTransfer, MapsSetsAndPairsRoundTrip)
+{
+    JsonContainers filled;
+    filled.byName = {{"b", 2}, {"a", -1}};
+    filled.inners[7].x = 0.5f;
+    filled.inners[7].y = 3;
+    filled.inners[-2].y = 1;
+    filled.lists[5000000000LL] = {1, 2};
+    filled.lists[0] = {};
+    filled.repeated = {{1, 10}, {1, 11}, {0, 9}};
+    filled.numbers = {3, -4};
+    filled.names = {"y\"q", ""};
+    filled.pair = std::make_pair(4, core::string("four"));
+
+    struct Case
+    {
+        const char* what;
+        JsonContainers value;
+        const char* text;
+    } cases[] = {
+        {"empty containers", JsonContainers(),
+         "{\"byName\":[],\"inners\":[],\"lists\":[],\"repeated\":[],\"numbers\":[],\"names\":[],"
+         "\"pair\":{\"first\":0,\"second\":\"\"}}"},
+        {"filled containers", filled,
+         "{\"byName\":[{\"first\":\"a\",\"second\":-1},{\"first\":\"b\",\"second\":2}],"
+         "\"inners\":[{\"first\":-2,\"second\":{\"x\":0.0,\"y\":1}},{\"first\":7,\"second\":{\"x\":0.5,\"y\":3}}],"
+         "\"lists\":[{\"first\":0,\"second\":[]},{\"first\":5000000000,\"second\":[1,2]}],"
+         "\"repeated\":[{\"first\":0,\"second\":9},{\"first\":1,\"second\":10},{\"first\":1,\"second\":11}],"
+         "\"numbers\":[-4,3],\"names\":[\"\",\"y\\\"q\"],\"pair\":{\"first\":4,\"second\":\"four\"}}"},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string text = JsonOf(c.value);
+        EXPECT_EQ(c.text, text);
+        // Read into containers that already hold something: reading replaces, never merges.
+        JsonContainers back;
+        back.byName["stale"] = 1;
+        back.numbers.insert(99);
+        back.repeated.insert(std::make_pair(8, 8));
+        JsonInto(text, back);
+        EXPECT_EQ(c.text, JsonOf(back));
+        EXPECT_EQ(c.value.repeated.size(), back.repeated.size());
+    }
+}
+
+TEST(JSONRead, MalformedMapsAndSetsNeverInventEntries)
+{
+    struct Case
+    {
+        const char* text;
+        const char* state; // the containers' text after reading into a map {"keep": 1} and set {5}
+        size_t unexpectedNodes;
+    } cases[] = {
+        // Absent members leave the containers; null empties them.
+        {"{}", "\"byName\":[{\"first\":\"keep\",\"second\":1}],\"numbers\":[5]", 0},
+        {"{\"byName\":null,\"numbers\":null}", "\"byName\":[],\"numbers\":[]", 0},
+        // Wrong node kinds for the container: reported, contents kept.
+        {"{\"byName\":{\"a\":1},\"numbers\":7}", "\"byName\":[{\"first\":\"keep\",\"second\":1}],\"numbers\":[5]", 2},
+        {"{\"byName\":\"x\",\"numbers\":{}}", "\"byName\":[{\"first\":\"keep\",\"second\":1}],\"numbers\":[5]", 2},
+        // Elements without a key add nothing; a missing value gives the default; wrong kinds convert.
+        {"{\"byName\":[{\"second\":3},5,null,[],{\"first\":\"v\"},{\"first\":2,\"second\":\"7x\"}]}",
+         "\"byName\":[{\"first\":\"2\",\"second\":7},{\"first\":\"v\",\"second\":0}],\"numbers\":[5]", 0},
+        // The first of equal keys wins; equal set elements collapse.
+        {"{\"byName\":[{\"first\":\"k\",\"second\":1},{\"first\":\"k\",\"second\":2}],\"numbers\":[2,\"2\",2.5,true]}",
+         "\"byName\":[{\"first\":\"k\",\"second\":1}],\"numbers\":[0,2]", 0},
+        // Elements given as [key, value] arrays: each element is walked from its own start.
+        {"{\"byName\":[[\"a\",1],[\"b\",2]]}",
+         "\"byName\":[{\"first\":\"a\",\"second\":1},{\"first\":\"b\",\"second\":2}],\"numbers\":[5]", 0},
+        {"{\"byName\":[[\"a\"],[]]}", "\"byName\":[{\"first\":\"a\",\"second\":0}],\"numbers\":[5]", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        JsonMapAndSet value;
+        value.byName["keep"] = 1;
+        value.numbers.insert(5);
+        LogCapture log;
+        JsonInto(c.text, value);
+        EXPECT_EQ(c.unexpectedNodes, log.Count("Unexpected node type."));
+        EXPECT_EQ(std::string("{") + c.state + "}", JsonOf(value));
+    }
+
+    // A reader whose text did not parse has no node: reading containers straight from it keeps them.
+    JSONRead broken(std::string("{\"numbers\":["), kNoTransferInstructionFlags);
+    ASSERT_NE(0, broken.GetParseError());
+    JsonMapAndSet kept;
+    kept.byName["keep"] = 1;
+    kept.numbers.insert(5);
+    std::vector<int32_t> list = {1};
+    broken.TransferSTLStyleMap(kept.byName);
+    broken.TransferSTLStyleSet(kept.numbers);
+    broken.TransferSTLStyleArray(list);
+    EXPECT_EQ("{\"byName\":[{\"first\":\"keep\",\"second\":1}],\"numbers\":[5]}", JsonOf(kept));
+    EXPECT_EQ((std::vector<int32_t>{1}), list);
+}
+
+TEST(JSONRead, ArrayElementsThatAreArraysWalkFromTheirOwnStart)
+{
+    // Members looked up inside an array element take that element's items in order; the second
+    // element must not continue where the first one stopped.
+    std::vector<JsonInner> inners;
+    JSONRead reader(std::string("{\"v\":[[0.5,1],[1.5,2]]}"), kNoTransferInstructionFlags);
+    reader.Transfer(inners, "v");
+    ASSERT_EQ(2u, inners.size());
+    EXPECT_EQ(0.5f, inners[0].x);
+    EXPECT_EQ(1, inners[0].y);
+    EXPECT_EQ(1.5f, inners[1].x);
+    EXPECT_EQ(2, inners[1].y);
 }

@@ -4,8 +4,10 @@
 // be extra (ignored). Values of another kind are converted as far as sensible. A field renamed
 // in its type is also found under a former name registered for that type.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Serialize/JSON/JSONAllocator.h"
@@ -87,6 +89,56 @@ public:
     }
     void TransferSTLStyleArray(core::string& data, TransferMetaFlags = kNoTransferMetaFlags);
 
+    // A set is read from an array of its elements (equal elements collapse); null empties it.
+    template<class T, class C, class Alloc>
+    void TransferSTLStyleSet(std::set<T, C, Alloc>& data, TransferMetaFlags = kNoTransferMetaFlags)
+    {
+        const JSONValue* node = m_Current;
+        const JSONValue* array = BeginContainer();
+        if (array == nullptr)
+            return;
+        data.clear();
+        const char* savedTypeName = m_CurrentTypeName;
+        for (rapidjson::SizeType i = 0; i < array->Size(); ++i)
+        {
+            BeginElement(array, i, JSONTransferDetail::JSONTypeNameOf<T>());
+            T element = T();
+            ReadValue(element);
+            EndElement();
+            data.insert(element);
+        }
+        m_Current = node;
+        m_CurrentTypeName = savedTypeName;
+    }
+    // A map is read from an array of {"first": key, "second": value} objects; null empties it. An
+    // element without a key adds nothing (a made-up key would hide the loss); one without a value
+    // adds its key with a default value. The first of equal keys wins, except in a multimap.
+    template<class Map>
+    void TransferSTLStyleMap(Map& data, TransferMetaFlags = kNoTransferMetaFlags)
+    {
+        typedef typename Map::key_type Key;
+        typedef typename Map::mapped_type Value;
+        const JSONValue* node = m_Current;
+        const JSONValue* array = BeginContainer();
+        if (array == nullptr)
+            return;
+        data.clear();
+        const char* savedTypeName = m_CurrentTypeName;
+        for (rapidjson::SizeType i = 0; i < array->Size(); ++i)
+        {
+            BeginElement(array, i, "pair");
+            std::pair<Key, Value> element = std::pair<Key, Value>();
+            Transfer(element.first, "first");
+            const bool hasKey = m_DidRead;
+            Transfer(element.second, "second");
+            EndElement();
+            if (hasKey)
+                data.insert(element);
+        }
+        m_Current = node;
+        m_CurrentTypeName = savedTypeName;
+    }
+
     void Align() {}
     void SetVersion(int) {}
     // "serializedVersion" of the current object (number or text), else of the enclosing meta
@@ -140,6 +192,8 @@ private:
     template<class Container>
     void ReadElements(Container& data)
     {
+        if (m_Current == nullptr)
+            return;
         if (m_Current->IsNull())
         {
             data.clear();
@@ -155,12 +209,12 @@ private:
         ResizeElements(data, array->Size());
         for (rapidjson::SizeType i = 0; i < array->Size(); ++i)
         {
-            m_Current = &(*array)[i];
             typedef typename Container::value_type Element;
-            m_CurrentTypeName = JSONTransferDetail::JSONTypeNameOf<Element>();
+            BeginElement(array, i, JSONTransferDetail::JSONTypeNameOf<Element>());
             Element element = data[i];
             ReadValue(element);
             data[i] = element;
+            EndElement();
         }
         m_Current = array;
         m_CurrentTypeName = savedTypeName;
@@ -176,6 +230,18 @@ private:
         data.resize_initialized(count);
     }
     static void ReportUnexpectedNode();
+    // The array a set or map is read from: a null member reads as an empty array; a member of
+    // another kind is reported and gives null (the container is left as it was), as does no node.
+    const JSONValue* BeginContainer();
+    // Element `index` of `array` becomes current. Members looked up inside an element that is an
+    // array walk that element from its start, not from where an earlier element left off.
+    void BeginElement(const JSONValue* array, rapidjson::SizeType index, const char* typeName)
+    {
+        m_Current = &(*array)[index];
+        m_CurrentTypeName = typeName;
+        m_ArrayIndex.push_back(0);
+    }
+    void EndElement() { m_ArrayIndex.pop_back(); }
     int32_t ReadInt32() const;
     uint32_t ReadUInt32() const;
     double ReadDouble() const;

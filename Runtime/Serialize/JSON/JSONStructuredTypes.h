@@ -4,7 +4,10 @@
 // of these types (where they have one) pack them differently; JSON spells them out.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Foundation/Math/AABB.h"
@@ -156,8 +159,28 @@ struct IsJSONSequence<dynamic_array<T, A> >
 {
     enum { value = 1 };
 };
+template<class T, class C, class Alloc>
+struct IsJSONSequence<std::set<T, C, Alloc> >
+{
+    enum { value = 1 };
+};
+template<class K, class V, class C, class Alloc>
+struct IsJSONSequence<std::map<K, V, C, Alloc> >
+{
+    enum { value = 1 };
+};
+template<class K, class V, class C, class Alloc>
+struct IsJSONSequence<std::multimap<K, V, C, Alloc> >
+{
+    enum { value = 1 };
+};
+template<class A, class B>
+struct IsJSONSequence<std::pair<A, B> >
+{
+    enum { value = 1 };
+};
 
-// Basic values, strings and sequences have the engine's type names; a class without a name of its
+// Basic values, strings, sequences, sets, maps and pairs have the engine's type names; a class without a name of its
 // own has none (its members then take no name conversions).
 template<class T>
 const char* JSONTypeNameOfDefault()

@@ -460,6 +460,21 @@ void JSONRead::ReportUnexpectedNode()
     DebugStringToFile("Unexpected node type.", 0, __FILE__, __LINE__, kLogModeError);
 }
 
+const JSONValue* JSONRead::BeginContainer()
+{
+    static const JSONValue kNoElements(rapidjson::kArrayType);
+    if (m_Current == nullptr)
+        return nullptr;
+    if (m_Current->IsNull())
+        return &kNoElements;
+    if (!m_Current->IsArray())
+    {
+        ReportUnexpectedNode();
+        return nullptr;
+    }
+    return m_Current;
+}
+
 void JSONRead::TransferBasicData(bool& data)
 {
     const JSONValue& node = *m_Current;

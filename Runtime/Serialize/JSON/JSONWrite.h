@@ -3,6 +3,7 @@
 // it compact or pretty. The shapes it makes are the ones JSONRead reads back.
 #include <cstdint>
 #include <deque>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -76,6 +77,33 @@ public:
     void TransferSTLStyleArray(core::string& data, TransferMetaFlags = kNoTransferMetaFlags)
     {
         TransferStringToCurrentNode(data.c_str(), data.size());
+    }
+    // A set is an array of its elements in the set's order.
+    template<class T, class C, class Alloc>
+    void TransferSTLStyleSet(std::set<T, C, Alloc>& data, TransferMetaFlags = kNoTransferMetaFlags)
+    {
+        StartSequence(data.size());
+        for (typename std::set<T, C, Alloc>::const_iterator i = data.begin(); i != data.end(); ++i)
+        {
+            T element = *i;
+            Transfer(element, "data");
+        }
+    }
+    // A map is an array of {"first": key, "second": value} objects in the map's order: keys of any
+    // kind keep their own form, and equal keys of a multimap all stay.
+    template<class Map>
+    void TransferSTLStyleMap(Map& data, TransferMetaFlags = kNoTransferMetaFlags)
+    {
+        StartSequence(data.size());
+        for (typename Map::iterator i = data.begin(); i != data.end(); ++i)
+        {
+            if (!BeginTransfer("data", kNoTransferMetaFlags))
+                continue;
+            typename Map::key_type key = i->first;
+            Transfer(key, "first");
+            Transfer(i->second, "second");
+            EndTransfer();
+        }
     }
     void TransferStringToCurrentNode(const char* text, size_t length);
     void TransferStringToCurrentNode(const char* text);
