@@ -360,7 +360,7 @@ TEST_F(ScriptBindingTest, BundleAssetsLoadFromAFileAtOnceAndThroughRequests)
     ASSERT_TRUE(TestSupport::WriteTestBytes(path, archive));
 
     void* arguments[] = {scripting_string_new(path.c_str())};
-    EXPECT_EQ("no main asset\n"
+    EXPECT_EQ("first\n"
               "first\n"
               "first True 1:first\n"
               "2:first,second\n"
@@ -368,8 +368,10 @@ TEST_F(ScriptBindingTest, BundleAssetsLoadFromAFileAtOnceAndThroughRequests)
               "True 0\n"
               "NullReferenceException: GetRef",
               BindingTest::RunCheck("Bindings", "BundleChecks", "FileLoads", arguments, 1));
-
+    // The requests stay queued on the loading thread after their early reads; they run before the
+    // bundle goes (a queued request does not survive its bundle's unloading yet).
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_EQ("unloaded", BindingTest::RunCheck("Bindings", "BundleChecks", "UnloadFileBundle"));
     ReleasePreloadManager();
     if (ownManager)
         CleanupPersistentManager();

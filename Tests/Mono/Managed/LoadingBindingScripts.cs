@@ -200,10 +200,13 @@ namespace Bindings
             return objects.Length + ":" + string.Join(",", names.ToArray());
         }
 
-        // A bundle read from a file: the main asset and the synchronous and asynchronous loads.
+        static AssetBundle s_FileBundle;
+
+        // A bundle read from a file (its main asset is its first): the main asset and the synchronous and asynchronous loads.
+        // The bundle stays loaded until UnloadFileBundle.
         public static string FileLoads(string path)
         {
-            AssetBundle bundle = AssetBundle.LoadFromFile(path);
+            AssetBundle bundle = s_FileBundle = AssetBundle.LoadFromFile(path);
             if (bundle == null)
                 return "no bundle";
             List<string> lines = new List<string>();
@@ -220,8 +223,14 @@ namespace Bindings
             AssetBundleRequest wrongType = bundle.LoadAssetAsync("assets/notes.txt", typeof(AssetBundle));
             lines.Add((wrongType.asset == null) + " " + wrongType.allAssets.Length);
             lines.Add(Raise(() => { OstraEngine.Object o = new AssetBundleRequest().asset; }));
-            bundle.Unload(true);
             return string.Join("\n", lines.ToArray());
+        }
+
+        public static string UnloadFileBundle()
+        {
+            s_FileBundle.Unload(true);
+            s_FileBundle = null;
+            return "unloaded";
         }
 
         public static string Loads()
