@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/AssetBundleScriptLoads.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundle.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundleLoadAsset.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundleLoadAssetOperation.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Persistence/Loading/PreloadManager.h"
@@ -41,17 +44,30 @@ MonoObject* NewCreateRequest(AssetBundleLoadFromAsyncOperation* operation)
     Scripting::SetCachedPtrOnScriptingWrapper(request, static_cast<AsyncOperation*>(operation));
     return request;
 }
+AssetBundleLoadAssetOperation& AssetOperationOf(MonoObject* self)
+{
+    AsyncOperation* operation = static_cast<AsyncOperation*>(Scripting::GetCachedPtrFromScriptingWrapper(self));
+    if (operation == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    return *static_cast<AssetBundleLoadAssetOperation*>(operation);
+}
+MonoObject* NewAssetRequest(AssetBundleLoadAssetOperation* operation)
+{
+    MonoObject* request = scripting_object_new(GetCoreScriptingClasses().assetBundleRequest);
+    Scripting::SetCachedPtrOnScriptingWrapper(request, static_cast<AsyncOperation*>(operation));
+    return request;
+}
+MonoClass* RequestedClass(MonoObject* type)
+{
+    MonoClass* klass = type != nullptr ? scripting_class_from_systemtypeinstance(type) : nullptr;
+    if (klass == nullptr)
+        Scripting::RaiseNullException("(null)");
+    return klass;
+}
 void StreamedSceneGuard(AssetBundle& bundle)
 {
     if (bundle.m_IsStreamedSceneAssetBundle)
         Scripting::RaiseInvalidOperationException("This method cannot be used on a streamed scene AssetBundle.");
-}
-bool WrapperIsOfClass(MonoObject* wrapper, MonoClass* klass)
-{
-    if (wrapper == nullptr || klass == nullptr)
-        return false;
-    MonoClass* wrapperClass = mono_object_get_class(wrapper);
-    return wrapperClass == klass || mono_class_is_subclass_of(wrapperClass, klass, false);
 }
 MonoArray* BundleStringArray(const std::vector<OstraStr>& names)
 {
@@ -126,8 +142,8 @@ MonoObject* AssetBundle_CUSTOM_LoadFromMemory(MonoArray* binary, uint32_t crc)
 }
 MonoObject* AssetBundle_Get_Custom_PropMainAsset(MonoObject* self)
 {
-    Object* main = BundleOf(self).m_MainAsset.asset;
-    return Scripting::ScriptingWrapperFor(main);
+    Object* main = LoadMainObjectFromAssetBundle(BundleOf(self));
+    return main != nullptr ? Scripting::ScriptingWrapperFor(main) : nullptr;
 }
 MonoBoolean AssetBundle_Get_Custom_PropIsStreamedSceneAssetBundle(MonoObject* self)
 {
@@ -156,42 +172,57 @@ MonoArray* AssetBundle_CUSTOM_LoadAll(MonoObject*, MonoObject*)
 {
     return nullptr;
 }
-// Every object stored under the name whose wrapper is of the type: the first only, or all of them
-// (the asset and its sub-assets).
-void CollectNamedObjects(AssetBundle& bundle, MonoString* name, MonoObject* type, bool firstOnly,
-                         std::vector<MonoObject*>& out)
+MonoObject* AssetBundleRequest_Get_Custom_PropAsset(MonoObject* self)
 {
-    MonoClass* klass = type != nullptr ? scripting_class_from_systemtypeinstance(type) : nullptr;
-    if (klass == nullptr)
-        Scripting::RaiseNullException("(null)");
-    const AssetBundle::range entries = bundle.GetPathRange(BundleString(name));
-    for (AssetBundle::iterator i = entries.first; i != entries.second; ++i)
-    {
-        Object* object = i->second.asset;
-        MonoObject* wrapper = object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
-        if (!WrapperIsOfClass(wrapper, klass))
-            continue;
-        out.push_back(wrapper);
-        if (firstOnly)
-            return;
-    }
+    Object* asset = AssetOperationOf(self).GetLoadedAsset();
+    return asset != nullptr ? Scripting::ScriptingWrapperFor(asset) : nullptr;
+}
+MonoArray* AssetBundleRequest_Get_Custom_PropAllAssets(MonoObject* self)
+{
+    std::vector<Object*> assets;
+    AssetOperationOf(self).GetAllLoadedAssets(assets);
+    std::vector<MonoObject*> wrappers;
+    for (Object* asset : assets)
+        if (MonoObject* wrapper = Scripting::ScriptingWrapperFor(asset))
+            wrappers.push_back(wrapper);
+    return Scripting::CreateScriptingArrayFromScriptingObjects(wrappers.empty() ? nullptr : wrappers.data(),
+                                                              (int)wrappers.size(), GetCoreScriptingClasses().object);
 }
 MonoObject* AssetBundle_CUSTOM_LoadAsset_Internal(MonoObject* self, MonoString* name, MonoObject* type)
 {
     AssetBundle& bundle = BundleOf(self);
     StreamedSceneGuard(bundle);
-    std::vector<MonoObject*> found;
-    CollectNamedObjects(bundle, name, type, true, found);
-    return found.empty() ? nullptr : found[0];
+    MonoClass* klass = RequestedClass(type);
+    return LoadAssetFromAssetBundleWithScriptType(bundle, core::string(BundleString(name).c_str()), klass);
+}
+MonoObject* AssetBundle_CUSTOM_LoadAssetAsync_Internal(MonoObject* self, MonoString* name, MonoObject* type)
+{
+    AssetBundle& bundle = BundleOf(self);
+    StreamedSceneGuard(bundle);
+    MonoClass* klass = RequestedClass(type);
+    return NewAssetRequest(LoadAssetAsyncWithScriptType(bundle, core::string(BundleString(name).c_str()), klass, false));
 }
 MonoArray* AssetBundle_CUSTOM_LoadAssetWithSubAssets_Internal(MonoObject* self, MonoString* name, MonoObject* type)
 {
     AssetBundle& bundle = BundleOf(self);
     StreamedSceneGuard(bundle);
-    std::vector<MonoObject*> found;
-    CollectNamedObjects(bundle, name, type, false, found);
-    return Scripting::CreateScriptingArrayFromScriptingObjects(found.data(), (int)found.size(),
-                                                              GetCoreScriptingClasses().object);
+    MonoClass* klass = RequestedClass(type);
+    std::vector<Object*> assets;
+    LoadAssetWithSubAssetFromAssetBundle(bundle, core::string(BundleString(name).c_str()), ScriptTypeAssetMatch(klass),
+                                         assets);
+    std::vector<MonoObject*> wrappers;
+    for (Object* asset : assets)
+        if (MonoObject* wrapper = Scripting::ScriptingWrapperFor(asset))
+            wrappers.push_back(wrapper);
+    return Scripting::CreateScriptingArrayFromScriptingObjects(wrappers.empty() ? nullptr : wrappers.data(),
+                                                              (int)wrappers.size(), GetCoreScriptingClasses().object);
+}
+MonoObject* AssetBundle_CUSTOM_LoadAssetWithSubAssetsAsync_Internal(MonoObject* self, MonoString* name, MonoObject* type)
+{
+    AssetBundle& bundle = BundleOf(self);
+    StreamedSceneGuard(bundle);
+    MonoClass* klass = RequestedClass(type);
+    return NewAssetRequest(LoadAssetAsyncWithScriptType(bundle, core::string(BundleString(name).c_str()), klass, true));
 }
 void AssetBundle_CUSTOM_Unload(MonoObject* self, MonoBoolean unloadAllLoadedObjects)
 {
@@ -210,13 +241,12 @@ MonoArray* AssetBundle_CUSTOM_GetAllScenePaths(MonoObject* self)
     return BundleStringArray(paths);
 }
 
-// The asynchronous asset loads (AssetBundleRequest, LoadAssetAsync_Internal and
-// LoadAssetWithSubAssetsAsync_Internal) need the bundle's asset-load operation, which the loading
-// layer does not have yet; their calls are not registered.
 const char* const s_AssetBundleBindingNames[] = {
     "OstraEngine.AssetBundleCreateRequest::get_assetBundle",
     "OstraEngine.AssetBundleCreateRequest::get_compatibilityChecks",
     "OstraEngine.AssetBundleCreateRequest::set_compatibilityChecks",
+    "OstraEngine.AssetBundleRequest::get_asset",
+    "OstraEngine.AssetBundleRequest::get_allAssets",
     "OstraEngine.AssetBundle::LoadFromFileAsync",
     "OstraEngine.AssetBundle::LoadFromFile",
     "OstraEngine.AssetBundle::LoadFromMemoryAsync",
@@ -228,7 +258,9 @@ const char* const s_AssetBundleBindingNames[] = {
     "OstraEngine.AssetBundle::LoadAsync",
     "OstraEngine.AssetBundle::LoadAll",
     "OstraEngine.AssetBundle::LoadAsset_Internal",
+    "OstraEngine.AssetBundle::LoadAssetAsync_Internal",
     "OstraEngine.AssetBundle::LoadAssetWithSubAssets_Internal",
+    "OstraEngine.AssetBundle::LoadAssetWithSubAssetsAsync_Internal",
     "OstraEngine.AssetBundle::Unload",
     "OstraEngine.AssetBundle::GetAllAssetNames",
     "OstraEngine.AssetBundle::GetAllScenePaths",
@@ -238,6 +270,8 @@ const void* const s_AssetBundleBindingFunctions[] = {
     (const void*)&AssetBundleCreateRequest_Get_Custom_PropAssetBundle,
     (const void*)&AssetBundleCreateRequest_Get_Custom_PropCompatibilityChecks,
     (const void*)&AssetBundleCreateRequest_Set_Custom_PropCompatibilityChecks,
+    (const void*)&AssetBundleRequest_Get_Custom_PropAsset,
+    (const void*)&AssetBundleRequest_Get_Custom_PropAllAssets,
     (const void*)&AssetBundle_CUSTOM_LoadFromFileAsync,
     (const void*)&AssetBundle_CUSTOM_LoadFromFile,
     (const void*)&AssetBundle_CUSTOM_LoadFromMemoryAsync,
@@ -249,7 +283,9 @@ const void* const s_AssetBundleBindingFunctions[] = {
     (const void*)&AssetBundle_CUSTOM_LoadAsync,
     (const void*)&AssetBundle_CUSTOM_LoadAll,
     (const void*)&AssetBundle_CUSTOM_LoadAsset_Internal,
+    (const void*)&AssetBundle_CUSTOM_LoadAssetAsync_Internal,
     (const void*)&AssetBundle_CUSTOM_LoadAssetWithSubAssets_Internal,
+    (const void*)&AssetBundle_CUSTOM_LoadAssetWithSubAssetsAsync_Internal,
     (const void*)&AssetBundle_CUSTOM_Unload,
     (const void*)&AssetBundle_CUSTOM_GetAllAssetNames,
     (const void*)&AssetBundle_CUSTOM_GetAllScenePaths,

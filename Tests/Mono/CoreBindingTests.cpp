@@ -99,8 +99,7 @@ TEST_F(CoreBindingTest, EveryExportRegistersItsWholeTable)
         {"Transform", &ExportOstraEngineTransformBindings, 44},
         {"RectTransform", &ExportRectTransformBindings, 16},
         {"Random", &ExportOstraEngineRandomBindings, 13},
-        // The Mathf Perlin noise call waits for the terrain code that owns the noise.
-        {"Math", &ExportMathBindings, 52},
+        {"Math", &ExportMathBindings, 53},
         {"Gradient", &ExportGradientBindings, 8},
         {"LayerMask", &ExportLayerMaskBindings, 2},
         {"ColorUtility", &ExportColorUtilityBindings, 1},
@@ -149,6 +148,8 @@ TEST_F(CoreBindingTest, MathCallsKeepTheirConstantsAndFallBacks)
     LogCapture log;
     EXPECT_EQ("3C00 7BFF C000 Infinity 1 True", Check("Checks", "Halves"));
     EXPECT_EQ("8 4 True 64 True True", Check("Checks", "PowersAndGamma"));
+    // Shifted and scaled native noise: 0 on the lattice gives 0.69 / 1.483, mirrored at the axes.
+    EXPECT_EQ("0.4653 0.4653 0.2967 0.2967 0.3244 0.7337", Check("Checks", "Perlin"));
     EXPECT_EQ("True (0.0, 0.0, 0.0, 1.0) (0.0, 0.0, 0.0, 1.0) True", Check("Checks", "Rotations"));
     EXPECT_EQ(1u, log.Count("Look rotation viewing vector is zero"));
 }

@@ -16,7 +16,13 @@
 #include "Runtime/ObjectModel/Scenes/RuntimeSceneManager.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundle.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/Loading/PreloadManager.h"
+#include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/Resources/ResourceManager.h"
+#include "Support/TestAssetBundleBuilder.h"
 
 namespace
 {
@@ -44,7 +50,7 @@ TEST_F(ScriptBindingTest, EachExportRegistersItsTableOfDeclaredInternalCalls)
     const Case cases[] = {
         {"BaseClass", &ExportBaseClassBindings, 25},
         {"CrashReporter", &ExportCrashReporterBindings, 3},
-        {"AssetBundle (without the asynchronous asset loads)", &ExportAssetBundleBindings, 18},
+        {"AssetBundle", &ExportAssetBundleBindings, 22},
         {"AssetBundleManifest", &ExportAssetBundleManifestBindings, 5},
         {"Caching", &ExportCachingBindings, 20},
         {"Resources", &ExportResourcesBindings, 7},
@@ -282,6 +288,8 @@ TEST_F(ScriptBindingTest, BundleQueriesLoadsAndTheStreamedSceneGuard)
 
     bundle->m_IsStreamedSceneAssetBundle = true;
     EXPECT_EQ("InvalidOperationException: This method cannot be used on a streamed scene AssetBundle.\n"
+              "InvalidOperationException: This method cannot be used on a streamed scene AssetBundle.\n"
+              "InvalidOperationException: This method cannot be used on a streamed scene AssetBundle.\n"
               "InvalidOperationException: This method cannot be used on a streamed scene AssetBundle.",
               BindingTest::RunCheck("Bindings", "BundleChecks", "StreamedScene", arguments, 1));
 
@@ -289,5 +297,76 @@ TEST_F(ScriptBindingTest, BundleQueriesLoadsAndTheStreamedSceneGuard)
     const std::string loads = BindingTest::RunCheck("Bindings", "BundleChecks", "Loads");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ("True True True", loads);
+}
+
+// A text asset's stored bytes: its name, its text and its path name, each length-prefixed and
+// padded to four bytes.
+std::vector<uint8_t> StoredTextAsset(const std::string& name, const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    for (const std::string* field : {&name, &text, static_cast<const std::string*>(nullptr)})
+    {
+        const std::string value = field != nullptr ? *field : std::string();
+        const uint32_t length = (uint32_t)value.size();
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back((uint8_t)(length >> (8 * i)));
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+    }
+    return bytes;
+}
+
+TEST_F(ScriptBindingTest, BundleAssetsLoadFromAFileAtOnceAndThroughRequests)
+{
+    if (Object::ClassIDToRTTI(AssetBundle::GetClassIDStatic()) == nullptr)
+    {
+        RegisterClass_AssetBundle();
+        Object::InitializeAllClasses();
+    }
+    const bool ownManager = GetPersistentManagerPtr() == nullptr;
+    if (ownManager)
+        InitPathNamePersistentManager();
+    FileSystem::Start();
+    char folder[] = "/tmp/bundlebindXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+
+    TestSupport::TestBundleContents contents;
+    const char* paths[] = {"assets/notes.txt", "assets/notes.txt", "assets/other.txt"};
+    const char* texts[] = {"first", "second", "third"};
+    for (int i = 0; i < 3; ++i)
+    {
+        TestSupport::TestBundleAsset asset;
+        asset.containerPath = paths[i];
+        asset.pathID = 2 + i;
+        asset.classID = TextAsset::GetClassIDStatic();
+        asset.bytes = StoredTextAsset(texts[i], texts[i]);
+        contents.assets.push_back(asset);
+    }
+    const std::vector<uint8_t> archive =
+        TestSupport::BuildTestAssetBundle(contents, TestSupport::kTestBundleUncompressed, folder);
+    ASSERT_FALSE(archive.empty());
+    const std::string path = std::string(folder) + "/notes.bundle";
+    ASSERT_TRUE(TestSupport::WriteTestBytes(path, archive));
+
+    void* arguments[] = {scripting_string_new(path.c_str())};
+    EXPECT_EQ("first\n"
+              "first\n"
+              "first True 1:first\n"
+              "2:first,second\n"
+              "3:first,second,third\n"
+              "True 0\n"
+              "NullReferenceException: GetRef",
+              BindingTest::RunCheck("Bindings", "BundleChecks", "FileLoads", arguments, 1));
+    // The requests stay queued on the loading thread after their early reads; they run before the
+    // bundle goes (a queued request does not survive its bundle's unloading yet).
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_EQ("unloaded", BindingTest::RunCheck("Bindings", "BundleChecks", "UnloadFileBundle"));
+    ReleasePreloadManager();
+    if (ownManager)
+        CleanupPersistentManager();
+    FileSystem::Shutdown();
+    const std::string command = std::string("rm -rf '") + folder + "'";
+    EXPECT_EQ(0, system(command.c_str()));
 }
 } // namespace

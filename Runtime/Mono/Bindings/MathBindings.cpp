@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Math/CurveUtility.h"
 #include "Runtime/Foundation/Math/FloatToHalfConverter.h"
+#include "Runtime/Foundation/Math/PerlinNoise.h"
 #include "Runtime/Foundation/Math/Gradient.h"
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Foundation/Math/Matrix3x3.h"
@@ -295,6 +296,11 @@ MonoBoolean Mathf_CUSTOM_IsPowerOfTwo(int value)
 int Mathf_CUSTOM_NextPowerOfTwo(int value)
 {
     return (int)NextPowerOfTwoOf((uint32_t)value);
+}
+// Shifted and scaled so that scripts see values in about [0, 1].
+float Mathf_CUSTOM_PerlinNoise(float x, float y)
+{
+    return (PerlinNoise::Noise(x, y) + 0.69f) / 1.483f;
 }
 uint16_t Mathf_CUSTOM_FloatToHalf(float value)
 {
@@ -620,6 +626,7 @@ const char* const s_MathBindingNames[] = {
     "OstraEngine.Mathf::LinearToGammaSpace",
     "OstraEngine.Mathf::IsPowerOfTwo",
     "OstraEngine.Mathf::NextPowerOfTwo",
+    "OstraEngine.Mathf::PerlinNoise",
     "OstraEngine.Mathf::FloatToHalf",
     "OstraEngine.Mathf::HalfToFloat",
     "OstraEngine.AnimationCurve::Cleanup",
@@ -675,6 +682,7 @@ const void* const s_MathBindingFunctions[] = {
     (const void*)&Mathf_CUSTOM_LinearToGammaSpace,
     (const void*)&Mathf_CUSTOM_IsPowerOfTwo,
     (const void*)&Mathf_CUSTOM_NextPowerOfTwo,
+    (const void*)&Mathf_CUSTOM_PerlinNoise,
     (const void*)&Mathf_CUSTOM_FloatToHalf,
     (const void*)&Mathf_CUSTOM_HalfToFloat,
     (const void*)&AnimationCurve_CUSTOM_Cleanup,

@@ -81,6 +81,16 @@ namespace Game.Bindings
                                  Mathf.HalfToFloat(0x0001) == (float)Math.Pow(2, -24));
         }
 
+        public static string Perlin()
+        {
+            float[] values = {Mathf.PerlinNoise(0f, 0f), Mathf.PerlinNoise(3f, 7f), Mathf.PerlinNoise(0.5f, 0.5f),
+                              Mathf.PerlinNoise(-0.5f, -0.5f), Mathf.PerlinNoise(1.25f, 3.75f), Mathf.PerlinNoise(300.7f, -2.2f)};
+            string[] texts = new string[values.Length];
+            for (int i = 0; i < values.Length; ++i)
+                texts[i] = values[i].ToString("F4", System.Globalization.CultureInfo.InvariantCulture);
+            return string.Join(" ", texts);
+        }
+
         public static string PowersAndGamma()
         {
             return Mathf.ClosestPowerOfTwo(6) + " " + Mathf.ClosestPowerOfTwo(5) + " " + Mathf.IsPowerOfTwo(0) + " " +

@@ -187,7 +187,50 @@ namespace Bindings
         public static string StreamedScene(AssetBundle bundle)
         {
             return Raise(() => bundle.LoadAsset("assets/notes.txt", typeof(TextAsset))) + "\n" +
-                   Raise(() => bundle.LoadAssetWithSubAssets("assets/notes.txt", typeof(TextAsset)));
+                   Raise(() => bundle.LoadAssetWithSubAssets("assets/notes.txt", typeof(TextAsset))) + "\n" +
+                   Raise(() => bundle.LoadAssetAsync("assets/notes.txt", typeof(TextAsset))) + "\n" +
+                   Raise(() => bundle.LoadAssetWithSubAssetsAsync("assets/notes.txt", typeof(TextAsset)));
+        }
+
+        static string Names(OstraEngine.Object[] objects)
+        {
+            List<string> names = new List<string>();
+            foreach (OstraEngine.Object o in objects)
+                names.Add(((TextAsset)o).text);
+            return objects.Length + ":" + string.Join(",", names.ToArray());
+        }
+
+        static AssetBundle s_FileBundle;
+
+        // A bundle read from a file (its main asset is its first): the main asset and the synchronous and asynchronous loads.
+        // The bundle stays loaded until UnloadFileBundle.
+        public static string FileLoads(string path)
+        {
+            AssetBundle bundle = s_FileBundle = AssetBundle.LoadFromFile(path);
+            if (bundle == null)
+                return "no bundle";
+            List<string> lines = new List<string>();
+            lines.Add(bundle.mainAsset == null ? "no main asset" : ((TextAsset)bundle.mainAsset).text);
+            TextAsset first = bundle.LoadAsset<TextAsset>("assets/notes.txt");
+            lines.Add(first != null ? first.text : "none");
+            AssetBundleRequest one = bundle.LoadAssetAsync<TextAsset>("assets/notes.txt");
+            TextAsset loaded = (TextAsset)one.asset;
+            lines.Add((loaded != null ? loaded.text : "none") + " " + one.isDone + " " + Names(one.allAssets));
+            AssetBundleRequest subs = bundle.LoadAssetWithSubAssetsAsync("assets/notes.txt", typeof(TextAsset));
+            lines.Add(Names(subs.allAssets));
+            AssetBundleRequest every = bundle.LoadAssetWithSubAssetsAsync("", typeof(TextAsset));
+            lines.Add(Names(every.allAssets));
+            AssetBundleRequest wrongType = bundle.LoadAssetAsync("assets/notes.txt", typeof(AssetBundle));
+            lines.Add((wrongType.asset == null) + " " + wrongType.allAssets.Length);
+            lines.Add(Raise(() => { OstraEngine.Object o = new AssetBundleRequest().asset; }));
+            return string.Join("\n", lines.ToArray());
+        }
+
+        public static string UnloadFileBundle()
+        {
+            s_FileBundle.Unload(true);
+            s_FileBundle = null;
+            return "unloaded";
         }
 
         public static string Loads()

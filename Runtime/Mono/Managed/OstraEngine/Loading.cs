@@ -19,7 +19,11 @@ namespace OstraEngine
         public extern AssetBundle assetBundle { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         internal extern int compatibilityChecks { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
-    public class AssetBundleRequest : AsyncOperation {}
+    public class AssetBundleRequest : AsyncOperation
+    {
+        public extern Object asset { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Object[] allAssets { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
     public class ResourceRequest : AsyncOperation
     {
         internal string m_Path;
@@ -118,8 +122,13 @@ namespace OstraEngine
         public Object LoadAsset(string name, Type type) { return LoadAsset_Internal(name, type); }
         public T LoadAsset<T>(string name) where T : Object { return (T)LoadAsset_Internal(name, typeof(T)); }
         [MethodImpl(MethodImplOptions.InternalCall)] extern Object LoadAsset_Internal(string name, Type type);
+        public AssetBundleRequest LoadAssetAsync(string name, Type type) { return LoadAssetAsync_Internal(name, type); }
+        public AssetBundleRequest LoadAssetAsync<T>(string name) { return LoadAssetAsync_Internal(name, typeof(T)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AssetBundleRequest LoadAssetAsync_Internal(string name, Type type);
         public Object[] LoadAssetWithSubAssets(string name, Type type) { return LoadAssetWithSubAssets_Internal(name, type); }
         [MethodImpl(MethodImplOptions.InternalCall)] extern Object[] LoadAssetWithSubAssets_Internal(string name, Type type);
+        public AssetBundleRequest LoadAssetWithSubAssetsAsync(string name, Type type) { return LoadAssetWithSubAssetsAsync_Internal(name, type); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AssetBundleRequest LoadAssetWithSubAssetsAsync_Internal(string name, Type type);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void Unload(bool unloadAllLoadedObjects);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetAllAssetNames();
         [MethodImpl(MethodImplOptions.InternalCall)] public extern string[] GetAllScenePaths();

@@ -303,6 +303,7 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern float LinearToGammaSpace(float value);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsPowerOfTwo(int value);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int NextPowerOfTwo(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float PerlinNoise(float x, float y);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern ushort FloatToHalf(float val);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern float HalfToFloat(ushort val);
     }
