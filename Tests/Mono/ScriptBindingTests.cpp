@@ -350,6 +350,8 @@ TEST_F(ScriptBindingTest, BundleAssetsLoadFromAFileAtOnceAndThroughRequests)
     ASSERT_TRUE(TestSupport::WriteTestBytes(path, archive));
 
     void* arguments[] = {scripting_string_new(path.c_str())};
+    // A request queued right before its bundle is unloaded is done by the time the unload returns.
+    EXPECT_EQ("unloaded True", BindingTest::RunCheck("Bindings", "BundleChecks", "UnloadWhileARequestIsQueued", arguments, 1));
     EXPECT_EQ("first\n"
               "first\n"
               "first True 1:first\n"
@@ -358,9 +360,8 @@ TEST_F(ScriptBindingTest, BundleAssetsLoadFromAFileAtOnceAndThroughRequests)
               "True 0\n"
               "NullReferenceException: GetRef",
               BindingTest::RunCheck("Bindings", "BundleChecks", "FileLoads", arguments, 1));
-    // The requests stay queued on the loading thread after their early reads; they run before the
-    // bundle goes (a queued request does not survive its bundle's unloading yet).
-    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    // The requests stay queued on the loading thread after their early reads; the bundle goes only
+    // once they are done.
     EXPECT_EQ("unloaded", BindingTest::RunCheck("Bindings", "BundleChecks", "UnloadFileBundle"));
     ReleasePreloadManager();
     if (ownManager)

@@ -31,6 +31,9 @@ public:
     // The full dependency closure of both preload lists (loading thread or main thread).
     void CollectFullPreloadDataDependencies(dynamic_array<int>& out);
 
+    // Whether the operation reads this bundle's tables (until it is done).
+    bool ReadsBundle(const AssetBundle* bundle) const { return m_Bundle == bundle; }
+
     // What the unused-asset collection keeps for a done operation: both preload lists.
     void AppendPreloadedObjects(dynamic_array<int>& out) const;
 

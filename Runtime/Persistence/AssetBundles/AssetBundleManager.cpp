@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundle.h"
+#include "Runtime/Persistence/AssetBundles/AssetBundleLoadAssetOperation.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 
@@ -311,6 +312,16 @@ size_t AssetBundleManager::GetPendingLoadAssetOperationCount()
 {
     ReadWriteLock::AutoReadLock lock(m_Lock);
     return m_LoadAssetOperations.size();
+}
+
+bool AssetBundleManager::HasUnfinishedLoadAssetOperationFor(const AssetBundle* bundle)
+{
+    ReadWriteLock::AutoReadLock lock(m_Lock);
+    for (std::unordered_map<AssetBundleLoadAssetOperation*, bool>::const_iterator i = m_LoadAssetOperations.begin();
+         i != m_LoadAssetOperations.end(); ++i)
+        if (i->first->ReadsBundle(bundle) && !i->first->IsDone())
+            return true;
+    return false;
 }
 
 AssetBundle* AssetBundleManager::GetAssetBundleForScene(const std::string& sceneName)

@@ -94,6 +94,8 @@ public:
     size_t GetBundleCount();
     size_t GetSceneCount();
     size_t GetPendingLoadAssetOperationCount();
+    // A load-asset operation of this bundle that is not done yet.
+    bool HasUnfinishedLoadAssetOperationFor(const AssetBundle* bundle);
     AssetBundle* GetAssetBundleForScene(const std::string& sceneName);
 
 private:

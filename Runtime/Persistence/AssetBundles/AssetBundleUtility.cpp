@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Persistence/Cache/CachingManager.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
+#include "Runtime/Persistence/Loading/PreloadManager.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFile.h"
 
@@ -249,6 +251,11 @@ void GetAllSceneNamesFromAssetBundle(AssetBundle& bundle, std::vector<OstraStr>&
 
 void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects)
 {
+    // A load-asset request still queued reads this bundle's tables on the loading thread: the
+    // queue finishes first, so the bundle never goes from under it.
+    if (Thread::CurrentThreadIsMainThread() && GetAssetBundleManager().HasUnfinishedLoadAssetOperationFor(&bundle))
+        if (PreloadManager* preload = GetPreloadManagerPtr())
+            preload->WaitForAllAsyncOperationsToComplete();
     GetAssetBundleManager().UnloadAssetBundle(&bundle);
     if (bundle.m_ArchiveStorage == nullptr)
     {

@@ -233,6 +233,17 @@ namespace Bindings
             return "unloaded";
         }
 
+        // A request still queued on the loading thread when its bundle is unloaded finishes first.
+        public static string UnloadWhileARequestIsQueued(string path)
+        {
+            AssetBundle bundle = AssetBundle.LoadFromFile(path);
+            if (bundle == null)
+                return "no bundle";
+            AssetBundleRequest queued = bundle.LoadAssetAsync<TextAsset>("assets/other.txt");
+            bundle.Unload(true);
+            return "unloaded " + queued.isDone;
+        }
+
         public static string Loads()
         {
             return (AssetBundle.LoadFromMemory(null) == null) + " " + (AssetBundle.LoadFromMemoryAsync(null, 0) == null) + " " +
