@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingObjectUtilities.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleManifest.h"
@@ -77,33 +78,7 @@ MonoObject* ResourceOfType(Object* object, MonoClass* klass, MonoObject* type)
 
 MonoArray* Resources_CUSTOM_FindObjectsOfTypeAll(MonoObject* type)
 {
-    MonoClass* klass = type != nullptr ? scripting_class_from_systemtypeinstance(type) : nullptr;
-    if (klass == nullptr)
-    {
-        DebugStringToFile("FindAllObjectsOfType: Invalid Type", 0, __FILE__, __LINE__, kLogModeError);
-        return nullptr;
-    }
-    const int classID = GetClassIDFromScriptingClass(klass);
-    if (classID < 0)
-    {
-        DebugStringToFile(std::string("FindAllObjectsOfType: The type has to be derived from OstraEngine.Object. Type is ") +
-                              mono_class_get_name(klass) + ".",
-                          0, __FILE__, __LINE__, kLogModeError);
-        return nullptr;
-    }
-    dynamic_array<Object*> found(kMemTempAlloc);
-    Object::FindObjectsOfType(classID, found);
-    std::vector<MonoObject*> wrappers;
-    for (size_t i = 0; i < found.size(); ++i)
-    {
-        MonoObject* wrapper = Scripting::ScriptingWrapperFor(found[i]);
-        if (wrapper == nullptr)
-            continue;
-        MonoClass* wrapperClass = mono_object_get_class(wrapper);
-        if (wrapperClass == klass || mono_class_is_subclass_of(wrapperClass, klass, false))
-            wrappers.push_back(wrapper);
-    }
-    return Scripting::CreateScriptingArrayFromScriptingObjects(wrappers.data(), (int)wrappers.size(), klass);
+    return Scripting::FindObjectsOfType(type, Scripting::kFindAnything);
 }
 
 MonoObject* Resources_CUSTOM_Load(MonoString* path, MonoObject* type)
