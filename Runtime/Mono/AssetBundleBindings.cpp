@@ -172,6 +172,17 @@ MonoArray* AssetBundle_CUSTOM_LoadAll(MonoObject*, MonoObject*)
 {
     return nullptr;
 }
+// The loaded assets as a managed array of engine objects (those without a wrapper left out).
+MonoArray* AssetWrapperArray(const std::vector<Object*>& assets)
+{
+    std::vector<MonoObject*> wrappers;
+    for (Object* asset : assets)
+        if (MonoObject* wrapper = Scripting::ScriptingWrapperFor(asset))
+            wrappers.push_back(wrapper);
+    return Scripting::CreateScriptingArrayFromScriptingObjects(wrappers.empty() ? nullptr : wrappers.data(),
+                                                              (int)wrappers.size(), GetCoreScriptingClasses().object);
+}
+
 MonoObject* AssetBundleRequest_Get_Custom_PropAsset(MonoObject* self)
 {
     Object* asset = AssetOperationOf(self).GetLoadedAsset();
@@ -181,12 +192,7 @@ MonoArray* AssetBundleRequest_Get_Custom_PropAllAssets(MonoObject* self)
 {
     std::vector<Object*> assets;
     AssetOperationOf(self).GetAllLoadedAssets(assets);
-    std::vector<MonoObject*> wrappers;
-    for (Object* asset : assets)
-        if (MonoObject* wrapper = Scripting::ScriptingWrapperFor(asset))
-            wrappers.push_back(wrapper);
-    return Scripting::CreateScriptingArrayFromScriptingObjects(wrappers.empty() ? nullptr : wrappers.data(),
-                                                              (int)wrappers.size(), GetCoreScriptingClasses().object);
+    return AssetWrapperArray(assets);
 }
 MonoObject* AssetBundle_CUSTOM_LoadAsset_Internal(MonoObject* self, MonoString* name, MonoObject* type)
 {
@@ -210,12 +216,7 @@ MonoArray* AssetBundle_CUSTOM_LoadAssetWithSubAssets_Internal(MonoObject* self, 
     std::vector<Object*> assets;
     LoadAssetWithSubAssetFromAssetBundle(bundle, core::string(BundleString(name).c_str()), ScriptTypeAssetMatch(klass),
                                          assets);
-    std::vector<MonoObject*> wrappers;
-    for (Object* asset : assets)
-        if (MonoObject* wrapper = Scripting::ScriptingWrapperFor(asset))
-            wrappers.push_back(wrapper);
-    return Scripting::CreateScriptingArrayFromScriptingObjects(wrappers.empty() ? nullptr : wrappers.data(),
-                                                              (int)wrappers.size(), GetCoreScriptingClasses().object);
+    return AssetWrapperArray(assets);
 }
 MonoObject* AssetBundle_CUSTOM_LoadAssetWithSubAssetsAsync_Internal(MonoObject* self, MonoString* name, MonoObject* type)
 {
