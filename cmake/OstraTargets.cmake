@@ -106,7 +106,9 @@ function(ostra_test_suite target folder)
   endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Tests)
-  target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS})
+  # The suites' own code is built at -O1: they run the libraries' optimized code, and the test
+  # bodies (assertion macros, fixtures) compile a third faster than at -O2.
+  target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS} -O1)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock Threads::Threads)
   ostra_unity(${target})
   # Every batch of every suite starts with GoogleTest's headers.
