@@ -271,6 +271,31 @@ inline bool ReadsArrayFromNothing(JSONRead&)
 {
     return true;
 }
+// Arrays of native elements (values, strings, references, engine classes) are read into an empty
+// vector, so an element the stored data cannot fill keeps the element type's default value, never
+// the field's old one; only the writers and the remapper start from the script array.
+template<class Kind>
+inline bool FillsNativeArrayFromScript(Kind& transfer)
+{
+    return !transfer.IsReading();
+}
+
+// An array field's elements. The tolerant reader takes the stored node as an array whatever its
+// type name: a field stored as one value that is now an array reads as an empty array.
+template<class Kind, class Vector>
+inline void TransferNativeArrayElements(Kind& transfer, Vector& elements, const StaticTransferFieldInfo& field)
+{
+    transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
+}
+template<class Vector>
+inline void TransferNativeArrayElements(SafeBinaryRead& transfer, Vector& elements, const StaticTransferFieldInfo& field)
+{
+    ConversionFunction* converter = nullptr;
+    if (transfer.BeginTransfer(field.fieldName, "vector", &converter, true) == SafeBinaryRead::kNotFound)
+        return;
+    transfer.TransferSTLStyleArray(elements);
+    transfer.EndTransfer();
+}
 
 template<class Kind>
 Kind& TransferOf(RuntimeSerializationCommandInfo& info)
@@ -630,10 +655,10 @@ void TransferArrayField(const SerializationCommandArguments& arguments, RuntimeS
     Kind& transfer = TransferOf<Kind>(info);
     const StaticTransferFieldInfo& field = arguments.info;
     const ScriptArrayView view = GetScriptArray(field, info.object);
-    std::vector<T> elements(view.count > 0 && !ReadsArrayFromNothing(transfer) ? (size_t)view.count : 0);
+    std::vector<T> elements(view.count > 0 && FillsNativeArrayFromScript(transfer) ? (size_t)view.count : 0);
     for (size_t i = 0; i < elements.size(); ++i)
         ArrayElementTraits<T>::FromScript(view.array, i, elements[i]);
-    transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
+    TransferNativeArrayElements(transfer, elements, field);
     if (kAlign)
         transfer.Align();
     if (!StoresBack(transfer) || info.object.data == nullptr)
@@ -649,14 +674,14 @@ void TransferReferenceArrayField(const SerializationCommandArguments& arguments,
     Kind& transfer = TransferOf<Kind>(info);
     const StaticTransferFieldInfo& field = arguments.info;
     const ScriptArrayView view = GetScriptArray(field, info.object);
-    std::vector<ScriptReferenceElement> elements(view.count > 0 && !ReadsArrayFromNothing(transfer) ? (size_t)view.count
-                                                                                                      : 0);
+    std::vector<ScriptReferenceElement> elements(view.count > 0 && FillsNativeArrayFromScript(transfer) ? (size_t)view.count
+                                                                                                        : 0);
     for (size_t i = 0; i < elements.size(); ++i)
         elements[i].reference.SetInstanceID(Scripting::GetInstanceIDFor(mono_array_get(view.array, MonoObject*, i)));
     const std::string typeName = ReferenceElementTypeName<Kind>(field);
     {
         ScopedReferenceElementTypeName scope(typeName.c_str());
-        transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
+        TransferNativeArrayElements(transfer, elements, field);
     }
     if (!StoresBack(transfer) || info.object.data == nullptr)
         return;
@@ -785,6 +810,9 @@ inline void TransferLinearCollectionField(const SerializationCommandArguments& a
 }
 
 template<class Kind>
+void AddNativeClassScriptFunctions(ScriptFieldFunctions& functions);
+
+template<class Kind>
 ScriptFieldFunctions MakeScriptFieldFunctions()
 {
     ScriptFieldFunctions functions;
@@ -823,6 +851,7 @@ ScriptFieldFunctions MakeScriptFieldFunctions()
     functions.nestedArray = &TransferNestedArrayField<Kind>;
     functions.linearCollection = &TransferLinearCollectionField;
     functions.callback = &TransferCallback<Kind>;
+    AddNativeClassScriptFunctions<Kind>(functions);
     return functions;
 }
 } // namespace ScriptFieldTransferDetail
@@ -847,3 +876,5 @@ void TransferScriptingObject(Kind& transfer, MonoObject* instance, MonoClass* kl
     const GeneralMonoObject object = {true, reinterpret_cast<char*>(instance), klass};
     ExecuteSerializationCommands(provider, &transfer, object);
 }
+
+#include "Runtime/Mono/Serialization/ScriptNativeClassTransfer.h"
