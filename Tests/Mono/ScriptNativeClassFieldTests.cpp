@@ -16,7 +16,9 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/TypeConverters.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Support/LogCapture.h"
 
 namespace
 {
@@ -329,6 +331,8 @@ TEST_F(ScriptNativeClassFieldTest, TolerantArrayReadsStartFromNoElementsAndTakeA
         MonoObject* result = invocation.Invoke();
         return result != nullptr ? MonoStringToCpp((MonoString*)result) : std::string();
     };
+    // The player's persistent manager registers the standard converters; this world has none.
+    InitializeStdConverters();
     call("Fill");
     dynamic_array<uint8_t> bytes;
     WriteObjectToVector(*script, bytes);
@@ -350,7 +354,7 @@ TEST_F(ScriptNativeClassFieldTest, TolerantArrayReadsStartFromNoElementsAndTakeA
              if (name != "single")
                  renameElements(tree, field);
          },
-         "single=5 numbers=0,0,0 points=(0,0,0)(0,0,0) words=, pads=offset(0,0,0,0)"},
+         "single=5 numbers=0,0,0 points=(0,0,0)(0,0,0) words=, pads=offset(0,0,0,0) ratios=0,0"},
         {"a single value stored under an array field's name reads as an empty array",
          [](TypeTree& tree, TypeTreeIterator field, const std::string& name) {
              if (name == "numbers")
@@ -358,13 +362,21 @@ TEST_F(ScriptNativeClassFieldTest, TolerantArrayReadsStartFromNoElementsAndTakeA
              else if (name == "single")
                  tree.AssignNameString(field, "numbers");
          },
-         "single=5 numbers= points=(1,2,3)(4,5,6) words=a,b pads=offset(1,2,3,4)"},
+         "single=5 numbers= points=(1,2,3)(4,5,6) words=a,b pads=offset(1,2,3,4) ratios=0.5,1.5"},
         {"an array stored under another type name is still read",
          [](TypeTree& tree, TypeTreeIterator field, const std::string& name) {
              if (name != "single")
                  tree.AssignTypeString(field, "OldArray");
          },
-         "single=5 numbers=1,2,3 points=(1,2,3)(4,5,6) words=a,b pads=offset(1,2,3,4)"},
+         "single=5 numbers=1,2,3 points=(1,2,3)(4,5,6) words=a,b pads=offset(1,2,3,4) ratios=0.5,1.5"},
+        {"an int array stored under a float array field's name is converted element by element",
+         [](TypeTree& tree, TypeTreeIterator field, const std::string& name) {
+             if (name == "ratios")
+                 tree.AssignNameString(field, "oldRatios");
+             else if (name == "numbers")
+                 tree.AssignNameString(field, "ratios");
+         },
+         "single=5 numbers=7,8,9 points=(1,2,3)(4,5,6) words=a,b pads=offset(1,2,3,4) ratios=1,2,3"},
     };
     for (const Case& c : cases)
     {
@@ -382,6 +394,74 @@ TEST_F(ScriptNativeClassFieldTest, TolerantArrayReadsStartFromNoElementsAndTakeA
         read.GetCachedReader().End();
         EXPECT_EQ(c.expected, call("Describe")) << c.what;
     }
+}
+
+TEST_F(ScriptNativeClassFieldTest, AnArrayCountTheDataCannotHoldLeavesTheArrayAsItWas)
+{
+    GameObject& gameObject = CreateGameObject("Arrays", "Transform", nullptr);
+    std::string error;
+    DavaVurudirov* script = static_cast<DavaVurudirov*>(
+        AddComponent(gameObject, kClassID_DavaVurudirov,
+                     reinterpret_cast<ScriptingClass*>(MonoTest::GameClass("Game.Fields", "ArrayHolder")), &error));
+    ASSERT_NE(nullptr, script);
+    auto call = [&](const char* method) {
+        ScriptingInvocation invocation(script->GetInstance(), method);
+        MonoObject* result = invocation.Invoke();
+        return result != nullptr ? MonoStringToCpp((MonoString*)result) : std::string();
+    };
+    call("Fill");
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*script, bytes);
+    TypeTree tree;
+    GenerateTypeTree(*script, tree);
+    auto countAt = [&](const int32_t* pattern, size_t size) {
+        size_t at = 0;
+        for (size_t i = 0; i + size <= bytes.size(); ++i)
+            if (memcmp(bytes.data() + i, pattern, size) == 0)
+                at = i;
+        return at;
+    };
+    // "numbers" (3, then 1, 2, 3) and "pads" (1, then one offset 1, 2, 3, 4, the last field).
+    const int32_t numbers[] = {3, 1, 2, 3};
+    const int32_t pads[] = {1, 1, 2, 3, 4};
+    const size_t counts[] = {countAt(numbers, sizeof(numbers)), countAt(pads, sizeof(pads))};
+    ASSERT_NE(0u, counts[0]);
+    ASSERT_NE(0u, counts[1]);
+    struct Reader
+    {
+        const char* kind;
+        std::function<void(dynamic_array<uint8_t>&)> read;
+    };
+    const Reader readers[] = {
+        {"streamed", [&](dynamic_array<uint8_t>& data) { ReadObjectFromVector(*script, data); }},
+        {"stored tree",
+         [&](dynamic_array<uint8_t>& data) {
+             MemoryCacheReader source(data);
+             SafeBinaryRead read;
+             read.Init(tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemDefault);
+             read.InitRead(source);
+             script->VirtualRedirectTransfer(read);
+             read.GetCachedReader().End();
+         }},
+    };
+    // Fields before the bad count are read; from it on, the arrays keep what they hold.
+    const std::string readUpToPads =
+        "single=5 numbers=1,2,3 points=(1,2,3)(4,5,6) words=a,b pads=offset(9,9,9,9) ratios=9";
+    for (const Reader& reader : readers)
+        for (size_t countOffset : counts)
+            for (int32_t count : {-1, 0x7fffffff, 1000})
+            {
+                dynamic_array<uint8_t> corrupt = bytes;
+                memcpy(corrupt.data() + countOffset, &count, 4);
+                call("Fill");
+                call("Scramble");
+                const std::string scrambled = call("Describe");
+                LogCapture log;
+                reader.read(corrupt);
+                EXPECT_EQ(1u, log.Count("is corrupted!")) << reader.kind << " " << count;
+                EXPECT_EQ(countOffset == counts[0] ? scrambled : readUpToPads, call("Describe"))
+                    << reader.kind << " " << count;
+            }
 }
 
 TEST_F(ScriptNativeClassFieldTest, RectOffsetScriptClassWorksOnItsNativeRecord)

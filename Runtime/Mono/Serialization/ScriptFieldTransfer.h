@@ -280,6 +280,36 @@ inline bool FillsNativeArrayFromScript(Kind& transfer)
     return !transfer.IsReading();
 }
 
+// Whether reading an array field met a count the data cannot hold (negative, or more elements
+// than bytes left) or ran out of data: the reader flags the data as corrupt, reads nothing more
+// worth storing, and the field keeps its array.
+template<class Kind>
+struct ArrayReadFailure
+{
+    explicit ArrayReadFailure(Kind&) {}
+    bool Failed() const { return false; }
+};
+template<class Reader>
+struct CachedArrayReadFailure
+{
+    explicit CachedArrayReadFailure(Reader& transfer) : reader(transfer.GetCachedReader()) {}
+    bool Failed() const { return reader.IsOutOfBounds(); }
+    CachedReader& reader;
+};
+template<bool kSwap>
+struct ArrayReadFailure<StreamedBinaryRead<kSwap> > : CachedArrayReadFailure<StreamedBinaryRead<kSwap> >
+{
+    explicit ArrayReadFailure(StreamedBinaryRead<kSwap>& transfer)
+        : CachedArrayReadFailure<StreamedBinaryRead<kSwap> >(transfer)
+    {
+    }
+};
+template<>
+struct ArrayReadFailure<SafeBinaryRead> : CachedArrayReadFailure<SafeBinaryRead>
+{
+    explicit ArrayReadFailure(SafeBinaryRead& transfer) : CachedArrayReadFailure<SafeBinaryRead>(transfer) {}
+};
+
 // An array field's elements. The tolerant reader takes the stored node as an array whatever its
 // type name: a field stored as one value that is now an array reads as an empty array.
 template<class Kind, class Vector>
@@ -658,10 +688,11 @@ void TransferArrayField(const SerializationCommandArguments& arguments, RuntimeS
     std::vector<T> elements(view.count > 0 && FillsNativeArrayFromScript(transfer) ? (size_t)view.count : 0);
     for (size_t i = 0; i < elements.size(); ++i)
         ArrayElementTraits<T>::FromScript(view.array, i, elements[i]);
+    const ArrayReadFailure<Kind> failure(transfer);
     TransferNativeArrayElements(transfer, elements, field);
     if (kAlign)
         transfer.Align();
-    if (!StoresBack(transfer) || info.object.data == nullptr)
+    if (!StoresBack(transfer) || info.object.data == nullptr || failure.Failed())
         return;
     MonoArray* array = PrepareScriptArray(field, info.object, view, elements.size());
     for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
@@ -679,11 +710,12 @@ void TransferReferenceArrayField(const SerializationCommandArguments& arguments,
     for (size_t i = 0; i < elements.size(); ++i)
         elements[i].reference.SetInstanceID(Scripting::GetInstanceIDFor(mono_array_get(view.array, MonoObject*, i)));
     const std::string typeName = ReferenceElementTypeName<Kind>(field);
+    const ArrayReadFailure<Kind> failure(transfer);
     {
         ScopedReferenceElementTypeName scope(typeName.c_str());
         TransferNativeArrayElements(transfer, elements, field);
     }
-    if (!StoresBack(transfer) || info.object.data == nullptr)
+    if (!StoresBack(transfer) || info.object.data == nullptr || failure.Failed())
         return;
     MonoArray* array = PrepareScriptArray(field, info.object, view, elements.size());
     for (size_t i = 0; array != nullptr && i < elements.size(); ++i)

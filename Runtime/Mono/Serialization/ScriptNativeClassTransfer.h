@@ -133,8 +133,9 @@ void TransferNativeClassArrayField(const SerializationCommandArguments& argument
             if (const T* source = Converter_SimpleNativeClass<T>::NativeOf(mono_array_get(view.array, MonoObject*, i)))
                 elements[i].value = *source;
     }
+    const ArrayReadFailure<Kind> failure(transfer);
     TransferNativeArrayElements(transfer, elements, field);
-    if (info.object.data == nullptr || !NativeClassKind<Kind>::ConvertsToScript(transfer))
+    if (info.object.data == nullptr || !NativeClassKind<Kind>::ConvertsToScript(transfer) || failure.Failed())
         return;
     // The same array (and its objects) when the count is unchanged, else a new one.
     MonoArray* array = PrepareScriptArray(field, info.object, view, elements.size());

@@ -170,6 +170,7 @@ namespace Game.Fields
         public Vector3[] points;
         public List<string> words;
         public RectOffset[] pads;
+        public float[] ratios;
 
         public void Fill()
         {
@@ -178,6 +179,7 @@ namespace Game.Fields
             points = new Vector3[] { new Vector3(1, 2, 3), new Vector3(4, 5, 6) };
             words = new List<string> { "a", "b" };
             pads = new RectOffset[] { new RectOffset(1, 2, 3, 4) };
+            ratios = new float[] { 0.5f, 1.5f };
         }
         public void Scramble()
         {
@@ -185,6 +187,7 @@ namespace Game.Fields
             points = new Vector3[] { new Vector3(9, 9, 9), new Vector3(8, 8, 8) };
             words = new List<string> { "x", "y" };
             pads[0] = new RectOffset(9, 9, 9, 9);
+            ratios = new float[] { 9 };
         }
         public string Describe()
         {
@@ -195,6 +198,8 @@ namespace Game.Fields
             b.Append(" words=").Append(words == null ? "null" : String.Join(",", words.ToArray()));
             b.Append(" pads=");
             if (pads == null) b.Append("null"); else foreach (RectOffset o in pads) b.Append(NativeHolder.D(o));
+            b.Append(" ratios=");
+            if (ratios == null) b.Append("null"); else b.Append(String.Join(",", Array.ConvertAll(ratios, r => r.ToString(CultureInfo.InvariantCulture))));
             return b.ToString();
         }
     }
