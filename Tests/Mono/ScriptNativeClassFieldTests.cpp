@@ -135,8 +135,8 @@ TEST_F(ScriptNativeClassFieldTest, CurvesGradientsAndOffsetsRoundTripThroughEver
     TypeTree tree;
     GenerateTypeTree(*m_Script, tree);
     const std::string json = Call("ToJson");
-    // Writing leaves a null field null.
-    EXPECT_NE(std::string::npos, Call("Describe").find("unset=null"));
+    // Writing leaves null fields and null elements null.
+    EXPECT_EQ(filled, Call("Describe"));
 
     struct Case
     {
