@@ -159,6 +159,36 @@ TEST_F(ScriptNativeClassFieldTest, CurvesGradientsAndOffsetsRoundTripThroughEver
     }
 }
 
+TEST_F(ScriptNativeClassFieldTest, ANullArrayIsStoredEmptyAndReadsBackAsAnEmptyArray)
+{
+    Call("Clear");
+    dynamic_array<uint8_t> bytes = Write();
+    dynamic_array<uint8_t> swapped = WriteSwapped();
+    TypeTree tree;
+    GenerateTypeTree(*m_Script, tree);
+    const std::string json = Call("ToJson");
+    EXPECT_NE(std::string::npos, json.find("\"curves\":[]")) << json;
+    struct Case
+    {
+        const char* kind;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {"streamed", [&] { ReadObjectFromVector(*m_Script, bytes); }},
+        {"swapped", [&] { ReadSwapped(swapped); }},
+        {"stored tree", [&] { ReadSafely(tree, bytes); }},
+        {"json", [&] { ReadJson(json); }},
+    };
+    for (const Case& c : cases)
+    {
+        Call("Clear");
+        c.read();
+        const std::string described = Call("Describe");
+        for (const char* empty : {"curves={}", "offsets={}", "gradients={}"})
+            EXPECT_NE(std::string::npos, described.find(empty)) << c.kind << " " << empty << "\n" << described;
+    }
+}
+
 TEST_F(ScriptNativeClassFieldTest, TheStoredLayoutIsTheEngineClassesOwn)
 {
     Call("Fill");
