@@ -33,6 +33,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportFlareLayerBindings,
     &ExportMathBindings,
     &ExportColorUtilityBindings,
+    &ExportRectOffsetBindings,
     &ExportOstraEngineAsyncOperationBindings,
     &ExportOstraEngineObjectBindings,
     &ExportOstraEngineComponentBindings,

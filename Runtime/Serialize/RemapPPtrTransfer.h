@@ -43,6 +43,7 @@ public:
     void* GetUserData() const { return m_UserData; }
     // Not a stream: code that post-processes after reading or prepares before writing stays out.
     bool IsReading() const { return false; }
+    bool IsByteSwapping() const { return false; }
     bool IsWriting() const { return false; }
     bool IsReadingPPtr() const { return m_ReadPPtrs; }
     bool IsWritingPPtr() const { return true; }
@@ -58,13 +59,13 @@ public:
     int GetNewInstanceIDforOldInstanceID(int instanceID);
 
     template<class T>
-    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    void Transfer(T& data, const char* name, int metaFlags = kNoTransferMetaFlags)
     {
         ScopedMeta scope(*this, metaFlags);
         SerializeTraits<T>::Transfer(data, *this);
     }
     template<class T>
-    void Transfer(PPtr<T>& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    void Transfer(PPtr<T>& data, const char* name, int metaFlags = kNoTransferMetaFlags)
     {
         ScopedMeta scope(*this, metaFlags);
         int id = GetNewInstanceIDforOldInstanceID(data.GetInstanceID());
@@ -72,7 +73,7 @@ public:
             data.SetInstanceID(id);
     }
     template<class T>
-    void Transfer(ImmediatePtr<T>& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    void Transfer(ImmediatePtr<T>& data, const char* name, int metaFlags = kNoTransferMetaFlags)
     {
         ScopedMeta scope(*this, metaFlags);
         int oldID = data.GetInstanceID();
@@ -166,10 +167,10 @@ private:
     {
         RemapPPtrTransfer& transfer;
         bool pushed;
-        ScopedMeta(RemapPPtrTransfer& t, TransferMetaFlags flags) : transfer(t), pushed(flags != 0)
+        ScopedMeta(RemapPPtrTransfer& t, int flags) : transfer(t), pushed(flags != 0)
         {
             if (pushed)
-                transfer.PushMetaFlag(flags);
+                transfer.PushMetaFlag((TransferMetaFlags)flags);
         }
         ~ScopedMeta()
         {

@@ -21,13 +21,14 @@ public:
     CachedReader& GetCachedReader() { return m_Cache; }
     TransferInstructionFlags GetFlags() const { return m_Flags; }
     bool IsReading() const { return true; }
+    bool IsByteSwapping() const { return kSwap; }
     bool IsWriting() const { return false; }
     void* GetUserData() const { return m_UserData; }
     void SetUserData(void* data) { m_UserData = data; }
     MemLabelIdentifier GetMemoryLabel() const { return m_MemLabel; }
 
     template<class T>
-    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    void Transfer(T& data, const char* name, int metaFlags = kNoTransferMetaFlags)
     {
         SerializeTraits<T>::Transfer(data, *this);
     }

@@ -36,11 +36,12 @@ public:
     TransferInstructionFlags GetFlags() const { return m_Flags; }
     bool IsReading() const { return false; }
     bool IsWriting() const { return true; }
+    bool IsByteSwapping() const { return kSwap; }
     void* GetUserData() const { return m_UserData; }
     BuildTargetSelection GetBuildTarget() const { return m_Target; }
 
     template<class T>
-    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    void Transfer(T& data, const char* name, int metaFlags = kNoTransferMetaFlags)
     {
         SerializeTraits<T>::Transfer(data, *this);
     }

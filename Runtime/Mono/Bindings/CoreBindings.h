@@ -19,6 +19,7 @@ void ExportMathBindings();
 void ExportGradientBindings();
 void ExportLayerMaskBindings();
 void ExportColorUtilityBindings();
+void ExportRectOffsetBindings();
 
 // An array of the managed class of the class ID holding the objects' wrappers, exactly as long as
 // the list.

@@ -182,6 +182,9 @@ SerializationCommandFunction ScriptValueFunction(const ScriptFieldFunctions& fun
                               kLogModeError, 0);
         return nullptr;
     }
+    const int native = ScriptNativeClassIndex(klass);
+    if (native >= 0)
+        return element ? functions.nativeClassArray[native] : functions.nativeClass[native];
     if (code == MONO_TYPE_CLASS && IsEngineObjectClass(klass))
     {
         holdsReferences = true;

@@ -118,6 +118,10 @@ struct ScriptFieldFunctions
     SerializationCommandFunction nestedArray;
     SerializationCommandFunction linearCollection;
     SerializationCommandFunction callback;
+    // Engine classes held by value (curve, gradient, rectangle offset), by ScriptNativeClassIndex.
+    enum { kNativeClassCount = 3 };
+    SerializationCommandFunction nativeClass[kNativeClassCount];
+    SerializationCommandFunction nativeClassArray[kNativeClassCount];
 };
 
 // Kinds of queue (the signature's first byte).

@@ -271,6 +271,61 @@ inline bool ReadsArrayFromNothing(JSONRead&)
 {
     return true;
 }
+// Arrays of native elements (values, strings, references, engine classes) are read into an empty
+// vector, so an element the stored data cannot fill keeps the element type's default value, never
+// the field's old one; only the writers and the remapper start from the script array.
+template<class Kind>
+inline bool FillsNativeArrayFromScript(Kind& transfer)
+{
+    return !transfer.IsReading();
+}
+
+// Whether reading an array field met a count the data cannot hold (negative, or more elements
+// than bytes left) or ran out of data: the reader flags the data as corrupt, reads nothing more
+// worth storing, and the field keeps its array.
+template<class Kind>
+struct ArrayReadFailure
+{
+    explicit ArrayReadFailure(Kind&) {}
+    bool Failed() const { return false; }
+};
+template<class Reader>
+struct CachedArrayReadFailure
+{
+    explicit CachedArrayReadFailure(Reader& transfer) : reader(transfer.GetCachedReader()) {}
+    bool Failed() const { return reader.IsOutOfBounds(); }
+    CachedReader& reader;
+};
+template<bool kSwap>
+struct ArrayReadFailure<StreamedBinaryRead<kSwap> > : CachedArrayReadFailure<StreamedBinaryRead<kSwap> >
+{
+    explicit ArrayReadFailure(StreamedBinaryRead<kSwap>& transfer)
+        : CachedArrayReadFailure<StreamedBinaryRead<kSwap> >(transfer)
+    {
+    }
+};
+template<>
+struct ArrayReadFailure<SafeBinaryRead> : CachedArrayReadFailure<SafeBinaryRead>
+{
+    explicit ArrayReadFailure(SafeBinaryRead& transfer) : CachedArrayReadFailure<SafeBinaryRead>(transfer) {}
+};
+
+// An array field's elements. The tolerant reader takes the stored node as an array whatever its
+// type name: a field stored as one value that is now an array reads as an empty array.
+template<class Kind, class Vector>
+inline void TransferNativeArrayElements(Kind& transfer, Vector& elements, const StaticTransferFieldInfo& field)
+{
+    transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
+}
+template<class Vector>
+inline void TransferNativeArrayElements(SafeBinaryRead& transfer, Vector& elements, const StaticTransferFieldInfo& field)
+{
+    ConversionFunction* converter = nullptr;
+    if (transfer.BeginTransfer(field.fieldName, "vector", &converter, true) == SafeBinaryRead::kNotFound)
+        return;
+    transfer.TransferSTLStyleArray(elements);
+    transfer.EndTransfer();
+}
 
 template<class Kind>
 Kind& TransferOf(RuntimeSerializationCommandInfo& info)
@@ -630,13 +685,14 @@ void TransferArrayField(const SerializationCommandArguments& arguments, RuntimeS
     Kind& transfer = TransferOf<Kind>(info);
     const StaticTransferFieldInfo& field = arguments.info;
     const ScriptArrayView view = GetScriptArray(field, info.object);
-    std::vector<T> elements(view.count > 0 && !ReadsArrayFromNothing(transfer) ? (size_t)view.count : 0);
+    std::vector<T> elements(view.count > 0 && FillsNativeArrayFromScript(transfer) ? (size_t)view.count : 0);
     for (size_t i = 0; i < elements.size(); ++i)
         ArrayElementTraits<T>::FromScript(view.array, i, elements[i]);
-    transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
+    const ArrayReadFailure<Kind> failure(transfer);
+    TransferNativeArrayElements(transfer, elements, field);
     if (kAlign)
         transfer.Align();
-    if (!StoresBack(transfer) || info.object.data == nullptr)
+    if (!StoresBack(transfer) || info.object.data == nullptr || failure.Failed())
         return;
     MonoArray* array = PrepareScriptArray(field, info.object, view, elements.size());
     for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
@@ -649,16 +705,17 @@ void TransferReferenceArrayField(const SerializationCommandArguments& arguments,
     Kind& transfer = TransferOf<Kind>(info);
     const StaticTransferFieldInfo& field = arguments.info;
     const ScriptArrayView view = GetScriptArray(field, info.object);
-    std::vector<ScriptReferenceElement> elements(view.count > 0 && !ReadsArrayFromNothing(transfer) ? (size_t)view.count
-                                                                                                      : 0);
+    std::vector<ScriptReferenceElement> elements(view.count > 0 && FillsNativeArrayFromScript(transfer) ? (size_t)view.count
+                                                                                                        : 0);
     for (size_t i = 0; i < elements.size(); ++i)
         elements[i].reference.SetInstanceID(Scripting::GetInstanceIDFor(mono_array_get(view.array, MonoObject*, i)));
     const std::string typeName = ReferenceElementTypeName<Kind>(field);
+    const ArrayReadFailure<Kind> failure(transfer);
     {
         ScopedReferenceElementTypeName scope(typeName.c_str());
-        transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
+        TransferNativeArrayElements(transfer, elements, field);
     }
-    if (!StoresBack(transfer) || info.object.data == nullptr)
+    if (!StoresBack(transfer) || info.object.data == nullptr || failure.Failed())
         return;
     MonoArray* array = PrepareScriptArray(field, info.object, view, elements.size());
     for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
@@ -785,6 +842,9 @@ inline void TransferLinearCollectionField(const SerializationCommandArguments& a
 }
 
 template<class Kind>
+void AddNativeClassScriptFunctions(ScriptFieldFunctions& functions);
+
+template<class Kind>
 ScriptFieldFunctions MakeScriptFieldFunctions()
 {
     ScriptFieldFunctions functions;
@@ -823,6 +883,7 @@ ScriptFieldFunctions MakeScriptFieldFunctions()
     functions.nestedArray = &TransferNestedArrayField<Kind>;
     functions.linearCollection = &TransferLinearCollectionField;
     functions.callback = &TransferCallback<Kind>;
+    AddNativeClassScriptFunctions<Kind>(functions);
     return functions;
 }
 } // namespace ScriptFieldTransferDetail
@@ -847,3 +908,5 @@ void TransferScriptingObject(Kind& transfer, MonoObject* instance, MonoClass* kl
     const GeneralMonoObject object = {true, reinterpret_cast<char*>(instance), klass};
     ExecuteSerializationCommands(provider, &transfer, object);
 }
+
+#include "Runtime/Mono/Serialization/ScriptNativeClassTransfer.h"

@@ -6,7 +6,6 @@ namespace OstraEngine
 {
     public struct Vector4 { public float x, y, z, w; }
     public struct Resolution { public int width, height, refreshRate; }
-    public class RectOffset {}
 
     public sealed class Coroutine : YieldInstruction
     {
