@@ -169,6 +169,19 @@ void MonoScript::ConvertAssemblyIdentifier(const std::string& identifier, std::s
         assemblyName = "Assembly - " + identifier + ".dll";
 }
 
+MonoScript* CreateMonoScriptFromScriptingType(MonoClass* klass)
+{
+    const int kAwakeAsCreated = 4;
+    Object* produced = Object::Produce(MonoScript::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    if (produced == nullptr)
+        return nullptr;
+    MonoScript* script = static_cast<MonoScript*>(produced);
+    script->Reset();
+    script->InitializeAndRegisterScript(klass);
+    script->AwakeFromLoad(kAwakeAsCreated);
+    return script;
+}
+
 void RegisterClass_MonoScript()
 {
     RegisterInitializeClassCallback(MonoScript::GetClassIDStatic(), &MonoScript::RegisterClass, nullptr, nullptr,
@@ -191,6 +204,12 @@ void MonoScriptManager::RegisterRuntimeScript(MonoScript* script)
 {
     if (script)
         m_Scripts.insert(PPtr<MonoScript>(script));
+}
+
+void MonoScriptManager::RegisterRuntimeScript(const PPtr<MonoScript>& script)
+{
+    if (script.GetInstanceID() != 0)
+        m_Scripts.insert(script);
 }
 
 template<class Predicate>

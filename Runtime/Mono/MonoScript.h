@@ -78,6 +78,8 @@ public:
 
     MonoScriptManager();
     void RegisterRuntimeScript(MonoScript* script);
+    // A reference read from a file joins the set without loading its script.
+    void RegisterRuntimeScript(const PPtr<MonoScript>& script);
     MonoScript* FindRuntimeScript(const std::string& className);
     MonoScript* FindRuntimeScript(const std::string& className, const std::string& nameSpace,
                                   const std::string& assemblyName);
@@ -91,5 +93,8 @@ private:
     Scripts m_Scripts;
 };
 MonoScriptManager& GetMonoScriptManager();
+
+// A script asset made at run time for a managed class, registered and awakened.
+MonoScript* CreateMonoScriptFromScriptingType(MonoClass* klass);
 
 void RegisterClass_MonoScript();
