@@ -244,11 +244,14 @@ int MonoManager::LoadAssemblies(uint64_t mask)
 
         MonoImage* loaded = nullptr;
         std::string bytes;
-        if (ReadAssemblyFile(absolutePath, bytes) && !bytes.empty())
+        // A file that cannot be read fails without a line of its own; an empty one is no image.
+        if (ReadAssemblyFile(absolutePath, bytes))
         {
             MonoImageOpenStatus status = MONO_IMAGE_OK;
-            MonoImage* image = mono_image_open_from_data_with_name(&bytes[0], (uint32_t)bytes.size(), true, &status,
-                                                                   false, absolutePath.c_str());
+            MonoImage* image = bytes.empty() ? nullptr
+                                             : mono_image_open_from_data_with_name(&bytes[0], (uint32_t)bytes.size(),
+                                                                                   true, &status, false,
+                                                                                   absolutePath.c_str());
             if (status != MONO_IMAGE_OK || !image)
                 printf_console("Failed loading assembly %s\n", assemblyPath.c_str());
             else

@@ -298,12 +298,13 @@ TEST(MonoManagerFailures, ADamagedGameAssemblyFailsAloneAndAMissingEngineAssembl
         std::ifstream game(MonoTest::ManagedFolder() + "/User/Assembly-CSharp.dll", std::ios::binary);
         std::ofstream(managed + "/User/Assembly-CSharp.dll", std::ios::binary) << game.rdbuf();
         std::ofstream(managed + "/User/Broken.dll", std::ios::binary) << std::string(3000, '\x4d');
+        std::ofstream(managed + "/User/Empty.dll", std::ios::binary);
     }
     testing::internal::CaptureStdout();
     MonoTest::RegisterScriptingClasses();
     ASSERT_TRUE(InitializeMonoFromMain({managed}, managed, 0, nullptr, false));
     MonoManager* manager = CreateMonoManager();
-    manager->SetAssemblyNames({"OstraEngine.dll", "", "Broken.dll", "Assembly-CSharp.dll"});
+    manager->SetAssemblyNames({"OstraEngine.dll", "", "Broken.dll", "Assembly-CSharp.dll", "Empty.dll"});
     LogCapture log;
     const int result = manager->ReloadAssembly();
     const std::string out = testing::internal::GetCapturedStdout();
@@ -312,6 +313,10 @@ TEST(MonoManagerFailures, ADamagedGameAssemblyFailsAloneAndAMissingEngineAssembl
     EXPECT_EQ(1u, log.Count("Loading script assembly \"" + managed + "/User/Broken.dll\" failed!"));
     EXPECT_EQ(nullptr, manager->GetImage(2));
     EXPECT_NE(nullptr, manager->GetImage(3)) << "the other assemblies still load";
+    // An empty file is no image either.
+    EXPECT_NE(std::string::npos, out.find("Failed loading assembly " + managed + "/User/Empty.dll\n")) << out;
+    EXPECT_EQ(1u, log.Count("Loading script assembly \"" + managed + "/User/Empty.dll\" failed!"));
+    EXPECT_EQ(nullptr, manager->GetImage(4));
 
     // Without its engine assembly a fresh manager loads nothing and returns 2.
     DestroyMonoManager();
