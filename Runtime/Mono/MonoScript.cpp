@@ -2,6 +2,8 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingMethodFilter.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoScript)
@@ -130,6 +132,13 @@ MonoClass* MonoScript::Resolve()
                       : nullptr;
     m_Resolved = true;
     return m_Class;
+}
+
+ScriptingMethodMono MonoScript::FindMethod(const char* name) const
+{
+    if (m_Class == nullptr)
+        return ScriptingMethodMono();
+    return Scripting::GetMethodWithSearchOptions(m_Class, name, ScriptingMethodFiltering::kInstanceMethodsOnly);
 }
 
 int MonoScript::GetScriptType() const

@@ -125,6 +125,10 @@ TEST_F(MonoScriptTest, ScriptRecordsMatchTheirClassesAndReportMovedOnes)
     EXPECT_EQ("Assembly-CSharp", fromClass.GetAssemblyName().substr(0, 15));
     EXPECT_EQ("Game.Enemies.Boss", fromClass.GetScriptFullClassName());
     EXPECT_EQ(kScriptTypeDavaVurudirovDerived, fromClass.GetScriptType());
+    EXPECT_TRUE(fromClass.ShouldIgnoreInGarbageDependencyTracking());
+    EXPECT_FALSE(fromClass.FindMethod("Update").IsNull());
+    EXPECT_FALSE(fromClass.FindMethod("GetComponent").IsNull()) << "a parent's method";
+    EXPECT_TRUE(fromClass.FindMethod("NoSuchMethod").IsNull());
 
     struct Case
     {
