@@ -39,10 +39,11 @@ pthread_t s_RuntimeMainThread;
 
 // The runtime ends the process for an exception that nothing catches on one of its threads; the
 // player keeps going instead: the runtime has reported the exception with its managed stack, and
-// only the thread it escaped from ends. On the main thread it stays fatal.
+// only the thread it escaped from ends. On the main thread, and on engine threads attached to the
+// runtime (which may hold engine locks), it stays fatal.
 void EndThreadOnUnhandledException(MonoObject* exception, void*)
 {
-    if (!pthread_equal(pthread_self(), s_RuntimeMainThread))
+    if (!pthread_equal(pthread_self(), s_RuntimeMainThread) && !mono_thread_is_foreign(mono_thread_current()))
     {
         mono_environment_exitcode_set(0);
         mono_thread_exit();
