@@ -436,8 +436,10 @@ TEST(MonoManagerReload, UnbindsEveryWrapperAndReportsScriptObjectsThatOutliveIt)
 
     LogCapture log;
     MonoManager::DomainReloadingData data;
+    const int collections = mono_gc_collection_count(mono_gc_max_generation());
     testing::internal::CaptureStdout();
     ASSERT_EQ(MonoManager::kReloadOK, GetMonoManager().BeginReloadAssembly(data));
+    EXPECT_LT(collections, mono_gc_collection_count(mono_gc_max_generation())) << "a full collection ran";
     EXPECT_EQ(std::vector<int>{componentID}, data.behaviourInstanceIDs);
     EXPECT_EQ(nullptr, component->GetInstance());
     EXPECT_EQ(nullptr, Scripting::GetCachedPtrFromScriptingWrapper(probe)) << "the old instance points nowhere";
