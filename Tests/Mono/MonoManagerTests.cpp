@@ -524,3 +524,42 @@ TEST_F(MonoManagerTest, StoredScriptReferencesJoinTheRuntimeSetUnloaded)
     EXPECT_EQ(0u, GetMonoScriptManager().GetReferenceCount()) << "a search drops the dead reference";
 }
 } // namespace
+
+namespace
+{
+int s_UnloadDomainCalls = 0;
+void CountUnloadDomain()
+{
+    ++s_UnloadDomainCalls;
+}
+int s_LogEntries = 0;
+void CountLogEntry(const char*, const char*, LogType, bool)
+{
+    ++s_LogEntries;
+}
+
+// The domain's unload callbacks fill one array of fixed capacity; the log callbacks can be emptied.
+TEST(MonoDomainCallbacks, UnloadCallbacksStopAtCapacityAndLogCallbacksAreCleared)
+{
+    LogCapture log;
+    const char* const kFull = "Callback registration failed. Increase kMaxCallback.";
+    int attempts = 0;
+    while (log.Count(kFull) == 0 && attempts < 2 * kMaxCallback)
+    {
+        RegisterUnloadDomainCallback(&CountUnloadDomain);
+        ++attempts;
+    }
+    EXPECT_EQ(1u, log.Count(kFull));
+    s_UnloadDomainCalls = 0;
+    GlobalCallbacks::Get().unloadDomain.Invoke();
+    EXPECT_EQ(attempts - 1, s_UnloadDomainCalls) << "the refused registration added nothing";
+    EXPECT_LE(s_UnloadDomainCalls, (int)kMaxCallback);
+
+    GlobalCallbacks::Get().logMessage.Register(&CountLogEntry);
+    GlobalCallbacks::Get().logMessage.Invoke("message", "", kLogTypeLog, false);
+    EXPECT_EQ(1, s_LogEntries);
+    ClearLogCallback();
+    GlobalCallbacks::Get().logMessage.Invoke("message", "", kLogTypeLog, false);
+    EXPECT_EQ(1, s_LogEntries);
+}
+} // namespace
