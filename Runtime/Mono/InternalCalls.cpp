@@ -193,11 +193,7 @@ MonoObject* MonoAddComponentWithType(GameObject& gameObject, MonoObject* systemT
         classID = kDavaVurudirovClassID;
         scriptClass = klass;
         if (!GetMonoScriptManager().FindRuntimeScript(klass))
-            if (Object* script = Object::Produce(MonoScript::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault))
-            {
-                static_cast<MonoScript*>(script)->InitializeAndRegisterScript(klass);
-                script->AwakeFromLoad(4);
-            }
+            CreateMonoScriptFromScriptingType(klass);
     }
     else
     {

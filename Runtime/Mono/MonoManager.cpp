@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/MonoExtensions.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -17,6 +18,7 @@
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
+#include "Runtime/Persistence/Loading/PreloadManager.h"
 
 #include <algorithm>
 #include <set>
@@ -27,6 +29,15 @@ namespace
 {
 MonoManager* s_MonoManager = nullptr;
 const int kMaxAssemblies = 64;
+// The class tables of the last reload, for wrapper creation without a manager lookup.
+MonoVTable* const* s_ClassIDToVTable = nullptr;
+size_t s_ClassIDTableSize = 0;
+
+void ClearProcessWideClassTables()
+{
+    s_ClassIDToVTable = nullptr;
+    s_ClassIDTableSize = 0;
+}
 
 bool FileExists(const std::string& path)
 {
@@ -34,11 +45,32 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-double NowSeconds()
+uint64_t NowNanoseconds()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+    return (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
+}
+
+// Through the class library's own GC.Collect: started from native code outside managed code, a
+// collection of the Boehm build aborts on the calling thread's state.
+void CollectAllGenerations()
+{
+    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+    MonoMethod* collect = gc ? mono_class_get_method_from_name(gc, "Collect", 1) : nullptr;
+    if (collect == nullptr)
+        return;
+    int generation = mono_gc_max_generation();
+    void* arguments[] = {&generation};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(collect, nullptr, arguments, &exception);
+}
+
+bool AnyObjectOfClass(int classID)
+{
+    dynamic_array<int> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(classID, ids);
+    return !ids.empty();
 }
 
 MonoClass* FindCaseInsensitive(MonoImage* image, const char* className, const char* nameSpace)
@@ -104,7 +136,10 @@ MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode)
 MonoManager::~MonoManager()
 {
     if (s_MonoManager == this)
+    {
         s_MonoManager = nullptr;
+        ClearProcessWideClassTables();
+    }
 }
 
 void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -117,6 +152,7 @@ void MonoManager::MainThreadCleanup()
 {
     if (s_MonoManager == this)
         s_MonoManager = nullptr;
+    ClearProcessWideClassTables();
     RegisterLogPreprocessor(nullptr);
     GlobalGameManager::MainThreadCleanup();
 }
@@ -132,10 +168,10 @@ void MonoManager::Transfer(TransferFunction& transfer)
         for (MonoScript* script : GetMonoScriptManager().GetAllRuntimeScripts())
             scripts.push_back(PPtr<MonoScript>(script));
     transfer.Transfer(scripts, "m_Scripts");
+    // The references join the runtime set as they are; a search loads a script when it meets it.
     if (transfer.IsReading())
         for (const PPtr<MonoScript>& script : scripts)
-            if (MonoScript* loaded = script)
-                GetMonoScriptManager().RegisterRuntimeScript(loaded);
+            GetMonoScriptManager().RegisterRuntimeScript(script);
 
     std::vector<core::string> names;
     for (const std::string& name : m_AssemblyNames)
@@ -222,11 +258,14 @@ int MonoManager::LoadAssemblies(uint64_t mask)
 
         MonoImage* loaded = nullptr;
         std::string bytes;
-        if (ReadAssemblyFile(absolutePath, bytes) && !bytes.empty())
+        // A file that cannot be read fails without a line of its own; an empty one is no image.
+        if (ReadAssemblyFile(absolutePath, bytes))
         {
             MonoImageOpenStatus status = MONO_IMAGE_OK;
-            MonoImage* image = mono_image_open_from_data_with_name(&bytes[0], (uint32_t)bytes.size(), true, &status,
-                                                                   false, absolutePath.c_str());
+            MonoImage* image = bytes.empty() ? nullptr
+                                             : mono_image_open_from_data_with_name(&bytes[0], (uint32_t)bytes.size(),
+                                                                                   true, &status, false,
+                                                                                   absolutePath.c_str());
             if (status != MONO_IMAGE_OK || !image)
                 printf_console("Failed loading assembly %s\n", assemblyPath.c_str());
             else
@@ -262,8 +301,19 @@ int MonoManager::LoadAssemblies(uint64_t mask)
 
 int MonoManager::ReloadAssembly()
 {
+    DomainReloadingData data;
+    if (BeginReloadAssembly(data) == kReloadEngineAssemblyFailed)
+        return kReloadEngineAssemblyFailed;
+    return EndReloadAssembly(data, GetAvailableDllAssemblyMask());
+}
+
+int MonoManager::BeginReloadAssembly(DomainReloadingData& data)
+{
     printf_console("Begin MonoManager ReloadAssembly\n");
-    const double start = NowSeconds();
+    // No object may be in creation from a file while the managed classes change.
+    if (PreloadManager* preload = GetPreloadManagerPtr())
+        preload->WaitForAllAsyncOperationsToComplete();
+    data.startTimeNanoseconds = NowNanoseconds();
     RemoveErrorWithIdentifierFromConsole(GetInstanceID());
     bool anyImage = false;
     for (MonoImage* image : m_Images)
@@ -272,26 +322,48 @@ int MonoManager::ReloadAssembly()
         DebugStringToFile("Reload Assembly may not be called multiple times in the player", 0, __FILE__, __LINE__,
                           kLogModeError, GetInstanceID());
 
+    // Every managed object of the old classes lets go of its engine object.
+    dynamic_array<int> behaviours(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(DavaVurudirov::GetClassIDStatic(), behaviours);
+    data.behaviourInstanceIDs.assign(behaviours.begin(), behaviours.end());
+    for (int instanceID : data.behaviourInstanceIDs)
+        if (Object* object = Object::IDToPointer(instanceID))
+            static_cast<DavaVurudirov*>(object)->ReleaseMonoInstance();
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(Object::GetClassIDStatic(), objects);
+    for (Object* object : objects)
+        if (object->GetCachedScriptingObject() != nullptr)
+            object->SetCachedScriptingObject(nullptr);
+
     ClearCommonScriptingClasses(m_CommonClasses);
     ClearImages(kFirstGameAssemblyIndex);
     UnloadSystemAssemblies();
     SetSecurityMode();
 
-    // No forced collection here: the Boehm build aborts when one is started from the main
-    // thread while its finalizer thread is still starting up.
     LoadAssemblies(GetSystemAssemblyMask(true));
+    CollectAllGenerations();
     if (!GetImage(kEngineAssemblyIndex))
     {
         UnloadSystemAssemblies();
         CleanupClassIDMaps();
         return kReloadEngineAssemblyFailed;
     }
+    return kReloadOK;
+}
 
-    const int result = LoadAssemblies(GetAvailableDllAssemblyMask());
+int MonoManager::EndReloadAssembly(const DomainReloadingData& data, uint64_t assemblyMask)
+{
+    const int result = LoadAssemblies(assemblyMask);
     RebuildCommonMonoClasses();
     RebuildClassIDToScriptingClass();
+    // Nothing made of the old classes should have outlived the reload.
+    if (AnyObjectOfClass(DavaVurudirov::GetClassIDStatic()))
+        DebugStringToFile("Object::FindAnyObjectOfType<DavaVurudirov> ()", 0, __FILE__, __LINE__, kLogModeError);
+    if (AnyObjectOfClass(MonoScript::GetClassIDStatic()))
+        DebugStringToFile("Object::FindAnyObjectOfType<MonoScript> ()", 0, __FILE__, __LINE__, kLogModeError);
     GlobalCallbacks::Get().didReloadMonoDomain.Invoke();
-    printf_console("- Completed reload, in %6.3f seconds\n", NowSeconds() - start);
+    printf_console("- Completed reload, in %6.3f seconds\n",
+                   (double)(NowNanoseconds() - data.startTimeNanoseconds) * 1e-9);
     return result;
 }
 
@@ -313,6 +385,7 @@ void MonoManager::RebuildCommonMonoClasses()
 
 void MonoManager::CleanupClassIDMaps()
 {
+    ClearProcessWideClassTables();
     mono_class_clear_all_userdata();
     m_ClassIDToClass.clear();
     m_ClassIDToVTable.clear();
@@ -372,6 +445,8 @@ void MonoManager::RebuildClassIDToScriptingClass()
             AddOutOfHierarchyClassIDToScriptingClass(100007, mono_class_from_name(engine, nameSpace, "Collision2D"));
         }
     }
+    s_ClassIDToVTable = m_ClassIDToVTable.data();
+    s_ClassIDTableSize = m_ClassIDToVTable.size();
     std::stable_sort(m_ScriptingClassToClassID.begin(), m_ScriptingClassToClassID.end(),
                      [](const std::pair<MonoClass*, int>& a, const std::pair<MonoClass*, int>& b) {
                          return a.first < b.first;
@@ -405,6 +480,29 @@ MonoObject* MonoManager::InstantiateScriptingWrapperForClassID(int classID) cons
     MonoVTable* vtable =
         classID >= 0 && classID < (int)m_ClassIDToVTable.size() ? m_ClassIDToVTable[(size_t)classID] : nullptr;
     return vtable ? mono_object_new_specific(vtable) : nullptr;
+}
+
+MonoObject* MonoInstantiateScriptingWrapperForClassID(int classID)
+{
+    if (classID < 0 || (size_t)classID >= s_ClassIDTableSize || s_ClassIDToVTable == nullptr)
+        return nullptr;
+    MonoVTable* vtable = s_ClassIDToVTable[(size_t)classID];
+    return vtable ? mono_object_new_specific(vtable) : nullptr;
+}
+
+void RemoveBehavioursFromManager(const std::vector<int>& instanceIDs)
+{
+    for (int instanceID : instanceIDs)
+    {
+        Object* object = Object::IDToPointer(instanceID);
+        if (object == nullptr || object->GetClassID() != DavaVurudirov::GetClassIDStatic())
+            continue;
+        DavaVurudirov* behaviour = static_cast<DavaVurudirov*>(object);
+        if (behaviour->IsAddedToManager())
+            behaviour->RemoveFromManager();
+        else
+            behaviour->WillUnloadScriptableObject();
+    }
 }
 
 MonoAssembly* MonoManager::GetAssembly(int index) const

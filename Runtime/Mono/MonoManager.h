@@ -34,7 +34,19 @@ public:
     void SetAssemblyNames(const std::vector<std::string>& names) { m_AssemblyNames = names; }
     const std::vector<std::string>& GetAssemblyNames() const { return m_AssemblyNames; }
 
+    // What a reload carries from its first half to its second: the script components it met and
+    // when it began.
+    struct DomainReloadingData
+    {
+        std::vector<int> behaviourInstanceIDs;
+        uint64_t startTimeNanoseconds = 0;
+    };
+
     int ReloadAssembly();
+    // Steps up to the engine assembly's load: 2 when it failed, else 0.
+    int BeginReloadAssembly(DomainReloadingData& data);
+    // The game's assemblies and the rebuilt class tables: 0, or 1 when a game assembly failed.
+    int EndReloadAssembly(const DomainReloadingData& data, uint64_t assemblyMask);
     int LoadAssemblies(uint64_t assemblyMask);
     std::string GetAssemblyPath(int index) const;
     uint64_t GetAvailableDllAssemblyMask() const;
@@ -64,6 +76,8 @@ public:
     bool IsThisFileAnAssemblyThatCouldChange(const std::string& path) const;
 
     const CommonScriptingClasses& GetCommonClasses() const { return m_CommonClasses; }
+    // No assembly token is trusted in the player.
+    virtual bool IsTrustedToken(const std::string&) const { return false; }
 
     // Engine class IDs and their managed wrapper classes: an engine class without a managed class
     // of its own name takes its nearest ancestor's.
@@ -86,6 +100,13 @@ private:
     std::vector<MonoVTable*> m_ClassIDToVTable;
     std::vector<std::pair<MonoClass*, int>> m_ScriptingClassToClassID; // sorted by class
 };
+
+// A new, unbound wrapper of the class ID's managed class through the process-wide vtable table of
+// the last reload, null when the class ID has none (or no reload has run).
+MonoObject* MonoInstantiateScriptingWrapperForClassID(int classID);
+// Script components that still exist leave the update managers, or are told that their
+// scriptable object unloads when they were not in them.
+void RemoveBehavioursFromManager(const std::vector<int>& instanceIDs);
 
 MonoManager* GetMonoManagerPtr();
 MonoManager& GetMonoManager();

@@ -1,7 +1,11 @@
 #include "Runtime/Mono/MonoRuntime.h"
+
+#include <mono/metadata/environment.h>
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 
+#include <algorithm>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -30,6 +34,23 @@ namespace
 // Only whether it exists matters: it tells that start-up has begun.
 void* s_MonoDomainContainer = nullptr;
 bool s_MonoRunning = false;
+
+pthread_t s_RuntimeMainThread;
+
+// The runtime ends the process for an exception that nothing catches on one of its threads; the
+// player keeps going instead: the runtime has reported the exception with its managed stack, and
+// only the thread it escaped from ends. On the main thread, and on engine threads attached to the
+// runtime (which may hold engine locks), it stays fatal.
+void EndThreadOnUnhandledException(MonoObject* exception, void*)
+{
+    if (!pthread_equal(pthread_self(), s_RuntimeMainThread) && !mono_thread_is_foreign(mono_thread_current()))
+    {
+        mono_environment_exitcode_set(0);
+        mono_thread_exit();
+    }
+    mono_print_unhandled_exception(exception);
+    exit(mono_environment_exitcode_get());
+}
 
 bool MonoFileExists(const std::string& path)
 {
@@ -178,11 +199,13 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     SetupSignalHandlers();
     mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
 
+    // Without a vector the runtime gets one empty argument in its place; the count is kept, but
+    // never beyond that one-element stand-in.
     static const char* emptyArgument[] = {""};
     std::vector<char*>& arguments = s_MainArguments;
     arguments.clear();
     const char** vector = argv ? argv : emptyArgument;
-    const int count = argv ? argc : 1;
+    const int count = argc < 0 ? 0 : (argv ? argc : std::min(argc, 1));
     for (int i = 0; i < count; ++i)
         arguments.push_back(const_cast<char*>(vector[i]));
     mono_runtime_set_main_args((int)arguments.size(), arguments.data());
@@ -208,6 +231,8 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     mono_thread_set_main(mono_thread_current());
     SetMainThreadAttachedToScripting();
     mono_ostra_set_embeddinghostname("Ostra");
+    s_RuntimeMainThread = pthread_self();
+    mono_install_unhandled_exception_hook(&EndThreadOnUnhandledException, nullptr);
 
     if (!EngineAssemblyIsLoadable(monoPaths[0]))
         return false;

@@ -2,6 +2,8 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingMethodFilter.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoScript)
@@ -132,6 +134,13 @@ MonoClass* MonoScript::Resolve()
     return m_Class;
 }
 
+ScriptingMethodMono MonoScript::FindMethod(const char* name) const
+{
+    if (m_Class == nullptr)
+        return ScriptingMethodMono();
+    return Scripting::GetMethodWithSearchOptions(m_Class, name, ScriptingMethodFiltering::kInstanceMethodsOnly);
+}
+
 int MonoScript::GetScriptType() const
 {
     if (!m_Resolved)
@@ -169,6 +178,19 @@ void MonoScript::ConvertAssemblyIdentifier(const std::string& identifier, std::s
         assemblyName = "Assembly - " + identifier + ".dll";
 }
 
+MonoScript* CreateMonoScriptFromScriptingType(MonoClass* klass)
+{
+    const int kAwakeAsCreated = 4;
+    Object* produced = Object::Produce(MonoScript::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    if (produced == nullptr)
+        return nullptr;
+    MonoScript* script = static_cast<MonoScript*>(produced);
+    script->Reset();
+    script->InitializeAndRegisterScript(klass);
+    script->AwakeFromLoad(kAwakeAsCreated);
+    return script;
+}
+
 void RegisterClass_MonoScript()
 {
     RegisterInitializeClassCallback(MonoScript::GetClassIDStatic(), &MonoScript::RegisterClass, nullptr, nullptr,
@@ -191,6 +213,12 @@ void MonoScriptManager::RegisterRuntimeScript(MonoScript* script)
 {
     if (script)
         m_Scripts.insert(PPtr<MonoScript>(script));
+}
+
+void MonoScriptManager::RegisterRuntimeScript(const PPtr<MonoScript>& script)
+{
+    if (script.GetInstanceID() != 0)
+        m_Scripts.insert(script);
 }
 
 template<class Predicate>

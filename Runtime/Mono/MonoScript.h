@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
@@ -36,6 +37,10 @@ public:
     // Looks the class up again; returns it, or null when it moved or vanished.
     MonoClass* Resolve();
     MonoClass* GetClass() const { return m_Class; }
+    // An instance method of the class (its parents included) by name; the empty method without class.
+    ScriptingMethodMono FindMethod(const char* name) const;
+    // Script assets stay while any code may still name their class.
+    bool ShouldIgnoreInGarbageDependencyTracking() override { return true; }
     // The script kind: -1 before resolving, -3 when the class does not exist (see FormatScriptTypeError).
     int GetScriptType() const;
     // The text that tells why the script has no usable class, empty when it has one.
@@ -78,6 +83,8 @@ public:
 
     MonoScriptManager();
     void RegisterRuntimeScript(MonoScript* script);
+    // A reference read from a file joins the set without loading its script.
+    void RegisterRuntimeScript(const PPtr<MonoScript>& script);
     MonoScript* FindRuntimeScript(const std::string& className);
     MonoScript* FindRuntimeScript(const std::string& className, const std::string& nameSpace,
                                   const std::string& assemblyName);
@@ -91,5 +98,8 @@ private:
     Scripts m_Scripts;
 };
 MonoScriptManager& GetMonoScriptManager();
+
+// A script asset made at run time for a managed class, registered and awakened.
+MonoScript* CreateMonoScriptFromScriptingType(MonoClass* klass);
 
 void RegisterClass_MonoScript();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/LogCallbacks.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"

@@ -125,6 +125,10 @@ TEST_F(MonoScriptTest, ScriptRecordsMatchTheirClassesAndReportMovedOnes)
     EXPECT_EQ("Assembly-CSharp", fromClass.GetAssemblyName().substr(0, 15));
     EXPECT_EQ("Game.Enemies.Boss", fromClass.GetScriptFullClassName());
     EXPECT_EQ(kScriptTypeDavaVurudirovDerived, fromClass.GetScriptType());
+    EXPECT_TRUE(fromClass.ShouldIgnoreInGarbageDependencyTracking());
+    EXPECT_FALSE(fromClass.FindMethod("Update").IsNull());
+    EXPECT_FALSE(fromClass.FindMethod("GetComponent").IsNull()) << "a parent's method";
+    EXPECT_TRUE(fromClass.FindMethod("NoSuchMethod").IsNull());
 
     struct Case
     {
@@ -298,12 +302,13 @@ TEST(MonoManagerFailures, ADamagedGameAssemblyFailsAloneAndAMissingEngineAssembl
         std::ifstream game(MonoTest::ManagedFolder() + "/User/Assembly-CSharp.dll", std::ios::binary);
         std::ofstream(managed + "/User/Assembly-CSharp.dll", std::ios::binary) << game.rdbuf();
         std::ofstream(managed + "/User/Broken.dll", std::ios::binary) << std::string(3000, '\x4d');
+        std::ofstream(managed + "/User/Empty.dll", std::ios::binary);
     }
     testing::internal::CaptureStdout();
     MonoTest::RegisterScriptingClasses();
     ASSERT_TRUE(InitializeMonoFromMain({managed}, managed, 0, nullptr, false));
     MonoManager* manager = CreateMonoManager();
-    manager->SetAssemblyNames({"OstraEngine.dll", "", "Broken.dll", "Assembly-CSharp.dll"});
+    manager->SetAssemblyNames({"OstraEngine.dll", "", "Broken.dll", "Assembly-CSharp.dll", "Empty.dll"});
     LogCapture log;
     const int result = manager->ReloadAssembly();
     const std::string out = testing::internal::GetCapturedStdout();
@@ -312,6 +317,10 @@ TEST(MonoManagerFailures, ADamagedGameAssemblyFailsAloneAndAMissingEngineAssembl
     EXPECT_EQ(1u, log.Count("Loading script assembly \"" + managed + "/User/Broken.dll\" failed!"));
     EXPECT_EQ(nullptr, manager->GetImage(2));
     EXPECT_NE(nullptr, manager->GetImage(3)) << "the other assemblies still load";
+    // An empty file is no image either.
+    EXPECT_NE(std::string::npos, out.find("Failed loading assembly " + managed + "/User/Empty.dll\n")) << out;
+    EXPECT_EQ(1u, log.Count("Loading script assembly \"" + managed + "/User/Empty.dll\" failed!"));
+    EXPECT_EQ(nullptr, manager->GetImage(4));
 
     // Without its engine assembly a fresh manager loads nothing and returns 2.
     DestroyMonoManager();
@@ -387,5 +396,170 @@ TEST_F(MonoManagerTest, AnEngineObjectGetsOneWrapperThatForgetsItWhenTheObjectGo
     EXPECT_EQ(wrapper, mono_array_get(array, MonoObject*, 0));
     DestroySingleObject(asset);
     EXPECT_EQ(0, Scripting::GetInstanceIDFor(wrapper)) << "a destroyed object's wrapper points nowhere";
+}
+} // namespace
+
+#include "Mono/ScriptWorld.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/ScriptingObjectUtilities.h"
+
+namespace
+{
+MonoObject* SystemTypeOf(MonoClass* klass)
+{
+    return (MonoObject*)mono_type_get_object(mono_domain_get(), mono_class_get_type(klass));
+}
+
+// A reload unbinds every managed object of the old classes from its engine object, and reports
+// what of the old classes outlived it.
+TEST(MonoManagerReload, UnbindsEveryWrapperAndReportsScriptObjectsThatOutliveIt)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
+    SetIsWorldPlaying(true);
+    GameObject& gameObject = CreateGameObject("Probe", "Transform", nullptr);
+    MonoClass* probeClass = MonoTest::GameClass("Game.Startup", "ReloadProbe");
+    ASSERT_NE(nullptr, probeClass);
+    ASSERT_EQ(nullptr, GetMonoScriptManager().FindRuntimeScript(probeClass));
+    MonoObject* probe = MonoAddComponentWithType(gameObject, SystemTypeOf(probeClass));
+    ASSERT_NE(nullptr, probe);
+    // Adding by type made the script asset for the class.
+    MonoScript* script = GetMonoScriptManager().FindRuntimeScript(probeClass);
+    ASSERT_NE(nullptr, script);
+    EXPECT_EQ("ReloadProbe", script->GetClassName());
+    EXPECT_EQ("Game.Startup", script->GetNameSpace());
+    EXPECT_EQ(probeClass, script->GetClass());
+    DavaVurudirov* component = static_cast<DavaVurudirov*>(Scripting::GetCachedPtrFromScriptingWrapper(probe));
+    ASSERT_NE(nullptr, component);
+    MonoObject* gameObjectWrapper = Scripting::ScriptingWrapperFor(&gameObject);
+    ASSERT_NE(nullptr, gameObjectWrapper);
+    const int componentID = component->GetInstanceID();
+
+    LogCapture log;
+    MonoManager::DomainReloadingData data;
+    const int collections = mono_gc_collection_count(mono_gc_max_generation());
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(MonoManager::kReloadOK, GetMonoManager().BeginReloadAssembly(data));
+    EXPECT_LT(collections, mono_gc_collection_count(mono_gc_max_generation())) << "a full collection ran";
+    EXPECT_EQ(std::vector<int>{componentID}, data.behaviourInstanceIDs);
+    EXPECT_EQ(nullptr, component->GetInstance());
+    EXPECT_EQ(nullptr, Scripting::GetCachedPtrFromScriptingWrapper(probe)) << "the old instance points nowhere";
+    EXPECT_EQ(nullptr, gameObject.GetCachedScriptingObject());
+    EXPECT_EQ(nullptr, Scripting::GetCachedPtrFromScriptingWrapper(gameObjectWrapper));
+    EXPECT_EQ(MonoManager::kReloadOK,
+              GetMonoManager().EndReloadAssembly(data, GetMonoManager().GetAvailableDllAssemblyMask()));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("Begin MonoManager ReloadAssembly\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("- Completed reload, in ")) << out;
+    EXPECT_EQ(1u, log.Count("Reload Assembly may not be called multiple times in the player"));
+    EXPECT_EQ(1u, log.Count("Object::FindAnyObjectOfType<DavaVurudirov> ()"));
+    EXPECT_EQ(1u, log.Count("Object::FindAnyObjectOfType<MonoScript> ()"));
+
+    SetIsWorldPlaying(false);
+}
+
+// Script components leave the update managers when they are in them; the others only hear that
+// their scriptable object unloads.
+TEST(MonoManagerReload, BehavioursLeaveTheUpdateManagersTheyAreIn)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
+    SetIsWorldPlaying(true);
+    MonoClass* probeClass = MonoTest::GameClass("Game.Startup", "ReloadProbe");
+    GameObject& first = CreateGameObject("First", "Transform", nullptr);
+    GameObject& second = CreateGameObject("Second", "Transform", nullptr);
+    MonoObject* running = MonoAddComponentWithType(first, SystemTypeOf(probeClass));
+    MonoObject* stopped = MonoAddComponentWithType(second, SystemTypeOf(probeClass));
+    ASSERT_NE(nullptr, running);
+    ASSERT_NE(nullptr, stopped);
+    DavaVurudirov* inManagers = static_cast<DavaVurudirov*>(Scripting::GetCachedPtrFromScriptingWrapper(running));
+    DavaVurudirov* outOfManagers = static_cast<DavaVurudirov*>(Scripting::GetCachedPtrFromScriptingWrapper(stopped));
+    LogCapture log;
+    outOfManagers->SetEnabled(false);
+    ASSERT_EQ(1u, log.Count("ReloadProbe.OnDisable"));
+    ASSERT_TRUE(inManagers->IsAddedToManager());
+    EXPECT_EQ(1u, GetMonoScriptManager().GetReferenceCount()) << "one script asset for the class";
+
+    log.Messages().clear();
+    RemoveBehavioursFromManager({inManagers->GetInstanceID(), outOfManagers->GetInstanceID(), 0,
+                                 first.GetInstanceID()});
+    EXPECT_EQ(1u, log.Count("ReloadProbe.OnDisable")) << "only the one in the managers left them";
+    SetIsWorldPlaying(false);
+}
+
+// Wrappers by class ID come from the tables of the last reload, and from none once they are gone.
+TEST_F(MonoManagerTest, WrappersByClassIDFollowTheTablesOfTheLastReload)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    MonoManager& manager = GetMonoManager();
+    MonoClass* textAsset = manager.GetBuiltinMonoClass("TextAsset", false);
+    MonoObject* wrapper = MonoInstantiateScriptingWrapperForClassID(49);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ(textAsset, mono_object_get_class(wrapper));
+    EXPECT_EQ(nullptr, Scripting::GetCachedPtrFromScriptingWrapper(wrapper)) << "made unbound";
+    EXPECT_EQ(nullptr, MonoInstantiateScriptingWrapperForClassID(-1));
+    EXPECT_EQ(nullptr, MonoInstantiateScriptingWrapperForClassID(1 << 20));
+    EXPECT_FALSE(manager.IsTrustedToken("anything"));
+    manager.CleanupClassIDMaps();
+    EXPECT_EQ(nullptr, MonoInstantiateScriptingWrapperForClassID(49));
+    EXPECT_EQ(nullptr, manager.InstantiateScriptingWrapperForClassID(49));
+}
+
+// Reading the manager registers its script references without loading the scripts behind them.
+TEST_F(MonoManagerTest, StoredScriptReferencesJoinTheRuntimeSetUnloaded)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    MonoManager& manager = GetMonoManager();
+    MonoScript* script = static_cast<MonoScript*>(
+        Object::Produce(MonoScript::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    script->InitializeAndRegisterScript(MonoTest::GameClass("Game.Enemies", "Boss"));
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToVector(manager, bytes);
+    // One reference (file ID and path ID) before the four names.
+    EXPECT_EQ(4u + (4u + 8u) + 4u + (4u + 16u) + 4u + (4u + 32u) + (4u + 20u), bytes.size());
+    const int scriptID = script->GetInstanceID();
+    DestroySingleObject(script);
+    ReadObjectFromVector(manager, bytes);
+    EXPECT_EQ(1u, GetMonoScriptManager().GetReferenceCount()) << "the reference was not dereferenced on reading";
+    EXPECT_EQ(nullptr, Object::IDToPointer(scriptID));
+    EXPECT_EQ(nullptr, GetMonoScriptManager().FindRuntimeScript("Boss"));
+    EXPECT_EQ(0u, GetMonoScriptManager().GetReferenceCount()) << "a search drops the dead reference";
+}
+} // namespace
+
+namespace
+{
+int s_UnloadDomainCalls = 0;
+void CountUnloadDomain()
+{
+    ++s_UnloadDomainCalls;
+}
+int s_LogEntries = 0;
+void CountLogEntry(const char*, const char*, LogType, bool)
+{
+    ++s_LogEntries;
+}
+
+// The domain's unload callbacks fill one array of fixed capacity; the log callbacks can be emptied.
+TEST(MonoDomainCallbacks, UnloadCallbacksStopAtCapacityAndLogCallbacksAreCleared)
+{
+    LogCapture log;
+    const char* const kFull = "Callback registration failed. Increase kMaxCallback.";
+    int attempts = 0;
+    while (log.Count(kFull) == 0 && attempts < 2 * kMaxCallback)
+    {
+        RegisterUnloadDomainCallback(&CountUnloadDomain);
+        ++attempts;
+    }
+    EXPECT_EQ(1u, log.Count(kFull));
+    s_UnloadDomainCalls = 0;
+    GlobalCallbacks::Get().unloadDomain.Invoke();
+    EXPECT_EQ(attempts - 1, s_UnloadDomainCalls) << "the refused registration added nothing";
+    EXPECT_LE(s_UnloadDomainCalls, (int)kMaxCallback);
+
+    GlobalCallbacks::Get().logMessage.Register(&CountLogEntry);
+    GlobalCallbacks::Get().logMessage.Invoke("message", "", kLogTypeLog, false);
+    EXPECT_EQ(1, s_LogEntries);
+    ClearLogCallback();
+    GlobalCallbacks::Get().logMessage.Invoke("message", "", kLogTypeLog, false);
+    EXPECT_EQ(1, s_LogEntries);
 }
 } // namespace

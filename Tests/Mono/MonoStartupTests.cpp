@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "Mono/MonoTestRuntime.h"
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Support/LogCapture.h"
@@ -135,5 +138,103 @@ TEST(MonoStartup, SeveralPathsAreSearchedInOrder)
     EXPECT_FALSE(InitializeMonoFromMain({MonoTest::ManagedFolder()}, MonoTest::ManagedFolder(), 0, nullptr, false));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("only be started once"));
     DeleteFileOrDirectoryIfExists(extra, true);
+}
+
+// The command line the runtime hands to scripts: a missing vector becomes one empty argument,
+// the count is kept but never reaches past what the vector holds.
+struct CommandLineCase
+{
+    const char* name;
+    int argc;
+    std::vector<const char*> argv; // empty: no vector
+    const char* seenByScripts;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MonoStartupCommandLine : public testing::TestWithParam<CommandLineCase>
+{
+};
+
+TEST_P(MonoStartupCommandLine, ReachesScriptsAsGiven)
+{
+    const CommandLineCase& c = GetParam();
+    MonoTest::RegisterScriptingClasses();
+    std::vector<const char*> argv = c.argv;
+    testing::internal::CaptureStdout();
+    const bool started = InitializeMonoFromMain({MonoTest::ManagedFolder()}, MonoTest::ManagedFolder(), c.argc,
+                                                argv.empty() ? nullptr : argv.data(), false);
+    MonoManager* manager = started ? CreateMonoManager() : nullptr;
+    if (manager)
+        manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp.dll"});
+    const int reload = manager ? manager->ReloadAssembly() : -1;
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(MonoManager::kReloadOK, reload) << out;
+    ScriptingInvocation commandLine(MonoTest::GameClass("Game.Startup", "RuntimeChecks"), "CommandLine");
+    EXPECT_EQ(c.seenByScripts, MonoStringToCpp((MonoString*)commandLine.Invoke()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, MonoStartupCommandLine,
+                         testing::Values(CommandLineCase{"NoVectorOne", 1, {}, "[] 1"},
+                                         CommandLineCase{"NoVectorNone", 0, {}, " 0"},
+                                         CommandLineCase{"NoVectorThree", 3, {}, "[] 1"},
+                                         CommandLineCase{"Vector", 2, {"/app/game", "two words"},
+                                                         "[/app/game][two words] 2"}),
+                         [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+// Every internal call is in place before the first script assembly loads, and none comes later.
+std::vector<std::pair<std::string, int>> s_LoadedAssemblies;
+void RecordAssemblyLoad(MonoAssembly* assembly, void*)
+{
+    s_LoadedAssemblies.emplace_back(mono_image_get_name(mono_assembly_get_image(assembly)),
+                                    GetRegisteredInternalCallCount());
+}
+
+TEST(MonoStartup, EveryInternalCallIsRegisteredBeforeAnyScriptAssemblyLoads)
+{
+    MonoTest::RegisterScriptingClasses();
+    mono_install_assembly_load_hook(&RecordAssemblyLoad, nullptr);
+    EXPECT_EQ(0, GetRegisteredInternalCallCount());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(InitializeMonoFromMain({MonoTest::ManagedFolder()}, MonoTest::ManagedFolder(), 0, nullptr, false));
+    const int registered = GetRegisteredInternalCallCount();
+    for (const auto& loaded : s_LoadedAssemblies)
+        EXPECT_NE("OstraEngine", loaded.first) << "start-up loads no script assembly";
+    MonoManager* manager = CreateMonoManager();
+    manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp.dll"});
+    ASSERT_EQ(MonoManager::kReloadOK, manager->ReloadAssembly());
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(registered, 100);
+    int scriptAssemblies = 0;
+    for (const auto& loaded : s_LoadedAssemblies)
+        if (loaded.first == "OstraEngine" || loaded.first == "Assembly-CSharp")
+        {
+            ++scriptAssemblies;
+            EXPECT_EQ(registered, loaded.second) << loaded.first;
+        }
+    EXPECT_EQ(2, scriptAssemblies);
+    EXPECT_EQ(registered, GetRegisteredInternalCallCount()) << "nothing registers after start-up";
+}
+
+// An exception that escapes a script's own thread ends that thread only; the engine goes on.
+TEST(MonoStartup, AnExceptionNothingCatchesOnAScriptThreadEndsOnlyThatThread)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartWithGameAssembly());
+    testing::internal::CaptureStderr();
+    ScriptingInvocation worker(MonoTest::GameClass("Game.Startup", "RuntimeChecks"), "ThrowOnWorkerThread");
+    MonoObject* result = worker.Invoke();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    ASSERT_NE(nullptr, result);
+    EXPECT_EQ("joined", MonoStringToCpp((MonoString*)result));
+    EXPECT_NE(std::string::npos, reported.find("worker failed")) << "the runtime reports it with its stack";
+    ScriptingInvocation add(MonoTest::GameClass("Game.Calls", "Calculator"), "Add");
+    add.arguments.AddInt(2);
+    add.arguments.AddInt(3);
+    MonoObject* sum = add.Invoke();
+    ASSERT_NE(nullptr, sum);
+    EXPECT_EQ(5, *(int*)mono_object_unbox(sum));
 }
 } // namespace

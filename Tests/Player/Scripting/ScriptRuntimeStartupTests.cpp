@@ -1,0 +1,169 @@
+// The scripting runtime as the player starts it: through the player's own start-up hook (which
+// installs the player's binding files), and through the host for a damaged engine assembly.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Mono/MonoTestRuntime.h"
+#include "Runtime/Foundation/Utilities/FileUtilities.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Player/PlayerScriptingHooks.h"
+
+namespace
+{
+// "Namespace.Class::member", nested classes as "Namespace.Outer/Inner::member".
+std::string InternalCallTypeName(MonoClass* klass)
+{
+    std::string name = mono_class_get_name(klass);
+    MonoClass* outermost = klass;
+    for (MonoClass* outer = mono_class_get_nesting_type(klass); outer; outer = mono_class_get_nesting_type(outer))
+    {
+        name = std::string(mono_class_get_name(outer)) + "/" + name;
+        outermost = outer;
+    }
+    const std::string nameSpace = mono_class_get_namespace(outermost);
+    return nameSpace.empty() ? name : nameSpace + "." + name;
+}
+
+// Every method of the image implemented as an internal call, with its internal-call name.
+std::vector<std::pair<std::string, MonoMethod*>> DeclaredInternalCalls(MonoImage* image)
+{
+    const uint32_t kInternalCallImplementation = 0x1000;
+    std::vector<std::pair<std::string, MonoMethod*>> names;
+    const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+    for (int row = 2; row <= rows; ++row)
+    {
+        MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | (uint32_t)row);
+        if (klass == nullptr)
+            continue;
+        void* iterator = nullptr;
+        while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+        {
+            uint32_t implementation = 0;
+            mono_method_get_flags(method, &implementation);
+            if ((implementation & kInternalCallImplementation) != 0)
+                names.emplace_back(InternalCallTypeName(klass) + "::" + mono_method_get_name(method), method);
+        }
+    }
+    return names;
+}
+
+// Through the player's hook every internal call the engine assembly declares has its native
+// function, registered once, before the assembly loads; no script call fails for want of one.
+TEST(PlayerScriptRuntime, EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStartUp)
+{
+    MonoTest::RegisterScriptingClasses();
+    std::vector<std::string> registered;
+    RecordInternalCallNames(&registered);
+    const std::string managed = MonoTest::ManagedFolder();
+    testing::internal::CaptureStdout();
+    const bool started = GetMonoPlayerScriptingHooks().initializeMonoFromMain(&managed, 1, managed, 0, nullptr, false);
+    RecordInternalCallNames(nullptr);
+    MonoManager* manager = started ? CreateMonoManager() : nullptr;
+    if (manager)
+        manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp.dll"});
+    const int reload = manager ? manager->ReloadAssembly() : -1;
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(started);
+    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    EXPECT_EQ((int)registered.size(), GetRegisteredInternalCallCount());
+
+    const std::set<std::string> registeredSet(registered.begin(), registered.end());
+    EXPECT_EQ(registered.size(), registeredSet.size()) << "a name is registered twice";
+    const auto declared = DeclaredInternalCalls(manager->GetImage(MonoManager::kEngineAssemblyIndex));
+    EXPECT_GT(declared.size(), 300u);
+    // The runtime resolves each one; all but the runtime extension's log writer come from the
+    // binding tables.
+    std::string unresolved, outsideTables;
+    for (const auto& entry : declared)
+    {
+        if (mono_lookup_internal_call(entry.second) == nullptr)
+            unresolved += entry.first + "\n";
+        if (registeredSet.count(entry.first) == 0)
+            outsideTables += entry.first + "\n";
+    }
+    EXPECT_EQ("", unresolved);
+    EXPECT_EQ("System.IO.OstraLogWriter::WriteStringToOstraLog\n", outsideTables);
+
+    // The core binding files come in their fixed order: each file's first name after the one before.
+    const char* const kFirstOfEachFile[] = {
+        "OstraEngine.LayerMask::", "OstraEngine.Gradient::", "OstraEngine.Mathf::", "OstraEngine.Object::",
+        "OstraEngine.Component::", "OstraEngine.GameObject::", "OstraEngine.Transform::", "OstraEngine.Time::",
+        "OstraEngine.Random::", "OstraEngine.Input::", "OstraEngine.PlayerPrefs::", "OstraEngine.RectTransform::",
+        "OstraEngine.TextAsset::", "OstraEngine.HalvordTV",
+    };
+    size_t previous = 0;
+    for (const char* prefix : kFirstOfEachFile)
+    {
+        const auto first = std::find_if(registered.begin(), registered.end(), [&](const std::string& name) {
+            return name.compare(0, strlen(prefix), prefix) == 0;
+        });
+        ASSERT_NE(registered.end(), first) << prefix;
+        const size_t at = (size_t)(first - registered.begin());
+        EXPECT_LT(previous, at) << prefix;
+        previous = at;
+    }
+}
+
+int RunHostOn(const std::string& app, std::string& output)
+{
+    const std::string command = std::string("env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") + OSTRA_HOST_LOADER +
+                                "' --headless --quit-after 3 '" + app + "' '" + app + "-storage' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1000;
+    char line[4096];
+    while (fgets(line, sizeof(line), pipe) != nullptr)
+        output += line;
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// A game whose engine assembly is damaged ends its start-up with "Failed to load mono" and 1,
+// before anything of the engine starts, and without a crash.
+TEST(PlayerScriptRuntime, ADamagedEngineAssemblyEndsStartUpWithFailedToLoadMono)
+{
+    const std::string root = GetUniqueTempPath("ostra-damaged-engine-");
+    const std::string app = root + "/app";
+    ASSERT_EQ(0, system(("'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null && mkdir -p '" + app +
+                         "-storage'")
+                            .c_str()));
+    std::ifstream good(OSTRA_ENGINE_DLL, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(good)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 4096u);
+    struct Case
+    {
+        const char* name;
+        std::string contents;
+    };
+    std::string flipped = bytes;
+    flipped[0x80] ^= 0x5a; // inside the PE header
+    const Case cases[] = {
+        {"truncated", bytes.substr(0, bytes.size() / 3)},
+        {"not an assembly", std::string(8192, '\x7f')},
+        {"damaged header", flipped},
+    };
+    for (const Case& c : cases)
+    {
+        std::ofstream(app + "/resources/Data/Managed/OstraEngine.dll", std::ios::binary | std::ios::trunc)
+            << c.contents;
+        std::string output;
+        EXPECT_EQ(1, RunHostOn(app, output)) << c.name << "\n" << output;
+        EXPECT_NE(std::string::npos, output.find("Mono path[0] = '" + app + "/resources/Data/Managed'\n"))
+            << c.name << "\n" << output;
+        EXPECT_NE(std::string::npos, output.find("Failed to load mono\n")) << c.name << "\n" << output;
+        EXPECT_EQ(std::string::npos, output.find("Begin MonoManager ReloadAssembly")) << c.name << "\n" << output;
+    }
+    DeleteFileOrDirectoryIfExists(root, true);
+}
+} // namespace
