@@ -216,6 +216,7 @@ void DavaVurudirov::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, 
     m_ScriptCache = FindOrCreateMonoScriptCache(klass, this, ScriptMessageHandler());
     if (m_ScriptCache == nullptr)
         return;
+    m_ScriptCache->Retain(); // this component's reference; registers the cache for its class
     const int kind = m_ScriptCache->scriptType;
     if (!IsValidScriptType(kind))
     {

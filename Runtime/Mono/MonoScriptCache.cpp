@@ -33,9 +33,9 @@ ScriptMethodValidateCallback s_ValidateCallbacks[kFixedScriptMethodCount] = {
     &NetworkInstantiateValidateCallback, nullptr, &AudioFilterReadValidateCallback};
 MonoRPCCallback s_RPCCallback = nullptr;
 
-std::map<int, MonoScriptCache*>& Registry()
+std::map<intptr_t, MonoScriptCache*>& Registry()
 {
-    static std::map<int, MonoScriptCache*> registry;
+    static std::map<intptr_t, MonoScriptCache*> registry;
     return registry;
 }
 
@@ -190,7 +190,7 @@ void RegisterMonoRPC(MonoRPCCallback callback)
     s_RPCCallback = callback;
 }
 
-// ---- The cache object
+// ---- The cache object and the registry
 
 MonoScriptCache::MonoScriptCache(MonoClass* k)
     : klass(k), scriptType(kScriptTypeNotInitialized), hash(GenerateMonoScriptCacheHash(k)), isStateMachine(false),
@@ -200,8 +200,8 @@ MonoScriptCache::MonoScriptCache(MonoClass* k)
 
 void MonoScriptCache::Retain()
 {
-    ++m_RefCount;
-    Registry().emplace(hash, this);
+    m_RefCount.fetch_add(1);
+    RegisterScriptCache(this);
 }
 
 void MonoScriptCache::Release()
@@ -209,38 +209,52 @@ void MonoScriptCache::Release()
     const int before = m_RefCount.fetch_sub(1);
     if (before == 1)
     {
+        // Only reached for the registry's own reference or a cache never registered.
         auto it = Registry().find(hash);
         if (it != Registry().end() && it->second == this)
             Registry().erase(it);
         delete this;
         return;
     }
-    auto it = Registry().find(hash);
-    if (it != Registry().end() && it->second == this && it->second->RefCount() <= 1)
-    {
-        MonoScriptCache* registered = it->second;
-        Registry().erase(it);
-        registered->Release();
-    }
+    NotifyScriptCacheRelease(hash);
 }
 
-int GenerateMonoScriptCacheHash(MonoClass* klass)
+intptr_t GenerateMonoScriptCacheHash(MonoClass* klass)
 {
-    return (int)(intptr_t)klass;
+    return (intptr_t)klass;
 }
 
-MonoScriptCache* GetRegisteredMonoScriptCache(int hash)
+void RegisterScriptCache(MonoScriptCache* cache)
+{
+    if (cache)
+        Registry().emplace(cache->hash, cache);
+}
+
+MonoScriptCache* GetMonoScriptCache(intptr_t hash)
 {
     auto it = Registry().find(hash);
     return it == Registry().end() ? nullptr : it->second;
 }
 
+void NotifyScriptCacheRelease(intptr_t hash)
+{
+    auto it = Registry().find(hash);
+    if (it == Registry().end() || it->second->RefCount() > 1)
+        return;
+    MonoScriptCache* registered = it->second;
+    Registry().erase(it);
+    registered->Release();
+}
+
+void GetAllMonoScriptCaches(dynamic_array<MonoScriptCache*>& caches)
+{
+    for (const auto& entry : Registry())
+        caches.push_back(entry.second);
+}
+
 MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, Object* owner, const MessageHandler* messages)
 {
-    // The key is the class pointer cut to an int; on a 64-bit host two classes can share it, so a
-    // registered cache serves only its own class.
-    MonoScriptCache* cache = GetRegisteredMonoScriptCache(GenerateMonoScriptCacheHash(klass));
-    if (cache && cache->klass == klass)
+    if (MonoScriptCache* cache = GetMonoScriptCache(GenerateMonoScriptCacheHash(klass)))
         return cache;
     return CreateMonoScriptCache(klass, owner, messages);
 }
@@ -397,6 +411,33 @@ bool CheckMethodParameters(const ScriptingMethodMono& method, MonoClass* scriptC
     return true;
 }
 
+bool Check1MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, Object* owner)
+{
+    MonoClass* expected[1] = {a};
+    return CheckMethodParameters(method, scriptClass, expected, 1, owner);
+}
+
+bool Check2MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                            Object* owner)
+{
+    MonoClass* expected[2] = {a, b};
+    return CheckMethodParameters(method, scriptClass, expected, 2, owner);
+}
+
+bool Check3MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                            MonoClass* c, Object* owner)
+{
+    MonoClass* expected[3] = {a, b, c};
+    return CheckMethodParameters(method, scriptClass, expected, 3, owner);
+}
+
+bool Check4MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                            MonoClass* c, MonoClass* d, Object* owner)
+{
+    MonoClass* expected[4] = {a, b, c, d};
+    return CheckMethodParameters(method, scriptClass, expected, 4, owner);
+}
+
 ScriptingMethodMono RenderImageFilterValidateCallback(const ScriptingMethodMono& method, MonoClass* klass, Object* owner)
 {
     MonoClass* renderTexture = GetCoreScriptingClasses().renderTexture;
@@ -468,17 +509,40 @@ struct Entry
 typedef std::unordered_map<Key, std::vector<Entry>, KeyHash> Map;
 
 Map* gMethodCache = nullptr;
+
+void RegisterClearCallbacks()
+{
+    // Method pointers die with the script assemblies: every reload and every domain unload empties
+    // the map, all of it.
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    if (!callbacks.didReloadMonoDomain.IsRegistered(&ClearCache))
+        callbacks.didReloadMonoDomain.Register(&ClearCache);
+    if (!callbacks.unloadDomain.IsRegistered(&ClearCache))
+        callbacks.unloadDomain.Register(&ClearCache);
+}
+
+// Registers the clear callbacks at start-up and takes them out again (and frees the map) at exit.
+struct LazyCacheLifetime
+{
+    LazyCacheLifetime() { RegisterClearCallbacks(); }
+    ~LazyCacheLifetime()
+    {
+        GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+        callbacks.didReloadMonoDomain.Unregister(&ClearCache);
+        callbacks.unloadDomain.Unregister(&ClearCache);
+        ClearCache();
+    }
+};
+LazyCacheLifetime s_LazyCacheLifetime;
+
 Map& Cache()
 {
-    static const bool registered = [] {
-        GlobalCallbacks::Get().didReloadMonoDomain.Register(&ClearCache);
-        // The cache holds the domain's methods; it goes with the domain, all of it.
-        GlobalCallbacks::Get().unloadDomain.Register(&ClearCache);
-        return true;
-    }();
-    (void)registered;
     if (gMethodCache == nullptr)
+    {
+        // The callback arrays may have been cleared since start-up.
+        RegisterClearCallbacks();
         gMethodCache = new Map();
+    }
     return *gMethodCache;
 }
 } // namespace

@@ -171,8 +171,29 @@ TEST_F(ScriptingInvocationTest, StaticCallsByClassNameReportWhatIsMissing)
     LogCapture log;
     EXPECT_EQ(nullptr, Scripting::CallStaticMonoMethod(calculator, "NoSuchMethod"));
     EXPECT_EQ(1u, log.Count("Couldn't call method NoSuchMethod in class Calculator because it wasn't found."));
-    EXPECT_EQ(nullptr, Scripting::CallStaticMonoMethod("NoSuchClass", "Game.Calls", "Add", nullptr));
+    // With an exception slot a missing class is named as such; without one the text names both.
+    MonoException* exception = nullptr;
+    EXPECT_EQ(nullptr, Scripting::CallStaticMonoMethod("NoSuchClass", "Game.Calls", "Add", nullptr, &exception));
     EXPECT_EQ(1u, log.Count("Couldn't call method Add because the class NoSuchClass couldn't be found."));
+    struct Case
+    {
+        MonoObject* result;
+        const char* error;
+    };
+    const Case cases[] = {
+        {Scripting::CallStaticMonoMethod("NoSuchClass", "Game.Calls", "Add", nullptr),
+         "Couldn't call method Add because the class NoSuchClass or method couldn't be found."},
+        {Scripting::CallStaticMonoMethod("Calculator", "Game.Calls", "NoSuchMethod", nullptr, &exception),
+         "Couldn't call method NoSuchMethod because the class Calculator or method couldn't be found."},
+        {Scripting::CallStaticMonoMethod("NoSuchClass", "Add", nullptr, &exception),
+         "Couldn't call method Add because the class NoSuchClass or method couldn't be found."},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(nullptr, c.result) << c.error;
+        EXPECT_GE(log.Count(c.error), 1u) << c.error;
+    }
+    EXPECT_EQ(5u, log.Size());
     MonoObject* seven = Scripting::CallStaticMonoMethod("Calculator", "Game.Calls", "Empty", nullptr);
     ASSERT_NE(nullptr, seven);
     EXPECT_EQ(7, MonoObjectToInt(seven));
