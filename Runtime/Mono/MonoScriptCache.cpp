@@ -224,10 +224,28 @@ intptr_t GenerateMonoScriptCacheHash(MonoClass* klass)
     return (intptr_t)klass;
 }
 
+namespace
+{
+// The classes behind the registered caches die with the domain, and a later class may reuse an
+// address: the registry forgets every cache and lets go of its reference, so each cache lives on
+// only as long as the components that still hold it.
+void ForgetRegisteredScriptCaches()
+{
+    std::map<intptr_t, MonoScriptCache*> registered;
+    registered.swap(Registry());
+    for (const auto& entry : registered)
+        entry.second->Release();
+}
+} // namespace
+
 void RegisterScriptCache(MonoScriptCache* cache)
 {
-    if (cache)
-        Registry().emplace(cache->hash, cache);
+    if (!cache)
+        return;
+    CallbackArray& unload = GlobalCallbacks::Get().unloadDomain;
+    if (!unload.IsRegistered(&ForgetRegisteredScriptCaches))
+        unload.Register(&ForgetRegisteredScriptCaches);
+    Registry().emplace(cache->hash, cache);
 }
 
 MonoScriptCache* GetMonoScriptCache(intptr_t hash)

@@ -454,6 +454,22 @@ TEST_F(MonoScriptCacheTest, TheRegistryHoldsOneCachePerClassUntilItsLastUserGoes
     EXPECT_EQ(0u, all.size());
 }
 
+TEST_F(MonoScriptCacheTest, TheRegistryLetsGoOfItsCachesWithTheDomain)
+{
+    MonoClass* player = MonoTest::GameClass("", "PlayerScript");
+    MonoScriptCache* cache = FindOrCreateMonoScriptCache(player, nullptr, &messages);
+    cache->Retain(); // a component's reference
+    ASSERT_EQ(cache, GetMonoScriptCache(GenerateMonoScriptCacheHash(player)));
+    GlobalCallbacks::Get().unloadDomain.Invoke();
+    EXPECT_EQ(nullptr, GetMonoScriptCache(GenerateMonoScriptCacheHash(player)));
+    // The component still holds it; its release is the last.
+    EXPECT_EQ(1, cache->RefCount());
+    cache->Release();
+    dynamic_array<MonoScriptCache*> all(kMemTempAlloc);
+    GetAllMonoScriptCaches(all);
+    EXPECT_EQ(0u, all.size());
+}
+
 TEST_F(MonoScriptCacheTest, TheByNameCacheRegistersItsClearCallbacksAgainWhenTakenOut)
 {
     MonoClass* klass = MonoTest::GameClass("", "PlayerScript");

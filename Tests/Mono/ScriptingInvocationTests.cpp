@@ -5,6 +5,8 @@
 #include "Mono/MonoTestRuntime.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Support/LogCapture.h"
 
@@ -197,6 +199,33 @@ TEST_F(ScriptingInvocationTest, StaticCallsByClassNameReportWhatIsMissing)
     MonoObject* seven = Scripting::CallStaticMonoMethod("Calculator", "Game.Calls", "Empty", nullptr);
     ASSERT_NE(nullptr, seven);
     EXPECT_EQ(7, MonoObjectToInt(seven));
+}
+
+TEST_F(ScriptingInvocationTest, EngineObjectsReachScriptsAsWrappersAndConstructorsThatThrowAreLogged)
+{
+    MonoClass* receiver = MonoTest::GameClass("Game.Calls", "Receiver");
+    MonoMethod* take = mono_class_get_method_from_name(receiver, "Take", 1);
+    ASSERT_NE(nullptr, take);
+    TextAsset* asset =
+        static_cast<TextAsset*>(Object::Produce(TextAsset::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    LogCapture log;
+    Scripting::CallVoidInstanceMethod(take, asset);
+    MonoClassField* lastType = mono_class_get_field_from_name(receiver, "lastType");
+    MonoString* seen = nullptr;
+    mono_field_static_get_value(mono_class_vtable(mono_domain_get(), receiver), lastType, &seen);
+    EXPECT_EQ("TextAsset", MonoStringToCpp(seen));
+    EXPECT_EQ(0u, log.Size());
+    // No object: the script throws, and the exception is logged instead of escaping.
+    Scripting::CallVoidInstanceMethod(take, nullptr);
+    EXPECT_EQ(1u, log.Count("ArgumentNullException"));
+    DestroySingleObject(asset);
+
+    // The object is made even when its constructor throws; the exception is logged once.
+    MonoObject* made =
+        Scripting::RuntimeCreateAndInitObjectLogException(MonoTest::GameClass("Game.Calls", "ThrowingConstructor"));
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(1u, log.Count("InvalidOperationException: refused in the constructor"));
+    EXPECT_EQ(2u, log.Size());
 }
 
 TEST_F(ScriptingInvocationTest, AFifthAttachingThreadGetsZeroAndNothingAborts)

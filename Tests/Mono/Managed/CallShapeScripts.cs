@@ -29,4 +29,22 @@ namespace Game.Calls
         [MethodImpl(MethodImplOptions.NoInlining)]
         public static void Nothing() {}
     }
+
+    // Receives engine objects from the engine, and fails on request.
+    public static class Receiver
+    {
+        public static string lastType = "";
+        public static void Take(Object received)
+        {
+            if (received == null)
+                throw new System.ArgumentNullException("received");
+            lastType = received.GetType().Name;
+        }
+    }
+
+    public class ThrowingConstructor
+    {
+        public int before = 1;
+        public ThrowingConstructor() { throw new System.InvalidOperationException("refused in the constructor"); }
+    }
 }
