@@ -158,6 +158,14 @@ TEST_F(MonoScriptCacheTest, KindsOfClassesThatAreNoScripts)
     EXPECT_EQ(kScriptTypeScriptMissing, missing->scriptType);
     EXPECT_EQ("The referenced script on this Behaviour is missing!", FormatScriptTypeError(missing->scriptType, ""));
     EXPECT_EQ("The class named 'Unknown' does not exist!", FormatScriptTypeError(kScriptTypeClassNotFound, ""));
+    // The kinds the script assets give, and kinds without a text.
+    EXPECT_EQ("The class named 'IThing' is an interface. The script can't be an interface!",
+              FormatScriptTypeError(kScriptTypeClassIsInterface, "IThing"));
+    EXPECT_EQ("The class named 'Later' is not yet initialized!", FormatScriptTypeError(kScriptTypeNotInitialized, "Later"));
+    for (int kind : {0, 1, 2, -8})
+        EXPECT_EQ("", FormatScriptTypeError(kind, "PlayerScript")) << kind;
+    for (int kind : {-7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3})
+        EXPECT_EQ(kind >= 0 && kind <= 2, IsValidScriptType(kind)) << kind;
     missing->Release();
 }
 

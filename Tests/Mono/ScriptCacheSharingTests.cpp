@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Services/ObjectUtilityServices.h"
+#include "Support/LogCapture.h"
 
 namespace
 {
@@ -17,12 +18,12 @@ protected:
         ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
         SetUtilityObjectServices(&GetObjectModelUtilityObjectServices());
     }
-    DavaVurudirov* AddPlayerScript(const char* gameObjectName)
+    DavaVurudirov* AddPlayerScript(const char* gameObjectName, MonoClass* klass = Player())
     {
         GameObject& gameObject = CreateGameObject(gameObjectName, "Transform", nullptr);
         std::string error;
-        Ostra::Component* component = AddComponent(gameObject, kClassID_DavaVurudirov,
-                                                   reinterpret_cast<ScriptingClass*>(Player()), &error);
+        Ostra::Component* component =
+            AddComponent(gameObject, kClassID_DavaVurudirov, reinterpret_cast<ScriptingClass*>(klass), &error);
         EXPECT_NE(nullptr, component) << error;
         return static_cast<DavaVurudirov*>(component);
     }
@@ -49,5 +50,16 @@ TEST_F(ScriptCacheSharingTest, ComponentsOfOneClassShareOneCacheThatGoesWithTheL
     DavaVurudirov* third = AddPlayerScript("third");
     EXPECT_EQ(third->GetScriptCache(), Registered());
     EXPECT_EQ(2, Registered()->RefCount());
+}
+
+TEST_F(ScriptCacheSharingTest, ABadSignatureIsReportedOnceForAllComponentsOfTheClass)
+{
+    MonoClass* bad = MonoTest::GameClass("", "BadScript");
+    LogCapture log;
+    DavaVurudirov* first = AddPlayerScript("first", bad);
+    DavaVurudirov* second = AddPlayerScript("second", bad);
+    EXPECT_EQ(first->GetScriptCache(), second->GetScriptCache());
+    EXPECT_EQ(1u, log.Count("Script error (BadScript): Update() can not take parameters."));
+    EXPECT_EQ(1u, log.Count("Script error: OnApplicationQuit\nThe message may not have any parameters."));
 }
 } // namespace
