@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/MurmurHash.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -32,6 +33,14 @@ ScriptMethodValidateCallback s_ValidateCallbacks[kFixedScriptMethodCount] = {
     nullptr, &RenderImageFilterValidateCallback, nullptr, nullptr, nullptr, &SerializeNetViewValidateCallback,
     &NetworkInstantiateValidateCallback, nullptr, &AudioFilterReadValidateCallback};
 MonoRPCCallback s_RPCCallback = nullptr;
+
+// The last release of a cache can come from the loading and clean-up paths of objects, off the
+// main thread: every registry change happens under this (recursive) lock.
+Mutex& RegistryMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
 
 std::map<intptr_t, MonoScriptCache*>& Registry()
 {
@@ -206,17 +215,19 @@ void MonoScriptCache::Retain()
 
 void MonoScriptCache::Release()
 {
+    const intptr_t key = hash;
+    Mutex::AutoLock lock(RegistryMutex());
     const int before = m_RefCount.fetch_sub(1);
     if (before == 1)
     {
         // Only reached for the registry's own reference or a cache never registered.
-        auto it = Registry().find(hash);
+        auto it = Registry().find(key);
         if (it != Registry().end() && it->second == this)
             Registry().erase(it);
         delete this;
         return;
     }
-    NotifyScriptCacheRelease(hash);
+    NotifyScriptCacheRelease(key);
 }
 
 intptr_t GenerateMonoScriptCacheHash(MonoClass* klass)
@@ -231,6 +242,7 @@ namespace
 // only as long as the components that still hold it.
 void ForgetRegisteredScriptCaches()
 {
+    Mutex::AutoLock lock(RegistryMutex());
     std::map<intptr_t, MonoScriptCache*> registered;
     registered.swap(Registry());
     for (const auto& entry : registered)
@@ -245,17 +257,20 @@ void RegisterScriptCache(MonoScriptCache* cache)
     CallbackArray& unload = GlobalCallbacks::Get().unloadDomain;
     if (!unload.IsRegistered(&ForgetRegisteredScriptCaches))
         unload.Register(&ForgetRegisteredScriptCaches);
+    Mutex::AutoLock lock(RegistryMutex());
     Registry().emplace(cache->hash, cache);
 }
 
 MonoScriptCache* GetMonoScriptCache(intptr_t hash)
 {
+    Mutex::AutoLock lock(RegistryMutex());
     auto it = Registry().find(hash);
     return it == Registry().end() ? nullptr : it->second;
 }
 
 void NotifyScriptCacheRelease(intptr_t hash)
 {
+    Mutex::AutoLock lock(RegistryMutex());
     auto it = Registry().find(hash);
     if (it == Registry().end() || it->second->RefCount() > 1)
         return;
@@ -266,6 +281,7 @@ void NotifyScriptCacheRelease(intptr_t hash)
 
 void GetAllMonoScriptCaches(dynamic_array<MonoScriptCache*>& caches)
 {
+    Mutex::AutoLock lock(RegistryMutex());
     for (const auto& entry : Registry())
         caches.push_back(entry.second);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Mono/MonoTestRuntime.h"
@@ -476,6 +477,25 @@ TEST_F(MonoScriptCacheTest, TheRegistryLetsGoOfItsCachesWithTheDomain)
     dynamic_array<MonoScriptCache*> all(kMemTempAlloc);
     GetAllMonoScriptCaches(all);
     EXPECT_EQ(0u, all.size());
+}
+
+TEST_F(MonoScriptCacheTest, ReleasesFromSeveralThreadsEndTheCacheOnce)
+{
+    MonoClass* player = MonoTest::GameClass("", "PlayerScript");
+    const int kHolders = 8;
+    for (int round = 0; round < 20; ++round)
+    {
+        MonoScriptCache* cache = FindOrCreateMonoScriptCache(player, nullptr, &messages);
+        for (int i = 0; i < kHolders; ++i)
+            cache->Retain();
+        ASSERT_EQ(kHolders + 1, cache->RefCount());
+        std::vector<std::thread> holders;
+        for (int i = 0; i < kHolders; ++i)
+            holders.emplace_back([cache] { cache->Release(); });
+        for (std::thread& t : holders)
+            t.join();
+        ASSERT_EQ(nullptr, GetMonoScriptCache(GenerateMonoScriptCacheHash(player))) << round;
+    }
 }
 
 TEST_F(MonoScriptCacheTest, TheByNameCacheRegistersItsClearCallbacksAgainWhenTakenOut)
