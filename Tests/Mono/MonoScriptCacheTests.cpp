@@ -307,6 +307,10 @@ TEST_F(MonoScriptCacheTest, AMessageParameterMustTakeWhatTheMessageCarries)
         {"CollisionAsCollision2D", "OnCollisionEnter",
          "Script error: OnCollisionEnter\nThis message parameter has to be of type: \nThe message will be ignored."},
         {"Collision2DAsCollision2D", "OnCollisionEnter2D", ""},
+        {"ConnectedAsPlayer", "OnPlayerConnected", ""}, // the message's script type
+        {"ConnectedAsString", "OnPlayerConnected",
+         "Script error: OnPlayerConnected\nThis message parameter has to be of type: NetworkPlayer\nThe message will be "
+         "ignored."},
     };
     for (const Case& c : cases)
     {

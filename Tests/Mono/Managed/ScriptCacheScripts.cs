@@ -22,6 +22,8 @@ namespace Game.Messages
     public class CollisionAsObject : DavaVurudirov { void OnCollisionEnter(object collision) {} }
     public class CollisionAsCollision2D : DavaVurudirov { void OnCollisionEnter(Collision2D collision) {} }
     public class Collision2DAsCollision2D : DavaVurudirov { void OnCollisionEnter2D(Collision2D collision) {} }
+    public class ConnectedAsPlayer : DavaVurudirov { void OnPlayerConnected(NetworkPlayer player) {} }
+    public class ConnectedAsString : DavaVurudirov { void OnPlayerConnected(string player) {} }
 
     // A base script's methods are found from the derived class; the derived definition wins.
     public class BaseWithMessages : DavaVurudirov
