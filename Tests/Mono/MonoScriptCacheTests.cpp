@@ -54,6 +54,7 @@ TEST_F(MonoScriptCacheTest, AGoodScriptFillsItsSlots)
     MonoScriptCache* cache = Build("", "PlayerScript");
     EXPECT_EQ(kScriptTypeDavaVurudirovDerived, cache->scriptType);
     ASSERT_EQ(kFixedScriptMethodCount + messages.GetMessageCount(), cache->methods.size());
+    EXPECT_EQ(100u, cache->methods.size()) << "29 callbacks and the engine's 71 numbered messages";
     EXPECT_EQ("Update", MethodName(cache->methods[kUpdate]));
     EXPECT_EQ("LateUpdate", MethodName(cache->methods[kLateUpdate]));
     EXPECT_EQ("Awake", MethodName(cache->methods[kAwake]));

@@ -39,6 +39,7 @@ TEST_F(ScriptCacheSharingTest, ComponentsOfOneClassShareOneCacheThatGoesWithTheL
     EXPECT_EQ(first->GetScriptCache(), second->GetScriptCache());
     EXPECT_EQ(first->GetScriptCache(), Registered());
     EXPECT_EQ(3, Registered()->RefCount()) << "the registry and two components";
+    EXPECT_EQ(100u, Registered()->methods.size()) << "the player's message handler numbers 71 messages";
 
     DestroyObjectHighLevel(first->GetGameObjectPtr());
     ASSERT_NE(nullptr, Registered());
