@@ -69,6 +69,61 @@ TEST_F(ScriptingInvocationTest, TypedArgumentsReachTheMethodAndItsValueComesBack
     EXPECT_EQ(15, times.Invoke<int>());
 }
 
+TEST_F(ScriptingInvocationTest, EachArgumentKeepsItsKindAndValueInTheRuntimeFormat)
+{
+    ScriptingArguments arguments;
+    int32_t structValue = 99;
+    MonoString* text = MonoStringNew("text");
+    MonoObject* object = scripting_object_new(calculator);
+    MonoArray* array = scripting_array_new(mono_get_int32_class(), sizeof(int32_t), 2);
+    arguments.AddBoolean(true);
+    arguments.AddInt(-5);
+    arguments.AddFloat(2.5f);
+    arguments.AddString(text);
+    arguments.AddObject(object);
+    arguments.AddStruct(&structValue);
+    arguments.AddArray(array);
+    arguments.AddEnum(3);
+    arguments.AddInt64(-0x123456789LL);
+    arguments.AddIntPtr(&structValue);
+    ASSERT_EQ(10, arguments.GetCount());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(i, arguments.GetTypeAt(i)) << "the kinds are numbered in this order";
+    void** runtime = arguments.InMonoFormat();
+    EXPECT_TRUE(arguments.GetBooleanAt(0));
+    EXPECT_EQ(1, *(uint8_t*)runtime[0]);
+    EXPECT_EQ(-5, arguments.GetIntAt(1));
+    EXPECT_EQ(-5, *(int32_t*)runtime[1]);
+    EXPECT_EQ(2.5f, arguments.GetFloatAt(2));
+    EXPECT_EQ(2.5f, *(float*)runtime[2]);
+    EXPECT_EQ(text, arguments.GetStringAt(3));
+    EXPECT_EQ((void*)text, runtime[3]) << "references go as they are";
+    EXPECT_EQ(object, arguments.GetObjectAt(4));
+    EXPECT_EQ((void*)object, runtime[4]);
+    EXPECT_EQ((void*)&structValue, runtime[5]) << "a struct goes as the caller's pointer";
+    EXPECT_EQ((void*)array, runtime[6]);
+    EXPECT_EQ(3, arguments.GetIntAt(7));
+    EXPECT_EQ(3, *(int32_t*)runtime[7]);
+    EXPECT_EQ(-0x123456789LL, arguments.GetInt64At(8));
+    EXPECT_EQ(-0x123456789LL, *(int64_t*)runtime[8]);
+    EXPECT_EQ((void*)&structValue, arguments.GetIntPtrAt(9));
+    EXPECT_EQ((void*)&structValue, *(void**)runtime[9]);
+
+    // A pointer, an enum and a struct reach a script method.
+    ScriptingInvocation mixed(MonoTest::GameClass("Game.Calls", "MixedArguments"), "Mixed");
+    struct Pair
+    {
+        int32_t a, b;
+    } pair = {4, 2};
+    mixed.arguments.AddIntPtr((void*)(intptr_t)100000);
+    mixed.arguments.AddEnum(5);
+    mixed.arguments.AddStruct(&pair);
+    EXPECT_TRUE(mixed.Check());
+    MonoObject* result = mixed.Invoke();
+    ASSERT_NE(nullptr, result);
+    EXPECT_EQ(105042, *(int64_t*)mono_object_unbox(result));
+}
+
 TEST_F(ScriptingInvocationTest, TenArgumentsPassAndTheEleventhIsRefused)
 {
     LogCapture log;

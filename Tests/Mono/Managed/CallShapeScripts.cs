@@ -42,6 +42,15 @@ namespace Game.Calls
         }
     }
 
+    public struct Pair { public int a; public int b; }
+    public static class MixedArguments
+    {
+        public static long Mixed(System.IntPtr p, System.DayOfWeek day, Pair pair)
+        {
+            return (long)p + (int)day * 1000 + pair.a * 10 + pair.b;
+        }
+    }
+
     public class ThrowingConstructor
     {
         public int before = 1;
