@@ -213,10 +213,9 @@ void DavaVurudirov::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, 
         klass = script->GetClass();
     if (klass == nullptr)
         return;
-    m_ScriptCache = FindOrCreateMonoScriptCache(klass, this, ScriptMessageHandler());
+    m_ScriptCache = FindOrCreateAndRetainMonoScriptCache(klass, this, ScriptMessageHandler());
     if (m_ScriptCache == nullptr)
         return;
-    m_ScriptCache->Retain(); // this component's reference; registers the cache for its class
     const int kind = m_ScriptCache->scriptType;
     if (!IsValidScriptType(kind))
     {

@@ -293,6 +293,22 @@ MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, Object* owner, co
     return CreateMonoScriptCache(klass, owner, messages);
 }
 
+MonoScriptCache* FindOrCreateAndRetainMonoScriptCache(MonoClass* klass, Object* owner, const MessageHandler* messages)
+{
+    {
+        // Found and retained under one lock: a release on another thread cannot end it in between.
+        Mutex::AutoLock lock(RegistryMutex());
+        if (MonoScriptCache* cache = GetMonoScriptCache(GenerateMonoScriptCacheHash(klass)))
+        {
+            cache->Retain();
+            return cache;
+        }
+    }
+    MonoScriptCache* cache = CreateMonoScriptCache(klass, owner, messages);
+    cache->Retain();
+    return cache;
+}
+
 MonoScriptCache* CreateMonoScriptCache(MonoClass* klass, Object* owner, const MessageHandler* messages)
 {
     MonoScriptCache* cache = new MonoScriptCache(klass);

@@ -78,6 +78,8 @@ private:
 MonoScriptCache* CreateMonoScriptCache(MonoClass* klass, Object* owner, const MessageHandler* messages);
 // The registered cache of the class, or a new one the caller retains.
 MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, Object* owner, const MessageHandler* messages);
+// The same, retained for the caller (and registered) in one step; what components use.
+MonoScriptCache* FindOrCreateAndRetainMonoScriptCache(MonoClass* klass, Object* owner, const MessageHandler* messages);
 intptr_t GenerateMonoScriptCacheHash(MonoClass* klass);
 
 // The registry of caches, one per class; it holds one reference on each registered cache.
