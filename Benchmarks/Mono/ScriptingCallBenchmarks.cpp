@@ -106,4 +106,94 @@ void BM_EngineToScript_BareRuntimeInvoke(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EngineToScript_BareRuntimeInvoke);
+
+// The same shapes against the runtime's own floor: an engine internal call (Mathf.IsPowerOfTwo,
+// registered with the engine's bindings) beside an internal call that does nothing, added straight
+// to the runtime; and an invocation of an empty method beside a bare mono_runtime_invoke of it.
+bool EmptyInternalCall(int32_t)
+{
+    return false;
+}
+
+MonoClass* CallShapes()
+{
+    static MonoClass* klass = [] {
+        if (!StartMonoBenchmarkRuntime())
+            return (MonoClass*)nullptr;
+        mono_add_internal_call("Game.Calls.CallShapes::EmptyInternal", (const void*)&EmptyInternalCall);
+        return GetMonoManager().GetMonoClassWithAssemblyName("CallShapes", "Game.Calls", "Assembly-CSharp.dll");
+    }();
+    return klass;
+}
+
+void RunCallShapeLoop(benchmark::State& state, const char* loop)
+{
+    MonoClass* klass = CallShapes();
+    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, loop, 1) : nullptr;
+    if (!method)
+    {
+        state.SkipWithError("runtime did not start");
+        return;
+    }
+    int32_t count = kCallsPerLoop;
+    void* arguments[1] = {&count};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
+        if (exception)
+        {
+            state.SkipWithError("the loop threw");
+            return;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+}
+
+void BM_ScriptToEngine_EngineInternalCall(benchmark::State& state)
+{
+    RunCallShapeLoop(state, "CallEngineInternal");
+}
+BENCHMARK(BM_ScriptToEngine_EngineInternalCall);
+
+void BM_ScriptToEngine_BareEmptyInternalCall(benchmark::State& state)
+{
+    RunCallShapeLoop(state, "CallEmptyInternal");
+}
+BENCHMARK(BM_ScriptToEngine_BareEmptyInternalCall);
+
+void BM_EngineToScript_InvocationOfEmptyMethod(benchmark::State& state)
+{
+    MonoClass* klass = CallShapes();
+    if (!klass)
+    {
+        state.SkipWithError("runtime did not start");
+        return;
+    }
+    const ScriptingMethodMono method = Scripting::GetMethod(klass, "Nothing");
+    for (auto _ : state)
+    {
+        ScriptingInvocationNoArgs invocation(method);
+        benchmark::DoNotOptimize(invocation.Invoke());
+    }
+}
+BENCHMARK(BM_EngineToScript_InvocationOfEmptyMethod);
+
+void BM_EngineToScript_BareInvokeOfEmptyMethod(benchmark::State& state)
+{
+    MonoClass* klass = CallShapes();
+    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, "Nothing", 0) : nullptr;
+    if (!method)
+    {
+        state.SkipWithError("runtime did not start");
+        return;
+    }
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        benchmark::DoNotOptimize(mono_runtime_invoke(method, nullptr, nullptr, &exception));
+    }
+}
+BENCHMARK(BM_EngineToScript_BareInvokeOfEmptyMethod);
 } // namespace

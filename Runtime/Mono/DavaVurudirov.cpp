@@ -213,7 +213,7 @@ void DavaVurudirov::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, 
         klass = script->GetClass();
     if (klass == nullptr)
         return;
-    m_ScriptCache = FindOrCreateMonoScriptCache(klass, this, ScriptMessageHandler());
+    m_ScriptCache = FindOrCreateAndRetainMonoScriptCache(klass, this, ScriptMessageHandler());
     if (m_ScriptCache == nullptr)
         return;
     const int kind = m_ScriptCache->scriptType;

@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/MurmurHash.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -33,9 +34,17 @@ ScriptMethodValidateCallback s_ValidateCallbacks[kFixedScriptMethodCount] = {
     &NetworkInstantiateValidateCallback, nullptr, &AudioFilterReadValidateCallback};
 MonoRPCCallback s_RPCCallback = nullptr;
 
-std::map<int, MonoScriptCache*>& Registry()
+// The last release of a cache can come from the loading and clean-up paths of objects, off the
+// main thread: every registry change happens under this (recursive) lock.
+Mutex& RegistryMutex()
 {
-    static std::map<int, MonoScriptCache*> registry;
+    static Mutex mutex;
+    return mutex;
+}
+
+std::map<intptr_t, MonoScriptCache*>& Registry()
+{
+    static std::map<intptr_t, MonoScriptCache*> registry;
     return registry;
 }
 
@@ -190,7 +199,7 @@ void RegisterMonoRPC(MonoRPCCallback callback)
     s_RPCCallback = callback;
 }
 
-// ---- The cache object
+// ---- The cache object and the registry
 
 MonoScriptCache::MonoScriptCache(MonoClass* k)
     : klass(k), scriptType(kScriptTypeNotInitialized), hash(GenerateMonoScriptCacheHash(k)), isStateMachine(false),
@@ -200,49 +209,104 @@ MonoScriptCache::MonoScriptCache(MonoClass* k)
 
 void MonoScriptCache::Retain()
 {
-    ++m_RefCount;
-    Registry().emplace(hash, this);
+    m_RefCount.fetch_add(1);
+    RegisterScriptCache(this);
 }
 
 void MonoScriptCache::Release()
 {
+    const intptr_t key = hash;
+    Mutex::AutoLock lock(RegistryMutex());
     const int before = m_RefCount.fetch_sub(1);
     if (before == 1)
     {
-        auto it = Registry().find(hash);
+        // Only reached for the registry's own reference or a cache never registered.
+        auto it = Registry().find(key);
         if (it != Registry().end() && it->second == this)
             Registry().erase(it);
         delete this;
         return;
     }
-    auto it = Registry().find(hash);
-    if (it != Registry().end() && it->second == this && it->second->RefCount() <= 1)
-    {
-        MonoScriptCache* registered = it->second;
-        Registry().erase(it);
-        registered->Release();
-    }
+    NotifyScriptCacheRelease(key);
 }
 
-int GenerateMonoScriptCacheHash(MonoClass* klass)
+intptr_t GenerateMonoScriptCacheHash(MonoClass* klass)
 {
-    return (int)(intptr_t)klass;
+    return (intptr_t)klass;
 }
 
-MonoScriptCache* GetRegisteredMonoScriptCache(int hash)
+namespace
 {
+// The classes behind the registered caches die with the domain, and a later class may reuse an
+// address: the registry forgets every cache and lets go of its reference, so each cache lives on
+// only as long as the components that still hold it.
+void ForgetRegisteredScriptCaches()
+{
+    Mutex::AutoLock lock(RegistryMutex());
+    std::map<intptr_t, MonoScriptCache*> registered;
+    registered.swap(Registry());
+    for (const auto& entry : registered)
+        entry.second->Release();
+}
+} // namespace
+
+void RegisterScriptCache(MonoScriptCache* cache)
+{
+    if (!cache)
+        return;
+    CallbackArray& unload = GlobalCallbacks::Get().unloadDomain;
+    if (!unload.IsRegistered(&ForgetRegisteredScriptCaches))
+        unload.Register(&ForgetRegisteredScriptCaches);
+    Mutex::AutoLock lock(RegistryMutex());
+    Registry().emplace(cache->hash, cache);
+}
+
+MonoScriptCache* GetMonoScriptCache(intptr_t hash)
+{
+    Mutex::AutoLock lock(RegistryMutex());
     auto it = Registry().find(hash);
     return it == Registry().end() ? nullptr : it->second;
 }
 
+void NotifyScriptCacheRelease(intptr_t hash)
+{
+    Mutex::AutoLock lock(RegistryMutex());
+    auto it = Registry().find(hash);
+    if (it == Registry().end() || it->second->RefCount() > 1)
+        return;
+    MonoScriptCache* registered = it->second;
+    Registry().erase(it);
+    registered->Release();
+}
+
+void GetAllMonoScriptCaches(dynamic_array<MonoScriptCache*>& caches)
+{
+    Mutex::AutoLock lock(RegistryMutex());
+    for (const auto& entry : Registry())
+        caches.push_back(entry.second);
+}
+
 MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, Object* owner, const MessageHandler* messages)
 {
-    // The key is the class pointer cut to an int; on a 64-bit host two classes can share it, so a
-    // registered cache serves only its own class.
-    MonoScriptCache* cache = GetRegisteredMonoScriptCache(GenerateMonoScriptCacheHash(klass));
-    if (cache && cache->klass == klass)
+    if (MonoScriptCache* cache = GetMonoScriptCache(GenerateMonoScriptCacheHash(klass)))
         return cache;
     return CreateMonoScriptCache(klass, owner, messages);
+}
+
+MonoScriptCache* FindOrCreateAndRetainMonoScriptCache(MonoClass* klass, Object* owner, const MessageHandler* messages)
+{
+    {
+        // Found and retained under one lock: a release on another thread cannot end it in between.
+        Mutex::AutoLock lock(RegistryMutex());
+        if (MonoScriptCache* cache = GetMonoScriptCache(GenerateMonoScriptCacheHash(klass)))
+        {
+            cache->Retain();
+            return cache;
+        }
+    }
+    MonoScriptCache* cache = CreateMonoScriptCache(klass, owner, messages);
+    cache->Retain();
+    return cache;
 }
 
 MonoScriptCache* CreateMonoScriptCache(MonoClass* klass, Object* owner, const MessageHandler* messages)
@@ -397,6 +461,33 @@ bool CheckMethodParameters(const ScriptingMethodMono& method, MonoClass* scriptC
     return true;
 }
 
+bool Check1MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, Object* owner)
+{
+    MonoClass* expected[1] = {a};
+    return CheckMethodParameters(method, scriptClass, expected, 1, owner);
+}
+
+bool Check2MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                            Object* owner)
+{
+    MonoClass* expected[2] = {a, b};
+    return CheckMethodParameters(method, scriptClass, expected, 2, owner);
+}
+
+bool Check3MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                            MonoClass* c, Object* owner)
+{
+    MonoClass* expected[3] = {a, b, c};
+    return CheckMethodParameters(method, scriptClass, expected, 3, owner);
+}
+
+bool Check4MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                            MonoClass* c, MonoClass* d, Object* owner)
+{
+    MonoClass* expected[4] = {a, b, c, d};
+    return CheckMethodParameters(method, scriptClass, expected, 4, owner);
+}
+
 ScriptingMethodMono RenderImageFilterValidateCallback(const ScriptingMethodMono& method, MonoClass* klass, Object* owner)
 {
     MonoClass* renderTexture = GetCoreScriptingClasses().renderTexture;
@@ -468,17 +559,40 @@ struct Entry
 typedef std::unordered_map<Key, std::vector<Entry>, KeyHash> Map;
 
 Map* gMethodCache = nullptr;
+
+void RegisterClearCallbacks()
+{
+    // Method pointers die with the script assemblies: every reload and every domain unload empties
+    // the map, all of it.
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    if (!callbacks.didReloadMonoDomain.IsRegistered(&ClearCache))
+        callbacks.didReloadMonoDomain.Register(&ClearCache);
+    if (!callbacks.unloadDomain.IsRegistered(&ClearCache))
+        callbacks.unloadDomain.Register(&ClearCache);
+}
+
+// Registers the clear callbacks at start-up and takes them out again (and frees the map) at exit.
+struct LazyCacheLifetime
+{
+    LazyCacheLifetime() { RegisterClearCallbacks(); }
+    ~LazyCacheLifetime()
+    {
+        GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+        callbacks.didReloadMonoDomain.Unregister(&ClearCache);
+        callbacks.unloadDomain.Unregister(&ClearCache);
+        ClearCache();
+    }
+};
+LazyCacheLifetime s_LazyCacheLifetime;
+
 Map& Cache()
 {
-    static const bool registered = [] {
-        GlobalCallbacks::Get().didReloadMonoDomain.Register(&ClearCache);
-        // The cache holds the domain's methods; it goes with the domain, all of it.
-        GlobalCallbacks::Get().unloadDomain.Register(&ClearCache);
-        return true;
-    }();
-    (void)registered;
     if (gMethodCache == nullptr)
+    {
+        // The callback arrays may have been cleared since start-up.
+        RegisterClearCallbacks();
         gMethodCache = new Map();
+    }
     return *gMethodCache;
 }
 } // namespace

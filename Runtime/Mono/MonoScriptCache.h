@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 
 class MessageHandler;
@@ -61,7 +62,9 @@ public:
     MonoClass* klass;
     std::vector<ScriptingMethodMono> methods;
     int scriptType;
-    int hash;
+    // The class pointer's value: the registry key. Pointer-wide, so that two classes never share
+    // it on a 64-bit host.
+    intptr_t hash;
     bool isStateMachine;
     bool isSharedBetweenAnimators;
 
@@ -75,11 +78,35 @@ private:
 MonoScriptCache* CreateMonoScriptCache(MonoClass* klass, Object* owner, const MessageHandler* messages);
 // The registered cache of the class, or a new one the caller retains.
 MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, Object* owner, const MessageHandler* messages);
-MonoScriptCache* GetRegisteredMonoScriptCache(int hash);
-int GenerateMonoScriptCacheHash(MonoClass* klass);
+// The same, retained for the caller (and registered) in one step; what components use.
+MonoScriptCache* FindOrCreateAndRetainMonoScriptCache(MonoClass* klass, Object* owner, const MessageHandler* messages);
+intptr_t GenerateMonoScriptCacheHash(MonoClass* klass);
 
+// The registry of caches, one per class; it holds one reference on each registered cache.
+// Registers the cache unless one is registered under its hash already.
+void RegisterScriptCache(MonoScriptCache* cache);
+MonoScriptCache* GetMonoScriptCache(intptr_t hash);
+inline MonoScriptCache* GetRegisteredMonoScriptCache(intptr_t hash)
+{
+    return GetMonoScriptCache(hash);
+}
+// After a release: a registered cache that only the registry still holds is dropped and destroyed.
+void NotifyScriptCacheRelease(intptr_t hash);
+// Appends every registered cache.
+void GetAllMonoScriptCaches(dynamic_array<MonoScriptCache*>& caches);
+
+// The method takes exactly `count` parameters, each of the expected class or a base of it (an
+// object parameter takes anything); otherwise an error naming the class, the method and the
+// expected signature, and false.
 bool CheckMethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* const* expected,
                            int count, Object* owner);
+bool Check1MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, Object* owner);
+bool Check2MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                            Object* owner);
+bool Check3MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                            MonoClass* c, Object* owner);
+bool Check4MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                            MonoClass* c, MonoClass* d, Object* owner);
 
 ScriptingMethodMono RenderImageFilterValidateCallback(const ScriptingMethodMono& method, MonoClass* klass, Object* owner);
 ScriptingMethodMono SerializeNetViewValidateCallback(const ScriptingMethodMono& method, MonoClass* klass, Object* owner);

@@ -380,35 +380,38 @@ MonoObject* CallStaticMonoMethod(const char* className, const char* methodName, 
     return CallStaticMonoMethod(className, methodName, arguments, &exception);
 }
 
-MonoObject* CallStaticMonoMethod(const char* className, const char* nameSpace, const char* methodName,
-                                 void** arguments, MonoException** exception)
+namespace
+{
+// The form without an exception slot names the class or the method for either miss.
+MonoObject* CallStaticByNamespace(const char* className, const char* nameSpace, const char* methodName,
+                                  void** arguments, MonoException** exception, bool tellMissingClass)
 {
     *exception = nullptr;
     MonoManager* manager = GetMonoManagerPtr();
     MonoClass* klass = manager ? manager->GetMonoClass(className, nameSpace) : nullptr;
-    if (!klass)
-    {
-        DebugStringToFile(std::string("Couldn't call method ") + methodName + " because the class " + className +
-                              " couldn't be found.",
-                          0, __FILE__, __LINE__, kLogModeError);
-        return nullptr;
-    }
-    MonoMethod* method = mono_class_get_method_from_name(klass, methodName, -1);
+    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
     if (!method)
     {
-        DebugStringToFile(std::string("Couldn't call method ") + methodName + " because the class " + className +
-                              " or method couldn't be found.",
+        const char* what = !klass && tellMissingClass ? " couldn't be found." : " or method couldn't be found.";
+        DebugStringToFile(std::string("Couldn't call method ") + methodName + " because the class " + className + what,
                           0, __FILE__, __LINE__, kLogModeError);
         return nullptr;
     }
     return InvokeStatic(method, arguments, exception);
+}
+} // namespace
+
+MonoObject* CallStaticMonoMethod(const char* className, const char* nameSpace, const char* methodName,
+                                 void** arguments, MonoException** exception)
+{
+    return CallStaticByNamespace(className, nameSpace, methodName, arguments, exception, true);
 }
 
 MonoObject* CallStaticMonoMethod(const char* className, const char* nameSpace, const char* methodName,
                                  void** arguments)
 {
     MonoException* exception = nullptr;
-    return CallStaticMonoMethod(className, nameSpace, methodName, arguments, &exception);
+    return CallStaticByNamespace(className, nameSpace, methodName, arguments, &exception, false);
 }
 
 ScriptingMethodMono GetMethod(MonoClass* klass, const char* name)

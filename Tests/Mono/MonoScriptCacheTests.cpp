@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "Mono/MonoTestRuntime.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Support/LogCapture.h"
+#include "Support/TestObjectClass.h"
 
 namespace
 {
@@ -47,6 +54,7 @@ TEST_F(MonoScriptCacheTest, AGoodScriptFillsItsSlots)
     MonoScriptCache* cache = Build("", "PlayerScript");
     EXPECT_EQ(kScriptTypeDavaVurudirovDerived, cache->scriptType);
     ASSERT_EQ(kFixedScriptMethodCount + messages.GetMessageCount(), cache->methods.size());
+    EXPECT_EQ(100u, cache->methods.size()) << "29 callbacks and the engine's 71 numbered messages";
     EXPECT_EQ("Update", MethodName(cache->methods[kUpdate]));
     EXPECT_EQ("LateUpdate", MethodName(cache->methods[kLateUpdate]));
     EXPECT_EQ("Awake", MethodName(cache->methods[kAwake]));
@@ -143,13 +151,23 @@ TEST_F(MonoScriptCacheTest, KindsOfClassesThatAreNoScripts)
         EXPECT_EQ(c.kind, cache->scriptType) << c.name;
         EXPECT_EQ(c.error, FormatScriptTypeError(cache->scriptType, c.name));
         if (c.kind < 0)
+        {
             EXPECT_TRUE(cache->methods.empty());
+        }
         cache->Release();
     }
     MonoScriptCache* missing = CreateMonoScriptCache(nullptr, nullptr, &messages);
     EXPECT_EQ(kScriptTypeScriptMissing, missing->scriptType);
     EXPECT_EQ("The referenced script on this Behaviour is missing!", FormatScriptTypeError(missing->scriptType, ""));
     EXPECT_EQ("The class named 'Unknown' does not exist!", FormatScriptTypeError(kScriptTypeClassNotFound, ""));
+    // The kinds the script assets give, and kinds without a text.
+    EXPECT_EQ("The class named 'IThing' is an interface. The script can't be an interface!",
+              FormatScriptTypeError(kScriptTypeClassIsInterface, "IThing"));
+    EXPECT_EQ("The class named 'Later' is not yet initialized!", FormatScriptTypeError(kScriptTypeNotInitialized, "Later"));
+    for (int kind : {0, 1, 2, -8})
+        EXPECT_EQ("", FormatScriptTypeError(kind, "PlayerScript")) << kind;
+    for (int kind : {-7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3})
+        EXPECT_EQ(kind >= 0 && kind <= 2, IsValidScriptType(kind)) << kind;
     missing->Release();
 }
 
@@ -233,5 +251,269 @@ TEST_F(MonoScriptCacheTest, MethodSearchFollowsTheFilter)
         EXPECT_STREQ(c.declaringClass, mono_class_get_name(mono_method_get_class(m.method))) << c.filter;
         EXPECT_EQ(c.parameters, scripting_method_get_argument_count(m)) << c.filter;
     }
+}
+} // namespace
+
+namespace
+{
+// The physics classes under their engine IDs and names, as the physics module registers them.
+class CacheTestCollider : public Ostra::Component
+{
+public:
+    CacheTestCollider(MemLabelIdentifier label, ObjectCreationMode mode) : Ostra::Component(label, mode) {}
+    OSTRA_TEST_OBJECT_CLASS(CacheTestCollider, Ostra::Component, 56, "Collider")
+};
+class CacheTestBoxCollider : public CacheTestCollider
+{
+public:
+    CacheTestBoxCollider(MemLabelIdentifier label, ObjectCreationMode mode) : CacheTestCollider(label, mode) {}
+    OSTRA_TEST_OBJECT_CLASS(CacheTestBoxCollider, CacheTestCollider, 65, "BoxCollider")
+};
+class CacheTestRigidbody : public Ostra::Component
+{
+public:
+    CacheTestRigidbody(MemLabelIdentifier label, ObjectCreationMode mode) : Ostra::Component(label, mode) {}
+    OSTRA_TEST_OBJECT_CLASS(CacheTestRigidbody, Ostra::Component, 54, "Rigidbody")
+};
+
+void RegisterCacheTestPhysicsClasses()
+{
+    if (Object::ClassIDToRTTI(CacheTestCollider::GetClassIDStatic()) != nullptr)
+        return;
+    CacheTestCollider::RegisterClass();
+    RegisterClassWithBase<CacheTestBoxCollider, CacheTestCollider>();
+    CacheTestRigidbody::RegisterClass();
+    IsDerivedFromImpl::Init();
+}
+
+TEST_F(MonoScriptCacheTest, AMessageParameterMustTakeWhatTheMessageCarries)
+{
+    RegisterCacheTestPhysicsClasses();
+    struct Case
+    {
+        const char* script;
+        const char* message;
+        const char* error; // "" when the method is accepted
+    };
+    const char* const kNotCollider =
+        "Script error: OnTriggerEnter\nThis message parameter has to be of type: Collider\nThe message will be ignored.";
+    const Case cases[] = {
+        {"TriggerAsComponent", "OnTriggerEnter", ""},    // the carried collider is a component
+        {"TriggerAsCollider", "OnTriggerEnter", ""},     // exactly the carried class
+        {"TriggerWithoutParameter", "OnTriggerEnter", ""},
+        {"TriggerAsBoxCollider", "OnTriggerEnter", kNotCollider}, // not every collider is a box
+        {"TriggerAsRigidbody", "OnTriggerEnter", kNotCollider},
+        {"CollisionAsCollision", "OnCollisionEnter", ""},
+        {"CollisionAsObject", "OnCollisionEnter", ""},
+        {"CollisionAsCollision2D", "OnCollisionEnter",
+         "Script error: OnCollisionEnter\nThis message parameter has to be of type: \nThe message will be ignored."},
+        {"Collision2DAsCollision2D", "OnCollisionEnter2D", ""},
+        {"ConnectedAsPlayer", "OnPlayerConnected", ""}, // the message's script type
+        {"ConnectedAsString", "OnPlayerConnected",
+         "Script error: OnPlayerConnected\nThis message parameter has to be of type: NetworkPlayer\nThe message will be "
+         "ignored."},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        MonoScriptCache* cache = Build("Game.Messages", c.script);
+        const bool accepted = !*c.error;
+        EXPECT_EQ(accepted ? c.message : "", MethodName(MessageSlot(cache, c.message))) << c.script;
+        EXPECT_EQ(accepted ? 0u : 1u, log.Size()) << c.script;
+        if (!accepted)
+        {
+            EXPECT_EQ(1u, log.Count(c.error)) << c.script;
+        }
+        cache->Release();
+    }
+}
+
+TEST_F(MonoScriptCacheTest, BaseScriptMethodsAreFoundAndTheMostDerivedWins)
+{
+    MonoClass* derivedClass = MonoTest::GameClass("Game.Messages", "DerivedWithMessages");
+    MonoScriptCache* cache = CreateMonoScriptCache(derivedClass, nullptr, &messages);
+    auto declaringClass = [](const ScriptingMethodMono& m) {
+        return m.IsNull() ? std::string() : std::string(mono_class_get_name(mono_method_get_class(m.method)));
+    };
+    EXPECT_EQ("BaseWithMessages", declaringClass(cache->methods[kOnDestroy]));
+    EXPECT_EQ("DerivedWithMessages", declaringClass(cache->methods[kOnEnable]));
+    EXPECT_EQ("DerivedWithMessages", declaringClass(MessageSlot(cache, "OnApplicationQuit"))) << "hidden by new";
+    EXPECT_TRUE(cache->methods[kOnDisable].IsNull()) << "static methods are no callbacks";
+    cache->Release();
+}
+
+std::vector<std::string> gRemoteMethodNames;
+void RecordRemoteMethod(const char* name)
+{
+    gRemoteMethodNames.push_back(name);
+}
+
+ScriptingMethodMono CheckStateCallback(const ScriptingMethodMono& method, MonoClass* klass, Object* owner)
+{
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    return Check2MethodParameters(method, klass, core.object, mono_get_int32_class(), owner) ? method
+                                                                                          : ScriptingMethodMono();
+}
+
+TEST_F(MonoScriptCacheTest, AnimatorSlotsFlagsAndRemoteMethods)
+{
+    const int kStateEnter = 22, kStateExit = 23;
+    RegisterValidateMethodCallback(kStateEnter, &CheckStateCallback, "OnStateEnter");
+    RegisterValidateMethodCallback(kStateExit, &CheckStateCallback, "OnStateExit");
+    LogCapture log;
+    MonoScriptCache* animator = Build("Game.Messages", "AnimatorBehaviour");
+    EXPECT_EQ(kScriptTypeScriptableObjectDerived, animator->scriptType);
+    EXPECT_TRUE(animator->isStateMachine);
+    EXPECT_FALSE(animator->isSharedBetweenAnimators);
+    EXPECT_EQ("OnStateEnter", MethodName(animator->methods[kStateEnter]));
+    EXPECT_TRUE(animator->methods[kStateExit].IsNull());
+    EXPECT_EQ(1u, log.Count("Script error(AnimatorBehaviour): OnStateExit.\nThe function parameters have to be of "
+                            "type: Object and Int32.\nThe function will be ignored."));
+    EXPECT_EQ(1u, log.Size());
+    animator->Release();
+    RegisterValidateMethodCallback(kStateEnter, nullptr, nullptr);
+    RegisterValidateMethodCallback(kStateExit, nullptr, nullptr);
+
+    MonoScriptCache* shared = Build("Game.Messages", "SharedAnimatorBehaviour");
+    EXPECT_TRUE(shared->isStateMachine);
+    EXPECT_TRUE(shared->isSharedBetweenAnimators);
+    shared->Release();
+    MonoScriptCache* plain = Build("", "PlayerScript");
+    EXPECT_FALSE(plain->isStateMachine);
+    plain->Release();
+
+    // Every remote method of the class and its parents is announced, nothing else.
+    RegisterMonoRPC(&RecordRemoteMethod);
+    MonoScriptCache* remote = Build("Game.Messages", "RemoteCallsChild");
+    RegisterMonoRPC(nullptr);
+    std::sort(gRemoteMethodNames.begin(), gRemoteMethodNames.end());
+    EXPECT_EQ((std::vector<std::string>{"Duck", "Fire", "Jump"}), gRemoteMethodNames);
+    remote->Release();
+}
+
+TEST_F(MonoScriptCacheTest, ParameterChecksOfEachArity)
+{
+    MonoClass* calculator = MonoTest::GameClass("Game.Calls", "Calculator");
+    MonoClass* int32 = mono_get_int32_class();
+    MonoClass* string = mono_get_string_class();
+    MonoClass* component = GetCoreScriptingClasses().component;
+    MonoClass* collider = MonoTest::GameClass("Game.Physics", "Collider");
+    MonoClass* rigidbody = MonoTest::GameClass("Game.Physics", "Rigidbody");
+    MonoClass* asComponent = MonoTest::GameClass("Game.Messages", "TriggerAsComponent");
+    ASSERT_NE(nullptr, component);
+    const ScriptingMethodMono add = Scripting::GetMethod(calculator, "Add");
+    const ScriptingMethodMono greet = Scripting::GetMethod(calculator, "Greet");
+    const ScriptingMethodMono type = Scripting::GetMethod(calculator, "Type");
+    const ScriptingMethodMono trigger = Scripting::GetMethod(asComponent, "OnTriggerEnter");
+    struct Case
+    {
+        bool result;
+        bool expected;
+        const char* error; // "" for none
+    };
+    LogCapture log;
+    const Case cases[] = {
+        {Check2MethodParameters(add, calculator, int32, int32, nullptr), true, ""},
+        {Check2MethodParameters(greet, calculator, string, int32, nullptr), true, ""},
+        {Check2MethodParameters(greet, calculator, int32, int32, nullptr), false,
+         "Script error(Calculator): Greet.\nThe function parameters have to be of type: Int32 and Int32.\nThe function "
+         "will be ignored."},
+        {Check1MethodParameters(type, calculator, string, nullptr), true, ""}, // an object parameter takes anything
+        {Check1MethodParameters(trigger, asComponent, collider, nullptr), true, ""}, // a collider is a component
+        {Check1MethodParameters(trigger, asComponent, rigidbody, nullptr), true, ""},
+        {Check3MethodParameters(add, calculator, int32, int32, int32, nullptr), false,
+         "Script error (Calculator): Add.\nThe function must have exactly 3 parameters.\nThe function will be ignored."},
+        {Check4MethodParameters(add, calculator, int32, int32, int32, int32, nullptr), false,
+         "The function must have exactly 4 parameters."},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        EXPECT_EQ(cases[i].expected, cases[i].result) << i;
+        if (*cases[i].error)
+        {
+            EXPECT_EQ(1u, log.Count(cases[i].error)) << i;
+        }
+    }
+    EXPECT_EQ(3u, log.Size());
+    // A component parameter does not take an unrelated class.
+    EXPECT_FALSE(Check1MethodParameters(trigger, asComponent, int32, nullptr));
+}
+
+TEST_F(MonoScriptCacheTest, TheRegistryHoldsOneCachePerClassUntilItsLastUserGoes)
+{
+    MonoClass* player = MonoTest::GameClass("", "PlayerScript");
+    MonoClass* boss = MonoTest::GameClass("Game.Enemies", "Boss");
+    MonoScriptCache* a = FindOrCreateMonoScriptCache(player, nullptr, &messages);
+    a->Retain();
+    MonoScriptCache* b = FindOrCreateMonoScriptCache(boss, nullptr, &messages);
+    b->Retain();
+    EXPECT_NE(a, b);
+    dynamic_array<MonoScriptCache*> all(kMemTempAlloc);
+    GetAllMonoScriptCaches(all);
+    ASSERT_EQ(2u, all.size());
+    EXPECT_TRUE((all[0] == a && all[1] == b) || (all[0] == b && all[1] == a));
+
+    // A second cache built for a registered class is not registered over it, and goes alone.
+    MonoScriptCache* extra = CreateMonoScriptCache(player, nullptr, &messages);
+    RegisterScriptCache(extra);
+    EXPECT_EQ(a, GetMonoScriptCache(GenerateMonoScriptCacheHash(player)));
+    extra->Release();
+
+    a->Release();
+    EXPECT_EQ(nullptr, GetMonoScriptCache(GenerateMonoScriptCacheHash(player)));
+    EXPECT_EQ(b, GetMonoScriptCache(GenerateMonoScriptCacheHash(boss)));
+    b->Release();
+    all.clear();
+    GetAllMonoScriptCaches(all);
+    EXPECT_EQ(0u, all.size());
+}
+
+TEST_F(MonoScriptCacheTest, TheRegistryLetsGoOfItsCachesWithTheDomain)
+{
+    MonoClass* player = MonoTest::GameClass("", "PlayerScript");
+    MonoScriptCache* cache = FindOrCreateMonoScriptCache(player, nullptr, &messages);
+    cache->Retain(); // a component's reference
+    ASSERT_EQ(cache, GetMonoScriptCache(GenerateMonoScriptCacheHash(player)));
+    GlobalCallbacks::Get().unloadDomain.Invoke();
+    EXPECT_EQ(nullptr, GetMonoScriptCache(GenerateMonoScriptCacheHash(player)));
+    // The component still holds it; its release is the last.
+    EXPECT_EQ(1, cache->RefCount());
+    cache->Release();
+    dynamic_array<MonoScriptCache*> all(kMemTempAlloc);
+    GetAllMonoScriptCaches(all);
+    EXPECT_EQ(0u, all.size());
+}
+
+TEST_F(MonoScriptCacheTest, ReleasesFromSeveralThreadsEndTheCacheOnce)
+{
+    MonoClass* player = MonoTest::GameClass("", "PlayerScript");
+    const int kHolders = 8;
+    for (int round = 0; round < 20; ++round)
+    {
+        MonoScriptCache* cache = FindOrCreateMonoScriptCache(player, nullptr, &messages);
+        for (int i = 0; i < kHolders; ++i)
+            cache->Retain();
+        ASSERT_EQ(kHolders + 1, cache->RefCount());
+        std::vector<std::thread> holders;
+        for (int i = 0; i < kHolders; ++i)
+            holders.emplace_back([cache] { cache->Release(); });
+        for (std::thread& t : holders)
+            t.join();
+        ASSERT_EQ(nullptr, GetMonoScriptCache(GenerateMonoScriptCacheHash(player))) << round;
+    }
+}
+
+TEST_F(MonoScriptCacheTest, TheByNameCacheRegistersItsClearCallbacksAgainWhenTakenOut)
+{
+    MonoClass* klass = MonoTest::GameClass("", "PlayerScript");
+    Scripting::FindMethodCached(klass, "Update");
+    GlobalCallbacks::Get().didReloadMonoDomain.Unregister(&LazyScriptCache::ClearCache);
+    GlobalCallbacks::Get().unloadDomain.Unregister(&LazyScriptCache::ClearCache);
+    LazyScriptCache::ClearCache();
+    // The next use registers the clear callbacks again: a later reload still empties the cache.
+    Scripting::FindMethodCached(klass, "Update");
+    EXPECT_EQ(1u, LazyScriptCache::GetCachedCount());
+    GlobalCallbacks::Get().unloadDomain.Invoke();
+    EXPECT_EQ(0u, LazyScriptCache::GetCachedCount());
 }
 } // namespace

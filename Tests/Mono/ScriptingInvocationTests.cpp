@@ -5,6 +5,8 @@
 #include "Mono/MonoTestRuntime.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Support/LogCapture.h"
 
@@ -65,6 +67,61 @@ TEST_F(ScriptingInvocationTest, TypedArgumentsReachTheMethodAndItsValueComesBack
     ScriptingInvocation times(instance, "Times");
     times.arguments.AddInt(5);
     EXPECT_EQ(15, times.Invoke<int>());
+}
+
+TEST_F(ScriptingInvocationTest, EachArgumentKeepsItsKindAndValueInTheRuntimeFormat)
+{
+    ScriptingArguments arguments;
+    int32_t structValue = 99;
+    MonoString* text = MonoStringNew("text");
+    MonoObject* object = scripting_object_new(calculator);
+    MonoArray* array = scripting_array_new(mono_get_int32_class(), sizeof(int32_t), 2);
+    arguments.AddBoolean(true);
+    arguments.AddInt(-5);
+    arguments.AddFloat(2.5f);
+    arguments.AddString(text);
+    arguments.AddObject(object);
+    arguments.AddStruct(&structValue);
+    arguments.AddArray(array);
+    arguments.AddEnum(3);
+    arguments.AddInt64(-0x123456789LL);
+    arguments.AddIntPtr(&structValue);
+    ASSERT_EQ(10, arguments.GetCount());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(i, arguments.GetTypeAt(i)) << "the kinds are numbered in this order";
+    void** runtime = arguments.InMonoFormat();
+    EXPECT_TRUE(arguments.GetBooleanAt(0));
+    EXPECT_EQ(1, *(uint8_t*)runtime[0]);
+    EXPECT_EQ(-5, arguments.GetIntAt(1));
+    EXPECT_EQ(-5, *(int32_t*)runtime[1]);
+    EXPECT_EQ(2.5f, arguments.GetFloatAt(2));
+    EXPECT_EQ(2.5f, *(float*)runtime[2]);
+    EXPECT_EQ(text, arguments.GetStringAt(3));
+    EXPECT_EQ((void*)text, runtime[3]) << "references go as they are";
+    EXPECT_EQ(object, arguments.GetObjectAt(4));
+    EXPECT_EQ((void*)object, runtime[4]);
+    EXPECT_EQ((void*)&structValue, runtime[5]) << "a struct goes as the caller's pointer";
+    EXPECT_EQ((void*)array, runtime[6]);
+    EXPECT_EQ(3, arguments.GetIntAt(7));
+    EXPECT_EQ(3, *(int32_t*)runtime[7]);
+    EXPECT_EQ(-0x123456789LL, arguments.GetInt64At(8));
+    EXPECT_EQ(-0x123456789LL, *(int64_t*)runtime[8]);
+    EXPECT_EQ((void*)&structValue, arguments.GetIntPtrAt(9));
+    EXPECT_EQ((void*)&structValue, *(void**)runtime[9]);
+
+    // A pointer, an enum and a struct reach a script method.
+    ScriptingInvocation mixed(MonoTest::GameClass("Game.Calls", "MixedArguments"), "Mixed");
+    struct Pair
+    {
+        int32_t a, b;
+    } pair = {4, 2};
+    mixed.arguments.AddIntPtr((void*)(intptr_t)100000);
+    mixed.arguments.AddEnum(5);
+    mixed.arguments.AddStruct(&pair);
+    EXPECT_TRUE(mixed.Check());
+    MonoObject* result = mixed.Invoke();
+    ASSERT_NE(nullptr, result);
+    EXPECT_EQ(105042, *(int64_t*)mono_object_unbox(result));
 }
 
 TEST_F(ScriptingInvocationTest, TenArgumentsPassAndTheEleventhIsRefused)
@@ -171,11 +228,59 @@ TEST_F(ScriptingInvocationTest, StaticCallsByClassNameReportWhatIsMissing)
     LogCapture log;
     EXPECT_EQ(nullptr, Scripting::CallStaticMonoMethod(calculator, "NoSuchMethod"));
     EXPECT_EQ(1u, log.Count("Couldn't call method NoSuchMethod in class Calculator because it wasn't found."));
-    EXPECT_EQ(nullptr, Scripting::CallStaticMonoMethod("NoSuchClass", "Game.Calls", "Add", nullptr));
+    // With an exception slot a missing class is named as such; without one the text names both.
+    MonoException* exception = nullptr;
+    EXPECT_EQ(nullptr, Scripting::CallStaticMonoMethod("NoSuchClass", "Game.Calls", "Add", nullptr, &exception));
     EXPECT_EQ(1u, log.Count("Couldn't call method Add because the class NoSuchClass couldn't be found."));
+    struct Case
+    {
+        MonoObject* result;
+        const char* error;
+    };
+    const Case cases[] = {
+        {Scripting::CallStaticMonoMethod("NoSuchClass", "Game.Calls", "Add", nullptr),
+         "Couldn't call method Add because the class NoSuchClass or method couldn't be found."},
+        {Scripting::CallStaticMonoMethod("Calculator", "Game.Calls", "NoSuchMethod", nullptr, &exception),
+         "Couldn't call method NoSuchMethod because the class Calculator or method couldn't be found."},
+        {Scripting::CallStaticMonoMethod("NoSuchClass", "Add", nullptr, &exception),
+         "Couldn't call method Add because the class NoSuchClass or method couldn't be found."},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(nullptr, c.result) << c.error;
+        EXPECT_GE(log.Count(c.error), 1u) << c.error;
+    }
+    EXPECT_EQ(5u, log.Size());
     MonoObject* seven = Scripting::CallStaticMonoMethod("Calculator", "Game.Calls", "Empty", nullptr);
     ASSERT_NE(nullptr, seven);
     EXPECT_EQ(7, MonoObjectToInt(seven));
+}
+
+TEST_F(ScriptingInvocationTest, EngineObjectsReachScriptsAsWrappersAndConstructorsThatThrowAreLogged)
+{
+    MonoClass* receiver = MonoTest::GameClass("Game.Calls", "Receiver");
+    MonoMethod* take = mono_class_get_method_from_name(receiver, "Take", 1);
+    ASSERT_NE(nullptr, take);
+    TextAsset* asset =
+        static_cast<TextAsset*>(Object::Produce(TextAsset::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    LogCapture log;
+    Scripting::CallVoidInstanceMethod(take, asset);
+    MonoClassField* lastType = mono_class_get_field_from_name(receiver, "lastType");
+    MonoString* seen = nullptr;
+    mono_field_static_get_value(mono_class_vtable(mono_domain_get(), receiver), lastType, &seen);
+    EXPECT_EQ("TextAsset", MonoStringToCpp(seen));
+    EXPECT_EQ(0u, log.Size());
+    // No object: the script throws, and the exception is logged instead of escaping.
+    Scripting::CallVoidInstanceMethod(take, nullptr);
+    EXPECT_EQ(1u, log.Count("ArgumentNullException"));
+    DestroySingleObject(asset);
+
+    // The object is made even when its constructor throws; the exception is logged once.
+    MonoObject* made =
+        Scripting::RuntimeCreateAndInitObjectLogException(MonoTest::GameClass("Game.Calls", "ThrowingConstructor"));
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(1u, log.Count("InvalidOperationException: refused in the constructor"));
+    EXPECT_EQ(2u, log.Size());
 }
 
 TEST_F(ScriptingInvocationTest, AFifthAttachingThreadGetsZeroAndNothingAborts)
