@@ -3,10 +3,12 @@
 // delayed invocation of script methods (Invoke, InvokeRepeating, CancelInvoke, IsInvoking).
 #include <string>
 
+#include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
 class GameObject;
 class DavaVurudirov;
+namespace Ostra { class Component; }
 
 namespace Scripting
 {
@@ -45,3 +47,9 @@ struct ScriptingGetComponentsArgs
 // The first match's wrapper (first only), a new array, or null (a filled list, or no first match).
 // A null type raises the managed argument exception into the calling script.
 MonoObject* ScriptingGetComponentsOfTypeFromGameObject(const ScriptingGetComponentsArgs& args);
+// The first component of that type on the game object itself, or null: engine classes are asked of
+// the object model directly, other types go through the general search.
+MonoObject* ScriptingGetComponentsOfTypeFromGameObjectFastPath(GameObject* gameObject, MonoObject* type);
+// Writes the components' wrappers from index start, clears the rest of the array; the component count.
+int FillScriptingArrayFromOstraObjects(MonoArray* array, const dynamic_array<Ostra::Component*>& components,
+                                       int start);

@@ -137,25 +137,6 @@ void DestroyObjectFromScriptingImmediate(Object* object, bool)
     DestroyObjectHighLevel(object, false);
 }
 
-MonoObject* GetScriptingWrapperOfComponentOfGameObject(GameObject& gameObject, const char* name)
-{
-    if (name == nullptr)
-        return nullptr;
-    const int classID = Object::StringToClassID(name);
-    if (classID >= 0 && classID != kClassID_DavaVurudirov)
-        return ScriptingWrapperFor(gameObject.QueryComponentImplementation(classID));
-    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        Ostra::Component* component = gameObject.GetComponentPtrAtIndex(i);
-        if (component == nullptr || !component->IsDerivedFrom(kClassID_DavaVurudirov))
-            continue;
-        MonoClass* klass = static_cast<DavaVurudirov*>(component)->GetClass();
-        if (klass != nullptr && strcmp(mono_class_get_name(klass), name) == 0)
-            return ScriptingWrapperFor(component);
-    }
-    return nullptr;
-}
-
 MonoObject* CreateScriptableObject(const char* className)
 {
     MonoScript* script = GetMonoScriptManager().FindRuntimeScript(std::string(className ? className : ""));

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "Mono/ScriptWorld.h"
+#include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Foundation/Utilities/AsyncOperation.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingServices.h"
@@ -66,6 +69,13 @@ protected:
         return static_cast<DavaVurudirov*>(component);
     }
     GameObject& NewGameObject(const char* name) { return CreateGameObject(name, "Transform", nullptr); }
+    static MonoScript* RegisterRuntimeScript(const char* nameSpace, const char* name)
+    {
+        MonoScript* script =
+            static_cast<MonoScript*>(Object::Produce(kClassID_MonoScript, 0, kMemBaseObject, kCreateObjectDefault));
+        script->InitializeAndRegisterScript(MonoTest::GameClass(nameSpace, name));
+        return script;
+    }
 
     static void Pass(int mask)
     {
@@ -604,6 +614,162 @@ TEST_F(ScriptComponentTest, ComponentQueriesMatchByEngineClassScriptClassAndInte
     small.arguments.AddInt(1);
     EXPECT_EQ("2:replaced:Marked,MarkedChild", MonoStringToCpp((MonoString*)small.Invoke()));
     EXPECT_EQ("Type cannot be null.", call(*asker, "NullType"));
+}
+
+TEST_F(ScriptComponentTest, AComponentIsFoundByEngineClassNameScriptNameOrFullClassName)
+{
+    GameObject& gameObject = NewGameObject("Named");
+    DavaVurudirov* asker = AddScript("Game.Queries", "Asker", &gameObject);
+    AddScript("Game.Queries", "MarkedChild", &gameObject);
+    AddScript("Game.Queries", "Marked", &gameObject);
+    // A short script name is known through the runtime script of that name.
+    MonoScript* marked = RegisterRuntimeScript("Game.Queries", "Marked");
+    struct Case
+    {
+        const char* name;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"Transform", "Transform"},
+        {"Component", "Transform"},          // an engine class or one derived from it
+        {"DavaVurudirov", "Asker"},          // the engine class of every script
+        {"Marked", "MarkedChild"},           // the first instance of the class or a derived one
+        {"Game.Queries.MarkedChild", "MarkedChild"}, // a full class name of a script on the object
+        {"Game.Queries.Other", "null"},
+        {"MarkedChild", "null"},             // neither a runtime script nor a full class name
+        {"GameObject", "null"},              // an engine class, but no component
+        {"", "null"},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptingInvocation byName(asker->GetInstance(), "ByName");
+        byName.arguments.AddString(c.name);
+        EXPECT_EQ(c.found, MonoStringToCpp((MonoString*)byName.Invoke())) << c.name;
+    }
+    DestroyObjectHighLevel(marked);
+}
+
+TEST_F(ScriptComponentTest, RequiredComponentsAreAddedAndASingleComponentScriptRefusesASecond)
+{
+    // A required script is added through its runtime script, as the loaded assemblies provide them.
+    MonoScript* needed = RegisterRuntimeScript("Game.Requirements", "Needed");
+    MonoScript* alsoNeeded = RegisterRuntimeScript("Game.Requirements", "AlsoNeeded");
+    GameObject& gameObject = NewGameObject("Holder");
+    DavaVurudirov* needs = AddScript("Game.Requirements", "NeedsMore", &gameObject);
+    ASSERT_NE(nullptr, needs);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Ostra::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        names.push_back(component->GetClassID() == kClassID_DavaVurudirov
+                            ? static_cast<DavaVurudirov*>(component)->GetScriptClassName()
+                            : std::string(Object::ClassIDToString(component->GetClassID())));
+    }
+    // Its own requirement first, then its base class's; the transform is there already.
+    EXPECT_EQ((std::vector<std::string>{"Transform", "AlsoNeeded", "Needed", "NeedsMore"}), names);
+    MonoArray* required = DavaVurudirov::RequiredComponentsOf(*needs);
+    ASSERT_NE(nullptr, required);
+    EXPECT_EQ(3u, mono_array_length(required));
+    EXPECT_EQ(nullptr, DavaVurudirov::RequiredComponentsOf(MonoTest::GameClass("Game.Requirements", "Needed")));
+
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Single", "SingleDerived",
+         "Can't add 'SingleDerived' to Single because a 'Single' is already added to the game object!"},
+        {"SingleDerived", "Single",
+         "Can't add 'Single' to SingleDerived because a 'SingleDerived' is already added to the game object!\nA "
+         "GameObject can only contain one 'Single' component."},
+        {"Needed", "Needed", ""},
+    };
+    for (const Case& c : cases)
+    {
+        DavaVurudirov* first = AddScript("Game.Requirements", c.first);
+        ASSERT_NE(nullptr, first);
+        std::string error;
+        Ostra::Component* second =
+            AddComponent(*first->GetGameObjectPtr(), kClassID_DavaVurudirov,
+                         reinterpret_cast<ScriptingClass*>(MonoTest::GameClass("Game.Requirements", c.second)), &error);
+        EXPECT_EQ(c.error, error) << c.first << " + " << c.second;
+        EXPECT_EQ(error.empty(), second != nullptr);
+    }
+    DestroyObjectHighLevel(needed);
+    DestroyObjectHighLevel(alsoNeeded);
+}
+
+// The animation module is not part of this player's tree: a recording stand-in takes the registration.
+class RecordingAnimation : public IAnimation
+{
+public:
+    void RegisterIAnimationBinding(int classID, int customBindingType, IAnimationBinding* binding) override
+    {
+        registeredClassID = classID;
+        registeredType = customBindingType;
+        registered = binding;
+    }
+    int registeredClassID = -1;
+    int registeredType = -1;
+    IAnimationBinding* registered = nullptr;
+};
+
+TEST_F(ScriptComponentTest, AnimationCurvesOnTheEnabledFlagEnableAndDisableTheScript)
+{
+    CleanupDavaVurudirovAnimationBindingInterface();
+    InitializeDavaVurudirovAnimationBindingInterface();
+    EXPECT_EQ(nullptr, GetDavaVurudirovAnimationBinding()) << "no binding without an animation module";
+    RecordingAnimation animation;
+    SetIAnimation(&animation);
+    InitializeDavaVurudirovAnimationBindingInterface();
+    SetIAnimation(nullptr);
+    const IAnimationBinding* binding = GetDavaVurudirovAnimationBinding();
+    ASSERT_NE(nullptr, binding);
+    EXPECT_EQ(binding, animation.registered);
+    EXPECT_EQ(kClassID_DavaVurudirov, animation.registeredClassID);
+    EXPECT_EQ(24, animation.registeredType);
+
+    struct BindCase
+    {
+        const char* attribute;
+        bool isPPtrCurve;
+        bool bound;
+    };
+    const BindCase bindCases[] = {
+        {"m_Enabled", false, true}, {"m_enabled", false, false}, {"m_Enabled", true, false},
+        {"m_EnabledX", false, false}, {"", false, false},
+    };
+    for (const BindCase& c : bindCases)
+    {
+        GenericBinding generic;
+        EXPECT_EQ(c.bound, binding->GenerateBinding(c.attribute, c.isPPtrCurve, generic)) << c.attribute;
+    }
+
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Life", "Lifecycle");
+    BoundCurve bound;
+    EXPECT_EQ(100001, binding->BindValue(*script, GenericBinding(), bound));
+    bound.targetObject = script;
+    struct ValueCase
+    {
+        float value;
+        bool enabled;
+    };
+    const ValueCase valueCases[] = {{0.0005f, false}, {0.5f, true}, {0.0f, false}, {-0.5f, true}, {-0.0009f, false}};
+    for (const ValueCase& c : valueCases)
+    {
+        binding->SetFloatValue(bound, c.value);
+        EXPECT_EQ(c.enabled, script->GetEnabled()) << c.value;
+        EXPECT_EQ(c.enabled ? 1.0f : 0.0f, binding->GetFloatValue(bound)) << c.value;
+    }
+    // Each change went through the managers: OnDisable and OnEnable ran on every transition.
+    EXPECT_EQ(3u, log.Count("Lifecycle.OnDisable"));
+    EXPECT_EQ(3u, log.Count("Lifecycle.OnEnable"));
+    EXPECT_EQ(0, binding->GetPPtrValue(bound));
+    CleanupDavaVurudirovAnimationBindingInterface();
+    EXPECT_EQ(nullptr, GetDavaVurudirovAnimationBinding());
 }
 
 TEST_F(ScriptComponentTest, RectTransformsAskScriptsToReapplyDrivenProperties)

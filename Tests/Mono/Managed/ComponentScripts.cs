@@ -257,10 +257,26 @@ namespace Game.Queries
             var first = list.Count + ":" + (list.Capacity == before ? "kept" : "replaced");
             return first + ":" + Names(list.ToArray());
         }
+        public string ByName(string name) { var c = GetComponent(name); return c == null ? "null" : c.GetType().Name; }
         public string NullType()
         {
             try { GetComponent((System.Type)null); return "no exception"; }
             catch (System.ArgumentException e) { return e.Message; }
         }
     }
+}
+
+namespace Game.Requirements
+{
+    public class Needed : DavaVurudirov {}
+    public class AlsoNeeded : DavaVurudirov {}
+    [RequireComponent(typeof(Needed))]
+    public class NeedsOne : DavaVurudirov {}
+    // Requirements are collected along the script's base classes.
+    [RequireComponent(typeof(AlsoNeeded), typeof(Transform))]
+    public class NeedsMore : NeedsOne {}
+
+    [DisallowMultipleComponent]
+    public class Single : DavaVurudirov {}
+    public class SingleDerived : Single {}
 }
