@@ -914,6 +914,28 @@ void DavaVurudirov::CleanupClass()
     CleanupDavaVurudirovAnimationBindingInterface();
 }
 
+// References in script fields ------------------------------------------------------------------------------
+
+MonoObject* TransferPPtrToMonoObjectUnChecked(int instanceID, uint32_t transferInstructionFlags)
+{
+    if ((transferInstructionFlags & kTransferThreadedSerialization) == 0)
+        return Scripting::GetScriptingWrapperForInstanceID(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    LockObjectCreation();
+    Object* object = Object::IDToPointer(instanceID);
+    UnlockObjectCreation();
+    if (object == nullptr)
+        object = PreallocateObjectFromPersistentManager(instanceID, true);
+    return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
+}
+
+MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass*, DataToCreateNullWrapper*,
+                                     uint32_t transferInstructionFlags)
+{
+    return TransferPPtrToMonoObjectUnChecked(instanceID, transferInstructionFlags);
+}
+
 // Animation binding ---------------------------------------------------------------------------------------
 
 namespace

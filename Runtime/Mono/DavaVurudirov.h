@@ -145,6 +145,15 @@ private:
 
 void RegisterClass_DavaVurudirov();
 
+// The managed object for an engine-object reference stored in a script field. On the loading thread
+// (transfer flag 0x800000) the object is looked up under the object-creation lock and, when it is not
+// loaded yet, preallocated by the persistent manager; elsewhere the wrapper comes by instance ID.
+// The class and the null-wrapper data are not used.
+struct DataToCreateNullWrapper;
+MonoObject* TransferPPtrToMonoObjectUnChecked(int instanceID, uint32_t transferInstructionFlags);
+MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass* klass, DataToCreateNullWrapper* nullWrapper,
+                                     uint32_t transferInstructionFlags);
+
 // Animation curves on "m_Enabled" drive a script component's enabled flag through this binding,
 // registered with the animation module (when one is installed) as the class's custom type 24.
 class IAnimationBinding;

@@ -701,6 +701,36 @@ TEST_F(ScriptComponentTest, RequiredComponentsAreAddedAndASingleComponentScriptR
     DestroyObjectHighLevel(alsoNeeded);
 }
 
+TEST_F(ScriptComponentTest, ReferencesInScriptFieldsBecomeWrappersOnEitherThread)
+{
+    DavaVurudirov* script = AddScript("Game.Life", "Lifecycle");
+    GameObject* gameObject = script->GetGameObjectPtr();
+    const int loaded = gameObject->GetInstanceID();
+    const int unknown = loaded + 100000;
+    struct Case
+    {
+        int instanceID;
+        uint32_t flags;
+        MonoObject* expected;
+    };
+    const Case cases[] = {
+        {loaded, 0, Scripting::ScriptingWrapperFor(gameObject)},
+        {loaded, kTransferThreadedSerialization, Scripting::ScriptingWrapperFor(gameObject)},
+        {script->GetInstanceID(), kTransferThreadedSerialization | kTransferReadWriteFromSerializedFile,
+         script->GetInstance()},
+        {0, 0, nullptr},
+        {0, kTransferThreadedSerialization, nullptr},
+        // Not loaded and no file to preallocate it from.
+        {unknown, kTransferThreadedSerialization, nullptr},
+        {unknown, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.expected, TransferPPtrToMonoObjectUnChecked(c.instanceID, c.flags)) << c.instanceID << " " << c.flags;
+        EXPECT_EQ(c.expected, TransferPPtrToMonoObject(c.instanceID, nullptr, nullptr, c.flags));
+    }
+}
+
 // The animation module is not part of this player's tree: a recording stand-in takes the registration.
 class RecordingAnimation : public IAnimation
 {

@@ -62,11 +62,6 @@ class PlayerScriptingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-#if defined(OSTRA_SANITIZER_BUILD)
-        // The CLI runtime and the script-component paths keep allocations the leak checker reports;
-        // the scripting suite covers these paths under the sanitizers.
-        GTEST_SKIP() << "runs the CLI runtime in the test process: normal build only";
-#endif
         if (!TestSupport::ClaimEngineStart())
             GTEST_SKIP() << "the engine starts once per process; run this case on its own";
         char folder[] = "/tmp/playerscriptsXXXXXX";
