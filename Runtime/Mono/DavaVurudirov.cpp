@@ -914,6 +914,15 @@ void DavaVurudirov::CleanupClass()
     CleanupDavaVurudirovAnimationBindingInterface();
 }
 
+void ResetAndApplyDefaultReferencesOnNewDavaVurudirov(DavaVurudirov& component, bool awake)
+{
+    const AwakeFromLoadMode kInstantiateOrCreateFromCode = 4;
+    component.Reset();
+    component.SmartReset();
+    if (awake)
+        component.AwakeFromLoad(kInstantiateOrCreateFromCode);
+}
+
 // References in script fields ------------------------------------------------------------------------------
 
 MonoObject* TransferPPtrToMonoObjectUnChecked(int instanceID, uint32_t transferInstructionFlags)

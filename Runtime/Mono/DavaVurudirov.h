@@ -145,6 +145,10 @@ private:
 
 void RegisterClass_DavaVurudirov();
 
+// A script component made by code: Reset, then SmartReset, then (with awake) the wake of an object
+// instantiated or created from code.
+void ResetAndApplyDefaultReferencesOnNewDavaVurudirov(DavaVurudirov& component, bool awake);
+
 // The managed object for an engine-object reference stored in a script field. On the loading thread
 // (transfer flag 0x800000) the object is looked up under the object-creation lock and, when it is not
 // loaded yet, preallocated by the persistent manager; elsewhere the wrapper comes by instance ID.

@@ -62,8 +62,7 @@ DavaVurudirov* NewScriptableObjectComponent()
 
 void ApplyDefaultsOnNewScriptableObject(DavaVurudirov& component)
 {
-    component.Reset();
-    component.AwakeFromLoad(0);
+    ResetAndApplyDefaultReferencesOnNewDavaVurudirov(component, true);
 }
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingObjectUtilities.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/ObjectModel/GameObjects/BehaviourManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -241,6 +242,33 @@ TEST_F(ScriptComponentTest, OnEnableThatDisablesSkipsTheRestAndCancelsStart)
               Lines());
     EXPECT_FALSE(script->GetEnabled());
     EXPECT_FALSE(script->DidStart());
+}
+
+TEST_F(ScriptComponentTest, AScriptableObjectMadeByCodeIsResetThenWoken)
+{
+    MonoObject* type = scripting_class_get_object(MonoTest::GameClass("Game.Life", "MadeByCode"));
+    struct Case
+    {
+        bool playing;
+        Lines_t lines;
+    };
+    // The script's own Reset runs only outside play, as its defaults are applied.
+    const Case cases[] = {
+        {false, {"MadeByCode.Reset", "MadeByCode.Awake", "MadeByCode.OnEnable"}},
+        {true, {"MadeByCode.Awake", "MadeByCode.OnEnable"}},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        SetIsWorldPlaying(c.playing);
+        MonoObject* made = Scripting::CreateScriptableObjectWithType(type, true);
+        ASSERT_NE(nullptr, made);
+        EXPECT_EQ(c.lines, Lines()) << c.playing;
+        DavaVurudirov* component = static_cast<DavaVurudirov*>(Scripting::GetCachedPtrFromScriptingWrapper(made));
+        ASSERT_NE(nullptr, component);
+        EXPECT_TRUE(component->IsScriptableObject());
+        EXPECT_TRUE(component->DidAwake());
+    }
 }
 
 TEST_F(ScriptComponentTest, CallbacksWithParametersAreRefusedWhenTheScriptIsBound)

@@ -52,6 +52,13 @@ namespace Game.Life
         void OnDisable() { Debug.Log("DisablesItself.OnDisable"); }
     }
 
+    public class MadeByCode : ScriptableObject
+    {
+        void Reset() { Debug.Log("MadeByCode.Reset"); }
+        void Awake() { Debug.Log("MadeByCode.Awake"); }
+        void OnEnable() { Debug.Log("MadeByCode.OnEnable"); }
+    }
+
     public class WithParameters : DavaVurudirov
     {
         void Update(int frame) {}
