@@ -80,12 +80,27 @@ DavaVurudirov::~DavaVurudirov()
 
 // Binding ----------------------------------------------------------------------------------------
 
+namespace
+{
+// The script asset when it is loaded, looked up without loading it; the loading thread may be
+// integrating objects meanwhile.
+MonoScript* LoadedComponentScript(PPtr<MonoScript> script)
+{
+    LockObjectCreation();
+    Object* loaded = Object::IDToPointer(script.GetInstanceID());
+    MonoScript* found = loaded != nullptr && loaded->GetClassID() == MonoScript::GetClassIDStatic()
+                            ? static_cast<MonoScript*>(loaded)
+                            : nullptr;
+    UnlockObjectCreation();
+    return found;
+}
+} // namespace
+
 std::string DavaVurudirov::GetScriptClassName() const
 {
     // The loaded script asset's name, without loading it; else the bound class's.
-    if (Object* loaded = Object::IDToPointer(m_Script.GetInstanceID()))
-        if (loaded->GetClassID() == MonoScript::GetClassIDStatic())
-            return static_cast<MonoScript*>(loaded)->GetClassName();
+    if (MonoScript* loaded = LoadedComponentScript(m_Script))
+        return loaded->GetClassName();
     MonoClass* klass = GetClass();
     return klass != nullptr ? mono_class_get_name(klass) : std::string();
 }
@@ -97,9 +112,8 @@ std::string DavaVurudirov::GetDebugDescription() const
 
 std::string DavaVurudirov::GetScriptFullClassName() const
 {
-    if (Object* loaded = Object::IDToPointer(m_Script.GetInstanceID()))
-        if (loaded->GetClassID() == MonoScript::GetClassIDStatic())
-            return static_cast<MonoScript*>(loaded)->GetScriptFullClassName();
+    if (MonoScript* loaded = LoadedComponentScript(m_Script))
+        return loaded->GetScriptFullClassName();
     MonoClass* klass = GetClass();
     if (klass == nullptr)
         return std::string();
