@@ -18,8 +18,11 @@ bool SendScriptingMessage(GameObject& gameObject, const char* name, MonoObject* 
 bool SendScriptingMessage(GameObject& gameObject, const std::string& name, MonoObject* argument, int options);
 // The game object, then each parent up to the root.
 bool SendScriptingMessageUpwards(GameObject& gameObject, const char* name, MonoObject* argument);
+bool SendScriptingMessageUpwards(GameObject& gameObject, const std::string& name, MonoObject* argument, int options);
 // The game object, then its children's subtrees in child order.
 bool BroadcastScriptingMessage(GameObject& gameObject, const char* name, MonoObject* argument);
+// The options of the std::string forms are not used here.
+bool BroadcastScriptingMessage(GameObject& gameObject, const std::string& name, MonoObject* argument, int options);
 } // namespace Scripting
 
 // Schedules the method by name; a bad repeat rate raises a managed exception into the calling
