@@ -598,6 +598,54 @@ TEST_F(ScriptComponentTest, EngineMessagesReachScriptsByTheirOptions)
     EXPECT_EQ((Lines_t{"A.OnWillRenderObject"}), Lines());
 }
 
+TEST_F(ScriptComponentTest, EngineMessagesPassTheirArgumentByItsParameterKind)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Messages", "EngineArguments");
+    GameObject& gameObject = *script->GetGameObjectPtr();
+    EXPECT_EQ(1u, log.Count("OnLevelWasLoaded was found on EngineArguments\nThis message has been deprecated and will "
+                            "be removed in a later version of Ostra.\nAdd a delegate to SceneManager.sceneLoaded "
+                            "instead to get notifications after scene loading has completed"));
+    GameObject& other = NewGameObject("Debris");
+    struct Case
+    {
+        const MessageIdentifier* message;
+        MessageData data;
+        const char* line;
+    };
+    std::vector<Case> cases(6);
+    cases[0].message = &kPlayerPause;
+    cases[0].data.SetBool(true);
+    cases[0].line = "Args.Pause True";
+    cases[1].message = &kJointBreak;
+    cases[1].data.SetFloat(2.5f);
+    cases[1].line = "Args.Break 2.5";
+    cases[2].message = &kLevelWasLoaded;
+    cases[2].data.SetInt(3);
+    cases[2].line = "Args.Level 3";
+    cases[3].message = &kControllerColliderHit;
+    cases[3].data.type = kMessageParameterScriptObject;
+    cases[3].data.scriptParameter = Str("wall");
+    cases[3].line = "Args.Hit wall";
+    // A managed object the parameter cannot take: refused with the error, the method is not called.
+    cases[4].message = &kControllerColliderHit;
+    cases[4].data.type = kMessageParameterScriptObject;
+    cases[4].data.scriptParameter = BoxInt(7);
+    cases[4].line = "OnControllerColliderHit couldn't be called because the expected parameter String doesn't match "
+                    "Int32.";
+    // An engine object travels as its wrapper.
+    cases[5].message = &kParticleCollisionEvent;
+    cases[5].data.SetPointer(&other, kClassID_GameObject);
+    cases[5].line = "Args.Particles Debris";
+    for (Case& c : cases)
+    {
+        log.Messages().clear();
+        gameObject.SendMessageAny(*c.message, c.data);
+        EXPECT_EQ(1u, log.Count(c.line)) << c.line;
+    }
+    EXPECT_EQ(0u, log.Count("Args.Hit 7"));
+}
+
 TEST_F(ScriptComponentTest, ComponentQueriesMatchByEngineClassScriptClassAndInterface)
 {
     GameObject& root = NewGameObject("Root");

@@ -201,6 +201,16 @@ namespace Game.Messages
         void OnTriggerStay(object other) {}
     }
 
+    // Engine messages with each kind of argument.
+    public class EngineArguments : DavaVurudirov
+    {
+        void OnApplicationPause(bool paused) { Debug.Log("Args.Pause " + paused); }
+        void OnJointBreak(float force) { Debug.Log("Args.Break " + force.ToString(System.Globalization.CultureInfo.InvariantCulture)); }
+        void OnLevelWasLoaded(int level) { Debug.Log("Args.Level " + level); }
+        void OnControllerColliderHit(string hit) { Debug.Log("Args.Hit " + hit); }
+        void OnParticleCollision(GameObject other) { Debug.Log("Args.Particles " + other.name); }
+    }
+
     public class Sender : DavaVurudirov
     {
         public void Send(string name, object value) { SendMessage(name, value); }
