@@ -271,6 +271,44 @@ TEST_F(ScriptComponentTest, AScriptableObjectMadeByCodeIsResetThenWoken)
     }
 }
 
+TEST_F(ScriptComponentTest, AScriptThatCannotBeInstantiatedIsReportedAndNeverRuns)
+{
+    struct Case
+    {
+        const char* name; // null: no class at all
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"AbstractScript", "The class named 'Game.Life.AbstractScript' is abstract. The script class can't be abstract!"},
+        {"GenericScript`1", "The class named 'Game.Life.GenericScript`1' is generic. Generic DavaVurudirovs are not "
+                            "supported!"},
+        {nullptr, "The referenced script on this Behaviour (Game Object 'Holder') is missing!"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        GameObject& gameObject = NewGameObject("Holder");
+        std::string error;
+        DavaVurudirov* script = static_cast<DavaVurudirov*>(AddComponent(gameObject, kClassID_DavaVurudirov, nullptr, &error));
+        ASSERT_NE(nullptr, script) << error;
+        log.Messages().clear(); // added without a class: that is reported once already
+        script->SetClass(c.name != nullptr ? MonoTest::GameClass("Game.Life", c.name) : nullptr);
+        EXPECT_EQ(1u, log.Count(c.warning)) << c.warning;
+        EXPECT_EQ(nullptr, script->GetInstance());
+        Frame();
+        EXPECT_EQ(0u, log.Count("Script.Update")) << "no instance: no callback";
+        DestroyObjectHighLevel(&gameObject);
+    }
+    // Destroying a component again while its destruction runs is refused.
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Life", "Lifecycle");
+    script->WillDestroyComponent();
+    script->WillDestroyComponent();
+    EXPECT_EQ(1u, log.Count("DestroyImmediate should not be called on the same game object when destroying a "
+                            "DavaVurudirov"));
+    EXPECT_EQ(1u, log.Count("Lifecycle.OnDestroy"));
+}
+
 TEST_F(ScriptComponentTest, CallbacksWithParametersAreRefusedWhenTheScriptIsBound)
 {
     LogCapture log;

@@ -59,6 +59,9 @@ namespace Game.Life
         void OnEnable() { Debug.Log("MadeByCode.OnEnable"); }
     }
 
+    public abstract class AbstractScript : DavaVurudirov { void Update() { Debug.Log("AbstractScript.Update"); } }
+    public class GenericScript<T> : DavaVurudirov { void Update() { Debug.Log("GenericScript.Update"); } }
+
     public class WithParameters : DavaVurudirov
     {
         void Update(int frame) {}
