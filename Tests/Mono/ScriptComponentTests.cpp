@@ -986,6 +986,22 @@ TEST_F(ScriptComponentTest, ACoroutineYieldingADownloadResumesWhenItIsDone)
     EXPECT_EQ(1u, log.Count("DownloadWaiter.after"));
     EXPECT_TRUE(script->GetActiveCoroutines().empty());
 
+    // Stopped by name while it waits for a download: the completion finds the coroutine ownerless.
+    WWW* again = WWW::Create((std::string("file://") + path).c_str(), nullptr, 0,
+                             std::map<std::string, std::string>(), false, false, Hash128(), 0);
+    mono_field_set_value(wrapper, mono_class_get_field_from_name(wrapperClass, "m_Ptr"), &again);
+    script->StartCoroutine("WaitDownload", wrapper);
+    script->StopCoroutine("WaitDownload");
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+    for (int i = 0; i < 500 && log.Count("Coroutine continue failure") == 0; ++i)
+    {
+        Frame();
+        usleep(10000);
+    }
+    EXPECT_EQ(1u, log.Count("Coroutine continue failure"));
+    EXPECT_EQ(1u, log.Count("DownloadWaiter.after"));
+    WWW::Destroy(again, false);
+
     // Stopping every coroutine cancels a pending download wait.
     WWW* slow = WWW::Create("http://127.0.0.1:9/never", nullptr, 0, std::map<std::string, std::string>(), false,
                             false, Hash128(), 0);
