@@ -126,9 +126,13 @@ const char* Coroutine::GetStartMethodName() const
 
 void Coroutine::Schedule(float delay, int mode)
 {
+    // Without a delayed-call manager nothing can resume it: the coroutine ends with its last reference.
+    DelayedCallManager* delayed = GetDelayedCallManagerPtr();
+    if (delayed == nullptr)
+        return;
     ++m_RefCount;
-    GetDelayedCallManager().CallDelayed(&Coroutine::ContinueCoroutine, PPtr<Object>(m_Behaviour), delay, this, 0.0f,
-                                        &Coroutine::CleanupCoroutine, mode);
+    delayed->CallDelayed(&Coroutine::ContinueCoroutine, PPtr<Object>(m_Behaviour), delay, this, 0.0f,
+                         &Coroutine::CleanupCoroutine, mode);
 }
 
 int Coroutine::Run()

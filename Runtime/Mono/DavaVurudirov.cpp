@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -16,6 +18,7 @@
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 #include "Runtime/Networking/WWWDelayCall.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
 
 namespace DavaVurudirovTransferDetail
 {
@@ -77,12 +80,27 @@ DavaVurudirov::~DavaVurudirov()
 
 // Binding ----------------------------------------------------------------------------------------
 
+namespace
+{
+// The script asset when it is loaded, looked up without loading it; the loading thread may be
+// integrating objects meanwhile.
+MonoScript* LoadedComponentScript(PPtr<MonoScript> script)
+{
+    LockObjectCreation();
+    Object* loaded = Object::IDToPointer(script.GetInstanceID());
+    MonoScript* found = loaded != nullptr && loaded->GetClassID() == MonoScript::GetClassIDStatic()
+                            ? static_cast<MonoScript*>(loaded)
+                            : nullptr;
+    UnlockObjectCreation();
+    return found;
+}
+} // namespace
+
 std::string DavaVurudirov::GetScriptClassName() const
 {
     // The loaded script asset's name, without loading it; else the bound class's.
-    if (Object* loaded = Object::IDToPointer(m_Script.GetInstanceID()))
-        if (loaded->GetClassID() == MonoScript::GetClassIDStatic())
-            return static_cast<MonoScript*>(loaded)->GetClassName();
+    if (MonoScript* loaded = LoadedComponentScript(m_Script))
+        return loaded->GetClassName();
     MonoClass* klass = GetClass();
     return klass != nullptr ? mono_class_get_name(klass) : std::string();
 }
@@ -94,9 +112,8 @@ std::string DavaVurudirov::GetDebugDescription() const
 
 std::string DavaVurudirov::GetScriptFullClassName() const
 {
-    if (Object* loaded = Object::IDToPointer(m_Script.GetInstanceID()))
-        if (loaded->GetClassID() == MonoScript::GetClassIDStatic())
-            return static_cast<MonoScript*>(loaded)->GetScriptFullClassName();
+    if (MonoScript* loaded = LoadedComponentScript(m_Script))
+        return loaded->GetScriptFullClassName();
     MonoClass* klass = GetClass();
     if (klass == nullptr)
         return std::string();
@@ -833,6 +850,51 @@ void DavaVurudirov::StopAllCoroutines()
         StopCoroutineRecord(&m_ActiveCoroutines.front());
 }
 
+// Component requirements ---------------------------------------------------------------------------------
+
+namespace
+{
+MonoObject* InvokeAttributeHelper(const ScriptingMethodMono& method, MonoClass* klass)
+{
+    if (klass == nullptr || method.IsNull())
+        return nullptr;
+    MonoObject* type = scripting_class_get_object(klass);
+    if (type == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddObject(type);
+    invocation.logException = true;
+    MonoException* exception = nullptr;
+    MonoObject* result = invocation.Invoke(&exception);
+    return exception == nullptr ? result : nullptr;
+}
+} // namespace
+
+MonoArray* DavaVurudirov::RequiredComponentsOf(MonoClass* klass)
+{
+    CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    if (core == nullptr)
+        return nullptr;
+    MonoObject* result = InvokeAttributeHelper(core->getRequiredComponents, klass);
+    if (result == nullptr || mono_class_get_rank(mono_object_get_class(result)) != 1)
+        return nullptr;
+    return reinterpret_cast<MonoArray*>(result);
+}
+
+MonoArray* DavaVurudirov::RequiredComponentsOf(const DavaVurudirov& component)
+{
+    return RequiredComponentsOf(component.GetClass());
+}
+
+MonoClass* DavaVurudirov::ParentClassDisallowingMultipleInclusion(MonoClass* klass)
+{
+    CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    if (core == nullptr)
+        return nullptr;
+    MonoObject* type = InvokeAttributeHelper(core->getParentTypeDisallowingMultipleInclusion, klass);
+    return type != nullptr ? scripting_class_from_systemtypeinstance(type) : nullptr;
+}
+
 // Class --------------------------------------------------------------------------------------------------
 
 template<class TransferFunction>
@@ -855,10 +917,108 @@ void DavaVurudirov::InitializeClass()
 {
     GameObject::RegisterAllMessagesHandler(kClassID_DavaVurudirov, &DavaVurudirov::HandleNotifications,
                                            &DavaVurudirov::CanHandleNotifications);
+    // Fields renamed since older files were written; the tolerant reader maps them.
+    RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterAllowNameConversion("DavaVurudirov", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
+    InitializeDavaVurudirovAnimationBindingInterface();
 }
 
 void DavaVurudirov::CleanupClass()
 {
+    CleanupDavaVurudirovAnimationBindingInterface();
+}
+
+void ResetAndApplyDefaultReferencesOnNewDavaVurudirov(DavaVurudirov& component, bool awake)
+{
+    const AwakeFromLoadMode kInstantiateOrCreateFromCode = 4;
+    component.Reset();
+    component.SmartReset();
+    if (awake)
+        component.AwakeFromLoad(kInstantiateOrCreateFromCode);
+}
+
+// References in script fields ------------------------------------------------------------------------------
+
+MonoObject* TransferPPtrToMonoObjectUnChecked(int instanceID, uint32_t transferInstructionFlags)
+{
+    if ((transferInstructionFlags & kTransferThreadedSerialization) == 0)
+        return Scripting::GetScriptingWrapperForInstanceID(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    LockObjectCreation();
+    Object* object = Object::IDToPointer(instanceID);
+    UnlockObjectCreation();
+    if (object == nullptr)
+        object = PreallocateObjectFromPersistentManager(instanceID, true);
+    return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
+}
+
+MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass*, DataToCreateNullWrapper*,
+                                     uint32_t transferInstructionFlags)
+{
+    return TransferPPtrToMonoObjectUnChecked(instanceID, transferInstructionFlags);
+}
+
+// Animation binding ---------------------------------------------------------------------------------------
+
+namespace
+{
+// The value kind of a bool curve.
+const int kBoolValueKind = 100001;
+const int kDavaVurudirovCustomBindingType = 24;
+
+class DavaVurudirovPropertyBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve& bound) const override
+    {
+        Behaviour* behaviour = BoundBehaviour(bound);
+        return behaviour != nullptr && behaviour->GetEnabled() ? 1.0f : 0.0f;
+    }
+    void SetFloatValue(const BoundCurve& bound, float value) const override
+    {
+        if (Behaviour* behaviour = BoundBehaviour(bound))
+            behaviour->SetEnabled(value > 0.001f || value < -0.001f);
+    }
+    void SetPPtrValue(const BoundCurve&, int32_t) const override {}
+    int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding&) const override
+    {
+        return !isPPtrCurve && attribute == "m_Enabled";
+    }
+    int BindValue(Object&, const GenericBinding&, BoundCurve&) const override { return kBoolValueKind; }
+
+private:
+    static Behaviour* BoundBehaviour(const BoundCurve& bound)
+    {
+        Object* target = bound.targetObject;
+        return target != nullptr && target->IsDerivedFrom(kClassID_DavaVurudirov) ? static_cast<Behaviour*>(target)
+                                                                                 : nullptr;
+    }
+};
+
+DavaVurudirovPropertyBinding* gDavaVurudirovBinding = nullptr;
+} // namespace
+
+void InitializeDavaVurudirovAnimationBindingInterface()
+{
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || gDavaVurudirovBinding != nullptr)
+        return;
+    gDavaVurudirovBinding = OSTRA_NEW(DavaVurudirovPropertyBinding, kMemScriptManager)();
+    animation->RegisterIAnimationBinding(kClassID_DavaVurudirov, kDavaVurudirovCustomBindingType,
+                                         gDavaVurudirovBinding);
+}
+
+void CleanupDavaVurudirovAnimationBindingInterface()
+{
+    OSTRA_DELETE(gDavaVurudirovBinding, kMemScriptManager);
+    gDavaVurudirovBinding = nullptr;
+}
+
+const IAnimationBinding* GetDavaVurudirovAnimationBinding()
+{
+    return gDavaVurudirovBinding;
 }
 
 void RegisterClass_DavaVurudirov()

@@ -105,6 +105,12 @@ public:
     Coroutine* HandleCoroutineReturnValue(const ScriptingMethodMono& method, MonoObject* returned);
     CoroutineList& GetActiveCoroutines() { return m_ActiveCoroutines; }
 
+    // The component types the script requires, as an array of System.Type (null without any).
+    static MonoArray* RequiredComponentsOf(MonoClass* klass);
+    static MonoArray* RequiredComponentsOf(const DavaVurudirov& component);
+    // The class of the game object's single component of the script's kind, when the script allows only one.
+    static MonoClass* ParentClassDisallowingMultipleInclusion(MonoClass* klass);
+
     // Engine messages (the handler pair registered for this class).
     static void HandleNotifications(Object* receiver, int messageID, MessageData& data);
     static bool CanHandleNotifications(Object* receiver, int messageID, MessageData& data);
@@ -138,6 +144,27 @@ private:
 };
 
 void RegisterClass_DavaVurudirov();
+
+// A script component made by code: Reset, then SmartReset, then (with awake) the wake of an object
+// instantiated or created from code.
+void ResetAndApplyDefaultReferencesOnNewDavaVurudirov(DavaVurudirov& component, bool awake);
+
+// The managed object for an engine-object reference stored in a script field. On the loading thread
+// (transfer flag 0x800000) the object is looked up under the object-creation lock and, when it is not
+// loaded yet, preallocated by the persistent manager; elsewhere the wrapper comes by instance ID.
+// The class and the null-wrapper data are not used.
+struct DataToCreateNullWrapper;
+MonoObject* TransferPPtrToMonoObjectUnChecked(int instanceID, uint32_t transferInstructionFlags);
+MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass* klass, DataToCreateNullWrapper* nullWrapper,
+                                     uint32_t transferInstructionFlags);
+
+// Animation curves on "m_Enabled" drive a script component's enabled flag through this binding,
+// registered with the animation module (when one is installed) as the class's custom type 24.
+class IAnimationBinding;
+void InitializeDavaVurudirovAnimationBindingInterface();
+void CleanupDavaVurudirovAnimationBindingInterface();
+// The registered binding; null while none is.
+const IAnimationBinding* GetDavaVurudirovAnimationBinding();
 
 // The component rules' script hooks, the serialization safety record and the loading thread's
 // attachment, over this runtime. The player's start-up installs them.

@@ -1,10 +1,14 @@
 // Which components of a game object (and its hierarchy) match a type asked for by a script.
-#include <vector>
+#include <string.h>
+
+#include <string>
 
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptMessages.h"
+#include "Runtime/Mono/ScriptingObjectUtilities.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -79,7 +83,7 @@ Transform* QueryTransformOf(GameObject& gameObject)
 
 // Collects the game object's own matches; true when it should stop (first only and found).
 bool CollectMatches(GameObject& gameObject, const ComponentQuery& query, bool firstOnly,
-                    std::vector<Ostra::Component*>& found)
+                    dynamic_array<Ostra::Component*>& found)
 {
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
     {
@@ -96,7 +100,7 @@ bool CollectMatches(GameObject& gameObject, const ComponentQuery& query, bool fi
 }
 
 bool CollectDown(GameObject& gameObject, const ComponentQuery& query, const ScriptingGetComponentsArgs& args,
-                 std::vector<Ostra::Component*>& found)
+                 dynamic_array<Ostra::Component*>& found)
 {
     if (CollectMatches(gameObject, query, args.firstOnly, found))
         return true;
@@ -113,7 +117,7 @@ bool CollectDown(GameObject& gameObject, const ComponentQuery& query, const Scri
 }
 
 void CollectUp(GameObject& gameObject, const ComponentQuery& query, const ScriptingGetComponentsArgs& args,
-               std::vector<Ostra::Component*>& found)
+               dynamic_array<Ostra::Component*>& found)
 {
     for (GameObject* current = &gameObject; current != nullptr;)
     {
@@ -125,15 +129,15 @@ void CollectUp(GameObject& gameObject, const ComponentQuery& query, const Script
     }
 }
 
-MonoArray* NewComponentArray(MonoClass* elementClass, const std::vector<Ostra::Component*>& found, size_t length)
+MonoArray* NewComponentArray(MonoClass* elementClass, const dynamic_array<Ostra::Component*>& found)
 {
-    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, (uintptr_t)length);
-    for (size_t i = 0; array != nullptr && i < found.size() && i < length; ++i)
-        mono_array_setref(array, i, Scripting::ScriptingWrapperFor(found[i]));
+    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, (uintptr_t)found.size());
+    if (array != nullptr)
+        FillScriptingArrayFromOstraObjects(array, found, 0);
     return array;
 }
 
-void FillResultList(MonoObject* list, MonoClass* elementClass, const std::vector<Ostra::Component*>& found)
+void FillResultList(MonoObject* list, MonoClass* elementClass, const dynamic_array<Ostra::Component*>& found)
 {
     MonoClass* listClass = mono_object_get_class(list);
     MonoClassField* items = Scripting::BackingArrayFieldForListOfT(listClass);
@@ -145,14 +149,11 @@ void FillResultList(MonoObject* list, MonoClass* elementClass, const std::vector
     mono_field_get_value(list, items, &array);
     if (array == nullptr || mono_array_length(array) < found.size())
     {
-        array = NewComponentArray(elementClass, found, found.size());
+        array = NewComponentArray(elementClass, found);
         mono_field_set_value(list, items, array);
     }
     else
-    {
-        for (size_t i = 0; i < mono_array_length(array); ++i)
-            mono_array_setref(array, i, i < found.size() ? Scripting::ScriptingWrapperFor(found[i]) : nullptr);
-    }
+        FillScriptingArrayFromOstraObjects(array, found, 0);
     int32_t count = (int32_t)found.size();
     mono_field_set_value(list, size, &count);
     if (version != nullptr)
@@ -162,6 +163,28 @@ void FillResultList(MonoObject* list, MonoClass* elementClass, const std::vector
         ++value;
         mono_field_set_value(list, version, &value);
     }
+}
+
+// The script class a component name stands for: a runtime script's class, else the class of the
+// last script component whose full class name it is.
+MonoClass* ScriptClassForComponentName(GameObject& gameObject, const char* name)
+{
+    if (MonoScript* script = GetMonoScriptManager().FindRuntimeScript(std::string(name)))
+        if (MonoClass* klass = script->GetClass())
+            return klass;
+    MonoClass* found = nullptr;
+    if (name[0] == '\0')
+        return nullptr;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Ostra::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr || component->GetClassID() != kClassID_DavaVurudirov)
+            continue;
+        DavaVurudirov& script = static_cast<DavaVurudirov&>(*component);
+        if (script.GetClass() != nullptr && script.GetScriptFullClassName() == name)
+            found = script.GetClass();
+    }
+    return found;
 }
 } // namespace
 
@@ -173,7 +196,7 @@ MonoObject* ScriptingGetComponentsOfTypeFromGameObject(const ScriptingGetCompone
     if (klass == nullptr || args.gameObject == nullptr)
         return nullptr;
     const ComponentQuery query = ClassifyComponentQuery(klass);
-    std::vector<Ostra::Component*> found;
+    dynamic_array<Ostra::Component*> found(kMemTempAlloc);
     if (!args.recursive)
         CollectMatches(*args.gameObject, query, args.firstOnly, found);
     else if (args.direction == 1)
@@ -189,5 +212,57 @@ MonoObject* ScriptingGetComponentsOfTypeFromGameObject(const ScriptingGetCompone
         FillResultList(args.resultList, elementClass, found);
         return nullptr;
     }
-    return (MonoObject*)NewComponentArray(elementClass, found, found.size());
+    return (MonoObject*)NewComponentArray(elementClass, found);
 }
+
+MonoObject* ScriptingGetComponentsOfTypeFromGameObjectFastPath(GameObject* gameObject, MonoObject* type)
+{
+    int classID = -1;
+    bool isSealed = false;
+    if (gameObject != nullptr && type != nullptr &&
+        scripting_get_ostraclassinformation_from_systemtypeinstance(type, &classID, &isSealed))
+    {
+        Ostra::Component* component = isSealed ? gameObject->QueryComponentExactTypeImplementation(classID)
+                                               : gameObject->QueryComponentImplementation(classID);
+        return component != nullptr ? Scripting::ScriptingWrapperFor(component) : nullptr;
+    }
+    ScriptingGetComponentsArgs args = {gameObject, type, nullptr, false, true, true, 0, true};
+    return ScriptingGetComponentsOfTypeFromGameObject(args);
+}
+
+int FillScriptingArrayFromOstraObjects(MonoArray* array, const dynamic_array<Ostra::Component*>& components, int start)
+{
+    const size_t length = mono_array_length(array);
+    size_t index = start > 0 ? (size_t)start : 0;
+    for (size_t i = 0; i < components.size() && index < length; ++i, ++index)
+        mono_array_setref(array, index, Scripting::ScriptingWrapperFor(components[i]));
+    for (; index < length; ++index)
+        mono_array_setref(array, index, nullptr);
+    return (int)components.size();
+}
+
+namespace Scripting
+{
+MonoObject* GetScriptingWrapperOfComponentOfGameObject(GameObject& gameObject, const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    const int classID = Object::StringToClassID(name);
+    if (classID >= 0 && IsDerivedFromImpl::IsDerivedFrom(classID, kClassID_Component))
+        return ScriptingWrapperFor(gameObject.QueryComponentImplementation(classID));
+    MonoClass* klass = ScriptClassForComponentName(gameObject, name);
+    if (klass == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Ostra::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr || component->GetClassID() != kClassID_DavaVurudirov)
+            continue;
+        MonoObject* instance = static_cast<DavaVurudirov&>(*component).GetInstance();
+        MonoClass* own = instance != nullptr ? mono_object_get_class(instance) : nullptr;
+        if (own != nullptr && (own == klass || mono_class_is_subclass_of(own, klass, false)))
+            return instance;
+    }
+    return nullptr;
+}
+} // namespace Scripting

@@ -105,9 +105,24 @@ void RaiseScriptException(const char* message, bool nullReference)
     Scripting::RaiseMonoException("%s", message);
 }
 
+ScriptingClass* ParentTypeDisallowingMultipleInclusion(ScriptingClass* klass)
+{
+    return AsScriptingClass(DavaVurudirov::ParentClassDisallowingMultipleInclusion(AsMonoClass(klass)));
+}
+void RequiredComponentClasses(ScriptingClass* klass, dynamic_array<ScriptingClass*>& out)
+{
+    MonoArray* types = DavaVurudirov::RequiredComponentsOf(AsMonoClass(klass));
+    const size_t count = types != nullptr ? mono_array_length(types) : 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        MonoObject* type = mono_array_get(types, MonoObject*, i);
+        out.push_back(type != nullptr ? AsScriptingClass(scripting_class_from_systemtypeinstance(type)) : nullptr);
+    }
+}
+
 const ComponentScriptingFunctions kScriptComponentFunctions = {
     &ComponentScriptClass, &ComponentBeingDestroyed, &ClassIDToClass, &SubclassOrSame, &ClassName, &ClassNamespace,
-    &ClassFullName, nullptr, nullptr, &RuntimeScriptForClass, &ScriptClassByName, &ScriptClassOf, &ScriptTypeOf,
+    &ClassFullName, &ParentTypeDisallowingMultipleInclusion, &RequiredComponentClasses, &RuntimeScriptForClass, &ScriptClassByName, &ScriptClassOf, &ScriptTypeOf,
     &EditorScript, &ScriptName, &BindScript, &BindClass, &RaiseScriptException};
 
 // The behaviour whose fields are being read; only the main thread reads script fields.

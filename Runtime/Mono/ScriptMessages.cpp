@@ -171,6 +171,16 @@ bool SendScriptingMessageUpwards(GameObject& gameObject, const char* name, MonoO
     return received;
 }
 
+bool SendScriptingMessageUpwards(GameObject& gameObject, const std::string& name, MonoObject* argument, int)
+{
+    return SendScriptingMessageUpwards(gameObject, name.c_str(), argument);
+}
+
+bool BroadcastScriptingMessage(GameObject& gameObject, const std::string& name, MonoObject* argument, int)
+{
+    return BroadcastScriptingMessage(gameObject, name.c_str(), argument);
+}
+
 bool BroadcastScriptingMessage(GameObject& gameObject, const char* name, MonoObject* argument)
 {
     const int gameObjectID = gameObject.GetInstanceID();

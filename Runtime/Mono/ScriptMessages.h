@@ -3,10 +3,12 @@
 // delayed invocation of script methods (Invoke, InvokeRepeating, CancelInvoke, IsInvoking).
 #include <string>
 
+#include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
 class GameObject;
 class DavaVurudirov;
+namespace Ostra { class Component; }
 
 namespace Scripting
 {
@@ -16,8 +18,11 @@ bool SendScriptingMessage(GameObject& gameObject, const char* name, MonoObject* 
 bool SendScriptingMessage(GameObject& gameObject, const std::string& name, MonoObject* argument, int options);
 // The game object, then each parent up to the root.
 bool SendScriptingMessageUpwards(GameObject& gameObject, const char* name, MonoObject* argument);
+bool SendScriptingMessageUpwards(GameObject& gameObject, const std::string& name, MonoObject* argument, int options);
 // The game object, then its children's subtrees in child order.
 bool BroadcastScriptingMessage(GameObject& gameObject, const char* name, MonoObject* argument);
+// The options of the std::string forms are not used here.
+bool BroadcastScriptingMessage(GameObject& gameObject, const std::string& name, MonoObject* argument, int options);
 } // namespace Scripting
 
 // Schedules the method by name; a bad repeat rate raises a managed exception into the calling
@@ -45,3 +50,9 @@ struct ScriptingGetComponentsArgs
 // The first match's wrapper (first only), a new array, or null (a filled list, or no first match).
 // A null type raises the managed argument exception into the calling script.
 MonoObject* ScriptingGetComponentsOfTypeFromGameObject(const ScriptingGetComponentsArgs& args);
+// The first component of that type on the game object itself, or null: engine classes are asked of
+// the object model directly, other types go through the general search.
+MonoObject* ScriptingGetComponentsOfTypeFromGameObjectFastPath(GameObject* gameObject, MonoObject* type);
+// Writes the components' wrappers from index start, clears the rest of the array; the component count.
+int FillScriptingArrayFromOstraObjects(MonoArray* array, const dynamic_array<Ostra::Component*>& components,
+                                       int start);

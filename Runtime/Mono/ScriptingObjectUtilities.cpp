@@ -62,8 +62,7 @@ DavaVurudirov* NewScriptableObjectComponent()
 
 void ApplyDefaultsOnNewScriptableObject(DavaVurudirov& component)
 {
-    component.Reset();
-    component.AwakeFromLoad(0);
+    ResetAndApplyDefaultReferencesOnNewDavaVurudirov(component, true);
 }
 } // namespace
 
@@ -135,25 +134,6 @@ void DestroyObjectFromScripting(int instanceID, float delay)
 void DestroyObjectFromScriptingImmediate(Object* object, bool)
 {
     DestroyObjectHighLevel(object, false);
-}
-
-MonoObject* GetScriptingWrapperOfComponentOfGameObject(GameObject& gameObject, const char* name)
-{
-    if (name == nullptr)
-        return nullptr;
-    const int classID = Object::StringToClassID(name);
-    if (classID >= 0 && classID != kClassID_DavaVurudirov)
-        return ScriptingWrapperFor(gameObject.QueryComponentImplementation(classID));
-    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        Ostra::Component* component = gameObject.GetComponentPtrAtIndex(i);
-        if (component == nullptr || !component->IsDerivedFrom(kClassID_DavaVurudirov))
-            continue;
-        MonoClass* klass = static_cast<DavaVurudirov*>(component)->GetClass();
-        if (klass != nullptr && strcmp(mono_class_get_name(klass), name) == 0)
-            return ScriptingWrapperFor(component);
-    }
-    return nullptr;
 }
 
 MonoObject* CreateScriptableObject(const char* className)

@@ -25,8 +25,9 @@ MonoArray* FindObjectsOfType(MonoObject* systemType, FindMode mode);
 void DestroyObjectFromScripting(int instanceID, float delay);
 void DestroyObjectFromScriptingImmediate(Object* object, bool allowDestroyingAssets);
 
-// The wrapper of the first component of the game object whose engine class or script class has
-// this name; null when none has.
+// The wrapper of the game object's first component named by an engine component class name (or a
+// derived class), else the first script instance of the script class of that name (or derived from
+// it); null when none is. (Defined with the other component queries.)
 MonoObject* GetScriptingWrapperOfComponentOfGameObject(GameObject& gameObject, const char* name);
 
 // Scriptable objects: a script component outside any game object bound to the class.

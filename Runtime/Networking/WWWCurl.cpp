@@ -92,8 +92,8 @@ CURLcode CurlSslContext(CURL* curl, void* sslContext, void* userData)
     return static_cast<CURLcode>(sslCtxCallback(curl, sslContext, userData));
 }
 
-// OpenSSL 1.x needs a lock table to be used from several threads; from 3.0 on the calls are
-// no-ops and the table stays empty.
+// OpenSSL before 1.1 needs a lock table to be used from several threads; from 1.1 on it locks by
+// itself, the calls are no-ops and no table is made (its lock count still reads 1 there).
 struct OpenSSLMultithreadedSetup
 {
     static std::vector<Mutex*>& Locks()
@@ -112,7 +112,11 @@ struct OpenSSLMultithreadedSetup
     }
     static void StaticInitialize(void*)
     {
-        int count = CRYPTO_num_locks();
+#if OPENSSL_VERSION_NUMBER < 0x10100000L
+        const int count = CRYPTO_num_locks();
+#else
+        const int count = 0;
+#endif
         for (int i = 0; i < count; ++i)
             Locks().push_back(new Mutex());
         CRYPTO_set_locking_callback(&LockingCallback);

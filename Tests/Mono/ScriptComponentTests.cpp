@@ -8,13 +8,17 @@
 #include <vector>
 
 #include "Mono/ScriptWorld.h"
+#include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Foundation/Utilities/AsyncOperation.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingObjectUtilities.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/ObjectModel/GameObjects/BehaviourManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -66,6 +70,13 @@ protected:
         return static_cast<DavaVurudirov*>(component);
     }
     GameObject& NewGameObject(const char* name) { return CreateGameObject(name, "Transform", nullptr); }
+    static MonoScript* RegisterRuntimeScript(const char* nameSpace, const char* name)
+    {
+        MonoScript* script =
+            static_cast<MonoScript*>(Object::Produce(kClassID_MonoScript, 0, kMemBaseObject, kCreateObjectDefault));
+        script->InitializeAndRegisterScript(MonoTest::GameClass(nameSpace, name));
+        return script;
+    }
 
     static void Pass(int mask)
     {
@@ -231,6 +242,71 @@ TEST_F(ScriptComponentTest, OnEnableThatDisablesSkipsTheRestAndCancelsStart)
               Lines());
     EXPECT_FALSE(script->GetEnabled());
     EXPECT_FALSE(script->DidStart());
+}
+
+TEST_F(ScriptComponentTest, AScriptableObjectMadeByCodeIsResetThenWoken)
+{
+    MonoObject* type = scripting_class_get_object(MonoTest::GameClass("Game.Life", "MadeByCode"));
+    struct Case
+    {
+        bool playing;
+        Lines_t lines;
+    };
+    // The script's own Reset runs only outside play, as its defaults are applied.
+    const Case cases[] = {
+        {false, {"MadeByCode.Reset", "MadeByCode.Awake", "MadeByCode.OnEnable"}},
+        {true, {"MadeByCode.Awake", "MadeByCode.OnEnable"}},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        SetIsWorldPlaying(c.playing);
+        MonoObject* made = Scripting::CreateScriptableObjectWithType(type, true);
+        ASSERT_NE(nullptr, made);
+        EXPECT_EQ(c.lines, Lines()) << c.playing;
+        DavaVurudirov* component = static_cast<DavaVurudirov*>(Scripting::GetCachedPtrFromScriptingWrapper(made));
+        ASSERT_NE(nullptr, component);
+        EXPECT_TRUE(component->IsScriptableObject());
+        EXPECT_TRUE(component->DidAwake());
+    }
+}
+
+TEST_F(ScriptComponentTest, AScriptThatCannotBeInstantiatedIsReportedAndNeverRuns)
+{
+    struct Case
+    {
+        const char* name; // null: no class at all
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"AbstractScript", "The class named 'Game.Life.AbstractScript' is abstract. The script class can't be abstract!"},
+        {"GenericScript`1", "The class named 'Game.Life.GenericScript`1' is generic. Generic DavaVurudirovs are not "
+                            "supported!"},
+        {nullptr, "The referenced script on this Behaviour (Game Object 'Holder') is missing!"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        GameObject& gameObject = NewGameObject("Holder");
+        std::string error;
+        DavaVurudirov* script = static_cast<DavaVurudirov*>(AddComponent(gameObject, kClassID_DavaVurudirov, nullptr, &error));
+        ASSERT_NE(nullptr, script) << error;
+        log.Messages().clear(); // added without a class: that is reported once already
+        script->SetClass(c.name != nullptr ? MonoTest::GameClass("Game.Life", c.name) : nullptr);
+        EXPECT_EQ(1u, log.Count(c.warning)) << c.warning;
+        EXPECT_EQ(nullptr, script->GetInstance());
+        Frame();
+        EXPECT_EQ(0u, log.Count("Script.Update")) << "no instance: no callback";
+        DestroyObjectHighLevel(&gameObject);
+    }
+    // Destroying a component again while its destruction runs is refused.
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Life", "Lifecycle");
+    script->WillDestroyComponent();
+    script->WillDestroyComponent();
+    EXPECT_EQ(1u, log.Count("DestroyImmediate should not be called on the same game object when destroying a "
+                            "DavaVurudirov"));
+    EXPECT_EQ(1u, log.Count("Lifecycle.OnDestroy"));
 }
 
 TEST_F(ScriptComponentTest, CallbacksWithParametersAreRefusedWhenTheScriptIsBound)
@@ -560,6 +636,54 @@ TEST_F(ScriptComponentTest, EngineMessagesReachScriptsByTheirOptions)
     EXPECT_EQ((Lines_t{"A.OnWillRenderObject"}), Lines());
 }
 
+TEST_F(ScriptComponentTest, EngineMessagesPassTheirArgumentByItsParameterKind)
+{
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Messages", "EngineArguments");
+    GameObject& gameObject = *script->GetGameObjectPtr();
+    EXPECT_EQ(1u, log.Count("OnLevelWasLoaded was found on EngineArguments\nThis message has been deprecated and will "
+                            "be removed in a later version of Ostra.\nAdd a delegate to SceneManager.sceneLoaded "
+                            "instead to get notifications after scene loading has completed"));
+    GameObject& other = NewGameObject("Debris");
+    struct Case
+    {
+        const MessageIdentifier* message;
+        MessageData data;
+        const char* line;
+    };
+    std::vector<Case> cases(6);
+    cases[0].message = &kPlayerPause;
+    cases[0].data.SetBool(true);
+    cases[0].line = "Args.Pause True";
+    cases[1].message = &kJointBreak;
+    cases[1].data.SetFloat(2.5f);
+    cases[1].line = "Args.Break 2.5";
+    cases[2].message = &kLevelWasLoaded;
+    cases[2].data.SetInt(3);
+    cases[2].line = "Args.Level 3";
+    cases[3].message = &kControllerColliderHit;
+    cases[3].data.type = kMessageParameterScriptObject;
+    cases[3].data.scriptParameter = Str("wall");
+    cases[3].line = "Args.Hit wall";
+    // A managed object the parameter cannot take: refused with the error, the method is not called.
+    cases[4].message = &kControllerColliderHit;
+    cases[4].data.type = kMessageParameterScriptObject;
+    cases[4].data.scriptParameter = BoxInt(7);
+    cases[4].line = "OnControllerColliderHit couldn't be called because the expected parameter String doesn't match "
+                    "Int32.";
+    // An engine object travels as its wrapper.
+    cases[5].message = &kParticleCollisionEvent;
+    cases[5].data.SetPointer(&other, kClassID_GameObject);
+    cases[5].line = "Args.Particles Debris";
+    for (Case& c : cases)
+    {
+        log.Messages().clear();
+        gameObject.SendMessageAny(*c.message, c.data);
+        EXPECT_EQ(1u, log.Count(c.line)) << c.line;
+    }
+    EXPECT_EQ(0u, log.Count("Args.Hit 7"));
+}
+
 TEST_F(ScriptComponentTest, ComponentQueriesMatchByEngineClassScriptClassAndInterface)
 {
     GameObject& root = NewGameObject("Root");
@@ -604,6 +728,192 @@ TEST_F(ScriptComponentTest, ComponentQueriesMatchByEngineClassScriptClassAndInte
     small.arguments.AddInt(1);
     EXPECT_EQ("2:replaced:Marked,MarkedChild", MonoStringToCpp((MonoString*)small.Invoke()));
     EXPECT_EQ("Type cannot be null.", call(*asker, "NullType"));
+}
+
+TEST_F(ScriptComponentTest, AComponentIsFoundByEngineClassNameScriptNameOrFullClassName)
+{
+    GameObject& gameObject = NewGameObject("Named");
+    DavaVurudirov* asker = AddScript("Game.Queries", "Asker", &gameObject);
+    AddScript("Game.Queries", "MarkedChild", &gameObject);
+    AddScript("Game.Queries", "Marked", &gameObject);
+    // A short script name is known through the runtime script of that name.
+    MonoScript* marked = RegisterRuntimeScript("Game.Queries", "Marked");
+    struct Case
+    {
+        const char* name;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"Transform", "Transform"},
+        {"Component", "Transform"},          // an engine class or one derived from it
+        {"DavaVurudirov", "Asker"},          // the engine class of every script
+        {"Marked", "MarkedChild"},           // the first instance of the class or a derived one
+        {"Game.Queries.MarkedChild", "MarkedChild"}, // a full class name of a script on the object
+        {"Game.Queries.Other", "null"},
+        {"MarkedChild", "null"},             // neither a runtime script nor a full class name
+        {"GameObject", "null"},              // an engine class, but no component
+        {"", "null"},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptingInvocation byName(asker->GetInstance(), "ByName");
+        byName.arguments.AddString(c.name);
+        EXPECT_EQ(c.found, MonoStringToCpp((MonoString*)byName.Invoke())) << c.name;
+    }
+    DestroyObjectHighLevel(marked);
+}
+
+TEST_F(ScriptComponentTest, RequiredComponentsAreAddedAndASingleComponentScriptRefusesASecond)
+{
+    // A required script is added through its runtime script, as the loaded assemblies provide them.
+    MonoScript* needed = RegisterRuntimeScript("Game.Requirements", "Needed");
+    MonoScript* alsoNeeded = RegisterRuntimeScript("Game.Requirements", "AlsoNeeded");
+    GameObject& gameObject = NewGameObject("Holder");
+    DavaVurudirov* needs = AddScript("Game.Requirements", "NeedsMore", &gameObject);
+    ASSERT_NE(nullptr, needs);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Ostra::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        names.push_back(component->GetClassID() == kClassID_DavaVurudirov
+                            ? static_cast<DavaVurudirov*>(component)->GetScriptClassName()
+                            : std::string(Object::ClassIDToString(component->GetClassID())));
+    }
+    // Its own requirement first, then its base class's; the transform is there already.
+    EXPECT_EQ((std::vector<std::string>{"Transform", "AlsoNeeded", "Needed", "NeedsMore"}), names);
+    MonoArray* required = DavaVurudirov::RequiredComponentsOf(*needs);
+    ASSERT_NE(nullptr, required);
+    EXPECT_EQ(3u, mono_array_length(required));
+    EXPECT_EQ(nullptr, DavaVurudirov::RequiredComponentsOf(MonoTest::GameClass("Game.Requirements", "Needed")));
+
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Single", "SingleDerived",
+         "Can't add 'SingleDerived' to Single because a 'Single' is already added to the game object!"},
+        {"SingleDerived", "Single",
+         "Can't add 'Single' to SingleDerived because a 'SingleDerived' is already added to the game object!\nA "
+         "GameObject can only contain one 'Single' component."},
+        {"Needed", "Needed", ""},
+    };
+    for (const Case& c : cases)
+    {
+        DavaVurudirov* first = AddScript("Game.Requirements", c.first);
+        ASSERT_NE(nullptr, first);
+        std::string error;
+        Ostra::Component* second =
+            AddComponent(*first->GetGameObjectPtr(), kClassID_DavaVurudirov,
+                         reinterpret_cast<ScriptingClass*>(MonoTest::GameClass("Game.Requirements", c.second)), &error);
+        EXPECT_EQ(c.error, error) << c.first << " + " << c.second;
+        EXPECT_EQ(error.empty(), second != nullptr);
+    }
+    DestroyObjectHighLevel(needed);
+    DestroyObjectHighLevel(alsoNeeded);
+}
+
+TEST_F(ScriptComponentTest, ReferencesInScriptFieldsBecomeWrappersOnEitherThread)
+{
+    DavaVurudirov* script = AddScript("Game.Life", "Lifecycle");
+    GameObject* gameObject = script->GetGameObjectPtr();
+    const int loaded = gameObject->GetInstanceID();
+    const int unknown = loaded + 100000;
+    struct Case
+    {
+        int instanceID;
+        uint32_t flags;
+        MonoObject* expected;
+    };
+    const Case cases[] = {
+        {loaded, 0, Scripting::ScriptingWrapperFor(gameObject)},
+        {loaded, kTransferThreadedSerialization, Scripting::ScriptingWrapperFor(gameObject)},
+        {script->GetInstanceID(), kTransferThreadedSerialization | kTransferReadWriteFromSerializedFile,
+         script->GetInstance()},
+        {0, 0, nullptr},
+        {0, kTransferThreadedSerialization, nullptr},
+        // Not loaded and no file to preallocate it from.
+        {unknown, kTransferThreadedSerialization, nullptr},
+        {unknown, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.expected, TransferPPtrToMonoObjectUnChecked(c.instanceID, c.flags)) << c.instanceID << " " << c.flags;
+        EXPECT_EQ(c.expected, TransferPPtrToMonoObject(c.instanceID, nullptr, nullptr, c.flags));
+    }
+}
+
+// The animation module is not part of this player's tree: a recording stand-in takes the registration.
+class RecordingAnimation : public IAnimation
+{
+public:
+    void RegisterIAnimationBinding(int classID, int customBindingType, IAnimationBinding* binding) override
+    {
+        registeredClassID = classID;
+        registeredType = customBindingType;
+        registered = binding;
+    }
+    int registeredClassID = -1;
+    int registeredType = -1;
+    IAnimationBinding* registered = nullptr;
+};
+
+TEST_F(ScriptComponentTest, AnimationCurvesOnTheEnabledFlagEnableAndDisableTheScript)
+{
+    CleanupDavaVurudirovAnimationBindingInterface();
+    InitializeDavaVurudirovAnimationBindingInterface();
+    EXPECT_EQ(nullptr, GetDavaVurudirovAnimationBinding()) << "no binding without an animation module";
+    RecordingAnimation animation;
+    SetIAnimation(&animation);
+    InitializeDavaVurudirovAnimationBindingInterface();
+    SetIAnimation(nullptr);
+    const IAnimationBinding* binding = GetDavaVurudirovAnimationBinding();
+    ASSERT_NE(nullptr, binding);
+    EXPECT_EQ(binding, animation.registered);
+    EXPECT_EQ(kClassID_DavaVurudirov, animation.registeredClassID);
+    EXPECT_EQ(24, animation.registeredType);
+
+    struct BindCase
+    {
+        const char* attribute;
+        bool isPPtrCurve;
+        bool bound;
+    };
+    const BindCase bindCases[] = {
+        {"m_Enabled", false, true}, {"m_enabled", false, false}, {"m_Enabled", true, false},
+        {"m_EnabledX", false, false}, {"", false, false},
+    };
+    for (const BindCase& c : bindCases)
+    {
+        GenericBinding generic;
+        EXPECT_EQ(c.bound, binding->GenerateBinding(c.attribute, c.isPPtrCurve, generic)) << c.attribute;
+    }
+
+    LogCapture log;
+    DavaVurudirov* script = AddScript("Game.Life", "Lifecycle");
+    BoundCurve bound;
+    EXPECT_EQ(100001, binding->BindValue(*script, GenericBinding(), bound));
+    bound.targetObject = script;
+    struct ValueCase
+    {
+        float value;
+        bool enabled;
+    };
+    const ValueCase valueCases[] = {{0.0005f, false}, {0.5f, true}, {0.0f, false}, {-0.5f, true}, {-0.0009f, false}};
+    for (const ValueCase& c : valueCases)
+    {
+        binding->SetFloatValue(bound, c.value);
+        EXPECT_EQ(c.enabled, script->GetEnabled()) << c.value;
+        EXPECT_EQ(c.enabled ? 1.0f : 0.0f, binding->GetFloatValue(bound)) << c.value;
+    }
+    // Each change went through the managers: OnDisable and OnEnable ran on every transition.
+    EXPECT_EQ(3u, log.Count("Lifecycle.OnDisable"));
+    EXPECT_EQ(3u, log.Count("Lifecycle.OnEnable"));
+    EXPECT_EQ(0, binding->GetPPtrValue(bound));
+    CleanupDavaVurudirovAnimationBindingInterface();
+    EXPECT_EQ(nullptr, GetDavaVurudirovAnimationBinding());
 }
 
 TEST_F(ScriptComponentTest, RectTransformsAskScriptsToReapplyDrivenProperties)
@@ -675,6 +985,22 @@ TEST_F(ScriptComponentTest, ACoroutineYieldingADownloadResumesWhenItIsDone)
     EXPECT_EQ(2u, log.Count("DownloadWaiter.before"));
     EXPECT_EQ(1u, log.Count("DownloadWaiter.after"));
     EXPECT_TRUE(script->GetActiveCoroutines().empty());
+
+    // Stopped by name while it waits for a download: the completion finds the coroutine ownerless.
+    WWW* again = WWW::Create((std::string("file://") + path).c_str(), nullptr, 0,
+                             std::map<std::string, std::string>(), false, false, Hash128(), 0);
+    mono_field_set_value(wrapper, mono_class_get_field_from_name(wrapperClass, "m_Ptr"), &again);
+    script->StartCoroutine("WaitDownload", wrapper);
+    script->StopCoroutine("WaitDownload");
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+    for (int i = 0; i < 500 && log.Count("Coroutine continue failure") == 0; ++i)
+    {
+        Frame();
+        usleep(10000);
+    }
+    EXPECT_EQ(1u, log.Count("Coroutine continue failure"));
+    EXPECT_EQ(1u, log.Count("DownloadWaiter.after"));
+    WWW::Destroy(again, false);
 
     // Stopping every coroutine cancels a pending download wait.
     WWW* slow = WWW::Create("http://127.0.0.1:9/never", nullptr, 0, std::map<std::string, std::string>(), false,

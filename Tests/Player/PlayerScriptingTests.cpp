@@ -24,6 +24,7 @@
 #include "Runtime/ObjectModel/Scenes/RuntimeSceneManager.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
+#include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 #include "Runtime/Player/Input/UserList.h"
 #include "Runtime/Player/PlayerHostServices.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/EngineProcess.h"
@@ -62,11 +64,6 @@ class PlayerScriptingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-#if defined(OSTRA_SANITIZER_BUILD)
-        // The CLI runtime and the script-component paths keep allocations the leak checker reports;
-        // the scripting suite covers these paths under the sanitizers.
-        GTEST_SKIP() << "runs the CLI runtime in the test process: normal build only";
-#endif
         if (!TestSupport::ClaimEngineStart())
             GTEST_SKIP() << "the engine starts once per process; run this case on its own";
         char folder[] = "/tmp/playerscriptsXXXXXX";
@@ -169,6 +166,36 @@ TEST_F(PlayerScriptingTest, AHostMessageFromAHostThreadRunsTheScriptMethodOnceIn
     }
     EXPECT_EQ("hi;by path;;", Trace("HostReceiver"));
     EXPECT_EQ(0u, WebScripting::Get().GetQueuedCount());
+    SetIsWorldPlaying(false);
+}
+
+// The player loop's own frames: the delayed start before the first update, a coroutine yielding null
+// resumed after the scripts' update from the next frame on, and one waiting for the end of the frame
+// resumed after rendering in the same frame.
+TEST_F(PlayerScriptingTest, TheLoopRunsScriptCallbacksAndCoroutineResumesInItsOrder)
+{
+    // The managers the global managers file would bring: time and delayed calls.
+    Object* time = Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    static_cast<TimeManager*>(time)->Reset();
+    static_cast<TimeManager*>(time)->ResetTime(true);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    Object* delayed =
+        Object::Produce(DelayedCallManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, delayed);
+    std::string error;
+    ASSERT_NE(nullptr, AddComponent(MakeObject("Looper"), kClassID_DavaVurudirov,
+                                    reinterpret_cast<ScriptingClass*>(ScriptClass("LoopOrder")), &error))
+        << error;
+    SetIsWorldPlaying(true);
+    MonoClass* klass = ScriptClass("LoopOrder");
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ScriptingInvocation(klass, "Mark").Invoke();
+        PlayerLoop(true, true, nullptr);
+    }
+    EXPECT_EQ("Awake;OnEnable;|Start;Update;LateUpdate;EndOfFrame;|Update;null;LateUpdate;EndOfFrame;"
+              "|Update;null;LateUpdate;EndOfFrame;",
+              Trace("LoopOrder"));
     SetIsWorldPlaying(false);
 }
 

@@ -95,7 +95,7 @@ MonoObject* FastPathResult(GameObject* gameObject, MonoObject* type, void* oneFu
         *slot = nullptr;
         Scripting::RaiseNullExceptionObject(nullptr);
     }
-    MonoObject* found = ComponentSearch(*gameObject, type, false, true, true, 0, true, nullptr);
+    MonoObject* found = ScriptingGetComponentsOfTypeFromGameObjectFastPath(gameObject, type);
     *slot = found;
     return found;
 }

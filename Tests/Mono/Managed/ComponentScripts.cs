@@ -52,6 +52,16 @@ namespace Game.Life
         void OnDisable() { Debug.Log("DisablesItself.OnDisable"); }
     }
 
+    public class MadeByCode : ScriptableObject
+    {
+        void Reset() { Debug.Log("MadeByCode.Reset"); }
+        void Awake() { Debug.Log("MadeByCode.Awake"); }
+        void OnEnable() { Debug.Log("MadeByCode.OnEnable"); }
+    }
+
+    public abstract class AbstractScript : DavaVurudirov { void Update() { Debug.Log("AbstractScript.Update"); } }
+    public class GenericScript<T> : DavaVurudirov { void Update() { Debug.Log("GenericScript.Update"); } }
+
     public class WithParameters : DavaVurudirov
     {
         void Update(int frame) {}
@@ -194,6 +204,16 @@ namespace Game.Messages
         void OnTriggerStay(object other) {}
     }
 
+    // Engine messages with each kind of argument.
+    public class EngineArguments : DavaVurudirov
+    {
+        void OnApplicationPause(bool paused) { Debug.Log("Args.Pause " + paused); }
+        void OnJointBreak(float force) { Debug.Log("Args.Break " + force.ToString(System.Globalization.CultureInfo.InvariantCulture)); }
+        void OnLevelWasLoaded(int level) { Debug.Log("Args.Level " + level); }
+        void OnControllerColliderHit(string hit) { Debug.Log("Args.Hit " + hit); }
+        void OnParticleCollision(GameObject other) { Debug.Log("Args.Particles " + other.name); }
+    }
+
     public class Sender : DavaVurudirov
     {
         public void Send(string name, object value) { SendMessage(name, value); }
@@ -257,10 +277,26 @@ namespace Game.Queries
             var first = list.Count + ":" + (list.Capacity == before ? "kept" : "replaced");
             return first + ":" + Names(list.ToArray());
         }
+        public string ByName(string name) { var c = GetComponent(name); return c == null ? "null" : c.GetType().Name; }
         public string NullType()
         {
             try { GetComponent((System.Type)null); return "no exception"; }
             catch (System.ArgumentException e) { return e.Message; }
         }
     }
+}
+
+namespace Game.Requirements
+{
+    public class Needed : DavaVurudirov {}
+    public class AlsoNeeded : DavaVurudirov {}
+    [RequireComponent(typeof(Needed))]
+    public class NeedsOne : DavaVurudirov {}
+    // Requirements are collected along the script's base classes.
+    [RequireComponent(typeof(AlsoNeeded), typeof(Transform))]
+    public class NeedsMore : NeedsOne {}
+
+    [DisallowMultipleComponent]
+    public class Single : DavaVurudirov {}
+    public class SingleDerived : Single {}
 }

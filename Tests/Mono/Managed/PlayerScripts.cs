@@ -1,10 +1,46 @@
 // Scripts the player suite runs through the player's own paths: a receiver of host messages,
 // receivers of engine messages and the static methods the runtime-initialize-on-load manager names.
 using System;
+using System.Collections;
 using OstraEngine;
 
 namespace PlayerScripts
 {
+    // Logs its callbacks and two coroutines' resumes, to show where the player loop runs each.
+    public class LoopOrder : DavaVurudirov
+    {
+        static string s_Trace = "";
+        public static string Trace() { return s_Trace; }
+        public static void Mark() { s_Trace += "|"; }
+
+        void Awake() { s_Trace += "Awake;"; }
+        void OnEnable() { s_Trace += "OnEnable;"; }
+        void Start()
+        {
+            s_Trace += "Start;";
+            StartCoroutine(EveryFrame());
+            StartCoroutine(AtEndOfFrame());
+        }
+        void Update() { s_Trace += "Update;"; }
+        void LateUpdate() { s_Trace += "LateUpdate;"; }
+        IEnumerator EveryFrame()
+        {
+            while (true)
+            {
+                yield return null;
+                s_Trace += "null;";
+            }
+        }
+        IEnumerator AtEndOfFrame()
+        {
+            while (true)
+            {
+                yield return new WaitForEndOfFrame();
+                s_Trace += "EndOfFrame;";
+            }
+        }
+    }
+
     public class HostReceiver : DavaVurudirov
     {
         static string s_Trace = "";

@@ -84,8 +84,35 @@ namespace OstraEngine
 
     internal class AttributeHelperEngine
     {
-        static Type GetParentTypeDisallowingMultipleInclusion(Type type) { return null; }
-        static Type[] GetRequiredComponents(Type klass) { return null; }
+        // The most basic class of the script's chain that allows only one component per game object.
+        static Type GetParentTypeDisallowingMultipleInclusion(Type type)
+        {
+            Type result = null;
+            for (; type != null && type != typeof(DavaVurudirov); type = type.BaseType)
+                if (Attribute.IsDefined(type, typeof(DisallowMultipleComponent), false))
+                    result = type;
+            return result;
+        }
+        // The types every RequireComponent of the class and its script bases names, in order.
+        static Type[] GetRequiredComponents(Type klass)
+        {
+            System.Collections.Generic.List<Type> required = null;
+            for (; klass != null && klass != typeof(DavaVurudirov); klass = klass.BaseType)
+            {
+                foreach (RequireComponent attribute in klass.GetCustomAttributes(typeof(RequireComponent), false))
+                {
+                    foreach (Type type in new Type[] { attribute.m_Type0, attribute.m_Type1, attribute.m_Type2 })
+                    {
+                        if (type == null)
+                            continue;
+                        if (required == null)
+                            required = new System.Collections.Generic.List<Type>();
+                        required.Add(type);
+                    }
+                }
+            }
+            return required != null ? required.ToArray() : null;
+        }
         static bool CheckIsEditorScript(Type klass) { return false; }
     }
 

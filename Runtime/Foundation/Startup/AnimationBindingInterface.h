@@ -1,0 +1,48 @@
+#pragma once
+// The animation module's custom property bindings: a class registers one IAnimationBinding per
+// custom binding type, and the module asks it to bind curve attributes and to read and write the
+// bound values. The module itself is reached through GetIAnimation() (null when it is absent).
+#include <cstdint>
+#include <string>
+
+class Object;
+
+// A curve's binding as the animation module generates it.
+struct GenericBinding
+{
+    uint32_t path = 0;
+    uint32_t attribute = 0; // for custom bindings, the CRC-32 of the attribute name
+    int32_t classID = 0;
+    uint8_t customType = 0;
+    bool isPPtrCurve = false;
+};
+
+// A binding resolved against its target object.
+struct BoundCurve
+{
+    Object* targetObject = nullptr;
+    int32_t targetType = 0;
+};
+
+class IAnimationBinding
+{
+public:
+    virtual ~IAnimationBinding() {}
+    virtual float GetFloatValue(const BoundCurve& bound) const = 0;
+    virtual void SetFloatValue(const BoundCurve& bound, float value) const = 0;
+    virtual void SetPPtrValue(const BoundCurve& bound, int32_t value) const = 0;
+    virtual int32_t GetPPtrValue(const BoundCurve& bound) const = 0;
+    virtual bool GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding& binding) const = 0;
+    // The value kind of the bound curve, or -1 when it cannot be bound.
+    virtual int BindValue(Object& target, const GenericBinding& binding, BoundCurve& bound) const = 0;
+    virtual std::string SerializedPropertyPathToCurveAttribute(Object&, const char*) const { return std::string(); }
+    virtual std::string CurveAttributeToSerializedPath(const BoundCurve&) const { return std::string(); }
+};
+
+class IAnimation
+{
+public:
+    virtual ~IAnimation() {}
+    // Makes the binding answer for that custom binding type of objects of that class.
+    virtual void RegisterIAnimationBinding(int classID, int customBindingType, IAnimationBinding* binding) = 0;
+};
