@@ -68,15 +68,22 @@ DynamicHeapAllocator<LLAllocator>::DynamicHeapAllocator(size_t poolSize, size_t 
     , m_LargeIndex(nullptr)
     , m_LargeIndexCapacity(0)
     , m_LargeIndexCount(0)
+    , m_CachedBlockCount(0)
 {
     ListInit(m_SmallPools);
     ListInit(m_LargePools);
+    memset(m_CacheBins, 0, sizeof(m_CacheBins));
+    memset(m_CacheBinCounts, 0, sizeof(m_CacheBinCounts));
 }
 
 template<class LLAllocator>
 DynamicHeapAllocator<LLAllocator>::~DynamicHeapAllocator()
 {
     Mutex::AutoLock lock(m_Mutex);
+    // Cached blocks live in the pools, which go whole.
+    memset(m_CacheBins, 0, sizeof(m_CacheBins));
+    memset(m_CacheBinCounts, 0, sizeof(m_CacheBinCounts));
+    m_CachedBlockCount = 0;
     PoolList* lists[2] = {&m_SmallPools, &m_LargePools};
     for (PoolList* list : lists)
     {
@@ -213,6 +220,109 @@ DynamicHeapAllocator<LLAllocator>::FindPoolFromPtr(const void* ptr) const
 }
 
 template<class LLAllocator>
+void* DynamicHeapAllocator<LLAllocator>::TakeCachedBlock(PoolElement* pool, size_t blockSize, size_t alignment)
+{
+    size_t bin = CacheBin(blockSize);
+    if (bin >= kCacheBinCount)
+        return nullptr;
+    CachedBlock* block = m_CacheBins[bin];
+    // Only the newest block of the exact size, in the pool the request would be served from,
+    // so that the pools' allocation counts move exactly as without the cache.
+    if (block == nullptr || block->pool != pool || ((uintptr_t)block & (alignment - 1)) != 0 ||
+        tlsf_block_size(block) != blockSize)
+        return nullptr;
+    m_CacheBins[bin] = block->next;
+    --m_CacheBinCounts[bin];
+    --m_CachedBlockCount;
+    return block;
+}
+
+template<class LLAllocator>
+bool DynamicHeapAllocator<LLAllocator>::CacheFreedBlock(PoolElement* pool, void* ptr, size_t blockSize)
+{
+    size_t bin = CacheBin(blockSize);
+    if (bin >= kCacheBinCount || blockSize % kCacheGranule != 0 || m_CacheBinCounts[bin] >= kCacheBinCapacity)
+        return false;
+    CachedBlock* block = (CachedBlock*)ptr;
+    block->next = m_CacheBins[bin];
+    block->pool = pool;
+    m_CacheBins[bin] = block;
+    ++m_CacheBinCounts[bin];
+    ++m_CachedBlockCount;
+    return true;
+}
+
+template<class LLAllocator>
+bool DynamicHeapAllocator<LLAllocator>::FlushCachedBlocks(PoolElement* pool)
+{
+    if (m_CachedBlockCount == 0)
+        return false;
+    bool flushed = false;
+    for (int bin = 0; bin < kCacheBinCount; ++bin)
+    {
+        CachedBlock** link = &m_CacheBins[bin];
+        while (CachedBlock* block = *link)
+        {
+            if (pool != nullptr && block->pool != pool)
+            {
+                link = &block->next;
+                continue;
+            }
+            *link = block->next;
+            --m_CacheBinCounts[bin];
+            --m_CachedBlockCount;
+            tlsf_free(block->pool->tlsf, block);
+            flushed = true;
+        }
+    }
+    return flushed;
+}
+
+template<class LLAllocator>
+bool DynamicHeapAllocator<LLAllocator>::CachedBlocksAreSound() const
+{
+    int total = 0;
+    for (int bin = 0; bin < kCacheBinCount; ++bin)
+    {
+        int count = 0;
+        for (const CachedBlock* block = m_CacheBins[bin]; block != nullptr; block = block->next)
+        {
+            // A block overwritten after its release shows as a link outside its pool.
+            const PoolElement* pool = FindPoolFromPtr(block);
+            if (pool == nullptr || pool != block->pool || CacheBin(tlsf_block_size((void*)block)) != (size_t)bin ||
+                ++count > m_CacheBinCounts[bin])
+                return false;
+        }
+        if (count != m_CacheBinCounts[bin])
+            return false;
+        total += count;
+    }
+    return total == m_CachedBlockCount;
+}
+
+template<class LLAllocator>
+void* DynamicHeapAllocator<LLAllocator>::AllocateFromPoolOrCache(PoolElement* pool, size_t size, size_t alignment)
+{
+    // The block size the pool itself would give when it can split (see tlsf.c's AdjustRequest).
+    size_t blockSize = (size + tlsf_align_size() - 1) & ~(tlsf_align_size() - 1);
+    const size_t minimumBlock = 3 * sizeof(void*);
+    if (blockSize < minimumBlock)
+        blockSize = minimumBlock;
+    if (void* ptr = TakeCachedBlock(pool, blockSize, alignment))
+    {
+        ++pool->allocationCount;
+        RegisterAllocationData(blockSize, 0);
+        return ptr;
+    }
+    if (void* ptr = AllocateFromPool(pool, size, alignment))
+        return ptr;
+    // The pool's cached blocks may be what it lacks.
+    if (FlushCachedBlocks(pool))
+        return AllocateFromPool(pool, size, alignment);
+    return nullptr;
+}
+
+template<class LLAllocator>
 void* DynamicHeapAllocator<LLAllocator>::AllocateFromPool(PoolElement* pool, size_t size, size_t alignment)
 {
     void* ptr = tlsf_memalign(pool->tlsf, alignment, size);
@@ -307,7 +417,7 @@ void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, size_t alignment)
     if (size < m_PoolSize && !list.Empty())
     {
         PoolElement* active = list.head.prev;
-        if (void* ptr = AllocateFromPool(active, rounded, alignment))
+        if (void* ptr = AllocateFromPoolOrCache(active, rounded, alignment))
             return ptr;
     }
 
@@ -315,7 +425,10 @@ void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, size_t alignment)
     {
         for (PoolElement* pool = list.head.next; pool != &list.head; pool = pool->next)
         {
-            if (void* ptr = AllocateFromPool(pool, rounded, alignment))
+            void* ptr = AllocateFromPool(pool, rounded, alignment);
+            if (ptr == nullptr && FlushCachedBlocks(pool))
+                ptr = AllocateFromPool(pool, rounded, alignment);
+            if (ptr != nullptr)
             {
                 if (pool != list.head.prev)
                 {
@@ -415,9 +528,14 @@ bool DynamicHeapAllocator<LLAllocator>::TryDeallocate(void* ptr)
     {
         size_t size = tlsf_block_size(ptr);
         RegisterDeallocationData(size, 0);
-        tlsf_free(pool->tlsf, ptr);
         if (--pool->allocationCount == 0)
+        {
+            tlsf_free(pool->tlsf, ptr);
+            FlushCachedBlocks(pool);
             ReleasePool(pool);
+        }
+        else if (!CacheFreedBlock(pool, ptr, size))
+            tlsf_free(pool->tlsf, ptr);
         return true;
     }
 
@@ -526,6 +644,8 @@ bool DynamicHeapAllocator<LLAllocator>::CheckIntegrity()
             tlsf_walk_heap(pool->tlsf, ValidateTlsfAllocation, nullptr);
         }
     }
+    if (!CachedBlocksAreSound())
+        intact = false;
     return intact;
 }
 

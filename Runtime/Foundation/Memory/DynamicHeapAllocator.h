@@ -66,6 +66,31 @@ private:
     bool LargeIndexGrow();
     size_t GetPtrSizeLocked(const void* ptr) const;
 
+    // Recently freed small pool blocks, kept as they are (still used in their pool's TLSF
+    // structure) and handed out again for a request of the same block size in the same active
+    // pool: the churn of small blocks then costs no split and no merge. They count as freed in
+    // every figure and in their pool's allocation count; a pool that becomes empty, or that
+    // cannot serve a request, gets its cached blocks back first. Guarded by the mutex.
+    struct CachedBlock
+    {
+        CachedBlock* next;
+        PoolElement* pool;
+    };
+    enum
+    {
+        kCacheGranule = 8,
+        kCacheBinCount = 64, // block sizes up to 512 bytes
+        kCacheBinCapacity = 16
+    };
+    static size_t CacheBin(size_t blockSize) { return blockSize / kCacheGranule; }
+    void* TakeCachedBlock(PoolElement* pool, size_t blockSize, size_t alignment);
+    bool CacheFreedBlock(PoolElement* pool, void* ptr, size_t blockSize);
+    // Gives every cached block of the pool (of every pool when null) back to its TLSF structure;
+    // false when there was none.
+    bool FlushCachedBlocks(PoolElement* pool);
+    bool CachedBlocksAreSound() const;
+    void* AllocateFromPoolOrCache(PoolElement* pool, size_t size, size_t alignment);
+
     static void ListInit(PoolList& list);
     static void ListUnlink(PoolElement* element);
     static void ListAppend(PoolList& list, PoolElement* element);
@@ -81,6 +106,9 @@ private:
     LargeAllocation** m_LargeIndex;
     size_t m_LargeIndexCapacity; // 0 or a power of two
     size_t m_LargeIndexCount;
+    CachedBlock* m_CacheBins[kCacheBinCount];
+    int m_CacheBinCounts[kCacheBinCount];
+    int m_CachedBlockCount;
 };
 
 class LowLevelAllocator;
