@@ -14,7 +14,7 @@ namespace
 class OptionalLock
 {
 public:
-    OptionalLock(Mutex& mutex, bool enabled) : m_Mutex(enabled ? &mutex : nullptr)
+    OptionalLock(HeapLock& mutex, bool enabled) : m_Mutex(enabled ? &mutex : nullptr)
     {
         if (m_Mutex)
             m_Mutex->Lock();
@@ -26,7 +26,7 @@ public:
     }
 
 private:
-    Mutex* m_Mutex;
+    HeapLock* m_Mutex;
 };
 
 // 0 when the value has no power of two in size_t.
@@ -50,6 +50,9 @@ void SleepSeconds(double seconds)
     delay.tv_nsec = (long)((seconds - (double)delay.tv_sec) * 1e9);
     nanosleep(&delay, nullptr);
 }
+
+// Known at compile time so that the hot paths call nothing to learn it.
+constexpr size_t kPoolAlignment = DynamicHeapAllocator<LowLevelAllocator>::GetPoolAlignment();
 
 void ValidateTlsfAllocation(void* ptr, size_t size, int used, void* user)
 {
@@ -79,7 +82,7 @@ DynamicHeapAllocator<LLAllocator>::DynamicHeapAllocator(size_t poolSize, size_t 
 template<class LLAllocator>
 DynamicHeapAllocator<LLAllocator>::~DynamicHeapAllocator()
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock::AutoLock lock(m_Mutex);
     // Cached blocks live in the pools, which go whole.
     memset(m_CacheBins, 0, sizeof(m_CacheBins));
     memset(m_CacheBinCounts, 0, sizeof(m_CacheBinCounts));
@@ -228,8 +231,8 @@ void* DynamicHeapAllocator<LLAllocator>::TakeCachedBlock(PoolElement* pool, size
     CachedBlock* block = m_CacheBins[bin];
     // Only the newest block of the exact size, in the pool the request would be served from,
     // so that the pools' allocation counts move exactly as without the cache.
-    if (block == nullptr || block->pool != pool || ((uintptr_t)block & (alignment - 1)) != 0 ||
-        tlsf_block_size(block) != blockSize)
+    // Each bin holds blocks of exactly one size (see CacheFreedBlock).
+    if (block == nullptr || block->pool != pool || ((uintptr_t)block & (alignment - 1)) != 0)
         return nullptr;
     m_CacheBins[bin] = block->next;
     --m_CacheBinCounts[bin];
@@ -304,7 +307,7 @@ template<class LLAllocator>
 void* DynamicHeapAllocator<LLAllocator>::AllocateFromPoolOrCache(PoolElement* pool, size_t size, size_t alignment)
 {
     // The block size the pool itself would give when it can split (see tlsf.c's AdjustRequest).
-    size_t blockSize = (size + tlsf_align_size() - 1) & ~(tlsf_align_size() - 1);
+    size_t blockSize = (size + kPoolAlignment - 1) & ~(kPoolAlignment - 1);
     const size_t minimumBlock = 3 * sizeof(void*);
     if (blockSize < minimumBlock)
         blockSize = minimumBlock;
@@ -367,7 +370,7 @@ DynamicHeapAllocator<LLAllocator>::CreatePool(PoolList& list, size_t requestedSi
     pool->allocationCount = 0;
     m_TotalReservedBytes += poolSize;
     {
-        Mutex::AutoLock lock(m_Mutex);
+        HeapLock::AutoLock lock(m_Mutex);
         ListAppend(list, pool);
     }
     return pool;
@@ -377,7 +380,7 @@ template<class LLAllocator>
 void DynamicHeapAllocator<LLAllocator>::ReleasePool(PoolElement* pool)
 {
     {
-        Mutex::AutoLock lock(m_Mutex);
+        HeapLock::AutoLock lock(m_Mutex);
         ListUnlink(pool);
     }
     tlsf_destroy(pool->tlsf);
@@ -390,7 +393,7 @@ template<class LLAllocator>
 void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, size_t alignment)
 {
     // The pools align to powers of two only. The sizes are worked out before the lock is taken.
-    alignment = RoundUpToPowerOfTwo(alignment < tlsf_align_size() ? tlsf_align_size() : alignment);
+    alignment = RoundUpToPowerOfTwo(alignment < kPoolAlignment ? kPoolAlignment : alignment);
     if (alignment == 0 || size > AllocationHeader::kMaxSize - alignment)
     {
         DebugStringToFile("Size overflow in allocator.", 0, "", 107, 0x11);
@@ -432,7 +435,7 @@ void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, size_t alignment)
             {
                 if (pool != list.head.prev)
                 {
-                    Mutex::AutoLock listLock(m_Mutex);
+                    HeapLock::AutoLock listLock(m_Mutex);
                     ListUnlink(pool);
                     ListAppend(list, pool);
                 }
@@ -483,7 +486,7 @@ void* DynamicHeapAllocator<LLAllocator>::AllocateLargeBlock(size_t size, size_t 
     record->blockSize = blockSize;
     record->size = size;
     {
-        Mutex::AutoLock lock(m_Mutex);
+        HeapLock::AutoLock lock(m_Mutex);
         if (!LargeIndexInsert(record))
         {
             LLAllocator::Free(record, sizeof(LargeAllocation));
@@ -539,7 +542,7 @@ bool DynamicHeapAllocator<LLAllocator>::TryDeallocate(void* ptr)
         return true;
     }
 
-    Mutex::AutoLock listLock(m_Mutex);
+    HeapLock::AutoLock listLock(m_Mutex);
     LargeAllocation* record = FindLargeAllocation(ptr);
     if (record == nullptr)
         return false;
@@ -569,7 +572,7 @@ void* DynamicHeapAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, size
     }
     OptionalLock lock(m_Mutex, m_UseLocking);
 
-    size_t poolAlignment = RoundUpToPowerOfTwo(alignment < tlsf_align_size() ? tlsf_align_size() : alignment);
+    size_t poolAlignment = RoundUpToPowerOfTwo(alignment < kPoolAlignment ? kPoolAlignment : alignment);
     size_t oldSize;
     if (PoolElement* pool = FindPoolFromPtr(ptr))
     {
@@ -608,7 +611,7 @@ template<class LLAllocator>
 bool DynamicHeapAllocator<LLAllocator>::Contains(const void* ptr)
 {
     // Always locked: lists may change on any thread.
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock::AutoLock lock(m_Mutex);
     if (FindPoolFromPtr(ptr))
         return true;
     return FindLargeAllocation(ptr) != nullptr;
@@ -625,14 +628,14 @@ size_t DynamicHeapAllocator<LLAllocator>::GetPtrSizeLocked(const void* ptr) cons
 template<class LLAllocator>
 size_t DynamicHeapAllocator<LLAllocator>::GetPtrSize(const void* ptr) const
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock::AutoLock lock(m_Mutex);
     return GetPtrSizeLocked(ptr);
 }
 
 template<class LLAllocator>
 bool DynamicHeapAllocator<LLAllocator>::CheckIntegrity()
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock::AutoLock lock(m_Mutex);
     bool intact = true;
     const PoolList* lists[2] = {&m_SmallPools, &m_LargePools};
     for (const PoolList* list : lists)
@@ -652,7 +655,7 @@ bool DynamicHeapAllocator<LLAllocator>::CheckIntegrity()
 template<class LLAllocator>
 int DynamicHeapAllocator<LLAllocator>::GetPoolCount() const
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock::AutoLock lock(m_Mutex);
     int count = 0;
     const PoolList* lists[2] = {&m_SmallPools, &m_LargePools};
     for (const PoolList* list : lists)
@@ -664,7 +667,7 @@ int DynamicHeapAllocator<LLAllocator>::GetPoolCount() const
 template<class LLAllocator>
 int DynamicHeapAllocator<LLAllocator>::GetLargeBlockCount() const
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock::AutoLock lock(m_Mutex);
     int count = 0;
     for (LargeAllocation* record = m_LargeAllocations; record != nullptr; record = record->next)
         ++count;

@@ -2,7 +2,7 @@
 // A heap made of two-level segregated-fit pools plus directly allocated large blocks. Pools are
 // taken from the low-level allocator on demand and released as soon as they become empty.
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Memory/HeapLock.h"
 
 template<class LLAllocator>
 class DynamicHeapAllocator : public BaseAllocator
@@ -23,6 +23,9 @@ public:
 
     int GetPoolCount() const;
     int GetLargeBlockCount() const;
+    // The pools' natural block alignment (tlsf_align_size(), one machine word) as the hot paths
+    // assume it; a test checks that the two agree.
+    static constexpr size_t GetPoolAlignment() { return sizeof(size_t); }
 
 private:
     struct PoolElement
@@ -99,7 +102,7 @@ private:
     size_t m_SplitLimit;
     PoolList m_SmallPools;
     PoolList m_LargePools;
-    mutable Mutex m_Mutex;
+    mutable HeapLock m_Mutex;
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeAllocation* m_LargeAllocations;
