@@ -17,7 +17,10 @@ struct AllocationHeader
 
     static size_t PaddingFor(const void* blockStart, size_t alignment)
     {
-        return alignment - 1 - (((uintptr_t)blockStart + kHeaderSize - 1) % alignment);
+        const uintptr_t end = (uintptr_t)blockStart + kHeaderSize - 1;
+        // Powers of two (every alignment the memory manager asks for) need no division.
+        const uintptr_t offset = (alignment & (alignment - 1)) == 0 ? end & (alignment - 1) : end % alignment;
+        return alignment - 1 - offset;
     }
 
     // Writes padding and header into a block; returns the caller's pointer.
@@ -25,7 +28,15 @@ struct AllocationHeader
     {
         size_t padding = PaddingFor(blockStart, alignment);
         char* start = (char*)blockStart;
-        if (padding != 0)
+        if (padding == sizeof(uint64_t))
+        {
+            // The usual case for 16-byte alignment over the C library's blocks: one store.
+            const uint64_t fill = 0xAAAAAAAAAAAAAAAAull;
+            memcpy(start, &fill, sizeof(fill));
+            uint32_t length = (uint32_t)padding;
+            memcpy(start + padding - sizeof(uint32_t), &length, sizeof(uint32_t));
+        }
+        else if (padding != 0)
         {
             memset(start, 0xAA, padding);
             uint32_t length = (uint32_t)padding;

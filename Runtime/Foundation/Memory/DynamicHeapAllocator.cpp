@@ -14,7 +14,7 @@ namespace
 class OptionalLock
 {
 public:
-    OptionalLock(Mutex& mutex, bool enabled) : m_Mutex(enabled ? &mutex : nullptr)
+    OptionalLock(HeapLock& mutex, bool enabled) : m_Mutex(enabled ? &mutex : nullptr)
     {
         if (m_Mutex)
             m_Mutex->Lock();
@@ -26,7 +26,7 @@ public:
     }
 
 private:
-    Mutex* m_Mutex;
+    HeapLock* m_Mutex;
 };
 
 // 0 when the value has no power of two in size_t.
@@ -51,6 +51,9 @@ void SleepSeconds(double seconds)
     nanosleep(&delay, nullptr);
 }
 
+// Known at compile time so that the hot paths call nothing to learn it.
+constexpr size_t kPoolAlignment = DynamicHeapAllocator<LowLevelAllocator>::GetPoolAlignment();
+
 void ValidateTlsfAllocation(void* ptr, size_t size, int used, void* user)
 {
 }
@@ -68,15 +71,22 @@ DynamicHeapAllocator<LLAllocator>::DynamicHeapAllocator(size_t poolSize, size_t 
     , m_LargeIndex(nullptr)
     , m_LargeIndexCapacity(0)
     , m_LargeIndexCount(0)
+    , m_CachedBlockCount(0)
 {
     ListInit(m_SmallPools);
     ListInit(m_LargePools);
+    memset(m_CacheBins, 0, sizeof(m_CacheBins));
+    memset(m_CacheBinCounts, 0, sizeof(m_CacheBinCounts));
 }
 
 template<class LLAllocator>
 DynamicHeapAllocator<LLAllocator>::~DynamicHeapAllocator()
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock::AutoLock lock(m_Mutex);
+    // Cached blocks live in the pools, which go whole.
+    memset(m_CacheBins, 0, sizeof(m_CacheBins));
+    memset(m_CacheBinCounts, 0, sizeof(m_CacheBinCounts));
+    m_CachedBlockCount = 0;
     PoolList* lists[2] = {&m_SmallPools, &m_LargePools};
     for (PoolList* list : lists)
     {
@@ -213,6 +223,109 @@ DynamicHeapAllocator<LLAllocator>::FindPoolFromPtr(const void* ptr) const
 }
 
 template<class LLAllocator>
+void* DynamicHeapAllocator<LLAllocator>::TakeCachedBlock(PoolElement* pool, size_t blockSize, size_t alignment)
+{
+    size_t bin = CacheBin(blockSize);
+    if (bin >= kCacheBinCount)
+        return nullptr;
+    CachedBlock* block = m_CacheBins[bin];
+    // Only the newest block of the exact size, in the pool the request would be served from,
+    // so that the pools' allocation counts move exactly as without the cache.
+    // Each bin holds blocks of exactly one size (see CacheFreedBlock).
+    if (block == nullptr || block->pool != pool || ((uintptr_t)block & (alignment - 1)) != 0)
+        return nullptr;
+    m_CacheBins[bin] = block->next;
+    --m_CacheBinCounts[bin];
+    --m_CachedBlockCount;
+    return block;
+}
+
+template<class LLAllocator>
+bool DynamicHeapAllocator<LLAllocator>::CacheFreedBlock(PoolElement* pool, void* ptr, size_t blockSize)
+{
+    size_t bin = CacheBin(blockSize);
+    if (bin >= kCacheBinCount || blockSize % kCacheGranule != 0 || m_CacheBinCounts[bin] >= kCacheBinCapacity)
+        return false;
+    CachedBlock* block = (CachedBlock*)ptr;
+    block->next = m_CacheBins[bin];
+    block->pool = pool;
+    m_CacheBins[bin] = block;
+    ++m_CacheBinCounts[bin];
+    ++m_CachedBlockCount;
+    return true;
+}
+
+template<class LLAllocator>
+bool DynamicHeapAllocator<LLAllocator>::FlushCachedBlocks(PoolElement* pool)
+{
+    if (m_CachedBlockCount == 0)
+        return false;
+    bool flushed = false;
+    for (int bin = 0; bin < kCacheBinCount; ++bin)
+    {
+        CachedBlock** link = &m_CacheBins[bin];
+        while (CachedBlock* block = *link)
+        {
+            if (pool != nullptr && block->pool != pool)
+            {
+                link = &block->next;
+                continue;
+            }
+            *link = block->next;
+            --m_CacheBinCounts[bin];
+            --m_CachedBlockCount;
+            tlsf_free(block->pool->tlsf, block);
+            flushed = true;
+        }
+    }
+    return flushed;
+}
+
+template<class LLAllocator>
+bool DynamicHeapAllocator<LLAllocator>::CachedBlocksAreSound() const
+{
+    int total = 0;
+    for (int bin = 0; bin < kCacheBinCount; ++bin)
+    {
+        int count = 0;
+        for (const CachedBlock* block = m_CacheBins[bin]; block != nullptr; block = block->next)
+        {
+            // A block overwritten after its release shows as a link outside its pool.
+            const PoolElement* pool = FindPoolFromPtr(block);
+            if (pool == nullptr || pool != block->pool || CacheBin(tlsf_block_size((void*)block)) != (size_t)bin ||
+                ++count > m_CacheBinCounts[bin])
+                return false;
+        }
+        if (count != m_CacheBinCounts[bin])
+            return false;
+        total += count;
+    }
+    return total == m_CachedBlockCount;
+}
+
+template<class LLAllocator>
+void* DynamicHeapAllocator<LLAllocator>::AllocateFromPoolOrCache(PoolElement* pool, size_t size, size_t alignment)
+{
+    // The block size the pool itself would give when it can split (see tlsf.c's AdjustRequest).
+    size_t blockSize = (size + kPoolAlignment - 1) & ~(kPoolAlignment - 1);
+    const size_t minimumBlock = 3 * sizeof(void*);
+    if (blockSize < minimumBlock)
+        blockSize = minimumBlock;
+    if (void* ptr = TakeCachedBlock(pool, blockSize, alignment))
+    {
+        ++pool->allocationCount;
+        RegisterAllocationData(blockSize, 0);
+        return ptr;
+    }
+    if (void* ptr = AllocateFromPool(pool, size, alignment))
+        return ptr;
+    // The pool's cached blocks may be what it lacks.
+    if (FlushCachedBlocks(pool))
+        return AllocateFromPool(pool, size, alignment);
+    return nullptr;
+}
+
+template<class LLAllocator>
 void* DynamicHeapAllocator<LLAllocator>::AllocateFromPool(PoolElement* pool, size_t size, size_t alignment)
 {
     void* ptr = tlsf_memalign(pool->tlsf, alignment, size);
@@ -257,7 +370,7 @@ DynamicHeapAllocator<LLAllocator>::CreatePool(PoolList& list, size_t requestedSi
     pool->allocationCount = 0;
     m_TotalReservedBytes += poolSize;
     {
-        Mutex::AutoLock lock(m_Mutex);
+        HeapLock::AutoLock lock(m_Mutex);
         ListAppend(list, pool);
     }
     return pool;
@@ -267,7 +380,7 @@ template<class LLAllocator>
 void DynamicHeapAllocator<LLAllocator>::ReleasePool(PoolElement* pool)
 {
     {
-        Mutex::AutoLock lock(m_Mutex);
+        HeapLock::AutoLock lock(m_Mutex);
         ListUnlink(pool);
     }
     tlsf_destroy(pool->tlsf);
@@ -280,7 +393,7 @@ template<class LLAllocator>
 void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, size_t alignment)
 {
     // The pools align to powers of two only. The sizes are worked out before the lock is taken.
-    alignment = RoundUpToPowerOfTwo(alignment < tlsf_align_size() ? tlsf_align_size() : alignment);
+    alignment = RoundUpToPowerOfTwo(alignment < kPoolAlignment ? kPoolAlignment : alignment);
     if (alignment == 0 || size > AllocationHeader::kMaxSize - alignment)
     {
         DebugStringToFile("Size overflow in allocator.", 0, "", 107, 0x11);
@@ -307,7 +420,7 @@ void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, size_t alignment)
     if (size < m_PoolSize && !list.Empty())
     {
         PoolElement* active = list.head.prev;
-        if (void* ptr = AllocateFromPool(active, rounded, alignment))
+        if (void* ptr = AllocateFromPoolOrCache(active, rounded, alignment))
             return ptr;
     }
 
@@ -315,11 +428,14 @@ void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, size_t alignment)
     {
         for (PoolElement* pool = list.head.next; pool != &list.head; pool = pool->next)
         {
-            if (void* ptr = AllocateFromPool(pool, rounded, alignment))
+            void* ptr = AllocateFromPool(pool, rounded, alignment);
+            if (ptr == nullptr && FlushCachedBlocks(pool))
+                ptr = AllocateFromPool(pool, rounded, alignment);
+            if (ptr != nullptr)
             {
                 if (pool != list.head.prev)
                 {
-                    Mutex::AutoLock listLock(m_Mutex);
+                    HeapLock::AutoLock listLock(m_Mutex);
                     ListUnlink(pool);
                     ListAppend(list, pool);
                 }
@@ -370,7 +486,7 @@ void* DynamicHeapAllocator<LLAllocator>::AllocateLargeBlock(size_t size, size_t 
     record->blockSize = blockSize;
     record->size = size;
     {
-        Mutex::AutoLock lock(m_Mutex);
+        HeapLock::AutoLock lock(m_Mutex);
         if (!LargeIndexInsert(record))
         {
             LLAllocator::Free(record, sizeof(LargeAllocation));
@@ -415,13 +531,18 @@ bool DynamicHeapAllocator<LLAllocator>::TryDeallocate(void* ptr)
     {
         size_t size = tlsf_block_size(ptr);
         RegisterDeallocationData(size, 0);
-        tlsf_free(pool->tlsf, ptr);
         if (--pool->allocationCount == 0)
+        {
+            tlsf_free(pool->tlsf, ptr);
+            FlushCachedBlocks(pool);
             ReleasePool(pool);
+        }
+        else if (!CacheFreedBlock(pool, ptr, size))
+            tlsf_free(pool->tlsf, ptr);
         return true;
     }
 
-    Mutex::AutoLock listLock(m_Mutex);
+    HeapLock::AutoLock listLock(m_Mutex);
     LargeAllocation* record = FindLargeAllocation(ptr);
     if (record == nullptr)
         return false;
@@ -451,7 +572,7 @@ void* DynamicHeapAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, size
     }
     OptionalLock lock(m_Mutex, m_UseLocking);
 
-    size_t poolAlignment = RoundUpToPowerOfTwo(alignment < tlsf_align_size() ? tlsf_align_size() : alignment);
+    size_t poolAlignment = RoundUpToPowerOfTwo(alignment < kPoolAlignment ? kPoolAlignment : alignment);
     size_t oldSize;
     if (PoolElement* pool = FindPoolFromPtr(ptr))
     {
@@ -490,7 +611,7 @@ template<class LLAllocator>
 bool DynamicHeapAllocator<LLAllocator>::Contains(const void* ptr)
 {
     // Always locked: lists may change on any thread.
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock::AutoLock lock(m_Mutex);
     if (FindPoolFromPtr(ptr))
         return true;
     return FindLargeAllocation(ptr) != nullptr;
@@ -507,14 +628,14 @@ size_t DynamicHeapAllocator<LLAllocator>::GetPtrSizeLocked(const void* ptr) cons
 template<class LLAllocator>
 size_t DynamicHeapAllocator<LLAllocator>::GetPtrSize(const void* ptr) const
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock::AutoLock lock(m_Mutex);
     return GetPtrSizeLocked(ptr);
 }
 
 template<class LLAllocator>
 bool DynamicHeapAllocator<LLAllocator>::CheckIntegrity()
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock::AutoLock lock(m_Mutex);
     bool intact = true;
     const PoolList* lists[2] = {&m_SmallPools, &m_LargePools};
     for (const PoolList* list : lists)
@@ -526,13 +647,15 @@ bool DynamicHeapAllocator<LLAllocator>::CheckIntegrity()
             tlsf_walk_heap(pool->tlsf, ValidateTlsfAllocation, nullptr);
         }
     }
+    if (!CachedBlocksAreSound())
+        intact = false;
     return intact;
 }
 
 template<class LLAllocator>
 int DynamicHeapAllocator<LLAllocator>::GetPoolCount() const
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock::AutoLock lock(m_Mutex);
     int count = 0;
     const PoolList* lists[2] = {&m_SmallPools, &m_LargePools};
     for (const PoolList* list : lists)
@@ -544,7 +667,7 @@ int DynamicHeapAllocator<LLAllocator>::GetPoolCount() const
 template<class LLAllocator>
 int DynamicHeapAllocator<LLAllocator>::GetLargeBlockCount() const
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock::AutoLock lock(m_Mutex);
     int count = 0;
     for (LargeAllocation* record = m_LargeAllocations; record != nullptr; record = record->next)
         ++count;

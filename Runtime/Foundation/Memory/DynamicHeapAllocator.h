@@ -2,7 +2,7 @@
 // A heap made of two-level segregated-fit pools plus directly allocated large blocks. Pools are
 // taken from the low-level allocator on demand and released as soon as they become empty.
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Memory/HeapLock.h"
 
 template<class LLAllocator>
 class DynamicHeapAllocator : public BaseAllocator
@@ -23,6 +23,9 @@ public:
 
     int GetPoolCount() const;
     int GetLargeBlockCount() const;
+    // The pools' natural block alignment (tlsf_align_size(), one machine word) as the hot paths
+    // assume it; a test checks that the two agree.
+    static constexpr size_t GetPoolAlignment() { return sizeof(size_t); }
 
 private:
     struct PoolElement
@@ -66,6 +69,31 @@ private:
     bool LargeIndexGrow();
     size_t GetPtrSizeLocked(const void* ptr) const;
 
+    // Recently freed small pool blocks, kept as they are (still used in their pool's TLSF
+    // structure) and handed out again for a request of the same block size in the same active
+    // pool: the churn of small blocks then costs no split and no merge. They count as freed in
+    // every figure and in their pool's allocation count; a pool that becomes empty, or that
+    // cannot serve a request, gets its cached blocks back first. Guarded by the mutex.
+    struct CachedBlock
+    {
+        CachedBlock* next;
+        PoolElement* pool;
+    };
+    enum
+    {
+        kCacheGranule = 8,
+        kCacheBinCount = 64, // block sizes up to 512 bytes
+        kCacheBinCapacity = 16
+    };
+    static size_t CacheBin(size_t blockSize) { return blockSize / kCacheGranule; }
+    void* TakeCachedBlock(PoolElement* pool, size_t blockSize, size_t alignment);
+    bool CacheFreedBlock(PoolElement* pool, void* ptr, size_t blockSize);
+    // Gives every cached block of the pool (of every pool when null) back to its TLSF structure;
+    // false when there was none.
+    bool FlushCachedBlocks(PoolElement* pool);
+    bool CachedBlocksAreSound() const;
+    void* AllocateFromPoolOrCache(PoolElement* pool, size_t size, size_t alignment);
+
     static void ListInit(PoolList& list);
     static void ListUnlink(PoolElement* element);
     static void ListAppend(PoolList& list, PoolElement* element);
@@ -74,13 +102,16 @@ private:
     size_t m_SplitLimit;
     PoolList m_SmallPools;
     PoolList m_LargePools;
-    mutable Mutex m_Mutex;
+    mutable HeapLock m_Mutex;
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeAllocation* m_LargeAllocations;
     LargeAllocation** m_LargeIndex;
     size_t m_LargeIndexCapacity; // 0 or a power of two
     size_t m_LargeIndexCount;
+    CachedBlock* m_CacheBins[kCacheBinCount];
+    int m_CacheBinCounts[kCacheBinCount];
+    int m_CachedBlockCount;
 };
 
 class LowLevelAllocator;

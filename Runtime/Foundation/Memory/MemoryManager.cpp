@@ -149,15 +149,41 @@ void InitializeMemory()
 {
 }
 
+namespace
+{
+__attribute__((noinline)) MemoryManager* CreateMemoryManager()
+{
+    InitializeMemory();
+    void* storage = GetPreallocatedMemory(sizeof(MemoryManager));
+    g_MemoryManager = new (storage) MemoryManager();
+    return g_MemoryManager;
+}
+
+inline MemoryManager* TheMemoryManager()
+{
+    MemoryManager* manager = g_MemoryManager;
+    return __builtin_expect(manager != nullptr, 1) ? manager : CreateMemoryManager();
+}
+
+// The built-in default allocators, whose calls the routing makes directly (their class is
+// final): the label table holds one of these storage addresses only while it is constructed.
+inline DefaultAllocator* AsDefaultAllocator(BaseAllocator* allocator)
+{
+    void* const address = allocator;
+    if (__builtin_expect(address == s_Storage.defaultAllocators[0], 1) || address == s_Storage.defaultAllocators[1] ||
+        address == s_Storage.defaultAllocators[2] || address == s_Storage.defaultAllocators[3])
+        return address != nullptr ? static_cast<DefaultAllocator*>(allocator) : nullptr;
+    return nullptr;
+}
+
+// Small requests with the usual alignment: no overflow test can fail and the rounded
+// alignment is 16.
+const size_t kFastPathMaxSize = 1u << 30;
+} // namespace
+
 MemoryManager* GetMemoryManager()
 {
-    if (g_MemoryManager == nullptr)
-    {
-        InitializeMemory();
-        void* storage = GetPreallocatedMemory(sizeof(MemoryManager));
-        g_MemoryManager = new (storage) MemoryManager();
-    }
-    return g_MemoryManager;
+    return TheMemoryManager();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -308,8 +334,35 @@ void MemoryManager::ThreadCleanup()
 // ---------------------------------------------------------------------------------------------
 // Allocation
 
+// The small-block path: a regular label of the active set whose allocator is one of the
+// built-in default allocators, called directly and inlined; everything else goes the long way.
+inline __attribute__((always_inline)) void* MemoryManager::AllocateInline(size_t size, size_t alignment,
+                                                                          MemLabelIdentifier label, int options,
+                                                                          const char* file, int line)
+{
+    if (__builtin_expect(m_IsActive && label > kMemTempOverflow && label < kMemLabelCount && alignment <= 16 &&
+                             size - 1 < kFastPathMaxSize,
+                         1))
+    {
+        if (DefaultAllocator* heap = AsDefaultAllocator(m_LabelAllocators[label]))
+        {
+            if (void* ptr = heap->AllocateInline(size, 16))
+                return ptr;
+        }
+    }
+    // A failed small-block attempt is simply made again there: the default allocator reports
+    // nothing on failure, so the caller sees one failure and one report.
+    return AllocateSlow(size, alignment, label, options, file, line);
+}
+
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file,
                               int line)
+{
+    return AllocateInline(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateSlow(size_t size, size_t alignment, MemLabelIdentifier label, int options,
+                                  const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -365,7 +418,12 @@ void MemoryManager::Deallocate(void* ptr, MemLabelIdentifier label)
     BaseAllocator* allocator = GetAllocator(label);
     if (label > kMemTempOverflow)
     {
-        if (allocator != nullptr && allocator->TryDeallocate(ptr))
+        if (DefaultAllocator* heap = AsDefaultAllocator(allocator))
+        {
+            if (heap->TryDeallocateInline(ptr))
+                return;
+        }
+        else if (allocator != nullptr && allocator->TryDeallocate(ptr))
             return;
     }
     else if (allocator != nullptr && allocator->Contains(ptr))
@@ -679,7 +737,7 @@ void MemoryManager::LowLevelFree(void* ptr, size_t size)
 
 void* malloc_internal(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file, int line)
 {
-    return GetMemoryManager()->Allocate(size, alignment, label, options, file, line);
+    return TheMemoryManager()->AllocateInline(size, alignment, label, options, file, line);
 }
 
 void* calloc_internal(size_t count, size_t size, size_t alignment, MemLabelIdentifier label, int options,
@@ -705,7 +763,7 @@ void* realloc_internal(void* ptr, size_t size, size_t alignment, MemLabelIdentif
 
 void free_alloc_internal(void* ptr, MemLabelIdentifier label)
 {
-    GetMemoryManager()->Deallocate(ptr, label);
+    TheMemoryManager()->Deallocate(ptr, label);
 }
 
 void free_internal(void* ptr)

@@ -111,6 +111,9 @@ public:
     bool InitializeDebugAllocator();
 
     void* Allocate(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file, int line);
+    // Allocate's body, inlined into the C-style entry points (defined in MemoryManager.cpp).
+    inline void* AllocateInline(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file,
+                                int line);
     void* Reallocate(void* ptr, size_t size, size_t alignment, MemLabelIdentifier label, int options,
                      const char* file, int line);
     void Deallocate(void* ptr, MemLabelIdentifier label);
@@ -163,6 +166,8 @@ public:
     void AppendMemoryOverview(std::string& text);
 
 private:
+    // Every request that the small-block path of Allocate does not take.
+    void* AllocateSlow(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file, int line);
     MemoryManager(const MemoryManager&) = delete;
     MemoryManager& operator=(const MemoryManager&) = delete;
 

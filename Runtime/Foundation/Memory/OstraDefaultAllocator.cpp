@@ -6,85 +6,7 @@
 #include "Runtime/Foundation/Memory/AllocationHeader.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 
-namespace
-{
-// The page table records caller pointers at a granularity of 16 bytes. Inner levels select a
-// child by a range of address bits; the leaf is 16 words of 32 bits covering bits 4-12. On
-// 64-bit targets extra inner levels cover bits 32-63, so no two addresses alias.
-struct PageTableLevel
-{
-    unsigned shift;
-    unsigned bits;
-};
-
-const PageTableLevel kInnerLevels[] = {
-#if UINTPTR_MAX > 0xFFFFFFFFu
-    {57, 7}, {50, 7}, {43, 7}, {36, 7}, {32, 4},
-#endif
-    {25, 7}, {18, 7}, {13, 5}};
-const int kInnerLevelCount = sizeof(kInnerLevels) / sizeof(kInnerLevels[0]);
-const int kLeafWords = 16;
-const unsigned kLeafShift = 13; // a leaf covers address bits 4-12
-
-// An inner node is (1 << bits) child pointers followed by a counter word (kept so that node sizes
-// and the bookkeeping figures stay what they were; liveness is read from the leaves now).
-struct InnerNode
-{
-    static size_t Entries(int level) { return (size_t)1 << kInnerLevels[level].bits; }
-    static size_t Bytes(int level) { return (Entries(level) + 1) * sizeof(void*); }
-    static size_t Index(uintptr_t address, int level)
-    {
-        return (address >> kInnerLevels[level].shift) & (Entries(level) - 1);
-    }
-};
-
-struct LeafNode
-{
-    uint32_t bits[kLeafWords];
-    size_t count; // unused; see InnerNode
-};
-
-inline unsigned LeafWord(uintptr_t address)
-{
-    return (unsigned)((address >> 9) & 15);
-}
-
-inline uint32_t LeafMask(uintptr_t address)
-{
-    return 1u << ((address >> 4) & 31);
-}
-
-inline size_t NodeBytes(int level)
-{
-    return level < kInnerLevelCount ? InnerNode::Bytes(level) : sizeof(LeafNode);
-}
-
-// The leaves each thread found last, by allocator and leaf address. Allocator identifiers are
-// never reused and nodes stay while their allocator lives, so an entry that matches is valid.
-struct CachedLeaf
-{
-    int allocator;
-    uintptr_t key;
-    void* leaf;
-};
-const unsigned kCachedLeaves = 16;
-thread_local CachedLeaf t_CachedLeaves[kCachedLeaves];
-
-inline CachedLeaf& CachedLeafFor(int allocator, uintptr_t key)
-{
-    return t_CachedLeaves[((unsigned)allocator * 5u + (unsigned)key) % kCachedLeaves];
-}
-} // namespace
-
-template<class LLAllocator>
-inline void* OstraDefaultAllocator<LLAllocator>::FindLeaf(uintptr_t address, bool create) const
-{
-    const uintptr_t key = address >> kLeafShift;
-    const CachedLeaf& cached = CachedLeafFor(m_AllocatorIdentifier, key);
-    if (__builtin_expect(cached.allocator == m_AllocatorIdentifier && cached.key == key, 1))
-        return cached.leaf;
-    return WalkToLeaf(address, create);
-}
+using namespace OstraDefaultAllocatorDetail;
 
 template<class LLAllocator>
 void* OstraDefaultAllocator<LLAllocator>::WalkToLeaf(uintptr_t address, bool create) const
@@ -147,52 +69,6 @@ void OstraDefaultAllocator<LLAllocator>::FreePageTableNode(void* node, int level
 }
 
 template<class LLAllocator>
-void* OstraDefaultAllocator<LLAllocator>::Allocate(size_t size, size_t alignment)
-{
-    if (alignment == 0)
-        alignment = 1;
-    if (size > AllocationHeader::kMaxSize || size > AllocationHeader::kMaxSize - alignment - AllocationHeader::kHeaderSize)
-        return nullptr;
-    void* block = LLAllocator::Malloc(AllocationHeader::BlockSize(size, alignment));
-    if (block == nullptr)
-        return nullptr;
-    void* ptr = AllocationHeader::Set(block, size, alignment);
-    if (!RegisterAllocation(ptr, size))
-    {
-        LLAllocator::Free(block, AllocationHeader::BlockSize(size, alignment));
-        return nullptr;
-    }
-    return ptr;
-}
-
-template<class LLAllocator>
-void OstraDefaultAllocator<LLAllocator>::Deallocate(void* ptr)
-{
-    if (ptr == nullptr)
-        return;
-    size_t size = AllocationHeader::GetRequestedSize(ptr);
-    void* block = AllocationHeader::GetBlockStart(ptr);
-    ClearPageTableBit(ptr);
-    UnregisterAllocation(size);
-    LLAllocator::Free(block, size);
-}
-
-template<class LLAllocator>
-bool OstraDefaultAllocator<LLAllocator>::TryDeallocate(void* ptr)
-{
-    if (ptr == nullptr)
-        return true;
-    // Clearing the bit is the test: only the caller that cleared it releases the block.
-    if (!ClearPageTableBit(ptr))
-        return false;
-    size_t size = AllocationHeader::GetRequestedSize(ptr);
-    void* block = AllocationHeader::GetBlockStart(ptr);
-    UnregisterAllocation(size);
-    LLAllocator::Free(block, size);
-    return true;
-}
-
-template<class LLAllocator>
 void* OstraDefaultAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, size_t alignment)
 {
     if (ptr == nullptr)
@@ -239,34 +115,6 @@ void* OstraDefaultAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, siz
         return nullptr;
     }
     return newPtr;
-}
-
-template<class LLAllocator>
-bool OstraDefaultAllocator<LLAllocator>::Contains(const void* ptr)
-{
-    return TestPageTableBit(ptr);
-}
-
-template<class LLAllocator>
-size_t OstraDefaultAllocator<LLAllocator>::GetPtrSize(const void* ptr) const
-{
-    return AllocationHeader::GetRequestedSize(ptr);
-}
-
-template<class LLAllocator>
-bool OstraDefaultAllocator<LLAllocator>::RegisterAllocation(const void* ptr, size_t size)
-{
-    if (!SetPageTableBit(ptr))
-        return false;
-    if (m_Counters.Add(size))
-        m_Counters.UpdatePeak();
-    return true;
-}
-
-template<class LLAllocator>
-void OstraDefaultAllocator<LLAllocator>::UnregisterAllocation(size_t size)
-{
-    m_Counters.Remove(size);
 }
 
 template<class LLAllocator>
@@ -323,40 +171,6 @@ bool OstraDefaultAllocator<LLAllocator>::CountLiveNodes(const void* node, int le
         bytes += NodeBytes(level);
     }
     return live;
-}
-
-template<class LLAllocator>
-bool OstraDefaultAllocator<LLAllocator>::SetPageTableBit(const void* ptr)
-{
-    uintptr_t address = (uintptr_t)ptr;
-    LeafNode* leaf = (LeafNode*)FindLeaf(address, true);
-    if (leaf == nullptr)
-        return false;
-    __atomic_fetch_or(&leaf->bits[LeafWord(address)], LeafMask(address), __ATOMIC_RELEASE);
-    return true;
-}
-
-template<class LLAllocator>
-bool OstraDefaultAllocator<LLAllocator>::ClearPageTableBit(const void* ptr)
-{
-    uintptr_t address = (uintptr_t)ptr;
-    LeafNode* leaf = (LeafNode*)FindLeaf(address, false);
-    if (leaf == nullptr)
-        return false;
-    uint32_t mask = LeafMask(address);
-    uint32_t* word = &leaf->bits[LeafWord(address)];
-    // A plain load first: a pointer that is not ours costs no locked instruction.
-    if ((__atomic_load_n(word, __ATOMIC_RELAXED) & mask) == 0)
-        return false;
-    return (__atomic_fetch_and(word, ~mask, __ATOMIC_ACQ_REL) & mask) != 0;
-}
-
-template<class LLAllocator>
-bool OstraDefaultAllocator<LLAllocator>::TestPageTableBit(const void* ptr) const
-{
-    uintptr_t address = (uintptr_t)ptr;
-    const LeafNode* leaf = (const LeafNode*)FindLeaf(address, false);
-    return leaf != nullptr && (__atomic_load_n(&leaf->bits[LeafWord(address)], __ATOMIC_ACQUIRE) & LeafMask(address)) != 0;
 }
 
 template class OstraDefaultAllocator<LowLevelAllocator>;

@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/Memory/PerThreadAllocationCounters.h"
 
+#include <new>
+
 namespace
 {
 // Which slot numbers live threads hold: one bit each.
@@ -46,10 +48,12 @@ int PerThreadAllocationCounters::AssignSlotIndex()
 }
 
 PerThreadAllocationCounters::PerThreadAllocationCounters()
-    : m_Peak(0)
+    : m_Slots(reinterpret_cast<Slot*>(((uintptr_t)m_SlotStorage + kCacheLine - 1) & ~(uintptr_t)(kCacheLine - 1)))
+    , m_Peak(0)
 {
-    for (Slot& slot : m_Slots)
+    for (int i = 0; i <= kSlotCount; ++i)
     {
+        Slot& slot = *new (&m_Slots[i]) Slot;
         slot.count.store(0, std::memory_order_relaxed);
         slot.bytes.store(0, std::memory_order_relaxed);
         slot.peakThreshold.store(0, std::memory_order_relaxed);
@@ -74,15 +78,15 @@ void PerThreadAllocationCounters::UpdatePeak()
 size_t PerThreadAllocationCounters::GetBytes() const
 {
     size_t total = 0;
-    for (const Slot& slot : m_Slots)
-        total += slot.bytes.load(std::memory_order_relaxed);
+    for (int i = 0; i <= kSlotCount; ++i)
+        total += m_Slots[i].bytes.load(std::memory_order_relaxed);
     return total;
 }
 
 int PerThreadAllocationCounters::GetCount() const
 {
     size_t total = 0;
-    for (const Slot& slot : m_Slots)
-        total += slot.count.load(std::memory_order_relaxed);
+    for (int i = 0; i <= kSlotCount; ++i)
+        total += m_Slots[i].count.load(std::memory_order_relaxed);
     return (int)total;
 }

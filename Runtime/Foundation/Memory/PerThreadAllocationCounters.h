@@ -76,7 +76,9 @@ public:
     }
 
 private:
-    // One cache line each; no alignment is asked of the storage the allocator lives in.
+    // One cache line each. The allocator's storage is only 16-byte aligned, so the slots start at
+    // the first line boundary inside m_SlotStorage: a slot that straddled two lines would share
+    // one with its neighbour's thread, and every count would bounce that line between them.
     struct Slot
     {
         std::atomic<size_t> count;
@@ -86,6 +88,10 @@ private:
     };
 
     Slot& CurrentSlot() { return m_Slots[CurrentSlotIndex()]; }
+    enum
+    {
+        kCacheLine = 64
+    };
     static int AssignSlotIndex();
 
 public:
@@ -97,6 +103,7 @@ private:
     // -1 until the thread first counts something; kSlotCount once it uses the shared slot.
     static inline thread_local int t_SlotIndex = -1;
 
-    Slot m_Slots[kSlotCount + 1];
+    Slot* m_Slots; // kSlotCount + 1 slots, line-aligned, in m_SlotStorage
     std::atomic<size_t> m_Peak;
+    alignas(16) char m_SlotStorage[(kSlotCount + 1) * sizeof(Slot) + kCacheLine - 16];
 };

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Threads/ThreadSpecificValue.h"
 #include "Runtime/Foundation/Utilities/LogCallbacks.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -33,7 +34,8 @@ LogToConsoleFunc s_LogToConsole = nullptr;
 RemoveImportErrorFromConsoleFunc s_RemoveImportError = nullptr;
 ShowErrorWithModeFunc s_ShowErrorWithMode = nullptr;
 char* s_ConsoleLogPath = nullptr;
-FILE* s_ConsoleFile = nullptr;
+// Set on first use by whichever thread prints first (the loading thread may race the main one).
+std::atomic<FILE*> s_ConsoleFile(nullptr);
 FILE* s_CleanedLogFile = nullptr;
 int s_SavedStdout = -1;
 fpos_t s_SavedStdoutPosition;
@@ -117,9 +119,13 @@ StackTraceLogType GetStackTraceLogType(LogType type)
 
 FILE* OpenConsole()
 {
-    if (!s_ConsoleFile)
-        s_ConsoleFile = stdout;
-    return s_ConsoleFile;
+    FILE* console = s_ConsoleFile.load(std::memory_order_acquire);
+    if (console == nullptr)
+    {
+        FILE* expected = nullptr;
+        console = s_ConsoleFile.compare_exchange_strong(expected, stdout, std::memory_order_acq_rel) ? stdout : expected;
+    }
+    return console;
 }
 
 void printf_consolev(LogType type, const char* format, va_list args)

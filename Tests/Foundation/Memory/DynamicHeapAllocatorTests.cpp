@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "ThirdParty/tlsf/tlsf.h"
 
 namespace
 {
@@ -133,4 +134,100 @@ TEST(DynamicHeapAllocator, CheckIntegrityNoticesAnOverwrittenBlockHeader)
     EXPECT_TRUE(heap.CheckIntegrity());
     heap.Deallocate(a);
     heap.Deallocate(c);
+}
+
+TEST(DynamicHeapAllocator, PoolAlignmentAssumedByTheHotPathsIsThePoolsOwn)
+{
+    EXPECT_EQ(HeapAllocator::GetPoolAlignment(), tlsf_align_size());
+}
+
+TEST(DynamicHeapAllocator, ReusedSmallBlocksKeepEveryFigureAndThePoolCountExact)
+{
+    // Small blocks freed and asked for again (the churn the block cache serves) must move the
+    // figures exactly as fresh pool blocks do, and the last release still drops the pool.
+    HeapAllocator heap(kPoolSize, 0, true, nullptr, "TEST_HEAP");
+    std::vector<void*> live;
+    size_t expectedBytes = 0;
+    for (int round = 0; round < 4; ++round)
+    {
+        for (int i = 0; i < 48; ++i)
+        {
+            size_t size = 16 + (size_t)((i * 53) % 241);
+            void* ptr = heap.Allocate(size, 16);
+            ASSERT_NE(ptr, nullptr);
+            ASSERT_EQ((uintptr_t)ptr % 16, 0u);
+            ASSERT_GE(heap.GetPtrSize(ptr), size);
+            memset(ptr, round, size);
+            expectedBytes += heap.GetPtrSize(ptr);
+            live.push_back(ptr);
+        }
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), expectedBytes);
+        EXPECT_EQ(heap.GetNumberOfAllocations(), (int)live.size());
+        // Release all but the first block, newest first.
+        while (live.size() > 1)
+        {
+            expectedBytes -= heap.GetPtrSize(live.back());
+            heap.Deallocate(live.back());
+            live.pop_back();
+        }
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), expectedBytes);
+        EXPECT_EQ(heap.GetNumberOfAllocations(), 1);
+        EXPECT_EQ(heap.GetPoolCount(), 1);
+        EXPECT_EQ(heap.GetReservedMemorySize(), kPoolSize);
+        EXPECT_TRUE(heap.CheckIntegrity());
+    }
+    heap.Deallocate(live[0]);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+}
+
+TEST(DynamicHeapAllocator, FreedBlocksHeldForReuseGoBackBeforeANewPoolIsMade)
+{
+    // Fill most of a small pool, then free every seventh block first (those are held for reuse)
+    // and the others afterwards: the held blocks cut the free space into short runs. A request
+    // for a long run must then be served by the same pool, not by a new one.
+    const size_t poolSize = 65536;
+    HeapAllocator heap(poolSize, 0, true, nullptr, "TEST_HEAP");
+    std::vector<void*> blocks;
+    for (int i = 0; i < 96; ++i)
+    {
+        void* ptr = heap.Allocate(496, 16);
+        ASSERT_NE(ptr, nullptr);
+        blocks.push_back(ptr);
+    }
+    ASSERT_EQ(heap.GetPoolCount(), 1);
+    for (size_t i = 7; i < blocks.size(); i += 7)
+        heap.Deallocate(blocks[i]);
+    for (size_t i = 1; i < blocks.size(); ++i)
+        if (i % 7 != 0)
+            heap.Deallocate(blocks[i]);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 1);
+
+    void* run = heap.Allocate(16000, 16);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(heap.GetPoolCount(), 1);
+    EXPECT_EQ(heap.GetReservedMemorySize(), poolSize);
+    EXPECT_TRUE(heap.CheckIntegrity());
+    heap.Deallocate(run);
+    heap.Deallocate(blocks[0]);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+}
+
+TEST(DynamicHeapAllocator, CheckIntegrityNoticesAFreedSmallBlockWrittenAfterItsRelease)
+{
+    HeapAllocator heap(kPoolSize, 0, true, nullptr, "TEST_HEAP");
+    void* pin = heap.Allocate(64, 16);
+    char* freed = (char*)heap.Allocate(64, 16);
+    heap.Deallocate(freed);
+    EXPECT_TRUE(heap.CheckIntegrity());
+    void* saved;
+    memcpy(&saved, freed, sizeof(saved));
+    void* stray = (void*)(uintptr_t)0x10;
+    memcpy(freed, &stray, sizeof(stray)); // a use after free
+    EXPECT_FALSE(heap.CheckIntegrity());
+    memcpy(freed, &saved, sizeof(saved));
+    EXPECT_TRUE(heap.CheckIntegrity());
+    heap.Deallocate(pin);
 }

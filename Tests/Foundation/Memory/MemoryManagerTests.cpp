@@ -457,6 +457,35 @@ TEST_F(MemoryManagerActive, CustomAllocatorSlotsAreReused)
     EXPECT_EQ(manager->GetAllocator(a), nullptr);
 }
 
+TEST_F(MemoryManagerActive, BlocksReleasedUnderAnotherLabelStillReachTheirOwner)
+{
+    // The routing calls the label's default allocator directly; a block of another allocator
+    // must still be found by its owner and every figure come back.
+    struct Case
+    {
+        MemLabelIdentifier allocateAs;
+        MemLabelIdentifier releaseAs;
+        size_t alignment;
+    };
+    const Case cases[] = {{kMemTexture, kMemDefault, 16},  {kMemDefault, kMemBaseObject, 16},
+                          {kMemProfiler, kMemTexture, 64}, {kMemBaseObject, kMemString, 0},
+                          {kMemString, kMemProfiler, 32},  {kMemVertexData, kMemTexture, 16}};
+    for (const Case& test : cases)
+    {
+        BaseAllocator* owner = manager->GetAllocator(test.allocateAs);
+        const int countBefore = owner->GetNumberOfAllocations();
+        const size_t total = manager->GetTotalAllocatedMemory();
+        void* block = malloc_internal(200, test.alignment, test.allocateAs, 0, "", 1);
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(owner->Contains(block)) << test.allocateAs;
+        EXPECT_EQ(owner->GetNumberOfAllocations(), countBefore + 1);
+        free_alloc_internal(block, test.releaseAs);
+        EXPECT_FALSE(owner->Contains(block)) << test.allocateAs << " " << test.releaseAs;
+        EXPECT_EQ(owner->GetNumberOfAllocations(), countBefore);
+        EXPECT_EQ(manager->GetTotalAllocatedMemory(), total);
+    }
+}
+
 TEST_F(MemoryManagerActive, TotalsFollowTheLiveAllocations)
 {
     size_t allocated = manager->GetTotalAllocatedMemory();

@@ -156,3 +156,37 @@ TEST(OstraDefaultAllocator, FiguresStayExactWhenThreadsReleaseEachOthersBlocks)
     EXPECT_EQ(shared, 0);
     EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
 }
+
+TEST(OstraDefaultAllocator, PaddingIsFilledAndItsLengthRecordedForEveryAlignment)
+{
+    // Powers of two take the masked path, the others the division; both must lay the block out
+    // alike: 0xAA in every padding byte but the length word, the length word, then the header.
+    DefaultAllocator allocator("TEST_DEFAULT");
+    for (size_t alignment : {1, 2, 8, 16, 32, 48, 64, 80, 4096})
+    {
+        for (size_t size : {1, 13, 100, 1000})
+        {
+            unsigned char* ptr = (unsigned char*)allocator.Allocate(size, alignment);
+            ASSERT_NE(ptr, nullptr);
+            EXPECT_EQ((uintptr_t)ptr % alignment, 0u) << alignment;
+            EXPECT_EQ(allocator.GetPtrSize(ptr), size);
+            size_t header;
+            memcpy(&header, ptr - sizeof(size_t), sizeof(size_t));
+            EXPECT_EQ(header >> 1, size);
+            if (header & 1)
+            {
+                uint32_t padding;
+                memcpy(&padding, ptr - sizeof(size_t) - sizeof(uint32_t), sizeof(uint32_t));
+                ASSERT_GE(padding, sizeof(uint32_t)) << alignment;
+                ASSERT_LT(padding, alignment) << alignment;
+                const unsigned char* start = ptr - sizeof(size_t) - padding;
+                for (size_t i = 0; i + sizeof(uint32_t) < padding; ++i)
+                    ASSERT_EQ(start[i], 0xAA) << alignment << " byte " << i;
+            }
+            memset(ptr, 0x5C, size);
+            allocator.Deallocate(ptr);
+        }
+    }
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+}
