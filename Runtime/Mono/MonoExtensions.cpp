@@ -37,6 +37,8 @@ MonoFindPluginCallback s_FindPluginCallback = nullptr;
 extern "C" {
 bool mono_ostra_class_is_interface(MonoClass* klass)
 {
+    if (!klass)
+        return false;
     if (mono_class_get_flags(klass) & kTypeAttributeInterface)
         return true;
     const int type = mono_type_get_type(mono_class_get_type(klass));
@@ -45,24 +47,26 @@ bool mono_ostra_class_is_interface(MonoClass* klass)
 
 bool mono_ostra_class_is_abstract(MonoClass* klass)
 {
-    return (mono_class_get_flags(klass) & kTypeAttributeAbstract) != 0;
+    return klass && (mono_class_get_flags(klass) & kTypeAttributeAbstract) != 0;
 }
 
 bool mono_ostra_class_is_inflated(MonoClass* klass)
 {
-    return mono_type_get_type(mono_class_get_type(klass)) == MONO_TYPE_GENERICINST;
+    return klass && mono_type_get_type(mono_class_get_type(klass)) == MONO_TYPE_GENERICINST;
 }
 
 bool mono_ostra_class_is_generic(MonoClass* klass)
 {
     // A generic type definition's metadata name carries its arity after a backtick, and its own
     // type is not a constructed instance.
-    const char* name = mono_class_get_name(klass);
+    const char* name = klass ? mono_class_get_name(klass) : nullptr;
     return name && strchr(name, '`') && !mono_ostra_class_is_inflated(klass);
 }
 
 bool ostra_mono_method_is_generic(MonoMethod* method)
 {
+    if (!method)
+        return false;
     const uint32_t token = mono_method_get_token(method);
     if (mono_metadata_token_table(token) != MONO_TABLE_METHOD)
         return false;
@@ -79,6 +83,8 @@ bool ostra_mono_method_is_generic(MonoMethod* method)
 
 bool ostra_mono_method_is_inflated(MonoMethod* method)
 {
+    if (!method)
+        return false;
     MonoClass* klass = mono_method_get_class(method);
     if (mono_ostra_class_is_inflated(klass))
         return true;
@@ -94,24 +100,28 @@ bool ostra_mono_method_is_inflated(MonoMethod* method)
 
 int mono_ostra_get_all_classes_with_name_case(MonoImage* image, const char* name, MonoClass** classes, int* capacity)
 {
-    const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+    // Without an array there is no room; a null image or name matches nothing.
+    const int room = classes && capacity ? *capacity : 0;
+    const int rows = image && name ? mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF) : 0;
     int found = 0;
     for (int row = 2; row <= rows; ++row)
     {
         MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | (uint32_t)row);
         if (!klass || strcasecmp(mono_class_get_name(klass), name) != 0)
             continue;
-        if (found < *capacity)
+        if (found < room)
             classes[found] = klass;
         ++found;
     }
-    if (found < *capacity)
+    if (capacity && found < *capacity)
         *capacity = found;
     return found;
 }
 
 uint32_t mono_class_get_userdata(MonoClass* klass)
 {
+    if (!klass)
+        return 0;
     Mutex::AutoLock lock(UserDataMutex());
     auto it = UserData().find(klass);
     return it == UserData().end() ? 0 : it->second;
@@ -119,6 +129,8 @@ uint32_t mono_class_get_userdata(MonoClass* klass)
 
 void mono_class_set_userdata(MonoClass* klass, uint32_t word)
 {
+    if (!klass)
+        return;
     Mutex::AutoLock lock(UserDataMutex());
     UserData()[klass] = word;
 }

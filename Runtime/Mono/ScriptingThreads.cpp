@@ -24,6 +24,7 @@ Mutex& AttachMutex()
 AttachSlot s_Slots[kMaxAttachedScriptingThreads];
 std::atomic<uintptr_t> s_MainThread(0);
 thread_local int t_AttachedCount = 0;
+thread_local DavaVurudirov* t_BeingTransferred = nullptr;
 
 uintptr_t CurrentThreadID()
 {
@@ -59,11 +60,15 @@ uintptr_t AttachScriptingThread(MonoDomain* domain)
             ++t_AttachedCount;
             return self;
         }
+    // The main thread belongs to the runtime from start-up: its slot never detaches it.
+    const bool alreadyAttached = IsCurrentThreadAttachedToScripting();
+    if (!alreadyAttached && !domain)
+        return 0;
     for (AttachSlot& slot : s_Slots)
         if (slot.threadID == 0)
         {
             slot.threadID = self;
-            slot.thread = mono_thread_attach(domain);
+            slot.thread = alreadyAttached ? nullptr : mono_thread_attach(domain);
             slot.count = 1;
             ++t_AttachedCount;
             return self;
@@ -82,7 +87,8 @@ bool DetachScriptingThread(uintptr_t)
         --t_AttachedCount;
         if (--slot.count == 0)
         {
-            mono_thread_detach(slot.thread);
+            if (slot.thread)
+                mono_thread_detach(slot.thread);
             slot = AttachSlot();
         }
         return true;
@@ -98,4 +104,14 @@ ScopedThreadAttach::~ScopedThreadAttach()
 {
     if (m_ThreadID)
         DetachScriptingThread(m_ThreadID);
+}
+
+void ThreadAndSerializationSafeCheckSetDavaVurudirovBeingTransferred(DavaVurudirov* component)
+{
+    t_BeingTransferred = component;
+}
+
+DavaVurudirov* ThreadAndSerializationSafeCheckGetDavaVurudirovBeingTransferred()
+{
+    return t_BeingTransferred;
 }

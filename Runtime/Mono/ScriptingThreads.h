@@ -29,3 +29,13 @@ public:
 private:
     uintptr_t m_ThreadID;
 };
+
+class DavaVurudirov;
+// The script component whose fields the calling thread is transferring (a slot per thread).
+void ThreadAndSerializationSafeCheckSetDavaVurudirovBeingTransferred(DavaVurudirov* component);
+DavaVurudirov* ThreadAndSerializationSafeCheckGetDavaVurudirovBeingTransferred();
+// The player checks nothing more than the slot above; these stay for the callers' sake.
+inline void ThreadAndSerializationSafeCheckInitFromMainThread() {}
+inline void ThreadAndSerializationSafeCheckSetDavaVurudirovConstructorBeingCalled(DavaVurudirov*) {}
+inline void ThreadAndSerializationSafeCheckAllowRecursiveTransfer(bool) {}
+inline bool ThreadAndSerializationSafeCheckIsRecursiveTransferAllowed() { return true; }
