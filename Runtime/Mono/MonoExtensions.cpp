@@ -11,6 +11,7 @@
 
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 
 namespace
 {
@@ -32,6 +33,31 @@ std::unordered_map<MonoClass*, uint32_t>& UserData()
 std::string* s_EmbeddingHostName = nullptr;
 bool s_SocketSecurityEnabled = false;
 MonoFindPluginCallback s_FindPluginCallback = nullptr;
+OstraMonoVprintfFunction s_VprintfFunction = nullptr;
+
+int CallVprintfFunction(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int written = s_VprintfFunction ? s_VprintfFunction(format, args) : 0;
+    va_end(args);
+    return written;
+}
+
+// The runtime hands over finished text: it is printed as it is, never read as a format.
+void PrintThroughVprintf(const char* text, mono_bool isStdout)
+{
+    if (!text)
+        return;
+    if (s_VprintfFunction)
+    {
+        CallVprintfFunction("%s", text);
+        return;
+    }
+    FILE* stream = isStdout ? stdout : stderr;
+    fputs(text, stream);
+    fflush(stream);
+}
 } // namespace
 
 extern "C" {
@@ -202,6 +228,32 @@ void mono_ostra_write_to_ostra_log(MonoString* message)
 void ostra_mono_exit(int status)
 {
     exit(status);
+}
+
+void mono_ostra_set_vprintf_func(OstraMonoVprintfFunction function)
+{
+    s_VprintfFunction = function;
+    mono_trace_set_print_handler(&PrintThroughVprintf);
+    mono_trace_set_printerr_handler(&PrintThroughVprintf);
+}
+
+void mono_ostra_thread_clear_domain_fields()
+{
+    if (!IsCurrentThreadAttachedToScripting())
+        return;
+    MonoThread* thread = mono_thread_current();
+    MonoObject* managed = reinterpret_cast<MonoObject*>(thread);
+    MonoClassField* internalField =
+        managed ? mono_class_get_field_from_name(mono_object_get_class(managed), "internal_thread") : nullptr;
+    MonoObject* internal = nullptr;
+    if (internalField)
+        mono_field_get_value(managed, internalField, &internal);
+    MonoClassField* context =
+        internal ? mono_class_get_field_from_name(mono_object_get_class(internal), "current_appcontext") : nullptr;
+    if (!context)
+        return;
+    // A reference field takes the reference itself.
+    mono_field_set_value(internal, context, nullptr);
 }
 } // extern "C"
 

@@ -108,8 +108,8 @@ MonoObject* Resources_CUSTOM_LoadAsync(MonoString* path, MonoObject* type)
     CoreScriptingClasses& core = GetCoreScriptingClasses();
     MonoObject* request = scripting_object_new(core.resourceRequest);
     Scripting::SetCachedPtrOnScriptingWrapper(request, static_cast<AsyncOperation*>(operation));
-    MonoSetObjectField(request, "m_Path", &path);
-    MonoSetObjectField(request, "m_Type", &type);
+    MonoSetObjectField(request, "m_Path", path);
+    MonoSetObjectField(request, "m_Type", type);
     return request;
 }
 

@@ -118,6 +118,8 @@ MonoObject* scripting_value_box(MonoClass* klass, void* value);
 void* scripting_object_unbox(MonoObject* object);
 MonoClass* scripting_object_get_class(MonoObject* object);
 ScriptingMethodMono scripting_object_get_virtual_method(MonoObject* object, const ScriptingMethodMono& method);
+// As the runtime's field store: `value` is the address of a value type's data, but the reference
+// itself for a reference field. False when the class has no field of that name.
 bool MonoSetObjectField(MonoObject* object, const char* fieldName, void* value);
 bool MonoObjectToBool(MonoObject* object);
 int MonoObjectToInt(MonoObject* object);

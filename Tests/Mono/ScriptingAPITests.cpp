@@ -2,6 +2,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "Mono/MonoTestRuntime.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCalls.h"
@@ -166,7 +168,16 @@ TEST_F(ScriptingAPITest, ArraysObjectsAndBoxes)
     EXPECT_EQ(0, value);
     int32_t seven = 7;
     EXPECT_TRUE(MonoSetObjectField(bare, "value", &seven));
+    mono_field_get_value(bare, mono_class_get_field_from_name(noDefault, "value"), &value);
+    EXPECT_EQ(7, value);
     EXPECT_FALSE(MonoSetObjectField(bare, "absent", &seven));
+    // A reference field takes the reference itself.
+    MonoObject* fields = scripting_object_new(MonoTest::GameClass("", "Fields"));
+    MonoString* kept = MonoStringNew("kept text");
+    EXPECT_TRUE(MonoSetObjectField(fields, "kept", kept));
+    MonoString* read = nullptr;
+    mono_field_get_value(fields, mono_class_get_field_from_name(MonoTest::GameClass("", "Fields"), "kept"), &read);
+    EXPECT_EQ("kept text", MonoStringToCpp(read));
 
     MonoBoolean yes = 1;
     int32_t number = 77;
@@ -603,5 +614,65 @@ TEST_F(ScriptingAPITest, EngineObjectWrappersBindOnceAndKeepTheirFirstWrapper)
     EXPECT_EQ(gameObject, Object::IDToPointer(gameObject->GetInstanceID()));
     Scripting::SetCachedPtrOnScriptingWrapper(copy, nullptr);
     DestroySingleObject(gameObject);
+}
+} // namespace
+
+// Exported by the runtime library but missing from its public headers: prints through the runtime's
+// print function.
+extern "C" void mono_print_method_from_ip(void* ip);
+
+namespace
+{
+std::string s_RuntimePrinted;
+int CapturePrinted(const char* format, va_list args)
+{
+    char buffer[1024];
+    const int written = vsnprintf(buffer, sizeof(buffer), format, args);
+    s_RuntimePrinted += buffer;
+    return written;
+}
+
+TEST_F(ScriptingAPITest, TheRuntimesPrintedTextGoesToTheInstalledPrintFunction)
+{
+    MonoMethod* method = mono_class_get_method_from_name(MonoTest::GameClass("Game.Calls", "Calculator"), "Add", 2);
+    char* code = (char*)mono_compile_method(method);
+    ASSERT_NE(nullptr, code);
+    mono_ostra_set_vprintf_func(&CapturePrinted);
+    mono_print_method_from_ip(code + 1);
+    mono_ostra_set_vprintf_func(nullptr);
+    EXPECT_NE(std::string::npos, s_RuntimePrinted.find("Game.Calls.Calculator:Add")) << s_RuntimePrinted;
+    // Back on standard output afterwards.
+    const size_t captured = s_RuntimePrinted.size();
+    testing::internal::CaptureStdout();
+    mono_print_method_from_ip(code + 1);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(captured, s_RuntimePrinted.size());
+    EXPECT_NE(std::string::npos, printed.find("Calculator:Add")) << printed;
+}
+
+// The cached application context of the calling thread's managed thread is cleared; an unattached
+// thread is left alone without the runtime aborting.
+TEST_F(ScriptingAPITest, ClearingTheThreadsDomainFieldsEmptiesItsCachedContext)
+{
+    MonoObject* thread = reinterpret_cast<MonoObject*>(mono_thread_current());
+    MonoClassField* internalField = mono_class_get_field_from_name(mono_object_get_class(thread), "internal_thread");
+    ASSERT_NE(nullptr, internalField);
+    MonoObject* internal = nullptr;
+    mono_field_get_value(thread, internalField, &internal);
+    ASSERT_NE(nullptr, internal);
+    MonoClassField* context = mono_class_get_field_from_name(mono_object_get_class(internal), "current_appcontext");
+    ASSERT_NE(nullptr, context);
+    MonoObject* stale = (MonoObject*)MonoStringNew("stale context");
+    // A reference field takes the reference itself.
+    mono_field_set_value(internal, context, stale);
+    MonoObject* before = nullptr;
+    mono_field_get_value(internal, context, &before);
+    ASSERT_EQ(stale, before);
+    mono_ostra_thread_clear_domain_fields();
+    MonoObject* after = stale;
+    mono_field_get_value(internal, context, &after);
+    EXPECT_EQ(nullptr, after);
+    std::thread unattached([] { mono_ostra_thread_clear_domain_fields(); });
+    unattached.join();
 }
 } // namespace
