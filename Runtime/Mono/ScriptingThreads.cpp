@@ -7,12 +7,20 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
+// Exported by the runtime library; its header is not installed.
+extern "C" {
+void* mono_threads_enter_gc_unsafe_region_unbalanced(void** stackData);
+void mono_threads_exit_gc_unsafe_region_unbalanced(void* cookie, void** stackData);
+}
+
 namespace
 {
 struct AttachSlot
 {
     uintptr_t threadID;
     MonoThread* thread;
+    // The runtime's thread state before the thread began to run as managed code does.
+    void* stateCookie;
     int count;
 };
 
@@ -35,6 +43,11 @@ uintptr_t CurrentThreadID()
 void SetMainThreadAttachedToScripting()
 {
     s_MainThread = CurrentThreadID();
+    // The runtime leaves an attached native thread in its "blocking" state, from which waiting on
+    // one of its own contended locks (class loading takes them) aborts the process; the main thread
+    // runs as managed code does from start-up until the runtime is gone.
+    void* stackData = nullptr;
+    mono_threads_enter_gc_unsafe_region_unbalanced(&stackData);
 }
 
 void ClearMainThreadAttachedToScripting()
@@ -69,6 +82,9 @@ uintptr_t AttachScriptingThread(MonoDomain* domain)
         {
             slot.threadID = self;
             slot.thread = alreadyAttached ? nullptr : mono_thread_attach(domain);
+            // As the main thread: out of the runtime's "blocking" state while attached.
+            void* stackData = nullptr;
+            slot.stateCookie = slot.thread ? mono_threads_enter_gc_unsafe_region_unbalanced(&stackData) : nullptr;
             slot.count = 1;
             ++t_AttachedCount;
             return self;
@@ -88,7 +104,11 @@ bool DetachScriptingThread(uintptr_t)
         if (--slot.count == 0)
         {
             if (slot.thread)
+            {
+                void* stackData = nullptr;
+                mono_threads_exit_gc_unsafe_region_unbalanced(slot.stateCookie, &stackData);
                 mono_thread_detach(slot.thread);
+            }
             slot = AttachSlot();
         }
         return true;

@@ -94,3 +94,45 @@ TEST_F(ScriptingThreadsTest, TheComponentBeingTransferredIsKeptPerThread)
     UninstallScriptComponentServices();
 }
 } // namespace
+
+// Exported by the runtime library; its header is not installed. A null cookie means the thread
+// already ran as managed code does.
+extern "C" {
+void* mono_threads_enter_gc_unsafe_region(void** stackData);
+void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackData);
+}
+
+namespace
+{
+bool RunsAsManagedCode()
+{
+    void* stackData = nullptr;
+    void* cookie = mono_threads_enter_gc_unsafe_region(&stackData);
+    mono_threads_exit_gc_unsafe_region(cookie, &stackData);
+    return cookie == nullptr;
+}
+
+// In the runtime's "blocking" state a thread that waits on one of the runtime's contended locks (a
+// class lookup while another thread loads classes) aborts the process: the main thread and every
+// attached thread leave that state for as long as they are attached.
+TEST_F(ScriptingThreadsTest, AttachedThreadsRunAsManagedCodeDoes)
+{
+    EXPECT_TRUE(RunsAsManagedCode()) << "main thread";
+    std::thread worker([] {
+        {
+            ScopedThreadAttach attach(mono_get_root_domain());
+            ASSERT_TRUE(attach.IsAttached());
+            EXPECT_TRUE(RunsAsManagedCode()) << "attached thread";
+            ScopedThreadAttach again(mono_get_root_domain());
+            EXPECT_TRUE(RunsAsManagedCode());
+        }
+        EXPECT_FALSE(IsCurrentThreadAttachedToScripting());
+        // Attached and detached again, on the same thread.
+        ScopedThreadAttach later(mono_get_root_domain());
+        EXPECT_TRUE(RunsAsManagedCode());
+        EXPECT_EQ(7, CallEmpty());
+    });
+    worker.join();
+    EXPECT_TRUE(RunsAsManagedCode());
+}
+} // namespace
