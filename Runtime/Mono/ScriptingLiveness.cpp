@@ -9,6 +9,7 @@
 
 #include "Runtime/Mono/MonoExtensions.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 
 // Exported by the runtime library but missing from its public headers: the static storage of a
 // class (reading it does not run the class's static constructor, unlike mono_field_static_get_value),
@@ -23,8 +24,6 @@ void GC_stop_world(void);
 void GC_start_world(void);
 extern pthread_mutex_t GC_allocate_ml;
 extern pthread_t GC_lock_holder;
-void* mono_threads_enter_gc_unsafe_region(void** stackdata);
-void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackdata);
 }
 
 namespace
@@ -156,11 +155,14 @@ private:
 class LivenessManagedRegion
 {
 public:
-    LivenessManagedRegion() : m_StackData(nullptr), m_Cookie(mono_threads_enter_gc_unsafe_region(&m_StackData)) {}
-    ~LivenessManagedRegion() { mono_threads_exit_gc_unsafe_region(m_Cookie, &m_StackData); }
+    LivenessManagedRegion() : m_Cookie(EnterScriptingRunningState()) {}
+    ~LivenessManagedRegion()
+    {
+        if (m_Cookie)
+            LeaveScriptingRunningState(m_Cookie);
+    }
 
 private:
-    void* m_StackData;
     void* m_Cookie;
 };
 

@@ -13,6 +13,20 @@ void* mono_threads_enter_gc_unsafe_region_unbalanced(void** stackData);
 void mono_threads_exit_gc_unsafe_region_unbalanced(void* cookie, void** stackData);
 }
 
+// The runtime copies the stack between its own frames and the marker, which must therefore lie in
+// a frame without sanitizer red zones.
+__attribute__((noinline, no_sanitize("address"))) void* EnterScriptingRunningState()
+{
+    void* stackData = nullptr;
+    return mono_threads_enter_gc_unsafe_region_unbalanced(&stackData);
+}
+
+__attribute__((noinline, no_sanitize("address"))) void LeaveScriptingRunningState(void* cookie)
+{
+    void* stackData = nullptr;
+    mono_threads_exit_gc_unsafe_region_unbalanced(cookie, &stackData);
+}
+
 namespace
 {
 struct AttachSlot
@@ -46,8 +60,7 @@ void SetMainThreadAttachedToScripting()
     // The runtime leaves an attached native thread in its "blocking" state, from which waiting on
     // one of its own contended locks (class loading takes them) aborts the process; the main thread
     // runs as managed code does from start-up until the runtime is gone.
-    void* stackData = nullptr;
-    mono_threads_enter_gc_unsafe_region_unbalanced(&stackData);
+    EnterScriptingRunningState();
 }
 
 void ClearMainThreadAttachedToScripting()
@@ -83,8 +96,7 @@ uintptr_t AttachScriptingThread(MonoDomain* domain)
             slot.threadID = self;
             slot.thread = alreadyAttached ? nullptr : mono_thread_attach(domain);
             // As the main thread: out of the runtime's "blocking" state while attached.
-            void* stackData = nullptr;
-            slot.stateCookie = slot.thread ? mono_threads_enter_gc_unsafe_region_unbalanced(&stackData) : nullptr;
+            slot.stateCookie = slot.thread ? EnterScriptingRunningState() : nullptr;
             slot.count = 1;
             ++t_AttachedCount;
             return self;
@@ -105,8 +117,7 @@ bool DetachScriptingThread(uintptr_t)
         {
             if (slot.thread)
             {
-                void* stackData = nullptr;
-                mono_threads_exit_gc_unsafe_region_unbalanced(slot.stateCookie, &stackData);
+                LeaveScriptingRunningState(slot.stateCookie);
                 mono_thread_detach(slot.thread);
             }
             slot = AttachSlot();

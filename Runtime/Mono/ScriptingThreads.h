@@ -11,6 +11,11 @@ void ClearMainThreadAttachedToScripting();
 // True on the main thread while the runtime runs, and on a thread holding an attachment slot.
 bool IsCurrentThreadAttachedToScripting();
 
+// The runtime leaves an attached native thread in its "blocking" state; these move the calling
+// thread into the state of running managed code and back (the cookie is null when it was there).
+void* EnterScriptingRunningState();
+void LeaveScriptingRunningState(void* cookie);
+
 enum { kMaxAttachedScriptingThreads = 4 };
 
 // Returns the calling thread's ID, or 0 when all slots belong to other threads (nothing is

@@ -95,20 +95,14 @@ TEST_F(ScriptingThreadsTest, TheComponentBeingTransferredIsKeptPerThread)
 }
 } // namespace
 
-// Exported by the runtime library; its header is not installed. A null cookie means the thread
-// already ran as managed code does.
-extern "C" {
-void* mono_threads_enter_gc_unsafe_region(void** stackData);
-void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackData);
-}
-
+// A null cookie means the thread already ran as managed code does.
 namespace
 {
 bool RunsAsManagedCode()
 {
-    void* stackData = nullptr;
-    void* cookie = mono_threads_enter_gc_unsafe_region(&stackData);
-    mono_threads_exit_gc_unsafe_region(cookie, &stackData);
+    void* cookie = EnterScriptingRunningState();
+    if (cookie)
+        LeaveScriptingRunningState(cookie);
     return cookie == nullptr;
 }
 
