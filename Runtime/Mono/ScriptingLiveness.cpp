@@ -109,9 +109,7 @@ void LivenessStopWorld(ScriptingLivenessState& state)
 {
     if (!state.canStopWorld || state.worldStopped)
         return;
-    pthread_mutex_lock(&GC_allocate_ml);
-    GC_lock_holder = pthread_self();
-    GC_stop_world();
+    GC_stop_world_external();
     state.worldStopped = true;
     // Nothing else runs now: the bits cannot be seen by any other thread.
     LivenessSetVisitedBits(state, true);
@@ -124,9 +122,7 @@ void LivenessStartWorld(ScriptingLivenessState& state)
     // Other threads read every object's first word: none may see a bit set.
     LivenessSetVisitedBits(state, false);
     state.worldStopped = false;
-    GC_start_world();
-    GC_lock_holder = (pthread_t)-1;
-    pthread_mutex_unlock(&GC_allocate_ml);
+    GC_start_world_external();
 }
 
 // Allocating with the world stopped may wait forever on a lock a stopped thread holds: lists grow,
@@ -428,6 +424,20 @@ uint32_t LivenessManagedArray(MonoClass* filter, const std::vector<MonoObject*>&
     return array != nullptr ? mono_gchandle_new((MonoObject*)array, false) : 0;
 }
 } // namespace
+
+void GC_stop_world_external()
+{
+    pthread_mutex_lock(&GC_allocate_ml);
+    GC_lock_holder = pthread_self();
+    GC_stop_world();
+}
+
+void GC_start_world_external()
+{
+    GC_start_world();
+    GC_lock_holder = (pthread_t)-1;
+    pthread_mutex_unlock(&GC_allocate_ml);
+}
 
 ScriptingLivenessState* mono_ostra_liveness_calculation_begin(MonoClass* filter, int capacity,
                                                               ScriptingLivenessReport report, void* userData)

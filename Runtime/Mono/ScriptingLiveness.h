@@ -29,6 +29,15 @@ void mono_ostra_liveness_calculation_from_statics(ScriptingLivenessState* state)
 void mono_ostra_liveness_calculation_from_root(MonoObject* root, ScriptingLivenessState* state);
 void mono_ostra_liveness_calculation_end(ScriptingLivenessState* state);
 
+// Takes the collector's allocation lock (waiting while another thread holds it) and stops every
+// other thread the collector knows; the caller must be such a thread, in the running state
+// (EnterScriptingRunningState), and must not allocate until GC_start_world_external restarts them
+// and releases the lock.
+extern "C" {
+void GC_stop_world_external();
+void GC_start_world_external();
+}
+
 // Whole calculations for managed code: GC handles of the root and of a System.Type object (0 for no
 // filter) in, a GC handle of a new array of at most 1,000 found objects out.
 extern "C" {

@@ -317,3 +317,36 @@ TEST_F(ScriptingLivenessTest, TheManagedVariantsReturnAtMostAThousandObjectsOfTh
         mono_gchandle_free(handle);
     ScriptingInvocation(Class("Holder"), "Release").Invoke();
 }
+
+namespace
+{
+void CountForever(std::atomic<bool>* stop, std::atomic<long>* counter)
+{
+    ScopedThreadAttach attach(mono_get_root_domain());
+    while (!*stop)
+        ++*counter;
+}
+} // namespace
+
+// Stopping the world from outside holds every thread the collector knows until it is restarted.
+TEST_F(ScriptingLivenessTest, TheWorldStoppedFromOutsideHoldsAttachedThreadsUntilRestarted)
+{
+    std::atomic<bool> stop(false);
+    std::atomic<long> counter(0);
+    std::thread counting(&CountForever, &stop, &counter);
+    while (counter < 1000)
+        std::this_thread::yield();
+    void* cookie = EnterScriptingRunningState();
+    GC_stop_world_external();
+    const long held = counter;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const long stillHeld = counter;
+    GC_start_world_external();
+    if (cookie)
+        LeaveScriptingRunningState(cookie);
+    EXPECT_EQ(held, stillHeld) << "the attached thread ran while the world was stopped";
+    while (counter < stillHeld + 1000)
+        std::this_thread::yield();
+    stop = true;
+    counting.join();
+}
