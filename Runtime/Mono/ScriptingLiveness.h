@@ -51,6 +51,13 @@ inline ScriptingLivenessState* scripting_liveness_calculation_begin(MonoClass* f
 {
     return mono_ostra_liveness_calculation_begin(filter, capacity, report, userData);
 }
+// The two further callbacks are not used.
+inline ScriptingLivenessState* scripting_liveness_calculation_begin(MonoClass* filter, int capacity,
+                                                                    ScriptingLivenessReport report, void* userData,
+                                                                    void (*)(), void (*)())
+{
+    return mono_ostra_liveness_calculation_begin(filter, capacity, report, userData);
+}
 inline void scripting_liveness_calculation_from_statics(ScriptingLivenessState* state)
 {
     mono_ostra_liveness_calculation_from_statics(state);
