@@ -425,9 +425,16 @@ uint32_t LivenessManagedArray(MonoClass* filter, const std::vector<MonoObject*>&
 }
 } // namespace
 
+namespace
+{
+// What the collector's lock holder record said before the stop (its own lock keeps it in step).
+pthread_t s_LockHolderBeforeStop;
+} // namespace
+
 void GC_stop_world_external()
 {
     pthread_mutex_lock(&GC_allocate_ml);
+    s_LockHolderBeforeStop = GC_lock_holder;
     GC_lock_holder = pthread_self();
     GC_stop_world();
 }
@@ -435,7 +442,7 @@ void GC_stop_world_external()
 void GC_start_world_external()
 {
     GC_start_world();
-    GC_lock_holder = (pthread_t)-1;
+    GC_lock_holder = s_LockHolderBeforeStop;
     pthread_mutex_unlock(&GC_allocate_ml);
 }
 
