@@ -11,6 +11,7 @@
 
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 
 namespace
 {
@@ -32,11 +33,38 @@ std::unordered_map<MonoClass*, uint32_t>& UserData()
 std::string* s_EmbeddingHostName = nullptr;
 bool s_SocketSecurityEnabled = false;
 MonoFindPluginCallback s_FindPluginCallback = nullptr;
+OstraMonoVprintfFunction s_VprintfFunction = nullptr;
+
+int CallVprintfFunction(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int written = s_VprintfFunction ? s_VprintfFunction(format, args) : 0;
+    va_end(args);
+    return written;
+}
+
+// The runtime hands over finished text: it is printed as it is, never read as a format.
+void PrintThroughVprintf(const char* text, mono_bool isStdout)
+{
+    if (!text)
+        return;
+    if (s_VprintfFunction)
+    {
+        CallVprintfFunction("%s", text);
+        return;
+    }
+    FILE* stream = isStdout ? stdout : stderr;
+    fputs(text, stream);
+    fflush(stream);
+}
 } // namespace
 
 extern "C" {
 bool mono_ostra_class_is_interface(MonoClass* klass)
 {
+    if (!klass)
+        return false;
     if (mono_class_get_flags(klass) & kTypeAttributeInterface)
         return true;
     const int type = mono_type_get_type(mono_class_get_type(klass));
@@ -45,24 +73,26 @@ bool mono_ostra_class_is_interface(MonoClass* klass)
 
 bool mono_ostra_class_is_abstract(MonoClass* klass)
 {
-    return (mono_class_get_flags(klass) & kTypeAttributeAbstract) != 0;
+    return klass && (mono_class_get_flags(klass) & kTypeAttributeAbstract) != 0;
 }
 
 bool mono_ostra_class_is_inflated(MonoClass* klass)
 {
-    return mono_type_get_type(mono_class_get_type(klass)) == MONO_TYPE_GENERICINST;
+    return klass && mono_type_get_type(mono_class_get_type(klass)) == MONO_TYPE_GENERICINST;
 }
 
 bool mono_ostra_class_is_generic(MonoClass* klass)
 {
     // A generic type definition's metadata name carries its arity after a backtick, and its own
     // type is not a constructed instance.
-    const char* name = mono_class_get_name(klass);
+    const char* name = klass ? mono_class_get_name(klass) : nullptr;
     return name && strchr(name, '`') && !mono_ostra_class_is_inflated(klass);
 }
 
 bool ostra_mono_method_is_generic(MonoMethod* method)
 {
+    if (!method)
+        return false;
     const uint32_t token = mono_method_get_token(method);
     if (mono_metadata_token_table(token) != MONO_TABLE_METHOD)
         return false;
@@ -79,6 +109,8 @@ bool ostra_mono_method_is_generic(MonoMethod* method)
 
 bool ostra_mono_method_is_inflated(MonoMethod* method)
 {
+    if (!method)
+        return false;
     MonoClass* klass = mono_method_get_class(method);
     if (mono_ostra_class_is_inflated(klass))
         return true;
@@ -94,24 +126,28 @@ bool ostra_mono_method_is_inflated(MonoMethod* method)
 
 int mono_ostra_get_all_classes_with_name_case(MonoImage* image, const char* name, MonoClass** classes, int* capacity)
 {
-    const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+    // Without an array there is no room; a null image or name matches nothing.
+    const int room = classes && capacity ? *capacity : 0;
+    const int rows = image && name ? mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF) : 0;
     int found = 0;
     for (int row = 2; row <= rows; ++row)
     {
         MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | (uint32_t)row);
         if (!klass || strcasecmp(mono_class_get_name(klass), name) != 0)
             continue;
-        if (found < *capacity)
+        if (found < room)
             classes[found] = klass;
         ++found;
     }
-    if (found < *capacity)
+    if (capacity && found < *capacity)
         *capacity = found;
     return found;
 }
 
 uint32_t mono_class_get_userdata(MonoClass* klass)
 {
+    if (!klass)
+        return 0;
     Mutex::AutoLock lock(UserDataMutex());
     auto it = UserData().find(klass);
     return it == UserData().end() ? 0 : it->second;
@@ -119,6 +155,8 @@ uint32_t mono_class_get_userdata(MonoClass* klass)
 
 void mono_class_set_userdata(MonoClass* klass, uint32_t word)
 {
+    if (!klass)
+        return;
     Mutex::AutoLock lock(UserDataMutex());
     UserData()[klass] = word;
 }
@@ -190,6 +228,32 @@ void mono_ostra_write_to_ostra_log(MonoString* message)
 void ostra_mono_exit(int status)
 {
     exit(status);
+}
+
+void mono_ostra_set_vprintf_func(OstraMonoVprintfFunction function)
+{
+    s_VprintfFunction = function;
+    mono_trace_set_print_handler(&PrintThroughVprintf);
+    mono_trace_set_printerr_handler(&PrintThroughVprintf);
+}
+
+void mono_ostra_thread_clear_domain_fields()
+{
+    if (!IsCurrentThreadAttachedToScripting())
+        return;
+    MonoThread* thread = mono_thread_current();
+    MonoObject* managed = reinterpret_cast<MonoObject*>(thread);
+    MonoClassField* internalField =
+        managed ? mono_class_get_field_from_name(mono_object_get_class(managed), "internal_thread") : nullptr;
+    MonoObject* internal = nullptr;
+    if (internalField)
+        mono_field_get_value(managed, internalField, &internal);
+    MonoClassField* context =
+        internal ? mono_class_get_field_from_name(mono_object_get_class(internal), "current_appcontext") : nullptr;
+    if (!context)
+        return;
+    // A reference field takes the reference itself.
+    mono_field_set_value(internal, context, nullptr);
 }
 } // extern "C"
 

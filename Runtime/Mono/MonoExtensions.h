@@ -2,6 +2,8 @@
 // What the engine needs from the CLI runtime beyond its public embedding interface, built on top of
 // that interface: class and method queries, a per-class user-data word, the embedding host name,
 // the socket-security flag, plug-in name mapping and the runtime-side log writer.
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Mono/MonoIncludes.h"
@@ -40,6 +42,15 @@ MonoFindPluginCallback mono_get_find_plugin_callback();
 
 void mono_ostra_write_to_ostra_log(MonoString* message);
 void ostra_mono_exit(int status);
+
+// The runtime's print and print-error text goes to this function (null: back to standard output
+// and standard error). The engine installs none.
+typedef int (*OstraMonoVprintfFunction)(const char* format, va_list args);
+void mono_ostra_set_vprintf_func(OstraMonoVprintfFunction function);
+
+// Clears the cached application context of the calling thread's managed thread; nothing on a
+// thread the engine has not attached.
+void mono_ostra_thread_clear_domain_fields();
 }
 
 // Runs the plug-in callback on every native library the image's code names (except "__Internal")

@@ -108,8 +108,8 @@ MonoObject* Resources_CUSTOM_LoadAsync(MonoString* path, MonoObject* type)
     CoreScriptingClasses& core = GetCoreScriptingClasses();
     MonoObject* request = scripting_object_new(core.resourceRequest);
     Scripting::SetCachedPtrOnScriptingWrapper(request, static_cast<AsyncOperation*>(operation));
-    MonoSetObjectField(request, "m_Path", &path);
-    MonoSetObjectField(request, "m_Type", &type);
+    MonoSetObjectField(request, "m_Path", path);
+    MonoSetObjectField(request, "m_Type", type);
     return request;
 }
 
@@ -171,27 +171,7 @@ MonoObject* Resources_CUSTOM_GetBuiltinResource(MonoObject* type, MonoString* pa
 
 void Resources_CUSTOM_UnloadAsset(MonoObject* assetToUnload)
 {
-    Object* object = static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(assetToUnload));
-    if (object == nullptr)
-        return;
-    if (!object->IsPersistent())
-    {
-        DebugStringToFile("UnloadAsset can only be used on assets;", 0, __FILE__, __LINE__, kLogModeError,
-                          object->GetInstanceID());
-        return;
-    }
-    const bool component = object->IsDerivedFrom(kClassID_Component);
-    const bool scriptable = object->IsDerivedFrom(kClassID_DavaVurudirov) &&
-                            static_cast<Ostra::Component*>(object)->GetGameObjectPtr() == nullptr;
-    if (object->IsDerivedFrom(kClassID_GameObject) || object->IsDerivedFrom(kClassID_AssetBundle) ||
-        (component && !scriptable))
-    {
-        DebugStringToFile("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
-                          "Components or AssetBundles",
-                          0, __FILE__, __LINE__, kLogModeError, object->GetInstanceID());
-        return;
-    }
-    UnloadObject(object);
+    Scripting::UnloadAssetFromScripting(static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(assetToUnload)));
 }
 
 MonoObject* Resources_CUSTOM_UnloadUnusedAssets()

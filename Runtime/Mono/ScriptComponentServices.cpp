@@ -125,15 +125,14 @@ const ComponentScriptingFunctions kScriptComponentFunctions = {
     &ClassFullName, &ParentTypeDisallowingMultipleInclusion, &RequiredComponentClasses, &RuntimeScriptForClass, &ScriptClassByName, &ScriptClassOf, &ScriptTypeOf,
     &EditorScript, &ScriptName, &BindScript, &BindClass, &RaiseScriptException};
 
-// The behaviour whose fields are being read; only the main thread reads script fields.
-void* gSerializingBehaviour = nullptr;
+// The behaviour whose fields the calling thread is reading.
 void* CurrentSerializingBehaviour()
 {
-    return gSerializingBehaviour;
+    return ThreadAndSerializationSafeCheckGetDavaVurudirovBeingTransferred();
 }
 void SetCurrentSerializingBehaviour(void* behaviour)
 {
-    gSerializingBehaviour = behaviour;
+    ThreadAndSerializationSafeCheckSetDavaVurudirovBeingTransferred(static_cast<DavaVurudirov*>(behaviour));
 }
 const SerializationSafeCheckFunctions kSerializationSafeCheck = {&CurrentSerializingBehaviour,
                                                                  &SetCurrentSerializingBehaviour};

@@ -22,6 +22,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMethodFilter.h"
+#include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
@@ -246,14 +247,49 @@ void SetScriptingArrayObjectElementImpl(MonoArray* array, size_t index, MonoObje
     mono_array_setref(array, index, object);
 }
 
-MonoObject* GetScriptingArrayObjectElementNoRefImpl(MonoArray* array, size_t index)
+void SetScriptingArrayStringElementImpl(MonoArray* array, size_t index, MonoString* string)
 {
-    return mono_array_get(array, MonoObject*, index);
+    mono_array_setref(array, index, string);
+}
+
+void SetScriptingArrayTypeElementImpl(MonoArray* array, size_t index, MonoObject* typeObject)
+{
+    mono_array_setref(array, index, typeObject);
+}
+
+MonoObject** GetScriptingArrayObjectElementImpl(MonoArray* array, size_t index)
+{
+    return (MonoObject**)mono_array_addr_with_size(array, sizeof(MonoObject*), (uintptr_t)index);
+}
+
+MonoString** GetScriptingArrayStringElementImpl(MonoArray* array, size_t index)
+{
+    return (MonoString**)mono_array_addr_with_size(array, sizeof(MonoString*), (uintptr_t)index);
 }
 
 MonoObject** GetScriptingArrayObjectStartImpl(MonoArray* array)
 {
-    return (MonoObject**)mono_array_addr_with_size(array, sizeof(MonoObject*), 0);
+    return GetScriptingArrayObjectElementImpl(array, 0);
+}
+
+MonoString** GetScriptingArrayStringStartImpl(MonoArray* array)
+{
+    return GetScriptingArrayStringElementImpl(array, 0);
+}
+
+MonoObject* GetScriptingArrayObjectElementNoRefImpl(MonoArray* array, size_t index)
+{
+    return *GetScriptingArrayObjectElementImpl(array, index);
+}
+
+MonoString* GetScriptingArrayStringElementNoRefImpl(MonoArray* array, size_t index)
+{
+    return *GetScriptingArrayStringElementImpl(array, index);
+}
+
+MonoObject* GetScriptingArrayTypeElementNoRefImpl(MonoArray* array, size_t index)
+{
+    return *GetScriptingArrayObjectElementImpl(array, index);
 }
 } // namespace Scripting
 
@@ -261,12 +297,17 @@ MonoObject** GetScriptingArrayObjectStartImpl(MonoArray* array)
 
 MonoObject* scripting_object_new(MonoClass* klass)
 {
-    return mono_object_new(mono_domain_get(), klass);
+    return klass ? mono_object_new(mono_domain_get(), klass) : nullptr;
 }
 
 void mono_runtime_object_init_exception(MonoObject* object, MonoException** exception)
 {
+    MonoException* ignored = nullptr;
+    if (!exception)
+        exception = &ignored;
     *exception = nullptr;
+    if (!object)
+        return;
     MonoClass* klass = mono_object_get_class(object);
     void* iterator = nullptr;
     while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
@@ -298,8 +339,57 @@ void mono_runtime_object_init_log_exception(MonoObject* object)
         Scripting::LogException(exception, 0, nullptr);
 }
 
+namespace Scripting
+{
+void RuntimeObjectInitLogException(MonoObject* object)
+{
+    mono_runtime_object_init_log_exception(object);
+}
+
+void SetReferenceDataOnScriptingWrapper(MonoObject* wrapper, const OstraEngineObjectMemoryLayout& layout)
+{
+    SetCachedPtrOnScriptingWrapper(wrapper, layout.cachedPtr);
+}
+} // namespace Scripting
+
+void scripting_object_init(MonoObject* object)
+{
+    if (object && CheckCurrentThreadAttachedToScripting())
+        mono_runtime_object_init(object);
+}
+
+MonoObject* scripting_ostra_engine_object_new(MonoClass* klass, Object* engineObject)
+{
+    MonoObject* wrapper = scripting_object_new(klass);
+    if (!wrapper || !engineObject)
+        return wrapper;
+    return Scripting::ConnectScriptingWrapperToObject(wrapper, engineObject);
+}
+
+MonoObject* scripting_ostra_engine_object_new_and_invoke_default_constructor(MonoClass* klass, Object* engineObject,
+                                                                            MonoException** exception)
+{
+    if (exception)
+        *exception = nullptr;
+    MonoObject* fresh = scripting_object_new(klass);
+    if (!fresh)
+        return nullptr;
+    MonoObject* wrapper = engineObject ? Scripting::ConnectScriptingWrapperToObject(fresh, engineObject) : fresh;
+    // An object that already had a wrapper keeps it, and that one was constructed long ago.
+    if (wrapper == fresh)
+        mono_runtime_object_init_exception(wrapper, exception);
+    return wrapper;
+}
+
+size_t scripting_object_get_size(MonoObject* object)
+{
+    return object ? (size_t)mono_object_get_size(object) : 0;
+}
+
 MonoObject* scripting_object_new_and_invoke_default_constructor(MonoClass* klass, MonoException** exception)
 {
+    if (exception)
+        *exception = nullptr;
     MonoObject* object = scripting_object_new(klass);
     if (object)
         mono_runtime_object_init_exception(object, exception);
@@ -357,6 +447,23 @@ MonoObject* mono_class_get_object(MonoClass* klass)
     return type ? (MonoObject*)mono_type_get_object(mono_domain_get(), type) : nullptr;
 }
 
+MonoMethod* mono_reflection_method_get_method(MonoObject* reflectionMethod)
+{
+    if (!reflectionMethod)
+        return nullptr;
+    // The handle is what the method object's MethodHandle.Value reads; the runtime keeps the field
+    // layout of its reflection objects to itself.
+    MonoClass* klass = mono_object_get_class(reflectionMethod);
+    MonoClassField* field = nullptr;
+    for (MonoClass* current = klass; current && !field; current = mono_class_get_parent(current))
+        field = mono_class_get_field_from_name(current, "mhandle");
+    if (!field)
+        return nullptr;
+    MonoMethod* method = nullptr;
+    mono_field_get_value(reflectionMethod, field, &method);
+    return method;
+}
+
 MonoClass* scripting_class_from_systemtypeinstance(MonoObject* typeObject)
 {
     if (!typeObject)
@@ -407,38 +514,230 @@ int64_t scripting_gc_get_heap_size()
 
 // ---- Classes and methods
 
+MonoClass* scripting_class_from_name(MonoImage* image, const char* nameSpace, const char* name)
+{
+    return image && nameSpace && name ? mono_class_from_name(image, nameSpace, name) : nullptr;
+}
+
+bool scripting_class_is_valuetype(MonoClass* klass)
+{
+    return klass && mono_class_is_valuetype(klass);
+}
+
+int scripting_class_instance_size(MonoClass* klass)
+{
+    return klass ? mono_class_instance_size(klass) : 0;
+}
+
+bool scripting_class_is_enum(MonoClass* klass)
+{
+    return klass && mono_class_is_enum(klass);
+}
+
+uint32_t scripting_class_get_flags(MonoClass* klass)
+{
+    return klass ? mono_class_get_flags(klass) : 0;
+}
+
+MonoImage* scripting_class_get_image(MonoClass* klass)
+{
+    return klass ? mono_class_get_image(klass) : nullptr;
+}
+
+MonoType* scripting_class_get_type(MonoClass* klass)
+{
+    return klass ? mono_class_get_type(klass) : nullptr;
+}
+
+MonoClass* scripting_class_enum_basetype(MonoClass* klass)
+{
+    if (!klass || !mono_class_is_enum(klass))
+        return nullptr;
+    MonoType* type = mono_class_enum_basetype(klass);
+    return type ? mono_class_from_mono_type(type) : nullptr;
+}
+
+const char* scripting_class_get_name(MonoClass* klass)
+{
+    return klass ? mono_class_get_name(klass) : nullptr;
+}
+
+const char* scripting_class_get_namespace(MonoClass* klass)
+{
+    return klass ? mono_class_get_namespace(klass) : nullptr;
+}
+
+MonoClass* scripting_class_get_parent(MonoClass* klass)
+{
+    return klass ? mono_class_get_parent(klass) : nullptr;
+}
+
+MonoClassField* scripting_class_get_field_from_name(MonoClass* klass, const char* name)
+{
+    return klass && name ? mono_class_get_field_from_name(klass, name) : nullptr;
+}
+
+MonoClass* scripting_class_get_declaring_type(MonoClass* klass)
+{
+    return klass ? mono_class_get_nesting_type(klass) : nullptr;
+}
+
+MonoImage* scripting_get_corlib()
+{
+    return mono_get_corlib();
+}
+
+MonoClass* scripting_class_from_type(MonoType* type)
+{
+    return type ? mono_class_from_mono_type(type) : nullptr;
+}
+
+int scripting_type_get_type(MonoType* type)
+{
+    return type ? mono_type_get_type(type) : 0;
+}
+
+std::string scripting_type_get_name(MonoType* type)
+{
+    char* name = type ? mono_type_get_name(type) : nullptr;
+    std::string result = name ? name : "";
+    mono_free(name);
+    return result;
+}
+
+MonoClass* scripting_type_get_class_or_element_class(MonoType* type)
+{
+    return type ? mono_type_get_class(type) : nullptr;
+}
+
+int scripting_field_get_offset(MonoClassField* field)
+{
+    return field ? (int)mono_field_get_offset(field) : 0;
+}
+
+const char* scripting_field_get_name(MonoClassField* field)
+{
+    return field ? mono_field_get_name(field) : nullptr;
+}
+
+MonoType* scripting_field_get_type(MonoClassField* field)
+{
+    return field ? mono_field_get_type(field) : nullptr;
+}
+
+uint32_t scripting_field_get_flags(MonoClassField* field)
+{
+    return field ? mono_field_get_flags(field) : 0;
+}
+
+MonoClass* scripting_field_get_parent(MonoClassField* field)
+{
+    return field ? mono_field_get_parent(field) : nullptr;
+}
+
+const char* scripting_method_get_name(const ScriptingMethodMono& method)
+{
+    return method.method ? mono_method_get_name(method.method) : nullptr;
+}
+
+MonoClass* scripting_method_get_class(const ScriptingMethodMono& method)
+{
+    return method.method ? mono_method_get_class(method.method) : nullptr;
+}
+
+MonoDomain* scripting_domain_get()
+{
+    return mono_domain_get();
+}
+
+MonoThread* scripting_thread_current()
+{
+    return IsCurrentThreadAttachedToScripting() ? mono_thread_current() : nullptr;
+}
+
+MonoThread* scripting_thread_attach(MonoDomain* domain)
+{
+    return domain ? mono_thread_attach(domain) : nullptr;
+}
+
+void scripting_thread_detach(MonoThread* thread)
+{
+    if (thread)
+        mono_thread_detach(thread);
+}
+
+bool scripting_is_debugger_attached()
+{
+    return mono_is_debugger_attached() != 0;
+}
+
+void scripting_raise_exception(MonoException* exception)
+{
+    RaiseExceptionObject(exception ? exception : mono_get_exception_null_reference());
+}
+
+MonoObject* scripting_method_invoke(const ScriptingMethodMono& method, MonoObject* object, ScriptingArguments& arguments,
+                                    MonoException** exception, bool)
+{
+    if (exception)
+        *exception = nullptr;
+    if (method.IsNull() || !CheckCurrentThreadAttachedToScripting())
+        return nullptr;
+    MonoObject* thrown = nullptr;
+    MonoObject* result = mono_runtime_invoke(method.method, object, arguments.InMonoFormat(), &thrown);
+    if (exception)
+        *exception = (MonoException*)thrown;
+    return thrown ? nullptr : result;
+}
+
+MonoObject* scripting_method_invoke_no_args(const ScriptingMethodMono& method, MonoObject* object,
+                                            MonoException** exception)
+{
+    if (exception)
+        *exception = nullptr;
+    if (method.IsNull() || !CheckCurrentThreadAttachedToScripting())
+        return nullptr;
+    MonoObject* thrown = nullptr;
+    MonoObject* result = mono_runtime_invoke(method.method, object, nullptr, &thrown);
+    if (exception)
+        *exception = (MonoException*)thrown;
+    return thrown ? nullptr : result;
+}
+
 bool scripting_class_is_abstract(MonoClass* klass)
 {
-    return mono_ostra_class_is_abstract(klass);
+    return klass && mono_ostra_class_is_abstract(klass);
 }
 
 bool scripting_class_is_interface(MonoClass* klass)
 {
-    return mono_ostra_class_is_interface(klass);
+    return klass && mono_ostra_class_is_interface(klass);
 }
 
 bool scripting_class_is_generic(MonoClass* klass)
 {
-    return mono_ostra_class_is_generic(klass);
+    return klass && mono_ostra_class_is_generic(klass);
 }
 
 bool scripting_class_is_inflated(MonoClass* klass)
 {
-    return mono_ostra_class_is_inflated(klass);
+    return klass && mono_ostra_class_is_inflated(klass);
 }
 
 bool scripting_class_is_subclass_of(MonoClass* klass, MonoClass* parent)
 {
-    return mono_class_is_subclass_of(klass, parent, true) != 0;
+    return klass && parent && mono_class_is_subclass_of(klass, parent, true) != 0;
 }
 
 bool scripting_class_has_parent(MonoClass* klass, MonoClass* parent)
 {
-    return mono_class_is_subclass_of(klass, parent, false) != 0;
+    return klass && parent && mono_class_is_subclass_of(klass, parent, false) != 0;
 }
 
 bool scripting_class_has_attribute(MonoClass* klass, MonoClass* attribute)
 {
+    if (!klass || !attribute)
+        return false;
     MonoCustomAttrInfo* attributes = mono_custom_attrs_from_class(klass);
     if (!attributes)
         return false;
@@ -449,6 +748,8 @@ bool scripting_class_has_attribute(MonoClass* klass, MonoClass* attribute)
 
 bool scripting_method_has_attribute(const ScriptingMethodMono& method, MonoClass* attribute)
 {
+    if (method.IsNull() || !attribute)
+        return false;
     MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(method.method);
     if (!attributes)
         return false;
@@ -459,7 +760,7 @@ bool scripting_method_has_attribute(const ScriptingMethodMono& method, MonoClass
 
 const char* scripting_class_get_assemblyname(MonoClass* klass)
 {
-    return mono_image_get_name(mono_class_get_image(klass));
+    return klass ? mono_image_get_name(mono_class_get_image(klass)) : nullptr;
 }
 
 ScriptingMethodMono scripting_produce_method_from_backend(MonoMethod* method)
@@ -469,10 +770,16 @@ ScriptingMethodMono scripting_produce_method_from_backend(MonoMethod* method)
     MonoMethodSignature* signature = mono_method_signature(method);
     if (!signature)
     {
-        // The runtime keeps its loader error to itself; say which method could not be loaded.
+        // The runtime keeps its loader error to itself (it prints it as a warning); log the failed
+        // load as an exception that names the method.
         std::string text = std::string("The signature of method ") + mono_class_get_name(mono_method_get_class(method)) +
                            "." + mono_method_get_name(method) + " could not be loaded";
-        DebugStringToFile(text, 0, __FILE__, __LINE__, kLogModeError);
+        MonoException* exception = mono_exception_from_name_msg(mono_get_corlib(), "System", "MissingMethodException",
+                                                                 text.c_str());
+        if (exception)
+            Scripting::LogException(exception, 0, nullptr);
+        else
+            DebugStringToFile(text, 0, __FILE__, __LINE__, kLogModeError);
         return ScriptingMethodMono();
     }
     return ScriptingMethodMono(method, mono_signature_is_instance(signature) != 0);
@@ -480,6 +787,8 @@ ScriptingMethodMono scripting_produce_method_from_backend(MonoMethod* method)
 
 void scripting_class_get_methods(MonoClass* klass, std::vector<ScriptingMethodMono>& methods)
 {
+    if (!klass)
+        return;
     void* iterator = nullptr;
     while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
     {
@@ -491,19 +800,23 @@ void scripting_class_get_methods(MonoClass* klass, std::vector<ScriptingMethodMo
 
 int scripting_method_get_argument_count(const ScriptingMethodMono& method)
 {
-    return (int)mono_signature_get_param_count(mono_method_signature(method.method));
+    MonoMethodSignature* signature = method.method ? mono_method_signature(method.method) : nullptr;
+    return signature ? (int)mono_signature_get_param_count(signature) : 0;
 }
 
 MonoType* scripting_method_get_returntype(const ScriptingMethodMono& method)
 {
-    return mono_signature_get_return_type(mono_method_signature(method.method));
+    MonoMethodSignature* signature = method.method ? mono_method_signature(method.method) : nullptr;
+    return signature ? mono_signature_get_return_type(signature) : nullptr;
 }
 
 MonoType* scripting_method_get_nth_argumenttype(const ScriptingMethodMono& method, int n)
 {
+    MonoMethodSignature* signature = method.method ? mono_method_signature(method.method) : nullptr;
+    if (!signature || n < 0 || n >= (int)mono_signature_get_param_count(signature))
+        return nullptr;
     void* iterator = nullptr;
     MonoType* type = nullptr;
-    MonoMethodSignature* signature = mono_method_signature(method.method);
     for (int i = 0; i <= n; ++i)
         type = mono_signature_get_params(signature, &iterator);
     return type;
@@ -575,6 +888,8 @@ bool scripting_get_ostraclassinformation_from_systemtypeinstance(MonoObject* typ
 
 void scripting_class_get_fields(MonoClass* klass, std::vector<MonoClassField*>& fields)
 {
+    if (!klass)
+        return;
     void* iterator = nullptr;
     while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
         fields.push_back(field);
@@ -582,6 +897,8 @@ void scripting_class_get_fields(MonoClass* klass, std::vector<MonoClassField*>& 
 
 void scripting_class_get_nested_types(MonoClass* klass, std::vector<MonoClass*>& types)
 {
+    if (!klass)
+        return;
     void* iterator = nullptr;
     while (MonoClass* nested = mono_class_get_nested_types(klass, &iterator))
         types.push_back(nested);
@@ -589,6 +906,8 @@ void scripting_class_get_nested_types(MonoClass* klass, std::vector<MonoClass*>&
 
 bool scripting_field_has_attribute(MonoClass* klass, MonoClassField* field, MonoClass* attribute)
 {
+    if (!klass || !field || !attribute)
+        return false;
     MonoCustomAttrInfo* attributes = mono_custom_attrs_from_field(klass, field);
     if (!attributes)
         return false;
@@ -597,9 +916,36 @@ bool scripting_field_has_attribute(MonoClass* klass, MonoClassField* field, Mono
     return has;
 }
 
+bool IsMonoFieldPrivate(MonoClassField* field)
+{
+    return field && IsMonoFieldPrivate((int)mono_field_get_flags(field));
+}
+
+bool IsMonoFieldProtected(MonoClassField* field)
+{
+    return field && IsMonoFieldProtected((int)mono_field_get_flags(field));
+}
+
+bool IsMonoFieldPublic(MonoClassField* field)
+{
+    return field && IsMonoFieldPublic((int)mono_field_get_flags(field));
+}
+
 MonoClass* FieldTypeOf(MonoClassField* field)
 {
-    return mono_class_from_mono_type(mono_field_get_type(field));
+    MonoType* type = field ? mono_field_get_type(field) : nullptr;
+    return type ? mono_class_from_mono_type(type) : nullptr;
+}
+
+MonoClass* GetBuiltinScriptingClass(const char* className, bool optional)
+{
+    return GetBuiltinScriptingClass(className, "OstraEngine", optional);
+}
+
+MonoClass* GetBuiltinScriptingClass(const char* className, const char* nameSpace, bool optional)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager && className ? manager->GetBuiltinMonoClass(className, nameSpace ? nameSpace : "", optional) : nullptr;
 }
 
 namespace Scripting

@@ -8,6 +8,8 @@
 
 #include "Runtime/Mono/MonoIncludes.h"
 
+class Object;
+
 // A managed method and whether it takes a `this`; a null method is the empty method.
 struct ScriptingMethodMono
 {
@@ -75,14 +77,25 @@ MonoArray* scripting_array_new_3d(MonoClass* elementClass, size_t elementSize, s
 void* scripting_array_element_ptr(MonoArray* array, size_t index, size_t elementSize);
 size_t scripting_array_length(MonoArray* array);
 size_t scripting_array_length_safe(MonoArray* array);
+inline size_t mono_array_length_safe(MonoArray* array) { return scripting_array_length_safe(array); }
+inline size_t mono_array_length_safe_wrapper(MonoArray* array) { return scripting_array_length_safe(array); }
+inline MonoArray* scripting_cast_object_to_array(MonoObject* object) { return reinterpret_cast<MonoArray*>(object); }
 int scripting_array_element_size(MonoClass* arrayClass);
 int scripting_class_array_element_size(MonoClass* elementClass);
 MonoClass* scripting_array_class_get(MonoClass* elementClass, int rank);
+// Reference elements: no bound check (callers check what scripts pass).
 namespace Scripting
 {
 void SetScriptingArrayObjectElementImpl(MonoArray* array, size_t index, MonoObject* object);
-MonoObject* GetScriptingArrayObjectElementNoRefImpl(MonoArray* array, size_t index);
+void SetScriptingArrayStringElementImpl(MonoArray* array, size_t index, MonoString* string);
+void SetScriptingArrayTypeElementImpl(MonoArray* array, size_t index, MonoObject* typeObject);
+MonoObject** GetScriptingArrayObjectElementImpl(MonoArray* array, size_t index);
+MonoString** GetScriptingArrayStringElementImpl(MonoArray* array, size_t index);
 MonoObject** GetScriptingArrayObjectStartImpl(MonoArray* array);
+MonoString** GetScriptingArrayStringStartImpl(MonoArray* array);
+MonoObject* GetScriptingArrayObjectElementNoRefImpl(MonoArray* array, size_t index);
+MonoString* GetScriptingArrayStringElementNoRefImpl(MonoArray* array, size_t index);
+MonoObject* GetScriptingArrayTypeElementNoRefImpl(MonoArray* array, size_t index);
 } // namespace Scripting
 
 // Objects.
@@ -90,16 +103,44 @@ MonoObject* scripting_object_new(MonoClass* klass);
 MonoObject* scripting_object_new_and_invoke_default_constructor(MonoClass* klass, MonoException** exception);
 void mono_runtime_object_init_exception(MonoObject* object, MonoException** exception);
 void mono_runtime_object_init_log_exception(MonoObject* object);
+inline void scripting_object_invoke_default_constructor(MonoObject* object, MonoException** exception)
+{
+    mono_runtime_object_init_exception(object, exception);
+}
+void scripting_object_init(MonoObject* object);
+// A new wrapper of the class bound to the engine object (or the object's existing wrapper); no
+// constructor runs in the first form.
+MonoObject* scripting_ostra_engine_object_new(MonoClass* klass, Object* engineObject);
+MonoObject* scripting_ostra_engine_object_new_and_invoke_default_constructor(MonoClass* klass, Object* engineObject,
+                                                                            MonoException** exception);
+size_t scripting_object_get_size(MonoObject* object);
 MonoObject* scripting_value_box(MonoClass* klass, void* value);
 void* scripting_object_unbox(MonoObject* object);
 MonoClass* scripting_object_get_class(MonoObject* object);
 ScriptingMethodMono scripting_object_get_virtual_method(MonoObject* object, const ScriptingMethodMono& method);
+// As the runtime's field store: `value` is the address of a value type's data, but the reference
+// itself for a reference field. False when the class has no field of that name.
 bool MonoSetObjectField(MonoObject* object, const char* fieldName, void* value);
 bool MonoObjectToBool(MonoObject* object);
 int MonoObjectToInt(MonoObject* object);
 MonoObject* mono_class_get_object(MonoClass* klass);
 inline MonoObject* scripting_class_get_object(MonoClass* klass) { return mono_class_get_object(klass); }
+inline MonoObject* scripting_class_get_system_type_object(MonoClass* klass) { return mono_class_get_object(klass); }
 MonoClass* scripting_class_from_systemtypeinstance(MonoObject* typeObject);
+MonoMethod* mono_reflection_method_get_method(MonoObject* reflectionMethod);
+
+// The native part of a wrapper: the engine object's address.
+struct OstraEngineObjectMemoryLayout
+{
+    void* cachedPtr;
+};
+namespace Scripting
+{
+void RuntimeObjectInitLogException(MonoObject* object);
+void SetReferenceDataOnScriptingWrapper(MonoObject* wrapper, const OstraEngineObjectMemoryLayout& layout);
+inline MonoObject* ScriptingObjectNULL(MonoClass*) { return nullptr; }
+inline MonoObject* ScriptingObjectNULL(MonoClass*, const char*) { return nullptr; }
+} // namespace Scripting
 
 uint32_t scripting_gchandle_new(MonoObject* object);
 uint32_t scripting_gchandle_weak_new(MonoObject* object);
@@ -107,10 +148,51 @@ void scripting_gchandle_free(uint32_t handle);
 MonoObject* scripting_gchandle_get_target(uint32_t handle);
 int scripting_gc_maxgeneration();
 void scripting_gc_collect(int generation);
+inline void scripting_gc_collect_unsafe(int generation) { scripting_gc_collect(generation); }
 int64_t scripting_gc_get_used_size();
 int64_t scripting_gc_get_heap_size();
 
-// Classes and methods.
+// Classes and methods. Each forwards to the runtime; a null class, type, field or method gives
+// null, 0 or false instead of reaching the runtime.
+MonoClass* scripting_class_from_name(MonoImage* image, const char* nameSpace, const char* name);
+bool scripting_class_is_valuetype(MonoClass* klass);
+int scripting_class_instance_size(MonoClass* klass);
+bool scripting_class_is_enum(MonoClass* klass);
+uint32_t scripting_class_get_flags(MonoClass* klass);
+MonoImage* scripting_class_get_image(MonoClass* klass);
+MonoType* scripting_class_get_type(MonoClass* klass);
+MonoClass* scripting_class_enum_basetype(MonoClass* klass);
+const char* scripting_class_get_name(MonoClass* klass);
+const char* scripting_class_get_namespace(MonoClass* klass);
+MonoClass* scripting_class_get_parent(MonoClass* klass);
+MonoClassField* scripting_class_get_field_from_name(MonoClass* klass, const char* name);
+MonoClass* scripting_class_get_declaring_type(MonoClass* klass);
+MonoImage* scripting_get_corlib();
+MonoClass* scripting_class_from_type(MonoType* type);
+int scripting_type_get_type(MonoType* type);
+// The runtime's text, or "" for null; copied, so nothing is left to free.
+std::string scripting_type_get_name(MonoType* type);
+MonoClass* scripting_type_get_class_or_element_class(MonoType* type);
+int scripting_field_get_offset(MonoClassField* field);
+const char* scripting_field_get_name(MonoClassField* field);
+MonoType* scripting_field_get_type(MonoClassField* field);
+uint32_t scripting_field_get_flags(MonoClassField* field);
+MonoClass* scripting_field_get_parent(MonoClassField* field);
+const char* scripting_method_get_name(const ScriptingMethodMono& method);
+MonoClass* scripting_method_get_class(const ScriptingMethodMono& method);
+MonoDomain* scripting_domain_get();
+// Null on a thread the engine has not attached, where the runtime's own call would abort.
+MonoThread* scripting_thread_current();
+MonoThread* scripting_thread_attach(MonoDomain* domain);
+void scripting_thread_detach(MonoThread* thread);
+bool scripting_is_debugger_attached();
+[[noreturn]] void scripting_raise_exception(MonoException* exception);
+class ScriptingArguments;
+// The flag is not used.
+MonoObject* scripting_method_invoke(const ScriptingMethodMono& method, MonoObject* object, ScriptingArguments& arguments,
+                                    MonoException** exception, bool convertArguments = false);
+MonoObject* scripting_method_invoke_no_args(const ScriptingMethodMono& method, MonoObject* object,
+                                            MonoException** exception);
 bool scripting_class_is_abstract(MonoClass* klass);
 bool scripting_class_is_interface(MonoClass* klass);
 bool scripting_class_is_generic(MonoClass* klass);
@@ -138,6 +220,9 @@ bool scripting_field_has_attribute(MonoClass* klass, MonoClassField* field, Mono
 inline bool IsMonoFieldPrivate(int flags) { return (flags & 0xF) == 1; }
 inline bool IsMonoFieldProtected(int flags) { return (flags & 0xF) == 4; }
 inline bool IsMonoFieldPublic(int flags) { return (flags & 0xF) == 6; }
+bool IsMonoFieldPrivate(MonoClassField* field);
+bool IsMonoFieldProtected(MonoClassField* field);
+bool IsMonoFieldPublic(MonoClassField* field);
 MonoClass* FieldTypeOf(MonoClassField* field);
 namespace Scripting
 {
@@ -183,6 +268,11 @@ std::string SimpleGetExceptionString(MonoException* exception);
 // Logs "Thread is not attached to scripting runtime" and returns false on a thread that may not
 // call into scripts.
 bool CheckCurrentThreadAttachedToScripting();
+
+MonoClass* GetBuiltinScriptingClass(const char* className, bool optional);
+MonoClass* GetBuiltinScriptingClass(const char* className, const char* nameSpace, bool optional);
+// The runtime keeps compiled code to itself.
+inline void* ResolveMonoMethodPointer(MonoDomain*, MonoMethod*) { return nullptr; }
 
 int MonoDomainGetUniqueId();
 void MonoDomainIncrementUniqueId();

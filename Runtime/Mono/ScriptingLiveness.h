@@ -4,10 +4,13 @@
 // reference. The walk follows the runtime's field metadata over the managed heap.
 //
 // The runtime's collector is conservative and does not move objects; it is kept from collecting
-// for the whole calculation, so that every object the walk meets stays valid. Other threads are
-// not stopped: what they store meanwhile may or may not be seen. Visited objects are kept in a set
-// of the walk's own (the runtime offers no mark bit to borrow).
+// for the whole calculation, so that every object the walk meets stays valid. Each walk runs with
+// the collector's world stopped (when the calling thread is one the collector knows), marking the
+// objects it records in their first word, so that what it sees is one consistent heap; the world
+// runs again, with every mark cleared, whenever the walk must allocate (a list grows, a class is
+// met for the first time) and while the objects found are reported.
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Mono/MonoIncludes.h"
 
@@ -26,9 +29,32 @@ void mono_ostra_liveness_calculation_from_statics(ScriptingLivenessState* state)
 void mono_ostra_liveness_calculation_from_root(MonoObject* root, ScriptingLivenessState* state);
 void mono_ostra_liveness_calculation_end(ScriptingLivenessState* state);
 
+// Takes the collector's allocation lock (waiting while another thread holds it) and stops every
+// other thread the collector knows; the caller must be such a thread, in the running state
+// (EnterScriptingRunningState), and must not allocate until GC_start_world_external restarts them
+// and releases the lock.
+extern "C" {
+void GC_stop_world_external();
+void GC_start_world_external();
+}
+
+// Whole calculations for managed code: GC handles of the root and of a System.Type object (0 for no
+// filter) in, a GC handle of a new array of at most 1,000 found objects out.
+extern "C" {
+uint32_t mono_ostra_liveness_calculation_from_statics_managed(uint32_t typeHandle);
+uint32_t mono_ostra_liveness_calculation_from_root_managed(uint32_t rootHandle, uint32_t typeHandle);
+}
+
 // The engine's names for the same calculation.
 inline ScriptingLivenessState* scripting_liveness_calculation_begin(MonoClass* filter, int capacity,
                                                                     ScriptingLivenessReport report, void* userData)
+{
+    return mono_ostra_liveness_calculation_begin(filter, capacity, report, userData);
+}
+// The two further callbacks are not used.
+inline ScriptingLivenessState* scripting_liveness_calculation_begin(MonoClass* filter, int capacity,
+                                                                    ScriptingLivenessReport report, void* userData,
+                                                                    void (*)(), void (*)())
 {
     return mono_ostra_liveness_calculation_begin(filter, capacity, report, userData);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -134,6 +135,58 @@ void DestroyObjectFromScripting(int instanceID, float delay)
 void DestroyObjectFromScriptingImmediate(Object* object, bool)
 {
     DestroyObjectHighLevel(object, false);
+}
+
+void UnloadAssetFromScripting(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (!object->IsPersistent())
+    {
+        DebugStringToFile("UnloadAsset can only be used on assets;", 0, __FILE__, __LINE__, kLogModeError,
+                          object->GetInstanceID());
+        return;
+    }
+    const bool component = object->IsDerivedFrom(kClassID_Component);
+    const bool scriptable = object->IsDerivedFrom(kClassID_DavaVurudirov) &&
+                            static_cast<Ostra::Component*>(object)->GetGameObjectPtr() == nullptr;
+    if (object->IsDerivedFrom(kClassID_GameObject) || object->IsDerivedFrom(kClassID_AssetBundle) ||
+        (component && !scriptable))
+    {
+        DebugStringToFile("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
+                          "Components or AssetBundles",
+                          0, __FILE__, __LINE__, kLogModeError, object->GetInstanceID());
+        return;
+    }
+    UnloadObject(object);
+}
+
+MonoClass* ScriptingWrapperClassForClassID(int classID)
+{
+    // The table holds the nearest ancestor's class for an engine class without its own.
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr ? manager->ClassIDToScriptingClass(classID) : nullptr;
+}
+
+MonoClass* ClassIDToScriptingType(int classID)
+{
+    return ScriptingWrapperClassForClassID(classID);
+}
+
+MonoObject* InstantiateScriptingWrapperForClassID(int classID)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr ? manager->InstantiateScriptingWrapperForClassID(classID) : nullptr;
+}
+
+MonoObject* GetComponentObjectToScriptingObject(Object* component, GameObject*, int)
+{
+    return ScriptingWrapperFor(component);
+}
+
+MonoObject* GetComponentObjectToScriptingObject(Object* component, GameObject&, int)
+{
+    return ScriptingWrapperFor(component);
 }
 
 MonoObject* CreateScriptableObject(const char* className)

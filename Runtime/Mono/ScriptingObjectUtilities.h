@@ -2,6 +2,7 @@
 // What the bindings do on behalf of scripts with engine objects: finding them by type, destroying
 // them, creating scriptable objects and looking components up by name.
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class Object;
 class GameObject;
@@ -23,7 +24,22 @@ MonoArray* FindObjectsOfType(MonoObject* systemType, FindMode mode);
 // Destroys the object with that instance ID after the delay (behaviours stop at once when it is 0);
 // an ID that names no loaded object does nothing.
 void DestroyObjectFromScripting(int instanceID, float delay);
+inline void DestroyObjectFromScripting(PPtr<Object> object, float delay)
+{
+    DestroyObjectFromScripting(object.GetInstanceID(), delay);
+}
 void DestroyObjectFromScriptingImmediate(Object* object, bool allowDestroyingAssets);
+// Unloads one loaded asset; everything else is refused with an error on the object.
+void UnloadAssetFromScripting(Object* object);
+
+// The managed class of an engine class ID: its own, else its nearest ancestor's; null when none.
+MonoClass* ScriptingWrapperClassForClassID(int classID);
+MonoClass* ClassIDToScriptingType(int classID);
+// A new wrapper of that class, bound to nothing; null when the class ID has no managed class.
+MonoObject* InstantiateScriptingWrapperForClassID(int classID);
+// A component's wrapper, made on demand; the game object and class ID only say where it was found.
+MonoObject* GetComponentObjectToScriptingObject(Object* component, GameObject* gameObject, int classID);
+MonoObject* GetComponentObjectToScriptingObject(Object* component, GameObject& gameObject, int classID);
 
 // The wrapper of the game object's first component named by an engine component class name (or a
 // derived class), else the first script instance of the script class of that name (or derived from

@@ -7,12 +7,34 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
+// Exported by the runtime library; its header is not installed.
+extern "C" {
+void* mono_threads_enter_gc_unsafe_region_unbalanced(void** stackData);
+void mono_threads_exit_gc_unsafe_region_unbalanced(void* cookie, void** stackData);
+}
+
+// The runtime copies the stack between its own frames and the marker, which must therefore lie in
+// a frame without sanitizer red zones.
+__attribute__((noinline, no_sanitize("address"))) void* EnterScriptingRunningState()
+{
+    void* stackData = nullptr;
+    return mono_threads_enter_gc_unsafe_region_unbalanced(&stackData);
+}
+
+__attribute__((noinline, no_sanitize("address"))) void LeaveScriptingRunningState(void* cookie)
+{
+    void* stackData = nullptr;
+    mono_threads_exit_gc_unsafe_region_unbalanced(cookie, &stackData);
+}
+
 namespace
 {
 struct AttachSlot
 {
     uintptr_t threadID;
     MonoThread* thread;
+    // The runtime's thread state before the thread began to run as managed code does.
+    void* stateCookie;
     int count;
 };
 
@@ -24,6 +46,7 @@ Mutex& AttachMutex()
 AttachSlot s_Slots[kMaxAttachedScriptingThreads];
 std::atomic<uintptr_t> s_MainThread(0);
 thread_local int t_AttachedCount = 0;
+thread_local DavaVurudirov* t_BeingTransferred = nullptr;
 
 uintptr_t CurrentThreadID()
 {
@@ -34,6 +57,10 @@ uintptr_t CurrentThreadID()
 void SetMainThreadAttachedToScripting()
 {
     s_MainThread = CurrentThreadID();
+    // The runtime leaves an attached native thread in its "blocking" state, from which waiting on
+    // one of its own contended locks (class loading takes them) aborts the process; the main thread
+    // runs as managed code does from start-up until the runtime is gone.
+    EnterScriptingRunningState();
 }
 
 void ClearMainThreadAttachedToScripting()
@@ -59,11 +86,17 @@ uintptr_t AttachScriptingThread(MonoDomain* domain)
             ++t_AttachedCount;
             return self;
         }
+    // The main thread belongs to the runtime from start-up: its slot never detaches it.
+    const bool alreadyAttached = IsCurrentThreadAttachedToScripting();
+    if (!alreadyAttached && !domain)
+        return 0;
     for (AttachSlot& slot : s_Slots)
         if (slot.threadID == 0)
         {
             slot.threadID = self;
-            slot.thread = mono_thread_attach(domain);
+            slot.thread = alreadyAttached ? nullptr : mono_thread_attach(domain);
+            // As the main thread: out of the runtime's "blocking" state while attached.
+            slot.stateCookie = slot.thread ? EnterScriptingRunningState() : nullptr;
             slot.count = 1;
             ++t_AttachedCount;
             return self;
@@ -82,7 +115,11 @@ bool DetachScriptingThread(uintptr_t)
         --t_AttachedCount;
         if (--slot.count == 0)
         {
-            mono_thread_detach(slot.thread);
+            if (slot.thread)
+            {
+                LeaveScriptingRunningState(slot.stateCookie);
+                mono_thread_detach(slot.thread);
+            }
             slot = AttachSlot();
         }
         return true;
@@ -98,4 +135,14 @@ ScopedThreadAttach::~ScopedThreadAttach()
 {
     if (m_ThreadID)
         DetachScriptingThread(m_ThreadID);
+}
+
+void ThreadAndSerializationSafeCheckSetDavaVurudirovBeingTransferred(DavaVurudirov* component)
+{
+    t_BeingTransferred = component;
+}
+
+DavaVurudirov* ThreadAndSerializationSafeCheckGetDavaVurudirovBeingTransferred()
+{
+    return t_BeingTransferred;
 }

@@ -11,6 +11,11 @@ void ClearMainThreadAttachedToScripting();
 // True on the main thread while the runtime runs, and on a thread holding an attachment slot.
 bool IsCurrentThreadAttachedToScripting();
 
+// The runtime leaves an attached native thread in its "blocking" state; these move the calling
+// thread into the state of running managed code and back (the cookie is null when it was there).
+void* EnterScriptingRunningState();
+void LeaveScriptingRunningState(void* cookie);
+
 enum { kMaxAttachedScriptingThreads = 4 };
 
 // Returns the calling thread's ID, or 0 when all slots belong to other threads (nothing is
@@ -29,3 +34,13 @@ public:
 private:
     uintptr_t m_ThreadID;
 };
+
+class DavaVurudirov;
+// The script component whose fields the calling thread is transferring (a slot per thread).
+void ThreadAndSerializationSafeCheckSetDavaVurudirovBeingTransferred(DavaVurudirov* component);
+DavaVurudirov* ThreadAndSerializationSafeCheckGetDavaVurudirovBeingTransferred();
+// The player checks nothing more than the slot above; these stay for the callers' sake.
+inline void ThreadAndSerializationSafeCheckInitFromMainThread() {}
+inline void ThreadAndSerializationSafeCheckSetDavaVurudirovConstructorBeingCalled(DavaVurudirov*) {}
+inline void ThreadAndSerializationSafeCheckAllowRecursiveTransfer(bool) {}
+inline bool ThreadAndSerializationSafeCheckIsRecursiveTransferAllowed() { return true; }

@@ -2,6 +2,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "Mono/MonoTestRuntime.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCalls.h"
@@ -10,7 +12,9 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
+#include "Runtime/Mono/ScriptingObjectUtilities.h"
 #include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Support/LogCapture.h"
 
@@ -164,7 +168,16 @@ TEST_F(ScriptingAPITest, ArraysObjectsAndBoxes)
     EXPECT_EQ(0, value);
     int32_t seven = 7;
     EXPECT_TRUE(MonoSetObjectField(bare, "value", &seven));
+    mono_field_get_value(bare, mono_class_get_field_from_name(noDefault, "value"), &value);
+    EXPECT_EQ(7, value);
     EXPECT_FALSE(MonoSetObjectField(bare, "absent", &seven));
+    // A reference field takes the reference itself.
+    MonoObject* fields = scripting_object_new(MonoTest::GameClass("", "Fields"));
+    MonoString* kept = MonoStringNew("kept text");
+    EXPECT_TRUE(MonoSetObjectField(fields, "kept", kept));
+    MonoString* read = nullptr;
+    mono_field_get_value(fields, mono_class_get_field_from_name(MonoTest::GameClass("", "Fields"), "kept"), &read);
+    EXPECT_EQ("kept text", MonoStringToCpp(read));
 
     MonoBoolean yes = 1;
     int32_t number = 77;
@@ -380,5 +393,286 @@ TEST_F(ScriptingAPITest, FieldsTheirAccessAttributesAndListBackingArrays)
     EXPECT_EQ(nullptr, Scripting::BackingArrayFieldForListOfT(klass));
     EXPECT_EQ("Unsupported enum type 'WideEnum' used for field 'wide' in class 'Fields'",
               Scripting::ErrorMessageForUnsupportedEnumField(mono_class_get_field_from_name(klass, "wide")));
+}
+} // namespace
+
+namespace
+{
+// Engine code hands the layer whatever a lookup gave it, null included: every forwarder answers
+// null, 0 or false instead of reaching the runtime with it.
+TEST_F(ScriptingAPITest, ForwardersAnswerNullInputWithoutReachingTheRuntime)
+{
+    EXPECT_EQ(nullptr, scripting_class_from_name(nullptr, "", "Counted"));
+    EXPECT_EQ(nullptr, scripting_class_from_name(GetMonoManager().GetImage(3), "", nullptr));
+    EXPECT_FALSE(scripting_class_is_valuetype(nullptr));
+    EXPECT_EQ(0, scripting_class_instance_size(nullptr));
+    EXPECT_FALSE(scripting_class_is_enum(nullptr));
+    EXPECT_EQ(0u, scripting_class_get_flags(nullptr));
+    EXPECT_EQ(nullptr, scripting_class_get_image(nullptr));
+    EXPECT_EQ(nullptr, scripting_class_get_type(nullptr));
+    EXPECT_EQ(nullptr, scripting_class_enum_basetype(nullptr));
+    EXPECT_EQ(nullptr, scripting_class_get_name(nullptr));
+    EXPECT_EQ(nullptr, scripting_class_get_namespace(nullptr));
+    EXPECT_EQ(nullptr, scripting_class_get_parent(nullptr));
+    EXPECT_EQ(nullptr, scripting_class_get_field_from_name(nullptr, "value"));
+    EXPECT_EQ(nullptr, scripting_class_get_declaring_type(nullptr));
+    EXPECT_EQ(nullptr, scripting_class_get_assemblyname(nullptr));
+    EXPECT_FALSE(scripting_class_is_abstract(nullptr));
+    EXPECT_FALSE(scripting_class_is_interface(nullptr));
+    EXPECT_FALSE(scripting_class_is_generic(nullptr));
+    EXPECT_FALSE(scripting_class_is_inflated(nullptr));
+    EXPECT_FALSE(scripting_class_is_subclass_of(nullptr, mono_get_object_class()));
+    EXPECT_FALSE(scripting_class_has_parent(mono_get_object_class(), nullptr));
+    EXPECT_FALSE(scripting_class_has_attribute(nullptr, GetCoreScriptingClasses().serializeField));
+    EXPECT_FALSE(scripting_method_has_attribute(ScriptingMethodMono(), GetCoreScriptingClasses().serializeField));
+    EXPECT_FALSE(scripting_field_has_attribute(nullptr, nullptr, nullptr));
+    EXPECT_EQ(nullptr, scripting_class_from_type(nullptr));
+    EXPECT_EQ(0, scripting_type_get_type(nullptr));
+    EXPECT_EQ("", scripting_type_get_name(nullptr));
+    EXPECT_EQ(nullptr, scripting_type_get_class_or_element_class(nullptr));
+    EXPECT_EQ(0, scripting_field_get_offset(nullptr));
+    EXPECT_EQ(nullptr, scripting_field_get_name(nullptr));
+    EXPECT_EQ(nullptr, scripting_field_get_type(nullptr));
+    EXPECT_EQ(0u, scripting_field_get_flags(nullptr));
+    EXPECT_EQ(nullptr, scripting_field_get_parent(nullptr));
+    EXPECT_FALSE(IsMonoFieldPublic((MonoClassField*)nullptr));
+    EXPECT_EQ(nullptr, FieldTypeOf(nullptr));
+    EXPECT_EQ(nullptr, scripting_method_get_name(ScriptingMethodMono()));
+    EXPECT_EQ(nullptr, scripting_method_get_class(ScriptingMethodMono()));
+    EXPECT_EQ(0, scripting_method_get_argument_count(ScriptingMethodMono()));
+    EXPECT_EQ(nullptr, scripting_method_get_returntype(ScriptingMethodMono()));
+    EXPECT_EQ(nullptr, scripting_method_get_nth_argumenttype(ScriptingMethodMono(), 0));
+    EXPECT_TRUE(scripting_produce_method_from_backend(nullptr).IsNull());
+    EXPECT_TRUE(scripting_class_get_method_from_name(nullptr, "Find", -1).IsNull());
+    EXPECT_TRUE(scripting_class_get_method_from_name(MonoTest::GameClass("", "Searchable"), nullptr, -1).IsNull());
+    std::vector<ScriptingMethodMono> methods;
+    std::vector<MonoClassField*> fields;
+    std::vector<MonoClass*> nested;
+    scripting_class_get_methods(nullptr, methods);
+    scripting_class_get_fields(nullptr, fields);
+    scripting_class_get_nested_types(nullptr, nested);
+    EXPECT_TRUE(methods.empty() && fields.empty() && nested.empty());
+    EXPECT_EQ(nullptr, scripting_object_new(nullptr));
+    EXPECT_EQ(0u, scripting_object_get_size(nullptr));
+    EXPECT_EQ(nullptr, mono_class_get_object(nullptr));
+    EXPECT_EQ(nullptr, scripting_class_from_systemtypeinstance(nullptr));
+    EXPECT_EQ(nullptr, mono_reflection_method_get_method(nullptr));
+    EXPECT_EQ(nullptr, scripting_thread_attach(nullptr));
+    EXPECT_EQ(nullptr, GetBuiltinScriptingClass(nullptr, true));
+    EXPECT_EQ(0u, mono_class_get_userdata(nullptr));
+    mono_class_set_userdata(nullptr, 5);
+    EXPECT_EQ(0u, mono_class_get_userdata(nullptr));
+    int capacity = 3;
+    EXPECT_EQ(0, mono_ostra_get_all_classes_with_name_case(nullptr, "Boss", nullptr, &capacity));
+    EXPECT_EQ(0, capacity);
+    mono_runtime_object_init_log_exception(nullptr);
+    MonoException* exception = (MonoException*)MonoStringNew("stale");
+    mono_runtime_object_init_exception(nullptr, &exception);
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_EQ(nullptr, scripting_method_invoke_no_args(ScriptingMethodMono(), nullptr, &exception));
+}
+
+TEST_F(ScriptingAPITest, ForwardersReportWhatTheRuntimeKnows)
+{
+    MonoClass* leaf = MonoTest::GameClass("Game.Calls", "Outer/Inner/Leaf");
+    MonoClass* inner = MonoTest::GameClass("Game.Calls", "Outer/Inner");
+    ASSERT_NE(nullptr, leaf);
+    EXPECT_EQ(inner, scripting_class_get_declaring_type(leaf));
+    EXPECT_STREQ("Leaf", scripting_class_get_name(leaf));
+    EXPECT_STREQ("Assembly-CSharp", scripting_class_get_assemblyname(leaf));
+    EXPECT_EQ(mono_get_object_class(), scripting_class_get_parent(leaf));
+    EXPECT_EQ(mono_get_corlib(), scripting_get_corlib());
+
+    MonoClass* wide = MonoTest::GameClass("", "WideEnum");
+    EXPECT_TRUE(scripting_class_is_enum(wide));
+    EXPECT_TRUE(scripting_class_is_valuetype(wide));
+    EXPECT_EQ(mono_get_int64_class(), scripting_class_enum_basetype(wide));
+    EXPECT_EQ(nullptr, scripting_class_enum_basetype(leaf)) << "no enum";
+
+    MonoClass* counted = MonoTest::GameClass("", "Counted");
+    MonoClassField* value = scripting_class_get_field_from_name(counted, "value");
+    ASSERT_NE(nullptr, value);
+    EXPECT_STREQ("value", scripting_field_get_name(value));
+    EXPECT_EQ(counted, scripting_field_get_parent(value));
+    EXPECT_EQ(MONO_TYPE_I4, scripting_type_get_type(scripting_field_get_type(value)));
+    EXPECT_EQ("System.Int32", scripting_type_get_name(scripting_field_get_type(value)));
+    EXPECT_EQ((int)mono_field_get_offset(value), scripting_field_get_offset(value));
+    EXPECT_TRUE(IsMonoFieldPublic(value));
+    EXPECT_EQ(mono_get_int32_class(), FieldTypeOf(value));
+
+    // The n-th argument type, and nothing past the last argument.
+    ScriptingMethodMono greet =
+        scripting_class_get_method_from_name(MonoTest::GameClass("Game.Calls", "Calculator"), "Greet", 2);
+    ASSERT_FALSE(greet.IsNull());
+    EXPECT_FALSE(scripting_method_is_instance(greet));
+    EXPECT_STREQ("Greet", scripting_method_get_name(greet));
+    EXPECT_EQ(MONO_TYPE_STRING, scripting_type_get_type(scripting_method_get_nth_argumenttype(greet, 0)));
+    EXPECT_EQ(MONO_TYPE_I4, scripting_type_get_type(scripting_method_get_nth_argumenttype(greet, 1)));
+    EXPECT_EQ(nullptr, scripting_method_get_nth_argumenttype(greet, 2));
+    EXPECT_EQ(nullptr, scripting_method_get_nth_argumenttype(greet, -1));
+    EXPECT_EQ(MONO_TYPE_STRING, scripting_type_get_type(scripting_method_get_returntype(greet)));
+
+    // A reflection method object leads back to its method.
+    MonoReflectionMethod* reflected = mono_method_get_object(mono_domain_get(), greet.method, nullptr);
+    EXPECT_EQ(greet.method, mono_reflection_method_get_method((MonoObject*)reflected));
+
+    // Invoking without arguments returns the method's result and reports no exception.
+    MonoException* exception = nullptr;
+    MonoObject* seven = scripting_method_invoke_no_args(
+        scripting_class_get_method_from_name(MonoTest::GameClass("Game.Calls", "Calculator"), "Empty", 0), nullptr,
+        &exception);
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_EQ(7, MonoObjectToInt(seven));
+    ScriptingArguments arguments;
+    arguments.AddInt(3);
+    arguments.AddInt(4);
+    MonoObject* sum = scripting_method_invoke(
+        scripting_class_get_method_from_name(MonoTest::GameClass("Game.Calls", "Calculator"), "Add", 2), nullptr,
+        arguments, &exception);
+    EXPECT_EQ(7, MonoObjectToInt(sum));
+    ScriptingArguments why;
+    why.AddString("bad");
+    EXPECT_EQ(nullptr, scripting_method_invoke(scripting_class_get_method_from_name(
+                                                   MonoTest::GameClass("Game.Calls", "Calculator"), "Fail", 1),
+                                               nullptr, why, &exception));
+    ASSERT_NE(nullptr, exception);
+    EXPECT_STREQ("InvalidOperationException", mono_class_get_name(mono_object_get_class((MonoObject*)exception)));
+
+    EXPECT_EQ(GetMonoManager().GetBuiltinMonoClass("Object", false), GetBuiltinScriptingClass("Object", false));
+    EXPECT_NE(nullptr, scripting_thread_current()) << "the main thread is attached";
+}
+
+TEST_F(ScriptingAPITest, StringAndTypeArraysHoldTheirReferences)
+{
+    MonoArray* strings = scripting_array_new(mono_get_string_class(), sizeof(void*), 3);
+    MonoString* second = MonoStringNew("second");
+    Scripting::SetScriptingArrayStringElementImpl(strings, 1, second);
+    EXPECT_EQ(second, Scripting::GetScriptingArrayStringElementNoRefImpl(strings, 1));
+    EXPECT_EQ(second, *Scripting::GetScriptingArrayStringElementImpl(strings, 1));
+    EXPECT_EQ(second, Scripting::GetScriptingArrayStringStartImpl(strings)[1]);
+    EXPECT_EQ(nullptr, Scripting::GetScriptingArrayStringElementNoRefImpl(strings, 2));
+    // What managed code reads is what the engine stored.
+    EXPECT_EQ(second, mono_array_get(strings, MonoString*, 1));
+
+    MonoClass* typeClass = mono_class_from_name(mono_get_corlib(), "System", "Type");
+    MonoArray* types = scripting_array_new(typeClass, sizeof(void*), 2);
+    MonoObject* countedType = mono_class_get_object(MonoTest::GameClass("", "Counted"));
+    Scripting::SetScriptingArrayTypeElementImpl(types, 0, countedType);
+    EXPECT_EQ(countedType, Scripting::GetScriptingArrayTypeElementNoRefImpl(types, 0));
+    EXPECT_EQ(MonoTest::GameClass("", "Counted"),
+              scripting_class_from_systemtypeinstance(Scripting::GetScriptingArrayTypeElementNoRefImpl(types, 0)));
+    EXPECT_EQ(types, scripting_cast_object_to_array((MonoObject*)types));
+    EXPECT_EQ(2u, mono_array_length_safe(types));
+    EXPECT_EQ(0u, mono_array_length_safe_wrapper(nullptr));
+
+    MonoArray* cube = scripting_array_new_3d(mono_get_int32_class(), 4, 2, 3, 4);
+    EXPECT_EQ(24u, scripting_array_length(cube));
+    EXPECT_EQ(3, (int)mono_class_get_rank(mono_object_get_class((MonoObject*)cube)));
+}
+
+TEST_F(ScriptingAPITest, EngineObjectWrappersBindOnceAndKeepTheirFirstWrapper)
+{
+    GameObject* gameObject =
+        static_cast<GameObject*>(Object::Produce(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, gameObject);
+    MonoClass* wrapperClass = Scripting::ScriptingWrapperClassForClassID(GameObject::GetClassIDStatic());
+    ASSERT_NE(nullptr, wrapperClass);
+    EXPECT_STREQ("GameObject", mono_class_get_name(wrapperClass));
+    EXPECT_EQ(wrapperClass, Scripting::ClassIDToScriptingType(GameObject::GetClassIDStatic()));
+    // An engine class without a managed class of its own takes its nearest ancestor's.
+    MonoClass* managedObject = GetMonoManager().GetBuiltinMonoClass("Object", false);
+    EXPECT_EQ(managedObject, Scripting::ScriptingWrapperClassForClassID(DelayedCallManager::GetClassIDStatic()));
+    EXPECT_EQ(nullptr, Scripting::ScriptingWrapperClassForClassID(-1));
+    MonoObject* unbound = Scripting::InstantiateScriptingWrapperForClassID(GameObject::GetClassIDStatic());
+    ASSERT_NE(nullptr, unbound);
+    EXPECT_EQ(nullptr, Scripting::GetCachedPtrFromScriptingWrapper(unbound));
+
+    MonoObject* wrapper = scripting_ostra_engine_object_new(wrapperClass, gameObject);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ(gameObject, Scripting::GetCachedPtrFromScriptingWrapper(wrapper));
+    EXPECT_EQ(wrapper, Scripting::ScriptingWrapperFor(gameObject));
+    EXPECT_EQ(wrapper, Scripting::GetComponentObjectToScriptingObject(gameObject, nullptr, 1));
+    // A second wrapper stays unbound: the object keeps its first one.
+    MonoException* exception = nullptr;
+    EXPECT_EQ(wrapper, scripting_ostra_engine_object_new_and_invoke_default_constructor(wrapperClass, gameObject,
+                                                                                       &exception));
+    EXPECT_EQ(nullptr, exception);
+
+    OstraEngineObjectMemoryLayout layout = {gameObject};
+    MonoObject* copy = scripting_object_new(wrapperClass);
+    Scripting::SetReferenceDataOnScriptingWrapper(copy, layout);
+    EXPECT_EQ(gameObject, Scripting::GetCachedPtrFromScriptingWrapper(copy));
+    EXPECT_GE(scripting_object_get_size(wrapper), sizeof(MonoObject) + sizeof(void*));
+
+    // Unloading refuses what is no asset, with the object as the error's context.
+    {
+        LogCapture log;
+        Scripting::UnloadAssetFromScripting(gameObject);
+        Scripting::UnloadAssetFromScripting(nullptr);
+        EXPECT_EQ(1u, log.Count("UnloadAsset can only be used on assets;"));
+    }
+    EXPECT_EQ(gameObject, Object::IDToPointer(gameObject->GetInstanceID()));
+    Scripting::SetCachedPtrOnScriptingWrapper(copy, nullptr);
+    DestroySingleObject(gameObject);
+}
+} // namespace
+
+// Exported by the runtime library but missing from its public headers: prints through the runtime's
+// print function.
+extern "C" void mono_print_method_from_ip(void* ip);
+
+namespace
+{
+std::string s_RuntimePrinted;
+int CapturePrinted(const char* format, va_list args)
+{
+    char buffer[1024];
+    const int written = vsnprintf(buffer, sizeof(buffer), format, args);
+    s_RuntimePrinted += buffer;
+    return written;
+}
+
+TEST_F(ScriptingAPITest, TheRuntimesPrintedTextGoesToTheInstalledPrintFunction)
+{
+    MonoMethod* method = mono_class_get_method_from_name(MonoTest::GameClass("Game.Calls", "Calculator"), "Add", 2);
+    char* code = (char*)mono_compile_method(method);
+    ASSERT_NE(nullptr, code);
+    mono_ostra_set_vprintf_func(&CapturePrinted);
+    mono_print_method_from_ip(code + 1);
+    mono_ostra_set_vprintf_func(nullptr);
+    EXPECT_NE(std::string::npos, s_RuntimePrinted.find("Game.Calls.Calculator:Add")) << s_RuntimePrinted;
+    // Back on standard output afterwards.
+    const size_t captured = s_RuntimePrinted.size();
+    testing::internal::CaptureStdout();
+    mono_print_method_from_ip(code + 1);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(captured, s_RuntimePrinted.size());
+    EXPECT_NE(std::string::npos, printed.find("Calculator:Add")) << printed;
+}
+
+// The cached application context of the calling thread's managed thread is cleared; an unattached
+// thread is left alone without the runtime aborting.
+TEST_F(ScriptingAPITest, ClearingTheThreadsDomainFieldsEmptiesItsCachedContext)
+{
+    MonoObject* thread = reinterpret_cast<MonoObject*>(mono_thread_current());
+    MonoClassField* internalField = mono_class_get_field_from_name(mono_object_get_class(thread), "internal_thread");
+    ASSERT_NE(nullptr, internalField);
+    MonoObject* internal = nullptr;
+    mono_field_get_value(thread, internalField, &internal);
+    ASSERT_NE(nullptr, internal);
+    MonoClassField* context = mono_class_get_field_from_name(mono_object_get_class(internal), "current_appcontext");
+    ASSERT_NE(nullptr, context);
+    MonoObject* stale = (MonoObject*)MonoStringNew("stale context");
+    // A reference field takes the reference itself.
+    mono_field_set_value(internal, context, stale);
+    MonoObject* before = nullptr;
+    mono_field_get_value(internal, context, &before);
+    ASSERT_EQ(stale, before);
+    mono_ostra_thread_clear_domain_fields();
+    MonoObject* after = stale;
+    mono_field_get_value(internal, context, &after);
+    EXPECT_EQ(nullptr, after);
+    std::thread unattached([] { mono_ostra_thread_clear_domain_fields(); });
+    unattached.join();
 }
 } // namespace

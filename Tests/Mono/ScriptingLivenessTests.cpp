@@ -3,13 +3,16 @@
 // which a root object reaches, reports in batches of 64, and the asset collection's use of it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "Mono/MonoTestRuntime.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLiveness.h"
 #include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Mono/ScriptGarbageCollection.h"
 #include "Runtime/ObjectModel/GarbageCollection/GarbageCollector.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -191,4 +194,159 @@ TEST_F(ScriptingLivenessTest, TheAssetCollectionKeepsWhatScriptStaticsAndScriptO
     UninstallScriptComponentServices();
     EXPECT_EQ(nullptr, GetGarbageCollectorScriptingFunctions());
     CleanupBatchDelete();
+}
+
+namespace
+{
+bool FirstWordIsMarked(MonoObject* object)
+{
+    return (*reinterpret_cast<const uintptr_t*>(object) & 1u) != 0;
+}
+} // namespace
+
+// A struct value lies at different offsets in place and boxed; every object the walk marked is
+// unmarked when the world runs again, between the walks of one calculation and after its end.
+TEST_F(ScriptingLivenessTest, StructsInPlaceAndBoxedAreReadAtTheirOwnOffsetsAndNoMarkOutlivesAWalk)
+{
+    MonoObject* inStatic = NewWrapper();
+    MonoObject* inBoxed = NewWrapper();
+    MonoObject* kept = NewWrapper();
+    ScriptingInvocation hold(Class("Holder"), "HoldBoxed");
+    hold.arguments.AddObject(inStatic);
+    hold.arguments.AddObject(inBoxed);
+    hold.Invoke();
+    ScriptingInvocation make(Class("Keeper"), "Make");
+    make.arguments.AddObject(kept);
+    make.arguments.AddObject(nullptr);
+    MonoObject* keeper = make.Invoke();
+    ASSERT_NE(nullptr, keeper);
+
+    LivenessRecord record;
+    ScriptingLivenessState* state = scripting_liveness_calculation_begin(nullptr, 1, &RecordLiveness, &record);
+    scripting_liveness_calculation_from_statics(state);
+    EXPECT_EQ(1u, record.objects.count(inStatic));
+    EXPECT_EQ(1u, record.objects.count(inBoxed));
+    for (MonoObject* object : record.objects)
+        ASSERT_FALSE(FirstWordIsMarked(object)) << "marked between walks";
+    // Script code runs between the walks of a calculation, on the objects the first one found.
+    ScriptingInvocation churn(Class("Holder"), "Churn");
+    churn.arguments.AddInt(64);
+    EXPECT_EQ(64, churn.Invoke<int>());
+    scripting_liveness_calculation_from_root(keeper, state);
+    EXPECT_EQ(1u, record.objects.count(kept));
+    scripting_liveness_calculation_end(state);
+    for (MonoObject* object : record.objects)
+        EXPECT_FALSE(FirstWordIsMarked(object));
+    // The runtime reads the classes of the objects again.
+    EXPECT_EQ(mono_object_get_class(kept), mono_object_get_class(inBoxed));
+    EXPECT_TRUE(mono_class_is_subclass_of(mono_object_get_class(inStatic), m_Filter, false));
+    ScriptingInvocation(Class("Holder"), "Release").Invoke();
+}
+
+// Another thread runs script code that allocates the whole time: each walk stops it and lets it go
+// again, and no walk waits forever or reads a half-made object.
+TEST_F(ScriptingLivenessTest, WalksStopAndRestartAThreadThatKeepsAllocating)
+{
+    std::vector<MonoObject*> held;
+    for (int i = 0; i < 7; ++i)
+        held.push_back(NewWrapper());
+    ScriptingInvocation hold(Class("Holder"), "Hold");
+    for (MonoObject* wrapper : held)
+        hold.arguments.AddObject(wrapper);
+    hold.Invoke();
+
+    std::atomic<bool> stop(false);
+    std::atomic<int> rounds(0);
+    std::thread churner([&] {
+        ScopedThreadAttach attach(mono_get_root_domain());
+        ASSERT_TRUE(attach.IsAttached());
+        while (!stop)
+        {
+            ScriptingInvocation churn(Class("Holder"), "Churn");
+            churn.arguments.AddInt(500);
+            churn.Invoke();
+            ++rounds;
+        }
+    });
+    while (rounds == 0)
+        std::this_thread::yield();
+    for (int i = 0; i < 40; ++i)
+    {
+        const LivenessRecord record = FromStatics(m_Filter);
+        for (MonoObject* wrapper : held)
+            ASSERT_EQ(1u, record.objects.count(wrapper)) << "walk " << i;
+    }
+    const int before = rounds;
+    while (rounds < before + 2)
+        std::this_thread::yield();
+    stop = true;
+    churner.join();
+    ScriptingInvocation(Class("Holder"), "Release").Invoke();
+}
+
+// The whole-calculation variants for managed code hand back an array of the filter class, capped at
+// 1,000 objects.
+TEST_F(ScriptingLivenessTest, TheManagedVariantsReturnAtMostAThousandObjectsOfTheFilterClass)
+{
+    std::vector<MonoObject*> many;
+    for (int i = 0; i < 1100; ++i)
+        many.push_back(NewWrapper());
+    MonoArray* array = Scripting::CreateScriptingArrayFromScriptingObjects(many.data(), (int)many.size(), m_Filter);
+    ScriptingInvocation holdMany(Class("Holder"), "HoldMany");
+    holdMany.arguments.AddArray(array);
+    holdMany.Invoke();
+
+    const uint32_t type = mono_gchandle_new(mono_class_get_object(m_Filter), false);
+    const uint32_t fromStatics = mono_ostra_liveness_calculation_from_statics_managed(type);
+    MonoArray* found = (MonoArray*)mono_gchandle_get_target(fromStatics);
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(1000u, mono_array_length(found));
+    EXPECT_EQ(m_Filter, mono_class_get_element_class(mono_object_get_class((MonoObject*)found)));
+    std::set<MonoObject*> expected(many.begin(), many.end());
+    for (uintptr_t i = 0; i < mono_array_length(found); ++i)
+        EXPECT_EQ(1u, expected.count(mono_array_get(found, MonoObject*, i)));
+
+    // From a root with no filter: an array of System.Object.
+    const uint32_t root = mono_gchandle_new((MonoObject*)array, false);
+    const uint32_t fromRoot = mono_ostra_liveness_calculation_from_root_managed(root, 0);
+    MonoArray* reached = (MonoArray*)mono_gchandle_get_target(fromRoot);
+    ASSERT_NE(nullptr, reached);
+    EXPECT_EQ(1000u, mono_array_length(reached));
+    EXPECT_EQ(mono_get_object_class(), mono_class_get_element_class(mono_object_get_class((MonoObject*)reached)));
+    for (uint32_t handle : {type, fromStatics, root, fromRoot})
+        mono_gchandle_free(handle);
+    ScriptingInvocation(Class("Holder"), "Release").Invoke();
+}
+
+namespace
+{
+void CountForever(std::atomic<bool>* stop, std::atomic<long>* counter)
+{
+    ScopedThreadAttach attach(mono_get_root_domain());
+    while (!*stop)
+        ++*counter;
+}
+} // namespace
+
+// Stopping the world from outside holds every thread the collector knows until it is restarted.
+TEST_F(ScriptingLivenessTest, TheWorldStoppedFromOutsideHoldsAttachedThreadsUntilRestarted)
+{
+    std::atomic<bool> stop(false);
+    std::atomic<long> counter(0);
+    std::thread counting(&CountForever, &stop, &counter);
+    while (counter < 1000)
+        std::this_thread::yield();
+    void* cookie = EnterScriptingRunningState();
+    GC_stop_world_external();
+    const long held = counter;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const long stillHeld = counter;
+    GC_start_world_external();
+    if (cookie)
+        LeaveScriptingRunningState(cookie);
+    EXPECT_EQ(held, stillHeld) << "the attached thread ran while the world was stopped";
+    while (counter < stillHeld + 1000)
+        std::this_thread::yield();
+    stop = true;
+    counting.join();
 }

@@ -44,6 +44,23 @@ namespace Game.LivenessWalk
 
         public static void HoldMany(Object[] many) { s_Many = many; }
 
+        // A struct both stored in place (a static) and boxed: the walk reads each at its own offsets.
+        static object s_BoxedPair;
+        public static void HoldBoxed(Object inStaticPair, Object inBoxedPair)
+        {
+            s_Pair = new Pair { second = inStaticPair };
+            s_BoxedPair = new Pair { number = 3, second = inBoxedPair };
+        }
+
+        // Allocates and links managed objects, as another thread's script code would meanwhile.
+        static Node s_Churn;
+        public static int Churn(int count)
+        {
+            for (int i = 0; i < count; ++i)
+                s_Churn = new Node { next = (i % 64) == 0 ? null : s_Churn };
+            return count;
+        }
+
         public static void Release()
         {
             s_Single = null;
@@ -53,6 +70,7 @@ namespace Game.LivenessWalk
             s_List = null;
             s_Pairs = null;
             s_Many = null;
+            s_BoxedPair = null;
         }
     }
 
