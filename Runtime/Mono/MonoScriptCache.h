@@ -9,6 +9,7 @@
 
 class MessageHandler;
 class Object;
+struct CachedSerializationData;
 
 enum MonoScriptType
 {
@@ -64,9 +65,11 @@ public:
     int hash;
     bool isStateMachine;
     bool isSharedBetweenAnimators;
+    // The class's script-field command queues, installed once by the first transfer that needs them.
+    std::atomic<CachedSerializationData*> serializationData;
 
 private:
-    ~MonoScriptCache() {}
+    ~MonoScriptCache();
     std::atomic<int> m_RefCount;
 };
 

@@ -142,7 +142,8 @@ TEST_F(ScriptFieldSerializationTest, TheTypeTreeDescribesTheSelectedFields)
         EXPECT_EQ(std::string::npos, text.find(std::string("\t") + absent + " Type:")) << absent;
     EXPECT_NE(std::string::npos, text.find("PPtr<$Transform>")) << text;
     EXPECT_NE(std::string::npos, text.find("position Type:Vector3f")) << text;
-    EXPECT_NE(std::string::npos, text.find("squad Type:vector")) << text;
+    // A list of script objects: typed by the element class, its element a "Generic Mono".
+    EXPECT_NE(std::string::npos, text.find("squad Type:Stats")) << text;
     EXPECT_NE(std::string::npos, text.find("tint Type:ColorRGBA")) << text;
     // A list's element node names the element class.
     EXPECT_NE(std::string::npos, text.find("data Type:PPtr<$Component>")) << text;
@@ -174,8 +175,15 @@ TEST_F(ScriptFieldSerializationTest, AnEnumOverShortIsRefusedWithItsText)
     DavaVurudirov* script = AddScript("NarrowHolder");
     TypeTree tree;
     GenerateTypeTree(*script, tree);
-    EXPECT_EQ(1u, log.Count("Unsupported enum type 'Game.Fields.Narrow' used for field 'narrow' in class "
-                            "'NarrowHolder'"));
+    const char* const text = "Unsupported enum type 'Game.Fields.Narrow' used for field 'narrow' in class 'NarrowHolder'";
+    // Once for each queue of the class's record, when the record is built: never again afterwards.
+    const size_t logged = log.Count(text);
+    EXPECT_GE(logged, 1u);
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*script, bytes);
+    ReadObjectFromVector(*script, bytes);
+    GenerateTypeTree(*script, tree);
+    EXPECT_EQ(logged, log.Count(text));
     core::string printed;
     tree.Root().DebugPrint(printed);
     EXPECT_EQ(std::string::npos, std::string(printed.c_str()).find("\tnarrow Type:"));
@@ -287,8 +295,8 @@ TEST_F(ScriptFieldSerializationTest, MatrixBoundsByteColourLayerMaskAndStructArr
     const std::string text = printed.c_str();
     for (const char* node : {"matrix Type:Matrix4x4f", "e01 Type:float", "bounds Type:AABB", "m_Center Type:Vector3f",
                              "m_Extent Type:Vector3f", "tint32 Type:ColorRGBA", "rgba Type:unsigned int",
-                             "mask Type:BitField", "m_Bits Type:unsigned int", "tags Type:vector",
-                             "data Type:Tagged", "tag Type:string", "points Type:vector", "data Type:Point"})
+                             "mask Type:BitField", "m_Bits Type:unsigned int", "tags Type:Tagged",
+                             "data Type:Generic Mono", "tag Type:string", "points Type:Point"})
         EXPECT_NE(std::string::npos, text.find(std::string("\t") + node)) << node << "\n" << text;
 
     struct Case
@@ -313,6 +321,158 @@ TEST_F(ScriptFieldSerializationTest, MatrixBoundsByteColourLayerMaskAndStructArr
         WriteObjectToVector(*script, again);
         EXPECT_TRUE(again.size() == bytes.size() && memcmp(again.data(), bytes.data(), bytes.size()) == 0) << c.kind;
     }
+}
+
+
+// Arrays and lists of script objects, through a component holding both.
+class ScriptObjectCollectionTest : public ScriptFieldSerializationTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptFieldSerializationTest::SetUp();
+        m_Crowd = AddScript("Crowd");
+        ASSERT_NE(nullptr, m_Crowd);
+        Call(*m_Crowd, "Fill");
+    }
+    std::string Describe() { return Call(*m_Crowd, "Describe"); }
+    void Remap(bool writeBack)
+    {
+        struct Same : GenerateIDFunctor
+        {
+            int GenerateInstanceID(int id, TransferMetaFlags) override { return id; }
+        } functor;
+        RemapPPtrTransfer remap(kNoTransferInstructionFlags, writeBack);
+        remap.SetGenerateIDFunctor(&functor);
+        m_Crowd->VirtualRedirectTransfer(remap);
+    }
+    DavaVurudirov* m_Crowd = nullptr;
+};
+
+TEST_F(ScriptObjectCollectionTest, TheTypeTreeNamesTheElementClassAndAGenericElement)
+{
+    TypeTree tree;
+    GenerateTypeTree(*m_Crowd, tree);
+    core::string printed;
+    tree.Root().DebugPrint(printed);
+    const std::string text = printed.c_str();
+    // Field node, its "Array" with "size", one "data" element holding the element class's fields.
+    const char* const ordered[] = {"\tmembers Type:Member", "\t\tArray Type:Array", "\t\t\tsize Type:int",
+                                   "\t\t\tdata Type:Generic Mono", "\t\t\t\tid Type:int",
+                                   "\t\t\t\twhere Type:PPtr<$Transform>", "\tspares Type:Member",
+                                   "\t\tArray Type:Array", "\t\t\tdata Type:Generic Mono", "\tafter Type:int"};
+    size_t at = 0;
+    for (const char* node : ordered)
+    {
+        const size_t found = text.find(node, at);
+        ASSERT_NE(std::string::npos, found) << node << "\n" << text;
+        at = found + 1;
+    }
+    EXPECT_EQ(std::string::npos, text.find("Type:vector")) << text;
+    EXPECT_EQ(std::string::npos, text.find("mark Type:")) << text;
+}
+
+TEST_F(ScriptObjectCollectionTest, NullElementsAreReplacedByNewObjectsExceptWhenDescribing)
+{
+    TypeTree tree;
+    GenerateTypeTree(*m_Crowd, tree);
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*m_Crowd, bytes);
+    struct Case
+    {
+        const char* pass;
+        std::function<void()> run;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"write", [&] { WriteStreamed<false>(*m_Crowd); }, "members=[1/0,22/0] capacity=8 spares=[1/0]"},
+        {"swapped write", [&] { WriteStreamed<true>(*m_Crowd); }, "members=[1/0,22/0] capacity=8 spares=[1/0]"},
+        {"remap", [&] { Remap(false); }, "members=[1/0,22/0] capacity=8 spares=[1/0]"},
+        {"type tree", [&] { GenerateTypeTree(*m_Crowd, tree); }, "members=[null,22/0] capacity=8 spares=[null]"},
+        // Same counts as stored: the arrays are kept and their holes filled before they are read.
+        {"streamed read", [&] { ReadObjectFromVector(*m_Crowd, bytes); }, "members=[21/0,22/0] capacity=8 spares=[31/0]"},
+        {"stored tree", [&] { ReadSafely(*m_Crowd, tree, bytes); }, "members=[21/0,22/0] capacity=8 spares=[31/0]"},
+    };
+    for (const Case& c : cases)
+    {
+        Call(*m_Crowd, "MakeHoles");
+        c.run();
+        EXPECT_EQ(0u, Describe().find(c.expected)) << c.pass << ": " << Describe();
+    }
+}
+
+TEST_F(ScriptObjectCollectionTest, ReadingKeepsElementsOfTheSameCountAndReplacesOthers)
+{
+    TypeTree tree;
+    GenerateTypeTree(*m_Crowd, tree);
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*m_Crowd, bytes);
+    dynamic_array<uint8_t> swapped = WriteStreamed<true>(*m_Crowd);
+    struct Case
+    {
+        const char* kind;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {"streamed", [&] { ReadObjectFromVector(*m_Crowd, bytes); }},
+        {"swapped", [&] { ReadSwapped(*m_Crowd, swapped); }},
+        {"stored tree", [&] { ReadSafely(*m_Crowd, tree, bytes); }},
+    };
+    for (const Case& c : cases)
+    {
+        // The same count: the element objects (and the list's spare capacity) stay.
+        Call(*m_Crowd, "Fill");
+        Call(*m_Crowd, "MarkElements");
+        c.read();
+        EXPECT_EQ("members=[21/9,22/9] capacity=8 spares=[31/9] after=6", Describe()) << c.kind;
+        // Another count, or none: new objects in an array of exactly the stored count.
+        for (const char* reset : {"MakeThree", "SetNull"})
+        {
+            Call(*m_Crowd, reset);
+            c.read();
+            EXPECT_EQ("members=[21/0,22/0] capacity=2 spares=[31/0] after=6", Describe()) << c.kind << " " << reset;
+        }
+    }
+}
+
+TEST_F(ScriptObjectCollectionTest, ADamagedCountLeavesTheCollectionAsItWas)
+{
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*m_Crowd, bytes);
+    TypeTree tree;
+    GenerateTypeTree(*m_Crowd, tree);
+    // The stored "members": count 2, then the first element's id 21.
+    const int32_t pattern[] = {2, 21};
+    size_t countAt = 0;
+    for (size_t at = 0; at + sizeof(pattern) <= bytes.size(); ++at)
+        if (memcmp(bytes.data() + at, pattern, sizeof(pattern)) == 0)
+            countAt = at;
+    ASSERT_NE(0u, countAt);
+    for (int32_t count : {-1, -100000, 0x7fffffff, 1000})
+    {
+        dynamic_array<uint8_t> corrupt = bytes;
+        memcpy(corrupt.data() + countAt, &count, 4);
+        Call(*m_Crowd, "MakeHoles");
+        const std::string before = Describe();
+        ReadObjectFromVector(*m_Crowd, corrupt);
+        EXPECT_EQ(0u, Describe().find("members=[null,22/0] capacity=8")) << count << ": " << Describe();
+        ReadSafely(*m_Crowd, tree, corrupt);
+        EXPECT_EQ(0u, Describe().find("members=[null,22/0] capacity=8")) << count << ": " << Describe();
+        ReadObjectFromVector(*m_Crowd, bytes);
+        EXPECT_EQ(0u, Describe().find("members=[21/0,22/0]")) << count;
+        (void)before;
+    }
+}
+
+TEST_F(ScriptObjectCollectionTest, AWriteBackRemapLeavesEmptyCollectionsWhereThereWereNone)
+{
+    Call(*m_Crowd, "SetNull");
+    Remap(false);
+    EXPECT_EQ("members=null capacity=-1 spares=null after=6", Describe());
+    WriteStreamed<false>(*m_Crowd);
+    EXPECT_EQ("members=null capacity=-1 spares=null after=6", Describe());
+    Remap(true);
+    EXPECT_EQ("members=[] capacity=0 spares=[] after=6", Describe());
 }
 
 } // namespace

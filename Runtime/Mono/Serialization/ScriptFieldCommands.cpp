@@ -14,6 +14,7 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingServices.h"
 
 namespace
@@ -317,11 +318,12 @@ void BuildScriptClassQueue(ScriptQueueBuild& build, MonoClass* klass, int depth,
         AppendCallback(build, klass, false, queue);
 }
 
-std::mutex gScriptQueueMutex;
-std::map<std::pair<MonoClass*, int>, SerializationCommandQueue>* gScriptQueues = nullptr;
-// Classes whose queues already logged the depth limit: one message per class, whatever the kinds.
-std::set<MonoClass*>* gScriptDepthLogged = nullptr;
-bool gScriptQueueCallbackRegistered = false;
+// Modules' cache builders, by function address; created on first use.
+std::set<SerializationCacheBuilder>& SerializationCacheBuilders()
+{
+    static std::set<SerializationCacheBuilder> builders;
+    return builders;
+}
 } // namespace
 
 thread_local const char* ScriptFieldTransferDetail::ScriptReferenceElement::s_TypeName = nullptr;
@@ -358,39 +360,78 @@ void BuildSerializationCommandQueue(MonoClass* klass, const ScriptFieldFunctions
         *depthMessageLogged = build.depthMessageLogged;
 }
 
-const SerializationCommandQueue& GetSerializationCommandQueue(MonoClass* klass, const ScriptFieldFunctions& functions)
+bool AppendSerializationCacheEntry(CachedSerializationData& data, MonoClass* klass,
+                                   const ScriptFieldFunctions& functions, bool& depthMessageFlag)
 {
-    std::lock_guard<std::mutex> guard(gScriptQueueMutex);
-    if (gScriptQueues == nullptr)
-        gScriptQueues = new std::map<std::pair<MonoClass*, int>, SerializationCommandQueue>();
-    if (!gScriptQueueCallbackRegistered)
-    {
-        // Queues point at the runtime's classes and fields: they go with the domain.
-        RegisterUnloadDomainCallback(&ClearSerializationCommandQueues);
-        gScriptQueueCallbackRegistered = true;
-    }
-    const std::pair<MonoClass*, int> key(klass, functions.kind);
-    auto found = gScriptQueues->find(key);
-    if (found != gScriptQueues->end())
-        return found->second;
-    if (gScriptDepthLogged == nullptr)
-        gScriptDepthLogged = new std::set<MonoClass*>();
-    bool logged = gScriptDepthLogged->count(klass) != 0;
-    SerializationCommandQueue& queue = (*gScriptQueues)[key];
-    BuildSerializationCommandQueue(klass, functions, queue, &logged);
-    if (logged)
-        gScriptDepthLogged->insert(klass);
-    return queue;
+    if (data.count >= CachedSerializationData::kCapacity)
+        return false;
+    CachedSerializationData::Entry& entry = data.entries[data.count];
+    entry.signature.kind = (uint8_t)functions.kind;
+    entry.signature.referencesOnly = functions.referencesOnly ? 1 : 0;
+    entry.commands.clear();
+    bool logged = depthMessageFlag;
+    BuildSerializationCommandQueue(klass, functions, entry.commands, &logged);
+    depthMessageFlag = depthMessageFlag || logged;
+    ++data.count;
+    return true;
 }
 
-void ClearSerializationCommandQueues()
+CachedSerializationData* BuildSerializationCacheFor(MonoClass* klass, bool& depthMessageFlag)
 {
-    std::lock_guard<std::mutex> guard(gScriptQueueMutex);
-    // The tables themselves go too: nothing of them may outlive the runtime's shut-down.
-    delete gScriptQueues;
-    gScriptQueues = nullptr;
-    delete gScriptDepthLogged;
-    gScriptDepthLogged = nullptr;
+    CachedSerializationData* data = new CachedSerializationData();
+    data->nameConversions = nullptr;
+    data->count = 0;
+    // The engine's kinds, in the order their entries are searched.
+    AppendSerializationCacheEntry(*data, klass, GetScriptFieldFunctions<StreamedBinaryRead<false> >(), depthMessageFlag);
+    AppendSerializationCacheEntry(*data, klass, GetScriptFieldFunctions<StreamedBinaryWrite<false> >(), depthMessageFlag);
+    AppendSerializationCacheEntry(*data, klass, GetScriptFieldFunctions<ProxyTransfer>(), depthMessageFlag);
+    AppendSerializationCacheEntry(*data, klass, GetScriptFieldFunctions<RemapPPtrTransfer>(), depthMessageFlag);
+    AppendSerializationCacheEntry(*data, klass, GetScriptFieldFunctions<SafeBinaryRead>(), depthMessageFlag);
+    for (SerializationCacheBuilder builder : SerializationCacheBuilders())
+        builder(klass, *data, depthMessageFlag);
+    return data;
+}
+
+void DeleteCachedSerializationData(CachedSerializationData* data)
+{
+    delete data;
+}
+
+const SerializationCommandQueue* FindCommandsInCache(MonoScriptCache* scriptCache, TransferRequestSignature signature,
+                                                     bool& depthMessageFlag)
+{
+    if (scriptCache == nullptr || scriptCache->klass == nullptr)
+        return nullptr;
+    CachedSerializationData* data = scriptCache->serializationData.load(std::memory_order_acquire);
+    while (data == nullptr)
+    {
+        CachedSerializationData* built = BuildSerializationCacheFor(scriptCache->klass, depthMessageFlag);
+        CachedSerializationData* expected = nullptr;
+        if (scriptCache->serializationData.compare_exchange_strong(expected, built, std::memory_order_seq_cst))
+            data = built;
+        else
+        {
+            // Another thread installed its record first: that one serves everybody.
+            DeleteCachedSerializationData(built);
+            data = expected;
+        }
+    }
+    for (int32_t i = 0; i < data->count; ++i)
+        if (data->entries[i].signature.kind == signature.kind &&
+            data->entries[i].signature.referencesOnly == signature.referencesOnly)
+            return &data->entries[i].commands;
+    return nullptr;
+}
+
+void RegisterSerializationCacheBuilder(SerializationCacheBuilder builder)
+{
+    if (builder != nullptr)
+        SerializationCacheBuilders().insert(builder);
+}
+
+void UnregisterSerializationCacheBuilder(SerializationCacheBuilder builder)
+{
+    SerializationCacheBuilders().erase(builder);
 }
 
 void ExecuteSerializationCommands(SerializationCommandProvider& provider, void* transfer,

@@ -517,20 +517,18 @@ inline ScriptArrayView GetScriptArray(const StaticTransferFieldInfo& field, cons
     return view;
 }
 
-// Stores an array of count elements back: the same array when the count is unchanged.
-inline MonoArray* PrepareScriptArray(const StaticTransferFieldInfo& field, const GeneralMonoObject& owner,
-                                     const ScriptArrayView& view, size_t count)
+// Stores the array (of count elements) into the field; for a list also its count. view is what
+// the field held before.
+inline bool StoreScriptArray(const StaticTransferFieldInfo& field, const GeneralMonoObject& owner,
+                             const ScriptArrayView& view, MonoArray* array, size_t count)
 {
     char* address = owner.AddressOfField(field.offset);
-    if (address == nullptr)
-        return nullptr;
-    MonoArray* array = view.array;
-    if (view.count < 0 || (size_t)view.count != count || array == nullptr)
-        array = mono_array_new(mono_domain_get(), field.targetClass, (uintptr_t)count);
+    if (address == nullptr || array == nullptr)
+        return false;
     if (field.typeCode == MONO_TYPE_SZARRAY)
     {
         StoreReference(address, (MonoObject*)array);
-        return array;
+        return true;
     }
     MonoObject* list = *reinterpret_cast<MonoObject**>(address);
     if (list == nullptr)
@@ -542,7 +540,7 @@ inline MonoArray* PrepareScriptArray(const StaticTransferFieldInfo& field, const
     MonoClassField* size = ListField(field.klass, "_size");
     MonoClassField* version = ListField(field.klass, "_version");
     if (items == nullptr || size == nullptr || list == nullptr)
-        return nullptr;
+        return false;
     // A list whose array kept its length keeps its spare capacity.
     if (array != view.array || view.count < 0)
         mono_field_set_value(list, items, array);
@@ -555,7 +553,19 @@ inline MonoArray* PrepareScriptArray(const StaticTransferFieldInfo& field, const
         ++versionValue;
         mono_field_set_value(list, version, &versionValue);
     }
-    return array;
+    return true;
+}
+
+// The array of count elements to store back: the same array when the count is unchanged.
+inline MonoArray* PrepareScriptArray(const StaticTransferFieldInfo& field, const GeneralMonoObject& owner,
+                                     const ScriptArrayView& view, size_t count)
+{
+    if (owner.AddressOfField(field.offset) == nullptr)
+        return nullptr;
+    MonoArray* array = view.array;
+    if (view.count < 0 || (size_t)view.count != count || array == nullptr)
+        array = mono_array_new(mono_domain_get(), field.targetClass, (uintptr_t)count);
+    return StoreScriptArray(field, owner, view, array, count) ? array : nullptr;
 }
 
 template<class T>
@@ -678,6 +688,9 @@ inline void TransferReferenceArrayField<RemapPPtrTransfer>(const SerializationCo
         if (transfer.IsReadingPPtr())
             mono_array_setref(view.array, (size_t)i, ReferenceToScripting(reference, field.targetClass));
     }
+    // A pass that writes back leaves an empty collection where there was none.
+    if (view.count < 0 && transfer.IsReadingPPtr())
+        PrepareScriptArray(field, info.object, view, 0);
 }
 
 // An element of an array or list of serializable script objects: its class's commands, run against
@@ -729,8 +742,9 @@ struct ScopedNestedArrayContext
     const ScriptNestedArrayContext* previous;
 };
 
+// JSON: the elements are the members of one JSON array.
 template<class Kind>
-void TransferNestedArrayField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+void TransferNestedArrayFieldAsText(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
     Kind& transfer = TransferOf<Kind>(info);
     const StaticTransferFieldInfo& field = arguments.info;
@@ -774,6 +788,161 @@ void TransferNestedArrayField(const SerializationCommandArguments& arguments, Ru
     for (ScriptNestedElement& element : elements)
         if (element.handle != 0)
             scripting_gchandle_free(element.handle);
+}
+
+// The binary kinds: an array of script objects is transferred element after element, each element
+// being its class's commands run against the element itself (a struct element in place in the array).
+struct ScriptObjectArray
+{
+    ScriptArrayView view;
+    MonoClass* klass;
+    bool structs;
+    const SerializationCommand* first;
+    int commandCount;
+
+    // A count other than the current one gives a new array; elements are not carried over.
+    void Resize(int32_t count)
+    {
+        if (count == view.count)
+            return;
+        view.array = mono_array_new(mono_domain_get(), klass, (uintptr_t)count);
+        view.count = view.array != nullptr ? count : -1;
+    }
+    // The view of element index: a null class element is replaced by a new constructed object.
+    GeneralMonoObject Element(int32_t index) const
+    {
+        if (structs)
+        {
+            const int32_t size = mono_class_array_element_size(klass);
+            return GeneralMonoObject{false, mono_array_addr_with_size(view.array, size, (uintptr_t)index), klass};
+        }
+        MonoObject* element = mono_array_get(view.array, MonoObject*, (uintptr_t)index);
+        if (element == nullptr)
+        {
+            element = Scripting::RuntimeCreateAndInitObjectLogException(klass);
+            mono_array_setref(view.array, (uintptr_t)index, element);
+        }
+        return GeneralMonoObject{true, reinterpret_cast<char*>(element), klass};
+    }
+    template<class Kind>
+    void Run(Kind& transfer, const GeneralMonoObject& element) const
+    {
+        SerializationCommandProvider commands(first, first + commandCount);
+        ExecuteSerializationCommands(commands, &transfer, element);
+    }
+    template<class Kind>
+    void RunAll(Kind& transfer) const
+    {
+        for (int32_t i = 0; i < view.count; ++i)
+            Run(transfer, Element(i));
+    }
+};
+
+// Each returns whether the array was read and goes back into the field.
+template<bool kSwap>
+bool TransferScriptObjects(StreamedBinaryWrite<kSwap>& transfer, ScriptObjectArray& array, const StaticTransferFieldInfo&)
+{
+    int32_t count = array.view.count < 0 ? 0 : array.view.count;
+    transfer.Transfer(count, "size");
+    array.RunAll(transfer);
+    return false;
+}
+template<bool kSwap>
+bool TransferScriptObjects(StreamedBinaryRead<kSwap>& transfer, ScriptObjectArray& array, const StaticTransferFieldInfo&)
+{
+    int32_t count = 0;
+    transfer.TransferBasicData(count);
+    CachedReader& reader = transfer.GetCachedReader();
+    if (reader.IsOutOfBounds())
+        return false;
+    // Every element of a class with fields takes a byte at least: a count beyond the bytes left, or
+    // a negative one, is damage, and the field keeps what it holds.
+    if (count < 0 || (array.commandCount > 0 && (size_t)count > reader.GetBytesLeft()))
+    {
+        reader.MarkCorrupted();
+        return false;
+    }
+    array.Resize(count);
+    array.RunAll(transfer);
+    return array.view.count >= 0;
+}
+inline bool TransferScriptObjects(RemapPPtrTransfer& transfer, ScriptObjectArray& array,
+                                  const StaticTransferFieldInfo& field)
+{
+    if (field.metaFlags != 0)
+        transfer.PushMetaFlag((TransferMetaFlags)field.metaFlags);
+    array.RunAll(transfer);
+    if (field.metaFlags != 0)
+        transfer.PopMetaFlag();
+    return transfer.IsReadingPPtr();
+}
+inline bool TransferScriptObjects(ProxyTransfer& transfer, ScriptObjectArray& array,
+                                  const StaticTransferFieldInfo& field)
+{
+    static char placeholder;
+    transfer.BeginTransfer(field.fieldName, mono_class_get_name(array.klass), &placeholder, field.metaFlags);
+    int32_t size = 0;
+    transfer.BeginArrayTransfer("Array", "Array", size, 0);
+    transfer.BeginTransfer("data", "Generic Mono", &placeholder, 0);
+    // One element without data stands for all.
+    array.Run(transfer, GeneralMonoObject{true, nullptr, array.klass});
+    transfer.EndTransfer();
+    transfer.EndArrayTransfer();
+    transfer.EndTransfer();
+    return false;
+}
+inline bool TransferScriptObjects(SafeBinaryRead& transfer, ScriptObjectArray& array,
+                                  const StaticTransferFieldInfo& field)
+{
+    ConversionFunction* converter = nullptr;
+    if (transfer.BeginTransfer(field.fieldName, mono_class_get_name(array.klass), &converter, true) ==
+        SafeBinaryRead::kNotFound)
+        return false;
+    int32_t size = array.view.count < 0 ? 0 : array.view.count;
+    bool read = false;
+    if (transfer.BeginArrayTransfer("Array", "Array", size))
+    {
+        array.Resize(size);
+        for (int32_t i = 0; i < array.view.count; ++i)
+        {
+            const GeneralMonoObject element = array.Element(i);
+            if (transfer.BeginTransfer("data", "Generic Mono", &converter, true) == SafeBinaryRead::kNotFound)
+                continue;
+            array.Run(transfer, element);
+            transfer.EndTransfer();
+        }
+        transfer.EndArrayTransfer();
+        read = array.view.count >= 0;
+    }
+    transfer.EndTransfer();
+    return read;
+}
+
+template<class Kind>
+void TransferNestedArrayField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    if constexpr (IsTextScriptTransfer<Kind>::value)
+    {
+        TransferNestedArrayFieldAsText<Kind>(arguments, info);
+    }
+    else
+    {
+        Kind& transfer = TransferOf<Kind>(info);
+        const StaticTransferFieldInfo& field = arguments.info;
+        // The element class's commands follow this one; they are never run against the owner.
+        SerializationCommandProvider nested = info.provider->TakeNested(arguments.nestedCommandCount);
+        const SerializationCommand* first = nested.IsExhausted() ? nullptr : &nested.Provide();
+        const ScriptArrayView view = GetScriptArray(field, info.object);
+        ScriptObjectArray array = {view, field.targetClass, mono_class_is_valuetype(field.targetClass) != 0, first,
+                                   first != nullptr ? arguments.nestedCommandCount : 0};
+        if (info.object.data == nullptr)
+            array.view = ScriptArrayView{nullptr, -1};
+        else if (std::is_same<Kind, RemapPPtrTransfer>::value && array.view.count < 0)
+            array.Resize(0);
+        if (!TransferScriptObjects(transfer, array, field) || info.object.data == nullptr || array.view.count < 0)
+            return;
+        StoreScriptArray(field, info.object, view, array.view.array, (size_t)array.view.count);
+    }
 }
 
 // The command of an array or list field runs its element function.
@@ -834,16 +1003,27 @@ const ScriptFieldFunctions& GetScriptFieldFunctions()
     return functions;
 }
 
-// Transfers the serialized fields of a script object (its class's queue for the kind).
+// Transfers the serialized fields of a script object: the queue for the kind from the class's
+// script cache, or, without a cache or for a kind it does not hold, one built for this call.
 template<class Kind>
-void TransferScriptingObject(Kind& transfer, MonoObject* instance, MonoClass* klass)
+void TransferScriptingObject(Kind& transfer, MonoObject* instance, MonoClass* klass,
+                             MonoScriptCache* scriptCache = nullptr)
 {
     if (klass == nullptr)
         return;
-    const SerializationCommandQueue& queue = GetSerializationCommandQueue(klass, GetScriptFieldFunctions<Kind>());
-    if (queue.empty())
+    const ScriptFieldFunctions& functions = GetScriptFieldFunctions<Kind>();
+    const TransferRequestSignature signature = {(uint8_t)functions.kind, (uint8_t)(functions.referencesOnly ? 1 : 0)};
+    bool depthMessageFlag = false;
+    const SerializationCommandQueue* cached = FindCommandsInCache(scriptCache, signature, depthMessageFlag);
+    SerializationCommandQueue temporary;
+    if (cached == nullptr)
+    {
+        BuildSerializationCommandQueue(klass, functions, temporary, &depthMessageFlag);
+        cached = &temporary;
+    }
+    if (cached->empty())
         return;
-    SerializationCommandProvider provider(queue.data(), queue.data() + queue.size());
+    SerializationCommandProvider provider(cached->data(), cached->data() + cached->size());
     const GeneralMonoObject object = {true, reinterpret_cast<char*>(instance), klass};
     ExecuteSerializationCommands(provider, &transfer, object);
 }
