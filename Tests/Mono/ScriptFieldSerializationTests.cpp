@@ -63,6 +63,16 @@ protected:
         write.GetCachedWriter().CompleteWriting();
         return bytes;
     }
+    static void Remap(DavaVurudirov& script, bool writeBack)
+    {
+        struct Same : GenerateIDFunctor
+        {
+            int GenerateInstanceID(int id, TransferMetaFlags) override { return id; }
+        } functor;
+        RemapPPtrTransfer remap(kNoTransferInstructionFlags, writeBack);
+        remap.SetGenerateIDFunctor(&functor);
+        script.VirtualRedirectTransfer(remap);
+    }
     static void ReadSwapped(DavaVurudirov& script, dynamic_array<uint8_t>& bytes)
     {
         MemoryCacheReader source(bytes);
@@ -141,6 +151,17 @@ TEST_F(ScriptFieldSerializationTest, TheTypeTreeDescribesTheSelectedFields)
     for (const char* absent : {"notSaved", "shared", "fixedValue", "skipped", "callback", "inner"})
         EXPECT_EQ(std::string::npos, text.find(std::string("\t") + absent + " Type:")) << absent;
     EXPECT_NE(std::string::npos, text.find("PPtr<$Transform>")) << text;
+    // A byte array aligns inside its "vector" node and after it.
+    auto metaFlagsAt = [&](const char* node, size_t from) -> uint32_t {
+        const size_t at = text.find(node, from);
+        const size_t flags = at == std::string::npos ? at : text.find("MetaFlag:", at);
+        return flags == std::string::npos ? 0u : (uint32_t)strtoul(text.c_str() + flags + 9, nullptr, 10);
+    };
+    const size_t rawAt = text.find("\traw Type:vector");
+    ASSERT_NE(std::string::npos, rawAt) << text;
+    EXPECT_EQ(0xC000u, metaFlagsAt("\traw Type:vector", 0) & 0xC000u) << text;
+    EXPECT_EQ(0x4000u, metaFlagsAt("\t\tArray Type:Array", rawAt) & 0x4000u) << text;
+    EXPECT_EQ(0x800u, metaFlagsAt("\t\tArray Type:Array", rawAt) & 0x800u) << text;
     EXPECT_NE(std::string::npos, text.find("position Type:Vector3f")) << text;
     // A list of script objects: typed by the element class, its element a "Generic Mono".
     EXPECT_NE(std::string::npos, text.find("squad Type:Stats")) << text;
@@ -198,24 +219,51 @@ TEST_F(ScriptFieldSerializationTest, AStoredFieldOfAnotherTypeIsSkippedAndTheRes
     const std::string filled = Call(*script, "Describe");
     dynamic_array<uint8_t> bytes;
     WriteObjectToVector(*script, bytes);
-    TypeTree tree;
-    GenerateTypeTree(*script, tree);
-    // The stored "count" (an int) now says it is a float of the same size.
-    bool renamed = false;
-    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
-        if (std::string(child.Name().c_str()) == "count")
-        {
-            tree.AssignTypeString(child, "float");
-            renamed = true;
-        }
-    ASSERT_TRUE(renamed);
-    Call(*script, "Clear");
-    ReadSafely(*script, tree, bytes);
-    std::string expected = filled;
-    expected.replace(expected.find(" -123456 "), 9, " 77 ");
-    expected.replace(expected.find("notSaved=5"), 10, "notSaved=0");
-    expected.replace(expected.find("skipped=6"), 9, "skipped=0");
-    EXPECT_EQ(expected, Call(*script, "Describe"));
+    // A stored field now says it is of a type nothing converts from: the field keeps what the
+    // script holds (the cleared value), everything else is read.
+    const struct
+    {
+        const char* field;
+        const char* storedType;
+        const char* filledText;
+        const char* keptText;
+    } cases[] = {
+        {"count", "float", " -123456 ", " 77 "},
+        {"label", "Label", " h\xc3\xa9llo ", " null "},
+    };
+    for (const auto& c : cases)
+    {
+        TypeTree tree;
+        GenerateTypeTree(*script, tree);
+        bool renamed = false;
+        for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+            if (std::string(child.Name().c_str()) == c.field)
+            {
+                tree.AssignTypeString(child, c.storedType);
+                renamed = true;
+            }
+        ASSERT_TRUE(renamed) << c.field;
+        Call(*script, "Clear");
+        ReadSafely(*script, tree, bytes);
+        std::string expected = filled;
+        ASSERT_NE(std::string::npos, expected.find(c.filledText)) << c.field;
+        expected.replace(expected.find(c.filledText), strlen(c.filledText), c.keptText);
+        expected.replace(expected.find("notSaved=5"), 10, "notSaved=0");
+        expected.replace(expected.find("skipped=6"), 9, "skipped=0");
+        EXPECT_EQ(expected, Call(*script, "Describe")) << c.field;
+    }
+}
+
+TEST_F(ScriptFieldSerializationTest, ARemapRewritesReferencesSoThoseToDestroyedObjectsBecomeNull)
+{
+    DavaVurudirov* script = AddScript("Carrier");
+    GameObject& other = CreateGameObject("Other", "Transform", nullptr);
+    Call(*script, "Fill", Scripting::ScriptingWrapperFor(other.QueryComponentTransform()));
+    DestroyObjectHighLevel(&other, true);
+    ASSERT_EQ("target=wrapper targets=wnw parts=w", Call(*script, "RawReferences"));
+    // No ID is written back, yet every reference field and element is stored again.
+    Remap(*script, false);
+    EXPECT_EQ("target=null targets=nnn parts=n", Call(*script, "RawReferences"));
 }
 
 TEST_F(ScriptFieldSerializationTest, TruncatedAndCorruptBytesFailCleanly)
@@ -336,16 +384,7 @@ protected:
         Call(*m_Crowd, "Fill");
     }
     std::string Describe() { return Call(*m_Crowd, "Describe"); }
-    void Remap(bool writeBack)
-    {
-        struct Same : GenerateIDFunctor
-        {
-            int GenerateInstanceID(int id, TransferMetaFlags) override { return id; }
-        } functor;
-        RemapPPtrTransfer remap(kNoTransferInstructionFlags, writeBack);
-        remap.SetGenerateIDFunctor(&functor);
-        m_Crowd->VirtualRedirectTransfer(remap);
-    }
+    void Remap(bool writeBack) { ScriptFieldSerializationTest::Remap(*m_Crowd, writeBack); }
     DavaVurudirov* m_Crowd = nullptr;
 };
 
@@ -461,6 +500,30 @@ TEST_F(ScriptObjectCollectionTest, ADamagedCountLeavesTheCollectionAsItWas)
         ReadObjectFromVector(*m_Crowd, bytes);
         EXPECT_EQ(0u, Describe().find("members=[21/0,22/0]")) << count;
         (void)before;
+    }
+}
+
+TEST_F(ScriptObjectCollectionTest, ANullNestedObjectIsFilledByEveryPass)
+{
+    struct Case
+    {
+        const char* pass;
+        std::function<void()> run;
+    };
+    TypeTree tree;
+    // The remap passes visit the nested object because its class holds a reference.
+    const Case cases[] = {
+        {"write", [&] { WriteStreamed<false>(*m_Crowd); }},
+        {"type tree", [&] { GenerateTypeTree(*m_Crowd, tree); }},
+        {"remap", [&] { Remap(false); }},
+        {"remap writing back", [&] { Remap(true); }},
+    };
+    for (const Case& c : cases)
+    {
+        Call(*m_Crowd, "SetNull");
+        ASSERT_EQ("null", Call(*m_Crowd, "Leader")) << c.pass;
+        c.run();
+        EXPECT_EQ("1", Call(*m_Crowd, "Leader")) << c.pass;
     }
 }
 

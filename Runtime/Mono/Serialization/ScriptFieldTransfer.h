@@ -328,6 +328,31 @@ void TransferStringField(const SerializationCommandArguments& arguments, Runtime
         StoreReference(slot, (MonoObject*)MonoStringNew(text.c_str()));
 }
 
+// A stored string of another type that no converter reads leaves the field as it was: only what
+// was actually read replaces it.
+template<>
+inline void TransferStringField<SafeBinaryRead>(const SerializationCommandArguments& arguments,
+                                                RuntimeSerializationCommandInfo& info)
+{
+    SafeBinaryRead& transfer = TransferOf<SafeBinaryRead>(info);
+    MonoString** slot = reinterpret_cast<MonoString**>(info.object.AddressOfField(arguments.info.offset));
+    ConversionFunction* converter = nullptr;
+    const int found = transfer.BeginTransfer(arguments.info.fieldName, "string", &converter, false);
+    if (found == SafeBinaryRead::kNotFound)
+        return;
+    core::string text;
+    bool read = true;
+    if (found > 0)
+        SerializeTraits<core::string>::Transfer(text, transfer);
+    else if (converter != nullptr)
+        converter(&text, transfer);
+    else
+        read = false;
+    transfer.EndTransfer();
+    if (slot != nullptr && read)
+        StoreReference(slot, (MonoObject*)MonoStringNew(text.c_str()));
+}
+
 // References: a PPtr in the stored data, the engine object's wrapper in the field.
 template<class Kind>
 bool TransferReferenceValue(Kind& transfer, PPtr<Object>& reference, const StaticTransferFieldInfo& field,
@@ -379,7 +404,9 @@ void TransferReferenceField(const SerializationCommandArguments& arguments, Runt
     PPtr<Object> reference(slot != nullptr ? Scripting::GetInstanceIDFor(*slot) : 0);
     if (!TransferReferenceValue(transfer, reference, arguments.info, arguments.info.fieldName))
         return;
-    if (slot != nullptr && StoresBack(transfer))
+    // A remap pass rewrites the field whether or not it writes IDs back, so a reference to an
+    // object that is gone comes out null.
+    if (slot != nullptr && (StoresBack(transfer) || std::is_same<Kind, RemapPPtrTransfer>::value))
         StoreReference(slot, ReferenceToScripting(reference, arguments.info.targetClass));
 }
 
@@ -390,7 +417,7 @@ bool BeginNested(Kind&, const StaticTransferFieldInfo&)
     return true;
 }
 template<class Kind>
-void EndNested(Kind&)
+void EndNested(Kind&, const StaticTransferFieldInfo&)
 {
 }
 inline bool BeginNested(ProxyTransfer& transfer, const StaticTransferFieldInfo& field)
@@ -399,7 +426,7 @@ inline bool BeginNested(ProxyTransfer& transfer, const StaticTransferFieldInfo& 
     transfer.BeginTransfer(field.fieldName, field.typeName, &placeholder, field.metaFlags);
     return true;
 }
-inline void EndNested(ProxyTransfer& transfer)
+inline void EndNested(ProxyTransfer& transfer, const StaticTransferFieldInfo&)
 {
     transfer.EndTransfer();
 }
@@ -408,16 +435,28 @@ inline bool BeginNested(SafeBinaryRead& transfer, const StaticTransferFieldInfo&
     ConversionFunction* converter = nullptr;
     return transfer.BeginTransfer(field.fieldName, field.typeName, &converter, true) != SafeBinaryRead::kNotFound;
 }
-inline void EndNested(SafeBinaryRead& transfer)
+inline void EndNested(SafeBinaryRead& transfer, const StaticTransferFieldInfo&)
 {
     transfer.EndTransfer();
+}
+// A remap pass hands the nested field's meta flags to every reference inside it.
+inline bool BeginNested(RemapPPtrTransfer& transfer, const StaticTransferFieldInfo& field)
+{
+    if (field.metaFlags != 0)
+        transfer.PushMetaFlag((TransferMetaFlags)field.metaFlags);
+    return true;
+}
+inline void EndNested(RemapPPtrTransfer& transfer, const StaticTransferFieldInfo& field)
+{
+    if (field.metaFlags != 0)
+        transfer.PopMetaFlag();
 }
 // JSON: a nested object is one member; its members are looked up under its class's name.
 inline bool BeginNested(JSONWrite& transfer, const StaticTransferFieldInfo& field)
 {
     return transfer.BeginTransfer(field.fieldName, (TransferMetaFlags)field.metaFlags);
 }
-inline void EndNested(JSONWrite& transfer)
+inline void EndNested(JSONWrite& transfer, const StaticTransferFieldInfo&)
 {
     transfer.EndTransfer();
 }
@@ -426,7 +465,7 @@ inline bool BeginNested(JSONRead& transfer, const StaticTransferFieldInfo& field
     return transfer.BeginTransfer(field.fieldName, field.typeName != nullptr ? field.typeName : "Generic Mono",
                                   (TransferMetaFlags)field.metaFlags);
 }
-inline void EndNested(JSONRead& transfer)
+inline void EndNested(JSONRead& transfer, const StaticTransferFieldInfo&)
 {
     transfer.EndTransfer();
 }
@@ -457,16 +496,17 @@ void TransferNestedField(const SerializationCommandArguments& arguments, Runtime
     GeneralMonoObject nested = {true, nullptr, field.klass};
     if (info.object.data != nullptr)
     {
+        // Every pass, type-tree generation included, leaves a serializable class field non-null.
         if (field.typeCode == MONO_TYPE_VALUETYPE)
             nested = GeneralMonoObject{false, info.object.AddressOfField(field.offset), field.klass};
-        else if (!std::is_same<Kind, ProxyTransfer>::value)
+        else
             nested = GetOrCreateObjectStoredInField(field, info.object);
     }
     SerializationCommandProvider commands = info.provider->TakeNested(arguments.nestedCommandCount);
     if (!BeginNested(transfer, field))
         return;
     ExecuteSerializationCommands(commands, info.transfer, nested);
-    EndNested(transfer);
+    EndNested(transfer, field);
 }
 
 template<class Kind>
@@ -643,7 +683,17 @@ void TransferArrayField(const SerializationCommandArguments& arguments, RuntimeS
     std::vector<T> elements(view.count > 0 && !ReadsArrayFromNothing(transfer) ? (size_t)view.count : 0);
     for (size_t i = 0; i < elements.size(); ++i)
         ArrayElementTraits<T>::FromScript(view.array, i, elements[i]);
-    transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
+    if constexpr (std::is_same<Kind, ProxyTransfer>::value && sizeof(T) == 1)
+    {
+        // Byte arrays align inside their "vector" node as well as after the field.
+        transfer.BeginTransfer(field.fieldName, SerializeTraits<std::vector<T> >::GetTypeString(), &elements,
+                               field.metaFlags);
+        transfer.TransferSTLStyleArray(elements);
+        transfer.Align();
+        transfer.EndTransfer();
+    }
+    else
+        transfer.Transfer(elements, field.fieldName, (TransferMetaFlags)field.metaFlags);
     if (kAlign)
         transfer.Align();
     if (!StoresBack(transfer) || info.object.data == nullptr)
@@ -685,8 +735,7 @@ inline void TransferReferenceArrayField<RemapPPtrTransfer>(const SerializationCo
     {
         PPtr<Object> reference(Scripting::GetInstanceIDFor(mono_array_get(view.array, MonoObject*, (size_t)i)));
         transfer.Transfer(reference, "data", (TransferMetaFlags)field.metaFlags);
-        if (transfer.IsReadingPPtr())
-            mono_array_setref(view.array, (size_t)i, ReferenceToScripting(reference, field.targetClass));
+        mono_array_setref(view.array, (size_t)i, ReferenceToScripting(reference, field.targetClass));
     }
     // A pass that writes back leaves an empty collection where there was none.
     if (view.count < 0 && transfer.IsReadingPPtr())

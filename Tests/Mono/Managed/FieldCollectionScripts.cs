@@ -18,6 +18,7 @@ namespace Game.Fields
         public List<Member> members;
         public Member[] spares;
         public int after = 5;
+        public Member leader;
 
         public void Fill()
         {
@@ -31,7 +32,8 @@ namespace Game.Fields
             members = new List<Member>(8) { null, new Member { id = 22 } };
             spares = new Member[] { null };
         }
-        public void SetNull() { members = null; spares = null; }
+        public void SetNull() { members = null; spares = null; leader = null; }
+        public string Leader() { return leader == null ? "null" : leader.id.ToString(); }
         public void MarkElements()
         {
             foreach (Member m in members) if (m != null) m.mark = 9;
