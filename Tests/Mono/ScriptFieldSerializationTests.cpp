@@ -372,6 +372,65 @@ TEST_F(ScriptFieldSerializationTest, MatrixBoundsByteColourLayerMaskAndStructArr
 }
 
 
+TEST_F(ScriptFieldSerializationTest, StoredBytesOfSmallValuesStringsArraysAndValueStructs)
+{
+    DavaVurudirov* script = AddScript("Layout");
+    ASSERT_NE(nullptr, script);
+    Call(*script, "Fill");
+    const std::string filled = Call(*script, "Describe");
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*script, bytes);
+    dynamic_array<uint8_t> swapped = WriteStreamed<true>(*script);
+    // The script's fields close both streams: rect, quaternion, vector4 (floats 1 to 12), then
+    // bool, byte array, string, int array and short, each aligned to 4 bytes.
+    const uint8_t tail[] = {1, 0, 0, 0, 3, 0, 0, 0, 1, 2, 3, 0, 3, 0, 0, 0, 'a', 'b', 'c', 0,
+                            2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0xFE, 0xFF, 0, 0};
+    const uint8_t swappedTail[] = {1, 0, 0, 0, 0, 0, 0, 3, 1, 2, 3, 0, 0, 0, 0, 3, 'a', 'b', 'c', 0,
+                                   0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0xFF, 0xFE, 0, 0};
+    float floats[12];
+    for (int i = 0; i < 12; ++i)
+        floats[i] = (float)(i + 1);
+    ASSERT_GT(bytes.size(), sizeof(tail) + sizeof(floats));
+    ASSERT_EQ(bytes.size(), swapped.size());
+    const size_t tailAt = bytes.size() - sizeof(tail);
+    EXPECT_EQ(0, memcmp(bytes.data() + tailAt, tail, sizeof(tail)));
+    EXPECT_EQ(0, memcmp(bytes.data() + tailAt - sizeof(floats), floats, sizeof(floats)));
+    EXPECT_EQ(0, memcmp(swapped.data() + tailAt, swappedTail, sizeof(swappedTail)));
+
+    TypeTree tree;
+    GenerateTypeTree(*script, tree);
+    core::string printed;
+    tree.Root().DebugPrint(printed);
+    const std::string text = printed.c_str();
+    for (const char* node : {"\tarea Type:Rectf", "\t\theight Type:float", "\tspin Type:Quaternionf",
+                             "\tcorner Type:Vector4f", "\tflag Type:UInt8", "\tbytes Type:vector",
+                             "\t\t\tdata Type:UInt8", "\ttext Type:string", "\tints Type:vector",
+                             "\tsmall Type:SInt16"})
+        EXPECT_NE(std::string::npos, text.find(node)) << node << "\n" << text;
+    const size_t flagAt = text.find("\tflag Type:UInt8");
+    ASSERT_NE(std::string::npos, flagAt);
+    const uint32_t flagMeta = (uint32_t)strtoul(text.c_str() + text.find("MetaFlag:", flagAt) + 9, nullptr, 10);
+    EXPECT_EQ(0x900u, flagMeta & 0x900u) << text;
+
+    struct Case
+    {
+        const char* kind;
+        std::function<void(DavaVurudirov&)> read;
+    };
+    const Case cases[] = {
+        {"streamed", [&](DavaVurudirov& target) { ReadObjectFromVector(target, bytes); }},
+        {"swapped", [&](DavaVurudirov& target) { ReadSwapped(target, swapped); }},
+        {"stored tree", [&](DavaVurudirov& target) { ReadSafely(target, tree, bytes); }},
+    };
+    for (const Case& c : cases)
+    {
+        DavaVurudirov* fresh = AddScript("Layout");
+        ASSERT_NE(filled, Call(*fresh, "Describe"));
+        c.read(*fresh);
+        EXPECT_EQ(filled, Call(*fresh, "Describe")) << c.kind;
+    }
+}
+
 // Arrays and lists of script objects, through a component holding both.
 class ScriptObjectCollectionTest : public ScriptFieldSerializationTest
 {

@@ -131,26 +131,6 @@ StaticTransferFieldInfo ScriptFieldInfoFor(MonoClassField* field)
     return info;
 }
 
-// The key of an engine value struct of the engine assembly in ScriptFieldFunctions::structs, or null.
-const char* EngineStructTypeName(MonoClass* klass)
-{
-    if (klass == nullptr)
-        return nullptr;
-    const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    const struct
-    {
-        MonoClass* klass;
-        const char* typeName;
-    } kStructs[] = {{core.vector2, "Vector2f"}, {core.vector3, "Vector3f"}, {core.vector4, "Vector4f"},
-                    {core.rect, "Rectf"},       {core.quaternion, "Quaternionf"}, {core.color, "ColorRGBA"},
-                    {core.matrix4x4, "Matrix4x4f"}, {core.bounds, "AABB"},     {core.color32, "ColorRGBA32"},
-                    {core.layerMask, "BitField"}};
-    for (const auto& entry : kStructs)
-        if (entry.klass != nullptr && entry.klass == klass)
-            return entry.typeName;
-    return nullptr;
-}
-
 // The function for one value of the class and type code (a field, or an element of an array),
 // or null. Sets holdsReferences for what can point at engine objects.
 SerializationCommandFunction ScriptValueFunction(const ScriptFieldFunctions& functions, MonoClass* klass, int code,
@@ -169,10 +149,10 @@ SerializationCommandFunction ScriptValueFunction(const ScriptFieldFunctions& fun
     }
     if (code == MONO_TYPE_STRING)
         return element ? functions.stringArray : functions.string;
-    if (const char* stored = EngineStructTypeName(klass))
-        for (int i = 0; i < functions.structCount; ++i)
-            if (strcmp(functions.structs[i].typeName, stored) == 0)
-                return element ? functions.structs[i].array : functions.structs[i].field;
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    for (int i = 0; klass != nullptr && i < functions.structCount; ++i)
+        if (core.*functions.structs[i].klass == klass)
+            return element ? functions.structs[i].array : functions.structs[i].field;
     if (klass != nullptr && mono_class_is_enum(klass))
     {
         const int base = mono_type_get_type(mono_class_enum_basetype(klass));

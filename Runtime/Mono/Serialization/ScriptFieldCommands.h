@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 
 struct AllowNameConversions;
+struct CoreScriptingClasses;
 
 // The memory that holds script fields: a whole object (header included) or the inline data of a
 // value type held in another object.
@@ -102,10 +103,10 @@ struct ScriptFieldFunctions
     bool referencesOnly;
     SerializationCommandFunction builtin[kLastBuiltinCode + 1];
     SerializationCommandFunction builtinArray[kLastBuiltinCode + 1];
-    // The engine's value structs, by their key ("Vector3f", ..., "ColorRGBA32").
+    // The engine's value structs, by the core scripting class a field's class must be.
     struct StructFunctions
     {
-        const char* typeName;
+        MonoClass* CoreScriptingClasses::*klass;
         SerializationCommandFunction field;
         SerializationCommandFunction array;
     };

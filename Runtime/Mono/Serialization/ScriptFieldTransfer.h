@@ -23,20 +23,37 @@
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 
-// The built-in values: CLI type code, engine type, whether the field aligns after itself.
-#define OSTRA_SCRIPT_BUILTIN_FIELDS(X)                                                                                 \
-    X(MONO_TYPE_BOOLEAN, uint8_t, true)                                                                                \
-    X(MONO_TYPE_CHAR, uint16_t, true)                                                                                  \
-    X(MONO_TYPE_I1, int8_t, true)                                                                                      \
-    X(MONO_TYPE_U1, uint8_t, true)                                                                                     \
-    X(MONO_TYPE_I2, int16_t, true)                                                                                     \
-    X(MONO_TYPE_U2, uint16_t, true)                                                                                    \
-    X(MONO_TYPE_I4, int32_t, false)                                                                                    \
-    X(MONO_TYPE_U4, uint32_t, false)                                                                                   \
-    X(MONO_TYPE_I8, int64_t, false)                                                                                    \
-    X(MONO_TYPE_U8, uint64_t, false)                                                                                   \
-    X(MONO_TYPE_R4, float, false)                                                                                      \
-    X(MONO_TYPE_R8, double, false)
+// Every value a script field holds in place, and so every value transfer of every kind (single
+// and array members alike), comes from this one table:
+//   BUILTIN(CLI type code, engine type, whether the field aligns after itself)
+//   STRUCT(entry of the core scripting classes, engine struct), in the order classes are matched.
+#define OSTRA_SCRIPT_VALUE_TRANSFERS(BUILTIN, STRUCT)                                                                  \
+    BUILTIN(MONO_TYPE_BOOLEAN, uint8_t, true)                                                                          \
+    BUILTIN(MONO_TYPE_CHAR, uint16_t, true)                                                                            \
+    BUILTIN(MONO_TYPE_I1, int8_t, true)                                                                                \
+    BUILTIN(MONO_TYPE_U1, uint8_t, true)                                                                               \
+    BUILTIN(MONO_TYPE_I2, int16_t, true)                                                                               \
+    BUILTIN(MONO_TYPE_U2, uint16_t, true)                                                                              \
+    BUILTIN(MONO_TYPE_I4, int32_t, false)                                                                              \
+    BUILTIN(MONO_TYPE_U4, uint32_t, false)                                                                             \
+    BUILTIN(MONO_TYPE_I8, int64_t, false)                                                                              \
+    BUILTIN(MONO_TYPE_U8, uint64_t, false)                                                                             \
+    BUILTIN(MONO_TYPE_R4, float, false)                                                                                \
+    BUILTIN(MONO_TYPE_R8, double, false)                                                                               \
+    STRUCT(vector3, ScriptVector3f)                                                                                    \
+    STRUCT(vector2, ScriptVector2f)                                                                                    \
+    STRUCT(vector4, ScriptVector4f)                                                                                    \
+    STRUCT(rect, ScriptRectf)                                                                                          \
+    STRUCT(quaternion, ScriptQuaternionf)                                                                              \
+    STRUCT(matrix4x4, ScriptMatrix4x4f)                                                                                \
+    STRUCT(bounds, ScriptAABB)                                                                                         \
+    STRUCT(color, ScriptColorRGBAf)                                                                                    \
+    STRUCT(color32, ScriptColorRGBA32)                                                                                 \
+    STRUCT(layerMask, ScriptBitField)
+
+#define OSTRA_SCRIPT_NO_VALUE_TRANSFER(...)
+// The built-in values alone.
+#define OSTRA_SCRIPT_BUILTIN_FIELDS(X) OSTRA_SCRIPT_VALUE_TRANSFERS(X, OSTRA_SCRIPT_NO_VALUE_TRANSFER)
 
 // The engine's value structs as script fields hold them: float members in declaration order.
 // X(struct, type name, member count, member names...)
@@ -47,15 +64,6 @@
     X(ScriptRectf, "Rectf", 4, "x", "y", "width", "height")                                                            \
     X(ScriptQuaternionf, "Quaternionf", 4, "x", "y", "z", "w")                                                         \
     X(ScriptColorRGBAf, "ColorRGBA", 4, "r", "g", "b", "a")
-
-// The engine's other value structs as script fields hold them: X(struct, key). The key names the
-// struct in ScriptFieldFunctions::structs (both colours store as "ColorRGBA", so it is not the
-// stored type name).
-#define OSTRA_SCRIPT_VALUE_STRUCTS(X)                                                                                  \
-    X(ScriptMatrix4x4f, "Matrix4x4f")                                                                                  \
-    X(ScriptAABB, "AABB")                                                                                              \
-    X(ScriptColorRGBA32, "ColorRGBA32")                                                                                \
-    X(ScriptBitField, "BitField")
 
 namespace ScriptFieldTransferDetail
 {
@@ -1012,27 +1020,20 @@ ScriptFieldFunctions MakeScriptFieldFunctions()
 #define OSTRA_SCRIPT_BUILTIN_ENTRY(code, T, align)                                                                     \
     functions.builtin[code] = &TransferBuiltinField<Kind, T, align>;                                                   \
     functions.builtinArray[code] = &TransferArrayField<Kind, T, (sizeof(T) == 1)>;
-    OSTRA_SCRIPT_BUILTIN_FIELDS(OSTRA_SCRIPT_BUILTIN_ENTRY)
+#define OSTRA_SCRIPT_STRUCT_ENTRY(member, T)                                                                           \
+    functions.structs[functions.structCount].klass = &CoreScriptingClasses::member;                                    \
+    functions.structs[functions.structCount].field = &TransferBuiltinField<Kind, T, false>;                            \
+    functions.structs[functions.structCount].array = &TransferArrayField<Kind, T, false>;                              \
+    ++functions.structCount;
+    OSTRA_SCRIPT_VALUE_TRANSFERS(OSTRA_SCRIPT_BUILTIN_ENTRY, OSTRA_SCRIPT_STRUCT_ENTRY)
+#undef OSTRA_SCRIPT_STRUCT_ENTRY
 #undef OSTRA_SCRIPT_BUILTIN_ENTRY
+    // Text kinds write bools as true and false.
     if constexpr (IsTextScriptTransfer<Kind>::value)
     {
         functions.builtin[MONO_TYPE_BOOLEAN] = &TransferTextBoolField<Kind>;
         functions.builtinArray[MONO_TYPE_BOOLEAN] = &TransferArrayField<Kind, bool, false>;
     }
-#define OSTRA_SCRIPT_STRUCT_ENTRY(Name, storedName, count, ...)                                                       \
-    functions.structs[functions.structCount].typeName = storedName;                                                    \
-    functions.structs[functions.structCount].field = &TransferBuiltinField<Kind, Name, false>;                         \
-    functions.structs[functions.structCount].array = &TransferArrayField<Kind, Name, false>;                           \
-    ++functions.structCount;
-    OSTRA_SCRIPT_FLOAT_STRUCTS(OSTRA_SCRIPT_STRUCT_ENTRY)
-#undef OSTRA_SCRIPT_STRUCT_ENTRY
-#define OSTRA_SCRIPT_VALUE_STRUCT_ENTRY(Name, key)                                                                     \
-    functions.structs[functions.structCount].typeName = key;                                                           \
-    functions.structs[functions.structCount].field = &TransferBuiltinField<Kind, Name, false>;                         \
-    functions.structs[functions.structCount].array = &TransferArrayField<Kind, Name, false>;                           \
-    ++functions.structCount;
-    OSTRA_SCRIPT_VALUE_STRUCTS(OSTRA_SCRIPT_VALUE_STRUCT_ENTRY)
-#undef OSTRA_SCRIPT_VALUE_STRUCT_ENTRY
     functions.string = &TransferStringField<Kind>;
     functions.stringArray = &TransferArrayField<Kind, core::string, false>;
     functions.reference = &TransferReferenceField<Kind>;

@@ -59,3 +59,34 @@ namespace Game.Fields
         }
     }
 }
+
+namespace Game.Fields
+{
+    // Fields whose stored bytes the tests spell out; the value structs not covered elsewhere first.
+    public class Layout : DavaVurudirov
+    {
+        public Rect area;
+        public Quaternion spin;
+        public Vector4 corner;
+        public bool flag;
+        public byte[] bytes;
+        public string text;
+        public int[] ints;
+        public short small;
+
+        public void Fill()
+        {
+            area = new Rect(1, 2, 3, 4);
+            spin = new Quaternion { x = 5, y = 6, z = 7, w = 8 };
+            corner = new Vector4 { x = 9, y = 10, z = 11, w = 12 };
+            flag = true; bytes = new byte[] { 1, 2, 3 }; text = "abc"; ints = new int[] { 1, 2 }; small = -2;
+        }
+        public string Describe()
+        {
+            return area.x + "," + area.height + " " + spin.x + "," + spin.w + " " + corner.y + "," + corner.w + " " +
+                   flag + " " + (bytes == null ? "null" : string.Join(",", Array.ConvertAll(bytes, b => b.ToString()))) +
+                   " " + (text ?? "null") + " " +
+                   (ints == null ? "null" : string.Join(",", Array.ConvertAll(ints, i => i.ToString()))) + " " + small;
+        }
+    }
+}
