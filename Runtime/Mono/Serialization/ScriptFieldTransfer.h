@@ -912,9 +912,10 @@ bool TransferScriptObjects(StreamedBinaryRead<kSwap>& transfer, ScriptObjectArra
     CachedReader& reader = transfer.GetCachedReader();
     if (reader.IsOutOfBounds())
         return false;
-    // Every element of a class with fields takes a byte at least: a count beyond the bytes left, or
-    // a negative one, is damage, and the field keeps what it holds.
-    if (count < 0 || (array.commandCount > 0 && (size_t)count > reader.GetBytesLeft()))
+    // A count beyond the bytes left, or a negative one, is damage, and the field keeps what it holds.
+    // (Elements of a class without fields take no bytes, but a count that large is no real data
+    // either, and would allocate without limit.)
+    if (count < 0 || (size_t)count > reader.GetBytesLeft())
     {
         reader.MarkCorrupted();
         return false;
