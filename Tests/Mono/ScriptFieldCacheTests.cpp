@@ -157,4 +157,29 @@ TEST_F(ScriptFieldCacheTest, AComponentTransfersThroughItsScriptCachesRecord)
     ASSERT_GT(bytes.size(), fields.size());
     EXPECT_EQ(0, memcmp(bytes.data() + bytes.size() - fields.size(), fields.data(), fields.size()));
 }
+TEST_F(ScriptFieldCacheTest, ACacheOfAnotherClassIsNotUsed)
+{
+    MonoClass* layout = MonoTest::GameClass("Game.Fields", "Layout");
+    ASSERT_NE(nullptr, layout);
+    GameObject& gameObject = CreateGameObject("Holder", "Transform", nullptr);
+    std::string error;
+    DavaVurudirov* script = static_cast<DavaVurudirov*>(
+        AddComponent(gameObject, kClassID_DavaVurudirov, reinterpret_cast<ScriptingClass*>(layout), &error));
+    ASSERT_NE(nullptr, script);
+    auto write = [&](MonoScriptCache* cache) {
+        dynamic_array<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        StreamedBinaryWrite<false> writer;
+        writer.Init(kNoTransferInstructionFlags).InitWrite(sink);
+        TransferScriptingObject(writer, script->GetInstance(), layout, cache);
+        writer.GetCachedWriter().CompleteWriting();
+        return bytes;
+    };
+    const dynamic_array<uint8_t> own = write(nullptr);
+    // The Carrier's cache would give the Carrier's offsets: the Layout's own queue is used instead.
+    const dynamic_array<uint8_t> other = write(m_Cache);
+    ASSERT_FALSE(own.empty());
+    EXPECT_TRUE(own.size() == other.size() && memcmp(own.data(), other.data(), own.size()) == 0);
+    EXPECT_EQ(nullptr, m_Cache->serializationData.load());
+}
 } // namespace

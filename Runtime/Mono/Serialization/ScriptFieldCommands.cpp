@@ -3,8 +3,6 @@
 
 #include <string.h>
 
-#include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <utility>

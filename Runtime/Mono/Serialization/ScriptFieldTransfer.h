@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Memory/core_string.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/Serialization/ScriptFieldCommands.h"
@@ -1065,7 +1066,10 @@ void TransferScriptingObject(Kind& transfer, MonoObject* instance, MonoClass* kl
     const ScriptFieldFunctions& functions = GetScriptFieldFunctions<Kind>();
     const TransferRequestSignature signature = {(uint8_t)functions.kind, (uint8_t)(functions.referencesOnly ? 1 : 0)};
     bool depthMessageFlag = false;
-    const SerializationCommandQueue* cached = FindCommandsInCache(scriptCache, signature, depthMessageFlag);
+    // Queues hold the field offsets of their own class: a cache of another class is no use here.
+    const SerializationCommandQueue* cached =
+        scriptCache != nullptr && scriptCache->klass == klass ? FindCommandsInCache(scriptCache, signature, depthMessageFlag)
+                                                              : nullptr;
     SerializationCommandQueue temporary;
     if (cached == nullptr)
     {
