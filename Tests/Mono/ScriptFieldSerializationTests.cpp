@@ -208,6 +208,9 @@ TEST_F(ScriptFieldSerializationTest, AnEnumOverShortIsRefusedWithItsText)
     core::string printed;
     tree.Root().DebugPrint(printed);
     EXPECT_EQ(std::string::npos, std::string(printed.c_str()).find("\tnarrow Type:"));
+    // A collection of such an enum is left out with the same error, naming the collection field.
+    EXPECT_NE(0u, log.Count("' used for field 'narrows' in class 'NarrowHolder'"));
+    EXPECT_EQ(std::string::npos, std::string(printed.c_str()).find("\tnarrows Type:"));
     EXPECT_NE(std::string::npos, std::string(printed.c_str()).find("\tafter Type:int"));
 }
 

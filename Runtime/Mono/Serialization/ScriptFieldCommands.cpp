@@ -237,7 +237,7 @@ void EmitScriptField(ScriptQueueBuild& build, MonoClassField* field, int depth, 
         info.targetTypeCode = mono_type_get_type(mono_class_get_type(elementClass));
         bool holdsReferences = false;
         SerializationCommandFunction element = ScriptValueFunction(functions, elementClass, info.targetTypeCode,
-                                                                   nullptr, true, info.metaFlags, holdsReferences);
+                                                                   field, true, info.metaFlags, holdsReferences);
         if (element != nullptr)
         {
             if (functions.referencesOnly && !holdsReferences)

@@ -163,6 +163,7 @@ namespace Game.Fields
     {
         public Narrow narrow;
         public int after;
+        public List<Narrow> narrows;
     }
 }
 
