@@ -434,6 +434,38 @@ TEST_F(ScriptFieldSerializationTest, StoredBytesOfSmallValuesStringsArraysAndVal
     }
 }
 
+TEST_F(ScriptFieldSerializationTest, EachPassMakesItsOwnSerializationCallbacks)
+{
+    DavaVurudirov* script = AddScript("Hooked");
+    ASSERT_NE(nullptr, script);
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*script, bytes);
+    dynamic_array<uint8_t> swapped = WriteStreamed<true>(*script);
+    TypeTree tree;
+    GenerateTypeTree(*script, tree);
+    struct Case
+    {
+        const char* pass;
+        std::function<void()> run;
+        const char* counts; // before/after
+    };
+    const Case cases[] = {
+        {"write", [&] { WriteStreamed<false>(*script); }, "1/0"},
+        {"streamed read", [&] { ReadObjectFromVector(*script, bytes); }, "0/1"},
+        {"swapped read", [&] { ReadSwapped(*script, swapped); }, "0/1"},
+        {"stored tree", [&] { ReadSafely(*script, tree, bytes); }, "0/1"},
+        {"type tree", [&] { GenerateTypeTree(*script, tree); }, "0/0"},
+        {"remap", [&] { Remap(*script, false); }, "1/0"},
+        {"remap writing back", [&] { Remap(*script, true); }, "1/1"},
+    };
+    for (const Case& c : cases)
+    {
+        Call(*script, "ResetCounts");
+        c.run();
+        EXPECT_EQ(c.counts, Call(*script, "Counts")) << c.pass;
+    }
+}
+
 // Arrays and lists of script objects, through a component holding both.
 class ScriptObjectCollectionTest : public ScriptFieldSerializationTest
 {

@@ -522,7 +522,11 @@ template<class Kind>
 void TransferCallback(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
     typedef KindTraits<Kind> Traits;
-    const bool run = arguments.beforeSerialize ? Traits::kBefore != 0 : Traits::kAfter != 0;
+    bool run = arguments.beforeSerialize ? Traits::kBefore != 0 : Traits::kAfter != 0;
+    // A remap pass counts as deserializing only when it writes references back.
+    if constexpr (std::is_same<Kind, RemapPPtrTransfer>::value)
+        if (arguments.afterDeserialize)
+            run = TransferOf<RemapPPtrTransfer>(info).IsReadingPPtr();
     if (!run || info.object.data == nullptr || !info.object.isReference)
         return;
     ScriptingInvocationNoArgs invocation(reinterpret_cast<MonoObject*>(info.object.data), arguments.method);

@@ -90,3 +90,20 @@ namespace Game.Fields
         }
     }
 }
+
+namespace Game.Fields
+{
+    // Counts the serialization callbacks each pass makes.
+    public class Hooked : DavaVurudirov, ISerializationCallbackReceiver
+    {
+        public Transform where;
+        public int value = 3;
+        [NonSerialized] public int before;
+        [NonSerialized] public int after;
+
+        public void OnBeforeSerialize() { ++before; }
+        public void OnAfterDeserialize() { ++after; }
+        public void ResetCounts() { before = 0; after = 0; }
+        public string Counts() { return before + "/" + after; }
+    }
+}
