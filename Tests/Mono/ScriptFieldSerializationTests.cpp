@@ -450,13 +450,14 @@ TEST_F(ScriptFieldSerializationTest, EachPassMakesItsOwnSerializationCallbacks)
         const char* counts; // before/after
     };
     const Case cases[] = {
-        {"write", [&] { WriteStreamed<false>(*script); }, "1/0"},
-        {"streamed read", [&] { ReadObjectFromVector(*script, bytes); }, "0/1"},
-        {"swapped read", [&] { ReadSwapped(*script, swapped); }, "0/1"},
-        {"stored tree", [&] { ReadSafely(*script, tree, bytes); }, "0/1"},
-        {"type tree", [&] { GenerateTypeTree(*script, tree); }, "0/0"},
-        {"remap", [&] { Remap(*script, false); }, "1/0"},
-        {"remap writing back", [&] { Remap(*script, true); }, "1/1"},
+        {"write", [&] { WriteStreamed<false>(*script); }, "1/0 point 1/0 points 1/0 1/0"},
+        {"streamed read", [&] { ReadObjectFromVector(*script, bytes); }, "0/1 point 0/1 points 0/1 0/1"},
+        {"swapped read", [&] { ReadSwapped(*script, swapped); }, "0/1 point 0/1 points 0/1 0/1"},
+        {"stored tree", [&] { ReadSafely(*script, tree, bytes); }, "0/1 point 0/1 points 0/1 0/1"},
+        {"type tree", [&] { GenerateTypeTree(*script, tree); }, "0/0 point 0/0 points 0/0 0/0"},
+        // The structs hold no references, but their callbacks keep them in the remap queue.
+        {"remap", [&] { Remap(*script, false); }, "1/0 point 1/0 points 1/0 1/0"},
+        {"remap writing back", [&] { Remap(*script, true); }, "1/1 point 1/1 points 1/1 1/1"},
     };
     for (const Case& c : cases)
     {

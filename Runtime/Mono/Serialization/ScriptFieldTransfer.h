@@ -527,8 +527,10 @@ void TransferCallback(const SerializationCommandArguments& arguments, RuntimeSer
     if constexpr (std::is_same<Kind, RemapPPtrTransfer>::value)
         if (arguments.afterDeserialize)
             run = TransferOf<RemapPPtrTransfer>(info).IsReadingPPtr();
-    if (!run || info.object.data == nullptr || !info.object.isReference)
+    if (!run || info.object.data == nullptr)
         return;
+    // A struct held inline is called on its data in place: the runtime takes a struct method's
+    // "this" as a pointer to the value, not as a boxed object.
     ScriptingInvocationNoArgs invocation(reinterpret_cast<MonoObject*>(info.object.data), arguments.method);
     invocation.logException = true;
     invocation.Invoke();

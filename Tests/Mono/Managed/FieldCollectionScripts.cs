@@ -93,17 +93,38 @@ namespace Game.Fields
 
 namespace Game.Fields
 {
-    // Counts the serialization callbacks each pass makes.
+    [Serializable]
+    public struct HookedPoint : ISerializationCallbackReceiver
+    {
+        public int x;
+        [NonSerialized] public int before;
+        [NonSerialized] public int after;
+        public void OnBeforeSerialize() { ++before; }
+        public void OnAfterDeserialize() { ++after; }
+    }
+
+    // Counts the serialization callbacks each pass makes, its own and those of structs it holds.
     public class Hooked : DavaVurudirov, ISerializationCallbackReceiver
     {
         public Transform where;
         public int value = 3;
+        public HookedPoint point;
+        public HookedPoint[] points = new HookedPoint[2];
         [NonSerialized] public int before;
         [NonSerialized] public int after;
 
         public void OnBeforeSerialize() { ++before; }
         public void OnAfterDeserialize() { ++after; }
-        public void ResetCounts() { before = 0; after = 0; }
-        public string Counts() { return before + "/" + after; }
+        public void ResetCounts()
+        {
+            before = 0; after = 0; point.before = 0; point.after = 0;
+            for (int i = 0; i < points.Length; ++i) { points[i].before = 0; points[i].after = 0; }
+        }
+        public string Counts()
+        {
+            string s = before + "/" + after + " point " + point.before + "/" + point.after + " points";
+            foreach (HookedPoint p in points) s += " " + p.before + "/" + p.after;
+            return s;
+        }
     }
 }
