@@ -3,7 +3,7 @@
 // truncation, count and type mismatch.
 //
 // Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: the tree comes from the input
-// in the versioned blob form, else the script's own tree; bits 2-3: which script class), bytes 1-2
+// in the versioned blob form, else the script's own tree; bits 2-7: which script class), bytes 1-2
 // give the length of the tree part, the rest is the object data. With the script's own tree an
 // empty data part is replaced by the script's own bytes, so the seeds start from real objects.
 #include <stddef.h>
@@ -52,7 +52,7 @@ bool StartScriptWorld()
     InstallScriptingRuntimeServices();
     InstallScriptComponentServices();
     gFuzzedScripts = new std::vector<FuzzedScript>();
-    for (const char* name : {"Carrier", "DeepHolder", "NarrowHolder", "TwentyFields"})
+    for (const char* name : {"Carrier", "DeepHolder", "NarrowHolder", "TwentyFields", "Crowd", "Layout", "Shapes"})
     {
         FuzzedScript script;
         script.klass = MonoTest::GameClass("Game.Fields", name);

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
@@ -65,6 +66,13 @@ const std::vector<MonoObject*>& ScriptFieldObjects(MonoClass** klassOut)
     return objects;
 }
 
+// The class's script cache, as a component of it holds one: its record keeps the built queues.
+MonoScriptCache* ScriptFieldCache(MonoClass* klass)
+{
+    static MonoScriptCache* cache = klass != nullptr ? CreateMonoScriptCache(klass, nullptr, nullptr) : nullptr;
+    return cache;
+}
+
 void BM_ScriptFields_Write10000Components(benchmark::State& state)
 {
     MonoClass* klass = nullptr;
@@ -82,7 +90,7 @@ void BM_ScriptFields_Write10000Components(benchmark::State& state)
         StreamedBinaryWrite<false> write;
         write.Init(kNoTransferInstructionFlags).InitWrite(sink);
         for (MonoObject* object : objects)
-            TransferScriptingObject(write, object, klass);
+            TransferScriptingObject(write, object, klass, ScriptFieldCache(klass));
         write.GetCachedWriter().CompleteWriting();
         benchmark::DoNotOptimize(bytes.data());
     }
@@ -141,12 +149,12 @@ void BM_ScriptFields_Read10000Components(benchmark::State& state)
         StreamedBinaryWrite<false> write;
         write.Init(kNoTransferInstructionFlags).InitWrite(sink);
         for (MonoObject* object : objects)
-            TransferScriptingObject(write, object, klass);
+            TransferScriptingObject(write, object, klass, ScriptFieldCache(klass));
         write.GetCachedWriter().CompleteWriting();
     }
     ReadBack(state, bytes, [&](StreamedBinaryRead<false>& read) {
         for (MonoObject* object : objects)
-            TransferScriptingObject(read, object, klass);
+            TransferScriptingObject(read, object, klass, ScriptFieldCache(klass));
     });
 }
 BENCHMARK(BM_ScriptFields_Read10000Components)->Unit(benchmark::kMillisecond);

@@ -910,7 +910,7 @@ void DavaVurudirov::Transfer(TransferFunction& transfer)
     if (GetInstance() == nullptr)
         return;
     DavaVurudirovTransferDetail::PrepareScriptRoot(transfer, GetClass());
-    TransferScriptingObject(transfer, GetInstance(), GetClass());
+    TransferScriptingObject(transfer, GetInstance(), GetClass(), m_ScriptCache);
 }
 
 void DavaVurudirov::InitializeClass()

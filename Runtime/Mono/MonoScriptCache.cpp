@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMethodFilter.h"
+#include "Runtime/Mono/Serialization/ScriptFieldCommands.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
@@ -203,8 +204,13 @@ void RegisterMonoRPC(MonoRPCCallback callback)
 
 MonoScriptCache::MonoScriptCache(MonoClass* k)
     : klass(k), scriptType(kScriptTypeNotInitialized), hash(GenerateMonoScriptCacheHash(k)), isStateMachine(false),
-      isSharedBetweenAnimators(false), m_RefCount(1)
+      isSharedBetweenAnimators(false), serializationData(nullptr), m_RefCount(1)
 {
+}
+
+MonoScriptCache::~MonoScriptCache()
+{
+    DeleteCachedSerializationData(serializationData.load());
 }
 
 void MonoScriptCache::Retain()

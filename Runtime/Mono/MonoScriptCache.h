@@ -10,6 +10,7 @@
 
 class MessageHandler;
 class Object;
+struct CachedSerializationData;
 
 enum MonoScriptType
 {
@@ -67,9 +68,11 @@ public:
     intptr_t hash;
     bool isStateMachine;
     bool isSharedBetweenAnimators;
+    // The class's script-field command queues, installed once by the first transfer that needs them.
+    std::atomic<CachedSerializationData*> serializationData;
 
 private:
-    ~MonoScriptCache() {}
+    ~MonoScriptCache();
     std::atomic<int> m_RefCount;
 };
 

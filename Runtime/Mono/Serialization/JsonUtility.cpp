@@ -155,9 +155,31 @@ const void* const s_JsonUtilityBindingFunctions[] = {
     nullptr,
 };
 
-// The JSON kinds' command queues are built on first use and cached with the other kinds' (they
-// go with the domain), so the module has nothing to set up or tear down besides its calls.
-const JSONSerializeModuleCallbacks kJSONSerializeModuleCallbacks = {&ExportJsonUtilityBindings, nullptr, nullptr};
+// The JSON kinds' queues join a script class's cached queues when its record is built.
+void JsonReadCacheBuilder(MonoClass* klass, CachedSerializationData& data, bool& depthMessageFlag)
+{
+    AppendSerializationCacheEntry(data, klass, GetScriptFieldFunctions<JSONRead>(), depthMessageFlag);
+}
+
+void JsonWriteCacheBuilder(MonoClass* klass, CachedSerializationData& data, bool& depthMessageFlag)
+{
+    AppendSerializationCacheEntry(data, klass, GetScriptFieldFunctions<JSONWrite>(), depthMessageFlag);
+}
+
+void InitializeJsonUtility()
+{
+    RegisterSerializationCacheBuilder(&JsonReadCacheBuilder);
+    RegisterSerializationCacheBuilder(&JsonWriteCacheBuilder);
+}
+
+void CleanupJsonUtility()
+{
+    UnregisterSerializationCacheBuilder(&JsonReadCacheBuilder);
+    UnregisterSerializationCacheBuilder(&JsonWriteCacheBuilder);
+}
+
+const JSONSerializeModuleCallbacks kJSONSerializeModuleCallbacks = {&ExportJsonUtilityBindings, &InitializeJsonUtility,
+                                                                    &CleanupJsonUtility};
 } // namespace
 
 void JSONUtility::SerializeObject(MonoObject* object, std::string& text, bool prettyPrint)

@@ -3,8 +3,6 @@
 
 #include <string.h>
 
-#include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,6 +12,7 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingServices.h"
 
 namespace
@@ -130,26 +129,6 @@ StaticTransferFieldInfo ScriptFieldInfoFor(MonoClassField* field)
     return info;
 }
 
-// The key of an engine value struct of the engine assembly in ScriptFieldFunctions::structs, or null.
-const char* EngineStructTypeName(MonoClass* klass)
-{
-    if (klass == nullptr)
-        return nullptr;
-    const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    const struct
-    {
-        MonoClass* klass;
-        const char* typeName;
-    } kStructs[] = {{core.vector2, "Vector2f"}, {core.vector3, "Vector3f"}, {core.vector4, "Vector4f"},
-                    {core.rect, "Rectf"},       {core.quaternion, "Quaternionf"}, {core.color, "ColorRGBA"},
-                    {core.matrix4x4, "Matrix4x4f"}, {core.bounds, "AABB"},     {core.color32, "ColorRGBA32"},
-                    {core.layerMask, "BitField"}};
-    for (const auto& entry : kStructs)
-        if (entry.klass != nullptr && entry.klass == klass)
-            return entry.typeName;
-    return nullptr;
-}
-
 // The function for one value of the class and type code (a field, or an element of an array),
 // or null. Sets holdsReferences for what can point at engine objects.
 SerializationCommandFunction ScriptValueFunction(const ScriptFieldFunctions& functions, MonoClass* klass, int code,
@@ -168,10 +147,10 @@ SerializationCommandFunction ScriptValueFunction(const ScriptFieldFunctions& fun
     }
     if (code == MONO_TYPE_STRING)
         return element ? functions.stringArray : functions.string;
-    if (const char* stored = EngineStructTypeName(klass))
-        for (int i = 0; i < functions.structCount; ++i)
-            if (strcmp(functions.structs[i].typeName, stored) == 0)
-                return element ? functions.structs[i].array : functions.structs[i].field;
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    for (int i = 0; klass != nullptr && i < functions.structCount; ++i)
+        if (core.*functions.structs[i].klass == klass)
+            return element ? functions.structs[i].array : functions.structs[i].field;
     if (klass != nullptr && mono_class_is_enum(klass))
     {
         const int base = mono_type_get_type(mono_class_enum_basetype(klass));
@@ -261,7 +240,7 @@ void EmitScriptField(ScriptQueueBuild& build, MonoClassField* field, int depth, 
         info.targetTypeCode = mono_type_get_type(mono_class_get_type(elementClass));
         bool holdsReferences = false;
         SerializationCommandFunction element = ScriptValueFunction(functions, elementClass, info.targetTypeCode,
-                                                                   nullptr, true, info.metaFlags, holdsReferences);
+                                                                   field, true, info.metaFlags, holdsReferences);
         if (element != nullptr)
         {
             if (functions.referencesOnly && !holdsReferences)
@@ -320,11 +299,12 @@ void BuildScriptClassQueue(ScriptQueueBuild& build, MonoClass* klass, int depth,
         AppendCallback(build, klass, false, queue);
 }
 
-std::mutex gScriptQueueMutex;
-std::map<std::pair<MonoClass*, int>, SerializationCommandQueue>* gScriptQueues = nullptr;
-// Classes whose queues already logged the depth limit: one message per class, whatever the kinds.
-std::set<MonoClass*>* gScriptDepthLogged = nullptr;
-bool gScriptQueueCallbackRegistered = false;
+// Modules' cache builders, by function address; created on first use.
+std::set<SerializationCacheBuilder>& SerializationCacheBuilders()
+{
+    static std::set<SerializationCacheBuilder> builders;
+    return builders;
+}
 } // namespace
 
 thread_local const char* ScriptFieldTransferDetail::ScriptReferenceElement::s_TypeName = nullptr;
@@ -361,39 +341,78 @@ void BuildSerializationCommandQueue(MonoClass* klass, const ScriptFieldFunctions
         *depthMessageLogged = build.depthMessageLogged;
 }
 
-const SerializationCommandQueue& GetSerializationCommandQueue(MonoClass* klass, const ScriptFieldFunctions& functions)
+bool AppendSerializationCacheEntry(CachedSerializationData& data, MonoClass* klass,
+                                   const ScriptFieldFunctions& functions, bool& depthMessageFlag)
 {
-    std::lock_guard<std::mutex> guard(gScriptQueueMutex);
-    if (gScriptQueues == nullptr)
-        gScriptQueues = new std::map<std::pair<MonoClass*, int>, SerializationCommandQueue>();
-    if (!gScriptQueueCallbackRegistered)
-    {
-        // Queues point at the runtime's classes and fields: they go with the domain.
-        RegisterUnloadDomainCallback(&ClearSerializationCommandQueues);
-        gScriptQueueCallbackRegistered = true;
-    }
-    const std::pair<MonoClass*, int> key(klass, functions.kind);
-    auto found = gScriptQueues->find(key);
-    if (found != gScriptQueues->end())
-        return found->second;
-    if (gScriptDepthLogged == nullptr)
-        gScriptDepthLogged = new std::set<MonoClass*>();
-    bool logged = gScriptDepthLogged->count(klass) != 0;
-    SerializationCommandQueue& queue = (*gScriptQueues)[key];
-    BuildSerializationCommandQueue(klass, functions, queue, &logged);
-    if (logged)
-        gScriptDepthLogged->insert(klass);
-    return queue;
+    if (data.count >= CachedSerializationData::kCapacity)
+        return false;
+    CachedSerializationData::Entry& entry = data.entries[data.count];
+    entry.signature.kind = (uint8_t)functions.kind;
+    entry.signature.referencesOnly = functions.referencesOnly ? 1 : 0;
+    entry.commands.clear();
+    bool logged = depthMessageFlag;
+    BuildSerializationCommandQueue(klass, functions, entry.commands, &logged);
+    depthMessageFlag = depthMessageFlag || logged;
+    ++data.count;
+    return true;
 }
 
-void ClearSerializationCommandQueues()
+CachedSerializationData* BuildSerializationCacheFor(MonoClass* klass, bool& depthMessageFlag)
 {
-    std::lock_guard<std::mutex> guard(gScriptQueueMutex);
-    // The tables themselves go too: nothing of them may outlive the runtime's shut-down.
-    delete gScriptQueues;
-    gScriptQueues = nullptr;
-    delete gScriptDepthLogged;
-    gScriptDepthLogged = nullptr;
+    CachedSerializationData* data = new CachedSerializationData();
+    data->nameConversions = nullptr;
+    data->count = 0;
+    // The engine's kinds, in the order their entries are searched.
+    AppendSerializationCacheEntry(*data, klass, GetScriptFieldFunctions<StreamedBinaryRead<false> >(), depthMessageFlag);
+    AppendSerializationCacheEntry(*data, klass, GetScriptFieldFunctions<StreamedBinaryWrite<false> >(), depthMessageFlag);
+    AppendSerializationCacheEntry(*data, klass, GetScriptFieldFunctions<ProxyTransfer>(), depthMessageFlag);
+    AppendSerializationCacheEntry(*data, klass, GetScriptFieldFunctions<RemapPPtrTransfer>(), depthMessageFlag);
+    AppendSerializationCacheEntry(*data, klass, GetScriptFieldFunctions<SafeBinaryRead>(), depthMessageFlag);
+    for (SerializationCacheBuilder builder : SerializationCacheBuilders())
+        builder(klass, *data, depthMessageFlag);
+    return data;
+}
+
+void DeleteCachedSerializationData(CachedSerializationData* data)
+{
+    delete data;
+}
+
+const SerializationCommandQueue* FindCommandsInCache(MonoScriptCache* scriptCache, TransferRequestSignature signature,
+                                                     bool& depthMessageFlag)
+{
+    if (scriptCache == nullptr || scriptCache->klass == nullptr)
+        return nullptr;
+    CachedSerializationData* data = scriptCache->serializationData.load(std::memory_order_acquire);
+    while (data == nullptr)
+    {
+        CachedSerializationData* built = BuildSerializationCacheFor(scriptCache->klass, depthMessageFlag);
+        CachedSerializationData* expected = nullptr;
+        if (scriptCache->serializationData.compare_exchange_strong(expected, built, std::memory_order_seq_cst))
+            data = built;
+        else
+        {
+            // Another thread installed its record first: that one serves everybody.
+            DeleteCachedSerializationData(built);
+            data = expected;
+        }
+    }
+    for (int32_t i = 0; i < data->count; ++i)
+        if (data->entries[i].signature.kind == signature.kind &&
+            data->entries[i].signature.referencesOnly == signature.referencesOnly)
+            return &data->entries[i].commands;
+    return nullptr;
+}
+
+void RegisterSerializationCacheBuilder(SerializationCacheBuilder builder)
+{
+    if (builder != nullptr)
+        SerializationCacheBuilders().insert(builder);
+}
+
+void UnregisterSerializationCacheBuilder(SerializationCacheBuilder builder)
+{
+    SerializationCacheBuilders().erase(builder);
 }
 
 void ExecuteSerializationCommands(SerializationCommandProvider& provider, void* transfer,

@@ -8,6 +8,9 @@
 
 #include "Runtime/Mono/ScriptingAPI.h"
 
+struct AllowNameConversions;
+struct CoreScriptingClasses;
+
 // The memory that holds script fields: a whole object (header included) or the inline data of a
 // value type held in another object.
 struct GeneralMonoObject
@@ -100,10 +103,10 @@ struct ScriptFieldFunctions
     bool referencesOnly;
     SerializationCommandFunction builtin[kLastBuiltinCode + 1];
     SerializationCommandFunction builtinArray[kLastBuiltinCode + 1];
-    // The engine's value structs, by their key ("Vector3f", ..., "ColorRGBA32").
+    // The engine's value structs, by the core scripting class a field's class must be.
     struct StructFunctions
     {
-        const char* typeName;
+        MonoClass* CoreScriptingClasses::*klass;
         SerializationCommandFunction field;
         SerializationCommandFunction array;
     };
@@ -137,6 +140,46 @@ enum
     kScriptTransferJSONRead = 9
 };
 
+// What a queue is built for: the kind, and whether only what can hold engine-object references
+// is kept (set for the remap kind alone).
+struct TransferRequestSignature
+{
+    uint8_t kind;
+    uint8_t referencesOnly;
+};
+
+// The queues of one script class, built once when the class is first transferred and owned by its
+// script cache. Five entries are the engine's kinds; modules append theirs through a builder.
+struct alignas(16) CachedSerializationData
+{
+    enum { kCapacity = 9 };
+    struct Entry
+    {
+        TransferRequestSignature signature;
+        SerializationCommandQueue commands;
+    };
+    // Passed to the builders, which leave it null.
+    AllowNameConversions* nameConversions;
+    int32_t count;
+    Entry entries[kCapacity];
+};
+
+class MonoScriptCache;
+// The cached queue of the script cache's class for the signature, or null (no cache, or no entry:
+// always so for the swapped reader). The record is built on the first request, whatever it asks for.
+const SerializationCommandQueue* FindCommandsInCache(MonoScriptCache* scriptCache, TransferRequestSignature signature,
+                                                     bool& depthMessageFlag);
+CachedSerializationData* BuildSerializationCacheFor(MonoClass* klass, bool& depthMessageFlag);
+void DeleteCachedSerializationData(CachedSerializationData* data);
+
+// A module's builder appends its own entries to a record being built.
+typedef void (*SerializationCacheBuilder)(MonoClass* klass, CachedSerializationData& data, bool& depthMessageFlag);
+void RegisterSerializationCacheBuilder(SerializationCacheBuilder builder);
+void UnregisterSerializationCacheBuilder(SerializationCacheBuilder builder);
+// Builds the class's queue for the kind into the record's next entry; false when the record is full.
+bool AppendSerializationCacheEntry(CachedSerializationData& data, MonoClass* klass,
+                                   const ScriptFieldFunctions& functions, bool& depthMessageFlag);
+
 // Class-typed and collection fields are serialized down to this depth.
 enum { kScriptSerializationDepthLimit = 7 };
 
@@ -145,9 +188,6 @@ enum { kScriptSerializationDepthLimit = 7 };
 // and comes back set when this build reported it.
 void BuildSerializationCommandQueue(MonoClass* klass, const ScriptFieldFunctions& functions,
                                     SerializationCommandQueue& queue, bool* depthMessageLogged = nullptr);
-// The class's queue for the kind, built on first use; queues live until the domain unloads.
-const SerializationCommandQueue& GetSerializationCommandQueue(MonoClass* klass, const ScriptFieldFunctions& functions);
-void ClearSerializationCommandQueues();
 
 bool IsLinearCollection(MonoClass* klass);
 // Whether a script class's objects can be held by value in a script field.

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Memory/core_string.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/Serialization/ScriptFieldCommands.h"
@@ -23,20 +24,37 @@
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 
-// The built-in values: CLI type code, engine type, whether the field aligns after itself.
-#define OSTRA_SCRIPT_BUILTIN_FIELDS(X)                                                                                 \
-    X(MONO_TYPE_BOOLEAN, uint8_t, true)                                                                                \
-    X(MONO_TYPE_CHAR, uint16_t, true)                                                                                  \
-    X(MONO_TYPE_I1, int8_t, true)                                                                                      \
-    X(MONO_TYPE_U1, uint8_t, true)                                                                                     \
-    X(MONO_TYPE_I2, int16_t, true)                                                                                     \
-    X(MONO_TYPE_U2, uint16_t, true)                                                                                    \
-    X(MONO_TYPE_I4, int32_t, false)                                                                                    \
-    X(MONO_TYPE_U4, uint32_t, false)                                                                                   \
-    X(MONO_TYPE_I8, int64_t, false)                                                                                    \
-    X(MONO_TYPE_U8, uint64_t, false)                                                                                   \
-    X(MONO_TYPE_R4, float, false)                                                                                      \
-    X(MONO_TYPE_R8, double, false)
+// Every value a script field holds in place, and so every value transfer of every kind (single
+// and array members alike), comes from this one table:
+//   BUILTIN(CLI type code, engine type, whether the field aligns after itself)
+//   STRUCT(entry of the core scripting classes, engine struct), in the order classes are matched.
+#define OSTRA_SCRIPT_VALUE_TRANSFERS(BUILTIN, STRUCT)                                                                  \
+    BUILTIN(MONO_TYPE_BOOLEAN, uint8_t, true)                                                                          \
+    BUILTIN(MONO_TYPE_CHAR, uint16_t, true)                                                                            \
+    BUILTIN(MONO_TYPE_I1, int8_t, true)                                                                                \
+    BUILTIN(MONO_TYPE_U1, uint8_t, true)                                                                               \
+    BUILTIN(MONO_TYPE_I2, int16_t, true)                                                                               \
+    BUILTIN(MONO_TYPE_U2, uint16_t, true)                                                                              \
+    BUILTIN(MONO_TYPE_I4, int32_t, false)                                                                              \
+    BUILTIN(MONO_TYPE_U4, uint32_t, false)                                                                             \
+    BUILTIN(MONO_TYPE_I8, int64_t, false)                                                                              \
+    BUILTIN(MONO_TYPE_U8, uint64_t, false)                                                                             \
+    BUILTIN(MONO_TYPE_R4, float, false)                                                                                \
+    BUILTIN(MONO_TYPE_R8, double, false)                                                                               \
+    STRUCT(vector3, ScriptVector3f)                                                                                    \
+    STRUCT(vector2, ScriptVector2f)                                                                                    \
+    STRUCT(vector4, ScriptVector4f)                                                                                    \
+    STRUCT(rect, ScriptRectf)                                                                                          \
+    STRUCT(quaternion, ScriptQuaternionf)                                                                              \
+    STRUCT(matrix4x4, ScriptMatrix4x4f)                                                                                \
+    STRUCT(bounds, ScriptAABB)                                                                                         \
+    STRUCT(color, ScriptColorRGBAf)                                                                                    \
+    STRUCT(color32, ScriptColorRGBA32)                                                                                 \
+    STRUCT(layerMask, ScriptBitField)
+
+#define OSTRA_SCRIPT_NO_VALUE_TRANSFER(...)
+// The built-in values alone.
+#define OSTRA_SCRIPT_BUILTIN_FIELDS(X) OSTRA_SCRIPT_VALUE_TRANSFERS(X, OSTRA_SCRIPT_NO_VALUE_TRANSFER)
 
 // The engine's value structs as script fields hold them: float members in declaration order.
 // X(struct, type name, member count, member names...)
@@ -47,15 +65,6 @@
     X(ScriptRectf, "Rectf", 4, "x", "y", "width", "height")                                                            \
     X(ScriptQuaternionf, "Quaternionf", 4, "x", "y", "z", "w")                                                         \
     X(ScriptColorRGBAf, "ColorRGBA", 4, "r", "g", "b", "a")
-
-// The engine's other value structs as script fields hold them: X(struct, key). The key names the
-// struct in ScriptFieldFunctions::structs (both colours store as "ColorRGBA", so it is not the
-// stored type name).
-#define OSTRA_SCRIPT_VALUE_STRUCTS(X)                                                                                  \
-    X(ScriptMatrix4x4f, "Matrix4x4f")                                                                                  \
-    X(ScriptAABB, "AABB")                                                                                              \
-    X(ScriptColorRGBA32, "ColorRGBA32")                                                                                \
-    X(ScriptBitField, "BitField")
 
 namespace ScriptFieldTransferDetail
 {
@@ -383,6 +392,31 @@ void TransferStringField(const SerializationCommandArguments& arguments, Runtime
         StoreReference(slot, (MonoObject*)MonoStringNew(text.c_str()));
 }
 
+// A stored string of another type that no converter reads leaves the field as it was: only what
+// was actually read replaces it.
+template<>
+inline void TransferStringField<SafeBinaryRead>(const SerializationCommandArguments& arguments,
+                                                RuntimeSerializationCommandInfo& info)
+{
+    SafeBinaryRead& transfer = TransferOf<SafeBinaryRead>(info);
+    MonoString** slot = reinterpret_cast<MonoString**>(info.object.AddressOfField(arguments.info.offset));
+    ConversionFunction* converter = nullptr;
+    const int found = transfer.BeginTransfer(arguments.info.fieldName, "string", &converter, false);
+    if (found == SafeBinaryRead::kNotFound)
+        return;
+    core::string text;
+    bool read = true;
+    if (found > 0)
+        SerializeTraits<core::string>::Transfer(text, transfer);
+    else if (converter != nullptr)
+        converter(&text, transfer);
+    else
+        read = false;
+    transfer.EndTransfer();
+    if (slot != nullptr && read)
+        StoreReference(slot, (MonoObject*)MonoStringNew(text.c_str()));
+}
+
 // References: a PPtr in the stored data, the engine object's wrapper in the field.
 template<class Kind>
 bool TransferReferenceValue(Kind& transfer, PPtr<Object>& reference, const StaticTransferFieldInfo& field,
@@ -434,7 +468,9 @@ void TransferReferenceField(const SerializationCommandArguments& arguments, Runt
     PPtr<Object> reference(slot != nullptr ? Scripting::GetInstanceIDFor(*slot) : 0);
     if (!TransferReferenceValue(transfer, reference, arguments.info, arguments.info.fieldName))
         return;
-    if (slot != nullptr && StoresBack(transfer))
+    // A remap pass rewrites the field whether or not it writes IDs back, so a reference to an
+    // object that is gone comes out null.
+    if (slot != nullptr && (StoresBack(transfer) || std::is_same<Kind, RemapPPtrTransfer>::value))
         StoreReference(slot, ReferenceToScripting(reference, arguments.info.targetClass));
 }
 
@@ -445,7 +481,7 @@ bool BeginNested(Kind&, const StaticTransferFieldInfo&)
     return true;
 }
 template<class Kind>
-void EndNested(Kind&)
+void EndNested(Kind&, const StaticTransferFieldInfo&)
 {
 }
 inline bool BeginNested(ProxyTransfer& transfer, const StaticTransferFieldInfo& field)
@@ -454,7 +490,7 @@ inline bool BeginNested(ProxyTransfer& transfer, const StaticTransferFieldInfo& 
     transfer.BeginTransfer(field.fieldName, field.typeName, &placeholder, field.metaFlags);
     return true;
 }
-inline void EndNested(ProxyTransfer& transfer)
+inline void EndNested(ProxyTransfer& transfer, const StaticTransferFieldInfo&)
 {
     transfer.EndTransfer();
 }
@@ -463,16 +499,28 @@ inline bool BeginNested(SafeBinaryRead& transfer, const StaticTransferFieldInfo&
     ConversionFunction* converter = nullptr;
     return transfer.BeginTransfer(field.fieldName, field.typeName, &converter, true) != SafeBinaryRead::kNotFound;
 }
-inline void EndNested(SafeBinaryRead& transfer)
+inline void EndNested(SafeBinaryRead& transfer, const StaticTransferFieldInfo&)
 {
     transfer.EndTransfer();
+}
+// A remap pass hands the nested field's meta flags to every reference inside it.
+inline bool BeginNested(RemapPPtrTransfer& transfer, const StaticTransferFieldInfo& field)
+{
+    if (field.metaFlags != 0)
+        transfer.PushMetaFlag((TransferMetaFlags)field.metaFlags);
+    return true;
+}
+inline void EndNested(RemapPPtrTransfer& transfer, const StaticTransferFieldInfo& field)
+{
+    if (field.metaFlags != 0)
+        transfer.PopMetaFlag();
 }
 // JSON: a nested object is one member; its members are looked up under its class's name.
 inline bool BeginNested(JSONWrite& transfer, const StaticTransferFieldInfo& field)
 {
     return transfer.BeginTransfer(field.fieldName, (TransferMetaFlags)field.metaFlags);
 }
-inline void EndNested(JSONWrite& transfer)
+inline void EndNested(JSONWrite& transfer, const StaticTransferFieldInfo&)
 {
     transfer.EndTransfer();
 }
@@ -481,7 +529,7 @@ inline bool BeginNested(JSONRead& transfer, const StaticTransferFieldInfo& field
     return transfer.BeginTransfer(field.fieldName, field.typeName != nullptr ? field.typeName : "Generic Mono",
                                   (TransferMetaFlags)field.metaFlags);
 }
-inline void EndNested(JSONRead& transfer)
+inline void EndNested(JSONRead& transfer, const StaticTransferFieldInfo&)
 {
     transfer.EndTransfer();
 }
@@ -512,25 +560,32 @@ void TransferNestedField(const SerializationCommandArguments& arguments, Runtime
     GeneralMonoObject nested = {true, nullptr, field.klass};
     if (info.object.data != nullptr)
     {
+        // Every pass, type-tree generation included, leaves a serializable class field non-null.
         if (field.typeCode == MONO_TYPE_VALUETYPE)
             nested = GeneralMonoObject{false, info.object.AddressOfField(field.offset), field.klass};
-        else if (!std::is_same<Kind, ProxyTransfer>::value)
+        else
             nested = GetOrCreateObjectStoredInField(field, info.object);
     }
     SerializationCommandProvider commands = info.provider->TakeNested(arguments.nestedCommandCount);
     if (!BeginNested(transfer, field))
         return;
     ExecuteSerializationCommands(commands, info.transfer, nested);
-    EndNested(transfer);
+    EndNested(transfer, field);
 }
 
 template<class Kind>
 void TransferCallback(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
     typedef KindTraits<Kind> Traits;
-    const bool run = arguments.beforeSerialize ? Traits::kBefore != 0 : Traits::kAfter != 0;
-    if (!run || info.object.data == nullptr || !info.object.isReference)
+    bool run = arguments.beforeSerialize ? Traits::kBefore != 0 : Traits::kAfter != 0;
+    // A remap pass counts as deserializing only when it writes references back.
+    if constexpr (std::is_same<Kind, RemapPPtrTransfer>::value)
+        if (arguments.afterDeserialize)
+            run = TransferOf<RemapPPtrTransfer>(info).IsReadingPPtr();
+    if (!run || info.object.data == nullptr)
         return;
+    // A struct held inline is called on its data in place: the runtime takes a struct method's
+    // "this" as a pointer to the value, not as a boxed object.
     ScriptingInvocationNoArgs invocation(reinterpret_cast<MonoObject*>(info.object.data), arguments.method);
     invocation.logException = true;
     invocation.Invoke();
@@ -572,20 +627,18 @@ inline ScriptArrayView GetScriptArray(const StaticTransferFieldInfo& field, cons
     return view;
 }
 
-// Stores an array of count elements back: the same array when the count is unchanged.
-inline MonoArray* PrepareScriptArray(const StaticTransferFieldInfo& field, const GeneralMonoObject& owner,
-                                     const ScriptArrayView& view, size_t count)
+// Stores the array (of count elements) into the field; for a list also its count. view is what
+// the field held before.
+inline bool StoreScriptArray(const StaticTransferFieldInfo& field, const GeneralMonoObject& owner,
+                             const ScriptArrayView& view, MonoArray* array, size_t count)
 {
     char* address = owner.AddressOfField(field.offset);
-    if (address == nullptr)
-        return nullptr;
-    MonoArray* array = view.array;
-    if (view.count < 0 || (size_t)view.count != count || array == nullptr)
-        array = mono_array_new(mono_domain_get(), field.targetClass, (uintptr_t)count);
+    if (address == nullptr || array == nullptr)
+        return false;
     if (field.typeCode == MONO_TYPE_SZARRAY)
     {
         StoreReference(address, (MonoObject*)array);
-        return array;
+        return true;
     }
     MonoObject* list = *reinterpret_cast<MonoObject**>(address);
     if (list == nullptr)
@@ -597,7 +650,7 @@ inline MonoArray* PrepareScriptArray(const StaticTransferFieldInfo& field, const
     MonoClassField* size = ListField(field.klass, "_size");
     MonoClassField* version = ListField(field.klass, "_version");
     if (items == nullptr || size == nullptr || list == nullptr)
-        return nullptr;
+        return false;
     // A list whose array kept its length keeps its spare capacity.
     if (array != view.array || view.count < 0)
         mono_field_set_value(list, items, array);
@@ -610,7 +663,19 @@ inline MonoArray* PrepareScriptArray(const StaticTransferFieldInfo& field, const
         ++versionValue;
         mono_field_set_value(list, version, &versionValue);
     }
-    return array;
+    return true;
+}
+
+// The array of count elements to store back: the same array when the count is unchanged.
+inline MonoArray* PrepareScriptArray(const StaticTransferFieldInfo& field, const GeneralMonoObject& owner,
+                                     const ScriptArrayView& view, size_t count)
+{
+    if (owner.AddressOfField(field.offset) == nullptr)
+        return nullptr;
+    MonoArray* array = view.array;
+    if (view.count < 0 || (size_t)view.count != count || array == nullptr)
+        array = mono_array_new(mono_domain_get(), field.targetClass, (uintptr_t)count);
+    return StoreScriptArray(field, owner, view, array, count) ? array : nullptr;
 }
 
 template<class T>
@@ -689,7 +754,17 @@ void TransferArrayField(const SerializationCommandArguments& arguments, RuntimeS
     for (size_t i = 0; i < elements.size(); ++i)
         ArrayElementTraits<T>::FromScript(view.array, i, elements[i]);
     const ArrayReadFailure<Kind> failure(transfer);
-    TransferNativeArrayElements(transfer, elements, field);
+    if constexpr (std::is_same<Kind, ProxyTransfer>::value && sizeof(T) == 1)
+    {
+        // Byte arrays align inside their "vector" node as well as after the field.
+        transfer.BeginTransfer(field.fieldName, SerializeTraits<std::vector<T> >::GetTypeString(), &elements,
+                               field.metaFlags);
+        transfer.TransferSTLStyleArray(elements);
+        transfer.Align();
+        transfer.EndTransfer();
+    }
+    else
+        TransferNativeArrayElements(transfer, elements, field);
     if (kAlign)
         transfer.Align();
     if (!StoresBack(transfer) || info.object.data == nullptr || failure.Failed())
@@ -732,9 +807,11 @@ inline void TransferReferenceArrayField<RemapPPtrTransfer>(const SerializationCo
     {
         PPtr<Object> reference(Scripting::GetInstanceIDFor(mono_array_get(view.array, MonoObject*, (size_t)i)));
         transfer.Transfer(reference, "data", (TransferMetaFlags)field.metaFlags);
-        if (transfer.IsReadingPPtr())
-            mono_array_setref(view.array, (size_t)i, ReferenceToScripting(reference, field.targetClass));
+        mono_array_setref(view.array, (size_t)i, ReferenceToScripting(reference, field.targetClass));
     }
+    // A pass that writes back leaves an empty collection where there was none.
+    if (view.count < 0 && transfer.IsReadingPPtr())
+        PrepareScriptArray(field, info.object, view, 0);
 }
 
 // An element of an array or list of serializable script objects: its class's commands, run against
@@ -786,8 +863,9 @@ struct ScopedNestedArrayContext
     const ScriptNestedArrayContext* previous;
 };
 
+// JSON: the elements are the members of one JSON array.
 template<class Kind>
-void TransferNestedArrayField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+void TransferNestedArrayFieldAsText(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
     Kind& transfer = TransferOf<Kind>(info);
     const StaticTransferFieldInfo& field = arguments.info;
@@ -833,6 +911,162 @@ void TransferNestedArrayField(const SerializationCommandArguments& arguments, Ru
             scripting_gchandle_free(element.handle);
 }
 
+// The binary kinds: an array of script objects is transferred element after element, each element
+// being its class's commands run against the element itself (a struct element in place in the array).
+struct ScriptObjectArray
+{
+    ScriptArrayView view;
+    MonoClass* klass;
+    bool structs;
+    const SerializationCommand* first;
+    int commandCount;
+
+    // A count other than the current one gives a new array; elements are not carried over.
+    void Resize(int32_t count)
+    {
+        if (count == view.count)
+            return;
+        view.array = mono_array_new(mono_domain_get(), klass, (uintptr_t)count);
+        view.count = view.array != nullptr ? count : -1;
+    }
+    // The view of element index: a null class element is replaced by a new constructed object.
+    GeneralMonoObject Element(int32_t index) const
+    {
+        if (structs)
+        {
+            const int32_t size = mono_class_array_element_size(klass);
+            return GeneralMonoObject{false, mono_array_addr_with_size(view.array, size, (uintptr_t)index), klass};
+        }
+        MonoObject* element = mono_array_get(view.array, MonoObject*, (uintptr_t)index);
+        if (element == nullptr)
+        {
+            element = Scripting::RuntimeCreateAndInitObjectLogException(klass);
+            mono_array_setref(view.array, (uintptr_t)index, element);
+        }
+        return GeneralMonoObject{true, reinterpret_cast<char*>(element), klass};
+    }
+    template<class Kind>
+    void Run(Kind& transfer, const GeneralMonoObject& element) const
+    {
+        SerializationCommandProvider commands(first, first + commandCount);
+        ExecuteSerializationCommands(commands, &transfer, element);
+    }
+    template<class Kind>
+    void RunAll(Kind& transfer) const
+    {
+        for (int32_t i = 0; i < view.count; ++i)
+            Run(transfer, Element(i));
+    }
+};
+
+// Each returns whether the array was read and goes back into the field.
+template<bool kSwap>
+bool TransferScriptObjects(StreamedBinaryWrite<kSwap>& transfer, ScriptObjectArray& array, const StaticTransferFieldInfo&)
+{
+    int32_t count = array.view.count < 0 ? 0 : array.view.count;
+    transfer.Transfer(count, "size");
+    array.RunAll(transfer);
+    return false;
+}
+template<bool kSwap>
+bool TransferScriptObjects(StreamedBinaryRead<kSwap>& transfer, ScriptObjectArray& array, const StaticTransferFieldInfo&)
+{
+    int32_t count = 0;
+    transfer.TransferBasicData(count);
+    CachedReader& reader = transfer.GetCachedReader();
+    if (reader.IsOutOfBounds())
+        return false;
+    // A count beyond the bytes left, or a negative one, is damage, and the field keeps what it holds.
+    // (Elements of a class without fields take no bytes, but a count that large is no real data
+    // either, and would allocate without limit.)
+    if (count < 0 || (size_t)count > reader.GetBytesLeft())
+    {
+        reader.MarkCorrupted();
+        return false;
+    }
+    array.Resize(count);
+    array.RunAll(transfer);
+    return array.view.count >= 0;
+}
+inline bool TransferScriptObjects(RemapPPtrTransfer& transfer, ScriptObjectArray& array,
+                                  const StaticTransferFieldInfo& field)
+{
+    if (field.metaFlags != 0)
+        transfer.PushMetaFlag((TransferMetaFlags)field.metaFlags);
+    array.RunAll(transfer);
+    if (field.metaFlags != 0)
+        transfer.PopMetaFlag();
+    return transfer.IsReadingPPtr();
+}
+inline bool TransferScriptObjects(ProxyTransfer& transfer, ScriptObjectArray& array,
+                                  const StaticTransferFieldInfo& field)
+{
+    static char placeholder;
+    transfer.BeginTransfer(field.fieldName, mono_class_get_name(array.klass), &placeholder, field.metaFlags);
+    int32_t size = 0;
+    transfer.BeginArrayTransfer("Array", "Array", size, 0);
+    transfer.BeginTransfer("data", "Generic Mono", &placeholder, 0);
+    // One element without data stands for all.
+    array.Run(transfer, GeneralMonoObject{true, nullptr, array.klass});
+    transfer.EndTransfer();
+    transfer.EndArrayTransfer();
+    transfer.EndTransfer();
+    return false;
+}
+inline bool TransferScriptObjects(SafeBinaryRead& transfer, ScriptObjectArray& array,
+                                  const StaticTransferFieldInfo& field)
+{
+    ConversionFunction* converter = nullptr;
+    if (transfer.BeginTransfer(field.fieldName, mono_class_get_name(array.klass), &converter, true) ==
+        SafeBinaryRead::kNotFound)
+        return false;
+    int32_t size = array.view.count < 0 ? 0 : array.view.count;
+    bool read = false;
+    if (transfer.BeginArrayTransfer("Array", "Array", size))
+    {
+        array.Resize(size);
+        for (int32_t i = 0; i < array.view.count; ++i)
+        {
+            const GeneralMonoObject element = array.Element(i);
+            if (transfer.BeginTransfer("data", "Generic Mono", &converter, true) == SafeBinaryRead::kNotFound)
+                continue;
+            array.Run(transfer, element);
+            transfer.EndTransfer();
+        }
+        transfer.EndArrayTransfer();
+        read = array.view.count >= 0;
+    }
+    transfer.EndTransfer();
+    return read;
+}
+
+template<class Kind>
+void TransferNestedArrayField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    if constexpr (IsTextScriptTransfer<Kind>::value)
+    {
+        TransferNestedArrayFieldAsText<Kind>(arguments, info);
+    }
+    else
+    {
+        Kind& transfer = TransferOf<Kind>(info);
+        const StaticTransferFieldInfo& field = arguments.info;
+        // The element class's commands follow this one; they are never run against the owner.
+        SerializationCommandProvider nested = info.provider->TakeNested(arguments.nestedCommandCount);
+        const SerializationCommand* first = nested.IsExhausted() ? nullptr : &nested.Provide();
+        const ScriptArrayView view = GetScriptArray(field, info.object);
+        ScriptObjectArray array = {view, field.targetClass, mono_class_is_valuetype(field.targetClass) != 0, first,
+                                   first != nullptr ? arguments.nestedCommandCount : 0};
+        if (info.object.data == nullptr)
+            array.view = ScriptArrayView{nullptr, -1};
+        else if (std::is_same<Kind, RemapPPtrTransfer>::value && array.view.count < 0)
+            array.Resize(0);
+        if (!TransferScriptObjects(transfer, array, field) || info.object.data == nullptr || array.view.count < 0)
+            return;
+        StoreScriptArray(field, info.object, view, array.view.array, (size_t)array.view.count);
+    }
+}
+
 // The command of an array or list field runs its element function.
 inline void TransferLinearCollectionField(const SerializationCommandArguments& arguments,
                                           RuntimeSerializationCommandInfo& info)
@@ -854,27 +1088,20 @@ ScriptFieldFunctions MakeScriptFieldFunctions()
 #define OSTRA_SCRIPT_BUILTIN_ENTRY(code, T, align)                                                                     \
     functions.builtin[code] = &TransferBuiltinField<Kind, T, align>;                                                   \
     functions.builtinArray[code] = &TransferArrayField<Kind, T, (sizeof(T) == 1)>;
-    OSTRA_SCRIPT_BUILTIN_FIELDS(OSTRA_SCRIPT_BUILTIN_ENTRY)
+#define OSTRA_SCRIPT_STRUCT_ENTRY(member, T)                                                                           \
+    functions.structs[functions.structCount].klass = &CoreScriptingClasses::member;                                    \
+    functions.structs[functions.structCount].field = &TransferBuiltinField<Kind, T, false>;                            \
+    functions.structs[functions.structCount].array = &TransferArrayField<Kind, T, false>;                              \
+    ++functions.structCount;
+    OSTRA_SCRIPT_VALUE_TRANSFERS(OSTRA_SCRIPT_BUILTIN_ENTRY, OSTRA_SCRIPT_STRUCT_ENTRY)
+#undef OSTRA_SCRIPT_STRUCT_ENTRY
 #undef OSTRA_SCRIPT_BUILTIN_ENTRY
+    // Text kinds write bools as true and false.
     if constexpr (IsTextScriptTransfer<Kind>::value)
     {
         functions.builtin[MONO_TYPE_BOOLEAN] = &TransferTextBoolField<Kind>;
         functions.builtinArray[MONO_TYPE_BOOLEAN] = &TransferArrayField<Kind, bool, false>;
     }
-#define OSTRA_SCRIPT_STRUCT_ENTRY(Name, storedName, count, ...)                                                       \
-    functions.structs[functions.structCount].typeName = storedName;                                                    \
-    functions.structs[functions.structCount].field = &TransferBuiltinField<Kind, Name, false>;                         \
-    functions.structs[functions.structCount].array = &TransferArrayField<Kind, Name, false>;                           \
-    ++functions.structCount;
-    OSTRA_SCRIPT_FLOAT_STRUCTS(OSTRA_SCRIPT_STRUCT_ENTRY)
-#undef OSTRA_SCRIPT_STRUCT_ENTRY
-#define OSTRA_SCRIPT_VALUE_STRUCT_ENTRY(Name, key)                                                                     \
-    functions.structs[functions.structCount].typeName = key;                                                           \
-    functions.structs[functions.structCount].field = &TransferBuiltinField<Kind, Name, false>;                         \
-    functions.structs[functions.structCount].array = &TransferArrayField<Kind, Name, false>;                           \
-    ++functions.structCount;
-    OSTRA_SCRIPT_VALUE_STRUCTS(OSTRA_SCRIPT_VALUE_STRUCT_ENTRY)
-#undef OSTRA_SCRIPT_VALUE_STRUCT_ENTRY
     functions.string = &TransferStringField<Kind>;
     functions.stringArray = &TransferArrayField<Kind, core::string, false>;
     functions.reference = &TransferReferenceField<Kind>;
@@ -895,16 +1122,30 @@ const ScriptFieldFunctions& GetScriptFieldFunctions()
     return functions;
 }
 
-// Transfers the serialized fields of a script object (its class's queue for the kind).
+// Transfers the serialized fields of a script object: the queue for the kind from the class's
+// script cache, or, without a cache or for a kind it does not hold, one built for this call.
 template<class Kind>
-void TransferScriptingObject(Kind& transfer, MonoObject* instance, MonoClass* klass)
+void TransferScriptingObject(Kind& transfer, MonoObject* instance, MonoClass* klass,
+                             MonoScriptCache* scriptCache = nullptr)
 {
     if (klass == nullptr)
         return;
-    const SerializationCommandQueue& queue = GetSerializationCommandQueue(klass, GetScriptFieldFunctions<Kind>());
-    if (queue.empty())
+    const ScriptFieldFunctions& functions = GetScriptFieldFunctions<Kind>();
+    const TransferRequestSignature signature = {(uint8_t)functions.kind, (uint8_t)(functions.referencesOnly ? 1 : 0)};
+    bool depthMessageFlag = false;
+    // Queues hold the field offsets of their own class: a cache of another class is no use here.
+    const SerializationCommandQueue* cached =
+        scriptCache != nullptr && scriptCache->klass == klass ? FindCommandsInCache(scriptCache, signature, depthMessageFlag)
+                                                              : nullptr;
+    SerializationCommandQueue temporary;
+    if (cached == nullptr)
+    {
+        BuildSerializationCommandQueue(klass, functions, temporary, &depthMessageFlag);
+        cached = &temporary;
+    }
+    if (cached->empty())
         return;
-    SerializationCommandProvider provider(queue.data(), queue.data() + queue.size());
+    SerializationCommandProvider provider(cached->data(), cached->data() + cached->size());
     const GeneralMonoObject object = {true, reinterpret_cast<char*>(instance), klass};
     ExecuteSerializationCommands(provider, &transfer, object);
 }

@@ -114,6 +114,15 @@ namespace Game.Fields
             return "[" + string.Join(";", parts.ToArray()) + "]";
         }
         static string F(float v) { return v.ToString("R", CultureInfo.InvariantCulture); }
+        // Which references are really null, not just wrappers of destroyed objects.
+        public string RawReferences()
+        {
+            string s = "target=" + ((object)target == null ? "null" : "wrapper") + " targets=";
+            if (targets != null) foreach (Transform t in targets) s += (object)t == null ? "n" : "w";
+            s += " parts=";
+            if (parts != null) foreach (Component c in parts) s += (object)c == null ? "n" : "w";
+            return s;
+        }
         public string Describe()
         {
             string s = string.Format(CultureInfo.InvariantCulture,
@@ -154,6 +163,7 @@ namespace Game.Fields
     {
         public Narrow narrow;
         public int after;
+        public List<Narrow> narrows;
     }
 }
 
