@@ -32,6 +32,29 @@ public:
     {
         SerializeTraits<T>::Transfer(data, *this);
     }
+    // As SerializeTraits<ConstantString> (read as a string, then interned), without building a
+    // heap string on the way for the usual short names.
+    void Transfer(ConstantString& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        char local[128];
+        size_t count = 0;
+        if (!ReadCount(count, 1))
+            count = 0;
+        if (count < sizeof(local))
+        {
+            if (count)
+                m_Cache.Read(local, count);
+            local[count] = 0;
+            Align();
+            data.assign(local, kMemString);
+            return;
+        }
+        core::string text;
+        text.resize(count);
+        m_Cache.Read(text.data(), count);
+        Align();
+        data.assign(text.c_str(), kMemString);
+    }
     template<class T>
     void TransferBasicData(T& data)
     {

@@ -382,6 +382,51 @@ TEST(InstanceIDMapTest, MatchesAReferenceMapThroughGrowthAndShrink)
     EXPECT_FALSE(map.insert(-2, nullptr));
     EXPECT_EQ(0x20000u, InstanceIdToObjectPtrHashMap().bucket_count());
 }
+
+// A reserved batch ends in the table that inserting it one by one would have left, whatever the
+// table held before: emptied (a shrink pending), half full of deleted entries, or already large.
+TEST(InstanceIDMapTest, ReservingABatchEndsAsInsertingItOneByOne)
+{
+    struct Case
+    {
+        const char* name;
+        int before;  // IDs inserted first
+        int erased;  // of those, erased again
+        int batch;   // IDs of the batch
+    };
+    const Case cases[] = {{"fresh table", 0, 0, 30000},    {"emptied table", 30000, 30000, 30000},
+                          {"emptied, small batch", 30000, 30000, 10}, {"tombstones", 2000, 1000, 1500},
+                          {"no growth needed", 100, 0, 5},  {"exact fill", 0, 0, 16},
+                          {"one past", 0, 0, 17},           {"empty batch", 40, 20, 0}};
+    const auto value = [](int n) { return reinterpret_cast<Object*>(uintptr_t(n + 1) * 16); };
+    for (const Case& c : cases)
+    {
+        InstanceIdToObjectPtrHashMap plain(32), reserved(32);
+        for (InstanceIdToObjectPtrHashMap* map : {&plain, &reserved})
+        {
+            for (int i = 0; i < c.before; ++i)
+                map->insert(2 + 2 * i, value(i));
+            for (int i = 0; i < c.erased; ++i)
+                map->erase(2 + 2 * i);
+        }
+        reserved.reserve((size_t)c.batch);
+        const size_t reservedBuckets = reserved.bucket_count();
+        const int first = 2 + 2 * c.before;
+        for (int i = 0; i < c.batch; ++i)
+        {
+            plain.insert(first + 2 * i, value(i));
+            reserved.insert(first + 2 * i, value(i));
+        }
+        EXPECT_EQ(plain.bucket_count(), reserved.bucket_count()) << c.name;
+        if (c.batch != 0)
+            EXPECT_EQ(reservedBuckets, reserved.bucket_count()) << c.name << ": grew again after reserving";
+        ASSERT_EQ(plain.size(), reserved.size()) << c.name;
+        for (int i = c.erased; i < c.before; ++i)
+            ASSERT_EQ(value(i), reserved.find(2 + 2 * i)) << c.name;
+        for (int i = 0; i < c.batch; ++i)
+            ASSERT_EQ(value(i), reserved.find(first + 2 * i)) << c.name;
+    }
+}
 } // namespace
 
 TEST_F(ObjectLifetimeTest, AReferenceToAnObjectOfAnotherClassReadsAsNull)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/ObjectModel/Objects/CommonString.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
@@ -232,6 +233,43 @@ TEST(StreamedBinary, CorruptCountsLeaveFieldAndNeverAllocate)
         EXPECT_EQ(3u, log.Count("is corrupted! Remove it and launch ostra again!\n[Position out of bounds!]"))
             << c.name;
     }
+}
+
+// Interned names read as the plain string they are stored as, short ones through a buffer on the
+// stack and long ones through the heap: both orders, every length around the buffer's size,
+// common names shared, text cut at a zero byte while the whole stored length is consumed.
+TEST(StreamedBinary, ConstantStringsReadAsTheirStoredStringAtAnyLength)
+{
+    const size_t lengths[] = {0, 1, 5, 126, 127, 128, 129, 300};
+    for (size_t length : lengths)
+    {
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text.push_back((char)('a' + i % 26));
+        core::string stored(text.c_str());
+        const Bytes little = WriteField<false>(stored);
+        const Bytes big = WriteField<true>(stored);
+        ASSERT_EQ(4 + ((length + 3) & ~(size_t)3), little.size()) << length;
+
+        ConstantString name("previous", kMemString);
+        EXPECT_EQ(little.size(), ReadField<false>(little, name)) << length;
+        EXPECT_EQ(text, std::string(name.c_str())) << length;
+        ConstantString swapped;
+        EXPECT_EQ(big.size(), ReadField<true>(big, swapped)) << length;
+        EXPECT_EQ(text, std::string(swapped.c_str())) << length;
+        EXPECT_EQ(length == 0, name.is_common()) << length;
+    }
+
+    ConstantString common;
+    const Bytes transform = {9, 0, 0, 0, 'T', 'r', 'a', 'n', 's', 'f', 'o', 'r', 'm', 0, 0, 0};
+    EXPECT_EQ(transform.size(), ReadField<false>(transform, common));
+    EXPECT_TRUE(common.is_common());
+    EXPECT_EQ(Ostra::CommonString::gLiteral_Transform, common.c_str());
+
+    ConstantString cut;
+    const Bytes zero = {5, 0, 0, 0, 'a', 'b', 0, 'c', 'd', 0, 0, 0};
+    EXPECT_EQ(zero.size(), ReadField<false>(zero, cut));
+    EXPECT_EQ(std::string("ab"), cut.c_str());
 }
 
 TEST(StreamedBinary, ReadPastRangeLogsOnceAndZeroFills)

@@ -146,6 +146,26 @@ bool InstanceIdToObjectPtrHashMap::insert(int id, Object* object)
     return true;
 }
 
+void InstanceIdToObjectPtrHashMap::reserve(size_t count)
+{
+    if (count == 0)
+        return;
+    // The growth rule of insert applied once for the whole batch; a shrink that the first
+    // insertion would have made is then moot, as the batch grows the table again.
+    size_t grown = kMinBuckets;
+    while ((m_Live + count) * 2 > grown)
+        grown <<= 1;
+    if (grown < m_Mask + 1 && !m_MayShrink)
+        grown = m_Mask + 1;
+    if (grown == m_Mask + 1 && (m_Used + count) * 2 <= m_Mask + 1)
+    {
+        m_MayShrink = false;
+        return;
+    }
+    m_MayShrink = false;
+    Rehash(grown);
+}
+
 bool InstanceIdToObjectPtrHashMap::erase(int id)
 {
     Bucket* b = const_cast<Bucket*>(FindBucket(id));

@@ -17,8 +17,16 @@ public:
     // False (and nothing changes) when the ID is already present: the first registration wins.
     bool insert(int id, Object* object);
     bool erase(int id);
+    // Sizes the table, in at most one rehash, as count more insertions would leave it.
+    void reserve(size_t count);
     Object* find(int id) const;
     bool contains(int id) const { return FindBucket(id) != nullptr; }
+    // Starts loading the memory a look-up or insertion of id will touch first, for loops that
+    // go through many IDs whose buckets are far apart.
+    void prefetch(int id) const
+    {
+        __builtin_prefetch(&m_Buckets[Hash((uint32_t)id) & m_Mask]);
+    }
 
     size_t size() const { return m_Live; }
     size_t bucket_count() const { return m_Mask + 1; }

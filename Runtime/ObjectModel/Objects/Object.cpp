@@ -165,6 +165,18 @@ void Object::RegisterInstanceIDNoLock(Object* object)
     ms_IDToPointer->insert(object->m_InstanceID, object);
 }
 
+void Object::ReserveInstanceIDsNoLock(size_t count)
+{
+    EnsureIDMap();
+    ms_IDToPointer->reserve(count);
+}
+
+void Object::PrefetchInstanceID(int instanceID)
+{
+    if (ms_IDToPointer != nullptr)
+        ms_IDToPointer->prefetch(instanceID);
+}
+
 void Object::RegisterInstanceID(Object* object)
 {
     Mutex::AutoLock lock(GetCreationMutex());

@@ -158,6 +158,10 @@ public:
     static Object* Produce(int classID, int instanceID, MemLabelIdentifier label, ObjectCreationMode mode);
     static void RegisterInstanceID(Object* object);
     static void RegisterInstanceIDNoLock(Object* object);
+    // Room in the instance-ID table for count more registrations (creation lock held).
+    static void ReserveInstanceIDsNoLock(size_t count);
+    // See InstanceIdToObjectPtrHashMap::prefetch; nothing before the table exists.
+    static void PrefetchInstanceID(int instanceID);
     static void AllocateAndAssignInstanceID(Object* object);
     static void AllocateAndAssignInstanceIDNoLock(Object* object);
     static void CalculateCachedClassID(Object* object) { object->m_CachedClassID = (uint32_t)object->GetClassIDVirtualInternal(); }

@@ -155,9 +155,22 @@ void AwakeFromLoadQueue::ExtractAllObjects(dynamic_array<PPtr<Object> >& out) co
 void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
 {
     LockObjectCreation();
+    size_t count = 0;
     for (int q = 0; q < kMaxQueues; ++q)
-        for (size_t i = 0; i < m_ItemArrays[q].size(); ++i)
-            Object::RegisterInstanceIDNoLock(m_ItemArrays[q][i].object);
+        count += m_ItemArrays[q].size();
+    Object::ReserveInstanceIDsNoLock(count);
+    // The buckets of a batch lie far apart: each is fetched a few registrations ahead.
+    const size_t kAhead = 8;
+    for (int q = 0; q < kMaxQueues; ++q)
+    {
+        const dynamic_array<Item>& items = m_ItemArrays[q];
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            if (i + kAhead < items.size())
+                Object::PrefetchInstanceID(items[i + kAhead].reference.GetInstanceID());
+            Object::RegisterInstanceIDNoLock(items[i].object);
+        }
+    }
     UnlockObjectCreation();
 }
 
@@ -167,6 +180,8 @@ void AwakeFromLoadQueue::InvokeAwakeFromLoad(int index, AwakeFromLoadMode mode)
     dynamic_array<Item>& queue = m_ItemArrays[index];
     for (size_t i = 0; i < queue.size(); ++i)
     {
+        if (i + 2 < queue.size())
+            Object::PrefetchInstanceID(queue[i + 2].reference.GetInstanceID());
         Object* object = Resolve(queue[i]);
         if (object != nullptr)
             object->AwakeFromLoad(mode);
@@ -179,6 +194,8 @@ void AwakeFromLoadQueue::InvokeCheckConsistency(int index)
     dynamic_array<Item>& queue = m_ItemArrays[index];
     for (size_t i = 0; i < queue.size(); ++i)
     {
+        if (i + 2 < queue.size())
+            Object::PrefetchInstanceID(queue[i + 2].reference.GetInstanceID());
         Object* object = Resolve(queue[i]);
         if (object != nullptr)
             object->CheckConsistency();
@@ -194,7 +211,10 @@ void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad()
 void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int index, AwakeFromLoadMode mode)
 {
     dynamic_array<Item>& queue = m_ItemArrays[index];
-    std::sort(queue.begin(), queue.end(), &SortItemByInstanceID);
+    // A file's objects mostly arrive in instance-ID order already.
+    const auto byInstanceID = [](const Item& a, const Item& b) { return SortItemByInstanceID(a, b); };
+    if (!std::is_sorted(queue.begin(), queue.end(), byInstanceID))
+        std::sort(queue.begin(), queue.end(), byInstanceID);
     InvokeAwakeFromLoad(index, mode);
 }
 

@@ -2,7 +2,8 @@
 
 #include <string.h>
 
-#include <unordered_set>
+#include <algorithm>
+
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -275,20 +276,56 @@ bool Transform::BreakFatherCycle()
 }
 
 // Children that are null, listed twice, or name another father would be visited twice or
-// not at all by the node walk; such links are refused before the nodes are laid out.
-void Transform::DropForeignChildren()
+// not at all by the node walk; such links are refused before the nodes are laid out. Every node
+// the walk reaches names its father, and a father chain cannot meet itself below a root, so a
+// node could only be reached twice through a child list that names it twice. Returns the number
+// of nodes in the tree.
+namespace
 {
-    std::unordered_set<const Transform*> seen;
-    std::vector<Transform*> stack(1, this);
-    seen.insert(this);
+bool ChildListedEarlier(const Transform::TransformComList& children, size_t index)
+{
+    const Transform* child = children[index];
+    for (size_t k = 0; k < index; ++k)
+        if ((const Transform*)children[k] == child)
+            return true;
+    return false;
+}
+
+bool HasRepeatedChild(const Transform::TransformComList& children, dynamic_array<const Transform*>& scratch)
+{
+    if (children.size() < 2)
+        return false;
+    if (children.size() <= 16)
+    {
+        for (size_t i = 1; i < children.size(); ++i)
+            if (ChildListedEarlier(children, i))
+                return true;
+        return false;
+    }
+    scratch.resize_uninitialized(children.size());
+    for (size_t i = 0; i < children.size(); ++i)
+        scratch[i] = children[i];
+    std::sort(scratch.begin(), scratch.end());
+    return std::adjacent_find(scratch.begin(), scratch.end()) != scratch.end();
+}
+} // namespace
+
+size_t Transform::DropForeignChildren()
+{
+    size_t count = 0;
+    dynamic_array<Transform*> stack(kMemTempAlloc);
+    dynamic_array<const Transform*> scratch(kMemTempAlloc);
+    stack.push_back(this);
     while (!stack.empty())
     {
         Transform* t = stack.back();
         stack.pop_back();
+        ++count;
+        const bool repeats = HasRepeatedChild(t->m_Children, scratch);
         for (size_t i = 0; i < t->m_Children.size();)
         {
             Transform* child = t->m_Children[i];
-            if (child == nullptr || child->m_Father != t || !seen.insert(child).second)
+            if (child == nullptr || child->m_Father != t || (repeats && ChildListedEarlier(t->m_Children, i)))
             {
                 LogTransformError("Transform hierarchy is corrupt: a child link does not match its parent; the link was removed",
                                   t->GetInstanceID());
@@ -299,6 +336,7 @@ void Transform::DropForeignChildren()
             ++i;
         }
     }
+    return count;
 }
 
 void Transform::VisitForRebuild(TransformHierarchy& h, Transform& start, int32_t parentPosition, uint32_t& position)
@@ -353,9 +391,8 @@ void Transform::RebuildTransformHierarchy()
 {
     BreakFatherCycle();
     Transform& root = GetRoot();
-    root.DropForeignChildren();
+    const size_t count = root.DropForeignChildren();
     TransformHierarchy* old = root.m_Hierarchy;
-    size_t count = root.CountNodesDeep();
     TransformHierarchy* h = CreateTransformHierarchy((uint32_t)count);
     if (h == nullptr)
         return;

@@ -205,7 +205,7 @@ private:
     void MoveNodesOnReparent(Transform* oldParent, Transform* newParent, int32_t after);
     void VisitForRebuild(TransformHierarchy& h, Transform& t, int32_t parentPosition, uint32_t& position);
     bool BreakFatherCycle();
-    void DropForeignChildren();
+    size_t DropForeignChildren();
 
     TransformHierarchy* m_Hierarchy;
     int32_t m_Index;

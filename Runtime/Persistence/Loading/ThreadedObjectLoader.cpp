@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/HashFunctions.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
@@ -60,18 +62,109 @@ void CleanupThreadedObjectLoader()
     delete gLoader;
 }
 
-namespace
+// ---------------------------------------------------------------------------------------------
+// Activation queue storage
+
+ActivationQueueMap::ActivationQueueMap()
+    : m_Entries(kMemSerialization), m_Next(kMemSerialization), m_Heads(nullptr), m_Mask(0)
 {
-// A queue node: the entry and the list link (no cached hash for int keys), rounded up.
-constexpr int kQueueNodeSize =
-    (int)((sizeof(void*) + sizeof(std::pair<const int, ThreadedAwakeData>) + 15) & ~(size_t)15);
-} // namespace
+}
+
+ActivationQueueMap::~ActivationQueueMap()
+{
+    OSTRA_FREE(kMemSerialization, m_Heads);
+}
+
+ThreadedAwakeData* ActivationQueueMap::find(int instanceID)
+{
+    if (m_Entries.empty())
+        return nullptr;
+    for (uint32_t i = m_Heads[BucketOf(instanceID)]; i != kNoEntry; i = m_Next[i])
+        if (m_Entries[i].instanceID == instanceID)
+            return &m_Entries[i];
+    return nullptr;
+}
+
+uint32_t* ActivationQueueMap::FindLink(int instanceID, uint32_t index)
+{
+    uint32_t* link = &m_Heads[BucketOf(instanceID)];
+    while (*link != index)
+        link = &m_Next[*link];
+    return link;
+}
+
+void ActivationQueueMap::insert(const ThreadedAwakeData& data)
+{
+    if (m_Heads == nullptr || m_Entries.size() + 1 > m_Mask + 1)
+        reserve(1);
+    const uint32_t index = (uint32_t)m_Entries.size();
+    uint32_t& head = m_Heads[BucketOf(data.instanceID)];
+    m_Entries.push_back(data);
+    m_Next.push_back(head);
+    head = index;
+}
+
+void ActivationQueueMap::erase(ThreadedAwakeData& entry)
+{
+    const uint32_t index = (uint32_t)(&entry - m_Entries.data());
+    uint32_t* link = FindLink(entry.instanceID, index);
+    *link = m_Next[index];
+    const uint32_t last = (uint32_t)m_Entries.size() - 1;
+    if (index != last)
+    {
+        // The last entry fills the hole.
+        *FindLink(m_Entries[last].instanceID, last) = index;
+        m_Entries[index] = m_Entries[last];
+        m_Next[index] = m_Next[last];
+    }
+    m_Entries.pop_back();
+    m_Next.pop_back();
+    if (m_Entries.empty())
+        clear();
+}
+
+void ActivationQueueMap::reserve(size_t count)
+{
+    const size_t wanted = m_Entries.size() + count;
+    m_Entries.reserve(wanted);
+    m_Next.reserve(wanted);
+    // At least one bucket per entry.
+    size_t buckets = m_Heads == nullptr ? (size_t)kMinBuckets : m_Mask + 1;
+    while (buckets < wanted)
+        buckets <<= 1;
+    if (m_Heads == nullptr || buckets != m_Mask + 1)
+        Rebucket(buckets);
+}
+
+void ActivationQueueMap::clear()
+{
+    m_Entries.clear();
+    m_Next.clear();
+    OSTRA_FREE(kMemSerialization, m_Heads);
+    m_Heads = nullptr;
+    m_Mask = 0;
+}
+
+void ActivationQueueMap::Rebucket(size_t bucketCount)
+{
+    OSTRA_FREE(kMemSerialization, m_Heads);
+    m_Heads = static_cast<uint32_t*>(OSTRA_MALLOC(kMemSerialization, bucketCount * sizeof(uint32_t)));
+    m_Mask = bucketCount - 1;
+    for (size_t i = 0; i < bucketCount; ++i)
+        m_Heads[i] = kNoEntry;
+    // Each chain lists its newest entry first, as insertion leaves it.
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+    {
+        uint32_t& head = m_Heads[BucketOf(m_Entries[i].instanceID)];
+        m_Next[i] = head;
+        head = (uint32_t)i;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 
 ThreadedObjectLoader::ThreadedObjectLoader(PersistentManager& manager)
-    : m_Manager(manager), m_QueueNodePool(false, "Activation queue nodes", kQueueNodeSize, 32 * 1024, kMemSerialization),
-      m_ActivationQueue(0, std::hash<int>(), std::equal_to<int>(),
-                        ActivationQueueNodeAllocator<std::pair<const int, ThreadedAwakeData> >(&m_QueueNodePool)),
-      m_QueuedCount(0), m_ShellCount(0)
+    : m_Manager(manager), m_QueuedCount(0), m_ShellCount(0)
 {
     m_Manager.SetObjectLoader(this);
     gLoader = this;
@@ -85,27 +178,18 @@ ThreadedObjectLoader::~ThreadedObjectLoader()
         gLoader = nullptr;
     // Objects never integrated are known to nobody else.
     LockObjectCreation();
-    for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
-        delete_object_internal(it->second.object);
+    m_ActivationQueue.for_each([](ThreadedAwakeData& entry) { delete_object_internal(entry.object); });
     UnlockObjectCreation();
     m_ActivationQueue.clear();
     m_ShellCount = 0;
-    ReleaseQueueMemoryIfEmpty();
 }
 
-void ThreadedObjectLoader::ReleaseQueueMemoryIfEmpty()
+void ThreadedObjectLoader::EraseEntry(ThreadedAwakeData& entry)
 {
-    if (m_ActivationQueue.empty() && m_QueueNodePool.GetBubbleCount() != 0)
-        m_QueueNodePool.DeallocateAll();
-}
-
-void ThreadedObjectLoader::EraseEntry(ActivationQueue::iterator it)
-{
-    if (!it->second.loadStarted)
+    if (!entry.loadStarted)
         --m_ShellCount;
-    m_ActivationQueue.erase(it);
+    m_ActivationQueue.erase(entry);
     m_QueuedCount.store(m_ActivationQueue.size());
-    ReleaseQueueMemoryIfEmpty();
 }
 
 Object* ThreadedObjectLoader::ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier,
@@ -122,60 +206,63 @@ Object* ThreadedObjectLoader::ProduceObjectInternal(SerializedFile& file, const 
     return object;
 }
 
-ThreadedAwakeData* ThreadedObjectLoader::CreateThreadActivationQueueEntry(SerializedFile& file,
-                                                                          const SerializedObjectIdentifier& identifier,
-                                                                          int instanceID, bool loadStarted)
+Object* ThreadedObjectLoader::CreateThreadActivationQueueEntry(SerializedFile& file,
+                                                               const SerializedObjectIdentifier& identifier,
+                                                               int instanceID, bool loadStarted)
 {
     IntegrationLock lock(m_Manager);
-    ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
-    if (found != m_ActivationQueue.end())
+    if (ThreadedAwakeData* found = m_ActivationQueue.find(instanceID))
     {
-        if (loadStarted && !found->second.loadStarted)
+        if (loadStarted && !found->loadStarted)
         {
-            found->second.loadStarted = true;
+            found->loadStarted = true;
             --m_ShellCount;
         }
-        return &found->second;
+        return found->object;
     }
+    return InsertNewActivationQueueEntry(file, identifier, instanceID, loadStarted);
+}
+
+Object* ThreadedObjectLoader::InsertNewActivationQueueEntry(SerializedFile& file,
+                                                            const SerializedObjectIdentifier& identifier,
+                                                            int instanceID, bool loadStarted)
+{
     Object* object = ProduceObjectInternal(file, identifier, instanceID);
     if (object == nullptr)
         return nullptr;
     ThreadedAwakeData data = {instanceID, nullptr, object, false, false, loadStarted};
-    // Known to be absent: one insertion, no second search.
-    ThreadedAwakeData& stored = m_ActivationQueue.emplace(instanceID, data).first->second;
+    m_ActivationQueue.insert(data);
     if (!loadStarted)
         ++m_ShellCount;
     m_QueuedCount.store(m_ActivationQueue.size());
-    return &stored;
+    return object;
 }
 
 void ThreadedObjectLoader::PostReadActivationQueue(int instanceID, const TypeTree* typeTree, bool typeTreeChanged)
 {
     IntegrationLock lock(m_Manager);
-    ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
-    if (found == m_ActivationQueue.end())
+    ThreadedAwakeData* found = m_ActivationQueue.find(instanceID);
+    if (found == nullptr)
         return;
-    found->second.object->AwakeFromLoadThreaded();
-    found->second.typeTree = typeTree;
-    found->second.typeTreeChanged = typeTreeChanged;
-    found->second.readComplete = true;
+    found->object->AwakeFromLoadThreaded();
+    found->typeTree = typeTree;
+    found->typeTreeChanged = typeTreeChanged;
+    found->readComplete = true;
 }
 
 // The caller holds the persistent-manager mutex, which keeps the entry alive during the read.
 void ThreadedObjectLoader::ReadIntoEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
-                                         ThreadedAwakeData& entry, bool persistent, LoadProgress* progress)
+                                         int instanceID, Object& object, bool persistent, LoadProgress* progress)
 {
-    Object* object = entry.object;
-    int instanceID = entry.instanceID;
     const TypeTree* typeTree = nullptr;
     bool typeTreeChanged = false;
     m_Manager.SetActiveNameSpace(identifier.serializedFileIndex, kLoadingNameSpace);
     file.ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, persistent, &typeTree,
-                    &typeTreeChanged, *object);
+                    &typeTreeChanged, object);
     m_Manager.ClearActiveNameSpace(kLoadingNameSpace);
     PostReadActivationQueue(instanceID, typeTree, typeTreeChanged);
     if (progress != nullptr)
-        progress->DidReadObject(*object);
+        progress->DidReadObject(object);
 }
 
 Object* ThreadedObjectLoader::ReadObjectThreaded(int instanceID)
@@ -183,9 +270,9 @@ Object* ThreadedObjectLoader::ReadObjectThreaded(int instanceID)
     Mutex::AutoLock lock(m_Manager.GetMutex());
     {
         IntegrationLock integration(m_Manager);
-        ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
-        if (found != m_ActivationQueue.end() && found->second.loadStarted)
-            return found->second.object;
+        ThreadedAwakeData* found = m_ActivationQueue.find(instanceID);
+        if (found != nullptr && found->loadStarted)
+            return found->object;
     }
     SerializedObjectIdentifier identifier;
     if (!m_Manager.GetRemapperInternal().InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
@@ -194,25 +281,24 @@ Object* ThreadedObjectLoader::ReadObjectThreaded(int instanceID)
         m_Manager.GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
     if (file == nullptr)
         return nullptr;
-    ThreadedAwakeData* entry = CreateThreadActivationQueueEntry(*file, identifier, instanceID, true);
-    if (entry == nullptr)
+    Object* object = CreateThreadActivationQueueEntry(*file, identifier, instanceID, true);
+    if (object == nullptr)
         return nullptr;
-    Object* object = entry->object;
-    ReadIntoEntry(*file, identifier, *entry, true, nullptr);
+    ReadIntoEntry(*file, identifier, instanceID, *object, true, nullptr);
     return object;
 }
 
 Object* ThreadedObjectLoader::IntegrateObjectAndUnlockIntegrationMutexInternal(int instanceID)
 {
     Mutex& integration = m_Manager.GetIntegrationMutex();
-    ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
-    if (found == m_ActivationQueue.end() || !found->second.readComplete)
+    ThreadedAwakeData* found = m_ActivationQueue.find(instanceID);
+    if (found == nullptr || !found->readComplete)
     {
         integration.Unlock();
         return nullptr;
     }
-    Object* object = found->second.object;
-    EraseEntry(found);
+    Object* object = found->object;
+    EraseEntry(*found);
     Object::RegisterInstanceID(object);
     integration.Unlock();
     // Awake code may load further objects: the mutex is already released.
@@ -256,15 +342,15 @@ Object* ThreadedObjectLoader::ReadObject(int instanceID)
 Object* ThreadedObjectLoader::GetFromActivationQueue(int instanceID)
 {
     IntegrationLock lock(m_Manager);
-    ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
-    return found != m_ActivationQueue.end() ? found->second.object : nullptr;
+    ThreadedAwakeData* found = m_ActivationQueue.find(instanceID);
+    return found != nullptr ? found->object : nullptr;
 }
 
 Object* ThreadedObjectLoader::GetPartiallyLoadedObject(int instanceID)
 {
     IntegrationLock lock(m_Manager);
-    ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
-    return found != m_ActivationQueue.end() && found->second.readComplete ? found->second.object : nullptr;
+    ThreadedAwakeData* found = m_ActivationQueue.find(instanceID);
+    return found != nullptr && found->readComplete ? found->object : nullptr;
 }
 
 bool ThreadedObjectLoader::HasPreallocatedObjects()
@@ -278,11 +364,13 @@ Object* ThreadedObjectLoader::PreallocateObjectThreaded(int instanceID)
     // Taken in the documented order; callers normally hold it already.
     Mutex::AutoLock lock(m_Manager.GetMutex());
     IntegrationLock integration(m_Manager);
+    // An ID is never both queued and in the instance-ID table (integration takes it out of the
+    // queue before registering it), so the queue, where a load's references mostly point, is
+    // asked first.
+    if (ThreadedAwakeData* found = m_ActivationQueue.find(instanceID))
+        return found->object;
     if (Object* inMemory = FindInMemoryForLoaderLocked(instanceID))
         return inMemory;
-    ActivationQueue::iterator found = m_ActivationQueue.find(instanceID);
-    if (found != m_ActivationQueue.end())
-        return found->second.object;
 
     SerializedObjectIdentifier identifier;
     if (!m_Manager.GetRemapperInternal().InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
@@ -291,8 +379,8 @@ Object* ThreadedObjectLoader::PreallocateObjectThreaded(int instanceID)
         m_Manager.GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
     if (file == nullptr)
         return nullptr;
-    ThreadedAwakeData* entry = CreateThreadActivationQueueEntry(*file, identifier, instanceID, false);
-    return entry != nullptr ? entry->object : nullptr;
+    // Still absent: the integration mutex has been held since the look-up.
+    return InsertNewActivationQueueEntry(*file, identifier, instanceID, false);
 }
 
 void ThreadedObjectLoader::LoadRemainingPreallocatedObjectsInternal()
@@ -305,9 +393,10 @@ void ThreadedObjectLoader::LoadRemainingPreallocatedObjectsInternal()
         {
             IntegrationLock lock(m_Manager);
             if (m_ShellCount != 0)
-                for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
-                    if (!it->second.loadStarted)
-                        shells.push_back(it->first);
+                m_ActivationQueue.for_each([&](ThreadedAwakeData& entry) {
+                    if (!entry.loadStarted)
+                        shells.push_back(entry.instanceID);
+                });
         }
         if (shells.empty())
             return;
@@ -332,12 +421,11 @@ void ThreadedObjectLoader::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue)
 {
     IntegrationLock lock(m_Manager);
     queue.Reserve(m_ActivationQueue.size());
-    for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
-        queue.Add(*it->second.object, it->second.typeTree, it->second.typeTreeChanged);
+    m_ActivationQueue.for_each(
+        [&](ThreadedAwakeData& entry) { queue.Add(*entry.object, entry.typeTree, entry.typeTreeChanged); });
     m_ActivationQueue.clear();
     m_ShellCount = 0;
     m_QueuedCount.store(0);
-    ReleaseQueueMemoryIfEmpty();
 }
 
 void ThreadedObjectLoader::ExtractAwakeFromLoadQueue(const int* ids, size_t count, AwakeFromLoadQueue& queue)
@@ -346,11 +434,11 @@ void ThreadedObjectLoader::ExtractAwakeFromLoadQueue(const int* ids, size_t coun
     queue.Reserve(count);
     for (size_t i = 0; i < count; ++i)
     {
-        ActivationQueue::iterator found = m_ActivationQueue.find(ids[i]);
-        if (found == m_ActivationQueue.end())
+        ThreadedAwakeData* found = m_ActivationQueue.find(ids[i]);
+        if (found == nullptr)
             continue;
-        queue.Add(*found->second.object, found->second.typeTree, found->second.typeTreeChanged);
-        EraseEntry(found);
+        queue.Add(*found->object, found->typeTree, found->typeTreeChanged);
+        EraseEntry(*found);
     }
 }
 
@@ -358,11 +446,10 @@ void ThreadedObjectLoader::ExtractTimeSliceAwakeFromLoadQueue(TimeSliceAwakeFrom
 {
     IntegrationLock lock(m_Manager);
     dynamic_array<int> byQueue[AwakeFromLoadQueue::kMaxQueues];
-    for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
-    {
-        int index = AwakeFromLoadQueue::DetermineQueueIndex(it->second.object->GetClassID());
-        byQueue[index].push_back(it->first);
-    }
+    m_ActivationQueue.for_each([&](ThreadedAwakeData& entry) {
+        int index = AwakeFromLoadQueue::DetermineQueueIndex(entry.object->GetClassID());
+        byQueue[index].push_back(entry.instanceID);
+    });
     for (int q = 0; q < AwakeFromLoadQueue::kMaxQueues; ++q)
         for (size_t i = 0; i < byQueue[q].size(); ++i)
             queue.AddInstanceID(byQueue[q][i]);
@@ -382,8 +469,7 @@ void ThreadedObjectLoader::CheckInstanceIDsLoaded(int* ids, size_t count)
         IntegrationLock lock(m_Manager);
         dynamic_array<int> queued(kMemTempAlloc);
         queued.reserve(m_ActivationQueue.size());
-        for (ActivationQueue::iterator it = m_ActivationQueue.begin(); it != m_ActivationQueue.end(); ++it)
-            queued.push_back(it->first);
+        m_ActivationQueue.for_each([&](ThreadedAwakeData& entry) { queued.push_back(entry.instanceID); });
         std::sort(queued.begin(), queued.end());
         for (size_t i = 0; i < count; ++i)
             if (std::binary_search(queued.begin(), queued.end(), ids[i]))
@@ -416,10 +502,10 @@ void ThreadedObjectLoader::LoadObjectsThreaded(const int* ids, size_t count, Loa
                                                                                    identifier.localIdentifierInFile);
         if (file == nullptr)
             continue;
-        ThreadedAwakeData* entry = CreateThreadActivationQueueEntry(*file, identifier, instanceID, true);
-        if (entry == nullptr)
+        Object* object = CreateThreadActivationQueueEntry(*file, identifier, instanceID, true);
+        if (object == nullptr)
             continue;
-        ReadIntoEntry(*file, identifier, *entry, true, &progress);
+        ReadIntoEntry(*file, identifier, instanceID, *object, true, &progress);
     }
     LoadRemainingPreallocatedObjectsInternal();
 }
@@ -477,7 +563,7 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
     {
         // Room for every object of the file at once, so that the queue is not rehashed while it fills.
         IntegrationLock integration(m_Manager);
-        m_ActivationQueue.reserve(m_ActivationQueue.size() + n);
+        m_ActivationQueue.reserve(n);
     }
     for (size_t i = 0; i < n && !m_Manager.IsAborting(); ++i)
     {
@@ -487,10 +573,10 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
         SerializedObjectIdentifier identifier(fileIndex, fileIDs[i]);
         if (!file->IsAvailable(fileIDs[i]))
             continue;
-        ThreadedAwakeData* entry = CreateThreadActivationQueueEntry(*file, identifier, instanceIDs[i], true);
-        if (entry == nullptr)
+        Object* object = CreateThreadActivationQueueEntry(*file, identifier, instanceIDs[i], true);
+        if (object == nullptr)
             continue;
-        ReadIntoEntry(*file, identifier, *entry, !rangeOpen, &progress);
+        ReadIntoEntry(*file, identifier, instanceIDs[i], *object, !rangeOpen, &progress);
     }
     LoadRemainingPreallocatedObjectsInternal();
     if (rangeOpen)

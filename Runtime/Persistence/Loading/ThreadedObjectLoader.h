@@ -12,11 +12,9 @@
 #include <stdint.h>
 
 #include <atomic>
-#include <new>
 #include <string>
-#include <unordered_map>
 
-#include "Runtime/Foundation/Memory/MemoryPool.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 
 class AwakeFromLoadQueue;
@@ -34,45 +32,49 @@ struct ThreadedAwakeData
     bool loadStarted;         // false for a shell made only because something referenced it
 };
 
-// The activation queue's nodes come from a pool that the loader empties whenever the queue is
-// empty, so that a level of many objects costs no general-heap call per entry. Only single nodes
-// (larger than a pointer) come from the pool; bucket arrays go to the general heap.
-template<class T>
-class ActivationQueueNodeAllocator
+// The activation queue: the entries in one dense array and a chained index over it keyed by
+// instance ID. A level of many objects costs no heap call per entry. The bucket of an ID is its
+// ID halved (modulo the bucket count): a load produces and looks up a file's IDs more or less in
+// order, so neighbouring look-ups touch neighbouring buckets. The memory goes back whenever the
+// queue empties. An entry's address is valid only until the next insertion or erasure.
+class ActivationQueueMap
 {
 public:
-    typedef T value_type;
-    explicit ActivationQueueNodeAllocator(MemoryPool* pool) : m_Pool(pool) {}
-    template<class U>
-    ActivationQueueNodeAllocator(const ActivationQueueNodeAllocator<U>& other) : m_Pool(other.m_Pool)
-    {
-    }
-    static bool FromPool(MemoryPool* pool, size_t n)
-    {
-        return n == 1 && sizeof(T) > sizeof(void*) && sizeof(T) <= pool->GetElementSize();
-    }
-    T* allocate(size_t n)
-    {
-        if (!FromPool(m_Pool, n))
-            return static_cast<T*>(::operator new(n * sizeof(T)));
-        void* node = m_Pool->Allocate();
-        if (node == nullptr)
-            throw std::bad_alloc(); // as the general heap's operator new
-        return static_cast<T*>(node);
-    }
-    void deallocate(T* p, size_t n)
-    {
-        if (FromPool(m_Pool, n))
-            m_Pool->Deallocate(p);
-        else
-            ::operator delete(p);
-    }
-    template<class U>
-    bool operator==(const ActivationQueueNodeAllocator<U>& o) const { return m_Pool == o.m_Pool; }
-    template<class U>
-    bool operator!=(const ActivationQueueNodeAllocator<U>& o) const { return m_Pool != o.m_Pool; }
+    ActivationQueueMap();
+    ~ActivationQueueMap();
 
-    MemoryPool* m_Pool;
+    size_t size() const { return m_Entries.size(); }
+    bool empty() const { return m_Entries.empty(); }
+    ThreadedAwakeData* find(int instanceID);
+    // The ID must be absent (checked by find first).
+    void insert(const ThreadedAwakeData& data);
+    void erase(ThreadedAwakeData& entry);
+    // Room for count more entries without growing on the way.
+    void reserve(size_t count);
+    // Empties the queue and gives its memory back.
+    void clear();
+
+    // Visits the entries; f must not insert or erase.
+    template<class F>
+    void for_each(F f)
+    {
+        for (size_t i = 0; i < m_Entries.size(); ++i)
+            f(m_Entries[i]);
+    }
+
+private:
+    enum : uint32_t { kNoEntry = 0xFFFFFFFFu, kMinBuckets = 64 };
+    ActivationQueueMap(const ActivationQueueMap&) = delete;
+    ActivationQueueMap& operator=(const ActivationQueueMap&) = delete;
+    size_t BucketOf(int instanceID) const { return ((uint32_t)instanceID >> 1) & m_Mask; }
+    // The link (bucket head or next field) that holds index.
+    uint32_t* FindLink(int instanceID, uint32_t index);
+    void Rebucket(size_t bucketCount);
+
+    dynamic_array<ThreadedAwakeData> m_Entries;
+    dynamic_array<uint32_t> m_Next; // per entry: the next entry of its bucket
+    uint32_t* m_Heads;
+    size_t m_Mask;
 };
 
 class ThreadedObjectLoader : public PersistentObjectLoader
@@ -123,23 +125,22 @@ private:
     ThreadedObjectLoader(const ThreadedObjectLoader&) = delete;
     ThreadedObjectLoader& operator=(const ThreadedObjectLoader&) = delete;
 
-    typedef std::unordered_map<int, ThreadedAwakeData, std::hash<int>, std::equal_to<int>,
-                               ActivationQueueNodeAllocator<std::pair<const int, ThreadedAwakeData> > >
-        ActivationQueue;
+    typedef ActivationQueueMap ActivationQueue;
 
-    ThreadedAwakeData* CreateThreadActivationQueueEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
-                                                        int instanceID, bool loadStarted);
+    // The entry's object (the entry itself may move when the queue grows).
+    Object* CreateThreadActivationQueueEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
+                                             int instanceID, bool loadStarted);
+    // Produces the object and queues it; the ID is known to be absent (integration mutex held).
+    Object* InsertNewActivationQueueEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
+                                          int instanceID, bool loadStarted);
     Object* ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID);
     void PostReadActivationQueue(int instanceID, const TypeTree* typeTree, bool typeTreeChanged);
-    void ReadIntoEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier, ThreadedAwakeData& entry,
+    void ReadIntoEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID, Object& object,
                        bool persistent, LoadProgress* progress);
     void LoadRemainingPreallocatedObjectsInternal();
-    void EraseEntry(ActivationQueue::iterator it);
-    // Gives the node pool's memory back once the queue holds nothing (integration mutex held).
-    void ReleaseQueueMemoryIfEmpty();
+    void EraseEntry(ThreadedAwakeData& entry);
 
     PersistentManager& m_Manager;
-    MemoryPool m_QueueNodePool;
     ActivationQueue m_ActivationQueue;
     std::atomic<size_t> m_QueuedCount;
     // Entries with loadStarted false, so that finding none needs no walk over the queue (under

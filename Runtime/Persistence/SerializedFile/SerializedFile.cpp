@@ -582,8 +582,9 @@ bool SerializedFile::ReadMetadata(int version, uint32_t dataOffset, const uint8_
     }
     // Lookups bisect the table: a table out of path-ID order is put in order, and a path ID named
     // twice (which no lookup could tell apart) refuses the file.
-    std::stable_sort(m_Objects.begin(), m_Objects.end(),
-                     [](const ObjectEntry& a, const ObjectEntry& b) { return a.first < b.first; });
+    const auto byPathID = [](const ObjectEntry& a, const ObjectEntry& b) { return a.first < b.first; };
+    if (!std::is_sorted(m_Objects.begin(), m_Objects.end(), byPathID))
+        std::stable_sort(m_Objects.begin(), m_Objects.end(), byPathID);
     for (size_t i = 1; i < m_Objects.size(); ++i)
         if (m_Objects[i].first == m_Objects[i - 1].first)
         {

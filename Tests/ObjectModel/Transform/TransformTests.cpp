@@ -343,6 +343,58 @@ TEST_F(TransformSceneTest, CorruptParentLinksAreRefusedWithoutLooping)
     EXPECT_EQ(LoggedErrors().Count("child link does not match"), 1u);
 }
 
+// A child list that names a transform again (as a damaged file can) keeps its first mention
+// only, in short and long lists, at the root and further down.
+TEST_F(TransformSceneTest, RepeatedChildLinksKeepTheirFirstMentionInListsOfAnyLength)
+{
+    struct Case
+    {
+        const char* name;
+        int children;
+        std::vector<int> repeats; // children listed again, appended in this order
+        bool belowTheRoot;
+    };
+    const Case cases[] = {{"short list", 3, {1, 1, 0}, false},
+                          {"long list", 40, {39, 0, 17}, false},
+                          {"long list, nothing repeated", 40, {}, false},
+                          {"long list below the root", 20, {5, 19}, true}};
+    for (const Case& c : cases)
+    {
+        auto produce = [&]() {
+            Transform* t = static_cast<Transform*>(Object::Produce(4, 0, kMemBaseObject, kCreateObjectDefault));
+            t->Reset();
+            t->CleanupTransformHierarchy();
+            m_Objects.push_back(t);
+            return t;
+        };
+        Transform* root = produce();
+        Transform* father = root;
+        if (c.belowTheRoot)
+        {
+            father = produce();
+            father->GetParentPtrInternal() = root;
+            root->GetChildrenInternal().push_back(father);
+        }
+        std::vector<Transform*> children;
+        for (int i = 0; i < c.children; ++i)
+        {
+            children.push_back(produce());
+            children.back()->GetParentPtrInternal() = father;
+            father->GetChildrenInternal().push_back(children.back());
+        }
+        for (int r : c.repeats)
+            father->GetChildrenInternal().push_back(children[(size_t)r]);
+        const size_t before = LoggedErrors().Count("child link does not match");
+        root->AwakeFromLoad(0);
+        EXPECT_EQ(c.repeats.size(), LoggedErrors().Count("child link does not match") - before) << c.name;
+        ASSERT_EQ((size_t)c.children, father->GetChildrenCount()) << c.name;
+        for (int i = 0; i < c.children; ++i)
+            EXPECT_EQ(children[(size_t)i], &father->GetChild(i)) << c.name << " child " << i;
+        EXPECT_EQ((uint32_t)(c.children + 1 + (c.belowTheRoot ? 1 : 0)), root->GetHierarchyCount()) << c.name;
+        EXPECT_TRUE(HierarchyAgreesWithObjectGraph(*root)) << c.name;
+    }
+}
+
 TEST_F(TransformSceneTest, SerializedFormRoundTripsAndRejectsOversizedChildCounts)
 {
     Transform* t = Make("t");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
 #include <atomic>
 #include <thread>
 
@@ -284,4 +286,55 @@ TEST_F(LoaderTest, ExtractingListedIDsTakesOnlyQueuedOnes)
     EXPECT_EQ((std::vector<int>{ids[0], ids[2]}), LDThing::Awakened());
     m_Loader->IntegrateAllThreadedObjects();
     EXPECT_NE(nullptr, Object::IDToPointer(ids[1]));
+}
+
+// The activation queue's storage against a model: IDs that share a bucket (they differ by
+// multiples of twice the bucket count), erasures from the middle, the end and inside a chain,
+// growth while entries are queued, and reuse after the queue empties.
+TEST(ActivationQueueMapTest, MatchesAModelThroughCollisionsErasuresAndGrowth)
+{
+    ActivationQueueMap queue;
+    std::map<int, Object*> model;
+    std::mt19937 random(116);
+    const auto value = [](int round) { return reinterpret_cast<Object*>(uintptr_t(round + 1) * 16); };
+    for (int round = 0; round < 30000; ++round)
+    {
+        int id;
+        switch (random() % 3)
+        {
+        case 0: id = 2 + 2 * (int)(random() % 2000); break;        // a file's dense IDs
+        case 1: id = 4 + (int)(random() % 40) * 128 * 1024; break; // one bucket at any size here
+        default: id = -3 - 2 * (int)(random() % 500); break;        // odd and negative
+        }
+        if (round == 15000)
+            queue.reserve(5000); // growth with entries queued
+        ThreadedAwakeData* found = queue.find(id);
+        ASSERT_EQ(model.count(id) != 0, found != nullptr) << id;
+        if (found == nullptr && random() % 3 != 0)
+        {
+            ThreadedAwakeData data = {id, nullptr, value(round), false, false, round % 2 == 0};
+            queue.insert(data);
+            model[id] = value(round);
+        }
+        else if (found != nullptr)
+        {
+            ASSERT_EQ(model[id], found->object);
+            queue.erase(*found);
+            model.erase(id);
+        }
+        ASSERT_EQ(model.size(), queue.size());
+    }
+    std::map<int, Object*> visited;
+    queue.for_each([&](ThreadedAwakeData& entry) { visited[entry.instanceID] = entry.object; });
+    EXPECT_EQ(model, visited);
+
+    queue.clear();
+    EXPECT_TRUE(queue.empty());
+    for (const auto& kv : model)
+        ASSERT_EQ(nullptr, queue.find(kv.first));
+    ThreadedAwakeData again = {6, nullptr, value(1), false, false, true};
+    queue.insert(again);
+    ASSERT_NE(nullptr, queue.find(6));
+    EXPECT_EQ(value(1), queue.find(6)->object);
+    EXPECT_EQ(1u, queue.size());
 }
