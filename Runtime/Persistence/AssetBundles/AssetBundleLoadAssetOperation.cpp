@@ -96,9 +96,23 @@ void AssetBundleLoadAssetOperation::CollectFullPreloadDataDependencies(dynamic_a
     AssetBundle* bundle = m_Bundle;
     static const AssetBundleManager::DependencyNames kNoDependencies;
     const AssetBundleManager::DependencyNames& dependencies = bundle != nullptr ? bundle->m_Dependencies : kNoDependencies;
-    manager.CollectPreloadDataDependencies(bundle, dependencies, false, m_PreloadAssets);
-    manager.CollectPreloadDataDependencies(bundle, dependencies, false, m_LoadedAssets);
-    out.assign(m_PreloadAssets.begin(), m_PreloadAssets.end());
+    // Worked on copies: the manager's lock is never taken while the lists' lock is held (the
+    // manager reads the lists under its own lock).
+    dynamic_array<int> preload(kMemTempAlloc);
+    dynamic_array<int> loaded(kMemTempAlloc);
+    {
+        Mutex::AutoLock lock(m_AssetListsMutex);
+        preload.assign(m_PreloadAssets.begin(), m_PreloadAssets.end());
+        loaded.assign(m_LoadedAssets.begin(), m_LoadedAssets.end());
+    }
+    manager.CollectPreloadDataDependencies(bundle, dependencies, false, preload);
+    manager.CollectPreloadDataDependencies(bundle, dependencies, false, loaded);
+    {
+        Mutex::AutoLock lock(m_AssetListsMutex);
+        m_PreloadAssets.assign(preload.begin(), preload.end());
+        m_LoadedAssets.assign(loaded.begin(), loaded.end());
+    }
+    out.assign(preload.begin(), preload.end());
 }
 
 void AssetBundleLoadAssetOperation::Perform()
@@ -151,6 +165,7 @@ void AssetBundleLoadAssetOperation::GetAllLoadedAssets(std::vector<Object*>& out
 
 void AssetBundleLoadAssetOperation::AppendPreloadedObjects(dynamic_array<int>& out) const
 {
+    Mutex::AutoLock lock(m_AssetListsMutex);
     out.insert(out.end(), m_PreloadAssets.begin(), m_PreloadAssets.end());
     out.insert(out.end(), m_LoadedAssets.begin(), m_LoadedAssets.end());
 }

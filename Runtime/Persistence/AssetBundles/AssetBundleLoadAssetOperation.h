@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/Memory/core_string.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundle.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleLoadAsset.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
@@ -52,6 +53,8 @@ private:
     core::string m_AssetPath;
     AssetBundleAssetTypeMatch m_Type;
     std::multimap<core::string, AssetBundle::AssetInfo> m_MatchedEntries;
+    // The loading thread's Perform and a main-thread forced load both rewrite the two lists.
+    mutable Mutex m_AssetListsMutex;
     dynamic_array<int> m_PreloadAssets;
     dynamic_array<int> m_LoadedAssets;
 };
