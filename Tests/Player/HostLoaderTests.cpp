@@ -113,13 +113,20 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     // stores the count in the preferences and names the scene.
     const Case cases[] = {{"--quit-after 8", 0, "host: calling Quit", false},
                           {"--key-after 7 354 --hub-key-after 8", 100, "host: hub key", true}};
+#if defined(OSTRA_SANITIZER_BUILD)
+    // Instrumented code and its leak check at exit take seconds of their own on a loaded machine.
+    const double kShutDownLimitSeconds = 20.0;
+#else
+    const double kShutDownLimitSeconds = 6.0;
+#endif
     for (const Case& c : cases)
     {
         const HostRun run = RunHost("", c.options, app, storage, c.endLine);
         EXPECT_EQ(c.exitCode, run.exitCode) << c.options << "\n" << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("Recursive Serialization")) << c.options << "\n" << run.output;
         EXPECT_GE(run.secondsAfterMarker, 0.0) << c.options << "\n" << run.output;
-        EXPECT_LT(run.secondsAfterMarker, 6.0) << c.options << ": the shut-down is slow\n" << run.output;
+        EXPECT_LT(run.secondsAfterMarker, kShutDownLimitSeconds) << c.options << ": the shut-down is slow\n"
+                                                                 << run.output;
         // The demo's own assembly loads with the engine's, and the methods its runtime-initialize-on-load
         // manager names run around the first scene's wake-up, in that order.
         const size_t before = run.output.find("Demo: before the first scene's objects wake\n");
