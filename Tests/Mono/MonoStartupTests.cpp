@@ -69,6 +69,12 @@ TEST(MonoStartup, StartsOnTheManagedFolderInTheRootDomainAndShutsDown)
 // A data folder whose engine assembly is absent or damaged: start-up reports failure, no crash.
 enum class EngineAssemblyDamage { Missing, Garbage, Truncated, Empty };
 
+std::string EngineAssemblyDamageName(const testing::TestParamInfo<EngineAssemblyDamage>& info)
+{
+    static const char* const kNames[] = {"Missing", "Garbage", "Truncated", "Empty"};
+    return kNames[(int)info.param];
+}
+
 class MonoStartupFailure : public testing::TestWithParam<EngineAssemblyDamage>
 {
 };
@@ -103,7 +109,8 @@ TEST_P(MonoStartupFailure, FailsCleanly)
 
 INSTANTIATE_TEST_SUITE_P(EngineAssembly, MonoStartupFailure,
                          testing::Values(EngineAssemblyDamage::Missing, EngineAssemblyDamage::Garbage,
-                                         EngineAssemblyDamage::Truncated, EngineAssemblyDamage::Empty));
+                                         EngineAssemblyDamage::Truncated, EngineAssemblyDamage::Empty),
+                         EngineAssemblyDamageName);
 
 TEST(MonoStartup, MissingCoreLibraryRefusesToStartInsteadOfAborting)
 {
