@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
@@ -480,6 +481,11 @@ MonoObject* MonoManager::InstantiateScriptingWrapperForClassID(int classID) cons
     MonoVTable* vtable =
         classID >= 0 && classID < (int)m_ClassIDToVTable.size() ? m_ClassIDToVTable[(size_t)classID] : nullptr;
     return vtable ? mono_object_new_specific(vtable) : nullptr;
+}
+
+MonoObject* MonoManager::CreateInstance(MonoClass* klass) const
+{
+    return klass != nullptr ? scripting_object_new(klass) : nullptr;
 }
 
 MonoObject* MonoInstantiateScriptingWrapperForClassID(int classID)

@@ -87,6 +87,8 @@ public:
     void AddOutOfHierarchyClassIDToScriptingClass(int classID, MonoClass* klass);
     // A new, unbound wrapper object of the class ID's managed class, or null.
     MonoObject* InstantiateScriptingWrapperForClassID(int classID) const;
+    // A new object of the class with no constructor run; null for a null class.
+    MonoObject* CreateInstance(MonoClass* klass) const;
     void RebuildCommonMonoClasses();
     void CleanupClassIDMaps();
 

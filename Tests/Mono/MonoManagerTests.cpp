@@ -373,6 +373,11 @@ TEST_F(MonoManagerTest, EngineClassesMapToTheirManagedClassesOrTheirNearestAnces
     MonoObject* wrapper = manager.InstantiateScriptingWrapperForClassID(115);
     ASSERT_NE(nullptr, wrapper);
     EXPECT_EQ(textAsset, mono_object_get_class(wrapper));
+    MonoObject* instance = manager.CreateInstance(textAsset);
+    ASSERT_NE(nullptr, instance);
+    EXPECT_EQ(textAsset, mono_object_get_class(instance));
+    EXPECT_NE(wrapper, instance);
+    EXPECT_EQ(nullptr, manager.CreateInstance(nullptr));
 }
 } // namespace
 
