@@ -22,10 +22,7 @@ class MonoScriptCacheTest : public testing::Test
 protected:
     void SetUp() override
     {
-        testing::internal::CaptureStdout();
-        const int reload = MonoTest::StartWithGameAssembly();
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(MonoManager::kReloadOK, reload);
+        ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartWithGameAssemblyQuietly());
         messages.InitializeMessageIdentifiers();
         ASSERT_GT(messages.GetMessageCount(), 0u);
     }

@@ -2,6 +2,7 @@
 // Starts the CLI runtime once in the test's process on the suite's data folder, with the engine
 // assembly and the game assembly loaded. The runtime cannot start twice in one process; CTest
 // runs every test case in its own process.
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,15 @@ inline int StartWithGameAssembly(const std::string& managed = ManagedFolder())
     MonoManager* manager = CreateMonoManager();
     manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"});
     return manager->ReloadAssembly();
+}
+
+// The same, with the runtime's start-up lines kept off the test's output.
+inline int StartWithGameAssemblyQuietly()
+{
+    testing::internal::CaptureStdout();
+    const int reload = StartWithGameAssembly();
+    testing::internal::GetCapturedStdout();
+    return reload;
 }
 
 inline MonoClass* GameClass(const char* nameSpace, const char* name)

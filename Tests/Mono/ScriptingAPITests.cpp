@@ -51,10 +51,7 @@ class ScriptingAPITest : public testing::Test
 protected:
     void SetUp() override
     {
-        testing::internal::CaptureStdout();
-        const int reload = MonoTest::StartWithGameAssembly();
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(MonoManager::kReloadOK, reload);
+        ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartWithGameAssemblyQuietly());
         scripting_add_internal_call("Game.Calls.NativeCalls::NativeRaise", (const void*)&NativeRaise);
         scripting_add_internal_call("Game.Calls.NativeCalls::NativeEcho", (const void*)&NativeEcho);
         nativeCalls = MonoTest::GameClass("Game.Calls", "NativeCalls");
@@ -295,10 +292,7 @@ TEST(MonoPlugins, NativeLibrariesOfGameCodeResolveToTheEnginesPluginFiles)
     EXPECT_EQ(nullptr, FindOstraPluginPath("ostramissingplugin"));
     EXPECT_EQ(nullptr, FindOstraPluginPath("../escape"));
 
-    testing::internal::CaptureStdout();
-    const int reload = MonoTest::StartWithGameAssembly();
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartWithGameAssemblyQuietly());
     MonoClass* calls = MonoTest::GameClass("", "PluginCalls");
     ScriptingInvocation abs(calls, "Abs");
     abs.arguments.AddInt(-42);

@@ -17,10 +17,7 @@ class ScriptingInvocationTest : public testing::Test
 protected:
     void SetUp() override
     {
-        testing::internal::CaptureStdout();
-        const int reload = MonoTest::StartWithGameAssembly();
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(MonoManager::kReloadOK, reload);
+        ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartWithGameAssemblyQuietly());
         calculator = MonoTest::GameClass("Game.Calls", "Calculator");
         ASSERT_NE(nullptr, calculator);
     }

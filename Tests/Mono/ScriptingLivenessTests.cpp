@@ -40,10 +40,7 @@ class ScriptingLivenessTest : public testing::Test
 protected:
     void SetUp() override
     {
-        testing::internal::CaptureStdout();
-        const int reload = MonoTest::StartWithGameAssembly();
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(MonoManager::kReloadOK, reload);
+        ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartWithGameAssemblyQuietly());
         InstallScriptingRuntimeServices();
         m_Filter = GetMonoManager().GetBuiltinMonoClass("Object", false);
         ASSERT_NE(nullptr, m_Filter);
