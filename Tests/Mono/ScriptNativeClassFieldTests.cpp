@@ -100,6 +100,23 @@ protected:
     }
     void ReadJson(const std::string& text) { Call("FromJson", (MonoObject*)MonoStringNew(text.c_str())); }
 
+    // Every way the script's stored forms read back into it, by name.
+    struct ReadKind
+    {
+        const char* kind;
+        std::function<void()> read;
+    };
+    std::vector<ReadKind> EveryRead(dynamic_array<uint8_t>& bytes, dynamic_array<uint8_t>& swapped,
+                                    const TypeTree& tree, const std::string& json)
+    {
+        return {
+            {"streamed", [this, &bytes] { ReadObjectFromVector(*m_Script, bytes); }},
+            {"swapped", [this, &swapped] { ReadSwapped(swapped); }},
+            {"stored tree", [this, &tree, &bytes] { ReadSafely(tree, bytes); }},
+            {"json", [this, &json] { ReadJson(json); }},
+        };
+    }
+
     static bool Contains(const dynamic_array<uint8_t>& data, const void* pattern, size_t size)
     {
         for (size_t at = 0; at + size <= data.size(); ++at)
@@ -138,18 +155,8 @@ TEST_F(ScriptNativeClassFieldTest, CurvesGradientsAndOffsetsRoundTripThroughEver
     // Writing leaves null fields and null elements null.
     EXPECT_EQ(filled, Call("Describe"));
 
-    struct Case
-    {
-        const char* kind;
-        std::function<void()> read;
-    };
-    const Case cases[] = {
-        {"streamed", [&] { ReadObjectFromVector(*m_Script, bytes); }},
-        {"swapped", [&] { ReadSwapped(swapped); }},
-        {"stored tree", [&] { ReadSafely(tree, bytes); }},
-        {"json", [&] { ReadJson(json); }},
-    };
-    for (const Case& c : cases)
+    const std::vector<ReadKind> cases = EveryRead(bytes, swapped, tree, json);
+    for (const ReadKind& c : cases)
     {
         Call("Clear");
         c.read();
@@ -168,18 +175,8 @@ TEST_F(ScriptNativeClassFieldTest, ANullArrayIsStoredEmptyAndReadsBackAsAnEmptyA
     GenerateTypeTree(*m_Script, tree);
     const std::string json = Call("ToJson");
     EXPECT_NE(std::string::npos, json.find("\"curves\":[]")) << json;
-    struct Case
-    {
-        const char* kind;
-        std::function<void()> read;
-    };
-    const Case cases[] = {
-        {"streamed", [&] { ReadObjectFromVector(*m_Script, bytes); }},
-        {"swapped", [&] { ReadSwapped(swapped); }},
-        {"stored tree", [&] { ReadSafely(tree, bytes); }},
-        {"json", [&] { ReadJson(json); }},
-    };
-    for (const Case& c : cases)
+    const std::vector<ReadKind> cases = EveryRead(bytes, swapped, tree, json);
+    for (const ReadKind& c : cases)
     {
         Call("Clear");
         c.read();
@@ -253,18 +250,8 @@ TEST_F(ScriptNativeClassFieldTest, AReadUpdatesTheObjectsInPlaceAndReplacesArray
     TypeTree tree;
     GenerateTypeTree(*m_Script, tree);
     const std::string json = Call("ToJson");
-    struct Case
-    {
-        const char* kind;
-        std::function<void()> read;
-    };
-    const Case cases[] = {
-        {"streamed", [&] { ReadObjectFromVector(*m_Script, bytes); }},
-        {"swapped", [&] { ReadSwapped(swapped); }},
-        {"stored tree", [&] { ReadSafely(tree, bytes); }},
-        {"json", [&] { ReadJson(json); }},
-    };
-    for (const Case& c : cases)
+    const std::vector<ReadKind> cases = EveryRead(bytes, swapped, tree, json);
+    for (const ReadKind& c : cases)
     {
         Call("Fill");
         Call("Scramble");
