@@ -15,9 +15,6 @@
 #include "Mono/MonoTestRuntime.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/DavaVurudirov.h"
-#include "Runtime/Mono/ScriptingServices.h"
-#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
-#include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -41,16 +38,9 @@ void IgnoreLog(const std::string&, int, const char*, int, int, int, int, LogEntr
 
 bool StartScriptWorld()
 {
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    InitializeBatchDelete();
-    if (MonoTest::StartWithGameAssembly() != MonoManager::kReloadOK)
+    if (MonoTest::StartScriptWorldWith([] { return MonoTest::StartWithGameAssembly(); }, true) !=
+        MonoManager::kReloadOK)
         return false;
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    InstallScriptingRuntimeServices();
-    InstallScriptComponentServices();
     gFuzzedScripts = new std::vector<FuzzedScript>();
     for (const char* name : {"Carrier", "DeepHolder", "NarrowHolder", "TwentyFields", "Crowd", "Layout", "Shapes"})
     {

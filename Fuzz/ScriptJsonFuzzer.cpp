@@ -14,10 +14,7 @@
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/Serialization/JsonUtility.h"
-#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
-#include "Runtime/ObjectModel/Services/BatchDelete.h"
 
 namespace
 {
@@ -30,16 +27,9 @@ void IgnoreJsonFuzzLog(const std::string&, int, const char*, int, int, int, int,
 
 bool StartJsonScriptWorld()
 {
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    InitializeBatchDelete();
-    if (MonoTest::StartWithGameAssembly() != MonoManager::kReloadOK)
+    if (MonoTest::StartScriptWorldWith([] { return MonoTest::StartWithGameAssembly(); }, true) !=
+        MonoManager::kReloadOK)
         return false;
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    InstallScriptingRuntimeServices();
-    InstallScriptComponentServices();
     gJsonFuzzHandles = new std::vector<uint32_t>();
     // Without a game object: nothing outside the component is touched by what the text says.
     DavaVurudirov* carrier =

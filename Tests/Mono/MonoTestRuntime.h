@@ -2,7 +2,6 @@
 // Starts the CLI runtime once in the test's process on the suite's data folder, with the engine
 // assembly and the game assembly loaded. The runtime cannot start twice in one process; CTest
 // runs every test case in its own process.
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -10,9 +9,12 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -67,12 +69,24 @@ inline int StartWithGameAssembly(const std::string& managed = ManagedFolder())
     return manager->ReloadAssembly();
 }
 
-// The same, with the runtime's start-up lines kept off the test's output.
-inline int StartWithGameAssemblyQuietly()
+// The world a script test or fuzz target starts from: the message identifiers, batch delete, the
+// runtime with the game assembly (through `start`, which returns the reload's result), every class
+// initialized and the scripting services installed. Returns the reload's result.
+template<class StartAssemblies>
+int StartScriptWorldWith(StartAssemblies start, bool componentServices)
 {
-    testing::internal::CaptureStdout();
-    const int reload = StartWithGameAssembly();
-    testing::internal::GetCapturedStdout();
+    if (MessageIdentifier::GetRegisteredMessages().empty())
+        MessageIdentifier::StaticInitialize();
+    GameObject::InitializeMessageIdentifiers();
+    InitializeBatchDelete();
+    const int reload = start();
+    if (reload != MonoManager::kReloadOK)
+        return reload;
+    Object::CallInitializeClass();
+    GameObject::InitializeMessageHandlers();
+    InstallScriptingRuntimeServices();
+    if (componentServices)
+        InstallScriptComponentServices();
     return reload;
 }
 

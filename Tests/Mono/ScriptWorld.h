@@ -1,12 +1,9 @@
 #pragma once
-// The world a script test starts from: the message identifiers, batch delete, the CLI runtime with
-// the test game assembly, every class initialized and the scripting services installed.
+// The world a script test starts from (see MonoTest::StartScriptWorldWith), with the runtime's
+// start-up lines kept off the test's output.
 #include <gtest/gtest.h>
 
 #include "Mono/MonoTestRuntime.h"
-#include "Runtime/Mono/ScriptingServices.h"
-#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
-#include "Runtime/ObjectModel/Services/BatchDelete.h"
 
 namespace MonoTest
 {
@@ -16,23 +13,19 @@ enum ScriptWorldServices
     kScriptComponentServicesToo
 };
 
-// The game assembly's reload result: MonoManager::kReloadOK when the world is ready.
-inline int StartScriptWorld(ScriptWorldServices services = kScriptComponentServicesToo)
+// The game assembly's reload result, without the runtime's start-up lines.
+inline int StartWithGameAssemblyQuietly()
 {
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    InitializeBatchDelete();
     testing::internal::CaptureStdout();
     const int reload = StartWithGameAssembly();
     testing::internal::GetCapturedStdout();
-    if (reload != MonoManager::kReloadOK)
-        return reload;
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    InstallScriptingRuntimeServices();
-    if (services == kScriptComponentServicesToo)
-        InstallScriptComponentServices();
     return reload;
+}
+
+// The game assembly's reload result: MonoManager::kReloadOK when the world is ready.
+inline int StartScriptWorld(ScriptWorldServices services = kScriptComponentServicesToo)
+{
+    return StartScriptWorldWith([] { return StartWithGameAssemblyQuietly(); },
+                                services == kScriptComponentServicesToo);
 }
 } // namespace MonoTest

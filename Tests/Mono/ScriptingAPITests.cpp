@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Mono/MonoTestRuntime.h"
+#include "Mono/ScriptWorld.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoExtensions.h"

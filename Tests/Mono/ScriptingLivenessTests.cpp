@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Mono/MonoTestRuntime.h"
+#include "Mono/ScriptWorld.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLiveness.h"
 #include "Runtime/Mono/ScriptingServices.h"
