@@ -81,6 +81,33 @@ protected:
         script.VirtualRedirectTransfer(read);
         read.GetCachedReader().End();
     }
+    // Clears the script, reads it back through the streamed, byte-swapped and stored-tree readers in
+    // turn, and checks what it describes and that it writes the same bytes again.
+    static void ExpectEveryReadRestores(DavaVurudirov& script, dynamic_array<uint8_t>& bytes,
+                                        dynamic_array<uint8_t>& swapped, const TypeTree& tree,
+                                        const std::string& expected)
+    {
+        struct Case
+        {
+            const char* kind;
+            std::function<void()> read;
+        };
+        const Case cases[] = {
+            {"streamed", [&] { ReadObjectFromVector(script, bytes); }},
+            {"swapped", [&] { ReadSwapped(script, swapped); }},
+            {"stored tree", [&] { ReadSafely(script, tree, bytes); }},
+        };
+        for (const Case& c : cases)
+        {
+            Call(script, "Clear");
+            c.read();
+            EXPECT_EQ(expected, Call(script, "Describe")) << c.kind;
+            dynamic_array<uint8_t> again;
+            WriteObjectToVector(script, again);
+            EXPECT_TRUE(again.size() == bytes.size() && memcmp(again.data(), bytes.data(), bytes.size()) == 0)
+                << c.kind;
+        }
+    }
 };
 
 TEST_F(ScriptFieldSerializationTest, EveryFieldKindRoundTripsThroughEveryBinaryTransfer)
@@ -107,25 +134,7 @@ TEST_F(ScriptFieldSerializationTest, EveryFieldKindRoundTripsThroughEveryBinaryT
     ASSERT_EQ(bytes.size(), swapped.size());
     EXPECT_NE(0, memcmp(bytes.data(), swapped.data(), bytes.size()));
 
-    struct Case
-    {
-        const char* kind;
-        std::function<void()> read;
-    };
-    const Case cases[] = {
-        {"streamed", [&] { ReadObjectFromVector(*script, bytes); }},
-        {"swapped", [&] { ReadSwapped(*script, swapped); }},
-        {"stored tree", [&] { ReadSafely(*script, tree, bytes); }},
-    };
-    for (const Case& c : cases)
-    {
-        Call(*script, "Clear");
-        c.read();
-        EXPECT_EQ(expected, Call(*script, "Describe")) << c.kind;
-        dynamic_array<uint8_t> again;
-        WriteObjectToVector(*script, again);
-        EXPECT_TRUE(again.size() == bytes.size() && memcmp(again.data(), bytes.data(), bytes.size()) == 0) << c.kind;
-    }
+    ExpectEveryReadRestores(*script, bytes, swapped, tree, expected);
 }
 
 TEST_F(ScriptFieldSerializationTest, TheTypeTreeDescribesTheSelectedFields)
@@ -350,28 +359,10 @@ TEST_F(ScriptFieldSerializationTest, MatrixBoundsByteColourLayerMaskAndStructArr
                              "data Type:Generic Mono", "tag Type:string", "points Type:Point"})
         EXPECT_NE(std::string::npos, text.find(std::string("\t") + node)) << node << "\n" << text;
 
-    struct Case
-    {
-        const char* kind;
-        std::function<void()> read;
-    };
-    const Case cases[] = {
-        {"streamed", [&] { ReadObjectFromVector(*script, bytes); }},
-        {"swapped", [&] { ReadSwapped(*script, swapped); }},
-        {"stored tree", [&] { ReadSafely(*script, tree, bytes); }},
-    };
     // A null string inside a struct element is stored empty.
     std::string expected = filled;
     expected.replace(expected.find("2/null/0"), 8, "2//0");
-    for (const Case& c : cases)
-    {
-        Call(*script, "Clear");
-        c.read();
-        EXPECT_EQ(expected, Call(*script, "Describe")) << c.kind;
-        dynamic_array<uint8_t> again;
-        WriteObjectToVector(*script, again);
-        EXPECT_TRUE(again.size() == bytes.size() && memcmp(again.data(), bytes.data(), bytes.size()) == 0) << c.kind;
-    }
+    ExpectEveryReadRestores(*script, bytes, swapped, tree, expected);
 }
 
 

@@ -37,13 +37,23 @@ protected:
         ASSERT_NE(nullptr, m_Script);
     }
 
-    std::string Call(const char* method, MonoObject* argument = nullptr)
+    std::string Call(const char* method, MonoObject* argument = nullptr) { return CallOn(*m_Script, method, argument); }
+    static std::string CallOn(DavaVurudirov& script, const char* method, MonoObject* argument = nullptr)
     {
-        ScriptingInvocation invocation(m_Script->GetInstance(), method);
+        ScriptingInvocation invocation(script.GetInstance(), method);
         if (argument != nullptr)
             invocation.arguments.AddObject(argument);
         MonoObject* result = invocation.Invoke();
         return result != nullptr ? MonoStringToCpp((MonoString*)result) : std::string();
+    }
+    // A script on its own game object whose arrays hold native elements of every kind.
+    DavaVurudirov* AddArrayHolder()
+    {
+        GameObject& gameObject = CreateGameObject("Arrays", "Transform", nullptr);
+        std::string error;
+        return static_cast<DavaVurudirov*>(
+            AddComponent(gameObject, kClassID_DavaVurudirov,
+                         reinterpret_cast<ScriptingClass*>(MonoTest::GameClass("Game.Fields", "ArrayHolder")), &error));
     }
     std::string Static(const char* method)
     {
@@ -337,17 +347,9 @@ TEST_F(ScriptNativeClassFieldTest, AWrapperWithoutItsNativeRecordIsNeitherReadNo
 // Tree edits of stored array fields, each read into a script whose arrays hold other values.
 TEST_F(ScriptNativeClassFieldTest, TolerantArrayReadsStartFromNoElementsAndTakeAnyStoredNodeAsArray)
 {
-    GameObject& gameObject = CreateGameObject("Arrays", "Transform", nullptr);
-    std::string error;
-    DavaVurudirov* script = static_cast<DavaVurudirov*>(
-        AddComponent(gameObject, kClassID_DavaVurudirov,
-                     reinterpret_cast<ScriptingClass*>(MonoTest::GameClass("Game.Fields", "ArrayHolder")), &error));
+    DavaVurudirov* script = AddArrayHolder();
     ASSERT_NE(nullptr, script);
-    auto call = [&](const char* method) {
-        ScriptingInvocation invocation(script->GetInstance(), method);
-        MonoObject* result = invocation.Invoke();
-        return result != nullptr ? MonoStringToCpp((MonoString*)result) : std::string();
-    };
+    auto call = [&](const char* method) { return CallOn(*script, method); };
     // The player's persistent manager registers the standard converters; this world has none.
     InitializeStdConverters();
     call("Fill");
@@ -415,17 +417,9 @@ TEST_F(ScriptNativeClassFieldTest, TolerantArrayReadsStartFromNoElementsAndTakeA
 
 TEST_F(ScriptNativeClassFieldTest, AnArrayCountTheDataCannotHoldLeavesTheArrayAsItWas)
 {
-    GameObject& gameObject = CreateGameObject("Arrays", "Transform", nullptr);
-    std::string error;
-    DavaVurudirov* script = static_cast<DavaVurudirov*>(
-        AddComponent(gameObject, kClassID_DavaVurudirov,
-                     reinterpret_cast<ScriptingClass*>(MonoTest::GameClass("Game.Fields", "ArrayHolder")), &error));
+    DavaVurudirov* script = AddArrayHolder();
     ASSERT_NE(nullptr, script);
-    auto call = [&](const char* method) {
-        ScriptingInvocation invocation(script->GetInstance(), method);
-        MonoObject* result = invocation.Invoke();
-        return result != nullptr ? MonoStringToCpp((MonoString*)result) : std::string();
-    };
+    auto call = [&](const char* method) { return CallOn(*script, method); };
     call("Fill");
     dynamic_array<uint8_t> bytes;
     WriteObjectToVector(*script, bytes);
