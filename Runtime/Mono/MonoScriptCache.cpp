@@ -260,10 +260,11 @@ void RegisterScriptCache(MonoScriptCache* cache)
 {
     if (!cache)
         return;
+    Mutex::AutoLock lock(RegistryMutex());
+    // Under the registry's lock: caches may be registered from the loading thread too.
     CallbackArray& unload = GlobalCallbacks::Get().unloadDomain;
     if (!unload.IsRegistered(&ForgetRegisteredScriptCaches))
         unload.Register(&ForgetRegisteredScriptCaches);
-    Mutex::AutoLock lock(RegistryMutex());
     Registry().emplace(cache->hash, cache);
 }
 
