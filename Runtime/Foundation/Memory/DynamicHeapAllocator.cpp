@@ -14,19 +14,19 @@ namespace
 class OptionalLock
 {
 public:
-    OptionalLock(HeapLock& mutex, bool enabled) : m_Mutex(enabled ? &mutex : nullptr)
+    OptionalLock(HeapLock& mutex, bool enabled)
+        : m_Mutex(enabled ? &mutex : nullptr), m_Entry(enabled ? mutex.Lock() : HeapLock::kRealEntry)
     {
-        if (m_Mutex)
-            m_Mutex->Lock();
     }
     ~OptionalLock()
     {
         if (m_Mutex)
-            m_Mutex->Unlock();
+            m_Mutex->Unlock(m_Entry);
     }
 
 private:
     HeapLock* m_Mutex;
+    HeapLock::Entry m_Entry;
 };
 
 // 0 when the value has no power of two in size_t.
@@ -210,15 +210,13 @@ template<class LLAllocator>
 typename DynamicHeapAllocator<LLAllocator>::PoolElement*
 DynamicHeapAllocator<LLAllocator>::FindPoolFromPtr(const void* ptr) const
 {
-    const PoolList* lists[2] = {&m_SmallPools, &m_LargePools};
-    for (const PoolList* list : lists)
-    {
-        for (PoolElement* pool = list->head.next; pool != &list->head; pool = pool->next)
-        {
-            if ((const char*)ptr >= pool->memory && (const char*)ptr < pool->memory + pool->size)
-                return pool;
-        }
-    }
+    const char* address = (const char*)ptr;
+    for (PoolElement* pool = m_SmallPools.head.next; pool != &m_SmallPools.head; pool = pool->next)
+        if ((size_t)(address - pool->memory) < pool->size)
+            return pool;
+    for (PoolElement* pool = m_LargePools.head.next; pool != &m_LargePools.head; pool = pool->next)
+        if ((size_t)(address - pool->memory) < pool->size)
+            return pool;
     return nullptr;
 }
 

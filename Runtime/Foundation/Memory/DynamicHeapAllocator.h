@@ -23,6 +23,9 @@ public:
 
     int GetPoolCount() const;
     int GetLargeBlockCount() const;
+    // True while only the constructing thread has used the heap: its lock then costs that
+    // thread no locked instruction (see HeapLock).
+    bool IsLockBiased() const { return m_Mutex.IsBiased(); }
     // The pools' natural block alignment (tlsf_align_size(), one machine word) as the hot paths
     // assume it; a test checks that the two agree.
     static constexpr size_t GetPoolAlignment() { return sizeof(size_t); }

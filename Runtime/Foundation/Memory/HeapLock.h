@@ -1,9 +1,18 @@
 #pragma once
-// A recursive lock for allocator critical sections that last a few dozen instructions: one
-// compare-and-swap to take it and one exchange to give it back when nobody waits, a short spin
-// when it is held, and a futex sleep only after that. The owner may take it again (the heap's
-// pool-list changes nest inside its allocation path).
+// A recursive lock for allocator critical sections that last a few dozen instructions, biased
+// towards the thread that constructed it.
+//
+// While only the constructing thread (the owner) has ever taken it, the owner enters and leaves
+// with plain stores of its own depth and no locked instruction. The first time another thread
+// needs it, that thread revokes the bias for good: from then on every thread, the owner
+// included, takes the real lock: one compare-and-swap to take it and one exchange to give it
+// back when nobody waits, a short spin when it is held, and a futex sleep only after that.
+// When the kernel cannot give the revoker an asymmetric barrier (membarrier(2)), there is no
+// bias at all and the lock is the real one from the start. The owner may take it again in
+// both modes (the heap's pool-list changes nest inside its allocation path).
 #include <linux/futex.h>
+#include <sched.h>
+#include <stdint.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,44 +21,97 @@
 class HeapLock
 {
 public:
+    enum BiasMode
+    {
+        kBiasToCreator, // biased when the kernel allows it
+        kNoBias         // the real lock from the start
+    };
+
+    // How a take was made; Unlock needs it back.
+    enum Entry
+    {
+        kRealEntry = 0,
+        kBiasedEntry = 1
+    };
+
     class AutoLock
     {
     public:
-        explicit AutoLock(HeapLock& lock) : m_Lock(lock) { m_Lock.Lock(); }
-        ~AutoLock() { m_Lock.Unlock(); }
+        explicit AutoLock(HeapLock& lock) : m_Lock(lock), m_Entry(lock.Lock()) {}
+        ~AutoLock() { m_Lock.Unlock(m_Entry); }
 
     private:
         AutoLock(const AutoLock&) = delete;
         AutoLock& operator=(const AutoLock&) = delete;
         HeapLock& m_Lock;
+        Entry m_Entry;
     };
 
-    HeapLock() : m_State(0), m_Owner(nullptr), m_Depth(0) {}
-
-    void Lock()
+    explicit HeapLock(BiasMode mode = kBiasToCreator)
+        : m_State(0)
+        , m_Owner(0)
+        , m_Depth(0)
+        , m_BiasOwner(mode == kBiasToCreator && AsymmetricBarrierAvailable() ? ThreadToken() : 0)
+        , m_BiasDepth(0)
+        , m_Revoked(m_BiasOwner == 0)
     {
-        const void* self = ThreadToken();
-        // Only this thread ever stores its own token, so seeing it means this thread holds the lock.
-        if (m_Owner.load(std::memory_order_relaxed) == self)
+    }
+
+    // Memory ordering of the biased mode. The owner enters with
+    //     store depth (relaxed); compiler barrier; load revoked (relaxed)
+    // and the revoker, holding the real lock, runs
+    //     store revoked; membarrier(PRIVATE_EXPEDITED); load depth (acquire) until it is 0.
+    // membarrier makes every other running thread of the process execute a full memory barrier
+    // at some point of its instruction stream before it returns (a thread not running has one at
+    // its context switch). Where that point falls in the owner's entry sequence (which the
+    // compiler barrier keeps in program order) decides the outcome: before the depth store,
+    // the owner's load of revoked sees true and it backs out to the real lock; after it, the
+    // revoker's load sees the owner's depth and waits for it. Either way the two never both go
+    // on. The owner's leaving store of depth 0 is a release and the revoker's load an acquire,
+    // so everything the owner did under the bias happens before what the revoker does next
+    // (which is also what ThreadSanitizer sees). An owner already inside (depth above 0) nests
+    // without looking at revoked: a revoker waits for the outermost leave.
+    __attribute__((always_inline)) Entry Lock()
+    {
+        const uintptr_t self = ThreadToken();
+        if (__builtin_expect(self == m_BiasOwner, 1))
         {
-            ++m_Depth;
+            const int depth = m_BiasDepth.load(std::memory_order_relaxed);
+            if (depth != 0)
+            {
+                m_BiasDepth.store(depth + 1, std::memory_order_relaxed);
+                return kBiasedEntry;
+            }
+            if (!m_Revoked.load(std::memory_order_relaxed))
+            {
+                m_BiasDepth.store(1, std::memory_order_relaxed);
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+                if (__builtin_expect(!m_Revoked.load(std::memory_order_relaxed), 1))
+                    return kBiasedEntry;
+                // Revoked meanwhile: the revoker may be waiting for this depth.
+                m_BiasDepth.store(0, std::memory_order_release);
+            }
+        }
+        return LockSlow(self);
+    }
+
+    __attribute__((always_inline)) void Unlock(Entry entry)
+    {
+        if (__builtin_expect(entry == kBiasedEntry, 1))
+        {
+            // Only the owner writes its depth, so it reads back its own value.
+            m_BiasDepth.store(m_BiasDepth.load(std::memory_order_relaxed) - 1, std::memory_order_release);
             return;
         }
-        int expected = kFree;
-        if (!m_State.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
-            LockContended();
-        m_Owner.store(self, std::memory_order_relaxed);
-        m_Depth = 1;
+        UnlockReal();
     }
 
-    void Unlock()
-    {
-        if (--m_Depth != 0)
-            return;
-        m_Owner.store(nullptr, std::memory_order_relaxed);
-        if (m_State.exchange(kFree, std::memory_order_release) == kHeldWithWaiters)
-            Futex(FUTEX_WAKE_PRIVATE, 1);
-    }
+    // True while the bias is in force (never revoked, and the kernel allowed it).
+    bool IsBiased() const { return !m_Revoked.load(std::memory_order_acquire); }
+
+    // Whether this process can have biased locks: the kernel gives expedited private
+    // membarrier (registered once per process, on the first call).
+    static bool BiasAvailable() { return AsymmetricBarrierAvailable(); }
 
 private:
     enum
@@ -63,10 +125,78 @@ private:
     HeapLock(const HeapLock&) = delete;
     HeapLock& operator=(const HeapLock&) = delete;
 
-    static const void* ThreadToken()
+    // A number per thread, never reused by a later thread (an exited owner's address or TLS
+    // block can be; a later thread must not take over its bias without a barrier).
+    static uintptr_t ThreadToken()
     {
-        static thread_local char token;
-        return &token;
+        static thread_local uintptr_t token = 0;
+        uintptr_t value = token;
+        if (__builtin_expect(value == 0, 0))
+            token = value = NextThreadToken();
+        return value;
+    }
+    static uintptr_t NextThreadToken();
+
+    // Registers the process for expedited private membarrier, once; false when the kernel
+    // refuses.
+    static bool AsymmetricBarrierAvailable();
+    static void AsymmetricBarrier();
+
+    __attribute__((noinline)) Entry LockSlow(uintptr_t self)
+    {
+        if (self != m_BiasOwner && !m_Revoked.load(std::memory_order_acquire))
+            Revoke(self);
+        else
+            LockReal(self);
+        return kRealEntry;
+    }
+
+    __attribute__((noinline)) void UnlockReal()
+    {
+        if (--m_Depth != 0)
+            return;
+        m_Owner.store(0, std::memory_order_relaxed);
+        if (m_State.exchange(kFree, std::memory_order_release) == kHeldWithWaiters)
+            Futex(FUTEX_WAKE_PRIVATE, 1);
+    }
+
+    void LockReal(uintptr_t self)
+    {
+        // Only this thread ever stores its own token, so seeing it means this thread holds the lock.
+        if (m_Owner.load(std::memory_order_relaxed) == self)
+        {
+            ++m_Depth;
+            return;
+        }
+        int expected = kFree;
+        if (!m_State.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+            LockContended();
+        m_Owner.store(self, std::memory_order_relaxed);
+        m_Depth = 1;
+    }
+
+    // Takes the real lock and ends the bias when this thread is the first to need it.
+    void Revoke(uintptr_t self)
+    {
+        LockReal(self);
+        if (m_Revoked.load(std::memory_order_relaxed))
+            return;
+        m_Revoked.store(true, std::memory_order_release);
+        AsymmetricBarrier();
+        for (int spin = 0; m_BiasDepth.load(std::memory_order_acquire) != 0; ++spin)
+        {
+            if (spin < kSpinCount)
+                Pause();
+            else
+                sched_yield();
+        }
+    }
+
+    static void Pause()
+    {
+#if defined(__i386__) || defined(__x86_64__)
+        __builtin_ia32_pause();
+#endif
     }
 
     void LockContended()
@@ -80,9 +210,7 @@ private:
                                                   std::memory_order_relaxed))
                     return;
             }
-#if defined(__i386__) || defined(__x86_64__)
-            __builtin_ia32_pause();
-#endif
+            Pause();
         }
         // Marked as waited for from here on, so the holder's release wakes a sleeper.
         while (m_State.exchange(kHeldWithWaiters, std::memory_order_acquire) != kFree)
@@ -95,6 +223,9 @@ private:
     }
 
     std::atomic<int> m_State;
-    std::atomic<const void*> m_Owner;
-    int m_Depth;
+    std::atomic<uintptr_t> m_Owner; // token of the real lock's holder
+    int m_Depth;                    // the real lock's recursion depth
+    const uintptr_t m_BiasOwner;    // 0: no bias
+    std::atomic<int> m_BiasDepth;   // the owner's depth under the bias; written by the owner only
+    std::atomic<bool> m_Revoked;
 };

@@ -3,9 +3,12 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Foundation/Memory/AllocationHeader.h"
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "ThirdParty/tlsf/tlsf.h"
@@ -230,4 +233,258 @@ TEST(DynamicHeapAllocator, CheckIntegrityNoticesAFreedSmallBlockWrittenAfterItsR
     memcpy(freed, &saved, sizeof(saved));
     EXPECT_TRUE(heap.CheckIntegrity());
     heap.Deallocate(pin);
+}
+
+// The heap's lock is biased to the thread that constructed the heap (see HeapLock). These cases
+// run real threads against one heap and then check that every figure is exactly what the live
+// blocks add up to: a lost update under a broken bias shows as a count, a size or a damaged
+// pool.
+namespace
+{
+#if defined(OSTRA_TSAN_BUILD)
+const int kBiasRounds = 40;
+#else
+const int kBiasRounds = 200;
+#endif
+const size_t kChurnPoolSize = 65536; // small, so that pools come and go inside the loops
+const size_t kChurnLargeSize = 70000; // above the pool size: always a large block
+
+// One thread's share of a heap: its live blocks, each filled with the thread's own byte.
+class HeapChurner
+{
+public:
+    HeapChurner(HeapAllocator& heap, unsigned char mark, uint32_t seed) : m_Heap(heap), m_Mark(mark), m_Seed(seed) {}
+
+    // One allocation or release; false when the heap failed or a block lost its contents.
+    bool Step()
+    {
+        m_Seed = m_Seed * 1664525u + 1013904223u;
+        if (m_Live.empty() || (m_Live.size() < 48 && (m_Seed >> 29) < 5))
+        {
+            size_t size = (m_Seed & 0x3f) == 7 ? kChurnLargeSize : 16 + (m_Seed >> 8) % 3000;
+            unsigned char* ptr = (unsigned char*)m_Heap.Allocate(size, 16);
+            if (ptr == nullptr)
+                return false;
+            memset(ptr, m_Mark, size);
+            m_Live.push_back(Block{ptr, size});
+            return true;
+        }
+        size_t index = (m_Seed >> 4) % m_Live.size();
+        Block block = m_Live[index];
+        m_Live[index] = m_Live.back();
+        m_Live.pop_back();
+        bool intact = Holds(block);
+        m_Heap.Deallocate(block.ptr);
+        return intact;
+    }
+
+    bool AllIntact() const
+    {
+        for (const Block& block : m_Live)
+            if (!Holds(block))
+                return false;
+        return true;
+    }
+
+    void ReleaseAll()
+    {
+        for (const Block& block : m_Live)
+            m_Heap.Deallocate(block.ptr);
+        m_Live.clear();
+    }
+
+    // What the heap's figures must show for these blocks.
+    void AddFigures(size_t& allocated, size_t& bookkeeping, size_t& largeBytes, int& count) const
+    {
+        for (const Block& block : m_Live)
+        {
+            allocated += m_Heap.GetPtrSize(block.ptr);
+            if (block.size >= kChurnLargeSize)
+            {
+                bookkeeping += AllocationHeader::BlockSize(block.size, 16) - block.size;
+                largeBytes += block.size;
+            }
+            ++count;
+        }
+    }
+
+    void* AnyBlock() const { return m_Live.empty() ? nullptr : m_Live[0].ptr; }
+
+private:
+    struct Block
+    {
+        unsigned char* ptr;
+        size_t size;
+    };
+
+    bool Holds(const Block& block) const
+    {
+        for (size_t i = 0; i < block.size; i += 61)
+            if (block.ptr[i] != m_Mark)
+                return false;
+        return block.ptr[block.size - 1] == m_Mark;
+    }
+
+    HeapAllocator& m_Heap;
+    unsigned char m_Mark;
+    uint32_t m_Seed;
+    std::vector<Block> m_Live;
+};
+
+// Every figure of the heap against the blocks the churners hold, and the integrity check.
+void ExpectFiguresMatch(HeapAllocator& heap, const std::vector<const HeapChurner*>& churners)
+{
+    size_t allocated = 0, bookkeeping = 0, largeBytes = 0;
+    int count = 0;
+    for (const HeapChurner* churner : churners)
+    {
+        EXPECT_TRUE(churner->AllIntact());
+        churner->AddFigures(allocated, bookkeeping, largeBytes, count);
+    }
+    EXPECT_EQ(heap.GetNumberOfAllocations(), count);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), allocated);
+    EXPECT_EQ(heap.GetBookKeepingMemorySize(), bookkeeping);
+    EXPECT_EQ(heap.GetReservedMemorySize(), (size_t)heap.GetPoolCount() * kChurnPoolSize + largeBytes);
+    EXPECT_GE(heap.GetPeakAllocatedMemorySize(), allocated);
+    EXPECT_TRUE(heap.CheckIntegrity());
+}
+
+void ExpectEmpty(HeapAllocator& heap)
+{
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetBookKeepingMemorySize(), 0u);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.GetLargeBlockCount(), 0);
+    EXPECT_TRUE(heap.CheckIntegrity());
+}
+} // namespace
+
+TEST(DynamicHeapAllocatorBiasedLock, TheConstructingThreadAloneNeverRevokes)
+{
+    HeapAllocator heap(kChurnPoolSize, 0, true, nullptr, "TEST_HEAP");
+    EXPECT_EQ(heap.IsLockBiased(), HeapLock::BiasAvailable());
+    HeapChurner owner(heap, 0x5A, 1);
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_TRUE(owner.Step());
+    void* block = owner.AnyBlock();
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(heap.Contains(block));
+    EXPECT_GT(heap.GetPtrSize(block), 0u);
+    void* moved = heap.Reallocate(heap.Allocate(100, 16), 50000, 16); // pool to large block
+    ASSERT_NE(moved, nullptr);
+    heap.Deallocate(moved);
+    ExpectFiguresMatch(heap, {&owner});
+    owner.ReleaseAll();
+    ExpectEmpty(heap);
+    EXPECT_EQ(heap.IsLockBiased(), HeapLock::BiasAvailable());
+}
+
+TEST(DynamicHeapAllocatorBiasedLock, ASecondThreadRevokesWhileTheOwnerIsInALoopOfAllocations)
+{
+    // The second thread's first call (an allocation, a Contains or a GetPtrSize) comes at a
+    // different moment of the owner's loop in each round; both go on together afterwards.
+    enum FirstCall
+    {
+        kFirstAllocate,
+        kFirstContains,
+        kFirstGetPtrSize
+    };
+    for (int round = 0; round < kBiasRounds; ++round)
+    {
+        const FirstCall first = (FirstCall)(round % 3);
+        HeapAllocator heap(kChurnPoolSize, 0, true, nullptr, "TEST_HEAP");
+        HeapChurner owner(heap, 0x11, 100 + round);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(owner.Step());
+        void* ownersBlock = owner.AnyBlock();
+        ASSERT_NE(ownersBlock, nullptr);
+        const size_t ownersBlockSize = heap.GetPtrSize(ownersBlock);
+        ASSERT_EQ(heap.IsLockBiased(), HeapLock::BiasAvailable());
+
+        std::atomic<bool> ownerLooping(false);
+        std::atomic<bool> otherDone(false);
+        bool otherOk = true;
+        bool firstAnswer = false;
+        HeapChurner other(heap, 0x22, 7 + round);
+        std::thread thread([&] {
+            while (!ownerLooping.load(std::memory_order_acquire))
+            {
+            }
+            for (volatile int spin = 0; spin < (round * 37) % 2000; ++spin)
+            {
+            }
+            if (first == kFirstContains)
+                firstAnswer = heap.Contains(ownersBlock);
+            else if (first == kFirstGetPtrSize)
+                firstAnswer = heap.GetPtrSize(ownersBlock) == ownersBlockSize;
+            else
+                firstAnswer = other.Step();
+            for (int i = 0; i < 300 && otherOk; ++i)
+                otherOk = other.Step();
+            otherDone.store(true, std::memory_order_release);
+        });
+        bool ownerOk = true;
+        ownerLooping.store(true, std::memory_order_release);
+        // The owner's block asked about above stays live: the owner only allocates meanwhile
+        // and releases its newer blocks afterwards.
+        HeapChurner ownerLoop(heap, 0x33, 900 + round);
+        while (!otherDone.load(std::memory_order_acquire) && ownerOk)
+            ownerOk = ownerLoop.Step();
+        thread.join();
+
+        ASSERT_TRUE(ownerOk) << round;
+        ASSERT_TRUE(otherOk) << round;
+        EXPECT_TRUE(firstAnswer) << round;
+        EXPECT_FALSE(heap.IsLockBiased());
+        ExpectFiguresMatch(heap, {&owner, &ownerLoop, &other});
+        // The owner, now on the real lock, frees what the other thread made and goes on.
+        other.ReleaseAll();
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(owner.Step());
+        ExpectFiguresMatch(heap, {&owner, &ownerLoop});
+        owner.ReleaseAll();
+        ownerLoop.ReleaseAll();
+        ExpectEmpty(heap);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(DynamicHeapAllocatorBiasedLock, AHeapMadeOnAThreadThatHasExitedServesTheNextThreads)
+{
+    HeapAllocator* heap = nullptr;
+    HeapChurner* maker = nullptr;
+    std::thread([&] {
+        heap = new HeapAllocator(kChurnPoolSize, 0, true, nullptr, "TEST_HEAP");
+        maker = new HeapChurner(*heap, 0x44, 3);
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_TRUE(maker->Step());
+    }).join();
+    ASSERT_NE(maker, nullptr);
+    // Nobody else has used it yet.
+    EXPECT_EQ(heap->IsLockBiased(), HeapLock::BiasAvailable());
+    ExpectFiguresMatch(*heap, {maker});
+    EXPECT_FALSE(heap->IsLockBiased());
+
+    // The next two threads share it on the real lock.
+    HeapChurner here(*heap, 0x55, 4);
+    HeapChurner there(*heap, 0x66, 5);
+    bool thereOk = true;
+    std::thread thread([&] {
+        for (int i = 0; i < 3000 && thereOk; ++i)
+            thereOk = there.Step();
+    });
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(here.Step());
+    thread.join();
+    ASSERT_TRUE(thereOk);
+    ExpectFiguresMatch(*heap, {maker, &here, &there});
+    maker->ReleaseAll();
+    here.ReleaseAll();
+    there.ReleaseAll();
+    ExpectEmpty(*heap);
+    delete maker;
+    delete heap;
 }
