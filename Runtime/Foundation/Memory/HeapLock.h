@@ -48,11 +48,11 @@ public:
     };
 
     explicit HeapLock(BiasMode mode = kBiasToCreator)
-        : m_State(0)
+        : m_BiasOwner(mode == kBiasToCreator && AsymmetricBarrierAvailable() ? ThreadToken() : 0)
+        , m_State(0)
+        , m_BiasDepth(0)
         , m_Owner(0)
         , m_Depth(0)
-        , m_BiasOwner(mode == kBiasToCreator && AsymmetricBarrierAvailable() ? ThreadToken() : 0)
-        , m_BiasDepth(0)
         , m_Revoked(m_BiasOwner == 0)
     {
     }
@@ -92,7 +92,13 @@ public:
                 m_BiasDepth.store(0, std::memory_order_release);
             }
         }
-        return LockSlow(self);
+        else if (!m_Revoked.load(std::memory_order_acquire))
+        {
+            Revoke(self);
+            return kRealEntry;
+        }
+        LockReal(self);
+        return kRealEntry;
     }
 
     __attribute__((always_inline)) void Unlock(Entry entry)
@@ -142,16 +148,7 @@ private:
     static bool AsymmetricBarrierAvailable();
     static void AsymmetricBarrier();
 
-    __attribute__((noinline)) Entry LockSlow(uintptr_t self)
-    {
-        if (self != m_BiasOwner && !m_Revoked.load(std::memory_order_acquire))
-            Revoke(self);
-        else
-            LockReal(self);
-        return kRealEntry;
-    }
-
-    __attribute__((noinline)) void UnlockReal()
+    void UnlockReal()
     {
         if (--m_Depth != 0)
             return;
@@ -176,7 +173,7 @@ private:
     }
 
     // Takes the real lock and ends the bias when this thread is the first to need it.
-    void Revoke(uintptr_t self)
+    __attribute__((noinline)) void Revoke(uintptr_t self)
     {
         LockReal(self);
         if (m_Revoked.load(std::memory_order_relaxed))
@@ -199,7 +196,7 @@ private:
 #endif
     }
 
-    void LockContended()
+    __attribute__((noinline)) void LockContended()
     {
         for (int spin = 0; spin < kSpinCount; ++spin)
         {
@@ -222,10 +219,11 @@ private:
         syscall(SYS_futex, reinterpret_cast<int*>(&m_State), operation, value, nullptr, nullptr, 0);
     }
 
+    // Ordered to pack into 32 bytes (24 on 32-bit targets).
+    const uintptr_t m_BiasOwner;    // 0: no bias
     std::atomic<int> m_State;
+    std::atomic<int> m_BiasDepth;   // the owner's depth under the bias; written by the owner only
     std::atomic<uintptr_t> m_Owner; // token of the real lock's holder
     int m_Depth;                    // the real lock's recursion depth
-    const uintptr_t m_BiasOwner;    // 0: no bias
-    std::atomic<int> m_BiasDepth;   // the owner's depth under the bias; written by the owner only
     std::atomic<bool> m_Revoked;
 };
