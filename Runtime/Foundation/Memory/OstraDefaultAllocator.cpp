@@ -12,7 +12,6 @@ template<class LLAllocator>
 void* OstraDefaultAllocator<LLAllocator>::WalkToLeaf(uintptr_t address, bool create) const
 {
     uintptr_t key = address >> kLeafShift;
-    CachedLeaf& cached = CachedLeafFor(m_AllocatorIdentifier, key);
     void** slot = const_cast<void**>(&m_PageTableRoot);
     void* node = nullptr;
     for (int level = 0; level <= kInnerLevelCount; ++level)
@@ -34,9 +33,13 @@ void* OstraDefaultAllocator<LLAllocator>::WalkToLeaf(uintptr_t address, bool cre
         if (level < kInnerLevelCount)
             slot = &((void**)node)[InnerNode::Index(address, level)];
     }
-    cached.allocator = m_AllocatorIdentifier;
-    cached.key = key;
-    cached.leaf = node;
+    if (ThreadCache* cache = ExistingThreadCache())
+    {
+        CachedLeaf* cached = CachedLeafFor(cache, m_AllocatorIdentifier, key);
+        cached->allocator = m_AllocatorIdentifier;
+        cached->key = key;
+        cached->leaf = node;
+    }
     return node;
 }
 
@@ -45,11 +48,14 @@ OstraDefaultAllocator<LLAllocator>::OstraDefaultAllocator(const char* name)
     : BaseAllocator(name)
     , m_PageTableRoot(nullptr)
 {
+    OstraLiveAllocators::MarkLive(m_AllocatorIdentifier);
 }
 
 template<class LLAllocator>
 OstraDefaultAllocator<LLAllocator>::~OstraDefaultAllocator()
 {
+    FlushThreadCacheFor(m_AllocatorIdentifier);
+    OstraLiveAllocators::MarkGone(m_AllocatorIdentifier);
     void* root = __atomic_exchange_n(&m_PageTableRoot, nullptr, __ATOMIC_ACQ_REL);
     if (root != nullptr)
         FreePageTableNode(root, 0);
@@ -87,7 +93,7 @@ void* OstraDefaultAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, siz
     // The block must still hold the kept data at its old offset until it is moved: the old
     // padding may exceed what the new alignment needs.
     size_t kept = size < oldSize ? size : oldSize;
-    size_t blockSize = AllocationHeader::BlockSize(size, alignment);
+    size_t blockSize = AllocationHeader::BlockSize(BlockRequestSize(size), alignment);
     if (blockSize < oldPadding + AllocationHeader::kHeaderSize + kept)
         blockSize = oldPadding + AllocationHeader::kHeaderSize + kept;
     ClearPageTableBit(ptr);
@@ -131,7 +137,7 @@ size_t OstraDefaultAllocator<LLAllocator>::GetBookKeepingMemorySize() const
     int nodes = 0;
     size_t bytes = 0;
     if (const void* root = __atomic_load_n(&m_PageTableRoot, __ATOMIC_ACQUIRE))
-        CountLiveNodes(root, 0, nodes, bytes);
+        CountLiveNodes(root, 0, 0, nodes, bytes);
     return (size_t)m_Counters.GetCount() * kOverheadSize + bytes;
 }
 
@@ -141,19 +147,29 @@ int OstraDefaultAllocator<LLAllocator>::GetPageTableNodeCount() const
     int nodes = 0;
     size_t bytes = 0;
     if (const void* root = __atomic_load_n(&m_PageTableRoot, __ATOMIC_ACQUIRE))
-        CountLiveNodes(root, 0, nodes, bytes);
+        CountLiveNodes(root, 0, 0, nodes, bytes);
     return nodes;
 }
 
 template<class LLAllocator>
-bool OstraDefaultAllocator<LLAllocator>::CountLiveNodes(const void* node, int level, int& nodes, size_t& bytes) const
+bool OstraDefaultAllocator<LLAllocator>::CountLiveNodes(const void* node, int level, uintptr_t prefix, int& nodes,
+                                                        size_t& bytes) const
 {
     bool live = false;
     if (level == kInnerLevelCount)
     {
         const LeafNode* leaf = (const LeafNode*)node;
         for (int i = 0; i < kLeafWords && !live; ++i)
-            live = __atomic_load_n(&leaf->bits[i], __ATOMIC_RELAXED) != 0;
+        {
+            uint32_t bits = __atomic_load_n(&leaf->bits[i], __ATOMIC_ACQUIRE);
+            while (bits != 0 && !live)
+            {
+                const int bit = __builtin_ctz(bits);
+                bits &= bits - 1;
+                const void* ptr = (const void*)(prefix | ((uintptr_t)i << 9) | ((uintptr_t)bit << 4));
+                live = !IsFreedHeaderWord(AllocationHeader::SharedHeaderWord(ptr));
+            }
+        }
     }
     else
     {
@@ -161,7 +177,8 @@ bool OstraDefaultAllocator<LLAllocator>::CountLiveNodes(const void* node, int le
         for (size_t i = 0; i < InnerNode::Entries(level); ++i)
         {
             const void* child = __atomic_load_n(&entries[i], __ATOMIC_ACQUIRE);
-            if (child != nullptr && CountLiveNodes(child, level + 1, nodes, bytes))
+            if (child != nullptr &&
+                CountLiveNodes(child, level + 1, prefix | ((uintptr_t)i << kInnerLevels[level].shift), nodes, bytes))
                 live = true;
         }
     }
@@ -173,4 +190,146 @@ bool OstraDefaultAllocator<LLAllocator>::CountLiveNodes(const void* node, int le
     return live;
 }
 
+template<class LLAllocator>
+void* OstraDefaultAllocator<LLAllocator>::AllocateFromLibrary(size_t size, size_t alignment)
+{
+    if (alignment == 0)
+        alignment = 1;
+    if (size > AllocationHeader::kMaxSize || size > AllocationHeader::kMaxSize - alignment - AllocationHeader::kHeaderSize)
+        return nullptr;
+    // Small blocks are taken at their class's size, so that a cached one serves the whole class.
+    const size_t blockSize = AllocationHeader::BlockSize(BlockRequestSize(size), alignment);
+    void* block = LLAllocator::Malloc(blockSize);
+    if (block == nullptr)
+        return nullptr;
+    void* ptr = AllocationHeader::Set(block, size, alignment);
+    if (!RegisterAllocation(ptr, size))
+    {
+        LLAllocator::Free(block, blockSize);
+        return nullptr;
+    }
+    return ptr;
+}
+
+template<class LLAllocator>
+bool OstraDefaultAllocator<LLAllocator>::ReleaseToLibrary(void* ptr, size_t size)
+{
+    // Clearing the bit is the test: of two threads releasing one pointer only one goes on.
+    void* block = AllocationHeader::GetBlockStart(ptr);
+    if (!ClearPageTableBit(ptr))
+        return false;
+    UnregisterAllocation(size);
+    LLAllocator::Free(block, size);
+    return true;
+}
+
+template<class LLAllocator>
+bool OstraDefaultAllocator<LLAllocator>::ClaimCacheRecord(ThreadCache& cache, CacheRecord& record)
+{
+    if (!OstraLiveAllocators::IsTracked(m_AllocatorIdentifier))
+        return false;
+    if (record.allocator != 0)
+        FlushCacheRecord(cache, record);
+    record.allocator = m_AllocatorIdentifier;
+    record.owner = this;
+    record.release = &ReleaseCachedBlock;
+    return true;
+}
+
+template<class LLAllocator>
+void OstraDefaultAllocator<LLAllocator>::ReleaseCachedBlock(void* owner, void* ptr)
+{
+    void* block = AllocationHeader::GetBlockStart(ptr);
+    if (owner != nullptr)
+        static_cast<OstraDefaultAllocator*>(owner)->ClearPageTableBit(ptr);
+    LLAllocator::Free(block, 0);
+}
+
 template class OstraDefaultAllocator<LowLevelAllocator>;
+
+// ---------------------------------------------------------------------------------------------
+// The per-thread cache
+
+namespace OstraDefaultAllocatorDetail
+{
+namespace
+{
+void FlushWholeThreadCache()
+{
+    ThreadCache* cache = ExistingThreadCache();
+    if (cache == nullptr)
+        return;
+    for (unsigned i = 0; i < kCacheRecords; ++i)
+        if (cache->records[i].allocator != 0)
+            FlushCacheRecord(*cache, cache->records[i]);
+}
+
+// Returns the thread's cached blocks when it ends. Later releases on the thread (from other
+// thread-exit code) go straight to the C library.
+struct ThreadCacheRelease
+{
+    ~ThreadCacheRelease()
+    {
+        ThreadCache* cache = ExistingThreadCache();
+        g_OstraAllocatorThread.cacheState = kCacheGone;
+        if (cache == nullptr)
+            return;
+        FlushWholeThreadCache();
+        g_OstraAllocatorThread.cache = nullptr;
+        MemoryManager::LowLevelFree(cache, sizeof(ThreadCache));
+    }
+};
+thread_local ThreadCacheRelease t_ThreadCacheRelease;
+} // namespace
+
+ThreadCache* SetUpThreadCache()
+{
+    if (g_OstraAllocatorThread.cacheState != kCacheUnset)
+        return nullptr;
+    ThreadCache* cache = (ThreadCache*)MemoryManager::LowLevelCAllocate(1, sizeof(ThreadCache));
+    if (cache == nullptr)
+        return nullptr;
+    // Touching the releaser registers its destructor for this thread.
+    (void)&t_ThreadCacheRelease;
+    g_OstraAllocatorThread.cache = cache;
+    g_OstraAllocatorThread.cacheState = kCacheReady;
+    return cache;
+}
+
+void FlushCacheClass(ThreadCache& cache, CacheRecord& record, unsigned cacheClass)
+{
+    // The allocator may be gone: then its page table is too, and the blocks only go back.
+    void* owner = OstraLiveAllocators::IsLive(record.allocator) ? record.owner : nullptr;
+    const size_t bytes = CacheClassBytes(cacheClass);
+    void* ptr = record.head[cacheClass];
+    while (ptr != nullptr)
+    {
+        UnpoisonCachedBlock(ptr, bytes);
+        void* next = *(void**)ptr;
+        record.release(owner, ptr);
+        cache.bytes -= bytes;
+        ptr = next;
+    }
+    record.head[cacheClass] = nullptr;
+    record.count[cacheClass] = 0;
+}
+
+void FlushCacheRecord(ThreadCache& cache, CacheRecord& record)
+{
+    for (unsigned i = 0; i < kCacheClasses; ++i)
+        if (record.head[i] != nullptr)
+            FlushCacheClass(cache, record, i);
+    record.allocator = 0;
+    record.owner = nullptr;
+}
+
+void FlushThreadCacheFor(int allocator)
+{
+    ThreadCache* cache = ExistingThreadCache();
+    if (cache == nullptr)
+        return;
+    CacheRecord& record = cache->records[(unsigned)allocator % kCacheRecords];
+    if (record.allocator == allocator)
+        FlushCacheRecord(*cache, record);
+}
+} // namespace OstraDefaultAllocatorDetail
