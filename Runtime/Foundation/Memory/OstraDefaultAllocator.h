@@ -176,6 +176,15 @@ inline void UnpoisonCachedBlock(void* ptr, size_t bytes)
     __asan_unpoison_memory_region(ptr, bytes);
 #endif
 }
+// A small block is larger than its request (its class's size); the sanitizer is told where the
+// request ends, so that an overrun into the rest is still reported.
+inline void PoisonClassTail(void* ptr, size_t size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    if (IsCacheableSize(size))
+        __asan_poison_memory_region((char*)ptr + size, CacheClassBytes(CacheClass(size)) - size);
+#endif
+}
 } // namespace OstraDefaultAllocatorDetail
 
 template<class LLAllocator>
@@ -285,6 +294,7 @@ inline void* OstraDefaultAllocator<LLAllocator>::AllocateInline(size_t size, siz
                 const size_t bytes = CacheClassBytes(cacheClass);
                 UnpoisonCachedBlock(ptr, bytes);
                 record.head[cacheClass] = *(void**)ptr;
+                PoisonClassTail(ptr, size);
                 --record.count[cacheClass];
                 cache->bytes -= bytes;
                 const size_t word = AllocationHeader::SharedHeaderWord(ptr);
@@ -318,6 +328,7 @@ inline __attribute__((always_inline)) bool OstraDefaultAllocator<LLAllocator>::C
     if (__builtin_expect(cache->bytes + bytes > kCacheBytesPerThread, 0))
         return false;
     AllocationHeader::StoreSharedHeaderWord(ptr, FreedHeaderWord(word));
+    UnpoisonCachedBlock(ptr, sizeof(void*)); // a request below a pointer's size leaves it poisoned
     *(void**)ptr = record.head[cacheClass];
     record.head[cacheClass] = ptr;
     ++record.count[cacheClass];

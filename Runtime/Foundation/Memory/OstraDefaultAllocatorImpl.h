@@ -103,10 +103,13 @@ void* OstraDefaultAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, siz
         blockSize = oldPadding + AllocationHeader::kHeaderSize + kept;
     ClearPageTableBit(ptr);
     UnregisterAllocation(oldSize);
+    if (IsCacheableSize(oldSize))
+        UnpoisonCachedBlock(ptr, CacheClassBytes(CacheClass(oldSize)));
     void* newBlock = LLAllocator::Realloc(oldBlock, blockSize, oldPadding + AllocationHeader::kHeaderSize + oldSize);
     if (newBlock == nullptr)
     {
         RegisterAllocation(ptr, oldSize);
+        PoisonClassTail(ptr, oldSize);
         return nullptr;
     }
 
@@ -125,6 +128,7 @@ void* OstraDefaultAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, siz
         LLAllocator::Free(newBlock, size);
         return nullptr;
     }
+    PoisonClassTail(newPtr, size);
     return newPtr;
 }
 
@@ -218,6 +222,7 @@ void* OstraDefaultAllocator<LLAllocator>::AllocateFromLibrary(size_t size, size_
         LLAllocator::Free(block, blockSize);
         return nullptr;
     }
+    PoisonClassTail(ptr, size);
     return ptr;
 }
 
@@ -229,6 +234,8 @@ bool OstraDefaultAllocator<LLAllocator>::ReleaseToLibrary(void* ptr, size_t size
     void* block = AllocationHeader::GetBlockStart(ptr);
     if (!ClearPageTableBit(ptr))
         return false;
+    if (IsCacheableSize(size))
+        UnpoisonCachedBlock(ptr, CacheClassBytes(CacheClass(size)));
     UnregisterAllocation(size);
     LLAllocator::Free(block, size);
     return true;

@@ -286,6 +286,12 @@ TEST_F(OstraDefaultAllocatorCache, CachedBlockIsNeitherContainedNorCountedAndSer
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), 297u);
     EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 300u);
     memset(reused, 0x22, 97);
+#if defined(__SANITIZE_ADDRESS__)
+    // Only the requested bytes are addressable, not the rest of the class.
+    EXPECT_FALSE(__asan_address_is_poisoned((char*)reused + 96));
+    EXPECT_TRUE(__asan_address_is_poisoned((char*)reused + 97));
+    EXPECT_TRUE(__asan_address_is_poisoned((char*)live + 200));
+#endif
 
     // Another class, or another alignment, is not served from the cache.
     allocator.Deallocate(reused);
