@@ -34,6 +34,16 @@ enum
 };
 bool IsTracked(int identifier);
 void MarkLive(int identifier);
+// Also waits until no thread is in the middle of returning blocks to a live allocator, so that
+// the allocator's page table can go right after.
 void MarkGone(int identifier);
 bool IsLive(int identifier);
+
+// Held by a thread while it returns cached blocks: it asks IsLive inside the scope and may use
+// the allocator's page table until the scope ends.
+struct ReturnScope
+{
+    ReturnScope();
+    ~ReturnScope();
+};
 } // namespace OstraLiveAllocators

@@ -57,6 +57,7 @@ ThreadCache* SetUpThreadCache()
 void FlushCacheClass(ThreadCache& cache, CacheRecord& record, unsigned cacheClass)
 {
     // The allocator may be gone: then its page table is too, and the blocks only go back.
+    OstraLiveAllocators::ReturnScope scope;
     void* owner = OstraLiveAllocators::IsLive(record.allocator) ? record.owner : nullptr;
     const size_t bytes = CacheClassBytes(cacheClass);
     void* ptr = record.head[cacheClass];
