@@ -54,6 +54,21 @@ struct AllocationHeader
         return word;
     }
 
+    // The header word of a block whose header another thread may rewrite at the same time (the
+    // default allocator's thread cache marks freed blocks there): an atomic load where the word
+    // is aligned, which it is for every block that can be cached.
+    static size_t SharedHeaderWord(const void* ptr)
+    {
+        const char* at = (const char*)ptr - kHeaderSize;
+        if (((uintptr_t)at & (kHeaderSize - 1)) != 0)
+            return HeaderWord(ptr);
+        return __atomic_load_n((const size_t*)(const void*)at, __ATOMIC_RELAXED);
+    }
+    static void StoreSharedHeaderWord(void* ptr, size_t word)
+    {
+        __atomic_store_n((size_t*)(void*)((char*)ptr - kHeaderSize), word, __ATOMIC_RELAXED);
+    }
+
     static size_t GetRequestedSize(const void* ptr) { return HeaderWord(ptr) >> 1; }
 
     static size_t GetPadding(const void* ptr)

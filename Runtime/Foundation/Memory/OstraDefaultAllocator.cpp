@@ -1,176 +1,94 @@
 #include "Runtime/Foundation/Memory/OstraDefaultAllocator.h"
 
-#include <stdint.h>
-#include <string.h>
-
-#include "Runtime/Foundation/Memory/AllocationHeader.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
-
-using namespace OstraDefaultAllocatorDetail;
-
-template<class LLAllocator>
-void* OstraDefaultAllocator<LLAllocator>::WalkToLeaf(uintptr_t address, bool create) const
-{
-    uintptr_t key = address >> kLeafShift;
-    CachedLeaf& cached = CachedLeafFor(m_AllocatorIdentifier, key);
-    void** slot = const_cast<void**>(&m_PageTableRoot);
-    void* node = nullptr;
-    for (int level = 0; level <= kInnerLevelCount; ++level)
-    {
-        node = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
-        if (node == nullptr)
-        {
-            if (!create)
-                return nullptr;
-            void* made = MemoryManager::LowLevelCAllocate(1, NodeBytes(level));
-            if (made == nullptr)
-                return nullptr; // the nodes made so far stay; they are empty and not counted
-            // Another thread may have put its node here first: use that one.
-            if (__atomic_compare_exchange_n(slot, &node, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-                node = made;
-            else
-                MemoryManager::LowLevelFree(made, NodeBytes(level));
-        }
-        if (level < kInnerLevelCount)
-            slot = &((void**)node)[InnerNode::Index(address, level)];
-    }
-    cached.allocator = m_AllocatorIdentifier;
-    cached.key = key;
-    cached.leaf = node;
-    return node;
-}
-
-template<class LLAllocator>
-OstraDefaultAllocator<LLAllocator>::OstraDefaultAllocator(const char* name)
-    : BaseAllocator(name)
-    , m_PageTableRoot(nullptr)
-{
-}
-
-template<class LLAllocator>
-OstraDefaultAllocator<LLAllocator>::~OstraDefaultAllocator()
-{
-    void* root = __atomic_exchange_n(&m_PageTableRoot, nullptr, __ATOMIC_ACQ_REL);
-    if (root != nullptr)
-        FreePageTableNode(root, 0);
-}
-
-template<class LLAllocator>
-void OstraDefaultAllocator<LLAllocator>::FreePageTableNode(void* node, int level)
-{
-    if (level < kInnerLevelCount)
-    {
-        void** entries = (void**)node;
-        for (size_t i = 0; i < InnerNode::Entries(level); ++i)
-            if (entries[i] != nullptr)
-                FreePageTableNode(entries[i], level + 1);
-    }
-    MemoryManager::LowLevelFree(node, NodeBytes(level));
-}
-
-template<class LLAllocator>
-void* OstraDefaultAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, size_t alignment)
-{
-    if (ptr == nullptr)
-        return Allocate(size, alignment);
-    if (alignment == 0)
-        alignment = 1;
-    if (size > AllocationHeader::kMaxSize || size > AllocationHeader::kMaxSize - alignment - AllocationHeader::kHeaderSize)
-        return nullptr;
-
-    size_t oldSize = AllocationHeader::GetRequestedSize(ptr);
-    size_t oldPadding = AllocationHeader::GetPadding(ptr);
-    void* oldBlock = AllocationHeader::GetBlockStart(ptr);
-
-    // The old pointer leaves the table before the C library may hand its address to another
-    // thread; otherwise that thread's registration could be cleared by ours.
-    // The block must still hold the kept data at its old offset until it is moved: the old
-    // padding may exceed what the new alignment needs.
-    size_t kept = size < oldSize ? size : oldSize;
-    size_t blockSize = AllocationHeader::BlockSize(size, alignment);
-    if (blockSize < oldPadding + AllocationHeader::kHeaderSize + kept)
-        blockSize = oldPadding + AllocationHeader::kHeaderSize + kept;
-    ClearPageTableBit(ptr);
-    UnregisterAllocation(oldSize);
-    void* newBlock = LLAllocator::Realloc(oldBlock, blockSize, oldPadding + AllocationHeader::kHeaderSize + oldSize);
-    if (newBlock == nullptr)
-    {
-        RegisterAllocation(ptr, oldSize);
-        return nullptr;
-    }
-
-    size_t newPadding = AllocationHeader::PaddingFor(newBlock, alignment);
-    if (newPadding != oldPadding)
-    {
-        char* base = (char*)newBlock;
-        memmove(base + newPadding + AllocationHeader::kHeaderSize, base + oldPadding + AllocationHeader::kHeaderSize,
-                kept);
-    }
-    void* newPtr = AllocationHeader::Set(newBlock, size, alignment);
-    if (!RegisterAllocation(newPtr, size))
-    {
-        // No page-table node for the new address: give the block up rather than hand out a
-        // pointer that no allocator would recognise.
-        LLAllocator::Free(newBlock, size);
-        return nullptr;
-    }
-    return newPtr;
-}
-
-template<class LLAllocator>
-size_t OstraDefaultAllocator<LLAllocator>::GetReservedMemorySize() const
-{
-    // Sum the slots once, so that bytes and count come from the same reading.
-    int count = m_Counters.GetCount();
-    return m_Counters.GetBytes() + (size_t)count * kOverheadSize;
-}
-
-template<class LLAllocator>
-size_t OstraDefaultAllocator<LLAllocator>::GetBookKeepingMemorySize() const
-{
-    int nodes = 0;
-    size_t bytes = 0;
-    if (const void* root = __atomic_load_n(&m_PageTableRoot, __ATOMIC_ACQUIRE))
-        CountLiveNodes(root, 0, nodes, bytes);
-    return (size_t)m_Counters.GetCount() * kOverheadSize + bytes;
-}
-
-template<class LLAllocator>
-int OstraDefaultAllocator<LLAllocator>::GetPageTableNodeCount() const
-{
-    int nodes = 0;
-    size_t bytes = 0;
-    if (const void* root = __atomic_load_n(&m_PageTableRoot, __ATOMIC_ACQUIRE))
-        CountLiveNodes(root, 0, nodes, bytes);
-    return nodes;
-}
-
-template<class LLAllocator>
-bool OstraDefaultAllocator<LLAllocator>::CountLiveNodes(const void* node, int level, int& nodes, size_t& bytes) const
-{
-    bool live = false;
-    if (level == kInnerLevelCount)
-    {
-        const LeafNode* leaf = (const LeafNode*)node;
-        for (int i = 0; i < kLeafWords && !live; ++i)
-            live = __atomic_load_n(&leaf->bits[i], __ATOMIC_RELAXED) != 0;
-    }
-    else
-    {
-        void* const* entries = (void* const*)node;
-        for (size_t i = 0; i < InnerNode::Entries(level); ++i)
-        {
-            const void* child = __atomic_load_n(&entries[i], __ATOMIC_ACQUIRE);
-            if (child != nullptr && CountLiveNodes(child, level + 1, nodes, bytes))
-                live = true;
-        }
-    }
-    if (live)
-    {
-        ++nodes;
-        bytes += NodeBytes(level);
-    }
-    return live;
-}
+#include "Runtime/Foundation/Memory/OstraDefaultAllocatorImpl.h"
 
 template class OstraDefaultAllocator<LowLevelAllocator>;
+
+// ---------------------------------------------------------------------------------------------
+// The per-thread cache
+
+namespace OstraDefaultAllocatorDetail
+{
+namespace
+{
+void FlushWholeThreadCache()
+{
+    ThreadCache* cache = ExistingThreadCache();
+    if (cache == nullptr)
+        return;
+    for (unsigned i = 0; i < kCacheRecords; ++i)
+        if (cache->records[i].allocator != 0)
+            FlushCacheRecord(*cache, cache->records[i]);
+}
+
+// Returns the thread's cached blocks when it ends. Later releases on the thread (from other
+// thread-exit code) go straight to the C library.
+struct ThreadCacheRelease
+{
+    ~ThreadCacheRelease()
+    {
+        ThreadCache* cache = ExistingThreadCache();
+        g_OstraAllocatorThread.cacheState = kCacheGone;
+        if (cache == nullptr)
+            return;
+        FlushWholeThreadCache();
+        g_OstraAllocatorThread.cache = nullptr;
+        MemoryManager::LowLevelFree(cache, sizeof(ThreadCache));
+    }
+};
+thread_local ThreadCacheRelease t_ThreadCacheRelease;
+} // namespace
+
+ThreadCache* SetUpThreadCache()
+{
+    if (g_OstraAllocatorThread.cacheState != kCacheUnset)
+        return nullptr;
+    ThreadCache* cache = (ThreadCache*)MemoryManager::LowLevelCAllocate(1, sizeof(ThreadCache));
+    if (cache == nullptr)
+        return nullptr;
+    // Touching the releaser registers its destructor for this thread.
+    (void)&t_ThreadCacheRelease;
+    g_OstraAllocatorThread.cache = cache;
+    g_OstraAllocatorThread.cacheState = kCacheReady;
+    return cache;
+}
+
+void FlushCacheClass(ThreadCache& cache, CacheRecord& record, unsigned cacheClass)
+{
+    // The allocator may be gone: then its page table is too, and the blocks only go back.
+    OstraLiveAllocators::ReturnScope scope;
+    void* owner = OstraLiveAllocators::IsLive(record.allocator) ? record.owner : nullptr;
+    const size_t bytes = CacheClassBytes(cacheClass);
+    void* ptr = record.head[cacheClass];
+    while (ptr != nullptr)
+    {
+        UnpoisonCachedBlock(ptr, bytes);
+        void* next = *(void**)ptr;
+        record.release(owner, ptr);
+        cache.bytes -= bytes;
+        ptr = next;
+    }
+    record.head[cacheClass] = nullptr;
+    record.count[cacheClass] = 0;
+}
+
+void FlushCacheRecord(ThreadCache& cache, CacheRecord& record)
+{
+    for (unsigned i = 0; i < kCacheClasses; ++i)
+        if (record.head[i] != nullptr)
+            FlushCacheClass(cache, record, i);
+    record.allocator = 0;
+    record.owner = nullptr;
+}
+
+void FlushThreadCacheFor(int allocator)
+{
+    ThreadCache* cache = ExistingThreadCache();
+    if (cache == nullptr)
+        return;
+    CacheRecord& record = cache->records[(unsigned)allocator % kCacheRecords];
+    if (record.allocator == allocator)
+        FlushCacheRecord(*cache, record);
+}
+} // namespace OstraDefaultAllocatorDetail

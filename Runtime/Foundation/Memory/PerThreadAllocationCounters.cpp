@@ -32,8 +32,8 @@ thread_local SlotRelease t_SlotRelease;
 
 void PerThreadAllocationCounters::ReleaseSlotIndex()
 {
-    int index = t_SlotIndex;
-    t_SlotIndex = kSlotCount;
+    int index = g_OstraAllocatorThread.counterSlot;
+    g_OstraAllocatorThread.counterSlot = kSlotCount;
     if (index >= 0 && index < kSlotCount)
         s_SlotsInUse.fetch_and(~((uint64_t)1 << index), std::memory_order_release);
 }
@@ -41,7 +41,7 @@ void PerThreadAllocationCounters::ReleaseSlotIndex()
 int PerThreadAllocationCounters::AssignSlotIndex()
 {
     int index = AcquireSlotIndex();
-    t_SlotIndex = index;
+    g_OstraAllocatorThread.counterSlot = index;
     // Touching the releaser registers its destructor for this thread.
     (void)&t_SlotRelease;
     return index;

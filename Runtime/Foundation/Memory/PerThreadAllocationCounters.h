@@ -12,6 +12,8 @@
 
 #include <atomic>
 
+#include "Runtime/Foundation/Memory/OstraAllocatorThreadState.h"
+
 class PerThreadAllocationCounters
 {
 public:
@@ -71,7 +73,7 @@ public:
     // The calling thread's slot number, kSlotCount for the shared one.
     static int CurrentSlotIndex()
     {
-        int index = t_SlotIndex;
+        int index = g_OstraAllocatorThread.counterSlot;
         return __builtin_expect(index >= 0, 1) ? index : AssignSlotIndex();
     }
 
@@ -99,9 +101,6 @@ public:
     static void ReleaseSlotIndex();
 
 private:
-
-    // -1 until the thread first counts something; kSlotCount once it uses the shared slot.
-    static inline thread_local int t_SlotIndex = -1;
 
     Slot* m_Slots; // kSlotCount + 1 slots, line-aligned, in m_SlotStorage
     std::atomic<size_t> m_Peak;

@@ -172,3 +172,68 @@ TEST(MemoryManagerStress, EightThreadsOfMixedLabelsReleaseEverythingAndKeepEvery
     manager->FrameMaintenance(false);
     manager->RemoveCustomAllocator(customLabel);
 }
+
+TEST(MemoryManagerStress, SmallBlocksPassedBetweenThreadsStayIntactWhileOthersAskWhoOwnsThem)
+{
+    // Blocks made on one thread are released on the next one (into that thread's cache and back
+    // out), while every thread also asks the manager who owns blocks that others hold live.
+    MemoryManager::StaticInitialize();
+    MemoryManager* manager = GetMemoryManager();
+    BaseAllocator* heap = manager->GetAllocator(kMemString);
+    const int before = heap->GetNumberOfAllocations();
+    const int kThreads = 6;
+    const int kRounds = 3000;
+
+    std::mutex lock;
+    std::vector<std::vector<Block>> inboxes(kThreads);
+    std::atomic<int> damaged(0);
+    std::atomic<int> misowned(0);
+    auto worker = [&](int index) {
+        manager->ThreadInitialize(MemoryManager::kThreadTempAllocatorSize);
+        std::mt19937 random(77 + index);
+        for (int round = 0; round < kRounds; ++round)
+        {
+            size_t size = 1 + random() % 512;
+            unsigned char* ptr = (unsigned char*)malloc_internal(size, 16, kMemString, 0, "", 3);
+            unsigned char fill = (unsigned char)(index * 32 + round);
+            memset(ptr, fill, size);
+            std::vector<Block> mine;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                inboxes[(index + 1) % kThreads].push_back({ptr, size, kMemString, fill});
+                mine.swap(inboxes[index]);
+                // A block another thread holds live is found by the string label's allocator.
+                const std::vector<Block>& other = inboxes[(index + 2) % kThreads];
+                if (!other.empty() && manager->GetAllocatorContainingPtr(other.back().ptr) != heap)
+                    ++misowned;
+            }
+            for (const Block& block : mine)
+            {
+                if (!Intact(block))
+                    ++damaged;
+                free_alloc_internal(block.ptr, block.label);
+            }
+        }
+        manager->ThreadCleanup();
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back(worker, i);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::vector<Block>& inbox : inboxes)
+        for (const Block& block : inbox)
+        {
+            if (!Intact(block))
+                ++damaged;
+            free_alloc_internal(block.ptr, block.label);
+        }
+    // The containers themselves come from the same allocator (global new).
+    inboxes.clear();
+    inboxes.shrink_to_fit();
+    threads.clear();
+    threads.shrink_to_fit();
+    EXPECT_EQ(damaged.load(), 0);
+    EXPECT_EQ(misowned.load(), 0);
+    EXPECT_EQ(heap->GetNumberOfAllocations(), before);
+}

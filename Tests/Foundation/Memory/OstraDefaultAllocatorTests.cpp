@@ -190,3 +190,237 @@ TEST(OstraDefaultAllocator, PaddingIsFilledAndItsLengthRecordedForEveryAlignment
     EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The per-thread cache of freed small blocks
+
+#include <malloc.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "Runtime/Foundation/Memory/OstraDefaultAllocatorImpl.h"
+
+namespace
+{
+// Counts the blocks (and their usable bytes) that the C library holds for the allocator.
+struct CountingLowLevel
+{
+    static std::atomic<int> s_Blocks;
+    static std::atomic<size_t> s_Bytes;
+    static void* Malloc(size_t size)
+    {
+        void* ptr = MemoryManager::LowLevelAllocate(size);
+        if (ptr != nullptr)
+        {
+            ++s_Blocks;
+            s_Bytes += malloc_usable_size(ptr);
+        }
+        return ptr;
+    }
+    static void* Realloc(void* ptr, size_t size, size_t oldSize)
+    {
+        size_t before = malloc_usable_size(ptr);
+        void* resized = MemoryManager::LowLevelReallocate(ptr, size, oldSize);
+        if (resized != nullptr)
+            s_Bytes += malloc_usable_size(resized) - before;
+        return resized;
+    }
+    static void Free(void* ptr, size_t size)
+    {
+        if (ptr == nullptr)
+            return;
+        --s_Blocks;
+        s_Bytes -= malloc_usable_size(ptr);
+        MemoryManager::LowLevelFree(ptr, size);
+    }
+};
+std::atomic<int> CountingLowLevel::s_Blocks(0);
+std::atomic<size_t> CountingLowLevel::s_Bytes(0);
+
+typedef OstraDefaultAllocator<CountingLowLevel> CountedAllocator;
+
+class OstraDefaultAllocatorCache : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_BlocksBefore = CountingLowLevel::s_Blocks.load(); }
+    // Blocks of the allocator that the C library still holds.
+    int HeldBlocks() const { return CountingLowLevel::s_Blocks.load() - m_BlocksBefore; }
+
+    int m_BlocksBefore = 0;
+};
+} // namespace
+
+template class OstraDefaultAllocator<CountingLowLevel>;
+
+TEST_F(OstraDefaultAllocatorCache, CachedBlockIsNeitherContainedNorCountedAndServesItsClassAtTheSamePointer)
+{
+    CountedAllocator allocator("TEST_CACHE");
+    void* live = allocator.Allocate(200, 16);
+    void* ptr = allocator.Allocate(100, 16);
+    ASSERT_NE(ptr, nullptr);
+    memset(ptr, 0x11, 100);
+    allocator.Deallocate(ptr);
+
+    // Freed into the cache: still held from the C library, but no longer the allocator's.
+    EXPECT_EQ(HeldBlocks(), 2);
+    EXPECT_FALSE(allocator.Contains(ptr));
+    EXPECT_FALSE(allocator.TryDeallocate(ptr)); // a second release is refused
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 1);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 200u);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 200u + 19u);
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 300u);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_TRUE(__asan_address_is_poisoned(ptr)); // a use after release is still reported
+#endif
+
+    // A smaller request of the same 16-byte class (97-112 bytes) gets the same block back.
+    void* reused = allocator.Allocate(97, 16);
+    EXPECT_EQ(reused, ptr);
+    EXPECT_EQ(HeldBlocks(), 2);
+    EXPECT_TRUE(allocator.Contains(reused));
+    EXPECT_EQ(allocator.GetPtrSize(reused), 97u);
+    EXPECT_EQ(AllocationHeader::GetBlockStart(reused), AllocationHeader::GetBlockStart(ptr));
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 2);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 297u);
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 300u);
+    memset(reused, 0x22, 97);
+#if defined(__SANITIZE_ADDRESS__)
+    // Only the requested bytes are addressable, not the rest of the class.
+    EXPECT_FALSE(__asan_address_is_poisoned((char*)reused + 96));
+    EXPECT_TRUE(__asan_address_is_poisoned((char*)reused + 97));
+    EXPECT_TRUE(__asan_address_is_poisoned((char*)live + 200));
+#endif
+
+    // Another class, or another alignment, is not served from the cache.
+    allocator.Deallocate(reused);
+    void* other = allocator.Allocate(113, 16);
+    EXPECT_NE(other, ptr);
+    void* wide = allocator.Allocate(100, 64);
+    EXPECT_EQ((uintptr_t)wide % 64, 0u);
+    EXPECT_EQ(allocator.GetPtrSize(wide), 100u);
+    allocator.Deallocate(other);
+    allocator.Deallocate(wide);
+    allocator.Deallocate(live);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+}
+
+TEST_F(OstraDefaultAllocatorCache, OnlyCachedBlocksLeaveNoNodesCountedAndTheirOwnerReturnsThem)
+{
+    {
+        CountedAllocator allocator("TEST_CACHE");
+        std::vector<void*> blocks;
+        for (int i = 0; i < 40; ++i)
+            blocks.push_back(allocator.Allocate(16 + (size_t)(i * 37) % 480, 16));
+        for (void* ptr : blocks)
+            allocator.Deallocate(ptr);
+        EXPECT_GT(HeldBlocks(), 0);
+        EXPECT_EQ(allocator.GetPageTableNodeCount(), 0);
+        EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+        for (void* ptr : blocks)
+            EXPECT_FALSE(allocator.Contains(ptr));
+
+        // The thread's clean-up returns them to the C library.
+        allocator.ThreadCleanup();
+        EXPECT_EQ(HeldBlocks(), 0);
+
+        allocator.Deallocate(allocator.Allocate(64, 16));
+        EXPECT_EQ(HeldBlocks(), 1);
+    }
+    // So does the allocator's end, for the thread that ends it.
+    EXPECT_EQ(HeldBlocks(), 0);
+}
+
+TEST_F(OstraDefaultAllocatorCache, AFullClassAndTheByteCapReturnBlocksToTheLibrary)
+{
+    using namespace OstraDefaultAllocatorDetail;
+    CountedAllocator allocator("TEST_CACHE");
+    std::vector<void*> blocks;
+    for (unsigned i = 0; i < 3 * kCacheBlocksPerClass; ++i)
+        blocks.push_back(allocator.Allocate(48, 16));
+    for (void* ptr : blocks)
+        allocator.Deallocate(ptr);
+    EXPECT_LE(HeldBlocks(), (int)kCacheBlocksPerClass);
+    EXPECT_GT(HeldBlocks(), 0);
+    allocator.ThreadCleanup();
+
+    // Every class filled: far more than the byte cap is released, and at most the cap is kept.
+    const size_t bytesBefore = CountingLowLevel::s_Bytes.load();
+    blocks.clear();
+    for (unsigned cacheClass = 0; cacheClass < kCacheClasses; ++cacheClass)
+        for (unsigned i = 0; i < kCacheBlocksPerClass; ++i)
+            blocks.push_back(allocator.Allocate(CacheClassBytes(cacheClass), 16));
+    for (void* ptr : blocks)
+        allocator.Deallocate(ptr);
+    // Each kept block costs its class plus header, padding and the C library's rounding.
+    EXPECT_LE(CountingLowLevel::s_Bytes.load() - bytesBefore, kCacheBytesPerThread * 3 / 2);
+    EXPECT_GT(CountingLowLevel::s_Bytes.load() - bytesBefore, 0u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetPageTableNodeCount(), 0);
+}
+
+TEST_F(OstraDefaultAllocatorCache, ThreadsReturnTheirCachedBlocksWhenTheyEnd)
+{
+    CountedAllocator allocator("TEST_CACHE");
+    // Made on one thread, released on another: the releasing thread caches them.
+    std::vector<void*> blocks;
+    std::thread maker([&] {
+        for (int i = 0; i < 20; ++i)
+            blocks.push_back(allocator.Allocate(100, 16));
+    });
+    maker.join();
+    EXPECT_EQ(HeldBlocks(), 20);
+
+    int heldInside = -1;
+    std::thread releaser([&] {
+        for (void* ptr : blocks)
+            EXPECT_TRUE(allocator.TryDeallocate(ptr));
+        heldInside = HeldBlocks();
+        // Not ours any more, seen from any thread.
+        for (void* ptr : blocks)
+            EXPECT_FALSE(allocator.Contains(ptr));
+    });
+    releaser.join();
+    EXPECT_GT(heldInside, 0); // cached while the thread ran
+    EXPECT_EQ(HeldBlocks(), 0);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetPageTableNodeCount(), 0);
+    for (void* ptr : blocks)
+        EXPECT_FALSE(allocator.Contains(ptr));
+}
+
+TEST_F(OstraDefaultAllocatorCache, AThreadEndingAfterItsAllocatorWentOnlyReturnsTheBlocks)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    int stage = 0;
+    CountedAllocator* allocator = new CountedAllocator("TEST_CACHE");
+    std::thread worker([&] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 10; ++i)
+            blocks.push_back(allocator->Allocate(32 + (size_t)i * 16, 16));
+        for (void* ptr : blocks)
+            allocator->Deallocate(ptr);
+        std::unique_lock<std::mutex> guard(lock);
+        stage = 1;
+        changed.notify_all();
+        changed.wait(guard, [&] { return stage == 2; });
+        // Ends here, with its cache holding blocks of an allocator (and page table) that is gone.
+    });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return stage == 1; });
+    }
+    EXPECT_EQ(HeldBlocks(), 10);
+    delete allocator;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stage = 2;
+        changed.notify_all();
+    }
+    worker.join();
+    EXPECT_EQ(HeldBlocks(), 0);
+}
