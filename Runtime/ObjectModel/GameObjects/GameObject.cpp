@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
+#include "Runtime/ObjectModel/Objects/InlineStack.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/StoredBool.h"
@@ -302,7 +303,7 @@ bool GameObject::IsActive() const
     if (m_IsActiveCached != -1)
         return m_IsActiveCached != 0;
     // Every member of the walked chain gets the answer of the first one that decides it.
-    dynamic_array<const GameObject*> chain(kMemTempAlloc);
+    InlineStack<const GameObject*, 16> chain;
     bool active = true;
     WalkParentChain(this, [&](const GameObject* go) {
         if (go->m_IsActiveCached != -1)

@@ -10,6 +10,8 @@ static inline bool IsLiveKey(int32_t key)
     return key != InstanceIdToObjectPtrHashMap::kEmptyKey && key != InstanceIdToObjectPtrHashMap::kDeletedKey;
 }
 
+std::atomic<uint64_t> InstanceIdToObjectPtrHashMap::s_Removals(0);
+
 uint32_t InstanceIdToObjectPtrHashMap::Hash(uint32_t a)
 {
     return IntegerHash32(a);
@@ -29,6 +31,7 @@ InstanceIdToObjectPtrHashMap::InstanceIdToObjectPtrHashMap(size_t bucketCount)
 
 InstanceIdToObjectPtrHashMap::~InstanceIdToObjectPtrHashMap()
 {
+    s_Removals.fetch_add(1, std::memory_order_acq_rel);
     OSTRA_FREE(kMemBaseObject, m_Buckets);
     OSTRA_FREE(kMemBaseObject, m_Filter);
 }
@@ -173,6 +176,7 @@ bool InstanceIdToObjectPtrHashMap::erase(int id)
         return false;
     b->key = kDeletedKey;
     b->value = nullptr;
+    s_Removals.fetch_add(1, std::memory_order_acq_rel);
     --m_Live;
     if (m_Filter != nullptr && m_Filter[FilterIndex(id)] != 0xFF)
         --m_Filter[FilterIndex(id)];
