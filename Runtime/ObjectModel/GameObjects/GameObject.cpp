@@ -489,8 +489,12 @@ bool GameObject::WillHandleMessage(const MessageIdentifier& message)
         return false;
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
+        // Most classes handle no given message: the class table answers that without a call.
+        const int classID = m_Component[i].classID;
+        if (!s_MessageHandler->HasMessageCallback(classID, message.messageID))
+            continue;
         Ostra::Component* component = m_Component[i].component;
-        if (component != nullptr && s_MessageHandler->WillHandleMessage(component, m_Component[i].classID, message.messageID))
+        if (component != nullptr && s_MessageHandler->WillHandleMessage(component, classID, message.messageID))
             return true;
     }
     return false;

@@ -195,8 +195,13 @@ void AwakeFromLoadQueue::InvokeAwakeFromLoad(int index, AwakeFromLoadMode mode)
         {
             // While nothing was destroyed since registration the stored pointer is the answer
             // the table would give; the look-up is then skipped.
-            if (KnownObject(queue[i + kAhead]) != nullptr)
-                __builtin_prefetch(queue[i + kAhead].object);
+            if (Object* ahead = KnownObject(queue[i + kAhead]))
+            {
+                // An awake hook reads past the object's first line (a game object's component
+                // list, a transform's links).
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+            }
             else
                 Object::PrefetchInstanceID(queue[i + kAhead].reference.GetInstanceID());
         }
