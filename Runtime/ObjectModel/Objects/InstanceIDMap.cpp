@@ -95,7 +95,9 @@ bool InstanceIdToObjectPtrHashMap::insert(int id, Object* object)
         return false;
 
     // One walk both proves the ID absent and finds where it goes: the first bucket of its probe
-    // sequence that holds no live entry.
+    // sequence that holds no live entry. When the filter already proves it absent, the walk ends
+    // at that bucket instead of going on through deleted ones to an empty one.
+    const bool knownAbsent = m_Filter != nullptr && m_Filter[FilterIndex(id)] == 0;
     size_t pos = Hash((uint32_t)id) & m_Mask;
     size_t target = ~(size_t)0;
     for (size_t step = 1; step <= m_Mask + 1; ++step)
@@ -104,7 +106,11 @@ bool InstanceIdToObjectPtrHashMap::insert(int id, Object* object)
         if (key == id)
             return false;
         if (target == ~(size_t)0 && !IsLiveKey(key))
+        {
             target = pos;
+            if (knownAbsent)
+                break;
+        }
         if (key == kEmptyKey)
             break;
         pos = (pos + step) & m_Mask;
