@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
+#include "Runtime/ObjectModel/Objects/InlineStack.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/StoredBool.h"
@@ -302,7 +303,7 @@ bool GameObject::IsActive() const
     if (m_IsActiveCached != -1)
         return m_IsActiveCached != 0;
     // Every member of the walked chain gets the answer of the first one that decides it.
-    dynamic_array<const GameObject*> chain(kMemTempAlloc);
+    InlineStack<const GameObject*, 16> chain;
     bool active = true;
     WalkParentChain(this, [&](const GameObject* go) {
         if (go->m_IsActiveCached != -1)
@@ -488,8 +489,12 @@ bool GameObject::WillHandleMessage(const MessageIdentifier& message)
         return false;
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
+        // Most classes handle no given message: the class table answers that without a call.
+        const int classID = m_Component[i].classID;
+        if (!s_MessageHandler->HasMessageCallback(classID, message.messageID))
+            continue;
         Ostra::Component* component = m_Component[i].component;
-        if (component != nullptr && s_MessageHandler->WillHandleMessage(component, m_Component[i].classID, message.messageID))
+        if (component != nullptr && s_MessageHandler->WillHandleMessage(component, classID, message.messageID))
             return true;
     }
     return false;

@@ -229,7 +229,7 @@ uint32_t CommonStringHash(const char* text)
     return h;
 }
 
-CommonStringTable::CommonStringTable()
+CommonStringTable::CommonStringTable() : m_FirstBytes(), m_Lengths(0)
 {
     using namespace Ostra::CommonString;
     for (int i = 0; i < kBucketCount; ++i)
@@ -244,6 +244,10 @@ CommonStringTable::CommonStringTable()
 
     for (const char* s = BufferBegin; s < BufferEnd; s += strlen(s) + 1)
     {
+        const unsigned char first = (unsigned char)s[0];
+        m_FirstBytes[first >> 5] |= 1u << (first & 31);
+        const size_t length = strlen(s);
+        m_Lengths |= (uint64_t)1 << (length < kLongLength ? length : kLongLength);
         Entry entry;
         entry.hash = CommonStringHash(s);
         entry.text = s;
@@ -255,6 +259,12 @@ const char* CommonStringTable::FindCommonString(const char* text) const
 {
     if (IsCommonString(text))
         return text;
+    const unsigned char first = (unsigned char)text[0];
+    if ((m_FirstBytes[first >> 5] & (1u << (first & 31))) == 0)
+        return nullptr;
+    const size_t length = strlen(text);
+    if ((m_Lengths & ((uint64_t)1 << (length < kLongLength ? length : kLongLength))) == 0)
+        return nullptr;
     uint32_t hash = CommonStringHash(text);
     const dynamic_array<Entry>& bucket = m_Buckets[hash % kBucketCount];
     for (size_t i = 0; i < bucket.size(); ++i)

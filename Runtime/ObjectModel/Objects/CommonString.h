@@ -154,7 +154,12 @@ private:
         uint32_t hash;
         const char* text;
     };
+    enum { kLongLength = 63 };
     dynamic_array<Entry> m_Buckets[kBucketCount];
+    // Which first bytes and which lengths (the last bit: kLongLength or more) the block's texts
+    // have: most names read from files are not common, and these turn them away before hashing.
+    uint32_t m_FirstBytes[256 / 32];
+    uint64_t m_Lengths;
 };
 
 CommonStringTable& GetCommonStringTable();

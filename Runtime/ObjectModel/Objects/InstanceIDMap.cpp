@@ -10,6 +10,8 @@ static inline bool IsLiveKey(int32_t key)
     return key != InstanceIdToObjectPtrHashMap::kEmptyKey && key != InstanceIdToObjectPtrHashMap::kDeletedKey;
 }
 
+std::atomic<uint64_t> InstanceIdToObjectPtrHashMap::s_Removals(0);
+
 uint32_t InstanceIdToObjectPtrHashMap::Hash(uint32_t a)
 {
     return IntegerHash32(a);
@@ -29,6 +31,7 @@ InstanceIdToObjectPtrHashMap::InstanceIdToObjectPtrHashMap(size_t bucketCount)
 
 InstanceIdToObjectPtrHashMap::~InstanceIdToObjectPtrHashMap()
 {
+    s_Removals.fetch_add(1, std::memory_order_acq_rel);
     OSTRA_FREE(kMemBaseObject, m_Buckets);
     OSTRA_FREE(kMemBaseObject, m_Filter);
 }
@@ -92,7 +95,9 @@ bool InstanceIdToObjectPtrHashMap::insert(int id, Object* object)
         return false;
 
     // One walk both proves the ID absent and finds where it goes: the first bucket of its probe
-    // sequence that holds no live entry.
+    // sequence that holds no live entry. When the filter already proves it absent, the walk ends
+    // at that bucket instead of going on through deleted ones to an empty one.
+    const bool knownAbsent = m_Filter != nullptr && m_Filter[FilterIndex(id)] == 0;
     size_t pos = Hash((uint32_t)id) & m_Mask;
     size_t target = ~(size_t)0;
     for (size_t step = 1; step <= m_Mask + 1; ++step)
@@ -101,7 +106,11 @@ bool InstanceIdToObjectPtrHashMap::insert(int id, Object* object)
         if (key == id)
             return false;
         if (target == ~(size_t)0 && !IsLiveKey(key))
+        {
             target = pos;
+            if (knownAbsent)
+                break;
+        }
         if (key == kEmptyKey)
             break;
         pos = (pos + step) & m_Mask;
@@ -173,6 +182,7 @@ bool InstanceIdToObjectPtrHashMap::erase(int id)
         return false;
     b->key = kDeletedKey;
     b->value = nullptr;
+    s_Removals.fetch_add(1, std::memory_order_acq_rel);
     --m_Live;
     if (m_Filter != nullptr && m_Filter[FilterIndex(id)] != 0xFF)
         --m_Filter[FilterIndex(id)];

@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
+
 class Object;
 
 class InstanceIdToObjectPtrHashMap
@@ -42,6 +44,11 @@ public:
 
     static uint32_t Hash(uint32_t key);
 
+    // Counts every entry taken out of any map and every map destroyed, process-wide. While it
+    // stays unchanged, an ID that was found (or inserted) with an object still maps to it: entries
+    // are never replaced in place, only erased.
+    static uint64_t RemovalCount() { return s_Removals.load(std::memory_order_acquire); }
+
 private:
     struct Bucket
     {
@@ -59,6 +66,8 @@ private:
     // IDs in order; a counter that reaches its limit stays there ("maybe present").
     enum { kFilterCounters = 1 << 16 };
     static size_t FilterIndex(int id) { return ((uint32_t)id >> 1) & (kFilterCounters - 1); }
+
+    static std::atomic<uint64_t> s_Removals;
 
     Bucket* m_Buckets;
     uint8_t* m_Filter;

@@ -39,6 +39,8 @@ typedef std::map<int, RTTI*> ClassIDMap;
 typedef std::map<const char*, int, CStringLess> ClassNameMap;
 
 ClassIDMap* gClassIDMap = nullptr;
+// The in-range part of gClassIDMap, indexed directly: every object made or read looks its class up.
+RTTI* gRTTIByClassID[Object::ms_MaxClassID] = {};
 ClassNameMap* gClassNameMap = nullptr;
 std::vector<ClassCallbacks>* gClassCallbacks = nullptr;
 std::vector<bool>* gRegisteredClassIDs = nullptr;
@@ -136,6 +138,7 @@ void Object::StaticDestroy()
     IsDerivedFromImpl::Clear();
     delete gClassIDMap;
     gClassIDMap = nullptr;
+    memset(gRTTIByClassID, 0, sizeof(gRTTIByClassID));
     delete gClassNameMap;
     gClassNameMap = nullptr;
     delete gRegisteredClassIDs;
@@ -158,11 +161,11 @@ int Object::AllocateNextLowestInstanceID()
     return gLowestInstanceID;
 }
 
-void Object::RegisterInstanceIDNoLock(Object* object)
+bool Object::RegisterInstanceIDNoLock(Object* object)
 {
     EnsureIDMap();
     CalculateCachedClassID(object);
-    ms_IDToPointer->insert(object->m_InstanceID, object);
+    return ms_IDToPointer->insert(object->m_InstanceID, object) || ms_IDToPointer->find(object->m_InstanceID) == object;
 }
 
 void Object::ReserveInstanceIDsNoLock(size_t count)
@@ -515,11 +518,16 @@ void Object::RegisterClass(int classID, RTTI* rtti, RTTI* baseRtti, const char* 
     (*gClassIDMap)[classID] = rtti;
     (*gClassNameMap)[name] = classID;
     if (classID >= 0 && classID < ms_MaxClassID)
+    {
         (*gRegisteredClassIDs)[classID] = true;
+        gRTTIByClassID[classID] = rtti;
+    }
 }
 
 RTTI* Object::ClassIDToRTTI(int classID)
 {
+    if (classID >= 0 && classID < ms_MaxClassID)
+        return gRTTIByClassID[classID];
     if (gClassIDMap == nullptr)
         return nullptr;
     ClassIDMap::const_iterator it = gClassIDMap->find(classID);

@@ -157,7 +157,9 @@ public:
     // Creating and registering.
     static Object* Produce(int classID, int instanceID, MemLabelIdentifier label, ObjectCreationMode mode);
     static void RegisterInstanceID(Object* object);
-    static void RegisterInstanceIDNoLock(Object* object);
+    // True when the table now maps the object's ID to this object (false when another object
+    // holds the ID: the first registration wins).
+    static bool RegisterInstanceIDNoLock(Object* object);
     // Room in the instance-ID table for count more registrations (creation lock held).
     static void ReserveInstanceIDsNoLock(size_t count);
     // See InstanceIdToObjectPtrHashMap::prefetch; nothing before the table exists.

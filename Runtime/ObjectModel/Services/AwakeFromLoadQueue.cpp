@@ -69,7 +69,7 @@ ScriptExecutionOrderFunction GetScriptExecutionOrderFunction()
     return gExecutionOrder != &NoExecutionOrder ? gExecutionOrder : nullptr;
 }
 
-AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelIdentifier label)
+AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelIdentifier label) : m_RegisteredAtRemovals(0)
 {
     for (int i = 0; i < kMaxQueues; ++i)
         m_ItemArrays[i].set_memory_label(label);
@@ -112,6 +112,7 @@ void AwakeFromLoadQueue::Add(Object& object, const TypeTree*, bool, AwakeFromLoa
     item.object = &object;
     item.reference = PPtr<Object>(object.GetInstanceID());
     item.classID = object.GetClassID();
+    item.registered = false;
     m_ItemArrays[DetermineQueueIndex(item.classID)].push_back(item);
 }
 
@@ -159,18 +160,27 @@ void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
     for (int q = 0; q < kMaxQueues; ++q)
         count += m_ItemArrays[q].size();
     Object::ReserveInstanceIDsNoLock(count);
-    // The buckets of a batch lie far apart: each is fetched a few registrations ahead.
+    // The buckets of a batch lie far apart, and so do the objects: each is fetched a few
+    // registrations ahead.
     const size_t kAhead = 8;
     for (int q = 0; q < kMaxQueues; ++q)
     {
-        const dynamic_array<Item>& items = m_ItemArrays[q];
+        dynamic_array<Item>& items = m_ItemArrays[q];
         for (size_t i = 0; i < items.size(); ++i)
         {
             if (i + kAhead < items.size())
+            {
                 Object::PrefetchInstanceID(items[i + kAhead].reference.GetInstanceID());
-            Object::RegisterInstanceIDNoLock(items[i].object);
+                __builtin_prefetch(items[i + kAhead].object);
+            }
+            Item& item = items[i];
+            item.registered = Object::RegisterInstanceIDNoLock(item.object) &&
+                              item.object->GetInstanceID() == item.reference.GetInstanceID();
         }
     }
+    // Read under the creation lock, after the last registration: an object destroyed from here on
+    // moves the count, and the awake calls then resolve through the table again.
+    m_RegisteredAtRemovals = InstanceIdToObjectPtrHashMap::RemovalCount();
     UnlockObjectCreation();
 }
 
@@ -178,11 +188,26 @@ void AwakeFromLoadQueue::InvokeAwakeFromLoad(int index, AwakeFromLoadMode mode)
 {
     ScopedDisableSerializationSafeCheck scope;
     dynamic_array<Item>& queue = m_ItemArrays[index];
+    const size_t kAhead = 4;
     for (size_t i = 0; i < queue.size(); ++i)
     {
-        if (i + 2 < queue.size())
-            Object::PrefetchInstanceID(queue[i + 2].reference.GetInstanceID());
-        Object* object = Resolve(queue[i]);
+        if (i + kAhead < queue.size())
+        {
+            // While nothing was destroyed since registration the stored pointer is the answer
+            // the table would give; the look-up is then skipped.
+            if (Object* ahead = KnownObject(queue[i + kAhead]))
+            {
+                // An awake hook reads past the object's first line (a game object's component
+                // list, a transform's links).
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+            }
+            else
+                Object::PrefetchInstanceID(queue[i + kAhead].reference.GetInstanceID());
+        }
+        Object* object = KnownObject(queue[i]);
+        if (object == nullptr)
+            object = Resolve(queue[i]);
         if (object != nullptr)
             object->AwakeFromLoad(mode);
     }

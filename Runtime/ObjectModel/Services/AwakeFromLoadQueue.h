@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
@@ -47,6 +48,8 @@ public:
         Object* object;
         PPtr<Object> reference;
         int32_t classID;
+        // Set by RegisterObjectInstanceIDs when the table mapped the reference to object.
+        bool registered;
     };
 
     explicit AwakeFromLoadQueue(MemLabelIdentifier label);
@@ -77,5 +80,15 @@ private:
     void InvokeAwakeFromLoad(int index, AwakeFromLoadMode mode);
     void InvokeCheckConsistency(int index);
 
+    // The item's object when the table provably still maps its reference to it, else null
+    // (the reference must then be resolved through the table).
+    Object* KnownObject(const Item& item) const
+    {
+        return item.registered && InstanceIdToObjectPtrHashMap::RemovalCount() == m_RegisteredAtRemovals ? item.object
+                                                                                                 : nullptr;
+    }
+
     dynamic_array<Item> m_ItemArrays[kMaxQueues];
+    // InstanceIdToObjectPtrHashMap::RemovalCount() when the items were last registered.
+    uint64_t m_RegisteredAtRemovals;
 };

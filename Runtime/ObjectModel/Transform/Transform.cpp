@@ -10,6 +10,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
+#include "Runtime/ObjectModel/Objects/InlineStack.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/TransformEuler.h"
 #include "Runtime/ObjectModel/Transform/TransformSpace.h"
@@ -313,7 +314,7 @@ bool HasRepeatedChild(const Transform::TransformComList& children, dynamic_array
 size_t Transform::DropForeignChildren()
 {
     size_t count = 0;
-    dynamic_array<Transform*> stack(kMemTempAlloc);
+    InlineStack<Transform*, 64> stack;
     dynamic_array<const Transform*> scratch(kMemTempAlloc);
     stack.push_back(this);
     while (!stack.empty())
@@ -347,7 +348,7 @@ void Transform::VisitForRebuild(TransformHierarchy& h, Transform& start, int32_t
         size_t nextChild;
         uint32_t pos;
     };
-    std::vector<Frame> stack;
+    InlineStack<Frame, 32> stack; // as deep as the hierarchy
     auto place = [&](Transform& t, int32_t parentPos) {
         TransformHierarchy* oldH = t.m_Hierarchy;
         int32_t oldIndex = t.m_Index;

@@ -11,6 +11,7 @@ namespace
 {
 std::vector<std::string> gLog;
 int gDestroyOnAwake = 0;
+void (*gOnAwake)() = nullptr;
 
 // An object that claims whatever class ID the test gives it and records its hooks.
 class AwakeProbe : public NamedObject
@@ -29,6 +30,12 @@ public:
             Object* victim = Object::IDToPointer(gDestroyOnAwake);
             gDestroyOnAwake = 0;
             delete_object_internal(victim);
+        }
+        if (gOnAwake != nullptr)
+        {
+            void (*hook)() = gOnAwake;
+            gOnAwake = nullptr;
+            hook();
         }
     }
     void CheckConsistency() override { gLog.push_back("check " + m_Tag); }
@@ -51,6 +58,7 @@ protected:
         RegisterWholeClassTableForTests();
         gLog.clear();
         gDestroyOnAwake = 0;
+        gOnAwake = nullptr;
         SetScriptExecutionOrderFunction(&ProbeExecutionOrder);
     }
     void TearDown() override
@@ -148,4 +156,64 @@ TEST_F(AwakeFromLoadQueueTest, RegistersTheBatchInTheInstanceIDTable)
     queue.Clear();
     EXPECT_TRUE(queue.IsEmpty());
 }
+
+AwakeProbe* MakeUnregistered(int classID, const char* tag, int instanceID)
+{
+    AwakeProbe* probe = new (kMemBaseObject, kDefaultMemoryAlignment, "", __LINE__) AwakeProbe(classID, tag);
+    probe->SetInstanceID(instanceID);
+    return probe;
 }
+
+// A registered batch is awoken through its stored pointers only while nothing has left the
+// table; an object destroyed by an earlier hook, and one put in its place under the same ID, are
+// seen exactly as a look-up in the table sees them.
+TEST_F(AwakeFromLoadQueueTest, RegisteredBatchAwakesWhatTheTableHoldsAfterEarlierHooksDestroyAndReplace)
+{
+    AwakeProbe* killer = MakeUnregistered(1, "killer", 3000);
+    AwakeProbe* doomed = MakeUnregistered(23, "doomed", 3002);
+    AwakeProbe* kept = MakeUnregistered(23, "kept", 3004);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*kept);
+    queue.Add(*doomed);
+    queue.Add(*killer);
+    queue.RegisterObjectInstanceIDs();
+    m_IDs.insert(m_IDs.end(), {3000, 3004});
+
+    // The replacement is made while the doomed object still lives, so that it cannot take the
+    // freed memory and pass for it.
+    gOnAwake = [] {
+        AwakeProbe* replacement = MakeUnregistered(23, "replacement", 3002);
+        delete_object_internal(Object::IDToPointer(3002));
+        Object::RegisterInstanceID(replacement);
+    };
+    queue.PersistentManagerAwakeFromLoad();
+    m_IDs.push_back(3002);
+    EXPECT_EQ((std::vector<std::string>{"awake killer 3", "awake replacement 3", "awake kept 3"}), gLog);
+}
+
+// When another object already holds an ID the batch's object is not registered, and the awake
+// call goes to the holder, as the table answers.
+TEST_F(AwakeFromLoadQueueTest, AnIDHeldByAnotherObjectAwakesTheHolder)
+{
+    AwakeProbe* holder = MakeUnregistered(49, "holder", 3100);
+    Object::RegisterInstanceID(holder);
+    m_IDs.push_back(3100);
+    AwakeProbe* late = MakeUnregistered(49, "late", 3100);
+    AwakeProbe* other = MakeUnregistered(49, "other", 3102);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*late);
+    queue.Add(*other);
+    queue.RegisterObjectInstanceIDs();
+    m_IDs.push_back(3102);
+    EXPECT_EQ(holder, Object::IDToPointer(3100));
+
+    queue.PersistentManagerAwakeFromLoad();
+    EXPECT_EQ((std::vector<std::string>{"awake holder 3", "awake other 3"}), gLog);
+
+    // The refused object is not in the table: its ID goes before it is freed, so that the
+    // holder's entry stays.
+    late->SetInstanceID(0);
+    delete_object_internal(late);
+    EXPECT_EQ(holder, Object::IDToPointer(3100));
+}
+} // namespace

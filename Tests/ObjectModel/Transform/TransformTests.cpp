@@ -308,6 +308,45 @@ TEST_F(TransformSceneTest, LoadingRebuildsFromTheObjectGraphAndRepairsLinks)
     EXPECT_EQ(child->GetSerializedLocalRotation(), Quaternionf(0, 0, 0, 1));
 }
 
+// Loading rebuilds trees deeper and wider than the walks keep on hand: a chain of 40 below a
+// root that also has 100 direct children (one of them foreign, linked from a transform that is
+// not its father), and the active state of game objects along the whole chain.
+TEST_F(TransformSceneTest, LoadingRebuildsDeepAndWideTreesAndAnswersActiveAlongLongChains)
+{
+    Transform* root = Make("root");
+    root->CleanupTransformHierarchy();
+    std::vector<Transform*> chain;
+    Transform* parent = root;
+    for (int i = 0; i < 40; ++i)
+        chain.push_back(parent = Make(("deep" + std::to_string(i)).c_str(), parent));
+    for (int i = 0; i < 100; ++i)
+        Make(("wide" + std::to_string(i)).c_str(), root);
+    Transform* stranger = Make("stranger");
+    root->GetChildrenInternal().insert(root->GetChildrenInternal().begin() + 70, stranger);
+
+    chain.back()->AwakeFromLoad(0);
+    EXPECT_EQ(LoggedErrors().Count("child link does not match"), 1u);
+    EXPECT_EQ(root->GetChildrenCount(), 101u);
+    EXPECT_TRUE(HierarchyAgreesWithObjectGraph(*root));
+    EXPECT_EQ(root->GetHierarchyCount(), 141u);
+    EXPECT_EQ(chain.back()->GetIndexInternal(), 40);
+
+    // The root's game object stays inactive, everything below it is marked active: a look-up from
+    // the bottom walks the whole chain up to the root that decides it.
+    chain.front()->GetGameObject()->MarkActiveRecursively(true);
+    EXPECT_FALSE(chain.back()->GetGameObject()->IsActive());
+    for (Transform* t : chain)
+        EXPECT_FALSE(t->GetGameObject()->IsActive()) << t->GetName();
+
+    Transform* top = Make("top");
+    Transform* below = top;
+    for (int i = 0; i < 40; ++i)
+        below = Make(("line" + std::to_string(i)).c_str(), below);
+    top->GetGameObject()->MarkActiveRecursively(true);
+    EXPECT_TRUE(below->GetGameObject()->IsActive());
+    EXPECT_TRUE(top->GetGameObject()->IsActive());
+}
+
 TEST_F(TransformSceneTest, CorruptParentLinksAreRefusedWithoutLooping)
 {
     // a -> b -> c -> a: every father link leads back round.
