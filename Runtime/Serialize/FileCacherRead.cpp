@@ -106,6 +106,13 @@ bool FileCacherRead::FillFromReadAhead(CacheBlock& cache, size_t offset, size_t 
         m_AheadSize = wanted;
     }
     memcpy(cache.memory, m_Ahead + (offset - m_AheadStart), size);
+    if (offset + size >= m_FileSize)
+    {
+        // Read to the end: the window is not kept while the file stays open.
+        OSTRA_FREE(kMemFile, m_Ahead);
+        m_Ahead = nullptr;
+        m_AheadSize = 0;
+    }
     return true;
 }
 

@@ -40,8 +40,9 @@ private:
     CacheBlock m_Blocks[2];
     int m_File;
     int m_NextVictim;
-    // The read-ahead window: made on the first sequential fill, holding the file's bytes at
-    // [m_AheadStart, m_AheadStart + m_AheadSize); m_AheadSize 0 when it holds nothing.
+    // The read-ahead window: made on the first sequential fill and given back once the file's last
+    // block was filled from it, holding the file's bytes at [m_AheadStart, m_AheadStart +
+    // m_AheadSize); m_AheadSize 0 when it holds nothing.
     unsigned char* m_Ahead;
     size_t m_AheadStart;
     size_t m_AheadSize;
