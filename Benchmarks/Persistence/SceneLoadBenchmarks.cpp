@@ -16,6 +16,8 @@
 #include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Persistence/AsyncRead/AsyncReadManager.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/Loading/ThreadedObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
@@ -113,6 +115,24 @@ void BM_SceneLoadThroughLoader(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_SceneLoadThroughLoader)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same load with the file system mounted and the async read manager running, as in the
+// player: the file's blocks are then read by the read manager's thread.
+void BM_SceneLoadThroughLoaderMountedFileSystem(benchmark::State& state)
+{
+    const bool mounted = FileSystemIsMounted();
+    const bool reading = GetAsyncReadManager() != nullptr;
+    if (!mounted)
+        FileSystem::Start();
+    if (!reading)
+        InitializeAsyncReadManager();
+    BM_SceneLoadThroughLoader(state);
+    if (!reading)
+        CleanupAsyncReadManager();
+    if (!mounted)
+        FileSystem::Shutdown();
+}
+BENCHMARK(BM_SceneLoadThroughLoaderMountedFileSystem)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_SceneFileBytesWithRead(benchmark::State& state)
 {

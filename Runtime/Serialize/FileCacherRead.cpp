@@ -12,7 +12,8 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 
 FileCacherRead::FileCacherRead(const core::string& path, size_t cacheSize, bool)
-    : m_CacheSize(cacheSize ? cacheSize : 7168), m_FileSize(0), m_File(-1), m_NextVictim(0)
+    : m_CacheSize(cacheSize ? cacheSize : 7168), m_FileSize(0), m_File(-1), m_NextVictim(0), m_Ahead(nullptr),
+      m_AheadStart(0), m_AheadSize(0), m_LastFilled((size_t)-1)
 {
     char resolved[PATH_MAX];
     m_Path = realpath(path.c_str(), resolved) ? core::string(resolved) : path;
@@ -36,6 +37,7 @@ FileCacherRead::~FileCacherRead()
 {
     for (int i = 0; i < 2; ++i)
         OSTRA_FREE(kMemFile, m_Blocks[i].memory);
+    OSTRA_FREE(kMemFile, m_Ahead);
     if (m_File >= 0)
         close(m_File);
 }
@@ -70,11 +72,48 @@ bool FileCacherRead::Fill(CacheBlock& cache, size_t block)
     }
     size_t size = m_FileSize - offset < m_CacheSize ? m_FileSize - offset : m_CacheSize;
     cache.validSize = size;
+    const bool sequential = m_LastFilled != (size_t)-1 && block == m_LastFilled + 1;
+    m_LastFilled = block;
+    if (FillFromReadAhead(cache, offset, size, sequential))
+        return true;
     if (ReadAt(cache.memory, offset, size))
         return true;
     // Keep no stale bytes under this block number: the next lock reads the file again.
     cache.block = (size_t)-1;
     return false;
+}
+
+// Only whole, successful window reads are kept; anything else falls back to reading the one block,
+// so a failing file reports exactly as it would without the window.
+bool FileCacherRead::FillFromReadAhead(CacheBlock& cache, size_t offset, size_t size, bool sequential)
+{
+    const bool held = m_AheadSize != 0 && offset >= m_AheadStart && offset - m_AheadStart <= m_AheadSize &&
+                      m_AheadSize - (offset - m_AheadStart) >= size;
+    if (!held)
+    {
+        if (!sequential)
+            return false;
+        const size_t window = (size_t)kReadAheadBlocks * m_CacheSize;
+        if (m_Ahead == nullptr)
+            m_Ahead = (unsigned char*)OSTRA_MALLOC_ALIGNED(kMemFile, window, 16);
+        if (m_Ahead == nullptr)
+            return false;
+        const size_t wanted = m_FileSize - offset < window ? m_FileSize - offset : window;
+        m_AheadStart = offset;
+        m_AheadSize = 0;
+        if (!ReadAt(m_Ahead, offset, wanted))
+            return false;
+        m_AheadSize = wanted;
+    }
+    memcpy(cache.memory, m_Ahead + (offset - m_AheadStart), size);
+    if (offset + size >= m_FileSize)
+    {
+        // Read to the end: the window is not kept while the file stays open.
+        OSTRA_FREE(kMemFile, m_Ahead);
+        m_Ahead = nullptr;
+        m_AheadSize = 0;
+    }
+    return true;
 }
 
 bool FileCacherRead::LockCacheBlock(size_t block, unsigned char** begin, unsigned char** end)

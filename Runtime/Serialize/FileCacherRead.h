@@ -1,6 +1,8 @@
 #pragma once
 // A file read in blocks with two blocks kept in memory. Reads go straight to the file with POSIX
-// calls; a failed or short read yields a zero block and reports failure to the reader.
+// calls; a failed or short read yields a zero block and reports failure to the reader. A file read
+// front to back (a level loaded whole) is fetched several blocks per call into a read-ahead window,
+// from which the blocks are then filled: one system call per window instead of one per block.
 #include "Runtime/Serialize/CacheReaderBase.h"
 
 class FileCacherRead : public CacheReaderBase
@@ -27,8 +29,10 @@ private:
         size_t validSize;
         bool locked;
     };
+    enum { kReadAheadBlocks = 8 };
     bool ReadAt(void* dst, size_t position, size_t size);
     bool Fill(CacheBlock& cache, size_t block);
+    bool FillFromReadAhead(CacheBlock& cache, size_t offset, size_t size, bool sequential);
 
     size_t m_CacheSize;
     size_t m_FileSize;
@@ -36,4 +40,11 @@ private:
     CacheBlock m_Blocks[2];
     int m_File;
     int m_NextVictim;
+    // The read-ahead window: made on the first sequential fill and given back once the file's last
+    // block was filled from it, holding the file's bytes at [m_AheadStart, m_AheadStart +
+    // m_AheadSize); m_AheadSize 0 when it holds nothing.
+    unsigned char* m_Ahead;
+    size_t m_AheadStart;
+    size_t m_AheadSize;
+    size_t m_LastFilled; // (size_t)-1 before the first fill
 };

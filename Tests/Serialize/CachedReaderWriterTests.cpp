@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <vector>
@@ -221,6 +224,68 @@ TEST(CachedReader, FileCacherReadsAndReportsShortFile)
         EXPECT_EQ(20000u, reader.End());
         EXPECT_FALSE(source.DirectRead(out.data(), 19000, 2000));
         EXPECT_EQ(1u, log.Count("m_FileSize - position < size"));
+    }
+    unlink(path);
+}
+
+// A file read front to back is served from the read-ahead window; jumping back, reading again and a
+// file that shrank under the reader give the bytes (or the zero block and the failure) that reading
+// each block on its own would.
+TEST(CachedReader, FileCacherReadAheadGivesTheBytesEachBlockReadWould)
+{
+    char path[] = "/tmp/serialize_aheadXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const size_t kBlock = 1000, kLength = 25 * kBlock + 123;
+    dynamic_array<unsigned char> data = Pattern(kLength);
+    ASSERT_EQ((ssize_t)kLength, write(fd, data.data(), data.size()));
+    close(fd);
+    {
+        FileCacherRead source(core::string(path), kBlock);
+        unsigned char* begin = nullptr;
+        unsigned char* end = nullptr;
+        // Front to back, through and past the window's end, to the short last block.
+        for (size_t block = 0; block <= kLength / kBlock; ++block)
+        {
+            SCOPED_TRACE(block);
+            ASSERT_TRUE(source.LockCacheBlock(block, &begin, &end));
+            const size_t size = std::min(kBlock, kLength - block * kBlock);
+            ASSERT_EQ(size, (size_t)(end - begin));
+            EXPECT_EQ(0, memcmp(begin, data.data() + block * kBlock, size));
+            source.UnlockCacheBlock(block);
+        }
+        EXPECT_FALSE(source.LockCacheBlock(kLength / kBlock + 1, &begin, &end)) << "past the end";
+        source.UnlockCacheBlock(kLength / kBlock + 1);
+        for (size_t block : {3u, 2u, 17u, 4u, 5u})
+        {
+            SCOPED_TRACE(block);
+            ASSERT_TRUE(source.LockCacheBlock(block, &begin, &end));
+            EXPECT_EQ(0, memcmp(begin, data.data() + block * kBlock, kBlock));
+            source.UnlockCacheBlock(block);
+        }
+        CachedReader reader;
+        reader.InitRead(source, 0, kLength);
+        std::vector<unsigned char> out(kLength);
+        reader.Read(out.data(), kLength);
+        EXPECT_EQ(0, memcmp(out.data(), data.data(), kLength));
+        EXPECT_FALSE(reader.IsOutOfBounds());
+    }
+    {
+        // Shrunk after opening: the window cannot be read whole, and every block past the new end
+        // fails with zeros while those before it still read.
+        FileCacherRead source(core::string(path), kBlock);
+        unsigned char* begin = nullptr;
+        unsigned char* end = nullptr;
+        ASSERT_TRUE(source.LockCacheBlock(0, &begin, &end));
+        source.UnlockCacheBlock(0);
+        ASSERT_EQ(0, truncate(path, (off_t)(2 * kBlock + 10)));
+        ASSERT_TRUE(source.LockCacheBlock(1, &begin, &end));
+        EXPECT_EQ(0, memcmp(begin, data.data() + kBlock, kBlock));
+        source.UnlockCacheBlock(1);
+        EXPECT_FALSE(source.LockCacheBlock(2, &begin, &end));
+        ASSERT_EQ(kBlock, (size_t)(end - begin));
+        EXPECT_EQ(std::vector<unsigned char>(kBlock, 0), std::vector<unsigned char>(begin, end));
+        source.UnlockCacheBlock(2);
     }
     unlink(path);
 }

@@ -66,7 +66,7 @@ void CleanupThreadedObjectLoader()
 // Activation queue storage
 
 ActivationQueueMap::ActivationQueueMap()
-    : m_Entries(kMemSerialization), m_Next(kMemSerialization), m_Heads(nullptr), m_Mask(0)
+    : m_Entries(kMemSerialization), m_Next(kMemSerialization), m_Heads(nullptr), m_Mask(0), m_Erasures(0)
 {
 }
 
@@ -107,6 +107,7 @@ void ActivationQueueMap::insert(const ThreadedAwakeData& data)
 void ActivationQueueMap::erase(ThreadedAwakeData& entry)
 {
     const uint32_t index = (uint32_t)(&entry - m_Entries.data());
+    ++m_Erasures;
     uint32_t* link = FindLink(entry.instanceID, index);
     *link = m_Next[index];
     const uint32_t last = (uint32_t)m_Entries.size() - 1;
@@ -138,6 +139,7 @@ void ActivationQueueMap::reserve(size_t count)
 
 void ActivationQueueMap::clear()
 {
+    ++m_Erasures;
     m_Entries.clear();
     m_Next.clear();
     OSTRA_FREE(kMemSerialization, m_Heads);
@@ -192,6 +194,37 @@ void ThreadedObjectLoader::EraseEntry(ThreadedAwakeData& entry)
     m_QueuedCount.store(m_ActivationQueue.size());
 }
 
+// Sets the batch for one whole-file load and puts the previous one back after it.
+class ThreadedObjectLoader::ScopedBatch
+{
+public:
+    ScopedBatch(ThreadedObjectLoader& loader, const ConsecutiveBatch& batch) : m_Loader(loader), m_Saved(loader.m_Batch)
+    {
+        m_Loader.m_Batch = batch;
+    }
+    ~ScopedBatch() { m_Loader.m_Batch = m_Saved; }
+
+private:
+    ThreadedObjectLoader& m_Loader;
+    ConsecutiveBatch m_Saved;
+};
+
+bool ThreadedObjectLoader::IdentifierOf(int instanceID, SerializedObjectIdentifier& out) const
+{
+    const Remapper& remapper = m_Manager.GetRemapperInternal();
+    const ConsecutiveBatch& batch = m_Batch;
+    if (batch.count != 0 && batch.generation == remapper.GetMappingGeneration() && instanceID >= batch.first)
+    {
+        const uint32_t step = (uint32_t)instanceID - (uint32_t)batch.first;
+        if ((step & 1) == 0 && step / 2 < batch.count)
+        {
+            out = SerializedObjectIdentifier(batch.fileIndex, batch.fileIDs[step / 2]);
+            return true;
+        }
+    }
+    return remapper.InstanceIDToSerializedObjectIdentifier(instanceID, out);
+}
+
 Object* ThreadedObjectLoader::ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier,
                                                     int instanceID)
 {
@@ -208,7 +241,7 @@ Object* ThreadedObjectLoader::ProduceObjectInternal(SerializedFile& file, const 
 
 Object* ThreadedObjectLoader::CreateThreadActivationQueueEntry(SerializedFile& file,
                                                                const SerializedObjectIdentifier& identifier,
-                                                               int instanceID, bool loadStarted)
+                                                               int instanceID, bool loadStarted, EntryHint* hint)
 {
     IntegrationLock lock(m_Manager);
     if (ThreadedAwakeData* found = m_ActivationQueue.find(instanceID))
@@ -218,19 +251,29 @@ Object* ThreadedObjectLoader::CreateThreadActivationQueueEntry(SerializedFile& f
             found->loadStarted = true;
             --m_ShellCount;
         }
+        if (hint != nullptr)
+        {
+            hint->index = m_ActivationQueue.IndexOf(*found);
+            hint->erasures = m_ActivationQueue.GetErasureCount();
+        }
         return found->object;
     }
-    return InsertNewActivationQueueEntry(file, identifier, instanceID, loadStarted);
+    return InsertNewActivationQueueEntry(file, identifier, instanceID, loadStarted, hint);
 }
 
 Object* ThreadedObjectLoader::InsertNewActivationQueueEntry(SerializedFile& file,
                                                             const SerializedObjectIdentifier& identifier,
-                                                            int instanceID, bool loadStarted)
+                                                            int instanceID, bool loadStarted, EntryHint* hint)
 {
     Object* object = ProduceObjectInternal(file, identifier, instanceID);
     if (object == nullptr)
         return nullptr;
     ThreadedAwakeData data = {instanceID, nullptr, object, false, false, loadStarted};
+    if (hint != nullptr)
+    {
+        hint->index = m_ActivationQueue.size();
+        hint->erasures = m_ActivationQueue.GetErasureCount();
+    }
     m_ActivationQueue.insert(data);
     if (!loadStarted)
         ++m_ShellCount;
@@ -238,10 +281,15 @@ Object* ThreadedObjectLoader::InsertNewActivationQueueEntry(SerializedFile& file
     return object;
 }
 
-void ThreadedObjectLoader::PostReadActivationQueue(int instanceID, const TypeTree* typeTree, bool typeTreeChanged)
+void ThreadedObjectLoader::PostReadActivationQueue(int instanceID, const TypeTree* typeTree, bool typeTreeChanged,
+                                                   const EntryHint* hint)
 {
     IntegrationLock lock(m_Manager);
-    ThreadedAwakeData* found = m_ActivationQueue.find(instanceID);
+    ThreadedAwakeData* found = hint != nullptr && hint->erasures == m_ActivationQueue.GetErasureCount()
+                                   ? m_ActivationQueue.AtIfStill(hint->index, instanceID)
+                                   : nullptr;
+    if (found == nullptr)
+        found = m_ActivationQueue.find(instanceID);
     if (found == nullptr)
         return;
     found->object->AwakeFromLoadThreaded();
@@ -252,7 +300,8 @@ void ThreadedObjectLoader::PostReadActivationQueue(int instanceID, const TypeTre
 
 // The caller holds the persistent-manager mutex, which keeps the entry alive during the read.
 void ThreadedObjectLoader::ReadIntoEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
-                                         int instanceID, Object& object, bool persistent, LoadProgress* progress)
+                                         int instanceID, Object& object, bool persistent, LoadProgress* progress,
+                                         const EntryHint* hint)
 {
     const TypeTree* typeTree = nullptr;
     bool typeTreeChanged = false;
@@ -260,7 +309,7 @@ void ThreadedObjectLoader::ReadIntoEntry(SerializedFile& file, const SerializedO
     file.ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, persistent, &typeTree,
                     &typeTreeChanged, object);
     m_Manager.ClearActiveNameSpace(kLoadingNameSpace);
-    PostReadActivationQueue(instanceID, typeTree, typeTreeChanged);
+    PostReadActivationQueue(instanceID, typeTree, typeTreeChanged, hint);
     if (progress != nullptr)
         progress->DidReadObject(object);
 }
@@ -275,16 +324,17 @@ Object* ThreadedObjectLoader::ReadObjectThreaded(int instanceID)
             return found->object;
     }
     SerializedObjectIdentifier identifier;
-    if (!m_Manager.GetRemapperInternal().InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+    if (!IdentifierOf(instanceID, identifier))
         return nullptr;
     SerializedFile* file =
         m_Manager.GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
     if (file == nullptr)
         return nullptr;
-    Object* object = CreateThreadActivationQueueEntry(*file, identifier, instanceID, true);
+    EntryHint hint;
+    Object* object = CreateThreadActivationQueueEntry(*file, identifier, instanceID, true, &hint);
     if (object == nullptr)
         return nullptr;
-    ReadIntoEntry(*file, identifier, instanceID, *object, true, nullptr);
+    ReadIntoEntry(*file, identifier, instanceID, *object, true, nullptr, &hint);
     return object;
 }
 
@@ -373,7 +423,7 @@ Object* ThreadedObjectLoader::PreallocateObjectThreaded(int instanceID)
         return inMemory;
 
     SerializedObjectIdentifier identifier;
-    if (!m_Manager.GetRemapperInternal().InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+    if (!IdentifierOf(instanceID, identifier))
         return nullptr;
     SerializedFile* file =
         m_Manager.GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
@@ -553,12 +603,28 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
             for (size_t i = 0; i < n; ++i)
                 instanceIDs[i] = first + 2 * (int32_t)(uint32_t)fileIDs[i];
     }
+    ConsecutiveBatch batch;
     if (!rangeOpen)
     {
+        bool consecutive = n > 0;
         for (size_t i = 0; i < n; ++i)
+        {
             instanceIDs[i] = remapper.GetOrGenerateMemoryID(SerializedObjectIdentifier(fileIndex, fileIDs[i]));
+            consecutive = consecutive && instanceIDs[i] > 0 && (i == 0 || instanceIDs[i] - instanceIDs[i - 1] == 2);
+        }
+        // A file loaded for the first time gets its IDs in one run: its references then need no
+        // search in the remapper's reverse index.
+        if (consecutive && !remapper.IsRemappingRangeActive())
+        {
+            batch.first = instanceIDs[0];
+            batch.count = n;
+            batch.fileIDs = fileIDs;
+            batch.fileIndex = fileIndex;
+            batch.generation = remapper.GetMappingGeneration();
+        }
         CheckInstanceIDsLoaded(instanceIDs, n);
     }
+    ScopedBatch scopedBatch(*this, batch);
 
     {
         // Room for every object of the file at once, so that the queue is not rehashed while it fills.
@@ -573,10 +639,11 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
         SerializedObjectIdentifier identifier(fileIndex, fileIDs[i]);
         if (!file->IsAvailable(fileIDs[i]))
             continue;
-        Object* object = CreateThreadActivationQueueEntry(*file, identifier, instanceIDs[i], true);
+        EntryHint hint;
+        Object* object = CreateThreadActivationQueueEntry(*file, identifier, instanceIDs[i], true, &hint);
         if (object == nullptr)
             continue;
-        ReadIntoEntry(*file, identifier, instanceIDs[i], *object, !rangeOpen, &progress);
+        ReadIntoEntry(*file, identifier, instanceIDs[i], *object, !rangeOpen, &progress, &hint);
     }
     LoadRemainingPreallocatedObjectsInternal();
     if (rangeOpen)

@@ -54,6 +54,16 @@ public:
     // Empties the queue and gives its memory back.
     void clear();
 
+    // Entries move only when one is erased or the queue is cleared; while the erasure count stays,
+    // an entry keeps its index (inserting appends).
+    uint32_t GetErasureCount() const { return m_Erasures; }
+    size_t IndexOf(const ThreadedAwakeData& entry) const { return (size_t)(&entry - m_Entries.data()); }
+    // The entry at index when it is still that ID's, else null.
+    ThreadedAwakeData* AtIfStill(size_t index, int instanceID)
+    {
+        return index < m_Entries.size() && m_Entries[index].instanceID == instanceID ? &m_Entries[index] : nullptr;
+    }
+
     // Visits the entries; f must not insert or erase.
     template<class F>
     void for_each(F f)
@@ -75,6 +85,7 @@ private:
     dynamic_array<uint32_t> m_Next; // per entry: the next entry of its bucket
     uint32_t* m_Heads;
     size_t m_Mask;
+    uint32_t m_Erasures;
 };
 
 class ThreadedObjectLoader : public PersistentObjectLoader
@@ -127,16 +138,38 @@ private:
 
     typedef ActivationQueueMap ActivationQueue;
 
+    // Where an entry was found or made, so that finishing its read need not search again.
+    struct EntryHint
+    {
+        size_t index = ~(size_t)0;
+        uint32_t erasures = 0;
+    };
+    // The objects of the file being loaded whole, when their IDs were handed out consecutively:
+    // an ID's identifier is then found by arithmetic. Valid while the remapper's generation stays.
+    struct ConsecutiveBatch
+    {
+        int first = 0;
+        size_t count = 0;
+        const int64_t* fileIDs = nullptr;
+        int fileIndex = -1;
+        uint32_t generation = 0;
+    };
+    class ScopedBatch;
+
+    // The identifier of a persistent ID (the remapper's answer); false when not persistent.
+    bool IdentifierOf(int instanceID, SerializedObjectIdentifier& out) const;
+
     // The entry's object (the entry itself may move when the queue grows).
     Object* CreateThreadActivationQueueEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
-                                             int instanceID, bool loadStarted);
+                                             int instanceID, bool loadStarted, EntryHint* hint = nullptr);
     // Produces the object and queues it; the ID is known to be absent (integration mutex held).
     Object* InsertNewActivationQueueEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
-                                          int instanceID, bool loadStarted);
+                                          int instanceID, bool loadStarted, EntryHint* hint = nullptr);
     Object* ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID);
-    void PostReadActivationQueue(int instanceID, const TypeTree* typeTree, bool typeTreeChanged);
+    void PostReadActivationQueue(int instanceID, const TypeTree* typeTree, bool typeTreeChanged,
+                                 const EntryHint* hint = nullptr);
     void ReadIntoEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID, Object& object,
-                       bool persistent, LoadProgress* progress);
+                       bool persistent, LoadProgress* progress, const EntryHint* hint = nullptr);
     void LoadRemainingPreallocatedObjectsInternal();
     void EraseEntry(ThreadedAwakeData& entry);
 
@@ -146,6 +179,8 @@ private:
     // Entries with loadStarted false, so that finding none needs no walk over the queue (under
     // the integration mutex, like the queue).
     size_t m_ShellCount;
+    // Under the persistent-manager mutex, like the load that sets it.
+    ConsecutiveBatch m_Batch;
 };
 
 // The installed loader, or null.

@@ -26,7 +26,7 @@ Remapper::Remapper()
       m_HighestMemoryID(0), m_ActivePreallocatedIDStart(0), m_ActivePreallocatedIDEnd(0), m_PreallocatedFileIndex(-1),
       m_PreallocatedLargest(-1), m_DenseFiles(nullptr), m_DenseFileCount(0), m_Sparse(nullptr), m_SparseMask(0),
       m_SparseCount(0), m_ReversePages(nullptr), m_ReversePageCount(0), m_ReversePageCapacity(0),
-      m_IndexIncomplete(false)
+      m_IndexIncomplete(false), m_MappingGeneration(0)
 {
 }
 
@@ -433,12 +433,14 @@ bool Remapper::SetupRemappingRange(int fileIndex, int64_t smallest, int64_t larg
     m_PreallocatedFileIndex = fileIndex;
     m_PreallocatedLargest = largest;
     m_HighestMemoryID = (int32_t)end;
+    ++m_MappingGeneration;
     first = (int32_t)start;
     return true;
 }
 
 void Remapper::ClearRemappingRange()
 {
+    ++m_MappingGeneration;
     m_ActivePreallocatedIDStart = 0;
     m_ActivePreallocatedIDEnd = 0;
     m_PreallocatedFileIndex = -1;
@@ -469,6 +471,7 @@ bool Remapper::Remove(int instanceID)
         return false;
     m_SerializedObjectToInstanceID.erase(mapped);
     RemoveFromIndexes(identifier, instanceID);
+    ++m_MappingGeneration;
     return true;
 }
 
@@ -499,11 +502,12 @@ void Remapper::RemoveCompletePathID(int fileIndex)
         RemoveFromIndexes(i->first, i->second);
     }
     m_SerializedObjectToInstanceID.erase(begin, end);
+    ++m_MappingGeneration;
 }
 
 void Remapper::Clear()
 {
     m_SerializedObjectToInstanceID.clear();
     ClearIndexes();
-    ClearRemappingRange();
+    ClearRemappingRange(); // moves the generation on
 }

@@ -102,6 +102,9 @@ public:
     void Clear();
 
     int GetHighestInstanceID() const { return m_HighestMemoryID; }
+    // Changes whenever a pair is removed or the arithmetic range opens or closes (adding pairs
+    // leaves it): while it stays, every answer given so far still holds.
+    uint32_t GetMappingGeneration() const { return m_MappingGeneration; }
     size_t GetMappedCount() const { return m_SerializedObjectToInstanceID.size(); }
     // The mapped entries of one file, ascending by local identifier.
     ForwardMap::const_iterator FileBegin(int fileIndex) const;
@@ -172,4 +175,5 @@ private:
     size_t m_ReversePageCapacity;
     // Set when an index could not take an entry: the map answers until the next Clear.
     bool m_IndexIncomplete;
+    uint32_t m_MappingGeneration;
 };

@@ -787,10 +787,26 @@ std::vector<bool> SerializedFile::GetAllClassIDs() const
 
 void SerializedFile::GetAllFileIDs(dynamic_array<int64_t>& ids) const
 {
+    ids.reserve(ids.size() + m_Objects.size());
+    // A file holds few classes: each one's answer is asked once, kept in a small table.
+    enum { kKnownClasses = 8 };
+    int classIDs[kKnownClasses];
+    bool producible[kKnownClasses];
+    size_t known = 0, next = 0;
     for (const ObjectEntry& entry : m_Objects)
     {
-        const RTTI* rtti = Object::ClassIDToRTTI(entry.second.classID);
-        if (rtti && rtti->factory)
+        const int classID = entry.second.classID;
+        size_t k = 0;
+        while (k < known && classIDs[k] != classID)
+            ++k;
+        if (k == known)
+        {
+            const RTTI* rtti = Object::ClassIDToRTTI(classID);
+            k = known < kKnownClasses ? known++ : next++ % kKnownClasses;
+            classIDs[k] = classID;
+            producible[k] = rtti && rtti->factory;
+        }
+        if (producible[k])
             ids.push_back(entry.first);
     }
 }

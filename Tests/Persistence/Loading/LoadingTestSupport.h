@@ -29,8 +29,13 @@ public:
         if (transfer.IsReading())
         {
             ++s_Reads;
+            if (s_UnpersistWhileReading != 0)
+            {
+                GetPersistentManager().MakeObjectUnpersistent(s_UnpersistWhileReading, kDontDestroyFromFile);
+                s_UnpersistWhileReading = 0;
+            }
             if (s_PreallocateReferences && m_Ref.GetInstanceID() != 0)
-                PreallocateObjectFromPersistentManager(m_Ref.GetInstanceID(), true);
+                Preallocated().push_back(PreallocateObjectFromPersistentManager(m_Ref.GetInstanceID(), true));
             if (s_DereferenceWhileReading != 0)
                 s_DereferenceResult = ReadObjectFromPersistentManager(s_DereferenceWhileReading);
         }
@@ -41,6 +46,12 @@ public:
         static std::vector<int> ids;
         return ids;
     }
+    // What each preallocation of a reference answered, in reading order.
+    static std::vector<Object*>& Preallocated()
+    {
+        static std::vector<Object*> objects;
+        return objects;
+    }
 
     int32_t m_Value = 0;
     PPtr<Object> m_Ref;
@@ -50,6 +61,8 @@ public:
     static bool s_PreallocateReferences;
     static int s_DereferenceWhileReading;
     static Object* s_DereferenceResult;
+    // Made unpersistent by the next read, before that read preallocates its reference.
+    static int s_UnpersistWhileReading;
 };
 
 namespace loadtest
@@ -91,6 +104,8 @@ protected:
         LDThing::s_PreallocateReferences = false;
         LDThing::s_DereferenceWhileReading = 0;
         LDThing::s_DereferenceResult = nullptr;
+        LDThing::s_UnpersistWhileReading = 0;
+        LDThing::Preallocated().clear();
         m_Loader = new ThreadedObjectLoader(*m_Manager);
     }
     void TearDown() override

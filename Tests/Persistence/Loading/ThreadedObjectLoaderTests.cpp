@@ -17,6 +17,7 @@ int LDThing::s_Reads = 0;
 bool LDThing::s_PreallocateReferences = false;
 int LDThing::s_DereferenceWhileReading = 0;
 Object* LDThing::s_DereferenceResult = nullptr;
+int LDThing::s_UnpersistWhileReading = 0;
 
 using loadtest::LoaderTest;
 
@@ -218,6 +219,63 @@ TEST_F(LoaderTest, ReferencedObjectsAreReadAsShellsByTheSameLoad)
     // An object in memory is its own shell.
     EXPECT_EQ(Object::IDToPointer(first), m_Loader->PreallocateObjectThreaded(first));
     EXPECT_EQ(nullptr, m_Loader->PreallocateObjectThreaded(777777));
+}
+
+// A file's references resolve to the same objects whether its instance IDs were handed out in one
+// run by the load itself or earlier in another order, and an ID made unpersistent during the load
+// no longer resolves to the file.
+TEST_F(LoaderTest, ReferencesResolveAlikeWhateverOrderTheFileIDsWereHandedOut)
+{
+    enum Case { kFresh, kScattered, kUnpersistedMidLoad };
+    const std::vector<int64_t> pathIDs = {1, 2, 3, 4, 5};
+    const std::vector<int64_t> refs = {5, 1, 4, 2, 3}; // forward and backward
+    for (Case c : {kFresh, kScattered, kUnpersistedMidLoad})
+    {
+        SCOPED_TRACE(c);
+        LDThing::Preallocated().clear();
+        LDThing::s_PreallocateReferences = true;
+        const std::string path = WriteLD("order" + std::to_string((int)c), pathIDs, refs);
+        const int highest = m_Manager->GetRemapperInternal().GetHighestInstanceID();
+        if (c == kScattered)
+            for (int64_t p : {4, 1, 5, 3, 2})
+                ID(path, p);
+        int unpersisted = 0;
+        if (c == kUnpersistedMidLoad)
+        {
+            // The load hands out highest + 2 x (position + 1); the first read forgets path ID 5
+            // before preallocating it.
+            unpersisted = highest + 10;
+            LDThing::s_UnpersistWhileReading = unpersisted;
+        }
+        ASSERT_EQ(0, m_Loader->LoadFileCompletely(path));
+        if (c == kFresh)
+            EXPECT_EQ(highest + 10, ID(path, 5)) << "the load handed its IDs out in one run";
+
+        ASSERT_EQ(pathIDs.size(), LDThing::Preallocated().size());
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const int id = c == kUnpersistedMidLoad ? highest + 2 * (int)(i + 1) : ID(path, pathIDs[i]);
+            LDThing* thing = InMemory(id);
+            ASSERT_NE(nullptr, thing);
+            EXPECT_EQ(pathIDs[i] * 10, thing->m_Value);
+            if (c == kUnpersistedMidLoad && refs[i] == 5)
+            {
+                EXPECT_EQ(nullptr, LDThing::Preallocated()[i]) << "no longer the file's object";
+                continue;
+            }
+            const int refID = c == kUnpersistedMidLoad ? highest + 2 * (int)refs[i] : ID(path, refs[i]);
+            EXPECT_EQ(refID, thing->m_Ref.GetInstanceID());
+            EXPECT_EQ(InMemory(refID), LDThing::Preallocated()[i]);
+            ASSERT_NE(nullptr, InMemory(refID));
+            EXPECT_EQ(refs[i] * 10, InMemory(refID)->m_Value);
+        }
+        if (c == kUnpersistedMidLoad)
+        {
+            SerializedObjectIdentifier none;
+            EXPECT_FALSE(m_Manager->InstanceIDToSerializedObjectIdentifier(unpersisted, none));
+        }
+    }
 }
 
 TEST_F(LoaderTest, UnproducibleObjectsAreSkippedWithTheirMessage)

@@ -513,6 +513,37 @@ TEST_F(SerializedFileFormat, DeprecatedClassesAreRemapped)
     EXPECT_EQ(8, ids[1]);
 }
 
+// Listing the producible objects asks about each class once, also when a file holds more classes
+// than that answer table keeps: the objects of class 114 (registered with a factory here) are
+// listed wherever they sit among a dozen classes that have none.
+TEST_F(SerializedFileFormat, ProducibleObjectsAreListedAmongManyClasses)
+{
+    sfbytes::File f = SampleFile(16, false, 0);
+    f.trees = false;
+    const int16_t classes[] = {114, 500, 501, 502, 503, 504, 505, 506, 507, 508, 509, 114, 503, 114, 509, 500, 114};
+    std::vector<int64_t> expected;
+    for (size_t i = 0; i < sizeof(classes) / sizeof(classes[0]); ++i)
+    {
+        sfbytes::Object o;
+        o.pathID = (int64_t)i + 1;
+        o.typeIDOrIndex = classes[i];
+        o.classID = classes[i];
+        f.objects.push_back(o);
+        if (classes[i] == 114)
+            expected.push_back(o.pathID);
+    }
+    int result;
+    SerializedFile* file = Open(sfbytes::Build(f), &result);
+    ASSERT_EQ(kSerializedFileReadOK, result);
+    dynamic_array<int64_t> ids;
+    ids.push_back(-7); // appended to, not replaced
+    file->GetAllFileIDs(ids);
+    ASSERT_EQ(expected.size() + 1, ids.size());
+    EXPECT_EQ(-7, ids[0]);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i], ids[i + 1]) << i;
+}
+
 // Version 10 and older keep script references inside the script component's bytes: found by
 // walking the stored tree to "m_Script", shared between components of the same script.
 TEST_F(SerializedFileFormat, LegacyScriptReferences)
