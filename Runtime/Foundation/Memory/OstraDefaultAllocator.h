@@ -230,6 +230,8 @@ private:
 
     void* AllocateFromLibrary(size_t size, size_t alignment);
     bool ReleaseToLibrary(void* ptr, size_t size);
+    // Writes the header and records the pointer; gives the block back when that fails.
+    void* PublishBlock(void* block, size_t blockSize, size_t size, size_t alignment);
     // Puts a freed block into the calling thread's cache; false when it cannot take it.
     inline __attribute__((always_inline)) bool CacheFreedBlock(void* ptr, size_t word, size_t size,
                                                                OstraDefaultAllocatorDetail::ThreadCache* cache);

@@ -120,16 +120,7 @@ void* OstraDefaultAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, siz
         memmove(base + newPadding + AllocationHeader::kHeaderSize, base + oldPadding + AllocationHeader::kHeaderSize,
                 kept);
     }
-    void* newPtr = AllocationHeader::Set(newBlock, size, alignment);
-    if (!RegisterAllocation(newPtr, size))
-    {
-        // No page-table node for the new address: give the block up rather than hand out a
-        // pointer that no allocator would recognise.
-        LLAllocator::Free(newBlock, size);
-        return nullptr;
-    }
-    PoisonClassTail(newPtr, size);
-    return newPtr;
+    return PublishBlock(newBlock, blockSize, size, alignment);
 }
 
 template<class LLAllocator>
@@ -216,9 +207,18 @@ void* OstraDefaultAllocator<LLAllocator>::AllocateFromLibrary(size_t size, size_
     void* block = LLAllocator::Malloc(blockSize);
     if (block == nullptr)
         return nullptr;
+    return PublishBlock(block, blockSize, size, alignment);
+}
+
+template<class LLAllocator>
+void* OstraDefaultAllocator<LLAllocator>::PublishBlock(void* block, size_t blockSize, size_t size, size_t alignment)
+{
+    using namespace OstraDefaultAllocatorDetail;
     void* ptr = AllocationHeader::Set(block, size, alignment);
     if (!RegisterAllocation(ptr, size))
     {
+        // No page-table node for this address: give the block up rather than hand out a pointer
+        // that no allocator would recognise.
         LLAllocator::Free(block, blockSize);
         return nullptr;
     }
