@@ -335,7 +335,9 @@ inline __attribute__((always_inline)) bool OstraDefaultAllocator<LLAllocator>::C
     record.head[cacheClass] = ptr;
     ++record.count[cacheClass];
     cache->bytes += bytes;
-    PoisonCachedBlock(ptr, bytes);
+    // The link stays readable: the leak checker ignores pointers in poisoned memory, and would
+    // report every cached block behind the first of its class.
+    PoisonCachedBlock((char*)ptr + sizeof(void*), bytes - sizeof(void*));
     return true;
 }
 

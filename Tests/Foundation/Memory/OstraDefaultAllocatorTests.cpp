@@ -6,6 +6,11 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "Runtime/Foundation/Memory/OstraDefaultAllocator.h"
 
@@ -272,7 +277,8 @@ TEST_F(OstraDefaultAllocatorCache, CachedBlockIsNeitherContainedNorCountedAndSer
     EXPECT_EQ(allocator.GetReservedMemorySize(), 200u + 19u);
     EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 300u);
 #if defined(__SANITIZE_ADDRESS__)
-    EXPECT_TRUE(__asan_address_is_poisoned(ptr)); // a use after release is still reported
+    // A use after release is still reported; only the cache's link word stays readable.
+    EXPECT_TRUE(__asan_address_is_poisoned((char*)ptr + sizeof(void*)));
 #endif
 
     // A smaller request of the same 16-byte class (97-112 bytes) gets the same block back.
@@ -424,3 +430,25 @@ TEST_F(OstraDefaultAllocatorCache, AThreadEndingAfterItsAllocatorWentOnlyReturns
     worker.join();
     EXPECT_EQ(HeldBlocks(), 0);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker ignores pointers held in poisoned memory: the cache's links must stay readable,
+// or every cached block behind the first of its class is reported as leaked at exit.
+TEST_F(OstraDefaultAllocatorCache, CachedBlocksStayReachableForTheLeakChecker)
+{
+    CountedAllocator allocator("TEST_LEAK_CHECK");
+    // Volatile, so that no copy on the stack keeps the blocks reachable once they are cached.
+    void* volatile blocks[8];
+    for (void* volatile& block : blocks)
+        block = allocator.Allocate(48, 16);
+    for (void* volatile& block : blocks)
+    {
+        allocator.Deallocate(block);
+        block = nullptr;
+    }
+    ASSERT_EQ(HeldBlocks(), 8);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    allocator.ThreadCleanup();
+    EXPECT_EQ(HeldBlocks(), 0);
+}
+#endif
