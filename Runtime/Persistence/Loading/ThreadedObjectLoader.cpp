@@ -166,7 +166,7 @@ void ActivationQueueMap::Rebucket(size_t bucketCount)
 // ---------------------------------------------------------------------------------------------
 
 ThreadedObjectLoader::ThreadedObjectLoader(PersistentManager& manager)
-    : m_Manager(manager), m_QueuedCount(0), m_ShellCount(0), m_ManagerHolder(ThreadID())
+    : m_Manager(manager), m_QueuedCount(0), m_ShellCount(0)
 {
     m_Manager.SetObjectLoader(this);
     gLoader = this;
@@ -195,40 +195,6 @@ void ThreadedObjectLoader::EraseEntry(ThreadedAwakeData& entry)
 }
 
 // Sets the batch for one whole-file load and puts the previous one back after it.
-// Takes the persistent-manager mutex unless this thread already holds it through an outer
-// ManagerLock: a reference resolved during a read then costs no recursive lock and unlock of a
-// mutex the read holds throughout.
-class ThreadedObjectLoader::ManagerLock
-{
-public:
-    explicit ManagerLock(ThreadedObjectLoader& loader) : m_Loader(loader), m_Outermost(!loader.HoldsManagerMutex())
-    {
-        if (!m_Outermost)
-            return;
-        m_Loader.m_Manager.GetMutex().Lock();
-        m_Loader.m_ManagerHolder.store(Thread::GetCurrentThreadID(), std::memory_order_relaxed);
-    }
-    ~ManagerLock()
-    {
-        if (!m_Outermost)
-            return;
-        m_Loader.m_ManagerHolder.store(ThreadID(), std::memory_order_relaxed);
-        m_Loader.m_Manager.GetMutex().Unlock();
-    }
-
-private:
-    ManagerLock(const ManagerLock&) = delete;
-    ManagerLock& operator=(const ManagerLock&) = delete;
-
-    ThreadedObjectLoader& m_Loader;
-    const bool m_Outermost;
-};
-
-bool ThreadedObjectLoader::HoldsManagerMutex() const
-{
-    return Thread::EqualsCurrentThreadID(m_ManagerHolder.load(std::memory_order_relaxed));
-}
-
 class ThreadedObjectLoader::ScopedBatch
 {
 public:
@@ -350,7 +316,7 @@ void ThreadedObjectLoader::ReadIntoEntry(SerializedFile& file, const SerializedO
 
 Object* ThreadedObjectLoader::ReadObjectThreaded(int instanceID)
 {
-    ManagerLock lock(*this);
+    Mutex::AutoLock lock(m_Manager.GetMutex());
     {
         IntegrationLock integration(m_Manager);
         ThreadedAwakeData* found = m_ActivationQueue.find(instanceID);
@@ -402,7 +368,7 @@ Object* ThreadedObjectLoader::ReadObject(int instanceID)
             return integrated;
     }
 
-    ManagerLock lock(*this);
+    Mutex::AutoLock lock(m_Manager.GetMutex());
     if (m_Manager.GetActiveNameSpace(kLoadingNameSpace) != -1)
     {
         LogLoadingError(kRecursiveSerializationMessage);
@@ -446,7 +412,7 @@ bool ThreadedObjectLoader::HasPreallocatedObjects()
 Object* ThreadedObjectLoader::PreallocateObjectThreaded(int instanceID)
 {
     // Taken in the documented order; callers normally hold it already.
-    ManagerLock lock(*this);
+    Mutex::AutoLock lock(m_Manager.GetMutex());
     IntegrationLock integration(m_Manager);
     // An ID is never both queued and in the instance-ID table (integration takes it out of the
     // queue before registering it), so the queue, where a load's references mostly point, is
@@ -493,7 +459,7 @@ void ThreadedObjectLoader::LoadRemainingPreallocatedObjectsInternal()
 
 void ThreadedObjectLoader::LoadAndIntegrateAllPreallocatedObjects()
 {
-    ManagerLock lock(*this);
+    Mutex::AutoLock lock(m_Manager.GetMutex());
     while (HasThreadedObjectsToIntegrate())
     {
         LoadRemainingPreallocatedObjectsInternal();
@@ -568,7 +534,7 @@ void ThreadedObjectLoader::LoadObjectsThreaded(const int* ids, size_t count, Loa
 {
     if (count == 0)
         return;
-    ManagerLock lock(*this);
+    Mutex::AutoLock lock(m_Manager.GetMutex());
     dynamic_array<int> pending(kMemTempAlloc);
     pending.assign(ids, ids + count);
     CheckInstanceIDsLoaded(pending.data(), count);
@@ -597,7 +563,7 @@ void ThreadedObjectLoader::LoadObjectsThreaded(const int* ids, size_t count, Loa
 int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, const int64_t* fileIDs, int* instanceIDs,
                                                      int count, bool preallocate, LoadProgress& progress)
 {
-    ManagerLock lock(*this);
+    Mutex::AutoLock lock(m_Manager.GetMutex());
     const int fileIndex = m_Manager.InsertPathNameInternal(path, true);
     SerializedFile* file = m_Manager.GetSerializedFileInternal(fileIndex);
     if (file == nullptr)
@@ -687,7 +653,7 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
 
 int ThreadedObjectLoader::LoadFileCompletely(const std::string& path)
 {
-    ManagerLock lock(*this);
+    Mutex::AutoLock lock(m_Manager.GetMutex());
     LoadProgress progress;
     int result = LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, progress);
     IntegrateAllThreadedObjects();
@@ -696,7 +662,7 @@ int ThreadedObjectLoader::LoadFileCompletely(const std::string& path)
 
 bool ThreadedObjectLoader::ReloadFromDisk(Object& object)
 {
-    ManagerLock lock(*this);
+    Mutex::AutoLock lock(m_Manager.GetMutex());
     const int instanceID = object.GetInstanceID();
     SerializedObjectIdentifier identifier;
     if (!m_Manager.GetRemapperInternal().InstanceIDToSerializedObjectIdentifier(instanceID, identifier))

@@ -15,7 +15,6 @@
 #include <string>
 
 #include "Runtime/Foundation/Memory/dynamic_array.h"
-#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 
 class AwakeFromLoadQueue;
@@ -156,8 +155,6 @@ private:
         uint32_t generation = 0;
     };
     class ScopedBatch;
-    class ManagerLock;
-    bool HoldsManagerMutex() const;
 
     // The identifier of a persistent ID (the remapper's answer); false when not persistent.
     bool IdentifierOf(int instanceID, SerializedObjectIdentifier& out) const;
@@ -184,10 +181,6 @@ private:
     size_t m_ShellCount;
     // Under the persistent-manager mutex, like the load that sets it.
     ConsecutiveBatch m_Batch;
-    // The thread that took the persistent-manager mutex through a ManagerLock, while it holds it,
-    // else ThreadID(): written only by that thread under the mutex, so a thread that finds its own
-    // ID here holds the mutex.
-    std::atomic<ThreadID> m_ManagerHolder;
 };
 
 // The installed loader, or null.

@@ -164,8 +164,8 @@ TEST_F(LoaderTest, ReadObjectIntegratesAThreadedObjectWithoutThePersistentManage
     EXPECT_EQ(2, LDThing::s_Reads);
 }
 
-// A reference resolved on the loading thread during a read does not lock the persistent-manager
-// mutex again; any other thread still waits for the load to let go of it.
+// References resolved on the loading thread during its reads reach the file's objects, while any
+// other thread that preallocates waits for the load to let go of the persistent-manager mutex.
 namespace
 {
 std::atomic<bool> gOtherThreadPreallocated(false);
