@@ -38,6 +38,8 @@ public:
                 Preallocated().push_back(PreallocateObjectFromPersistentManager(m_Ref.GetInstanceID(), true));
             if (s_DereferenceWhileReading != 0)
                 s_DereferenceResult = ReadObjectFromPersistentManager(s_DereferenceWhileReading);
+            if (s_WhileReading != nullptr)
+                s_WhileReading();
         }
     }
 
@@ -63,6 +65,8 @@ public:
     static Object* s_DereferenceResult;
     // Made unpersistent by the next read, before that read preallocates its reference.
     static int s_UnpersistWhileReading;
+    // Called by every read, after its fields.
+    static void (*s_WhileReading)();
 };
 
 namespace loadtest
@@ -105,6 +109,7 @@ protected:
         LDThing::s_DereferenceWhileReading = 0;
         LDThing::s_DereferenceResult = nullptr;
         LDThing::s_UnpersistWhileReading = 0;
+        LDThing::s_WhileReading = nullptr;
         LDThing::Preallocated().clear();
         m_Loader = new ThreadedObjectLoader(*m_Manager);
     }

@@ -4,6 +4,7 @@
 #include <map>
 #include <random>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "Persistence/Loading/LoadingTestSupport.h"
@@ -18,6 +19,7 @@ bool LDThing::s_PreallocateReferences = false;
 int LDThing::s_DereferenceWhileReading = 0;
 Object* LDThing::s_DereferenceResult = nullptr;
 int LDThing::s_UnpersistWhileReading = 0;
+void (*LDThing::s_WhileReading)() = nullptr;
 
 using loadtest::LoaderTest;
 
@@ -160,6 +162,67 @@ TEST_F(LoaderTest, ReadObjectIntegratesAThreadedObjectWithoutThePersistentManage
     EXPECT_EQ(nullptr, Object::IDToPointer(ids[1]));
     EXPECT_NE(nullptr, m_Loader->GetFromActivationQueue(ids[1]));
     EXPECT_EQ(2, LDThing::s_Reads);
+}
+
+// References resolved on the loading thread during its reads reach the file's objects, while any
+// other thread that preallocates waits for the load to let go of the persistent-manager mutex.
+namespace
+{
+std::atomic<bool> gOtherThreadPreallocated(false);
+ThreadedObjectLoader* gLoaderUnderTest = nullptr;
+int gOtherThreadTarget = 0;
+Object* gOtherThreadResult = nullptr;
+std::thread* gOtherThread = nullptr;
+int gFileReads = 0;
+
+void StartOtherThreadOnFirstRead()
+{
+    // Only the file's own reads: the load may go on to read what the other thread queued.
+    if (++gFileReads > 3)
+        return;
+    if (gOtherThread == nullptr)
+    {
+        gOtherThread = new std::thread([] {
+            gOtherThreadResult = gLoaderUnderTest->PreallocateObjectThreaded(gOtherThreadTarget);
+            gOtherThreadPreallocated = true;
+        });
+        // Long enough for the other thread to get past the lock if it did not wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(gOtherThreadPreallocated.load()) << "another thread went past the held mutex, read " << gFileReads;
+}
+}
+
+TEST_F(LoaderTest, AnotherThreadWaitsForTheLoadWhileItsReadsResolveReferences)
+{
+    std::string path = WriteLD("a.assets", {1, 2, 3}, {2, 3, 1});
+    std::string other = WriteLD("b.assets", {1});
+    LDThing::s_PreallocateReferences = true;
+    gLoaderUnderTest = m_Loader;
+    gOtherThreadTarget = ID(other, 1);
+    gOtherThreadPreallocated = false;
+    gOtherThreadResult = nullptr;
+    gOtherThread = nullptr;
+    gFileReads = 0;
+    LDThing::s_WhileReading = &StartOtherThreadOnFirstRead;
+    ASSERT_EQ(0, m_Loader->LoadFileCompletely(path));
+    ASSERT_NE(nullptr, gOtherThread);
+    gOtherThread->join();
+    delete gOtherThread;
+    gOtherThread = nullptr;
+    LDThing::s_WhileReading = nullptr;
+
+    // The loading thread's own references resolved to the file's objects, in reading order.
+    const int64_t referenced[3] = {2, 3, 1};
+    ASSERT_EQ(3u, LDThing::Preallocated().size());
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_NE(nullptr, Object::IDToPointer(ID(path, referenced[i]))) << i;
+        EXPECT_EQ(Object::IDToPointer(ID(path, referenced[i])), LDThing::Preallocated()[i]) << i;
+    }
+    ASSERT_NE(nullptr, gOtherThreadResult);
+    m_Loader->LoadAndIntegrateAllPreallocatedObjects();
+    EXPECT_EQ(gOtherThreadResult, Object::IDToPointer(ID(other, 1)));
 }
 
 TEST_F(LoaderTest, DereferencingWhileReadingIsRefusedAndTheReadGoesOn)
