@@ -252,6 +252,8 @@ private:
     void* FindLeaf(uintptr_t address, bool create) const;
     void* WalkToLeaf(uintptr_t address, bool create) const;
     void FreePageTableNode(void* node, int level);
+    // Live nodes and their bytes in the whole table.
+    void CountLivePageTable(int& nodes, size_t& bytes) const;
     // Live nodes and their bytes below a node; whether anything below it is live. A set bit
     // counts only when its block's header is not the freed tag (a cached block).
     bool CountLiveNodes(const void* node, int level, uintptr_t prefix, int& nodes, size_t& bytes) const;

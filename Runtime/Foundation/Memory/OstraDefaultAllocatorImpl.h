@@ -138,8 +138,7 @@ size_t OstraDefaultAllocator<LLAllocator>::GetBookKeepingMemorySize() const
     using namespace OstraDefaultAllocatorDetail;
     int nodes = 0;
     size_t bytes = 0;
-    if (const void* root = __atomic_load_n(&m_PageTableRoot, __ATOMIC_ACQUIRE))
-        CountLiveNodes(root, 0, 0, nodes, bytes);
+    CountLivePageTable(nodes, bytes);
     return (size_t)m_Counters.GetCount() * kOverheadSize + bytes;
 }
 
@@ -149,9 +148,15 @@ int OstraDefaultAllocator<LLAllocator>::GetPageTableNodeCount() const
     using namespace OstraDefaultAllocatorDetail;
     int nodes = 0;
     size_t bytes = 0;
+    CountLivePageTable(nodes, bytes);
+    return nodes;
+}
+
+template<class LLAllocator>
+void OstraDefaultAllocator<LLAllocator>::CountLivePageTable(int& nodes, size_t& bytes) const
+{
     if (const void* root = __atomic_load_n(&m_PageTableRoot, __ATOMIC_ACQUIRE))
         CountLiveNodes(root, 0, 0, nodes, bytes);
-    return nodes;
 }
 
 template<class LLAllocator>
