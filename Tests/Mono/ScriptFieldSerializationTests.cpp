@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Support/LogCapture.h"
+#include "Support/SafeReadObject.h"
 
 namespace
 {
@@ -45,12 +46,7 @@ protected:
     }
     static void ReadSafely(DavaVurudirov& script, const TypeTree& tree, dynamic_array<uint8_t>& bytes)
     {
-        MemoryCacheReader source(bytes);
-        SafeBinaryRead read;
-        read.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemDefault);
-        read.InitRead(source);
-        script.VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
+        TestSupport::ReadObjectSafely(script, tree, bytes);
     }
     template<bool kSwap>
     static dynamic_array<uint8_t> WriteStreamed(DavaVurudirov& script)

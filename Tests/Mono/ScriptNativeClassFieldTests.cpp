@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/TypeConverters.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Support/LogCapture.h"
+#include "Support/SafeReadObject.h"
 
 namespace
 {
@@ -101,12 +102,7 @@ protected:
     }
     void ReadSafely(const TypeTree& tree, dynamic_array<uint8_t>& bytes)
     {
-        MemoryCacheReader source(bytes);
-        SafeBinaryRead read;
-        read.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemDefault);
-        read.InitRead(source);
-        m_Script->VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
+        TestSupport::ReadObjectSafely(*m_Script, tree, bytes);
     }
     void ReadJson(const std::string& text) { Call("FromJson", (MonoObject*)MonoStringNew(text.c_str())); }
 
@@ -405,12 +401,7 @@ TEST_F(ScriptNativeClassFieldTest, TolerantArrayReadsStartFromNoElementsAndTakeA
             c.edit(tree, field, std::string(field.Name().c_str()));
         call("Fill");
         call("Scramble");
-        MemoryCacheReader source(bytes);
-        SafeBinaryRead read;
-        read.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemDefault);
-        read.InitRead(source);
-        script->VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
+        TestSupport::ReadObjectSafely(*script, tree, bytes);
         EXPECT_EQ(c.expected, call("Describe")) << c.what;
     }
 }
@@ -446,14 +437,7 @@ TEST_F(ScriptNativeClassFieldTest, AnArrayCountTheDataCannotHoldLeavesTheArrayAs
     const Reader readers[] = {
         {"streamed", [&](dynamic_array<uint8_t>& data) { ReadObjectFromVector(*script, data); }},
         {"stored tree",
-         [&](dynamic_array<uint8_t>& data) {
-             MemoryCacheReader source(data);
-             SafeBinaryRead read;
-             read.Init(tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemDefault);
-             read.InitRead(source);
-             script->VirtualRedirectTransfer(read);
-             read.GetCachedReader().End();
-         }},
+         [&](dynamic_array<uint8_t>& data) { TestSupport::ReadObjectSafely(*script, tree, data); }},
     };
     // Fields before the bad count are read; from it on, the arrays keep what they hold.
     const std::string readUpToPads =

@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Support/SafeReadObject.h"
 
 namespace
 {
@@ -155,12 +156,7 @@ TEST_F(TextAssetTest, TheTolerantReaderSkipsAFieldTheStoredTreeLacks)
 
     TextAsset* copy = NewTextAsset();
     copy->SetPathName("untouched");
-    MemoryCacheReader source(bytes);
-    SafeBinaryRead read;
-    read.Init(older.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemDefault);
-    read.InitRead(source);
-    copy->VirtualRedirectTransfer(read);
-    read.GetCachedReader().End();
+    TestSupport::ReadObjectSafely(*copy, older, bytes);
     EXPECT_EQ(core::string("kept text"), copy->GetScript());
     EXPECT_EQ(core::string("untouched"), copy->GetPathName());
 }
