@@ -14,7 +14,8 @@ CacheReaderBase* OpenSerializedFileSource(const core::string& path, size_t cache
 }
 
 FileSystemCacherRead::FileSystemCacherRead(const core::string& path, size_t cacheSize)
-    : m_File(new File()), m_CacheSize(cacheSize ? cacheSize : 7168), m_FileSize(0), m_Path(path), m_NextVictim(0)
+    : m_File(new File()), m_CacheSize(cacheSize ? cacheSize : 7168), m_FileSize(0), m_Path(path), m_NextVictim(0),
+      m_LastLocked((size_t)-1)
 {
     for (CacheBlock& b : m_Blocks)
     {
@@ -22,6 +23,13 @@ FileSystemCacherRead::FileSystemCacherRead(const core::string& path, size_t cach
         b.block = (size_t)-1;
         b.validSize = 0;
         b.locked = false;
+        b.window = -1;
+    }
+    for (ReadAheadWindow& w : m_Windows)
+    {
+        w.memory.set_memory_label(kMemFile);
+        w.start = 0;
+        w.size = 0;
     }
     if (m_File->Open(std::string(path.c_str(), path.size()), kFilePermissionRead))
     {
@@ -36,7 +44,13 @@ FileSystemCacherRead::~FileSystemCacherRead()
     for (CacheBlock& b : m_Blocks)
     {
         readThroughManager = readThroughManager || b.command.status.load() != AsyncReadCommand::kAsyncReadIdle;
-        WaitForRead(b);
+        if (b.command.status.load() == AsyncReadCommand::kAsyncReadInProgress)
+            AsyncReadWaitDone(b.command);
+    }
+    for (ReadAheadWindow& w : m_Windows)
+    {
+        readThroughManager = readThroughManager || w.command.status.load() != AsyncReadCommand::kAsyncReadIdle;
+        WaitForWindow(w);
     }
     if (readThroughManager)
         AsyncReadForceCloseFile(std::string(m_Path.c_str(), m_Path.size()));
@@ -61,11 +75,90 @@ bool FileSystemCacherRead::DirectRead(void* dst, size_t position, size_t size)
 
 void FileSystemCacherRead::WaitForRead(CacheBlock& cache)
 {
-    if (cache.command.status.load() == AsyncReadCommand::kAsyncReadInProgress)
+    if (cache.window >= 0)
+        WaitForWindow(m_Windows[cache.window]);
+    else if (cache.command.status.load() == AsyncReadCommand::kAsyncReadInProgress)
         AsyncReadWaitDone(cache.command);
 }
 
-bool FileSystemCacherRead::RequestInto(CacheBlock& cache, size_t block)
+void FileSystemCacherRead::WaitForWindow(ReadAheadWindow& window)
+{
+    if (window.command.status.load() == AsyncReadCommand::kAsyncReadInProgress)
+        AsyncReadWaitDone(window.command);
+}
+
+int FileSystemCacherRead::WindowHolding(size_t start, size_t size) const
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        const ReadAheadWindow& w = m_Windows[i];
+        if (w.size != 0 && w.command.status.load() != AsyncReadCommand::kAsyncReadFailed && start >= w.start &&
+            start - w.start <= w.size && w.size - (start - w.start) >= size)
+            return i;
+    }
+    return -1;
+}
+
+bool FileSystemCacherRead::StartWindow(int index, size_t start)
+{
+    if (start >= m_FileSize)
+        return false;
+    ReadAheadWindow& w = m_Windows[index];
+    // A queued command must be neither changed nor queued again before it is done.
+    WaitForWindow(w);
+    for (CacheBlock& b : m_Blocks)
+        if (b.window == index)
+        {
+            b.window = -1;
+            b.block = (size_t)-1;
+        }
+    const size_t window = (size_t)kReadAheadBlocks * m_CacheSize;
+    const size_t size = m_FileSize - start < window ? m_FileSize - start : window;
+    w.memory.resize_uninitialized(window);
+    w.start = start;
+    w.size = size;
+    w.command.path.assign(m_Path.c_str(), m_Path.size());
+    w.command.buffer = w.memory.data();
+    w.command.size = (uint32_t)size;
+    w.command.offset = (uint32_t)start;
+    AsyncReadRequest(w.command);
+    return true;
+}
+
+int FileSystemCacherRead::FreeWindow(const CacheBlock* asking) const
+{
+    int found = -1;
+    for (int i = 0; i < 2; ++i)
+    {
+        bool awaited = false;
+        for (const CacheBlock& b : m_Blocks)
+            awaited = awaited || (&b != asking && b.window == i);
+        // Of two free windows, the one further back in the file.
+        if (!awaited && (found < 0 || (m_Windows[found].size != 0 &&
+                                          (m_Windows[i].size == 0 || m_Windows[i].start < m_Windows[found].start))))
+            found = i;
+    }
+    return found;
+}
+
+void FileSystemCacherRead::ReleaseWindows()
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        ReadAheadWindow& w = m_Windows[i];
+        WaitForWindow(w);
+        for (CacheBlock& b : m_Blocks)
+            if (b.window == i)
+            {
+                b.window = -1;
+                b.block = (size_t)-1;
+            }
+        w.memory.clear();
+        w.size = 0;
+    }
+}
+
+bool FileSystemCacherRead::RequestInto(CacheBlock& cache, size_t block, bool sequential)
 {
     if (block >= (m_FileSize + m_CacheSize - 1) / m_CacheSize)
         return false;
@@ -74,6 +167,22 @@ bool FileSystemCacherRead::RequestInto(CacheBlock& cache, size_t block)
     cache.memory.resize_uninitialized(m_CacheSize);
     cache.block = block;
     cache.validSize = size;
+    cache.window = -1;
+    if (sequential)
+    {
+        int window = WindowHolding(start, size);
+        if (window < 0)
+        {
+            window = FreeWindow(&cache);
+            if (window >= 0 && !StartWindow(window, start))
+                window = -1;
+        }
+        if (window >= 0)
+        {
+            cache.window = window;
+            return true;
+        }
+    }
     cache.command.path.assign(m_Path.c_str(), m_Path.size());
     cache.command.buffer = cache.memory.data();
     cache.command.size = (uint32_t)size;
@@ -82,7 +191,7 @@ bool FileSystemCacherRead::RequestInto(CacheBlock& cache, size_t block)
     return true;
 }
 
-int FileSystemCacherRead::SlotForBlock(size_t block)
+int FileSystemCacherRead::SlotForBlock(size_t block, bool sequential)
 {
     for (int i = 0; i < 2; ++i)
         if (m_Blocks[i].block == block)
@@ -90,9 +199,10 @@ int FileSystemCacherRead::SlotForBlock(size_t block)
     int slot = m_NextVictim;
     if (m_Blocks[slot].locked)
         slot = 1 - slot;
-    WaitForRead(m_Blocks[slot]);
+    if (m_Blocks[slot].window < 0 && m_Blocks[slot].command.status.load() == AsyncReadCommand::kAsyncReadInProgress)
+        AsyncReadWaitDone(m_Blocks[slot].command);
     m_NextVictim = 1 - slot;
-    if (!RequestInto(m_Blocks[slot], block))
+    if (!RequestInto(m_Blocks[slot], block, sequential))
         return -1;
     return slot;
 }
@@ -102,7 +212,8 @@ bool FileSystemCacherRead::LockCacheBlock(size_t block, unsigned char** begin, u
     // Offsets of async commands are 32-bit; larger files are read in place.
     if (GetAsyncReadManager() == nullptr || m_FileSize > 0xFFFFFFFFu || !m_File->IsValid())
         return LockCacheBlockInPlace(block, begin, end);
-    const int slot = SlotForBlock(block);
+    const bool sequential = m_LastLocked != (size_t)-1 && block == m_LastLocked + 1;
+    const int slot = SlotForBlock(block, sequential);
     if (slot < 0)
     {
         CacheBlock& empty = m_Blocks[m_NextVictim];
@@ -110,22 +221,63 @@ bool FileSystemCacherRead::LockCacheBlock(size_t block, unsigned char** begin, u
         empty.memory.resize_uninitialized(m_CacheSize);
         memset(empty.memory.data(), 0, m_CacheSize);
         empty.block = (size_t)-1;
+        empty.window = -1;
         *begin = *end = empty.memory.data();
         return false;
     }
     CacheBlock& cache = m_Blocks[slot];
     CacheBlock& other = m_Blocks[1 - slot];
-    if (!other.locked && other.command.status.load() != AsyncReadCommand::kAsyncReadInProgress &&
-        other.block != block + 1)
-        RequestInto(other, block + 1);
-    WaitForRead(cache);
-    const bool ok = cache.command.status.load() == AsyncReadCommand::kAsyncReadDone;
+    const bool otherReading = other.window < 0 && other.command.status.load() == AsyncReadCommand::kAsyncReadInProgress;
+    if (!other.locked && !otherReading && other.block != block + 1)
+        RequestInto(other, block + 1, sequential);
+    bool ok;
+    if (cache.window >= 0)
+    {
+        ReadAheadWindow& window = m_Windows[cache.window];
+        WaitForWindow(window);
+        cache.window = -1;
+        ok = window.command.status.load() == AsyncReadCommand::kAsyncReadDone;
+        const size_t start = block * m_CacheSize;
+        if (ok)
+        {
+            memcpy(cache.memory.data(), window.memory.data() + (start - window.start), cache.validSize);
+            const size_t windowEnd = window.start + window.size;
+            if (start + cache.validSize >= m_FileSize)
+                ReleaseWindows(); // read to the end: the windows are not kept while the file stays open
+            else
+            {
+                // The next window is read while this one is parsed.
+                if (WindowHolding(windowEnd, 1) < 0)
+                {
+                    const int next = FreeWindow(nullptr);
+                    if (next >= 0 && &m_Windows[next] != &window)
+                        StartWindow(next, windowEnd);
+                }
+            }
+        }
+        else
+        {
+            // Only whole, successful window reads are used: the block is asked for alone, so a
+            // failing file reads exactly as it would without the windows.
+            window.size = 0;
+            if (!RequestInto(cache, block, false))
+                cache.block = (size_t)-1;
+            WaitForRead(cache);
+            ok = cache.block != (size_t)-1 && cache.command.status.load() == AsyncReadCommand::kAsyncReadDone;
+        }
+    }
+    else
+    {
+        WaitForRead(cache);
+        ok = cache.command.status.load() == AsyncReadCommand::kAsyncReadDone;
+    }
     if (!ok)
     {
         // A block that could not be read is zeros, and is read again next time.
         memset(cache.memory.data(), 0, m_CacheSize);
         cache.block = (size_t)-1;
     }
+    m_LastLocked = block;
     cache.locked = true;
     *begin = cache.memory.data();
     *end = cache.memory.data() + (ok ? cache.validSize : 0);

@@ -16,7 +16,10 @@ class File;
 
 // A file of the mounted file system read in blocks, two blocks kept in memory. While the async read
 // manager runs, blocks are read on its thread and the block after the one locked is read ahead, so
-// reading overlaps with parsing; without it, blocks are read in place.
+// reading overlaps with parsing; without it, blocks are read in place. A file read front to back is
+// asked of the manager several blocks per command, into two read-ahead windows (one parsed, the
+// next one on its way), from which the blocks are then filled: each command costs the read thread a
+// wake-up, which per block would cost more than reading the block.
 class FileSystemCacherRead : public CacheReaderBase
 {
 public:
@@ -42,14 +45,33 @@ private:
         size_t block; // (size_t)-1 when empty
         size_t validSize;
         bool locked;
+        int window; // the read-ahead window its bytes come from when locked; -1: its own command
         AsyncReadCommand command;
     };
+    struct ReadAheadWindow
+    {
+        dynamic_array<uint8_t> memory;
+        size_t start;
+        size_t size; // 0 when it holds nothing
+        AsyncReadCommand command;
+    };
+    enum { kReadAheadBlocks = 8 };
     bool ReadAt(void* dst, size_t position, size_t size);
     bool LockCacheBlockInPlace(size_t block, unsigned char** begin, unsigned char** end);
-    // Starts reading `block` into the slot; false (slot untouched) past the end of the file.
-    bool RequestInto(CacheBlock& cache, size_t block);
-    int SlotForBlock(size_t block);
+    // Starts reading `block` into the slot (from a read-ahead window when `sequential`); false
+    // (slot untouched) past the end of the file.
+    bool RequestInto(CacheBlock& cache, size_t block, bool sequential);
+    int SlotForBlock(size_t block, bool sequential);
     void WaitForRead(CacheBlock& cache);
+    void WaitForWindow(ReadAheadWindow& window);
+    // The window holding or reading [start, start + size), or -1.
+    int WindowHolding(size_t start, size_t size) const;
+    // Starts reading the window's worth of bytes from `start` into window `index`; slots still
+    // waiting for that window's old bytes are emptied. False when nothing was asked.
+    bool StartWindow(int index, size_t start);
+    // A window no slot but `asking` waits for, or -1.
+    int FreeWindow(const CacheBlock* asking) const;
+    void ReleaseWindows();
 
     File* m_File;
     size_t m_CacheSize;
@@ -57,6 +79,8 @@ private:
     core::string m_Path;
     CacheBlock m_Blocks[2];
     int m_NextVictim;
+    ReadAheadWindow m_Windows[2];
+    size_t m_LastLocked; // (size_t)-1 before the first lock
 };
 
 // A block reader over bytes it owns, for files already in memory.

@@ -157,3 +157,58 @@ TEST_F(MountedFileReadTest, AShortReadFailsTheLockWithZeros)
     }
     GetFileSystem().UnmountHandler(&shortFs);
 }
+
+// A file read front to back is asked of the manager a window of blocks at a time: every block still
+// holds exactly its bytes, going back to an earlier block reads it again, and a file whose end
+// cannot be read fails the same block, with zeros, as a block-by-block read does.
+TEST_F(MountedFileReadTest, SequentialReadsThroughWindowsKeepEveryBlocksBytes)
+{
+    PromisingMoreFileSystem shortFs;
+    ASSERT_TRUE(GetFileSystem().MountHandler(&shortFs));
+    const size_t kBlock = 4096;
+    const std::vector<uint8_t> bytes = Pattern(kBlock * 37 + 500);
+    ASSERT_TRUE(WriteFile("mem:/long.bin", bytes.data(), bytes.size()));
+    ASSERT_TRUE(WriteFile("short:/long.bin", bytes.data(), bytes.size()));
+    for (const char* path : {"mem:/long.bin", "short:/long.bin"})
+    {
+        const bool cut = path[0] == 's';
+        FileSystemCacherRead reader{core::string(path), kBlock};
+        const size_t blocks = (reader.GetFileLength() + kBlock - 1) / kBlock;
+        ASSERT_EQ(38u, blocks) << path;
+        // Twice over, the second time after a jump back to the start.
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t block = 0; block < blocks; ++block)
+            {
+                unsigned char* begin = nullptr;
+                unsigned char* end = nullptr;
+                // Each block is locked more than once, as one object after another is read from it.
+                for (int again = 0; again < 2; ++again)
+                {
+                    const bool ok = reader.LockCacheBlock(block, &begin, &end);
+                    const size_t expected = block < 37 ? kBlock : 500;
+                    if (cut && block == 37)
+                    {
+                        EXPECT_FALSE(ok) << "the file promised 100 more bytes than it has";
+                        EXPECT_EQ(begin, end);
+                    }
+                    else
+                    {
+                        ASSERT_TRUE(ok) << path << " block " << block;
+                        ASSERT_EQ(expected, (size_t)(end - begin)) << path << " block " << block;
+                        EXPECT_EQ(0, memcmp(begin, bytes.data() + block * kBlock, expected)) << path << " " << block;
+                    }
+                    reader.UnlockCacheBlock(block);
+                }
+            }
+        // Random access after the sequential pass.
+        for (size_t block : {5u, 30u, 6u, 7u, 2u})
+        {
+            unsigned char* begin = nullptr;
+            unsigned char* end = nullptr;
+            ASSERT_TRUE(reader.LockCacheBlock(block, &begin, &end)) << block;
+            EXPECT_EQ(0, memcmp(begin, bytes.data() + block * kBlock, kBlock)) << block;
+            reader.UnlockCacheBlock(block);
+        }
+    }
+    GetFileSystem().UnmountHandler(&shortFs);
+}
