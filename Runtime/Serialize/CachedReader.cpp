@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 
 CachedReader::CachedReader()
-    : m_Offset(0), m_CacheStart(nullptr), m_BlockLength(0), m_Cacher(nullptr), m_Block(0), m_Locked(false),
+    : m_Offset(0), m_CacheStart(nullptr), m_BlockLength(0), m_Cacher(nullptr), m_FileLength(0), m_Block(0), m_Locked(false),
       m_CacheSize(0), m_RangeStart(0), m_RangeEnd(0), m_OutOfBounds(false)
 {
     for (int i = 0; i < kNbResourceImages; ++i)
@@ -31,6 +31,7 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t start, size_t size)
     UnlockBlock();
     m_Cacher = &source;
     m_CacheSize = source.GetCacheSize();
+    m_FileLength = source.GetFileLength();
     m_RangeStart = start;
     m_RangeEnd = size > (size_t)-1 - start ? (size_t)-1 : start + size;
     m_OutOfBounds = false;
@@ -38,7 +39,7 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t start, size_t size)
     m_Offset = start - m_Block * m_CacheSize;
     m_CacheStart = nullptr;
     m_BlockLength = 0;
-    if (m_Block * m_CacheSize < source.GetFileLength())
+    if (m_Block * m_CacheSize < m_FileLength)
     {
         LockBlock(m_Block);
     }
@@ -80,7 +81,7 @@ bool CachedReader::CheckBounds(size_t position, size_t size)
 {
     if (m_OutOfBounds)
         return false;
-    const size_t length = m_Cacher ? m_Cacher->GetFileLength() : 0;
+    const size_t length = m_FileLength;
     if (position > length || size > length - position || position > m_RangeEnd || size > m_RangeEnd - position ||
         position < m_RangeStart)
     {
@@ -98,7 +99,7 @@ void CachedReader::SetPosition(size_t position)
     if (block != m_Block || !m_Locked)
     {
         // A position at the very end of the source names a block that does not exist: stay put.
-        if (block * m_CacheSize < m_Cacher->GetFileLength())
+        if (block * m_CacheSize < m_FileLength)
         {
             UnlockBlock();
             LockBlock(block);
@@ -179,7 +180,7 @@ void CachedReader::ReadPieces(unsigned char* out, size_t position, size_t size)
     }
     if (size == 0)
         return;
-    const size_t length = m_Cacher->GetFileLength();
+    const size_t length = m_FileLength;
     size_t n = length > position ? length - position : 0;
     if (n > size)
         n = size;

@@ -79,6 +79,7 @@ private:
     unsigned char* m_CacheStart;
     size_t m_BlockLength;
     CacheReaderBase* m_Cacher;
+    size_t m_FileLength; // the source's, asked once per InitRead
     size_t m_Block;
     bool m_Locked;
     size_t m_CacheSize;

@@ -106,7 +106,7 @@ bool StreamNameSpace::IsDestroyed(int64_t localIdentifier) const
 // Creation
 
 PersistentManager::PersistentManager(int, int cacheCount)
-    : m_Remapper(new Remapper()), m_CacheCount(cacheCount > 0 ? (unsigned)cacheCount : 0u), m_Loader(nullptr),
+    : m_NameSpaceCount(0), m_Remapper(new Remapper()), m_CacheCount(cacheCount > 0 ? (unsigned)cacheCount : 0u), m_Loader(nullptr),
       m_Abort(false)
 {
     m_ActiveNameSpace[kLoadingNameSpace] = -1;
@@ -203,7 +203,7 @@ void PersistentManager::LocalSerializedObjectIdentifierToInstanceIDInternal(cons
     if (local.localIdentifierInFile == 0)
         return;
     const int asking = m_ActiveNameSpace[kLoadingNameSpace];
-    if (asking < 0 || (size_t)asking >= m_LocalToGlobalNameSpace.size())
+    if (asking < 0 || (size_t)asking >= m_NameSpaceCount)
         return;
     int globalIndex;
     if (local.localSerializedFileIndex == 0)
@@ -270,6 +270,7 @@ void PersistentManager::AddStream()
     m_Streams.push_back(StreamNameSpace());
     m_GlobalToLocalNameSpace.push_back(IndexMap());
     m_LocalToGlobalNameSpace.push_back(IndexMap());
+    m_NameSpaceCount = m_LocalToGlobalNameSpace.size();
 }
 
 void PersistentManager::PostLoadStreamNameSpace(StreamNameSpace& stream, int fileIndex)

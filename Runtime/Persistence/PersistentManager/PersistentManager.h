@@ -199,6 +199,7 @@ private:
     std::deque<StreamNameSpace> m_Streams;
     std::deque<IndexMap> m_GlobalToLocalNameSpace;
     std::deque<IndexMap> m_LocalToGlobalNameSpace;
+    size_t m_NameSpaceCount; // the deques' common size, asked for every reference a read resolves
     Remapper* m_Remapper;
     std::vector<std::pair<std::string, std::string> > m_PathRemaps;
     unsigned m_CacheCount;

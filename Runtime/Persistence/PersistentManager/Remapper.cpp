@@ -346,7 +346,7 @@ void Remapper::ClearIndexes()
     m_IndexIncomplete = false;
 }
 
-int Remapper::GetOrGenerateMemoryID(const SerializedObjectIdentifier& identifier)
+int Remapper::GetOrGenerateMemoryIDSlow(const SerializedObjectIdentifier& identifier)
 {
     if (identifier.serializedFileIndex == -1)
         return 0;

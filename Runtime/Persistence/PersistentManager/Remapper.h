@@ -78,8 +78,18 @@ public:
     Remapper(const Remapper&) = delete;
     Remapper& operator=(const Remapper&) = delete;
 
-    // 0 for file index -1 (and once the 32-bit ID space is used up).
-    int GetOrGenerateMemoryID(const SerializedObjectIdentifier& identifier);
+    // 0 for file index -1 (and once the 32-bit ID space is used up). Every reference a read
+    // resolves asks: an identifier already in the dense index is answered here, inline.
+    int GetOrGenerateMemoryID(const SerializedObjectIdentifier& identifier)
+    {
+        const int32_t fileIndex = identifier.serializedFileIndex;
+        const int64_t local = identifier.localIdentifierInFile;
+        if (m_PreallocatedFileIndex == -1 && fileIndex >= 0 && (size_t)fileIndex < m_DenseFileCount && local >= 0 &&
+            (uint64_t)local < (uint64_t)m_DenseFiles[fileIndex].size)
+            if (const int32_t id = m_DenseFiles[fileIndex].ids[(size_t)local])
+                return id;
+        return GetOrGenerateMemoryIDSlow(identifier);
+    }
     // The identifier of a persistent ID; false and (-1, 0) otherwise.
     bool InstanceIDToSerializedObjectIdentifier(int instanceID, SerializedObjectIdentifier& out) const;
     bool IsPersistent(int instanceID) const;
@@ -146,6 +156,7 @@ private:
         ReversePage* page;
     };
 
+    int GetOrGenerateMemoryIDSlow(const SerializedObjectIdentifier& identifier);
     int32_t FindIndexed(const SerializedObjectIdentifier& identifier) const;
     const ReversePage* FindReversePage(int instanceID) const;
     size_t FindReversePageIndex(int instanceID) const; // ~0 when there is no page

@@ -289,6 +289,22 @@ SerializedFile::SerializedFile()
       m_ObjectMemLabel(kMemBaseObject), m_ScriptTypes(kMemSerialization), m_Reader(nullptr),
       m_Version(0)
 {
+    for (int i = 0; i < kTypeSlots; ++i)
+    {
+        m_TypeSlotKeys[i] = 0;
+        m_TypeSlots[i] = nullptr;
+    }
+}
+
+SerializedFile::Type& SerializedFile::TypeOf(int typeID)
+{
+    const size_t slot = (size_t)(uint32_t)typeID % kTypeSlots;
+    if (m_TypeSlots[slot] != nullptr && m_TypeSlotKeys[slot] == typeID)
+        return *m_TypeSlots[slot];
+    Type& type = m_Types[typeID];
+    m_TypeSlotKeys[slot] = typeID;
+    m_TypeSlots[slot] = &type;
+    return type;
 }
 
 SerializedFile::~SerializedFile()
@@ -843,15 +859,14 @@ void SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode mode, bool is
     if (!found || !m_Reader)
         return;
     const ObjectInfo info = *found;
-    Type& type = m_Types[info.typeID];
+    Type& type = TypeOf(info.typeID);
 
     // Only an entry that stores the running class itself can be found compatible: before
     // version 17 its type ID is that class ID; from 17 on the entry's class must be it and the
     // entry must not describe a script.
-    bool describesRunningClass = m_Version >= 17
-                                     ? info.classID == object.GetClassID() && info.classID != kClassID_DavaVurudirov
-                                     : info.typeID == object.GetClassID();
-    if (m_HasTypeTrees && type.GetState() == Type::kNotCompared && describesRunningClass)
+    if (m_HasTypeTrees && type.GetState() == Type::kNotCompared &&
+        (m_Version >= 17 ? info.classID == object.GetClassID() && info.classID != kClassID_DavaVurudirov
+                         : info.typeID == object.GetClassID()))
     {
         TypeTree generated;
         GenerateTypeTree(object, generated, (TransferInstructionFlags)(m_Options | kSerializedFileOptionGenerateTree));
