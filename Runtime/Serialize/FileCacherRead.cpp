@@ -13,7 +13,8 @@
 
 FileCacherRead::FileCacherRead(const core::string& path, size_t cacheSize, bool)
     : m_CacheSize(cacheSize ? cacheSize : 7168), m_FileSize(0), m_File(-1), m_NextVictim(0), m_Ahead(nullptr),
-      m_AheadStart(0), m_AheadSize(0), m_LastFilled((size_t)-1)
+      m_AheadStart(0), m_AheadSize(0), m_LastFilled((size_t)-1),
+      m_ReleaseAhead(false)
 {
     char resolved[PATH_MAX];
     m_Path = realpath(path.c_str(), resolved) ? core::string(resolved) : path;
@@ -27,6 +28,7 @@ FileCacherRead::FileCacherRead(const core::string& path, size_t cacheSize, bool)
     for (int i = 0; i < 2; ++i)
     {
         m_Blocks[i].memory = (unsigned char*)OSTRA_MALLOC_ALIGNED(kMemFile, m_CacheSize, 16);
+        m_Blocks[i].data = m_Blocks[i].memory;
         m_Blocks[i].block = (size_t)-1;
         m_Blocks[i].validSize = 0;
         m_Blocks[i].locked = false;
@@ -65,6 +67,7 @@ bool FileCacherRead::Fill(CacheBlock& cache, size_t block)
 {
     const size_t offset = block * m_CacheSize;
     cache.block = block;
+    cache.data = cache.memory;
     if (offset >= m_FileSize)
     {
         cache.validSize = 0;
@@ -91,13 +94,15 @@ bool FileCacherRead::FillFromReadAhead(CacheBlock& cache, size_t offset, size_t 
                       m_AheadSize - (offset - m_AheadStart) >= size;
     if (!held)
     {
-        if (!sequential)
+        if (!sequential || LockedInReadAhead())
             return false;
         const size_t window = (size_t)kReadAheadBlocks * m_CacheSize;
         if (m_Ahead == nullptr)
             m_Ahead = (unsigned char*)OSTRA_MALLOC_ALIGNED(kMemFile, window, 16);
         if (m_Ahead == nullptr)
             return false;
+        DetachFromReadAhead();
+        m_ReleaseAhead = false;
         const size_t wanted = m_FileSize - offset < window ? m_FileSize - offset : window;
         m_AheadStart = offset;
         m_AheadSize = 0;
@@ -105,15 +110,43 @@ bool FileCacherRead::FillFromReadAhead(CacheBlock& cache, size_t offset, size_t 
             return false;
         m_AheadSize = wanted;
     }
-    memcpy(cache.memory, m_Ahead + (offset - m_AheadStart), size);
+    cache.data = m_Ahead + (offset - m_AheadStart);
     if (offset + size >= m_FileSize)
     {
         // Read to the end: the window is not kept while the file stays open.
-        OSTRA_FREE(kMemFile, m_Ahead);
-        m_Ahead = nullptr;
-        m_AheadSize = 0;
+        m_ReleaseAhead = true;
+        ReleaseReadAhead();
     }
     return true;
+}
+
+void FileCacherRead::DetachFromReadAhead()
+{
+    for (CacheBlock& b : m_Blocks)
+        if (b.data != b.memory && !b.locked)
+        {
+            memcpy(b.memory, b.data, b.validSize);
+            b.data = b.memory;
+        }
+}
+
+bool FileCacherRead::LockedInReadAhead() const
+{
+    for (const CacheBlock& b : m_Blocks)
+        if (b.data != b.memory && b.locked)
+            return true;
+    return false;
+}
+
+void FileCacherRead::ReleaseReadAhead()
+{
+    if (!m_ReleaseAhead || LockedInReadAhead())
+        return;
+    DetachFromReadAhead();
+    OSTRA_FREE(kMemFile, m_Ahead);
+    m_Ahead = nullptr;
+    m_AheadSize = 0;
+    m_ReleaseAhead = false;
 }
 
 bool FileCacherRead::LockCacheBlock(size_t block, unsigned char** begin, unsigned char** end)
@@ -132,8 +165,8 @@ bool FileCacherRead::LockCacheBlock(size_t block, unsigned char** begin, unsigne
     }
     m_NextVictim = 1 - slot;
     m_Blocks[slot].locked = true;
-    *begin = m_Blocks[slot].memory;
-    *end = m_Blocks[slot].memory + m_Blocks[slot].validSize;
+    *begin = m_Blocks[slot].data;
+    *end = m_Blocks[slot].data + m_Blocks[slot].validSize;
     return ok;
 }
 
@@ -147,6 +180,8 @@ void FileCacherRead::UnlockCacheBlock(size_t block)
         for (int i = 0; i < 2; ++i)
             if (m_Blocks[i].block == (size_t)-1)
                 m_Blocks[i].locked = false;
+    if (m_ReleaseAhead)
+        ReleaseReadAhead();
 }
 
 bool FileCacherRead::DirectRead(void* dst, size_t position, size_t size)

@@ -2,7 +2,8 @@
 // A file read in blocks with two blocks kept in memory. Reads go straight to the file with POSIX
 // calls; a failed or short read yields a zero block and reports failure to the reader. A file read
 // front to back (a level loaded whole) is fetched several blocks per call into a read-ahead window,
-// from which the blocks are then filled: one system call per window instead of one per block.
+// from which the blocks are then served in place: one system call per window instead of one per
+// block, and no copy of the file's bytes beyond the one read(2) makes.
 #include "Runtime/Serialize/CacheReaderBase.h"
 
 class FileCacherRead : public CacheReaderBase
@@ -25,6 +26,7 @@ private:
     struct CacheBlock
     {
         unsigned char* memory;
+        unsigned char* data; // memory, or the block's place in the read-ahead window
         size_t block; // (size_t)-1 when empty
         size_t validSize;
         bool locked;
@@ -33,6 +35,11 @@ private:
     bool ReadAt(void* dst, size_t position, size_t size);
     bool Fill(CacheBlock& cache, size_t block);
     bool FillFromReadAhead(CacheBlock& cache, size_t offset, size_t size, bool sequential);
+    // Before the window is read over or given back: unlocked blocks served from it get their own
+    // copy. A locked one cannot move (its holder has the pointer): the window then stays.
+    void DetachFromReadAhead();
+    bool LockedInReadAhead() const;
+    void ReleaseReadAhead();
 
     size_t m_CacheSize;
     size_t m_FileSize;
@@ -47,4 +54,5 @@ private:
     size_t m_AheadStart;
     size_t m_AheadSize;
     size_t m_LastFilled; // (size_t)-1 before the first fill
+    bool m_ReleaseAhead; // the file was read to its end while a locked block still used the window
 };

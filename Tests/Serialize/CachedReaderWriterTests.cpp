@@ -290,6 +290,54 @@ TEST(CachedReader, FileCacherReadAheadGivesTheBytesEachBlockReadWould)
     unlink(path);
 }
 
+// Blocks are served in place from the read-ahead window: a block still locked when the window is
+// read over (or given back at the end of the file) keeps its bytes.
+TEST(CachedReader, FileCacherBlockLockedAcrossAWindowReadKeepsItsBytes)
+{
+    char path[] = "/tmp/serialize_windowXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const size_t kBlock = 1000, kLength = 20 * kBlock + 77;
+    dynamic_array<unsigned char> data = Pattern(kLength);
+    ASSERT_EQ((ssize_t)kLength, write(fd, data.data(), data.size()));
+    close(fd);
+    {
+        FileCacherRead source(core::string(path), kBlock);
+        unsigned char* begin = nullptr;
+        unsigned char* end = nullptr;
+        unsigned char* heldBegin = nullptr;
+        unsigned char* heldEnd = nullptr;
+        // Each block is held while the next one is locked, as a reader crossing blocks and a
+        // second reader on the same file would; the held one is checked after the next arrived.
+        for (size_t block = 0; block <= kLength / kBlock; ++block)
+        {
+            SCOPED_TRACE(block);
+            ASSERT_TRUE(source.LockCacheBlock(block, &begin, &end));
+            const size_t size = std::min(kBlock, kLength - block * kBlock);
+            ASSERT_EQ(size, (size_t)(end - begin));
+            EXPECT_EQ(0, memcmp(begin, data.data() + block * kBlock, size));
+            if (block > 0)
+            {
+                EXPECT_EQ(0, memcmp(heldBegin, data.data() + (block - 1) * kBlock, kBlock)) << "the held block";
+                source.UnlockCacheBlock(block - 1);
+            }
+            heldBegin = begin;
+            heldEnd = end;
+        }
+        EXPECT_EQ(kLength % kBlock, (size_t)(heldEnd - heldBegin));
+        EXPECT_EQ(0, memcmp(heldBegin, data.data() + kLength / kBlock * kBlock, kLength % kBlock));
+        source.UnlockCacheBlock(kLength / kBlock);
+        // The blocks still cached after the window was given back.
+        for (size_t block : {kLength / kBlock - 1, kLength / kBlock})
+        {
+            ASSERT_TRUE(source.LockCacheBlock(block, &begin, &end));
+            EXPECT_EQ(0, memcmp(begin, data.data() + block * kBlock, (size_t)(end - begin))) << block;
+            source.UnlockCacheBlock(block);
+        }
+    }
+    unlink(path);
+}
+
 TEST(CachedReader, ResourceImageFetch)
 {
     char path[] = "/tmp/serialize_imageXXXXXX";
