@@ -594,6 +594,9 @@ bool SerializedFile::ReadMetadata(int version, uint32_t dataOffset, const uint8_
             return false;
         info.byteStart = dataOffset + byteStart;
         info.byteSize = byteSize;
+        // The table is new memory, written once front to back: its lines are asked for ahead.
+        if (i + 8 < objectCount)
+            __builtin_prefetch(m_Objects.data() + i + 8, 1);
         m_Objects.push_back(ObjectEntry(pathID, info));
     }
     // Lookups bisect the table: a table out of path-ID order is put in order, and a path ID named
@@ -858,6 +861,12 @@ void SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode mode, bool is
     const ObjectInfo* found = Find(pathID);
     if (!found || !m_Reader)
         return;
+    // A file is mostly read in table order: the entries the next reads look up are fetched now.
+    const size_t index = (size_t)(reinterpret_cast<const char*>(found) -
+                                  reinterpret_cast<const char*>(&m_Objects.front().second)) /
+                         sizeof(ObjectEntry);
+    if (index + 4 < m_Objects.size())
+        __builtin_prefetch(&m_Objects[index + 4]);
     const ObjectInfo info = *found;
     Type& type = TypeOf(info.typeID);
 
