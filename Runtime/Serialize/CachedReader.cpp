@@ -3,8 +3,8 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 
 CachedReader::CachedReader()
-    : m_Offset(0), m_CacheStart(nullptr), m_BlockLength(0), m_Cacher(nullptr), m_FileLength(0), m_Block(0), m_Locked(false),
-      m_CacheSize(0), m_RangeStart(0), m_RangeEnd(0), m_OutOfBounds(false)
+    : m_Offset(0), m_CacheStart(nullptr), m_BlockLength(0), m_Cacher(nullptr), m_FileLength(0), m_Block(0),
+      m_Locked(false), m_CacheSize(0), m_RangeStart(0), m_RangeEnd(0), m_OutOfBounds(false)
 {
     for (int i = 0; i < kNbResourceImages; ++i)
         m_ResourceImages[i] = nullptr;

@@ -13,8 +13,7 @@
 
 FileCacherRead::FileCacherRead(const core::string& path, size_t cacheSize, bool)
     : m_CacheSize(cacheSize ? cacheSize : 7168), m_FileSize(0), m_File(-1), m_NextVictim(0), m_Ahead(nullptr),
-      m_AheadStart(0), m_AheadSize(0), m_LastFilled((size_t)-1),
-      m_ReleaseAhead(false)
+      m_AheadStart(0), m_AheadSize(0), m_LastFilled((size_t)-1), m_ReleaseAhead(false)
 {
     char resolved[PATH_MAX];
     m_Path = realpath(path.c_str(), resolved) ? core::string(resolved) : path;

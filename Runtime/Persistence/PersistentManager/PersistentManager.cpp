@@ -106,8 +106,8 @@ bool StreamNameSpace::IsDestroyed(int64_t localIdentifier) const
 // Creation
 
 PersistentManager::PersistentManager(int, int cacheCount)
-    : m_NameSpaceCount(0), m_Remapper(new Remapper()), m_CacheCount(cacheCount > 0 ? (unsigned)cacheCount : 0u), m_Loader(nullptr),
-      m_Abort(false)
+    : m_NameSpaceCount(0), m_Remapper(new Remapper()), m_CacheCount(cacheCount > 0 ? (unsigned)cacheCount : 0u),
+      m_Loader(nullptr), m_Abort(false)
 {
     m_ActiveNameSpace[kLoadingNameSpace] = -1;
     m_ActiveNameSpace[kSavingNameSpace] = -1;
