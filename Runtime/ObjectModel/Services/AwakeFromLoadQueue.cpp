@@ -1,6 +1,7 @@
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
 
@@ -25,6 +26,13 @@ int ExecutionOrderOf(const AwakeFromLoadQueue::Item& item)
 bool SortItemByInstanceID(const AwakeFromLoadQueue::Item& a, const AwakeFromLoadQueue::Item& b)
 {
     return a.reference.GetInstanceID() < b.reference.GetInstanceID();
+}
+
+// The object as a game object when it is one: the look-ahead reads a game object's component
+// list, and a class ID alone does not prove the object's type.
+const GameObject* AsGameObject(const Object* object)
+{
+    return object != nullptr && typeid(*object) == typeid(GameObject) ? static_cast<const GameObject*>(object) : nullptr;
 }
 
 // Resolves through the reference rather than the stored pointer: an earlier hook may have
@@ -122,6 +130,17 @@ void AwakeFromLoadQueue::Add(Object& object, const TypeTree*, bool, AwakeFromLoa
         queue.push_back(item);
     else
         AddToQueue(DetermineQueueIndex(item.classID), item);
+}
+
+void AwakeFromLoadQueue::AddObjects(Object* const* objects, size_t count)
+{
+    const size_t kAhead = 16;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + kAhead < count)
+            __builtin_prefetch(objects[i + kAhead]);
+        Add(*objects[i]);
+    }
 }
 
 void AwakeFromLoadQueue::AddToQueue(int index, const Item& item)
@@ -271,12 +290,12 @@ void AwakeFromLoadQueue::InvokeAwakeFromLoad(int index, AwakeFromLoadMode mode)
                 Object::PrefetchInstanceID(queue[i + kObjectAhead].reference.GetInstanceID());
         }
         if (i + kListAhead < queue.size() && queue[i + kListAhead].classID == kClassID_GameObject)
-            if (Object* ahead = KnownObject(queue[i + kListAhead]))
-                __builtin_prefetch(static_cast<GameObject*>(ahead)->GetComponentContainerInternal().data());
+            if (const GameObject* ahead = AsGameObject(KnownObject(queue[i + kListAhead])))
+                __builtin_prefetch(ahead->GetComponentContainerInternal().data());
         if (i + kComponentsAhead < queue.size() && queue[i + kComponentsAhead].classID == kClassID_GameObject)
-            if (Object* ahead = KnownObject(queue[i + kComponentsAhead]))
+            if (const GameObject* ahead = AsGameObject(KnownObject(queue[i + kComponentsAhead])))
             {
-                const GameObject::Container& components = static_cast<GameObject*>(ahead)->GetComponentContainerInternal();
+                const GameObject::Container& components = ahead->GetComponentContainerInternal();
                 for (size_t c = 0; c < components.size(); ++c)
                     __builtin_prefetch(static_cast<Ostra::Component*>(components[c].component));
             }
