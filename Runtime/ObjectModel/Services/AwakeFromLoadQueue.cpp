@@ -1,6 +1,8 @@
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 
 #include <algorithm>
+#include <typeinfo>
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
 
 namespace
@@ -24,6 +26,13 @@ int ExecutionOrderOf(const AwakeFromLoadQueue::Item& item)
 bool SortItemByInstanceID(const AwakeFromLoadQueue::Item& a, const AwakeFromLoadQueue::Item& b)
 {
     return a.reference.GetInstanceID() < b.reference.GetInstanceID();
+}
+
+// The object as a game object when it is one: the look-ahead reads a game object's component
+// list, and a class ID alone does not prove the object's type.
+const GameObject* AsGameObject(const Object* object)
+{
+    return object != nullptr && typeid(*object) == typeid(GameObject) ? static_cast<const GameObject*>(object) : nullptr;
 }
 
 // Resolves through the reference rather than the stored pointer: an earlier hook may have
@@ -69,7 +78,10 @@ ScriptExecutionOrderFunction GetScriptExecutionOrderFunction()
     return gExecutionOrder != &NoExecutionOrder ? gExecutionOrder : nullptr;
 }
 
-AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelIdentifier label) : m_RegisteredAtRemovals(0)
+static_assert(sizeof(AwakeFromLoadQueue::Item) <= 2 * sizeof(void*) || sizeof(void*) < 8,
+              "an awake item is two words on a 64-bit build");
+
+AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelIdentifier label) : m_ReservedCount(0), m_RegisteredAtRemovals(0)
 {
     for (int i = 0; i < kMaxQueues; ++i)
         m_ItemArrays[i].set_memory_label(label);
@@ -113,13 +125,40 @@ void AwakeFromLoadQueue::Add(Object& object, const TypeTree*, bool, AwakeFromLoa
     item.reference = PPtr<Object>(object.GetInstanceID());
     item.classID = object.GetClassID();
     item.registered = false;
-    m_ItemArrays[DetermineQueueIndex(item.classID)].push_back(item);
+    dynamic_array<Item>& queue = m_ItemArrays[DetermineQueueIndex(item.classID)];
+    if (queue.size() < queue.capacity())
+        queue.push_back(item);
+    else
+        AddToQueue(DetermineQueueIndex(item.classID), item);
+}
+
+void AwakeFromLoadQueue::AddObjects(Object* const* objects, size_t count)
+{
+    const size_t kAhead = 16;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + kAhead < count)
+            __builtin_prefetch(objects[i + kAhead]);
+        Add(*objects[i]);
+    }
+}
+
+void AwakeFromLoadQueue::AddToQueue(int index, const Item& item)
+{
+    dynamic_array<Item>& queue = m_ItemArrays[index];
+    if (index != 0 && queue.empty() && m_ReservedCount > queue.capacity())
+        queue.reserve(m_ReservedCount);
+    queue.push_back(item);
 }
 
 void AwakeFromLoadQueue::Reserve(size_t count)
 {
+    // Every queue but the managers' could take the whole batch; a queue that already holds items
+    // gets its room now, the others when their first item comes.
+    m_ReservedCount = std::max(m_ReservedCount, count);
     for (int i = 1; i < kMaxQueues; ++i)
-        m_ItemArrays[i].reserve(count);
+        if (!m_ItemArrays[i].empty())
+            m_ItemArrays[i].reserve(count);
 }
 
 void AwakeFromLoadQueue::Clear()
@@ -153,6 +192,35 @@ void AwakeFromLoadQueue::ExtractAllObjects(dynamic_array<PPtr<Object> >& out) co
             out.push_back(m_ItemArrays[q][i].reference);
 }
 
+namespace
+{
+// Walks the items of all queues in queue order, the way the loops below go through them, so that
+// a look-ahead runs on across queue boundaries.
+class QueueCursor
+{
+public:
+    QueueCursor(dynamic_array<AwakeFromLoadQueue::Item>* queues, int queueCount)
+        : m_Queues(queues), m_QueueCount(queueCount), m_Queue(0), m_Index(0)
+    {
+    }
+    AwakeFromLoadQueue::Item* Next()
+    {
+        while (m_Queue < m_QueueCount && m_Index >= m_Queues[m_Queue].size())
+        {
+            ++m_Queue;
+            m_Index = 0;
+        }
+        return m_Queue < m_QueueCount ? &m_Queues[m_Queue][m_Index++] : nullptr;
+    }
+
+private:
+    dynamic_array<AwakeFromLoadQueue::Item>* m_Queues;
+    int m_QueueCount;
+    int m_Queue;
+    size_t m_Index;
+};
+} // namespace
+
 void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
 {
     LockObjectCreation();
@@ -160,19 +228,29 @@ void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
     for (int q = 0; q < kMaxQueues; ++q)
         count += m_ItemArrays[q].size();
     Object::ReserveInstanceIDsNoLock(count);
-    // The buckets of a batch lie far apart, and so do the objects: each is fetched a few
-    // registrations ahead.
-    const size_t kAhead = 8;
+    // The buckets of a batch lie far apart, and so do the objects: a bucket is fetched a long way
+    // ahead, as a registration is short next to a miss, and the object (whose ID the bucket
+    // needs) a little less far. The look-ahead runs across queues.
+    const size_t kBucketAhead = 24;
+    const size_t kObjectAhead = 12;
+    QueueCursor bucketAhead(m_ItemArrays, kMaxQueues);
+    QueueCursor objectAhead(m_ItemArrays, kMaxQueues);
+    for (size_t n = 0; n < kBucketAhead; ++n)
+        if (Item* ahead = bucketAhead.Next())
+        {
+            Object::PrefetchInstanceID(ahead->reference.GetInstanceID());
+            if (n < kObjectAhead)
+                __builtin_prefetch(objectAhead.Next()->object);
+        }
     for (int q = 0; q < kMaxQueues; ++q)
     {
         dynamic_array<Item>& items = m_ItemArrays[q];
         for (size_t i = 0; i < items.size(); ++i)
         {
-            if (i + kAhead < items.size())
-            {
-                Object::PrefetchInstanceID(items[i + kAhead].reference.GetInstanceID());
-                __builtin_prefetch(items[i + kAhead].object);
-            }
+            if (Item* ahead = bucketAhead.Next())
+                Object::PrefetchInstanceID(ahead->reference.GetInstanceID());
+            if (Item* ahead = objectAhead.Next())
+                __builtin_prefetch(ahead->object);
             Item& item = items[i];
             item.registered = Object::RegisterInstanceIDNoLock(item.object) &&
                               item.object->GetInstanceID() == item.reference.GetInstanceID();
@@ -188,23 +266,39 @@ void AwakeFromLoadQueue::InvokeAwakeFromLoad(int index, AwakeFromLoadMode mode)
 {
     ScopedDisableSerializationSafeCheck scope;
     dynamic_array<Item>& queue = m_ItemArrays[index];
-    const size_t kAhead = 4;
+    // An awake hook reads past the object's first line (a game object's component list and
+    // links, a transform's links), and a game object's hook asks each of its components for the
+    // messages it supports. What it will read is fetched in steps, each step reading only what an
+    // earlier one fetched: the object far ahead, then a game object's component list, then the
+    // components. While nothing was destroyed since registration the stored pointer is the
+    // answer the table would give; the look-up is then skipped.
+    const size_t kObjectAhead = 8;
+    const size_t kListAhead = 4;
+    const size_t kComponentsAhead = 2;
     for (size_t i = 0; i < queue.size(); ++i)
     {
-        if (i + kAhead < queue.size())
+        if (i + kObjectAhead < queue.size())
         {
-            // While nothing was destroyed since registration the stored pointer is the answer
-            // the table would give; the look-up is then skipped.
-            if (Object* ahead = KnownObject(queue[i + kAhead]))
+            if (Object* ahead = KnownObject(queue[i + kObjectAhead]))
             {
-                // An awake hook reads past the object's first line (a game object's component
-                // list, a transform's links).
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+                const char* bytes = reinterpret_cast<const char*>(ahead);
+                __builtin_prefetch(bytes);
+                __builtin_prefetch(bytes + 64);
+                __builtin_prefetch(bytes + 128);
             }
             else
-                Object::PrefetchInstanceID(queue[i + kAhead].reference.GetInstanceID());
+                Object::PrefetchInstanceID(queue[i + kObjectAhead].reference.GetInstanceID());
         }
+        if (i + kListAhead < queue.size() && queue[i + kListAhead].classID == kClassID_GameObject)
+            if (const GameObject* ahead = AsGameObject(KnownObject(queue[i + kListAhead])))
+                __builtin_prefetch(ahead->GetComponentContainerInternal().data());
+        if (i + kComponentsAhead < queue.size() && queue[i + kComponentsAhead].classID == kClassID_GameObject)
+            if (const GameObject* ahead = AsGameObject(KnownObject(queue[i + kComponentsAhead])))
+            {
+                const GameObject::Container& components = ahead->GetComponentContainerInternal();
+                for (size_t c = 0; c < components.size(); ++c)
+                    __builtin_prefetch(static_cast<Ostra::Component*>(components[c].component));
+            }
         Object* object = KnownObject(queue[i]);
         if (object == nullptr)
             object = Resolve(queue[i]);

@@ -43,13 +43,15 @@ class AwakeFromLoadQueue
 public:
     enum { kMaxQueues = 14, kScriptQueue = 13 };
 
+    // Two words, so that a level's items fill as few fresh pages as they can. A cached class ID
+    // has 11 bits.
     struct Item
     {
         Object* object;
         PPtr<Object> reference;
-        int32_t classID;
+        int32_t classID : 31;
         // Set by RegisterObjectInstanceIDs when the table mapped the reference to object.
-        bool registered;
+        bool registered : 1;
     };
 
     explicit AwakeFromLoadQueue(MemLabelIdentifier label);
@@ -57,6 +59,9 @@ public:
     static int DetermineQueueIndex(int classID);
 
     void Add(Object& object, const TypeTree* typeTree = nullptr, bool flag = false, AwakeFromLoadMode mode = 0);
+    // Add for each object in turn; the objects (whose ID and class the queue reads) are fetched
+    // a few ahead, for a batch whose objects were last touched long ago.
+    void AddObjects(Object* const* objects, size_t count);
     void Reserve(size_t count);
     void ClearQueue(int index) { m_ItemArrays[index].clear(); }
     void Clear();
@@ -88,7 +93,13 @@ private:
                                                                                                  : nullptr;
     }
 
+    // Adds to a queue that holds nothing yet; the first one takes the room Reserve asked for.
+    void AddToQueue(int index, const Item& item);
+
     dynamic_array<Item> m_ItemArrays[kMaxQueues];
+    // What Reserve asked for: the room each queue takes when its first item comes, so that the
+    // queues a batch leaves empty allocate nothing.
+    size_t m_ReservedCount;
     // InstanceIdToObjectPtrHashMap::RemovalCount() when the items were last registered.
     uint64_t m_RegisteredAtRemovals;
 };

@@ -311,6 +311,18 @@ bool HasRepeatedChild(const Transform::TransformComList& children, dynamic_array
 }
 } // namespace
 
+namespace
+{
+// A transform's members span its first three cache lines.
+void PrefetchTransformLines(const Transform* t)
+{
+    const char* bytes = reinterpret_cast<const char*>(t);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 128);
+}
+} // namespace
+
 size_t Transform::DropForeignChildren()
 {
     size_t count = 0;
@@ -322,6 +334,11 @@ size_t Transform::DropForeignChildren()
         Transform* t = stack.back();
         stack.pop_back();
         ++count;
+        // This walk is the first touch of a freshly loaded tree: every child is fetched before
+        // the first is read, and so is what the layout walk after this one reads (the child's
+        // serialized values and links, its game object).
+        for (size_t i = 0; i < t->m_Children.size(); ++i)
+            PrefetchTransformLines(t->m_Children[i]);
         const bool repeats = HasRepeatedChild(t->m_Children, scratch);
         for (size_t i = 0; i < t->m_Children.size();)
         {
@@ -333,6 +350,7 @@ size_t Transform::DropForeignChildren()
                 t->m_Children.erase(t->m_Children.begin() + i);
                 continue;
             }
+            __builtin_prefetch(child->GetGameObjectPtr());
             stack.push_back(child);
             ++i;
         }
@@ -371,6 +389,12 @@ void Transform::VisitForRebuild(TransformHierarchy& h, Transform& start, int32_t
             h.hasChangedFlag[p] = 0;
         }
         h.pendingChangeMask[p] = 0;
+        // The children's game objects were fetched by the link check; their component lists,
+        // which the interest test reads, are fetched now, before the first child is placed.
+        if (oldH == nullptr)
+            for (size_t i = 0; i < t.m_Children.size(); ++i)
+                if (GameObject* go = GameObjectOf(t.m_Children[i]))
+                    __builtin_prefetch(go->GetComponentContainerInternal().data());
         stack.push_back(Frame{&t, 0, p});
     };
     place(start, parentPosition);

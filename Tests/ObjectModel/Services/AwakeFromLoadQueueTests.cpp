@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -215,5 +216,80 @@ TEST_F(AwakeFromLoadQueueTest, AnIDHeldByAnotherObjectAwakesTheHolder)
     late->SetInstanceID(0);
     delete_object_internal(late);
     EXPECT_EQ(holder, Object::IDToPointer(3100));
+}
+// A batch added at once lands in the queues exactly as one added object by object, and a batch
+// larger than any look-ahead that spans several queues (some shorter than the look-ahead) is
+// registered whole and awoken once per object in each queue's ID order. Objects that only claim
+// the game-object class go through the game-object look-ahead unharmed.
+TEST_F(AwakeFromLoadQueueTest, ALargeBatchAddedAtOnceQueuesRegistersAndAwakesAsOneByOne)
+{
+    const int classes[] = {1, 1, 4, 23, 1, 49, 23, 4, 1, 5};
+    std::vector<AwakeProbe*> probes;
+    for (int n = 0; n < 60; ++n)
+        probes.push_back(MakeUnregistered(n < 50 ? classes[n % 10] : 114, "p", 5000 + 2 * n));
+    probes.push_back(MakeUnregistered(156, "terrain", 4000));
+    for (AwakeProbe* probe : probes)
+        probe->m_Tag = std::to_string(probe->GetInstanceID());
+
+    AwakeFromLoadQueue oneByOne(kMemTempAlloc);
+    for (AwakeProbe* probe : probes)
+        oneByOne.Add(*probe);
+    AwakeFromLoadQueue batch(kMemTempAlloc);
+    batch.Reserve(probes.size());
+    std::vector<Object*> objects(probes.begin(), probes.end());
+    batch.AddObjects(objects.data(), objects.size());
+
+    std::vector<std::string> expected;
+    for (int q = 0; q < AwakeFromLoadQueue::kMaxQueues; ++q)
+    {
+        const dynamic_array<AwakeFromLoadQueue::Item>& a = oneByOne.GetQueue(q);
+        const dynamic_array<AwakeFromLoadQueue::Item>& b = batch.GetQueue(q);
+        ASSERT_EQ(a.size(), b.size()) << "queue " << q;
+        std::vector<int> ids;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            EXPECT_EQ(a[i].object, b[i].object);
+            EXPECT_EQ(a[i].reference.GetInstanceID(), b[i].reference.GetInstanceID());
+            EXPECT_EQ(a[i].classID, b[i].classID);
+            EXPECT_FALSE(b[i].registered);
+            ids.push_back(b[i].reference.GetInstanceID());
+        }
+        std::sort(ids.begin(), ids.end());
+        for (int id : ids)
+            expected.push_back("awake " + std::to_string(id) + " 3");
+    }
+
+    batch.RegisterObjectInstanceIDs();
+    for (AwakeProbe* probe : probes)
+    {
+        EXPECT_EQ(probe, Object::IDToPointer(probe->GetInstanceID()));
+        m_IDs.push_back(probe->GetInstanceID());
+    }
+    for (int q = 0; q < AwakeFromLoadQueue::kMaxQueues; ++q)
+        for (size_t i = 0; i < batch.GetQueue(q).size(); ++i)
+            EXPECT_TRUE(batch.GetQueue(q)[i].registered) << "queue " << q << " item " << i;
+
+    batch.PersistentManagerAwakeFromLoad();
+    EXPECT_EQ(expected, gLog);
+}
+
+// Reserve gives room to the queues a batch fills, and none to those it leaves empty.
+TEST_F(AwakeFromLoadQueueTest, ReservedRoomGoesOnlyToQueuesThatTakeItems)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    AwakeProbe* early = Make(23, "early");
+    queue.Add(*early);
+    queue.Reserve(100);
+    EXPECT_GE(queue.GetQueue(11).capacity(), 100u); // held an item already
+    queue.Add(*Make(1, "go"));
+    queue.Add(*Make(4, "transform"));
+    EXPECT_GE(queue.GetQueue(1).capacity(), 100u);
+    EXPECT_GE(queue.GetQueue(2).capacity(), 100u);
+    for (int q = 3; q < AwakeFromLoadQueue::kMaxQueues; ++q)
+        if (q != 11)
+            EXPECT_EQ(0u, queue.GetQueue(q).capacity()) << "queue " << q;
+    EXPECT_EQ(1u, queue.GetQueue(1).size());
+    EXPECT_EQ(1u, queue.GetQueue(2).size());
+    EXPECT_EQ(1u, queue.GetQueue(11).size());
 }
 } // namespace
