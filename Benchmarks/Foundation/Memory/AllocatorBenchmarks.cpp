@@ -1,10 +1,12 @@
 // Small-object churn through the engine's allocators, each beside the C library's malloc.
 // Every iteration allocates 32 blocks of 16-256 bytes, touches them and releases them in
-// reverse order.
+// reverse order. The level cycle below is the allocation pattern of a level load.
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
 #include <stdlib.h>
+
+#include <vector>
 
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
@@ -108,8 +110,59 @@ void BM_SmallChurn_DynamicHeapAllocator(benchmark::State& state)
     Churn(
         state, [&heap](size_t size) { return heap.Allocate(size, 16); }, [&heap](void* ptr) { heap.Deallocate(ptr); });
 }
+// The allocations of a level load after the previous level was unloaded: the untimed part of
+// each iteration releases the blocks of 10,000 game objects in the order they were made (as the
+// unload destroys them), the timed part makes them again (a game object, its transform, one
+// more component, its name and its component list each), writing one byte of every block.
+const int kLevelGameObjects = 10000;
+const size_t kLevelSizes[] = {120, 176, 64, 14, 32};
+const int kLevelBlocksPerGameObject = sizeof(kLevelSizes) / sizeof(kLevelSizes[0]);
+
+template<class Allocate, class Release>
+void LevelCycle(benchmark::State& state, Allocate allocate, Release release)
+{
+    std::vector<void*> blocks((size_t)kLevelGameObjects * kLevelBlocksPerGameObject);
+    for (void*& block : blocks)
+        block = nullptr;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (void* block : blocks)
+            if (block != nullptr)
+                release(block);
+        state.ResumeTiming();
+        size_t at = 0;
+        for (int n = 0; n < kLevelGameObjects; ++n)
+            for (int k = 0; k < kLevelBlocksPerGameObject; ++k)
+            {
+                void* block = allocate(kLevelSizes[k]);
+                *(volatile char*)block = (char)k;
+                blocks[at++] = block;
+            }
+    }
+    for (void* block : blocks)
+        if (block != nullptr)
+            release(block);
+    state.SetItemsProcessed(state.iterations() * (int64_t)blocks.size());
+}
+
+void BM_LevelCycle_GlibcMalloc(benchmark::State& state)
+{
+    ThreadScope scope;
+    LevelCycle(state, [](size_t size) { return malloc(size); }, [](void* ptr) { free(ptr); });
+}
+
+void BM_LevelCycle_DefaultAllocator(benchmark::State& state)
+{
+    ThreadScope scope;
+    LevelCycle(
+        state, [](size_t size) { return malloc_internal(size, 16, kMemBaseObject, 0, "", __LINE__); },
+        [](void* ptr) { free_alloc_internal(ptr, kMemBaseObject); });
+}
 } // namespace
 
+BENCHMARK(BM_LevelCycle_GlibcMalloc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelCycle_DefaultAllocator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallChurn_GlibcMalloc)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_SmallChurn_DefaultAllocator)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_SmallChurn_TempStackAllocator)->Threads(1)->Threads(8)->UseRealTime();

@@ -91,7 +91,7 @@ constexpr size_t kCacheMaxSize = 512;
 constexpr unsigned kCacheClassShift = 4;
 constexpr unsigned kCacheClasses = kCacheMaxSize >> kCacheClassShift;
 constexpr unsigned kCacheRecords = 8;           // allocators a thread caches for at once
-constexpr unsigned kCacheBlocksPerClass = 16;   // a full class is returned to the C library
+constexpr unsigned kCacheBlocksPerClass = 16;   // a block freed into a full class goes to the C library
 constexpr size_t kCacheBytesPerThread = 65536;  // beyond this a freed block is not cached
 
 inline bool IsCacheableSize(size_t size)
@@ -327,8 +327,12 @@ inline __attribute__((always_inline)) bool OstraDefaultAllocator<LLAllocator>::C
         return false;
     const unsigned cacheClass = CacheClass(size);
     const size_t bytes = CacheClassBytes(cacheClass);
+    // A full class keeps its blocks and lets this one go: a mass release then reaches the C
+    // library in the order it was made. Flushing the class instead handed glibc bursts of one
+    // size in reverse, and the coalescing that followed made a later run of mallocs several
+    // times slower.
     if (__builtin_expect(record.count[cacheClass] >= kCacheBlocksPerClass, 0))
-        FlushCacheClass(*cache, record, cacheClass);
+        return false;
     if (__builtin_expect(cache->bytes + bytes > kCacheBytesPerThread, 0))
         return false;
     AllocationHeader::StoreSharedHeaderWord(ptr, FreedHeaderWord(word));

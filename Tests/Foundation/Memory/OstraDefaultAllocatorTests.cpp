@@ -367,6 +367,46 @@ TEST_F(OstraDefaultAllocatorCache, AFullClassAndTheByteCapReturnBlocksToTheLibra
     EXPECT_EQ(allocator.GetPageTableNodeCount(), 0);
 }
 
+// A mass release (a level unload) must reach the C library in the order it was made: a full
+// class keeps the blocks it has and lets the newcomer go, rather than flushing its own blocks in
+// a burst, which left glibc's bins in a state that made the following load's mallocs slow.
+TEST_F(OstraDefaultAllocatorCache, AFullClassKeepsItsBlocksAndReleasesTheNewcomer)
+{
+    using namespace OstraDefaultAllocatorDetail;
+    CountedAllocator allocator("TEST_CACHE");
+    const unsigned total = kCacheBlocksPerClass + 8;
+    std::vector<void*> blocks;
+    for (unsigned i = 0; i < total; ++i)
+        blocks.push_back(allocator.Allocate(48, 16));
+    for (unsigned i = 0; i < total; ++i)
+    {
+        allocator.Deallocate(blocks[i]);
+        // The first blocks fill the class; every later one goes straight back.
+        EXPECT_EQ(HeldBlocks(), (int)(i < kCacheBlocksPerClass ? total : total - (i + 1 - kCacheBlocksPerClass)));
+    }
+    EXPECT_EQ(HeldBlocks(), (int)kCacheBlocksPerClass);
+    for (void* ptr : blocks)
+        EXPECT_FALSE(allocator.Contains(ptr));
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetPageTableNodeCount(), 0);
+
+    // The kept ones come back last-freed first, without another block from the C library.
+    for (unsigned i = kCacheBlocksPerClass; i-- > 0;)
+    {
+        void* ptr = allocator.Allocate(40, 16);
+        EXPECT_EQ(ptr, blocks[i]);
+        EXPECT_TRUE(allocator.Contains(ptr));
+        EXPECT_EQ(allocator.GetPtrSize(ptr), 40u);
+    }
+    EXPECT_EQ(HeldBlocks(), (int)kCacheBlocksPerClass);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), (int)kCacheBlocksPerClass);
+    for (unsigned i = 0; i < kCacheBlocksPerClass; ++i)
+        allocator.Deallocate(blocks[i]);
+    allocator.ThreadCleanup();
+    EXPECT_EQ(HeldBlocks(), 0);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+}
+
 TEST_F(OstraDefaultAllocatorCache, ThreadsReturnTheirCachedBlocksWhenTheyEnd)
 {
     CountedAllocator allocator("TEST_CACHE");
