@@ -191,7 +191,7 @@ void ThreadedObjectLoader::EraseEntry(ThreadedAwakeData& entry)
     if (!entry.loadStarted)
         --m_ShellCount;
     m_ActivationQueue.erase(entry);
-    m_QueuedCount.store(m_ActivationQueue.size());
+    StoreQueuedCount();
 }
 
 // Sets the batch for one whole-file load and puts the previous one back after it.
@@ -277,7 +277,7 @@ Object* ThreadedObjectLoader::InsertNewActivationQueueEntry(SerializedFile& file
     m_ActivationQueue.insert(data);
     if (!loadStarted)
         ++m_ShellCount;
-    m_QueuedCount.store(m_ActivationQueue.size());
+    StoreQueuedCount();
     return object;
 }
 
@@ -470,12 +470,23 @@ void ThreadedObjectLoader::LoadAndIntegrateAllPreallocatedObjects()
 void ThreadedObjectLoader::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue)
 {
     IntegrationLock lock(m_Manager);
-    queue.Reserve(m_ActivationQueue.size());
-    m_ActivationQueue.for_each(
-        [&](ThreadedAwakeData& entry) { queue.Add(*entry.object, entry.typeTree, entry.typeTreeChanged); });
+    const size_t count = m_ActivationQueue.size();
+    queue.Reserve(count);
+    // Adding reads each object's ID and class: the objects are spread over the heap, so each
+    // one is fetched a few entries ahead of its turn.
+    enum { kPrefetchAhead = 8 };
+    ThreadedAwakeData* entries = m_ActivationQueue.data();
+    for (size_t i = 0; i < count && i < kPrefetchAhead; ++i)
+        __builtin_prefetch(entries[i].object);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + kPrefetchAhead < count)
+            __builtin_prefetch(entries[i + kPrefetchAhead].object);
+        queue.Add(*entries[i].object, entries[i].typeTree, entries[i].typeTreeChanged);
+    }
     m_ActivationQueue.clear();
     m_ShellCount = 0;
-    m_QueuedCount.store(0);
+    m_QueuedCount.store(0, std::memory_order_release);
 }
 
 void ThreadedObjectLoader::ExtractAwakeFromLoadQueue(const int* ids, size_t count, AwakeFromLoadQueue& queue)

@@ -44,6 +44,8 @@ public:
     ~ActivationQueueMap();
 
     size_t size() const { return m_Entries.size(); }
+    // The entries, densely; valid until the next insertion or erasure.
+    ThreadedAwakeData* data() { return m_Entries.data(); }
     bool empty() const { return m_Entries.empty(); }
     ThreadedAwakeData* find(int instanceID);
     // The ID must be absent (checked by find first).
@@ -111,9 +113,9 @@ public:
 
     Object* ReadObjectThreaded(int instanceID);
     Object* GetFromActivationQueue(int instanceID);
-    bool HasThreadedObjectsToIntegrate() const { return m_QueuedCount.load() != 0; }
+    bool HasThreadedObjectsToIntegrate() const { return m_QueuedCount.load(std::memory_order_acquire) != 0; }
     bool HasPreallocatedObjects();
-    size_t GetActivationQueueSize() const { return m_QueuedCount.load(); }
+    size_t GetActivationQueueSize() const { return m_QueuedCount.load(std::memory_order_acquire); }
 
     void CheckInstanceIDsLoaded(int* ids, size_t count);
     void LoadObjectsThreaded(const int* ids, size_t count, LoadProgress& progress);
@@ -172,6 +174,9 @@ private:
                        bool persistent, LoadProgress* progress, const EntryHint* hint = nullptr);
     void LoadRemainingPreallocatedObjectsInternal();
     void EraseEntry(ThreadedAwakeData& entry);
+    // The count read without the lock is a hint: a release store (no full barrier per object) is
+    // enough, since a reader that acts on it takes the integration mutex.
+    void StoreQueuedCount() { m_QueuedCount.store(m_ActivationQueue.size(), std::memory_order_release); }
 
     PersistentManager& m_Manager;
     ActivationQueue m_ActivationQueue;
