@@ -202,7 +202,12 @@ public:
     {
         m_Loader.m_Batch = batch;
     }
-    ~ScopedBatch() { m_Loader.m_Batch = m_Saved; }
+    ~ScopedBatch()
+    {
+        // The nested load may have queued the outer batch's IDs without noting them there.
+        m_Saved.mayBeInTable = nullptr;
+        m_Loader.m_Batch = m_Saved;
+    }
 
 private:
     ThreadedObjectLoader& m_Loader;
@@ -225,6 +230,28 @@ bool ThreadedObjectLoader::IdentifierOf(int instanceID, SerializedObjectIdentifi
     return remapper.InstanceIDToSerializedObjectIdentifier(instanceID, out);
 }
 
+bool ThreadedObjectLoader::MayBeInInstanceIDTable(int instanceID) const
+{
+    const ConsecutiveBatch& batch = m_Batch;
+    if (batch.mayBeInTable == nullptr || batch.generation != m_Manager.GetRemapperInternal().GetMappingGeneration() ||
+        instanceID < batch.first)
+        return true;
+    const uint32_t step = (uint32_t)instanceID - (uint32_t)batch.first;
+    if ((step & 1) != 0 || step / 2 >= batch.count)
+        return true;
+    return batch.mayBeInTable[step / 2] != 0;
+}
+
+void ThreadedObjectLoader::NoteQueuedInBatch(int instanceID)
+{
+    const ConsecutiveBatch& batch = m_Batch;
+    if (batch.mayBeInTable == nullptr || instanceID < batch.first)
+        return;
+    const uint32_t step = (uint32_t)instanceID - (uint32_t)batch.first;
+    if ((step & 1) == 0 && step / 2 < batch.count)
+        batch.mayBeInTable[step / 2] = 1;
+}
+
 Object* ThreadedObjectLoader::ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier,
                                                     int instanceID)
 {
@@ -244,6 +271,13 @@ Object* ThreadedObjectLoader::CreateThreadActivationQueueEntry(SerializedFile& f
                                                                int instanceID, bool loadStarted, EntryHint* hint)
 {
     IntegrationLock lock(m_Manager);
+    return CreateThreadActivationQueueEntryLocked(file, identifier, instanceID, loadStarted, hint);
+}
+
+Object* ThreadedObjectLoader::CreateThreadActivationQueueEntryLocked(SerializedFile& file,
+                                                                     const SerializedObjectIdentifier& identifier,
+                                                                     int instanceID, bool loadStarted, EntryHint* hint)
+{
     if (ThreadedAwakeData* found = m_ActivationQueue.find(instanceID))
     {
         if (loadStarted && !found->loadStarted)
@@ -275,6 +309,7 @@ Object* ThreadedObjectLoader::InsertNewActivationQueueEntry(SerializedFile& file
         hint->erasures = m_ActivationQueue.GetErasureCount();
     }
     m_ActivationQueue.insert(data);
+    NoteQueuedInBatch(instanceID);
     if (!loadStarted)
         ++m_ShellCount;
     StoreQueuedCount();
@@ -285,6 +320,12 @@ void ThreadedObjectLoader::PostReadActivationQueue(int instanceID, const TypeTre
                                                    const EntryHint* hint)
 {
     IntegrationLock lock(m_Manager);
+    PostReadActivationQueueLocked(instanceID, typeTree, typeTreeChanged, hint);
+}
+
+void ThreadedObjectLoader::PostReadActivationQueueLocked(int instanceID, const TypeTree* typeTree,
+                                                         bool typeTreeChanged, const EntryHint* hint)
+{
     ThreadedAwakeData* found = hint != nullptr && hint->erasures == m_ActivationQueue.GetErasureCount()
                                    ? m_ActivationQueue.AtIfStill(hint->index, instanceID)
                                    : nullptr;
@@ -301,7 +342,7 @@ void ThreadedObjectLoader::PostReadActivationQueue(int instanceID, const TypeTre
 // The caller holds the persistent-manager mutex, which keeps the entry alive during the read.
 void ThreadedObjectLoader::ReadIntoEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
                                          int instanceID, Object& object, bool persistent, LoadProgress* progress,
-                                         const EntryHint* hint)
+                                         const EntryHint* hint, PendingPostRead* deferred)
 {
     const TypeTree* typeTree = nullptr;
     bool typeTreeChanged = false;
@@ -309,7 +350,16 @@ void ThreadedObjectLoader::ReadIntoEntry(SerializedFile& file, const SerializedO
     file.ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, persistent, &typeTree,
                     &typeTreeChanged, object);
     m_Manager.ClearActiveNameSpace(kLoadingNameSpace);
-    PostReadActivationQueue(instanceID, typeTree, typeTreeChanged, hint);
+    if (deferred != nullptr)
+    {
+        deferred->active = true;
+        deferred->instanceID = instanceID;
+        deferred->typeTree = typeTree;
+        deferred->typeTreeChanged = typeTreeChanged;
+        deferred->hint = hint != nullptr ? *hint : EntryHint();
+    }
+    else
+        PostReadActivationQueue(instanceID, typeTree, typeTreeChanged, hint);
     if (progress != nullptr)
         progress->DidReadObject(object);
 }
@@ -419,8 +469,9 @@ Object* ThreadedObjectLoader::PreallocateObjectThreaded(int instanceID)
     // asked first.
     if (ThreadedAwakeData* found = m_ActivationQueue.find(instanceID))
         return found->object;
-    if (Object* inMemory = FindInMemoryForLoaderLocked(instanceID))
-        return inMemory;
+    if (MayBeInInstanceIDTable(instanceID))
+        if (Object* inMemory = FindInMemoryForLoaderLocked(instanceID))
+            return inMemory;
 
     SerializedObjectIdentifier identifier;
     if (!IdentifierOf(instanceID, identifier))
@@ -615,6 +666,7 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
                 instanceIDs[i] = first + 2 * (int32_t)(uint32_t)fileIDs[i];
     }
     ConsecutiveBatch batch;
+    dynamic_array<uint8_t> mayBeInTable(kMemTempAlloc);
     if (!rangeOpen)
     {
         bool consecutive = n > 0;
@@ -634,6 +686,14 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
             batch.generation = remapper.GetMappingGeneration();
         }
         CheckInstanceIDsLoaded(instanceIDs, n);
+        if (batch.count != 0)
+        {
+            // Loaded or queued now: those may be in the instance-ID table later.
+            mayBeInTable.resize_uninitialized(n);
+            for (size_t i = 0; i < n; ++i)
+                mayBeInTable[i] = instanceIDs[i] == 0;
+            batch.mayBeInTable = mayBeInTable.data();
+        }
     }
     ScopedBatch scopedBatch(*this, batch);
 
@@ -642,6 +702,11 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
         IntegrationLock integration(m_Manager);
         m_ActivationQueue.reserve(n);
     }
+    // One hold of the integration mutex between two reads both finishes the object just read and
+    // queues the next one; the mutex stays free during each read. Progress callbacks see the
+    // queue after each object's own read, so with callbacks every step takes its own hold.
+    const bool shareHolds = progress.callbacks.empty();
+    PendingPostRead pending;
     for (size_t i = 0; i < n && !m_Manager.IsAborting(); ++i)
     {
         progress.BeginProcessItem(1);
@@ -651,11 +716,27 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
         if (!file->IsAvailable(fileIDs[i]))
             continue;
         EntryHint hint;
-        Object* object = CreateThreadActivationQueueEntry(*file, identifier, instanceIDs[i], true, &hint);
+        Object* object;
+        if (shareHolds)
+        {
+            IntegrationLock integration(m_Manager);
+            if (pending.active)
+            {
+                pending.active = false;
+                PostReadActivationQueueLocked(pending.instanceID, pending.typeTree, pending.typeTreeChanged,
+                                              &pending.hint);
+            }
+            object = CreateThreadActivationQueueEntryLocked(*file, identifier, instanceIDs[i], true, &hint);
+        }
+        else
+            object = CreateThreadActivationQueueEntry(*file, identifier, instanceIDs[i], true, &hint);
         if (object == nullptr)
             continue;
-        ReadIntoEntry(*file, identifier, instanceIDs[i], *object, !rangeOpen, &progress, &hint);
+        ReadIntoEntry(*file, identifier, instanceIDs[i], *object, !rangeOpen, &progress, &hint,
+                      shareHolds ? &pending : nullptr);
     }
+    if (pending.active)
+        PostReadActivationQueue(pending.instanceID, pending.typeTree, pending.typeTreeChanged, &pending.hint);
     LoadRemainingPreallocatedObjectsInternal();
     if (rangeOpen)
         remapper.ClearRemappingRange();

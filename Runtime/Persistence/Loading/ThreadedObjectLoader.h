@@ -155,6 +155,20 @@ private:
         const int64_t* fileIDs = nullptr;
         int fileIndex = -1;
         uint32_t generation = 0;
+        // Per object of the batch: nonzero when its ID may be in the instance-ID table. An ID
+        // enters that table only from the activation queue, and only a holder of the
+        // persistent-manager mutex adds to the queue; so an ID neither loaded nor queued when the
+        // batch began, and not queued since, cannot be there. Null: always ask the table.
+        uint8_t* mayBeInTable = nullptr;
+    };
+    // Finishing an object's read, kept until the next lock of the integration mutex.
+    struct PendingPostRead
+    {
+        bool active = false;
+        int instanceID = 0;
+        const TypeTree* typeTree = nullptr;
+        bool typeTreeChanged = false;
+        EntryHint hint;
     };
     class ScopedBatch;
 
@@ -164,14 +178,27 @@ private:
     // The entry's object (the entry itself may move when the queue grows).
     Object* CreateThreadActivationQueueEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
                                              int instanceID, bool loadStarted, EntryHint* hint = nullptr);
+    // The same with the integration mutex held by the caller.
+    Object* CreateThreadActivationQueueEntryLocked(SerializedFile& file, const SerializedObjectIdentifier& identifier,
+                                                   int instanceID, bool loadStarted, EntryHint* hint);
     // Produces the object and queues it; the ID is known to be absent (integration mutex held).
     Object* InsertNewActivationQueueEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
                                           int instanceID, bool loadStarted, EntryHint* hint = nullptr);
     Object* ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID);
     void PostReadActivationQueue(int instanceID, const TypeTree* typeTree, bool typeTreeChanged,
                                  const EntryHint* hint = nullptr);
+    // The same with the integration mutex held by the caller.
+    void PostReadActivationQueueLocked(int instanceID, const TypeTree* typeTree, bool typeTreeChanged,
+                                       const EntryHint* hint);
+    // With deferred set, finishing the read is left to the caller's next hold of the integration
+    // mutex (the object's entry stays not read until then).
     void ReadIntoEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID, Object& object,
-                       bool persistent, LoadProgress* progress, const EntryHint* hint = nullptr);
+                       bool persistent, LoadProgress* progress, const EntryHint* hint = nullptr,
+                       PendingPostRead* deferred = nullptr);
+    // Whether instanceID may be registered in the instance-ID table (see ConsecutiveBatch).
+    bool MayBeInInstanceIDTable(int instanceID) const;
+    // Notes that a batch ID has been queued (integration mutex held).
+    void NoteQueuedInBatch(int instanceID);
     void LoadRemainingPreallocatedObjectsInternal();
     void EraseEntry(ThreadedAwakeData& entry);
     // The count read without the lock is a hint: a release store (no full barrier per object) is
