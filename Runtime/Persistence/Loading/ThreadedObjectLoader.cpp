@@ -107,7 +107,7 @@ void ActivationQueueMap::insert(const ThreadedAwakeData& data)
 void ActivationQueueMap::erase(ThreadedAwakeData& entry)
 {
     const uint32_t index = (uint32_t)(&entry - m_Entries.data());
-    ++m_Erasures;
+    m_Erasures.fetch_add(1, std::memory_order_seq_cst);
     uint32_t* link = FindLink(entry.instanceID, index);
     *link = m_Next[index];
     const uint32_t last = (uint32_t)m_Entries.size() - 1;
@@ -139,7 +139,7 @@ void ActivationQueueMap::reserve(size_t count)
 
 void ActivationQueueMap::clear()
 {
-    ++m_Erasures;
+    m_Erasures.fetch_add(1, std::memory_order_seq_cst);
     m_Entries.clear();
     m_Next.clear();
     OSTRA_FREE(kMemSerialization, m_Heads);
@@ -205,7 +205,7 @@ public:
     ~ScopedBatch()
     {
         // The nested load may have queued the outer batch's IDs without noting them there.
-        m_Saved.mayBeInTable = nullptr;
+        m_Saved.known = nullptr;
         m_Loader.m_Batch = m_Saved;
     }
 
@@ -230,26 +230,41 @@ bool ThreadedObjectLoader::IdentifierOf(int instanceID, SerializedObjectIdentifi
     return remapper.InstanceIDToSerializedObjectIdentifier(instanceID, out);
 }
 
-bool ThreadedObjectLoader::MayBeInInstanceIDTable(int instanceID) const
+namespace
 {
-    const ConsecutiveBatch& batch = m_Batch;
-    if (batch.mayBeInTable == nullptr || batch.generation != m_Manager.GetRemapperInternal().GetMappingGeneration() ||
-        instanceID < batch.first)
-        return true;
-    const uint32_t step = (uint32_t)instanceID - (uint32_t)batch.first;
-    if ((step & 1) != 0 || step / 2 >= batch.count)
-        return true;
-    return batch.mayBeInTable[step / 2] != 0;
+// A batch slot's mark for an ID that was loaded or queued before the batch began.
+Object* const kSeenBefore = reinterpret_cast<Object*>(~(uintptr_t)0);
 }
 
-void ThreadedObjectLoader::NoteQueuedInBatch(int instanceID)
+Object** ThreadedObjectLoader::BatchSlot(int instanceID) const
 {
     const ConsecutiveBatch& batch = m_Batch;
-    if (batch.mayBeInTable == nullptr || instanceID < batch.first)
-        return;
+    if (batch.known == nullptr || instanceID < batch.first)
+        return nullptr;
     const uint32_t step = (uint32_t)instanceID - (uint32_t)batch.first;
-    if ((step & 1) == 0 && step / 2 < batch.count)
-        batch.mayBeInTable[step / 2] = 1;
+    if ((step & 1) != 0 || step / 2 >= batch.count)
+        return nullptr;
+    return &batch.known[step / 2];
+}
+
+bool ThreadedObjectLoader::MayBeInInstanceIDTable(int instanceID) const
+{
+    Object** slot = BatchSlot(instanceID);
+    return slot == nullptr || *slot != nullptr;
+}
+
+Object* ThreadedObjectLoader::QueuedByBatch(int instanceID) const
+{
+    Object** slot = BatchSlot(instanceID);
+    if (slot == nullptr || *slot == nullptr || *slot == kSeenBefore)
+        return nullptr;
+    return m_ActivationQueue.GetErasureCount() == m_Batch.erasures ? *slot : nullptr;
+}
+
+void ThreadedObjectLoader::NoteQueuedInBatch(int instanceID, Object* object)
+{
+    if (Object** slot = BatchSlot(instanceID))
+        *slot = object;
 }
 
 Object* ThreadedObjectLoader::ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier,
@@ -309,7 +324,7 @@ Object* ThreadedObjectLoader::InsertNewActivationQueueEntry(SerializedFile& file
         hint->erasures = m_ActivationQueue.GetErasureCount();
     }
     m_ActivationQueue.insert(data);
-    NoteQueuedInBatch(instanceID);
+    NoteQueuedInBatch(instanceID, object);
     if (!loadStarted)
         ++m_ShellCount;
     StoreQueuedCount();
@@ -463,6 +478,10 @@ Object* ThreadedObjectLoader::PreallocateObjectThreaded(int instanceID)
 {
     // Taken in the documented order; callers normally hold it already.
     Mutex::AutoLock lock(m_Manager.GetMutex());
+    // A reference to an object the running load queued itself needs no look-up under the lock
+    // while nothing has left the queue.
+    if (Object* queued = QueuedByBatch(instanceID))
+        return queued;
     IntegrationLock integration(m_Manager);
     // An ID is never both queued and in the instance-ID table (integration takes it out of the
     // queue before registering it), so the queue, where a load's references mostly point, is
@@ -666,7 +685,7 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
                 instanceIDs[i] = first + 2 * (int32_t)(uint32_t)fileIDs[i];
     }
     ConsecutiveBatch batch;
-    dynamic_array<uint8_t> mayBeInTable(kMemTempAlloc);
+    dynamic_array<Object*> known(kMemTempAlloc);
     if (!rangeOpen)
     {
         bool consecutive = n > 0;
@@ -689,10 +708,12 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
         if (batch.count != 0)
         {
             // Loaded or queued now: those may be in the instance-ID table later.
-            mayBeInTable.resize_uninitialized(n);
+            known.resize_uninitialized(n);
             for (size_t i = 0; i < n; ++i)
-                mayBeInTable[i] = instanceIDs[i] == 0;
-            batch.mayBeInTable = mayBeInTable.data();
+                known[i] = instanceIDs[i] == 0 ? kSeenBefore : nullptr;
+            batch.known = known.data();
+            IntegrationLock integration(m_Manager);
+            batch.erasures = m_ActivationQueue.GetErasureCount();
         }
     }
     ScopedBatch scopedBatch(*this, batch);

@@ -58,7 +58,9 @@ public:
 
     // Entries move only when one is erased or the queue is cleared; while the erasure count stays,
     // an entry keeps its index (inserting appends).
-    uint32_t GetErasureCount() const { return m_Erasures; }
+    // Read without the integration mutex by the loading thread's batch (see ConsecutiveBatch):
+    // every removal counts itself before it changes anything.
+    uint32_t GetErasureCount() const { return m_Erasures.load(std::memory_order_seq_cst); }
     size_t IndexOf(const ThreadedAwakeData& entry) const { return (size_t)(&entry - m_Entries.data()); }
     // The entry at index when it is still that ID's, else null.
     ThreadedAwakeData* AtIfStill(size_t index, int instanceID)
@@ -87,7 +89,7 @@ private:
     dynamic_array<uint32_t> m_Next; // per entry: the next entry of its bucket
     uint32_t* m_Heads;
     size_t m_Mask;
-    uint32_t m_Erasures;
+    std::atomic<uint32_t> m_Erasures;
 };
 
 class ThreadedObjectLoader : public PersistentObjectLoader
@@ -155,11 +157,15 @@ private:
         const int64_t* fileIDs = nullptr;
         int fileIndex = -1;
         uint32_t generation = 0;
-        // Per object of the batch: nonzero when its ID may be in the instance-ID table. An ID
-        // enters that table only from the activation queue, and only a holder of the
-        // persistent-manager mutex adds to the queue; so an ID neither loaded nor queued when the
-        // batch began, and not queued since, cannot be there. Null: always ask the table.
-        uint8_t* mayBeInTable = nullptr;
+        // Per object of the batch, what the load knows of its ID without asking the queue or the
+        // instance-ID table (null array: nothing, always ask them). An ID enters that table only
+        // from the activation queue, and only a holder of the persistent-manager mutex adds to the
+        // queue; so an ID neither loaded nor queued when the batch began, and not queued since, is
+        // in neither (slot null). kSeenBefore: it may be in either. Any other slot: the object the
+        // batch itself queued under that ID, still queued while the queue's erasure count is the
+        // one the batch began with (entries leave the queue only by a counted removal).
+        Object** known = nullptr;
+        uint32_t erasures = 0;
     };
     // Finishing an object's read, kept until the next lock of the integration mutex.
     struct PendingPostRead
@@ -195,10 +201,14 @@ private:
     void ReadIntoEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID, Object& object,
                        bool persistent, LoadProgress* progress, const EntryHint* hint = nullptr,
                        PendingPostRead* deferred = nullptr);
-    // Whether instanceID may be registered in the instance-ID table (see ConsecutiveBatch).
+    // The batch's slot for instanceID (see ConsecutiveBatch), or null when it has none.
+    Object** BatchSlot(int instanceID) const;
+    // Whether instanceID may be registered in the instance-ID table.
     bool MayBeInInstanceIDTable(int instanceID) const;
+    // The object this batch queued under instanceID when it is certainly still queued, else null.
+    Object* QueuedByBatch(int instanceID) const;
     // Notes that a batch ID has been queued (integration mutex held).
-    void NoteQueuedInBatch(int instanceID);
+    void NoteQueuedInBatch(int instanceID, Object* object);
     void LoadRemainingPreallocatedObjectsInternal();
     void EraseEntry(ThreadedAwakeData& entry);
     // The count read without the lock is a hint: a release store (no full barrier per object) is

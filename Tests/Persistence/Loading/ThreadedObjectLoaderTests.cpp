@@ -482,6 +482,41 @@ TEST_F(LoaderTest, WholeFileLoadFindsReferencedObjectsThatReachedTheTableDuringO
     }
 }
 
+// An object the load queued, integrated and destroyed before a later reference to it: the
+// reference never gets the destroyed object.
+namespace
+{
+void IntegrateAndDestroyWhileReadingObjectTwo()
+{
+    IntegrateWhileReadingObjectTwo();
+    if (gMidLoadIntegrated != nullptr && LDThing::s_Reads == gMidLoadOnRead)
+    {
+        UnloadObject(gMidLoadIntegrated); // its ID stays the file's
+        gMidLoadIntegrate = 0;
+    }
+}
+}
+
+TEST_F(LoaderTest, WholeFileLoadNeverHandsOutAnObjectDestroyedDuringIt)
+{
+    LDThing::s_PreallocateReferences = true;
+    const std::string path = WriteLD("destroyed", {1, 2, 3}, {0, 0, 1});
+    const int first = ID(path, 1);
+    gMidLoadLoader = m_Loader;
+    gMidLoadManager = m_Manager;
+    gMidLoadIntegrate = first;
+    gMidLoadOnRead = 2;
+    gMidLoadIntegrated = nullptr;
+    LDThing::s_WhileReading = &IntegrateAndDestroyWhileReadingObjectTwo;
+    ASSERT_EQ(0, m_Loader->LoadFileCompletely(path));
+    LDThing::s_WhileReading = nullptr;
+    ASSERT_NE(nullptr, gMidLoadIntegrated);
+    ASSERT_EQ(1u, LDThing::Preallocated().size());
+    // Read again from the file, or no object at all: either way what the table holds now.
+    EXPECT_EQ(InMemory(first), LDThing::Preallocated()[0]);
+    EXPECT_EQ(InMemory(first) != nullptr ? 4 : 3, LDThing::s_Reads);
+}
+
 // The activation queue's storage against a model: IDs that share a bucket (they differ by
 // multiples of twice the bucket count), erasures from the middle, the end and inside a chain,
 // growth while entries are queued, and reuse after the queue empties.
