@@ -1,37 +1,72 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "Runtime/Foundation/Utilities/Assert.h"
 
-PlatformMutex::PlatformMutex()
+// Plain data in the initial-exec model: the lock's fast path reads it with one
+// thread-pointer-relative load, even inside the shared library.
+__thread uintptr_t g_MutexThreadToken __attribute__((tls_model("initial-exec"))) = 0;
+
+namespace
 {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&m_Mutex, &attr);
-    pthread_mutexattr_destroy(&attr);
+std::atomic<uintptr_t> gNextMutexThreadToken(1);
+
+enum
+{
+    kMutexSpinCount = 100
+};
+
+void MutexPause()
+{
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#elif defined(__arm__) || defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
 }
 
-PlatformMutex::~PlatformMutex()
+void MutexFutex(std::atomic<int>& word, int operation, int value)
 {
-    pthread_mutex_destroy(&m_Mutex);
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), operation, value, nullptr, nullptr, 0);
+}
+} // namespace
+
+uintptr_t AssignMutexThreadToken()
+{
+    const uintptr_t token = gNextMutexThreadToken.fetch_add(1, std::memory_order_relaxed);
+    g_MutexThreadToken = token;
+    return token;
 }
 
-void PlatformMutex::Lock()
+void PlatformMutex::LockContended()
 {
-    pthread_mutex_lock(&m_Mutex);
+    // Critical sections are short: a brief spin usually outlasts them without a system call.
+    for (int spin = 0; spin < kMutexSpinCount; ++spin)
+    {
+        if (m_State.load(std::memory_order_relaxed) == kFree)
+        {
+            int expected = kFree;
+            if (m_State.compare_exchange_weak(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+                return;
+        }
+        MutexPause();
+    }
+    // Marked as waited for from here on, so that the holder's release wakes a sleeper.
+    while (m_State.exchange(kHeldWithWaiters, std::memory_order_acquire) != kFree)
+        MutexFutex(m_State, FUTEX_WAIT_PRIVATE, kHeldWithWaiters);
 }
 
-void PlatformMutex::Unlock()
+void PlatformMutex::WakeOne()
 {
-    // A recursive mutex refuses an unlock by a thread that does not hold it; that is always a bug.
-    const int result = pthread_mutex_unlock(&m_Mutex);
-    OSTRA_ASSERT_MSG(result == 0, "mutex unlocked by a thread that does not hold it");
-    (void)result;
+    MutexFutex(m_State, FUTEX_WAKE_PRIVATE, 1);
 }
 
-bool PlatformMutex::TryLock()
+void PlatformMutex::UnlockNotHeld()
 {
-    return pthread_mutex_trylock(&m_Mutex) == 0;
+    OSTRA_ASSERT_MSG(false, "mutex unlocked by a thread that does not hold it");
 }
 
 bool Mutex::IsLocked()

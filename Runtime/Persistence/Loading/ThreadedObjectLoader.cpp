@@ -107,7 +107,7 @@ void ActivationQueueMap::insert(const ThreadedAwakeData& data)
 void ActivationQueueMap::erase(ThreadedAwakeData& entry)
 {
     const uint32_t index = (uint32_t)(&entry - m_Entries.data());
-    ++m_Erasures;
+    m_Erasures.fetch_add(1, std::memory_order_seq_cst);
     uint32_t* link = FindLink(entry.instanceID, index);
     *link = m_Next[index];
     const uint32_t last = (uint32_t)m_Entries.size() - 1;
@@ -139,7 +139,7 @@ void ActivationQueueMap::reserve(size_t count)
 
 void ActivationQueueMap::clear()
 {
-    ++m_Erasures;
+    m_Erasures.fetch_add(1, std::memory_order_seq_cst);
     m_Entries.clear();
     m_Next.clear();
     OSTRA_FREE(kMemSerialization, m_Heads);
@@ -191,7 +191,7 @@ void ThreadedObjectLoader::EraseEntry(ThreadedAwakeData& entry)
     if (!entry.loadStarted)
         --m_ShellCount;
     m_ActivationQueue.erase(entry);
-    m_QueuedCount.store(m_ActivationQueue.size());
+    StoreQueuedCount();
 }
 
 // Sets the batch for one whole-file load and puts the previous one back after it.
@@ -202,7 +202,12 @@ public:
     {
         m_Loader.m_Batch = batch;
     }
-    ~ScopedBatch() { m_Loader.m_Batch = m_Saved; }
+    ~ScopedBatch()
+    {
+        // The nested load may have queued the outer batch's IDs without noting them there.
+        m_Saved.known = nullptr;
+        m_Loader.m_Batch = m_Saved;
+    }
 
 private:
     ThreadedObjectLoader& m_Loader;
@@ -225,6 +230,43 @@ bool ThreadedObjectLoader::IdentifierOf(int instanceID, SerializedObjectIdentifi
     return remapper.InstanceIDToSerializedObjectIdentifier(instanceID, out);
 }
 
+namespace
+{
+// A batch slot's mark for an ID that was loaded or queued before the batch began.
+Object* const kSeenBefore = reinterpret_cast<Object*>(~(uintptr_t)0);
+}
+
+Object** ThreadedObjectLoader::BatchSlot(int instanceID) const
+{
+    const ConsecutiveBatch& batch = m_Batch;
+    if (batch.known == nullptr || instanceID < batch.first)
+        return nullptr;
+    const uint32_t step = (uint32_t)instanceID - (uint32_t)batch.first;
+    if ((step & 1) != 0 || step / 2 >= batch.count)
+        return nullptr;
+    return &batch.known[step / 2];
+}
+
+bool ThreadedObjectLoader::MayBeInInstanceIDTable(int instanceID) const
+{
+    Object** slot = BatchSlot(instanceID);
+    return slot == nullptr || *slot != nullptr;
+}
+
+Object* ThreadedObjectLoader::QueuedByBatch(int instanceID) const
+{
+    Object** slot = BatchSlot(instanceID);
+    if (slot == nullptr || *slot == nullptr || *slot == kSeenBefore)
+        return nullptr;
+    return m_ActivationQueue.GetErasureCount() == m_Batch.erasures ? *slot : nullptr;
+}
+
+void ThreadedObjectLoader::NoteQueuedInBatch(int instanceID, Object* object)
+{
+    if (Object** slot = BatchSlot(instanceID))
+        *slot = object;
+}
+
 Object* ThreadedObjectLoader::ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier,
                                                     int instanceID)
 {
@@ -244,6 +286,13 @@ Object* ThreadedObjectLoader::CreateThreadActivationQueueEntry(SerializedFile& f
                                                                int instanceID, bool loadStarted, EntryHint* hint)
 {
     IntegrationLock lock(m_Manager);
+    return CreateThreadActivationQueueEntryLocked(file, identifier, instanceID, loadStarted, hint);
+}
+
+Object* ThreadedObjectLoader::CreateThreadActivationQueueEntryLocked(SerializedFile& file,
+                                                                     const SerializedObjectIdentifier& identifier,
+                                                                     int instanceID, bool loadStarted, EntryHint* hint)
+{
     if (ThreadedAwakeData* found = m_ActivationQueue.find(instanceID))
     {
         if (loadStarted && !found->loadStarted)
@@ -275,9 +324,10 @@ Object* ThreadedObjectLoader::InsertNewActivationQueueEntry(SerializedFile& file
         hint->erasures = m_ActivationQueue.GetErasureCount();
     }
     m_ActivationQueue.insert(data);
+    NoteQueuedInBatch(instanceID, object);
     if (!loadStarted)
         ++m_ShellCount;
-    m_QueuedCount.store(m_ActivationQueue.size());
+    StoreQueuedCount();
     return object;
 }
 
@@ -285,6 +335,12 @@ void ThreadedObjectLoader::PostReadActivationQueue(int instanceID, const TypeTre
                                                    const EntryHint* hint)
 {
     IntegrationLock lock(m_Manager);
+    PostReadActivationQueueLocked(instanceID, typeTree, typeTreeChanged, hint);
+}
+
+void ThreadedObjectLoader::PostReadActivationQueueLocked(int instanceID, const TypeTree* typeTree,
+                                                         bool typeTreeChanged, const EntryHint* hint)
+{
     ThreadedAwakeData* found = hint != nullptr && hint->erasures == m_ActivationQueue.GetErasureCount()
                                    ? m_ActivationQueue.AtIfStill(hint->index, instanceID)
                                    : nullptr;
@@ -301,7 +357,7 @@ void ThreadedObjectLoader::PostReadActivationQueue(int instanceID, const TypeTre
 // The caller holds the persistent-manager mutex, which keeps the entry alive during the read.
 void ThreadedObjectLoader::ReadIntoEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
                                          int instanceID, Object& object, bool persistent, LoadProgress* progress,
-                                         const EntryHint* hint)
+                                         const EntryHint* hint, PendingPostRead* deferred)
 {
     const TypeTree* typeTree = nullptr;
     bool typeTreeChanged = false;
@@ -309,7 +365,16 @@ void ThreadedObjectLoader::ReadIntoEntry(SerializedFile& file, const SerializedO
     file.ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, persistent, &typeTree,
                     &typeTreeChanged, object);
     m_Manager.ClearActiveNameSpace(kLoadingNameSpace);
-    PostReadActivationQueue(instanceID, typeTree, typeTreeChanged, hint);
+    if (deferred != nullptr)
+    {
+        deferred->active = true;
+        deferred->instanceID = instanceID;
+        deferred->typeTree = typeTree;
+        deferred->typeTreeChanged = typeTreeChanged;
+        deferred->hint = hint != nullptr ? *hint : EntryHint();
+    }
+    else
+        PostReadActivationQueue(instanceID, typeTree, typeTreeChanged, hint);
     if (progress != nullptr)
         progress->DidReadObject(object);
 }
@@ -413,14 +478,19 @@ Object* ThreadedObjectLoader::PreallocateObjectThreaded(int instanceID)
 {
     // Taken in the documented order; callers normally hold it already.
     Mutex::AutoLock lock(m_Manager.GetMutex());
+    // A reference to an object the running load queued itself needs no look-up under the lock
+    // while nothing has left the queue.
+    if (Object* queued = QueuedByBatch(instanceID))
+        return queued;
     IntegrationLock integration(m_Manager);
     // An ID is never both queued and in the instance-ID table (integration takes it out of the
     // queue before registering it), so the queue, where a load's references mostly point, is
     // asked first.
     if (ThreadedAwakeData* found = m_ActivationQueue.find(instanceID))
         return found->object;
-    if (Object* inMemory = FindInMemoryForLoaderLocked(instanceID))
-        return inMemory;
+    if (MayBeInInstanceIDTable(instanceID))
+        if (Object* inMemory = FindInMemoryForLoaderLocked(instanceID))
+            return inMemory;
 
     SerializedObjectIdentifier identifier;
     if (!IdentifierOf(instanceID, identifier))
@@ -470,12 +540,23 @@ void ThreadedObjectLoader::LoadAndIntegrateAllPreallocatedObjects()
 void ThreadedObjectLoader::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue)
 {
     IntegrationLock lock(m_Manager);
-    queue.Reserve(m_ActivationQueue.size());
-    m_ActivationQueue.for_each(
-        [&](ThreadedAwakeData& entry) { queue.Add(*entry.object, entry.typeTree, entry.typeTreeChanged); });
+    const size_t count = m_ActivationQueue.size();
+    queue.Reserve(count);
+    // Adding reads each object's ID and class: the objects are spread over the heap, so each
+    // one is fetched a few entries ahead of its turn.
+    enum { kPrefetchAhead = 8 };
+    ThreadedAwakeData* entries = m_ActivationQueue.data();
+    for (size_t i = 0; i < count && i < kPrefetchAhead; ++i)
+        __builtin_prefetch(entries[i].object);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + kPrefetchAhead < count)
+            __builtin_prefetch(entries[i + kPrefetchAhead].object);
+        queue.Add(*entries[i].object, entries[i].typeTree, entries[i].typeTreeChanged);
+    }
     m_ActivationQueue.clear();
     m_ShellCount = 0;
-    m_QueuedCount.store(0);
+    m_QueuedCount.store(0, std::memory_order_release);
 }
 
 void ThreadedObjectLoader::ExtractAwakeFromLoadQueue(const int* ids, size_t count, AwakeFromLoadQueue& queue)
@@ -604,6 +685,7 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
                 instanceIDs[i] = first + 2 * (int32_t)(uint32_t)fileIDs[i];
     }
     ConsecutiveBatch batch;
+    dynamic_array<Object*> known(kMemTempAlloc);
     if (!rangeOpen)
     {
         bool consecutive = n > 0;
@@ -623,6 +705,16 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
             batch.generation = remapper.GetMappingGeneration();
         }
         CheckInstanceIDsLoaded(instanceIDs, n);
+        if (batch.count != 0)
+        {
+            // Loaded or queued now: those may be in the instance-ID table later.
+            known.resize_uninitialized(n);
+            for (size_t i = 0; i < n; ++i)
+                known[i] = instanceIDs[i] == 0 ? kSeenBefore : nullptr;
+            batch.known = known.data();
+            IntegrationLock integration(m_Manager);
+            batch.erasures = m_ActivationQueue.GetErasureCount();
+        }
     }
     ScopedBatch scopedBatch(*this, batch);
 
@@ -631,6 +723,11 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
         IntegrationLock integration(m_Manager);
         m_ActivationQueue.reserve(n);
     }
+    // One hold of the integration mutex between two reads both finishes the object just read and
+    // queues the next one; the mutex stays free during each read. Progress callbacks see the
+    // queue after each object's own read, so with callbacks every step takes its own hold.
+    const bool shareHolds = progress.callbacks.empty();
+    PendingPostRead pending;
     for (size_t i = 0; i < n && !m_Manager.IsAborting(); ++i)
     {
         progress.BeginProcessItem(1);
@@ -640,11 +737,27 @@ int ThreadedObjectLoader::LoadFileCompletelyThreaded(const std::string& path, co
         if (!file->IsAvailable(fileIDs[i]))
             continue;
         EntryHint hint;
-        Object* object = CreateThreadActivationQueueEntry(*file, identifier, instanceIDs[i], true, &hint);
+        Object* object;
+        if (shareHolds)
+        {
+            IntegrationLock integration(m_Manager);
+            if (pending.active)
+            {
+                pending.active = false;
+                PostReadActivationQueueLocked(pending.instanceID, pending.typeTree, pending.typeTreeChanged,
+                                              &pending.hint);
+            }
+            object = CreateThreadActivationQueueEntryLocked(*file, identifier, instanceIDs[i], true, &hint);
+        }
+        else
+            object = CreateThreadActivationQueueEntry(*file, identifier, instanceIDs[i], true, &hint);
         if (object == nullptr)
             continue;
-        ReadIntoEntry(*file, identifier, instanceIDs[i], *object, !rangeOpen, &progress, &hint);
+        ReadIntoEntry(*file, identifier, instanceIDs[i], *object, !rangeOpen, &progress, &hint,
+                      shareHolds ? &pending : nullptr);
     }
+    if (pending.active)
+        PostReadActivationQueue(pending.instanceID, pending.typeTree, pending.typeTreeChanged, &pending.hint);
     LoadRemainingPreallocatedObjectsInternal();
     if (rangeOpen)
         remapper.ClearRemappingRange();

@@ -44,6 +44,8 @@ public:
     ~ActivationQueueMap();
 
     size_t size() const { return m_Entries.size(); }
+    // The entries, densely; valid until the next insertion or erasure.
+    ThreadedAwakeData* data() { return m_Entries.data(); }
     bool empty() const { return m_Entries.empty(); }
     ThreadedAwakeData* find(int instanceID);
     // The ID must be absent (checked by find first).
@@ -56,7 +58,9 @@ public:
 
     // Entries move only when one is erased or the queue is cleared; while the erasure count stays,
     // an entry keeps its index (inserting appends).
-    uint32_t GetErasureCount() const { return m_Erasures; }
+    // Read without the integration mutex by the loading thread's batch (see ConsecutiveBatch):
+    // every removal counts itself before it changes anything.
+    uint32_t GetErasureCount() const { return m_Erasures.load(std::memory_order_seq_cst); }
     size_t IndexOf(const ThreadedAwakeData& entry) const { return (size_t)(&entry - m_Entries.data()); }
     // The entry at index when it is still that ID's, else null.
     ThreadedAwakeData* AtIfStill(size_t index, int instanceID)
@@ -85,7 +89,7 @@ private:
     dynamic_array<uint32_t> m_Next; // per entry: the next entry of its bucket
     uint32_t* m_Heads;
     size_t m_Mask;
-    uint32_t m_Erasures;
+    std::atomic<uint32_t> m_Erasures;
 };
 
 class ThreadedObjectLoader : public PersistentObjectLoader
@@ -111,9 +115,9 @@ public:
 
     Object* ReadObjectThreaded(int instanceID);
     Object* GetFromActivationQueue(int instanceID);
-    bool HasThreadedObjectsToIntegrate() const { return m_QueuedCount.load() != 0; }
+    bool HasThreadedObjectsToIntegrate() const { return m_QueuedCount.load(std::memory_order_acquire) != 0; }
     bool HasPreallocatedObjects();
-    size_t GetActivationQueueSize() const { return m_QueuedCount.load(); }
+    size_t GetActivationQueueSize() const { return m_QueuedCount.load(std::memory_order_acquire); }
 
     void CheckInstanceIDsLoaded(int* ids, size_t count);
     void LoadObjectsThreaded(const int* ids, size_t count, LoadProgress& progress);
@@ -153,6 +157,24 @@ private:
         const int64_t* fileIDs = nullptr;
         int fileIndex = -1;
         uint32_t generation = 0;
+        // Per object of the batch, what the load knows of its ID without asking the queue or the
+        // instance-ID table (null array: nothing, always ask them). An ID enters that table only
+        // from the activation queue, and only a holder of the persistent-manager mutex adds to the
+        // queue; so an ID neither loaded nor queued when the batch began, and not queued since, is
+        // in neither (slot null). kSeenBefore: it may be in either. Any other slot: the object the
+        // batch itself queued under that ID, still queued while the queue's erasure count is the
+        // one the batch began with (entries leave the queue only by a counted removal).
+        Object** known = nullptr;
+        uint32_t erasures = 0;
+    };
+    // Finishing an object's read, kept until the next lock of the integration mutex.
+    struct PendingPostRead
+    {
+        bool active = false;
+        int instanceID = 0;
+        const TypeTree* typeTree = nullptr;
+        bool typeTreeChanged = false;
+        EntryHint hint;
     };
     class ScopedBatch;
 
@@ -162,16 +184,36 @@ private:
     // The entry's object (the entry itself may move when the queue grows).
     Object* CreateThreadActivationQueueEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
                                              int instanceID, bool loadStarted, EntryHint* hint = nullptr);
+    // The same with the integration mutex held by the caller.
+    Object* CreateThreadActivationQueueEntryLocked(SerializedFile& file, const SerializedObjectIdentifier& identifier,
+                                                   int instanceID, bool loadStarted, EntryHint* hint);
     // Produces the object and queues it; the ID is known to be absent (integration mutex held).
     Object* InsertNewActivationQueueEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier,
                                           int instanceID, bool loadStarted, EntryHint* hint = nullptr);
     Object* ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID);
     void PostReadActivationQueue(int instanceID, const TypeTree* typeTree, bool typeTreeChanged,
                                  const EntryHint* hint = nullptr);
+    // The same with the integration mutex held by the caller.
+    void PostReadActivationQueueLocked(int instanceID, const TypeTree* typeTree, bool typeTreeChanged,
+                                       const EntryHint* hint);
+    // With deferred set, finishing the read is left to the caller's next hold of the integration
+    // mutex (the object's entry stays not read until then).
     void ReadIntoEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID, Object& object,
-                       bool persistent, LoadProgress* progress, const EntryHint* hint = nullptr);
+                       bool persistent, LoadProgress* progress, const EntryHint* hint = nullptr,
+                       PendingPostRead* deferred = nullptr);
+    // The batch's slot for instanceID (see ConsecutiveBatch), or null when it has none.
+    Object** BatchSlot(int instanceID) const;
+    // Whether instanceID may be registered in the instance-ID table.
+    bool MayBeInInstanceIDTable(int instanceID) const;
+    // The object this batch queued under instanceID when it is certainly still queued, else null.
+    Object* QueuedByBatch(int instanceID) const;
+    // Notes that a batch ID has been queued (integration mutex held).
+    void NoteQueuedInBatch(int instanceID, Object* object);
     void LoadRemainingPreallocatedObjectsInternal();
     void EraseEntry(ThreadedAwakeData& entry);
+    // The count read without the lock is a hint: a release store (no full barrier per object) is
+    // enough, since a reader that acts on it takes the integration mutex.
+    void StoreQueuedCount() { m_QueuedCount.store(m_ActivationQueue.size(), std::memory_order_release); }
 
     PersistentManager& m_Manager;
     ActivationQueue m_ActivationQueue;

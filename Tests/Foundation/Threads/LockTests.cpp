@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <string.h>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -138,6 +139,52 @@ TEST(Mutex, RecursiveLockIsHeldUntilTheLastUnlock)
     });
     other.join();
     EXPECT_TRUE(acquired);
+}
+
+// Threads that take the mutex, nested, and sometimes only try it, never overlap inside it; a
+// waiter that went to sleep is woken by the release; and each thread's nested takes stay its own.
+TEST(Mutex, ExcludesOtherThreadsUnderContentionWithNestedTakes)
+{
+    Mutex mutex;
+    enum { kThreads = 6, kRounds = 20000 };
+    int inside = 0;
+    long total = 0;
+    std::atomic<int> overlaps(0), tried(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                const bool viaTry = (round + t) % 7 == 0;
+                if (viaTry)
+                {
+                    if (!mutex.TryLock())
+                        continue;
+                    ++tried;
+                }
+                else
+                    mutex.Lock();
+                if (++inside != 1)
+                    ++overlaps;
+                Mutex::AutoLock nested(mutex);
+                ++total;
+                if (round % 1000 == 0) // long enough to send the others to sleep
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                --inside;
+                mutex.Unlock();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, overlaps.load());
+    EXPECT_EQ(0, inside);
+    long locked = 0;
+    for (int t = 0; t < kThreads; ++t)
+        for (int round = 0; round < kRounds; ++round)
+            locked += (round + t) % 7 != 0;
+    EXPECT_EQ(locked + tried.load(), total) << "no increment lost";
+    EXPECT_GT(tried.load(), 0);
+    EXPECT_FALSE(mutex.IsLocked());
 }
 
 TEST(ReadWriteLock, ReadersShareAndAWriterWaitsForAllOfThem)

@@ -409,6 +409,114 @@ TEST_F(LoaderTest, ExtractingListedIDsTakesOnlyQueuedOnes)
     EXPECT_NE(nullptr, Object::IDToPointer(ids[1]));
 }
 
+// A whole-file load asks the instance-ID table about a reference only when the ID may be there:
+// an object integrated from the queue in the middle of the load, or loaded or queued before it
+// began, is the one the reference gets, never a second copy read from the file again.
+namespace
+{
+ThreadedObjectLoader* gMidLoadLoader = nullptr;
+PersistentManager* gMidLoadManager = nullptr;
+int gMidLoadIntegrate = 0;
+int gMidLoadOnRead = 0;
+Object* gMidLoadIntegrated = nullptr;
+
+// Runs during the read of object 2, before object 3's read resolves its reference.
+void IntegrateWhileReadingObjectTwo()
+{
+    if (LDThing::s_Reads != gMidLoadOnRead || gMidLoadIntegrate == 0)
+        return;
+    gMidLoadManager->GetIntegrationMutex().Lock();
+    gMidLoadIntegrated = gMidLoadLoader->IntegrateObjectAndUnlockIntegrationMutexInternal(gMidLoadIntegrate);
+}
+}
+
+TEST_F(LoaderTest, WholeFileLoadFindsReferencedObjectsThatReachedTheTableDuringOrBeforeIt)
+{
+    enum Case { kIntegratedMidLoad, kInMemoryBefore, kQueuedBeforeIntegratedMidLoad };
+    for (Case c : {kIntegratedMidLoad, kInMemoryBefore, kQueuedBeforeIntegratedMidLoad})
+    {
+        SCOPED_TRACE(c);
+        LDThing::Preallocated().clear();
+        LDThing::Awakened().clear();
+        LDThing::s_Reads = 0;
+        LDThing::s_PreallocateReferences = true;
+        // Object 3 refers back to object 1, which the load has read by then.
+        const std::string path = WriteLD("midload" + std::to_string((int)c), {1, 2, 3}, {0, 0, 1});
+        const int highest = m_Manager->GetRemapperInternal().GetHighestInstanceID();
+        const int first = ID(path, 1);
+        Object* before = nullptr;
+        if (c == kInMemoryBefore)
+            before = ReadObjectFromPersistentManager(first);
+        else if (c == kQueuedBeforeIntegratedMidLoad)
+        {
+            std::thread loading([&] { before = ReadObjectFromPersistentManager(first); });
+            loading.join();
+            EXPECT_EQ(before, m_Loader->GetPartiallyLoadedObject(first));
+        }
+        ASSERT_EQ(c == kIntegratedMidLoad ? 0 : 1, LDThing::s_Reads);
+        LDThing::s_Reads = 0;
+
+        gMidLoadLoader = m_Loader;
+        gMidLoadManager = m_Manager;
+        gMidLoadIntegrate = c == kInMemoryBefore ? 0 : first;
+        gMidLoadOnRead = c == kIntegratedMidLoad ? 2 : 1;
+        gMidLoadIntegrated = nullptr;
+        LDThing::s_WhileReading = &IntegrateWhileReadingObjectTwo;
+        ASSERT_EQ(0, m_Loader->LoadFileCompletely(path));
+        LDThing::s_WhileReading = nullptr;
+        EXPECT_EQ(highest + 6, ID(path, 3)) << "the load's IDs came in one run";
+
+        Object* one = Object::IDToPointer(first);
+        ASSERT_NE(nullptr, one);
+        if (c != kInMemoryBefore)
+            EXPECT_EQ(one, gMidLoadIntegrated) << "integrated while the load went on";
+        if (before != nullptr)
+            EXPECT_EQ(before, one);
+        EXPECT_EQ(c == kIntegratedMidLoad ? 3 : 2, LDThing::s_Reads) << "object 1 was not read a second time";
+        ASSERT_EQ(1u, LDThing::Preallocated().size());
+        EXPECT_EQ(one, LDThing::Preallocated()[0]);
+        EXPECT_EQ(first, InMemory(ID(path, 3))->m_Ref.GetInstanceID());
+        EXPECT_EQ(0u, m_Loader->GetActivationQueueSize());
+        const std::vector<int>& awakened = LDThing::Awakened();
+        EXPECT_EQ(1, (int)std::count(awakened.begin(), awakened.end(), first)) << "awoken once";
+    }
+}
+
+// An object the load queued, integrated and destroyed before a later reference to it: the
+// reference never gets the destroyed object.
+namespace
+{
+void IntegrateAndDestroyWhileReadingObjectTwo()
+{
+    IntegrateWhileReadingObjectTwo();
+    if (gMidLoadIntegrated != nullptr && LDThing::s_Reads == gMidLoadOnRead)
+    {
+        UnloadObject(gMidLoadIntegrated); // its ID stays the file's
+        gMidLoadIntegrate = 0;
+    }
+}
+}
+
+TEST_F(LoaderTest, WholeFileLoadNeverHandsOutAnObjectDestroyedDuringIt)
+{
+    LDThing::s_PreallocateReferences = true;
+    const std::string path = WriteLD("destroyed", {1, 2, 3}, {0, 0, 1});
+    const int first = ID(path, 1);
+    gMidLoadLoader = m_Loader;
+    gMidLoadManager = m_Manager;
+    gMidLoadIntegrate = first;
+    gMidLoadOnRead = 2;
+    gMidLoadIntegrated = nullptr;
+    LDThing::s_WhileReading = &IntegrateAndDestroyWhileReadingObjectTwo;
+    ASSERT_EQ(0, m_Loader->LoadFileCompletely(path));
+    LDThing::s_WhileReading = nullptr;
+    ASSERT_NE(nullptr, gMidLoadIntegrated);
+    ASSERT_EQ(1u, LDThing::Preallocated().size());
+    // Read again from the file, or no object at all: either way what the table holds now.
+    EXPECT_EQ(InMemory(first), LDThing::Preallocated()[0]);
+    EXPECT_EQ(InMemory(first) != nullptr ? 4 : 3, LDThing::s_Reads);
+}
+
 // The activation queue's storage against a model: IDs that share a bucket (they differ by
 // multiples of twice the bucket count), erasures from the middle, the end and inside a chain,
 // growth while entries are queued, and reuse after the queue empties.
