@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 #include "Runtime/Serialize/CachedReader.h"
@@ -25,6 +27,33 @@ dynamic_array<unsigned char> Pattern(size_t size)
         data[i] = (unsigned char)(i * 7 + 3);
     return data;
 }
+
+// A temporary file holding Pattern(length), removed at the end of the test.
+struct PatternFile
+{
+    explicit PatternFile(const char* name, size_t length) : data(Pattern(length))
+    {
+        char folder[] = "/tmp/serialize_XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            return;
+        dir = folder;
+        path = dir + "/" + name;
+        FILE* file = fopen(path.c_str(), "wb");
+        written = file != nullptr && fwrite(data.data(), 1, data.size(), file) == data.size();
+        if (file != nullptr)
+            written = fclose(file) == 0 && written;
+    }
+    ~PatternFile()
+    {
+        if (!path.empty())
+            unlink(path.c_str());
+        if (!dir.empty())
+            rmdir(dir.c_str());
+    }
+    dynamic_array<unsigned char> data;
+    std::string dir, path;
+    bool written = false;
+};
 
 // A source over a byte pattern with any block size that records every call it receives.
 class RecordingSource : public CacheReaderBase
@@ -205,12 +234,10 @@ TEST(CachedReader, ReadBlocksViewAndReadFileCache)
 
 TEST(CachedReader, FileCacherReadsAndReportsShortFile)
 {
-    char path[] = "/tmp/serialize_cacherXXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    dynamic_array<unsigned char> data = Pattern(20000);
-    ASSERT_EQ(20000, (int)write(fd, data.data(), data.size()));
-    close(fd);
+    PatternFile file("cacher", 20000);
+    ASSERT_TRUE(file.written);
+    const dynamic_array<unsigned char>& data = file.data;
+    const char* path = file.path.c_str();
     {
         LogCapture log;
         FileCacherRead source(core::string(path), 7168);
@@ -225,7 +252,6 @@ TEST(CachedReader, FileCacherReadsAndReportsShortFile)
         EXPECT_FALSE(source.DirectRead(out.data(), 19000, 2000));
         EXPECT_EQ(1u, log.Count("m_FileSize - position < size"));
     }
-    unlink(path);
 }
 
 // A file read front to back is served from the read-ahead window; jumping back, reading again and a
@@ -233,13 +259,11 @@ TEST(CachedReader, FileCacherReadsAndReportsShortFile)
 // each block on its own would.
 TEST(CachedReader, FileCacherReadAheadGivesTheBytesEachBlockReadWould)
 {
-    char path[] = "/tmp/serialize_aheadXXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
     const size_t kBlock = 1000, kLength = 25 * kBlock + 123;
-    dynamic_array<unsigned char> data = Pattern(kLength);
-    ASSERT_EQ((ssize_t)kLength, write(fd, data.data(), data.size()));
-    close(fd);
+    PatternFile file("ahead", kLength);
+    ASSERT_TRUE(file.written);
+    const dynamic_array<unsigned char>& data = file.data;
+    const char* path = file.path.c_str();
     {
         FileCacherRead source(core::string(path), kBlock);
         unsigned char* begin = nullptr;
@@ -287,20 +311,17 @@ TEST(CachedReader, FileCacherReadAheadGivesTheBytesEachBlockReadWould)
         EXPECT_EQ(std::vector<unsigned char>(kBlock, 0), std::vector<unsigned char>(begin, end));
         source.UnlockCacheBlock(2);
     }
-    unlink(path);
 }
 
 // Blocks are served in place from the read-ahead window: a block still locked when the window is
 // read over (or given back at the end of the file) keeps its bytes.
 TEST(CachedReader, FileCacherBlockLockedAcrossAWindowReadKeepsItsBytes)
 {
-    char path[] = "/tmp/serialize_windowXXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
     const size_t kBlock = 1000, kLength = 20 * kBlock + 77;
-    dynamic_array<unsigned char> data = Pattern(kLength);
-    ASSERT_EQ((ssize_t)kLength, write(fd, data.data(), data.size()));
-    close(fd);
+    PatternFile file("window", kLength);
+    ASSERT_TRUE(file.written);
+    const dynamic_array<unsigned char>& data = file.data;
+    const char* path = file.path.c_str();
     {
         FileCacherRead source(core::string(path), kBlock);
         unsigned char* begin = nullptr;
@@ -335,7 +356,6 @@ TEST(CachedReader, FileCacherBlockLockedAcrossAWindowReadKeepsItsBytes)
             source.UnlockCacheBlock(block);
         }
     }
-    unlink(path);
 }
 
 TEST(CachedReader, ResourceImageFetch)

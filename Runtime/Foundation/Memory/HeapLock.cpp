@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #if defined(__has_include)
 #if __has_include(<linux/membarrier.h>)
@@ -43,12 +45,6 @@ bool HeapLockRegisterMembarrier()
     return HeapLockMembarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
 }
 } // namespace
-
-uintptr_t HeapLock::NextThreadToken()
-{
-    static std::atomic<uintptr_t> s_LastToken(0);
-    return s_LastToken.fetch_add(1, std::memory_order_relaxed) + 1;
-}
 
 bool HeapLock::AsymmetricBarrierAvailable()
 {

@@ -10,13 +10,13 @@
 // When the kernel cannot give the revoker an asymmetric barrier (membarrier(2)), there is no
 // bias at all and the lock is the real one from the start. The owner may take it again in
 // both modes (the heap's pool-list changes nest inside its allocation path).
-#include <linux/futex.h>
 #include <sched.h>
 #include <stdint.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+
+#include "Runtime/Foundation/Threads/FutexLock.h"
 
 class HeapLock
 {
@@ -48,11 +48,8 @@ public:
     };
 
     explicit HeapLock(BiasMode mode = kBiasToCreator)
-        : m_BiasOwner(mode == kBiasToCreator && AsymmetricBarrierAvailable() ? ThreadToken() : 0)
-        , m_State(0)
+        : m_BiasOwner(mode == kBiasToCreator && AsymmetricBarrierAvailable() ? CurrentMutexThreadToken() : 0)
         , m_BiasDepth(0)
-        , m_Owner(0)
-        , m_Depth(0)
         , m_Revoked(m_BiasOwner == 0)
     {
     }
@@ -73,7 +70,7 @@ public:
     // without looking at revoked: a revoker waits for the outermost leave.
     __attribute__((always_inline)) Entry Lock()
     {
-        const uintptr_t self = ThreadToken();
+        const uintptr_t self = CurrentMutexThreadToken();
         if (__builtin_expect(self == m_BiasOwner, 1))
         {
             const int depth = m_BiasDepth.load(std::memory_order_relaxed);
@@ -97,7 +94,7 @@ public:
             Revoke(self);
             return kRealEntry;
         }
-        LockReal(self);
+        m_Real.Lock(self);
         return kRealEntry;
     }
 
@@ -109,7 +106,7 @@ public:
             m_BiasDepth.store(m_BiasDepth.load(std::memory_order_relaxed) - 1, std::memory_order_release);
             return;
         }
-        UnlockReal();
+        m_Real.Unlock();
     }
 
     // True while the bias is in force (never revoked, and the kernel allowed it).
@@ -122,60 +119,21 @@ public:
 private:
     enum
     {
-        kFree = 0,
-        kHeld = 1,
-        kHeldWithWaiters = 2,
         kSpinCount = 64
     };
 
     HeapLock(const HeapLock&) = delete;
     HeapLock& operator=(const HeapLock&) = delete;
 
-    // A number per thread, never reused by a later thread (an exited owner's address or TLS
-    // block can be; a later thread must not take over its bias without a barrier).
-    static uintptr_t ThreadToken()
-    {
-        static thread_local uintptr_t token = 0;
-        uintptr_t value = token;
-        if (__builtin_expect(value == 0, 0))
-            token = value = NextThreadToken();
-        return value;
-    }
-    static uintptr_t NextThreadToken();
-
     // Registers the process for expedited private membarrier, once; false when the kernel
     // refuses.
     static bool AsymmetricBarrierAvailable();
     static void AsymmetricBarrier();
 
-    void UnlockReal()
-    {
-        if (--m_Depth != 0)
-            return;
-        m_Owner.store(0, std::memory_order_relaxed);
-        if (m_State.exchange(kFree, std::memory_order_release) == kHeldWithWaiters)
-            Futex(FUTEX_WAKE_PRIVATE, 1);
-    }
-
-    void LockReal(uintptr_t self)
-    {
-        // Only this thread ever stores its own token, so seeing it means this thread holds the lock.
-        if (m_Owner.load(std::memory_order_relaxed) == self)
-        {
-            ++m_Depth;
-            return;
-        }
-        int expected = kFree;
-        if (!m_State.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
-            LockContended();
-        m_Owner.store(self, std::memory_order_relaxed);
-        m_Depth = 1;
-    }
-
     // Takes the real lock and ends the bias when this thread is the first to need it.
     __attribute__((noinline)) void Revoke(uintptr_t self)
     {
-        LockReal(self);
+        m_Real.Lock(self);
         if (m_Revoked.load(std::memory_order_relaxed))
             return;
         m_Revoked.store(true, std::memory_order_release);
@@ -196,34 +154,9 @@ private:
 #endif
     }
 
-    __attribute__((noinline)) void LockContended()
-    {
-        for (int spin = 0; spin < kSpinCount; ++spin)
-        {
-            if (m_State.load(std::memory_order_relaxed) == kFree)
-            {
-                int expected = kFree;
-                if (m_State.compare_exchange_weak(expected, kHeld, std::memory_order_acquire,
-                                                  std::memory_order_relaxed))
-                    return;
-            }
-            Pause();
-        }
-        // Marked as waited for from here on, so the holder's release wakes a sleeper.
-        while (m_State.exchange(kHeldWithWaiters, std::memory_order_acquire) != kFree)
-            Futex(FUTEX_WAIT_PRIVATE, kHeldWithWaiters);
-    }
-
-    void Futex(int operation, int value)
-    {
-        syscall(SYS_futex, reinterpret_cast<int*>(&m_State), operation, value, nullptr, nullptr, 0);
-    }
-
     // Ordered to pack into 32 bytes (24 on 32-bit targets).
     const uintptr_t m_BiasOwner;    // 0: no bias
-    std::atomic<int> m_State;
+    FutexRecursiveLock m_Real;
     std::atomic<int> m_BiasDepth;   // the owner's depth under the bias; written by the owner only
-    std::atomic<uintptr_t> m_Owner; // token of the real lock's holder
-    int m_Depth;                    // the real lock's recursion depth
     std::atomic<bool> m_Revoked;
 };

@@ -41,7 +41,7 @@ uintptr_t AssignMutexThreadToken()
     return token;
 }
 
-void PlatformMutex::LockContended()
+void FutexRecursiveLock::LockContended()
 {
     // Critical sections are short: a brief spin usually outlasts them without a system call.
     for (int spin = 0; spin < kMutexSpinCount; ++spin)
@@ -59,7 +59,7 @@ void PlatformMutex::LockContended()
         MutexFutex(m_State, FUTEX_WAIT_PRIVATE, kHeldWithWaiters);
 }
 
-void PlatformMutex::WakeOne()
+void FutexRecursiveLock::WakeOne()
 {
     MutexFutex(m_State, FUTEX_WAKE_PRIVATE, 1);
 }

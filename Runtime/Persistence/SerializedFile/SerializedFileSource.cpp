@@ -99,19 +99,25 @@ int FileSystemCacherRead::WindowHolding(size_t start, size_t size) const
     return -1;
 }
 
-bool FileSystemCacherRead::StartWindow(int index, size_t start)
+void FileSystemCacherRead::DetachWindow(int index)
 {
-    if (start >= m_FileSize)
-        return false;
-    ReadAheadWindow& w = m_Windows[index];
-    // A queued command must be neither changed nor queued again before it is done.
-    WaitForWindow(w);
+    WaitForWindow(m_Windows[index]);
+    // Blocks that were waiting for this window's bytes read their own block again when asked.
     for (CacheBlock& b : m_Blocks)
         if (b.window == index)
         {
             b.window = -1;
             b.block = (size_t)-1;
         }
+}
+
+bool FileSystemCacherRead::StartWindow(int index, size_t start)
+{
+    if (start >= m_FileSize)
+        return false;
+    ReadAheadWindow& w = m_Windows[index];
+    // A queued command must be neither changed nor queued again before it is done.
+    DetachWindow(index);
     const size_t window = (size_t)kReadAheadBlocks * m_CacheSize;
     const size_t size = m_FileSize - start < window ? m_FileSize - start : window;
     w.memory.resize_uninitialized(window);
@@ -146,13 +152,7 @@ void FileSystemCacherRead::ReleaseWindows()
     for (int i = 0; i < 2; ++i)
     {
         ReadAheadWindow& w = m_Windows[i];
-        WaitForWindow(w);
-        for (CacheBlock& b : m_Blocks)
-            if (b.window == i)
-            {
-                b.window = -1;
-                b.block = (size_t)-1;
-            }
+        DetachWindow(i);
         w.memory.clear();
         w.size = 0;
     }
