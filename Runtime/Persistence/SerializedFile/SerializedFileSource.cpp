@@ -99,6 +99,15 @@ int FileSystemCacherRead::WindowHolding(size_t start, size_t size) const
     return -1;
 }
 
+void FileSystemCacherRead::QueueRead(AsyncReadCommand& command, void* buffer, size_t start, size_t size)
+{
+    command.path.assign(m_Path.c_str(), m_Path.size());
+    command.buffer = buffer;
+    command.size = (uint32_t)size;
+    command.offset = (uint32_t)start;
+    AsyncReadRequest(command);
+}
+
 void FileSystemCacherRead::DetachWindow(int index)
 {
     WaitForWindow(m_Windows[index]);
@@ -123,11 +132,7 @@ bool FileSystemCacherRead::StartWindow(int index, size_t start)
     w.memory.resize_uninitialized(window);
     w.start = start;
     w.size = size;
-    w.command.path.assign(m_Path.c_str(), m_Path.size());
-    w.command.buffer = w.memory.data();
-    w.command.size = (uint32_t)size;
-    w.command.offset = (uint32_t)start;
-    AsyncReadRequest(w.command);
+    QueueRead(w.command, w.memory.data(), start, size);
     return true;
 }
 
@@ -183,11 +188,7 @@ bool FileSystemCacherRead::RequestInto(CacheBlock& cache, size_t block, bool seq
             return true;
         }
     }
-    cache.command.path.assign(m_Path.c_str(), m_Path.size());
-    cache.command.buffer = cache.memory.data();
-    cache.command.size = (uint32_t)size;
-    cache.command.offset = (uint32_t)start;
-    AsyncReadRequest(cache.command);
+    QueueRead(cache.command, cache.memory.data(), start, size);
     return true;
 }
 

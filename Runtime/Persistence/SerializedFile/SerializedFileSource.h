@@ -66,6 +66,8 @@ private:
     void WaitForWindow(ReadAheadWindow& window);
     // The window holding or reading [start, start + size), or -1.
     int WindowHolding(size_t start, size_t size) const;
+    // Hands the read manager's thread [start, start + size) of this file to read into buffer.
+    void QueueRead(AsyncReadCommand& command, void* buffer, size_t start, size_t size);
     // Waits for the window's command and unbinds the blocks that were to be filled from it.
     void DetachWindow(int index);
     // Starts reading the window's worth of bytes from `start` into window `index`; slots still
