@@ -132,17 +132,6 @@ void AwakeFromLoadQueue::Add(Object& object, const TypeTree*, bool, AwakeFromLoa
         AddToQueue(DetermineQueueIndex(item.classID), item);
 }
 
-void AwakeFromLoadQueue::AddObjects(Object* const* objects, size_t count)
-{
-    const size_t kAhead = 16;
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (i + kAhead < count)
-            __builtin_prefetch(objects[i + kAhead]);
-        Add(*objects[i]);
-    }
-}
-
 void AwakeFromLoadQueue::AddToQueue(int index, const Item& item)
 {
     dynamic_array<Item>& queue = m_ItemArrays[index];

@@ -59,9 +59,6 @@ public:
     static int DetermineQueueIndex(int classID);
 
     void Add(Object& object, const TypeTree* typeTree = nullptr, bool flag = false, AwakeFromLoadMode mode = 0);
-    // Add for each object in turn; the objects (whose ID and class the queue reads) are fetched
-    // a few ahead, for a batch whose objects were last touched long ago.
-    void AddObjects(Object* const* objects, size_t count);
     void Reserve(size_t count);
     void ClearQueue(int index) { m_ItemArrays[index].clear(); }
     void Clear();

@@ -217,11 +217,11 @@ TEST_F(AwakeFromLoadQueueTest, AnIDHeldByAnotherObjectAwakesTheHolder)
     delete_object_internal(late);
     EXPECT_EQ(holder, Object::IDToPointer(3100));
 }
-// A batch added at once lands in the queues exactly as one added object by object, and a batch
-// larger than any look-ahead that spans several queues (some shorter than the look-ahead) is
-// registered whole and awoken once per object in each queue's ID order. Objects that only claim
-// the game-object class go through the game-object look-ahead unharmed.
-TEST_F(AwakeFromLoadQueueTest, ALargeBatchAddedAtOnceQueuesRegistersAndAwakesAsOneByOne)
+// A batch with reserved room lands in the queues exactly as one without, and a batch larger than
+// any look-ahead that spans several queues (some shorter than the look-ahead) is registered whole
+// and awoken once per object in each queue's ID order. Objects that only claim the game-object
+// class go through the game-object look-ahead unharmed.
+TEST_F(AwakeFromLoadQueueTest, ALargeReservedBatchQueuesRegistersAndAwakesAsAnUnreservedOne)
 {
     const int classes[] = {1, 1, 4, 23, 1, 49, 23, 4, 1, 5};
     std::vector<AwakeProbe*> probes;
@@ -236,8 +236,8 @@ TEST_F(AwakeFromLoadQueueTest, ALargeBatchAddedAtOnceQueuesRegistersAndAwakesAsO
         oneByOne.Add(*probe);
     AwakeFromLoadQueue batch(kMemTempAlloc);
     batch.Reserve(probes.size());
-    std::vector<Object*> objects(probes.begin(), probes.end());
-    batch.AddObjects(objects.data(), objects.size());
+    for (AwakeProbe* probe : probes)
+        batch.Add(*probe);
 
     std::vector<std::string> expected;
     for (int q = 0; q < AwakeFromLoadQueue::kMaxQueues; ++q)
