@@ -50,6 +50,18 @@ struct PatternFile
         if (!dir.empty())
             rmdir(dir.c_str());
     }
+    // Whether [begin, end) is block number `block` of the file, the last one short.
+    ::testing::AssertionResult BlockMatches(const unsigned char* begin, const unsigned char* end, size_t block,
+                                            size_t blockSize) const
+    {
+        const size_t start = block * blockSize;
+        const size_t size = start < data.size() ? std::min(blockSize, data.size() - start) : 0;
+        if ((size_t)(end - begin) != size)
+            return ::testing::AssertionFailure() << "block " << block << " has " << (end - begin) << " bytes, not " << size;
+        if (size != 0 && memcmp(begin, data.data() + start, size) != 0)
+            return ::testing::AssertionFailure() << "block " << block << " holds other bytes";
+        return ::testing::AssertionSuccess();
+    }
     dynamic_array<unsigned char> data;
     std::string dir, path;
     bool written = false;
@@ -273,9 +285,7 @@ TEST(CachedReader, FileCacherReadAheadGivesTheBytesEachBlockReadWould)
         {
             SCOPED_TRACE(block);
             ASSERT_TRUE(source.LockCacheBlock(block, &begin, &end));
-            const size_t size = std::min(kBlock, kLength - block * kBlock);
-            ASSERT_EQ(size, (size_t)(end - begin));
-            EXPECT_EQ(0, memcmp(begin, data.data() + block * kBlock, size));
+            ASSERT_TRUE(file.BlockMatches(begin, end, block, kBlock));
             source.UnlockCacheBlock(block);
         }
         EXPECT_FALSE(source.LockCacheBlock(kLength / kBlock + 1, &begin, &end)) << "past the end";
@@ -334,9 +344,7 @@ TEST(CachedReader, FileCacherBlockLockedAcrossAWindowReadKeepsItsBytes)
         {
             SCOPED_TRACE(block);
             ASSERT_TRUE(source.LockCacheBlock(block, &begin, &end));
-            const size_t size = std::min(kBlock, kLength - block * kBlock);
-            ASSERT_EQ(size, (size_t)(end - begin));
-            EXPECT_EQ(0, memcmp(begin, data.data() + block * kBlock, size));
+            ASSERT_TRUE(file.BlockMatches(begin, end, block, kBlock));
             if (block > 0)
             {
                 EXPECT_EQ(0, memcmp(heldBegin, data.data() + (block - 1) * kBlock, kBlock)) << "the held block";
