@@ -289,22 +289,6 @@ SerializedFile::SerializedFile()
       m_ObjectMemLabel(kMemBaseObject), m_ScriptTypes(kMemSerialization), m_Reader(nullptr),
       m_Version(0)
 {
-    for (int i = 0; i < kTypeSlots; ++i)
-    {
-        m_TypeSlotKeys[i] = 0;
-        m_TypeSlots[i] = nullptr;
-    }
-}
-
-SerializedFile::Type& SerializedFile::TypeOf(int typeID)
-{
-    const size_t slot = (size_t)(uint32_t)typeID % kTypeSlots;
-    if (m_TypeSlots[slot] != nullptr && m_TypeSlotKeys[slot] == typeID)
-        return *m_TypeSlots[slot];
-    Type& type = m_Types[typeID];
-    m_TypeSlotKeys[slot] = typeID;
-    m_TypeSlots[slot] = &type;
-    return type;
 }
 
 SerializedFile::~SerializedFile()
@@ -868,7 +852,7 @@ void SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode mode, bool is
     if (index + 4 < m_Objects.size())
         __builtin_prefetch(&m_Objects[index + 4]);
     const ObjectInfo info = *found;
-    Type& type = TypeOf(info.typeID);
+    Type& type = m_Types[info.typeID];
 
     // Only an entry that stores the running class itself can be found compatible: before
     // version 17 its type ID is that class ID; from 17 on the entry's class must be it and the

@@ -188,14 +188,8 @@ private:
     bool ReadTypeList(int version, const uint8_t* start, const uint8_t*& cursor, const uint8_t* end,
                       std::vector<ObjectInfo>& forward);
     void ReportMismatch(const ObjectInfo& info, const Object& object, size_t bytesRead) const;
-    // m_Types[typeID], remembered in a small table: a file holds few types, and every object read
-    // asks for its own.
-    Type& TypeOf(int typeID);
 
     std::map<int, Type> m_Types;
-    enum { kTypeSlots = 8 };
-    int m_TypeSlotKeys[kTypeSlots];
-    Type* m_TypeSlots[kTypeSlots]; // null: the slot is empty (map entries are never erased)
     uint32_t m_ReadOffset;
     uint32_t m_ReadEnd;
     std::vector<ObjectEntry> m_Objects;
