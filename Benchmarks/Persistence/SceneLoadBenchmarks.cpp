@@ -15,6 +15,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
+#include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/AsyncRead/AsyncReadManager.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
@@ -202,6 +203,82 @@ void BM_SceneObjectsStreamedFromMemory(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_SceneObjectsStreamedFromMemory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// What the loader does to the objects themselves, without a file, the activation queue or the
+// integration mutex: each object produced with its instance ID, the batch registered in the
+// instance-ID table under one lock, every object read from memory, then the awake calls in class
+// order. References hold instance IDs, as outside a file, so that they resolve through the table.
+void BM_SceneObjectsProducedReadAndAwoken(benchmark::State& state)
+{
+    GetWorld();
+    const int count = (int)state.range(0);
+    const int kFirstInstanceID = 1 << 24; // far above the IDs the world's own objects took
+    struct Stored
+    {
+        dynamic_array<unsigned char> bytes;
+        int classID;
+        int instanceID;
+    };
+    std::vector<Stored> stored;
+    stored.reserve(3 * (size_t)count);
+    for (int n = 0; n < count; ++n)
+    {
+        const TestSupport::LinkedLevelObjectBytes object =
+            TestSupport::MakeLinkedLevelObject(n, kChildren, BenchLink::kClassID, kFirstInstanceID);
+        const std::pair<const std::vector<uint8_t>*, int> parts[3] = {{&object.gameObject, GameObject::kClassID},
+                                                                    {&object.transform, Transform::kClassID},
+                                                                    {&object.link, BenchLink::kClassID}};
+        const int64_t paths[3] = {TestSupport::LinkedLevelGameObjectPath(n), TestSupport::LinkedLevelTransformPath(n),
+                                  TestSupport::LinkedLevelLinkPath(n)};
+        for (int p = 0; p < 3; ++p)
+        {
+            stored.push_back({dynamic_array<unsigned char>(kMemTempAlloc), parts[p].second,
+                              TestSupport::LinkedLevelInstanceID(kFirstInstanceID, paths[p])});
+            for (uint8_t b : *parts[p].first)
+                stored.back().bytes.push_back(b);
+        }
+    }
+    std::vector<Object*> objects(stored.size());
+    for (auto _ : state)
+    {
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        queue.Reserve(stored.size());
+        for (size_t i = 0; i < stored.size(); ++i)
+        {
+            objects[i] = Object::Produce(stored[i].classID, stored[i].instanceID, kMemBaseObject,
+                                         kCreateObjectFromNonMainThread);
+            queue.Add(*objects[i]);
+        }
+        queue.RegisterObjectInstanceIDs();
+        bool exact = true;
+        for (size_t i = 0; i < stored.size(); ++i)
+        {
+            MemoryCacheReader source(stored[i].bytes);
+            StreamedBinaryRead<false> read;
+            read.Init(kNoTransferInstructionFlags).InitRead(source, 0, stored[i].bytes.size());
+            objects[i]->VirtualRedirectTransfer(read);
+            exact = exact && !read.GetCachedReader().IsOutOfBounds() && read.GetCachedReader().End() == stored[i].bytes.size();
+        }
+        queue.PersistentManagerAwakeFromLoad();
+        state.PauseTiming();
+        // Every transform found its game object and every child its parent.
+        size_t linked = 0;
+        for (size_t i = 1; i < objects.size(); i += 3)
+        {
+            Transform& transform = *static_cast<Transform*>(objects[i]);
+            linked += transform.GetGameObjectPtr() == objects[i - 1] && (transform.GetParent() != nullptr) == (i / 3 % (kChildren + 1) != 0);
+        }
+        World::DestroyAll();
+        state.ResumeTiming();
+        if (!exact || linked != (size_t)count)
+        {
+            state.SkipWithError(!exact ? "an object did not read exactly its bytes" : "the objects did not link up");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_SceneObjectsProducedReadAndAwoken)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 namespace

@@ -14,6 +14,7 @@ namespace
 struct FieldBytes
 {
     std::vector<uint8_t>& data;
+    int instanceIDBase; // below 0: references as stored in a file
     template<class T>
     void Put(T value)
     {
@@ -23,6 +24,12 @@ struct FieldBytes
     }
     void Ref(int64_t pathID)
     {
+        if (instanceIDBase >= 0)
+        {
+            Put<int32_t>(pathID != 0 ? LinkedLevelInstanceID(instanceIDBase, pathID) : 0);
+            Put<int64_t>(0);
+            return;
+        }
         Put<int32_t>(0);
         Put<int64_t>(pathID);
     }
@@ -38,14 +45,14 @@ struct FieldBytes
 
 std::string LinkedLevelName(int n) { return "go" + std::to_string(n); }
 
-LinkedLevelObjectBytes MakeLinkedLevelObject(int n, int children, int linkClassID)
+LinkedLevelObjectBytes MakeLinkedLevelObject(int n, int children, int linkClassID, int instanceIDBase)
 {
     const int perRoot = children + 1;
     const bool isRoot = n % perRoot == 0;
     const int root = n - n % perRoot;
     LinkedLevelObjectBytes out;
 
-    FieldBytes go{out.gameObject};
+    FieldBytes go{out.gameObject, instanceIDBase};
     go.Put<int32_t>(2);
     go.Put<int32_t>(Transform::kClassID);
     go.Ref(LinkedLevelTransformPath(n));
@@ -56,7 +63,7 @@ LinkedLevelObjectBytes MakeLinkedLevelObject(int n, int children, int linkClassI
     go.Put<uint16_t>(0); // tag
     go.Put<uint8_t>(1);  // active
 
-    FieldBytes t{out.transform};
+    FieldBytes t{out.transform, instanceIDBase};
     t.Ref(LinkedLevelGameObjectPath(n));
     for (float f : {0.0f, 0.0f, 0.0f, 1.0f, (float)n, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f})
         t.Put<float>(f);
@@ -66,7 +73,7 @@ LinkedLevelObjectBytes MakeLinkedLevelObject(int n, int children, int linkClassI
             t.Ref(LinkedLevelTransformPath(n + c));
     t.Ref(isRoot ? 0 : LinkedLevelTransformPath(root));
 
-    FieldBytes link{out.link};
+    FieldBytes link{out.link, instanceIDBase};
     link.Ref(LinkedLevelGameObjectPath(n));
     link.Put<int32_t>(n);
     link.Ref(LinkedLevelGameObjectPath(root));
