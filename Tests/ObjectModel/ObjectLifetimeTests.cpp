@@ -134,6 +134,18 @@ TEST_F(ObjectLifetimeTest, GivenIdsAndCreationModes)
     EXPECT_EQ(0, TestAsset::s_Alive);
 }
 
+TEST_F(ObjectLifetimeTest, DestroyingAnUnregisteredHolderOfAnIDKeepsTheRegisteredObjectFindable)
+{
+    Object* registered = Object::Produce(49, 20, kMemBaseObject, kCreateObjectDefault);
+    Object* duplicate = Object::Produce(49, 20, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_EQ(registered, Object::IDToPointer(20));
+    DestroySingleObject(duplicate);
+    EXPECT_EQ(registered, Object::IDToPointer(20));
+    DestroySingleObject(registered);
+    EXPECT_EQ(nullptr, Object::IDToPointer(20));
+    EXPECT_EQ(0, TestAsset::s_Alive);
+}
+
 std::vector<std::pair<int, Object*>> gEventCalls;
 EventEntry* const kFakeList = reinterpret_cast<EventEntry*>(uintptr_t(0x10));
 int gRemoveAllCalls = 0;

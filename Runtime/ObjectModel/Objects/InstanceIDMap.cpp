@@ -186,12 +186,26 @@ bool InstanceIdToObjectPtrHashMap::erase(int id)
     Bucket* b = const_cast<Bucket*>(FindBucket(id));
     if (b == nullptr)
         return false;
-    b->key = kDeletedKey;
-    b->value = nullptr;
+    EraseBucket(*b, id);
+    return true;
+}
+
+bool InstanceIdToObjectPtrHashMap::erase(int id, const Object* object)
+{
+    Bucket* b = const_cast<Bucket*>(FindBucket(id));
+    if (b == nullptr || b->value != object)
+        return false;
+    EraseBucket(*b, id);
+    return true;
+}
+
+void InstanceIdToObjectPtrHashMap::EraseBucket(Bucket& b, int id)
+{
+    b.key = kDeletedKey;
+    b.value = nullptr;
     s_Removals.fetch_add(1, std::memory_order_acq_rel);
     --m_Live;
     if (m_Filter != nullptr && m_Filter[FilterIndex(id)] != 0xFF)
         --m_Filter[FilterIndex(id)];
     m_MayShrink = true;
-    return true;
 }

@@ -19,6 +19,9 @@ public:
     // False (and nothing changes) when the ID is already present: the first registration wins.
     bool insert(int id, Object* object);
     bool erase(int id);
+    // Erases the entry only while it maps id to object: another object that holds the same ID
+    // without being registered under it must not take the registered one's entry with it.
+    bool erase(int id, const Object* object);
     // Sizes the table, in at most one rehash, as count more insertions would leave it.
     void reserve(size_t count);
     Object* find(int id) const;
@@ -59,6 +62,7 @@ private:
     InstanceIdToObjectPtrHashMap& operator=(const InstanceIdToObjectPtrHashMap&) = delete;
 
     const Bucket* FindBucket(int id) const;
+    void EraseBucket(Bucket& bucket, int id);
     void Rehash(size_t bucketCount);
 
     // How many live IDs fall on each counter, so that a look-up of an absent ID mostly ends at

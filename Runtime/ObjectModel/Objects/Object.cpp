@@ -441,7 +441,7 @@ void delete_object_internal_step1(Object* object)
 
     int id = object->m_InstanceID;
     if (Object::ms_IDToPointer != nullptr)
-        Object::ms_IDToPointer->erase(id);
+        Object::ms_IDToPointer->erase(id, object);
     if (gDestroyedCallback != nullptr)
         gDestroyedCallback(id);
     object->MainThreadCleanup();
