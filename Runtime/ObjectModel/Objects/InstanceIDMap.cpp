@@ -14,13 +14,7 @@ std::atomic<uint64_t> InstanceIdToObjectPtrHashMap::s_Removals(0);
 
 uint32_t InstanceIdToObjectPtrHashMap::Hash(uint32_t a)
 {
-    // A load registers and looks up a file's IDs more or less in order, and those IDs are
-    // neighbours (even, counting up). Each run of 128 IDs therefore keeps to one 128-bucket
-    // window, its even IDs in one half and its odd ones in the other, so that neighbouring IDs
-    // share cache lines; the run's number is scrambled to place the window. XOR with the same
-    // scrambled value keeps the IDs of a run apart and mixes the run into small tables too.
-    const uint32_t inRun = ((a >> 1) & 63) | ((a & 1) << 6);
-    return IntegerHash32(a >> 7) ^ inRun;
+    return IntegerHash32(a);
 }
 
 InstanceIdToObjectPtrHashMap::InstanceIdToObjectPtrHashMap(size_t bucketCount)
