@@ -16,6 +16,7 @@
 
 #include <atomic>
 
+#include "Runtime/Foundation/Threads/CpuRelax.h"
 #include "Runtime/Foundation/Threads/FutexLock.h"
 
 class HeapLock
@@ -141,17 +142,10 @@ private:
         for (int spin = 0; m_BiasDepth.load(std::memory_order_acquire) != 0; ++spin)
         {
             if (spin < kSpinCount)
-                Pause();
+                CpuRelax();
             else
                 sched_yield();
         }
-    }
-
-    static void Pause()
-    {
-#if defined(__i386__) || defined(__x86_64__)
-        __builtin_ia32_pause();
-#endif
     }
 
     // Ordered to pack into 32 bytes (24 on 32-bit targets).

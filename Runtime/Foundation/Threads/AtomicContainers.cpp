@@ -1,19 +1,13 @@
 #include "Runtime/Foundation/Threads/AtomicContainers.h"
 
-#include <sched.h>
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/CpuRelax.h"
 
 void AtomicList::Relax()
 {
-#if defined(__i386__) || defined(__x86_64__)
-    __builtin_ia32_pause();
-#elif defined(__arm__) || defined(__aarch64__)
-    __asm__ __volatile__("yield" ::: "memory");
-#else
-    sched_yield();
-#endif
+    CpuRelax();
 }
 
 // ---------------------------------------------------------------------------------------------

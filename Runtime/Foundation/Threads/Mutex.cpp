@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "Runtime/Foundation/Threads/CpuRelax.h"
 #include "Runtime/Foundation/Utilities/Assert.h"
 
 // Plain data in the initial-exec model: the lock's fast path reads it with one
@@ -18,15 +19,6 @@ enum
 {
     kMutexSpinCount = 100
 };
-
-void MutexPause()
-{
-#if defined(__i386__) || defined(__x86_64__)
-    __builtin_ia32_pause();
-#elif defined(__arm__) || defined(__aarch64__)
-    __asm__ __volatile__("yield");
-#endif
-}
 
 void MutexFutex(std::atomic<int>& word, int operation, int value)
 {
@@ -52,7 +44,7 @@ void FutexRecursiveLock::LockContended()
             if (m_State.compare_exchange_weak(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
                 return;
         }
-        MutexPause();
+        CpuRelax();
     }
     // Marked as waited for from here on, so that the holder's release wakes a sleeper.
     while (m_State.exchange(kHeldWithWaiters, std::memory_order_acquire) != kFree)

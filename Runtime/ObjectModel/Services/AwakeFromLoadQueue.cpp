@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <typeinfo>
+
+#include "Runtime/Foundation/Utilities/Prefetch.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
 
@@ -125,11 +127,12 @@ void AwakeFromLoadQueue::Add(Object& object, const TypeTree*, bool, AwakeFromLoa
     item.reference = PPtr<Object>(object.GetInstanceID());
     item.classID = object.GetClassID();
     item.registered = false;
-    dynamic_array<Item>& queue = m_ItemArrays[DetermineQueueIndex(item.classID)];
+    const int index = DetermineQueueIndex(item.classID);
+    dynamic_array<Item>& queue = m_ItemArrays[index];
     if (queue.size() < queue.capacity())
         queue.push_back(item);
     else
-        AddToQueue(DetermineQueueIndex(item.classID), item);
+        AddToQueue(index, item);
 }
 
 void AwakeFromLoadQueue::AddToQueue(int index, const Item& item)
@@ -269,12 +272,7 @@ void AwakeFromLoadQueue::InvokeAwakeFromLoad(int index, AwakeFromLoadMode mode)
         if (i + kObjectAhead < queue.size())
         {
             if (Object* ahead = KnownObject(queue[i + kObjectAhead]))
-            {
-                const char* bytes = reinterpret_cast<const char*>(ahead);
-                __builtin_prefetch(bytes);
-                __builtin_prefetch(bytes + 64);
-                __builtin_prefetch(bytes + 128);
-            }
+                PrefetchLines(ahead, 3);
             else
                 Object::PrefetchInstanceID(queue[i + kObjectAhead].reference.GetInstanceID());
         }

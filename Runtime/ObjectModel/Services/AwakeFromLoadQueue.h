@@ -90,7 +90,7 @@ private:
                                                                                                  : nullptr;
     }
 
-    // Adds to a queue that holds nothing yet; the first one takes the room Reserve asked for.
+    // Adds to a queue that has no room left; an empty one first takes the room Reserve asked for.
     void AddToQueue(int index, const Item& item);
 
     dynamic_array<Item> m_ItemArrays[kMaxQueues];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/Prefetch.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
@@ -311,18 +312,6 @@ bool HasRepeatedChild(const Transform::TransformComList& children, dynamic_array
 }
 } // namespace
 
-namespace
-{
-// A transform's members span its first three cache lines.
-void PrefetchTransformLines(const Transform* t)
-{
-    const char* bytes = reinterpret_cast<const char*>(t);
-    __builtin_prefetch(bytes);
-    __builtin_prefetch(bytes + 64);
-    __builtin_prefetch(bytes + 128);
-}
-} // namespace
-
 size_t Transform::DropForeignChildren()
 {
     size_t count = 0;
@@ -338,7 +327,7 @@ size_t Transform::DropForeignChildren()
         // the first is read, and so is what the layout walk after this one reads (the child's
         // serialized values and links, its game object).
         for (size_t i = 0; i < t->m_Children.size(); ++i)
-            PrefetchTransformLines(t->m_Children[i]);
+            PrefetchLines(t->m_Children[i], 3); // a transform's members span three lines
         const bool repeats = HasRepeatedChild(t->m_Children, scratch);
         for (size_t i = 0; i < t->m_Children.size();)
         {

@@ -556,7 +556,7 @@ void ThreadedObjectLoader::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue)
     }
     m_ActivationQueue.clear();
     m_ShellCount = 0;
-    m_QueuedCount.store(0, std::memory_order_release);
+    StoreQueuedCount();
 }
 
 void ThreadedObjectLoader::ExtractAwakeFromLoadQueue(const int* ids, size_t count, AwakeFromLoadQueue& queue)

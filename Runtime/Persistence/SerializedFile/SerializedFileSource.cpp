@@ -44,13 +44,12 @@ FileSystemCacherRead::~FileSystemCacherRead()
     for (CacheBlock& b : m_Blocks)
     {
         readThroughManager = readThroughManager || b.command.status.load() != AsyncReadCommand::kAsyncReadIdle;
-        if (b.command.status.load() == AsyncReadCommand::kAsyncReadInProgress)
-            AsyncReadWaitDone(b.command);
+        WaitForCommand(b.command);
     }
     for (ReadAheadWindow& w : m_Windows)
     {
         readThroughManager = readThroughManager || w.command.status.load() != AsyncReadCommand::kAsyncReadIdle;
-        WaitForWindow(w);
+        WaitForCommand(w.command);
     }
     if (readThroughManager)
         AsyncReadForceCloseFile(std::string(m_Path.c_str(), m_Path.size()));
@@ -73,18 +72,20 @@ bool FileSystemCacherRead::DirectRead(void* dst, size_t position, size_t size)
     return false;
 }
 
-void FileSystemCacherRead::WaitForRead(CacheBlock& cache)
+void FileSystemCacherRead::WaitForCommand(AsyncReadCommand& command)
 {
-    if (cache.window >= 0)
-        WaitForWindow(m_Windows[cache.window]);
-    else if (cache.command.status.load() == AsyncReadCommand::kAsyncReadInProgress)
-        AsyncReadWaitDone(cache.command);
+    if (command.status.load() == AsyncReadCommand::kAsyncReadInProgress)
+        AsyncReadWaitDone(command);
 }
 
-void FileSystemCacherRead::WaitForWindow(ReadAheadWindow& window)
+bool FileSystemCacherRead::OwnReadInProgress(const CacheBlock& cache)
 {
-    if (window.command.status.load() == AsyncReadCommand::kAsyncReadInProgress)
-        AsyncReadWaitDone(window.command);
+    return cache.window < 0 && cache.command.status.load() == AsyncReadCommand::kAsyncReadInProgress;
+}
+
+void FileSystemCacherRead::WaitForRead(CacheBlock& cache)
+{
+    WaitForCommand(cache.window >= 0 ? m_Windows[cache.window].command : cache.command);
 }
 
 int FileSystemCacherRead::WindowHolding(size_t start, size_t size) const
@@ -110,7 +111,7 @@ void FileSystemCacherRead::QueueRead(AsyncReadCommand& command, void* buffer, si
 
 void FileSystemCacherRead::DetachWindow(int index)
 {
-    WaitForWindow(m_Windows[index]);
+    WaitForCommand(m_Windows[index].command);
     // Blocks that were waiting for this window's bytes read their own block again when asked.
     for (CacheBlock& b : m_Blocks)
         if (b.window == index)
@@ -200,7 +201,7 @@ int FileSystemCacherRead::SlotForBlock(size_t block, bool sequential)
     int slot = m_NextVictim;
     if (m_Blocks[slot].locked)
         slot = 1 - slot;
-    if (m_Blocks[slot].window < 0 && m_Blocks[slot].command.status.load() == AsyncReadCommand::kAsyncReadInProgress)
+    if (OwnReadInProgress(m_Blocks[slot]))
         AsyncReadWaitDone(m_Blocks[slot].command);
     m_NextVictim = 1 - slot;
     if (!RequestInto(m_Blocks[slot], block, sequential))
@@ -228,14 +229,13 @@ bool FileSystemCacherRead::LockCacheBlock(size_t block, unsigned char** begin, u
     }
     CacheBlock& cache = m_Blocks[slot];
     CacheBlock& other = m_Blocks[1 - slot];
-    const bool otherReading = other.window < 0 && other.command.status.load() == AsyncReadCommand::kAsyncReadInProgress;
-    if (!other.locked && !otherReading && other.block != block + 1)
+    if (!other.locked && !OwnReadInProgress(other) && other.block != block + 1)
         RequestInto(other, block + 1, sequential);
     bool ok;
     if (cache.window >= 0)
     {
         ReadAheadWindow& window = m_Windows[cache.window];
-        WaitForWindow(window);
+        WaitForCommand(window.command);
         cache.window = -1;
         ok = window.command.status.load() == AsyncReadCommand::kAsyncReadDone;
         const size_t start = block * m_CacheSize;

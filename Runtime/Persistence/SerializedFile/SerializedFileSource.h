@@ -62,8 +62,11 @@ private:
     // (slot untouched) past the end of the file.
     bool RequestInto(CacheBlock& cache, size_t block, bool sequential);
     int SlotForBlock(size_t block, bool sequential);
+    // Waits for the command the slot's bytes come from (its own, or its window's).
     void WaitForRead(CacheBlock& cache);
-    void WaitForWindow(ReadAheadWindow& window);
+    static void WaitForCommand(AsyncReadCommand& command);
+    // The slot's own command (not a window's) is still being read.
+    static bool OwnReadInProgress(const CacheBlock& cache);
     // The window holding or reading [start, start + size), or -1.
     int WindowHolding(size_t start, size_t size) const;
     // Hands the read manager's thread [start, start + size) of this file to read into buffer.
