@@ -376,7 +376,7 @@ void* MemoryManager::AllocateSlow(size_t size, size_t alignment, MemLabelIdentif
     if (!m_IsActive)
     {
         if (label <= kMemTempOverflow)
-            ++m_BootstrapTempAllocationCount;
+            m_BootstrapTempAllocationCount.fetch_add(1, std::memory_order_relaxed);
         return m_FallbackAllocator->Allocate(size, rounded);
     }
 
@@ -402,7 +402,7 @@ void MemoryManager::Deallocate(void* ptr, MemLabelIdentifier label)
     if (!m_IsActive)
     {
         if (label <= kMemTempOverflow)
-            --m_BootstrapTempAllocationCount;
+            m_BootstrapTempAllocationCount.fetch_sub(1, std::memory_order_relaxed);
         Deallocate(ptr);
         return;
     }

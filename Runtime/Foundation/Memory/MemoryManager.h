@@ -9,6 +9,7 @@
 // header words of the allocators on 32-bit targets as well. Allocation headers store sizes in a
 // pointer-sized word (32-bit on ARMv7, 64-bit on x86_64), never in a truncating 32-bit field.
 #include <stddef.h>
+#include <atomic>
 #include <stdint.h>
 #include <new>
 #include <string>
@@ -129,7 +130,7 @@ public:
     static const char* GetMemcatName(MemLabelIdentifier label);
     BaseAllocator* GetFallbackAllocator() { return m_FallbackAllocator; }
     bool IsActive() const { return m_IsActive; }
-    int GetBootstrapTempAllocationCount() const { return m_BootstrapTempAllocationCount; }
+    int GetBootstrapTempAllocationCount() const { return m_BootstrapTempAllocationCount.load(std::memory_order_relaxed); }
 
     MemLabelIdentifier AddCustomAllocator(BaseAllocator* allocator);
     BaseAllocator* GetCustomAllocator(MemLabelIdentifier label);
@@ -185,7 +186,7 @@ private:
     bool m_DebugAllocatorInUse;
     TLSAllocator<StackAllocator>* m_TempAllocator;
     BaseAllocator* m_FallbackAllocator;
-    int m_BootstrapTempAllocationCount;
+    std::atomic<int> m_BootstrapTempAllocationCount; // threads may run before the switch
     BaseAllocator* m_Allocators[kMaxAllocators];
     Mutex m_CustomAllocatorMutex;
     // A slot holds an allocator or, while free, the index of the next free slot (a value of

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #if defined(OSTRA_SANITIZER_BUILD) && !defined(OSTRA_TSAN_BUILD) // ThreadSanitizer has no leak checker
 #include <sanitizer/lsan_interface.h>
@@ -116,6 +117,23 @@ TEST(MemoryLabels, NameTableIsCompleteAndCustomLabelsAreNamedCustom)
     EXPECT_EQ(actual, expected);
     for (int label : {127, 128, 638, 639, -1})
         EXPECT_STREQ(MemoryManager::GetMemcatName(label), "Custom") << label;
+}
+
+// Threads start (a loading thread, a job worker) before the memory manager is switched on.
+TEST(MemoryManagerBootstrap, TheTemporaryCountStaysExactWhileThreadsAllocate)
+{
+    MemoryManager* manager = GetMemoryManager();
+    ASSERT_FALSE(manager->IsActive());
+    const int before = manager->GetBootstrapTempAllocationCount();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 20000; ++i)
+                free_alloc_internal(malloc_internal(32, 16, kMemTempAlloc, 0, "", 1), kMemTempAlloc);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(before, manager->GetBootstrapTempAllocationCount());
 }
 
 TEST(MemoryManagerBootstrap, EverythingIsServedByTheFallbackHeapBeforeTheSwitch)
