@@ -50,7 +50,13 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportRectTransformBindings,
     &ExportRuntimeUndoBindings,
     &ExportResourcesBindings,
+    &ExportOstraEnginePingBindings,
     &ExportTextAssetBindings,
+    &ExportUtilsBindings,
+    // The web-request classes' destroy calls belong to no other file; they follow the downloads.
+    &ExportUploadHandlerBindings,
+    &ExportDownloadHandlerBindings,
+    &ExportWebRequestBindings,
     &ExportOstraEnginePlayerConnectionBindings,
     &ExportHalvordTVBindings,
     &ExportSceneBindings,

@@ -48,6 +48,12 @@ void ExportCachingBindings();
 void ExportResourcesBindings();
 void ExportOstraEngineAsyncOperationBindings();
 void ExportTextAssetBindings();
+// Ping; WWW, Hash128's text, the log writer and the event queue; the web-request classes.
+void ExportOstraEnginePingBindings();
+void ExportUtilsBindings();
+void ExportUploadHandlerBindings();
+void ExportDownloadHandlerBindings();
+void ExportWebRequestBindings();
 void ExportRuntimeUndoBindings();
 void ExportOstraEnginePlayerConnectionBindings();
 void ExportSceneManagerBindings();

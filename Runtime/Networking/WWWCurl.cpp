@@ -250,6 +250,16 @@ curl_slist* WWWCurl::GetHeaderSList()
     m_HeaderList = nullptr;
     for (const auto& entry : m_Headers)
     {
+        // A line break would end the header and start another line of the request: such a
+        // header, and a nameless one, is not sent.
+        if (entry.first.empty() || entry.first.find_first_of("\r\n:") != std::string::npos ||
+            entry.second.find_first_of("\r\n") != std::string::npos)
+        {
+            DebugStringToFile("WWW: a request header was not sent; names may not be empty or hold ':' or a line "
+                              "break, values may not hold a line break.",
+                              0, __FILE__, __LINE__, kLogModeError);
+            continue;
+        }
         std::string line = entry.first + ": " + entry.second;
         m_HeaderList = curl_slist_append(m_HeaderList, line.c_str());
     }

@@ -40,13 +40,6 @@ namespace OstraEngine
 
 namespace OstraEngine
 {
-    public struct Hash128
-    {
-        uint m_u32_0, m_u32_1, m_u32_2, m_u32_3;
-        public Hash128(uint u32_0, uint u32_1, uint u32_2, uint u32_3) { m_u32_0 = u32_0; m_u32_1 = u32_1; m_u32_2 = u32_2; m_u32_3 = u32_3; }
-        public bool isValid { get { return m_u32_0 != 0 || m_u32_1 != 0 || m_u32_2 != 0 || m_u32_3 != 0; } }
-    }
-
     public sealed class Resources
     {
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern Object[] FindObjectsOfTypeAll(Type type);
