@@ -32,7 +32,7 @@ void LogPingError(const std::string& text)
     DebugStringToFile(text, 0, __FILE__, __LINE__, kLogModeError);
 }
 
-std::string SystemErrorText(const char* format, int error)
+std::string PingSystemErrorText(const char* format, int error)
 {
     char text[256];
     snprintf(text, sizeof(text), format, strerror(error), error);
@@ -112,7 +112,7 @@ void RunPing(Ping& ping)
     // Close-on-exec keeps the pipe out of every other child the process starts meanwhile.
     if (pipe2(fds, O_CLOEXEC) != 0)
     {
-        LogPingError(SystemErrorText("Error creating pipe! (%s, %i)", errno));
+        LogPingError(PingSystemErrorText("Error creating pipe! (%s, %i)", errno));
         ping.SetIsDone(true);
         return;
     }
@@ -121,7 +121,7 @@ void RunPing(Ping& ping)
         const int error = errno;
         close(fds[0]);
         close(fds[1]);
-        LogPingError(SystemErrorText("Unable to set non-blocking pipe! (%s, %i)", error));
+        LogPingError(PingSystemErrorText("Unable to set non-blocking pipe! (%s, %i)", error));
         ping.SetIsDone(true);
         return;
     }
@@ -137,7 +137,7 @@ void RunPing(Ping& ping)
         const int error = errno;
         close(fds[0]);
         close(fds[1]);
-        LogPingError(SystemErrorText("Error forking process! (%s, %i)", error));
+        LogPingError(PingSystemErrorText("Error forking process! (%s, %i)", error));
         ping.SetIsDone(true);
         return;
     }
