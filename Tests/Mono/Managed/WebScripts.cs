@@ -56,6 +56,15 @@ namespace Game.Web
             return lines.ToString();
         }
 
+        // A download whose header array is given as is, as no public constructor can.
+        static WWW WithHeaderPairs(string url, params string[] pairs)
+        {
+            WWW download = (WWW)System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(WWW));
+            typeof(WWW).GetMethod("InitWWW", BindingFlags.Instance | BindingFlags.NonPublic)
+                .Invoke(download, new object[] { url, null, pairs });
+            return download;
+        }
+
         public static string PostAndHeaders(string echoUrl)
         {
             StringBuilder seen = new StringBuilder();
@@ -63,9 +72,10 @@ namespace Game.Web
             headers["X-Probe"] = "one";
             WWW post = new WWW(echoUrl, Encoding.ASCII.GetBytes("hello"), headers);
             seen.Append(SentHeaders(post)).Append(post.text.EndsWith("\r\n\r\nhello")).Append('\n');
-            // A lone trailing name is ignored; a later pair of the same name wins.
-            seen.Append(SentHeaders(new WWW(echoUrl, null, new string[] { "X-A", "1", "X-B" }))).Append('\n');
-            seen.Append(SentHeaders(new WWW(echoUrl, null, new string[] { "X-A", "1", "X-A", "2" }))).Append('\n');
+            // The native side takes names and values in turn: a lone trailing name is ignored and a
+            // later pair of the same name wins.
+            seen.Append(SentHeaders(WithHeaderPairs(echoUrl, "X-A", "1", "X-B"))).Append('\n');
+            seen.Append(SentHeaders(WithHeaderPairs(echoUrl, "X-A", "1", "X-A", "2"))).Append('\n');
             // A value that would start a line of its own is not sent.
             headers.Clear();
             headers["X-Evil"] = "x\r\nX-Injected: yes";

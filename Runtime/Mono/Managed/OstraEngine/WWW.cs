@@ -18,8 +18,6 @@ namespace OstraEngine
         {
             InitWWW(url, postData, FlattenedHeadersFrom(headers));
         }
-        // The name and value of each header in turn.
-        public WWW(string url, byte[] postData, string[] headerNamesAndValues) { InitWWW(url, postData, headerNamesAndValues); }
         internal WWW(string url, Hash128 hash, uint crc) { INTERNAL_CALL_WWW(this, url, ref hash, crc); }
 
         ~WWW() { DestroyWWW(false); }
