@@ -15,6 +15,7 @@
 #include "Mono/BindingTestSupport.h"
 #include "Mono/ScriptWorld.h"
 #include "Networking/LoopbackServerSupport.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Networking/CertificateVerification.h"
@@ -22,6 +23,10 @@
 #include "Runtime/Networking/WWW.h"
 #include "Runtime/Networking/WWWAssetBundle.h"
 #include "Runtime/Networking/WWWCached.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Services/DelayedCallManager.h"
+#include "Runtime/ObjectModel/Services/ObjectUtilityServices.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundle.h"
 #include "Runtime/Persistence/Cache/CachingManager.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
@@ -357,5 +362,45 @@ TEST_F(WWWBindingTest, LogWriterEventQueueAndWebRequestClasses)
     // Printed as it is, a format sign included; a null text prints nothing.
     ASSERT_EQ(1u, ConsoleLines().size());
     EXPECT_EQ("written 100% %s\n", ConsoleLines()[0]);
+}
+DelayedCallTimes gCoroutineTimes = {0.0, 0.0, 0.0, 0};
+void CoroutineTimes(DelayedCallTimes& times)
+{
+    times = gCoroutineTimes;
+}
+
+// A script's coroutine yields a download it made; it resumes in a frame after the download is done.
+TEST(WWWScriptCoroutine, YieldingAScriptsDownloadResumesOnceItIsDone)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
+    ASSERT_NE(0, LoopbackHttpServer().Port());
+    SetUtilityObjectServices(&GetObjectModelUtilityObjectServices());
+    DelayedCallManager* delayed = OSTRA_NEW(DelayedCallManager, kMemManager)(kMemManager, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(delayed);
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, delayed);
+    SetDelayedCallTimeSource(&CoroutineTimes);
+    SetIsWorldPlaying(true);
+
+    GameObject& holder = CreateGameObject("Fetcher", "Transform", nullptr);
+    std::string error;
+    DavaVurudirov* script = static_cast<DavaVurudirov*>(
+        AddComponent(holder, kClassID_DavaVurudirov,
+                     reinterpret_cast<ScriptingClass*>(MonoTest::GameClass("Game.Web", "Fetcher")), &error));
+    ASSERT_NE(nullptr, script) << error;
+    LogCapture log;
+    ASSERT_NE(nullptr, script->StartCoroutine("Fetch", (MonoObject*)scripting_string_new(
+                                                           LoopbackHttpServer().Url("/files/coroutine.txt").c_str())));
+    EXPECT_EQ(1u, log.Count("Fetcher.waiting False"));
+    for (int i = 0; i < 500 && log.Count("Fetcher.fetched") == 0; ++i)
+    {
+        gCoroutineTimes.frameCount += 1;
+        gCoroutineTimes.frameTime += 0.02;
+        GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The served folder has no such file: the body is the server's error page.
+    EXPECT_EQ(1u, log.Count("Fetcher.fetched True no such file 404 Not Found"));
+    EXPECT_TRUE(script->GetActiveCoroutines().empty());
+    SetIsWorldPlaying(false);
 }
 } // namespace wwwbindingtest

@@ -1,4 +1,5 @@
 using System;
+using System.Collections;
 using System.Collections.Generic;
 using System.Reflection;
 using System.Text;
@@ -215,6 +216,19 @@ namespace Game.Web
                 seen.Append(type.Name).Append(' ');
             }
             return seen.ToString();
+        }
+    }
+
+    // A game's download in a coroutine: the coroutine waits until it is done.
+    public class Fetcher : DavaVurudirov
+    {
+        public IEnumerator Fetch(string url)
+        {
+            WWW download = new WWW(url);
+            Debug.Log("Fetcher.waiting " + download.isDone);
+            yield return download;
+            Debug.Log("Fetcher.fetched " + download.isDone + " " + download.text + " " + (download.error ?? "<none>"));
+            download.Dispose();
         }
     }
 }
