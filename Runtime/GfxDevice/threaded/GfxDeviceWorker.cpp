@@ -197,6 +197,7 @@ void* GfxDeviceWorker::RunGfxDeviceWorker(void* data)
     worker->m_Device->AcquireThreadOwnership();
     SetRealGfxDeviceThreadOwnership();
     worker->m_OwnsDevice = true;
+    worker->m_Device->SetDrivenByRenderThread(true);
     t_RenderThreadWorker = worker;
     worker->m_MainStream->m_ReaderWaitNotification = &GfxDeviceWorker::ReaderWillWait;
     if (worker->m_Device->IsThreadable())
