@@ -233,3 +233,40 @@ TEST_F(PluginRegistryTest, AScriptsNativeImportLoadsThePluginThroughTheRegistry)
     dlclose(handle);
     EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }
+
+// The demo game with the recording plug-in in its build settings, played as the TV plays it: the
+// plug-in loads once the settings are in, with the engine's interfaces, and hears the device's
+// initialisation before it is unloaded at the end.
+TEST_F(PluginRegistryTest, ABuildSettingsPluginOfAPlayedGameLoadsAndHearsTheDevice)
+{
+    const std::string app = m_Dir + "/app";
+    const std::string storage = m_Dir + "/storage";
+    const std::string record = m_Dir + "/record.txt";
+    ASSERT_EQ(0, system(("'" + std::string(OSTRA_PLUGIN_GAME_TOOL) + "' '" + app + "' ostrarecordingplugin > /dev/null && cp '" +
+                         OSTRA_ENGINE_DLL + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" + storage + "'")
+                            .c_str()));
+    const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LD_LIBRARY_PATH='" + m_Dir +
+                                "' OSTRA_RECORDING_PLUGIN_LOG='" + record + "' '" + OSTRA_HOST_LOADER +
+                                "' --headless --quit-after 2 '" + app + "' '" + storage + "' 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    char line[4096];
+    while (fgets(line, sizeof(line), pipe) != nullptr)
+        output += line;
+    EXPECT_EQ(0, pclose(pipe)) << output;
+
+    std::ifstream in(record);
+    std::string recorded;
+    std::getline(in, recorded);
+    // Preloading announces renderer 4 once; the device's own initialisation follows with its kind.
+    const std::string preloaded = "load:0 callback:0:4 device:0:4 ";
+    EXPECT_EQ(0u, recorded.find(preloaded)) << recorded << "\n" << output;
+    const std::string rest = recorded.size() > preloaded.size() ? recorded.substr(preloaded.size()) : std::string();
+    int callbackRenderer = -1, deviceRenderer = -1;
+    EXPECT_EQ(2, sscanf(rest.c_str(), "callback:0:%d device:0:%d ", &callbackRenderer, &deviceRenderer)) << recorded;
+    EXPECT_GT(callbackRenderer, 0);
+    EXPECT_EQ(callbackRenderer, deviceRenderer);
+    EXPECT_NE(std::string::npos, recorded.find(" unload ")) << recorded;
+    EXPECT_NE(std::string::npos, output.find("Memory leak report: no allocation left\n")) << output;
+}
