@@ -230,6 +230,11 @@ TEST_F(PluginRegistryTest, AScriptsNativeImportLoadsThePluginThroughTheRegistry)
     LogFunction log = reinterpret_cast<LogFunction>(dlsym(handle, "RecordingPluginLog"));
     ASSERT_NE(nullptr, log);
     EXPECT_EQ("load:0 add:20:22 ", std::string(log()));
+    // The shut-down's unload reaches it (the scripting runtime's and this test's references keep it
+    // mapped for the read).
+    UnloadAllPlugins();
+    EXPECT_EQ(0, PluginsGetCount());
+    EXPECT_EQ("load:0 add:20:22 unload ", std::string(log()));
     dlclose(handle);
     EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }
