@@ -74,6 +74,7 @@ const char kTintProgram[] =
 
 const int kWidth = 32;
 const int kHeight = 16;
+} // namespace
 
 class ThreadedDeviceLossGLESTest : public ::testing::Test
 {
@@ -104,7 +105,6 @@ protected:
         SetContextGLESSettings(ContextGLESSettings());
     }
 };
-} // namespace
 
 TEST_F(ThreadedDeviceLossGLESTest, DynamicGeometryDrawsBeforeAndAfterALossInEveryThreadingMode)
 {
