@@ -80,6 +80,8 @@ public:
     void FillQuadIndexBuffer(DynamicVBOChunkHandle& handle);
     bool LastGetChunkSucceeded() const { return m_LastChunkSucceeded; }
     bool IsOnRenderThread() const { return m_OnRenderThread; }
+    // A buffer of the render thread's device takes the chunk ids its client allocated as they are.
+    void SetOnRenderThread(bool onRenderThread) { m_OnRenderThread = onRenderThread; }
 
 protected:
     virtual void* AllocateVB(uint32_t size, DynamicVBOChunkHandle& handle) = 0;

@@ -388,8 +388,19 @@ GfxBuffer* GfxDevice::GetDefaultVertexBuffer(GfxDefaultVertexBufferType type, un
 DynamicVBO& GfxDevice::GetDynamicVBO()
 {
     if (m_DynamicVBO == nullptr)
+    {
         m_DynamicVBO = CreateDynamicVBO();
+        if (m_DrivenByRenderThread)
+            m_DynamicVBO->SetOnRenderThread(true);
+    }
     return *m_DynamicVBO;
+}
+
+void GfxDevice::SetDrivenByRenderThread(bool driven)
+{
+    m_DrivenByRenderThread = driven;
+    if (m_DynamicVBO != nullptr && driven)
+        m_DynamicVBO->SetOnRenderThread(true);
 }
 
 void GfxDevice::DeleteDynamicVBO()

@@ -399,6 +399,9 @@ public:
     // ---- non-virtual base operations
     DynamicVBO& GetDynamicVBO();
     void DeleteDynamicVBO();
+    // Set by the render thread that drives this device: its dynamic buffer serves chunks whose
+    // handles a client made, also when it is rebuilt on another thread (device-lost recovery).
+    void SetDrivenByRenderThread(bool driven);
     void OnCreateBuffer(GfxBuffer* buffer);
     void OnDeleteBuffer(GfxBuffer* buffer);
     int GetBufferCount(GfxBufferLabel label, GfxBufferTarget target) const;
@@ -478,6 +481,7 @@ protected:
     UniqueIDGenerator m_GeometryJobFences;
     dynamic_array<JobFence> m_AsyncJobFences;
     DynamicVBO* m_DynamicVBO;
+    bool m_DrivenByRenderThread = false;
     GfxBuffer* m_BufferListHeads[kGfxBufferTargetCount];
     std::map<TextureID, unsigned> m_TextureUsage; // concrete devices give it a use
 };

@@ -15,6 +15,7 @@ OstraInterfaces s_Interfaces = {nullptr, nullptr};
 IOstraGraphics s_Graphics;
 OstraGfxRenderer s_OstraGraphicsRenderer = 0;
 PluginsRenderMarkerFunc s_RenderMarker = nullptr;
+PluginsDeviceEventFunc s_DeviceEvent = nullptr;
 
 IOstraInterface* GetInterfaceImpl(OstraInterfaceGUID guid)
 {
@@ -89,12 +90,24 @@ void UnregisterDeviceEventCallbackImpl(IOstraGraphicsDeviceEventCallback callbac
     DeviceEventArray().Unregister((CallbackArray1<int>::FunctionType)callback);
 }
 
-void PluginsDeliverDeviceEvent(OstraGfxDeviceEventType eventType, OstraGfxRenderer currentRenderer)
+OstraGfxRenderer GetPluginGraphicsRenderer() { return s_OstraGraphicsRenderer; }
+
+void InvokeDeviceEventCallbacks(OstraGfxDeviceEventType eventType, OstraGfxRenderer renderer)
 {
     if (eventType == 0)
-        s_OstraGraphicsRenderer = currentRenderer;
+        s_OstraGraphicsRenderer = renderer;
     DeviceEventArray().Invoke(eventType);
 }
+
+void PluginsDeliverDeviceEvent(OstraGfxDeviceEventType eventType, OstraGfxRenderer currentRenderer, void* nativeDevice)
+{
+    if (s_DeviceEvent)
+        s_DeviceEvent(nativeDevice, currentRenderer, eventType);
+    else
+        InvokeDeviceEventCallbacks(eventType, currentRenderer);
+}
+
+void SetPluginsDeviceEventFunc(PluginsDeviceEventFunc func) { s_DeviceEvent = func; }
 
 void SetPluginsRenderMarkerFunc(PluginsRenderMarkerFunc func) { s_RenderMarker = func; }
 

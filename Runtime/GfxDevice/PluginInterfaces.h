@@ -46,10 +46,21 @@ void CleanupPluginInterfaces();
 
 void RegisterDeviceEventCallbackImpl(IOstraGraphicsDeviceEventCallback callback);
 void UnregisterDeviceEventCallbackImpl(IOstraGraphicsDeviceEventCallback callback);
-// Delivers a device event to the subscribed plug-ins; event 0 first records the current renderer.
-void PluginsDeliverDeviceEvent(OstraGfxDeviceEventType eventType, OstraGfxRenderer currentRenderer);
+// The renderer the graphics interface reports (set by every device-initialisation event).
+OstraGfxRenderer GetPluginGraphicsRenderer();
+// Runs the callbacks plug-ins subscribed through the graphics interface; event 0 first records
+// the renderer. The plug-in registry calls it for every device event it receives.
+void InvokeDeviceEventCallbacks(OstraGfxDeviceEventType eventType, OstraGfxRenderer renderer);
 
-// The plug-in loader installs the delivery of render events to the loaded plug-ins.
+// The device's one call for each of its events. It goes to the plug-in registry the player
+// installs (which runs the subscribed callbacks and every loaded plug-in); without a registry
+// only the subscribed callbacks run.
+void PluginsDeliverDeviceEvent(OstraGfxDeviceEventType eventType, OstraGfxRenderer currentRenderer,
+                               void* nativeDevice = nullptr);
+typedef void (*PluginsDeviceEventFunc)(void* nativeDevice, int renderer, int eventType);
+void SetPluginsDeviceEventFunc(PluginsDeviceEventFunc func);
+
+// The plug-in registry installs the delivery of render events to the loaded plug-ins.
 typedef void (*PluginsRenderMarkerFunc)(int eventId);
 void SetPluginsRenderMarkerFunc(PluginsRenderMarkerFunc func);
 void PluginsRenderMarker(int eventId);

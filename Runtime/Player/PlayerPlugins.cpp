@@ -6,12 +6,17 @@
 #include <mutex>
 #include <vector>
 
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/PluginInterfaces.h"
+#include "Runtime/Mono/MonoExtensions.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/Persistence/Archive/AssetBundleFileSystem.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 
 namespace
 {
@@ -35,8 +40,6 @@ PluginRegistry& Registry()
     return registry;
 }
 
-int gOstraGraphicsRenderer = 0;
-GetOstraInterfacesFunction gGetOstraInterfaces = nullptr;
 
 // Takes the device's thread ownership for a plug-in call unless this thread has it already.
 class AutoGfxDeviceAcquireThreadOwnership
@@ -149,7 +152,7 @@ const char* FindAndLoadOstraPlugin(const char* name, void** handleOut)
     functions.renderEvent = LookUp<void (*)(int)>(handle, "OstraRenderEvent");
     functions.getAudioEffectDefinitions =
         LookUp<int (*)(OstraAudioEffectDefinition***)>(handle, "OstraGetAudioEffectDefinitions");
-    functions.pluginLoad = LookUp<void (*)(IOstraInterfaces*)>(handle, "OstraPluginLoad");
+    functions.pluginLoad = LookUp<void (*)(OstraInterfaces*)>(handle, "OstraPluginLoad");
     functions.pluginUnload = LookUp<void (*)()>(handle, "OstraPluginUnload");
     if (Plugin* known = FindPlugin(handle))
         ++known->openCount;
@@ -175,7 +178,7 @@ void RegisterPlugin(void* handle, const OstraPluginFunctions& functions)
     {
         {
             AutoGfxDeviceAcquireThreadOwnership ownership;
-            functions.pluginLoad(gGetOstraInterfaces != nullptr ? gGetOstraInterfaces() : nullptr);
+            functions.pluginLoad(&GetOstraInterfaces());
         }
         // The plug-in's own GL calls leave the device's cached state stale.
         if (device != nullptr)
@@ -194,9 +197,7 @@ void RegisterPlugin(void* handle, const OstraPluginFunctions& functions)
 
 void PluginsSetGraphicsDevice(void* nativeDevice, int renderer, int event)
 {
-    if (event == 0)
-        gOstraGraphicsRenderer = renderer;
-    GlobalCallbacks::Get().graphicsDeviceEvent.Invoke(event);
+    InvokeDeviceEventCallbacks(event, renderer);
     for (const Plugin& plugin : Registry().plugins)
         if (plugin.functions.setGraphicsDevice != nullptr)
             plugin.functions.setGraphicsDevice(nativeDevice, renderer, event);
@@ -204,12 +205,18 @@ void PluginsSetGraphicsDevice(void* nativeDevice, int renderer, int event)
 
 void PlayerPluginsRenderMarker(int eventId)
 {
-    if (GetPlayerGfxDevicePtr() == nullptr)
+    if (!IsGfxDevice())
         return;
-    // The device's before/after plug-in render brackets join with the graphics device layer.
+    // Runs where the real device is driven (the render thread when there is one).
+    GfxDevice& device = GetRealGfxDevice();
     for (const Plugin& plugin : Registry().plugins)
-        if (plugin.functions.renderEvent != nullptr)
-            plugin.functions.renderEvent(eventId);
+    {
+        if (plugin.functions.renderEvent == nullptr)
+            continue;
+        device.BeforePluginRender();
+        plugin.functions.renderEvent(eventId);
+        device.AfterPluginRender();
+    }
 }
 
 int PluginsGetCount()
@@ -234,6 +241,23 @@ void PluginsInitializePreloadedPlugins(const std::string* names, size_t count)
     }
 }
 
+void PluginsInitializePreloadedPlugins()
+{
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr)
+        return;
+    std::vector<std::string> names;
+    for (const core::string& name : settings->GetPreloadedPlugins())
+        names.push_back(std::string(name.data(), name.size()));
+    PluginsInitializePreloadedPlugins(names.data(), names.size());
+}
+
+const char* FindPluginForScripting(const char* libraryName)
+{
+    const char* path = FindAndLoadOstraPlugin(libraryName, nullptr);
+    return path != nullptr && *path != '\0' ? path : nullptr;
+}
+
 void UnloadAllPlugins()
 {
     PluginRegistry& registry = Registry();
@@ -252,10 +276,34 @@ void UnloadAllPlugins()
 
 int GetOstraGraphicsRenderer()
 {
-    return gOstraGraphicsRenderer;
+    return GetPluginGraphicsRenderer();
 }
 
-void SetOstraInterfacesFunction(GetOstraInterfacesFunction function)
+namespace
 {
-    gGetOstraInterfaces = function;
+void PluginsInitializePreloadedPluginsCallback()
+{
+    PluginsInitializePreloadedPlugins();
 }
+
+// The device, the scripting runtime and the settings reach the registry through these from the
+// runtime's start-up on.
+void InstallPluginRegistry(void*)
+{
+    SetPluginsDeviceEventFunc(&PluginsSetGraphicsDevice);
+    SetPluginsRenderMarkerFunc(&PlayerPluginsRenderMarker);
+    mono_set_find_plugin_callback(&FindPluginForScripting);
+    GlobalCallbacks::Get().initializedEngineNoGraphics.Register(&PluginsInitializePreloadedPluginsCallback);
+}
+
+void UninstallPluginRegistry(void*)
+{
+    GlobalCallbacks::Get().initializedEngineNoGraphics.Unregister(&PluginsInitializePreloadedPluginsCallback);
+    if (mono_get_find_plugin_callback() == &FindPluginForScripting)
+        mono_set_find_plugin_callback(nullptr);
+    SetPluginsRenderMarkerFunc(nullptr);
+    SetPluginsDeviceEventFunc(nullptr);
+}
+
+RegisterRuntimeInitializeAndCleanup s_PluginRegistryInstallation(InstallPluginRegistry, UninstallPluginRegistry, 0);
+} // namespace

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/SubPrograms.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
 #include "Runtime/Shaders/Base/LastParsedShaderName.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Support/LogCapture.h"
@@ -44,6 +45,12 @@ public:
 
 // Upload steps the real device has run; the test's upload service completes a fence after three.
 std::atomic<int> s_ThreadedUploadSteps{0};
+// Draws the real device received after the clients' shared declaration cache was gone.
+std::atomic<int> s_DrawsWithoutDeclarationCache{0};
+
+struct TestPoseBuffer : GPUSkinPoseBuffer
+{
+};
 
 class ThreadedTestDevice : public RecordingGfxDevice
 {
@@ -118,6 +125,31 @@ public:
     {
         computeLog.push_back("SetComputeProgram " + std::to_string((uintptr_t)program.object));
     }
+    void DispatchComputeProgram(ComputeProgramHandle program, ComputeBufferID args, uint32_t offset) override
+    {
+        computeLog.push_back("DispatchIndirect " + std::to_string((uintptr_t)program.object) + " " + std::to_string(args.m_ID) +
+                             " " + std::to_string(offset));
+    }
+    void ResolveComputeProgramResources(ComputeProgramHandle program, void*) override
+    {
+        computeLog.push_back("ResolveComputeProgramResources " + std::to_string((uintptr_t)program.object));
+    }
+    void DestroyComputeBuffer(ComputeBufferID id) override { computeLog.push_back("DestroyComputeBuffer " + std::to_string(id.m_ID)); }
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override { return OSTRA_NEW(TestPoseBuffer, kMemGfxDevice)(); }
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) override
+    {
+        computeLog.push_back("DeleteGPUSkinPoseBuffer");
+        OSTRA_DELETE(pose, kMemGfxDevice);
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
+                     const DrawBuffersRange* drawRanges, int drawRangeCount, VertexDeclaration* vertexDecl,
+                     const ChannelAssigns& channels) override
+    {
+        if (gThreadedVertexDeclCache == nullptr)
+            ++s_DrawsWithoutDeclarationCache;
+        RecordingGfxDevice::DrawBuffers(indexBuffer, vertexStreams, vertexStreamCount, drawRanges, drawRangeCount, vertexDecl,
+                                        channels);
+    }
     void DispatchComputeProgram(ComputeProgramHandle program, unsigned x, unsigned y, unsigned z) override
     {
         computeLog.push_back("Dispatch " + std::to_string((uintptr_t)program.object) + " " + std::to_string(x) + " " +
@@ -148,6 +180,8 @@ public:
     void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
                                       const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints) override
     {
+        if (count == 0)
+            computeLog.push_back("UpdateConstantBuffers none");
         for (unsigned i = 0; i < count; ++i)
             computeLog.push_back("UpdateConstantBuffer " + std::to_string((uintptr_t)buffers[i].object) + " mask=" +
                                  std::to_string(dirtyMask) + " bind=" + std::to_string(bindPoints[i]) + " first=" +
@@ -201,6 +235,8 @@ GfxDevice* MakeThreadedTestDevice(GfxDeviceRenderer renderer)
     return device;
 }
 
+} // namespace
+
 class ThreadedDevice : public ::testing::Test
 {
 protected:
@@ -236,6 +272,9 @@ protected:
     ThreadedTestDevice& Real() { return static_cast<ThreadedTestDevice&>(GetRealGfxDevice()); }
     GfxDeviceClient& Client() { return static_cast<GfxDeviceClient&>(GetGfxDevice()); }
 };
+
+namespace
+{
 
 // Pointers differ from run to run: name them by order of first appearance.
 std::vector<std::string> NormalizedLog(const std::vector<std::string>& log)
@@ -1205,4 +1244,154 @@ TEST_F(ThreadedDevice, CreationFailureFallsBackToDirectAndFlagFourGivesTheRealDe
     bare->SetScissorRect(RectT<int>(0, 0, 1, 1));
     EXPECT_TRUE(bare->IsScissorEnabled());
     OSTRA_DELETE(bare, kMemGfxDevice);
+}
+
+namespace
+{
+size_t CountLines(const std::vector<std::string>& log, const std::string& prefix)
+{
+    return (size_t)std::count_if(log.begin(), log.end(),
+                                 [&](const std::string& line) { return line.compare(0, prefix.size(), prefix) == 0; });
+}
+} // namespace
+
+// One list that draws state, uses a shared property sheet and deletes a buffer, a pose buffer and
+// a compute program, replayed three times: the deletions run once (the first replay), and the
+// sheet keeps the list's reference until the list goes.
+TEST_F(ThreadedDevice, AReusableDisplayListDeletesOnceAndHoldsItsSharedSheetUntilItGoes)
+{
+    for (int mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        Create(mode);
+        GfxDeviceClient& client = Client();
+        FrameScriptData data;
+        // Spare references keep the sheet alive whatever a faulty replay drops.
+        for (int i = 0; i < 4; ++i)
+            data.sheetA.AddRef();
+        const int references = data.sheetA.GetRefCount();
+        GfxBuffer* vb = client.CreateVertexBuffer();
+        GPUSkinPoseBuffer* pose = client.CreateGPUSkinPoseBuffer();
+        const uint8_t code[4] = {1, 2, 3, 4};
+        ComputeProgramHandle program = client.CreateComputeProgram(code, sizeof(code));
+        client.FinishRendering();
+
+        ASSERT_TRUE(client.BeginRecording());
+        client.SetViewport(RectT<int>(3, 3, 3, 3));
+        client.SetShaderPropertiesShared(data.sheetA);
+        client.DeleteBuffer(vb);
+        client.DeleteGPUSkinPoseBuffer(pose);
+        client.DestroyComputeProgram(program);
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(client.EndRecording(&list, data.sheetA)); // the first replay
+        list->Call(data.sheetA);
+        list->Call(data.sheetA);
+        client.FinishRendering();
+
+        EXPECT_EQ(3u, Real().CallsNamed("SetViewport").size());
+        EXPECT_EQ(1u, Real().CallsNamed("DeleteBuffer").size());
+        EXPECT_EQ(1u, CountLines(Real().computeLog, "DeleteGPUSkinPoseBuffer"));
+        EXPECT_EQ(1u, CountLines(Real().computeLog, "DestroyComputeProgram"));
+        EXPECT_EQ(references + 1, data.sheetA.GetRefCount()) << "the list's own reference, and no more, no less";
+        list->Release();
+        EXPECT_EQ(references, data.sheetA.GetRefCount());
+        for (int i = 0; i < 4; ++i)
+            data.sheetA.Release(kMemTempAlloc);
+        DestroyGfxDevice();
+    }
+}
+
+TEST_F(ThreadedDevice, ClientPoseBuffersAreGPUSkinPoseBuffersThatKnowTheirBoneCount)
+{
+    for (int mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        Create(mode);
+        GfxDeviceClient& client = Client();
+        GPUSkinPoseBuffer* pose = client.CreateGPUSkinPoseBuffer();
+        ASSERT_NE(nullptr, pose);
+        client.FinishRendering(); // the real buffer exists behind it
+        EXPECT_EQ(0, pose->GetBoneCount());
+        Matrix4x4f bones[3];
+        for (Matrix4x4f& m : bones)
+            m = Matrix4x4f::identity;
+        client.UpdateSkinPoseBuffer(pose, bones, 3);
+        EXPECT_EQ(3, pose->GetBoneCount());
+        client.UpdateSkinPoseBuffer(pose, nullptr, 0);
+        EXPECT_EQ(0, pose->GetBoneCount());
+        client.UpdateSkinPoseBuffer(nullptr, bones, 3); // refused, nothing recorded
+        client.DeleteGPUSkinPoseBuffer(pose);
+        client.FinishRendering();
+        EXPECT_EQ(1u, CountLines(Real().computeLog, "DeleteGPUSkinPoseBuffer"));
+        DestroyGfxDevice();
+    }
+}
+
+TEST_F(ThreadedDevice, NullComputeHandlesAndEmptyListsReachNothingAndDeletingATextureWaitsForRenderJobs)
+{
+    for (int mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        Create(mode);
+        GfxDeviceClient& client = Client();
+        client.FinishRendering();
+        Real().computeLog.clear();
+        ComputeProgramHandle none;
+        client.SetComputeProgram(none);
+        client.DispatchComputeProgram(none, 1, 1, 1);
+        client.DispatchComputeProgram(none, ComputeBufferID(3), 0);
+        client.ResolveComputeProgramResources(none, nullptr);
+        client.UpdateComputeConstantBuffers(0, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+        client.DestroyComputeBuffer(ComputeBufferID());
+        client.FinishRendering();
+        EXPECT_EQ(std::vector<std::string>(), Real().computeLog);
+
+        static std::atomic<int> s_JobsRun;
+        s_JobsRun = 0;
+        JobBatchDispatcher dispatcher;
+        JobFence after;
+        client.ScheduleAsyncJob(
+            [](GfxDeviceAsyncCommand*) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ++s_JobsRun;
+            },
+            nullptr, after, dispatcher);
+        dispatcher.KickJobs();
+        client.DeleteTexture(TextureID(5));
+        EXPECT_EQ(1, s_JobsRun.load()) << "a render job still running may read the texture";
+        EXPECT_EQ(0u, client.GetAsyncJobFenceCount());
+        client.FinishRendering();
+        EXPECT_EQ(1u, Real().CallsNamed("DeleteTexture").size());
+        DestroyGfxDevice();
+    }
+}
+
+// The render thread still replays a draw with a shared declaration when the last client goes:
+// the clients' declaration cache must outlive it.
+TEST_F(ThreadedDevice, TheSharedDeclarationCacheOutlivesTheRenderThreadsLastDraw)
+{
+    s_DrawsWithoutDeclarationCache = 0;
+    Create(1);
+    GfxDeviceClient& client = Client();
+    GfxBuffer* vb = client.CreateVertexBuffer();
+    const float vertices[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    client.UpdateBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
+    VertexChannelsInfo channelsInfo;
+    channelsInfo.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    VertexStreamSource stream = {vb, 12};
+    DrawBuffersRange range = {};
+    range.topology = kPrimitiveTriangles;
+    range.vertexCount = 3;
+    client.FinishRendering();
+    // The render thread is kept busy by a slow marker while the draws and the shut-down queue up.
+    s_ThreadedHooks.markerSleepMicroseconds = 50000;
+    client.InsertCustomMarker(1);
+    for (int i = 0; i < 4; ++i)
+        client.DrawBuffers(nullptr, &stream, 1, &range, 1, client.GetVertexDeclaration(channelsInfo), channels);
+    client.DeleteBuffer(vb);
+    DestroyGfxDevice();
+    EXPECT_EQ(0, s_DrawsWithoutDeclarationCache.load());
+    EXPECT_EQ(nullptr, gThreadedVertexDeclCache) << "the last client took the cache with it";
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
+#include "Runtime/Persistence/FileSystem/FileUtility.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"

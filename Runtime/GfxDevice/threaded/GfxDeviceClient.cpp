@@ -34,12 +34,12 @@ ClientDeviceRenderSurface* AsClientSurface(RenderSurfaceBase* rs)
 
 GPUSkinPoseBuffer* AsPoseHandle(ThreadedGPUSkinPoseBuffer* b)
 {
-    return reinterpret_cast<GPUSkinPoseBuffer*>(b);
+    return b;
 }
 
 ThreadedGPUSkinPoseBuffer* AsClientPose(GPUSkinPoseBuffer* b)
 {
-    return reinterpret_cast<ThreadedGPUSkinPoseBuffer*>(b);
+    return static_cast<ThreadedGPUSkinPoseBuffer*>(b);
 }
 } // namespace
 
@@ -148,15 +148,6 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, GfxCreateDeviceFlags flags, size
 
 GfxDeviceClient::~GfxDeviceClient()
 {
-    {
-        Mutex::AutoLock lock(s_DeclCacheMutex);
-        gThreadedVertexDeclCache->Commit();
-        if (gThreadedVertexDeclCache->refCount.fetch_sub(1) == 1)
-        {
-            OSTRA_DELETE(gThreadedVertexDeclCache, kMemGfxDevice);
-            gThreadedVertexDeclCache = nullptr;
-        }
-    }
     // Dynamic and shared buffers go through this client while the worker still runs.
     DeleteDynamicVBO();
     CleanupSharedBuffers();
@@ -170,6 +161,16 @@ GfxDeviceClient::~GfxDeviceClient()
     {
         OSTRA_DELETE(m_Worker, kMemGfxDevice);
         m_Worker = nullptr;
+    }
+    // Only now: commands the render thread was still replaying use the shared declarations.
+    {
+        Mutex::AutoLock lock(s_DeclCacheMutex);
+        gThreadedVertexDeclCache->Commit();
+        if (gThreadedVertexDeclCache->refCount.fetch_sub(1) == 1)
+        {
+            OSTRA_DELETE(gThreadedVertexDeclCache, kMemGfxDevice);
+            gThreadedVertexDeclCache = nullptr;
+        }
     }
     ReleaseCommandQueue();
     OSTRA_FREE(kMemGfxThread, m_BackBufferColor);
@@ -923,6 +924,10 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& prope
         WriteCommand(kGfxCmd_SetShaderPropertiesShared);
         Write<const ShaderPropertySheet*>(&properties);
         properties.AddRef();
+        // The main stream's reference goes when the render thread has used it; a list keeps its
+        // own for as long as it can be replayed.
+        if (IsRecording())
+            m_CurrentContext->sharedSheets.push_back(&properties);
     }
     else if (m_RealDevice)
         m_RealDevice->SetShaderPropertiesShared(properties);
@@ -1380,7 +1385,9 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer)
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int boneCount)
 {
     ThreadedGPUSkinPoseBuffer* b = AsClientPose(poseBuffer);
-    b->boneCount = boneCount;
+    if (b == nullptr)
+        return;
+    b->SetBoneCount(boneCount);
     if (RecordWorkerOnly())
     {
         WriteCommand(kGfxCmd_UpdateSkinPoseBuffer);
@@ -1866,6 +1873,8 @@ void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* src
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
+    // Render jobs still running may sample the texture.
+    GfxDeviceWaitForAllRenderJobsToComplete();
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_DeleteTexture);
@@ -2272,6 +2281,8 @@ void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
 
 void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle program, void* resources)
 {
+    if (program.object == nullptr)
+        return;
     if (BeginWaitingCommand())
     {
         WriteCommand(kGfxCmd_ResolveComputeProgramResources);
@@ -2336,6 +2347,8 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, ConstantBuff
 void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
                                                    const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints)
 {
+    if (count == 0)
+        return;
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_UpdateComputeConstantBuffers);
@@ -2365,6 +2378,8 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, ConstantBuffe
 
 void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
 {
+    if (program.object == nullptr)
+        return;
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_SetComputeProgram);
@@ -2377,6 +2392,8 @@ void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY,
                                              unsigned threadGroupsZ)
 {
+    if (program.object == nullptr)
+        return;
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_DispatchComputeProgram);
@@ -2391,6 +2408,8 @@ void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, unsig
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset)
 {
+    if (program.object == nullptr)
+        return;
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_DispatchComputeProgramIndirect);
@@ -2483,6 +2502,8 @@ void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, size_t count, size
 
 void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
 {
+    if (id.m_ID == 0)
+        return;
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_DestroyComputeBuffer);

@@ -197,6 +197,7 @@ void* GfxDeviceWorker::RunGfxDeviceWorker(void* data)
     worker->m_Device->AcquireThreadOwnership();
     SetRealGfxDeviceThreadOwnership();
     worker->m_OwnsDevice = true;
+    worker->m_Device->SetDrivenByRenderThread(true);
     t_RenderThreadWorker = worker;
     worker->m_MainStream->m_ReaderWaitNotification = &GfxDeviceWorker::ReaderWillWait;
     if (worker->m_Device->IsThreadable())
@@ -356,7 +357,15 @@ void GfxDeviceWorker::EndDisplayList()
     m_LevelLists[m_Depth] = nullptr;
     m_CurrentStream = m_Depth == 0 ? m_MainStream : &m_LevelStreams[m_Depth - 1];
     if (list)
+    {
+        list->MarkReplayed();
         list->Release();
+    }
+}
+
+bool GfxDeviceWorker::ReplayingListAgain() const
+{
+    return m_Depth > 0 && m_LevelLists[m_Depth - 1] != nullptr && m_LevelLists[m_Depth - 1]->WasReplayed();
 }
 
 void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
@@ -484,7 +493,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             if (sheet)
             {
                 dev.SetShaderPropertiesShared(*sheet);
-                sheet->Release(sheet->GetMemoryLabel());
+                if (!InDisplayList()) // a list holds its sheets until it is destroyed
+                    sheet->Release(sheet->GetMemoryLabel());
             }
             break;
         }
@@ -509,7 +519,13 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                 static_cast<GfxThreadableDevice&>(dev).SetShadersThreadable(programs, params, values);
             break;
         }
-        case kGfxCmd_DestroySubProgram: dev.DestroySubProgram(ReadCommandPointer<ZazovoDor::SubProgram>(stream)); break;
+        case kGfxCmd_DestroySubProgram:
+        {
+            ZazovoDor::SubProgram* program = ReadCommandPointer<ZazovoDor::SubProgram>(stream);
+            if (!ReplayingListAgain())
+                dev.DestroySubProgram(program);
+            break;
+        }
         case kGfxCmd_UpdateConstantBuffer:
         {
             const R::ConstantBufferHeader h = ReadCommandValue<R::ConstantBufferHeader>(stream);
@@ -549,8 +565,12 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         }
         case kGfxCmd_AddSetPassStat: dev.AddSetPassStat(); break;
         case kGfxCmd_ReleaseAsyncCommandHeader:
-            dev.ReleaseAsyncCommandHeader(ReadCommandPointer<GfxDeviceAsyncCommand::Arg>(stream));
+        {
+            GfxDeviceAsyncCommand::Arg* header = ReadCommandPointer<GfxDeviceAsyncCommand::Arg>(stream);
+            if (!ReplayingListAgain())
+                dev.ReleaseAsyncCommandHeader(header);
             break;
+        }
         case kGfxCmd_CreateGPUSkinPoseBuffer:
         {
             ThreadedGPUSkinPoseBuffer* b = ReadCommandPointer<ThreadedGPUSkinPoseBuffer>(stream);
@@ -560,6 +580,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         case kGfxCmd_DeleteGPUSkinPoseBuffer:
         {
             ThreadedGPUSkinPoseBuffer* b = ReadCommandPointer<ThreadedGPUSkinPoseBuffer>(stream);
+            if (ReplayingListAgain())
+                break;
             if (b->realBuffer)
                 dev.DeleteGPUSkinPoseBuffer(b->realBuffer);
             OSTRA_DELETE(b, kMemGfxThread);
@@ -611,9 +633,13 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             break;
         }
         case kGfxCmd_DestroyRenderSurfacePlatform:
-            dev.DestroyRenderSurfacePlatform(RealSurfaceOf(ReadCommandPointer<RenderSurfaceBase>(stream)));
+        {
+            RenderSurfaceBase* surface = ReadCommandPointer<RenderSurfaceBase>(stream);
+            if (!ReplayingListAgain())
+                dev.DestroyRenderSurfacePlatform(RealSurfaceOf(surface));
             stream.ReadReleaseData();
             break;
+        }
         case kGfxCmd_DiscardContents:
         {
             RenderSurfaceHandle h = RealSurfaceHandle(ReadCommandPointer<RenderSurfaceBase>(stream));
@@ -723,9 +749,13 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             break;
         }
         case kGfxCmd_DeleteTexture:
-            dev.DeleteTexture(ReadCommandValue<TextureID>(stream));
+        {
+            const TextureID texture = ReadCommandValue<TextureID>(stream);
+            if (!ReplayingListAgain())
+                dev.DeleteTexture(texture);
             stream.ReadReleaseData();
             break;
+        }
         case kGfxCmd_CreateSparseTexture:
         {
             const R::CreateSparseTexture c = ReadCommandValue<R::CreateSparseTexture>(stream);
@@ -933,6 +963,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         case kGfxCmd_DeleteBuffer:
         {
             ThreadedBuffer* b = ReadCommandPointer<ThreadedBuffer>(stream);
+            if (ReplayingListAgain())
+                break;
             if (b->realBuffer)
                 dev.DeleteBuffer(b->realBuffer);
             OSTRA_DELETE(b, kMemGfxThread);
@@ -1094,7 +1126,7 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         case kGfxCmd_DestroyComputeProgram:
         {
             ClientComputeCell* cell = ReadCommandPointer<ClientComputeCell>(stream);
-            if (cell)
+            if (cell && !ReplayingListAgain())
             {
                 ComputeProgramHandle real(cell->real);
                 if (real.IsValid())
@@ -1130,7 +1162,7 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                     if (cells[i])
                         cells[i]->real = handles[i].object;
             }
-            else
+            else if (!ReplayingListAgain())
             {
                 for (uint32_t i = 0; i < count; ++i)
                 {
@@ -1224,7 +1256,13 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             dev.CreateComputeBuffer(b, count, stride, ReadCommandValue<uint32_t>(stream));
             break;
         }
-        case kGfxCmd_DestroyComputeBuffer: dev.DestroyComputeBuffer(ReadCommandValue<ComputeBufferID>(stream)); break;
+        case kGfxCmd_DestroyComputeBuffer:
+        {
+            const ComputeBufferID buffer = ReadCommandValue<ComputeBufferID>(stream);
+            if (!ReplayingListAgain())
+                dev.DestroyComputeBuffer(buffer);
+            break;
+        }
         case kGfxCmd_DrawNullGeometry:
         {
             const int32_t topology = ReadCommandValue<int32_t>(stream);
@@ -1239,7 +1277,13 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             dev.DrawNullGeometryIndirect((GfxPrimitiveType)topology, b, ReadCommandValue<uint32_t>(stream));
             break;
         }
-        case kGfxCmd_DestroyGpuProgram: dev.DestroyGpuProgram(ReadCommandPointer<const GpuProgram>(stream)); break;
+        case kGfxCmd_DestroyGpuProgram:
+        {
+            const GpuProgram* program = ReadCommandPointer<const GpuProgram>(stream);
+            if (!ReplayingListAgain())
+                dev.DestroyGpuProgram(program);
+            break;
+        }
         case kGfxCmd_SetStereoTarget: dev.SetStereoTarget(ReadCommandValue<int32_t>(stream)); break;
         case kGfxCmd_SetSinglePassStereo: dev.SetSinglePassStereo(ReadCommandValue<int32_t>(stream)); break;
         case kGfxCmd_SendVRDeviceEvent:

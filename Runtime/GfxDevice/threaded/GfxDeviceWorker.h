@@ -77,6 +77,10 @@ private:
     void ServeProgramQueue();
     void CallDisplayList(ThreadedStreamBuffer& stream);
     void EndDisplayList();
+    // A command read from a display list that has already been replayed once: what it deletes or
+    // releases is gone, so it must not run again.
+    bool ReplayingListAgain() const;
+    bool InDisplayList() const { return m_Depth > 0; }
 
     dynamic_array<uint8_t, 16> m_Scratch;
     PlatformSemaphore m_EventSemaphores[kEventCount];

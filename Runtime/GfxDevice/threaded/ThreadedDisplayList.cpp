@@ -124,7 +124,7 @@ void FillBufferPatch(const ShaderPropertySheet& sheet, const GfxPatch& patch, ui
 }
 } // namespace
 
-DisplayListContext::DisplayListContext()
+DisplayListContext::DisplayListContext() : sharedSheets(kMemGfxThread)
 {
     commandQueue = OSTRA_NEW_ALIGNED(ThreadedStreamBuffer, kMemGfxThread, 64)();
     ClearState();
@@ -132,6 +132,8 @@ DisplayListContext::DisplayListContext()
 
 DisplayListContext::~DisplayListContext()
 {
+    for (const ShaderPropertySheet* sheet : sharedSheets)
+        sheet->Release(sheet->GetMemoryLabel());
     OSTRA_DELETE(commandQueue, kMemGfxThread);
 }
 
@@ -147,6 +149,7 @@ void DisplayListContext::ClearState()
 void DisplayListContext::Reset()
 {
     ClearState();
+    sharedSheets.clear();
     if (commandQueue->GetMode() == ThreadedStreamBuffer::kModeGrowable)
         commandQueue->ResetGrowable();
     patchInfo.Reset();
@@ -159,7 +162,9 @@ void GfxDisplayList::Release()
 }
 
 ThreadedDisplayList::ThreadedDisplayList(const void* bytes, size_t size, const DisplayListContext& context)
+    : m_SharedSheets(kMemGfxThread)
 {
+    m_SharedSheets.assign(context.sharedSheets.begin(), context.sharedSheets.end());
     m_Data.bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
     for (int k = 0; k < GfxPatchInfo::kKindCount; ++k)
     {
@@ -169,6 +174,12 @@ ThreadedDisplayList::ThreadedDisplayList(const void* bytes, size_t size, const D
     m_HasSetShaders = context.hasSetShaders;
     memcpy(m_ShadersActive, context.shadersActive, sizeof(m_ShadersActive));
     m_StencilRefWhenSkipped = context.stencilRefWhenSkipped;
+}
+
+ThreadedDisplayList::~ThreadedDisplayList()
+{
+    for (const ShaderPropertySheet* sheet : m_SharedSheets)
+        sheet->Release(sheet->GetMemoryLabel());
 }
 
 size_t ThreadedDisplayList::PatchableData::KindItemSize(int kind) const

@@ -24,6 +24,8 @@ struct DisplayListContext
     bool hasSetShaders;
     bool shadersActive[kShaderTypeCount];
     int stencilRefWhenSkipped;
+    // Shared property sheets the recording holds a reference to; the finished list takes them.
+    dynamic_array<const ShaderPropertySheet*> sharedSheets;
 };
 
 class GfxDisplayList
@@ -62,6 +64,7 @@ public:
     };
 
     ThreadedDisplayList(const void* bytes, size_t size, const DisplayListContext& context);
+    ~ThreadedDisplayList() override;
 
     void Call(const ShaderPropertySheet& properties) override;
     void Patch(ThreadedStreamBuffer& stream) { m_Data.Patch(stream); }
@@ -71,10 +74,15 @@ public:
     const uint8_t* GetBytes() const { return m_Data.bytes.data(); }
     size_t GetSize() const { return m_Data.bytes.size(); }
     const GfxPatchInfo& GetPatchInfo() const { return m_Data.patchInfo; }
+    // Set by the render thread once a replay has ended: deletions and releases in the list have run.
+    void MarkReplayed() { m_Replayed.store(true, std::memory_order_relaxed); }
+    bool WasReplayed() const { return m_Replayed.load(std::memory_order_relaxed); }
 
 private:
     PatchableData m_Data;
     bool m_HasSetShaders;
     bool m_ShadersActive[kShaderTypeCount];
     int m_StencilRefWhenSkipped;
+    dynamic_array<const ShaderPropertySheet*> m_SharedSheets; // one reference each, dropped with the list
+    std::atomic<bool> m_Replayed{false};
 };

@@ -56,10 +56,11 @@ public:
     VertexChannelsInfo channels;
 };
 
-// The client's pose buffer; callers see it as an opaque GPUSkinPoseBuffer.
-struct ThreadedGPUSkinPoseBuffer
+// The client's pose buffer: callers hold it as a GPUSkinPoseBuffer, read its bone count through
+// the base and may delete it through the base.
+struct ThreadedGPUSkinPoseBuffer : GPUSkinPoseBuffer
 {
-    int boneCount = 0;
+    void SetBoneCount(int count) { m_BoneCount = count; }
     GPUSkinPoseBuffer* realBuffer = nullptr;
 };
 

@@ -56,6 +56,7 @@ public:
     // For tools that write a build's settings; the player only reads them.
     void SetScenes(const std::vector<core::string>& scenes) { m_Scenes = scenes; }
     const std::vector<core::string>& GetPreloadedPlugins() const { return m_PreloadedPlugins; }
+    void SetPreloadedPlugins(const std::vector<core::string>& plugins) { m_PreloadedPlugins = plugins; }
     const std::vector<core::string>& GetEnabledVRDevices() const { return m_EnabledVRDevices; }
     const std::vector<int32_t>& GetGraphicsAPIs() const { return m_GraphicsAPIs; }
     const core::string& GetVersion() const { return m_Version; }
