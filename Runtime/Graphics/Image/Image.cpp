@@ -220,6 +220,13 @@ Image::Image(int width, int height, int rowBytes, TextureFormat format, const vo
         BlitImage(ImageReference(width, height, rowBytes, format, const_cast<void*>(data)), kBlitCopy);
 }
 
+Image::Image(Image&& other) noexcept : ImageReference(other), m_Capacity(other.m_Capacity)
+{
+    other.m_Image = nullptr;
+    other.m_Capacity = 0;
+    other.m_Width = other.m_Height = other.m_RowBytes = 0;
+}
+
 Image::~Image()
 {
     if (m_Image)

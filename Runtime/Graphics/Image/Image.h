@@ -67,6 +67,8 @@ public:
     ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
+    // Takes the other image's buffer; the other is left empty.
+    Image(Image&& other) noexcept;
 
     // New size and format; the buffer grows when needed (shrinks too when allowed). Contents are lost.
     void SetImage(int width, int height, TextureFormat format, bool shrinkAllowed);
