@@ -11,6 +11,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
 
 const uint8_t kDummyErrorImage[8 * 8 * 3] = {
@@ -625,10 +626,31 @@ bool ConvertImageToJPGBuffer(const ImageReference& image, dynamic_array<unsigned
     return ok && !out.empty();
 }
 
+namespace
+{
+// Before the engine's file system is mounted (tools, early captures) a plain local path is written
+// beside the target and renamed over it, so a reader never sees half a file.
+bool WriteLocalFile(const unsigned char* bytes, size_t size, const std::string& path)
+{
+    const std::string temporary = path + ".part";
+    FILE* file = fopen(temporary.c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = fwrite(bytes, 1, size, file) == size;
+    ok = fclose(file) == 0 && ok;
+    ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok)
+        remove(temporary.c_str());
+    return ok;
+}
+} // namespace
+
 bool ConvertImageToPNGFile(const ImageReference& image, const std::string& path)
 {
     dynamic_array<unsigned char> bytes(kMemTempAlloc);
-    if (!ConvertImageToPNGBuffer(image, bytes) || bytes.empty())
+    if (path.empty() || !ConvertImageToPNGBuffer(image, bytes) || bytes.empty())
         return false;
+    if (!FileSystemIsMounted())
+        return WriteLocalFile(bytes.data(), bytes.size(), path);
     return WriteBytesToFile(bytes.data(), bytes.size(), path);
 }
