@@ -252,8 +252,10 @@ void Image::Allocate(int width, int height, TextureFormat format)
 void Image::SetImage(int width, int height, TextureFormat format, bool shrinkAllowed)
 {
     const int rowBytes = GetRowBytesFromWidthAndFormat(width, format);
+    // The same size rule as a new image's, spare bytes included, so that an image refilled with
+    // pictures of one size keeps its buffer.
     const size_t needed = CheckImageFormatValid(width, height, format)
-                              ? (size_t)rowBytes * (size_t)height + (size_t)GetBytesFromTextureFormat(format)
+                              ? (size_t)rowBytes * (size_t)height + (size_t)GetMaxBytesPerPixel(format)
                               : 0;
     if (needed > m_Capacity || (needed != m_Capacity && shrinkAllowed))
     {
@@ -263,11 +265,13 @@ void Image::SetImage(int width, int height, TextureFormat format, bool shrinkAll
         m_Capacity = 0;
         if (needed)
         {
-            m_Capacity = std::max(needed, (size_t)rowBytes * (size_t)height + (size_t)GetMaxBytesPerPixel(format));
+            m_Capacity = needed;
             m_Image = static_cast<uint8_t*>(OSTRA_MALLOC(kMemTexture, m_Capacity));
             memset(m_Image, 0, m_Capacity);
         }
     }
+    else if (m_Image && needed)
+        memset(m_Image + needed - GetMaxBytesPerPixel(format), 0, (size_t)GetMaxBytesPerPixel(format));
     m_Format = format;
     m_Width = width;
     m_Height = height;
