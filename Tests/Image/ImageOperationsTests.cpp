@@ -2,9 +2,12 @@
 // 2D and 3D images, premultiplied alpha, and the atlas layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Graphics/Image/ImageOperations.h"
 #include "Runtime/Graphics/Image/TextureAtlas.h"
 #include "Runtime/Graphics/Image/TextureDecompression.h"
@@ -207,4 +210,98 @@ TEST(TextureAtlasLayout, SizesGrowAndRectanglesAreFractions)
     ASSERT_TRUE(PackTextureAtlasLayout(2048, {{30, 30}, {30, 30}}, 2, false, layout));
     const int gapX = std::abs(layout.x[1] - layout.x[0]), gapY = std::abs(layout.y[1] - layout.y[0]);
     EXPECT_TRUE(gapX == 32 || gapY == 32) << gapX << " " << gapY;
+}
+
+TEST(ImageColourTransforms, FloatAndPackedTransformsAndDecodeValues)
+{
+    // ARGBFloat pixels: black, and a bright colour.
+    float pixels[2 * 4] = {0.7f, 0.0f, 0.0f, 0.0f, 0.3f, 0.8f, 0.5f, 0.2f};
+    ImageReference image(2, 1, 32, kTexFormatARGBFloat, pixels);
+    float ldr[8];
+    memcpy(ldr, pixels, sizeof(ldr));
+    ImageReference ldrImage(2, 1, 32, kTexFormatARGBFloat, ldr);
+    ConvertImageToDoubleLDR(ldrImage);
+    EXPECT_EQ(0.0f, ldr[4]);
+    EXPECT_FLOAT_EQ(0.4f, ldr[5]);
+    ConvertImageToRGBM(image);
+    EXPECT_FLOAT_EQ(std::ceil(std::pow(GammaToLinearSpace(0.099999994f), 0.45454544f) * 51.0f) / 255.0f, pixels[0]) << "black's multiplier";
+    EXPECT_EQ(0.0f, pixels[1]);
+    for (int c = 0; c < 8; ++c)
+        EXPECT_LE(pixels[c], 1.0f);
+    float roundTrip[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    ImageReference srgb(1, 1, 16, kTexFormatARGBFloat, roundTrip);
+    SRGB_GammaToLinear(srgb);
+    EXPECT_EQ(1.0f, roundTrip[0]) << "alpha untouched";
+    EXPECT_FLOAT_EQ(GammaToLinearSpace(0.5f), roundTrip[1]);
+    SRGB_LinearToGamma(srgb);
+    EXPECT_NEAR(0.5f, roundTrip[1], 1e-5f);
+
+    // 32-bit packed transforms follow the format's layout.
+    uint8_t argb[4] = {128, 100, 200, 10}; // ARGB32: alpha first
+    DecodeRGBM(1, 1, argb, 4, kTexFormatARGB32Bit, 5);
+    EXPECT_EQ(255, argb[0]);
+    EXPECT_EQ(250, argb[1]) << "100 x 640 / 255";
+    EXPECT_EQ(255, argb[2]) << "clamped";
+    EXPECT_EQ(25, argb[3]);
+    uint8_t rgba[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    SetAlphaChannel(2, 1, rgba, 8, kTexFormatRGBA32Bit, 99);
+    EXPECT_EQ(99, rgba[3]);
+    EXPECT_EQ(99, rgba[7]);
+    SetAlphaToRedChannel(2, 1, rgba, 8, kTexFormatRGBA32Bit);
+    EXPECT_EQ(1, rgba[3]);
+    EXPECT_EQ(5, rgba[7]);
+    EXPECT_EQ(0, XenonToNormalSRGBTexture(0));
+    EXPECT_EQ(255, XenonToNormalSRGBTexture(255));
+    uint8_t xenon[4] = {255, 0, 255, 77};
+    XenonToNormalSRGBTexture(1, 1, xenon, 4, kTexFormatRGBA32Bit);
+    EXPECT_EQ(77, xenon[3]);
+    EXPECT_EQ(255, xenon[0]);
+
+    // Normal maps: x from alpha, y from green; a length just past 1 gives z = 0, not a NaN.
+    uint8_t normals[8] = {0, 128, 0, 128, 9, 128, 9, 255};
+    ConvertDXT5nmNormalMapToPlain(normals, 2);
+    EXPECT_EQ(128, normals[0]);
+    EXPECT_EQ(128, normals[1]);
+    EXPECT_EQ(254, normals[2]) << "x = y = 0 (almost): z = 1";
+    EXPECT_EQ(255, normals[3]);
+    EXPECT_EQ(255, normals[4]);
+    EXPECT_EQ(0, normals[6]);
+
+    struct Case
+    {
+        int mode, space;
+        float x, y, z;
+    };
+    const Case cases[] = {{1, 0, 2, 0.01f, 0},    {7, 1, GammaToLinearSpace(2), 0.01f, 0}, {2, 0, 5, 1, 0}, {5, 1, 34.493244f, 2.2f, 0},
+                          {4, 1, 2, 0.01f, -1}, {3, 0, 1, 0.01f, 0}, {0, 1, 1, 0.01f, 0}};
+    for (const Case& c : cases)
+    {
+        const TextureDecodeValues v = GetTextureDecodeValues(c.mode, c.space);
+        EXPECT_FLOAT_EQ(c.x, v.x) << c.mode << " " << c.space;
+        EXPECT_FLOAT_EQ(c.y, v.y) << c.mode;
+        EXPECT_FLOAT_EQ(c.z, v.z) << c.mode;
+        EXPECT_EQ(0.0f, v.w);
+    }
+    EXPECT_FLOAT_EQ(GammaToLinearSpace(0.5f) * 34.493244f, GetTextureDecodeValuesWithIntensity(2, 1, 0.5f).x);
+    EXPECT_FLOAT_EQ(1.5f, GetTextureDecodeValuesWithIntensity(0, 0, 1.5f).x);
+    EXPECT_FLOAT_EQ(3.0f, GetTextureDecodeValuesWithIntensity(1, 0, 1.5f).x);
+    EXPECT_FLOAT_EQ(2.5f, GetTextureDecodeValuesWithIntensity(5, 0, 0.5f).x);
+}
+
+TEST(ImageSizes, DXT1BlocksBecomeOpaqueDXT5Blocks)
+{
+    uint8_t dxt1[2 * 8];
+    for (int i = 0; i < 16; ++i)
+        dxt1[i] = (uint8_t)(i + 1);
+    std::vector<uint8_t> dxt5(4 * 16, 0xAB); // an 8x8 destination of 2x2 blocks
+    BlitCopyCompressedDXT1ToDXT5(dxt1, 8, 4, dxt5.data(), 8, 8);
+    std::vector<uint32_t> decoded(8 * 8, 0);
+    std::vector<uint32_t> words(dxt5.size() / 4);
+    memcpy(words.data(), dxt5.data(), dxt5.size());
+    DecompressDXT5(2, 1, 8, words.data(), decoded.data());
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(255, reinterpret_cast<const uint8_t*>(&decoded[i])[3]) << i;
+    EXPECT_EQ(0, memcmp(dxt5.data() + 8, dxt1, 8));
+    EXPECT_EQ(0, memcmp(dxt5.data() + 24, dxt1 + 8, 8));
+    EXPECT_EQ(0xAB, dxt5[32]) << "the second block row is not written";
 }

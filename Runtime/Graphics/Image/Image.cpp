@@ -403,6 +403,21 @@ void BlitCopyCompressedImage(TextureFormat format, const uint8_t* src, int srcWi
             memset(dst + r * dstRow, 0, dstRow);
 }
 
+void BlitCopyCompressedDXT1ToDXT5(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int dstWidth, int dstHeight)
+{
+    if (!src || !dst || srcWidth > dstWidth || srcHeight > dstHeight)
+        return;
+    const int blocksX = (srcWidth + 3) / 4, blocksY = (srcHeight + 3) / 4;
+    const size_t dstRow = (size_t)((dstWidth + 3) / 4) * 16;
+    for (int by = 0; by < blocksY; ++by)
+        for (int bx = 0; bx < blocksX; ++bx)
+        {
+            uint8_t* out = dst + by * dstRow + (size_t)bx * 16;
+            memset(out, 0xFF, 8);
+            memcpy(out + 8, src + ((size_t)by * blocksX + bx) * 8, 8);
+        }
+}
+
 void PadImageBorder(ImageReference& image, int usedWidth, int usedHeight)
 {
     if (!image.m_Image || usedWidth < 1 || usedHeight < 1 || usedWidth > image.m_Width || usedHeight > image.m_Height)

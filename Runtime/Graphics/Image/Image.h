@@ -92,6 +92,9 @@ size_t CalculateImageMipLevelSize(int width, int height, TextureFormat format, i
 // Copies blocks between compressed buffers of different sizes; the destination is at least as large.
 void BlitCopyCompressedImage(TextureFormat format, const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int dstWidth,
                              int dstHeight, bool fillRest);
+// DXT1 blocks into DXT5 blocks with an alpha block of 255 everywhere; destination rows hold
+// ceil(dstWidth / 4) blocks.
+void BlitCopyCompressedDXT1ToDXT5(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int dstWidth, int dstHeight);
 // Replicates the edge of the used area into the rest of the image.
 void PadImageBorder(ImageReference& image, int usedWidth, int usedHeight);
 

@@ -1,9 +1,11 @@
 #include "Runtime/Graphics/Image/ImageOperations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Math/FloatToHalfConverter.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -343,4 +345,196 @@ void Premultiply(ImageReference& image)
 {
     if (image.GetImageData())
         Premultiply(image.GetImageData(), image.GetFormat(), (unsigned)((size_t)image.GetRowBytes() * image.GetHeight() / 4));
+}
+
+namespace
+{
+// Runs fn over every ARGBFloat pixel; the rows are cut into at most 64 jobs, which on this
+// platform run at once on the calling thread.
+template <typename F>
+void ForEachFloatPixel(ImageReference& image, F fn)
+{
+    if (!image.GetImageData() || image.GetFormat() != kTexFormatARGBFloat)
+        return;
+    const int height = image.GetHeight();
+    const int jobs = std::min(height, 64);
+    if (jobs <= 0)
+        return;
+    const int rowsPerJob = height / jobs, first = rowsPerJob + height % jobs;
+    int row = 0;
+    for (int job = 0; job < jobs; ++job)
+    {
+        const int rows = job == 0 ? first : rowsPerJob;
+        for (int y = row; y < row + rows; ++y)
+        {
+            float* p = reinterpret_cast<float*>(image.GetRowPtr(y));
+            for (int x = 0; x < image.GetWidth(); ++x, p += 4)
+                fn(p);
+        }
+        row += rows;
+    }
+}
+
+template <typename F>
+void ForEach32BitPixel(int width, int height, uint8_t* data, int rowBytes, F fn)
+{
+    if (!data)
+        return;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* p = data + (size_t)y * rowBytes + (size_t)x * 4;
+            uint32_t v;
+            memcpy(&v, p, 4);
+            v = fn(v);
+            memcpy(p, &v, 4);
+        }
+}
+
+uint32_t Field(uint32_t v, const TextureFormatChannel& c) { return c.mask ? (v & c.mask) >> c.shift : 0; }
+uint32_t Place(uint32_t value, const TextureFormatChannel& c) { return (value << c.shift) & c.mask; }
+} // namespace
+
+void SRGB_GammaToLinear(ImageReference& image)
+{
+    ForEachFloatPixel(image, [](float* p) {
+        for (int c = 1; c < 4; ++c)
+            p[c] = GammaToLinearSpace(p[c]);
+    });
+}
+
+void SRGB_LinearToGamma(ImageReference& image)
+{
+    ForEachFloatPixel(image, [](float* p) {
+        for (int c = 1; c < 4; ++c)
+            p[c] = LinearToGammaSpace(p[c]);
+    });
+}
+
+void ConvertImageToRGBM(ImageReference& image)
+{
+    const float floor = GammaToLinearSpace(0.099999994f);
+    ForEachFloatPixel(image, [floor](float* p) {
+        float linear[3];
+        for (int c = 0; c < 3; ++c)
+            linear[c] = GammaToLinearSpace(p[1 + c]);
+        const float m = std::max(std::max(linear[0], linear[1]), std::max(linear[2], floor));
+        const float M = std::ceil(std::pow(m, 0.45454544f) * 0.2f * 255.0f) / 255.0f;
+        const float s = std::pow(M * 5.0f, 2.2f);
+        p[0] = M;
+        for (int c = 0; c < 3; ++c)
+            p[1 + c] = LinearToGammaSpace(std::min(std::max(linear[c] / s, 0.0f), 1.0f));
+        for (int c = 0; c < 4; ++c)
+            p[c] = std::min(p[c], 1.0f);
+    });
+}
+
+void ConvertImageToDoubleLDR(ImageReference& image)
+{
+    ForEachFloatPixel(image, [](float* p) {
+        p[0] = 0.0f;
+        for (int c = 1; c < 4; ++c)
+            p[c] = std::min(p[c] * 0.5f, 1.0f);
+    });
+}
+
+void DecodeRGBM(int width, int height, uint8_t* data, int rowBytes, TextureFormat format, int ranges)
+{
+    const TextureFormatInfo& info = GetTextureFormatInfo(format);
+    ForEach32BitPixel(width, height, data, rowBytes, [&](uint32_t v) {
+        const uint32_t m = Field(v, info.alpha) * (uint32_t)ranges;
+        uint32_t out = Place(255, info.alpha);
+        for (const TextureFormatChannel* c : {&info.red, &info.green, &info.blue})
+            out |= Place(std::min<uint32_t>(Field(v, *c) * m / 255, 255), *c);
+        return out;
+    });
+}
+
+void SetAlphaChannel(int width, int height, uint8_t* data, int rowBytes, TextureFormat format, uint8_t alpha)
+{
+    const TextureFormatInfo& info = GetTextureFormatInfo(format);
+    ForEach32BitPixel(width, height, data, rowBytes, [&](uint32_t v) { return (v & ~info.alpha.mask) | Place(alpha, info.alpha); });
+}
+
+void SetAlphaToRedChannel(int width, int height, uint8_t* data, int rowBytes, TextureFormat format)
+{
+    const TextureFormatInfo& info = GetTextureFormatInfo(format);
+    ForEach32BitPixel(width, height, data, rowBytes,
+                      [&](uint32_t v) { return (v & ~info.alpha.mask) | Place(Field(v, info.red), info.alpha); });
+}
+
+uint8_t XenonToNormalSRGBTexture(unsigned value)
+{
+    float x = (float)value / 255.0f;
+    if (x < 0.25f)
+        x = x * 0.25f;
+    else if (x < 0.375f)
+        x = 0.0625f + (x - 0.25f) * 0.5f;
+    else if (x < 0.75f)
+        x = x - 0.375f + 0.125f;
+    else if (x < 1.0f)
+        x = (x - 0.75f) * 2.0f + 0.5f;
+    else if (x > 1.0f)
+        x = std::pow(x, 2.2f);
+    return (uint8_t)std::min(255, (int)(LinearToGammaSpace(x) * 255.0f));
+}
+
+void XenonToNormalSRGBTexture(int width, int height, uint8_t* data, int rowBytes, TextureFormat format)
+{
+    const TextureFormatInfo& info = GetTextureFormatInfo(format);
+    ForEach32BitPixel(width, height, data, rowBytes, [&](uint32_t v) {
+        uint32_t out = v & info.alpha.mask;
+        for (const TextureFormatChannel* c : {&info.red, &info.green, &info.blue})
+            out |= Place(XenonToNormalSRGBTexture(Field(v, *c)), *c);
+        return out;
+    });
+}
+
+void ConvertDXT5nmNormalMapToPlain(uint8_t* data, int pixelCount)
+{
+    for (int i = 0; i < pixelCount; ++i)
+    {
+        uint8_t* p = data + (size_t)i * 4;
+        const float nx = p[3] / 255.0f * 2.0f - 1.0f, ny = p[1] / 255.0f * 2.0f - 1.0f;
+        // Rounding can push the sum past 1: the square root then sees a small negative number.
+        const float nz = std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny));
+        const uint8_t x = p[3], y = p[1];
+        p[0] = x;
+        p[1] = y;
+        p[2] = (uint8_t)std::min(255, (int)(nz * 255.0f));
+        p[3] = 255;
+    }
+}
+
+void ConvertDXT5nmNormalMapToPlain(ImageReference& image)
+{
+    if (image.GetImageData())
+        ConvertDXT5nmNormalMapToPlain(image.GetImageData(), image.GetWidth() * image.GetHeight());
+}
+
+TextureDecodeValues GetTextureDecodeValues(int mode, TextureColorSpace colorSpace)
+{
+    const bool converted = colorSpace != 0;
+    switch (mode)
+    {
+    case 1: case 7: return {converted ? GammaToLinearSpace(2.0f) : 2.0f, 0.01f, 0.0f, 0.0f};
+    case 2: case 5: return converted ? TextureDecodeValues{34.493244f, 2.2f, 0.0f, 0.0f} : TextureDecodeValues{5.0f, 1.0f, 0.0f, 0.0f};
+    case 4: return {2.0f, 0.01f, -1.0f, 0.0f};
+    default: return {1.0f, 0.01f, 0.0f, 0.0f};
+    }
+}
+
+TextureDecodeValues GetTextureDecodeValuesWithIntensity(int mode, TextureColorSpace colorSpace, float intensity)
+{
+    const bool converted = colorSpace != 0;
+    switch (mode)
+    {
+    case 0: return {converted ? GammaToLinearSpace(intensity) : intensity, 0.01f, 0.0f, 0.0f};
+    case 1: case 7: return {converted ? GammaToLinearSpace(2.0f * intensity) : 2.0f * intensity, 0.01f, 0.0f, 0.0f};
+    case 2: case 5:
+        return converted ? TextureDecodeValues{GammaToLinearSpace(intensity) * 34.493244f, 2.2f, 0.0f, 0.0f}
+                         : TextureDecodeValues{5.0f * intensity, 1.0f, 0.0f, 0.0f};
+    case 4: return {2.0f, 0.01f, -1.0f, 0.0f};
+    default: return {1.0f, 0.01f, 0.0f, 0.0f};
+    }
 }

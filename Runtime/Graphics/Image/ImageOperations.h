@@ -41,3 +41,27 @@ void CreateMipMap(uint8_t* data, int width, int height, int depth, TextureFormat
 
 void Premultiply(ImageReference& image);
 void Premultiply(uint8_t* data, TextureFormat format, unsigned pixelCount);
+
+// Whole-image transforms of float pixels in the order alpha, red, green, blue (ARGBFloat).
+void SRGB_GammaToLinear(ImageReference& image);
+void SRGB_LinearToGamma(ImageReference& image);
+void ConvertImageToRGBM(ImageReference& image);
+void ConvertImageToDoubleLDR(ImageReference& image);
+
+// Transforms of 32-bit pixels, channels placed by the format's layout.
+void DecodeRGBM(int width, int height, uint8_t* data, int rowBytes, TextureFormat format, int ranges);
+void SetAlphaChannel(int width, int height, uint8_t* data, int rowBytes, TextureFormat format, uint8_t alpha);
+void SetAlphaToRedChannel(int width, int height, uint8_t* data, int rowBytes, TextureFormat format);
+uint8_t XenonToNormalSRGBTexture(unsigned value);
+void XenonToNormalSRGBTexture(int width, int height, uint8_t* data, int rowBytes, TextureFormat format);
+// RGBA32 pixels holding a normal in alpha (x) and green (y) become plain (x, y, z, 255).
+void ConvertDXT5nmNormalMapToPlain(uint8_t* data, int pixelCount);
+void ConvertDXT5nmNormalMapToPlain(ImageReference& image);
+
+// Shader constants that decode a texture's encoding (usage mode) in its colour space; w is 0.
+struct TextureDecodeValues
+{
+    float x, y, z, w;
+};
+TextureDecodeValues GetTextureDecodeValues(int usageMode, TextureColorSpace colorSpace);
+TextureDecodeValues GetTextureDecodeValuesWithIntensity(int usageMode, TextureColorSpace colorSpace, float intensity);
