@@ -267,21 +267,6 @@ TEST(ImageColourTransforms, FloatAndPackedTransformsAndDecodeValues)
     EXPECT_EQ(255, normals[4]);
     EXPECT_EQ(0, normals[6]);
 
-    struct Case
-    {
-        int mode, space;
-        float x, y, z;
-    };
-    const Case cases[] = {{1, 0, 2, 0.01f, 0},    {7, 1, GammaToLinearSpace(2), 0.01f, 0}, {2, 0, 5, 1, 0}, {5, 1, 34.493244f, 2.2f, 0},
-                          {4, 1, 2, 0.01f, -1}, {3, 0, 1, 0.01f, 0}, {0, 1, 1, 0.01f, 0}};
-    for (const Case& c : cases)
-    {
-        const TextureDecodeValues v = GetTextureDecodeValues(c.mode, c.space);
-        EXPECT_FLOAT_EQ(c.x, v.x) << c.mode << " " << c.space;
-        EXPECT_FLOAT_EQ(c.y, v.y) << c.mode;
-        EXPECT_FLOAT_EQ(c.z, v.z) << c.mode;
-        EXPECT_EQ(0.0f, v.w);
-    }
     EXPECT_FLOAT_EQ(GammaToLinearSpace(0.5f) * 34.493244f, GetTextureDecodeValuesWithIntensity(2, 1, 0.5f).x);
     EXPECT_FLOAT_EQ(1.5f, GetTextureDecodeValuesWithIntensity(0, 0, 1.5f).x);
     EXPECT_FLOAT_EQ(3.0f, GetTextureDecodeValuesWithIntensity(1, 0, 1.5f).x);

@@ -512,29 +512,17 @@ void ConvertDXT5nmNormalMapToPlain(ImageReference& image)
         ConvertDXT5nmNormalMapToPlain(image.GetImageData(), image.GetWidth() * image.GetHeight());
 }
 
-TextureDecodeValues GetTextureDecodeValues(int mode, TextureColorSpace colorSpace)
+Vector4f GetTextureDecodeValuesWithIntensity(int mode, TextureColorSpace colorSpace, float intensity)
 {
     const bool converted = colorSpace != 0;
     switch (mode)
     {
-    case 1: case 7: return {converted ? GammaToLinearSpace(2.0f) : 2.0f, 0.01f, 0.0f, 0.0f};
-    case 2: case 5: return converted ? TextureDecodeValues{34.493244f, 2.2f, 0.0f, 0.0f} : TextureDecodeValues{5.0f, 1.0f, 0.0f, 0.0f};
-    case 4: return {2.0f, 0.01f, -1.0f, 0.0f};
-    default: return {1.0f, 0.01f, 0.0f, 0.0f};
-    }
-}
-
-TextureDecodeValues GetTextureDecodeValuesWithIntensity(int mode, TextureColorSpace colorSpace, float intensity)
-{
-    const bool converted = colorSpace != 0;
-    switch (mode)
-    {
-    case 0: return {converted ? GammaToLinearSpace(intensity) : intensity, 0.01f, 0.0f, 0.0f};
-    case 1: case 7: return {converted ? GammaToLinearSpace(2.0f * intensity) : 2.0f * intensity, 0.01f, 0.0f, 0.0f};
+    case 0: return Vector4f(converted ? GammaToLinearSpace(intensity) : intensity, 0.01f, 0.0f, 0.0f);
+    case 1: case 7: return Vector4f(converted ? GammaToLinearSpace(2.0f * intensity) : 2.0f * intensity, 0.01f, 0.0f, 0.0f);
     case 2: case 5:
-        return converted ? TextureDecodeValues{GammaToLinearSpace(intensity) * 34.493244f, 2.2f, 0.0f, 0.0f}
-                         : TextureDecodeValues{5.0f * intensity, 1.0f, 0.0f, 0.0f};
-    case 4: return {2.0f, 0.01f, -1.0f, 0.0f};
-    default: return {1.0f, 0.01f, 0.0f, 0.0f};
+        return converted ? Vector4f(GammaToLinearSpace(intensity) * 34.493244f, 2.2f, 0.0f, 0.0f)
+                         : Vector4f(5.0f * intensity, 1.0f, 0.0f, 0.0f);
+    case 4: return Vector4f(2.0f, 0.01f, -1.0f, 0.0f);
+    default: return Vector4f(1.0f, 0.01f, 0.0f, 0.0f);
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Graphics/Image/Image.h"
 
 // Block-compressed formats readable in rectangles; PVRTC only as a whole image.
@@ -58,10 +59,5 @@ void XenonToNormalSRGBTexture(int width, int height, uint8_t* data, int rowBytes
 void ConvertDXT5nmNormalMapToPlain(uint8_t* data, int pixelCount);
 void ConvertDXT5nmNormalMapToPlain(ImageReference& image);
 
-// Shader constants that decode a texture's encoding (usage mode) in its colour space; w is 0.
-struct TextureDecodeValues
-{
-    float x, y, z, w;
-};
-TextureDecodeValues GetTextureDecodeValues(int usageMode, TextureColorSpace colorSpace);
-TextureDecodeValues GetTextureDecodeValuesWithIntensity(int usageMode, TextureColorSpace colorSpace, float intensity);
+// The shader decode constants of GetTextureDecodeValues (ShaderBase) scaled by an intensity.
+Vector4f GetTextureDecodeValuesWithIntensity(int usageMode, TextureColorSpace colorSpace, float intensity);
