@@ -186,6 +186,11 @@ TEST(PngDecoding, ColourTypesLoadAsARGB32BottomRowFirst)
             EXPECT_EQ(0, memcmp(c.first, pixels.data(), 4)) << c.format;
         }
     }
+    // A row that does not fit the caller's row is refused rather than written past it.
+    PngDecoder narrow;
+    narrow.SetData(plainBytes.data(), (unsigned)plainBytes.size());
+    std::vector<uint8_t> pixels(11 * 9 * 4, 0);
+    EXPECT_FALSE(narrow.DecodePixels(pixels.data(), 11 * 3, false, kTexFormatRGBA32Bit));
 }
 
 TEST(PngDecoding, DamagedInputGivesTheErrorPicture)
@@ -275,6 +280,9 @@ TEST(JpegDecoding, RowsAreBottomUpAndTruncationEndsAtTheMarker)
     refused.SetData(jpeg.data(), (unsigned)jpeg.size());
     std::vector<uint8_t> scratch((size_t)w * h * 4);
     EXPECT_FALSE(refused.DecodePixels(scratch.data(), w * 2, true, kTexFormatRGB16Bit));
+    JpegDecoder narrow;
+    narrow.SetData(jpeg.data(), (unsigned)jpeg.size());
+    EXPECT_FALSE(narrow.DecodePixels(scratch.data(), w * 2, false, kTexFormatRGB24Bit)) << "rows of 3 bytes a pixel into rows of 2";
 
     // Cut inside the scan: the decoder sees an end marker and finishes without an error.
     size_t scan = 0;

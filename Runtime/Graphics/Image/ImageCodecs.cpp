@@ -116,6 +116,7 @@ void PngDecoder::ReadCallback(void* pngPointer, unsigned char* dst, size_t count
 
 void PngDecoder::InitDecoder()
 {
+    Cleanup();
     png_structp png = png_create_read_struct(kPngVersion, nullptr, &PngErrorToJump, &PngIgnoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     m_Png = png;
@@ -147,7 +148,8 @@ void PngDecoder::DecodePixelsImpl(unsigned char* dst, unsigned rowBytes, bool fl
         SetError();
         return;
     }
-    png_bytep* rows = nullptr;
+    // Set between the jump point and a possible jump back to it, so kept in memory.
+    png_bytep* volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png)))
     {
         if (rows)
@@ -197,6 +199,13 @@ void PngDecoder::DecodePixelsImpl(unsigned char* dst, unsigned rowBytes, bool fl
         png_set_gamma(png, 2.0, fileGamma);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    // Whatever the file's colour type, a row must fit the caller's row.
+    if (png_get_rowbytes(png, info) > rowBytes)
+    {
+        SetError();
+        Cleanup();
+        return;
+    }
 
     const uint64_t tableBytes = (uint64_t)m_Height * sizeof(png_bytep);
     if (tableBytes > 0xFFFFFFFFull || m_Height == 0)
@@ -322,6 +331,7 @@ void JpegDecoder::Cleanup()
 
 void JpegDecoder::InitDecoder()
 {
+    Cleanup();
     m_State = static_cast<JpegDecoderState*>(OSTRA_MALLOC(kMemTempAlloc, sizeof(JpegDecoderState)));
     memset(m_State, 0, sizeof(JpegDecoderState));
     m_State->info.err = jpeg_std_error(&m_State->error.pub);
@@ -373,6 +383,12 @@ void JpegDecoder::DecodePixelsImpl(unsigned char* dst, unsigned rowBytes, bool f
         return;
     }
     jpeg_start_decompress(&info);
+    if ((uint64_t)info.output_width * (unsigned)info.output_components > rowBytes || info.output_height != m_Height)
+    {
+        SetError();
+        Cleanup();
+        return;
+    }
     while (info.output_scanline < info.output_height)
     {
         const unsigned i = info.output_scanline;
