@@ -10,7 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev ccache
   libmonoboehm-2.0-dev libmono-2.0-dev mono-mcs mono-runtime-boehm
   libsdl1.2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
-  libpng-dev libtinyxml-dev rapidjson-dev libcurl4-openssl-dev lzma-dev openssl curl
+  libpng-dev libjpeg62-turbo-dev libstb-dev libtinyxml-dev rapidjson-dev libcurl4-openssl-dev lzma-dev openssl curl
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Graphics/Image/TextureDecompression.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 namespace
 {
@@ -242,4 +243,49 @@ TEST(TextureDecompression, PVRTCColoursModulationAndBlockOrder)
             const int r5 = bx * 8 + by * 4, r8 = ((r5 * 16) >> 1) + (((r5 * 16) >> 1) >> 5);
             EXPECT_EQ(Rgba((uint8_t)r8, 0, 0, 255), out[(size_t)(by * 4 + 2) * 16 + bx * 4 + 2]) << "block " << bx << "," << by;
         }
+}
+
+TEST(TextureDecompression, DecodingIsNeededOnlyForCompressedFormatsTheDeviceCannotSample)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedETC = caps.supportsTextureFormat[kTexFormatETC4RGB], savedDXT = caps.supportsTextureFormat[kTexFormatDXT5RGBA];
+    caps.supportsTextureFormat[kTexFormatETC4RGB] = false;
+    caps.supportsTextureFormat[kTexFormatDXT5RGBA] = true;
+    EXPECT_TRUE(NeedToDecompressTextureFormat(kTexFormatETC4RGB));
+    EXPECT_FALSE(NeedToDecompressTextureFormat(kTexFormatDXT5RGBA));
+    for (TextureFormat plain : {4, 60, 61, 0, 23, 1000})
+        EXPECT_FALSE(NeedToDecompressTextureFormat(plain)) << plain;
+    caps.supportsTextureFormat[kTexFormatETC4RGB] = savedETC;
+    caps.supportsTextureFormat[kTexFormatDXT5RGBA] = savedDXT;
+
+    uint8_t alpha[8];
+    DecodeAlpha3BitLinear(255, 0, alpha);
+    EXPECT_EQ(219, alpha[2]);
+    DecodeAlpha3BitLinear(0, 255, alpha);
+    EXPECT_EQ(0, alpha[6]);
+    EXPECT_EQ(255, alpha[7]);
+    EXPECT_EQ(51, alpha[2]);
+
+    // Families without a software decoder: false, nothing written.
+    std::vector<uint32_t> blocks(64, 0x5A5A5A5A), out(64, 0x12345678);
+    for (TextureFormat f : {36, 41, 48, 28})
+    {
+        EXPECT_FALSE(DecompressNativeTextureFormatWithMipLevel(f, 8, 8, 2, blocks.data(), 8, 8, out.data())) << f;
+        EXPECT_EQ(std::vector<uint32_t>(64, 0x12345678), out) << f;
+    }
+}
+
+TEST(TextureDecompression, PVRTCSidesThatAreNotPowersOfTwoAreRefused)
+{
+    // The block addressing wraps with masks; a 12-wide image would index blocks past its data.
+    std::vector<uint32_t> blocks(GetDecompressionInputSize(kTexFormatPVRTC4RGB, 12, 8) / 4, 0);
+    std::vector<uint32_t> out(16 * 8, 0x12345678);
+    for (TextureFormat f : {32, 31})
+    {
+        EXPECT_FALSE(DecompressNativeTextureFormat(f, 12, 8, blocks.data(), 16, 8, out.data())) << f;
+        EXPECT_FALSE(DecompressNativeTextureFormat(f, 16, 6, blocks.data(), 16, 8, out.data())) << f;
+        EXPECT_EQ(std::vector<uint32_t>(16 * 8, 0x12345678), out);
+    }
+    std::vector<uint32_t> pot(GetDecompressionInputSize(kTexFormatPVRTC4RGB, 16, 8) / 4, 0);
+    EXPECT_TRUE(DecompressNativeTextureFormat(kTexFormatPVRTC4RGB, 16, 8, pot.data(), 16, 8, out.data()));
 }

@@ -9,6 +9,9 @@
 // player's own.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <SDL.h>
 #include <png.h>
 #include <stdlib.h>
@@ -241,6 +244,16 @@ void ExpectGreenScreenshot(const std::string& path)
         if (pixels[i] != 0 || (uint8_t)pixels[i + 1] != 255 || pixels[i + 2] != 0)
             ++wrong;
     EXPECT_EQ(0u, wrong) << "the frame's green";
+    // The image library's PNG writer: 8-bit RGB, and the fastest zlib level (its stream header).
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 33u);
+    EXPECT_EQ(8, bytes[24]) << "bit depth";
+    EXPECT_EQ(2, bytes[25]) << "colour type RGB";
+    const size_t idat = bytes.find("IDAT");
+    ASSERT_NE(std::string::npos, idat);
+    EXPECT_EQ(8, (uint8_t)bytes[idat + 4] & 15) << "deflate";
+    EXPECT_EQ(0, (uint8_t)bytes[idat + 5] >> 6) << "the level field of the stream header: the fastest compression";
 }
 
 void ExpectNormalEnd(RunEnd end, int expectedCode)

@@ -256,12 +256,6 @@ int TextureMinimumMipSizeGLES(TextureFormat f)
     return IsBlockFormatGLES(f) ? 4 : 1;
 }
 
-bool NeedToDecompressTextureFormatGLES(TextureFormat format, const GraphicsCaps& caps)
-{
-    const bool compressed = (format >= 10 && format <= 12) || (format >= 28 && format <= 36) || (format >= 41 && format <= 59);
-    return compressed && !((unsigned)format < (unsigned)kCapsTextureFormatCount && caps.supportsTextureFormat[format]);
-}
-
 TextureFormat GetUploadFormatGLES(TextureFormat format, const GraphicsCaps& caps)
 {
     const bool supported = (unsigned)format < (unsigned)kCapsTextureFormatCount && caps.supportsTextureFormat[format];
@@ -305,7 +299,7 @@ size_t UploadTexture(ApiGLES& api, const TranslateGLES& translate, DeviceStateGL
     }
     const GraphicsCaps& caps = GetGraphicsCaps();
     const TextureFormat uploadFormat = GetUploadFormatGLES(format, caps);
-    const bool decompress = NeedToDecompressTextureFormatGLES(format, caps);
+    const bool decompress = NeedToDecompressTextureFormat(format);
     const bool convert = !decompress && uploadFormat != format;
     if (decompress && !CanDecompressTextureFormat(format))
     {

@@ -50,8 +50,6 @@ size_t GetNativeTextureCount();
 size_t TextureImageSizeGLES(TextureFormat format, int width, int height);
 // The width and height below which a format's mip images do not shrink in bytes (its block).
 int TextureMinimumMipSizeGLES(TextureFormat format);
-// Whether a compressed format must be decoded in software before upload (the device cannot sample it).
-bool NeedToDecompressTextureFormatGLES(TextureFormat format, const GraphicsCaps& caps);
 // The format the data is converted to before upload on this device.
 TextureFormat GetUploadFormatGLES(TextureFormat format, const GraphicsCaps& caps);
 // Whether pixels of the format can be converted here (every plain format with a pixel form).

@@ -6,6 +6,9 @@
 #include "Runtime/Foundation/Math/FloatToHalfConverter.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Graphics/Image/ImageBlitter.h"
+
+#include <stb/stb_image_resize.h>
 
 namespace
 {
@@ -43,25 +46,7 @@ bool IsPlainFormat(TextureFormat format)
 {
     return (format >= 1 && format <= 8) || (format >= 13 && format <= 21) || format == 23 || format == kTexFormatLayoutABGR;
 }
-
-// Converting copy of a width x height rectangle: bytes through the 8-bit path, and float colours
-// wherever either side keeps more than 8 bits.
-void CopyConvertedRect(const ImageReference& src, uint8_t* dst, int dstRowBytes, TextureFormat dstFormat, int width, int height)
-{
-    const int srcBpp = GetBytesFromTextureFormat(src.m_Format);
-    for (int y = 0; y < height; ++y)
-    {
-        const uint8_t* in = src.GetRowPtr(y);
-        uint8_t* out = dst + (ptrdiff_t)y * dstRowBytes;
-        if (src.m_Format == dstFormat)
-        {
-            memmove(out, in, (size_t)width * srcBpp);
-            continue;
-        }
-        ConvertPixels(in, src.m_Format, out, dstFormat, (size_t)width);
-    }
-}
-}
+} // namespace
 
 bool CheckImageFormatValid(int width, int height, TextureFormat format)
 {
@@ -105,53 +90,115 @@ ImageReference ImageReference::ClipImage(int x, int y, int width, int height) co
 
 void ImageReference::FlipImageY()
 {
-    if (!m_Image || m_Height < 2)
-        return;
-    const size_t bytes = (size_t)m_Width * GetBytesFromTextureFormat(m_Format);
-    uint8_t* row = static_cast<uint8_t*>(OSTRA_MALLOC(kMemTempAlloc, bytes ? bytes : 1));
-    for (int top = 0, bottom = m_Height - 1; top < bottom; ++top, --bottom)
-    {
-        memcpy(row, GetRowPtr(top), bytes);
-        memcpy(GetRowPtr(top), GetRowPtr(bottom), bytes);
-        memcpy(GetRowPtr(bottom), row, bytes);
-    }
-    OSTRA_FREE(kMemTempAlloc, row);
+    if (m_Image)
+        prcore::FlipImageY(*this);
+}
+
+void ImageReference::ClearImage(const ColorRGBA32& color, ClearMode mode)
+{
+    if (m_Image)
+        prcore::ClearImage(*this, color, mode);
 }
 
 void ImageReference::BlitImage(int x, int y, const ImageReference& src)
 {
-    if (!m_Image || !src.m_Image)
-        return;
-    // The source rectangle that lands inside this image.
-    int sx = 0, sy = 0, w = src.m_Width, h = src.m_Height;
-    if (x < 0)
-    {
-        sx = -x;
-        w += x;
-        x = 0;
-    }
-    if (y < 0)
-    {
-        sy = -y;
-        h += y;
-        y = 0;
-    }
-    w = std::min(w, m_Width - x);
-    h = std::min(h, m_Height - y);
-    if (w <= 0 || h <= 0)
-        return;
-    const ImageReference part = src.ClipImage(sx, sy, w, h);
-    CopyConvertedRect(part, GetRowPtr(y) + (ptrdiff_t)x * GetBytesFromTextureFormat(m_Format), m_RowBytes, m_Format, part.m_Width,
-                      part.m_Height);
+    if (m_Image && src.m_Image)
+        prcore::BlitImage(src, *this, x, y);
 }
 
-void ImageReference::BlitImage(const ImageReference& src, ColorSpace, BlitMode mode)
+namespace
 {
-    if (!m_Image || !src.m_Image || mode != kBlitCopy)
+struct ResizeFormat
+{
+    TextureFormat format;
+    int channels;
+    int alphaChannel;
+};
+const ResizeFormat kResizeFormats[] = {{1, 1, 0},  {3, 3, STBIR_ALPHA_CHANNEL_NONE}, {8, 3, STBIR_ALPHA_CHANNEL_NONE}, {4, 4, 3},
+                                       {14, 4, 3}, {5, 4, 0},  {23, 3, STBIR_ALPHA_CHANNEL_NONE}, {6, 4, 0}, {20, 4, 3}};
+
+TextureFormat ChooseResizeFormat(TextureFormat src, TextureFormat dst)
+{
+    const bool dstCarriesAlpha = !HasAlphaTextureFormat(src) || HasAlphaTextureFormat(dst);
+    for (const ResizeFormat& r : kResizeFormats)
+        if (r.format == src || (r.format == dst && dstCarriesAlpha))
+            return r.format;
+    if (src == kTexFormatARGB16Bit || dst == kTexFormatARGB16Bit)
+        return kTexFormatARGB32Bit;
+    if (src == kTexFormatRGBA16Bit || dst == kTexFormatRGBA16Bit)
+        return kTexFormatRGBA32Bit;
+    if (src == kTexFormatRGB16Bit || dst == kTexFormatRGB16Bit)
+        return kTexFormatRGB24Bit;
+    return 0;
+}
+
+void* ResizeAllocate(size_t size, void*) { return OSTRA_MALLOC(kMemTempAlloc, size ? size : 1); }
+void ResizeFree(void* p, void*)
+{
+    if (p)
+        OSTRA_FREE(kMemTempAlloc, p);
+}
+
+// One filtered resize between two images of the working format.
+void Resize(const ImageReference& src, ImageReference& dst, bool srgb)
+{
+    const ResizeFormat* info = nullptr;
+    for (const ResizeFormat& r : kResizeFormats)
+        if (r.format == src.m_Format)
+            info = &r;
+    if (!info)
         return;
-    if (!IsPlainFormat(src.m_Format) || !IsPlainFormat(m_Format))
+    const bool isFloat = IsFloatTextureFormat(src.m_Format);
+    StbAllocContext context = {&ResizeAllocate, &ResizeFree, nullptr};
+    stbir_resize(src.m_Image, src.m_Width, src.m_Height, src.m_RowBytes, dst.m_Image, dst.m_Width, dst.m_Height, dst.m_RowBytes,
+                 isFloat ? STBIR_TYPE_FLOAT : STBIR_TYPE_UINT8, info->channels, info->alphaChannel, STBIR_FLAG_ALPHA_PREMULTIPLIED,
+                 STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, dst.m_Width < src.m_Width ? STBIR_FILTER_MITCHELL : STBIR_FILTER_CUBICBSPLINE,
+                 dst.m_Height < src.m_Height ? STBIR_FILTER_MITCHELL : STBIR_FILTER_CUBICBSPLINE,
+                 srgb ? STBIR_COLORSPACE_SRGB : STBIR_COLORSPACE_LINEAR, &context);
+}
+} // namespace
+
+void ImageReference::BlitImage(const ImageReference& src, ColorSpace colorSpace, BlitMode mode)
+{
+    if (!m_Image || !src.m_Image || mode < 0 || mode > kBlitFilteredResize)
         return;
-    CopyConvertedRect(src, m_Image, m_RowBytes, m_Format, std::min(m_Width, src.m_Width), std::min(m_Height, src.m_Height));
+    if (mode != kBlitFilteredResize)
+    {
+        prcore::BlitImage(src, *this, mode);
+        return;
+    }
+    const TextureFormat work = ChooseResizeFormat(src.m_Format, m_Format);
+    if (work == 0)
+        return;
+    if (src.m_Width == m_Width && src.m_Height == m_Height)
+    {
+        prcore::BlitImage(src, *this, kBlitCopy);
+        return;
+    }
+    const bool srgb = colorSpace != kColorSpaceLinear;
+    const bool srcDiffers = src.m_Format != work, dstDiffers = m_Format != work;
+    if (srcDiffers && dstDiffers)
+    {
+        Image from(src.m_Width, src.m_Height, work);
+        prcore::BlitImage(src, from, kBlitCopy);
+        Image to(m_Width, m_Height, work);
+        Resize(from, to, srgb);
+        prcore::BlitImage(to, *this, kBlitCopy);
+    }
+    else if (dstDiffers)
+    {
+        Image to(m_Width, m_Height, work);
+        Resize(src, to, srgb);
+        prcore::BlitImage(to, *this, kBlitCopy);
+    }
+    else if (srcDiffers)
+    {
+        Image from(src.m_Width, src.m_Height, work);
+        prcore::BlitImage(src, from, kBlitCopy);
+        Resize(from, *this, srgb);
+    }
+    else
+        Resize(src, *this, srgb);
 }
 
 bool operator==(const ImageReference& a, const ImageReference& b)
@@ -171,6 +218,13 @@ Image::Image(int width, int height, int rowBytes, TextureFormat format, const vo
     // The source keeps its own row distance; ours is tight.
     if (data)
         BlitImage(ImageReference(width, height, rowBytes, format, const_cast<void*>(data)), kBlitCopy);
+}
+
+Image::Image(Image&& other) noexcept : ImageReference(other), m_Capacity(other.m_Capacity)
+{
+    other.m_Image = nullptr;
+    other.m_Capacity = 0;
+    other.m_Width = other.m_Height = other.m_RowBytes = 0;
 }
 
 Image::~Image()
@@ -198,8 +252,10 @@ void Image::Allocate(int width, int height, TextureFormat format)
 void Image::SetImage(int width, int height, TextureFormat format, bool shrinkAllowed)
 {
     const int rowBytes = GetRowBytesFromWidthAndFormat(width, format);
+    // The same size rule as a new image's, spare bytes included, so that an image refilled with
+    // pictures of one size keeps its buffer.
     const size_t needed = CheckImageFormatValid(width, height, format)
-                              ? (size_t)rowBytes * (size_t)height + (size_t)GetBytesFromTextureFormat(format)
+                              ? (size_t)rowBytes * (size_t)height + (size_t)GetMaxBytesPerPixel(format)
                               : 0;
     if (needed > m_Capacity || (needed != m_Capacity && shrinkAllowed))
     {
@@ -209,11 +265,13 @@ void Image::SetImage(int width, int height, TextureFormat format, bool shrinkAll
         m_Capacity = 0;
         if (needed)
         {
-            m_Capacity = std::max(needed, (size_t)rowBytes * (size_t)height + (size_t)GetMaxBytesPerPixel(format));
+            m_Capacity = needed;
             m_Image = static_cast<uint8_t*>(OSTRA_MALLOC(kMemTexture, m_Capacity));
             memset(m_Image, 0, m_Capacity);
         }
     }
+    else if (m_Image && needed)
+        memset(m_Image + needed - GetMaxBytesPerPixel(format), 0, (size_t)GetMaxBytesPerPixel(format));
     m_Format = format;
     m_Width = width;
     m_Height = height;
@@ -343,6 +401,21 @@ void BlitCopyCompressedImage(TextureFormat format, const uint8_t* src, int srcWi
     if (fillRest)
         for (int r = srcRows; r < dstRows; ++r)
             memset(dst + r * dstRow, 0, dstRow);
+}
+
+void BlitCopyCompressedDXT1ToDXT5(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int dstWidth, int dstHeight)
+{
+    if (!src || !dst || srcWidth > dstWidth || srcHeight > dstHeight)
+        return;
+    const int blocksX = (srcWidth + 3) / 4, blocksY = (srcHeight + 3) / 4;
+    const size_t dstRow = (size_t)((dstWidth + 3) / 4) * 16;
+    for (int by = 0; by < blocksY; ++by)
+        for (int bx = 0; bx < blocksX; ++bx)
+        {
+            uint8_t* out = dst + by * dstRow + (size_t)bx * 16;
+            memset(out, 0xFF, 8);
+            memcpy(out + 8, src + ((size_t)by * blocksX + bx) * 8, 8);
+        }
 }
 
 void PadImageBorder(ImageReference& image, int usedWidth, int usedHeight)
@@ -525,25 +598,16 @@ void WritePixel(uint8_t* p, const ColorRGBAf& c, TextureFormat format)
 
 void ConvertPixels(const void* src, TextureFormat srcFormat, void* dst, TextureFormat dstFormat, size_t count)
 {
-    const int srcBpp = GetBytesFromTextureFormat(srcFormat), dstBpp = GetBytesFromTextureFormat(dstFormat);
     if (srcFormat == dstFormat)
     {
         if (src != dst)
-            memmove(dst, src, count * (size_t)srcBpp);
+            memmove(dst, src, count * (size_t)GetBytesFromTextureFormat(srcFormat));
         return;
     }
-    if (!srcBpp || !dstBpp || srcFormat == kTexFormatLayoutABGR)
-        return;
-    const uint8_t* in = static_cast<const uint8_t*>(src);
-    uint8_t* out = static_cast<uint8_t*>(dst);
-    const bool wide = IsFloatOrHalfPixelFormat(srcFormat) || IsFloatOrHalfPixelFormat(dstFormat);
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (wide)
-            WritePixel(out + i * dstBpp, ReadPixel<ColorRGBAf>(in + i * srcBpp, srcFormat), dstFormat);
-        else
-            WritePixel(out + i * dstBpp, ReadPixel<ColorRGBA32>(in + i * srcBpp, srcFormat), dstFormat);
-    }
+    const int n = (int)count;
+    const ImageReference from(n, 1, GetRowBytesFromWidthAndFormat(n, srcFormat), srcFormat, const_cast<void*>(src));
+    ImageReference to(n, 1, GetRowBytesFromWidthAndFormat(n, dstFormat), dstFormat, dst);
+    to.BlitImage(from, ImageReference::kBlitCopy);
 }
 
 int TextureWrap(int c, int size, int mode)

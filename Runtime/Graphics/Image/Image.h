@@ -15,9 +15,12 @@ bool CheckImageFormatValid(int width, int height, TextureFormat format);
 
 struct ImageReference
 {
-    // 0, 1, 2: the pixel blitter's copy and its two scaling modes; 3: the filtered resize.
-    enum BlitMode { kBlitCopy = 0, kBlitBilinearScale = 1, kBlitClosestScale = 2, kBlitFilteredResize = 3 };
+    // 0 copies with format conversion, 1 rescales by nearest sampling, 2 bilinearly (the pixel
+    // blitter); 3 is the filtered resize.
+    enum BlitMode { kBlitCopy = 0, kBlitClosestScale = 1, kBlitBilinearScale = 2, kBlitFilteredResize = 3 };
     enum ColorSpace { kColorSpaceLinear = 0, kColorSpaceSRGB = 1 };
+    // Bit 0 clears red, green and blue; bit 1 alpha.
+    enum ClearMode { kClearColor = 1, kClearAlpha = 2, kClearColorAlpha = 3 };
 
     TextureFormat m_Format = 0;
     int32_t m_Width = 0;
@@ -44,11 +47,12 @@ struct ImageReference
     // The part of (x, y, width, height) inside the image, as a view of the same buffer.
     ImageReference ClipImage(int x, int y, int width, int height) const;
     void FlipImageY();
+    void ClearImage(const ColorRGBA32& color, ClearMode mode = kClearColorAlpha);
     // Copies src into this image at (x, y), converting formats; what falls outside is left out.
     void BlitImage(int x, int y, const ImageReference& src);
     void BlitImage(const ImageReference& src, BlitMode mode = kBlitCopy) { BlitImage(src, kColorSpaceLinear, mode); }
-    // Only the copy (mode 0) is built: it converts formats and copies the overlapping rectangle.
-    // The scaling modes and the filtered resize do nothing yet.
+    // Mode 0 copies the overlap of the two images; 1 and 2 rescale src to this image's size; 3
+    // resizes with filtering, the colour channels treated as sRGB-encoded when colorSpace is not 0.
     void BlitImage(const ImageReference& src, ColorSpace colorSpace, BlitMode mode);
 };
 
@@ -63,6 +67,8 @@ public:
     ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
+    // Takes the other image's buffer; the other is left empty.
+    Image(Image&& other) noexcept;
 
     // New size and format; the buffer grows when needed (shrinks too when allowed). Contents are lost.
     void SetImage(int width, int height, TextureFormat format, bool shrinkAllowed);
@@ -86,6 +92,9 @@ size_t CalculateImageMipLevelSize(int width, int height, TextureFormat format, i
 // Copies blocks between compressed buffers of different sizes; the destination is at least as large.
 void BlitCopyCompressedImage(TextureFormat format, const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int dstWidth,
                              int dstHeight, bool fillRest);
+// DXT1 blocks into DXT5 blocks with an alpha block of 255 everywhere; destination rows hold
+// ceil(dstWidth / 4) blocks.
+void BlitCopyCompressedDXT1ToDXT5(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int dstWidth, int dstHeight);
 // Replicates the edge of the used area into the rest of the image.
 void PadImageBorder(ImageReference& image, int usedWidth, int usedHeight);
 

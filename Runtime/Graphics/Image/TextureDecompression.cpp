@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Image/TextureDecompression.h"
 
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+
 #include <cstring>
 
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -428,6 +430,22 @@ void DecompressDXT3(int blocksX, int blocksY, int destStride, const uint32_t* sr
         }
 }
 
+void DecodeAlpha3BitLinear(uint8_t a0, uint8_t a1, uint8_t alpha[8])
+{
+    alpha[0] = a0;
+    alpha[1] = a1;
+    if (a0 > a1)
+        for (int k = 1; k <= 6; ++k)
+            alpha[1 + k] = (uint8_t)(((7 - k) * a0 + k * a1 + 3) / 7);
+    else
+    {
+        for (int k = 1; k <= 4; ++k)
+            alpha[1 + k] = (uint8_t)(((5 - k) * a0 + k * a1 + 2) / 5);
+        alpha[6] = 0;
+        alpha[7] = 255;
+    }
+}
+
 void DecompressDXT5(int blocksX, int blocksY, int destStride, const uint32_t* src, uint32_t* dst)
 {
     const uint8_t* block = reinterpret_cast<const uint8_t*>(src);
@@ -436,18 +454,8 @@ void DecompressDXT5(int blocksX, int blocksY, int destStride, const uint32_t* sr
         {
             uint32_t* area = dst + (size_t)4 * j * destStride + 4 * i;
             DecodeColorBlock(area, destStride, block + 8);
-            const int a0 = block[0], a1 = block[1];
-            int alpha[8] = {a0, a1};
-            if (a0 > a1)
-                for (int k = 1; k <= 6; ++k)
-                    alpha[1 + k] = ((7 - k) * a0 + k * a1 + 3) / 7;
-            else
-            {
-                for (int k = 1; k <= 4; ++k)
-                    alpha[1 + k] = ((5 - k) * a0 + k * a1 + 2) / 5;
-                alpha[6] = 0;
-                alpha[7] = 255;
-            }
+            uint8_t alpha[8];
+            DecodeAlpha3BitLinear(block[0], block[1], alpha);
             uint64_t indices = 0;
             for (int b = 0; b < 6; ++b)
                 indices |= (uint64_t)block[2 + b] << (8 * b);
@@ -476,6 +484,24 @@ bool CanDecompressTextureFormat(TextureFormat format)
            (format >= kTexFormatETC2RGB && format <= kTexFormatETC2RGBA);
 }
 
+namespace
+{
+bool IsPowerOfTwoSide(int v) { return v > 0 && (v & (v - 1)) == 0; }
+}
+
+bool NeedToDecompressTextureFormat(TextureFormat format)
+{
+    if (!IsAnyCompressedTextureFormat(format))
+        return false;
+    return !((unsigned)format < (unsigned)kCapsTextureFormatCount && GetGraphicsCaps().supportsTextureFormat[format]);
+}
+
+bool DecompressNativeTextureFormatWithMipLevel(TextureFormat format, int width, int height, int, const uint32_t* src, int destStride,
+                                               int destHeight, uint32_t* dst)
+{
+    return DecompressNativeTextureFormat(format, width, height, src, destStride, destHeight, dst);
+}
+
 bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const uint32_t* src, int destStride, int destHeight,
                                    uint32_t* dst)
 {
@@ -489,10 +515,19 @@ bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, 
     case kTexFormatDXT1RGB: DecompressDXT1(bx, by, destStride, src, dst); return true;
     case kTexFormatDXT3RGBA: DecompressDXT3(bx, by, destStride, src, dst); return true;
     case kTexFormatDXT5RGBA: DecompressDXT5(bx, by, destStride, src, dst); return true;
+    // The block addressing wraps sides with a mask: other sides would index past the blocks.
     case kTexFormatPVRTC2RGB:
-    case kTexFormatPVRTC2RGBA: DecompressPVRTC(in, width, height, true, dst, destStride); return true;
+    case kTexFormatPVRTC2RGBA:
+        if (!IsPowerOfTwoSide(width) || !IsPowerOfTwoSide(height))
+            return false;
+        DecompressPVRTC(in, width, height, true, dst, destStride);
+        return true;
     case kTexFormatPVRTC4RGB:
-    case kTexFormatPVRTC4RGBA: DecompressPVRTC(in, width, height, false, dst, destStride); return true;
+    case kTexFormatPVRTC4RGBA:
+        if (!IsPowerOfTwoSide(width) || !IsPowerOfTwoSide(height))
+            return false;
+        DecompressPVRTC(in, width, height, false, dst, destStride);
+        return true;
     case kTexFormatETC4RGB:
     case kTexFormatETC2RGB: DecompressETC2_RGB8(out, in, width, height, destStride, destHeight); return true;
     case kTexFormatETC2RGBAlpha1: DecompressETC2_RGB8_A1(out, in, width, height, destStride, destHeight); return true;

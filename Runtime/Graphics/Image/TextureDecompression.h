@@ -9,11 +9,17 @@
 
 // Whether DecompressNativeTextureFormat can decode the format.
 bool CanDecompressTextureFormat(TextureFormat format);
+// A compressed format the device cannot sample: its data is decoded on the CPU before upload.
+bool NeedToDecompressTextureFormat(TextureFormat format);
 // Decodes a whole width x height image. destStride is the destination row length in pixels. DXT writes
 // whole 4x4 blocks, so the destination must hold the size rounded up to blocks; ETC clips at the
-// destination's width and height. False, with nothing written, for a format it cannot decode.
+// destination's width and height. False, with nothing written, for a format it cannot decode and
+// for PVRTC sides that are not powers of two.
 bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const uint32_t* src, int destStride, int destHeight,
                                    uint32_t* dst);
+// The same for one mip level (the level does not change the decoding).
+bool DecompressNativeTextureFormatWithMipLevel(TextureFormat format, int width, int height, int mipLevel, const uint32_t* src,
+                                               int destStride, int destHeight, uint32_t* dst);
 // Bytes of blocks the decoder reads for an image of that size: whole blocks, which can be more than
 // the image size rules give (ETC sizes that are not multiples of 4).
 size_t GetDecompressionInputSize(TextureFormat format, int width, int height);
@@ -22,6 +28,8 @@ void PrintWarningAboutDecompressingTexture(TextureFormat format);
 
 // The DXT building blocks, over blocksX x blocksY blocks.
 void GetColorBlockColors(const uint8_t* block, uint8_t colors[16]);
+// The eight alpha levels of a DXT5 alpha block from its two end points.
+void DecodeAlpha3BitLinear(uint8_t a0, uint8_t a1, uint8_t alpha[8]);
 void DecompressDXT1(int blocksX, int blocksY, int destStride, const uint32_t* src, uint32_t* dst);
 void DecompressDXT3(int blocksX, int blocksY, int destStride, const uint32_t* src, uint32_t* dst);
 void DecompressDXT5(int blocksX, int blocksY, int destStride, const uint32_t* src, uint32_t* dst);
