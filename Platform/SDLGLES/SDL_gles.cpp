@@ -204,7 +204,7 @@ extern "C" SDL_Surface* SDL_GLES_SetVideoMode(int width, int height, int bpp, Ui
     s_WindowSurface = x11Window;
     if (!x11Window)
         SetUpPbufferFrameFence(s_Display);
-    eglSwapInterval(s_Display, s_Attributes[SDL_GLES_SWAP_CONTROL]);
+    // Attribute 5 has no swap-interval meaning: the window keeps EGL's default (one frame per vsync).
     return surface;
 }
 

@@ -12,7 +12,7 @@ typedef enum
     SDL_GLES_GREEN_SIZE = 2,
     SDL_GLES_BLUE_SIZE = 3,
     SDL_GLES_ALPHA_SIZE = 4,
-    SDL_GLES_SWAP_CONTROL = 5,
+    SDL_GLES_ATTRIBUTE_5 = 5, // stored only; it means nothing to the context
     SDL_GLES_DEPTH_SIZE = 6,
     SDL_GLES_STENCIL_SIZE = 7,
     SDL_GLES_MULTISAMPLEBUFFERS = 12,

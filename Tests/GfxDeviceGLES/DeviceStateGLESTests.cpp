@@ -8,6 +8,7 @@
 #include "GfxDeviceGLES/FakeGL.h"
 #include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
@@ -374,21 +375,70 @@ TEST_F(DeviceStateGLESTest, FramePresentAndLevelNames)
 
 TEST_F(DeviceStateGLESTest, DummySurfacesMaskColourAndDisableDepth)
 {
-    DeviceStateGLES& state = m_Device.GetState();
+    // Surfaces whose platform creation failed: the render-target setup that names them is what
+    // masks colour and turns the depth test off.
+    RenderSurfaceBase dummyColor = {}, dummyDepth = {};
+    dummyColor.flags = dummyDepth.flags = kSurfaceCreatePlatformFailed;
+    dummyColor.colorSurface = 1;
+    GfxRenderTargetSetup dummySetup;
+    gles::FillRenderTargetSetup(&dummySetup, &dummyColor, &dummyDepth);
+    const GfxRenderTargetSetup backBuffer = m_Device.GetFramebuffer().GetPendingSetup();
+
     m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 5, 10)));
     m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
-    state.dummyColorBound = true;
-    state.dummyDepthBound = true;
+    m_Device.SetRenderTargets(dummySetup);
     fakegl::ClearCalls();
     m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 5, 10)));
     m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
     const std::vector<std::string> dummy = {"glColorMask 0 0 0 0", "glDisable 0x0B71", "glDepthMask 0"};
-    EXPECT_EQ(dummy, fakegl::Calls()) << "blending stays as the object has it, but nothing is written";
-    state.dummyColorBound = false;
-    state.dummyDepthBound = false;
+    EXPECT_EQ(dummy, fakegl::Calls())
+        << "blending stays as the object has it, but nothing is written";
+    m_Device.SetRenderTargets(backBuffer);
     fakegl::ClearCalls();
     m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 5, 10)));
     m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
     const std::vector<std::string> real = {"glColorMask 1 1 1 1", "glEnable 0x0B71", "glDepthFunc 0x0203", "glDepthMask 1"};
     EXPECT_EQ(real, fakegl::Calls());
+}
+
+TEST_F(DeviceStateGLESTest, StencilCompareZeroPassesEveryFragment)
+{
+    g_DeviceStateGLES = &m_Device.GetState();
+    // An unset compare function (0) must not reject everything: it compares as "always".
+    struct Case
+    {
+        uint8_t compare;
+        GLenum gl;
+    };
+    const Case cases[] = {{0, GL_ALWAYS}, {1, GL_NEVER}, {8, GL_ALWAYS}};
+    int reference = 1;
+    for (const Case& c : cases)
+    {
+        const GfxStencilState source = {1, 255, 255, 0, c.compare, 0, 0, 0, c.compare, 0, 0, 0};
+        const DeviceStencilStateGLES* s = static_cast<const DeviceStencilStateGLES*>(m_Device.CreateStencilState(source));
+        EXPECT_EQ(c.gl, s->stencilFuncFront) << (int)c.compare;
+        EXPECT_EQ(c.gl, s->stencilFuncBack) << (int)c.compare;
+        fakegl::ClearCalls();
+        m_Device.SetStencilState(s, ++reference);
+        char front[64], back[64];
+        snprintf(front, sizeof(front), "glStencilFuncSeparate 0x0404 0x%04X %d 255", c.gl, reference);
+        snprintf(back, sizeof(back), "glStencilFuncSeparate 0x0405 0x%04X %d 255", c.gl, reference);
+        EXPECT_EQ((std::vector<std::string>{front, back}), fakegl::Calls("glStencilFuncSeparate")) << (int)c.compare;
+    }
+}
+
+TEST_F(DeviceStateGLESTest, InvertedProjectionIsIgnored)
+{
+    float values[16];
+    for (int i = 0; i < 16; ++i)
+        values[i] = (float)(i + 1);
+    const Matrix4x4f projection(values);
+    m_Device.SetProjectionMatrix(projection);
+    const Matrix4x4f before = m_Device.GetDeviceProjectionMatrix();
+    const Vector4f paramsBefore = m_Device.GetBuiltinParamValues().GetVectorParam(kShaderVecProjectionParams);
+    m_Device.SetInvertProjectionMatrix(true);
+    EXPECT_EQ(0, memcmp(&before, &m_Device.GetDeviceProjectionMatrix(), sizeof(before))) << "the projection is not flipped";
+    EXPECT_EQ(paramsBefore.x, m_Device.GetBuiltinParamValues().GetVectorParam(kShaderVecProjectionParams).x);
+    m_Device.SetProjectionMatrix(projection);
+    EXPECT_EQ(0, memcmp(&before, &m_Device.GetDeviceProjectionMatrix(), sizeof(before))) << "nor the next one";
 }

@@ -606,10 +606,9 @@ void ApiGLES::SetCullModeGL(CullMode mode)
 
 namespace
 {
-const GLenum kCompareTable[9] = {GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-const GLenum kStencilOpTable[8] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-GLenum CompareGL(uint8_t f) { return f < 9 ? kCompareTable[f] : GL_ALWAYS; }
-GLenum StencilOpGL(uint8_t op) { return op < 8 ? kStencilOpTable[op] : GL_KEEP; }
+// Compare 0 (an unset function) passes every fragment, as the translation table says.
+GLenum CompareGL(uint8_t f) { return f < 9 ? TranslateGLES::Func(f) : GL_ALWAYS; }
+GLenum StencilOpGL(uint8_t op) { return op < 8 ? TranslateGLES::StencilOperation(op) : GL_KEEP; }
 }
 
 void ApiGLES::BindStencilState(const GfxStencilState* state, int reference)
