@@ -144,7 +144,7 @@ protected:
         settings.defaultScreenWidth = 16;
         settings.defaultScreenHeight = 16;
         SetContextGLESSettings(settings);
-        SetGLESDeviceLevelForTesting(kGfxLevelES31);
+        SetRequestedGLESDeviceLevel(kGfxLevelES31);
         m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES3x));
         ASSERT_NE(nullptr, m_Device);
         SetGfxDevice(m_Device);
@@ -154,7 +154,7 @@ protected:
     {
         SetGfxDevice(nullptr);
         delete m_Device;
-        SetGLESDeviceLevelForTesting(kGfxLevelNone);
+        SetRequestedGLESDeviceLevel(kGfxLevelNone);
         SDL_Quit();
         SetContextGLESSettings(ContextGLESSettings());
         if (m_HadDisplay)

@@ -42,7 +42,7 @@ protected:
     {
         delete m_Device;
         m_Device = nullptr;
-        SetGLESDeviceLevelForTesting(kGfxLevelNone);
+        SetRequestedGLESDeviceLevel(kGfxLevelNone);
         SDL_Quit();
         SetContextGLESSettings(ContextGLESSettings());
         if (m_HadDisplay)
@@ -50,7 +50,7 @@ protected:
     }
     GfxDeviceGLES* Create(GfxDeviceLevelGL level = kGfxLevelES2)
     {
-        SetGLESDeviceLevelForTesting(level);
+        SetRequestedGLESDeviceLevel(level);
         m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES20));
         if (m_Device)
         {

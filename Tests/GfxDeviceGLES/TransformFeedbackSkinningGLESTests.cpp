@@ -82,7 +82,7 @@ protected:
         settings.defaultScreenWidth = 16;
         settings.defaultScreenHeight = 16;
         SetContextGLESSettings(settings);
-        SetGLESDeviceLevelForTesting(kGfxLevelES3);
+        SetRequestedGLESDeviceLevel(kGfxLevelES3);
         m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES3x));
         ASSERT_NE(nullptr, m_Device);
         SetGfxDevice(m_Device);
@@ -93,7 +93,7 @@ protected:
         GetGraphicsCaps().gles = m_SavedCaps;
         SetGfxDevice(nullptr);
         delete m_Device;
-        SetGLESDeviceLevelForTesting(kGfxLevelNone);
+        SetRequestedGLESDeviceLevel(kGfxLevelNone);
         SDL_Quit();
         SetContextGLESSettings(ContextGLESSettings());
         if (m_HadDisplay)

@@ -28,7 +28,7 @@ GfxDeviceLevelGL g_RequestedGLLevel = kGfxLevelNone;
 
 namespace
 {
-GfxDeviceLevelGL s_TestingLevel = kGfxLevelNone;
+GfxDeviceLevelGL s_RequestedLevel = kGfxLevelNone; // the start-up's choice; none: ES 2.0
 
 // Blend factors, operations and comparisons in the order of the render-state enums.
 const uint16_t kBlendFactorGL[11] = {GL_ZERO, GL_ONE, GL_DST_COLOR, GL_SRC_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA,
@@ -357,12 +357,24 @@ const char* GetGfxDeviceLevelNames()
     return GetGfxDeviceLevelString((GfxDeviceLevelGL)GetGfxDevice().GetDeviceLevel());
 }
 
-void SetGLESDeviceLevelForTesting(GfxDeviceLevelGL level) { s_TestingLevel = level; }
+void SetRequestedGLESDeviceLevel(GfxDeviceLevelGL level) { s_RequestedLevel = level; }
+GfxDeviceLevelGL GetRequestedGLESDeviceLevel() { return s_RequestedLevel; }
+
+GfxDeviceLevelGL GLESDeviceLevelForApi(int glApi)
+{
+    switch (glApi)
+    {
+    case 3: return kGfxLevelES3;
+    case 4: return kGfxLevelES31;
+    case 5: return kGfxLevelES31AEP;
+    default: return kGfxLevelES2;
+    }
+}
 
 GfxDevice* CreateGLESGfxDevice(GfxDeviceRenderer renderer)
 {
     GfxDeviceGLES* device = OSTRA_NEW(GfxDeviceGLES, kMemGfxDevice)();
-    const GfxDeviceLevelGL level = s_TestingLevel != kGfxLevelNone ? s_TestingLevel : kGfxLevelES2;
+    const GfxDeviceLevelGL level = s_RequestedLevel != kGfxLevelNone ? s_RequestedLevel : kGfxLevelES2;
     if (!device->Init(level))
     {
         OSTRA_DELETE(device, kMemGfxDevice);

@@ -327,6 +327,10 @@ private:
 const char* GetGfxDeviceLevelString(GfxDeviceLevelGL level);
 const char* GetGfxDeviceLevelNames();
 
-// Test-only: the level CreateGLESGfxDevice asks for (kGfxLevelNone restores ES 2.0), so that the
-// ES 3.x paths that production leaves dormant can run.
-void SetGLESDeviceLevelForTesting(GfxDeviceLevelGL level);
+// The level CreateGLESGfxDevice asks for, chosen at start-up from the build's graphics APIs
+// (kGfxLevelNone: ES 2.0); Init may still lower it to what the context offers.
+void SetRequestedGLESDeviceLevel(GfxDeviceLevelGL level);
+GfxDeviceLevelGL GetRequestedGLESDeviceLevel();
+// The device level for an OpenGL ES version of the EGL probe (2 ES 2.0 ... 5 ES 3.1 with the
+// extension pack); anything else runs at ES 2.0.
+GfxDeviceLevelGL GLESDeviceLevelForApi(int glApi);
