@@ -639,7 +639,7 @@ void ApiGLES::DisableVertexArrayAttrib(uint32_t index)
     if (index >= 32)
         return;
     const uint32_t bit = 1u << index;
-    if (!(m_EnabledAttribs & bit))
+    if (m_CacheValid && !(m_EnabledAttribs & bit))
         return;
     m_EnabledAttribs &= ~bit;
     if (glDisableVertexAttribArray)
