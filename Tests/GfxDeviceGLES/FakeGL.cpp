@@ -129,6 +129,11 @@ void GL_APIENTRY F_glDrawElementsBaseVertexOES(GLenum m, GLsizei c, GLenum t, co
     Record("glDrawElementsBaseVertex 0x%04X %d 0x%04X %d", m, c, t, b);
 }
 void GL_APIENTRY F_glBlendBarrier() { Record("glBlendBarrier"); }
+void GL_APIENTRY F_glCopyImageSubData(GLuint s, GLenum st, GLint sl, GLint, GLint, GLint, GLuint d, GLenum dt, GLint dl, GLint, GLint,
+                                      GLint, GLsizei w, GLsizei h, GLsizei depth)
+{
+    Record("glCopyImageSubData %u 0x%04X %d %u 0x%04X %d %d %d %d", s, st, sl, d, dt, dl, w, h, depth);
+}
 void GL_APIENTRY F_glPatchParameteri(GLenum p, GLint v) { Record("glPatchParameteri 0x%04X %d", p, v); }
 void GL_APIENTRY F_glBeginTransformFeedback(GLenum m) { Record("glBeginTransformFeedback 0x%04X", m); }
 void GL_APIENTRY F_glEndTransformFeedback() { Record("glEndTransformFeedback"); }
@@ -185,7 +190,7 @@ const Entry kEntries[] = {
     FAKE(glGenFramebuffers), FAKE(glDeleteFramebuffers), FAKE(glFramebufferTexture2D), FAKE(glCheckFramebufferStatus),
     FAKE(glEnableVertexAttribArray), FAKE(glVertexAttribPointer), FAKE(glVertexAttribIPointer), FAKE(glDrawArrays),
     FAKE(glDrawArraysInstanced), FAKE(glDrawElements), FAKE(glDrawElementsInstanced), FAKE(glDrawElementsBaseVertexOES),
-    FAKE(glPatchParameteri), FAKE(glBlendBarrier), FAKE(glBeginTransformFeedback), FAKE(glEndTransformFeedback)};
+    FAKE(glPatchParameteri), FAKE(glBlendBarrier), FAKE(glCopyImageSubData), FAKE(glBeginTransformFeedback), FAKE(glEndTransformFeedback)};
 #undef FAKE
 
 void* Resolve(const char* name)

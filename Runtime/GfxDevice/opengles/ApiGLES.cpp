@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES.h"
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
+#include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 ApiGLES* gGL = nullptr;
@@ -301,6 +302,12 @@ void ApiGLES::Init(GfxDeviceLevelGL& level)
     Load(level);
     gles::InitCaps(this, &caps, level);
     m_Level = level;
+    // Texture copies run through the entry point found at this level: without one, none is offered.
+    if (caps.gles.hasCopyImage && !gles::CanCopyTextureImages(*this))
+    {
+        caps.gles.hasCopyImage = false;
+        caps.copyTextureSupport = 0;
+    }
     // The tables follow the lowered level; the render-texture format probes use them.
     m_Translate->Init(caps, level, this);
     g_TranslateGLES = m_Translate;

@@ -699,6 +699,8 @@ void CommitSparseTexturePages(ApiGLES& api, const TranslateGLES& translate, uint
     api.glTexPageCommitment(translate.GetTextureTarget(dim), level, x, y, z, width, height, depth, commit ? GL_TRUE : GL_FALSE);
 }
 
+bool CanCopyTextureImages(const ApiGLES& api) { return CopyImageEntryPoint(api) != nullptr; }
+
 void CopyTextureImage(ApiGLES& api, const TranslateGLES& translate, const CopyImageRegionGLES& source,
                       const CopyImageRegionGLES& destination, int elementCount, int mipCount, int width, int height, int depth)
 {
