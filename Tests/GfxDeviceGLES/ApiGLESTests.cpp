@@ -419,7 +419,11 @@ TEST_F(ApiGLESTest, ExtensionStepsFillOnlyEmptyMembersInTheirOrderAndLevel)
             fakegl::Get().indexedExtensions.push_back(w);
         ApiGLES api;
         api.Load(c.level);
-        EXPECT_EQ(c.expectedName ? fakegl::Stub(c.expectedName) : nullptr, c.member(api)) << c.what;
+        // The fake's own function where it has one, else the stub of the name.
+        void* expected = c.expectedName ? fakegl::Lookup(c.expectedName) : nullptr;
+        if (c.expectedName && !expected)
+            expected = fakegl::Stub(c.expectedName);
+        EXPECT_EQ(expected, c.member(api)) << c.what;
         const std::vector<std::string>& asked = fakegl::Get().asked;
         if (c.neverAsked)
         {

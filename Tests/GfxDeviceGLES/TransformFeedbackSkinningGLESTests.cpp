@@ -368,3 +368,18 @@ TEST_F(TransformFeedbackSkinningTest, AMeshDrawnAgainAfterSkinningReadsItsOwnVer
     m_Device->DeleteGPUSkinPoseBuffer(pose);
     EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }
+
+TEST_F(TransformFeedbackSkinningTest, UniformBufferBonesLiveInThePoolsBuffers)
+{
+    GetGraphicsCaps().gles.maxVertexUniformComponents = 40; // too few uniforms: the bones go into a uniform buffer
+    const std::vector<Matrix4x4f> bones(4, SkinBoneMatrix(0.5f, 1, 1, 1, 1));
+    GPUSkinPoseBuffer* pose = m_Device->CreateGPUSkinPoseBuffer();
+    m_Device->UpdateSkinPoseBuffer(pose, bones.data(), 4);
+    ASSERT_EQ(TFMethod::kUniformBuffer, static_cast<TransformFeedbackSkinPoseBuffer*>(pose)->GetMethod()->GetKind());
+    BufferManagerGLES* pool = GetBufferManagerGLESIfExists();
+    ASSERT_NE(nullptr, pool);
+    const size_t pooled = pool->GetFreeCount() + pool->GetPendingCount();
+    m_Device->DeleteGPUSkinPoseBuffer(pose);
+    EXPECT_EQ(pooled + 1, pool->GetFreeCount() + pool->GetPendingCount()) << "the bone buffer went back to the pool";
+    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+}

@@ -302,6 +302,10 @@ void ApiGLES::Init(GfxDeviceLevelGL& level)
     Load(level);
     gles::InitCaps(this, &caps, level);
     m_Level = level;
+    // GL resolves implicitly only into textures attached multisampled; without that entry point the
+    // resolves stay the device's own.
+    if (caps.hasMultiSampleAutoResolve && !glFramebufferTexture2DMultisample)
+        caps.hasMultiSampleAutoResolve = false;
     // Texture copies run through the entry point found at this level: without one, none is offered.
     if (caps.gles.hasCopyImage && !gles::CanCopyTextureImages(*this))
     {

@@ -286,6 +286,8 @@ gl::FramebufferHandle CreateFramebuffer(ApiGLES& api, uint32_t count, const Atta
                 if (api.glFramebufferRenderbuffer)
                     api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, a.name);
             }
+            else if (!split && a.samples > 1 && GetGraphicsCaps().hasMultiSampleAutoResolve && api.glFramebufferTexture2DMultisample)
+                api.glFramebufferTexture2DMultisample(GL_FRAMEBUFFER, point, a.type, a.name, a.level, a.samples);
             else if (api.glFramebufferTexture2D)
                 api.glFramebufferTexture2D(GL_FRAMEBUFFER, point, a.type, a.name, a.level);
             if (!split)

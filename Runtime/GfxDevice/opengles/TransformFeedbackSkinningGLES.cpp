@@ -303,8 +303,8 @@ bool UniformBufferTFMethod::IsSupported(unsigned boneCount)
 
 UniformBufferTFMethod::~UniformBufferTFMethod()
 {
-    if (gGL)
-        gles::DeleteBuffer(*gGL, m_Buffer);
+    if (m_Buffer)
+        m_Buffer->Release();
 }
 
 float* UniformBufferTFMethod::MapBoneBuffer(unsigned floatCount)
@@ -317,24 +317,29 @@ void UniformBufferTFMethod::UnmapBoneBuffer()
 {
     if (!gGL)
         return;
-    const size_t bytes = m_Floats.size() * 4;
-    // A buffer too small is replaced; otherwise its storage is orphaned so the upload never waits
-    // for skinning that still reads the previous bones.
-    if (!m_Buffer || m_Buffer == ApiGLES::kInvalidValue || m_BufferBytes < bytes)
+    const int bytes = (int)(m_Floats.size() * 4);
+    // The pool's buffer is kept while it is big enough and no skinning in flight still reads the
+    // previous bones; otherwise another one is taken from the pool.
+    if (m_Buffer && (m_Buffer->GetSize() < bytes || BufferUpdateCausesStallGLES(m_Buffer)))
     {
-        gles::DeleteBuffer(*gGL, m_Buffer);
-        m_Buffer = gles::CreateBuffer(*gGL, gl::kUniformBuffer, (long)bytes, m_Floats.data(), GL_DYNAMIC_DRAW);
-        m_BufferBytes = bytes;
-        return;
+        m_Buffer->Release();
+        m_Buffer = nullptr;
     }
-    gles::RecreateBuffer(*gGL, m_Buffer, gl::kUniformBuffer, (long)m_BufferBytes, nullptr, GL_DYNAMIC_DRAW);
-    gles::UploadBufferSubData(*gGL, m_Buffer, gl::kUniformBuffer, 0, (long)bytes, m_Floats.data());
+    if (!m_Buffer)
+        m_Buffer = GetBufferManagerGLES(*gGL)->AcquireBuffer(bytes, DataBufferGLES::kUniform, false);
+    m_Buffer->Upload(0, bytes, m_Floats.data());
 }
 
 void UniformBufferTFMethod::BindForRendering(unsigned)
 {
-    if (gGL)
-        gGL->BindUniformBuffer(0, m_Buffer);
+    if (gGL && m_Buffer)
+        gGL->BindUniformBuffer(0, m_Buffer->GetName());
+}
+
+void UniformBufferTFMethod::DoneRendering()
+{
+    if (m_Buffer)
+        m_Buffer->RecordRender();
 }
 
 TextureTFMethod::TextureTFMethod() : TFMethod(kTexture)

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 struct Matrix4x4f;
+class DataBufferGLES;
 
 // How the bone matrices reach the shader: 12 floats a bone (rows 0-2 of its matrix).
 class TFMethod
@@ -52,14 +53,13 @@ public:
     float* MapBoneBuffer(unsigned floatCount) override;
     void UnmapBoneBuffer() override;
     void BindForRendering(unsigned location) override;
-    void DoneRendering() override {}
+    void DoneRendering() override;
     bool IsBoneCountSupported(int boneCount) override { return IsSupported((unsigned)boneCount); }
     static bool IsSupported(unsigned boneCount);
 
 private:
     std::vector<float> m_Floats;
-    uint32_t m_Buffer = 0;
-    size_t m_BufferBytes = 0;
+    DataBufferGLES* m_Buffer = nullptr; // the pool's, null until the first update
 };
 
 class TextureTFMethod : public TFMethod
