@@ -308,8 +308,8 @@ TEST(EGLProbeTest, XvfbWindowOffersES31WithTheExtensionPackLevel)
 }
 
 // The player's own choice asks the display and the surface kind the window layer will draw into:
-// without a window system that is a pbuffer on the surfaceless platform, which offers ES 3.1.
-TEST(EGLProbeTest, TheWindowLayersPbufferOffersES3WhereNoWindowExists)
+// without a window system a pbuffer on the surfaceless platform, which offers ES 3.1.
+TEST(EGLProbeTest, TheWindowLayersOwnSurfaceDecidesWhatIsOffered)
 {
     struct Case
     {
@@ -327,6 +327,12 @@ TEST(EGLProbeTest, TheWindowLayersPbufferOffersES3WhereNoWindowExists)
         EXPECT_EQ(0u, r.lines[0].find(c.firstRequest)) << r.lines[0];
         EXPECT_EQ(0, realgles::CountLinesContaining(r.lines, "Unable to initialize EGL!"));
     }
+    // With a window system the window's configurations are asked for, on its display.
+    realgles::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.IsRunning()) << "Xvfb could not be started";
+    const realgles::ChildResult r = realgles::RunInChild({{"EGL_PLATFORM", nullptr}, {"SDL_VIDEODRIVER", nullptr}}, &WindowLayerWithES3);
+    EXPECT_EQ(5, r.result);
+    EXPECT_EQ(1, realgles::CountLinesContaining(r.lines, "[EGL] ES 3.1 support detected"));
 }
 
 TEST(EGLProbeTest, ErrorTextsAndConfigDescriptions)
