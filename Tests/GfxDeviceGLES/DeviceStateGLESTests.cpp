@@ -8,6 +8,7 @@
 #include "GfxDeviceGLES/FakeGL.h"
 #include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
@@ -441,4 +442,40 @@ TEST_F(DeviceStateGLESTest, InvertedProjectionIsIgnored)
     EXPECT_EQ(paramsBefore.x, m_Device.GetBuiltinParamValues().GetVectorParam(kShaderVecProjectionParams).x);
     m_Device.SetProjectionMatrix(projection);
     EXPECT_EQ(0, memcmp(&before, &m_Device.GetDeviceProjectionMatrix(), sizeof(before))) << "nor the next one";
+}
+
+TEST_F(DeviceStateGLESTest, ConstantBuffersADrawStillReadsAreSwappedForAnotherOfThePool)
+{
+    fakegl::Install("FakeGPU", "FakeVendor", "OpenGL ES 3.0 Fake");
+    fakegl::Get().integers[GL_MAJOR_VERSION] = 3;
+    fakegl::Get().integers[GL_MAX_UNIFORM_BUFFER_BINDINGS] = 24;
+    GfxDeviceGLES device;
+    GfxDeviceLevelGL level = kGfxLevelES3;
+    device.GetApi().Init(level);
+    device.InitCommonState(device.GetState());
+    device.InvalidateState();
+    ConstantBuffersGLES& cbs = device.GetState().constantBuffers;
+    const float color[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    cbs.UpdateCB(7, 64, nullptr);
+    const int index = cbs.FindAndBindCB(7, 3, 64);
+    cbs.UpdateBuffers();
+    const uint32_t first = cbs.GetBuffer(index).buffer->GetName();
+    BufferManagerGLES* pool = GetBufferManagerGLESIfExists();
+    ASSERT_NE(nullptr, pool);
+    const size_t pending = pool->GetPendingCount();
+
+    // A draw of this frame reads the buffer: new values go into another of the pool's buffers.
+    cbs.RecordRender();
+    cbs.SetCBConstant(index, 0, color, 16);
+    fakegl::ClearCalls();
+    cbs.UpdateBuffers();
+    const uint32_t second = cbs.GetBuffer(index).buffer->GetName();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(pending + 1, pool->GetPendingCount()) << "the one in flight waits in the pool";
+    EXPECT_EQ(std::vector<std::string>{"glBindBufferBase 0x8A11 3 " + std::to_string(second)}, fakegl::Calls("glBindBufferBase"));
+
+    // One no draw reads is written where it is.
+    cbs.SetCBConstant(index, 0, color + 1, 4);
+    cbs.UpdateBuffers();
+    EXPECT_EQ(second, cbs.GetBuffer(index).buffer->GetName());
 }

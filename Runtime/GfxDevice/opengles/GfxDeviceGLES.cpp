@@ -420,8 +420,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SetContextGLESAlphaClear(nullptr);
         ContextGLES::Destroy();
     }
-    // Last: every device buffer has handed its GL buffer back by now. The pool belongs to the table
-    // that made it, so a device that never made a context still takes its own pool along.
+    // Last: every device buffer has handed its GL buffer back by now (the constant buffers here,
+    // also where no context was made). The pool belongs to the table that made it, so a device
+    // that never made a context still takes its own pool along.
+    m_State.constantBuffers.Clear();
     ReleaseOwnBufferPool();
     // The managers own no GL object once the context is gone.
     for (auto& entry : m_Framebuffers)
