@@ -206,6 +206,8 @@ TEST_F(FramebufferGLESTest, MultisampledTexturesAttachMultisampledWhereGLResolve
         ASSERT_EQ(1u, attached.size()) << c.what;
         EXPECT_EQ(0u, attached[0].find(c.attach)) << c.what << ": " << attached[0];
         if (c.autoResolve)
+        {
             EXPECT_EQ(" 0 4", attached[0].substr(attached[0].size() - 4)) << "level 0, four samples: " << attached[0];
+        }
     }
 }
