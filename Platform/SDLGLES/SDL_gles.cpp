@@ -129,10 +129,38 @@ extern "C" int SDL_GLES_GetAttribute(int attribute, int* value)
     return 0;
 }
 
+namespace
+{
+bool HaveXDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
+
+// The window SDL_GLES_SetVideoMode will get is an X11 one: a display, and SDL's X11 driver (the one
+// chosen when no other was asked for).
+bool ExpectXWindow()
+{
+    if (!HaveXDisplay())
+        return false;
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+    {
+        char name[32] = {};
+        return SDL_VideoDriverName(name, (int)sizeof(name)) && std::strcmp(name, "x11") == 0;
+    }
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    return !driver || std::strcmp(driver, "x11") == 0;
+}
+}
+
+extern "C" void* SDL_GLES_GetDisplayForProbe(int* windowSurface)
+{
+    const bool window = ExpectXWindow();
+    if (windowSurface)
+        *windowSurface = window ? 1 : 0;
+    return window ? GetDisplay(EGL_PLATFORM_X11_KHR, EGL_DEFAULT_DISPLAY) : GetDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+}
+
 extern "C" SDL_Surface* SDL_GLES_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 {
     Teardown();
-    const bool haveX = getenv("DISPLAY") && *getenv("DISPLAY");
+    const bool haveX = HaveXDisplay();
     if (!SDL_WasInit(SDL_INIT_VIDEO))
     {
         // Without an X display the window is SDL's offscreen one and EGL draws into a pbuffer.
@@ -204,7 +232,7 @@ extern "C" SDL_Surface* SDL_GLES_SetVideoMode(int width, int height, int bpp, Ui
     s_WindowSurface = x11Window;
     if (!x11Window)
         SetUpPbufferFrameFence(s_Display);
-    eglSwapInterval(s_Display, s_Attributes[SDL_GLES_SWAP_CONTROL]);
+    // Attribute 5 has no swap-interval meaning: the window keeps EGL's default (one frame per vsync).
     return surface;
 }
 

@@ -12,7 +12,7 @@ typedef enum
     SDL_GLES_GREEN_SIZE = 2,
     SDL_GLES_BLUE_SIZE = 3,
     SDL_GLES_ALPHA_SIZE = 4,
-    SDL_GLES_SWAP_CONTROL = 5,
+    SDL_GLES_ATTRIBUTE_5 = 5, // stored only; it means nothing to the context
     SDL_GLES_DEPTH_SIZE = 6,
     SDL_GLES_STENCIL_SIZE = 7,
     SDL_GLES_MULTISAMPLEBUFFERS = 12,
@@ -33,6 +33,10 @@ SDL_Surface* SDL_GLES_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 void SDL_GLES_SwapBuffers(void);
 // Destroys the context and surface and terminates the display (the SDL surface stays SDL's).
 void SDL_GLES_Quit(void);
+// The EGL display the next SDL_GLES_SetVideoMode draws on (not initialised), and in
+// *windowSurface 1 when it will draw into an X11 window, 0 for a pbuffer: lets EGL be asked
+// what it offers before the window exists.
+void* SDL_GLES_GetDisplayForProbe(int* windowSurface);
 // 1 when the context draws into an X11 window, 0 for the surfaceless pbuffer or none.
 int SDL_GLES_IsWindowSurface(void);
 #ifdef __cplusplus

@@ -447,7 +447,7 @@ RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID textureID, int
     rs->flags = createFlags;
     rs->backBuffer = 0;
     if (!CreateColorRenderSurfacePlatform(rs, format))
-        rs->flags |= kSurfaceCreateNeverUsed;
+        rs->flags |= kSurfaceCreatePlatformFailed;
     return RenderSurfaceHandle(rs);
 }
 
@@ -464,7 +464,7 @@ RenderSurfaceHandle GfxDevice::CreateRenderDepthSurface(TextureID textureID, int
     rs->flags = createFlags;
     rs->backBuffer = 0;
     if (!CreateDepthRenderSurfacePlatform(rs, format))
-        rs->flags |= kSurfaceCreateNeverUsed;
+        rs->flags |= kSurfaceCreatePlatformFailed;
     return RenderSurfaceHandle(rs);
 }
 

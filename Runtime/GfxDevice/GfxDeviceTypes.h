@@ -248,7 +248,7 @@ struct RenderSurfaceBase
 enum
 {
     kSurfaceCreateMipmap = 0x02,
-    kSurfaceCreateNeverUsed = 0x40,
+    kSurfaceCreatePlatformFailed = 0x40, // the platform surface could not be made: a dummy without GL storage
     kSurfaceCreateAutoGenMips = 0x80
 };
 

@@ -161,7 +161,7 @@ TEST_F(GfxDeviceBase, RenderSurfacesAndTheBackBuffer)
     m_Device->SetFailSurfaceCreation(true);
     RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(TextureID(8), 64, 32, 1, kTexDim2D, 1, 0);
     ASSERT_TRUE(depth.IsValid()); // still a record, marked as a dummy
-    EXPECT_EQ((uint32_t)kSurfaceCreateNeverUsed, depth.object->flags);
+    EXPECT_EQ((uint32_t)kSurfaceCreatePlatformFailed, depth.object->flags);
     EXPECT_EQ(1, depth.object->depth);
     EXPECT_EQ(0, depth.object->colorSurface);
 

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/opengles/CapsGLES.h"
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
 #include "Runtime/GfxDevice/opengles/ErrorGLES.h"
+#include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 namespace
@@ -418,7 +419,11 @@ TEST_F(ApiGLESTest, ExtensionStepsFillOnlyEmptyMembersInTheirOrderAndLevel)
             fakegl::Get().indexedExtensions.push_back(w);
         ApiGLES api;
         api.Load(c.level);
-        EXPECT_EQ(c.expectedName ? fakegl::Stub(c.expectedName) : nullptr, c.member(api)) << c.what;
+        // The fake's own function where it has one, else the stub of the name.
+        void* expected = c.expectedName ? fakegl::Lookup(c.expectedName) : nullptr;
+        if (c.expectedName && !expected)
+            expected = fakegl::Stub(c.expectedName);
+        EXPECT_EQ(expected, c.member(api)) << c.what;
         const std::vector<std::string>& asked = fakegl::Get().asked;
         if (c.neverAsked)
         {
@@ -555,4 +560,42 @@ TEST_F(ApiGLESTest, InvalidateResetsTheIndexedAndOptionalBindingsOfTheLevel)
         << "no query buffers at ES 3.1";
     // ES 3.1 needs vertex arrays: the default one (0 without a context record) is bound.
     EXPECT_EQ(std::vector<std::string>{"glBindVertexArray 0"}, fakegl::Calls("glBindVertexArray"));
+}
+
+TEST_F(ApiGLESTest, DeletingABufferClearsEveryCachedBindingOfItsName)
+{
+    InitApi(kGfxLevelES31);
+    const uint32_t name = 7;
+    m_Api.BindArrayBuffer(name);
+    m_Api.BindElementArrayBuffer(name);
+    m_Api.BindReadBuffer(name);
+    m_Api.BindDrawIndirectBuffer(name);
+    m_Api.BindDispatchIndirectBuffer(name);
+    m_Api.BindUniformBuffer(3, name);
+    m_Api.BindTransformFeedbackBuffer(1, name);
+    m_Api.BindShaderStorageBuffer(2, name);
+    m_Api.BindAtomicCounterBuffer(4, name);
+    m_Api.BindShaderStorageBuffer(5, name + 1); // another buffer keeps its binding
+
+    uint32_t deleted = name;
+    gles::DeleteBuffer(m_Api, deleted);
+    for (gl::BufferTarget t : {gl::kArrayBuffer, gl::kElementArrayBuffer, gl::kCopyReadBuffer, gl::kDrawIndirectBuffer,
+                               gl::kDispatchIndirectBuffer})
+        EXPECT_EQ(0u, m_Api.GetCachedBuffer(t)) << t;
+    EXPECT_EQ(0u, m_Api.GetCachedUniformBuffer(3));
+    EXPECT_EQ(0u, m_Api.GetCachedTransformFeedbackBuffer(1));
+    EXPECT_EQ(0u, m_Api.GetCachedShaderStorageBuffer(2));
+    EXPECT_EQ(0u, m_Api.GetCachedAtomicCounterBuffer(4));
+    EXPECT_EQ(name + 1, m_Api.GetCachedShaderStorageBuffer(5));
+
+    // GL hands the name out again: binding the new buffer must reach GL at every point.
+    fakegl::ClearCalls();
+    m_Api.BindDrawIndirectBuffer(name);
+    m_Api.BindDispatchIndirectBuffer(name);
+    m_Api.BindTransformFeedbackBuffer(1, name);
+    m_Api.BindShaderStorageBuffer(2, name);
+    m_Api.BindAtomicCounterBuffer(4, name);
+    const std::vector<std::string> expected = {"glBindBuffer 0x8F3F 7", "glBindBuffer 0x90EE 7", "glBindBufferBase 0x8C8E 1 7",
+                                               "glBindBufferBase 0x90D2 2 7", "glBindBufferBase 0x92C0 4 7"};
+    EXPECT_EQ(expected, fakegl::Calls("glBindBuffer"));
 }

@@ -345,3 +345,36 @@ TEST_F(CapsGLESTest, RenderTextureFormatsAreTestedByFramebufferInTheirOrder)
     EXPECT_EQ(14u, fakegl::Calls("glTexStorage2D").size());
     EXPECT_EQ("glTexStorage2D 0x0DE1 1 0x8D62 16 16", fakegl::Calls("glTexStorage2D")[0]);
 }
+
+TEST_F(CapsGLESTest, TextureCopiesAreOfferedOnlyWithTheirEntryPointAtTheLevel)
+{
+    struct Case
+    {
+        const char* what;
+        GfxDeviceLevelGL level;
+        const char* version;
+        int major;
+        const char* extensions;
+        bool entryPointsResolve;
+        int expected;
+    };
+    const Case cases[] = {
+        {"ES 2.0 has no copy path, whatever the extensions say", kGfxLevelES2, "OpenGL ES 2.0", 2, "GL_OES_copy_image", true, 0},
+        {"ES 3.0 with the extension and its entry point", kGfxLevelES3, "OpenGL ES 3.0", 3, "GL_EXT_copy_image", true, 31},
+        {"ES 3.0 with the extension but no entry point", kGfxLevelES3, "OpenGL ES 3.0", 3, "GL_EXT_copy_image", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps() = GraphicsCaps();
+        fakegl::Install("FakeGPU", "FakeVendor", c.version, c.extensions);
+        fakegl::Get().indexedExtensions.push_back(c.extensions);
+        fakegl::Get().integers[GL_MAJOR_VERSION] = c.major;
+        fakegl::Get().stubExtensions = c.entryPointsResolve;
+        GfxDeviceLevelGL level = c.level;
+        gfxtest::ConsoleCapture console;
+        ApiGLES api;
+        api.Init(level);
+        EXPECT_EQ(c.expected, GetGraphicsCaps().copyTextureSupport) << c.what;
+        EXPECT_EQ(c.expected != 0, GetGraphicsCaps().gles.hasCopyImage) << c.what;
+    }
+}

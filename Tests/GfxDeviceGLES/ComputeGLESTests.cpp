@@ -11,6 +11,7 @@
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -144,7 +145,7 @@ protected:
         settings.defaultScreenWidth = 16;
         settings.defaultScreenHeight = 16;
         SetContextGLESSettings(settings);
-        SetGLESDeviceLevelForTesting(kGfxLevelES31);
+        SetRequestedGLESDeviceLevel(kGfxLevelES31);
         m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES3x));
         ASSERT_NE(nullptr, m_Device);
         SetGfxDevice(m_Device);
@@ -154,7 +155,7 @@ protected:
     {
         SetGfxDevice(nullptr);
         delete m_Device;
-        SetGLESDeviceLevelForTesting(kGfxLevelNone);
+        SetRequestedGLESDeviceLevel(kGfxLevelNone);
         SDL_Quit();
         SetContextGLESSettings(ContextGLESSettings());
         if (m_HadDisplay)
@@ -527,4 +528,22 @@ TEST_F(ComputeMesaTest, AnIndirectNullGeometryDrawTakesItsCountsFromAComputeBuff
     m_Device->DestroyComputeBuffer(args);
     m_Device->DestroyGpuProgram(program);
     EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}
+
+TEST_F(ComputeMesaTest, ConstantBuffersComeFromAndGoBackToTheBufferPool)
+{
+    const uint32_t sizes[1] = {64};
+    ConstantBufferHandle cb[1];
+    m_Device->CreateComputeConstantBuffers(1, sizes, cb);
+    ASSERT_TRUE(cb[0].IsValid());
+    const uint32_t first = m_Device->GetCompute()->GetConstantBufferName(cb[0]);
+    BufferManagerGLES* pool = GetBufferManagerGLESIfExists();
+    ASSERT_NE(nullptr, pool);
+    const size_t pooled = pool->GetFreeCount() + pool->GetPendingCount();
+    m_Device->DestroyComputeConstantBuffers(1, cb);
+    EXPECT_EQ(pooled + 1, pool->GetFreeCount() + pool->GetPendingCount()) << "the buffer went back to the pool";
+    m_Device->CreateComputeConstantBuffers(1, sizes, cb);
+    EXPECT_EQ(first, m_Device->GetCompute()->GetConstantBufferName(cb[0])) << "and is handed out again";
+    m_Device->DestroyComputeConstantBuffers(1, cb);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
 }

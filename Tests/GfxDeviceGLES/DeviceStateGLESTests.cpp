@@ -8,6 +8,8 @@
 #include "GfxDeviceGLES/FakeGL.h"
 #include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
@@ -374,21 +376,106 @@ TEST_F(DeviceStateGLESTest, FramePresentAndLevelNames)
 
 TEST_F(DeviceStateGLESTest, DummySurfacesMaskColourAndDisableDepth)
 {
-    DeviceStateGLES& state = m_Device.GetState();
+    // Surfaces whose platform creation failed: the render-target setup that names them is what
+    // masks colour and turns the depth test off.
+    RenderSurfaceBase dummyColor = {}, dummyDepth = {};
+    dummyColor.flags = dummyDepth.flags = kSurfaceCreatePlatformFailed;
+    dummyColor.colorSurface = 1;
+    GfxRenderTargetSetup dummySetup;
+    gles::FillRenderTargetSetup(&dummySetup, &dummyColor, &dummyDepth);
+    const GfxRenderTargetSetup backBuffer = m_Device.GetFramebuffer().GetPendingSetup();
+
     m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 5, 10)));
     m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
-    state.dummyColorBound = true;
-    state.dummyDepthBound = true;
+    m_Device.SetRenderTargets(dummySetup);
     fakegl::ClearCalls();
     m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 5, 10)));
     m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
     const std::vector<std::string> dummy = {"glColorMask 0 0 0 0", "glDisable 0x0B71", "glDepthMask 0"};
-    EXPECT_EQ(dummy, fakegl::Calls()) << "blending stays as the object has it, but nothing is written";
-    state.dummyColorBound = false;
-    state.dummyDepthBound = false;
+    EXPECT_EQ(dummy, fakegl::Calls())
+        << "blending stays as the object has it, but nothing is written";
+    m_Device.SetRenderTargets(backBuffer);
     fakegl::ClearCalls();
     m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 5, 10)));
     m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
     const std::vector<std::string> real = {"glColorMask 1 1 1 1", "glEnable 0x0B71", "glDepthFunc 0x0203", "glDepthMask 1"};
     EXPECT_EQ(real, fakegl::Calls());
+}
+
+TEST_F(DeviceStateGLESTest, StencilCompareZeroPassesEveryFragment)
+{
+    g_DeviceStateGLES = &m_Device.GetState();
+    // An unset compare function (0) must not reject everything: it compares as "always".
+    struct Case
+    {
+        uint8_t compare;
+        GLenum gl;
+    };
+    const Case cases[] = {{0, GL_ALWAYS}, {1, GL_NEVER}, {8, GL_ALWAYS}};
+    int reference = 1;
+    for (const Case& c : cases)
+    {
+        const GfxStencilState source = {1, 255, 255, 0, c.compare, 0, 0, 0, c.compare, 0, 0, 0};
+        const DeviceStencilStateGLES* s = static_cast<const DeviceStencilStateGLES*>(m_Device.CreateStencilState(source));
+        EXPECT_EQ(c.gl, s->stencilFuncFront) << (int)c.compare;
+        EXPECT_EQ(c.gl, s->stencilFuncBack) << (int)c.compare;
+        fakegl::ClearCalls();
+        m_Device.SetStencilState(s, ++reference);
+        char front[64], back[64];
+        snprintf(front, sizeof(front), "glStencilFuncSeparate 0x0404 0x%04X %d 255", c.gl, reference);
+        snprintf(back, sizeof(back), "glStencilFuncSeparate 0x0405 0x%04X %d 255", c.gl, reference);
+        EXPECT_EQ((std::vector<std::string>{front, back}), fakegl::Calls("glStencilFuncSeparate")) << (int)c.compare;
+    }
+}
+
+TEST_F(DeviceStateGLESTest, InvertedProjectionIsIgnored)
+{
+    float values[16];
+    for (int i = 0; i < 16; ++i)
+        values[i] = (float)(i + 1);
+    const Matrix4x4f projection(values);
+    m_Device.SetProjectionMatrix(projection);
+    const Matrix4x4f before = m_Device.GetDeviceProjectionMatrix();
+    const Vector4f paramsBefore = m_Device.GetBuiltinParamValues().GetVectorParam(kShaderVecProjectionParams);
+    m_Device.SetInvertProjectionMatrix(true);
+    EXPECT_EQ(0, memcmp(&before, &m_Device.GetDeviceProjectionMatrix(), sizeof(before))) << "the projection is not flipped";
+    EXPECT_EQ(paramsBefore.x, m_Device.GetBuiltinParamValues().GetVectorParam(kShaderVecProjectionParams).x);
+    m_Device.SetProjectionMatrix(projection);
+    EXPECT_EQ(0, memcmp(&before, &m_Device.GetDeviceProjectionMatrix(), sizeof(before))) << "nor the next one";
+}
+
+TEST_F(DeviceStateGLESTest, ConstantBuffersADrawStillReadsAreSwappedForAnotherOfThePool)
+{
+    fakegl::Install("FakeGPU", "FakeVendor", "OpenGL ES 3.0 Fake");
+    fakegl::Get().integers[GL_MAJOR_VERSION] = 3;
+    fakegl::Get().integers[GL_MAX_UNIFORM_BUFFER_BINDINGS] = 24;
+    GfxDeviceGLES device;
+    GfxDeviceLevelGL level = kGfxLevelES3;
+    device.GetApi().Init(level);
+    device.InitCommonState(device.GetState());
+    device.InvalidateState();
+    ConstantBuffersGLES& cbs = device.GetState().constantBuffers;
+    const float color[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    cbs.UpdateCB(7, 64, nullptr);
+    const int index = cbs.FindAndBindCB(7, 3, 64);
+    cbs.UpdateBuffers();
+    const uint32_t first = cbs.GetBuffer(index).buffer->GetName();
+    BufferManagerGLES* pool = GetBufferManagerGLESIfExists();
+    ASSERT_NE(nullptr, pool);
+    const size_t pending = pool->GetPendingCount();
+
+    // A draw of this frame reads the buffer: new values go into another of the pool's buffers.
+    cbs.RecordRender();
+    cbs.SetCBConstant(index, 0, color, 16);
+    fakegl::ClearCalls();
+    cbs.UpdateBuffers();
+    const uint32_t second = cbs.GetBuffer(index).buffer->GetName();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(pending + 1, pool->GetPendingCount()) << "the one in flight waits in the pool";
+    EXPECT_EQ(std::vector<std::string>{"glBindBufferBase 0x8A11 3 " + std::to_string(second)}, fakegl::Calls("glBindBufferBase"));
+
+    // One no draw reads is written where it is.
+    cbs.SetCBConstant(index, 0, color + 1, 4);
+    cbs.UpdateBuffers();
+    EXPECT_EQ(second, cbs.GetBuffer(index).buffer->GetName());
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
+#include "GfxDeviceGLES/RealGLESSupport.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
 #include "Runtime/GfxDevice/DrawUtil.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -48,7 +49,7 @@ protected:
         SetGfxDevice(nullptr);
         delete m_Device;
         m_Device = nullptr;
-        SetGLESDeviceLevelForTesting(kGfxLevelNone);
+        SetRequestedGLESDeviceLevel(kGfxLevelNone);
         SDL_Quit();
         SetContextGLESSettings(ContextGLESSettings());
         if (m_HadDisplay)
@@ -56,7 +57,7 @@ protected:
     }
     GfxDeviceGLES* Create(GfxDeviceLevelGL level)
     {
-        SetGLESDeviceLevelForTesting(level);
+        SetRequestedGLESDeviceLevel(level);
         m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES20));
         if (m_Device)
         {
@@ -87,7 +88,7 @@ void DrawUtilStrip(DrawUtilLineVertex* out, float x0, float x1, uint8_t r, uint8
 
 TEST_F(DrawUtilGLESTest, LineAndTrailNodesDrawFromTheirChunkAtTheirOwnOffsets)
 {
-    ASSERT_NE(nullptr, Create(kGfxLevelES2));
+    ASSERT_NE(nullptr, Create(realgles::PixelTestLevel()));
     ApiGLES& api = m_Device->GetApi();
     const uint32_t program = realdraw::BuildVertexColorProgram(api);
     ASSERT_NE(0u, program);

@@ -102,6 +102,16 @@ void GL_APIENTRY F_glFramebufferTexture2D(GLenum t, GLenum a, GLenum tt, GLuint 
     s_AttachedFormat = s_TextureFormats[tex];
     Record("glFramebufferTexture2D 0x%04X 0x%04X 0x%04X %u %d", t, a, tt, tex, level);
 }
+void GL_APIENTRY F_glFramebufferTexture2DMultisampleEXT(GLenum t, GLenum a, GLenum tt, GLuint tex, GLint level, GLsizei samples)
+{
+    s_AttachedFormat = s_TextureFormats[tex];
+    Record("glFramebufferTexture2DMultisampleEXT 0x%04X 0x%04X 0x%04X %u %d %d", t, a, tt, tex, level, samples);
+}
+void GL_APIENTRY F_glFramebufferTexture2DMultisampleIMG(GLenum t, GLenum a, GLenum tt, GLuint tex, GLint level, GLsizei samples)
+{
+    s_AttachedFormat = s_TextureFormats[tex];
+    Record("glFramebufferTexture2DMultisampleIMG 0x%04X 0x%04X 0x%04X %u %d %d", t, a, tt, tex, level, samples);
+}
 GLenum GL_APIENTRY F_glCheckFramebufferStatus(GLenum t)
 {
     Record("glCheckFramebufferStatus 0x%04X", t);
@@ -129,6 +139,11 @@ void GL_APIENTRY F_glDrawElementsBaseVertexOES(GLenum m, GLsizei c, GLenum t, co
     Record("glDrawElementsBaseVertex 0x%04X %d 0x%04X %d", m, c, t, b);
 }
 void GL_APIENTRY F_glBlendBarrier() { Record("glBlendBarrier"); }
+void GL_APIENTRY F_glCopyImageSubData(GLuint s, GLenum st, GLint sl, GLint, GLint, GLint, GLuint d, GLenum dt, GLint dl, GLint, GLint,
+                                      GLint, GLsizei w, GLsizei h, GLsizei depth)
+{
+    Record("glCopyImageSubData %u 0x%04X %d %u 0x%04X %d %d %d %d", s, st, sl, d, dt, dl, w, h, depth);
+}
 void GL_APIENTRY F_glPatchParameteri(GLenum p, GLint v) { Record("glPatchParameteri 0x%04X %d", p, v); }
 void GL_APIENTRY F_glBeginTransformFeedback(GLenum m) { Record("glBeginTransformFeedback 0x%04X", m); }
 void GL_APIENTRY F_glEndTransformFeedback() { Record("glEndTransformFeedback"); }
@@ -182,10 +197,10 @@ const Entry kEntries[] = {
     FAKE(glGenBuffers), FAKE(glDeleteBuffers), FAKE(glBufferData), FAKE(glBufferSubData),
     FAKE(glGetString), FAKE(glGetStringi), FAKE(glGetIntegerv), FAKE(glGetError),
     FAKE(glGetShaderPrecisionFormat), FAKE(glGenTextures), FAKE(glDeleteTextures), FAKE(glTexImage2D), FAKE(glTexStorage2D),
-    FAKE(glGenFramebuffers), FAKE(glDeleteFramebuffers), FAKE(glFramebufferTexture2D), FAKE(glCheckFramebufferStatus),
+    FAKE(glGenFramebuffers), FAKE(glDeleteFramebuffers), FAKE(glFramebufferTexture2D), FAKE(glFramebufferTexture2DMultisampleEXT), FAKE(glFramebufferTexture2DMultisampleIMG), FAKE(glCheckFramebufferStatus),
     FAKE(glEnableVertexAttribArray), FAKE(glVertexAttribPointer), FAKE(glVertexAttribIPointer), FAKE(glDrawArrays),
     FAKE(glDrawArraysInstanced), FAKE(glDrawElements), FAKE(glDrawElementsInstanced), FAKE(glDrawElementsBaseVertexOES),
-    FAKE(glPatchParameteri), FAKE(glBlendBarrier), FAKE(glBeginTransformFeedback), FAKE(glEndTransformFeedback)};
+    FAKE(glPatchParameteri), FAKE(glBlendBarrier), FAKE(glCopyImageSubData), FAKE(glBeginTransformFeedback), FAKE(glEndTransformFeedback)};
 #undef FAKE
 
 void* Resolve(const char* name)

@@ -164,3 +164,50 @@ TEST_F(FramebufferGLESTest, DrawsWithoutBaseVertexSupportMoveTheAttributePointer
     m_Device->DeleteBuffer(vb);
     m_Device->DeleteBuffer(ib);
 }
+
+TEST_F(FramebufferGLESTest, MultisampledTexturesAttachMultisampledWhereGLResolvesThem)
+{
+    struct Case
+    {
+        const char* what;
+        bool entryPointLoaded;
+        bool autoResolve;
+        const char* attach;
+    };
+    const Case cases[] = {
+        {"the extension with its entry point", true, true, "glFramebufferTexture2DMultisampleEXT 0x8CA9 0x8CE0 0x0DE1 "},
+        // Without the entry point GL cannot resolve: the device keeps its own resolves.
+        {"the extension named, its entry point missing", false, false, "glFramebufferTexture2D 0x8CA9 0x8CE0 0x0DE1 "},
+    };
+    for (const Case& c : cases)
+    {
+        fakegl::Install("FakeGPU", "FakeVendor", "OpenGL ES 3.0 Fake", "GL_EXT_multisampled_render_to_texture");
+        fakegl::Get().indexedExtensions.push_back("GL_EXT_multisampled_render_to_texture");
+        fakegl::Get().integers[GL_MAJOR_VERSION] = 3;
+        fakegl::Get().integers[GL_MAX_SAMPLES] = 4;
+        if (!c.entryPointLoaded)
+            fakegl::Get().missing.insert("glFramebufferTexture2DMultisampleEXT");
+        fakegl::InstallTextures();
+        GfxDeviceLevelGL level = kGfxLevelES3;
+        m_Device->GetApi().glFramebufferTexture2DMultisample = nullptr;
+        m_Device->GetApi().Init(level);
+        m_Device->GetApi().Invalidate();
+        EXPECT_EQ(c.autoResolve, GetGraphicsCaps().hasMultiSampleAutoResolve) << c.what;
+        EXPECT_TRUE(GetGraphicsCaps().hasMultiSampleRenderTargets) << c.what;
+
+        m_Surfaces.push_back(m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, 4, 1, kTexDim2D, 0, 0));
+        RenderSurfaceBase* target = m_Surfaces.back().object;
+        ASSERT_EQ(4, target->samples) << c.what;
+        fakegl::ClearCalls();
+        GfxRenderTargetSetup setup;
+        gles::FillRenderTargetSetup(&setup, target, nullptr);
+        m_Device->SetRenderTargets(setup);
+        const std::vector<std::string> attached = fakegl::Calls("glFramebufferTexture2D");
+        ASSERT_EQ(1u, attached.size()) << c.what;
+        EXPECT_EQ(0u, attached[0].find(c.attach)) << c.what << ": " << attached[0];
+        if (c.autoResolve)
+        {
+            EXPECT_EQ(" 0 4", attached[0].substr(attached[0].size() - 4)) << "level 0, four samples: " << attached[0];
+        }
+    }
+}

@@ -126,7 +126,7 @@ protected:
         settings.defaultScreenWidth = 32;
         settings.defaultScreenHeight = 16;
         SetContextGLESSettings(settings);
-        SetGLESDeviceLevelForTesting(Level());
+        SetRequestedGLESDeviceLevel(Level());
         m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES20));
         ASSERT_NE(nullptr, m_Device);
         SetGfxDevice(m_Device);
@@ -138,14 +138,14 @@ protected:
                 m_Device->DestroyGpuProgram(p);
         SetGfxDevice(nullptr);
         delete m_Device;
-        SetGLESDeviceLevelForTesting(kGfxLevelNone);
+        SetRequestedGLESDeviceLevel(kGfxLevelNone);
         SDL_Quit();
         SetContextGLESSettings(ContextGLESSettings());
         if (m_HadDisplay)
             setenv("DISPLAY", m_SavedDisplay.c_str(), 1);
     }
 
-    virtual GfxDeviceLevelGL Level() const { return kGfxLevelES2; }
+    virtual GfxDeviceLevelGL Level() const { return realgles::PixelTestLevel(); }
 
     GlslGpuProgramGLES* Make(const std::string& text, CreateGpuProgramOutput& output)
     {
@@ -437,6 +437,12 @@ class GlslProgramES3MesaTest : public GlslProgramMesaTest
 protected:
     GfxDeviceLevelGL Level() const override { return kGfxLevelES3; }
 };
+// What only the ES 2.0 level lacks, whichever level the other cases run at.
+class GlslProgramES2MesaTest : public GlslProgramMesaTest
+{
+protected:
+    GfxDeviceLevelGL Level() const override { return kGfxLevelES2; }
+};
 } // namespace
 
 TEST_F(GlslProgramES3MesaTest, UniformBlockValuesReachTheDrawnPixelsThroughTheirConstantBuffer)
@@ -518,7 +524,7 @@ TEST_F(GlslProgramES3MesaTest, ABlockTooLargeToKeyIsLeftOutWithoutShiftingTheOth
     EXPECT_TRUE(params.GetValueParams().empty());
 }
 
-TEST_F(GlslProgramMesaTest, TheES2LevelOffersNeitherGPUSkinningNorCompute)
+TEST_F(GlslProgramES2MesaTest, TheES2LevelOffersNeitherGPUSkinningNorCompute)
 {
     EXPECT_EQ(nullptr, m_Device->CreateGPUSkinPoseBuffer()) << "no transform feedback at ES 2.0";
     const char source[] = "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() {}\n";

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
@@ -42,7 +43,7 @@ protected:
     {
         delete m_Device;
         m_Device = nullptr;
-        SetGLESDeviceLevelForTesting(kGfxLevelNone);
+        SetRequestedGLESDeviceLevel(kGfxLevelNone);
         SDL_Quit();
         SetContextGLESSettings(ContextGLESSettings());
         if (m_HadDisplay)
@@ -50,7 +51,7 @@ protected:
     }
     GfxDeviceGLES* Create(GfxDeviceLevelGL level = kGfxLevelES2)
     {
-        SetGLESDeviceLevelForTesting(level);
+        SetRequestedGLESDeviceLevel(level);
         m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES20));
         if (m_Device)
         {
@@ -279,6 +280,61 @@ TEST_F(RealDrawGLESTest, IndexedDrawsFromDeviceBuffersWithBaseVertices)
         m_Device->DrawBuffers(ib, &stream, 1, ranges, 1, m_Device->GetVertexDeclaration(withUV), odd);
         EXPECT_TRUE(realgles::HasLineContaining(gfxtest::ConsoleCapture::Lines(), "Warning: unspecified texcoord bound"));
     }
+    m_Device->DeleteBuffer(vb);
+    m_Device->DeleteBuffer(ib);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}
+
+TEST_F(RealDrawGLESTest, AMeshDrawnAgainAfterAGrabReadsItsOwnVertices)
+{
+    ASSERT_NE(nullptr, Create());
+    ApiGLES& api = m_Device->GetApi();
+    const uint32_t program = realdraw::BuildVertexColorProgram(api);
+    ASSERT_NE(0u, program);
+    // Left half red, right half blue: eight vertices, two indexed quads.
+    const ColoredVertexGLES vertices[8] = {{-1, -1, 255, 0, 0, 255}, {0, -1, 255, 0, 0, 255}, {0, 1, 255, 0, 0, 255}, {-1, 1, 255, 0, 0, 255},
+                                           {0, -1, 0, 0, 255, 255},  {1, -1, 0, 0, 255, 255}, {1, 1, 0, 0, 255, 255}, {0, 1, 0, 0, 255, 255}};
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    GfxBuffer* vb = m_Device->CreateVertexBuffer();
+    GfxBuffer* ib = m_Device->CreateIndexBuffer();
+    m_Device->UpdateBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
+    m_Device->UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    VertexDeclaration* decl = m_Device->GetVertexDeclaration(ColoredLayoutGLES());
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelColor, kVertexCompColor);
+    const VertexStreamSource stream = {vb, sizeof(ColoredVertexGLES)};
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 12, 0, 0, 8, 0, 0};
+
+    // The mesh goes into a render texture, which is then grabbed into another with the blit quad.
+    RenderSurfaceHandle target = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kDrawWidth, kDrawHeight, 1, 1,
+                                                                    kTexDim2D, 0, 0);
+    RenderSurfaceHandle grab = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kDrawWidth, kDrawHeight, 1, 1,
+                                                                  kTexDim2D, 0, 0);
+    GfxRenderTargetSetup setup;
+    gles::FillRenderTargetSetup(&setup, target.object, nullptr);
+    m_Device->SetRenderTargets(setup);
+    m_Device->SetViewport(RectT<int>(0, 0, kDrawWidth, kDrawHeight));
+    m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+    const auto halves = [](int x, int) { return x < kDrawWidth / 2 ? realdraw::Pixel{255, 0, 0, 255} : realdraw::Pixel{0, 0, 255, 255}; };
+    const auto readTarget = [&]() {
+        m_Device->BeforeDrawCall();
+        api.BindFramebuffer(gl::kReadFramebuffer, m_Device->GetFramebuffer().GetCurrentFramebufferName());
+        return Read();
+    };
+    m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    api.BindProgram(program);
+    m_Device->DrawBuffers(ib, &stream, 1, &range, 1, decl, channels);
+    ASSERT_EQ("", realdraw::FirstMismatch(readTarget(), kDrawWidth, kDrawHeight, 0, halves)) << "the first draw";
+
+    m_Device->GrabIntoRenderTexture(RenderSurfaceHandle(target.object), grab, 0, 0, kDrawWidth, kDrawHeight);
+    m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    api.BindProgram(program);
+    m_Device->DrawBuffers(ib, &stream, 1, &range, 1, decl, channels);
+    EXPECT_EQ("", realdraw::FirstMismatch(readTarget(), kDrawWidth, kDrawHeight, 0, halves)) << "the same mesh after the grab";
+
+    m_Device->DestroyRenderSurface(target);
+    m_Device->DestroyRenderSurface(grab);
     m_Device->DeleteBuffer(vb);
     m_Device->DeleteBuffer(ib);
     EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());

@@ -48,7 +48,7 @@ protected:
                 m_Device->DestroyRenderSurface(s);
         delete m_Device;
         m_Device = nullptr;
-        SetGLESDeviceLevelForTesting(kGfxLevelNone);
+        SetRequestedGLESDeviceLevel(kGfxLevelNone);
         SDL_Quit();
         SetContextGLESSettings(ContextGLESSettings());
         if (m_HadDisplay)
@@ -57,7 +57,7 @@ protected:
     }
     GfxDeviceGLES* Create(GfxDeviceLevelGL level = kGfxLevelES2)
     {
-        SetGLESDeviceLevelForTesting(level);
+        SetRequestedGLESDeviceLevel(level);
         m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES20));
         if (m_Device)
         {
@@ -182,7 +182,7 @@ TEST_F(RealFramebufferGLESTest, FramebufferObjectsAreKeyedByTheirAttachments)
 
     // A dummy colour and a dummy depth key as no colour and no depth.
     RenderSurfaceBase dummyColor = {}, dummyDepth = {};
-    dummyColor.flags = dummyDepth.flags = kSurfaceCreateNeverUsed;
+    dummyColor.flags = dummyDepth.flags = kSurfaceCreatePlatformFailed;
     gles::FillRenderTargetSetup(&setup, &dummyColor, &dummyDepth);
     const GLESRenderTargetSetup key(setup);
     EXPECT_EQ(0u, key.colorCount);
@@ -516,5 +516,36 @@ TEST_F(RealFramebufferGLESTest, DeviceTextureCopiesDeletionAndPendingMipmaps)
     EXPECT_EQ(2u, m_Device->GetPendingMipGenCount());
     m_Device->DestroyRenderSurface(m_Surfaces.back());
     EXPECT_EQ(0u, m_Device->GetPendingMipGenCount());
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}
+
+TEST_F(RealFramebufferGLESTest, NativePluginRendersIntoTheTargetSetLast)
+{
+    ASSERT_NE(nullptr, Create());
+    ApiGLES& api = m_Device->GetApi();
+    const uint32_t textured = realdraw::BuildQuadProgram(api, true);
+    ASSERT_NE(0u, textured);
+    m_Device->Clear(1, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    RenderSurfaceBase* target = Color(8, 8);
+    Target(target, nullptr);
+    // A plug-in event straight after the switch: the plug-in clears with raw GL calls.
+    m_Device->BeforePluginRender();
+    api.glClearColor(0, 1, 0, 1);
+    api.glClear(GL_COLOR_BUFFER_BIT);
+    m_Device->AfterPluginRender();
+
+    BackBuffer();
+    m_Device->BeforeDrawCall();
+    const std::vector<uint8_t> frame = realdraw::ReadPixels(api, kFrameWidth, kFrameHeight);
+    EXPECT_EQ("", realdraw::FirstMismatch(frame, kFrameWidth, kFrameHeight, 1, [](int, int) { return Bytes(kBlue); }))
+        << "the previous framebuffer is left as it was";
+    // The render texture drawn over the frame shows what the plug-in cleared it to.
+    const GfxTextureParam param = {0, 0, target->textureID};
+    m_Device->SetTextures(kShaderFragment, 1, &param);
+    m_Device->SetTextureParams(target->textureID, kTexDim2D, 0, 1, 0, 0.0f, false, 0, 2);
+    m_Device->BeforeDrawCall();
+    realdraw::DrawFullScreenQuad(*m_Device, textured);
+    const std::vector<uint8_t> shown = realdraw::ReadPixels(api, kFrameWidth, kFrameHeight);
+    EXPECT_EQ("", realdraw::FirstMismatch(shown, kFrameWidth, kFrameHeight, 1, [](int, int) { return Bytes(kGreen); }));
     EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }

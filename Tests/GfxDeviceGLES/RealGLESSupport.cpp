@@ -143,6 +143,12 @@ int CountLinesContaining(const std::vector<std::string>& lines, const std::strin
             ++count;
     return count;
 }
+
+GfxDeviceLevelGL PixelTestLevel()
+{
+    const char* level = getenv("OSTRA_GLES_TEST_LEVEL");
+    return level && std::string(level) == "es3" ? kGfxLevelES3 : kGfxLevelES2;
+}
 }
 
 #if defined(OSTRA_SANITIZER_BUILD)

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+
 namespace realgles
 {
 // Starts an Xvfb on a free display number and points DISPLAY at it; stops it and restores
@@ -31,6 +33,10 @@ struct ChildResult
     std::vector<std::string> lines;
 };
 ChildResult RunInChild(const std::vector<std::pair<const char*, const char*>>& environment, int (*function)());
+
+// The level the pixel tests run their devices at unless a case needs its own: ES 2.0, or ES 3.0
+// when OSTRA_GLES_TEST_LEVEL is "es3" (CI runs the pixel tests at both).
+GfxDeviceLevelGL PixelTestLevel();
 
 bool HasLineContaining(const std::vector<std::string>& lines, const std::string& text);
 int CountLinesContaining(const std::vector<std::string>& lines, const std::string& text);

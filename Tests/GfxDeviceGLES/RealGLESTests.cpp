@@ -37,7 +37,7 @@ protected:
     {
         delete m_Device;
         m_Device = nullptr;
-        SetGLESDeviceLevelForTesting(kGfxLevelNone);
+        SetRequestedGLESDeviceLevel(kGfxLevelNone);
         SDL_Quit();
         SetContextGLESSettings(ContextGLESSettings());
         if (m_HadDisplay)
@@ -134,7 +134,7 @@ TEST_F(RealGLESTest, StateChecksAgreeWithMesaUntilGLIsChangedBehindTheCache)
 {
     for (GfxDeviceLevelGL level : {kGfxLevelES2, kGfxLevelES3})
     {
-        SetGLESDeviceLevelForTesting(level);
+        SetRequestedGLESDeviceLevel(level);
         GfxDeviceGLES* device = Create();
         ASSERT_NE(nullptr, device);
         ApiGLES& api = device->GetApi();
@@ -237,7 +237,7 @@ TEST_F(RealGLESTest, NoWindowLeavesTheDeviceInAnInvalidState)
 
 TEST_F(RealGLESTest, RaisedLevelRunsTheES3PathsOnMesa)
 {
-    SetGLESDeviceLevelForTesting(kGfxLevelES3);
+    SetRequestedGLESDeviceLevel(kGfxLevelES3);
     gfxtest::ConsoleCapture console;
     GfxDeviceGLES* device = Create();
     ASSERT_NE(nullptr, device);
@@ -260,6 +260,8 @@ namespace
 int ProbeWithES3() { const int apis[] = {11}; SetSelectableGraphicsAPIs(apis, 1); return OstraGetSelectedGLESVersionImpl(); }
 int ProbeWithES2() { const int apis[] = {8}; SetSelectableGraphicsAPIs(apis, 1); return OstraGetSelectedGLESVersionImpl(); }
 int ProbeWithNone() { SetSelectableGraphicsAPIs(nullptr, 0); return OstraGetSelectedGLESVersionImpl(); }
+int WindowLayerWithES3() { const int apis[] = {4, 11, 8}; SetSelectableGraphicsAPIs(apis, 3); return SelectGLApiForWindowLayer(); }
+int WindowLayerWithES2() { const int apis[] = {8}; SetSelectableGraphicsAPIs(apis, 1); return SelectGLApiForWindowLayer(); }
 }
 
 TEST(EGLProbeTest, WithoutADisplayEGLCannotBeInitialised)
@@ -305,6 +307,34 @@ TEST(EGLProbeTest, XvfbWindowOffersES31WithTheExtensionPackLevel)
     }
 }
 
+// The player's own choice asks the display and the surface kind the window layer will draw into:
+// without a window system a pbuffer on the surfaceless platform, which offers ES 3.1.
+TEST(EGLProbeTest, TheWindowLayersOwnSurfaceDecidesWhatIsOffered)
+{
+    struct Case
+    {
+        int (*probe)();
+        int expected;
+        const char* firstRequest;
+    };
+    const Case cases[] = {{&WindowLayerWithES3, 5, "[EGL] Request: ES 3.1+AEP"}, {&WindowLayerWithES2, 2, "[EGL] Request: ES 2.0"}};
+    for (const Case& c : cases)
+    {
+        const realgles::ChildResult r =
+            realgles::RunInChild({{"DISPLAY", nullptr}, {"EGL_PLATFORM", nullptr}, {"SDL_VIDEODRIVER", nullptr}}, c.probe);
+        EXPECT_EQ(c.expected, r.result) << c.firstRequest;
+        ASSERT_FALSE(r.lines.empty());
+        EXPECT_EQ(0u, r.lines[0].find(c.firstRequest)) << r.lines[0];
+        EXPECT_EQ(0, realgles::CountLinesContaining(r.lines, "Unable to initialize EGL!"));
+    }
+    // With a window system the window's configurations are asked for, on its display.
+    realgles::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.IsRunning()) << "Xvfb could not be started";
+    const realgles::ChildResult r = realgles::RunInChild({{"EGL_PLATFORM", nullptr}, {"SDL_VIDEODRIVER", nullptr}}, &WindowLayerWithES3);
+    EXPECT_EQ(5, r.result);
+    EXPECT_EQ(1, realgles::CountLinesContaining(r.lines, "[EGL] ES 3.1 support detected"));
+}
+
 TEST(EGLProbeTest, ErrorTextsAndConfigDescriptions)
 {
     EXPECT_EQ("EGL_BAD_MATCH: Arguments are inconsistent (for example, a valid context requires buffers not supplied by a valid surface).",
@@ -331,7 +361,7 @@ TEST_F(RealGLESTest, MesaCapabilitiesAtTheProductionAndTheRaisedLevel)
     const Case cases[] = {{kGfxLevelES2, "gles ", 30, false}, {kGfxLevelES3, "gles3 ", 40, true}};
     for (const Case& c : cases)
     {
-        SetGLESDeviceLevelForTesting(c.level);
+        SetRequestedGLESDeviceLevel(c.level);
         gfxtest::ConsoleCapture console;
         GfxDeviceGLES* device = Create();
         ASSERT_NE(nullptr, device);
@@ -412,7 +442,7 @@ TEST_F(RealGLESTest, ContextSwitchReloadAndRecoveryKeepTheDeviceDrawing)
 
 TEST_F(RealGLESTest, StateChecksOfTheES31BindingsAndTheProgramInputsOnMesa)
 {
-    SetGLESDeviceLevelForTesting(kGfxLevelES31);
+    SetRequestedGLESDeviceLevel(kGfxLevelES31);
     gfxtest::ConsoleCapture console;
     GfxDeviceGLES* device = Create();
     ASSERT_NE(nullptr, device);

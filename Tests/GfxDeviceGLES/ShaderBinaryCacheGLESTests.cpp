@@ -232,12 +232,12 @@ protected:
         settings.defaultScreenWidth = 16;
         settings.defaultScreenHeight = 16;
         SetContextGLESSettings(settings);
-        SetGLESDeviceLevelForTesting(kGfxLevelES3);
+        SetRequestedGLESDeviceLevel(kGfxLevelES3);
     }
     void TearDown() override
     {
         EndRun();
-        SetGLESDeviceLevelForTesting(kGfxLevelNone);
+        SetRequestedGLESDeviceLevel(kGfxLevelNone);
         SetContextGLESSettings(ContextGLESSettings());
         if (m_HadDisplay)
             setenv("DISPLAY", m_SavedDisplay.c_str(), 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
+#include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -37,6 +38,7 @@ protected:
         settings.defaultScreenHeight = 32;
         SetContextGLESSettings(settings);
         SetGfxRealDeviceFactory(CreateGLESGfxDevice);
+        SetRequestedGLESDeviceLevel(realgles::PixelTestLevel());
         SetGfxClientDeviceFactory(GetDefaultGfxClientDeviceFactory());
         GfxDeviceStartupInputs inputs;
         inputs.processorCount = 4;
@@ -49,7 +51,7 @@ protected:
         g_ForcedGfxThreadingMode = 3;
         SetGfxThreadingMode(kGfxThreadingModeDirect);
         SetGfxDeviceStartupInputs(GetDefaultGfxDeviceStartupInputs());
-        SetGLESDeviceLevelForTesting(kGfxLevelNone);
+        SetRequestedGLESDeviceLevel(kGfxLevelNone);
         SDL_Quit();
         SetContextGLESSettings(ContextGLESSettings());
         if (m_HadDisplay)

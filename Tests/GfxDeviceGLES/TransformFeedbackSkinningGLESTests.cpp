@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
+#include "GfxDeviceGLES/RealDrawSupportGLES.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
@@ -82,7 +84,7 @@ protected:
         settings.defaultScreenWidth = 16;
         settings.defaultScreenHeight = 16;
         SetContextGLESSettings(settings);
-        SetGLESDeviceLevelForTesting(kGfxLevelES3);
+        SetRequestedGLESDeviceLevel(kGfxLevelES3);
         m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES3x));
         ASSERT_NE(nullptr, m_Device);
         SetGfxDevice(m_Device);
@@ -90,28 +92,47 @@ protected:
     }
     void TearDown() override
     {
+        DeleteBuffers();
         GetGraphicsCaps().gles = m_SavedCaps;
         SetGfxDevice(nullptr);
         delete m_Device;
-        SetGLESDeviceLevelForTesting(kGfxLevelNone);
+        SetRequestedGLESDeviceLevel(kGfxLevelNone);
         SDL_Quit();
         SetContextGLESSettings(ContextGLESSettings());
         if (m_HadDisplay)
             setenv("DISPLAY", m_SavedDisplay.c_str(), 1);
     }
 
-    std::vector<float> ReadBuffer(const SkinningBufferGLES& buffer, size_t floats)
+    // A vertex buffer of the device, as the engine makes one (mode 3: written by the GPU).
+    GfxBuffer* Buffer(size_t bytes, const void* data, GfxBufferMode mode)
+    {
+        GfxBuffer* buffer = m_Device->CreateVertexBuffer();
+        m_Device->UpdateBuffer(buffer, mode, 0, (unsigned)bytes, data, 0);
+        m_Buffers.push_back(buffer);
+        return buffer;
+    }
+    std::vector<float> ReadBuffer(GfxBuffer* buffer, size_t floats)
     {
         ApiGLES& api = m_Device->GetApi();
         std::vector<float> out(floats, 0.0f);
-        const void* p = gles::MapBuffer(api, buffer.GetGLName(), gl::kCopyReadBuffer, 0, (long)(floats * 4), GL_MAP_READ_BIT);
+        const DataBufferGLES* gl = static_cast<DrawBufferGLES*>(buffer)->GetGLBuffer();
+        if (!gl)
+            return out;
+        const void* p = gles::MapBuffer(api, gl->GetName(), gl::kCopyReadBuffer, 0, (long)(floats * 4), GL_MAP_READ_BIT);
         if (p)
             memcpy(out.data(), p, floats * 4);
-        gles::UnmapBuffer(api, buffer.GetGLName(), gl::kCopyReadBuffer);
+        gles::UnmapBuffer(api, gl->GetName(), gl::kCopyReadBuffer);
         return out;
+    }
+    void DeleteBuffers()
+    {
+        for (GfxBuffer* buffer : m_Buffers)
+            m_Device->DeleteBuffer(buffer);
+        m_Buffers.clear();
     }
 
     GfxDeviceGLES* m_Device = nullptr;
+    std::vector<GfxBuffer*> m_Buffers;
     GraphicsCapsGLES m_SavedCaps;
     bool m_HadDisplay = false;
     std::string m_SavedDisplay;
@@ -167,19 +188,19 @@ TEST_F(TransformFeedbackSkinningTest, FourBoneMeshesMatchTheBlendOnTheCPUForEver
         EXPECT_EQ(8, pose->GetBoneCount()) << c.what << ": rounded up to a multiple of 8";
         ASSERT_EQ(c.kind, static_cast<TransformFeedbackSkinPoseBuffer*>(pose)->GetMethod()->GetKind()) << c.what;
 
-        SkinningBufferGLES source(kGfxBufferTargetVertex, sizeof(kSkinVertices), kSkinVertices);
-        SkinningBufferGLES influences(kGfxBufferTargetVertex, sizeof(kSkinInfluences), kSkinInfluences);
+        GfxBuffer* source = Buffer(sizeof(kSkinVertices), kSkinVertices, 0);
+        GfxBuffer* influences = Buffer(sizeof(kSkinInfluences), kSkinInfluences, 0);
         const std::vector<float> sentinel(kSkinVertexCount * 10, -7.0f);
-        SkinningBufferGLES destination(kGfxBufferTargetVertex, sentinel.size() * 4, sentinel.data());
-        const VertexStreamSource stream = {&source, sizeof(SkinVertex)};
+        GfxBuffer* destination = Buffer(sentinel.size() * 4, sentinel.data(), 3);
+        const VertexStreamSource stream = {source, sizeof(SkinVertex)};
         const unsigned flags = TransformFeedbackSkinning::kCapturePosition | TransformFeedbackSkinning::kHasNormals |
                                TransformFeedbackSkinning::kHasTangents;
 
         // Nothing runs before the flush.
-        m_Device->SkinOnGPU(stream, &influences, pose, &destination, kSkinVertexCount, 4, flags, false);
+        m_Device->SkinOnGPU(stream, influences, pose, destination, kSkinVertexCount, 4, flags, false);
         EXPECT_EQ(1u, TransformFeedbackSkinning::GetQueuedRequestCount()) << c.what;
         EXPECT_EQ(sentinel, ReadBuffer(destination, sentinel.size())) << c.what;
-        TransformFeedbackSkinning::SkinMesh(stream, &influences, pose, &destination, 0, 4, flags, true);
+        TransformFeedbackSkinning::SkinMesh(stream, influences, pose, destination, 0, 4, flags, true);
         EXPECT_EQ(0u, TransformFeedbackSkinning::GetQueuedRequestCount()) << c.what;
 
         const std::vector<float> gpu = ReadBuffer(destination, sentinel.size());
@@ -204,11 +225,11 @@ TEST_F(TransformFeedbackSkinningTest, PositionOnlyAndOneBoneRequestsCaptureTwelv
     m_Device->UpdateSkinPoseBuffer(pose, bones.data(), 2);
     const float positions[] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const uint32_t indices[] = {0, 1, 1};
-    SkinningBufferGLES source(kGfxBufferTargetVertex, sizeof(positions), positions);
-    SkinningBufferGLES influences(kGfxBufferTargetVertex, sizeof(indices), indices);
-    SkinningBufferGLES destination(kGfxBufferTargetVertex, sizeof(positions), nullptr);
-    const VertexStreamSource stream = {&source, 12};
-    ASSERT_TRUE(TransformFeedbackSkinning::SkinMesh(stream, &influences, pose, &destination, 3, 1,
+    GfxBuffer* source = Buffer(sizeof(positions), positions, 0);
+    GfxBuffer* influences = Buffer(sizeof(indices), indices, 0);
+    GfxBuffer* destination = Buffer(sizeof(positions), nullptr, 3);
+    const VertexStreamSource stream = {source, 12};
+    ASSERT_TRUE(TransformFeedbackSkinning::SkinMesh(stream, influences, pose, destination, 3, 1,
                                                     TransformFeedbackSkinning::kCapturePosition, true));
     const std::vector<float> gpu = ReadBuffer(destination, 9);
     const std::vector<float> expected = {2, 2, 3, 2 * -std::sin(1.5f), 2 * std::cos(1.5f), 0, 0, 0, 2};
@@ -227,18 +248,18 @@ TEST_F(TransformFeedbackSkinningTest, ARequestWhoseProgramCannotBeBuiltIsNotQueu
     m_Device->UpdateSkinPoseBuffer(bigPose, bones.data(), (int)bones.size());
     ASSERT_EQ(TFMethod::kUniforms, static_cast<TransformFeedbackSkinPoseBuffer*>(bigPose)->GetMethod()->GetKind());
 
-    SkinningBufferGLES source(kGfxBufferTargetVertex, sizeof(kSkinVertices), kSkinVertices);
-    SkinningBufferGLES influences(kGfxBufferTargetVertex, sizeof(kSkinInfluences), kSkinInfluences);
+    GfxBuffer* source = Buffer(sizeof(kSkinVertices), kSkinVertices, 0);
+    GfxBuffer* influences = Buffer(sizeof(kSkinInfluences), kSkinInfluences, 0);
     const std::vector<float> sentinel(kSkinVertexCount * 10, -7.0f);
-    SkinningBufferGLES untouched(kGfxBufferTargetVertex, sentinel.size() * 4, sentinel.data());
-    const VertexStreamSource stream = {&source, sizeof(SkinVertex)};
+    GfxBuffer* untouched = Buffer(sentinel.size() * 4, sentinel.data(), 3);
+    const VertexStreamSource stream = {source, sizeof(SkinVertex)};
     const unsigned flags = TransformFeedbackSkinning::kCapturePosition | TransformFeedbackSkinning::kHasNormals |
                            TransformFeedbackSkinning::kHasTangents;
     const size_t shaders = TransformFeedbackSkinning::GetShaderCount();
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         gfxtest::ConsoleCapture console;
-        EXPECT_FALSE(TransformFeedbackSkinning::SkinMesh(stream, &influences, bigPose, &untouched, kSkinVertexCount, 4, flags, false));
+        EXPECT_FALSE(TransformFeedbackSkinning::SkinMesh(stream, influences, bigPose, untouched, kSkinVertexCount, 4, flags, false));
         EXPECT_TRUE(console.Contains("ERROR: Unable to compile Transform Feedback vertex shader!") ||
                     console.Contains("ERROR: Unable to link Transform Feedback shader!"))
             << "attempt " << attempt << ": the shader is not stored, so each request tries again";
@@ -251,8 +272,8 @@ TEST_F(TransformFeedbackSkinningTest, ARequestWhoseProgramCannotBeBuiltIsNotQueu
     const std::vector<Matrix4x4f> fourBones(4, SkinBoneMatrix(0.5f, 1, 1, 1, 1));
     GPUSkinPoseBuffer* pose = m_Device->CreateGPUSkinPoseBuffer();
     m_Device->UpdateSkinPoseBuffer(pose, fourBones.data(), 4);
-    SkinningBufferGLES destination(kGfxBufferTargetVertex, sentinel.size() * 4, sentinel.data());
-    EXPECT_TRUE(TransformFeedbackSkinning::SkinMesh(stream, &influences, pose, &destination, kSkinVertexCount, 4, flags, true));
+    GfxBuffer* destination = Buffer(sentinel.size() * 4, sentinel.data(), 3);
+    EXPECT_TRUE(TransformFeedbackSkinning::SkinMesh(stream, influences, pose, destination, kSkinVertexCount, 4, flags, true));
     EXPECT_EQ(sentinel, ReadBuffer(untouched, sentinel.size()));
     EXPECT_NE(sentinel, ReadBuffer(destination, sentinel.size()));
     m_Device->DeleteGPUSkinPoseBuffer(pose);
@@ -286,4 +307,79 @@ TEST_F(TransformFeedbackSkinningTest, BoneCountsRoundUpAndKeepTheirMethodWhileIt
     }
     EXPECT_EQ(TransformFeedbackSkinning::ShaderKey(0x83, 4, 1, 304),
               0x83ull + (4ull << 16) + (1ull << 19) + (304ull << 25));
+}
+
+namespace
+{
+struct ColoredVertex
+{
+    float x, y;
+    uint8_t r, g, b, a;
+};
+} // namespace
+
+TEST_F(TransformFeedbackSkinningTest, AMeshDrawnAgainAfterSkinningReadsItsOwnVertices)
+{
+    const int kSize = 16;
+    ApiGLES& api = m_Device->GetApi();
+    m_Device->BeginFrame();
+    m_Device->SetViewport(RectT<int>(0, 0, kSize, kSize));
+    const uint32_t program = realdraw::BuildVertexColorProgram(api);
+    ASSERT_NE(0u, program);
+    // Left half red, right half blue.
+    const ColoredVertex vertices[8] = {{-1, -1, 255, 0, 0, 255}, {0, -1, 255, 0, 0, 255}, {0, 1, 255, 0, 0, 255}, {-1, 1, 255, 0, 0, 255},
+                                       {0, -1, 0, 0, 255, 255},  {1, -1, 0, 0, 255, 255}, {1, 1, 0, 0, 255, 255}, {0, 1, 0, 0, 255, 255}};
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    GfxBuffer* vb = Buffer(sizeof(vertices), vertices, 0);
+    GfxBuffer* ib = m_Device->CreateIndexBuffer();
+    m_Device->UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    VertexChannelsInfo layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 2};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 8, kChannelFormatUNorm8, 4};
+    VertexDeclaration* decl = m_Device->GetVertexDeclaration(layout);
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelColor, kVertexCompColor);
+    const VertexStreamSource mesh = {vb, sizeof(ColoredVertex)};
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 12, 0, 0, 8, 0, 0};
+    const auto drawAndRead = [&]() {
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+        api.BindProgram(program);
+        m_Device->DrawBuffers(ib, &mesh, 1, &range, 1, decl, channels);
+        return realdraw::ReadPixels(api, kSize, kSize);
+    };
+    const auto halves = [&](int x, int) { return x < kSize / 2 ? realdraw::Pixel{255, 0, 0, 255} : realdraw::Pixel{0, 0, 255, 255}; };
+    ASSERT_EQ("", realdraw::FirstMismatch(drawAndRead(), kSize, kSize, 0, halves)) << "the first draw";
+
+    // A skinning pass in between, with attributes of its own (normals, tangents, four bones).
+    const std::vector<Matrix4x4f> bones(4, SkinBoneMatrix(0.5f, 1, 1, 1, 1));
+    GPUSkinPoseBuffer* pose = m_Device->CreateGPUSkinPoseBuffer();
+    m_Device->UpdateSkinPoseBuffer(pose, bones.data(), 4);
+    GfxBuffer* source = Buffer(sizeof(kSkinVertices), kSkinVertices, 0);
+    GfxBuffer* influences = Buffer(sizeof(kSkinInfluences), kSkinInfluences, 0);
+    GfxBuffer* destination = Buffer(kSkinVertexCount * 40, nullptr, 3);
+    const unsigned flags = TransformFeedbackSkinning::kCapturePosition | TransformFeedbackSkinning::kHasNormals |
+                           TransformFeedbackSkinning::kHasTangents;
+    m_Device->SkinOnGPU({source, sizeof(SkinVertex)}, influences, pose, destination, kSkinVertexCount, 4, flags, true);
+
+    EXPECT_EQ("", realdraw::FirstMismatch(drawAndRead(), kSize, kSize, 0, halves)) << "the same mesh after skinning";
+    m_Device->DeleteBuffer(ib);
+    m_Device->DeleteGPUSkinPoseBuffer(pose);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}
+
+TEST_F(TransformFeedbackSkinningTest, UniformBufferBonesLiveInThePoolsBuffers)
+{
+    GetGraphicsCaps().gles.maxVertexUniformComponents = 40; // too few uniforms: the bones go into a uniform buffer
+    const std::vector<Matrix4x4f> bones(4, SkinBoneMatrix(0.5f, 1, 1, 1, 1));
+    GPUSkinPoseBuffer* pose = m_Device->CreateGPUSkinPoseBuffer();
+    m_Device->UpdateSkinPoseBuffer(pose, bones.data(), 4);
+    ASSERT_EQ(TFMethod::kUniformBuffer, static_cast<TransformFeedbackSkinPoseBuffer*>(pose)->GetMethod()->GetKind());
+    BufferManagerGLES* pool = GetBufferManagerGLESIfExists();
+    ASSERT_NE(nullptr, pool);
+    const size_t pooled = pool->GetFreeCount() + pool->GetPendingCount();
+    m_Device->DeleteGPUSkinPoseBuffer(pose);
+    EXPECT_EQ(pooled + 1, pool->GetFreeCount() + pool->GetPendingCount()) << "the bone buffer went back to the pool";
+    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
 }

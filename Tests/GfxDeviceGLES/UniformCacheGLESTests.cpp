@@ -9,6 +9,7 @@
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -93,6 +94,11 @@ protected:
     }
     void TearDown() override
     {
+        // The constant buffers are the pool's; a pool made for this table goes with it.
+        m_State.constantBuffers.Clear();
+        if (BufferManagerGLES* pool = GetBufferManagerGLESIfExists())
+            if (&pool->GetApi() == &m_Api)
+                ReleaseBufferManagerGLES();
         gGL = m_SavedApi;
         g_DeviceStateGLES = m_SavedState;
     }

@@ -134,7 +134,11 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         EXPECT_TRUE(before != std::string::npos && after != std::string::npos && before < after) << run.output;
         // The demo's own script: its fields come from level0 (the class defaults are 0 and "unset"),
         // and its Update moves the transform.
-        for (const char* line : {"Creating OpenGL ES 2.0 graphics device", "Initialize engine version: ",
+        // The demo is built for OpenGL ES 3 ([11]): the start-up's probe picks the newest ES 3 level
+        // EGL offers on the headless surface, and the device runs at it.
+        for (const char* line : {"GLES: build graphics APIs [11]; OpenGL ES version 5 selected; device level <OpenGL ES 3.1 AEP>\n",
+                                 "Creating OpenGL ES 3.2 graphics device ; Context level  <OpenGL ES 3.1 AEP>",
+                                 "Initialize engine version: ",
                                  "/Managed/User/Assembly-CSharp.dll into Ostra Child Domain\n",
                                  "DemoMover 'level0 mover' starts: speed 0.75, direction (1.00, 0.50, 0.00)",
                                  "DemoMover 'level0 mover' Update 1: transform at (0.01, 0.00, 0.00)",

@@ -50,6 +50,7 @@ std::vector<Object*> MakeDemoSettingsManagers()
     BuildSettings* build = ProduceDemoManager<BuildSettings>();
     build->SetScenes({core::string("Assets/Scenes/level0.ostra")});
     build->isDebugBuild = false;
+    build->SetGraphicsAPIs({11}); // built for OpenGL ES 3
     managers.push_back(build);
 
     // Two methods of the demo's assembly, one before and one after the first scene's objects wake.

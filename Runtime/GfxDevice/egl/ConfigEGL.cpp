@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Platform/SDLGLES/SDL_gles.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 
 #ifndef EGL_OPENGL_ES3_BIT_KHR
@@ -25,7 +26,13 @@ int s_RejectedAttributes[kMaxRejectedAttributes + 1] = {};
 int s_RejectedCount = 0;
 bool s_ES31Probed = false;
 bool s_ES31Supported = false;
-std::vector<int> s_GraphicsAPIs;
+// Held without the heap: the list is set before the memory manager's leak report and lives on.
+enum { kMaxGraphicsAPIs = 16 };
+int s_GraphicsAPIs[kMaxGraphicsAPIs] = {};
+int s_GraphicsAPICount = 0;
+// The kind of surface the probed configurations must offer: the host's window, or the pbuffer the
+// window layer draws into when there is no window system.
+EGLint s_ProbeSurfaceType = EGL_WINDOW_BIT;
 
 EGLint RenderableBitFor(GLApi api)
 {
@@ -47,7 +54,11 @@ std::string Format(const char* format, int a, int b = 0, int c = 0, int d = 0, i
 
 void SetSelectableGraphicsAPIs(const int* renderers, int count)
 {
-    s_GraphicsAPIs.assign(renderers, renderers + (renderers && count > 0 ? count : 0));
+    s_GraphicsAPICount = 0;
+    // Only the OpenGL ES renderers mean anything to the probe; a longer list repeats them.
+    for (int i = 0; renderers && i < count && s_GraphicsAPICount < kMaxGraphicsAPIs; ++i)
+        if (renderers[i] == 8 || renderers[i] == 11)
+            s_GraphicsAPIs[s_GraphicsAPICount++] = renderers[i];
 }
 
 void ResetEGLProbeState()
@@ -227,7 +238,7 @@ void* ConfigEGL::FindFirstMatch(void* const* configs, int count) const
 void* ConfigEGL::FindFirstMatchingConfig() const
 {
     printf_console("[EGL] Request: %s\n", Describe().c_str());
-    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, RenderableBitFor(api), EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_NONE};
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, RenderableBitFor(api), EGL_SURFACE_TYPE, s_ProbeSurfaceType, EGL_NONE};
     EGLint eglConfigCount = 0;
     eglChooseConfig((EGLDisplay)display, configAttribs, nullptr, 0, &eglConfigCount);
     CheckEGLError("eglChooseConfig(m_EGLDisplay, configAttribs, NULL, 0, &eglConfigCount)", __FILE__, __LINE__, EGL_SUCCESS);
@@ -257,9 +268,10 @@ bool IsGLApiAvailable(void* display, GLApi api)
     return request.FindFirstMatchingConfig() != nullptr;
 }
 
-extern "C" int OstraGetSelectedGLESVersionImpl()
+namespace
 {
-    EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+int SelectGLApiOn(EGLDisplay display, EGLint surfaceType)
+{
     if (display == EGL_NO_DISPLAY)
     {
         DebugStringToFile("Unable to retrieve the default EGL display!", 0, __FILE__, __LINE__, 17);
@@ -271,8 +283,9 @@ extern "C" int OstraGetSelectedGLESVersionImpl()
         return 0;
     }
     std::vector<GLApi> candidates;
-    for (int renderer : s_GraphicsAPIs)
+    for (int i = 0; i < s_GraphicsAPICount; ++i)
     {
+        const int renderer = s_GraphicsAPIs[i];
         if (renderer == 8)
             candidates.push_back(kGLApiES20);
         else if (renderer == 11)
@@ -282,8 +295,27 @@ extern "C" int OstraGetSelectedGLESVersionImpl()
             candidates.push_back(kGLApiES30);
         }
     }
+    s_ProbeSurfaceType = surfaceType;
+    int selected = kGLApiES20;
     for (GLApi api : candidates)
         if (IsGLApiAvailable(display, api))
-            return api;
-    return kGLApiES20;
+        {
+            selected = api;
+            break;
+        }
+    s_ProbeSurfaceType = EGL_WINDOW_BIT;
+    return selected;
+}
+}
+
+extern "C" int OstraGetSelectedGLESVersionImpl()
+{
+    return SelectGLApiOn(eglGetDisplay(EGL_DEFAULT_DISPLAY), EGL_WINDOW_BIT);
+}
+
+int SelectGLApiForWindowLayer()
+{
+    int windowSurface = 0;
+    EGLDisplay display = (EGLDisplay)SDL_GLES_GetDisplayForProbe(&windowSurface);
+    return SelectGLApiOn(display, windowSurface ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT);
 }

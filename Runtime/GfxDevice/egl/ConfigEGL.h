@@ -50,4 +50,8 @@ void SetSelectableGraphicsAPIs(const int* renderers, int count);
 // Forgets the process-wide probe state (the rejected attributes, the ES 3.1 probe); for tests.
 void ResetEGLProbeState();
 
+// The host's question: the default display, window configurations.
 extern "C" int OstraGetSelectedGLESVersionImpl();
+// The same choice for the context the window layer is about to make: on its display, for the
+// surface it will draw into (a window, or a pbuffer without a window system).
+int SelectGLApiForWindowLayer();

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/CapsGLES.h"
 #include "Runtime/GfxDevice/opengles/DebugGLES.h"
+#include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 ApiGLES* gGL = nullptr;
@@ -301,6 +302,16 @@ void ApiGLES::Init(GfxDeviceLevelGL& level)
     Load(level);
     gles::InitCaps(this, &caps, level);
     m_Level = level;
+    // GL resolves implicitly only into textures attached multisampled; without that entry point the
+    // resolves stay the device's own.
+    if (caps.hasMultiSampleAutoResolve && !glFramebufferTexture2DMultisample)
+        caps.hasMultiSampleAutoResolve = false;
+    // Texture copies run through the entry point found at this level: without one, none is offered.
+    if (caps.gles.hasCopyImage && !gles::CanCopyTextureImages(*this))
+    {
+        caps.gles.hasCopyImage = false;
+        caps.copyTextureSupport = 0;
+    }
     // The tables follow the lowered level; the render-texture format probes use them.
     m_Translate->Init(caps, level, this);
     g_TranslateGLES = m_Translate;
@@ -606,10 +617,9 @@ void ApiGLES::SetCullModeGL(CullMode mode)
 
 namespace
 {
-const GLenum kCompareTable[9] = {GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-const GLenum kStencilOpTable[8] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-GLenum CompareGL(uint8_t f) { return f < 9 ? kCompareTable[f] : GL_ALWAYS; }
-GLenum StencilOpGL(uint8_t op) { return op < 8 ? kStencilOpTable[op] : GL_KEEP; }
+// Compare 0 (an unset function) passes every fragment, as the translation table says.
+GLenum CompareGL(uint8_t f) { return f < 9 ? TranslateGLES::Func(f) : GL_ALWAYS; }
+GLenum StencilOpGL(uint8_t op) { return op < 8 ? TranslateGLES::StencilOperation(op) : GL_KEEP; }
 }
 
 void ApiGLES::BindStencilState(const GfxStencilState* state, int reference)
@@ -640,7 +650,7 @@ void ApiGLES::DisableVertexArrayAttrib(uint32_t index)
     if (index >= 32)
         return;
     const uint32_t bit = 1u << index;
-    if (!(m_EnabledAttribs & bit))
+    if (m_CacheValid && !(m_EnabledAttribs & bit))
         return;
     m_EnabledAttribs &= ~bit;
     if (glDisableVertexAttribArray)

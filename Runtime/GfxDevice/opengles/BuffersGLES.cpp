@@ -388,6 +388,16 @@ void DrawBufferGLES::EnsureBuffer(unsigned size)
         m_Buffer->EnsureStorage((int)size);
 }
 
+DataBufferGLES* DrawBufferGLES::PrepareForGPUWrite()
+{
+    const unsigned size = (unsigned)GetBufferSize();
+    if (size == 0)
+        return nullptr;
+    EnsureBuffer(size);
+    m_Buffer->EnsureStorage((int)size);
+    return m_Buffer;
+}
+
 void DrawBufferGLES::Update(GfxBufferMode mode, GfxBufferLabel label, unsigned size, const void* data)
 {
     if (mode != GetMode())

@@ -134,6 +134,9 @@ public:
     void Reset() override;
 
     void EnsureBuffer(unsigned size);
+    // Storage of the buffer's size for the GPU to write whole (transform feedback): a pooled GL
+    // buffer that no frame in flight still reads. Null when the buffer has no size.
+    DataBufferGLES* PrepareForGPUWrite();
     DataBufferGLES* GetGLBuffer() const { return m_Buffer; }
     DataBufferGLES::BufferUsage GetUsage() const { return m_Usage; }
 

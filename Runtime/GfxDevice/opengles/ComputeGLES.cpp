@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 
 #include <cstring>
 #include <vector>
@@ -34,7 +35,7 @@ ComputeGLES::~ComputeGLES()
     }
     gles::DeleteBuffer(m_Api, m_SharedCounters);
     for (auto& entry : m_ConstantBuffers)
-        gles::DeleteBuffer(m_Api, entry.second.name);
+        entry.second.buffer->Release();
 }
 
 uint32_t ComputeGLES::MemoryBarrierBit(gl::MemoryBarrierType type)
@@ -304,8 +305,8 @@ void ComputeGLES::CreateComputeConstantBuffers(unsigned count, const uint32_t* s
         if (!compute || !idSource)
             continue;
         const uint32_t id = idSource->CreateComputeBufferID().m_ID;
-        const uint32_t name = gles::CreateBuffer(m_Api, gl::kUniformBuffer, (long)sizes[i], nullptr, GL_DYNAMIC_DRAW);
-        m_ConstantBuffers[id] = ConstantBufferRecord{name, sizes[i]};
+        DataBufferGLES* buffer = GetBufferManagerGLES(m_Api)->AcquireBuffer((int)sizes[i], DataBufferGLES::kUniform, false);
+        m_ConstantBuffers[id] = ConstantBufferRecord{buffer, sizes[i]};
         out[i] = ConstantBufferHandle(reinterpret_cast<void*>((uintptr_t)id));
     }
 }
@@ -317,7 +318,7 @@ void ComputeGLES::DestroyComputeConstantBuffers(unsigned count, ConstantBufferHa
         auto it = m_ConstantBuffers.find((uint32_t)(uintptr_t)buffers[i].object);
         if (it != m_ConstantBuffers.end())
         {
-            gles::DeleteBuffer(m_Api, it->second.name);
+            it->second.buffer->Release();
             m_ConstantBuffers.erase(it);
         }
         buffers[i].Reset();
@@ -337,20 +338,24 @@ void ComputeGLES::UpdateComputeConstantBuffers(unsigned count, ConstantBufferHan
         ConstantBufferRecord& cb = it->second;
         if (i < 32 && (dirtyMask & (1u << i)) && data)
         {
-            // Fresh storage for each upload, so it never waits for a dispatch still reading the old values;
-            // an upload larger than the buffer is cut to it.
+            // A buffer a frame in flight still reads is swapped for another of the pool's, so the
+            // upload never waits; an upload larger than the buffer is cut to it.
+            if (BufferUpdateCausesStallGLES(cb.buffer))
+            {
+                cb.buffer->Release();
+                cb.buffer = GetBufferManagerGLES(m_Api)->AcquireBuffer((int)cb.size, DataBufferGLES::kUniform, false);
+            }
             const uint32_t size = sizes[i] < cb.size ? sizes[i] : cb.size;
-            gles::RecreateBuffer(m_Api, cb.name, gl::kUniformBuffer, (long)cb.size, nullptr, GL_DYNAMIC_DRAW);
-            gles::UploadBufferSubData(m_Api, cb.name, gl::kUniformBuffer, 0, (long)size, data + offsets[i]);
+            cb.buffer->Upload(0, (int)size, data + offsets[i]);
         }
-        m_Api.BindUniformBuffer((uint32_t)bindPoints[i], cb.name);
+        m_Api.BindUniformBuffer((uint32_t)bindPoints[i], cb.buffer->GetName());
     }
 }
 
 uint32_t ComputeGLES::GetConstantBufferName(ConstantBufferHandle handle) const
 {
     auto it = m_ConstantBuffers.find((uint32_t)(uintptr_t)handle.object);
-    return it == m_ConstantBuffers.end() ? 0 : it->second.name;
+    return it == m_ConstantBuffers.end() ? 0 : it->second.buffer->GetName();
 }
 
 uint32_t ComputeGLES::GetProgramName(ComputeProgramHandle handle)

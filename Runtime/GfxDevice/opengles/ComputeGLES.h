@@ -34,6 +34,8 @@ struct ComputeUniformGLES
     int32_t rows = 1, columns = 1, arraySize = 1;
 };
 
+class DataBufferGLES;
+
 class ComputeGLES
 {
 public:
@@ -119,7 +121,7 @@ private:
     std::map<uint32_t, ComputeBufferGLES*> m_Buffers;
     struct ConstantBufferRecord
     {
-        uint32_t name;
+        DataBufferGLES* buffer; // the pool's
         uint32_t size;
     };
     std::map<uint32_t, ConstantBufferRecord> m_ConstantBuffers;

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 
 void ConstantBuffersGLES::UpdateCB(int name, int size, const void* data)
 {
@@ -29,12 +30,8 @@ void ConstantBuffersGLES::UpdateCB(int name, int size, const void* data)
     cb.data.assign((size_t)size, 0);
     if (data)
         memcpy(cb.data.data(), data, (size_t)size);
-    if (m_Api && m_Api->glGenBuffers && m_Api->glBufferData)
-    {
-        m_Api->glGenBuffers(1, &cb.buffer);
-        const GLenum target = m_Api->BindMemoryBuffer(cb.buffer, gl::kUniformBuffer);
-        m_Api->glBufferData(target, size, nullptr, GL_DYNAMIC_DRAW);
-    }
+    if (m_Api)
+        cb.buffer = GetBufferManagerGLES(*m_Api)->AcquireBuffer(size, DataBufferGLES::kUniform, false);
     cb.dirty = 1;
     m_Keys.push_back(key);
     m_Buffers.push_back(std::move(cb));
@@ -93,23 +90,36 @@ void ConstantBuffersGLES::UpdateBuffers()
         return;
     for (ConstBuffer& cb : m_Buffers)
     {
-        if (cb.dirty && cb.buffer && m_Api->glBufferSubData)
+        if (!cb.buffer)
+            continue;
+        if (cb.dirty)
         {
-            const GLenum target = m_Api->BindMemoryBuffer(cb.buffer, gl::kUniformBuffer);
-            m_Api->glBufferSubData(target, 0, (GLsizeiptr)cb.data.size(), cb.data.data());
+            if (BufferUpdateCausesStallGLES(cb.buffer))
+            {
+                const int size = cb.buffer->GetSize();
+                cb.buffer->Release();
+                cb.buffer = GetBufferManagerGLES(*m_Api)->AcquireBuffer(size, DataBufferGLES::kUniform, false);
+            }
+            cb.buffer->Upload(0, (int)cb.data.size(), cb.data.data());
         }
         if (cb.bindIndex >= 0)
-            m_Api->BindUniformBuffer((uint32_t)cb.bindIndex, cb.buffer);
+            m_Api->BindUniformBuffer((uint32_t)cb.bindIndex, cb.buffer->GetName());
         cb.dirty = 0;
     }
 }
 
+void ConstantBuffersGLES::RecordRender()
+{
+    for (ConstBuffer& cb : m_Buffers)
+        if (cb.buffer && cb.bindIndex >= 0)
+            cb.buffer->RecordRender();
+}
+
 void ConstantBuffersGLES::Clear()
 {
-    if (m_Api && m_Api->glDeleteBuffers)
-        for (ConstBuffer& cb : m_Buffers)
-            if (cb.buffer)
-                m_Api->glDeleteBuffers(1, &cb.buffer);
+    for (ConstBuffer& cb : m_Buffers)
+        if (cb.buffer)
+            cb.buffer->Release();
     m_Keys.clear();
     m_Buffers.clear();
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The GPU programs' constant buffers (GL uniform blocks): a CPU copy per buffer that parameter
 // application writes into, uploaded before a draw only when its bytes changed, then bound to its
-// uniform-buffer binding point.
+// uniform-buffer binding point. The GL buffers are the buffer pool's.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class ApiGLES;
+class DataBufferGLES;
 
 class ConstantBuffersGLES
 {
@@ -14,7 +15,7 @@ public:
     struct ConstBuffer
     {
         std::vector<uint8_t> data; // the CPU copy
-        uint32_t buffer = 0;       // GL buffer name
+        DataBufferGLES* buffer = nullptr; // the buffer pool's
         int16_t bindIndex = -1;
         uint8_t dirty = 0;
     };
@@ -30,7 +31,11 @@ public:
     int FindAndBindCB(int name, int bindIndex, int size);
     void ResetBinds();
     void SetCBConstant(int index, int offset, const void* data, int size);
+    // Uploads the dirty copies (into another of the pool's buffers when the GPU may still read
+    // the current one) and binds the bound ones.
     void UpdateBuffers();
+    // The current frame draws with every bound buffer.
+    void RecordRender();
     void Clear();
 
     size_t GetCount() const { return m_Buffers.size(); }

@@ -305,6 +305,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         }
     }
     RecordRenderOf(indexBuffer);
+    m_State.constantBuffers.RecordRender();
     for (uint32_t s = 0; s < streamCount; ++s)
         RecordRenderOf(vertexStreams[s].buffer);
 }

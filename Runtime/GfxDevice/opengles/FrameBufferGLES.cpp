@@ -170,6 +170,9 @@ gl::FramebufferHandle GfxFramebufferGLES::GetFramebufferName(const GfxRenderTarg
                 if (m_Api.glFramebufferTextureLayer)
                     m_Api.glFramebufferTextureLayer(target, attachment, texture, level, setup.depthSlice == -1 ? 0 : setup.depthSlice);
             }
+            else if (s->samples > 1 && caps.hasMultiSampleAutoResolve && m_Api.glFramebufferTexture2DMultisample)
+                // Rendered multisampled, resolved into the texture by GL.
+                m_Api.glFramebufferTexture2DMultisample(target, attachment, GL_TEXTURE_2D, texture, level, s->samples);
             else if (m_Api.glFramebufferTexture2D)
                 m_Api.glFramebufferTexture2D(target, attachment, GL_TEXTURE_2D, texture, level);
         }

@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 DeviceStateGLES* g_DeviceStateGLES = nullptr;
@@ -27,20 +28,18 @@ GfxDeviceLevelGL g_RequestedGLLevel = kGfxLevelNone;
 
 namespace
 {
-GfxDeviceLevelGL s_TestingLevel = kGfxLevelNone;
+GfxDeviceLevelGL s_RequestedLevel = kGfxLevelNone; // the start-up's choice; none: ES 2.0
 
 // Blend factors, operations and comparisons in the order of the render-state enums.
 const uint16_t kBlendFactorGL[11] = {GL_ZERO, GL_ONE, GL_DST_COLOR, GL_SRC_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA,
                                      GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE,
                                      GL_ONE_MINUS_SRC_ALPHA};
 const uint16_t kBlendOpGL[5] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
-const uint16_t kCompareGL[9] = {GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-
-const uint16_t kStencilOperationGL[8] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
 
 uint16_t BlendFactorGL(uint8_t f) { return f < 11 ? kBlendFactorGL[f] : GL_ONE; }
-uint16_t StencilCompareGL(uint8_t f) { return f < 9 ? kCompareGL[f] : GL_ALWAYS; }
-uint16_t StencilOperationGL(uint8_t op) { return op < 8 ? kStencilOperationGL[op] : GL_KEEP; }
+// Compare 0 (an unset function) passes every fragment.
+uint16_t CompareFunctionGL(uint8_t f) { return f < 9 ? (uint16_t)TranslateGLES::Func(f) : GL_ALWAYS; }
+uint16_t StencilOperationGL(uint8_t op) { return op < 8 ? (uint16_t)TranslateGLES::StencilOperation(op) : GL_KEEP; }
 uint16_t BlendOpGL(uint8_t op) { return op < 5 ? kBlendOpGL[op] : GL_FUNC_ADD; }
 
 bool BlendingOff(const DeviceBlendStateGLES* b)
@@ -68,7 +67,7 @@ const DeviceDepthStateGLES* CreateDepthState(DeviceStateGLES& state, GfxDepthSta
 {
     DeviceDepthStateGLES key;
     key.sourceState = source;
-    key.depthFunc = source.depthFunc < 9 ? kCompareGL[source.depthFunc] : GL_ALWAYS;
+    key.depthFunc = CompareFunctionGL(source.depthFunc);
     return &*state.depthStates.insert(key).first;
 }
 
@@ -76,11 +75,11 @@ const DeviceStencilStateGLES* CreateStencilState(DeviceStateGLES& state, const G
 {
     DeviceStencilStateGLES key;
     key.sourceState = source;
-    key.stencilFuncFront = StencilCompareGL(source.stencilFuncFront);
+    key.stencilFuncFront = CompareFunctionGL(source.stencilFuncFront);
     key.stencilFailOpFront = StencilOperationGL(source.stencilFailOpFront);
     key.stencilZFailOpFront = StencilOperationGL(source.stencilZFailOpFront);
     key.stencilPassOpFront = StencilOperationGL(source.stencilPassOpFront);
-    key.stencilFuncBack = StencilCompareGL(source.stencilFuncBack);
+    key.stencilFuncBack = CompareFunctionGL(source.stencilFuncBack);
     key.stencilFailOpBack = StencilOperationGL(source.stencilFailOpBack);
     key.stencilZFailOpBack = StencilOperationGL(source.stencilZFailOpBack);
     key.stencilPassOpBack = StencilOperationGL(source.stencilPassOpBack);
@@ -358,12 +357,24 @@ const char* GetGfxDeviceLevelNames()
     return GetGfxDeviceLevelString((GfxDeviceLevelGL)GetGfxDevice().GetDeviceLevel());
 }
 
-void SetGLESDeviceLevelForTesting(GfxDeviceLevelGL level) { s_TestingLevel = level; }
+void SetRequestedGLESDeviceLevel(GfxDeviceLevelGL level) { s_RequestedLevel = level; }
+GfxDeviceLevelGL GetRequestedGLESDeviceLevel() { return s_RequestedLevel; }
+
+GfxDeviceLevelGL GLESDeviceLevelForApi(int glApi)
+{
+    switch (glApi)
+    {
+    case 3: return kGfxLevelES3;
+    case 4: return kGfxLevelES31;
+    case 5: return kGfxLevelES31AEP;
+    default: return kGfxLevelES2;
+    }
+}
 
 GfxDevice* CreateGLESGfxDevice(GfxDeviceRenderer renderer)
 {
     GfxDeviceGLES* device = OSTRA_NEW(GfxDeviceGLES, kMemGfxDevice)();
-    const GfxDeviceLevelGL level = s_TestingLevel != kGfxLevelNone ? s_TestingLevel : kGfxLevelES2;
+    const GfxDeviceLevelGL level = s_RequestedLevel != kGfxLevelNone ? s_RequestedLevel : kGfxLevelES2;
     if (!device->Init(level))
     {
         OSTRA_DELETE(device, kMemGfxDevice);
@@ -409,8 +420,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SetContextGLESAlphaClear(nullptr);
         ContextGLES::Destroy();
     }
-    // Last: every device buffer has handed its GL buffer back by now. The pool belongs to the table
-    // that made it, so a device that never made a context still takes its own pool along.
+    // Last: every device buffer has handed its GL buffer back by now (the constant buffers here,
+    // also where no context was made). The pool belongs to the table that made it, so a device
+    // that never made a context still takes its own pool along.
+    m_State.constantBuffers.Clear();
     ReleaseOwnBufferPool();
     // The managers own no GL object once the context is gone.
     for (auto& entry : m_Framebuffers)
@@ -549,6 +562,8 @@ void GfxDeviceGLES::InvalidateState()
 
 void GfxDeviceGLES::BeforePluginRender()
 {
+    // The plug-in renders into the target set last, which may still be only pending.
+    GetFramebuffer().Prepare();
     CheckErrorGLES(&m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
 }
 
@@ -582,10 +597,20 @@ DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
     return const_cast<DeviceRasterState*>(gles::CreateRasterState(m_State, state));
 }
 
+// The target the next draw renders into: a dummy surface there has no GL storage to write or test.
+bool GfxDeviceGLES::IsDummyColorTarget()
+{
+    return gles::IsDummySurface(GetFramebuffer().GetPendingSetup().color[0]);
+}
+bool GfxDeviceGLES::IsDummyDepthTarget()
+{
+    return gles::IsDummySurface(GetFramebuffer().GetPendingSetup().depth);
+}
+
 void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
 {
     const DeviceBlendStateGLES* b = static_cast<const DeviceBlendStateGLES*>(state);
-    if (m_State.dummyColorBound)
+    if (IsDummyColorTarget())
         b = gles::UpdateColorMask(m_State, b ? b : m_State.defaultBlendState, 0); // nothing may be written
     else if (!b || b->sourceState.renderTargetWriteMask == 0)
         b = m_State.defaultBlendState;
@@ -595,7 +620,7 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
 void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
 {
     const DeviceDepthStateGLES* d = static_cast<const DeviceDepthStateGLES*>(state);
-    if (!d || m_State.dummyDepthBound)
+    if (!d || IsDummyDepthTarget())
         d = m_State.defaultDepthState; // no depth buffer to test or write
     gles::ApplyDepthState(m_State, d);
 }

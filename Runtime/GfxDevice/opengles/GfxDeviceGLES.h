@@ -81,10 +81,6 @@ struct DeviceStateGLES
     bool requestedSRGBWrite = false;
     int appliedSRGBWrite = -1; // -1: not applied since the last invalidation
     int linearTargets = -1;    // no bound colour target is sRGB; -1 unknown
-    // Set by the framebuffer manager when it activates a setup: the depth surface is a dummy (no
-    // depth buffer), the first colour surface is a dummy (creation flag 0x40).
-    bool dummyDepthBound = false;
-    bool dummyColorBound = false;
 };
 
 namespace gles
@@ -156,6 +152,8 @@ public:
     void SetUserBackfaceMode(bool enable) override;
     void SetForceCullMode(CullMode mode) override;
     void SetWireframe(bool wire) override {}
+    // GL ES draws with GL's own clip conventions: a flipped projection has no use here.
+    void SetInvertProjectionMatrix(bool) override {}
     bool GetWireframe() const override { return false; }
     void SetBackfaceMode(bool backface) override;
     void SetViewport(const RectT<int>& rect) override;
@@ -304,6 +302,8 @@ public:
     GfxContextGLES* GetContextManager() { return m_ContextManager; }
 
 private:
+    bool IsDummyColorTarget();
+    bool IsDummyDepthTarget();
     // The buffer pool goes with the table that made it, after every device buffer handed its GL buffer back.
     void ReleaseOwnBufferPool();
     void ApplyBackfaceMode();
@@ -327,6 +327,10 @@ private:
 const char* GetGfxDeviceLevelString(GfxDeviceLevelGL level);
 const char* GetGfxDeviceLevelNames();
 
-// Test-only: the level CreateGLESGfxDevice asks for (kGfxLevelNone restores ES 2.0), so that the
-// ES 3.x paths that production leaves dormant can run.
-void SetGLESDeviceLevelForTesting(GfxDeviceLevelGL level);
+// The level CreateGLESGfxDevice asks for, chosen at start-up from the build's graphics APIs
+// (kGfxLevelNone: ES 2.0); Init may still lower it to what the context offers.
+void SetRequestedGLESDeviceLevel(GfxDeviceLevelGL level);
+GfxDeviceLevelGL GetRequestedGLESDeviceLevel();
+// The device level for an OpenGL ES version of the EGL probe (2 ES 2.0 ... 5 ES 3.1 with the
+// extension pack); anything else runs at ES 2.0.
+GfxDeviceLevelGL GLESDeviceLevelForApi(int glApi);

@@ -207,21 +207,33 @@ void DeleteBuffer(ApiGLES& api, uint32_t& buffer)
 {
     if (IsNullName(buffer))
         return;
-    const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+    // No cached binding may keep the name: GL hands it out again, and a later bind of the new
+    // buffer would then be skipped by the cache.
     if (api.GetCachedBuffer(gl::kArrayBuffer) == buffer)
         api.BindArrayBuffer(0);
     if (api.GetCachedBuffer(gl::kElementArrayBuffer) == buffer)
         api.BindElementArrayBuffer(0);
-    if (caps.hasCopyBuffer)
-        for (gl::BufferTarget t : {gl::kCopyReadBuffer, gl::kCopyWriteBuffer})
-            if (api.GetCachedBuffer(t) == buffer && api.glBindBuffer)
-            {
-                api.glBindBuffer(ApiGLES::TranslateBufferTarget(t), 0);
-                api.ForgetBufferBinding(t);
-            }
+    for (int t = gl::kCopyWriteBuffer; t < gl::kBufferTargetSingleCount; ++t)
+    {
+        const gl::BufferTarget target = (gl::BufferTarget)t;
+        if (api.GetCachedBuffer(target) != buffer)
+            continue;
+        if (api.glBindBuffer)
+            api.glBindBuffer(ApiGLES::TranslateBufferTarget(target), 0);
+        api.ForgetBufferBinding(target);
+    }
     for (int i = 0; i < ApiGLES::kMaxUniformBufferBindings; ++i)
         if (api.GetCachedUniformBuffer(i) == buffer)
             api.BindUniformBuffer((uint32_t)i, 0);
+    for (int i = 0; i < ApiGLES::kMaxTransformFeedbackBufferBindings; ++i)
+        if (api.GetCachedTransformFeedbackBuffer(i) == buffer)
+            api.BindTransformFeedbackBuffer((uint32_t)i, 0);
+    for (int i = 0; i < ApiGLES::kMaxShaderStorageBufferBindings; ++i)
+        if (api.GetCachedShaderStorageBuffer(i) == buffer)
+            api.BindShaderStorageBuffer((uint32_t)i, 0);
+    for (int i = 0; i < ApiGLES::kMaxAtomicCounterBufferBindings; ++i)
+        if (api.GetCachedAtomicCounterBuffer(i) == buffer)
+            api.BindAtomicCounterBuffer((uint32_t)i, 0);
     if (api.glDeleteBuffers)
         api.glDeleteBuffers(1, &buffer);
     buffer = ApiGLES::kInvalidValue;
@@ -274,6 +286,8 @@ gl::FramebufferHandle CreateFramebuffer(ApiGLES& api, uint32_t count, const Atta
                 if (api.glFramebufferRenderbuffer)
                     api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, a.name);
             }
+            else if (!split && a.samples > 1 && GetGraphicsCaps().hasMultiSampleAutoResolve && api.glFramebufferTexture2DMultisample)
+                api.glFramebufferTexture2DMultisample(GL_FRAMEBUFFER, point, a.type, a.name, a.level, a.samples);
             else if (api.glFramebufferTexture2D)
                 api.glFramebufferTexture2D(GL_FRAMEBUFFER, point, a.type, a.name, a.level);
             if (!split)
@@ -686,6 +700,8 @@ void CommitSparseTexturePages(ApiGLES& api, const TranslateGLES& translate, uint
     TextureBindingScopeGLES binding(api, texture, dim);
     api.glTexPageCommitment(translate.GetTextureTarget(dim), level, x, y, z, width, height, depth, commit ? GL_TRUE : GL_FALSE);
 }
+
+bool CanCopyTextureImages(const ApiGLES& api) { return CopyImageEntryPoint(api) != nullptr; }
 
 void CopyTextureImage(ApiGLES& api, const TranslateGLES& translate, const CopyImageRegionGLES& source,
                       const CopyImageRegionGLES& destination, int elementCount, int mipCount, int width, int height, int depth)

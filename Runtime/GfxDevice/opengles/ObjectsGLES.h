@@ -86,6 +86,8 @@ struct CopyImageRegionGLES
     int element, mip, x, y, z;
 };
 // Copies elementCount elements of mipCount mips each; nothing without copy-image support.
+// The copy entry point CopyTextureImage uses is there at the table's level.
+bool CanCopyTextureImages(const ApiGLES& api);
 void CopyTextureImage(ApiGLES& api, const TranslateGLES& translate, const CopyImageRegionGLES& source,
                       const CopyImageRegionGLES& destination, int elementCount, int mipCount, int width, int height, int depth);
 

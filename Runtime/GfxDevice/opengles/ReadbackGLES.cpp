@@ -212,9 +212,10 @@ void BlitFramebufferQuad(GfxFramebufferGLES& fb, int srcWidth, int srcHeight, Te
     if (quad.program != 0 && record && api.glVertexAttribPointer && api.glEnableVertexAttribArray && api.glDrawElements)
     {
         UseGLSLProgram(device.GetState(), quad.program, false, 0);
-        api.BindArrayBuffer(quad.vertexBuffer);
-        api.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 16, nullptr);
-        api.glEnableVertexAttribArray(0);
+        // Through the cache, so that the next draw of a mesh sets its own inputs again.
+        api.EnableVertexArrayAttrib(0, quad.vertexBuffer, gl::kVertexArrayAttribFloat, 4, kChannelFormatFloat, 16, nullptr);
+        for (uint32_t location = 1; location < (uint32_t)ApiGLES::kMaxVertexAttribs; ++location)
+            api.DisableVertexArrayAttrib(location);
         api.BindElementArrayBuffer(quad.indexBuffer);
         SetTexture(device.GetState(), record->name, kTexDim2D, 0, 4);
         if (api.glUniform1i)

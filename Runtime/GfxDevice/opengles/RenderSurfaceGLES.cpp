@@ -25,7 +25,7 @@ void BindSurfaceTextureGLES(GfxDeviceGLES& device, TextureID id)
 
 namespace gles
 {
-bool IsDummySurface(const RenderSurfaceBase* surface) { return surface && (surface->flags & kSurfaceCreateNeverUsed) != 0; }
+bool IsDummySurface(const RenderSurfaceBase* surface) { return surface && (surface->flags & kSurfaceCreatePlatformFailed) != 0; }
 
 int CalculateMipMapCount3D(int width, int height, int depth)
 {

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
@@ -53,10 +54,11 @@ std::multimap<uint32_t, DeferredSkinningOperation>& TFQueue()
 
 bool TFIsDesktop() { return IsGfxLevelCore(GetGraphicsCaps().gles.deviceLevel); }
 
-uint32_t TFBufferName(GfxBuffer* buffer)
+// The GL buffer a device vertex buffer holds now (0 when it holds none).
+DataBufferGLES* TFDataBuffer(GfxBuffer* buffer)
 {
-    SkinningBufferGLES* b = dynamic_cast<SkinningBufferGLES*>(buffer);
-    return b ? b->GetGLName() : 0;
+    DrawBufferGLES* b = dynamic_cast<DrawBufferGLES*>(buffer);
+    return b ? b->GetGLBuffer() : nullptr;
 }
 
 std::string TFFragmentSource()
@@ -215,56 +217,60 @@ bool TFBuildShader(ApiGLES& api, uint64_t key, int boneCount, int kind, int bone
 
 void TFExecute(ApiGLES& api, const DeferredSkinningOperation& op)
 {
-    SkinningBufferGLES* destination = dynamic_cast<SkinningBufferGLES*>(op.destination);
-    const uint32_t sourceName = TFBufferName(op.source.buffer);
-    const uint32_t influenceName = TFBufferName(op.boneInfluences);
-    if (!destination || !sourceName || !influenceName || !g_DeviceStateGLES)
+    DrawBufferGLES* destination = dynamic_cast<DrawBufferGLES*>(op.destination);
+    DataBufferGLES* source = TFDataBuffer(op.source.buffer);
+    DataBufferGLES* influences = TFDataBuffer(op.boneInfluences);
+    if (!destination || !source || !influences || !g_DeviceStateGLES)
         return;
-    destination->EnsureStorage(destination->GetBufferSize());
-    if (api.glBindBufferBase)
-        api.glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, destination->GetGLName());
+    // The captured vertices go into a pooled buffer no frame in flight still reads.
+    DataBufferGLES* captured = destination->PrepareForGPUWrite();
+    if (!captured)
+        return;
+    api.BindTransformFeedbackBuffer(0, captured->GetName());
 
     gles::UseGLSLProgram(*g_DeviceStateGLES, op.shader.program, false, 0);
     op.pose->GetMethod()->BindForRendering((unsigned)op.shader.boneLocation);
 
-    // Stream 0: the source vertices; stream 1: the bone influences.
+    // Stream 0: the source vertices; stream 1: the bone influences. Through the state cache, so
+    // that the next draw sets its own inputs again.
     const bool normals = (op.channelFlags & TransformFeedbackSkinning::kHasNormals) != 0;
     const bool tangents = (op.channelFlags & TransformFeedbackSkinning::kHasTangents) != 0;
-    const GLsizei stride = (GLsizei)op.source.stride;
-    api.BindArrayBuffer(sourceName);
-    api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    api.glEnableVertexAttribArray(0);
+    const int stride = (int)op.source.stride;
+    uint32_t used = 1u << 0 | 1u << 4;
+    api.EnableVertexArrayAttrib(0, source->GetName(), gl::kVertexArrayAttribFloat, 3, kChannelFormatFloat, stride, nullptr);
     if (normals)
     {
-        api.glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
-        api.glEnableVertexAttribArray(2);
+        api.EnableVertexArrayAttrib(2, source->GetName(), gl::kVertexArrayAttribFloat, 3, kChannelFormatFloat, stride,
+                                    reinterpret_cast<const void*>(12));
+        used |= 1u << 2;
     }
     if (tangents)
     {
-        api.glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(normals ? 24 : 12));
-        api.glEnableVertexAttribArray(3);
+        api.EnableVertexArrayAttrib(3, source->GetName(), gl::kVertexArrayAttribFloat, 4, kChannelFormatFloat, stride,
+                                    reinterpret_cast<const void*>((intptr_t)(normals ? 24 : 12)));
+        used |= 1u << 3;
     }
-    api.BindArrayBuffer(influenceName);
     const int n = op.bonesPerVertex;
     if (n == 2 || n == 4)
     {
-        const GLsizei influenceStride = n == 2 ? 16 : 32;
-        api.glVertexAttribPointer(5, n, GL_FLOAT, GL_FALSE, influenceStride, nullptr);
-        api.glEnableVertexAttribArray(5);
-        api.glVertexAttribIPointer(4, n, GL_UNSIGNED_INT, influenceStride, reinterpret_cast<const void*>((intptr_t)(4 * n)));
+        const int influenceStride = n == 2 ? 16 : 32;
+        api.EnableVertexArrayAttrib(5, influences->GetName(), gl::kVertexArrayAttribFloat, n, kChannelFormatFloat, influenceStride,
+                                    nullptr);
+        api.EnableVertexArrayAttrib(4, influences->GetName(), gl::kVertexArrayAttribInteger, n, kChannelFormatUInt32, influenceStride,
+                                    reinterpret_cast<const void*>((intptr_t)(4 * n)));
+        used |= 1u << 5;
     }
     else
-        api.glVertexAttribIPointer(4, 1, GL_UNSIGNED_INT, 4, nullptr);
-    api.glEnableVertexAttribArray(4);
+        api.EnableVertexArrayAttrib(4, influences->GetName(), gl::kVertexArrayAttribInteger, 1, kChannelFormatUInt32, 4, nullptr);
+    for (uint32_t location = 1; location < (uint32_t)ApiGLES::kMaxVertexAttribs; ++location)
+        if (!(used & (1u << location)))
+            api.DisableVertexArrayAttrib(location);
 
-    api.glBeginTransformFeedback(GL_POINTS);
-    api.glDrawArrays(GL_POINTS, 0, op.vertexCount);
-    api.glEndTransformFeedback();
+    api.DrawCapture(kPrimitivePoints, (uint32_t)op.vertexCount);
     op.pose->GetMethod()->DoneRendering();
-
-    for (GLuint location : {0u, 2u, 3u, 4u, 5u})
-        api.glDisableVertexAttribArray(location);
-    api.BindArrayBuffer(0);
+    captured->RecordUpdate();
+    source->RecordRender();
+    influences->RecordRender();
 }
 } // namespace
 
@@ -297,8 +303,8 @@ bool UniformBufferTFMethod::IsSupported(unsigned boneCount)
 
 UniformBufferTFMethod::~UniformBufferTFMethod()
 {
-    if (gGL)
-        gles::DeleteBuffer(*gGL, m_Buffer);
+    if (m_Buffer)
+        m_Buffer->Release();
 }
 
 float* UniformBufferTFMethod::MapBoneBuffer(unsigned floatCount)
@@ -311,24 +317,29 @@ void UniformBufferTFMethod::UnmapBoneBuffer()
 {
     if (!gGL)
         return;
-    const size_t bytes = m_Floats.size() * 4;
-    // A buffer too small is replaced; otherwise its storage is orphaned so the upload never waits
-    // for skinning that still reads the previous bones.
-    if (!m_Buffer || m_Buffer == ApiGLES::kInvalidValue || m_BufferBytes < bytes)
+    const int bytes = (int)(m_Floats.size() * 4);
+    // The pool's buffer is kept while it is big enough and no skinning in flight still reads the
+    // previous bones; otherwise another one is taken from the pool.
+    if (m_Buffer && (m_Buffer->GetSize() < bytes || BufferUpdateCausesStallGLES(m_Buffer)))
     {
-        gles::DeleteBuffer(*gGL, m_Buffer);
-        m_Buffer = gles::CreateBuffer(*gGL, gl::kUniformBuffer, (long)bytes, m_Floats.data(), GL_DYNAMIC_DRAW);
-        m_BufferBytes = bytes;
-        return;
+        m_Buffer->Release();
+        m_Buffer = nullptr;
     }
-    gles::RecreateBuffer(*gGL, m_Buffer, gl::kUniformBuffer, (long)m_BufferBytes, nullptr, GL_DYNAMIC_DRAW);
-    gles::UploadBufferSubData(*gGL, m_Buffer, gl::kUniformBuffer, 0, (long)bytes, m_Floats.data());
+    if (!m_Buffer)
+        m_Buffer = GetBufferManagerGLES(*gGL)->AcquireBuffer(bytes, DataBufferGLES::kUniform, false);
+    m_Buffer->Upload(0, bytes, m_Floats.data());
 }
 
 void UniformBufferTFMethod::BindForRendering(unsigned)
 {
-    if (gGL)
-        gGL->BindUniformBuffer(0, m_Buffer);
+    if (gGL && m_Buffer)
+        gGL->BindUniformBuffer(0, m_Buffer->GetName());
+}
+
+void UniformBufferTFMethod::DoneRendering()
+{
+    if (m_Buffer)
+        m_Buffer->RecordRender();
 }
 
 TextureTFMethod::TextureTFMethod() : TFMethod(kTexture)
@@ -419,30 +430,6 @@ void TransformFeedbackSkinPoseBuffer::Update(const Matrix4x4f* matrices, int cou
 
 // ---- buffers --------------------------------------------------------------------------------------
 
-SkinningBufferGLES::SkinningBufferGLES(GfxBufferTarget target, size_t size, const void* data) : GfxBuffer(target)
-{
-    SetStorage(0, 0, size);
-    if (gGL)
-    {
-        m_Name = gles::CreateBuffer(*gGL, gl::kArrayBuffer, (long)size, data, GL_DYNAMIC_DRAW);
-        m_Allocated = size;
-    }
-}
-
-SkinningBufferGLES::~SkinningBufferGLES()
-{
-    if (gGL)
-        gles::DeleteBuffer(*gGL, m_Name);
-}
-
-void SkinningBufferGLES::EnsureStorage(size_t size)
-{
-    if (m_Allocated >= size || !gGL)
-        return;
-    gles::RecreateBuffer(*gGL, m_Name, gl::kArrayBuffer, (long)size, nullptr, GL_DYNAMIC_DRAW);
-    m_Allocated = size;
-}
-
 // ---- requests -------------------------------------------------------------------------------------
 
 namespace TransformFeedbackSkinning
@@ -484,8 +471,7 @@ bool SkinMesh(const VertexStreamSource& source, GfxBuffer* boneInfluences, GPUSk
         api->Disable(gl::kRasterizerDiscard);
         if (GetGraphicsCaps().gles.maxUniformBufferBindings > 0)
             api->BindUniformBuffer(0, 0);
-        if (api->glBindBufferBase)
-            api->glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
+        api->BindTransformFeedbackBuffer(0, 0);
     }
     return queued;
 }

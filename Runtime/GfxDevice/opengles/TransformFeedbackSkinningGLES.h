@@ -1,7 +1,7 @@
 #pragma once
 // GPU skinning through transform feedback (OpenGL ES 3): a generated vertex shader blends each
 // source vertex by its bone matrices and transform feedback captures the skinned position, normal
-// and tangent into a destination vertex buffer, with rasterisation off. Requests are queued and run
+// and tangent into a destination vertex buffer (all three are the device's own vertex buffers), with rasterisation off. Requests are queued and run
 // together, grouped by program, when the caller asks for a flush.
 #include <cstdint>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 struct Matrix4x4f;
+class DataBufferGLES;
 
 // How the bone matrices reach the shader: 12 floats a bone (rows 0-2 of its matrix).
 class TFMethod
@@ -52,14 +53,13 @@ public:
     float* MapBoneBuffer(unsigned floatCount) override;
     void UnmapBoneBuffer() override;
     void BindForRendering(unsigned location) override;
-    void DoneRendering() override {}
+    void DoneRendering() override;
     bool IsBoneCountSupported(int boneCount) override { return IsSupported((unsigned)boneCount); }
     static bool IsSupported(unsigned boneCount);
 
 private:
     std::vector<float> m_Floats;
-    uint32_t m_Buffer = 0;
-    size_t m_BufferBytes = 0;
+    DataBufferGLES* m_Buffer = nullptr; // the pool's, null until the first update
 };
 
 class TextureTFMethod : public TFMethod
@@ -90,22 +90,6 @@ struct TransformFeedbackSkinPoseBuffer : GPUSkinPoseBuffer
 
 private:
     TFMethod* m_Method = nullptr;
-};
-
-// A vertex buffer of the device as skinning reads and writes it: a GL buffer name and its size.
-class SkinningBufferGLES : public GfxBuffer
-{
-public:
-    SkinningBufferGLES(GfxBufferTarget target, size_t size, const void* data);
-    ~SkinningBufferGLES() override;
-    uint32_t GetGLName() const { return m_Name; }
-    size_t GetAllocatedSize() const { return m_Allocated; }
-    // Makes sure the GL storage holds at least size bytes (its contents are then undefined).
-    void EnsureStorage(size_t size);
-
-private:
-    uint32_t m_Name = 0;
-    size_t m_Allocated = 0;
 };
 
 namespace TransformFeedbackSkinning

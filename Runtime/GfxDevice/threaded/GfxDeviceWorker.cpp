@@ -617,8 +617,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                                                                             : dev.CreateDepthRenderSurfacePlatform(real, format);
             if (!ok)
             {
-                real->flags |= kSurfaceCreateNeverUsed;
-                rs->flags |= kSurfaceCreateNeverUsed;
+                real->flags |= kSurfaceCreatePlatformFailed;
+                rs->flags |= kSurfaceCreatePlatformFailed;
             }
             stream.ReadReleaseData();
             break;

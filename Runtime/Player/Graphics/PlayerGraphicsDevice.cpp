@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
+#include "Runtime/Player/Graphics/GLESLevelSelection.h"
 #include "Runtime/Player/Graphics/ScreenshotWriter.h"
 #include "Runtime/Player/PlayerLoop.h"
 
@@ -20,6 +21,7 @@ PlayerGfxDeviceAdapter* gEngineDeviceAdapter = nullptr;
 
 PlayerGfxDevice* InitializeEnginePlayerGfxDevice(int flags)
 {
+    SelectGLESDeviceLevelFromBuildSettings();
     GfxDevice* device = InitializeGfxDevice((GfxCreateDeviceFlags)flags);
     if (device == nullptr)
         return nullptr;

@@ -59,6 +59,7 @@ public:
     void SetPreloadedPlugins(const std::vector<core::string>& plugins) { m_PreloadedPlugins = plugins; }
     const std::vector<core::string>& GetEnabledVRDevices() const { return m_EnabledVRDevices; }
     const std::vector<int32_t>& GetGraphicsAPIs() const { return m_GraphicsAPIs; }
+    void SetGraphicsAPIs(const std::vector<int32_t>& apis) { m_GraphicsAPIs = apis; }
     const core::string& GetVersion() const { return m_Version; }
 
     bool hasShadows;
