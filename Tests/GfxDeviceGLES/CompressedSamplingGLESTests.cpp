@@ -37,7 +37,7 @@ protected:
         settings.defaultScreenWidth = kSamplingWidth;
         settings.defaultScreenHeight = kSamplingHeight;
         SetContextGLESSettings(settings);
-        SetGLESDeviceLevelForTesting(kGfxLevelES3);
+        SetRequestedGLESDeviceLevel(kGfxLevelES3);
         m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES20));
         if (m_Device)
         {
@@ -49,7 +49,7 @@ protected:
     {
         delete m_Device;
         m_Device = nullptr;
-        SetGLESDeviceLevelForTesting(kGfxLevelNone);
+        SetRequestedGLESDeviceLevel(kGfxLevelNone);
         SDL_Quit();
         SetContextGLESSettings(ContextGLESSettings());
         if (m_HadDisplay)
