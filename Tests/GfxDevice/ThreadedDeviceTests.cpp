@@ -23,7 +23,7 @@
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Support/LogCapture.h"
 
-namespace
+namespace ThreadedDeviceTestsSupport
 {
 // What a test's real device does beyond recording: a slow present, or counting markers in order.
 struct ThreadedTestHooks
@@ -450,6 +450,7 @@ void RunFrameScript(GfxDevice& d, FrameScriptData& data)
     d.FinishRendering();
 }
 } // namespace
+using namespace ThreadedDeviceTestsSupport;
 
 TEST_F(ThreadedDevice, OneFrameScriptGivesTheSameDeviceCallsInEveryMode)
 {

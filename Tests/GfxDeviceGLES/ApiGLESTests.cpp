@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/opengles/ErrorGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
-namespace
+namespace ApiGLESTestsSupport
 {
 class ApiGLESTest : public ::testing::Test
 {
@@ -42,6 +42,7 @@ protected:
     ApiGLES m_Api;
 };
 } // namespace
+using namespace ApiGLESTestsSupport;
 
 TEST_F(ApiGLESTest, RedundantStateChangesReachGLOnceTheCacheIsValid)
 {

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/UniformCacheGLES.h"
 
-namespace
+namespace UniformCacheGLESTestsSupport
 {
 struct UniformCall
 {
@@ -111,6 +111,7 @@ protected:
     DeviceStateGLES* m_SavedState = nullptr;
 };
 } // namespace
+using namespace UniformCacheGLESTestsSupport;
 
 TEST_F(UniformApplicationGLESTest, UnchangedValuesCostNoGLCallAndChangedOnesAreSentOnce)
 {

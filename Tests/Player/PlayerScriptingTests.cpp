@@ -42,7 +42,7 @@
 
 using PlayerTest::ConsoleCapture;
 
-namespace
+namespace PlayerScriptingTestsSupport
 {
 // A script class's static trace text.
 std::string ScriptTrace(const char* className)
@@ -125,6 +125,7 @@ void RunFrame()
     PlayerLoop(true, false, nullptr);
 }
 } // namespace
+using namespace PlayerScriptingTestsSupport;
 
 TEST_F(PlayerScriptingTest, AHostMessageFromAHostThreadRunsTheScriptMethodOnceInTheNextFrame)
 {

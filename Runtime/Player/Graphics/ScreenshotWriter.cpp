@@ -88,6 +88,36 @@ void ScreenshotImage::Release()
     m_Width = m_Height = 0;
 }
 
+namespace
+{
+// libpng reports errors by longjmp: the jump lands in this frame, which holds nothing it would have
+// to undo, and answers false.
+bool WritePngImage(png_structp png, png_infop info, FILE* file, int width, int height, const uint8_t* rgba32,
+                   uint8_t* row)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    // The image's rows start at the bottom of the screen; a PNG's at the top.
+    for (int y = height - 1; y >= 0; --y)
+    {
+        const uint8_t* source = rgba32 + (size_t)y * (size_t)width * 4u;
+        for (int x = 0; x < width; ++x)
+        {
+            row[(size_t)x * 3u + 0] = source[(size_t)x * 4u + 0];
+            row[(size_t)x * 3u + 1] = source[(size_t)x * 4u + 1];
+            row[(size_t)x * 3u + 2] = source[(size_t)x * 4u + 2];
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+} // namespace
+
 bool WriteRGBA32AsPNGFile(const std::string& path, int width, int height, const uint8_t* rgba32)
 {
     if (width <= 0 || height <= 0 || rgba32 == nullptr || path.empty())
@@ -100,29 +130,7 @@ bool WriteRGBA32AsPNGFile(const std::string& path, int width, int height, const 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &ScreenshotPngError, &ScreenshotPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     dynamic_array<uint8_t> row((size_t)width * 3u, kMemTexture);
-    bool ok = png != nullptr && info != nullptr;
-    if (ok && setjmp(png_jmpbuf(png)) != 0)
-        ok = false;
-    else if (ok)
-    {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        // The image's rows start at the bottom of the screen; a PNG's at the top.
-        for (int y = height - 1; y >= 0; --y)
-        {
-            const uint8_t* source = rgba32 + (size_t)y * (size_t)width * 4u;
-            for (int x = 0; x < width; ++x)
-            {
-                row[(size_t)x * 3u + 0] = source[(size_t)x * 4u + 0];
-                row[(size_t)x * 3u + 1] = source[(size_t)x * 4u + 1];
-                row[(size_t)x * 3u + 2] = source[(size_t)x * 4u + 2];
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-    }
+    bool ok = png != nullptr && info != nullptr && WritePngImage(png, info, file, width, height, rgba32, row.data());
     png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
     if (fclose(file) != 0)
         ok = false;
