@@ -1,6 +1,10 @@
 # Shared build settings and the helpers that define one library per subsystem.
 
 set(OSTRA_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+# CI turns this on so that the build stays warning-free; every target, ours and the tools', is covered.
+if(OSTRA_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
 
 if(OSTRA_SANITIZE AND OSTRA_TSAN)
   message(FATAL_ERROR "OSTRA_SANITIZE and OSTRA_TSAN cannot be combined")

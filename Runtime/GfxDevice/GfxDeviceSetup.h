@@ -41,7 +41,7 @@ extern int g_ForcedGfxThreadingMode; // 3: not forced
 extern int g_ForcedGfxRenderer;      // -1: none
 extern int g_ForcedGLLevel;          // 0: none
 
-// The mode bits InitializeGfxDevice adds to the caller's flags (steps 3-5 of creation). Writes
+// The mode bits InitializeGfxDevice adds to the caller's flags before it makes the device. Writes
 // g_ForcedGfxThreadingMode = 0 when the settings disable multithreaded rendering, as creation does.
 GfxCreateDeviceFlags ComputeGfxDeviceCreationFlags(const GfxDeviceStartupInputs& inputs, GfxCreateDeviceFlags callerFlags);
 

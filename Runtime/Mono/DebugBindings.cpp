@@ -41,7 +41,7 @@ void DebugLogHandler_CUSTOM_Internal_Log(int logType, MonoString* message, MonoO
     const int mode = ScriptLogTypeToMode(logType) + kScriptLogOriginMode;
     const int contextID = ScriptLogContextID(context);
     const std::string text = message != nullptr ? MonoStringToCpp(message) : std::string();
-    DebugStringToFile(text.c_str(), 0, "DebugBindings.gen.cpp", 42, mode, contextID, 0, nullptr);
+    DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, mode, contextID, 0, nullptr);
 }
 void DebugLogHandler_CUSTOM_Internal_LogException(MonoException* exception, MonoObject* context)
 {

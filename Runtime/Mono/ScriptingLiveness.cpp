@@ -40,6 +40,9 @@ const uintptr_t kLivenessVisitedBit = 1;
 
 // Offsets of value-type fields count the object header that a value embedded elsewhere lacks.
 const size_t kLivenessObjectHeader = sizeof(MonoObject);
+} // namespace
+
+// The walk's records are members of the state the header declares, so they share its linkage.
 
 // What the walk needs to know of a class, worked out with the world running: the offsets of every
 // reference an instance holds (those in embedded values included), or for an array what its elements
@@ -68,7 +71,6 @@ struct LivenessStaticRoot
     const char* address;
     std::vector<size_t> offsets;
 };
-} // namespace
 
 struct ScriptingLivenessState
 {
@@ -378,7 +380,7 @@ void LivenessCollectStaticRootsOfImage(ScriptingLivenessState& state, MonoDomain
         {
             const uint32_t flags = mono_field_get_flags(field);
             // Thread and context statics have no offset in the class's storage.
-            if (!(flags & kLivenessFieldStatic) || (flags & kLivenessFieldLiteral) || mono_field_get_offset(field) == -1)
+            if (!(flags & kLivenessFieldStatic) || (flags & kLivenessFieldLiteral) || mono_field_get_offset(field) == (uint32_t)-1)
                 continue;
             std::vector<size_t> offsets;
             LivenessCollectFieldOffsets(state, mono_field_get_type(field), 0, offsets, 0);

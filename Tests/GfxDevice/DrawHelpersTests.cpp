@@ -15,7 +15,7 @@
 
 using gfxtest::RecordingDeviceTest;
 
-namespace
+namespace DrawHelpersTestsSupport
 {
 class DrawHelpers : public RecordingDeviceTest
 {
@@ -27,6 +27,7 @@ const DrawImmediate::ImmediateVert& Vert(const RecordingGfxDevice::Draw& draw, u
                                                                   (size_t)(draw.ranges[0].baseVertex + i) * 88);
 }
 } // namespace
+using namespace DrawHelpersTestsSupport;
 
 TEST_F(DrawHelpers, DrawQuadCornersAndFlippedTextureRange)
 {

@@ -8,7 +8,7 @@
 
 using gfxtest::RecordingDeviceTest;
 
-namespace
+namespace DynamicVBOTestsSupport
 {
 class DynamicVBOTest : public RecordingDeviceTest
 {
@@ -37,6 +37,7 @@ protected:
     }
 };
 } // namespace
+using namespace DynamicVBOTestsSupport;
 
 TEST(QuadTranslation, QuadsBecomeTwoTrianglesEach)
 {

@@ -14,7 +14,7 @@
 
 using gfxtest::RecordingDeviceTest;
 
-namespace
+namespace GfxDeviceBaseTestsSupport
 {
 Matrix4x4f Translation(float x, float y, float z)
 {
@@ -27,6 +27,7 @@ class GfxDeviceBase : public RecordingDeviceTest
 {
 };
 } // namespace
+using namespace GfxDeviceBaseTestsSupport;
 
 TEST_F(GfxDeviceBase, ViewMatrixResetsWorldAndFeedsTheBuiltinMatrices)
 {

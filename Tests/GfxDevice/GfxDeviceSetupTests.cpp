@@ -11,7 +11,7 @@
 
 using gfxtest::ConsoleCapture;
 
-namespace
+namespace GfxDeviceSetupTestsSupport
 {
 int s_RealDevicesCreated = 0;
 GfxDeviceRenderer s_LastRenderer = -1;
@@ -60,6 +60,7 @@ struct ThreadingCase
     GfxThreadingMode modeAsked;        // the mode the client's creation sets
 };
 } // namespace
+using namespace GfxDeviceSetupTestsSupport;
 
 // Settings x processors -> device creation bits, console line and requested mode.
 TEST_F(GfxDeviceCreation, ThreadingModeFollowsSettingsAndProcessorCount)

@@ -12,7 +12,7 @@
 using gfxtest::RecordingDeviceTest;
 using ZazovoDor::FastPropertyName;
 
-namespace
+namespace GpuProgramParametersTestsSupport
 {
 // Builds the expected packed bytes field by field.
 struct Bytes
@@ -78,6 +78,7 @@ protected:
     ShaderPropertySheet* m_Global = nullptr;
 };
 } // namespace
+using namespace GpuProgramParametersTestsSupport;
 
 TEST_F(GpuProgramParametersTest, ProgramWithoutInputsPacksTwelveBytes)
 {

@@ -9,7 +9,7 @@
 
 using gfxtest::RecordingDeviceTest;
 
-namespace
+namespace ImmediateModeTestsSupport
 {
 typedef DrawImmediate::ImmediateVert ImmVert;
 
@@ -46,6 +46,7 @@ protected:
     }
 };
 } // namespace
+using namespace ImmediateModeTestsSupport;
 
 TEST(ChannelAssignsTest, BindUnbindMergeAndEquality)
 {

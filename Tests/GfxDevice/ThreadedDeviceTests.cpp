@@ -6,7 +6,6 @@
 #include <fstream>
 #include <mutex>
 #include <random>
-#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -24,7 +23,7 @@
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Support/LogCapture.h"
 
-namespace
+namespace ThreadedDeviceTestsSupport
 {
 // What a test's real device does beyond recording: a slow present, or counting markers in order.
 struct ThreadedTestHooks
@@ -281,21 +280,35 @@ std::vector<std::string> NormalizedLog(const std::vector<std::string>& log)
 {
     std::map<std::string, std::string> names;
     std::vector<std::string> out;
-    const std::regex pointer("0x[0-9a-f]+|\\(nil\\)");
+    // The length of the pointer text ("0x" and lower-case hex digits, or "(nil)") at i; 0 when none.
+    auto pointerAt = [](const std::string& line, size_t i) -> size_t {
+        if (line.compare(i, 5, "(nil)") == 0)
+            return 5;
+        if (line.compare(i, 2, "0x") != 0)
+            return 0;
+        size_t end = i + 2;
+        while (end < line.size() && ((line[end] >= '0' && line[end] <= '9') || (line[end] >= 'a' && line[end] <= 'f')))
+            ++end;
+        return end > i + 2 ? end - i : 0;
+    };
     for (const std::string& line : log)
     {
         std::string result;
-        std::sregex_iterator it(line.begin(), line.end(), pointer), end;
-        size_t last = 0;
-        for (; it != end; ++it)
+        for (size_t i = 0; i < line.size();)
         {
-            const std::string p = it->str();
+            const size_t length = pointerAt(line, i);
+            if (length == 0)
+            {
+                result += line[i++];
+                continue;
+            }
+            const std::string p = line.substr(i, length);
             if (!names.count(p))
                 names[p] = p == "(nil)" ? "null" : "P" + std::to_string(names.size());
-            result += line.substr(last, (size_t)it->position() - last) + names[p];
-            last = (size_t)(it->position() + it->length());
+            result += names[p];
+            i += length;
         }
-        out.push_back(result + line.substr(last));
+        out.push_back(result);
     }
     return out;
 }
@@ -489,6 +502,7 @@ void RunFrameScript(GfxDevice& d, FrameScriptData& data)
     d.FinishRendering();
 }
 } // namespace
+using namespace ThreadedDeviceTestsSupport;
 
 TEST_F(ThreadedDevice, OneFrameScriptGivesTheSameDeviceCallsInEveryMode)
 {

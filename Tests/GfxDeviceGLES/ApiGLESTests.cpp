@@ -16,7 +16,7 @@
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
-namespace
+namespace ApiGLESTestsSupport
 {
 class ApiGLESTest : public ::testing::Test
 {
@@ -43,6 +43,7 @@ protected:
     ApiGLES m_Api;
 };
 } // namespace
+using namespace ApiGLESTestsSupport;
 
 TEST_F(ApiGLESTest, RedundantStateChangesReachGLOnceTheCacheIsValid)
 {

@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
-namespace
+namespace BuffersGLESTestsSupport
 {
 class BuffersGLESTest : public ::testing::Test
 {
@@ -43,6 +43,7 @@ protected:
     ApiGLES m_Api;
 };
 } // namespace
+using namespace BuffersGLESTestsSupport;
 
 TEST_F(BuffersGLESTest, AcquireReusesTheSmallestFitWithinHalfAgainItsSize)
 {

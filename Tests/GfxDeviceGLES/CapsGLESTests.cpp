@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/opengles/CapsGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
-namespace
+namespace CapsGLESTestsSupport
 {
 int s_CapsCacheInits = 0;
 void CountCapsCacheInit() { ++s_CapsCacheInits; }
@@ -152,6 +152,7 @@ protected:
     GraphicsCaps m_SavedCaps;
 };
 } // namespace
+using namespace CapsGLESTestsSupport;
 
 TEST_F(CapsGLESTest, GPUFamiliesAndLevelsGiveTheirCapabilityAnswers)
 {

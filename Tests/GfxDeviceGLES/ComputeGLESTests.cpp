@@ -129,7 +129,7 @@ TEST(ComputeBarriersGLES, RandomWriteTargetsAndUniformSizes)
     EXPECT_EQ(1u, s_ComputeUniforms.size()) << "too little data sets nothing";
 }
 
-namespace
+namespace ComputeGLESTestsSupport
 {
 class ComputeMesaTest : public ::testing::Test
 {
@@ -183,6 +183,7 @@ const char kComputeFill[] =
     "  atomicCounterIncrement(Data_counter);\n"
     "}\n";
 } // namespace
+using namespace ComputeGLESTestsSupport;
 
 TEST_F(ComputeMesaTest, DispatchesWriteStorageBuffersAndCountersThatAreReadBack)
 {

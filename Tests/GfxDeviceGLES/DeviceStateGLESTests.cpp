@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
-namespace
+namespace DeviceStateGLESTestsSupport
 {
 GfxBlendState Blend(uint32_t mask, uint8_t src, uint8_t dst, uint8_t op = 0)
 {
@@ -51,6 +51,7 @@ protected:
     GfxDeviceGLES m_Device;
 };
 } // namespace
+using namespace DeviceStateGLESTestsSupport;
 
 TEST_F(DeviceStateGLESTest, EachDistinctRecordIsOneObject)
 {

@@ -17,7 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 
-namespace
+namespace DrawUtilGLESTestsSupport
 {
 const int kUtilWidth = 64, kUtilHeight = 32;
 
@@ -85,6 +85,7 @@ void DrawUtilStrip(DrawUtilLineVertex* out, float x0, float x1, uint8_t r, uint8
         out[i] = DrawUtilLineVertex{xs[i], ys[i], 0, r, g, b, 255, 0, 0};
 }
 } // namespace
+using namespace DrawUtilGLESTestsSupport;
 
 TEST_F(DrawUtilGLESTest, LineAndTrailNodesDrawFromTheirChunkAtTheirOwnOffsets)
 {

@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
-namespace
+namespace FramebufferGLESTestsSupport
 {
 // A device that never made a context: its table runs on the fake.
 class FramebufferGLESTest : public ::testing::Test
@@ -56,6 +56,7 @@ protected:
     std::vector<RenderSurfaceHandle> m_Surfaces;
 };
 } // namespace
+using namespace FramebufferGLESTestsSupport;
 
 TEST_F(FramebufferGLESTest, InvalidationNamesTheWindowBuffersOrTheAttachments)
 {

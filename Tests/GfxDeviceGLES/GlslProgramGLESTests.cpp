@@ -110,7 +110,7 @@ TEST(GlslSourceSplit, FragmentSourcesGetADefaultPrecisionOnlyWhenTheyHaveNone)
     GetGraphicsCaps() = saved;
 }
 
-namespace
+namespace GlslProgramGLESTestsSupport
 {
 class GlslProgramMesaTest : public ::testing::Test
 {
@@ -192,6 +192,7 @@ const char kTintProgram[] =
     "void main() { gl_FragColor = _Tint * _Scale; }\n"
     "#endif\n";
 } // namespace
+using namespace GlslProgramGLESTestsSupport;
 
 TEST_F(GlslProgramMesaTest, AppliedValuesReachTheDrawnPixels)
 {
@@ -430,7 +431,7 @@ TEST_F(GlslProgramMesaTest, EmptyBlobsAndMissingStagesFollowTheCapabilities)
     EXPECT_TRUE(console.Contains("Warning: Shader 'Test/Program' exceeds the number of texture image units, marking as unsupported."));
 }
 
-namespace
+namespace GlslProgramGLESTestsSupport
 {
 class GlslProgramES3MesaTest : public GlslProgramMesaTest
 {
@@ -444,6 +445,7 @@ protected:
     GfxDeviceLevelGL Level() const override { return kGfxLevelES2; }
 };
 } // namespace
+using namespace GlslProgramGLESTestsSupport;
 
 TEST_F(GlslProgramES3MesaTest, UniformBlockValuesReachTheDrawnPixelsThroughTheirConstantBuffer)
 {

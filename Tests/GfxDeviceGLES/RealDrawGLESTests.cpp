@@ -21,7 +21,7 @@
 #include "Runtime/Graphics/Image/TextureFormat.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
-namespace
+namespace RealDrawGLESTestsSupport
 {
 const int kDrawWidth = 64, kDrawHeight = 32;
 
@@ -69,6 +69,7 @@ protected:
 
 int ToByte(float v) { return (int)std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f); }
 } // namespace
+using namespace RealDrawGLESTestsSupport;
 
 TEST_F(RealDrawGLESTest, FullScreenQuadsOfAColour)
 {

@@ -22,7 +22,7 @@
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
-namespace
+namespace RealFramebufferGLESTestsSupport
 {
 const int kFrameWidth = 64, kFrameHeight = 32;
 
@@ -117,6 +117,7 @@ realdraw::Pixel Bytes(const float c[4])
 
 const float kRed[4] = {1, 0, 0, 1}, kGreen[4] = {0, 1, 0, 1}, kBlue[4] = {0, 0, 1, 1}, kGrey[4] = {0.5f, 0.5f, 0.5f, 1};
 } // namespace
+using namespace RealFramebufferGLESTestsSupport;
 
 TEST_F(RealFramebufferGLESTest, RenderTextureDrawnIntoTheFrame)
 {

@@ -17,7 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
-namespace
+namespace RealGLESTestsSupport
 {
 class RealGLESTest : public ::testing::Test
 {
@@ -77,6 +77,7 @@ protected:
     std::string m_SavedDisplay;
 };
 } // namespace
+using namespace RealGLESTestsSupport;
 
 TEST_F(RealGLESTest, HeadlessDeviceClearsToRedAndPresents)
 {

@@ -24,7 +24,7 @@
 #include "Runtime/GfxDevice/opengles/ShaderBinaryCacheGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
-namespace
+namespace ShaderBinaryCacheGLESTestsSupport
 {
 class BinaryCachePlayerServices : public IUtilityPlayerServices
 {
@@ -101,6 +101,7 @@ protected:
     std::string m_Folder;
 };
 } // namespace
+using namespace ShaderBinaryCacheGLESTestsSupport;
 
 TEST_F(ShaderBinaryCacheTest, TheFolderIsOwnerOnlyWithTheVersionRecordAndIsKeptWhileTheRecordMatches)
 {
@@ -206,7 +207,7 @@ TEST(ShaderBinaryCacheNames, TheNameIsTheDigestOfTheFiveSourcesInOrder)
         EXPECT_NE(base, name(c.vs, c.fs, c.gs, c.hs, c.ds)) << c.vs << "|" << c.fs << "|" << c.gs << c.hs << c.ds;
 }
 
-namespace
+namespace ShaderBinaryCacheGLESTestsSupport
 {
 const char kCachedProgramA[] =
     "uniform vec4 _Tint;\n#ifdef VERTEX\nattribute vec4 _glesVertex;\nattribute vec4 _glesColor;\nvarying vec4 c;\n"
@@ -279,6 +280,7 @@ protected:
     std::string m_SavedDisplay;
 };
 } // namespace
+using namespace ShaderBinaryCacheGLESTestsSupport;
 
 TEST_F(ShaderBinaryCacheMesaTest, ASecondRunLinksFromTheFilesAndAnotherSystemStartsAfresh)
 {
@@ -309,7 +311,9 @@ TEST_F(ShaderBinaryCacheMesaTest, ASecondRunLinksFromTheFilesAndAnotherSystemSta
         EXPECT_EQ(1u, firstNames.count("version"));
         for (const std::string& n : firstNames)
             if (n != "version")
+            {
                 EXPECT_GT(ReadBinaryCacheFile(m_Folder + "/" + n).size(), 4u) << n;
+            }
     }
     EndRun();
 

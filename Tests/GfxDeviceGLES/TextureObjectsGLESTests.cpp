@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
-namespace
+namespace TextureObjectsGLESTestsSupport
 {
 class TextureObjectsGLESTest : public ::testing::Test
 {
@@ -50,6 +50,7 @@ protected:
     TranslateGLES m_Translate;
 };
 } // namespace
+using namespace TextureObjectsGLESTestsSupport;
 
 TEST_F(TextureObjectsGLESTest, LevelCountsStopAtTheSmallestBlock)
 {

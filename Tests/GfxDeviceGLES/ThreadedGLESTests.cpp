@@ -21,7 +21,7 @@
 #include "Runtime/Shaders/Base/LastParsedShaderName.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 
-namespace
+namespace ThreadedGLESTestsSupport
 {
 class ThreadedGLESTest : public ::testing::Test
 {
@@ -61,6 +61,7 @@ protected:
     std::string m_SavedDisplay;
 };
 } // namespace
+using namespace ThreadedGLESTestsSupport;
 
 TEST_F(ThreadedGLESTest, AClearGivesTheSamePixelsInEveryThreadingMode)
 {
@@ -73,7 +74,9 @@ TEST_F(ThreadedGLESTest, AClearGivesTheSamePixelsInEveryThreadingMode)
         ASSERT_NE(nullptr, device);
         ASSERT_EQ(mode, (int)GetGfxThreadingMode());
         if (mode == 1)
+        {
             EXPECT_FALSE(IsRealGfxDeviceThreadOwner()) << "the render thread holds the context";
+        }
         ASSERT_TRUE(device->IsValidState());
         const int w = 64, h = 32;
         device->BeginFrame();

@@ -18,7 +18,7 @@
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
-namespace
+namespace TransformFeedbackSkinningGLESTestsSupport
 {
 struct SkinVertex
 {
@@ -154,6 +154,7 @@ const SkinInfluence4 kSkinInfluences[] = {
 };
 const int kSkinVertexCount = 5;
 } // namespace
+using namespace TransformFeedbackSkinningGLESTestsSupport;
 
 TEST_F(TransformFeedbackSkinningTest, FourBoneMeshesMatchTheBlendOnTheCPUForEveryBoneMethod)
 {

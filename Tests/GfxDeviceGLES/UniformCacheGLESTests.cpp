@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/UniformCacheGLES.h"
 
-namespace
+namespace UniformCacheGLESTestsSupport
 {
 struct UniformCall
 {
@@ -117,6 +117,7 @@ protected:
     DeviceStateGLES* m_SavedState = nullptr;
 };
 } // namespace
+using namespace UniformCacheGLESTestsSupport;
 
 TEST_F(UniformApplicationGLESTest, UnchangedValuesCostNoGLCallAndChangedOnesAreSentOnce)
 {

@@ -13,7 +13,7 @@
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundle.h"
 
-namespace
+namespace AssetBundleScriptLoadTestsSupport
 {
 class AssetBundleScriptLoadTest : public testing::Test
 {
@@ -45,6 +45,7 @@ protected:
     }
 };
 } // namespace
+using namespace AssetBundleScriptLoadTestsSupport;
 
 TEST_F(AssetBundleScriptLoadTest, TheWrappersClassOrItsBasesSelectTheAssets)
 {
@@ -90,7 +91,9 @@ TEST_F(AssetBundleScriptLoadTest, TheWrappersClassOrItsBasesSelectTheAssets)
         for (size_t i = 0; i < c.expected.size(); ++i)
             EXPECT_EQ(Scripting::ScriptingWrapperFor(c.expected[i]), mono_array_get(found, MonoObject*, i)) << i;
         if (c.type != nullptr)
+        {
             EXPECT_EQ(c.type, mono_class_get_element_class(mono_object_get_class((MonoObject*)found)));
+        }
     }
     // Before loading, the stored class decides through the script class it maps to.
     const AssetBundleAssetTypeMatch components = ScriptTypeAssetMatch(core.component);

@@ -111,6 +111,7 @@ struct LoggedEntry
     std::string text;
     int mode;
     int instanceID;
+    std::string file;
 };
 struct ModeLogCapture
 {
@@ -119,9 +120,10 @@ struct ModeLogCapture
         static std::vector<LoggedEntry> entries;
         return entries;
     }
-    static void Receive(const std::string& text, int, const char*, int, int mode, int instanceID, int, LogEntryCallback)
+    static void Receive(const std::string& text, int, const char* file, int, int mode, int instanceID, int,
+                        LogEntryCallback)
     {
-        Entries().push_back(LoggedEntry{text, mode, instanceID});
+        Entries().push_back(LoggedEntry{text, mode, instanceID, file != nullptr ? file : ""});
     }
     ModeLogCapture()
     {

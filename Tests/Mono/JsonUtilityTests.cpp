@@ -13,7 +13,7 @@
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Support/LogCapture.h"
 
-namespace
+namespace JsonUtilityTestsSupport
 {
 class JsonUtilityTest : public testing::Test
 {
@@ -53,6 +53,7 @@ protected:
     DavaVurudirov* m_Probe = nullptr;
 };
 } // namespace
+using namespace JsonUtilityTestsSupport;
 
 TEST_F(JsonUtilityTest, ToJsonPrintsTheSerializedFieldsCompactAndPretty)
 {

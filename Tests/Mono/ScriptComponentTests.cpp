@@ -574,7 +574,7 @@ TEST_F(ScriptComponentTest, SendMessageReachesEveryScriptInOrderWithTheArgumentC
         EXPECT_EQ(c.lines, Lines()) << c.name;
     }
 
-    // Parameter count mismatches are reported with the Part's two-line text.
+    // Parameter count mismatches are reported as two lines: the failed call, then the counts.
     log.Messages().clear();
     EXPECT_TRUE(Scripting::SendScriptingMessage(gameObject, "Pair", BoxInt(1)));
     EXPECT_EQ(1u, log.Count("Failed to call function Pair of class ReceiverA\nCalling function Pair with 1 parameter "
@@ -969,7 +969,9 @@ TEST_F(ScriptComponentTest, ACoroutineYieldingADownloadResumesWhenItIsDone)
         Frame();
         // Not before the download is done.
         if (!doneBefore && !download->IsDone())
+        {
             EXPECT_EQ(0u, log.Count("DownloadWaiter.after"));
+        }
         usleep(10000);
     }
     EXPECT_TRUE(download->IsDone());

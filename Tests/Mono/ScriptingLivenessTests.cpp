@@ -20,7 +20,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 
-namespace
+namespace ScriptingLivenessTestsSupport
 {
 struct LivenessRecord
 {
@@ -76,6 +76,7 @@ protected:
     std::vector<Object*> m_Objects;
 };
 } // namespace
+using namespace ScriptingLivenessTestsSupport;
 
 TEST_F(ScriptingLivenessTest, StaticsReachWrappersThroughArraysStructsChainsAndLists)
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Persistence/AssetBundles/AssetBundle.h"
 #include "Tests/Support/LiveObjects.h"
 
-namespace
+namespace WWWAssetBundleTestsSupport
 {
 class WWWAssetBundle : public ::testing::Test
 {
@@ -35,6 +35,7 @@ protected:
     }
 };
 } // namespace
+using namespace WWWAssetBundleTestsSupport;
 
 namespace
 {

@@ -20,7 +20,7 @@ int PMThing::s_DereferenceWhileReading = 0;
 bool PMThing::s_DereferenceTried = false;
 Object* PMThing::s_DereferenceResult = nullptr;
 
-namespace
+namespace WWWCachedTestsSupport
 {
 // The console lines printed during a test (printf_console goes around the log callbacks).
 std::vector<std::string>& ConsoleLines()
@@ -82,6 +82,7 @@ protected:
     }
 };
 } // namespace
+using namespace WWWCachedTestsSupport;
 
 TEST_F(WWWCachedTest, DownloadLandsInTheCacheAndTheSecondLoadMakesNoRequest)
 {

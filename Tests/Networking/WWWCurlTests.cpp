@@ -25,7 +25,7 @@
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Tests/Support/LiveObjects.h"
 
-namespace
+namespace WWWCurlTestsSupport
 {
 WWWCurl* Get(const std::string& url, const WWWHeaders& headers = WWWHeaders())
 {
@@ -59,6 +59,7 @@ protected:
     void SetUp() override { ASSERT_NE(0, LoopbackHttpServer().Port()) << "the loopback server did not start"; }
 };
 } // namespace
+using namespace WWWCurlTestsSupport;
 
 TEST_F(WWWCurlLoopback, GetSendsVersionHeaderAndUserAgent)
 {

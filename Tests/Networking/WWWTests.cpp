@@ -150,7 +150,7 @@ TEST(WWWBase, DecodeEscapedURL)
 
 // ---------------------------------------------------------------- completion callbacks
 
-namespace
+namespace WWWTestsSupport
 {
 DelayedCallTimes gTimes;
 void TestTimes(DelayedCallTimes& times) { times = gTimes; }
@@ -209,6 +209,7 @@ protected:
     Object* m_Target = nullptr;
 };
 }
+using namespace WWWTestsSupport;
 
 TEST_F(WWWCallWhenDone, DoneRequestCallsBackOnceAtTheFirstPass)
 {

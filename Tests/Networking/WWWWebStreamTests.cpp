@@ -7,7 +7,7 @@
 #include "Networking/TestDownload.h"
 #include "Runtime/Persistence/WebStream/OstraWebStream.h"
 
-namespace
+namespace WWWWebStreamTestsSupport
 {
 std::vector<uint8_t> WithGarbage(const char* prefix, size_t prefixLength)
 {
@@ -24,6 +24,7 @@ protected:
     void TearDown() override { OstraWebStream::StaticDestroy(nullptr); }
 };
 }
+using namespace WWWWebStreamTestsSupport;
 
 TEST_F(WWWWebStream, OnlyArchiveSignaturesGetAStream)
 {

@@ -8,7 +8,7 @@
 #include "ObjectModel/ObjectTestSupport.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 
-namespace
+namespace ClassRegistryTestsSupport
 {
 class ClassRegistryTest : public ::testing::Test
 {
@@ -166,6 +166,7 @@ TEST(CoreRegistrationOrderTest, CoreListMatchesTheTable)
     EXPECT_STREQ("Renderer", order[16].name);
 }
 } // namespace
+using namespace ClassRegistryTestsSupport;
 
 namespace
 {

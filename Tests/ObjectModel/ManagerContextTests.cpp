@@ -66,7 +66,9 @@ TEST(ManagerContextTest, InstallingAndClearingASlotTouchesOnlyThatSlot)
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
     {
         if (slot != 8)
+        {
             EXPECT_FALSE(IsManagerContextAvailable(slot)) << slot;
+        }
     }
 
     SetManagerPtrInContext(8, nullptr);

@@ -13,7 +13,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
 
-namespace
+namespace ObjectLifetimeTestsSupport
 {
 // A persistent manager that knows a few (instance ID -> loadable) entries and records calls.
 class LifetimePersistentManager : public IPersistentManager
@@ -431,7 +431,9 @@ TEST(InstanceIDMapTest, ReservingABatchEndsAsInsertingItOneByOne)
         }
         EXPECT_EQ(plain.bucket_count(), reserved.bucket_count()) << c.name;
         if (c.batch != 0)
+        {
             EXPECT_EQ(reservedBuckets, reserved.bucket_count()) << c.name << ": grew again after reserving";
+        }
         ASSERT_EQ(plain.size(), reserved.size()) << c.name;
         for (int i = c.erased; i < c.before; ++i)
             ASSERT_EQ(value(i), reserved.find(2 + 2 * i)) << c.name;
@@ -440,6 +442,7 @@ TEST(InstanceIDMapTest, ReservingABatchEndsAsInsertingItOneByOne)
     }
 }
 } // namespace
+using namespace ObjectLifetimeTestsSupport;
 
 TEST_F(ObjectLifetimeTest, AReferenceToAnObjectOfAnotherClassReadsAsNull)
 {

@@ -28,7 +28,7 @@
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Tests/Support/LogCapture.h"
 
-namespace
+namespace PlayerGraphicsTestsSupport
 {
 const int kScreenWidth = 64;
 const int kScreenHeight = 32;
@@ -142,6 +142,7 @@ protected:
     std::string m_Folder;
 };
 } // namespace
+using namespace PlayerGraphicsTestsSupport;
 
 TEST_F(PlayerGraphicsTest, HeadlessDeviceDrivesFramesAndItsScreenshotHoldsTheFramesPixels)
 {

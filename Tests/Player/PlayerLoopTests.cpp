@@ -18,7 +18,7 @@
 
 using namespace PlayerTest;
 
-namespace
+namespace PlayerLoopTestsSupport
 {
 template<int N>
 void RecordSlot()
@@ -85,6 +85,7 @@ protected:
     PlayerGraphicsHooks m_GraphicsHooks;
 };
 } // namespace
+using namespace PlayerLoopTestsSupport;
 
 TEST_F(PlayerLoopTest, EverySlotRunsAtItsPlaceAndTheUnusedSlotsNever)
 {

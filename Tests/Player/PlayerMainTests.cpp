@@ -431,7 +431,9 @@ TEST(PlayerSplash, TheEngineSplashFadesOnTimeAndPresentsEveryStep)
         ++steps;
         const bool complete = IsSplashScreenFadeComplete();
         if (GetSplashscreenLifetime() < 3.8)
+        {
             ASSERT_FALSE(complete) << GetSplashscreenLifetime();
+        }
         if (complete)
         {
             completeAt = GetSplashscreenLifetime();

@@ -14,7 +14,7 @@
 #include "Runtime/Player/PlayerPlugins.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 
-namespace
+namespace PlayerPluginTestsSupport
 {
 class PlayerPluginTest : public ::testing::Test
 {
@@ -60,6 +60,7 @@ protected:
     bool m_HadPath = false;
 };
 } // namespace
+using namespace PlayerPluginTestsSupport;
 
 TEST_F(PlayerPluginTest, SearchWalksTheLibraryPathAndSkipsEmptyEntries)
 {

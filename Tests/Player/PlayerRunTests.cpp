@@ -225,7 +225,9 @@ struct RunFolders
     ~RunFolders()
     {
         if (!root.empty())
+        {
             EXPECT_EQ(0, system(("rm -rf '" + root + "'").c_str()));
+        }
     }
 };
 

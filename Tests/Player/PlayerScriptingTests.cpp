@@ -43,7 +43,7 @@
 
 using PlayerTest::ConsoleCapture;
 
-namespace
+namespace PlayerScriptingTestsSupport
 {
 // A script class's static trace text.
 std::string ScriptTrace(const char* className)
@@ -126,6 +126,7 @@ void RunFrame()
     PlayerLoop(true, false, nullptr);
 }
 } // namespace
+using namespace PlayerScriptingTestsSupport;
 
 TEST_F(PlayerScriptingTest, AHostMessageFromAHostThreadRunsTheScriptMethodOnceInTheNextFrame)
 {

@@ -41,7 +41,7 @@
 #include "Tests/Support/LiveObjects.h"
 #include "Tests/Support/SerializedFileWriter.h"
 
-namespace
+namespace PlayerServicesTestsSupport
 {
 class PlayerStartupTest : public ::testing::Test
 {
@@ -126,6 +126,7 @@ std::vector<PlayerServiceTable> Tables()
     return tables;
 }
 } // namespace
+using namespace PlayerServicesTestsSupport;
 
 TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToALaterSubsystem)
 {

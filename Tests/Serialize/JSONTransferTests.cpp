@@ -354,7 +354,7 @@ struct JsonShapes
     RectT<float> rect = RectT<float>(1, 2, 3, 4);
     AABB box = AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 0.5f, 0.5f));
     Matrix4x4f matrix = Matrix4x4f(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    std::vector<ColorRGBA32> palette = {ColorRGBA32(9, 8, 7, 6)};
+    std::vector<ColorRGBA32> palette = std::vector<ColorRGBA32>(1, ColorRGBA32(9, 8, 7, 6));
     static const char* GetTypeString() { return "JsonShapes"; }
     template<class T>
     void Transfer(T& transfer)

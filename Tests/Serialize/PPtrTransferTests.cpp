@@ -11,7 +11,7 @@
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "SerializeTestSupport.h"
 
-namespace
+namespace PPtrTransferTestsSupport
 {
 typedef std::vector<unsigned char> Bytes;
 typedef PPtr<Object> ObjectRef;
@@ -111,6 +111,7 @@ protected:
     FakePersistentManager m_Manager;
 };
 } // namespace
+using namespace PPtrTransferTestsSupport;
 
 // Outside serialized files the instance ID itself is the file ID and the path ID is 0; the
 // persistent manager is never asked.

@@ -290,11 +290,17 @@ TEST_F(SafeBinaryReadTest, CorruptCountsLeaveTheFieldAndLogOnce)
             // Fields before the corrupt one are read; the corrupt one is left as it was.
             EXPECT_EQ(c.field == 0 ? std::vector<int32_t>({9, 9, 9}) : stored.m_List, read.m_List);
             if (c.field == 0)
+            {
                 EXPECT_EQ(3u, read.m_List.capacity()) << "nothing allocated for the count";
+            }
             if (c.field >= 1)
+            {
                 EXPECT_EQ(c.field == 1 ? std::string("keep") : std::string("ab"), std::string(read.m_Text.c_str()));
+            }
             if (c.field == 2)
+            {
                 EXPECT_EQ((std::map<int32_t, int32_t>({{7, 7}})), read.m_Map);
+            }
             EXPECT_EQ(1u, log.Count(kSafeReadCorrupted));
             EXPECT_EQ(1u, log.Messages().size());
         }
@@ -410,7 +416,8 @@ TEST_F(SafeBinaryReadTest, ElementsAreLocatedByWalkingAndRestartAtZero)
 
 struct Blobby
 {
-    std::vector<uint8_t> m_Blob = {1, 2, 3, 4, 5};
+    static constexpr uint8_t kBlob[] = {1, 2, 3, 4, 5};
+    std::vector<uint8_t> m_Blob = std::vector<uint8_t>(std::begin(kBlob), std::end(kBlob));
     StreamingInfo m_Stream;
     SafeReadInner m_Inner = SafeReadInner{-3, true};
     int32_t m_After = 11;

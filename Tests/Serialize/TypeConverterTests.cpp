@@ -62,7 +62,9 @@ uint64_t ConvertStored(const char* from, const char* to, uint64_t storedBits, bo
     memset(destination, 0xAA, sizeof(destination));
     *hadConverter = converter != nullptr;
     if (converter)
+    {
         EXPECT_TRUE(converter(destination, read));
+    }
     read.EndTransfer();
     read.EndTransfer();
     read.GetCachedReader().End();

@@ -5,7 +5,7 @@
 #include "Runtime/Shaders/Base/BuiltinShaderParams.h"
 #include "ShaderBase/ShaderBaseTestSupport.h"
 
-namespace
+namespace BuiltinShaderParamsTestsSupport
 {
 class BuiltinShaderParamsTest : public ::testing::Test
 {
@@ -31,6 +31,7 @@ const KindTable kKinds[] = {
     {"texture environment", IsTexEnvBuiltinParam, GetBuiltinTexEnvParamName, kShaderTexEnvBuiltinCount},
 };
 } // namespace
+using namespace BuiltinShaderParamsTestsSupport;
 
 TEST_F(BuiltinShaderParamsTest, EveryBaseNameAnswersItsOwnIndexAndOnlyInItsOwnKind)
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Shaders/Base/ShaderKeywords.h"
 #include "Support/LogCapture.h"
 
-namespace
+namespace ShaderKeywordsTestsSupport
 {
 class ShaderKeywordsTest : public ::testing::Test
 {
@@ -29,6 +29,7 @@ std::string ToString(const ShaderKeywordSet& set)
     return std::string(text.c_str());
 }
 } // namespace
+using namespace ShaderKeywordsTestsSupport;
 
 TEST_F(ShaderKeywordsTest, BuiltinKeywordsHaveTheirFixedIndices)
 {

@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
-#include <openssl/md5.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <zlib.h>
 
@@ -121,7 +121,7 @@ static void BM_MD5_OpenSSL(benchmark::State& state)
     unsigned char digest[16];
     for (auto _ : state)
     {
-        MD5(d.data(), d.size(), digest);
+        EVP_Digest(d.data(), d.size(), digest, nullptr, EVP_md5(), nullptr);
         benchmark::DoNotOptimize(digest);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.size()));

@@ -109,7 +109,7 @@ void* ThreadsafeLinearAllocator::Finish(char* reservedStart, size_t size, size_t
     ThreadsafeLinearAllocatorHeader* header = HeaderOf(ptr);
     int frame = m_FrameIndex.load();
     header->size = size;
-    header->location = (uint32_t)(overflow ? kOverflowFlag : (unsigned)blockIndex) |
+    header->location = (overflow ? (uint32_t)kOverflowFlag : (uint32_t)blockIndex) |
                        ((uint32_t)(ptr - reservedStart) << kDistanceShift);
     header->validity = (uint32_t)kValidityMagic | ((uint32_t)frame << 28);
     m_FrameAllocationCount[frame].fetch_add(1);

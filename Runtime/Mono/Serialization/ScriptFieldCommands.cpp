@@ -191,8 +191,7 @@ void AppendCallback(ScriptQueueBuild& build, MonoClass* klass, bool before, Seri
     MonoMethod* method = mono_object_get_virtual_method(probe, base.method);
     if (method == nullptr)
         return;
-    SerializationCommand command;
-    memset(&command, 0, sizeof(command));
+    SerializationCommand command{};
     command.function = build.functions.callback;
     command.arguments.method = ScriptingMethodMono(method, true);
     command.arguments.beforeSerialize = before;
@@ -212,8 +211,7 @@ void AppendNested(ScriptQueueBuild& build, SerializationCommandFunction function
     BuildScriptClassQueue(build, nestedClass, depth + 1, &link, false, nested);
     if (build.functions.referencesOnly && nested.empty())
         return;
-    SerializationCommand command;
-    memset(&command, 0, sizeof(command));
+    SerializationCommand command{};
     command.function = function;
     command.arguments.info = info;
     command.arguments.elementFunction = element;
@@ -245,8 +243,7 @@ void EmitScriptField(ScriptQueueBuild& build, MonoClassField* field, int depth, 
         {
             if (functions.referencesOnly && !holdsReferences)
                 return;
-            SerializationCommand command;
-            memset(&command, 0, sizeof(command));
+            SerializationCommand command{};
             command.function = functions.linearCollection;
             command.arguments.info = info;
             command.arguments.elementFunction = element;
@@ -267,8 +264,7 @@ void EmitScriptField(ScriptQueueBuild& build, MonoClassField* field, int depth, 
     {
         if (functions.referencesOnly && !holdsReferences)
             return;
-        SerializationCommand command;
-        memset(&command, 0, sizeof(command));
+        SerializationCommand command{};
         command.function = function;
         command.arguments.info = info;
         queue.push_back(command);

@@ -1081,8 +1081,7 @@ void AddNativeClassScriptFunctions(ScriptFieldFunctions& functions);
 template<class Kind>
 ScriptFieldFunctions MakeScriptFieldFunctions()
 {
-    ScriptFieldFunctions functions;
-    memset(&functions, 0, sizeof(functions));
+    ScriptFieldFunctions functions{};
     functions.kind = KindTraits<Kind>::kKind;
     functions.referencesOnly = KindTraits<Kind>::kReferencesOnly != 0;
 #define OSTRA_SCRIPT_BUILTIN_ENTRY(code, T, align)                                                                     \

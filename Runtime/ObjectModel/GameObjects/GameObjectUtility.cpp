@@ -130,7 +130,7 @@ ScriptingClass* ManagedClassOfPending(const AddComponentData& entry)
     return entry.scriptClass != nullptr ? entry.scriptClass : ManagedClassOfClassID(entry.classID);
 }
 
-// Step 10 of the plan: the script's own rules and the types it requires.
+// While the additions are planned: the script's own rules and the types it requires.
 bool CollectScriptRequirements(GameObject& gameObject, ScriptingClass* scriptClass, ComponentsToAdd& additions,
                                ComponentsToAdd& pending, std::string* errorString)
 {

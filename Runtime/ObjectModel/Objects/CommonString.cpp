@@ -247,7 +247,7 @@ CommonStringTable::CommonStringTable() : m_FirstBytes(), m_Lengths(0)
         const unsigned char first = (unsigned char)s[0];
         m_FirstBytes[first >> 5] |= 1u << (first & 31);
         const size_t length = strlen(s);
-        m_Lengths |= (uint64_t)1 << (length < kLongLength ? length : kLongLength);
+        m_Lengths |= (uint64_t)1 << (length < kLongLength ? length : (size_t)kLongLength);
         Entry entry;
         entry.hash = CommonStringHash(s);
         entry.text = s;
@@ -263,7 +263,7 @@ const char* CommonStringTable::FindCommonString(const char* text) const
     if ((m_FirstBytes[first >> 5] & (1u << (first & 31))) == 0)
         return nullptr;
     const size_t length = strlen(text);
-    if ((m_Lengths & ((uint64_t)1 << (length < kLongLength ? length : kLongLength))) == 0)
+    if ((m_Lengths & ((uint64_t)1 << (length < kLongLength ? length : (size_t)kLongLength))) == 0)
         return nullptr;
     uint32_t hash = CommonStringHash(text);
     const dynamic_array<Entry>& bucket = m_Buckets[hash % kBucketCount];

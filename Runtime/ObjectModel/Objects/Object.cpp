@@ -147,7 +147,12 @@ void Object::StaticDestroy()
 
 size_t Object::GetOffsetOfInstanceIdMember()
 {
+    // Object is polymorphic, so offsetof is only conditionally supported; GCC and clang support it
+    // for a class without virtual bases, which is all the script side needs.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
     return offsetof(Object, m_InstanceID);
+#pragma GCC diagnostic pop
 }
 
 const char* Object::GetClassName() const

@@ -364,8 +364,7 @@ bool FileSystemEntry::SetFlags(uint32_t mask, uint32_t flags)
 }
 bool FileSystemEntry::MakeLocal(bool force)
 {
-    // Forwarded unconditionally in the original design; an entry without a handler has nothing to
-    // make local, so it answers false instead of crashing.
+    // An entry without a handler has nothing to make local, so it answers false instead of crashing.
     return m_Data.handler != nullptr && m_Data.handler->MakeLocal(m_Data, force);
 }
 uint64_t FileSystemEntry::Size() const

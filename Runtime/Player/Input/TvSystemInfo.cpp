@@ -89,24 +89,19 @@ int GetRuntimePlatform()
     return 28;
 }
 
+// The other targets get names of this runtime's own, grouped as the two predicates below group them.
 std::string GetRuntimePlatformString(int platform)
 {
-    switch (platform)
-    {
-    case 0: return "OSXEditor";
-    case 1: return "OSXPlayer";
-    case 2: return "WindowsPlayer";
-    case 3: return "OSXWebPlayer";
-    case 4: return "OSXDashboardPlayer";
-    case 5: return "WindowsWebPlayer";
-    case 7: return "WindowsEditor";
-    case 8: return "IPhonePlayer";
-    case 11: return "Android";
-    case 13: return "LinuxPlayer";
-    case 16: return "LinuxEditor";
-    case 28: return "HalvordTVPlayer";
-    default: return "Unknown";
-    }
+    if (platform == GetRuntimePlatform())
+        return "HalvordTVPlayer";
+    if (platform < 0 || platform > GetRuntimePlatform())
+        return "Unknown";
+    const std::string number = std::to_string(platform);
+    if (IsPlatformStandalone(platform))
+        return "StandalonePlayer" + number;
+    if (IsPlatformWebPlayer(platform))
+        return "WebPlayer" + number;
+    return "Platform" + number;
 }
 
 bool IsPlatformStandalone(int platform)

@@ -219,7 +219,9 @@ TEST(MathGeometry, RayTests)
         EXPECT_EQ(IntersectRayTriangle(Ray(tc.origin, tc.dir), a, b, c, &t), tc.hit) << tc.origin.x << "," << tc.origin.y;
         EXPECT_EQ(IntersectRayTriangle(Ray(tc.origin, tc.dir), a, b, c), tc.hit);
         if (tc.hit)
+        {
             EXPECT_FLOAT_EQ(t, tc.t);
+        }
     }
 
     Sphere s(Vector3f(0, 0, 5), 1);
@@ -482,6 +484,8 @@ TEST(MathGeometry, SkewedTransformedBoxIsConservative)
             anyInside = SqrMagnitude(m.MultiplyPoint3(p) - s.m_Center) < s.m_Radius * s.m_Radius;
         }
         if (anyInside)
+        {
             EXPECT_TRUE(IntersectTransformedAABBSphere(box, m, kNonUniformScaleTransform, s));
+        }
     }
 }

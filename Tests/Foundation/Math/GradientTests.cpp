@@ -86,7 +86,9 @@ TEST(Gradient, SetColorKeysValidatesLimitsAndSorts)
         k.a = 255;
         EXPECT_EQ(expected[i], GradientColorStr(k)) << i;
         if (i > 0)
+        {
             EXPECT_LE(sorted.GetColorTime(i - 1), sorted.GetColorTime(i));
+        }
     }
 
     // Alpha keys sort on their own and leave the colour bytes alone.
@@ -135,7 +137,9 @@ TEST(Gradient, OptimizedFormMergesTimesAndMatchesEvaluate)
         EXPECT_EQ(times[i], o.times[i]) << i;
         EXPECT_EQ(GradientColorStr(g.Evaluate(times[i] / 65535.0f)), GradientColorStr(ColorRGBA32::FromPacked(o.colors[i]))) << i;
         if (i > 0)
+        {
             EXPECT_EQ(0x1000000u / (times[i] - times[i - 1]) + 1u, o.inverseDeltas[i]);
+        }
     }
 
     // The consumer's blend between optimized keys stays within a step of the full evaluation.

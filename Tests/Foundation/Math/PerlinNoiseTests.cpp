@@ -71,7 +71,9 @@ TEST(PerlinNoise, HugeAndNonFiniteInputGivesABoundedAnswer)
     {
         const float value = PerlinNoise::Noise(input, 0.5f);
         if (std::isfinite(value))
+        {
             EXPECT_LE(std::fabs(value), 1e30f) << input;
+        }
         (void)PerlinNoise::Noise(0.5f, input);
     }
 }

@@ -18,7 +18,7 @@
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
-namespace
+namespace MemoryManagerTestsSupport
 {
 // Records what the manager hands it and serves from the C heap.
 class SpyAllocator : public BaseAllocator
@@ -85,6 +85,7 @@ protected:
     MemoryManager* manager = nullptr;
 };
 } // namespace
+using namespace MemoryManagerTestsSupport;
 
 TEST(MemoryLabels, NameTableIsCompleteAndCustomLabelsAreNamedCustom)
 {

@@ -74,7 +74,9 @@ TEST(OstraDefaultAllocator, ReallocateKeepsContentsAcrossPaddingChanges)
         EXPECT_EQ(allocator.GetPtrSize(grown), 100000u);
         EXPECT_TRUE(allocator.Contains(grown));
         if (grown != ptr)
+        {
             EXPECT_FALSE(allocator.Contains(ptr));
+        }
         unsigned char* shrunk = (unsigned char*)allocator.Reallocate(grown, 8, alignment);
         EXPECT_EQ(shrunk[7], (unsigned char)49);
         allocator.Deallocate(shrunk);
@@ -207,7 +209,7 @@ TEST(OstraDefaultAllocator, PaddingIsFilledAndItsLengthRecordedForEveryAlignment
 
 #include "Runtime/Foundation/Memory/OstraDefaultAllocatorImpl.h"
 
-namespace
+namespace OstraDefaultAllocatorTestsSupport
 {
 // Counts the blocks (and their usable bytes) that the C library holds for the allocator.
 struct CountingLowLevel
@@ -256,6 +258,7 @@ protected:
     int m_BlocksBefore = 0;
 };
 } // namespace
+using namespace OstraDefaultAllocatorTestsSupport;
 
 template class OstraDefaultAllocator<CountingLowLevel>;
 

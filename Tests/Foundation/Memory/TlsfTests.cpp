@@ -8,7 +8,7 @@
 
 #include "ThirdParty/tlsf/tlsf.h"
 
-namespace
+namespace TlsfTestsSupport
 {
 struct WalkTotals
 {
@@ -58,6 +58,7 @@ protected:
     WalkTotals initial;
 };
 } // namespace
+using namespace TlsfTestsSupport;
 
 TEST_F(TlsfPool, FreshPoolIsOneFreeBlockThatServesAndCoalescesBack)
 {
@@ -216,7 +217,9 @@ TEST_F(TlsfPool, RandomChurnKeepsContentsAndConsistency)
             live.pop_back();
         }
         if (step % 1000 == 0)
+        {
             ASSERT_EQ(tlsf_check_heap(tlsf), 0) << "step " << step;
+        }
     }
     for (const Live& entry : live)
         tlsf_free(tlsf, entry.ptr);

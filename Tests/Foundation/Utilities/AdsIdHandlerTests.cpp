@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Utilities/AdsIdHandler.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 
-namespace
+namespace AdsIdHandlerTestsSupport
 {
 // A stand-in scripting runtime that tracks GC handles and records delegate calls.
 class FakeScripting : public IUtilityScriptingServices
@@ -90,6 +90,7 @@ protected:
     AdsIdHandler m_Handler;
 };
 }
+using namespace AdsIdHandlerTestsSupport;
 
 TEST_F(UtilAdsIdHandler, OnThisPlatformRequestsFailAndReleaseTheirDelegate)
 {

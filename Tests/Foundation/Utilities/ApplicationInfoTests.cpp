@@ -104,7 +104,7 @@ TEST(UtilAssetReference, StorageGrowsShrinksAndVisitsEveryRoot)
         delete r;
 }
 
-namespace
+namespace ApplicationInfoTestsSupport
 {
 // Stand-in object model: instance IDs of live objects.
 class FakeObjects : public IUtilityObjectServices
@@ -177,6 +177,7 @@ protected:
     Calls m_Calls;
 };
 }
+using namespace ApplicationInfoTestsSupport;
 
 TEST_F(UtilAsyncOperation, BaseDefaultsAndReferenceCount)
 {

@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
-namespace
+namespace FileUtilitiesTestsSupport
 {
 // Each test works in a fresh temporary folder that is the current folder while it runs.
 class UtilFileUtilities : public testing::Test
@@ -63,6 +63,7 @@ public:
     double GetTimeSinceStartup() override { return 0; }
 };
 }
+using namespace FileUtilitiesTestsSupport;
 
 TEST_F(UtilFileUtilities, CreateDirectoryRecursiveBuildsEveryLevel)
 {

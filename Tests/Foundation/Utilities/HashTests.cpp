@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <openssl/md5.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <zlib.h>
 
@@ -244,7 +244,7 @@ TEST(UtilHashMD5, StandardVectorsAndOpenSSLAgreement)
     for (size_t n : {55u, 56u, 63u, 64u, 65u, 119u, 1000u})
     {
         unsigned char ref[16];
-        MD5(data.data(), n, ref);
+        ASSERT_EQ(1, EVP_Digest(data.data(), n, ref, nullptr, EVP_md5(), nullptr));
         // Incremental in uneven pieces; a non-positive length changes nothing.
         md5_context ctx;
         md5_starts(&ctx);

@@ -175,7 +175,7 @@ TEST(UtilUTF, LegalSequenceAndValidation)
         EXPECT_EQ(c.valid, IsStringValidUTF8(c.text)) << testing::PrintToString(c.text);
 }
 
-namespace
+namespace UTFTestsSupport
 {
 // A stand-in scripting runtime whose strings are plain vectors of units.
 class FakeScripting : public IUtilityScriptingServices
@@ -220,6 +220,7 @@ protected:
     FakeScripting m_Scripting;
 };
 }
+using namespace UTFTestsSupport;
 
 TEST_F(UtilUTF16String, OwnsConvertedTextAndDeepCopies)
 {

@@ -47,7 +47,7 @@ TEST(UtilGlobalPreferences, StringsAndYesNoFlags)
     EXPECT_FALSE(IsVRHeadsetApplication());
 }
 
-namespace
+namespace UserAuthorizationTestsSupport
 {
 // Stand-in object model for the dialog game object.
 class FakeGameObjects : public IUtilityObjectServices
@@ -103,6 +103,7 @@ protected:
     FakeGameObjects m_Objects;
 };
 }
+using namespace UserAuthorizationTestsSupport;
 
 TEST_F(UtilUserAuthorization, GrantedModesCompleteAtOnce)
 {

@@ -17,7 +17,7 @@
 #include "Serialize/SerializeTestSupport.h"
 #include "Tests/Support/TestObjectClass.h"
 
-namespace
+namespace BehaviourTestsSupport
 {
 std::vector<std::string>& Calls()
 {
@@ -337,6 +337,7 @@ TEST_F(BehaviourTest, TheEnabledFieldIsAnAlignedUInt8)
     EXPECT_TRUE(enabled.Next().IsNull());
 }
 } // namespace
+using namespace BehaviourTestsSupport;
 
 // Swapping two components moves them in the update order only through the enable switch that
 // start-up installs: re-enabling re-registers each behaviour behind the others of its key.

@@ -6,7 +6,7 @@
 
 using namespace GameObjectTests;
 
-namespace
+namespace GameObjectTestsSupport
 {
 typedef std::vector<std::string> Strings;
 
@@ -36,6 +36,7 @@ protected:
     }
 };
 } // namespace
+using namespace GameObjectTestsSupport;
 
 TEST_F(GameObjectTest, LayerRangeAndLayerMessages)
 {

@@ -12,7 +12,7 @@
 
 using namespace GameObjectTests;
 
-namespace
+namespace GameObjectTransferTestsSupport
 {
 typedef std::vector<unsigned char> Bytes;
 
@@ -98,6 +98,7 @@ protected:
     GameObject* m_Source;
 };
 } // namespace
+using namespace GameObjectTransferTestsSupport;
 
 TEST_F(GameObjectTransfer, GoldenBytesAndRoundTripInBothByteOrders)
 {

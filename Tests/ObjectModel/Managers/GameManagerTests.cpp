@@ -87,8 +87,10 @@ TEST_F(GameManagerTest, AMissingOrMistypedSettingsManagerStopsTheLoad)
         else
             EXPECT_EQ(c.storedClassID, GetGameManagerIfExists(c.badSlot)->GetClassID()) << c.className;
         if (c.badSlot == 1)
+        {
             for (int slot : {10, 6, 11, 19})
                 EXPECT_EQ(sentinel, GetGameManagerIfExists(slot)) << slot;
+        }
     }
 }
 

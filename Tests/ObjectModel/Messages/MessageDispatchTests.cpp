@@ -6,7 +6,7 @@
 
 using namespace GameObjectTests;
 
-namespace
+namespace MessageDispatchTestsSupport
 {
 struct ExpectedMessage
 {
@@ -116,6 +116,7 @@ protected:
     }
 };
 } // namespace
+using namespace MessageDispatchTestsSupport;
 
 TEST_F(MessageDispatch, EveryMessageHasItsTableEntryAndSortedID)
 {
@@ -231,8 +232,6 @@ TEST_F(MessageDispatch, ComponentAddedDuringSendGetsTheSameMessage)
     Probe *renderer, *filter;
     FakeScript* script;
     GameObject* gameObject = MakeObject(renderer, filter, script);
-    static GameObjectFixture* fixture;
-    fixture = this;
     renderer->onMessage = [](Probe& self, MessageData&) {
         self.onMessage = nullptr;
         Probe* added = static_cast<Probe*>(Object::Produce(25, 0, kMemBaseObject, kCreateObjectDefault));
@@ -271,7 +270,7 @@ TEST_F(MessageDispatch, RemovingDuringSendSkipsTheEntryThatMovesUp)
     EXPECT_EQ(2u, gameObject->GetComponentCount());
 }
 
-namespace
+namespace MessageDispatchTestsSupport
 {
 void OwnHandler(Object* receiver, int messageID, MessageData&)
 {
@@ -292,6 +291,7 @@ protected:
     }
 };
 } // namespace
+using namespace MessageDispatchTestsSupport;
 
 TEST_F(MessageInheritance, OwnHandlerWinsAndMismatchedParameterIsRefused)
 {

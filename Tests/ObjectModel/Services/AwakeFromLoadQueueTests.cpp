@@ -287,7 +287,9 @@ TEST_F(AwakeFromLoadQueueTest, ReservedRoomGoesOnlyToQueuesThatTakeItems)
     EXPECT_GE(queue.GetQueue(2).capacity(), 100u);
     for (int q = 3; q < AwakeFromLoadQueue::kMaxQueues; ++q)
         if (q != 11)
+        {
             EXPECT_EQ(0u, queue.GetQueue(q).capacity()) << "queue " << q;
+        }
     EXPECT_EQ(1u, queue.GetQueue(1).size());
     EXPECT_EQ(1u, queue.GetQueue(2).size());
     EXPECT_EQ(1u, queue.GetQueue(11).size());

@@ -853,7 +853,9 @@ TEST_F(TransformSceneTest, RectTransformTypeTreeListsTheFieldsInOrderWithTheirFl
         EXPECT_STREQ(field.Name().c_str(), expected[i].name);
         EXPECT_STREQ(field.Type().c_str(), expected[i].type);
         if (i > 0)
+        {
             EXPECT_EQ(field.GetNode()->m_MetaFlag & expected[i].metaFlags, expected[i].metaFlags) << expected[i].name;
+        }
     }
     EXPECT_EQ(i, sizeof(expected) / sizeof(expected[0]));
 }

@@ -13,7 +13,7 @@
 using namespace archivetest;
 using namespace ArchiveStorageHeader;
 
-namespace
+namespace ArchiveConverterTestsSupport
 {
 struct TargetListener : IArchiveStorageConverterListener
 {
@@ -113,6 +113,7 @@ protected:
     std::string m_Root;
 };
 } // namespace
+using namespace ArchiveConverterTestsSupport;
 
 TEST_P(ArchiveConverterTest, SuitableBlocksAreCopiedByteForByte)
 {

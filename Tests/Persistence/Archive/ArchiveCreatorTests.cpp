@@ -13,7 +13,7 @@
 using namespace archivetest;
 using namespace ArchiveStorageHeader;
 
-namespace
+namespace ArchiveCreatorTestsSupport
 {
 class ArchiveCreatorTest : public ::testing::Test
 {
@@ -67,6 +67,7 @@ protected:
     std::vector<std::string> m_Files;
 };
 } // namespace
+using namespace ArchiveCreatorTestsSupport;
 
 TEST_F(ArchiveCreatorTest, Lz4ChunksChecksumAndReadBackInBothModes)
 {

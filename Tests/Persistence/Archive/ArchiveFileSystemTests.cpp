@@ -19,7 +19,7 @@
 using namespace archivetest;
 using namespace ArchiveStorageHeader;
 
-namespace
+namespace ArchiveFileSystemTestsSupport
 {
 Bytes ReadThrough(FileSystemHandler& fs, const std::string& path)
 {
@@ -87,6 +87,7 @@ protected:
     std::string m_Root;
 };
 } // namespace
+using namespace ArchiveFileSystemTestsSupport;
 
 TEST_F(ArchiveFileSystemTest, EveryStoredFormReadsBackThroughTheFileSystem)
 {

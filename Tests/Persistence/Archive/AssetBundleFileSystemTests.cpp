@@ -15,7 +15,7 @@
 
 using namespace archivetest;
 
-namespace
+namespace AssetBundleFileSystemTestsSupport
 {
 class AssetBundleFileSystemTest : public ::testing::Test
 {
@@ -48,6 +48,7 @@ protected:
     std::string m_Root;
 };
 } // namespace
+using namespace AssetBundleFileSystemTestsSupport;
 
 TEST_F(AssetBundleFileSystemTest, RedirectsAndBundleArchivesUnderTheRoot)
 {

@@ -31,7 +31,9 @@ TEST(CompressionFactory, PicksImplementationByType)
         ICompressor* compressor = CreateCompressor((CompressionType)c.type, kMemFile);
         EXPECT_EQ(c.hasCompressor, compressor != nullptr);
         if (compressor)
+        {
             EXPECT_EQ(kCompressionLz4, compressor->GetType());
+        }
         OSTRA_DELETE(compressor, kMemFile);
         IDecompressor* decompressor = CreateDecompressor((CompressionType)c.type, kMemFile);
         EXPECT_EQ(c.decompressorType, decompressor ? (int)decompressor->GetType() : -1);

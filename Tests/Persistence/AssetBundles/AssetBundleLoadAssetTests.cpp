@@ -6,7 +6,7 @@
 
 using namespace bundleloadtest;
 
-namespace
+namespace AssetBundleLoadAssetTestsSupport
 {
 // Stands for a script type: the test's "types" are values of the thing.
 bool ThingValueAtLeast(Object& asset, const void* type)
@@ -35,6 +35,7 @@ protected:
     static AssetBundleAssetTypeMatch AtLeast(const int& value) { return {&ThingValueAtLeast, &value, nullptr}; }
 };
 } // namespace
+using namespace AssetBundleLoadAssetTestsSupport;
 
 TEST_F(AssetBundleLoadAssetTest, AssetsByPathAndTypeLoadFromTheArchive)
 {

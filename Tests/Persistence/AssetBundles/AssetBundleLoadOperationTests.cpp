@@ -103,7 +103,9 @@ TEST_F(AssetBundleLoadFileTest, OpensInPlaceOrConvertsSynchronouslyAndThroughThe
             std::string backing = bundle->m_BackingPath;
             Unload(bundle);
             if (!backing.empty())
+            {
                 EXPECT_FALSE(IsPathCreated(backing));
+            }
         }
     }
 }

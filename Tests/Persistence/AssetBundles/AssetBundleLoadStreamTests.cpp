@@ -135,7 +135,9 @@ TEST_F(AssetBundleLoadStreamTest, StreamFailures)
             EXPECT_EQ(c.code, m_LastResult) << m_LastMessage;
             EXPECT_EQ(1u, log.Count(m_LastMessage));
             if (c.code == 2)
+            {
                 EXPECT_EQ(0u, m_LastMessage.find("CRC Mismatch. Provided ")) << m_LastMessage;
+            }
         }
     }
 }

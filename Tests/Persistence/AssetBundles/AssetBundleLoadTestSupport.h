@@ -269,7 +269,9 @@ protected:
         m_LastResult = operation->GetResult();
         m_LastMessage = operation->GetResultStr();
         if (operation->GetAssetBundleInstanceID() != 0)
+        {
             EXPECT_EQ(1.0f, operation->GetProgress());
+        }
         return Finish(operation);
     }
 

@@ -29,7 +29,7 @@
 
 using resourcetest::RegisterForTest;
 
-namespace
+namespace AssetBundleManagerTestsSupport
 {
 typedef resourcetest::TextAsset TextAsset;
 typedef resourcetest::MonoScript MonoScript;
@@ -117,6 +117,7 @@ protected:
     LogCapture m_Log;
 };
 } // namespace
+using namespace AssetBundleManagerTestsSupport;
 
 TEST_F(AssetBundleManagerTest, NameEntryBelongsToTheNewestBundleUntilThatOneIsUnloaded)
 {
@@ -439,7 +440,7 @@ TEST_F(AssetBundleManagerTest, FinishedAssetLoadsKeepTheirPreloadedObjectsInAsce
     SetAssetBundleLoadAssetOperationPreloadFunction(nullptr);
 }
 
-namespace
+namespace AssetBundleManagerTestsSupport
 {
 // Tests over real serialized files in a temporary folder and the real persistent manager.
 class AssetBundleManagerFileTest : public AssetBundleManagerTest
@@ -485,6 +486,7 @@ Hash128 ClassHash(int) { return gClassHash; }
 Hash128 ScriptHash(const Hash128&) { return gScriptHash; }
 const AssetBundleBuildHashServices kHashes = {&ClassHash, &ScriptHash};
 } // namespace
+using namespace AssetBundleManagerTestsSupport;
 
 TEST_F(AssetBundleManagerFileTest, FileCompatibilityComparesStoredTypeHashesWithTheBuilds)
 {

@@ -17,7 +17,7 @@
 #include "Tests/Support/SerializedFileWriter.h"
 #include "Tests/Support/LiveObjects.h"
 
-namespace
+namespace AssetBundleManifestTestsSupport
 {
 typedef AssetBundleManifest::NameList NameList;
 
@@ -67,6 +67,7 @@ const uint8_t kGolden[] = {
     0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // dependencies {0}
 };
 } // namespace
+using namespace AssetBundleManifestTestsSupport;
 
 TEST_F(AssetBundleManifestTest, TypeTreeNamesTheHashBytesAndTheSets)
 {

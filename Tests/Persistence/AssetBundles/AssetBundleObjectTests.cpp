@@ -21,7 +21,7 @@
 
 using resourcetest::RegisterForTest;
 
-namespace
+namespace AssetBundleObjectTestsSupport
 {
 typedef resourcetest::TextAsset TextAsset;
 typedef resourcetest::Texture Texture;
@@ -190,6 +190,7 @@ protected:
     std::string m_Path;
 };
 } // namespace
+using namespace AssetBundleObjectTestsSupport;
 
 TEST_F(AssetBundleObjectTest, NewBundleIsCompatibleHiddenAndEmpty)
 {
@@ -379,7 +380,9 @@ TEST_F(AssetBundleFileTest, ImpossibleContainerCountIsRefusedWithoutAllocating)
     AssetBundle* bundle = WriteAndRead(writer, type, b);
     EXPECT_EQ(1u, log.Count("is corrupted"));
     if (bundle != nullptr)
+    {
         EXPECT_TRUE(bundle->m_Container.empty());
+    }
 }
 
 TEST_F(AssetBundleObjectTest, PathLookupsFoldCaseAndFallBackToFileNames)

@@ -11,7 +11,7 @@
 
 using namespace bundleloadtest;
 
-namespace
+namespace BundleStreamFuzzRegressionTestsSupport
 {
 class BundleStreamFuzzSeeds : public BundleLoadTest
 {
@@ -53,6 +53,7 @@ protected:
     }
 };
 } // namespace
+using namespace BundleStreamFuzzRegressionTestsSupport;
 
 TEST_F(BundleStreamFuzzSeeds, DISABLED_WriteSeedCorpus)
 {

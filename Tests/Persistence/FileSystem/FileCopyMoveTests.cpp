@@ -4,7 +4,7 @@
 
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
 
-namespace
+namespace FileCopyMoveTestsSupport
 {
 // A memory file system whose files open but cannot be read, so any copy out of it fails midway.
 class UnreadableFileSystem : public MemoryFileSystem
@@ -39,6 +39,7 @@ protected:
     UnreadableFileSystem m_Broken;
 };
 } // namespace
+using namespace FileCopyMoveTestsSupport;
 
 TEST_F(FileCopyMoveTest, MoveAcrossHandlersWithBackup)
 {

@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
 
-namespace
+namespace FileUtilityTestsSupport
 {
 // A memory file system whose sizes promise more bytes than its files hold, like a file cut short
 // while it is being read.
@@ -49,6 +49,7 @@ bool AllBytesAre(const std::string& text, char c)
     return text.find_first_not_of(c) == std::string::npos;
 }
 } // namespace
+using namespace FileUtilityTestsSupport;
 
 TEST_F(FileUtilityTest, WholeFileReads)
 {

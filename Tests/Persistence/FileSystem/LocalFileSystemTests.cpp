@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace
+namespace LocalFileSystemTestsSupport
 {
 class LocalFileSystemTest : public FileSystemTest
 {
@@ -30,6 +30,7 @@ protected:
     }
 };
 } // namespace
+using namespace LocalFileSystemTestsSupport;
 
 TEST(LocalFileSystem, ErrnoConversion)
 {
@@ -167,7 +168,9 @@ TEST_F(LocalFileSystemTest, PathRules)
         bool found = Local().Parent(Entry(c.first), parent);
         EXPECT_EQ(c.second != nullptr, found) << c.first;
         if (c.second != nullptr)
+        {
             EXPECT_EQ(c.second, parent) << c.first;
+        }
     }
     EXPECT_STREQ("c.txt", Local().Filename(Entry("a/b/c.txt")));
     FileEntryData root = Entry(m_Root);

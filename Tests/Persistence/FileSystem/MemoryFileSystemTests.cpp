@@ -10,7 +10,7 @@
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/FileSystem/MemoryFileSystem.h"
 
-namespace
+namespace MemoryFileSystemTestsSupport
 {
 class MemoryFileSystemTest : public testing::Test
 {
@@ -56,6 +56,7 @@ protected:
     MemoryFileSystem m_Fs;
 };
 } // namespace
+using namespace MemoryFileSystemTestsSupport;
 
 TEST_F(MemoryFileSystemTest, PathsIgnoreCaseAndTrailingSlash)
 {

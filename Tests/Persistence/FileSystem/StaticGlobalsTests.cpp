@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 
-namespace
+namespace StaticGlobalsTestsSupport
 {
 typedef RegisterRuntimeInitializeAndCleanup Registry;
 
@@ -26,6 +26,7 @@ protected:
     void TearDown() override { FileSystem::Shutdown(); }
 };
 } // namespace
+using namespace StaticGlobalsTestsSupport;
 
 // Without a host that started it, the start-up table starts the file system and its clean-up
 // shuts it down again.

@@ -16,7 +16,7 @@
 
 using loadtest::LoaderTest;
 
-namespace
+namespace LoadOperationTestsSupport
 {
 // Uploads: the object with value 10 has one pending until released.
 std::atomic<bool> gUploadDone(false);
@@ -50,6 +50,7 @@ protected:
     }
 };
 }
+using namespace LoadOperationTestsSupport;
 
 // The upload buffer goes strictly first; a pending upload, a busy integration mutex or a used-up
 // time slice integrates nothing and answers false.

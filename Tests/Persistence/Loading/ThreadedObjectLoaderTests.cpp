@@ -312,7 +312,9 @@ TEST_F(LoaderTest, ReferencesResolveAlikeWhateverOrderTheFileIDsWereHandedOut)
         }
         ASSERT_EQ(0, m_Loader->LoadFileCompletely(path));
         if (c == kFresh)
+        {
             EXPECT_EQ(highest + 10, ID(path, 5)) << "the load handed its IDs out in one run";
+        }
 
         ASSERT_EQ(pathIDs.size(), LDThing::Preallocated().size());
         for (size_t i = 0; i < pathIDs.size(); ++i)
@@ -469,9 +471,13 @@ TEST_F(LoaderTest, WholeFileLoadFindsReferencedObjectsThatReachedTheTableDuringO
         Object* one = Object::IDToPointer(first);
         ASSERT_NE(nullptr, one);
         if (c != kInMemoryBefore)
+        {
             EXPECT_EQ(one, gMidLoadIntegrated) << "integrated while the load went on";
+        }
         if (before != nullptr)
+        {
             EXPECT_EQ(before, one);
+        }
         EXPECT_EQ(c == kIntegratedMidLoad ? 3 : 2, LDThing::s_Reads) << "object 1 was not read a second time";
         ASSERT_EQ(1u, LDThing::Preallocated().size());
         EXPECT_EQ(one, LDThing::Preallocated()[0]);

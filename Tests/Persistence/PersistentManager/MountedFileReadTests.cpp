@@ -12,7 +12,7 @@
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Tests/Persistence/PersistentManager/PersistentManagerTestSupport.h"
 
-namespace
+namespace MountedFileReadTestsSupport
 {
 // An int and eight bytes kept in the file's resource image.
 class PMImageThing : public Object
@@ -78,6 +78,7 @@ std::vector<uint8_t> Pattern(size_t size)
     return bytes;
 }
 } // namespace
+using namespace MountedFileReadTestsSupport;
 
 IMPLEMENT_OBJECT_SERIALIZE(PMImageThing)
 
@@ -123,7 +124,9 @@ TEST_F(MountedFileReadTest, BlocksAreReadAheadThroughTheReadManager)
         EXPECT_EQ(0, memcmp(begin, bytes.data() + block * kBlock, expected)) << block;
         const size_t ahead = reader.GetSlotBlock(0) == block ? reader.GetSlotBlock(1) : reader.GetSlotBlock(0);
         if (block < 4)
+        {
             EXPECT_EQ(block + 1, ahead) << "the next block is on its way while this one is parsed";
+        }
         reader.UnlockCacheBlock(block);
     }
     // Past the end: nothing is read and the lock fails cleanly.

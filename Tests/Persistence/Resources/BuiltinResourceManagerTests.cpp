@@ -9,7 +9,7 @@
 
 using namespace resourcetest;
 
-namespace
+namespace BuiltinResourceManagerTestsSupport
 {
 class BuiltinResourceManagerTest : public ResourceTest
 {
@@ -43,6 +43,7 @@ std::string NotLoaded(const char* name)
     return std::string("The resource ") + name + " could not be loaded from the resource file!";
 }
 } // namespace
+using namespace BuiltinResourceManagerTestsSupport;
 
 TEST_F(BuiltinResourceManagerTest, RegistersTheFixedTableInOrderAndSortsItByNameThenClass)
 {

@@ -16,7 +16,7 @@
 
 using namespace resourcetest;
 
-namespace
+namespace ResourceManagerTestsSupport
 {
 typedef std::vector<uint8_t> ByteVector;
 
@@ -140,6 +140,7 @@ ByteVector SampleBytes(bool big)
     return b.data;
 }
 } // namespace
+using namespace ResourceManagerTestsSupport;
 
 TEST_F(ResourceManagerTest, RegistersAsGlobalManagerThatUnusedAssetTrackingIgnores)
 {

@@ -16,7 +16,7 @@
 
 using namespace resourcetest;
 
-namespace
+namespace ResourcesOnDiskTestsSupport
 {
 class ResourcesOnDiskTest : public ::testing::Test
 {
@@ -55,6 +55,7 @@ protected:
     std::string m_Dir;
 };
 } // namespace
+using namespace ResourcesOnDiskTestsSupport;
 
 TEST_F(ResourcesOnDiskTest, ManagerReadFromAManagersFileResolvesPathsAndLoadsScriptsFirst)
 {

@@ -15,6 +15,8 @@
 #include "Tests/Support/LinkedLevelWriter.h"
 #include "Tests/Support/SerializedFileWriter.h"
 
+using namespace SceneLoadTesting;
+
 // The extra component: its index in the level and a reference to its root game object. Its awake
 // records whether every game object and transform of the level was awoken before it.
 class LinkComponent : public Ostra::Component

@@ -2,8 +2,8 @@
 // The scene-load fixture: level files written with the test writer, the persistent manager and
 // threaded loader, the preload manager's loading thread, and the scene manager. The player's
 // services (input reset, post-load clean-up, the time manager) and the high-level destruction are
-// doubles that record what they are asked to do. Everything lives in an unnamed namespace: each
-// test file gets its own copy of the doubles and of the fixture.
+// doubles that record what they are asked to do. Everything lives in `SceneLoadTesting`, shared by
+// the test files that include it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,16 +29,16 @@
 #include "Runtime/Persistence/Loading/SceneManagerLoadingServices.h"
 #include "Tests/Support/TestObjectClass.h"
 
-namespace
+namespace SceneLoadTesting
 {
 // Everything the doubles and callbacks saw, in order.
-std::vector<std::string>& Events()
+inline std::vector<std::string>& Events()
 {
     static std::vector<std::string> events;
     return events;
 }
 
-bool Saw(const std::string& event)
+inline bool Saw(const std::string& event)
 {
     for (const std::string& e : Events())
         if (e == event)
@@ -46,7 +46,7 @@ bool Saw(const std::string& event)
     return false;
 }
 
-size_t IndexOf(const std::string& event)
+inline size_t IndexOf(const std::string& event)
 {
     for (size_t i = 0; i < Events().size(); ++i)
         if (Events()[i] == event)
@@ -71,7 +71,7 @@ public:
 };
 
 // The production services, with the two calls the tests follow recorded on their way through.
-SceneManagerServices MakeSceneServices()
+inline SceneManagerServices MakeSceneServices()
 {
     SceneManagerServices s = *GetProductionSceneManagerServices();
     s.createUnloadUnusedAssetsOperation = []() -> PreloadManagerOperation* {
@@ -95,15 +95,15 @@ const SceneLoadPlayerServices kPlayerServices = {
     []() { Events().push_back("didFinishLoadingScene"); },
 };
 
-void BeforeAwake(int, AwakeFromLoadQueue& queue, int mode)
+inline void BeforeAwake(int, AwakeFromLoadQueue& queue, int mode)
 {
     Events().push_back("beforeAwake:" + std::to_string(mode) + ":" + std::to_string(LDThing::Awakened().size()));
 }
-void SceneLoaded(int, AwakeFromLoadQueue&, int mode)
+inline void SceneLoaded(int, AwakeFromLoadQueue&, int mode)
 {
     Events().push_back("sceneLoaded:" + std::to_string(mode) + ":" + std::to_string(LDThing::Awakened().size()));
 }
-void DidLoadScene() { Events().push_back("didLoadScene"); }
+inline void DidLoadScene() { Events().push_back("didLoadScene"); }
 
 class SceneLoadTest : public loadtest::LoaderTest
 {
@@ -217,4 +217,4 @@ protected:
 
     RuntimeSceneManager* m_Scenes = nullptr;
 };
-} // namespace
+} // namespace SceneLoadTesting

@@ -13,6 +13,8 @@
 #include "Runtime/Persistence/AssetBundles/AssetBundle.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
 
+using namespace SceneLoadTesting;
+
 // A single-mode load replaces the scene: the old scene's objects go, the survivors stay (a flag
 // they carried before stays too), the level's objects are awakened in instance-ID order between
 // the awake callbacks, and "OnLevelWasLoaded" reaches every game object with the build index.
@@ -186,7 +188,9 @@ TEST_F(SceneLoadTest, UnreadableLevelLogsItsErrorAndLoadsEmpty)
         SCOPED_TRACE(c.name);
         const std::string path = P(c.name);
         if (c.bytes != nullptr)
+        {
             ASSERT_TRUE(pmtest::WriteBytesForTest(path, *c.bytes));
+        }
         pmtest::Log log;
         OstraScene* scene = nullptr;
         LoadSceneOperation* operation = LoadAsync(path, 2, RuntimeSceneManager::kAdditive, scene);
@@ -296,7 +300,7 @@ TEST_F(SceneLoadTest, UnknownModeKeepsTheObjectsItRead)
     EXPECT_TRUE(scene->IsLoaded());
 }
 
-namespace
+namespace SceneLoadTestsSupport
 {
 // Scene loads whose preload data names asset bundles.
 class SceneFromBundleLoadTest : public SceneLoadTest
@@ -312,6 +316,7 @@ protected:
     std::vector<AssetBundle*> m_Bundles;
 };
 } // namespace
+using namespace SceneLoadTestsSupport;
 
 // The preload list goes to the bundle manager with the preload data's bundle names: an asset of a
 // named bundle brings its own preload list, which nothing else in the scene refers to.

@@ -746,7 +746,9 @@ TEST_F(SerializedFileFormat, TruncatedAndCorruptedFilesFailCleanly)
                 const SerializedFile::ObjectEntry& entry = objects[i];
                 SCOPED_TRACE(testing::Message() << "v" << version << " changed at " << at << " path ID " << entry.first);
                 if (i > 0)
+                {
                     EXPECT_LT(objects[i - 1].first, entry.first);
+                }
                 EXPECT_TRUE(file->IsAvailable(entry.first));
                 EXPECT_LE((uint64_t)file->GetByteStart(entry.first) + file->GetByteSize(entry.first),
                           (uint64_t)changed.size());

@@ -6,7 +6,7 @@
 
 using namespace bundleloadtest;
 
-namespace
+namespace OstraWebStreamBundleTestsSupport
 {
 const char* kURL = "http://host.invalid/bundles/test.bundle";
 
@@ -35,6 +35,7 @@ protected:
     }
 };
 }
+using namespace OstraWebStreamBundleTestsSupport;
 
 TEST_F(OstraWebStreamBundle, PiecesFromTheDownloadThreadBecomeReadyAfterTheNextUpdate)
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/Persistence/WebStream/OstraWebStream.h"
 
-namespace
+namespace OstraWebStreamLifetimeTestsSupport
 {
 class OstraWebStreamLifetime : public ::testing::Test
 {
@@ -58,6 +58,7 @@ bool CaptureConsole(LogType, const char* format, va_list args)
     return false;
 }
 }
+using namespace OstraWebStreamLifetimeTestsSupport;
 
 TEST_F(OstraWebStreamLifetime, FreshStreamStateAndList)
 {

@@ -29,7 +29,12 @@ TEST(TvSystemInfo, KeyValueLinesAndTheProcReaders)
     EXPECT_FALSE(systeminfo::GetOperatingSystem().empty());
     EXPECT_EQ(28, systeminfo::GetRuntimePlatform());
     EXPECT_EQ("HalvordTVPlayer", systeminfo::GetRuntimePlatformString());
-    EXPECT_EQ("Unknown", systeminfo::GetRuntimePlatformString(99));
+    const struct { int platform; const char* name; } platformNames[] = {
+        {28, "HalvordTVPlayer"}, {1, "StandalonePlayer1"}, {13, "StandalonePlayer13"}, {5, "WebPlayer5"},
+        {0, "Platform0"}, {27, "Platform27"}, {29, "Unknown"}, {99, "Unknown"}, {-1, "Unknown"},
+    };
+    for (const auto& entry : platformNames)
+        EXPECT_EQ(entry.name, systeminfo::GetRuntimePlatformString(entry.platform)) << entry.platform;
     EXPECT_TRUE(systeminfo::IsPlatformStandalone(13));
     EXPECT_FALSE(systeminfo::IsPlatformStandalone(28));
     EXPECT_TRUE(systeminfo::IsPlatformWebPlayer(5));

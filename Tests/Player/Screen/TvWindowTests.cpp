@@ -143,7 +143,7 @@ TEST(TvScreenManagerTest, LockingPushesOneRecentringEventAndUnlockingProcessesMo
     SDL_Quit();
 }
 
-namespace
+namespace TvWindowTestsSupport
 {
 typedef void (*TvClearColorFunc)(float, float, float, float);
 typedef void (*TvClearFunc)(unsigned);
@@ -270,6 +270,7 @@ protected:
     std::string m_SavedDisplay;
 };
 } // namespace
+using namespace TvWindowTestsSupport;
 
 TEST_F(TvWindowTest, HeadlessContextTakesItsFormatAndSizeFromThePlayerSettings)
 {

@@ -10,6 +10,7 @@
 #include "Mono/MonoTestRuntime.h"
 #include "Platform/TvService/TvServiceControl.h"
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Foundation/Utilities/UserAuthorizationManager.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -87,7 +88,7 @@ protected:
     BuildSettings* m_Build = nullptr;
 };
 
-TEST_F(PlayerBindingTest, EachExportRegistersThePartsCountOfDeclaredInternalCalls)
+TEST_F(PlayerBindingTest, EachExportRegistersItsCountOfDeclaredInternalCalls)
 {
     struct Case
     {
@@ -224,6 +225,8 @@ TEST_F(PlayerBindingTest, ScriptLogsCarryTheirModeAndContext)
         ASSERT_NE(nullptr, entry) << c.text;
         EXPECT_EQ(c.mode, entry->mode) << c.text;
         EXPECT_EQ(c.instanceID, entry->instanceID) << c.text;
+        // The source named in the log is the binding's own file, one that exists in the tree.
+        EXPECT_TRUE(EndsWith(entry->file, "Runtime/Mono/DebugBindings.cpp")) << entry->file;
     }
     EXPECT_EQ(kLogTypeAssert, LogModeToLogType(log.Find("an odd type")->mode));
 
