@@ -234,7 +234,8 @@ GfxDevice* MakeThreadedTestDevice(GfxDeviceRenderer renderer)
     return device;
 }
 
-} // namespace
+} // namespace ThreadedDeviceTestsSupport
+using namespace ThreadedDeviceTestsSupport;
 
 class ThreadedDevice : public ::testing::Test
 {
@@ -272,7 +273,7 @@ protected:
     GfxDeviceClient& Client() { return static_cast<GfxDeviceClient&>(GetGfxDevice()); }
 };
 
-namespace
+namespace ThreadedDeviceTestsSupport
 {
 
 // Pointers differ from run to run: name them by order of first appearance.
