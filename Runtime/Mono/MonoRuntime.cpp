@@ -16,6 +16,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoExtensions.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingServices.h"
@@ -231,6 +232,10 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     mono_thread_set_main(mono_thread_current());
     SetMainThreadAttachedToScripting();
     mono_ostra_set_embeddinghostname("Ostra");
+    // The legacy policy: an exception that nothing catches on one of the runtime's own threads does
+    // not reach the hook below. Under the current policy a throwing finalizer would end the
+    // finalizer thread, and with it every later finalization (and the native records it frees).
+    mono_config_parse_memory("<configuration><legacyUnhandledExceptionPolicy enabled=\"1\"/></configuration>");
     s_RuntimeMainThread = pthread_self();
     mono_install_unhandled_exception_hook(&EndThreadOnUnhandledException, nullptr);
 
@@ -259,6 +264,7 @@ void CleanupMono()
         ClearModuleScriptingClasses();
     }
     DestroyFinalizedCoroutineQueue();
+    GetMonoScriptManager().Clear();
     // The class tables of the last reload (the core classes among them) and the classes' user
     // data end with the runtime.
     ClearModuleScriptingClasses();
