@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Memory/core_string.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingServices.h"
@@ -450,10 +451,12 @@ inline bool TransferReferenceValue(SafeBinaryRead& transfer, PPtr<Object>& refer
     return true;
 }
 
-// The wrapper of the referenced object, or null when there is none or it is of another class.
-inline MonoObject* ReferenceToScripting(const PPtr<Object>& reference, MonoClass* target)
+// The wrapper of the referenced object, or null when there is none or it is of another class. The
+// transfer's flags decide how the object is found: a read on the loading thread must neither load
+// the object (that would recurse into the file being read) nor race the main thread's table.
+inline MonoObject* ReferenceToScripting(const PPtr<Object>& reference, MonoClass* target, uint32_t transferFlags)
 {
-    MonoObject* wrapper = Scripting::GetScriptingWrapperForInstanceID(reference.GetInstanceID());
+    MonoObject* wrapper = TransferPPtrToMonoObject(reference.GetInstanceID(), target, nullptr, transferFlags);
     if (wrapper != nullptr && target != nullptr && mono_object_get_class(wrapper) != target &&
         !mono_class_is_subclass_of(mono_object_get_class(wrapper), target, false))
         return nullptr;
@@ -471,7 +474,7 @@ void TransferReferenceField(const SerializationCommandArguments& arguments, Runt
     // A remap pass rewrites the field whether or not it writes IDs back, so a reference to an
     // object that is gone comes out null.
     if (slot != nullptr && (StoresBack(transfer) || std::is_same<Kind, RemapPPtrTransfer>::value))
-        StoreReference(slot, ReferenceToScripting(reference, arguments.info.targetClass));
+        StoreReference(slot, ReferenceToScripting(reference, arguments.info.targetClass, transfer.GetFlags()));
 }
 
 // Nested script objects: streamed kinds move their fields inline, the tree kinds frame them.
@@ -754,9 +757,10 @@ void TransferArrayField(const SerializationCommandArguments& arguments, RuntimeS
     for (size_t i = 0; i < elements.size(); ++i)
         ArrayElementTraits<T>::FromScript(view.array, i, elements[i]);
     const ArrayReadFailure<Kind> failure(transfer);
-    if constexpr (std::is_same<Kind, ProxyTransfer>::value && sizeof(T) == 1)
+    if constexpr (std::is_same<Kind, ProxyTransfer>::value && kAlign)
     {
-        // Byte arrays align inside their "vector" node as well as after the field.
+        // Arrays of one- and two-byte elements align inside their "vector" node as well as after
+        // the field.
         transfer.BeginTransfer(field.fieldName, SerializeTraits<std::vector<T> >::GetTypeString(), &elements,
                                field.metaFlags);
         transfer.TransferSTLStyleArray(elements);
@@ -794,7 +798,7 @@ void TransferReferenceArrayField(const SerializationCommandArguments& arguments,
         return;
     MonoArray* array = PrepareScriptArray(field, info.object, view, elements.size());
     for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
-        mono_array_setref(array, i, ReferenceToScripting(elements[i].reference, field.targetClass));
+        mono_array_setref(array, i, ReferenceToScripting(elements[i].reference, field.targetClass, transfer.GetFlags()));
 }
 template<>
 inline void TransferReferenceArrayField<RemapPPtrTransfer>(const SerializationCommandArguments& arguments,
@@ -807,7 +811,7 @@ inline void TransferReferenceArrayField<RemapPPtrTransfer>(const SerializationCo
     {
         PPtr<Object> reference(Scripting::GetInstanceIDFor(mono_array_get(view.array, MonoObject*, (size_t)i)));
         transfer.Transfer(reference, "data", (TransferMetaFlags)field.metaFlags);
-        mono_array_setref(view.array, (size_t)i, ReferenceToScripting(reference, field.targetClass));
+        mono_array_setref(view.array, (size_t)i, ReferenceToScripting(reference, field.targetClass, transfer.GetFlags()));
     }
     // A pass that writes back leaves an empty collection where there was none.
     if (view.count < 0 && transfer.IsReadingPPtr())
@@ -1087,7 +1091,7 @@ ScriptFieldFunctions MakeScriptFieldFunctions()
     functions.referencesOnly = KindTraits<Kind>::kReferencesOnly != 0;
 #define OSTRA_SCRIPT_BUILTIN_ENTRY(code, T, align)                                                                     \
     functions.builtin[code] = &TransferBuiltinField<Kind, T, align>;                                                   \
-    functions.builtinArray[code] = &TransferArrayField<Kind, T, (sizeof(T) == 1)>;
+    functions.builtinArray[code] = &TransferArrayField<Kind, T, align>;
 #define OSTRA_SCRIPT_STRUCT_ENTRY(member, T)                                                                           \
     functions.structs[functions.structCount].klass = &CoreScriptingClasses::member;                                    \
     functions.structs[functions.structCount].field = &TransferBuiltinField<Kind, T, false>;                            \
