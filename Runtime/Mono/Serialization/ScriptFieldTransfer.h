@@ -150,8 +150,17 @@ inline bool SwapsScriptBytes(SafeBinaryRead& transfer)
     return transfer.IsByteSwapping();
 }
 
+// The JSON kinds spell structured values out member by member.
+template<class TransferFunction>
+struct IsJSONScriptTransfer
+    : std::integral_constant<bool, std::is_same<TransferFunction, JSONWrite>::value ||
+                                       std::is_same<TransferFunction, JSONRead>::value>
+{
+};
+
 // The byte colour is one "unsigned int" holding r, g, b, a in memory order; a swapping stream
-// would reverse that word, so it is swapped once more here and the bytes keep their order.
+// would reverse that word, so it is swapped once more here and the bytes keep their order. JSON
+// has four small integers instead.
 struct ScriptColorRGBA32
 {
     ColorRGBA32 color;
@@ -160,6 +169,14 @@ struct ScriptColorRGBA32
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        if constexpr (IsJSONScriptTransfer<TransferFunction>::value)
+        {
+            transfer.Transfer(color.r, "r");
+            transfer.Transfer(color.g, "g");
+            transfer.Transfer(color.b, "b");
+            transfer.Transfer(color.a, "a");
+            return;
+        }
         const bool swap = SwapsScriptBytes(transfer);
         uint32_t packed = color.GetPacked();
         if (swap)
@@ -181,6 +198,18 @@ struct ScriptBitField
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        if constexpr (IsJSONScriptTransfer<TransferFunction>::value)
+        {
+            // JSON carries the mask's version. Version 1 kept only 16 layers: a stored mask with
+            // bit 5 set stands for every layer from 16 on as well.
+            const TransferMetaFlags kBitsFlags = (TransferMetaFlags)0x400001;
+            transfer.SetVersion(2);
+            transfer.Transfer(bits, "m_Bits", kBitsFlags);
+            if constexpr (std::is_same<TransferFunction, JSONRead>::value)
+                if (transfer.GetDataVersion() == 1 && (bits & 0x20u) != 0)
+                    bits = (bits & 0xFFFFu) | 0xFFFF0000u;
+            return;
+        }
         transfer.Transfer(bits, "m_Bits");
     }
 };
@@ -587,9 +616,13 @@ void TransferCallback(const SerializationCommandArguments& arguments, RuntimeSer
             run = TransferOf<RemapPPtrTransfer>(info).IsReadingPPtr();
     if (!run || info.object.data == nullptr)
         return;
-    // A struct held inline is called on its data in place: the runtime takes a struct method's
-    // "this" as a pointer to the value, not as a boxed object.
-    ScriptingInvocationNoArgs invocation(reinterpret_cast<MonoObject*>(info.object.data), arguments.method);
+    // A struct's method takes "this" as a pointer to the value, not as a boxed object: a struct
+    // held inline is called on its data in place, a boxed one (the object handed to the JSON
+    // utility) on the value behind the box's header.
+    char* self = info.object.data;
+    if (info.object.isReference && info.object.klass != nullptr && mono_class_is_valuetype(info.object.klass))
+        self = static_cast<char*>(mono_object_unbox(reinterpret_cast<MonoObject*>(self)));
+    ScriptingInvocationNoArgs invocation(reinterpret_cast<MonoObject*>(self), arguments.method);
     invocation.logException = true;
     invocation.Invoke();
 }
