@@ -21,3 +21,18 @@ namespace Game.Fields
         public int afterBytes = 0x5A5B5C5D;
     }
 }
+
+namespace Game.Fields
+{
+    // References to a game object and a transform stored after this component in its file.
+    public class ForwardPointer : DavaVurudirov
+    {
+        public GameObject target;
+        public Transform targetTransform;
+        public int after = 9;
+        public string Describe()
+        {
+            return (target == null ? "null" : target.name) + "," + (targetTransform == null ? "null" : targetTransform.gameObject.name) + "," + after;
+        }
+    }
+}
