@@ -42,8 +42,7 @@ void ClearProcessWideClassTables()
 
 bool FileExists(const std::string& path)
 {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return AssemblyFileExists(path);
 }
 
 uint64_t NowNanoseconds()

@@ -17,6 +17,8 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoExtensions.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/FileSystem/FileUtility.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingServices.h"
@@ -65,7 +67,7 @@ bool EngineAssemblyIsLoadable(const std::string& folder)
 {
     const std::string path = AppendPathName(folder, kEngineAssemblyName);
     std::string bytes;
-    if (!MonoFileExists(path) || !ReadAssemblyFile(path, bytes) || bytes.empty())
+    if (!AssemblyFileExists(path) || !ReadAssemblyFile(path, bytes) || bytes.empty())
     {
         printf_console("Engine assembly '%s' could not be read\n", path.c_str());
         return false;
@@ -85,8 +87,22 @@ bool EngineAssemblyIsLoadable(const std::string& folder)
 }
 } // namespace
 
+bool AssemblyFileExists(const std::string& path)
+{
+    // Through the virtual file system, which also serves data folders from archives and memory;
+    // before it is mounted (a tool or test that starts only the runtime) from the local disk.
+    if (FileSystemIsMounted())
+    {
+        FileSystemEntry entry(path);
+        return entry.Exists() && !entry.IsDir();
+    }
+    return MonoFileExists(path);
+}
+
 bool ReadAssemblyFile(const std::string& path, std::string& bytes)
 {
+    if (FileSystemIsMounted())
+        return ReadStringFromFile(&bytes, path);
     FILE* file = fopen(path.c_str(), "rb");
     if (!file)
         return false;
