@@ -40,10 +40,10 @@ bool s_MonoRunning = false;
 
 pthread_t s_RuntimeMainThread;
 
-// The runtime ends the process for an exception that nothing catches on one of its threads; the
-// player keeps going instead: the runtime has reported the exception with its managed stack, and
-// only the thread it escaped from ends. On the main thread, and on engine threads attached to the
-// runtime (which may hold engine locks), it stays fatal.
+// Under the legacy policy set at start-up, exceptions that escape the runtime's own threads and
+// script threads do not come here. Should one still arrive from such a thread, only that thread
+// ends; on the main thread, and on engine threads attached to the runtime (which may hold engine
+// locks), it stays fatal.
 void EndThreadOnUnhandledException(MonoObject* exception, void*)
 {
     if (!pthread_equal(pthread_self(), s_RuntimeMainThread) && !mono_thread_is_foreign(mono_thread_current()))
