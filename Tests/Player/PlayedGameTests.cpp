@@ -76,6 +76,8 @@ TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
     };
     const Line lines[] = {
         {"Workout: started\n", 1},
+        {"Workout: coroutine to stop running\n", 1},
+        {"Workout: StopCoroutine threw", 0},
         // Once on its own and once inside the nested coroutine.
         {"Workout: a coroutine finished\n", 2},
         {"Workout: invoked later\n", 1},
