@@ -168,7 +168,6 @@ std::string RunValueCase(const char* method)
     EXPECT_EQ(nullptr, exception) << method;
     return result != nullptr ? MonoStringToCpp((MonoString*)result) : std::string("(null)");
 }
-} // namespace
 
 TEST_F(JsonUtilityTest, PackedColoursLayerMasksAndStructCallbacksHaveTheirJsonForms)
 {
@@ -179,7 +178,8 @@ TEST_F(JsonUtilityTest, PackedColoursLayerMasksAndStructCallbacksHaveTheirJsonFo
     // reads with the upper 16 bits set.
     EXPECT_EQ("{\"mask\":{\"serializedVersion\":\"2\",\"m_Bits\":37}} FFFF0021 FFFF0021 FFFF0021 3 21",
               RunValueCase("LayerMaskText"));
-    // A struct's callbacks run on the struct itself, in its field or as the object written or read.
+    // A struct's callbacks run on the struct itself: in its field both ways, and as the object written.
     EXPECT_EQ("{\"stamp\":{\"value\":105,\"seenAfterRead\":0}} 42 42 {\"value\":107,\"seenAfterRead\":0}",
               RunValueCase("StructCallbacks"));
 }
+} // namespace
