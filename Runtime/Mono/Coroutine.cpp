@@ -27,9 +27,7 @@ int CoroutinePtrOffset()
     static int offset = -1;
     if (offset >= 0)
         return offset;
-    MonoClass* klass = GetCoreScriptingClasses().coroutine;
-    MonoClassField* field = klass ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
-    offset = field ? (int)mono_field_get_offset(field) : -1;
+    offset = scripting_class_first_instance_field_offset(GetCoreScriptingClasses().coroutine, "the coroutine's address");
     return offset;
 }
 
@@ -40,10 +38,11 @@ std::vector<Coroutine*>* gFinalizedCoroutines = nullptr;
 
 AsyncOperation* NativeAsyncOperation(MonoObject* wrapper)
 {
-    MonoClassField* field = mono_class_get_field_from_name(GetCoreScriptingClasses().asyncOperation, "m_Ptr");
+    const int offset =
+        scripting_class_first_instance_field_offset(GetCoreScriptingClasses().asyncOperation, "the operation's address");
     AsyncOperation* operation = nullptr;
-    if (field != nullptr)
-        mono_field_get_value(wrapper, field, &operation);
+    if (offset >= 0)
+        memcpy(&operation, (char*)wrapper + offset, sizeof(operation));
     return operation;
 }
 
@@ -62,10 +61,10 @@ AsyncCallObjectState CleanupCoroutineAfterOperation(void* coroutine)
 // A download's wrapper keeps the native request's address in its first field.
 WWW* NativeDownload(MonoObject* wrapper)
 {
-    MonoClassField* field = mono_class_get_field_from_name(GetCoreScriptingClasses().www, "m_Ptr");
+    const int offset = scripting_class_first_instance_field_offset(GetCoreScriptingClasses().www, "the download's address");
     WWW* download = nullptr;
-    if (field != nullptr)
-        mono_field_get_value(wrapper, field, &download);
+    if (offset >= 0)
+        memcpy(&download, (char*)wrapper + offset, sizeof(download));
     return download;
 }
 
@@ -76,10 +75,10 @@ AsyncCallObjectState ContinueCoroutineAfterDownload(Object* owner, void* corouti
 
 float WaitForSecondsDelay(MonoObject* wait)
 {
-    MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(wait), "m_Seconds");
+    const int offset = scripting_class_first_instance_field_offset(mono_object_get_class(wait), "the delay in seconds");
     float seconds = 0.0f;
-    if (field)
-        mono_field_get_value(wait, field, &seconds);
+    if (offset >= 0)
+        memcpy(&seconds, (char*)wait + offset, sizeof(seconds));
     return seconds;
 }
 

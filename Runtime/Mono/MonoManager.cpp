@@ -42,8 +42,7 @@ void ClearProcessWideClassTables()
 
 bool FileExists(const std::string& path)
 {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return AssemblyFileExists(path);
 }
 
 uint64_t NowNanoseconds()
@@ -53,18 +52,9 @@ uint64_t NowNanoseconds()
     return (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
 }
 
-// Through the class library's own GC.Collect: started from native code outside managed code, a
-// collection of the Boehm build aborts on the calling thread's state.
 void CollectAllGenerations()
 {
-    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
-    MonoMethod* collect = gc ? mono_class_get_method_from_name(gc, "Collect", 1) : nullptr;
-    if (collect == nullptr)
-        return;
-    int generation = mono_gc_max_generation();
-    void* arguments[] = {&generation};
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(collect, nullptr, arguments, &exception);
+    scripting_gc_collect(scripting_gc_maxgeneration());
 }
 
 bool AnyObjectOfClass(int classID)

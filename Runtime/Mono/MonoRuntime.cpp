@@ -16,6 +16,9 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoExtensions.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/FileSystem/FileUtility.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingServices.h"
@@ -37,10 +40,10 @@ bool s_MonoRunning = false;
 
 pthread_t s_RuntimeMainThread;
 
-// The runtime ends the process for an exception that nothing catches on one of its threads; the
-// player keeps going instead: the runtime has reported the exception with its managed stack, and
-// only the thread it escaped from ends. On the main thread, and on engine threads attached to the
-// runtime (which may hold engine locks), it stays fatal.
+// Under the legacy policy set at start-up, exceptions that escape the runtime's own threads and
+// script threads do not come here. Should one still arrive from such a thread, only that thread
+// ends; on the main thread, and on engine threads attached to the runtime (which may hold engine
+// locks), it stays fatal.
 void EndThreadOnUnhandledException(MonoObject* exception, void*)
 {
     if (!pthread_equal(pthread_self(), s_RuntimeMainThread) && !mono_thread_is_foreign(mono_thread_current()))
@@ -64,7 +67,7 @@ bool EngineAssemblyIsLoadable(const std::string& folder)
 {
     const std::string path = AppendPathName(folder, kEngineAssemblyName);
     std::string bytes;
-    if (!MonoFileExists(path) || !ReadAssemblyFile(path, bytes) || bytes.empty())
+    if (!AssemblyFileExists(path) || !ReadAssemblyFile(path, bytes) || bytes.empty())
     {
         printf_console("Engine assembly '%s' could not be read\n", path.c_str());
         return false;
@@ -84,8 +87,22 @@ bool EngineAssemblyIsLoadable(const std::string& folder)
 }
 } // namespace
 
+bool AssemblyFileExists(const std::string& path)
+{
+    // Through the virtual file system, which also serves data folders from archives and memory;
+    // before it is mounted (a tool or test that starts only the runtime) from the local disk.
+    if (FileSystemIsMounted())
+    {
+        FileSystemEntry entry(path);
+        return entry.Exists() && !entry.IsDir();
+    }
+    return MonoFileExists(path);
+}
+
 bool ReadAssemblyFile(const std::string& path, std::string& bytes)
 {
+    if (FileSystemIsMounted())
+        return ReadStringFromFile(&bytes, path);
     FILE* file = fopen(path.c_str(), "rb");
     if (!file)
         return false;
@@ -231,6 +248,10 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     mono_thread_set_main(mono_thread_current());
     SetMainThreadAttachedToScripting();
     mono_ostra_set_embeddinghostname("Ostra");
+    // The legacy policy: an exception that nothing catches on one of the runtime's own threads does
+    // not reach the hook below. Under the current policy a throwing finalizer would end the
+    // finalizer thread, and with it every later finalization (and the native records it frees).
+    mono_config_parse_memory("<configuration><legacyUnhandledExceptionPolicy enabled=\"1\"/></configuration>");
     s_RuntimeMainThread = pthread_self();
     mono_install_unhandled_exception_hook(&EndThreadOnUnhandledException, nullptr);
 
@@ -259,6 +280,7 @@ void CleanupMono()
         ClearModuleScriptingClasses();
     }
     DestroyFinalizedCoroutineQueue();
+    GetMonoScriptManager().Clear();
     // The class tables of the last reload (the core classes among them) and the classes' user
     // data end with the runtime.
     ClearModuleScriptingClasses();

@@ -49,7 +49,9 @@ MonoMethod* mono_ostra_find_method(const char* assemblyName, const char* nameSpa
 // Shaped like the runtime's print hook; start-up does not install it.
 void MonoPrintfRedirect(const char* format, va_list args);
 
-// Reads a whole assembly file from disk; false when it cannot be read.
+// Assembly files are found and read through the virtual file system once it is mounted (from the
+// local disk before); reading gives false when the file cannot be read.
+bool AssemblyFileExists(const std::string& path);
 bool ReadAssemblyFile(const std::string& path, std::string& bytes);
 
 // The name of the engine's managed assembly in CLI path 0.

@@ -209,6 +209,11 @@ MonoScriptManager& GetMonoScriptManager()
     return manager;
 }
 
+void MonoScriptManager::Clear()
+{
+    Scripts(&ByInstanceID).swap(m_Scripts);
+}
+
 void MonoScriptManager::RegisterRuntimeScript(MonoScript* script)
 {
     if (script)

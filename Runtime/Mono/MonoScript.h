@@ -91,6 +91,9 @@ public:
     MonoScript* FindRuntimeScript(MonoClass* klass);
     std::vector<MonoScript*> GetAllRuntimeScripts();
     size_t GetReferenceCount() const { return m_Scripts.size(); }
+    // The set outlives the runtime (it is a function-local static); the runtime's shut-down
+    // empties it, so that no entry is left in the engine's memory.
+    void Clear();
 
 private:
     template<class Predicate>

@@ -3,7 +3,10 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define OSTRA_SCRIPTING_ASAN 1
@@ -497,9 +500,17 @@ int scripting_gc_maxgeneration()
     return mono_gc_max_generation();
 }
 
+// Through the class library's own GC.Collect: started from native code outside managed code, a
+// collection of this runtime build aborts on the calling thread's state.
 void scripting_gc_collect(int generation)
 {
-    mono_gc_collect(generation);
+    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+    MonoMethod* collect = gc ? mono_class_get_method_from_name(gc, "Collect", 1) : nullptr;
+    if (collect == nullptr)
+        return;
+    void* arguments[] = {&generation};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(collect, nullptr, arguments, &exception);
 }
 
 int64_t scripting_gc_get_used_size()
@@ -893,6 +904,30 @@ void scripting_class_get_fields(MonoClass* klass, std::vector<MonoClassField*>& 
     void* iterator = nullptr;
     while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
         fields.push_back(field);
+}
+
+int scripting_class_first_instance_field_offset(MonoClass* klass, const char* role)
+{
+    if (!klass)
+        return -1;
+    const uint32_t kStaticField = 0x10;
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+        if ((mono_field_get_flags(field) & kStaticField) == 0)
+            return (int)mono_field_get_offset(field);
+
+    static std::mutex reportedMutex;
+    static std::vector<MonoClass*> reported;
+    std::lock_guard<std::mutex> guard(reportedMutex);
+    if (std::find(reported.begin(), reported.end(), klass) == reported.end())
+    {
+        reported.push_back(klass);
+        DebugStringToFile(std::string("The engine class ") + mono_class_get_namespace(klass) + "." +
+                              mono_class_get_name(klass) + " has no instance field for " +
+                              (role ? role : "its native data") + "; engine calls through it fail",
+                          0, __FILE__, __LINE__, kLogModeError, 0);
+    }
+    return -1;
 }
 
 void scripting_class_get_nested_types(MonoClass* klass, std::vector<MonoClass*>& types)

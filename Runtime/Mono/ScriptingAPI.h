@@ -214,6 +214,11 @@ ScriptingMethodMono scripting_class_get_method_from_name(MonoClass* klass, const
 MonoClass* scripting_class_from_fullname(const char* assembly, const char* nameSpace, const char* name);
 
 void scripting_class_get_fields(MonoClass* klass, std::vector<MonoClassField*>& fields);
+// The wrapper classes of the engine assembly keep their native address (or, for a delay, its value)
+// in the first instance field the class declares, whatever the assembly names it. Returns its byte
+// offset in an object, or -1 when the class declares none; a class without one is logged once,
+// under `role` (what the field should hold).
+int scripting_class_first_instance_field_offset(MonoClass* klass, const char* role);
 void scripting_class_get_nested_types(MonoClass* klass, std::vector<MonoClass*>& types);
 bool scripting_field_has_attribute(MonoClass* klass, MonoClassField* field, MonoClass* attribute);
 // Field access from the low four flag bits.

@@ -19,9 +19,7 @@ int CachedPtrOffset()
     static int offset = -1;
     if (offset >= 0 || !GetScriptingEngineImage())
         return offset;
-    MonoClass* objectClass = GetCoreScriptingClasses().object;
-    MonoClassField* field = objectClass ? mono_class_get_field_from_name(objectClass, "m_CachedPtr") : nullptr;
-    offset = field ? (int)mono_field_get_offset(field) : -1;
+    offset = scripting_class_first_instance_field_offset(GetCoreScriptingClasses().object, "the engine object's address");
     return offset;
 }
 

@@ -157,3 +157,30 @@ TEST_F(JsonUtilityTest, EveryFieldKindRoundTripsThroughJson)
     EXPECT_NE(std::string::npos, json.find("\"ubig\":18000000000000000000,")) << json;
     EXPECT_NE(std::string::npos, json.find("\"tint\":{\"r\":0.10000000149011612,")) << json;
 }
+
+namespace
+{
+std::string RunValueCase(const char* method)
+{
+    MonoClass* cases = MonoTest::GameClass("Game.Json", "JsonValueCases");
+    EXPECT_NE(nullptr, cases);
+    MonoException* exception = nullptr;
+    MonoObject* result = cases != nullptr ? Scripting::CallStaticMonoMethod(cases, method, nullptr, &exception) : nullptr;
+    EXPECT_EQ(nullptr, exception) << method;
+    return result != nullptr ? MonoStringToCpp((MonoString*)result) : std::string("(null)");
+}
+
+TEST_F(JsonUtilityTest, PackedColoursLayerMasksAndStructCallbacksHaveTheirJsonForms)
+{
+    // A packed colour is four small integers, alone and in an array, both ways.
+    EXPECT_EQ("{\"tint\":{\"r\":1,\"g\":2,\"b\":3,\"a\":4},\"swatches\":[{\"r\":5,\"g\":6,\"b\":7,\"a\":8}]} 9,8,7,6 1:3",
+              RunValueCase("Color32Text"));
+    // A layer mask carries its version; a version-1 mask (or one without a version) with bit 5 set
+    // reads with the upper 16 bits set.
+    EXPECT_EQ("{\"mask\":{\"serializedVersion\":\"2\",\"m_Bits\":37}} FFFF0021 FFFF0021 FFFF0021 3 21",
+              RunValueCase("LayerMaskText"));
+    // A struct's callbacks run on the struct itself: in its field both ways, and as the object written.
+    EXPECT_EQ("{\"stamp\":{\"value\":105,\"seenAfterRead\":0}} 42 42 {\"value\":107,\"seenAfterRead\":0}",
+              RunValueCase("StructCallbacks"));
+}
+} // namespace

@@ -236,7 +236,8 @@ TEST(MonoStartup, AnExceptionNothingCatchesOnAScriptThreadEndsOnlyThatThread)
     const std::string reported = testing::internal::GetCapturedStderr();
     ASSERT_NE(nullptr, result);
     EXPECT_EQ("joined", MonoStringToCpp((MonoString*)result));
-    EXPECT_NE(std::string::npos, reported.find("worker failed")) << "the runtime reports it with its stack";
+    // Under the legacy policy the escaped exception reaches neither the hook nor the process's end.
+    EXPECT_EQ(std::string::npos, reported.find("FATAL")) << reported;
     ScriptingInvocation add(MonoTest::GameClass("Game.Calls", "Calculator"), "Add");
     add.arguments.AddInt(2);
     add.arguments.AddInt(3);

@@ -621,3 +621,55 @@ TEST_F(ScriptObjectCollectionTest, AWriteBackRemapLeavesEmptyCollectionsWhereThe
 }
 
 } // namespace
+
+namespace
+{
+// Arrays of one- and two-byte elements pad to four bytes after an odd count, in the stream and in
+// the generated tree, so that every later field is read from its own place.
+TEST_F(ScriptFieldSerializationTest, SmallElementArraysAlignAfterAnOddCount)
+{
+    DavaVurudirov* script = AddScript("SmallElementArrays");
+    ASSERT_NE(nullptr, script);
+    dynamic_array<uint8_t> bytes;
+    WriteObjectToVector(*script, bytes);
+    const std::string written(bytes.begin(), bytes.end());
+    struct Case
+    {
+        const char* field;
+        std::vector<uint8_t> stored;
+    };
+    const Case cases[] = {
+        {"shorts", {3, 0, 0, 0, 1, 0, 2, 0, 3, 0, 0, 0, 0x0D, 0x0C, 0x0B, 0x0A}},
+        {"ushorts", {1, 0, 0, 0, 4, 0, 0, 0, 0x1D, 0x1C, 0x1B, 0x1A}},
+        {"letters", {3, 0, 0, 0, 'A', 0, 'B', 0, 'C', 0, 0, 0, 0x2D, 0x2C, 0x2B, 0x2A}},
+        {"shortList", {3, 0, 0, 0, 5, 0, 6, 0, 7, 0, 0, 0, 0x3D, 0x3C, 0x3B, 0x3A}},
+        {"sbytes", {3, 0, 0, 0, 0xFF, 2, 3, 0, 0x4D, 0x4C, 0x4B, 0x4A}},
+        {"bytes", {1, 0, 0, 0, 8, 0, 0, 0, 0x5D, 0x5C, 0x5B, 0x5A}},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(std::string::npos, written.find(std::string(c.stored.begin(), c.stored.end()))) << c.field;
+
+    // Written and read again with other values in between: every marker comes back.
+    Call(*script, "ToString");
+    ReadObjectFromVector(*script, bytes);
+    dynamic_array<uint8_t> again;
+    WriteObjectToVector(*script, again);
+    EXPECT_TRUE(again.size() == bytes.size() && memcmp(again.data(), bytes.data(), bytes.size()) == 0);
+
+    TypeTree tree;
+    GenerateTypeTree(*script, tree);
+    core::string printed;
+    tree.Root().DebugPrint(printed);
+    const std::string text = printed.c_str();
+    const uint32_t kAlignBytes = 0x4000;
+    for (const Case& c : cases)
+    {
+        const size_t at = text.find(std::string("\t") + c.field + " Type:");
+        ASSERT_NE(std::string::npos, at) << c.field << "\n" << text;
+        const size_t flags = text.find("MetaFlag:", at);
+        ASSERT_NE(std::string::npos, flags);
+        EXPECT_EQ(kAlignBytes, (uint32_t)strtoul(text.c_str() + flags + 9, nullptr, 10) & kAlignBytes)
+            << c.field << "\n" << text;
+    }
+}
+} // namespace

@@ -26,6 +26,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
+#include "Runtime/Persistence/FileSystem/FileUtility.h"
 #include "Runtime/Player/Input/UserList.h"
 #include "Runtime/Player/PlayerHostServices.h"
 #include "Runtime/Player/PlayerLoop.h"

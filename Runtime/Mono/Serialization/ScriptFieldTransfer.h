@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Memory/core_string.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingServices.h"
@@ -149,8 +150,17 @@ inline bool SwapsScriptBytes(SafeBinaryRead& transfer)
     return transfer.IsByteSwapping();
 }
 
+// The JSON kinds spell structured values out member by member.
+template<class TransferFunction>
+struct IsJSONScriptTransfer
+    : std::integral_constant<bool, std::is_same<TransferFunction, JSONWrite>::value ||
+                                       std::is_same<TransferFunction, JSONRead>::value>
+{
+};
+
 // The byte colour is one "unsigned int" holding r, g, b, a in memory order; a swapping stream
-// would reverse that word, so it is swapped once more here and the bytes keep their order.
+// would reverse that word, so it is swapped once more here and the bytes keep their order. JSON
+// has four small integers instead.
 struct ScriptColorRGBA32
 {
     ColorRGBA32 color;
@@ -159,6 +169,14 @@ struct ScriptColorRGBA32
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        if constexpr (IsJSONScriptTransfer<TransferFunction>::value)
+        {
+            transfer.Transfer(color.r, "r");
+            transfer.Transfer(color.g, "g");
+            transfer.Transfer(color.b, "b");
+            transfer.Transfer(color.a, "a");
+            return;
+        }
         const bool swap = SwapsScriptBytes(transfer);
         uint32_t packed = color.GetPacked();
         if (swap)
@@ -180,6 +198,18 @@ struct ScriptBitField
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        if constexpr (IsJSONScriptTransfer<TransferFunction>::value)
+        {
+            // JSON carries the mask's version. Version 1 kept only 16 layers: a stored mask with
+            // bit 5 set stands for every layer from 16 on as well.
+            const TransferMetaFlags kBitsFlags = (TransferMetaFlags)0x400001;
+            transfer.SetVersion(2);
+            transfer.Transfer(bits, "m_Bits", kBitsFlags);
+            if constexpr (std::is_same<TransferFunction, JSONRead>::value)
+                if (transfer.GetDataVersion() == 1 && (bits & 0x20u) != 0)
+                    bits = (bits & 0xFFFFu) | 0xFFFF0000u;
+            return;
+        }
         transfer.Transfer(bits, "m_Bits");
     }
 };
@@ -450,10 +480,12 @@ inline bool TransferReferenceValue(SafeBinaryRead& transfer, PPtr<Object>& refer
     return true;
 }
 
-// The wrapper of the referenced object, or null when there is none or it is of another class.
-inline MonoObject* ReferenceToScripting(const PPtr<Object>& reference, MonoClass* target)
+// The wrapper of the referenced object, or null when there is none or it is of another class. The
+// transfer's flags decide how the object is found: a read on the loading thread must neither load
+// the object (that would recurse into the file being read) nor race the main thread's table.
+inline MonoObject* ReferenceToScripting(const PPtr<Object>& reference, MonoClass* target, uint32_t transferFlags)
 {
-    MonoObject* wrapper = Scripting::GetScriptingWrapperForInstanceID(reference.GetInstanceID());
+    MonoObject* wrapper = TransferPPtrToMonoObject(reference.GetInstanceID(), target, nullptr, transferFlags);
     if (wrapper != nullptr && target != nullptr && mono_object_get_class(wrapper) != target &&
         !mono_class_is_subclass_of(mono_object_get_class(wrapper), target, false))
         return nullptr;
@@ -471,7 +503,7 @@ void TransferReferenceField(const SerializationCommandArguments& arguments, Runt
     // A remap pass rewrites the field whether or not it writes IDs back, so a reference to an
     // object that is gone comes out null.
     if (slot != nullptr && (StoresBack(transfer) || std::is_same<Kind, RemapPPtrTransfer>::value))
-        StoreReference(slot, ReferenceToScripting(reference, arguments.info.targetClass));
+        StoreReference(slot, ReferenceToScripting(reference, arguments.info.targetClass, transfer.GetFlags()));
 }
 
 // Nested script objects: streamed kinds move their fields inline, the tree kinds frame them.
@@ -584,9 +616,13 @@ void TransferCallback(const SerializationCommandArguments& arguments, RuntimeSer
             run = TransferOf<RemapPPtrTransfer>(info).IsReadingPPtr();
     if (!run || info.object.data == nullptr)
         return;
-    // A struct held inline is called on its data in place: the runtime takes a struct method's
-    // "this" as a pointer to the value, not as a boxed object.
-    ScriptingInvocationNoArgs invocation(reinterpret_cast<MonoObject*>(info.object.data), arguments.method);
+    // A struct's method takes "this" as a pointer to the value, not as a boxed object: a struct
+    // held inline is called on its data in place, a boxed one (the object handed to the JSON
+    // utility) on the value behind the box's header.
+    char* self = info.object.data;
+    if (info.object.isReference && info.object.klass != nullptr && mono_class_is_valuetype(info.object.klass))
+        self = static_cast<char*>(mono_object_unbox(reinterpret_cast<MonoObject*>(self)));
+    ScriptingInvocationNoArgs invocation(reinterpret_cast<MonoObject*>(self), arguments.method);
     invocation.logException = true;
     invocation.Invoke();
 }
@@ -754,9 +790,10 @@ void TransferArrayField(const SerializationCommandArguments& arguments, RuntimeS
     for (size_t i = 0; i < elements.size(); ++i)
         ArrayElementTraits<T>::FromScript(view.array, i, elements[i]);
     const ArrayReadFailure<Kind> failure(transfer);
-    if constexpr (std::is_same<Kind, ProxyTransfer>::value && sizeof(T) == 1)
+    if constexpr (std::is_same<Kind, ProxyTransfer>::value && kAlign)
     {
-        // Byte arrays align inside their "vector" node as well as after the field.
+        // Arrays of one- and two-byte elements align inside their "vector" node as well as after
+        // the field.
         transfer.BeginTransfer(field.fieldName, SerializeTraits<std::vector<T> >::GetTypeString(), &elements,
                                field.metaFlags);
         transfer.TransferSTLStyleArray(elements);
@@ -794,7 +831,7 @@ void TransferReferenceArrayField(const SerializationCommandArguments& arguments,
         return;
     MonoArray* array = PrepareScriptArray(field, info.object, view, elements.size());
     for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
-        mono_array_setref(array, i, ReferenceToScripting(elements[i].reference, field.targetClass));
+        mono_array_setref(array, i, ReferenceToScripting(elements[i].reference, field.targetClass, transfer.GetFlags()));
 }
 template<>
 inline void TransferReferenceArrayField<RemapPPtrTransfer>(const SerializationCommandArguments& arguments,
@@ -807,7 +844,7 @@ inline void TransferReferenceArrayField<RemapPPtrTransfer>(const SerializationCo
     {
         PPtr<Object> reference(Scripting::GetInstanceIDFor(mono_array_get(view.array, MonoObject*, (size_t)i)));
         transfer.Transfer(reference, "data", (TransferMetaFlags)field.metaFlags);
-        mono_array_setref(view.array, (size_t)i, ReferenceToScripting(reference, field.targetClass));
+        mono_array_setref(view.array, (size_t)i, ReferenceToScripting(reference, field.targetClass, transfer.GetFlags()));
     }
     // A pass that writes back leaves an empty collection where there was none.
     if (view.count < 0 && transfer.IsReadingPPtr())
@@ -1086,7 +1123,7 @@ ScriptFieldFunctions MakeScriptFieldFunctions()
     functions.referencesOnly = KindTraits<Kind>::kReferencesOnly != 0;
 #define OSTRA_SCRIPT_BUILTIN_ENTRY(code, T, align)                                                                     \
     functions.builtin[code] = &TransferBuiltinField<Kind, T, align>;                                                   \
-    functions.builtinArray[code] = &TransferArrayField<Kind, T, (sizeof(T) == 1)>;
+    functions.builtinArray[code] = &TransferArrayField<Kind, T, align>;
 #define OSTRA_SCRIPT_STRUCT_ENTRY(member, T)                                                                           \
     functions.structs[functions.structCount].klass = &CoreScriptingClasses::member;                                    \
     functions.structs[functions.structCount].field = &TransferBuiltinField<Kind, T, false>;                            \

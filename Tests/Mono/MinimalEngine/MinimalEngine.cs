@@ -49,7 +49,8 @@ namespace OstraEngine
     public class NetworkMessageInfo {}
     public class NetworkPlayer {}
     public class NetworkViewID {}
-    public class Object {}
+    // The native address under a name of the assembly's own: the engine takes the first field.
+    public class Object { static int s_Count; System.IntPtr nativeAddress; }
     public class RectTransform
     {
         public static void SendReapplyDrivenProperties() {}
