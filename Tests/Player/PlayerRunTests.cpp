@@ -34,6 +34,7 @@
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Persistence/FileSystem/FileUtility.h"
 #include "Runtime/Player/PlayerHostServices.h"
 #include "Runtime/Player/PlayerInput.h"
 #include "Runtime/Player/PlayerLoop.h"
