@@ -550,3 +550,27 @@ TEST_F(RealFramebufferGLESTest, NativePluginRendersIntoTheTargetSetLast)
     EXPECT_EQ("", realdraw::FirstMismatch(shown, kFrameWidth, kFrameHeight, 1, [](int, int) { return Bytes(kGreen); }));
     EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }
+
+TEST_F(RealFramebufferGLESTest, AViewportAPluginChangedIsSetAgainForTheNextDraw)
+{
+    ASSERT_NE(nullptr, Create());
+    ApiGLES& api = m_Device->GetApi();
+    const uint32_t solid = realdraw::BuildQuadProgram(api, false);
+    ASSERT_NE(0u, solid);
+    m_Device->Clear(1, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    m_Device->SetViewport(RectT<int>(0, 0, kFrameWidth / 2, kFrameHeight));
+    m_Device->BeforeDrawCall();
+    // The plug-in draws over the whole frame and leaves its own viewport behind.
+    m_Device->BeforePluginRender();
+    api.glViewport(0, 0, kFrameWidth, kFrameHeight);
+    m_Device->AfterPluginRender();
+
+    m_Device->BeforeDrawCall();
+    realdraw::SetColorUniform(api, solid, 1, 0, 0, 1);
+    realdraw::DrawFullScreenQuad(*m_Device, solid);
+    const std::vector<uint8_t> frame = realdraw::ReadPixels(api, kFrameWidth, kFrameHeight);
+    EXPECT_EQ("", realdraw::FirstMismatch(frame, kFrameWidth, kFrameHeight, 1,
+                                          [](int x, int) { return Bytes(x < kFrameWidth / 2 ? kRed : kBlue); }))
+        << "the draw keeps to the viewport the device was given";
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}

@@ -558,6 +558,9 @@ void GfxDeviceGLES::InvalidateState()
         m_State.scissorEnabled = false;
     }
     ApplyBackfaceMode();
+    // GL may have moved the framebuffer binding, viewport or scissor behind the device (a native
+    // plug-in, a context change): the next draw re-issues them.
+    GetFramebuffer().InvalidateActiveFramebufferState();
 }
 
 void GfxDeviceGLES::BeforePluginRender()
