@@ -45,7 +45,7 @@ char* ParserCopyString(const char* text, size_t length)
 {
     char* copy = nullptr;
     if (g_ParserAllocator != nullptr)
-        copy = (char*)g_ParserAllocator->Allocate(length + 1, 1);
+        copy = (char*)g_ParserAllocator->Allocate(length + 1, alignof(void*)); // the block keeps word-aligned headers
     if (copy == nullptr)
         copy = (char*)OSTRA_MALLOC(kMemShader, length + 1);
     memcpy(copy, text, length);
