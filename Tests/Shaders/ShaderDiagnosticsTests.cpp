@@ -1,10 +1,11 @@
 // What a parse reports: syntax and lexer errors with their lines, messages as logged, bad input.
+#include <malloc.h>
+
 #include <climits>
 #include <cstring>
 
 #include "ShaderTestSupport.h"
 #include "Support/LogCapture.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Base/LastParsedShaderName.h"
 
@@ -255,15 +256,15 @@ TEST(ShaderParseLimits, AProgramOutsideAPassIsFreedWhenTheNextPassBegins)
                        "\" } }\nPass { } } }";
     // The first parse registers the names it meets; later parses leave the totals where they were.
     delete Parse(text)->shader.release();
-    MemoryManager* manager = GetMemoryManager();
-    size_t before = manager->GetTotalAllocatedMemory();
+    // Engine blocks come from the C heap here, so its in-use total shows a lost program.
+    size_t heapBefore = mallinfo2().uordblks;
     for (int i = 0; i < 4; ++i)
     {
         std::unique_ptr<Parsed> p = Parse(text);
         ASSERT_NE(nullptr, p->shader);
         EXPECT_EQ(nullptr, p->Pass().programs[kShaderVertex]);
     }
-    EXPECT_LT(manager->GetTotalAllocatedMemory(), before + (1 << 18));
+    EXPECT_LT(mallinfo2().uordblks, heapBefore + (1 << 18));
 }
 
 TEST(ShaderParseEntry, ByteOrderMarkAndLastParsedName)
