@@ -228,6 +228,12 @@ TEST(ShaderParseLimits, HugeTokensAndDirectives)
     ASSERT_FALSE(line->errors.IsEmpty());
     EXPECT_EQ(INT_MAX, line->errors.GetErrors().begin()->line);
 
+    // Numbers in integer places saturate too.
+    std::unique_ptr<Parsed> lod = Parse(PassShader("LOD " + std::string(50, '9') + "\nGpuProgramID -" + std::string(50, '9')));
+    ASSERT_NE(nullptr, lod->shader);
+    EXPECT_EQ(INT_MAX, lod->Pass().state.lod);
+    EXPECT_EQ(INT_MIN, lod->Pass().state.gpuProgramID);
+
     std::unique_ptr<Parsed> lineTen = Parse("Shader \"A\" {\n#line 10\n!");
     EXPECT_EQ(10, lineTen->errors.GetErrors().begin()->line);
 }

@@ -33,8 +33,9 @@ bool ParserBindChannels::Bind(ShaderChannel channel, VertexComponent component, 
         sourceChannels[component] = channel;
         boundComponents |= 1u << component;
     }
-    if (channel >= 0 && channel < 32)
-        usedChannels |= 1u << channel;
+    const int channelBit = (int)channel;
+    if (channelBit >= 0 && channelBit < 32)
+        usedChannels |= 1u << channelBit;
     return true;
 }
 

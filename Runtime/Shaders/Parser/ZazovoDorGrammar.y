@@ -1,6 +1,7 @@
 %{
 // The shader-text grammar and its actions, which fill the parsed model. No error recovery: the
 // first syntax error ends the parse.
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,18 @@ using namespace ZazovoDor;
 
 namespace
 {
+// Numbers in integer places; out-of-range values saturate (a text can hold any digits).
+int NumberToInt(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483520.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return (int)value;
+}
+
 int PropertyID(const char* name)
 {
     FastPropertyName property;
@@ -128,14 +141,14 @@ ParserSubProgram* SubProgram()
 void VectorParam(int type, float index, char* name, int dimension, int arraySize)
 {
     if (ParserSubProgram* sp = SubProgram())
-        sp->AddVectorParam(name, (int)index, arraySize, type, dimension);
+        sp->AddVectorParam(name, NumberToInt(index), arraySize, type, dimension);
     ParserFreeString(name);
 }
 
 void MatrixParam(int type, float index, char* name, int rows, int arraySize)
 {
     if (ParserSubProgram* sp = SubProgram())
-        sp->AddMatrixParam(name, (int)index, arraySize, type, rows);
+        sp->AddMatrixParam(name, NumberToInt(index), arraySize, type, rows);
     ParserFreeString(name);
 }
 
@@ -527,7 +540,7 @@ state_commands
     ;
 
 state_command
-    : TK_LOD TK_NUMBER { State().lod = (int)$2; }
+    : TK_LOD TK_NUMBER { State().lod = NumberToInt($2); }
     | TK_NAME TK_STRING { State().name = UpperCase($2); ParserFreeString($2); }
     | TK_TAGS '{' tag_pairs '}' { MergeTags(State().tags, $3); }
     | TK_BINDCHANNELS '{' binds '}' { State().channels.MergeWith(*$3); delete $3; }
@@ -577,7 +590,7 @@ state_command
     | TK_ALPHATEST comparison value
         {
             FloatVal function = Take($2);
-            State().alphaTestFunc = (int)function.val;
+            State().alphaTestFunc = NumberToInt(function.val);
             State().alphaTestRef = Take($3);
         }
     | TK_ALPHATEST TK_TRUE value { State().alphaTestFunc = 4; State().alphaTestRef = Take($3); }
@@ -605,7 +618,7 @@ state_command
     | TK_BLENDOP blend_op { State().blendOp = State().blendOpAlpha = Take($2); }
     | TK_SEPARATESPECULAR on_off { State().separateSpecular = $2 != 0; }
     | TK_OFFSET value ',' value { State().offsetFactor = Take($2); State().offsetUnits = Take($4); }
-    | TK_GPUPROGRAMID TK_NUMBER { State().gpuProgramID = (int)$2; }
+    | TK_GPUPROGRAMID TK_NUMBER { State().gpuProgramID = NumberToInt($2); }
     | program
     ;
 
@@ -748,7 +761,7 @@ sub_program_item
             }
             ParserFreeString($1);
         }
-    | TK_GPUPROGRAMINDEX TK_NUMBER { if (ParserSubProgram* sp = SubProgram()) sp->gpuProgramIndex = (int)$2; }
+    | TK_GPUPROGRAMINDEX TK_NUMBER { if (ParserSubProgram* sp = SubProgram()) sp->gpuProgramIndex = NumberToInt($2); }
     | TK_BIND TK_STRING TK_VERTEXCOMP
         {
             if (ParserSubProgram* sp = SubProgram())
@@ -758,15 +771,15 @@ sub_program_item
     | TK_FLOAT TK_NUMBER TK_BRACKET { VectorParam(0, $2, $3, 1, 0); }
     | vector_scalar_type TK_NUMBER TK_BRACKET { VectorParam($1, $2, $3, 1, 0); }
     | TK_VECTOR TK_NUMBER TK_BRACKET { VectorParam(0, $2, $3, 4, 0); }
-    | TK_VECTOR TK_NUMBER TK_BRACKET TK_NUMBER { VectorParam(0, $2, $3, (int)$4, 0); }
-    | TK_VECTOR TK_NUMBER TK_BRACKET TK_NUMBER TK_NUMBER { VectorParam(0, $2, $3, (int)$4, (int)$5); }
-    | vector_type TK_NUMBER TK_BRACKET TK_NUMBER { VectorParam($1, $2, $3, (int)$4, 0); }
-    | vector_type TK_NUMBER TK_BRACKET TK_NUMBER TK_NUMBER { VectorParam($1, $2, $3, (int)$4, (int)$5); }
+    | TK_VECTOR TK_NUMBER TK_BRACKET TK_NUMBER { VectorParam(0, $2, $3, NumberToInt($4), 0); }
+    | TK_VECTOR TK_NUMBER TK_BRACKET TK_NUMBER TK_NUMBER { VectorParam(0, $2, $3, NumberToInt($4), NumberToInt($5)); }
+    | vector_type TK_NUMBER TK_BRACKET TK_NUMBER { VectorParam($1, $2, $3, NumberToInt($4), 0); }
+    | vector_type TK_NUMBER TK_BRACKET TK_NUMBER TK_NUMBER { VectorParam($1, $2, $3, NumberToInt($4), NumberToInt($5)); }
     | matrix_type TK_NUMBER TK_BRACKET { MatrixParam($1, $2, $3, 4, 0); }
-    | matrix_type TK_NUMBER TK_BRACKET TK_NUMBER { MatrixParam($1, $2, $3, (int)$4, 0); }
-    | matrix_type TK_NUMBER TK_BRACKET TK_NUMBER TK_NUMBER { MatrixParam($1, $2, $3, (int)$4, (int)$5); }
-    | TK_SETTEXTURE TK_NUMBER TK_BRACKET TK_TEXDIM TK_NUMBER { TextureParam((int)$2, $3, (int)$5, $4); }
-    | TK_SETTEXTURE TK_NUMBER TK_BRACKET TK_TEXDIM { TextureParam((int)$2, $3, (int)$2, $4); }
+    | matrix_type TK_NUMBER TK_BRACKET TK_NUMBER { MatrixParam($1, $2, $3, NumberToInt($4), 0); }
+    | matrix_type TK_NUMBER TK_BRACKET TK_NUMBER TK_NUMBER { MatrixParam($1, $2, $3, NumberToInt($4), NumberToInt($5)); }
+    | TK_SETTEXTURE TK_NUMBER TK_BRACKET TK_TEXDIM TK_NUMBER { TextureParam(NumberToInt($2), $3, NumberToInt($5), $4); }
+    | TK_SETTEXTURE TK_NUMBER TK_BRACKET TK_TEXDIM { TextureParam(NumberToInt($2), $3, NumberToInt($2), $4); }
     | TK_SETTEXTURE TK_BRACKET TK_TEXDIM
         {
             ParserSubProgram* sp = SubProgram();
@@ -782,19 +795,19 @@ sub_program_item
     | TK_CONSTBUFFER TK_STRING TK_NUMBER
         {
             if (ParserSubProgram* sp = SubProgram())
-                sp->SetConstBuffer($2, (int)$3);
+                sp->SetConstBuffer($2, NumberToInt($3));
             ParserFreeString($2);
         }
     | TK_BINDCB TK_STRING TK_NUMBER
         {
             if (ParserSubProgram* sp = SubProgram())
-                sp->BindCB($2, (int)$3);
+                sp->BindCB($2, NumberToInt($3));
             ParserFreeString($2);
         }
     | TK_SETBUFFER TK_NUMBER TK_BRACKET
         {
             if (ParserSubProgram* sp = SubProgram())
-                sp->AddBufferParam($3, (int)$2);
+                sp->AddBufferParam($3, NumberToInt($2));
             ParserFreeString($3);
         }
     ;
