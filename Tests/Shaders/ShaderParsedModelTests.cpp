@@ -376,6 +376,15 @@ TEST(ShaderParsedStructure, SubProgramItemsFillTheRecord)
     EXPECT_EQ(4, sp.textureParams[1].dimension);
 }
 
+TEST(ShaderParsedStructure, ProgramCodeKeepsZeroBytes)
+{
+    const std::string code("before\0after", 12);
+    std::unique_ptr<Parsed> p = Parse(PassShader("Program \"fp\" { SubProgram { \"" + code + "\" } }"));
+    ASSERT_NE(nullptr, p->shader);
+    const ZazovoDor::ParserSubProgram& sp = *p->Pass().programs[kShaderFragment]->subPrograms.at(0);
+    EXPECT_EQ(code, std::string(sp.code.begin(), sp.code.end()));
+}
+
 TEST(ShaderParsedStructure, ProgramKindsAndDuplicates)
 {
     std::unique_ptr<Parsed> p = Parse(PassShader("Program \"vp\" { SubProgram { \"first\" } }\n"

@@ -29,6 +29,7 @@ void ResetParserContext();
 
 // A zero-terminated copy of the text in the parse's string allocator, and its release.
 char* ParserCopyString(const char* text, size_t length);
+size_t ParserStringLength(const char* text); // of a copy made above; zero bytes included
 void ParserFreeString(char* text);
 
 int GetParserLine();

@@ -41,24 +41,37 @@ void ResetParserContext()
     g_ParserSkipSubProgram = false;
 }
 
+// Each text is preceded by its length, so that texts holding zero bytes (sub-program code) keep
+// every byte.
 char* ParserCopyString(const char* text, size_t length)
 {
-    char* copy = nullptr;
+    const size_t size = sizeof(size_t) + length + 1;
+    char* block = nullptr;
     if (g_ParserAllocator != nullptr)
-        copy = (char*)g_ParserAllocator->Allocate(length + 1, alignof(void*)); // the block keeps word-aligned headers
-    if (copy == nullptr)
-        copy = (char*)OSTRA_MALLOC(kMemShader, length + 1);
+        block = (char*)g_ParserAllocator->Allocate(size, alignof(size_t)); // the block keeps word-aligned headers
+    if (block == nullptr)
+        block = (char*)OSTRA_MALLOC(kMemShader, size);
+    memcpy(block, &length, sizeof(size_t));
+    char* copy = block + sizeof(size_t);
     memcpy(copy, text, length);
     copy[length] = 0;
     return copy;
+}
+
+size_t ParserStringLength(const char* text)
+{
+    size_t length;
+    memcpy(&length, text - sizeof(size_t), sizeof(size_t));
+    return length;
 }
 
 void ParserFreeString(char* text)
 {
     if (text == nullptr)
         return;
-    if (g_ParserAllocator == nullptr || !g_ParserAllocator->TryDeallocate(text))
-        OSTRA_FREE(kMemShader, text);
+    char* block = text - sizeof(size_t);
+    if (g_ParserAllocator == nullptr || !g_ParserAllocator->TryDeallocate(block))
+        OSTRA_FREE(kMemShader, block);
 }
 
 // The shader system's process-wide object, alive from start-up to clean-up.

@@ -754,7 +754,7 @@ sub_program_item
         {
             if (ParserSubProgram* sp = SubProgram())
             {
-                size_t length = strlen($1);
+                size_t length = ParserStringLength($1);
                 sp->code.resize_uninitialized(length);
                 if (length)
                     memcpy(sp->code.data(), $1, length);
