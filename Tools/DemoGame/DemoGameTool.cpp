@@ -10,6 +10,7 @@
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tools/DemoGame/DemoGameScripts.h"
+#include "Tools/DemoGame/DemoShader.h"
 #include "Tools/DemoGame/DemoSettingsManagers.h"
 #include "Tests/Support/SerializedFileWriter.h"
 
@@ -61,7 +62,8 @@ int main(int argc, char** argv)
     std::string error;
     const bool scripting = StartDemoScripting(TestSupport::DemoGameDataFolder(application));
     std::vector<Object*> managers = MakeDemoSettingsManagers();
-    const bool written = scripting && TestSupport::WriteDemoGame(application, &error, managers);
+    const bool shaderParses = DemoShaderParses(&error);
+    const bool written = shaderParses && scripting && TestSupport::WriteDemoGame(application, &error, managers);
     if (!scripting)
         error = "cannot start the game assembly";
     DestroyDemoSettingsManagers(managers);

@@ -6,7 +6,6 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/stl_allocator.h"
-#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 
@@ -188,18 +187,3 @@ void KeywordNamesToString(const std::vector<OstraStr>& names, OstraStr& out)
     JoinSorted(names, out);
 }
 } // namespace keywords
-
-// The registry exists from engine start-up, with the built-in keywords at their fixed indices,
-// before any shader or material registers its own.
-namespace
-{
-void InitializeKeywordRegistry(void*)
-{
-    keywords::Initialize();
-}
-void CleanupKeywordRegistry(void*)
-{
-    keywords::Cleanup();
-}
-RegisterRuntimeInitializeAndCleanup s_KeywordRegistryRegistration(InitializeKeywordRegistry, CleanupKeywordRegistry, 0);
-} // namespace

@@ -1,0 +1,1 @@
+﻿Shader "B" { SubShader { Pass { BindChannels { Bind "normal", normal Bind "texcoord", texcoord0 } } } Fallback Off }
