@@ -6,6 +6,7 @@
 //   --message-after S OBJ METHOD TEXT   OstraSendMessage(OBJ, METHOD, TEXT) after S seconds
 //   --hub-key-after S           the TV service posts the hub key after S seconds
 //   --key-after S SYMBOL        the TV service posts a remote key press (SDL key symbol) after S seconds
+//   --hold-key-after S SYMBOL D the TV service posts the key's press after S seconds, its release D seconds later
 //   --headless                  SDL's dummy video and audio drivers (unless already chosen)
 //   --player PATH               the player library (default: the one built beside this host)
 #include <dlfcn.h>
@@ -26,6 +27,7 @@ typedef void (*QuitFunction)();
 typedef void (*ScreenshotFunction)(char* buffer, int length);
 typedef void (*SendMessageFunction)(const char* objectName, const char* methodName, const char* message);
 typedef int (*InjectKeyFunction)(int keySymbol);
+typedef int (*InjectKeyEventFunction)(int keySymbol, int down);
 
 const int kHubKey = 333;
 
@@ -37,10 +39,12 @@ struct HostAction
         kScreenshot,
         kMessage,
         kHubKey,
-        kKey
+        kKey,
+        kHoldKey
     };
     Kind kind;
     double seconds;
+    double holdSeconds = 0.0;
     std::string objectName, methodName, text;
     int keySymbol = 0;
 };
@@ -50,6 +54,7 @@ void Usage(const char* program)
     std::fprintf(stderr,
                  "usage: %s [--headless] [--player PATH] [--quit-after S] [--screenshot-after S]\n"
                  "          [--message-after S OBJECT METHOD TEXT] [--hub-key-after S] [--key-after S SYMBOL]\n"
+                 "          [--hold-key-after S SYMBOL D]\n"
                  "          <application folder> "
                  "<storage folder>\n",
                  program);
@@ -90,6 +95,15 @@ int main(int argc, char** argv)
             action.kind = HostAction::kKey;
             action.seconds = std::atof(argv[++i]);
             action.keySymbol = std::atoi(argv[++i]);
+            actions.push_back(action);
+        }
+        else if (arg == "--hold-key-after" && i + 3 < argc)
+        {
+            HostAction action;
+            action.kind = HostAction::kHoldKey;
+            action.seconds = std::atof(argv[++i]);
+            action.keySymbol = std::atoi(argv[++i]);
+            action.holdSeconds = std::atof(argv[++i]);
             actions.push_back(action);
         }
         else if (arg == "--message-after" && i + 4 < argc)
@@ -133,6 +147,8 @@ int main(int argc, char** argv)
     SendMessageFunction sendMessage = reinterpret_cast<SendMessageFunction>(dlsym(library, "OstraSendMessage"));
     // The TV service is part of the host process; its stand-in is loaded with the player.
     InjectKeyFunction injectKey = reinterpret_cast<InjectKeyFunction>(dlsym(library, "TvService_InjectKey"));
+    InjectKeyEventFunction injectKeyEvent =
+        reinterpret_cast<InjectKeyEventFunction>(dlsym(library, "TvService_InjectKeyEvent"));
     if (gameMain == nullptr || quit == nullptr || screenshot == nullptr || sendMessage == nullptr)
     {
         std::fprintf(stderr, "host: %s lacks an entry point\n", libraryPath);
@@ -173,6 +189,17 @@ int main(int argc, char** argv)
                              injectKey != nullptr && injectKey(action.keySymbol) ? "pressed" : "not delivered");
                 std::fflush(stdout);
                 break;
+            case HostAction::kHoldKey:
+            {
+                const bool down = injectKeyEvent != nullptr && injectKeyEvent(action.keySymbol, 1);
+                std::fprintf(stdout, "host: key %d %s\n", action.keySymbol, down ? "held" : "not delivered");
+                std::fflush(stdout);
+                SleepSeconds(action.holdSeconds);
+                const bool up = injectKeyEvent != nullptr && injectKeyEvent(action.keySymbol, 0);
+                std::fprintf(stdout, "host: key %d %s\n", action.keySymbol, up ? "released" : "not delivered");
+                std::fflush(stdout);
+                break;
+            }
             }
         }).detach();
     }

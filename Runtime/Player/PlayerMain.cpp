@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
 #include "Runtime/Player/Graphics/PlayerGraphicsDevice.h"
 #include "Runtime/Player/PlayerHostServices.h"
@@ -216,6 +217,9 @@ int RunGame(const char* appPath, const char* appStoragePath, bool& normalEnd)
         return 1;
     }
 
+    // The player only ever plays its scenes; the settings' managers load next and the time
+    // manager reads the flag when it is made.
+    SetIsWorldPlaying(true);
     if (!PlayerInitEngineNoGraphics(dataFolder, applicationPath))
     {
         printf_console("Failed to initialize player\n");
@@ -285,6 +289,7 @@ int PlayerEndRun(int code, bool normalEnd)
 {
     // Every way out runs the runtime's clean-up, after the engine memory of the run is released.
     WebScripting::Destroy();
+    SetIsWorldPlaying(false);
     ClearSelectedDataFolder();
     ReleaseApplicationPaths();
     HTVSystemInfo::ReleasePersistentDataPath();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 namespace
@@ -48,6 +49,30 @@ HostRun RunHost(const std::string& environment, const std::string& options,
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     return run;
+}
+// The number after `label` in the last line that has it; -1 without one.
+double LastNumberAfter(const std::string& output, const std::string& label)
+{
+    const size_t at = output.rfind(label);
+    return at == std::string::npos ? -1.0 : std::atof(output.c_str() + at + label.size());
+}
+
+// What a played world shows its scripts: they run fixed steps, see it playing, Destroy takes an
+// object, the axis follows a held key, and a component whose class is gone is named.
+void ExpectTheWorldPlayed(const std::string& output, bool heldKey)
+{
+    for (const char* line : {"DemoMover 'level0 mover': Application.isPlaying True\n",
+                             "DemoMover 'level0 mover': 'Demo Doomed' was destroyed by Destroy\n",
+                             "The referenced script on this Behaviour (Game Object 'Demo Floor') is missing!"})
+        EXPECT_NE(std::string::npos, output.find(line)) << line << "\n" << output;
+    EXPECT_EQ(std::string::npos, output.find("Destroy may not be called from edit mode")) << output;
+    // About 50 fixed steps a second at the default fixed time step; at least 60 frames have run.
+    EXPECT_GT(LastNumberAfter(output, "FixedUpdate calls "), 10.0) << output;
+    const double peak = LastNumberAfter(output, "Horizontal axis reached ");
+    if (heldKey)
+        EXPECT_GT(std::fabs(peak), 0.99) << output;
+    else
+        EXPECT_EQ(-1.0, peak) << output;
 }
 } // namespace
 
@@ -107,12 +132,14 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         int exitCode;
         const char* endLine;
         bool pressesOK;
+        bool holdsKey;
     };
     // Frames for a few seconds after the 4.5 s splash, with room for a slow start-up on a loaded machine.
     // The remote's OK key (symbol 354, Return to scripts) reaches the script through Input, which
     // stores the count in the preferences and names the scene.
-    const Case cases[] = {{"--quit-after 8", 0, "host: calling Quit", false},
-                          {"--key-after 7 354 --hub-key-after 8", 100, "host: hub key", true}};
+    // The remote's right key (symbol 349) held for a second moves the "Horizontal" axis all the way.
+    const Case cases[] = {{"--hold-key-after 6 349 1 --quit-after 8", 0, "host: calling Quit", false, true},
+                          {"--key-after 7 354 --hub-key-after 8", 100, "host: hub key", true, false}};
 #if defined(OSTRA_SANITIZER_BUILD)
     // Instrumented code and its leak check at exit take seconds of their own on a loaded machine.
     const double kShutDownLimitSeconds = 20.0;
@@ -144,6 +171,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         const bool pressed = run.output.find("in scene 'level0' (press 1)") != std::string::npos &&
                              run.output.find("DemoMover 'level0 mover': OK pressed at ") != std::string::npos;
         EXPECT_EQ(c.pressesOK, pressed) << c.options << "\n" << run.output;
+        ExpectTheWorldPlayed(run.output, c.holdsKey);
     }
     EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }

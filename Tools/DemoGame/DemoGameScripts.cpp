@@ -1,6 +1,7 @@
 // The demo game's scripts: its game assembly beside the engine's in "Managed", the script
 // manager in "globalgamemanagers" naming the assemblies, and in "level0" a DemoMover on
-// "Demo Root" whose fields are set here, so the run shows values that came from the level.
+// "Demo Root" whose fields are set here, so the run shows values that came from the level, and
+// on "Demo Floor" a script component whose class the game no longer has.
 #include "Tools/DemoGame/DemoGameScripts.h"
 
 #include <sys/stat.h>
@@ -24,6 +25,8 @@ namespace
 {
 const char* const kDemoMoverClass = "DemoMover";
 const char* const kDemoGameAssembly = "Assembly-CSharp.dll";
+const char* const kRetiredClass = "DemoRetiredScript";
+const size_t kRetiredScriptHolder = 4; // "Demo Floor"
 
 bool DemoCopyFile(const std::string& from, const std::string& to)
 {
@@ -64,6 +67,38 @@ void SetDemoField(MonoObject* instance, const char* name, void* value)
         mono_field_set_value(instance, field, value);
 }
 
+MonoScript* MakeDemoScriptAsset(const char* className)
+{
+    MonoScript* script =
+        static_cast<MonoScript*>(Object::Produce(kClassID_MonoScript, 0, kMemBaseObject, kCreateObjectDefault));
+    script->Reset();
+    script->Initialize(className, "", kDemoGameAssembly, false);
+    script->SetName(className);
+    script->AwakeFromLoad(0);
+    return script;
+}
+
+// A script component naming a class the assembly lacks, as a game whose script was deleted
+// ships it: the played level warns that the script is missing.
+bool AddRetiredScriptComponent(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
+{
+    if (gameObjects.size() <= kRetiredScriptHolder)
+        return false;
+    std::string error;
+    DavaVurudirov* component = static_cast<DavaVurudirov*>(
+        AddComponent(*gameObjects[kRetiredScriptHolder], kClassID_DavaVurudirov, nullptr, &error));
+    if (component == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
+        return false;
+    }
+    MonoScript* script = MakeDemoScriptAsset(kRetiredClass);
+    component->SetScript(PPtr<MonoScript>(script), nullptr);
+    extra.push_back(script);
+    extra.push_back(component);
+    return true;
+}
+
 // The DemoMover on the root, its script asset beside it in the level.
 bool AddDemoMover(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
 {
@@ -75,12 +110,7 @@ bool AddDemoMover(const std::vector<GameObject*>& gameObjects, std::vector<Objec
         std::fprintf(stderr, "ostra-demo-data: no class %s in %s\n", kDemoMoverClass, kDemoGameAssembly);
         return false;
     }
-    MonoScript* script =
-        static_cast<MonoScript*>(Object::Produce(kClassID_MonoScript, 0, kMemBaseObject, kCreateObjectDefault));
-    script->Reset();
-    script->Initialize(kDemoMoverClass, "", kDemoGameAssembly, false);
-    script->SetName(kDemoMoverClass);
-    script->AwakeFromLoad(0);
+    MonoScript* script = MakeDemoScriptAsset(kDemoMoverClass);
 
     std::string error;
     DavaVurudirov* mover = static_cast<DavaVurudirov*>(AddComponent(
@@ -107,7 +137,7 @@ bool AddDemoMover(const std::vector<GameObject*>& gameObjects, std::vector<Objec
     // finds its script already read.
     extra.push_back(script);
     extra.push_back(mover);
-    return true;
+    return AddRetiredScriptComponent(gameObjects, extra);
 }
 } // namespace
 

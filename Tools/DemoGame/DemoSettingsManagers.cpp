@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -64,6 +65,9 @@ std::vector<Object*> MakeDemoSettingsManagers()
     onLoad->SetRecords({core::string("Assembly-CSharp.dll")}, {core::string("Demo")}, {startup}, {before, after});
     onLoad->SetExecutionOrders({}, {}, {0}, {1});
     managers.push_back(onLoad);
+
+    // Delayed calls: Destroy, Invoke and coroutine waits of the demo's scripts.
+    managers.push_back(ProduceDemoManager<DelayedCallManager>());
     return managers;
 }
 

@@ -2,13 +2,19 @@ using OstraEngine;
 using OstraEngine.SceneManagement;
 
 // The demo game's own script: its fields are stored in "level0", and every frame it moves its
-// game object's transform along its direction.
+// game object's transform along its direction. It also shows the world playing: fixed steps,
+// the "Horizontal" axis while the remote's right key is held, and an object that Destroy takes.
 public class DemoMover : DavaVurudirov
 {
     public float speed = 0.0f;
     public Vector3 direction;
     public string label = "unset";
     int m_Frames;
+    int m_FixedSteps;
+    GameObject m_Doomed;
+    bool m_DoomedReported;
+    float m_HeldAxisPeak;
+    bool m_Held;
 
     static string F(float value)
     {
@@ -21,6 +27,36 @@ public class DemoMover : DavaVurudirov
                   ", remote presses stored so far: " + PlayerPrefs.GetInt(kPressesKey));
         Debug.Log("DemoMover '" + label + "' starts: speed " + F(speed) + ", direction (" + F(direction.x) + ", " +
                   F(direction.y) + ", " + F(direction.z) + ")");
+        Debug.Log("DemoMover '" + label + "': Application.isPlaying " + Application.isPlaying);
+        m_Doomed = new GameObject("Demo Doomed");
+        Destroy(m_Doomed);
+    }
+
+    void FixedUpdate()
+    {
+        ++m_FixedSteps;
+    }
+
+    // Logs the axis once the held key is let go: the peak it reached while the key was down.
+    void WatchHorizontalAxis()
+    {
+        float raw = Input.GetAxisRaw("Horizontal");
+        float axis = Input.GetAxis("Horizontal");
+        if (raw != 0.0f)
+        {
+            if (!m_Held)
+                Debug.Log("DemoMover '" + label + "': Horizontal key down (raw " + F(raw) + ")");
+            m_Held = true;
+            if (System.Math.Abs(axis) > System.Math.Abs(m_HeldAxisPeak))
+                m_HeldAxisPeak = axis;
+        }
+        else if (m_Held)
+        {
+            m_Held = false;
+            Debug.Log("DemoMover '" + label + "': Horizontal axis reached " + F(m_HeldAxisPeak) +
+                      " while the key was held");
+            m_HeldAxisPeak = 0.0f;
+        }
     }
 
     const string kPressesKey = "demo.presses";
@@ -37,6 +73,13 @@ public class DemoMover : DavaVurudirov
                       SceneManager.GetActiveScene().name + "' (press " + presses + ")");
         }
 
+        if (!m_DoomedReported && m_Doomed == null)
+        {
+            m_DoomedReported = true;
+            Debug.Log("DemoMover '" + label + "': 'Demo Doomed' was destroyed by Destroy");
+        }
+        WatchHorizontalAxis();
+
         // A fixed step per frame: the demo shows the script running, not its timing.
         Vector3 position = transform.localPosition;
         position.x += direction.x * speed * 0.01f;
@@ -46,6 +89,6 @@ public class DemoMover : DavaVurudirov
         ++m_Frames;
         if (m_Frames == 1 || m_Frames % 60 == 0)
             Debug.Log("DemoMover '" + label + "' Update " + m_Frames + ": transform at (" + F(position.x) + ", " +
-                      F(position.y) + ", " + F(position.z) + ")");
+                      F(position.y) + ", " + F(position.z) + "), FixedUpdate calls " + m_FixedSteps);
     }
 }
