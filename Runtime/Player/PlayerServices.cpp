@@ -79,11 +79,15 @@ class PlayerUtilityServices : public IUtilityPlayerServices
 {
 public:
     std::string GetPlayerSettingsString(const char* key) override { return GetPlayerSettingsStringByName(key); }
-    std::string GetPersistentDataPath() override { return GetApplicationStoragePath(); }
+    // The same folders scripts are told (Application.persistentDataPath and temporaryCachePath):
+    // the preferences and the shader cache live where a game expects its data.
+    std::string GetPersistentDataPath() override
+    {
+        return GetApplicationStoragePath().empty() ? std::string() : systeminfo::GetPersistentDataPath();
+    }
     std::string GetTemporaryCachePath() override
     {
-        const std::string storage = GetApplicationStoragePath();
-        return storage.empty() ? storage : AppendPathName(storage, "Caches");
+        return GetApplicationStoragePath().empty() ? std::string() : systeminfo::GetTemporaryCachePath();
     }
     // The engine's one clock, the time manager's.
     double GetTimeSinceStartup() override { return ::GetTimeSinceStartup(); }

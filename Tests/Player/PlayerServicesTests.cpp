@@ -34,6 +34,7 @@
 #include "Runtime/Persistence/Loading/PreloadData.h"
 #include "Runtime/Persistence/Loading/PreloadManager.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
+#include "Runtime/Player/Input/TvSystemInfo.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/RuntimeInitialize.h"
@@ -173,8 +174,12 @@ TEST_F(PlayerStartupTest, StartUpRegistersTheClassesAndRecordsTheApplicationPath
     // One home for the paths: the folder getters and the file system agree.
     EXPECT_EQ(m_App + "/resources/Data", GetAppDataPath());
     EXPECT_EQ(m_App, GetFileSystem().GetApplicationPath());
-    EXPECT_EQ(m_Storage, GetPersistentDataPathApplicationSpecific());
-    EXPECT_EQ(m_Storage + "/Caches", GetTemporaryCachePathApplicationSpecific());
+    // The engine's own folders are the ones scripts are told: "_persist" and the product's name
+    // (none before the player settings load) under the storage path.
+    EXPECT_EQ(m_Storage + "/_persist", GetPersistentDataPathApplicationSpecific());
+    EXPECT_EQ(m_Storage + "/_persist/temp", GetTemporaryCachePathApplicationSpecific());
+    EXPECT_EQ(systeminfo::GetPersistentDataPath(), GetPersistentDataPathApplicationSpecific());
+    EXPECT_EQ(systeminfo::GetTemporaryCachePath(), GetTemporaryCachePathApplicationSpecific());
 }
 
 // The global managers file and its assets file, as the build writes them: the tag manager at the
