@@ -282,6 +282,7 @@ TEST_F(PlayerGraphicsTest, TheHostsScreenshotIsTheStorageFoldersScreenshotFile)
 {
     unsetenv("DISPLAY");
     SetApplicationStoragePath(m_Folder);
+    SetScreenshotRequestsAccepted(true); // as the run's start does
     PlayerGfxDeviceAdapter* device = CreateDevice();
     ASSERT_NE(nullptr, device);
     char buffer[512];
@@ -301,6 +302,7 @@ TEST_F(PlayerGraphicsTest, TheHostsScreenshotIsTheStorageFoldersScreenshotFile)
     FinishAllCaptureScreenshot();
     ExpectTwoColourImage(m_Folder + "/screenshot.png", kScreenWidth, kScreenHeight);
     device->EndFrame();
+    SetScreenshotRequestsAccepted(false);
     SetApplicationStoragePath("");
 }
 
