@@ -71,7 +71,10 @@ TEST(TvServiceStandIn, ThePlayerImportsOnlyTheServicesFunctionsAndSingletons)
             imported.insert(name);
     const std::set<std::string> allowed = {"Get_Kavik_Platform_Version", "Set_USE_KV_Pfm_VER", "KV_FreeUserEvent",
                                            "KavikEventManager::IKVEventManager::KV_GetInstance()",
-                                           "KavikOpenAPI::IKVOpenAPI::GetInstance()"};
+                                           "KavikOpenAPI::IKVOpenAPI::GetInstance()",
+                                           // The singletons' own classes, which a sanitizer's type checks name.
+                                           "typeinfo for KavikEventManager::IKVEventManager",
+                                           "typeinfo for KavikOpenAPI::IKVOpenAPI"};
     for (const std::string& name : imported)
         EXPECT_TRUE(allowed.count(name)) << name;
     EXPECT_TRUE(imported.count("Get_Kavik_Platform_Version"));
