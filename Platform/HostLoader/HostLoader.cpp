@@ -30,6 +30,7 @@ typedef int (*InjectKeyFunction)(int keySymbol);
 typedef int (*InjectKeyEventFunction)(int keySymbol, int down);
 
 const int kHubKey = 333;
+const char* const kTvServiceLibrary = "libOstraTvService.so";
 
 struct HostAction
 {
@@ -145,10 +146,14 @@ int main(int argc, char** argv)
     QuitFunction quit = reinterpret_cast<QuitFunction>(dlsym(library, "Quit"));
     ScreenshotFunction screenshot = reinterpret_cast<ScreenshotFunction>(dlsym(library, "GetScreenshotFilePath"));
     SendMessageFunction sendMessage = reinterpret_cast<SendMessageFunction>(dlsym(library, "OstraSendMessage"));
-    // The TV service is part of the host process; its stand-in is loaded with the player.
-    InjectKeyFunction injectKey = reinterpret_cast<InjectKeyFunction>(dlsym(library, "TvService_InjectKey"));
+    // The TV service is part of the host process: its stand-in, loaded as the player's dependency,
+    // is steered through its own control API, never through the player.
+    void* service = dlopen(kTvServiceLibrary, RTLD_NOW | RTLD_NOLOAD);
+    InjectKeyFunction injectKey =
+        service != nullptr ? reinterpret_cast<InjectKeyFunction>(dlsym(service, "TvService_InjectKey")) : nullptr;
     InjectKeyEventFunction injectKeyEvent =
-        reinterpret_cast<InjectKeyEventFunction>(dlsym(library, "TvService_InjectKeyEvent"));
+        service != nullptr ? reinterpret_cast<InjectKeyEventFunction>(dlsym(service, "TvService_InjectKeyEvent"))
+                           : nullptr;
     if (gameMain == nullptr || quit == nullptr || screenshot == nullptr || sendMessage == nullptr)
     {
         std::fprintf(stderr, "host: %s lacks an entry point\n", libraryPath);

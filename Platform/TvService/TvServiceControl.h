@@ -26,7 +26,8 @@ KAVIK_SERVICE_EXPORT void TvService_SetIdentity(const char* timeOnTV, const char
 KAVIK_SERVICE_EXPORT int TvService_InjectKey(int keySymbol);
 // Posts one key event (down or up) to the runtime's event queue; 0 when the queue is not running.
 KAVIK_SERVICE_EXPORT int TvService_InjectKeyEvent(int keySymbol, int down);
-// Queues a TV-only event (two-hand input, touch pad, sensors) for TvEvents_Poll; 0 when full.
+// Posts a TV-only event (two-hand input 21, touch pad 22, sensors 23: the type in bytes[0]) to the
+// runtime's event queue; 0 when the queue is not running or full, or for another type.
 KAVIK_SERVICE_EXPORT int TvService_InjectEvent(const TvRawEvent* event);
 // Allocates a sensor payload of three floats that the runtime releases through KV_FreeUserEvent.
 KAVIK_SERVICE_EXPORT void* TvService_NewSensorPayload(float x, float y, float z);

@@ -1,5 +1,6 @@
 // Our stand-in for the TV's game-player host service: the singletons, the version handshake and
-// an injector that posts remote-control keys into SDL's event queue the way the TV's SDL does.
+// injectors that post remote-control keys and the TV-only events into SDL's event queue the way
+// the TV's SDL does.
 #include "Platform/TvService/TvServiceControl.h"
 
 #include <SDL.h>
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 
 namespace
@@ -39,10 +39,6 @@ ServiceState& State()
 
 std::atomic<int> gFreedPayloads(0);
 
-// TV-only events waiting for the runtime; bounded, as the TV's queue is.
-const size_t kMaxPendingTvEvents = 256;
-std::mutex gTvEventLock;
-std::deque<TvRawEvent> gTvEvents;
 
 // Reads the environment once, the first time the service is asked (or after a reset).
 void ConfigureLocked(ServiceState& state)
@@ -284,23 +280,7 @@ int TvService_InjectKeyEvent(int keySymbol, int down)
 
 int TvService_InjectEvent(const TvRawEvent* event)
 {
-    if (event == nullptr)
-        return 0;
-    std::lock_guard<std::mutex> guard(gTvEventLock);
-    if (gTvEvents.size() >= kMaxPendingTvEvents)
-        return 0;
-    gTvEvents.push_back(*event);
-    return 1;
-}
-
-int TvEvents_Poll(TvRawEvent* out)
-{
-    std::lock_guard<std::mutex> guard(gTvEventLock);
-    if (gTvEvents.empty() || out == nullptr)
-        return 0;
-    *out = gTvEvents.front();
-    gTvEvents.pop_front();
-    return 1;
+    return event != nullptr ? TvEventTransport::PostRecord(*event) : 0;
 }
 
 void* TvService_NewSensorPayload(float x, float y, float z)
@@ -336,7 +316,5 @@ void TvService_Reset()
     CopyText(state.uid, sizeof(state.uid), "stand-in-uid");
     CopyText(state.duid, sizeof(state.duid), "stand-in-duid");
     gFreedPayloads.store(0);
-    std::lock_guard<std::mutex> events(gTvEventLock);
-    gTvEvents.clear();
 }
 }

@@ -4,13 +4,56 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <cstring>
 #include <ctime>
 
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 
-// 2026-01-01 00:00:00 UTC.
-const int64_t kCertificateClockFloor = 1767225600;
+namespace
+{
+// 2026-01-01 00:00:00 UTC: the floor when the compiler could not tell the date.
+const int64_t kEarliestBuildDate = 1767225600;
+
+int64_t DaysFromCivil(int64_t year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+} // namespace
+
+int64_t UnixTimeOfBuildDate(const char* compilerDate)
+{
+    static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    if (compilerDate == nullptr || std::strlen(compilerDate) != 11)
+        return kEarliestBuildDate;
+    int month = 0;
+    for (int m = 0; m < 12; ++m)
+        if (std::strncmp(compilerDate, kMonths + 3 * m, 3) == 0)
+            month = m + 1;
+    const char d0 = compilerDate[4] == ' ' ? '0' : compilerDate[4];
+    if (month == 0 || d0 < '0' || d0 > '3' || compilerDate[5] < '0' || compilerDate[5] > '9')
+        return kEarliestBuildDate;
+    const int day = (d0 - '0') * 10 + (compilerDate[5] - '0');
+    int year = 0;
+    for (int i = 7; i < 11; ++i)
+    {
+        if (compilerDate[i] < '0' || compilerDate[i] > '9')
+            return kEarliestBuildDate;
+        year = year * 10 + (compilerDate[i] - '0');
+    }
+    if (day < 1 || day > 31)
+        return kEarliestBuildDate;
+    const int64_t seconds = DaysFromCivil(year, month, day) * 86400;
+    return seconds < kEarliestBuildDate ? kEarliestBuildDate : seconds;
+}
+
+// The day this file was compiled (the compiler honours SOURCE_DATE_EPOCH for reproducible builds).
+const int64_t kCertificateClockFloor = UnixTimeOfBuildDate(__DATE__);
 
 namespace
 {

@@ -13,6 +13,9 @@ std::string GetWWWCertificateAuthorityPath();
 // build date, a fixed lower bound, so validity is still checked against a time that cannot be
 // before now on any device that really runs this build.
 extern const int64_t kCertificateClockFloor;
+// Midnight UTC of a compiler date ("Mmm dd yyyy", as __DATE__ gives it); never before
+// 2026-01-01, which a malformed date gives too.
+int64_t UnixTimeOfBuildDate(const char* compilerDate);
 
 // Receives the text of a failed verification ("Verification error: ..."), for the request whose
 // handshake it was. Set on the TLS context as the verification argument.

@@ -85,10 +85,24 @@ void WebScripting::Create()
         gWebScripting.store(new WebScripting());
 }
 
+bool WebScripting::Exists()
+{
+    return gWebScripting.load() != nullptr;
+}
+
 void WebScripting::Destroy()
 {
     std::lock_guard<std::mutex> guard(gWebScriptingCreateLock);
     delete gWebScripting.exchange(nullptr);
+}
+
+void WebScripting::PostHostMessage(const char* objectName, const char* methodName, const char* text)
+{
+    // Under the lifetime lock: the queue (and the engine memory the message takes) cannot go
+    // while a host thread adds to it; without a queue the game is not running.
+    std::lock_guard<std::mutex> guard(gWebScriptingCreateLock);
+    if (WebScripting* instance = gWebScripting.load())
+        instance->AddSendMessage(objectName, methodName, text);
 }
 
 void WebScripting::AddSendMessages(int count, const WebMessage* messages)
@@ -179,17 +193,43 @@ std::mutex gScreenshotLock;
 std::string gQueuedScreenshotPath;
 int gQueuedScreenshotSuperSize = 0;
 std::atomic<bool> gScreenshotQueued(false);
+// Whether a frame will still serve a request: from the run's start to its end.
+bool gScreenshotRequestsAccepted = false;
+} // namespace
+
+void SetScreenshotRequestsAccepted(bool accepted)
+{
+    std::lock_guard<std::mutex> guard(gScreenshotLock);
+    gScreenshotRequestsAccepted = accepted;
+    if (!accepted)
+    {
+        std::string().swap(gQueuedScreenshotPath);
+        gScreenshotQueued.store(false);
+    }
+}
+
+namespace
+{
+// The host's own path is absolute already; only a relative one asks the file system.
+std::string AbsoluteScreenshotPath(const std::string& path)
+{
+    return !path.empty() && path[0] == '/' ? path : PathToAbsolutePath(path);
+}
+
+// One request at a time: a second one before the frame replaces the first.
+void QueueScreenshotLocked(const std::string& absolute, int superSize)
+{
+    gQueuedScreenshotPath = absolute;
+    gQueuedScreenshotSuperSize = superSize < 0 ? 0 : (superSize > 16 ? 16 : superSize);
+    gScreenshotQueued.store(true);
+}
 } // namespace
 
 void QueueScreenshot(const std::string& path, int superSize)
 {
-    // The host's own path is absolute already; only a relative one asks the file system.
-    const std::string absolute = !path.empty() && path[0] == '/' ? path : PathToAbsolutePath(path);
+    const std::string absolute = AbsoluteScreenshotPath(path);
     std::lock_guard<std::mutex> guard(gScreenshotLock);
-    // One request at a time: a second one before the frame replaces the first.
-    gQueuedScreenshotPath = absolute;
-    gQueuedScreenshotSuperSize = superSize < 0 ? 0 : (superSize > 16 ? 16 : superSize);
-    gScreenshotQueued.store(true);
+    QueueScreenshotLocked(absolute, superSize);
 }
 
 bool IsScreenshotQueued()
@@ -243,13 +283,24 @@ void FinishAllCaptureScreenshot()
 
 void PlayerGetScreenshotFilePath(char* buffer, int length)
 {
-    const std::string path = AppendPathName(GetApplicationStoragePath(), "screenshot.png");
-    if (buffer != nullptr && length > 0)
     {
-        std::strncpy(buffer, path.c_str(), (size_t)length);
-        buffer[length - 1] = '\0';
+        // The path is made and queued under the lock the run's end takes, so that its engine
+        // memory cannot outlive the run; outside a run no frame would ever take the shot.
+        std::lock_guard<std::mutex> guard(gScreenshotLock);
+        if (!gScreenshotRequestsAccepted)
+        {
+            if (buffer != nullptr && length > 0)
+                buffer[0] = '\0';
+            return;
+        }
+        const std::string path = AppendPathName(GetApplicationStoragePath(), "screenshot.png");
+        if (buffer != nullptr && length > 0)
+        {
+            std::strncpy(buffer, path.c_str(), (size_t)length);
+            buffer[length - 1] = '\0';
+        }
+        QueueScreenshotLocked(AbsoluteScreenshotPath(path), 0);
     }
-    QueueScreenshot(path, 0);
     while (IsScreenshotQueued())
         Thread::Sleep(0.016666667);
 }

@@ -15,11 +15,16 @@ public:
     static WebScripting& Get();
     static void Create();
     static void Destroy();
+    // Whether the queue exists (between the run's start and its end); never creates it.
+    static bool Exists();
 
     // Appends copies of the messages in order.
     void AddSendMessages(int count, const WebMessage* messages);
     // The host's form: the text as a string value (its int and float parts -1).
     void AddSendMessage(const char* objectName, const char* methodName, const char* text);
+    // A host thread's message: queued while the game runs (the queue exists), dropped otherwise,
+    // and never racing the queue's destruction at shut-down.
+    static void PostHostMessage(const char* objectName, const char* methodName, const char* text);
     void ProcessSendMessages();
     size_t GetQueuedCount();
 
@@ -39,12 +44,16 @@ private:
 // captures it and hands it to the PNG writer thread. FinishAllCaptureScreenshot waits for the
 // writer and drops a request nobody will serve.
 void QueueScreenshot(const std::string& path, int superSize);
+// Host requests are served from the run's start to its end; turning them off drops a pending one,
+// so that no host thread waits for a frame that will not come.
+void SetScreenshotRequestsAccepted(bool accepted);
 bool IsScreenshotQueued();
 int GetQueuedScreenshotSuperSize();
 void UpdateCaptureScreenshot();
 void FinishAllCaptureScreenshot();
 // Blocks until the screenshot of the storage folder's "screenshot.png" was taken; copies the path
-// into the buffer, always NUL-terminated (cut to length - 1 bytes when it is too short).
+// into the buffer, always NUL-terminated (cut to length - 1 bytes when it is too short). Outside
+// a run it returns at once with the empty string.
 void PlayerGetScreenshotFilePath(char* buffer, int length);
 
 // Splash timing, in seconds of the player's clock.

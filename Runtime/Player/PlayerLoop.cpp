@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Threads/BackgroundJobQueue.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/GameObjects/BehaviourManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 namespace
 {
@@ -98,9 +100,10 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
     const bool playing = gWorldPlayingThisFrame;
     ++gFrameStats.frameCount;
 
-    // Time: without a vertical-sync count the target frame rate paces the frame.
+    // Time: the target frame rate paces the frame unless the device's swap interval does, which
+    // it can only up to the largest vertical-sync count it supports.
     const int vSyncCount = managers.qualityVSyncCount != nullptr ? managers.qualityVSyncCount() : 0;
-    if (vSyncCount == 0 && managers.timeSync != nullptr)
+    if ((vSyncCount == 0 || vSyncCount > GetGraphicsCaps().maxVSyncCount) && managers.timeSync != nullptr)
     {
         float rate = GetActualTargetFrameRate(vSyncCount);
         managers.timeSync(rate < 0.0f ? (float)kMaxFrameRate : rate, vSyncCount > 0);
@@ -116,6 +119,13 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
     Hook(PlayerLoopCallbacks::kFreeSlot5);
     if (BackgroundJobQueue* jobs = GetBackgroundJobQueue())
         jobs->ExecuteMainThreadJobs();
+
+    float mouseX = 0.0f, mouseY = 0.0f;
+    ScreenManager* window = GetScreenManagerPtr();
+    if (!IsBatchmode() && window != nullptr && managers.getMousePosition != nullptr &&
+        managers.getMousePosition(mouseX, mouseY))
+        window->SetCursorInsideWindow(mouseX >= 0.0f && mouseX <= (float)window->GetWidth() && mouseY >= 0.0f &&
+                                      mouseY <= (float)window->GetHeight());
 
     if (device != nullptr && device->GetPresentMode() == PlayerGfxDevice::kPresentBeforeUpdate)
     {

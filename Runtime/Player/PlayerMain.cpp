@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <SDL.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ const unsigned kSelectedPlatformVersion = 1001;
 const char* const kGamepadLibrary = "libVemClientGamepad.so";
 
 int gShowingSplashScreen = kSplashNotStarted;
+// Host threads and the input start-up load, use and drop the library at any time: its handle is
+// read and changed under the lock (recursive: the library may call back into these entries).
+std::recursive_mutex gGamepadLibraryLock;
 void* gGamepadLibrary = nullptr;
 
 bool QuitRequestedByInputManager()
@@ -281,13 +285,15 @@ void PlayerBeginRun()
 {
     RuntimeInitialize();
     InstallMonoPlayerScriptingHooksUnlessSet();
-    // Host threads may queue messages from now on; the queue exists before they can race for it.
+    // Host threads may queue messages and screenshots from now on.
     WebScripting::Create();
+    SetScreenshotRequestsAccepted(true);
 }
 
 int PlayerEndRun(int code, bool normalEnd)
 {
     // Every way out runs the runtime's clean-up, after the engine memory of the run is released.
+    SetScreenshotRequestsAccepted(false);
     WebScripting::Destroy();
     SetIsWorldPlaying(false);
     ClearSelectedDataFolder();
@@ -313,11 +319,12 @@ void PlayerQuit()
 
 void PlayerSendMessage(const char* objectName, const char* methodName, const char* message)
 {
-    WebScripting::Get().AddSendMessage(objectName, methodName, message);
+    WebScripting::PostHostMessage(objectName, methodName, message);
 }
 
 void* PlayerGamepadCreate()
 {
+    std::lock_guard<std::recursive_mutex> guard(gGamepadLibraryLock);
     gGamepadLibrary = dlopen(kGamepadLibrary, RTLD_LAZY);
     if (gGamepadLibrary == nullptr)
     {
@@ -343,6 +350,7 @@ void* PlayerGamepadCreate()
 
 int PlayerGamepadDestroy()
 {
+    std::lock_guard<std::recursive_mutex> guard(gGamepadLibraryLock);
     if (gGamepadLibrary == nullptr)
         return 0;
     typedef int (*DestroyFunction)();
@@ -357,6 +365,7 @@ int PlayerGamepadDestroy()
 
 void* PlayerGamepadGetManager()
 {
+    std::lock_guard<std::recursive_mutex> guard(gGamepadLibraryLock);
     if (gGamepadLibrary == nullptr)
         return nullptr;
     typedef void* (*GetManagerFunction)();

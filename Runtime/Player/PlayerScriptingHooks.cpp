@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptMessages.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Player/Scripting/PlayerBindings.h"
 #include "Runtime/Player/WebMessage.h"
@@ -78,8 +79,24 @@ bool SendHostMessageToScripts(GameObject& gameObject, const char* method, const 
     return Scripting::SendScriptingMessage(gameObject, method, HostValueToScriptingObject(value, 1));
 }
 
+// Through the class library's GC.Collect: a collection started from native code outside managed
+// code aborts this runtime build on the calling thread's state.
+void CollectAllScriptGarbage()
+{
+    if (!IsMonoRunning())
+        return;
+    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+    MonoMethod* collect = gc != nullptr ? mono_class_get_method_from_name(gc, "Collect", 1) : nullptr;
+    if (collect == nullptr)
+        return;
+    int generation = scripting_gc_maxgeneration();
+    void* arguments[] = {&generation};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(collect, nullptr, arguments, &exception);
+}
+
 const PlayerScriptingHooks kMonoScriptingHooks = {StartMono, CleanupMono, SendMouseEventsToScripts,
-                                                  SendHostMessageToScripts};
+                                                  SendHostMessageToScripts, CollectAllScriptGarbage};
 } // namespace
 
 const PlayerScriptingHooks& GetMonoPlayerScriptingHooks()

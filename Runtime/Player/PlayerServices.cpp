@@ -66,6 +66,7 @@
 #include "Runtime/Player/Screen/ScreenManagerHTV.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 
@@ -79,11 +80,15 @@ class PlayerUtilityServices : public IUtilityPlayerServices
 {
 public:
     std::string GetPlayerSettingsString(const char* key) override { return GetPlayerSettingsStringByName(key); }
-    std::string GetPersistentDataPath() override { return GetApplicationStoragePath(); }
+    // The same folders scripts are told (Application.persistentDataPath and temporaryCachePath):
+    // the preferences and the shader cache live where a game expects its data.
+    std::string GetPersistentDataPath() override
+    {
+        return GetApplicationStoragePath().empty() ? std::string() : systeminfo::GetPersistentDataPath();
+    }
     std::string GetTemporaryCachePath() override
     {
-        const std::string storage = GetApplicationStoragePath();
-        return storage.empty() ? storage : AppendPathName(storage, "Caches");
+        return GetApplicationStoragePath().empty() ? std::string() : systeminfo::GetTemporaryCachePath();
     }
     // The engine's one clock, the time manager's.
     double GetTimeSinceStartup() override { return ::GetTimeSinceStartup(); }
@@ -328,11 +333,18 @@ void UnloadGameScene()
 void CleanupAfterLoad()
 {
     GlobalCallbacks::Get().didCompleteLoad.Invoke();
+    // Render buffers, renderers and physics join here with their subsystems.
+    if (PlayerGfxDevice* device = GetPlayerGfxDevicePtr())
+        device->InvalidateState();
     ClearRepeatingLogMessageState();
-    // Render buffers, the graphics device, the scripting collection, renderers, physics and the
-    // quality settings join here with their subsystems.
+    // What the unloaded scene's scripts held goes now, not in the middle of a later frame.
+    const PlayerScriptingHooks* scripting = GetPlayerScriptingHooks();
+    if (scripting != nullptr && scripting->collectGarbage != nullptr)
+        scripting->collectGarbage();
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
         delayed->Update(16);
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings(-1, false);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,6 +23,8 @@ struct PlayerScriptingHooks
     // Calls the named method with the value (converted to a script object) on every script
     // component of the game object that has one; answers whether any did.
     bool (*sendScriptingMessage)(GameObject& gameObject, const char* method, const VariantValue& value);
+    // A full collection of the runtime's garbage (every generation).
+    void (*collectGarbage)();
 };
 
 // The graphics device as the player drives it (its owner: the graphics device layer).
@@ -96,6 +98,7 @@ struct PlayerManagerHooks
     void (*inputEndFrame)();
     bool (*getTextFieldInput)();
     void (*resetInputAxes)();
+    bool (*getMousePosition)(float& x, float& y); // false without an input manager
     // Time manager.
     void (*timeSync)(float targetFrameRate, bool vSync);
     void (*timeUpdate)();

@@ -350,6 +350,23 @@ TEST(WWWCurlCertificates, ClockFloorWhileTheClockIsUnset)
     EXPECT_EQ(0, verifyCertCallback(nullptr, nullptr));
 }
 
+// The floor is the day the runtime was built: a device whose clock is unset still refuses
+// certificates that expired before this build existed.
+TEST(WWWCurlCertificates, TheClockFloorIsTheBuildsDate)
+{
+    const std::pair<const char*, int64_t> dates[] = {
+        {"Dec 16 2026", 1797379200}, {"Mar  1 2028", 1835481600}, {"Feb 29 2028", 1835395200},
+        {"Jan  1 2026", 1767225600}, {"Jul  4 2021", 1767225600} /* before the earliest build */,
+        {"??? ?? ????", 1767225600}, {"Dec 16 26", 1767225600},   {"Foo 16 2026", 1767225600},
+    };
+    for (const auto& d : dates)
+        EXPECT_EQ(d.second, UnixTimeOfBuildDate(d.first)) << d.first;
+    // Built together with this test (a stale library object may be a few days older).
+    const int64_t testBuilt = UnixTimeOfBuildDate(__DATE__);
+    EXPECT_LE(kCertificateClockFloor, testBuilt);
+    EXPECT_GE(kCertificateClockFloor, testBuilt - 7 * 86400);
+}
+
 TEST(WWWCurlHttps, TestCaVerifiesAndAnotherCaFails)
 {
     TestCertificates& certificates = TestCertificates::Get();

@@ -6,7 +6,11 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <string>
 
@@ -177,5 +181,12 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         EXPECT_EQ(c.pressesOK, pressed) << c.options << "\n" << run.output;
         ExpectTheWorldPlayed(run.output, c.holdsKey);
     }
+    // The press was saved where the game's persistent data lives: "_persist" and the product's
+    // name under the storage folder, beside the cache the scripts are told about.
+    const std::string persist = storage + "/_persist/Ostra Demo";
+    std::ifstream prefs(persist + "/PlayerPrefs");
+    const std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("demo.presses")) << text;
+    EXPECT_NE(0, access((storage + "/PlayerPrefs").c_str(), F_OK));
     EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }

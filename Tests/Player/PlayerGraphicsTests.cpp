@@ -283,6 +283,7 @@ TEST_F(PlayerGraphicsTest, TheHostsScreenshotIsTheStorageFoldersScreenshotFile)
 {
     unsetenv("DISPLAY");
     SetApplicationStoragePath(m_Folder);
+    SetScreenshotRequestsAccepted(true); // as the run's start does
     PlayerGfxDeviceAdapter* device = CreateDevice();
     ASSERT_NE(nullptr, device);
     char buffer[512];
@@ -302,6 +303,7 @@ TEST_F(PlayerGraphicsTest, TheHostsScreenshotIsTheStorageFoldersScreenshotFile)
     FinishAllCaptureScreenshot();
     ExpectTwoColourImage(m_Folder + "/screenshot.png", kScreenWidth, kScreenHeight);
     device->EndFrame();
+    SetScreenshotRequestsAccepted(false);
     SetApplicationStoragePath("");
 }
 

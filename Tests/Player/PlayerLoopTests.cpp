@@ -13,6 +13,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -353,6 +354,66 @@ TEST_F(PlayerLoopTest, TheScreenManagerAppliesRequestsBetweenFramesAndReleasesTh
     screen.calls.clear();
     EXPECT_TRUE(NotifyPlayerQuit(true));
     EXPECT_EQ((std::vector<std::string>{"show", "show", "lock 0", "lock 0"}), screen.calls);
+    ReleaseScreenManager();
+    SetScreenManagerFactory(nullptr);
+}
+
+// The device paces frames by its swap interval only up to the vertical-sync count it supports;
+// beyond that (and without vertical sync) the time manager paces them at the actual target rate.
+TEST_F(PlayerLoopTest, TheTimeManagerPacesFramesTheDeviceCannot)
+{
+    const int supported = GetGraphicsCaps().maxVSyncCount;
+    GetGraphicsCaps().maxVSyncCount = 1;
+    SetTargetFrameRate(-1);
+    const struct
+    {
+        int vSyncCount;
+        bool synced;
+        float rate;
+    } cases[] = {{0, true, 1000.0f}, {1, false, 0.0f}, {2, true, 30.0f}, {3, true, 20.0f}};
+    for (const auto& c : cases)
+    {
+        Managers().vSyncCount = c.vSyncCount;
+        Managers().refreshRate = 60;
+        Managers().timeSyncs = 0;
+        PlayerLoop(false, true, nullptr);
+        EXPECT_EQ(c.synced ? 1 : 0, Managers().timeSyncs) << c.vSyncCount;
+        if (c.synced && Managers().timeSyncs == 1)
+        {
+            EXPECT_FLOAT_EQ(c.rate, Managers().syncRate) << c.vSyncCount;
+            EXPECT_EQ(c.vSyncCount > 0, Managers().syncVSync) << c.vSyncCount;
+        }
+    }
+    GetGraphicsCaps().maxVSyncCount = supported;
+}
+
+// Each frame tells the screen whether the input's mouse position is inside it, edges included.
+TEST_F(PlayerLoopTest, TheScreenLearnsEachFrameWhetherTheCursorIsInsideIt)
+{
+    SetScreenManagerFactory(&MakePlayerLoopScreenRecorder);
+    InitScreenManager();
+    ScreenManager& screen = GetScreenManager();
+    Managers().inputManager = true;
+    const struct
+    {
+        float x, y;
+        bool inside;
+    } cases[] = {{640, 360, true}, {0, 0, true}, {1280, 720, true}, {-1, 360, false},
+                 {1281, 360, false}, {640, -0.5f, false}, {640, 721, false}};
+    for (const auto& c : cases)
+    {
+        screen.SetCursorInsideWindow(!c.inside);
+        Managers().mouse[0] = c.x;
+        Managers().mouse[1] = c.y;
+        PlayerLoop(false, true, nullptr);
+        EXPECT_EQ(c.inside, screen.GetCursorInsideWindow()) << c.x << ", " << c.y;
+    }
+    // Without an input manager the frame leaves the screen's state alone.
+    Managers().inputManager = false;
+    screen.SetCursorInsideWindow(true);
+    Managers().mouse[0] = -100;
+    PlayerLoop(false, true, nullptr);
+    EXPECT_TRUE(screen.GetCursorInsideWindow());
     ReleaseScreenManager();
     SetScreenManagerFactory(nullptr);
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +158,7 @@ public:
 // back is always terminated, however short its buffer.
 TEST(PlayerScreenshot, TheHostThreadGetsATerminatedPathOnceTheFrameCapturedIt)
 {
+    SetScreenshotRequestsAccepted(true);
     SetApplicationStoragePath("/storage/of/the/game");
     CapturingDevice device;
     CurrentDevice() = &device;
@@ -187,6 +189,82 @@ TEST(PlayerScreenshot, TheHostThreadGetsATerminatedPathOnceTheFrameCapturedIt)
     CurrentDevice() = nullptr;
     SetPlayerGraphicsHooks(nullptr);
     SetApplicationStoragePath("");
+    SetScreenshotRequestsAccepted(false);
+}
+
+namespace
+{
+// Runs the host's screenshot request on a thread of its own; true when it returned within the
+// time. A request still blocked is let go by hand, so that the case ends either way.
+bool ScreenshotRequestReturns(std::vector<char>& buffer, double seconds, const std::function<void()>& meanwhile)
+{
+    std::atomic<bool> returned(false);
+    std::thread host([&]() {
+        PlayerGetScreenshotFilePath(buffer.data(), (int)buffer.size());
+        returned = true;
+    });
+    meanwhile();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!returned && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool inTime = returned.load();
+    if (!inTime)
+        FinishAllCaptureScreenshot();
+    host.join();
+    return inTime;
+}
+} // namespace
+
+// A host asking for a screenshot when no frame will come (the game ended, or is ending while it
+// waits) gets its answer at once instead of waiting for ever.
+TEST(PlayerScreenshot, ARequestOutsideTheRunOrAtItsEndReturnsAtOnce)
+{
+    SetApplicationStoragePath("/storage/of/the/game");
+    std::vector<char> buffer(64, 'x');
+    SetScreenshotRequestsAccepted(false);
+    EXPECT_TRUE(ScreenshotRequestReturns(buffer, 2.0, []() {})) << "after the game ended";
+    EXPECT_EQ('\0', buffer[0]);
+    EXPECT_FALSE(IsScreenshotQueued());
+
+    SetScreenshotRequestsAccepted(true);
+    EXPECT_TRUE(ScreenshotRequestReturns(buffer, 2.0, []() {
+        while (!IsScreenshotQueued())
+            std::this_thread::yield();
+        SetScreenshotRequestsAccepted(false); // the run ends while the host waits
+    }));
+    EXPECT_EQ("/storage/of/the/game/screenshot.png", std::string(buffer.data()));
+    EXPECT_FALSE(IsScreenshotQueued());
+    SetApplicationStoragePath("");
+}
+
+// Host messages go to the queue only while it exists; a host thread posting while the run ends
+// neither races the queue's destruction nor brings a new queue to life afterwards.
+TEST(PlayerHostMessages, AMessageAfterTheRunEndedIsDroppedAndMakesNoQueue)
+{
+    WebScripting::Create();
+    PlayerSendMessage("Receiver", "OnHostMessage", "during the run");
+    EXPECT_EQ(1u, WebScripting::Get().GetQueuedCount());
+
+    std::atomic<bool> stop(false);
+    std::atomic<int> posted(0);
+    std::thread host([&]() {
+        while (!stop)
+        {
+            PlayerSendMessage("Receiver", "OnHostMessage", "while the run ends");
+            ++posted;
+        }
+    });
+    while (posted.load() < 100)
+        std::this_thread::yield();
+    WebScripting::Destroy();
+    const int atDestroy = posted.load();
+    while (posted.load() < atDestroy + 100)
+        std::this_thread::yield();
+    stop = true;
+    host.join();
+    EXPECT_FALSE(WebScripting::Exists()) << "a post after the end made a new queue";
+    PlayerSendMessage("Receiver", "OnHostMessage", "after the run");
+    EXPECT_FALSE(WebScripting::Exists());
 }
 
 namespace

@@ -34,8 +34,11 @@
 #include "Runtime/Persistence/Loading/PreloadData.h"
 #include "Runtime/Persistence/Loading/PreloadManager.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
+#include "Runtime/Player/Input/TvSystemInfo.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/PlayerSubsystemHooks.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Tests/Support/EngineProcess.h"
 #include "Tests/Support/LiveObjects.h"
@@ -174,12 +177,39 @@ TEST_F(PlayerStartupTest, StartUpRegistersTheClassesAndRecordsTheApplicationPath
     // One home for the paths: the folder getters and the file system agree.
     EXPECT_EQ(m_App + "/resources/Data", GetAppDataPath());
     EXPECT_EQ(m_App, GetFileSystem().GetApplicationPath());
-    EXPECT_EQ(m_Storage, GetPersistentDataPathApplicationSpecific());
-    EXPECT_EQ(m_Storage + "/Caches", GetTemporaryCachePathApplicationSpecific());
+    // The engine's own folders are the ones scripts are told: "_persist" and the product's name
+    // (none before the player settings load) under the storage path.
+    EXPECT_EQ(m_Storage + "/_persist", GetPersistentDataPathApplicationSpecific());
+    EXPECT_EQ(m_Storage + "/_persist/temp", GetTemporaryCachePathApplicationSpecific());
+    EXPECT_EQ(systeminfo::GetPersistentDataPath(), GetPersistentDataPathApplicationSpecific());
+    EXPECT_EQ(systeminfo::GetTemporaryCachePath(), GetTemporaryCachePathApplicationSpecific());
 }
 
 // The global managers file and its assets file, as the build writes them: the tag manager at the
 // local identifier of its slot, the preload data at 1 listing an asset of the same file.
+int gScriptCollections = 0;
+
+// After a scene load: the scripts' garbage is collected and the current quality level is handed
+// on again to the systems that keep its values.
+TEST_F(PlayerStartupTest, CleanupAfterALoadCollectsTheScriptsGarbageAndReappliesTheQualityLevel)
+{
+    const PlayerScriptingHooks scripting = {nullptr, nullptr, nullptr, nullptr, []() { ++gScriptCollections; }};
+    SetPlayerScriptingHooks(&scripting);
+    QualitySettings* quality = static_cast<QualitySettings*>(
+        Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, quality);
+    quality->Reset(); // "Fantastic", not yet handed on
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    ASSERT_NE(quality->GetCurrent().lodBias, quality->GetAppliedLODBias());
+
+    gScriptCollections = 0;
+    CleanupAfterLoad();
+    EXPECT_EQ(1, gScriptCollections);
+    EXPECT_EQ(quality->GetCurrent().lodBias, quality->GetAppliedLODBias());
+    EXPECT_EQ(quality->GetCurrent().anisotropicTextures, quality->GetAppliedAnisotropicTextures());
+    SetPlayerScriptingHooks(nullptr);
+}
+
 TEST_F(PlayerStartupTest, GlobalManagersLoadThroughThePersistentManager)
 {
     const std::string managers = P("globalgamemanagers");

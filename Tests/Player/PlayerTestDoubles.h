@@ -107,6 +107,13 @@ struct ManagerState
     bool quitRequested = false;
     const char* firstScene = "";
     std::vector<bool> timePauses;
+    // The time manager's syncs: how many, and the last one's target frame rate and vertical sync
+    // (no container: runs of the whole player count every engine allocation).
+    int timeSyncs = 0;
+    float syncRate = 0.0f;
+    bool syncVSync = false;
+    bool inputManager = false;
+    float mouse[2] = {0.0f, 0.0f};
 };
 
 inline ManagerState& Managers()
@@ -128,6 +135,16 @@ inline PlayerManagerHooks MakeManagerHooks()
     hooks.showSplashScreen = []() { return Managers().showSplash; };
     hooks.setTimePause = [](bool paused) { Managers().timePauses.push_back(paused); };
     hooks.firstScenePath = []() { return Managers().firstScene; };
+    hooks.timeSync = [](float rate, bool vSync) {
+        ++Managers().timeSyncs;
+        Managers().syncRate = rate;
+        Managers().syncVSync = vSync;
+    };
+    hooks.getMousePosition = [](float& x, float& y) {
+        x = Managers().mouse[0];
+        y = Managers().mouse[1];
+        return Managers().inputManager;
+    };
     return hooks;
 }
 

@@ -3,8 +3,12 @@
 // control API.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "Platform/TvService/TvServiceControl.h"
@@ -18,7 +22,63 @@ F VirtualEntry(void* object, int n)
     void** table = *reinterpret_cast<void***>(object);
     return reinterpret_cast<F>(table[n]);
 }
+
+// The dynamic symbols of a library, defined or undefined, demangled.
+std::set<std::string> DynamicSymbols(const char* library, bool defined)
+{
+    const std::string command = std::string("nm -D -C --format=posix ") + (defined ? "--defined-only" : "--undefined-only") +
+                                " '" + library + "' 2>/dev/null";
+    std::set<std::string> names;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return names;
+    char line[1024];
+    while (fgets(line, sizeof(line), pipe) != nullptr)
+    {
+        // "name type [value [size]]": the name (demangled, it may hold blanks) ends before the
+        // one-letter type, the first such word of the line (a size in hex may be one too).
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        size_t end = std::string::npos;
+        for (size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1))
+            if (at + 1 < text.size() && isalpha((unsigned char)text[at + 1]) &&
+                (at + 2 == text.size() || text[at + 2] == ' '))
+            {
+                end = at;
+                break;
+            }
+        if (end != std::string::npos)
+            names.insert(text.substr(0, end));
+    }
+    pclose(pipe);
+    return names;
+}
 } // namespace
+
+// On the TV the player links the real service, which exports only its own functions and
+// singletons: the player may import nothing else of ours.
+TEST(TvServiceStandIn, ThePlayerImportsOnlyTheServicesFunctionsAndSingletons)
+{
+    const std::set<std::string> service = DynamicSymbols(OSTRA_TV_SERVICE_LIBRARY, true);
+    const std::set<std::string> player = DynamicSymbols(OSTRA_PLAYER_LIBRARY, false);
+    ASSERT_FALSE(service.empty());
+    ASSERT_FALSE(player.empty());
+    ASSERT_TRUE(service.count("TvService_InjectKey")) << "the stand-in's control API is exported";
+    std::set<std::string> imported;
+    for (const std::string& name : player)
+        if (service.count(name))
+            imported.insert(name);
+    const std::set<std::string> allowed = {"Get_Kavik_Platform_Version", "Set_USE_KV_Pfm_VER", "KV_FreeUserEvent",
+                                           "KavikEventManager::IKVEventManager::KV_GetInstance()",
+                                           "KavikOpenAPI::IKVOpenAPI::GetInstance()",
+                                           // The singletons' own classes, which a sanitizer's type checks name.
+                                           "typeinfo for KavikEventManager::IKVEventManager",
+                                           "typeinfo for KavikOpenAPI::IKVOpenAPI"};
+    for (const std::string& name : imported)
+        EXPECT_TRUE(allowed.count(name)) << name;
+    EXPECT_TRUE(imported.count("Get_Kavik_Platform_Version"));
+}
 
 TEST(TvServiceStandIn, EventManagerEntriesSitWhereTheRuntimeCallsThem)
 {

@@ -48,6 +48,16 @@ void InputHookResetInputAxes()
     if (InputManager* input = GetInputManagerPtr())
         input->ResetInputAxes();
 }
+
+bool InputHookGetMousePosition(float& x, float& y)
+{
+    const InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return false;
+    x = input->GetMousePosition(0);
+    y = input->GetMousePosition(1);
+    return true;
+}
 } // namespace
 
 void FillPlayerInputManagerHooks(PlayerManagerHooks& hooks)
@@ -59,4 +69,5 @@ void FillPlayerInputManagerHooks(PlayerManagerHooks& hooks)
     hooks.inputEndFrame = &InputHookEndFrame;
     hooks.getTextFieldInput = &InputHookGetTextFieldInput;
     hooks.resetInputAxes = &InputHookResetInputAxes;
+    hooks.getMousePosition = &InputHookGetMousePosition;
 }

@@ -19,9 +19,6 @@ namespace
 {
 enum
 {
-    kTvEventTwoHand = 21,
-    kTvEventTouchPad = 22,
-    kTvEventSensor = 23,
     kTvEventUser = 24,
     kTvServiceTouchEvent = 3,
     kTvServiceGestureEvent = 6,
@@ -152,18 +149,15 @@ void DrainPendingEvents()
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
     {
         SDL_Event event;
+        TvRawEvent raw;
         while (SDL_PollEvent(&event))
-        {
-        }
+            if (event.type == kTvEventSensor && TvEventTransport::ReadRecord(event, raw))
+            {
+                // Dropped sensor events still hand their payloads back.
+                KV_FreeUserEvent(raw.payloads[0]);
+                KV_FreeUserEvent(raw.payloads[1]);
+            }
     }
-    TvRawEvent raw;
-    while (TvEvents_Poll(&raw))
-        if (raw.bytes[0] == kTvEventSensor)
-        {
-            // Dropped sensor events still hand their payloads back.
-            KV_FreeUserEvent(raw.payloads[0]);
-            KV_FreeUserEvent(raw.payloads[1]);
-        }
 }
 
 void QueueMouseEvent(int type, int button)
@@ -504,29 +498,22 @@ void TvInputProcess()
                     haveMotion = true;
                 }
                 break;
+            case kTvEventTwoHand:
+                haveTwoHand = TvEventTransport::ReadRecord(event, twoHand) || haveTwoHand;
+                break;
+            case kTvEventTouchPad:
+                haveTouchPad = TvEventTransport::ReadRecord(event, touchPad) || haveTouchPad;
+                break;
+            case kTvEventSensor:
+            {
+                TvRawEvent raw;
+                if (TvEventTransport::ReadRecord(event, raw))
+                    HTVSensors::ProcessSensors(raw.bytes[1], raw.payloads[0], raw.payloads[1]);
+                break;
+            }
             default:
                 break;
             }
-        }
-    }
-    TvRawEvent raw;
-    while (TvEvents_Poll(&raw))
-    {
-        switch (raw.bytes[0])
-        {
-        case kTvEventTwoHand:
-            twoHand = raw;
-            haveTwoHand = true;
-            break;
-        case kTvEventTouchPad:
-            touchPad = raw;
-            haveTouchPad = true;
-            break;
-        case kTvEventSensor:
-            HTVSensors::ProcessSensors(raw.bytes[1], raw.payloads[0], raw.payloads[1]);
-            break;
-        default:
-            break;
         }
     }
     if (haveTwoHand)

@@ -2,8 +2,8 @@
 // The TV's input layer: once per frame, before the player loop, it turns the remote's keys, the
 // pointer, the touch pad, two-hand gestures, the motion sensors and the gamepads into the
 // engine's common input (key states, joystick axes, a virtual mouse cursor and GUI mouse events).
-// Desktop-shaped events come from SDL's queue, the TV-only ones from the TV event source beside
-// it (Platform/TvService/TvEventSource.h).
+// Every event comes from SDL's queue, the TV-only types too (their records:
+// Platform/TvService/TvEventSource.h).
 #include <string>
 #include <vector>
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
 
 IMPLEMENT_MANAGER_SERIALIZE(QualitySettings)
 
@@ -284,9 +285,12 @@ void QualitySettings::ApplySettings(int previousIndex, bool applyExpensive)
 
 void QualitySettings::ApplyExpensiveSettings()
 {
-    // The screen manager reapplies the requested resolution (with the new anti-aliasing and vertical
-    // sync) and a VR device its quality settings once they are in the tree.
+    // The back buffer's multisampling and the swap interval change only with a new video mode: the
+    // screen takes its resolution again between frames. A VR device applies its own settings
+    // once it is in the tree.
     ++m_ExpensiveApplyCount;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->ReapplyRequestedResolution();
 }
 
 void QualitySettings::SetCurrentIndex(int index, bool applyExpensive)

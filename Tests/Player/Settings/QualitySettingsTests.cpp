@@ -5,6 +5,7 @@
 
 #include "Player/Settings/SettingsTestSupport.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
 
 using namespace SettingsTest;
 
@@ -24,6 +25,21 @@ protected:
         SettingsManagerTest::TearDown();
     }
 };
+
+// A 1280x720 window that counts the video modes it is given.
+class ModeCountingScreen : public ScreenManager
+{
+public:
+    int GetWidth() const override { return 1280; }
+    int GetHeight() const override { return 720; }
+    void SetResolutionImmediate(int, int, bool, int) override { ++modes; }
+    static int modes;
+};
+int ModeCountingScreen::modes = 0;
+ScreenManager* MakeModeCountingScreen()
+{
+    return new ModeCountingScreen();
+}
 
 // One "Fastest" level as current level 0.
 const char kGoldenOneLevel[] = "00000000 01000000"
@@ -155,23 +171,44 @@ TEST_F(QualitySettingsTest, TheLevelInEffectComesFromThePreferencesAndIsPersiste
 
 TEST_F(QualitySettingsTest, OnlyChangesOfAntiAliasingOrVerticalSyncReapplyTheScreen)
 {
+    ReleaseScreenManager();
+    SetScreenManagerFactory(&MakeModeCountingScreen);
+    InitScreenManager();
+    ASSERT_NE(nullptr, GetScreenManagerPtr());
+    ScreenManager& screen = GetScreenManager();
+    // Whether a new video mode was asked for since the last frame, as the player loop applies it.
+    auto modeRequested = [&screen]() {
+        const int before = ModeCountingScreen::modes;
+        return screen.SetRequestedResolution() && ModeCountingScreen::modes == before + 1;
+    };
+
     QualitySettings* settings = Create<QualitySettings>();
     settings->SetCurrentIndex(4, true);
+    modeRequested();
     const int before = settings->GetExpensiveApplyCount();
     settings->SetAntiAliasing(2);
     EXPECT_EQ(before, settings->GetExpensiveApplyCount()) << "the value already in effect";
+    EXPECT_FALSE(modeRequested());
     settings->SetAntiAliasing(3);
     EXPECT_EQ(before + 1, settings->GetExpensiveApplyCount());
+    EXPECT_TRUE(modeRequested()) << "the new multisampling needs a new video mode";
     EXPECT_EQ(2, settings->GetCurrent().antiAliasing) << "validated";
     settings->SetLODBias(1.25f);
     settings->SetLODBias(1.25f);
     EXPECT_EQ(1.25f, settings->GetAppliedLODBias());
     EXPECT_EQ(before + 1, settings->GetExpensiveApplyCount());
+    EXPECT_FALSE(modeRequested());
     // Fantastic differs from Beautiful only in budgets, lights, cascades, distance and bias.
     settings->SetCurrentIndex(5, true);
     EXPECT_EQ(before + 1, settings->GetExpensiveApplyCount());
+    EXPECT_FALSE(modeRequested());
     settings->SetCurrentIndex(1, true);
     EXPECT_EQ(before + 2, settings->GetExpensiveApplyCount());
+    EXPECT_TRUE(modeRequested());
+    settings->SetVSyncCount(settings->GetCurrent().vSyncCount == 2 ? 1 : 2);
+    EXPECT_TRUE(modeRequested()) << "a new swap interval too";
+    ReleaseScreenManager();
+    SetScreenManagerFactory(nullptr);
 
     const struct
     {
