@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "MeshesTestSupport.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Support/LogCapture.h"
+
+using namespace MeshesTest;
+
+namespace
+{
+class MeshTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Object::StaticInitialize();
+        Mesh::RegisterClass();
+    }
+    void TearDown() override
+    {
+        for (Mesh* m : m_Meshes)
+            DestroySingleObject(m);
+        Object::StaticDestroy();
+    }
+    Mesh& Make()
+    {
+        m_Meshes.push_back(NewMesh());
+        return *m_Meshes.back();
+    }
+    // A quad of four vertices with normals and byte colours, two triangles.
+    Mesh& MakeQuad()
+    {
+        Mesh& mesh = Make();
+        const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, -3}};
+        const Vector3f normals[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+        const ColorRGBA32 colours[4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+        const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+        mesh.SetVertices(positions, 4);
+        mesh.SetNormals(normals, 4);
+        mesh.SetColors(colours, 4);
+        EXPECT_TRUE(mesh.SetIndices(triangles, 6, 0, kPrimitiveTriangles));
+        return mesh;
+    }
+    std::vector<Mesh*> m_Meshes;
+};
+
+std::vector<uint32_t> FirstBytes(const Mesh& mesh)
+{
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < mesh.GetSubMeshCount(); ++i)
+        out.push_back(mesh.GetSubMesh(i).firstByte);
+    return out;
+}
+
+TEST_F(MeshTest, FreshMeshAndCopyOnWrite)
+{
+    Mesh& mesh = Make();
+    EXPECT_EQ(1u, mesh.GetSubMeshCount());
+    EXPECT_EQ(0u, mesh.GetVertexCount());
+    EXPECT_TRUE(mesh.CanAccessFromScript());
+    EXPECT_EQ(Mesh::kVertexBuffersDirty | Mesh::kIndexBufferDirty, mesh.GetStateFlags());
+    EXPECT_EQ(0u, mesh.GetInternalMeshID());
+    mesh.AwakeFromLoad(0);
+    EXPECT_NE(0u, mesh.GetInternalMeshID());
+
+    Mesh& quad = MakeQuad();
+    // Sole holder: written in place.
+    const SharedMeshData* before = &quad.GetSharedData();
+    quad.UnshareMeshData();
+    EXPECT_EQ(before, &quad.GetSharedData());
+
+    // A holder of the record keeps the old bytes after a write.
+    SharedMeshData* held = quad.AcquireSharedMeshData();
+    const Vector3f moved[4] = {{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}};
+    quad.SetVertices(moved, 4);
+    EXPECT_NE(held, &quad.GetSharedData());
+    EXPECT_EQ(1.0f, held->m_VertexData.MakeStrideIterator<Vector3f>(kShaderChannelVertex, 1)->x);
+    EXPECT_EQ(12u, held->m_IndexBuffer.size());
+    EXPECT_EQ(9.0f, quad.GetVertexBegin()[1].x);
+    EXPECT_EQ(12u, quad.GetSharedData().m_IndexBuffer.size());
+    held->Release(kMemVertexData);
+}
+
+TEST_F(MeshTest, SetVerticesLimitsAndGrowth)
+{
+    LogCapture log;
+    Mesh& quad = MakeQuad();
+    std::vector<Vector3f> many(65536, Vector3f(1, 1, 1));
+    quad.SetVertices(many.data(), 65536);
+    EXPECT_EQ(1u, log.Count("Mesh.vertices is too large. A mesh may not have more than 65000 vertices."));
+    EXPECT_EQ(4u, quad.GetVertexCount());
+
+    // Fewer vertices than the triangles reference.
+    quad.SetVertices(many.data(), 3);
+    EXPECT_EQ(1u, log.Count("Mesh.vertices is too small."));
+    EXPECT_EQ(4u, quad.GetVertexCount());
+
+    // Growing: new vertices get white colours and zero normals; the bounds follow the new count.
+    std::vector<Vector3f> six(6, Vector3f(0, 0, 0));
+    six[5] = Vector3f(4, 4, 4);
+    quad.SetVertices(six.data(), 6);
+    ASSERT_EQ(6u, quad.GetVertexCount());
+    EXPECT_EQ(255, quad.GetColorBegin()[5].r);
+    EXPECT_EQ(3, quad.GetColorBegin()[0].b);
+    EXPECT_EQ(0.0f, quad.GetNormalBegin()[4].z);
+    EXPECT_EQ(1.0f, quad.GetNormalBegin()[3].z);
+    EXPECT_EQ(Vector3f(2, 2, 2), quad.GetBounds().GetCenter());
+
+    Mesh& big = Make();
+    big.SetVertices(many.data(), 65535);
+    EXPECT_EQ(65535u, big.GetVertexCount());
+
+    // Channel arrays of the wrong length are refused with the channel's name.
+    const Vector3f normals[2] = {};
+    quad.SetNormals(normals, 2);
+    EXPECT_EQ(1u, log.Count("Mesh.normals is out of bounds."));
+    EXPECT_TRUE(quad.GetVertexData().HasChannel(kShaderChannelNormal));
+}
+
+TEST_F(MeshTest, SetIndicesValidation)
+{
+    Mesh& quad = MakeQuad();
+    const uint32_t outside[6] = {0, 1, 2, 0, 2, 4};
+    const uint32_t seven[7] = {0, 1, 2, 0, 2, 3, 1};
+    struct Case
+    {
+        const uint32_t* indices;
+        uint32_t count;
+        uint32_t subMesh;
+        int topology;
+        const char* message;
+    } cases[] = {
+        {outside, 6, 0, kPrimitiveTriangles,
+         "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 6, VertexCount: 4"},
+        {seven, 7, 0, kPrimitiveTriangles,
+         "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
+        {nullptr, 3, 0, kPrimitiveTriangles, "failed setting triangles. triangles is NULL"},
+        {seven, 3, 1, kPrimitiveTriangles, "Failed setting triangles. Submesh index is out of bounds."},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_FALSE(quad.SetIndices(c.indices, c.count, c.subMesh, c.topology)) << c.message;
+        EXPECT_EQ(1u, log.Count(c.message)) << c.message;
+        EXPECT_EQ(6u, quad.GetTotalIndexCount());
+    }
+    EXPECT_TRUE(quad.SetIndices(seven, 7, 0, kPrimitiveLines));
+    EXPECT_TRUE(quad.SetIndices((const uint32_t*)nullptr, 0, 0, kPrimitiveTriangles));
+    EXPECT_EQ(0u, quad.GetTotalIndexCount());
+}
+
+TEST_F(MeshTest, SubMeshSlicesStayContiguous)
+{
+    Mesh& mesh = Make();
+    std::vector<Vector3f> positions(10);
+    for (int i = 0; i < 10; ++i)
+        positions[i] = Vector3f((float)i, 0, 0);
+    mesh.SetVertices(positions.data(), 10);
+    mesh.SetSubMeshCount(3, false);
+    const uint16_t six[6] = {0, 1, 2, 3, 4, 5};
+    const uint16_t three[3] = {5, 9, 7};
+    const uint16_t nine[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    ASSERT_TRUE(mesh.SetIndices(six, 6, 0, kPrimitiveTriangles));
+    ASSERT_TRUE(mesh.SetIndices(three, 3, 1, kPrimitiveTriangles));
+    ASSERT_TRUE(mesh.SetIndices(nine, 9, 2, kPrimitiveTriangles));
+    EXPECT_EQ(5u, mesh.GetSubMesh(1).firstVertex);
+    EXPECT_EQ(5u, mesh.GetSubMesh(1).vertexCount);
+    EXPECT_EQ(Vector3f(7, 0, 0), mesh.GetSubMesh(1).localAABB.GetCenter());
+
+    ASSERT_TRUE(mesh.SetIndices(six, 6, 1, kPrimitiveTriangles));
+    EXPECT_EQ((std::vector<uint32_t>{0, 12, 24}), FirstBytes(mesh));
+    std::vector<uint32_t> list;
+    mesh.GetIndices(list, 2);
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}), list);
+
+    ASSERT_TRUE(mesh.SetIndices((const uint16_t*)nullptr, 0, 1, kPrimitiveTriangles));
+    EXPECT_EQ((std::vector<uint32_t>{0, 12, 12}), FirstBytes(mesh));
+    EXPECT_EQ(15u, mesh.GetTotalIndexCount());
+    mesh.GetIndices(list, 2);
+    EXPECT_EQ(9u, list.size());
+    EXPECT_EQ(1u, list[0]);
+
+    mesh.SetSubMeshCount(0, false);
+    EXPECT_EQ(0u, mesh.GetSubMeshCount());
+    EXPECT_EQ(0u, mesh.GetTotalIndexCount());
+    mesh.GetTriangles(list);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(MeshTest, TrianglesOfEachTopology)
+{
+    Mesh& mesh = Make();
+    std::vector<Vector3f> positions(6);
+    mesh.SetVertices(positions.data(), 6);
+    mesh.SetSubMeshCount(4, false);
+    const uint16_t quad[4] = {0, 1, 2, 3};
+    const uint16_t strip[5] = {0, 1, 2, 3, 4};
+    const uint16_t lines[2] = {4, 5};
+    const uint16_t tris[3] = {5, 4, 3};
+    ASSERT_TRUE(mesh.SetIndices(quad, 4, 0, kPrimitiveQuads));
+    ASSERT_TRUE(mesh.SetIndices(strip, 5, 1, kPrimitiveTriangleStrip));
+    ASSERT_TRUE(mesh.SetIndices(lines, 2, 2, kPrimitiveLines));
+    ASSERT_TRUE(mesh.SetIndices(tris, 3, 3, kPrimitiveTriangles));
+
+    LogCapture log;
+    std::vector<uint32_t> list;
+    mesh.GetTriangles(list, 0);
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 2, 3}), list);
+    mesh.GetTriangles(list, 1);
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 2, 1, 3, 2, 3, 4}), list);
+    mesh.GetTriangles(list);
+    EXPECT_EQ(18u, list.size());
+    EXPECT_EQ(1u, log.Count("Failed getting triangles. Submesh topology is lines or points."));
+    mesh.GetTriangles(list, 7);
+    EXPECT_EQ(1u, log.Count("Failed getting triangles. Submesh index is out of bounds."));
+    EXPECT_EQ(2u + 3u + 1u + 1u, mesh.GetPrimitiveCount());
+    EXPECT_EQ((1u << kPrimitiveQuads) | (1u << kPrimitiveTriangleStrip) | (1u << kPrimitiveLines) | 1u,
+              mesh.GetTopologyMask());
+}
+
+TEST_F(MeshTest, SkinInfluencesAndBoneChecks)
+{
+    Mesh& mesh = Make();
+    std::vector<Vector3f> positions(3);
+    mesh.SetVertices(positions.data(), 3);
+    const ColorRGBA32 colours[3] = {};
+    mesh.SetColors(colours, 3);
+    EXPECT_EQ(0, mesh.GetVertexData().GetStreamIndex(kShaderChannelColor));
+    BoneInfluence weights[3] = {{{0.5f, 0.25f, 0.25f, 0}, {1, 7, 2, 0}},
+                                {{0, 0, 1, 0}, {3, 4, 5, 0}},
+                                {{1, 0, 0, 0}, {0, 0, 0, 0}}};
+    LogCapture log;
+    EXPECT_FALSE(mesh.SetBoneWeights(weights, 2));
+    EXPECT_EQ(1u, log.Count("Mesh.boneWeights is out of bounds."));
+    ASSERT_TRUE(mesh.SetBoneWeights(weights, 3));
+    // Bone weights split the skinned channels into their own stream.
+    EXPECT_EQ(0, mesh.GetVertexData().GetStreamIndex(kShaderChannelVertex));
+    EXPECT_EQ(1, mesh.GetVertexData().GetStreamIndex(kShaderChannelColor));
+
+    const BoneInfluence2* two = (const BoneInfluence2*)mesh.GetSkinInfluence(2);
+    ASSERT_NE(nullptr, two);
+    EXPECT_FLOAT_EQ(2.0f / 3.0f, two[0].weight[0]);
+    EXPECT_FLOAT_EQ(1.0f / 3.0f, two[0].weight[1]);
+    // No weight on the first two bones: the first one takes it all instead of NaN.
+    EXPECT_EQ(1.0f, two[1].weight[0]);
+    EXPECT_EQ(0.0f, two[1].weight[1]);
+    const int32_t* one = (const int32_t*)mesh.GetSkinInfluence(1);
+    EXPECT_EQ(3, one[1]);
+    EXPECT_EQ(nullptr, mesh.GetSkinInfluence(3));
+
+    EXPECT_TRUE(mesh.VerifyBoneIndices(8));
+    EXPECT_FALSE(mesh.VerifyBoneIndices(7));
+    weights[2].boneIndex[3] = -1;
+    mesh.SetBoneWeights(weights, 3);
+    EXPECT_FALSE(mesh.VerifyBoneIndices(100));
+    EXPECT_FALSE(mesh.VerifyBoneIndices(100));
+}
+
+TEST_F(MeshTest, ClearKeepsOrDropsLayout)
+{
+    for (bool keep : {true, false})
+    {
+        Mesh& quad = MakeQuad();
+        const Matrix4x4f pose = Matrix4x4f::identity;
+        quad.SetBindposes(&pose, 1);
+        const uint32_t channels = quad.GetAvailableChannels();
+        quad.Clear(keep);
+        EXPECT_EQ(0u, quad.GetVertexCount());
+        EXPECT_EQ(keep ? channels : 0u, quad.GetAvailableChannels());
+        EXPECT_EQ(1u, quad.GetSubMeshCount());
+        EXPECT_EQ(0u, quad.GetTotalIndexCount());
+        EXPECT_EQ(1u, quad.GetBindposes().size());
+    }
+}
+} // namespace
