@@ -276,3 +276,147 @@ TEST_F(MeshTest, ClearKeepsOrDropsLayout)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(MeshTest, StoredFormRoundTripsThroughEveryReader)
+{
+    Mesh& source = MakeQuad();
+    source.SetName("Rock");
+    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    source.SetUv(1, uv, 2, 4);
+    BoneInfluence weights[4] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        weights[i].weight[0] = 1.0f;
+        weights[i].boneIndex[0] = i % 2;
+    }
+    source.SetBoneWeights(weights, 4);
+    Matrix4x4f poses[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
+    poses[1].Get(0, 3) = 5.0f;
+    source.SetBindposes(poses, 2);
+    source.SetMeshUsageFlags(6);
+    source.SetIsReadable(false);
+
+    TypeTree tree;
+    GenerateTypeTree(source, tree);
+    for (ReaderKind kind : {kStreamed, kStreamedSwapped, kSafe, kSafeSwapped})
+    {
+        dynamic_array<uint8_t> bytes = WriteObject(source, IsSwapped(kind));
+        Mesh& back = Make();
+        LogCapture log;
+        ReadObject(kind, bytes, tree, back);
+        EXPECT_EQ(0u, log.Size()) << ReaderName(kind);
+        EXPECT_STREQ("Rock", back.GetName());
+        const VertexData& a = source.GetVertexData();
+        const VertexData& b = back.GetVertexData();
+        ASSERT_EQ(a.GetDataSize(), b.GetDataSize()) << ReaderName(kind);
+        EXPECT_EQ(0, memcmp(a.GetDataPtr(), b.GetDataPtr(), a.GetDataSize())) << ReaderName(kind);
+        EXPECT_EQ(0, memcmp(a.GetChannels(), b.GetChannels(), sizeof(ChannelInfo) * 8)) << ReaderName(kind);
+        ASSERT_EQ(12u, back.GetSharedData().m_IndexBuffer.size());
+        EXPECT_EQ(0, memcmp(source.GetSubMeshBuffer16(0), back.GetSubMeshBuffer16(0), 12)) << ReaderName(kind);
+        EXPECT_EQ(6u, back.GetSubMesh(0).indexCount);
+        EXPECT_EQ(source.GetSubMesh(0).localAABB, back.GetSubMesh(0).localAABB);
+        EXPECT_EQ(source.GetBounds(), back.GetBounds());
+        ASSERT_EQ(2u, back.GetBindposes().size());
+        EXPECT_EQ(5.0f, back.GetBindposes()[1].Get(0, 3)) << ReaderName(kind);
+        ASSERT_EQ(4u, back.GetBoneWeights().size());
+        EXPECT_EQ(1, back.GetBoneWeights()[3].boneIndex[0]);
+        EXPECT_EQ(6, back.GetMeshUsageFlags());
+        EXPECT_FALSE(back.CanAccessFromScript());
+    }
+    // The writer leaves the source in native order.
+    EXPECT_EQ(1.0f, source.GetVertexBegin()[1].x);
+    EXPECT_EQ(2, source.GetSubMeshBuffer16(0)[2]);
+}
+
+// Byte offset of the first sub-mesh's firstByte in a native stream of a mesh named "": the empty
+// name (4), the sub-mesh count (4).
+const size_t kFirstSubMeshOffset = 8;
+
+TEST_F(MeshTest, LoadedSubMeshesOutsideTheIndicesAreEmptied)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t firstByte;
+        uint32_t indexCount;
+        uint16_t lastIndex;
+    } cases[] = {
+        {"slice past the index buffer", 6, 6, 3},
+        {"count past the index buffer", 0, 7000, 3},
+        {"wrapping slice", 0xFFFFFFF0u, 8, 3},
+        {"index at the vertex count", 0, 6, 4},
+        {"odd first byte", 1, 3, 3},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh& source = MakeQuad();
+        dynamic_array<uint8_t> bytes = WriteObject(source, false);
+        uint32_t stored[2];
+        memcpy(stored, bytes.data() + kFirstSubMeshOffset, 8);
+        ASSERT_EQ(0u, stored[0]);
+        ASSERT_EQ(6u, stored[1]);
+        stored[0] = c.firstByte;
+        stored[1] = c.indexCount;
+        memcpy(bytes.data() + kFirstSubMeshOffset, stored, 8);
+        // The last index of the buffer.
+        const uint8_t* end = bytes.data();
+        (void)end;
+        if (c.lastIndex != 3)
+        {
+            const uint16_t* indices = source.GetSubMeshBuffer16(0);
+            for (size_t i = 0; i + 12 <= bytes.size(); ++i)
+                if (memcmp(bytes.data() + i, indices, 12) == 0)
+                {
+                    memcpy(bytes.data() + i + 10, &c.lastIndex, 2);
+                    break;
+                }
+        }
+        TypeTree tree;
+        GenerateTypeTree(source, tree);
+        for (ReaderKind kind : {kStreamed, kSafe})
+        {
+            Mesh& back = Make();
+            LogCapture log;
+            ReadObject(kind, bytes, tree, back);
+            EXPECT_EQ(1u, log.Count("lies outside the index buffer or references vertices past the vertex count"))
+                << c.what << ", " << ReaderName(kind);
+            EXPECT_EQ(0u, back.GetSubMesh(0).indexCount) << c.what;
+            EXPECT_EQ(4u, back.GetVertexCount()) << c.what;
+            std::vector<uint32_t> list;
+            back.GetTriangles(list);
+            EXPECT_TRUE(list.empty()) << c.what;
+        }
+    }
+}
+
+TEST_F(MeshTest, TruncatedStoredMeshesLoadWithoutCrashing)
+{
+    Mesh& source = MakeQuad();
+    BoneInfluence weights[4] = {};
+    source.SetBoneWeights(weights, 4);
+    dynamic_array<uint8_t> full = WriteObject(source, false);
+    TypeTree tree;
+    GenerateTypeTree(source, tree);
+    for (size_t length = 0; length < full.size(); length += 3)
+    {
+        dynamic_array<uint8_t> bytes;
+        bytes.assign(full.begin(), full.begin() + length);
+        for (ReaderKind kind : {kStreamed, kSafe})
+        {
+            Mesh& back = Make();
+            LogCapture log;
+            ReadObject(kind, bytes, tree, back);
+            std::vector<uint32_t> list;
+            back.GetTriangles(list);
+            for (uint32_t i : list)
+                EXPECT_LT(i, back.GetVertexCount()) << length;
+            EXPECT_LE(back.GetVertexData().GetVertexCount() * back.GetVertexData().GetStream(0).stride,
+                      back.GetVertexData().GetDataSize() + 0u)
+                << length;
+            EXPECT_TRUE(back.GetBoneWeights().empty() || back.GetBoneWeights().size() == back.GetVertexCount());
+        }
+    }
+}
+} // namespace
