@@ -6,6 +6,8 @@
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
+class Mesh;
+
 struct PackedFloatVector
 {
     uint32_t m_NumItems = 0;
@@ -13,6 +15,15 @@ struct PackedFloatVector
     float m_Start = 0.0f;
     dynamic_array<uint8_t> m_Data;
     uint8_t m_BitSize = 0;
+
+    // Packs chunkCount chunks of itemsPerChunk floats, each chunk chunkStride bytes after the last.
+    void PackFloats(const float* data, int itemsPerChunk, int chunkStride, int chunkCount, int bitSize,
+                    bool adjustBitSize);
+    // Decodes chunkCount chunks (-1: all) from item startItem, each chunk's floats written together
+    // and chunkStride bytes apart.
+    void UnpackFloats(float* data, int itemsPerChunk, int chunkStride, int startItem = 0, int chunkCount = -1) const;
+    // Enough bytes for the items at a bit size the decoder supports.
+    bool IsConsistent() const;
 
     static const char* GetTypeString() { return "PackedBitVector"; }
     template<class TransferFunction>
@@ -32,6 +43,11 @@ struct PackedIntVector
     uint32_t m_NumItems = 0;
     dynamic_array<uint8_t> m_Data;
     uint8_t m_BitSize = 0;
+
+    template<class T>
+    void PackInts(const T* values, size_t count);
+    void UnpackInts(uint32_t* values) const;
+    bool IsConsistent() const;
 
     static const char* GetTypeString() { return "PackedBitVector"; }
     template<class TransferFunction>
@@ -57,6 +73,17 @@ struct CompressedMesh
     PackedIntVector m_BoneIndices;
     PackedIntVector m_Triangles;
     uint32_t m_UVInfo = 0;
+
+    struct Quality
+    {
+        int positionBits, normalBits, uvBits, colorBits;
+    };
+    static Quality GetQuality(int level);
+    void Compress(const Mesh& mesh, const Quality& quality);
+    // Rebuilds the mesh's vertices, indices and bone weights; a form whose counts do not agree is
+    // refused with "Corrupt compressed mesh" and the mesh is left as it was.
+    bool Decompress(Mesh& mesh) const;
+    bool Validate() const;
 
     static const char* GetTypeString() { return "CompressedMesh"; }
     template<class TransferFunction>

@@ -163,6 +163,7 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    friend struct CompressedMesh;
     void RecalculateBoundsInternal();
     void RecalculateSubmeshBoundsInternal(uint32_t subMesh);
     // After reading: sub-meshes whose slice lies outside the index buffer or that reference a

@@ -128,6 +128,10 @@ void Mesh::Transfer(TransferFunction& transfer)
         transfer.SetVersion(8);
         UnshareMeshData();
         SharedMeshData& d = *m_SharedMeshData;
+        // Packed from the native data, before a byte-swapping writer turns it round.
+        CompressedMesh compressed;
+        if (transfer.IsWriting() && m_MeshCompression != 0 && !(transfer.GetFlags() & kInMemoryCopy))
+            compressed.Compress(*this, CompressedMesh::GetQuality(m_MeshCompression));
         const bool swapWrite = transfer.IsWriting() && transfer.IsByteSwapping();
         if (swapWrite)
         {
@@ -207,8 +211,15 @@ void Mesh::Transfer(TransferFunction& transfer)
             transfer.Align();
         }
 
-        CompressedMesh compressed;
         transfer.Transfer(compressed, "m_CompressedMesh", kInternalField);
+        if (!raw && transfer.IsReading())
+        {
+            // The tolerant reader leaves the form empty when the stored mesh did not have it.
+            const bool present = compressed.m_Vertices.m_NumItems || compressed.m_Triangles.m_NumItems ||
+                                 !std::is_same<TransferFunction, SafeBinaryRead>::value;
+            if (present)
+                compressed.Decompress(*this);
+        }
         transfer.Transfer(m_LocalAABB, "m_LocalAABB", kInternalField);
         transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kInternalField);
 
