@@ -20,6 +20,7 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -45,6 +46,7 @@ void RegisterAllClasses()
     RegisterClass_EditorExtension();
     RegisterClass_TextAsset();
     RegisterClass_Mesh();
+    RegisterClass_MeshFilter();
     RegisterClass_TagManager();
     RegisterClass_DelayedCallManager();
     RegisterClass_ResourceManager();

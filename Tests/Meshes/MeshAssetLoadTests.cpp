@@ -9,6 +9,7 @@
 
 #include "MeshesTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
 #include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
@@ -78,7 +79,9 @@ protected:
         m_Dir = folder;
         Object::StaticInitialize();
         RegisterClass_Mesh();
+        RegisterClass_MeshFilter();
         Object::InitializeAllClasses();
+        Object::CallInitializeClass();
         InitPathNamePersistentManager();
     }
     void TearDown() override
@@ -164,5 +167,68 @@ TEST_F(MeshAssetLoadTest, VersionFiveMeshWithVersionOneSubMeshLoads)
     std::vector<uint32_t> triangles;
     mesh->GetTriangles(triangles);
     EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 2, 1, 3}), triangles);
+}
+} // namespace
+
+namespace
+{
+// A stored mesh filter as an old file lays it out: the component's game object, then the mesh
+// under its former name.
+struct OldMeshFilter
+{
+    PPtr<Object> gameObject;
+    PPtr<Mesh> lodMesh;
+    static const char* GetTypeString() { return "MeshFilter"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(gameObject, "m_GameObject");
+        transfer.Transfer(lodMesh, "m_LodMesh");
+    }
+};
+
+std::vector<uint8_t> ReferenceBytes(int32_t fileID, int64_t pathID)
+{
+    std::vector<uint8_t> bytes(12);
+    memcpy(&bytes[0], &fileID, 4);
+    memcpy(&bytes[4], &pathID, 8);
+    return bytes;
+}
+
+TEST_F(MeshAssetLoadTest, MeshFilterReferencesTheMeshOfItsFile)
+{
+    for (bool oldName : {false, true})
+    {
+        SCOPED_TRACE(oldName ? "m_LodMesh" : "m_Mesh");
+        Mesh* source = NewMesh();
+        const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        source->SetVertices(positions, 3);
+        TestSupport::SerializedFileWriter writer(17, false, oldName);
+        writer.AddObject(1, *source);
+        DestroySingleObject(source);
+        std::vector<uint8_t> filter = ReferenceBytes(0, 0);
+        const std::vector<uint8_t> mesh = ReferenceBytes(0, 1);
+        filter.insert(filter.end(), mesh.begin(), mesh.end());
+        if (oldName)
+        {
+            OldMeshFilter layout;
+            TypeTree tree;
+            GenerateTypeTreeForValue(layout, "Base", tree, kNoTransferInstructionFlags);
+            const size_t type = writer.AddType(MeshFilter::GetClassIDStatic(), &tree);
+            writer.AddRawObject(2, type, filter.data(), filter.size());
+        }
+        else
+            writer.AddRawObjectOfClass(2, MeshFilter::GetClassIDStatic(), filter.data(), filter.size());
+        const std::string path = m_Dir + (oldName ? "/level1" : "/level0");
+        ASSERT_TRUE(writer.WriteToFile(path));
+
+        const int filterID = GetPersistentManager().GetInstanceIDFromPathAndFileID(path, 2);
+        MeshFilter* loaded = dynamic_cast<MeshFilter*>(ReadObjectFromPersistentManager(filterID));
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_EQ(GetPersistentManager().GetInstanceIDFromPathAndFileID(path, 1), loaded->GetSharedMesh().GetInstanceID());
+        Mesh* shown = loaded->GetSharedMesh();
+        ASSERT_NE(nullptr, shown);
+        EXPECT_EQ(3u, shown->GetVertexCount());
+    }
 }
 } // namespace
