@@ -486,6 +486,69 @@ void Mesh::SetColors(const ColorRGBAf* colors, size_t count)
     SetChannelsDirty(1u << kShaderChannelColor, false);
 }
 
+bool Mesh::GetVertexData(void* destination, size_t elementSize, size_t count, int stream)
+{
+    if (stream < 0 || stream >= kMaxVertexStreams)
+    {
+        LogError("Invalid stream index in GetVertexData");
+        return false;
+    }
+    const StreamInfo& info = GetVertexData().GetStream(stream);
+    if (elementSize != info.stride)
+    {
+        DebugStringToFile(Format("Array in GetVertexData() has wrong element size. Got %zu but expected %d.", elementSize,
+                                 (int)info.stride),
+                          0, __FILE__, __LINE__, kLogModeError);
+        return false;
+    }
+    if (count != GetVertexCount())
+    {
+        DebugStringToFile(Format("Array in GetVertexData() has wrong size. Got %zu but expected %zu.", count,
+                                 (size_t)GetVertexCount()),
+                          0, __FILE__, __LINE__, kLogModeError);
+        return false;
+    }
+    if (count && GetVertexData().GetDataPtr())
+        memcpy(destination, GetVertexData().GetDataPtr() + info.offset, elementSize * count);
+    // Callers may write through what they read: the stream is uploaded again.
+    SetChannelsDirty(info.channelMask, false);
+    return true;
+}
+
+bool Mesh::SetVertexData(const void* source, size_t elementSize, size_t count, size_t destinationOffset, int stream)
+{
+    if (stream < 0 || stream >= kMaxVertexStreams)
+    {
+        LogError("Invalid stream index in SetVertexData");
+        return false;
+    }
+    const StreamInfo& info = GetVertexData().GetStream(stream);
+    if (elementSize != info.stride)
+    {
+        DebugStringToFile(Format("Array in SetVertexData() has wrong element size. Got %zu but expected %d.", elementSize,
+                                 (int)info.stride),
+                          0, __FILE__, __LINE__, kLogModeError);
+        return false;
+    }
+    if (destinationOffset > GetVertexCount())
+    {
+        LogError("Invalid destOffset in SetVertexDataRange()");
+        return false;
+    }
+    if (count > GetVertexCount() - destinationOffset)
+    {
+        LogError("Invalid count in SetVertexDataRange()");
+        return false;
+    }
+    UnshareMeshData();
+    const StreamInfo& unshared = GetVertexData().GetStream(stream);
+    if (count && GetVertexData().GetDataPtr())
+        memcpy(GetVertexData().GetDataPtr() + unshared.offset + destinationOffset * unshared.stride, source,
+               elementSize * count);
+    SetChannelsDirty(unshared.channelMask, false);
+    return true;
+}
+
 void Mesh::SetBindposes(const Matrix4x4f* matrices, size_t count)
 {
     UnshareMeshData();

@@ -111,6 +111,9 @@ public:
     void SetUv(int set, const Vector2f* values, size_t count) { SetUv(set, (const float*)values, 2, count); }
     void SetColors(const ColorRGBA32* colors, size_t count);
     void SetColors(const ColorRGBAf* colors, size_t count);
+    // Raw bytes of one stream; both record the stream's channels as changed.
+    bool GetVertexData(void* destination, size_t elementSize, size_t count, int stream);
+    bool SetVertexData(const void* source, size_t elementSize, size_t count, size_t destinationOffset, int stream);
     void SetBindposes(const Matrix4x4f* matrices, size_t count);
     bool SetBoneWeights(const BoneInfluence* influences, size_t count);
     const dynamic_array<Matrix4x4f>& GetBindposes() const { return m_SharedMeshData->m_Skinning.m_BindPose; }

@@ -420,3 +420,108 @@ TEST_F(MeshTest, TruncatedStoredMeshesLoadWithoutCrashing)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(MeshTest, RawStreamAccessChecksAndMarksTheStreamDirty)
+{
+    Mesh& mesh = Make();
+    std::vector<Vector3f> positions(16);
+    for (int i = 0; i < 16; ++i)
+        positions[i] = Vector3f((float)i, 0, 0);
+    mesh.SetVertices(positions.data(), 16);
+    std::vector<ColorRGBA32> colours(16, ColorRGBA32(1, 2, 3, 4));
+    mesh.SetColors(colours.data(), 16);
+    BoneInfluence weights[16] = {};
+    mesh.SetBoneWeights(weights, 16); // colours move to stream 1 (4 bytes a vertex)
+    ASSERT_EQ(4u, mesh.GetVertexData().GetStream(1).stride);
+
+    const uint32_t red[5] = {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
+    const struct
+    {
+        size_t elementSize, count, offset;
+        int stream;
+        const char* message;
+    } refused[] = {
+        {4, 5, 0, 4, "Invalid stream index in SetVertexData"},
+        {12, 5, 0, 1, "Array in SetVertexData() has wrong element size. Got 12 but expected 4."},
+        {4, 0, 17, 1, "Invalid destOffset in SetVertexDataRange()"},
+        {4, 5, 12, 1, "Invalid count in SetVertexDataRange()"},
+    };
+    for (const auto& r : refused)
+    {
+        LogCapture log;
+        EXPECT_FALSE(mesh.SetVertexData(red, r.elementSize, r.count, r.offset, r.stream)) << r.message;
+        EXPECT_EQ(1u, log.Count(r.message)) << r.message;
+    }
+    EXPECT_TRUE(mesh.SetVertexData(red, 4, 0, 16, 1));
+    ASSERT_TRUE(mesh.SetVertexData(red, 4, 5, 10, 1));
+    EXPECT_EQ(1, mesh.GetColorBegin()[9].r);
+    EXPECT_EQ(0, mesh.GetColorBegin()[10].g);
+    EXPECT_EQ(255, mesh.GetColorBegin()[14].r);
+    EXPECT_EQ(3, mesh.GetColorBegin()[15].b);
+    EXPECT_EQ(9.0f, mesh.GetVertexBegin()[9].x);
+
+    std::vector<uint32_t> read(16);
+    {
+        LogCapture log;
+        EXPECT_FALSE(mesh.GetVertexData(read.data(), 8, 16, 1));
+        EXPECT_EQ(1u, log.Count("Array in GetVertexData() has wrong element size. Got 8 but expected 4."));
+        EXPECT_FALSE(mesh.GetVertexData(read.data(), 4, 15, 1));
+        EXPECT_EQ(1u, log.Count("Array in GetVertexData() has wrong size. Got 15 but expected 16."));
+    }
+    mesh.ClearStateFlags(Mesh::kVertexBuffersDirty);
+    ASSERT_TRUE(mesh.GetVertexData(read.data(), 4, 16, 1));
+    EXPECT_EQ(0xFF0000FFu, read[12]);
+    EXPECT_TRUE(mesh.GetStateFlags() & Mesh::kVertexBuffersDirty);
+}
+
+TEST_F(MeshTest, LoadedBlendShapesThatPointOutsideAreDropped)
+{
+    struct Case
+    {
+        const char* what;
+        void (*damage)(BlendShapeData&);
+    } cases[] = {
+        {"vertex index past the mesh", [](BlendShapeData& d) { d.vertices[1].index = 4; }},
+        {"frame past the deltas", [](BlendShapeData& d) { d.shapes[0].vertexCount = 3; }},
+        {"channel past the frames", [](BlendShapeData& d) { d.channels[0].frameCount = 2; }},
+        {"negative frame index", [](BlendShapeData& d) { d.channels[0].frameIndex = -1; }},
+        {"no weight for the frame", [](BlendShapeData& d) { d.fullWeights.clear(); }},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh& source = MakeQuad();
+        BlendShapeData shapes;
+        BlendShapeVertex moved;
+        moved.vertex = Vector3f(0, 0, 10);
+        moved.index = 0;
+        shapes.vertices.push_back(moved);
+        moved.index = 3;
+        shapes.vertices.push_back(moved);
+        BlendShape frame;
+        frame.vertexCount = 2;
+        shapes.shapes.push_back(frame);
+        BlendShapeChannel channel;
+        channel.frameCount = 1;
+        shapes.channels.push_back(channel);
+        shapes.fullWeights.push_back(100.0f);
+        source.SwapBlendShapeData(shapes);
+        dynamic_array<uint8_t> good = WriteObject(source, false);
+        Mesh& intact = Make();
+        ReadObject(kStreamed, good, TypeTree(), intact);
+        EXPECT_EQ(2u, intact.GetBlendShapeData().vertices.size()) << c.what;
+
+        c.damage(shapes);
+        source.SwapBlendShapeData(shapes);
+        dynamic_array<uint8_t> bytes = WriteObject(source, false);
+        Mesh& back = Make();
+        LogCapture log;
+        ReadObject(kStreamed, bytes, TypeTree(), back);
+        EXPECT_EQ(1u, log.Count("blend shapes reference vertices or frames that do not exist")) << c.what;
+        EXPECT_TRUE(back.GetBlendShapeData().vertices.empty()) << c.what;
+        EXPECT_TRUE(back.GetBlendShapeData().channels.empty()) << c.what;
+        EXPECT_EQ(4u, back.GetVertexCount()) << c.what;
+    }
+}
+} // namespace
