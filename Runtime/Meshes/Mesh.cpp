@@ -927,6 +927,57 @@ void Mesh::RecalculateSubmeshBounds(uint32_t subMesh)
     RecalculateSubmeshBoundsInternal(subMesh);
 }
 
+const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
+{
+    const dynamic_array<Matrix4x4f>& poses = m_SharedMeshData->m_Skinning.m_BindPose;
+    const size_t n = poses.size();
+    if (m_CachedBonesBounds.size() == n)
+        return m_CachedBonesBounds;
+    if (!VerifyBoneIndices((int)n))
+    {
+        LogError("Bone influences index is not within the number of bones.");
+        m_CachedBonesBounds.clear();
+        return m_CachedBonesBounds;
+    }
+    m_CachedBonesBounds.resize_initialized(n, MinMaxAABB());
+    const dynamic_array<BoneInfluence>& skin = m_SharedMeshData->m_Skinning.m_Skin;
+    StrideIterator<Vector3f> positions = GetVertexBegin();
+    const uint32_t count = std::min<uint32_t>(GetVertexCount(), (uint32_t)skin.size());
+    if (positions.ptr == nullptr)
+        return m_CachedBonesBounds;
+    std::vector<Vector3f> low, high;
+    const bool shapes = !m_Shapes.vertices.empty();
+    if (shapes)
+    {
+        for (uint32_t v = 0; v < GetVertexCount(); ++v)
+            low.push_back(positions[v]);
+        high = low;
+        for (const BlendShapeVertex& b : m_Shapes.vertices)
+        {
+            if (b.index >= low.size())
+                continue;
+            const Vector3f p = positions[b.index] + b.vertex;
+            high[b.index] = Max(high[b.index], p);
+            low[b.index] = Min(low[b.index], p);
+        }
+    }
+    for (uint32_t v = 0; v < count; ++v)
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            if (!(skin[v].weight[slot] > 0.0f))
+                continue;
+            const int bone = skin[v].boneIndex[slot];
+            if (shapes)
+            {
+                m_CachedBonesBounds[bone].Encapsulate(poses[bone].MultiplyPoint3(low[v]));
+                m_CachedBonesBounds[bone].Encapsulate(poses[bone].MultiplyPoint3(high[v]));
+            }
+            else
+                m_CachedBonesBounds[bone].Encapsulate(poses[bone].MultiplyPoint3(positions[v]));
+        }
+    return m_CachedBonesBounds;
+}
+
 void Mesh::SwapBlendShapeData(const BlendShapeData& data)
 {
     UnshareMeshData();

@@ -155,6 +155,9 @@ public:
     void SetBounds(uint32_t subMesh, const AABB& aabb) { m_SharedMeshData->m_SubMeshes[subMesh].localAABB = aabb; }
     void RecalculateBounds();
     void RecalculateSubmeshBounds(uint32_t subMesh);
+    // Bounds of the vertices each bone moves, in that bone's space; empty when a bone index is out
+    // of range. Kept until positions, indices, bone weights or bind poses change.
+    const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
 
     // Blend shapes.
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }

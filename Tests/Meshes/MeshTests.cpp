@@ -525,3 +525,32 @@ TEST_F(MeshTest, LoadedBlendShapesThatPointOutsideAreDropped)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(MeshTest, PerBoneBoundsFollowTheBindPoses)
+{
+    Mesh& mesh = Make();
+    const Vector3f positions[3] = {{1, 0, 0}, {3, 0, 0}, {0, 5, 0}};
+    mesh.SetVertices(positions, 3);
+    BoneInfluence weights[3] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}}, {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}}};
+    mesh.SetBoneWeights(weights, 3);
+    Matrix4x4f poses[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
+    mesh.SetBindposes(poses, 2);
+    ASSERT_EQ(2u, mesh.GetCachedBonesBounds().size());
+    EXPECT_EQ(Vector3f(0, 0, 0), mesh.GetCachedBonesBounds()[0].m_Min);
+    EXPECT_EQ(Vector3f(3, 5, 0), mesh.GetCachedBonesBounds()[0].m_Max);
+    EXPECT_EQ(Vector3f(0, 5, 0), mesh.GetCachedBonesBounds()[1].m_Max);
+
+    // New poses of the same count: the bounds are taken again in the new bone space.
+    poses[1].Get(1, 3) = -5.0f;
+    mesh.SetBindposes(poses, 2);
+    EXPECT_EQ(Vector3f(0, 0, 0), mesh.GetCachedBonesBounds()[1].m_Max);
+
+    // A bone index past the poses: logged, no bounds.
+    LogCapture log;
+    mesh.SetBindposes(poses, 1);
+    EXPECT_TRUE(mesh.GetCachedBonesBounds().empty());
+    EXPECT_EQ(1u, log.Count("Bone influences index is not within the number of bones."));
+}
+} // namespace
