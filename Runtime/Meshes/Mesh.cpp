@@ -6,6 +6,8 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Foundation/Utilities/UniqueIDGenerator.h"
+#include "Runtime/ObjectModel/Messages/MessageHandler.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 
 namespace
 {
@@ -133,8 +135,54 @@ Mesh::~Mesh()
         m_SharedMeshData->Release(kMemVertexData);
 }
 
+void Mesh::AddObjectUser(MeshUserNode& node)
+{
+    RemoveObjectUser(node);
+    node.previous = nullptr;
+    node.next = m_ObjectUsers;
+    if (m_ObjectUsers)
+        m_ObjectUsers->previous = &node;
+    m_ObjectUsers = &node;
+    node.linked = true;
+}
+
+void Mesh::RemoveObjectUser(MeshUserNode& node)
+{
+    if (!node.linked)
+        return;
+    if (m_ObjectUsers == &node)
+        m_ObjectUsers = node.next;
+    if (node.previous)
+        node.previous->next = node.next;
+    if (node.next)
+        node.next->previous = node.previous;
+    node.previous = node.next = nullptr;
+    node.linked = false;
+}
+
+void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
+{
+    for (MeshUserNode* node = m_ObjectUsers; node != nullptr;)
+    {
+        MeshUserNode* next = node->next; // a user may unlink itself
+        MessageData data;
+        data.SetPointer(this, kClassID_Mesh);
+        if (node->user)
+            SendMessageDirect(*node->user, message, data);
+        node = next;
+    }
+}
+
 void Mesh::MainThreadCleanup()
 {
+    NotifyObjectUsers(kDidDeleteMesh);
+    while (m_ObjectUsers)
+    {
+        MeshUserNode* node = m_ObjectUsers;
+        m_ObjectUsers = node->next;
+        node->previous = node->next = nullptr;
+        node->linked = false;
+    }
     if (m_SharedMeshData)
         m_SharedMeshData->Release(kMemVertexData);
     m_SharedMeshData = nullptr;
@@ -179,6 +227,7 @@ void Mesh::SetChannelsDirty(uint32_t channels, bool indicesChanged)
         m_MeshStateFlags |= kIndexBufferDirty;
     if (indicesChanged || (channels & kPositionBit))
         m_CachedBonesBounds.clear();
+    NotifyObjectUsers(kDidModifyMesh);
 }
 
 void Mesh::ClearSkinCache()
@@ -917,14 +966,28 @@ void Mesh::RecalculateSubmeshBoundsInternal(uint32_t subMesh)
     s.localAABB = s.indexCount != 0 && box.IsValid() ? AABB(box) : AABB();
 }
 
+void Mesh::SetBounds(const AABB& aabb)
+{
+    m_LocalAABB = aabb;
+    NotifyObjectUsers(kDidModifyBounds);
+}
+
+void Mesh::SetBounds(uint32_t subMesh, const AABB& aabb)
+{
+    m_SharedMeshData->m_SubMeshes[subMesh].localAABB = aabb;
+    NotifyObjectUsers(kDidModifyBounds);
+}
+
 void Mesh::RecalculateBounds()
 {
     RecalculateBoundsInternal();
+    NotifyObjectUsers(kDidModifyBounds);
 }
 
 void Mesh::RecalculateSubmeshBounds(uint32_t subMesh)
 {
     RecalculateSubmeshBoundsInternal(subMesh);
+    NotifyObjectUsers(kDidModifyBounds);
 }
 
 const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
@@ -982,6 +1045,7 @@ void Mesh::SwapBlendShapeData(const BlendShapeData& data)
 {
     UnshareMeshData();
     m_Shapes = data;
+    NotifyObjectUsers(kDidModifyMesh);
 }
 
 void RegisterClass_Mesh()

@@ -10,6 +10,17 @@
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 
+struct MessageIdentifier;
+
+// A user's link into a mesh's user list; the user owns it and links and unlinks it itself.
+struct MeshUserNode
+{
+    Object* user = nullptr;
+    MeshUserNode* previous = nullptr;
+    MeshUserNode* next = nullptr;
+    bool linked = false;
+};
+
 class Mesh : public NamedObject
 {
     DECLARE_OBJECT_CLASS(Mesh, NamedObject, 43, false, false)
@@ -59,6 +70,12 @@ public:
     void SetMeshUsageFlags(int flags) { m_MeshUsageFlags = flags; }
     uint32_t GetInternalMeshID() const { return m_InternalMeshID; }
     void SetChannelsDirty(uint32_t channels, bool indicesChanged);
+
+    // Users (renderers, colliders) receive "OnDidModifyMesh", "OnDidModifyMeshBounds" and
+    // "OnDidModifyMeshDelete" with the mesh as the argument.
+    void AddObjectUser(MeshUserNode& node);
+    void RemoveObjectUser(MeshUserNode& node);
+    void NotifyObjectUsers(const MessageIdentifier& message);
     void Clear(bool keepVertexLayout);
 
     // Vertices.
@@ -151,8 +168,8 @@ public:
 
     // Bounds.
     const AABB& GetBounds() const { return m_LocalAABB; }
-    void SetBounds(const AABB& aabb) { m_LocalAABB = aabb; }
-    void SetBounds(uint32_t subMesh, const AABB& aabb) { m_SharedMeshData->m_SubMeshes[subMesh].localAABB = aabb; }
+    void SetBounds(const AABB& aabb);
+    void SetBounds(uint32_t subMesh, const AABB& aabb);
     void RecalculateBounds();
     void RecalculateSubmeshBounds(uint32_t subMesh);
     // Bounds of the vertices each bone moves, in that bone's space; empty when a bone index is out
@@ -192,6 +209,7 @@ private:
     int m_MeshUsageFlags;
     uint32_t m_InternalMeshID;
     int m_OwnerInstanceID;
+    MeshUserNode* m_ObjectUsers = nullptr;
 };
 
 void RegisterClass_Mesh();
