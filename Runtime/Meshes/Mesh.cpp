@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/Foundation/Startup/RuntimeStatic.h"
 #include "Runtime/Foundation/Utilities/UniqueIDGenerator.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -13,10 +14,14 @@ namespace
 {
 const uint32_t kPositionBit = 1u << kShaderChannelVertex;
 
+// Made on first use, destroyed with the other runtime statics at shut-down.
+RuntimeStatic<UniqueIDGenerator> gMeshIDGenerator(kMemVertexData);
+RegisterRuntimeInitializeAndCleanup gMeshIDGeneratorRegistration(nullptr, RuntimeStatic<UniqueIDGenerator>::StaticDestroy,
+                                                                  0, &gMeshIDGenerator);
+
 UniqueIDGenerator& MeshIDGenerator()
 {
-    static UniqueIDGenerator generator(kMemVertexData);
-    return generator;
+    return *gMeshIDGenerator;
 }
 
 const char* const kMeshComponentNamePluralForError[kShaderChannelCount] = {
