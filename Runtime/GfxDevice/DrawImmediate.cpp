@@ -58,7 +58,7 @@ DrawImmediate::DrawImmediate(GfxDevice& device)
     {
         info.channels[l.channel].stream = 0;
         info.channels[l.channel].offset = l.offset;
-        info.channels[l.channel].format = kChannelFormatFloat;
+        info.channels[l.channel].format = kVertexFormatFloat32;
         info.channels[l.channel].dimension = l.dimension;
     }
     m_Format = OSTRA_NEW(MeshVertexFormat, kMemGfxDevice)(info);

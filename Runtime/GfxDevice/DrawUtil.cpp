@@ -12,9 +12,9 @@ const MeshVertexFormat& GetDefaultLineVertexFormat()
 {
     static const MeshVertexFormat s_Format = [] {
         VertexChannelsInfo info;
-        info.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
-        info.channels[kShaderChannelColor] = {0, 12, kChannelFormatUNorm8, 4};
-        info.channels[kShaderChannelTexCoord0] = {0, 16, kChannelFormatFloat, 2};
+        info.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat32, 3};
+        info.channels[kShaderChannelColor] = {0, 12, kVertexFormatUNorm8, 4};
+        info.channels[kShaderChannelTexCoord0] = {0, 16, kVertexFormatFloat32, 2};
         return MeshVertexFormat(info);
     }();
     return s_Format;

@@ -8,13 +8,23 @@
 
 enum VertexChannelFormat
 {
-    kChannelFormatFloat = 0,
-    kChannelFormatFloat16 = 1,
-    kChannelFormatUNorm8 = 2,
-    kChannelFormatSNorm8 = 3,
-    kChannelFormatUInt32 = 4
+    kVertexFormatFloat32 = 0,
+    kVertexFormatFloat16 = 1,
+    kVertexFormatUNorm8 = 2,
+    kVertexFormatSNorm8 = 3,
+    kVertexFormatUInt32 = 4,
+    kVertexFormatCount = 5
 };
 
+// Bytes of one component; only the five formats above exist.
+inline int GetChannelFormatSize(int format)
+{
+    static const uint8_t kSizes[kVertexFormatCount] = {4, 2, 1, 1, 4};
+    return format >= 0 && format < kVertexFormatCount ? kSizes[format] : 0;
+}
+
+// Where one channel lives: its stream, its byte offset inside a vertex of that stream, its format
+// and component count. Also the stored element of vertex data.
 struct ChannelInfo
 {
     uint8_t stream;

@@ -19,6 +19,8 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -29,7 +31,7 @@
 void RegisterAllClasses()
 {
     // The core classes the tree implements, in the engine's core order. Core classes whose
-    // subsystems are not in the tree yet (TimeManager, InputManager, Camera, Material, Mesh, the
+    // subsystems are not in the tree yet (TimeManager, InputManager, Camera, Material, the
     // renderers, textures, shaders, the settings and build classes,
     // DavaVurudirov, the network classes, sprites, light probes, ...) join this list at their
     // place when they land.
@@ -43,6 +45,8 @@ void RegisterAllClasses()
     RegisterClass_GameManager();
     RegisterClass_EditorExtension();
     RegisterClass_TextAsset();
+    RegisterClass_Mesh();
+    RegisterClass_MeshFilter();
     RegisterClass_TagManager();
     RegisterClass_DelayedCallManager();
     RegisterClass_ResourceManager();

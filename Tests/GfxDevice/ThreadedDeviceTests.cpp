@@ -431,7 +431,7 @@ void RunFrameScript(GfxDevice& d, FrameScriptData& data)
     d.EndBufferWrite(vb, 12);
 
     VertexChannelsInfo channelsInfo;
-    channelsInfo.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    channelsInfo.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat32, 3};
     ChannelAssigns channels;
     channels.Bind(kShaderChannelVertex, kVertexCompVertex);
     VertexStreamSource stream = {vb, 12};

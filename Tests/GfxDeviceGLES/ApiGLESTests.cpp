@@ -452,16 +452,16 @@ TEST_F(ApiGLESTest, VertexAttributesAndPatchVerticesAreCached)
     fakegl::Get().integers[GL_MINOR_VERSION] = 0;
     InitApi(kGfxLevelES3);
     const void* offset = reinterpret_cast<const void*>(uintptr_t(16));
-    m_Api.EnableVertexArrayAttrib(2, 5, gl::kVertexArrayAttribFloat, 3, kChannelFormatFloat, 24, offset);
-    m_Api.EnableVertexArrayAttrib(2, 5, gl::kVertexArrayAttribFloat, 3, kChannelFormatFloat, 24, offset);
+    m_Api.EnableVertexArrayAttrib(2, 5, gl::kVertexArrayAttribFloat, 3, kVertexFormatFloat32, 24, offset);
+    m_Api.EnableVertexArrayAttrib(2, 5, gl::kVertexArrayAttribFloat, 3, kVertexFormatFloat32, 24, offset);
     std::vector<std::string> expected = {"glEnableVertexAttribArray 2", "glBindBuffer 0x8892 5",
                                          "glVertexAttribPointer 2 3 0x1406 0 24 16"};
     EXPECT_EQ(expected, fakegl::Calls());
 
     // Another stride sets the pointer again but does not enable again; the buffer stays bound.
     fakegl::ClearCalls();
-    m_Api.EnableVertexArrayAttrib(2, 5, gl::kVertexArrayAttribNormalized, 4, kChannelFormatUNorm8, 28, offset);
-    m_Api.EnableVertexArrayAttrib(3, 6, gl::kVertexArrayAttribInteger, 1, kChannelFormatUInt32, 4, nullptr);
+    m_Api.EnableVertexArrayAttrib(2, 5, gl::kVertexArrayAttribNormalized, 4, kVertexFormatUNorm8, 28, offset);
+    m_Api.EnableVertexArrayAttrib(3, 6, gl::kVertexArrayAttribInteger, 1, kVertexFormatUInt32, 4, nullptr);
     expected = {"glVertexAttribPointer 2 4 0x1401 1 28 16", "glEnableVertexAttribArray 3", "glBindBuffer 0x8892 6",
                 "glVertexAttribIPointer 3 1 0x1405 4 0"};
     EXPECT_EQ(expected, fakegl::Calls());
@@ -475,7 +475,7 @@ TEST_F(ApiGLESTest, VertexAttributesAndPatchVerticesAreCached)
     // Invalidate forgets the records: the same set-up reaches GL again.
     m_Api.Invalidate();
     fakegl::ClearCalls();
-    m_Api.EnableVertexArrayAttrib(2, 5, gl::kVertexArrayAttribNormalized, 4, kChannelFormatUNorm8, 28, offset);
+    m_Api.EnableVertexArrayAttrib(2, 5, gl::kVertexArrayAttribNormalized, 4, kVertexFormatUNorm8, 28, offset);
     EXPECT_EQ(3u, fakegl::Calls().size());
 
     fakegl::ClearCalls();

@@ -125,8 +125,8 @@ TEST_F(FramebufferGLESTest, DrawsWithoutBaseVertexSupportMoveTheAttributePointer
     GetGraphicsCaps().gles.hasDrawBaseVertex = false;
     GetGraphicsCaps().gles.maxVertexAttributes = 8;
     VertexChannelsInfo info;
-    info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    info.channels[kShaderChannelTexCoord2] = ChannelInfo{0, 12, kChannelFormatFloat, 2};
+    info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat32, 3};
+    info.channels[kShaderChannelTexCoord2] = ChannelInfo{0, 12, kVertexFormatFloat32, 2};
     VertexDeclaration* decl = m_Device->GetVertexDeclaration(info);
     GfxBuffer* vb = m_Device->CreateVertexBuffer();
     GfxBuffer* ib = m_Device->CreateIndexBuffer();

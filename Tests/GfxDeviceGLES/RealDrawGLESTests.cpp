@@ -211,8 +211,8 @@ struct ColoredVertexGLES
 VertexChannelsInfo ColoredLayoutGLES(uint8_t colorStream = 0)
 {
     VertexChannelsInfo info;
-    info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 2};
-    info.channels[kShaderChannelColor] = ChannelInfo{colorStream, 8, kChannelFormatUNorm8, 4};
+    info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat32, 2};
+    info.channels[kShaderChannelColor] = ChannelInfo{colorStream, 8, kVertexFormatUNorm8, 4};
     return info;
 }
 }
@@ -277,7 +277,7 @@ TEST_F(RealDrawGLESTest, IndexedDrawsFromDeviceBuffersWithBaseVertices)
         ChannelAssigns odd = channels;
         odd.Bind(kShaderChannelTexCoord0, 3);
         VertexChannelsInfo withUV = ColoredLayoutGLES();
-        withUV.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 0, kChannelFormatFloat, 2};
+        withUV.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 0, kVertexFormatFloat32, 2};
         m_Device->DrawBuffers(ib, &stream, 1, ranges, 1, m_Device->GetVertexDeclaration(withUV), odd);
         EXPECT_TRUE(realgles::HasLineContaining(gfxtest::ConsoleCapture::Lines(), "Warning: unspecified texcoord bound"));
     }

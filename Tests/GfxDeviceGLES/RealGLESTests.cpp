@@ -484,9 +484,9 @@ TEST_F(RealGLESTest, StateChecksOfTheES31BindingsAndTheProgramInputsOnMesa)
     const GLint location = api.glGetAttribLocation(program, "position");
     ASSERT_GE(location, 0);
     EXPECT_FALSE(api.GetDebug().ProgramStatus()) << "its input has no enabled array";
-    api.EnableVertexArrayAttrib((uint32_t)location, buffers[0], gl::kVertexArrayAttribFloat, 4, kChannelFormatFloat, 16, nullptr);
+    api.EnableVertexArrayAttrib((uint32_t)location, buffers[0], gl::kVertexArrayAttribFloat, 4, kVertexFormatFloat32, 16, nullptr);
     EXPECT_TRUE(api.GetDebug().ProgramStatus());
-    api.EnableVertexArrayAttrib((uint32_t)location, buffers[0], gl::kVertexArrayAttribInteger, 4, kChannelFormatUInt32, 16, nullptr);
+    api.EnableVertexArrayAttrib((uint32_t)location, buffers[0], gl::kVertexArrayAttribInteger, 4, kVertexFormatUInt32, 16, nullptr);
     EXPECT_FALSE(api.GetDebug().ProgramStatus()) << "an integer array cannot feed a float input";
     api.DisableVertexArrayAttrib((uint32_t)location);
     api.BindProgram(0);

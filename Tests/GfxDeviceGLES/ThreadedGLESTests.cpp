@@ -173,7 +173,7 @@ TEST_F(ThreadedGLESTest, ASubProgramDrawsTheSamePixelsInEveryThreadingMode)
         GfxBuffer* vb = device->CreateVertexBuffer();
         device->UpdateBuffer(vb, 0, 0, sizeof(quad), quad, 0);
         VertexChannelsInfo info;
-        info.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+        info.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat32, 3};
         const VertexStreamSource stream = {vb, 12};
         DrawBuffersRange range = {};
         range.topology = kPrimitiveTriangles;

@@ -9,6 +9,7 @@
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Tests/Support/DemoGameWriter.h"
+#include "Tools/DemoGame/DemoGameMeshes.h"
 #include "Tools/DemoGame/DemoGameScripts.h"
 #include "Tools/DemoGame/DemoShader.h"
 #include "Tools/DemoGame/DemoSettingsManagers.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     InitializeEngineNoGraphics();
 
     TestSupport::AddDemoGlobalManagerWriter(&WriteDemoInputManager);
+    AddDemoMeshWriters();
     std::string error;
     const bool scripting = StartDemoScripting(TestSupport::DemoGameDataFolder(application));
     std::vector<Object*> managers = MakeDemoSettingsManagers();

@@ -132,7 +132,7 @@ void SetVertexStateGLES(GfxDeviceGLES& device, const ChannelAssigns& channels, c
         }
         if (!buffer)
             continue;
-        const int components = info.format == kChannelFormatUNorm8 ? 4 : info.dimension;
+        const int components = info.format == kVertexFormatUNorm8 ? 4 : info.dimension;
         if (c == 3)
         {
             printf_console("Warning: unspecified texcoord bound\n");
@@ -142,7 +142,7 @@ void SetVertexStateGLES(GfxDeviceGLES& device, const ChannelAssigns& channels, c
         const int location = VertexComponentLocation(c, &normalized);
         if (location < 0)
             continue;
-        const int kind = info.format == kChannelFormatUInt32 ? 2 : (normalized ? 1 : 0);
+        const int kind = info.format == kVertexFormatUInt32 ? 2 : (normalized ? 1 : 0);
         if (location >= limit)
         {
             printf_console("Warning: Exceeds maximum vertex attributes.\n");

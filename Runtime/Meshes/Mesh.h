@@ -1,0 +1,215 @@
+#pragma once
+// The mesh asset: vertex data, a 16-bit index buffer split into sub-meshes, bones and blend
+// shapes. The heavy data lives in a reference-counted SharedMeshData that readers on other threads
+// hold while the main thread changes the mesh: every writer unshares it first (copy on write).
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Meshes/MeshTypes.h"
+#include "Runtime/ObjectModel/Objects/NamedObject.h"
+#include "Runtime/ObjectModel/Objects/ObjectDefines.h"
+
+struct MessageIdentifier;
+
+// A user's link into a mesh's user list; the user owns it and links and unlinks it itself.
+struct MeshUserNode
+{
+    Object* user = nullptr;
+    MeshUserNode* previous = nullptr;
+    MeshUserNode* next = nullptr;
+    bool linked = false;
+};
+
+class Mesh : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(Mesh, NamedObject, 43, false, false)
+
+public:
+    enum StateFlags
+    {
+        kVertexBuffersDirty = 1 << 0,
+        kIndexBufferDirty = 1 << 1,
+        kMeshDynamic = 1 << 2,
+        kMeshInternalLabel = 1 << 3,
+        kVertexColorsSwizzled = 1 << 4
+    };
+    enum IndexFlags
+    {
+        kIndices16Bit = 1,
+        kRebuildCollisionTriangles = 4,
+        kOnlySizeSlice = 8,
+        kWholeMeshRange = 16,
+        kDontRecalculateBounds = 32
+    };
+    enum
+    {
+        kMaxVertexCount = 65536
+    };
+
+    Mesh(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Mesh() override;
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+
+    // Shared records.
+    SharedMeshData* AcquireSharedMeshData() const;
+    const SharedMeshData& GetSharedData() const { return *m_SharedMeshData; }
+    void UnshareMeshData();
+
+    // State.
+    uint8_t GetStateFlags() const { return m_MeshStateFlags; }
+    void ClearStateFlags(uint8_t flags) { m_MeshStateFlags &= (uint8_t)~flags; }
+    void MarkDynamic() { m_MeshStateFlags |= kMeshDynamic; }
+    bool CanAccessFromScript() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t compression) { m_MeshCompression = compression; }
+    int GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int flags) { m_MeshUsageFlags = flags; }
+    uint32_t GetInternalMeshID() const { return m_InternalMeshID; }
+    void SetChannelsDirty(uint32_t channels, bool indicesChanged);
+
+    // Users (renderers, colliders) receive "OnDidModifyMesh", "OnDidModifyMeshBounds" and
+    // "OnDidModifyMeshDelete" with the mesh as the argument.
+    void AddObjectUser(MeshUserNode& node);
+    void RemoveObjectUser(MeshUserNode& node);
+    void NotifyObjectUsers(const MessageIdentifier& message);
+    void Clear(bool keepVertexLayout);
+
+    // Vertices.
+    const VertexData& GetVertexData() const { return m_SharedMeshData->m_VertexData; }
+    uint32_t GetVertexCount() const { return GetVertexData().GetVertexCount(); }
+    uint32_t GetAvailableChannels() const { return GetVertexData().GetChannelMask(); }
+    ChannelFormatDimension GetChannelType(int channel) const;
+    VertexStreamsLayout CalculateStreamsLayout() const;
+    void ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t reformatChannels,
+                        const VertexChannelsLayout& channelsLayout, const VertexStreamsLayout& streamsLayout);
+    void ResizeVertices(uint32_t vertexCount, uint32_t channels);
+    void CreateDefaultFormatChannel(int channel);
+    void CreateCustomFormatChannel(int channel, int format, int dimension);
+    void RemoveChannel(int channel);
+    void InitChannelsToDefaultValues(uint32_t firstVertex, uint32_t count, uint32_t channels);
+
+    template<class T>
+    StrideIterator<T> GetChannelBegin(int channel, int format, int minimumDimension) const
+    {
+        const ChannelInfo& c = GetVertexData().GetChannel(channel);
+        if (c.format != format || c.dimension < minimumDimension || c.dimension == 0)
+            return StrideIterator<T>();
+        return GetVertexData().MakeStrideIterator<T>(channel, 0);
+    }
+    StrideIterator<Vector3f> GetVertexBegin() const
+    {
+        return GetChannelBegin<Vector3f>(kShaderChannelVertex, kVertexFormatFloat32, 3);
+    }
+    StrideIterator<Vector3f> GetNormalBegin() const
+    {
+        return GetChannelBegin<Vector3f>(kShaderChannelNormal, kVertexFormatFloat32, 3);
+    }
+    StrideIterator<Vector4f> GetTangentBegin() const
+    {
+        return GetChannelBegin<Vector4f>(kShaderChannelTangent, kVertexFormatFloat32, 4);
+    }
+    StrideIterator<Vector2f> GetUvBegin(int set) const;
+    StrideIterator<ColorRGBA32> GetColorBegin() const
+    {
+        return GetChannelBegin<ColorRGBA32>(kShaderChannelColor, kVertexFormatUNorm8, 4);
+    }
+    void ExtractVertexArray(Vector3f* out) const;
+    void ExtractNormalArray(Vector3f* out) const;
+    void ExtractColorArray(ColorRGBA32* out) const;
+
+    void SetVertices(const Vector3f* positions, size_t count);
+    void SetNormals(const Vector3f* normals, size_t count);
+    void SetTangents(const Vector4f* tangents, size_t count);
+    void SetUv(int set, const float* values, int dimension, size_t count);
+    void SetUv(int set, const Vector2f* values, size_t count) { SetUv(set, (const float*)values, 2, count); }
+    void SetColors(const ColorRGBA32* colors, size_t count);
+    void SetColors(const ColorRGBAf* colors, size_t count);
+    // Raw bytes of one stream; both record the stream's channels as changed.
+    bool GetVertexData(void* destination, size_t elementSize, size_t count, int stream);
+    bool SetVertexData(const void* source, size_t elementSize, size_t count, size_t destinationOffset, int stream);
+    void SetBindposes(const Matrix4x4f* matrices, size_t count);
+    bool SetBoneWeights(const BoneInfluence* influences, size_t count);
+    const dynamic_array<Matrix4x4f>& GetBindposes() const { return m_SharedMeshData->m_Skinning.m_BindPose; }
+    const dynamic_array<BoneInfluence>& GetBoneWeights() const { return m_SharedMeshData->m_Skinning.m_Skin; }
+    const void* GetSkinInfluence(int bonesPerVertex) { return m_SharedMeshData->m_Skinning.GetSkinInfluence(bonesPerVertex); }
+    bool VerifyBoneIndices(int boneCount);
+    void ClearSkinCache();
+
+    // Indices and sub-meshes.
+    size_t GetSubMeshCount() const { return m_SharedMeshData->m_SubMeshes.size(); }
+    const SubMesh& GetSubMesh(size_t index) const { return m_SharedMeshData->m_SubMeshes[index]; }
+    void SetSubMeshCount(size_t count, bool recalculateBounds);
+    uint32_t GetTotalIndexCount() const { return (uint32_t)(m_SharedMeshData->m_IndexBuffer.size() / 2); }
+    const uint16_t* GetSubMeshBuffer16(size_t subMesh) const;
+    bool SetIndicesComplex(const void* indices, uint32_t count, uint32_t subMesh, int topology, int flags);
+    bool SetIndices(const uint32_t* indices, uint32_t count, uint32_t subMesh, int topology, bool calculateBounds = true)
+    {
+        return SetIndicesComplex(indices, count, subMesh, topology, calculateBounds ? 4 : 36);
+    }
+    bool SetIndices(const uint16_t* indices, uint32_t count, uint32_t subMesh, int topology, bool calculateBounds = true)
+    {
+        return SetIndicesComplex(indices, count, subMesh, topology, calculateBounds ? 5 : 37);
+    }
+    void SetIndexData(uint32_t subMesh, uint32_t count, const void* indices, int topology, int flags);
+    void UpdateSubMeshVertexRange(uint32_t subMesh);
+    bool ValidateVertexCount(uint32_t vertexCount, const uint16_t* indices, size_t count) const;
+    void GetIndices(std::vector<uint32_t>& list, uint32_t subMesh) const;
+    void AppendTriangles(std::vector<uint32_t>& list, uint32_t subMesh) const;
+    static int AppendTriangles(std::vector<uint32_t>& list, uint32_t subMesh, const std::vector<SubMesh>& subMeshes,
+                               const SharedMeshData& shared);
+    void GetTriangles(std::vector<uint32_t>& list) const;
+    void GetTriangles(std::vector<uint32_t>& list, uint32_t subMesh) const;
+    uint32_t GetPrimitiveCount() const;
+    uint32_t GetTopologyMask() const;
+
+    // Bounds.
+    const AABB& GetBounds() const { return m_LocalAABB; }
+    void SetBounds(const AABB& aabb);
+    void SetBounds(uint32_t subMesh, const AABB& aabb);
+    void RecalculateBounds();
+    void RecalculateSubmeshBounds(uint32_t subMesh);
+    // Bounds of the vertices each bone moves, in that bone's space; empty when a bone index is out
+    // of range. Kept until positions, indices, bone weights or bind poses change.
+    const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
+
+    // Blend shapes.
+    const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+    void SwapBlendShapeData(const BlendShapeData& data);
+
+    void ByteSwapIndices();
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    friend struct CompressedMesh;
+    void RecalculateBoundsInternal();
+    void RecalculateSubmeshBoundsInternal(uint32_t subMesh);
+    // After reading: sub-meshes whose slice lies outside the index buffer or that reference a
+    // vertex past the vertex count are emptied, with an error.
+    void ValidateLoadedIndices();
+    void LogError(const char* message) const;
+
+    SharedMeshData* m_SharedMeshData;
+    uint8_t m_MeshCompression;
+    bool m_IsReadable;
+    bool m_KeepVertices;
+    bool m_KeepIndices;
+    uint8_t m_MeshStateFlags;
+    AABB m_LocalAABB;
+    BlendShapeData m_Shapes;
+    dynamic_array<uint32_t> m_BoneNameHashes;
+    dynamic_array<MinMaxAABB> m_CachedBonesBounds;
+    uint32_t m_RootBoneNameHash;
+    int m_MaxBoneIndex;
+    int m_MeshUsageFlags;
+    uint32_t m_InternalMeshID;
+    int m_OwnerInstanceID;
+    MeshUserNode* m_ObjectUsers = nullptr;
+};
+
+void RegisterClass_Mesh();

@@ -1,0 +1,178 @@
+#pragma once
+// Test-only writers and readers for mesh data: streamed writes in either byte order, and reads back
+// through the streamed, byte-swapped streamed and tolerant readers.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/ProxyTransfer.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+
+namespace MeshesTest
+{
+enum ReaderKind
+{
+    kStreamed,
+    kStreamedSwapped,
+    kSafe,
+    kSafeSwapped
+};
+inline const char* ReaderName(ReaderKind kind)
+{
+    static const char* names[] = {"streamed", "streamed byte-swapped", "tolerant", "tolerant byte-swapped"};
+    return names[kind];
+}
+inline bool IsSwapped(ReaderKind kind)
+{
+    return kind == kStreamedSwapped || kind == kSafeSwapped;
+}
+
+template<bool kSwap, class T>
+dynamic_array<uint8_t> WriteStreamed(T& value)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<kSwap> write;
+    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+    write.Transfer(value, "Base");
+    write.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
+
+// Reads `out` from bytes written in the reader's byte order; `tree` describes them for the
+// tolerant reader. Returns whether the reader ended inside the data.
+template<class T>
+void Read(ReaderKind kind, dynamic_array<uint8_t>& bytes, const TypeTree& tree, T& out)
+{
+    MemoryCacheReader source(bytes);
+    if (kind == kStreamed || kind == kStreamedSwapped)
+    {
+        if (kind == kStreamed)
+        {
+            StreamedBinaryRead<false> read;
+            read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
+            read.Transfer(out, "Base");
+            read.GetCachedReader().End();
+        }
+        else
+        {
+            StreamedBinaryRead<true> read;
+            read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
+            read.Transfer(out, "Base");
+            read.GetCachedReader().End();
+        }
+        return;
+    }
+    SafeBinaryRead read;
+    read.Init(tree.Root(), 0, bytes.size(), kind == kSafeSwapped ? kSwapByteOrder : kNoTransferInstructionFlags,
+              kMemDefault);
+    read.InitRead(source);
+    read.Transfer(out, "Base");
+    read.GetCachedReader().End();
+}
+
+// Writes `value` in the reader's byte order and reads it into `out`.
+template<class T, class U>
+void RoundTrip(ReaderKind kind, T& value, U& out)
+{
+    dynamic_array<uint8_t> bytes = IsSwapped(kind) ? WriteStreamed<true>(value) : WriteStreamed<false>(value);
+    TypeTree tree;
+    GenerateTypeTreeForValue(value, "Base", tree, kNoTransferInstructionFlags);
+    Read(kind, bytes, tree, out);
+}
+
+// The stored form of vertex data with every field as given, for forms the engine never writes.
+struct StoredVertexData
+{
+    uint32_t currentChannels = 0;
+    uint32_t vertexCount = 0;
+    std::vector<ChannelInfo> channels;
+    std::vector<uint8_t> bytes;
+
+    static const char* GetTypeString() { return "VertexData"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(currentChannels, "m_CurrentChannels", kInternalField);
+        transfer.Transfer(vertexCount, "m_VertexCount", kInternalField);
+        transfer.Transfer(channels, "m_Channels", kInternalField);
+        unsigned size = (unsigned)bytes.size();
+        transfer.TransferTypeless(&size, "m_DataSize", kInternalField);
+        transfer.TransferTypelessData(size, bytes.data());
+    }
+};
+
+inline void PutFloats(std::vector<uint8_t>& bytes, const std::vector<float>& values)
+{
+    for (float v : values)
+    {
+        uint8_t b[4];
+        memcpy(b, &v, 4);
+        bytes.insert(bytes.end(), b, b + 4);
+    }
+}
+} // namespace MeshesTest
+
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+
+namespace MeshesTest
+{
+// Object-level stored forms: a mesh written through its own redirects, read into another.
+template<bool kSwap>
+dynamic_array<uint8_t> WriteObject(Object& object)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<kSwap> write;
+    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+    object.VirtualRedirectTransfer(write);
+    write.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
+
+inline dynamic_array<uint8_t> WriteObject(Object& object, bool swap)
+{
+    return swap ? WriteObject<true>(object) : WriteObject<false>(object);
+}
+
+inline void ReadObject(ReaderKind kind, dynamic_array<uint8_t>& bytes, const TypeTree& tree, Object& out)
+{
+    MemoryCacheReader source(bytes);
+    if (kind == kStreamed)
+    {
+        StreamedBinaryRead<false> read;
+        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
+        out.VirtualRedirectTransfer(read);
+        read.GetCachedReader().End();
+    }
+    else if (kind == kStreamedSwapped)
+    {
+        StreamedBinaryRead<true> read;
+        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
+        out.VirtualRedirectTransfer(read);
+        read.GetCachedReader().End();
+    }
+    else
+    {
+        SafeBinaryRead read;
+        read.Init(tree.Root(), 0, bytes.size(), kind == kSafeSwapped ? kSwapByteOrder : kNoTransferInstructionFlags,
+                  kMemDefault);
+        read.InitRead(source);
+        out.VirtualRedirectTransfer(read);
+        read.GetCachedReader().End();
+    }
+}
+
+inline Mesh* NewMesh()
+{
+    Mesh* mesh = (Mesh*)ProduceObjectOfType<Mesh>(kMemBaseObject, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(mesh);
+    return mesh;
+}
+} // namespace MeshesTest
