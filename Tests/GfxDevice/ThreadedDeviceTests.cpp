@@ -1392,7 +1392,7 @@ TEST_F(ThreadedDevice, TheSharedDeclarationCacheOutlivesTheRenderThreadsLastDraw
     const float vertices[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     client.UpdateBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
     VertexChannelsInfo channelsInfo;
-    channelsInfo.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    channelsInfo.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat32, 3};
     ChannelAssigns channels;
     channels.Bind(kShaderChannelVertex, kVertexCompVertex);
     VertexStreamSource stream = {vb, 12};

@@ -128,7 +128,7 @@ TEST_F(ThreadedDeviceLossGLESTest, DynamicGeometryDrawsBeforeAndAfterALossInEver
         SubPrograms programs;
         programs[kShaderVertex] = sub;
         VertexChannelsInfo info;
-        info.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+        info.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat32, 3};
 
         // One frame: a full-screen quad of dynamic geometry in the frame's tint; the centre pixel.
         auto drawFrame = [&](const Vector4f& tint) {

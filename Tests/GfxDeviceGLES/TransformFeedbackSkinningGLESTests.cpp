@@ -335,8 +335,8 @@ TEST_F(TransformFeedbackSkinningTest, AMeshDrawnAgainAfterSkinningReadsItsOwnVer
     GfxBuffer* ib = m_Device->CreateIndexBuffer();
     m_Device->UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
     VertexChannelsInfo layout;
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 2};
-    layout.channels[kShaderChannelColor] = ChannelInfo{0, 8, kChannelFormatUNorm8, 4};
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat32, 2};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 8, kVertexFormatUNorm8, 4};
     VertexDeclaration* decl = m_Device->GetVertexDeclaration(layout);
     ChannelAssigns channels;
     channels.Bind(kShaderChannelVertex, kVertexCompVertex);

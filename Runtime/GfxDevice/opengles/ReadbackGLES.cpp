@@ -213,7 +213,7 @@ void BlitFramebufferQuad(GfxFramebufferGLES& fb, int srcWidth, int srcHeight, Te
     {
         UseGLSLProgram(device.GetState(), quad.program, false, 0);
         // Through the cache, so that the next draw of a mesh sets its own inputs again.
-        api.EnableVertexArrayAttrib(0, quad.vertexBuffer, gl::kVertexArrayAttribFloat, 4, kChannelFormatFloat, 16, nullptr);
+        api.EnableVertexArrayAttrib(0, quad.vertexBuffer, gl::kVertexArrayAttribFloat, 4, kVertexFormatFloat32, 16, nullptr);
         for (uint32_t location = 1; location < (uint32_t)ApiGLES::kMaxVertexAttribs; ++location)
             api.DisableVertexArrayAttrib(location);
         api.BindElementArrayBuffer(quad.indexBuffer);

@@ -237,16 +237,16 @@ void TFExecute(ApiGLES& api, const DeferredSkinningOperation& op)
     const bool tangents = (op.channelFlags & TransformFeedbackSkinning::kHasTangents) != 0;
     const int stride = (int)op.source.stride;
     uint32_t used = 1u << 0 | 1u << 4;
-    api.EnableVertexArrayAttrib(0, source->GetName(), gl::kVertexArrayAttribFloat, 3, kChannelFormatFloat, stride, nullptr);
+    api.EnableVertexArrayAttrib(0, source->GetName(), gl::kVertexArrayAttribFloat, 3, kVertexFormatFloat32, stride, nullptr);
     if (normals)
     {
-        api.EnableVertexArrayAttrib(2, source->GetName(), gl::kVertexArrayAttribFloat, 3, kChannelFormatFloat, stride,
+        api.EnableVertexArrayAttrib(2, source->GetName(), gl::kVertexArrayAttribFloat, 3, kVertexFormatFloat32, stride,
                                     reinterpret_cast<const void*>(12));
         used |= 1u << 2;
     }
     if (tangents)
     {
-        api.EnableVertexArrayAttrib(3, source->GetName(), gl::kVertexArrayAttribFloat, 4, kChannelFormatFloat, stride,
+        api.EnableVertexArrayAttrib(3, source->GetName(), gl::kVertexArrayAttribFloat, 4, kVertexFormatFloat32, stride,
                                     reinterpret_cast<const void*>((intptr_t)(normals ? 24 : 12)));
         used |= 1u << 3;
     }
@@ -254,14 +254,14 @@ void TFExecute(ApiGLES& api, const DeferredSkinningOperation& op)
     if (n == 2 || n == 4)
     {
         const int influenceStride = n == 2 ? 16 : 32;
-        api.EnableVertexArrayAttrib(5, influences->GetName(), gl::kVertexArrayAttribFloat, n, kChannelFormatFloat, influenceStride,
+        api.EnableVertexArrayAttrib(5, influences->GetName(), gl::kVertexArrayAttribFloat, n, kVertexFormatFloat32, influenceStride,
                                     nullptr);
-        api.EnableVertexArrayAttrib(4, influences->GetName(), gl::kVertexArrayAttribInteger, n, kChannelFormatUInt32, influenceStride,
+        api.EnableVertexArrayAttrib(4, influences->GetName(), gl::kVertexArrayAttribInteger, n, kVertexFormatUInt32, influenceStride,
                                     reinterpret_cast<const void*>((intptr_t)(4 * n)));
         used |= 1u << 5;
     }
     else
-        api.EnableVertexArrayAttrib(4, influences->GetName(), gl::kVertexArrayAttribInteger, 1, kChannelFormatUInt32, 4, nullptr);
+        api.EnableVertexArrayAttrib(4, influences->GetName(), gl::kVertexArrayAttribInteger, 1, kVertexFormatUInt32, 4, nullptr);
     for (uint32_t location = 1; location < (uint32_t)ApiGLES::kMaxVertexAttribs; ++location)
         if (!(used & (1u << location)))
             api.DisableVertexArrayAttrib(location);
