@@ -6,13 +6,11 @@
 
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Tests/Support/DemoGameWriter.h"
-#include "Tools/DemoGame/DemoGameScripts.h"
-#include "Tools/DemoGame/DemoShader.h"
-#include "Tools/DemoGame/DemoSettingsManagers.h"
 #include "Tests/Support/SerializedFileWriter.h"
+#include "Tools/DemoGame/DemoGameFolderWriter.h"
+#include "Tools/DemoGame/DemoShader.h"
 
 namespace
 {
@@ -53,25 +51,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string application = argv[1];
-    RuntimeInitialize();
-    PlayerSetApplicationPaths(application.c_str(), "");
-    PlayerInitPersistentManager(application.c_str());
-    InitializeEngineNoGraphics();
-
-    TestSupport::AddDemoGlobalManagerWriter(&WriteDemoInputManager);
     std::string error;
-    const bool scripting = StartDemoScripting(TestSupport::DemoGameDataFolder(application));
-    std::vector<Object*> managers = MakeDemoSettingsManagers();
-    const bool shaderParses = DemoShaderParses(&error);
-    const bool written = shaderParses && scripting && TestSupport::WriteDemoGame(application, &error, managers);
-    if (!scripting)
-        error = "cannot start the game assembly";
-    DestroyDemoSettingsManagers(managers);
-    StopDemoScripting();
-
-    CleanupEngineNoGraphics();
-    PlayerCleanupPersistentManager();
-    RuntimeCleanup();
+    const bool written = WriteDemoGameFolder(
+        application, &WriteDemoInputManager, [](std::vector<Object*>&, std::string* error) { return DemoShaderParses(error); },
+        &error);
     ReportMemoryLeaks();
     if (!written)
     {
