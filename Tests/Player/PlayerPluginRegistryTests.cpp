@@ -33,6 +33,7 @@
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RuntimeInitialize.h"
+#include "Tests/Player/PlayerScriptedEngineStart.h"
 #include "Tests/Support/EngineProcess.h"
 
 namespace
@@ -197,21 +198,10 @@ TEST_F(PluginRegistryTest, AScriptsNativeImportLoadsThePluginThroughTheRegistry)
     char folder[] = "/tmp/pluginscriptsXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string app = std::string(folder) + "/app";
-    PlayerBeginRun();
-    PlayerSetApplicationPaths(app.c_str(), (std::string(folder) + "/storage").c_str());
-    PlayerInitPersistentManager(app.c_str());
-    const std::string managed = std::string(OSTRA_MONO_TEST_DATA) + "/Managed";
-    testing::internal::CaptureStdout();
-    const bool started = InitializeMonoFromMain(std::vector<std::string>{managed}, managed, 0, nullptr, false);
-    const bool engine = started && InitializeEngineNoGraphics();
-    MonoManager* scripts = engine ? CreateMonoManager() : nullptr;
-    if (scripts != nullptr)
-        scripts->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"});
-    const int reload = scripts != nullptr ? scripts->ReloadAssembly() : -1;
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(engine);
-    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    const PlayerTest::ScriptedEngineStart start = PlayerTest::StartEngineWithGameScripts(app, std::string(folder) + "/storage");
+    ASSERT_TRUE(start.runtimeStarted);
+    ASSERT_TRUE(start.engineStarted);
+    ASSERT_EQ(MonoManager::kReloadOK, start.reload);
 
     MonoClass* calls = GetMonoManager().GetMonoClassWithAssemblyName("RecordingPluginCalls", "Game.Plugins", "Assembly-CSharp.dll");
     ASSERT_NE(nullptr, calls);
