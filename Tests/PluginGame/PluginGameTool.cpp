@@ -25,13 +25,6 @@ bool WriteDefaultInputManager(TestSupport::SerializedFileWriter& writer)
 }
 } // namespace
 
-#if defined(OSTRA_SANITIZER_BUILD)
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libmonoboehm-2.0.so\n";
-}
-#endif
-
 int main(int argc, char** argv)
 {
     if (argc < 3)

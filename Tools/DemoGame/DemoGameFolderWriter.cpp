@@ -5,6 +5,15 @@
 #include "Tools/DemoGame/DemoGameScripts.h"
 #include "Tools/DemoGame/DemoSettingsManagers.h"
 
+#if defined(OSTRA_SANITIZER_BUILD)
+// The tools start the CLI runtime to write the script component; the runtime keeps its own blocks
+// until the process ends, so the leak checker leaves the runtime library's out (ours stay checked).
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libmonoboehm-2.0.so\n";
+}
+#endif
+
 bool WriteDemoGameFolder(const std::string& application, TestSupport::DemoGlobalManagerWriter writeInputManager,
                          const DemoSettingsAdjuster& adjustSettings, std::string* error)
 {

@@ -34,15 +34,6 @@ bool WriteDemoInputManager(TestSupport::SerializedFileWriter& writer)
 }
 } // namespace
 
-#if defined(OSTRA_SANITIZER_BUILD)
-// The tool starts the CLI runtime to write the script component; the runtime keeps its own blocks
-// until the process ends, so the leak checker leaves the runtime library's out (ours stay checked).
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libmonoboehm-2.0.so\n";
-}
-#endif
-
 int main(int argc, char** argv)
 {
     if (argc != 2)
