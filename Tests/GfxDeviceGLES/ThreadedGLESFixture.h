@@ -29,20 +29,12 @@ protected:
     {
         gfxtest::EnsurePropertyNames();
         HeadlessGLESTest::SetUp();
-        SetGfxRealDeviceFactory(m_RealFactory);
         SetRequestedGLESDeviceLevel(m_Level);
-        SetGfxClientDeviceFactory(GetDefaultGfxClientDeviceFactory());
-        GfxDeviceStartupInputs inputs;
-        inputs.processorCount = 4;
-        SetGfxDeviceStartupInputs(inputs);
+        gfxtest::InstallThreadedDeviceStartup(m_RealFactory);
     }
     void TearDown() override
     {
-        DestroyGfxDevice();
-        SetGfxRealDeviceFactory(nullptr);
-        g_ForcedGfxThreadingMode = 3;
-        SetGfxThreadingMode(kGfxThreadingModeDirect);
-        SetGfxDeviceStartupInputs(GetDefaultGfxDeviceStartupInputs());
+        gfxtest::ResetThreadedDeviceStartup();
         HeadlessGLESTest::TearDown();
     }
 

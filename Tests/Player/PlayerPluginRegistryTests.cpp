@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "GfxDevice/GfxDeviceTestSupport.h"
 #include "GfxDevice/Support/RecordingGfxDevice.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -163,12 +164,7 @@ TEST_F(PluginRegistryTest, RenderEventsRunBetweenTheRealDevicesPluginBracketsInE
 {
     ASSERT_NE(nullptr, Load());
     s_BracketedRenderEvents = m_RenderEvents;
-    SetGfxRealDeviceFactory(MakeBracketRecordingDevice);
-    SetGfxClientDeviceFactory(GetDefaultGfxClientDeviceFactory());
-    GfxDeviceStartupInputs inputs;
-    inputs.processorCount = 4;
-    inputs.humanControlling = true;
-    SetGfxDeviceStartupInputs(inputs);
+    gfxtest::InstallThreadedDeviceStartup(MakeBracketRecordingDevice);
     int expectedEvents = 0;
     for (int mode : {kGfxThreadingModeDirect, kGfxThreadingModeThreaded, kGfxThreadingModeNonThreaded})
     {
@@ -185,10 +181,7 @@ TEST_F(PluginRegistryTest, RenderEventsRunBetweenTheRealDevicesPluginBracketsInE
         DestroyGfxDevice();
     }
     EXPECT_EQ(6, m_RenderEvents());
-    g_ForcedGfxThreadingMode = 3;
-    SetGfxThreadingMode(kGfxThreadingModeDirect);
-    SetGfxDeviceStartupInputs(GetDefaultGfxDeviceStartupInputs());
-    SetGfxRealDeviceFactory(nullptr);
+    gfxtest::ResetThreadedDeviceStartup();
 }
 
 TEST_F(PluginRegistryTest, AScriptsNativeImportLoadsThePluginThroughTheRegistry)
