@@ -49,23 +49,6 @@ std::string Check(const char* method, const std::vector<std::string>& texts = {}
                                  (int)arguments.size());
 }
 
-// A text asset's stored bytes: its name, its text and its path name, each length-prefixed and
-// padded to four bytes.
-std::vector<uint8_t> StoredText(const std::string& name, const std::string& text)
-{
-    std::vector<uint8_t> bytes;
-    for (const std::string& value : {name, text, std::string()})
-    {
-        const uint32_t length = (uint32_t)value.size();
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back((uint8_t)(length >> (8 * i)));
-        bytes.insert(bytes.end(), value.begin(), value.end());
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-    }
-    return bytes;
-}
-
 class WWWBindingTest : public testing::Test
 {
 protected:
@@ -240,7 +223,7 @@ protected:
         asset.containerPath = "assets/notes.txt";
         asset.pathID = 2;
         asset.classID = TextAsset::GetClassIDStatic();
-        asset.bytes = StoredText("notes", text);
+        asset.bytes = BindingTest::StoredTextAsset("notes", text);
         contents.assets.push_back(asset);
         const std::vector<uint8_t> archive =
             TestSupport::BuildTestAssetBundle(contents, TestSupport::kTestBundleUncompressed, m_Folder);
