@@ -11,6 +11,7 @@
 #include "GfxDevice/Support/RecordingGfxDevice.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/Base/FastPropertyName.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
@@ -55,6 +56,27 @@ inline void EnsurePropertyNames()
         ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
         done = true;
     }
+}
+
+// The start-up the threading-mode cases share: realFactory's device behind the default client
+// device, on four processors; each case then forces its mode and starts the device.
+inline void InstallThreadedDeviceStartup(GfxRealDeviceFactory realFactory)
+{
+    SetGfxRealDeviceFactory(realFactory);
+    SetGfxClientDeviceFactory(GetDefaultGfxClientDeviceFactory());
+    GfxDeviceStartupInputs inputs;
+    inputs.processorCount = 4;
+    inputs.humanControlling = true;
+    SetGfxDeviceStartupInputs(inputs);
+}
+// Destroys the device and puts the start-up choices back.
+inline void ResetThreadedDeviceStartup()
+{
+    DestroyGfxDevice();
+    SetGfxRealDeviceFactory(nullptr);
+    g_ForcedGfxThreadingMode = 3;
+    SetGfxThreadingMode(kGfxThreadingModeDirect);
+    SetGfxDeviceStartupInputs(GetDefaultGfxDeviceStartupInputs());
 }
 
 // A recording device as the current device, with capability flags restored afterwards.

@@ -244,20 +244,11 @@ protected:
     {
         gfxtest::EnsurePropertyNames();
         s_ThreadedHooks = ThreadedTestHooks();
-        SetGfxRealDeviceFactory(MakeThreadedTestDevice);
-        SetGfxClientDeviceFactory(GetDefaultGfxClientDeviceFactory());
-        GfxDeviceStartupInputs inputs;
-        inputs.processorCount = 4;
-        inputs.humanControlling = true;
-        SetGfxDeviceStartupInputs(inputs);
+        gfxtest::InstallThreadedDeviceStartup(MakeThreadedTestDevice);
     }
     void TearDown() override
     {
-        DestroyGfxDevice();
-        SetGfxRealDeviceFactory(nullptr);
-        g_ForcedGfxThreadingMode = 3;
-        SetGfxThreadingMode(kGfxThreadingModeDirect);
-        SetGfxDeviceStartupInputs(GetDefaultGfxDeviceStartupInputs());
+        gfxtest::ResetThreadedDeviceStartup();
         s_ThreadedHooks = ThreadedTestHooks();
     }
 

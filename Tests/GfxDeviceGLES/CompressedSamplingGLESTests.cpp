@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GfxDeviceGLES/HeadlessGLESFixture.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
@@ -24,41 +25,15 @@ const int kTextureSide = 16; // 4 x 4 blocks
 } // namespace
 
 // Outside the anonymous namespace: the test classes derived from it have external linkage.
-class CompressedSamplingGLESTest : public ::testing::Test
+class CompressedSamplingGLESTest : public realdraw::HeadlessGLESTest
 {
 protected:
+    CompressedSamplingGLESTest() : HeadlessGLESTest(kSamplingWidth, kSamplingHeight) {}
     void SetUp() override
     {
-        m_HadDisplay = getenv("DISPLAY") != nullptr;
-        if (m_HadDisplay)
-            m_SavedDisplay = getenv("DISPLAY");
-        unsetenv("DISPLAY");
-        ContextGLESSettings settings;
-        settings.defaultScreenWidth = kSamplingWidth;
-        settings.defaultScreenHeight = kSamplingHeight;
-        SetContextGLESSettings(settings);
-        SetRequestedGLESDeviceLevel(kGfxLevelES3);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES20));
-        if (m_Device)
-        {
-            m_Device->BeginFrame();
-            m_Device->SetViewport(RectT<int>(0, 0, kSamplingWidth, kSamplingHeight));
-        }
+        HeadlessGLESTest::SetUp();
+        CreateFramedDevice(kGfxLevelES3);
     }
-    void TearDown() override
-    {
-        delete m_Device;
-        m_Device = nullptr;
-        SetRequestedGLESDeviceLevel(kGfxLevelNone);
-        SDL_Quit();
-        SetContextGLESSettings(ContextGLESSettings());
-        if (m_HadDisplay)
-            setenv("DISPLAY", m_SavedDisplay.c_str(), 1);
-    }
-
-    GfxDeviceGLES* m_Device = nullptr;
-    bool m_HadDisplay = false;
-    std::string m_SavedDisplay;
 };
 
 namespace

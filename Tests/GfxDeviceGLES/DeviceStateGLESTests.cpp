@@ -26,6 +26,22 @@ GfxBlendState Blend(uint32_t mask, uint8_t src, uint8_t dst, uint8_t op = 0)
     return b;
 }
 
+// The device's state made ready at the level, as the device's start-up does.
+void StartDeviceState(GfxDeviceGLES& device, GfxDeviceLevelGL level)
+{
+    device.GetApi().Init(level);
+    device.InitCommonState(device.GetState());
+    device.InvalidateState();
+}
+
+// A fake ES 3.0 driver: uniform blocks, 24 binding points.
+void InstallFakeES3()
+{
+    fakegl::Install("FakeGPU", "FakeVendor", "OpenGL ES 3.0 Fake");
+    fakegl::Get().integers[GL_MAJOR_VERSION] = 3;
+    fakegl::Get().integers[GL_MAX_UNIFORM_BUFFER_BINDINGS] = 24;
+}
+
 class DeviceStateGLESTest : public ::testing::Test
 {
 protected:
@@ -33,10 +49,7 @@ protected:
     {
         m_SavedCaps = GetGraphicsCaps();
         fakegl::Install();
-        GfxDeviceLevelGL level = kGfxLevelES2;
-        m_Device.GetApi().Init(level);
-        m_Device.InitCommonState(m_Device.GetState());
-        m_Device.InvalidateState();
+        StartDeviceState(m_Device, kGfxLevelES2);
         fakegl::ClearCalls();
     }
     void TearDown() override
@@ -126,15 +139,10 @@ TEST_F(DeviceStateGLESTest, DepthRasterAndFrontFaceChangesAreDiffed)
 TEST_F(DeviceStateGLESTest, ConstantBufferUploadsOnlyChangedBytes)
 {
     // Uniform blocks come with ES 3.0.
-    fakegl::Install("FakeGPU", "FakeVendor", "OpenGL ES 3.0 Fake");
-    fakegl::Get().integers[GL_MAJOR_VERSION] = 3;
+    InstallFakeES3();
     fakegl::Get().integers[GL_MINOR_VERSION] = 0;
-    fakegl::Get().integers[GL_MAX_UNIFORM_BUFFER_BINDINGS] = 24;
     GfxDeviceGLES device;
-    GfxDeviceLevelGL level = kGfxLevelES3;
-    device.GetApi().Init(level);
-    device.InitCommonState(device.GetState());
-    device.InvalidateState();
+    StartDeviceState(device, kGfxLevelES3);
     ConstantBuffersGLES& cbs = device.GetState().constantBuffers;
     const float zero[4] = {0, 0, 0, 0};
     const float color[4] = {1.0f, 0.5f, 0.25f, 1.0f};
@@ -316,10 +324,7 @@ TEST_F(DeviceStateGLESTest, BarriersDefaultsAndTheColourMaskWorkaround)
     // With the work-around, "write nothing" blends (zero, one) on every channel instead of masking.
     caps.gles.useColorMaskWorkaround = true;
     GfxDeviceGLES device;
-    GfxDeviceLevelGL level = kGfxLevelES2;
-    device.GetApi().Init(level);
-    device.InitCommonState(device.GetState());
-    device.InvalidateState();
+    StartDeviceState(device, kGfxLevelES2);
     fakegl::ClearCalls();
     device.SetBlendState(device.CreateBlendState(Blend(0, 5, 10)));
     const std::vector<std::string> expected = {"glEnable 0x0BE2", "glBlendFuncSeparate 0x0000 0x0001 0x0000 0x0001",
@@ -447,14 +452,9 @@ TEST_F(DeviceStateGLESTest, InvertedProjectionIsIgnored)
 
 TEST_F(DeviceStateGLESTest, ConstantBuffersADrawStillReadsAreSwappedForAnotherOfThePool)
 {
-    fakegl::Install("FakeGPU", "FakeVendor", "OpenGL ES 3.0 Fake");
-    fakegl::Get().integers[GL_MAJOR_VERSION] = 3;
-    fakegl::Get().integers[GL_MAX_UNIFORM_BUFFER_BINDINGS] = 24;
+    InstallFakeES3();
     GfxDeviceGLES device;
-    GfxDeviceLevelGL level = kGfxLevelES3;
-    device.GetApi().Init(level);
-    device.InitCommonState(device.GetState());
-    device.InvalidateState();
+    StartDeviceState(device, kGfxLevelES3);
     ConstantBuffersGLES& cbs = device.GetState().constantBuffers;
     const float color[4] = {1.0f, 0.5f, 0.25f, 1.0f};
     cbs.UpdateCB(7, 64, nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
+#include "GfxDeviceGLES/HeadlessGLESFixture.h"
 #include "GfxDeviceGLES/RealGLESSupport.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
 #include "Runtime/GfxDevice/DrawUtil.h"
@@ -30,50 +31,27 @@ struct DrawUtilLineVertex
 };
 static_assert(sizeof(DrawUtilLineVertex) == DrawUtil::kLineVertexStride, "the default line format's stride");
 
-class DrawUtilGLESTest : public ::testing::Test
+class DrawUtilGLESTest : public realdraw::HeadlessGLESTest
 {
 protected:
-    void SetUp() override
-    {
-        m_HadDisplay = getenv("DISPLAY") != nullptr;
-        if (m_HadDisplay)
-            m_SavedDisplay = getenv("DISPLAY");
-        unsetenv("DISPLAY");
-        ContextGLESSettings settings;
-        settings.defaultScreenWidth = kUtilWidth;
-        settings.defaultScreenHeight = kUtilHeight;
-        SetContextGLESSettings(settings);
-    }
+    DrawUtilGLESTest() : HeadlessGLESTest(kUtilWidth, kUtilHeight) {}
     void TearDown() override
     {
         SetGfxDevice(nullptr);
-        delete m_Device;
-        m_Device = nullptr;
-        SetRequestedGLESDeviceLevel(kGfxLevelNone);
-        SDL_Quit();
-        SetContextGLESSettings(ContextGLESSettings());
-        if (m_HadDisplay)
-            setenv("DISPLAY", m_SavedDisplay.c_str(), 1);
+        HeadlessGLESTest::TearDown();
     }
+    // The utilities draw through the global device, so the test's device is made the global one.
     GfxDeviceGLES* Create(GfxDeviceLevelGL level)
     {
-        SetRequestedGLESDeviceLevel(level);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES20));
-        if (m_Device)
+        if (CreateFramedDevice(level))
         {
             SetGfxDevice(m_Device);
-            m_Device->BeginFrame();
-            m_Device->SetViewport(RectT<int>(0, 0, kUtilWidth, kUtilHeight));
             m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
         }
         return m_Device;
     }
     void ClearBlack() { m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0); }
     std::vector<uint8_t> Read() { return realdraw::ReadPixels(m_Device->GetApi(), kUtilWidth, kUtilHeight); }
-
-    GfxDeviceGLES* m_Device = nullptr;
-    bool m_HadDisplay = false;
-    std::string m_SavedDisplay;
 };
 
 // A strip of four vertices covering [x0, x1] x [-1, 1] in one colour.

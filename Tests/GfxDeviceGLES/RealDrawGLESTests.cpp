@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
+#include "GfxDeviceGLES/HeadlessGLESFixture.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
 #include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -25,46 +26,12 @@ namespace RealDrawGLESTestsSupport
 {
 const int kDrawWidth = 64, kDrawHeight = 32;
 
-class RealDrawGLESTest : public ::testing::Test
+class RealDrawGLESTest : public realdraw::HeadlessGLESTest
 {
 protected:
-    void SetUp() override
-    {
-        m_HadDisplay = getenv("DISPLAY") != nullptr;
-        if (m_HadDisplay)
-            m_SavedDisplay = getenv("DISPLAY");
-        unsetenv("DISPLAY");
-        ContextGLESSettings settings;
-        settings.defaultScreenWidth = kDrawWidth;
-        settings.defaultScreenHeight = kDrawHeight;
-        SetContextGLESSettings(settings);
-    }
-    void TearDown() override
-    {
-        delete m_Device;
-        m_Device = nullptr;
-        SetRequestedGLESDeviceLevel(kGfxLevelNone);
-        SDL_Quit();
-        SetContextGLESSettings(ContextGLESSettings());
-        if (m_HadDisplay)
-            setenv("DISPLAY", m_SavedDisplay.c_str(), 1);
-    }
-    GfxDeviceGLES* Create(GfxDeviceLevelGL level = kGfxLevelES2)
-    {
-        SetRequestedGLESDeviceLevel(level);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES20));
-        if (m_Device)
-        {
-            m_Device->BeginFrame();
-            m_Device->SetViewport(RectT<int>(0, 0, kDrawWidth, kDrawHeight));
-        }
-        return m_Device;
-    }
+    RealDrawGLESTest() : HeadlessGLESTest(kDrawWidth, kDrawHeight) {}
+    GfxDeviceGLES* Create(GfxDeviceLevelGL level = kGfxLevelES2) { return CreateFramedDevice(level); }
     std::vector<uint8_t> Read() { return realdraw::ReadPixels(m_Device->GetApi(), kDrawWidth, kDrawHeight); }
-
-    GfxDeviceGLES* m_Device = nullptr;
-    bool m_HadDisplay = false;
-    std::string m_SavedDisplay;
 };
 
 int ToByte(float v) { return (int)std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
+#include "GfxDeviceGLES/HeadlessGLESFixture.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
 #include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -26,46 +27,24 @@ namespace RealFramebufferGLESTestsSupport
 {
 const int kFrameWidth = 64, kFrameHeight = 32;
 
-class RealFramebufferGLESTest : public ::testing::Test
+class RealFramebufferGLESTest : public realdraw::HeadlessGLESTest
 {
 protected:
+    RealFramebufferGLESTest() : HeadlessGLESTest(kFrameWidth, kFrameHeight) {}
     void SetUp() override
     {
         m_SavedCaps = GetGraphicsCaps();
-        m_HadDisplay = getenv("DISPLAY") != nullptr;
-        if (m_HadDisplay)
-            m_SavedDisplay = getenv("DISPLAY");
-        unsetenv("DISPLAY");
-        ContextGLESSettings settings;
-        settings.defaultScreenWidth = kFrameWidth;
-        settings.defaultScreenHeight = kFrameHeight;
-        SetContextGLESSettings(settings);
+        HeadlessGLESTest::SetUp();
     }
     void TearDown() override
     {
         for (RenderSurfaceHandle& s : m_Surfaces)
             if (m_Device)
                 m_Device->DestroyRenderSurface(s);
-        delete m_Device;
-        m_Device = nullptr;
-        SetRequestedGLESDeviceLevel(kGfxLevelNone);
-        SDL_Quit();
-        SetContextGLESSettings(ContextGLESSettings());
-        if (m_HadDisplay)
-            setenv("DISPLAY", m_SavedDisplay.c_str(), 1);
+        HeadlessGLESTest::TearDown();
         GetGraphicsCaps() = m_SavedCaps;
     }
-    GfxDeviceGLES* Create(GfxDeviceLevelGL level = kGfxLevelES2)
-    {
-        SetRequestedGLESDeviceLevel(level);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES20));
-        if (m_Device)
-        {
-            m_Device->BeginFrame();
-            m_Device->SetViewport(RectT<int>(0, 0, kFrameWidth, kFrameHeight));
-        }
-        return m_Device;
-    }
+    GfxDeviceGLES* Create(GfxDeviceLevelGL level = kGfxLevelES2) { return CreateFramedDevice(level); }
     RenderSurfaceBase* Color(int width, int height, bool texture = true, int samples = 1, RenderTextureFormat format = 0)
     {
         m_Surfaces.push_back(m_Device->CreateRenderColorSurface(texture ? m_Device->CreateTextureID() : TextureID(), width, height,
@@ -104,10 +83,7 @@ protected:
     }
 
     GraphicsCaps m_SavedCaps;
-    GfxDeviceGLES* m_Device = nullptr;
     std::vector<RenderSurfaceHandle> m_Surfaces;
-    bool m_HadDisplay = false;
-    std::string m_SavedDisplay;
 };
 
 realdraw::Pixel Bytes(const float c[4])

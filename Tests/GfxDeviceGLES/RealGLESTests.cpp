@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
+#include "GfxDeviceGLES/HeadlessGLESFixture.h"
 #include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Platform/SDLGLES/SDL_gles.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -19,30 +20,10 @@
 
 namespace RealGLESTestsSupport
 {
-class RealGLESTest : public ::testing::Test
+class RealGLESTest : public realdraw::HeadlessGLESTest
 {
 protected:
-    void SetUp() override
-    {
-        m_HadDisplay = getenv("DISPLAY") != nullptr;
-        if (m_HadDisplay)
-            m_SavedDisplay = getenv("DISPLAY");
-        unsetenv("DISPLAY");
-        ContextGLESSettings settings;
-        settings.defaultScreenWidth = 64;
-        settings.defaultScreenHeight = 32;
-        SetContextGLESSettings(settings);
-    }
-    void TearDown() override
-    {
-        delete m_Device;
-        m_Device = nullptr;
-        SetRequestedGLESDeviceLevel(kGfxLevelNone);
-        SDL_Quit();
-        SetContextGLESSettings(ContextGLESSettings());
-        if (m_HadDisplay)
-            setenv("DISPLAY", m_SavedDisplay.c_str(), 1);
-    }
+    RealGLESTest() : HeadlessGLESTest(64, 32) {}
 
     GfxDeviceGLES* Create(GfxDeviceRenderer renderer = kGfxRendererOpenGLES20)
     {
@@ -71,10 +52,6 @@ protected:
         device.PresentFrame();
         EXPECT_EQ((GLenum)GL_NO_ERROR, device.GetApi().glGetError());
     }
-
-    GfxDeviceGLES* m_Device = nullptr;
-    bool m_HadDisplay = false;
-    std::string m_SavedDisplay;
 };
 } // namespace
 using namespace RealGLESTestsSupport;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
+#include "GfxDeviceGLES/ThreadedGLESFixture.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -62,47 +63,19 @@ void WaitAtGate(int)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-const char kTintProgram[] =
-    "uniform vec4 _Tint;\n"
-    "#ifdef VERTEX\n"
-    "attribute vec4 _glesVertex;\n"
-    "void main() { gl_Position = _glesVertex; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "void main() { gl_FragColor = _Tint; }\n"
-    "#endif\n";
-
 const int kWidth = 32;
 const int kHeight = 16;
 } // namespace
 
-class ThreadedDeviceLossGLESTest : public ::testing::Test
+// The losable device picks its own level.
+class ThreadedDeviceLossGLESTest : public threadedgles::ThreadedGLESDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        gfxtest::EnsurePropertyNames();
-        unsetenv("DISPLAY");
-        ContextGLESSettings settings;
-        settings.defaultScreenWidth = kWidth;
-        settings.defaultScreenHeight = kHeight;
-        SetContextGLESSettings(settings);
-        SetGfxRealDeviceFactory(CreateLosableGLESDevice);
-        SetGfxClientDeviceFactory(GetDefaultGfxClientDeviceFactory());
-        GfxDeviceStartupInputs inputs;
-        inputs.processorCount = 4;
-        SetGfxDeviceStartupInputs(inputs);
-    }
+    ThreadedDeviceLossGLESTest() : ThreadedGLESDeviceTest(kWidth, kHeight, CreateLosableGLESDevice, kGfxLevelNone) {}
     void TearDown() override
     {
         s_GateOpen = true;
-        DestroyGfxDevice();
-        SetGfxRealDeviceFactory(nullptr);
-        g_ForcedGfxThreadingMode = 3;
-        SetGfxThreadingMode(kGfxThreadingModeDirect);
-        SetGfxDeviceStartupInputs(GetDefaultGfxDeviceStartupInputs());
-        SDL_Quit();
-        SetContextGLESSettings(ContextGLESSettings());
+        ThreadedGLESDeviceTest::TearDown();
     }
 };
 
@@ -116,14 +89,8 @@ TEST_F(ThreadedDeviceLossGLESTest, DynamicGeometryDrawsBeforeAndAfterALossInEver
         ASSERT_NE(nullptr, device);
         ASSERT_EQ(mode, (int)GetGfxThreadingMode());
 
-        dynamic_array<uint8_t> code(kMemTempAlloc);
-        code.resize_uninitialized(sizeof(kTintProgram) - 1);
-        memcpy(code.data(), kTintProgram, code.size());
         PropertyNamesSet names;
-        ZazovoDor::LastParsedShaderName() = "Test/LossTint";
-        ZazovoDor::SubProgram* sub = OSTRA_NEW(ZazovoDor::SubProgram, kMemShader)(5, code, &names, ShaderKeywordSet());
-        ZazovoDor::LastParsedShaderName().clear();
-        sub->Compile();
+        ZazovoDor::SubProgram* sub = threadedgles::CompileTintSubProgram("Test/LossTint", names);
         ASSERT_NE(nullptr, sub->GetGpuProgram());
         SubPrograms programs;
         programs[kShaderVertex] = sub;
@@ -144,17 +111,7 @@ TEST_F(ThreadedDeviceLossGLESTest, DynamicGeometryDrawsBeforeAndAfterALossInEver
             device->Clear(1 | 2 | 4, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
             ShaderPropertySheet sheet(kMemTempAlloc);
             sheet.SetVector(ZazovoDor::FastPropertyName("_Tint"), tint);
-            if (mode == 0)
-            {
-                dynamic_array<uint8_t> buffer(kMemTempAlloc);
-                GpuProgram* outPrograms[kShaderTypeCount];
-                const GpuProgramParameters* outParams[kShaderTypeCount];
-                const uint8_t* outValues[kShaderTypeCount];
-                GraphicsHelper::PrepareShaderParameterBuffer(buffer, outPrograms, outParams, outValues, programs, &sheet, nullptr);
-                static_cast<GfxThreadableDevice*>(device)->SetShadersThreadable(outPrograms, outParams, outValues);
-            }
-            else
-                device->SetShadersMainThread(programs, &sheet, nullptr);
+            threadedgles::SetShadersForThreadingMode(*device, mode, programs, sheet);
             const float quad[18] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 1, 1, 0, -1, 1, 0};
             DynamicVBO& dynamic = device->GetDynamicVBO();
             DynamicVBOChunkHandle chunk;

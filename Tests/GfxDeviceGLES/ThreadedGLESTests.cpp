@@ -8,6 +8,7 @@
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "GfxDeviceGLES/RealGLESSupport.h"
+#include "GfxDeviceGLES/ThreadedGLESFixture.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -23,42 +24,10 @@
 
 namespace ThreadedGLESTestsSupport
 {
-class ThreadedGLESTest : public ::testing::Test
+class ThreadedGLESTest : public threadedgles::ThreadedGLESDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        gfxtest::EnsurePropertyNames();
-        m_HadDisplay = getenv("DISPLAY") != nullptr;
-        if (m_HadDisplay)
-            m_SavedDisplay = getenv("DISPLAY");
-        unsetenv("DISPLAY");
-        ContextGLESSettings settings;
-        settings.defaultScreenWidth = 64;
-        settings.defaultScreenHeight = 32;
-        SetContextGLESSettings(settings);
-        SetGfxRealDeviceFactory(CreateGLESGfxDevice);
-        SetRequestedGLESDeviceLevel(realgles::PixelTestLevel());
-        SetGfxClientDeviceFactory(GetDefaultGfxClientDeviceFactory());
-        GfxDeviceStartupInputs inputs;
-        inputs.processorCount = 4;
-        SetGfxDeviceStartupInputs(inputs);
-    }
-    void TearDown() override
-    {
-        DestroyGfxDevice();
-        SetGfxRealDeviceFactory(nullptr);
-        g_ForcedGfxThreadingMode = 3;
-        SetGfxThreadingMode(kGfxThreadingModeDirect);
-        SetGfxDeviceStartupInputs(GetDefaultGfxDeviceStartupInputs());
-        SetRequestedGLESDeviceLevel(kGfxLevelNone);
-        SDL_Quit();
-        SetContextGLESSettings(ContextGLESSettings());
-        if (m_HadDisplay)
-            setenv("DISPLAY", m_SavedDisplay.c_str(), 1);
-    }
-    bool m_HadDisplay = false;
-    std::string m_SavedDisplay;
+    ThreadedGLESTest() : ThreadedGLESDeviceTest(64, 32, CreateGLESGfxDevice, realgles::PixelTestLevel()) {}
 };
 } // namespace
 using namespace ThreadedGLESTestsSupport;
@@ -106,19 +75,6 @@ TEST_F(ThreadedGLESTest, AClearGivesTheSamePixelsInEveryThreadingMode)
     EXPECT_TRUE(pixels[0] == pixels[2]);
 }
 
-namespace
-{
-const char kThreadedTintProgram[] =
-    "uniform vec4 _Tint;\n"
-    "#ifdef VERTEX\n"
-    "attribute vec4 _glesVertex;\n"
-    "void main() { gl_Position = _glesVertex; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "void main() { gl_FragColor = _Tint; }\n"
-    "#endif\n";
-} // namespace
-
 // A pass's sub-program compiles where the real device is driven (the render thread in mode 1), its
 // values are packed from the sheet and a draw through the device's buffers gives the same tinted
 // pixels in every mode.
@@ -138,14 +94,8 @@ TEST_F(ThreadedGLESTest, ASubProgramDrawsTheSamePixelsInEveryThreadingMode)
         device->SetRasterState(device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
         device->Clear(1 | 2 | 4, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
 
-        dynamic_array<uint8_t> code(kMemTempAlloc);
-        code.resize_uninitialized(sizeof(kThreadedTintProgram) - 1);
-        memcpy(code.data(), kThreadedTintProgram, code.size());
         PropertyNamesSet names;
-        ZazovoDor::LastParsedShaderName() = "Test/ThreadedTint";
-        ZazovoDor::SubProgram* sub = OSTRA_NEW(ZazovoDor::SubProgram, kMemShader)(5, code, &names, ShaderKeywordSet());
-        ZazovoDor::LastParsedShaderName().clear();
-        sub->Compile();
+        ZazovoDor::SubProgram* sub = threadedgles::CompileTintSubProgram("Test/ThreadedTint", names);
         ASSERT_NE(nullptr, sub->GetGpuProgram());
         ASSERT_TRUE(sub->GetGpuProgram()->IsSupported());
         EXPECT_EQ(1u, names.names.count(ZazovoDor::FastPropertyName("_Tint").index));
@@ -154,18 +104,9 @@ TEST_F(ThreadedGLESTest, ASubProgramDrawsTheSamePixelsInEveryThreadingMode)
         sheet.SetVector(ZazovoDor::FastPropertyName("_Tint"), Vector4f(1.0f, 0.5f, 0.0f, 1.0f));
         SubPrograms programs;
         programs[kShaderVertex] = sub;
-        if (mode == 0)
+        threadedgles::SetShadersForThreadingMode(*device, mode, programs, sheet);
+        if (mode != 0)
         {
-            dynamic_array<uint8_t> buffer(kMemTempAlloc);
-            GpuProgram* outPrograms[kShaderTypeCount];
-            const GpuProgramParameters* outParams[kShaderTypeCount];
-            const uint8_t* outValues[kShaderTypeCount];
-            GraphicsHelper::PrepareShaderParameterBuffer(buffer, outPrograms, outParams, outValues, programs, &sheet, nullptr);
-            static_cast<GfxThreadableDevice*>(device)->SetShadersThreadable(outPrograms, outParams, outValues);
-        }
-        else
-        {
-            device->SetShadersMainThread(programs, &sheet, nullptr);
             EXPECT_TRUE(device->IsShaderActive(kShaderFragment)) << "a GLSL program serves both stages";
         }
 

@@ -204,6 +204,16 @@ TEST(ImageBlit, ScalingModesSampleWhereTheyShould)
     half.BlitImage(src, ImageReference::kBlitClosestScale);
     EXPECT_EQ(20, half.GetImageData()[0]);
     EXPECT_EQ(40, half.GetImageData()[1]);
+    // The same columns, whole, in the 16-, 24- and 32-bit layouts.
+    for (TextureFormat f : {7, 3, 5})
+    {
+        const Image source = Pattern(4, 1, f);
+        Image halfWidth(2, 1, f);
+        halfWidth.BlitImage(source, ImageReference::kBlitClosestScale);
+        const int bpp = GetBytesFromTextureFormat(f);
+        EXPECT_EQ(0, memcmp(source.GetRowPtr(0) + bpp, halfWidth.GetRowPtr(0), bpp)) << f;
+        EXPECT_EQ(0, memcmp(source.GetRowPtr(0) + 3 * bpp, halfWidth.GetRowPtr(0) + bpp, bpp)) << f;
+    }
 
     // Mode 2 enlarging: the corners land exactly on the source's corners, in every layout (the
     // steps divide evenly here; truncated steps stop a fraction short otherwise).

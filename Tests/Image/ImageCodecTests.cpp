@@ -329,6 +329,12 @@ TEST(ImageEncoding, PngRoundTripsAndJpegArrivesInPieces)
     ASSERT_TRUE(ConvertImageToPNGBuffer(rgba, fromRgba));
     EXPECT_EQ(fromRgba.size(), fromArgb.size());
     EXPECT_EQ(0, memcmp(fromRgba.data(), fromArgb.data(), fromRgba.size()));
+    // JPEG takes RGB24: the ARGB32 image is encoded through an RGB24 copy, to the same bytes.
+    dynamic_array<unsigned char> jpgFromArgb(kMemTempAlloc), jpgFromRgb(kMemTempAlloc);
+    ASSERT_TRUE(ConvertImageToJPGBuffer(argb, jpgFromArgb, 90));
+    ASSERT_TRUE(ConvertImageToJPGBuffer(rgb, jpgFromRgb, 90));
+    EXPECT_EQ(jpgFromRgb.size(), jpgFromArgb.size());
+    EXPECT_EQ(0, memcmp(jpgFromRgb.data(), jpgFromArgb.data(), jpgFromRgb.size()));
 
     // JPEG: noise at top quality is far beyond one buffer; it arrives in 65535-byte pieces.
     const int w = 512, h = 256;

@@ -2,6 +2,7 @@
 // What binding tests share: the names an export function registers, whether the engine assembly
 // declares each of them as an internal call, and calls of static test methods of the game assembly
 // that report what they saw as a string.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,4 +148,21 @@ struct ModeLogCapture
         return n;
     }
 };
+
+// A text asset's stored bytes: its name, its text and its path name, each length-prefixed and
+// padded to four bytes.
+inline std::vector<uint8_t> StoredTextAsset(const std::string& name, const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    for (const std::string& value : {name, text, std::string()})
+    {
+        const uint32_t length = (uint32_t)value.size();
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back((uint8_t)(length >> (8 * i)));
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+    }
+    return bytes;
+}
 } // namespace BindingTest

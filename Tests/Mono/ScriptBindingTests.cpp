@@ -299,24 +299,6 @@ TEST_F(ScriptBindingTest, BundleQueriesLoadsAndTheStreamedSceneGuard)
     EXPECT_EQ("True True True", loads);
 }
 
-// A text asset's stored bytes: its name, its text and its path name, each length-prefixed and
-// padded to four bytes.
-std::vector<uint8_t> StoredTextAsset(const std::string& name, const std::string& text)
-{
-    std::vector<uint8_t> bytes;
-    for (const std::string* field : {&name, &text, static_cast<const std::string*>(nullptr)})
-    {
-        const std::string value = field != nullptr ? *field : std::string();
-        const uint32_t length = (uint32_t)value.size();
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back((uint8_t)(length >> (8 * i)));
-        bytes.insert(bytes.end(), value.begin(), value.end());
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-    }
-    return bytes;
-}
-
 TEST_F(ScriptBindingTest, BundleAssetsLoadFromAFileAtOnceAndThroughRequests)
 {
     if (Object::ClassIDToRTTI(AssetBundle::GetClassIDStatic()) == nullptr)
@@ -340,7 +322,7 @@ TEST_F(ScriptBindingTest, BundleAssetsLoadFromAFileAtOnceAndThroughRequests)
         asset.containerPath = paths[i];
         asset.pathID = 2 + i;
         asset.classID = TextAsset::GetClassIDStatic();
-        asset.bytes = StoredTextAsset(texts[i], texts[i]);
+        asset.bytes = BindingTest::StoredTextAsset(texts[i], texts[i]);
         contents.assets.push_back(asset);
     }
     const std::vector<uint8_t> archive =

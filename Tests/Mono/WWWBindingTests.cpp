@@ -40,27 +40,6 @@
 
 namespace wwwbindingtest
 {
-// The console lines printed meanwhile (printf_console goes around the log callbacks).
-std::vector<std::string>& ConsoleLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-bool RecordConsole(LogType, const char* format, va_list args)
-{
-    char text[1024];
-    vsnprintf(text, sizeof(text), format, args);
-    ConsoleLines().push_back(text);
-    return false;
-}
-size_t ConsoleCount(const std::string& part)
-{
-    size_t n = 0;
-    for (const std::string& line : ConsoleLines())
-        n += line.find(part) != std::string::npos ? 1 : 0;
-    return n;
-}
-
 std::string Check(const char* method, const std::vector<std::string>& texts = {})
 {
     std::vector<void*> arguments;
@@ -68,23 +47,6 @@ std::string Check(const char* method, const std::vector<std::string>& texts = {}
         arguments.push_back(scripting_string_new(text.c_str()));
     return BindingTest::RunCheck("Game.Web", "WebChecks", method, arguments.empty() ? nullptr : arguments.data(),
                                  (int)arguments.size());
-}
-
-// A text asset's stored bytes: its name, its text and its path name, each length-prefixed and
-// padded to four bytes.
-std::vector<uint8_t> StoredText(const std::string& name, const std::string& text)
-{
-    std::vector<uint8_t> bytes;
-    for (const std::string& value : {name, text, std::string()})
-    {
-        const uint32_t length = (uint32_t)value.size();
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back((uint8_t)(length >> (8 * i)));
-        bytes.insert(bytes.end(), value.begin(), value.end());
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-    }
-    return bytes;
 }
 
 class WWWBindingTest : public testing::Test
@@ -235,8 +197,8 @@ protected:
         m_Services.persistentDataPath = m_Folder + "/persist";
         ASSERT_EQ(0, mkdir(m_Services.persistentDataPath.c_str(), 0755));
         SetUtilityPlayerServices(&m_Services);
-        ConsoleLines().clear();
-        SetLogEntryHandler(&RecordConsole);
+        ConsoleLineRecorder::Lines().clear();
+        SetLogEntryHandler(&ConsoleLineRecorder::Record);
     }
     void TearDown() override
     {
@@ -261,7 +223,7 @@ protected:
         asset.containerPath = "assets/notes.txt";
         asset.pathID = 2;
         asset.classID = TextAsset::GetClassIDStatic();
-        asset.bytes = StoredText("notes", text);
+        asset.bytes = BindingTest::StoredTextAsset("notes", text);
         contents.assets.push_back(asset);
         const std::vector<uint8_t> archive =
             TestSupport::BuildTestAssetBundle(contents, TestSupport::kTestBundleUncompressed, m_Folder);
@@ -299,15 +261,15 @@ TEST_F(WWWCachedBindingTest, TheBundleIsDownloadedIntoTheCacheOnceAndThenLoadedF
         // The bytes of a cached download are never handed out.
         EXPECT_EQ(1u, log.Count("WWWCached data can only be accessed using the assetBundle property!"));
     }
-    EXPECT_EQ(1u, ConsoleCount("starting www download: " + url));
-    EXPECT_EQ(1u, ConsoleCount("loading from cache: " + url));
+    EXPECT_EQ(1u, ConsoleLineRecorder::Count("starting www download: " + url));
+    EXPECT_EQ(1u, ConsoleLineRecorder::Count("loading from cache: " + url));
     EXPECT_TRUE(GetCachingManager().IsCached(url, StringToHash128(version)));
 
     // The server's file changes; the cached version is what loads, with no request at all.
     ServeBundle("cached.bundle", "changed on the server");
-    ConsoleLines().clear();
+    ConsoleLineRecorder::Lines().clear();
     EXPECT_EQ("<none> 1 True\nfrom the server", LoadThroughScript(url, version));
-    EXPECT_EQ(0u, ConsoleCount("starting www download"));
+    EXPECT_EQ(0u, ConsoleLineRecorder::Count("starting www download"));
 }
 
 TEST_F(WWWCachedBindingTest, WithoutCachingTheBundleComesFromTheDownloadAndErrorsEndIt)
@@ -315,8 +277,8 @@ TEST_F(WWWCachedBindingTest, WithoutCachingTheBundleComesFromTheDownloadAndError
     GetCachingManager().SetEnabled(false);
     const std::string url = ServeBundle("plain.bundle", "downloaded");
     EXPECT_EQ("<none> 1 True\ndownloaded", LoadThroughScript(url, "01"));
-    EXPECT_EQ(1u, ConsoleCount("starting www download: " + url));
-    EXPECT_EQ(0u, ConsoleCount("loading from cache"));
+    EXPECT_EQ(1u, ConsoleLineRecorder::Count("starting www download: " + url));
+    EXPECT_EQ(0u, ConsoleLineRecorder::Count("loading from cache"));
 
     LogCapture log;
     EXPECT_EQ("404 Not Found\r 0 True\n<no bundle>",
@@ -355,13 +317,13 @@ TEST_F(WWWBindingTest, PingsMeasureThroughTheCommandAndEndWithTheirRecord)
 
 TEST_F(WWWBindingTest, LogWriterEventQueueAndWebRequestClasses)
 {
-    ConsoleLines().clear();
-    SetLogEntryHandler(&RecordConsole);
+    ConsoleLineRecorder::Lines().clear();
+    SetLogEntryHandler(&ConsoleLineRecorder::Record);
     EXPECT_EQ("True UploadHandler DownloadHandler OstraWebRequest ", Check("Utilities"));
     SetLogEntryHandler(nullptr);
     // Printed as it is, a format sign included; a null text prints nothing.
-    ASSERT_EQ(1u, ConsoleLines().size());
-    EXPECT_EQ("written 100% %s\n", ConsoleLines()[0]);
+    ASSERT_EQ(1u, ConsoleLineRecorder::Lines().size());
+    EXPECT_EQ("written 100% %s\n", ConsoleLineRecorder::Lines()[0]);
 }
 DelayedCallTimes gCoroutineTimes = {0.0, 0.0, 0.0, 0};
 void CoroutineTimes(DelayedCallTimes& times)

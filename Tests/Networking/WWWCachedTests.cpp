@@ -11,6 +11,7 @@
 #include "Runtime/Persistence/Cache/Cache.h"
 #include "Runtime/Persistence/WebStream/OstraWebStream.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Support/LogCapture.h"
 
 // The asset class of the bundle fixture; its definitions live with the suite that uses it.
 IMPLEMENT_OBJECT_SERIALIZE(PMThing)
@@ -22,27 +23,6 @@ Object* PMThing::s_DereferenceResult = nullptr;
 
 namespace WWWCachedTestsSupport
 {
-// The console lines printed during a test (printf_console goes around the log callbacks).
-std::vector<std::string>& ConsoleLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-bool RecordConsole(LogType, const char* format, va_list args)
-{
-    char text[1024];
-    vsnprintf(text, sizeof(text), format, args);
-    ConsoleLines().push_back(text);
-    return false;
-}
-size_t ConsoleCount(const std::string& part)
-{
-    size_t n = 0;
-    for (const std::string& line : ConsoleLines())
-        n += line.find(part) != std::string::npos ? 1 : 0;
-    return n;
-}
-
 Hash128 CachedVersion(uint8_t seed)
 {
     Hash128 hash;
@@ -59,8 +39,8 @@ protected:
         bundleloadtest::BundleLoadTest::SetUp();
         OstraWebStream::StaticInitialize(nullptr);
         InstallWWWCachedAssetBundleFunction();
-        ConsoleLines().clear();
-        SetLogEntryHandler(&RecordConsole);
+        ConsoleLineRecorder::Lines().clear();
+        SetLogEntryHandler(&ConsoleLineRecorder::Record);
     }
     void TearDown() override
     {
@@ -100,8 +80,8 @@ TEST_F(WWWCachedTest, DownloadLandsInTheCacheAndTheSecondLoadMakesNoRequest)
     PollUntilDone(*first);
     ASSERT_TRUE(first->IsDone());
     EXPECT_EQ(nullptr, first->GetError()) << first->GetError();
-    EXPECT_EQ(1u, ConsoleCount("starting www download: " + url));
-    EXPECT_EQ(1u, ConsoleCount("loading from cache: " + url));
+    EXPECT_EQ(1u, ConsoleLineRecorder::Count("starting www download: " + url));
+    EXPECT_EQ(1u, ConsoleLineRecorder::Count("loading from cache: " + url));
     EXPECT_TRUE(GetCachingManager().IsCached(url, version));
     EXPECT_EQ(1.0f, first->GetProgress());
     AssetBundle* bundle = ExtractAssetBundle(*first);
@@ -116,12 +96,12 @@ TEST_F(WWWCachedTest, DownloadLandsInTheCacheAndTheSecondLoadMakesNoRequest)
     ASSERT_NE(nullptr, bundle);
     Unload(bundle);
 
-    ConsoleLines().clear();
+    ConsoleLineRecorder::Lines().clear();
     WWWCached* second = new WWWCached(url.c_str(), version, 0);
     PollUntilDone(*second);
     ASSERT_TRUE(second->IsDone());
     EXPECT_EQ(nullptr, second->GetError());
-    EXPECT_EQ(0u, ConsoleCount("starting www download:"));
+    EXPECT_EQ(0u, ConsoleLineRecorder::Count("starting www download:"));
     EXPECT_EQ(1.0f, second->GetProgress());
     AssetBundle* again = second->GetAssetBundle();
     ExpectTheThreeAssets(again);
@@ -156,7 +136,7 @@ TEST_F(WWWCachedTest, WithoutCachingItIsAPlainDownloadAndErrorsEndIt)
     PollUntilDone(*request);
     ASSERT_TRUE(request->IsDone());
     EXPECT_EQ(nullptr, request->GetError());
-    EXPECT_EQ(1u, ConsoleCount("starting www download: " + url));
+    EXPECT_EQ(1u, ConsoleLineRecorder::Count("starting www download: " + url));
     EXPECT_FALSE(GetCachingManager().IsCached(url, CachedVersion(2)));
     AssetBundle* bundle = request->GetAssetBundle();
     ExpectTheThreeAssets(bundle);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "GfxDevice/GfxDeviceTestSupport.h"
 #include "GfxDevice/Support/RecordingGfxDevice.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RuntimeInitialize.h"
+#include "Tests/Player/PlayerScriptedEngineStart.h"
 #include "Tests/Support/EngineProcess.h"
 
 namespace
@@ -162,12 +164,7 @@ TEST_F(PluginRegistryTest, RenderEventsRunBetweenTheRealDevicesPluginBracketsInE
 {
     ASSERT_NE(nullptr, Load());
     s_BracketedRenderEvents = m_RenderEvents;
-    SetGfxRealDeviceFactory(MakeBracketRecordingDevice);
-    SetGfxClientDeviceFactory(GetDefaultGfxClientDeviceFactory());
-    GfxDeviceStartupInputs inputs;
-    inputs.processorCount = 4;
-    inputs.humanControlling = true;
-    SetGfxDeviceStartupInputs(inputs);
+    gfxtest::InstallThreadedDeviceStartup(MakeBracketRecordingDevice);
     int expectedEvents = 0;
     for (int mode : {kGfxThreadingModeDirect, kGfxThreadingModeThreaded, kGfxThreadingModeNonThreaded})
     {
@@ -184,10 +181,7 @@ TEST_F(PluginRegistryTest, RenderEventsRunBetweenTheRealDevicesPluginBracketsInE
         DestroyGfxDevice();
     }
     EXPECT_EQ(6, m_RenderEvents());
-    g_ForcedGfxThreadingMode = 3;
-    SetGfxThreadingMode(kGfxThreadingModeDirect);
-    SetGfxDeviceStartupInputs(GetDefaultGfxDeviceStartupInputs());
-    SetGfxRealDeviceFactory(nullptr);
+    gfxtest::ResetThreadedDeviceStartup();
 }
 
 TEST_F(PluginRegistryTest, AScriptsNativeImportLoadsThePluginThroughTheRegistry)
@@ -197,21 +191,10 @@ TEST_F(PluginRegistryTest, AScriptsNativeImportLoadsThePluginThroughTheRegistry)
     char folder[] = "/tmp/pluginscriptsXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string app = std::string(folder) + "/app";
-    PlayerBeginRun();
-    PlayerSetApplicationPaths(app.c_str(), (std::string(folder) + "/storage").c_str());
-    PlayerInitPersistentManager(app.c_str());
-    const std::string managed = std::string(OSTRA_MONO_TEST_DATA) + "/Managed";
-    testing::internal::CaptureStdout();
-    const bool started = InitializeMonoFromMain(std::vector<std::string>{managed}, managed, 0, nullptr, false);
-    const bool engine = started && InitializeEngineNoGraphics();
-    MonoManager* scripts = engine ? CreateMonoManager() : nullptr;
-    if (scripts != nullptr)
-        scripts->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"});
-    const int reload = scripts != nullptr ? scripts->ReloadAssembly() : -1;
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(engine);
-    ASSERT_EQ(MonoManager::kReloadOK, reload);
+    const PlayerTest::ScriptedEngineStart start = PlayerTest::StartEngineWithGameScripts(app, std::string(folder) + "/storage");
+    ASSERT_TRUE(start.runtimeStarted);
+    ASSERT_TRUE(start.engineStarted);
+    ASSERT_EQ(MonoManager::kReloadOK, start.reload);
 
     MonoClass* calls = GetMonoManager().GetMonoClassWithAssemblyName("RecordingPluginCalls", "Game.Plugins", "Assembly-CSharp.dll");
     ASSERT_NE(nullptr, calls);

@@ -37,6 +37,7 @@
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Tests/Player/PlayerScriptedEngineStart.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/EngineProcess.h"
@@ -72,21 +73,10 @@ protected:
         ASSERT_NE(nullptr, mkdtemp(folder));
         m_Dir = folder;
         m_App = m_Dir + "/app";
-        PlayerBeginRun();
-        PlayerSetApplicationPaths(m_App.c_str(), (m_Dir + "/storage").c_str());
-        PlayerInitPersistentManager(m_App.c_str());
-        const std::string managed = std::string(OSTRA_MONO_TEST_DATA) + "/Managed";
-        testing::internal::CaptureStdout();
-        const bool started = InitializeMonoFromMain(std::vector<std::string>{managed}, managed, 0, nullptr, false);
-        const bool engine = started && InitializeEngineNoGraphics();
-        MonoManager* scripts = engine ? CreateMonoManager() : nullptr;
-        if (scripts != nullptr)
-            scripts->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"});
-        const int reload = scripts != nullptr ? scripts->ReloadAssembly() : -1;
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(started);
-        ASSERT_TRUE(engine);
-        ASSERT_EQ(MonoManager::kReloadOK, reload);
+        const PlayerTest::ScriptedEngineStart start = PlayerTest::StartEngineWithGameScripts(m_App, m_Dir + "/storage");
+        ASSERT_TRUE(start.runtimeStarted);
+        ASSERT_TRUE(start.engineStarted);
+        ASSERT_EQ(MonoManager::kReloadOK, start.reload);
         m_Started = true;
     }
 

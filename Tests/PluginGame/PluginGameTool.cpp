@@ -6,13 +6,10 @@
 
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/PlayerServices.h"
-#include "Runtime/Player/RuntimeInitialize.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/SerializedFileWriter.h"
-#include "Tools/DemoGame/DemoGameScripts.h"
-#include "Tools/DemoGame/DemoSettingsManagers.h"
+#include "Tools/DemoGame/DemoGameFolderWriter.h"
 
 namespace
 {
@@ -28,13 +25,6 @@ bool WriteDefaultInputManager(TestSupport::SerializedFileWriter& writer)
 }
 } // namespace
 
-#if defined(OSTRA_SANITIZER_BUILD)
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libmonoboehm-2.0.so\n";
-}
-#endif
-
 int main(int argc, char** argv)
 {
     if (argc < 3)
@@ -43,32 +33,21 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string application = argv[1];
-    RuntimeInitialize();
-    PlayerSetApplicationPaths(application.c_str(), "");
-    PlayerInitPersistentManager(application.c_str());
-    InitializeEngineNoGraphics();
-
-    TestSupport::AddDemoGlobalManagerWriter(&WriteDefaultInputManager);
     std::string error;
-    const bool scripting = StartDemoScripting(TestSupport::DemoGameDataFolder(application));
-    std::vector<Object*> managers = MakeDemoSettingsManagers();
-    for (Object* manager : managers)
-        if (BuildSettings* build = dynamic_cast<BuildSettings*>(manager))
-        {
-            std::vector<core::string> plugins;
-            for (int i = 2; i < argc; ++i)
-                plugins.push_back(core::string(argv[i]));
-            build->SetPreloadedPlugins(plugins);
-        }
-    const bool written = scripting && TestSupport::WriteDemoGame(application, &error, managers);
-    if (!scripting)
-        error = "cannot start the game assembly";
-    DestroyDemoSettingsManagers(managers);
-    StopDemoScripting();
-
-    CleanupEngineNoGraphics();
-    PlayerCleanupPersistentManager();
-    RuntimeCleanup();
+    const bool written = WriteDemoGameFolder(
+        application, &WriteDefaultInputManager,
+        [argc, argv](std::vector<Object*>& managers, std::string*) {
+            for (Object* manager : managers)
+                if (BuildSettings* build = dynamic_cast<BuildSettings*>(manager))
+                {
+                    std::vector<core::string> plugins;
+                    for (int i = 2; i < argc; ++i)
+                        plugins.push_back(core::string(argv[i]));
+                    build->SetPreloadedPlugins(plugins);
+                }
+            return true;
+        },
+        &error);
     if (!written)
     {
         std::fprintf(stderr, "ostra-plugin-game: %s\n", error.c_str());

@@ -6,14 +6,12 @@
 
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Tests/Support/DemoGameWriter.h"
-#include "Tools/DemoGame/DemoGameMeshes.h"
-#include "Tools/DemoGame/DemoGameScripts.h"
-#include "Tools/DemoGame/DemoShader.h"
-#include "Tools/DemoGame/DemoSettingsManagers.h"
 #include "Tests/Support/SerializedFileWriter.h"
+#include "Tools/DemoGame/DemoGameFolderWriter.h"
+#include "Tools/DemoGame/DemoGameMeshes.h"
+#include "Tools/DemoGame/DemoShader.h"
 
 namespace
 {
@@ -37,15 +35,6 @@ bool WriteDemoInputManager(TestSupport::SerializedFileWriter& writer)
 }
 } // namespace
 
-#if defined(OSTRA_SANITIZER_BUILD)
-// The tool starts the CLI runtime to write the script component; the runtime keeps its own blocks
-// until the process ends, so the leak checker leaves the runtime library's out (ours stay checked).
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libmonoboehm-2.0.so\n";
-}
-#endif
-
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -54,26 +43,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string application = argv[1];
-    RuntimeInitialize();
-    PlayerSetApplicationPaths(application.c_str(), "");
-    PlayerInitPersistentManager(application.c_str());
-    InitializeEngineNoGraphics();
-
-    TestSupport::AddDemoGlobalManagerWriter(&WriteDemoInputManager);
-    AddDemoMeshWriters();
     std::string error;
-    const bool scripting = StartDemoScripting(TestSupport::DemoGameDataFolder(application));
-    std::vector<Object*> managers = MakeDemoSettingsManagers();
-    const bool shaderParses = DemoShaderParses(&error);
-    const bool written = shaderParses && scripting && TestSupport::WriteDemoGame(application, &error, managers);
-    if (!scripting)
-        error = "cannot start the game assembly";
-    DestroyDemoSettingsManagers(managers);
-    StopDemoScripting();
-
-    CleanupEngineNoGraphics();
-    PlayerCleanupPersistentManager();
-    RuntimeCleanup();
+    const bool written = WriteDemoGameFolder(
+        application, &WriteDemoInputManager, [](std::vector<Object*>&, std::string* error) {
+            AddDemoMeshWriters();
+            return DemoShaderParses(error);
+        },
+        &error);
     ReportMemoryLeaks();
     if (!written)
     {

@@ -1,5 +1,6 @@
 #pragma once
-// Scalar helpers shared by the animation curves.
+// Scalar helpers shared by the animation curves and the texture layouts.
+#include <cstdint>
 
 // Wraps t into [min, max).
 float Repeat(float t, float min, float max);
@@ -8,3 +9,17 @@ float PingPong(float t, float min, float max);
 // Public wrap mode <-> the value the curves store.
 int ToInternalInfinity(int mode);
 int FromInternalInfinity(int internalMode);
+
+// The smallest power of two not below v; 1 for 0 and 1, 0 past 2^31.
+inline uint32_t CeilPowerOfTwo(uint32_t v)
+{
+    if (v <= 1)
+        return 1;
+    --v;
+    v |= v >> 1;
+    v |= v >> 2;
+    v |= v >> 4;
+    v |= v >> 8;
+    v |= v >> 16;
+    return v + 1;
+}

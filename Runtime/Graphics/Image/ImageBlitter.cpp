@@ -507,38 +507,20 @@ void Store24(void* p, uint32_t v)
 
 // ---- nearest scalers ----
 
-void ScaleNearest8(const InnerInfo* info)
+// Pixels of N bytes, copied whole: the scaler never looks inside one.
+template <int N>
+void ScaleNearest(const InnerInfo* info)
 {
     const uint8_t* s = static_cast<const uint8_t*>(info->src);
     uint8_t* d = static_cast<uint8_t*>(info->dest);
     uint32_t x = info->x;
     for (int k = 0; k < info->count; ++k, x += info->step)
-        d[k] = s[x >> 16];
+        memcpy(d + k * N, s + (x >> 16) * N, N);
 }
-void ScaleNearest16(const InnerInfo* info)
-{
-    const uint8_t* s = static_cast<const uint8_t*>(info->src);
-    uint8_t* d = static_cast<uint8_t*>(info->dest);
-    uint32_t x = info->x;
-    for (int k = 0; k < info->count; ++k, x += info->step)
-        memcpy(d + k * 2, s + (x >> 16) * 2, 2);
-}
-void ScaleNearest24(const InnerInfo* info)
-{
-    const uint8_t* s = static_cast<const uint8_t*>(info->src);
-    uint8_t* d = static_cast<uint8_t*>(info->dest);
-    uint32_t x = info->x;
-    for (int k = 0; k < info->count; ++k, x += info->step)
-        Store24(d + k * 3, Load24(s + (x >> 16) * 3));
-}
-void ScaleNearest32(const InnerInfo* info)
-{
-    const uint8_t* s = static_cast<const uint8_t*>(info->src);
-    uint8_t* d = static_cast<uint8_t*>(info->dest);
-    uint32_t x = info->x;
-    for (int k = 0; k < info->count; ++k, x += info->step)
-        memcpy(d + k * 4, s + (x >> 16) * 4, 4);
-}
+void ScaleNearest8(const InnerInfo* info) { ScaleNearest<1>(info); }
+void ScaleNearest16(const InnerInfo* info) { ScaleNearest<2>(info); }
+void ScaleNearest24(const InnerInfo* info) { ScaleNearest<3>(info); }
+void ScaleNearest32(const InnerInfo* info) { ScaleNearest<4>(info); }
 
 // ---- bilinear scalers: each field interpolated in its own width, truncating ----
 

@@ -606,22 +606,30 @@ bool ConvertBufferToJPGBuffer(const void* data, int width, int height, int rowBy
     return ok;
 }
 
+namespace
+{
+// Encodes the image's pixels in format, through a converted copy when they are in another.
+template <class Encode>
+bool EncodeInFormat(const ImageReference& image, TextureFormat format, Encode encode)
+{
+    if (image.GetFormat() == format)
+        return encode(image);
+    Image converted(image.GetWidth(), image.GetHeight(), format);
+    converted.BlitImage(image, ImageReference::kBlitCopy);
+    return encode(converted);
+}
+} // namespace
+
 bool ConvertImageToPNGBuffer(const ImageReference& image, dynamic_array<unsigned char>& out)
 {
     if (!image.GetImageData())
         return false;
     const TextureFormat format = HasAlphaTextureFormat(image.GetFormat()) ? kTexFormatRGBA32Bit : kTexFormatRGB24Bit;
     out.reserve(4096);
-    bool ok;
-    if (image.GetFormat() == format)
-        ok = ConvertBufferToPNGBuffer(image.GetImageData(), image.GetWidth(), image.GetHeight(), image.GetRowBytes(), format, &out, &AppendBytes);
-    else
-    {
-        Image converted(image.GetWidth(), image.GetHeight(), format);
-        converted.BlitImage(image, ImageReference::kBlitCopy);
-        ok = ConvertBufferToPNGBuffer(converted.GetImageData(), converted.GetWidth(), converted.GetHeight(), converted.GetRowBytes(), format, &out,
-                                 &AppendBytes);
-    }
+    const bool ok = EncodeInFormat(image, format, [&](const ImageReference& pixels) {
+        return ConvertBufferToPNGBuffer(pixels.GetImageData(), pixels.GetWidth(), pixels.GetHeight(), pixels.GetRowBytes(), format, &out,
+                                        &AppendBytes);
+    });
     return ok && !out.empty();
 }
 
@@ -629,16 +637,10 @@ bool ConvertImageToJPGBuffer(const ImageReference& image, dynamic_array<unsigned
 {
     if (!image.GetImageData())
         return false;
-    bool ok;
-    if (image.GetFormat() == kTexFormatRGB24Bit)
-        ok = ConvertBufferToJPGBuffer(image.GetImageData(), image.GetWidth(), image.GetHeight(), image.GetRowBytes(), quality, &out, &AppendBytes);
-    else
-    {
-        Image converted(image.GetWidth(), image.GetHeight(), kTexFormatRGB24Bit);
-        converted.BlitImage(image, ImageReference::kBlitCopy);
-        ok = ConvertBufferToJPGBuffer(converted.GetImageData(), converted.GetWidth(), converted.GetHeight(), converted.GetRowBytes(), quality, &out,
-                                 &AppendBytes);
-    }
+    const bool ok = EncodeInFormat(image, kTexFormatRGB24Bit, [&](const ImageReference& pixels) {
+        return ConvertBufferToJPGBuffer(pixels.GetImageData(), pixels.GetWidth(), pixels.GetHeight(), pixels.GetRowBytes(), quality, &out,
+                                        &AppendBytes);
+    });
     return ok && !out.empty();
 }
 

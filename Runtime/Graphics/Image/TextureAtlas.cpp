@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Runtime/Foundation/Math/ScalarMath.h"
+
 namespace TextureAtlas
 {
 void Node::Reset()
@@ -60,22 +62,6 @@ Node* Node::Insert(float& width, float& height, float padX, float padY, bool ali
 }
 } // namespace TextureAtlas
 
-namespace
-{
-uint32_t AtlasNextPowerOfTwo(uint32_t v)
-{
-    if (v <= 1)
-        return 1;
-    --v;
-    v |= v >> 1;
-    v |= v >> 2;
-    v |= v >> 4;
-    v |= v >> 8;
-    v |= v >> 16;
-    return v + 1;
-}
-} // namespace
-
 bool PackTextureAtlasLayout(int maxAtlasSize, const std::vector<AtlasSize>& input, int padding, bool alignTo4, AtlasLayout& layout)
 {
     layout = AtlasLayout();
@@ -109,8 +95,8 @@ bool PackTextureAtlasLayout(int maxAtlasSize, const std::vector<AtlasSize>& inpu
     // An empty set of pixels has no atlas: the height rule would divide by a width of 0.
     if (total <= 0 || total > 0x7FFFFFFF)
         return false;
-    int W = (int)std::min<uint32_t>(AtlasNextPowerOfTwo((uint32_t)std::sqrt((float)total)), (uint32_t)maxSize);
-    int H = (int)std::min<uint32_t>(AtlasNextPowerOfTwo((uint32_t)(total / W)), (uint32_t)maxSize);
+    int W = (int)std::min<uint32_t>(CeilPowerOfTwo((uint32_t)std::sqrt((float)total)), (uint32_t)maxSize);
+    int H = (int)std::min<uint32_t>(CeilPowerOfTwo((uint32_t)(total / W)), (uint32_t)maxSize);
 
     std::vector<TextureAtlas::Node*> leaves(count);
     TextureAtlas::Node root;

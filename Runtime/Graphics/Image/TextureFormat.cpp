@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Image/TextureFormat.h"
 
+#include "Runtime/Foundation/Math/ScalarMath.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
 namespace
@@ -119,19 +120,6 @@ const TextureFormatInfo kInfoRGBFloat = Float(12, kNone, Component(0), Component
 const TextureFormatInfo kInfoABGR32 = Integer(4, Bits(8, 0), Bits(8, 24), Bits(8, 16), Bits(8, 8));
 
 bool InRange(TextureFormat f, int lo, int hi) { return f >= lo && f <= hi; }
-
-uint32_t NextPowerOfTwo(uint32_t v)
-{
-    if (v <= 1)
-        return 1;
-    --v;
-    v |= v >> 1;
-    v |= v >> 2;
-    v |= v >> 4;
-    v |= v >> 8;
-    v |= v >> 16;
-    return v + 1;
-}
 
 int HighestBitOf(uint32_t v)
 {
@@ -276,15 +264,15 @@ int GetNextAllowedTextureSize(int size, bool hasMipMaps, TextureFormat format)
     int result = (size + multiple - 1) & ~(multiple - 1);
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (IsAnyCompressedTextureFormat(format) && caps.npotSupport <= 1 && caps.npotRestrictedExcludesCompressed)
-        result = (int)NextPowerOfTwo((uint32_t)result);
+        result = (int)CeilPowerOfTwo((uint32_t)result);
     if (!IsNPOTTextureAllowed(hasMipMaps))
-        result = (int)NextPowerOfTwo((uint32_t)result);
+        result = (int)CeilPowerOfTwo((uint32_t)result);
     return result;
 }
 
 int SourceMipLevelForBlit(int srcWidth, int srcHeight, int dstWidth, int dstHeight)
 {
-    auto level = [](int v) { return HighestBitOf(NextPowerOfTwo((uint32_t)(v > 0 ? v : 0))); };
+    auto level = [](int v) { return HighestBitOf(CeilPowerOfTwo((uint32_t)(v > 0 ? v : 0))); };
     const int dx = level(srcWidth) - level(dstWidth);
     const int dy = level(srcHeight) - level(dstHeight);
     const int d = dx > dy ? dx : dy;
