@@ -109,6 +109,8 @@ GfxDevice::GfxDevice()
 GfxDevice::~GfxDevice()
 {
     OnDelete();
+    // Formats holding this device's declarations must not hand them out again.
+    AdvanceVertexDeclarationGeneration();
     if (m_Immediate)
     {
         OSTRA_DELETE(m_Immediate, kMemGfxDevice);
