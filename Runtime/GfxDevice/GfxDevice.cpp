@@ -362,6 +362,12 @@ void GfxDevice::ResetAllBuffers()
     }
 }
 
+void GfxDevice::ReleaseSharedMeshData(ThreadSharedObject* data)
+{
+    if (data != nullptr)
+        data->Release(kMemVertexData);
+}
+
 GfxBuffer* GfxDevice::GetDefaultVertexBuffer(GfxDefaultVertexBufferType type, unsigned count)
 {
     GfxBuffer*& buffer = m_DefaultVertexBuffers[type];
