@@ -6,7 +6,9 @@
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "MeshesTestSupport.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/MeshVertexFormatManager.h"
 
 using namespace MeshesTest;
@@ -218,5 +220,58 @@ TEST_F(MeshUploadTest, SkinSourceBuffersAreMadeOnceUntilTheWeightsChange)
     GfxBuffer* again = mesh.QueryGpuSkinSourceBuffer(4);
     ASSERT_NE(nullptr, again);
     EXPECT_EQ(0, memcmp(Buffer(again)->Bytes().data(), weights, sizeof(weights))) << "made again from the new weights";
+}
+TEST_F(MeshUploadTest, DrawMeshDrawsEachSubMeshAndPutsTheWorldMatrixBack)
+{
+    Mesh& mesh = MakeTriangles();
+    mesh.SetSubMeshCount(2, false);
+    const uint16_t second[3] = {1, 2, 3};
+    ASSERT_TRUE(mesh.SetIndices(second, 3, 1, kPrimitiveTriangles));
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    Matrix4x4f before;
+    before.SetTranslate(Vector3f(0, 0, -7));
+    m_Device->SetWorldMatrix(before);
+    Matrix4x4f placed;
+    placed.SetTranslate(Vector3f(3, 0, 0));
+
+    const struct
+    {
+        int subMesh;
+        std::vector<uint32_t> firstBytes;
+    } kCases[] = {{-1, {0, 12}}, {0, {0}}, {1, {12}}, {5, {12}}};
+    for (const auto& c : kCases)
+    {
+        m_Device->ClearLog();
+        DrawUtil::DrawMesh(channels, mesh, placed, c.subMesh);
+        std::vector<uint32_t> drawn;
+        for (const RecordingGfxDevice::Draw& d : m_Device->GetDraws())
+        {
+            ASSERT_EQ(1u, d.ranges.size());
+            drawn.push_back(d.ranges[0].firstIndexByte);
+            EXPECT_EQ(mesh.GetRenderingData().indexBuffer, m_Device->FindBuffer(d.indexBuffer)) << c.subMesh;
+        }
+        EXPECT_EQ(c.firstBytes, drawn) << "sub-mesh " << c.subMesh;
+        EXPECT_EQ(0, memcmp(&before, &m_Device->GetWorldMatrix(), sizeof(before))) << c.subMesh;
+    }
+
+    // Position and rotation: a turn of 90 degrees about z, then the position.
+    m_Device->ClearLog();
+    DrawUtil::DrawMesh(channels, mesh, Vector3f(1, 2, 3), AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707963f), 0);
+    const std::vector<std::string> set = m_Device->CallsNamed("SetWorldMatrixAndType");
+    ASSERT_EQ(1u, set.size());
+    EXPECT_NE(std::string::npos, set[0].find("type=0")) << set[0];
+    EXPECT_EQ(1u, m_Device->GetDraws().size());
+
+    // Nothing to draw: no sub-meshes, or no indices.
+    m_Meshes.push_back(NewMesh());
+    Mesh& bare = *m_Meshes.back();
+    const Vector3f positions[3] = {};
+    bare.SetVertices(positions, 3);
+    m_Device->ClearLog();
+    DrawUtil::DrawMesh(channels, bare, placed, 0);
+    MeshBuffers buffers = {};
+    DrawUtil::DrawMeshBuffersRaw(buffers, bare, channels, 0, 0);
+    EXPECT_TRUE(m_Device->GetDraws().empty());
 }
 } // namespace
