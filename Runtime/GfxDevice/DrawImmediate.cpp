@@ -61,7 +61,7 @@ DrawImmediate::DrawImmediate(GfxDevice& device)
         info.channels[l.channel].format = kVertexFormatFloat32;
         info.channels[l.channel].dimension = l.dimension;
     }
-    m_Format = OSTRA_NEW(MeshVertexFormat, kMemGfxDevice)(info);
+    m_Format = OSTRA_NEW(MeshVertexFormat, kMemGfxDevice)(0, info, false);
 }
 
 DrawImmediate::~DrawImmediate()

@@ -8,14 +8,14 @@
 
 namespace DrawUtil
 {
-const MeshVertexFormat& GetDefaultLineVertexFormat()
+MeshVertexFormat& GetDefaultLineVertexFormat()
 {
-    static const MeshVertexFormat s_Format = [] {
+    static MeshVertexFormat s_Format = [] {
         VertexChannelsInfo info;
         info.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat32, 3};
         info.channels[kShaderChannelColor] = {0, 12, kVertexFormatUNorm8, 4};
         info.channels[kShaderChannelTexCoord0] = {0, 16, kVertexFormatFloat32, 2};
-        return MeshVertexFormat(info);
+        return MeshVertexFormat(0, info, false);
     }();
     return s_Format;
 }
@@ -70,7 +70,7 @@ void DrawLineOrTrail(const LineOrTrailNode* node, const ChannelAssigns& channels
     device.SetWorldMatrixAndType(Matrix4x4f::identity, kNoScaleTransform);
     if (node->customProperties)
         device.SetShaderPropertiesShared(*node->customProperties);
-    const MeshVertexFormat& format = GetDefaultLineVertexFormat();
+    MeshVertexFormat& format = GetDefaultLineVertexFormat();
     const DynamicVBO::DrawParams params = {kLineVertexStride, node->vertexByteOffset, node->vertexCount, 0, 0};
     device.GetDynamicVBO().DrawChunk(*node->chunk, channels, format.GetAvailableChannels(),
                                      format.GetVertexDeclaration(device, channels.GetSourceMap()), &params, 1);
@@ -97,7 +97,7 @@ void DrawLineOrTrailMultiple(const LineOrTrailNode* const* nodes, unsigned count
             device.SetShaderPropertiesShared(*nodes[i]->customProperties);
         params[i] = {kLineVertexStride, nodes[i]->vertexByteOffset, nodes[i]->vertexCount, 0, 0};
     }
-    const MeshVertexFormat& format = GetDefaultLineVertexFormat();
+    MeshVertexFormat& format = GetDefaultLineVertexFormat();
     device.GetDynamicVBO().DrawChunk(*nodes[0]->chunk, channels, format.GetAvailableChannels(),
                                      format.GetVertexDeclaration(device, channels.GetSourceMap()), params, (int)count);
 }

@@ -28,7 +28,7 @@ enum
 };
 
 // The default line format (mask 13, 24 bytes a vertex).
-const MeshVertexFormat& GetDefaultLineVertexFormat();
+MeshVertexFormat& GetDefaultLineVertexFormat();
 
 void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount);
 void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID bufferHandle, unsigned argsOffset);

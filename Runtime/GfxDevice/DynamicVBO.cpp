@@ -27,33 +27,6 @@ dynamic_array<GenericDynamicVBOChunk>& ChunkArrayFor(const DynamicVBOChunkHandle
     return s_MainThreadChunks[handle.frameAndOwner & 1];
 }
 
-// Completes a draw's streams with the device's constant default streams for the channels a shader
-// reads and the geometry lacks: slot 1 (normal and tangent) and slot 0 (every other channel), each
-// added once, 8 bytes a vertex.
-int AddDefaultStreams(GfxDevice& device, VertexStreamSource* streams, int streamCount, uint32_t vertexCount, uint32_t required,
-                      uint32_t available)
-{
-    const uint32_t missing = required & GetGraphicsCaps().defaultStreamChannels & ~available;
-    int slotStream[2] = {-1, -1};
-    for (int channel = 0; channel < kShaderChannelCount; ++channel)
-    {
-        if (!(missing & (1u << channel)))
-            continue;
-        const int slot = (channel == kShaderChannelNormal || channel == kShaderChannelTangent) ? 1 : 0;
-        if (slotStream[slot] >= 0)
-            continue;
-        GfxBuffer* buffer = device.GetDefaultVertexBuffer(slot == 1 ? kGfxDefaultVertexBufferRedBlue : kGfxDefaultVertexBufferBlackWhite,
-                                                          vertexCount);
-        if (buffer == nullptr)
-            continue;
-        slotStream[slot] = streamCount;
-        streams[streamCount].buffer = buffer;
-        streams[streamCount].stride = 8;
-        ++streamCount;
-    }
-    return streamCount;
-}
-
 GenericDynamicVBOChunk FreshChunk()
 {
     GenericDynamicVBOChunk c;
@@ -428,6 +401,6 @@ void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, c
             r.firstVertex = (chunk->vbOffset + stride - 1 + r.firstVertex) / stride;
         largestVertex = std::max(largestVertex, r.baseVertex + r.firstVertex + r.vertexCount);
     }
-    const int streamCount = AddDefaultStreams(m_Device, streams, 1, largestVertex, channels.GetSourceMap(), channelMask);
+    const int streamCount = AddDefaultStreams(m_Device, streams, 1, 3, largestVertex, channels.GetSourceMap(), channelMask);
     m_Device.DrawBuffers(chunk->indexBuffer, streams, streamCount, ranges, count, declaration, channels);
 }

@@ -109,6 +109,8 @@ GfxDevice::GfxDevice()
 GfxDevice::~GfxDevice()
 {
     OnDelete();
+    // Formats holding this device's declarations must not hand them out again.
+    AdvanceVertexDeclarationGeneration();
     if (m_Immediate)
     {
         OSTRA_DELETE(m_Immediate, kMemGfxDevice);
@@ -358,6 +360,12 @@ void GfxDevice::ResetAllBuffers()
         for (GfxBuffer* b = head->GetNext(); b != head; b = b->GetNext())
             b->Reset();
     }
+}
+
+void GfxDevice::ReleaseSharedMeshData(ThreadSharedObject* data)
+{
+    if (data != nullptr)
+        data->Release(kMemVertexData);
 }
 
 GfxBuffer* GfxDevice::GetDefaultVertexBuffer(GfxDefaultVertexBufferType type, unsigned count)

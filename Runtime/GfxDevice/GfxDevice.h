@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Persistence/Loading/LoadingServices.h"
 #include "Runtime/Shaders/Base/BuiltinShaderParams.h"
+#include "Runtime/Shaders/Base/ThreadSharedObject.h"
 
 class DrawImmediate;
 class DynamicVBO;
@@ -172,6 +173,9 @@ public:
     virtual void* BeginBufferWrite(GfxBuffer* buffer, unsigned offset, unsigned size) { return nullptr; }
     virtual void EndBufferWrite(GfxBuffer* buffer, unsigned bytesWritten) {}
     virtual void DeleteBuffer(GfxBuffer* buffer) {}
+    // Gives back a reference to a mesh's shared data once every command queued before it has read
+    // the data's bytes.
+    virtual void ReleaseSharedMeshData(ThreadSharedObject* data);
     virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) { return nullptr; }
     virtual void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
                              const DrawBuffersRange* drawRanges, int drawRangeCount, VertexDeclaration* vertexDecl,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <vector>
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -48,20 +49,70 @@ struct VertexChannelsInfo
 
 class GfxDevice;
 
-// One vertex layout and the declarations the device made for subsets of its channels.
+// One vertex layout and the declarations the device made for subsets of its channels, optionally
+// followed by a second layout whose streams come after this one's. Main thread only.
 class MeshVertexFormat
 {
 public:
-    explicit MeshVertexFormat(const VertexChannelsInfo& info) : m_Info(info), m_AvailableChannels(info.GetChannelMask()) {}
-    const VertexChannelsInfo& GetChannelsInfo() const { return m_Info; }
+    MeshVertexFormat(uint32_t formatID, const VertexChannelsInfo& channels, bool useRealDevice);
+
+    uint32_t GetFormatID() const { return m_FormatID; }
+    const VertexChannelsInfo& GetChannelsInfo() const { return m_ChannelTable; }
     uint32_t GetAvailableChannels() const { return m_AvailableChannels; }
-    // The device declaration for the channels a shader reads that this layout has.
-    VertexDeclaration* GetVertexDeclaration(GfxDevice& device, uint32_t sourceChannelMask) const;
+    // 1 + the highest stream a present channel uses; 1 without channels.
+    uint8_t GetUsedStreamCount() const;
+
+    // Cached per (appended format, effective channel mask); made on the current device, or on the
+    // real one for formats that ask for it.
+    VertexDeclaration* GetVertexDeclaration(uint32_t channels, const MeshVertexFormat* appended = nullptr);
+    // The same on a given device; for device-owned formats that serve one device only.
+    VertexDeclaration* GetVertexDeclaration(GfxDevice& device, uint32_t channels, const MeshVertexFormat* appended = nullptr);
+    // The declaration's channel table: missing texture coordinates read the previous set, channels
+    // with a device default stream read it (slot 0 colour and others, slot 1 normal and tangent).
+    VertexChannelsInfo BuildDeclarationChannels(uint32_t channels, const MeshVertexFormat* appended) const;
+    VertexDeclaration* CreateVertexDeclaration(GfxDevice& device, uint32_t channels, const MeshVertexFormat* appended) const;
+    size_t GetCachedDeclarationCount() const { return m_Declarations.size(); }
+    void ReleaseDeclarations() { m_Declarations.clear(); }
 
 private:
-    VertexChannelsInfo m_Info;
+    struct CachedDeclaration
+    {
+        uint64_t key;
+        VertexDeclaration* declaration;
+    };
+
+    uint32_t m_FormatID;
     uint32_t m_AvailableChannels;
+    VertexChannelsInfo m_ChannelTable;
+    std::vector<CachedDeclaration> m_Declarations;
+    bool m_UseRealDevice;
+    // Declarations die with the device that made them; a new generation empties the cache.
+    uint32_t m_DeclarationGeneration;
 };
+
+// Raised whenever a device destroys its declarations, so cached pointers are never reused.
+uint32_t GetVertexDeclarationGeneration();
+void AdvanceVertexDeclarationGeneration();
+
+// What one draw binds: index buffer, up to four vertex streams and the declaration.
+struct MeshBuffers
+{
+    enum { kMaxStreams = 4 };
+    GfxBuffer* indexBuffer;
+    int vertexStreamCount;
+    VertexStreamSource vertexStreams[kMaxStreams];
+    VertexDeclaration* vertexDecl;
+};
+
+// Appends the device's constant default streams (8 bytes a vertex) for the channels the shader
+// requires that the geometry lacks, in the stream numbers MeshVertexFormat declares for them.
+// Returns the new stream count.
+int AddDefaultStreams(GfxDevice& device, VertexStreamSource* streams, int streamCount, int maxStreams, uint32_t vertexCount,
+                      uint32_t requiredChannels, uint32_t availableChannels);
+void AddDefaultStreamsToMeshBuffers(GfxDevice& device, MeshBuffers& buffers, uint32_t vertexCount, uint32_t requiredChannels,
+                                    uint32_t availableChannels);
+void AddDefaultStreamsToMeshBuffers(GfxDevice& device, MeshBuffers& buffers, const DrawBuffersRange& range,
+                                    uint32_t requiredChannels, uint32_t availableChannels);
 
 // Each distinct layout gets one declaration. Known layouts are read without the lock; new ones are
 // created under it and become lock-free visible at the next Commit.

@@ -126,7 +126,8 @@ bool BlendShapeData::Validate(uint32_t meshVertexCount)
 // Life
 
 Mesh::Mesh(MemLabelIdentifier label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_SharedMeshData(OSTRA_NEW(SharedMeshData, kMemVertexData)()), m_MeshCompression(0),
+    : NamedObject(label, mode), m_SharedMeshData(OSTRA_NEW(SharedMeshData, kMemVertexData)()),
+      m_RenderingData(OSTRA_NEW(SharedMeshRenderingData, kMemVertexData)()), m_MeshCompression(0),
       m_IsReadable(true), m_KeepVertices(false), m_KeepIndices(false),
       m_MeshStateFlags(kVertexBuffersDirty | kIndexBufferDirty), m_BoneNameHashes(label), m_CachedBonesBounds(label),
       m_RootBoneNameHash(0), m_MaxBoneIndex(-1), m_MeshUsageFlags(0), m_InternalMeshID(0), m_OwnerInstanceID(0)
@@ -138,6 +139,7 @@ Mesh::~Mesh()
     // Objects destroyed without the main-thread clean-up still give their record back.
     if (m_SharedMeshData)
         m_SharedMeshData->Release(kMemVertexData);
+    ReleaseRenderingData();
 }
 
 void Mesh::AddObjectUser(MeshUserNode& node)
@@ -188,6 +190,8 @@ void Mesh::MainThreadCleanup()
         node->previous = node->next = nullptr;
         node->linked = false;
     }
+    UnloadFromGfxDevice();
+    ReleaseRenderingData();
     if (m_SharedMeshData)
         m_SharedMeshData->Release(kMemVertexData);
     m_SharedMeshData = nullptr;
@@ -199,9 +203,9 @@ void Mesh::MainThreadCleanup()
 void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    ClearSkinCache();
     if (m_InternalMeshID == 0)
         m_InternalMeshID = MeshIDGenerator().CreatePureIndex();
+    UploadMeshData(!m_IsReadable);
 }
 
 SharedMeshData* Mesh::AcquireSharedMeshData() const
@@ -241,6 +245,7 @@ void Mesh::ClearSkinCache()
     m_SharedMeshData->m_Skinning.m_TwoBoneSkin.clear();
     m_SharedMeshData->m_Skinning.m_OneBoneSkin.clear();
     m_MaxBoneIndex = -1;
+    InvalidateGpuSkinSourceBuffers();
 }
 
 bool Mesh::VerifyBoneIndices(int boneCount)
@@ -670,6 +675,8 @@ void Mesh::SetSubMeshCount(size_t count, bool recalculateBounds)
         if (recalculateBounds)
             RecalculateBounds();
     }
+    // The device copy follows the shortened or emptied index buffer at the next upload.
+    SetChannelsDirty(0, true);
 }
 
 bool Mesh::ValidateVertexCount(uint32_t vertexCount, const uint16_t* indices, size_t count) const

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
@@ -182,6 +184,25 @@ public:
 
     void ByteSwapIndices();
 
+    // Device copy. Changes only set dirty bits; the next draw (or an explicit upload) brings the
+    // device up to date. Without a current device nothing is uploaded and the bits stay.
+    void UploadMeshData(bool noLongerReadable);
+    void CreateMeshIfNeeded();
+    void CreateMesh();
+    void CheckIfBuffersLost();
+    void UnloadFromGfxDevice();
+    void GetVertexBufferData(VertexBufferData& out) const;
+    // False (and a cleared record) when there is nothing to draw.
+    bool GetMeshBuffers(MeshBuffers& buffers, uint32_t shaderChannels, Mesh* additionalStreamsMesh = nullptr,
+                        bool streamsOnly = false);
+    DrawBuffersRange GetSubMeshDrawBuffersRange(size_t subMesh, bool hullOrDomainActive) const;
+    // Bone influences as a vertex buffer for GPU skinning, made once per upload.
+    GfxBuffer* QueryGpuSkinSourceBuffer(int bonesPerVertex);
+    void InvalidateGpuSkinSourceBuffers();
+    const SharedMeshRenderingData& GetRenderingData() const { return *m_RenderingData; }
+    SharedMeshRenderingData* AcquireMeshRenderingData() const;
+    void UnshareMeshRenderingData();
+
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
@@ -194,7 +215,11 @@ private:
     void ValidateLoadedIndices();
     void LogError(const char* message) const;
 
+    void ReleaseRenderingData();
+
     SharedMeshData* m_SharedMeshData;
+    SharedMeshRenderingData* m_RenderingData;
+    GfxBuffer* m_GpuSkinSourceBuffers[3] = {nullptr, nullptr, nullptr};
     uint8_t m_MeshCompression;
     bool m_IsReadable;
     bool m_KeepVertices;

@@ -1208,6 +1208,23 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
     }
 }
 
+void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
+{
+    if (data == nullptr)
+        return;
+    if (m_Serialize)
+    {
+        // Behind the updates that read the data by pointer.
+        WriteCommand(kGfxCmd_ReleaseSharedMeshData);
+        Write(data);
+        SubmitCommands();
+    }
+    else if (m_RealDevice)
+        m_RealDevice->ReleaseSharedMeshData(data);
+    else
+        GfxDevice::ReleaseSharedMeshData(data);
+}
+
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
     return gThreadedVertexDeclCache->GetVertexDecl(channels);

@@ -122,6 +122,7 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, unsigned offset, unsigned size) override;
     void EndBufferWrite(GfxBuffer* buffer, unsigned bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    void ReleaseSharedMeshData(ThreadSharedObject* data) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
                      const DrawBuffersRange* drawRanges, int drawRangeCount, VertexDeclaration* vertexDecl,

@@ -960,6 +960,13 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             b->realBuffer = id == kGfxCmd_CreateIndexBuffer ? dev.CreateIndexBuffer() : dev.CreateVertexBuffer();
             break;
         }
+        case kGfxCmd_ReleaseSharedMeshData:
+        {
+            ThreadSharedObject* data = ReadCommandPointer<ThreadSharedObject>(stream);
+            if (!ReplayingListAgain())
+                dev.ReleaseSharedMeshData(data);
+            break;
+        }
         case kGfxCmd_DeleteBuffer:
         {
             ThreadedBuffer* b = ReadCommandPointer<ThreadedBuffer>(stream);

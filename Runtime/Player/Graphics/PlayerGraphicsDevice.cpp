@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
+#include "Runtime/Meshes/MeshVertexFormatManager.h"
 #include "Runtime/Player/Graphics/GLESLevelSelection.h"
 #include "Runtime/Player/Graphics/ScreenshotWriter.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -25,6 +26,7 @@ PlayerGfxDevice* InitializeEnginePlayerGfxDevice(int flags)
     GfxDevice* device = InitializeGfxDevice((GfxCreateDeviceFlags)flags);
     if (device == nullptr)
         return nullptr;
+    InitializeMeshVertexFormatManager();
     gEngineDeviceAdapter = OSTRA_NEW(PlayerGfxDeviceAdapter, kMemGfxDevice)(*device);
     return gEngineDeviceAdapter;
 }
@@ -34,6 +36,8 @@ void DestroyEnginePlayerGfxDevice()
     // A screenshot still in writing owns its pixels, not the device; it may finish after this.
     OSTRA_DELETE(gEngineDeviceAdapter, kMemGfxDevice);
     gEngineDeviceAdapter = nullptr;
+    if (MeshVertexFormatManager* formats = GetMeshVertexFormatManager())
+        formats->ReleaseAll();
     DestroyGfxDevice();
 }
 
