@@ -164,6 +164,8 @@ public:
     void GetTriangles(std::vector<uint32_t>& list) const;
     void GetTriangles(std::vector<uint32_t>& list, uint32_t subMesh) const;
     uint32_t GetPrimitiveCount() const;
+    // Real triangles: strips count without their degenerate joins; quads and lines count none.
+    uint32_t CalculateTriangleCount() const;
     uint32_t GetTopologyMask() const;
 
     // Bounds.
