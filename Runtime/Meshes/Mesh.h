@@ -189,6 +189,7 @@ public:
 
 private:
     friend struct CompressedMesh;
+    friend void OptimizeReorderVertexBuffer(Mesh& mesh);
     void RecalculateBoundsInternal();
     void RecalculateSubmeshBoundsInternal(uint32_t subMesh);
     // After reading: sub-meshes whose slice lies outside the index buffer or that reference a
