@@ -237,6 +237,11 @@ bool CompressedMesh::Validate() const
         uvItems = m_UV.m_NumItems == 4 * V ? 4 * V : 2 * V;
     if (m_UV.m_NumItems < uvItems)
         return false;
+    // Zero-bit vectors carry any count without payload: bound what unpacking would allocate by what
+    // the vertices can use (three weight codes and four bones a vertex).
+    if (m_Weights.m_NumItems > 3 * V || m_BoneIndices.m_NumItems > 4 * V ||
+        m_Triangles.m_NumItems > (uint32_t)kMaxPackedIndexCount)
+        return false;
     if (m_Weights.m_NumItems)
     {
         std::vector<uint32_t> codes(m_Weights.m_NumItems);

@@ -62,6 +62,8 @@ struct PackedIntVector
 
 struct CompressedMesh
 {
+    // Largest packed index count read; beyond it the mesh is refused as damaged.
+    enum { kMaxPackedIndexCount = 1 << 24 };
     PackedFloatVector m_Vertices;
     PackedFloatVector m_UV;
     PackedFloatVector m_Normals;

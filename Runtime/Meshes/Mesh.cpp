@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Foundation/Startup/RuntimeStatic.h"
 #include "Runtime/Foundation/Utilities/UniqueIDGenerator.h"
+#include "Runtime/Meshes/TriStripper.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 
@@ -830,19 +831,8 @@ int Mesh::AppendTriangles(std::vector<uint32_t>& list, uint32_t subMesh, const s
             list.insert(list.end(), indices, indices + s.indexCount);
         return 8;
     case kPrimitiveTriangleStrip:
-        // Every window of three indices is a triangle, every second one turned round; triangles with
-        // a repeated index only join strips and are skipped.
-        for (uint32_t i = 0; indices && i + 2 < s.indexCount; ++i)
-        {
-            uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
-            if (a == b || b == c || a == c)
-                continue;
-            if (i & 1)
-                std::swap(a, b);
-            list.push_back(a);
-            list.push_back(b);
-            list.push_back(c);
-        }
+        if (indices)
+            Destripify(indices, s.indexCount, list);
         return 8;
     case kPrimitiveQuads:
         for (uint32_t q = 0; indices && q < s.indexCount / 4; ++q)
@@ -888,13 +878,28 @@ uint32_t Mesh::GetPrimitiveCount() const
         switch (s.topology)
         {
         case kPrimitiveTriangles: count += n / 3; break;
-        case kPrimitiveTriangleStrip: count += n - 2; break;
+        // Strips and line strips shorter than one primitive hold none.
+        case kPrimitiveTriangleStrip: count += n > 2 ? n - 2 : 0; break;
         case kPrimitiveQuads: count += (n / 4) * 2; break;
         case kPrimitiveLines: count += n / 2; break;
-        case kPrimitiveLineStrip: count += n - 1; break;
+        case kPrimitiveLineStrip: count += n > 1 ? n - 1 : 0; break;
         case kPrimitivePoints: count += n; break;
         default: break;
         }
+    }
+    return count;
+}
+
+uint32_t Mesh::CalculateTriangleCount() const
+{
+    uint32_t count = 0;
+    for (uint32_t s = 0; s < GetSubMeshCount(); ++s)
+    {
+        const SubMesh& sub = GetSubMesh(s);
+        if (sub.topology == kPrimitiveTriangles)
+            count += sub.indexCount / 3;
+        else if (sub.topology == kPrimitiveTriangleStrip)
+            count += (uint32_t)CountTrianglesInStrip(GetSubMeshBuffer16(s), sub.indexCount);
     }
     return count;
 }

@@ -166,6 +166,8 @@ public:
     void GetTriangles(std::vector<uint32_t>& list) const;
     void GetTriangles(std::vector<uint32_t>& list, uint32_t subMesh) const;
     uint32_t GetPrimitiveCount() const;
+    // Real triangles: strips count without their degenerate joins; quads and lines count none.
+    uint32_t CalculateTriangleCount() const;
     uint32_t GetTopologyMask() const;
 
     // Bounds.
@@ -208,6 +210,7 @@ public:
 
 private:
     friend struct CompressedMesh;
+    friend void OptimizeReorderVertexBuffer(Mesh& mesh);
     void RecalculateBoundsInternal();
     void RecalculateSubmeshBoundsInternal(uint32_t subMesh);
     // After reading: sub-meshes whose slice lies outside the index buffer or that reference a

@@ -561,6 +561,23 @@ uint64_t LayoutSizeWide(const VertexDataInfo& info)
     }
     return offset;
 }
+
+// Every component must start on a multiple of its own size in every vertex (stored tables can put
+// 3-byte colours before floats; the target faults on such reads).
+bool ComponentsAligned(const VertexData& data)
+{
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const ChannelInfo& info = data.GetChannel(c);
+        if (info.dimension == 0)
+            continue;
+        const uint32_t size = (uint32_t)GetChannelFormatSize(info.format);
+        const StreamInfo& stream = data.GetStream(info.stream);
+        if (size == 0 || (stream.offset + info.offset) % size != 0 || stream.stride % size != 0)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 template<class TransferFunction>
@@ -615,7 +632,7 @@ void VertexData::Transfer(TransferFunction& transfer)
             else
                 UpdateStreams(m_VertexCount, channels, ~0u, VertexLayouts::kVertexStreamsDefault,
                               VertexLayouts::kVertexChannelsDefault);
-            valid = LayoutSizeWide(*this) <= 0xFFFFFFFFu;
+            valid = LayoutSizeWide(*this) <= 0xFFFFFFFFu && ComponentsAligned(*this);
         }
     }
 

@@ -197,6 +197,19 @@ TEST_F(CompressedMeshTest, InconsistentPackedFormsAreRefused)
         {"bone indices short of the weights", [](CompressedMesh& c) {
              c.m_BoneIndices.m_NumItems = 2;
          }},
+        // Zero-bit vectors need no payload for any count.
+        {"zero-bit triangles past any index buffer", [](CompressedMesh& c) {
+             c.m_Triangles.m_BitSize = 0;
+             c.m_Triangles.m_NumItems = 0xFFFFFFF0u;
+         }},
+        {"zero-bit weights past three a vertex", [](CompressedMesh& c) {
+             c.m_Weights.m_BitSize = 0;
+             c.m_Weights.m_NumItems = 0xFFFFFFF0u;
+         }},
+        {"bone indices past four a vertex", [](CompressedMesh& c) {
+             c.m_BoneIndices.m_BitSize = 0;
+             c.m_BoneIndices.m_NumItems = 17;
+         }},
         {"triangle code past the vertices", [](CompressedMesh& c) {
              const uint32_t codes[6] = {0, 1, 2, 0, 2, 4};
              c.m_Triangles.PackInts(codes, 6);

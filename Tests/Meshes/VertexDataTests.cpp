@@ -283,6 +283,15 @@ TEST(VertexDataStoredForm, DamagedTablesLeaveEmptyData)
              for (int c = 0; c < 8; ++c)
                  d.channels[c] = {0, 0, kVertexFormatUInt32, 4}; // 8 x 16 bytes
          }},
+        {"float after three colour bytes", [](StoredVertexData& d) {
+             d.channels[2] = {0, 0, kVertexFormatUNorm8, 3};
+             d.channels[3] = {0, 0, kVertexFormatFloat32, 2};
+             d.bytes.assign(96, 1);
+         }},
+        {"stride not a multiple of a float", [](StoredVertexData& d) {
+             d.channels[2] = {0, 0, kVertexFormatUNorm8, 1};
+             d.bytes.assign(64, 1);
+         }},
         {"data size short of the layout", [](StoredVertexData& d) { d.bytes.resize(47); }},
         {"huge vertex count", [](StoredVertexData& d) { d.vertexCount = 0x7FFFFFFF; }},
     };
