@@ -57,19 +57,15 @@ class CompressedMeshTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Object::StaticInitialize();
-        Mesh::RegisterClass();
+        m_TestMeshes.Begin();
     }
     void TearDown() override
     {
-        for (Mesh* m : m_Meshes)
-            DestroySingleObject(m);
-        Object::StaticDestroy();
+        m_TestMeshes.End();
     }
     Mesh& Make()
     {
-        m_Meshes.push_back(NewMesh());
-        return *m_Meshes.back();
+        return m_TestMeshes.Add();
     }
     // Four vertices with normals, tangents, colours, one UV set and bone weights; two triangles.
     Mesh& MakeSkinnedQuad()
@@ -94,7 +90,7 @@ protected:
         mesh.SetBoneWeights(weights, 4);
         return mesh;
     }
-    std::vector<Mesh*> m_Meshes;
+    TestMeshes m_TestMeshes;
 };
 
 TEST_F(CompressedMeshTest, CompressedMeshRoundTripsQuantised)

@@ -80,26 +80,22 @@ class MeshOptimizerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Object::StaticInitialize();
-        Mesh::RegisterClass();
+        m_TestMeshes.Begin();
     }
     void TearDown() override
     {
-        for (Mesh* m : m_Meshes)
-            DestroySingleObject(m);
-        Object::StaticDestroy();
+        m_TestMeshes.End();
     }
     Mesh& Make(uint32_t vertexCount)
     {
-        m_Meshes.push_back(NewMesh());
-        Mesh& mesh = *m_Meshes.back();
+        Mesh& mesh = m_TestMeshes.Add();
         std::vector<Vector3f> positions;
         for (uint32_t i = 0; i < vertexCount; ++i)
             positions.push_back(Vector3f((float)i, (float)(i * i % 7), 0));
         mesh.SetVertices(positions.data(), positions.size());
         return mesh;
     }
-    std::vector<Mesh*> m_Meshes;
+    TestMeshes m_TestMeshes;
 };
 
 TEST_F(MeshOptimizerTest, IndexBuffersAreReorderedPerTriangleSubMeshOnly)
@@ -184,8 +180,7 @@ TEST_F(MeshOptimizerTest, ReorderDropsUnusedVerticesWithTheirSkinAndBlendShapeEn
 
 TEST_F(MeshOptimizerTest, UVDistributionOfQuadsScalesWithPositionsAndUVs)
 {
-    m_Meshes.push_back(NewMesh());
-    Mesh& quad = *m_Meshes.back();
+    Mesh& quad = m_TestMeshes.Add();
     const Vector3f positions[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     const Vector2f uv[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const uint32_t tris[] = {0, 1, 2, 0, 2, 3};
@@ -211,8 +206,7 @@ TEST_F(MeshOptimizerTest, UVDistributionOfQuadsScalesWithPositionsAndUVs)
     EXPECT_NEAR(1.0f, ApproximateUVDistribution(quad, 0), 1e-6f);
 
     // A sliver (under 5 degrees) and a triangle with collapsed uvs add nothing.
-    m_Meshes.push_back(NewMesh());
-    Mesh& mixed = *m_Meshes.back();
+    Mesh& mixed = m_TestMeshes.Add();
     const Vector3f mp[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {10, 0, 0}, {20, 0.1f, 0}, {0, 5, 0},
                            {5, 5, 0}, {5, 10, 0}};
     const Vector2f mu[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {0, 0}, {0, 0}, {0, 0}};

@@ -16,19 +16,15 @@ class MeshTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Object::StaticInitialize();
-        Mesh::RegisterClass();
+        m_TestMeshes.Begin();
     }
     void TearDown() override
     {
-        for (Mesh* m : m_Meshes)
-            DestroySingleObject(m);
-        Object::StaticDestroy();
+        m_TestMeshes.End();
     }
     Mesh& Make()
     {
-        m_Meshes.push_back(NewMesh());
-        return *m_Meshes.back();
+        return m_TestMeshes.Add();
     }
     // A quad of four vertices with normals and byte colours, two triangles.
     Mesh& MakeQuad()
@@ -44,7 +40,7 @@ protected:
         EXPECT_TRUE(mesh.SetIndices(triangles, 6, 0, kPrimitiveTriangles));
         return mesh;
     }
-    std::vector<Mesh*> m_Meshes;
+    TestMeshes m_TestMeshes;
 };
 
 std::vector<uint32_t> FirstBytes(const Mesh& mesh)

@@ -23,21 +23,17 @@ protected:
         RecordingDeviceTest::SetUp();
         RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
         GetGraphicsCaps().defaultStreamChannels = (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) | (1u << kShaderChannelTangent);
-        Object::StaticInitialize();
-        Mesh::RegisterClass();
+        m_TestMeshes.Begin();
     }
     void TearDown() override
     {
-        for (Mesh* m : m_Meshes)
-            DestroySingleObject(m);
-        Object::StaticDestroy();
+        m_TestMeshes.End();
         RecordingDeviceTest::TearDown();
     }
     // Four positions, six triangle indices in sub-mesh 0.
     Mesh& MakeTriangles()
     {
-        m_Meshes.push_back(NewMesh());
-        Mesh& mesh = *m_Meshes.back();
+        Mesh& mesh = m_TestMeshes.Add();
         const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
         mesh.SetVertices(positions, 4);
         const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
@@ -52,7 +48,7 @@ protected:
         memcpy(out.data(), bytes.data(), out.size() * 2);
         return out;
     }
-    std::vector<Mesh*> m_Meshes;
+    TestMeshes m_TestMeshes;
 };
 
 TEST(MeshTriangleConversion, QuadsAndStripsBecomeTriangleListsBehindTheIndices)
@@ -181,8 +177,7 @@ TEST_F(MeshUploadTest, MeshBuffersAddDefaultStreamsAndTheMatchingDeclaration)
     EXPECT_EQ(mesh.GetRenderingData().vertexFormat, GetMeshVertexFormatManager()->GetMeshVertexFormat(layout));
 
     // Nothing to draw: a cleared record.
-    m_Meshes.push_back(NewMesh());
-    Mesh& empty = *m_Meshes.back();
+    Mesh& empty = m_TestMeshes.Add();
     memset(&buffers, 0x5A, sizeof(buffers));
     EXPECT_FALSE(empty.GetMeshBuffers(buffers, wanted));
     EXPECT_EQ(nullptr, buffers.indexBuffer);
@@ -264,8 +259,7 @@ TEST_F(MeshUploadTest, DrawMeshDrawsEachSubMeshAndPutsTheWorldMatrixBack)
     EXPECT_EQ(1u, m_Device->GetDraws().size());
 
     // Nothing to draw: no sub-meshes, or no indices.
-    m_Meshes.push_back(NewMesh());
-    Mesh& bare = *m_Meshes.back();
+    Mesh& bare = m_TestMeshes.Add();
     const Vector3f positions[3] = {};
     bare.SetVertices(positions, 3);
     m_Device->ClearLog();

@@ -48,14 +48,11 @@ protected:
         g_ForcedGfxThreadingMode = kGfxThreadingModeThreaded;
         ASSERT_NE(nullptr, InitializeGfxDevice(0));
         ASSERT_EQ(kGfxThreadingModeThreaded, GetGfxThreadingMode());
-        Object::StaticInitialize();
-        Mesh::RegisterClass();
+        m_TestMeshes.Begin();
     }
     void TearDown() override
     {
-        for (Mesh* m : m_Meshes)
-            DestroySingleObject(m);
-        Object::StaticDestroy();
+        m_TestMeshes.End();
         DestroyGfxDevice();
         SetGfxRealDeviceFactory(nullptr);
         g_ForcedGfxThreadingMode = 3;
@@ -63,13 +60,12 @@ protected:
         SetGfxDeviceStartupInputs(GetDefaultGfxDeviceStartupInputs());
     }
     ReleaseLoggingDevice& Real() { return static_cast<ReleaseLoggingDevice&>(GetRealGfxDevice()); }
-    std::vector<Mesh*> m_Meshes;
+    TestMeshes m_TestMeshes;
 };
 
 TEST_F(MeshUploadThreadedTest, TheUploadsReferenceIsReleasedOnTheRenderThreadAfterItsUpdates)
 {
-    m_Meshes.push_back(NewMesh());
-    Mesh& mesh = *m_Meshes.back();
+    Mesh& mesh = m_TestMeshes.Add();
     const Vector3f positions[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
     mesh.SetVertices(positions, 3);
     const uint16_t triangle[3] = {0, 1, 2};

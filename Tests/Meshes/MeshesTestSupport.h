@@ -175,4 +175,30 @@ inline Mesh* NewMesh()
     Object::AllocateAndAssignInstanceID(mesh);
     return mesh;
 }
+
+// The meshes of one test: the mesh class registered while it runs, each mesh made destroyed at its end.
+class TestMeshes
+{
+public:
+    void Begin()
+    {
+        Object::StaticInitialize();
+        Mesh::RegisterClass();
+    }
+    void End()
+    {
+        for (Mesh* mesh : m_Meshes)
+            DestroySingleObject(mesh);
+        m_Meshes.clear();
+        Object::StaticDestroy();
+    }
+    Mesh& Add()
+    {
+        m_Meshes.push_back(NewMesh());
+        return *m_Meshes.back();
+    }
+
+private:
+    std::vector<Mesh*> m_Meshes;
+};
 } // namespace MeshesTest
