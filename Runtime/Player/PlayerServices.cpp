@@ -20,6 +20,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GarbageCollection/GarbageCollector.h"
+#include "Runtime/Meshes/MeshPrimitives.h"
 #include "Runtime/ObjectModel/Managers/GameManagerPersistence.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Objects/EventManager.h"
@@ -196,6 +197,7 @@ void InstallPlayerServices()
     SetMarkInstanceIDAsRootFunction(GetGarbageCollectorMarkRootFunction());
     SetIGameManagerPersistence(&GetPersistentManagerGameManagerPersistence());
     SetAssetCollectionServices(GetProductionAssetCollectionServices());
+    SetPrimitiveFunctions(GetMeshPrimitiveFunctions());
     // The forwarding implementation over the persistent manager is the production one.
     SetResourcePersistence(nullptr);
     InstallPlayerDataArchiveFactory();
@@ -240,6 +242,7 @@ void UninstallPlayerServices()
     SetAssetBundleBuildHashServices(nullptr);
     SetDelayedCallTimeSource(nullptr);
     UnregisterAssetReferenceRoots();
+    SetPrimitiveFunctions(nullptr);
     SetAssetCollectionServices(nullptr);
     SetIGameManagerPersistence(nullptr);
     SetGameObjectBehaviourFunctions(nullptr);
@@ -461,7 +464,7 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetScriptExecutionOrderFunction", "scripting runtime",
          LaterState(FunctionAddress(GetScriptExecutionOrderFunction()))},
         {"SetRectTransformSpriteFunctions", "sprites", LaterState(UI::GetRectTransformSpriteFunctions())},
-        {"SetPrimitiveFunctions", "meshes, physics and materials", LaterState(GetPrimitiveFunctions())},
+        {"SetPrimitiveFunctions", "meshes", StateOf(GetPrimitiveFunctions(), GetMeshPrimitiveFunctions())},
         {"SetCursorDeviceFunctions", "graphics and input", LaterState(Cursors::GetCursorDeviceFunctions())},
         {"SetAsyncUploadServices", "graphics device", LaterState(GetAsyncUploadServices())},
         // The player's own calls into the subsystems its start-up steps and frame wait for.

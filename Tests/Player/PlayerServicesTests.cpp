@@ -142,7 +142,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetUtilityScriptingServices",       "SetObjectScriptingFunctions",
         "SetCloneScriptingDataFunction",
         "SetScriptExecutionOrderFunction",
-        "SetRectTransformSpriteFunctions",   "SetPrimitiveFunctions",
+        "SetRectTransformSpriteFunctions",
         "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
         "SetPlayerScriptingHooks"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
@@ -152,7 +152,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
     const std::set<std::string> uninstalled = {"SetUtilityPlayerServices", "SetUtilityObjectServices",
                                                "SetSceneManagerServices", "SetSceneLoadPlayerServices",
                                                "SetGameObjectBehaviourFunctions", "SetIGameManagerPersistence",
-                                               "SetAssetCollectionServices",
+                                               "SetAssetCollectionServices", "SetPrimitiveFunctions",
                                                "SetGfxRealDeviceFactory", "SetScreenManagerFactory",
                                                "SetContextGLESSettingsSource",
                                                "SetContextGLESResolutionCallback", "SetTvInputScreenSize",
