@@ -433,44 +433,35 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
         RecalculateBounds();
 }
 
-void Mesh::SetNormals(const Vector3f* normals, size_t count)
+template<class T>
+void Mesh::SetDefaultFormatChannelValues(int channel, const T* values, size_t count)
 {
     UnshareMeshData();
-    if (normals == nullptr || count == 0)
-        RemoveChannel(kShaderChannelNormal);
+    if (values == nullptr || count == 0)
+        RemoveChannel(channel);
     else
     {
         if (count != GetVertexCount())
         {
-            LogOutOfBounds(kShaderChannelNormal);
+            LogOutOfBounds(channel);
             return;
         }
-        CreateDefaultFormatChannel(kShaderChannelNormal);
-        StrideIterator<Vector3f> it = GetNormalBegin();
+        CreateDefaultFormatChannel(channel);
+        StrideIterator<T> it = GetVertexData().MakeStrideIterator<T>(channel);
         for (size_t i = 0; i < count; ++i, ++it)
-            *it = normals[i];
+            *it = values[i];
     }
-    SetChannelsDirty(1u << kShaderChannelNormal, false);
+    SetChannelsDirty(1u << channel, false);
+}
+
+void Mesh::SetNormals(const Vector3f* normals, size_t count)
+{
+    SetDefaultFormatChannelValues(kShaderChannelNormal, normals, count);
 }
 
 void Mesh::SetTangents(const Vector4f* tangents, size_t count)
 {
-    UnshareMeshData();
-    if (tangents == nullptr || count == 0)
-        RemoveChannel(kShaderChannelTangent);
-    else
-    {
-        if (count != GetVertexCount())
-        {
-            LogOutOfBounds(kShaderChannelTangent);
-            return;
-        }
-        CreateDefaultFormatChannel(kShaderChannelTangent);
-        StrideIterator<Vector4f> it = GetTangentBegin();
-        for (size_t i = 0; i < count; ++i, ++it)
-            *it = tangents[i];
-    }
-    SetChannelsDirty(1u << kShaderChannelTangent, false);
+    SetDefaultFormatChannelValues(kShaderChannelTangent, tangents, count);
 }
 
 void Mesh::SetUv(int set, const float* values, int dimension, size_t count)

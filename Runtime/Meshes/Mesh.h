@@ -217,6 +217,9 @@ private:
     // vertex past the vertex count are emptied, with an error.
     void ValidateLoadedIndices();
     void LogError(const char* message) const;
+    // Writes one value a vertex into a channel of the default format; null or no values remove it.
+    template<class T>
+    void SetDefaultFormatChannelValues(int channel, const T* values, size_t count);
 
     void ReleaseRenderingData();
 
