@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Serialize/SafeBinaryReadTestSupport.h"
 
 namespace MeshesTest
 {
@@ -32,17 +33,7 @@ inline bool IsSwapped(ReaderKind kind)
     return kind == kStreamedSwapped || kind == kSafeSwapped;
 }
 
-template<bool kSwap, class T>
-dynamic_array<uint8_t> WriteStreamed(T& value)
-{
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<kSwap> write;
-    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-    write.Transfer(value, "Base");
-    write.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
+using SafeReadTest::WriteStreamed;
 
 // Reads `out` from bytes written in the reader's byte order; `tree` describes them for the
 // tolerant reader. Returns whether the reader ended inside the data.
@@ -68,12 +59,7 @@ void Read(ReaderKind kind, dynamic_array<uint8_t>& bytes, const TypeTree& tree, 
         }
         return;
     }
-    SafeBinaryRead read;
-    read.Init(tree.Root(), 0, bytes.size(), kind == kSafeSwapped ? kSwapByteOrder : kNoTransferInstructionFlags,
-              kMemDefault);
-    read.InitRead(source);
-    read.Transfer(out, "Base");
-    read.GetCachedReader().End();
+    SafeReadTest::ReadSafe(tree, bytes, kind == kSafeSwapped, out);
 }
 
 // Writes `value` in the reader's byte order and reads it into `out`.
