@@ -36,6 +36,24 @@ void ChannelAssigns::MergeWith(const ChannelAssigns& other)
     }
 }
 
+void ChannelAssigns::FromParsedChannels(const int sourceChannels[kVertexCompCount], uint32_t boundComponents,
+                                        uint32_t usedChannels)
+{
+    m_TargetMap = 0;
+    m_SourceMap = usedChannels;
+    for (int i = 0; i < kVertexCompCount; ++i)
+    {
+        const int channel = sourceChannels[i];
+        if ((boundComponents & (1u << i)) != 0 && channel >= 0 && channel < kShaderChannelCount)
+        {
+            m_Channels[i] = (uint8_t)channel;
+            m_TargetMap |= 1u << i;
+        }
+        else
+            m_Channels[i] = 255;
+    }
+}
+
 bool ChannelAssigns::operator==(const ChannelAssigns& other) const
 {
     return m_TargetMap == other.m_TargetMap && m_SourceMap == other.m_SourceMap &&

@@ -13,6 +13,11 @@ public:
     void Bind(ShaderChannel source, VertexComponent target);
     void Unbind(VertexComponent target);
     void MergeWith(const ChannelAssigns& other);
+    // Takes a shader text's declared bindings: per component its channel (-1 unbound), the bound
+    // components and the used channels. A component naming no valid channel stays unbound, so no
+    // draw looks up a channel the vertex layout does not have.
+    void FromParsedChannels(const int sourceChannels[kVertexCompCount], uint32_t boundComponents,
+                            uint32_t usedChannels);
     bool operator==(const ChannelAssigns& other) const;
     bool operator!=(const ChannelAssigns& other) const { return !(*this == other); }
 

@@ -368,6 +368,12 @@ void GfxDevice::ReleaseSharedMeshData(ThreadSharedObject* data)
         data->Release(kMemVertexData);
 }
 
+void GfxDevice::ReleaseSharedTextureData(ThreadSharedObject* data)
+{
+    if (data != nullptr)
+        data->Release(kMemTexture);
+}
+
 GfxBuffer* GfxDevice::GetDefaultVertexBuffer(GfxDefaultVertexBufferType type, unsigned count)
 {
     GfxBuffer*& buffer = m_DefaultVertexBuffers[type];
@@ -609,15 +615,40 @@ void GfxDevice::InsertCustomMarkerCallback(void (*callback)(int), int data)
     AfterPluginRender();
 }
 
+namespace
+{
+std::atomic<AsyncResourceUploadHandler> gAsyncResourceUploadHandler(nullptr);
+std::atomic<AsyncResourceUploadCompletedQuery> gAsyncResourceUploadCompleted(nullptr);
+
+bool HasAsyncUploadCompleted(const AsyncFence& fence)
+{
+    AsyncResourceUploadCompletedQuery completed = gAsyncResourceUploadCompleted.load();
+    return completed != nullptr ? completed(fence) : LoadingServices::HasUploadCompleted(fence);
+}
+} // namespace
+
+void SetAsyncResourceUploadHandler(AsyncResourceUploadHandler handler, AsyncResourceUploadCompletedQuery completed)
+{
+    gAsyncResourceUploadCompleted.store(completed);
+    gAsyncResourceUploadHandler.store(handler);
+}
+AsyncResourceUploadHandler GetAsyncResourceUploadHandler() { return gAsyncResourceUploadHandler.load(); }
+
+void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID texture)
+{
+    if (AsyncResourceUploadHandler handler = gAsyncResourceUploadHandler.load())
+        handler(*this, timeSliceMs, bufferSizeMB, texture);
+}
+
 void GfxDevice::SyncAsyncResourceUpload(TextureID texture, AsyncFence fence, int bufferSizeMB)
 {
     if (!LoadingServices::HasFence(fence))
         return;
-    while (!LoadingServices::HasUploadCompleted(fence))
+    while (!HasAsyncUploadCompleted(fence))
     {
         AsyncResourceUpload(2, bufferSizeMB, texture);
         // The upload manager's file reads finish on their own thread; give them the processor.
-        if (!LoadingServices::HasUploadCompleted(fence))
+        if (!HasAsyncUploadCompleted(fence))
             Thread::Sleep(0.0005);
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <vector>
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Foundation/Utilities/UniqueIDGenerator.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -31,6 +33,9 @@ class ShaderPropertySheet;
 struct ImageReference;
 struct GfxDeviceAsyncCommand;
 struct SubPrograms;
+struct ComputeShaderKernel;
+struct ComputeShaderCB;
+struct ComputeShaderParam;
 namespace ZazovoDor { class SubProgram; }
 
 typedef int TextureFilterMode;
@@ -176,6 +181,8 @@ public:
     // Gives back a reference to a mesh's shared data once every command queued before it has read
     // the data's bytes.
     virtual void ReleaseSharedMeshData(ThreadSharedObject* data);
+    // A texture's pixel block handed back after an upload; the threaded client queues it behind the upload.
+    virtual void ReleaseSharedTextureData(ThreadSharedObject* data);
     virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) { return nullptr; }
     virtual void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
                              const DrawBuffersRange* drawRanges, int drawRangeCount, VertexDeclaration* vertexDecl,
@@ -190,7 +197,20 @@ public:
     virtual void EndAsyncJobFrame();
 
     // ---- dynamic batching
+    // Opens a dynamic-VBO chunk for up to maxVertices of stride bytes and maxIndices (quads: their
+    // triangles); the batch is active when the chunk was granted.
+    virtual void BeginDynamicBatching(const ChannelAssigns& channels, unsigned channelMask, unsigned stride,
+                                      VertexDeclaration* declaration, unsigned maxVertices, unsigned maxIndices,
+                                      GfxPrimitiveType topology);
+    // Appends one mesh's world-space vertices and rebased indices; a mesh without indices, one that
+    // would not fit the chunk, or one whose vertices do not transform to the batch's stride is left out.
+    virtual void DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, unsigned firstVertex,
+                                  unsigned vertexCount, const uint16_t* indices, unsigned indexCount,
+                                  GfxTransformVerticesFlags flags);
+    // Draws the chunk with the identity world matrix of that type and counts the batch.
+    virtual void EndDynamicBatching(TransformType transformType);
     virtual void AddSetPassStat() { m_Stats.AddToDrawCounter(GfxDeviceStats::kSetPassCalls, 1); }
+    const DynamicBatchingState& GetDynamicBatchingState() const { return m_DynamicBatching; }
 
     // ---- shared data release
     virtual void ReleaseAsyncCommandHeader(GfxDeviceAsyncCommand::Arg* header);
@@ -347,12 +367,16 @@ public:
     virtual bool HasActiveRandomWriteTarget() const { return false; }
     virtual ComputeProgramHandle CreateComputeProgram(const uint8_t* code, unsigned codeSize) { return ComputeProgramHandle(); }
     virtual void DestroyComputeProgram(ComputeProgramHandle& program) {}
-    virtual void ResolveComputeProgramResources(ComputeProgramHandle program, void* resources) {}
+    // Fills the kernel's bindings, thread-group size and constant buffers from the compiled program and
+    // appends its loose uniforms; with preserveBindings the kernel's lists stay and only bind points move.
+    virtual void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel& kernel,
+                                                std::vector<ComputeShaderCB>& constantBuffers,
+                                                std::vector<ComputeShaderParam>& uniforms, bool preserveBindings) {}
     virtual void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) {}
     virtual void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) {}
     virtual void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) {}
     virtual void DestroyComputeBuffer(ComputeBufferID id) {}
-    virtual void SetComputeUniform(ComputeProgramHandle program, int location, size_t size, const void* data) {}
+    virtual void SetComputeUniform(ComputeProgramHandle program, const ComputeShaderParam& param, size_t size, const void* data) {}
     virtual void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
                                               const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints) {}
     // One kernel's resources as parallel lists; an output bind point with bit 31 set takes the texture,
@@ -388,7 +412,8 @@ public:
     virtual int GetCurrentGPU() { return 0; }
 
     // Asynchronous texture uploads: the upload manager drives them through these.
-    virtual void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID texture) {}
+    // One step of the texture upload manager on this device (the handler below).
+    virtual void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID texture);
     // Returns once the fence's upload has completed, running upload steps of 2 ms until then.
     virtual void SyncAsyncResourceUpload(TextureID texture, AsyncFence fence, int bufferSizeMB);
 
@@ -485,6 +510,7 @@ protected:
     UniqueIDGenerator m_GeometryJobFences;
     dynamic_array<JobFence> m_AsyncJobFences;
     DynamicVBO* m_DynamicVBO;
+    DynamicBatchingState m_DynamicBatching;
     bool m_DrivenByRenderThread = false;
     GfxBuffer* m_BufferListHeads[kGfxBufferTargetCount];
     std::map<TextureID, unsigned> m_TextureUsage; // concrete devices give it a use
@@ -502,6 +528,15 @@ public:
 };
 
 // ---- process-wide device access
+// The texture upload manager sits above the device; it routes the devices' upload steps to
+// itself here. Null: the steps do nothing.
+// `completed` answers whether a fence of that manager has completed (null: the loading services).
+typedef void (*AsyncResourceUploadHandler)(GfxDevice& device, int timeSliceMs, int bufferSizeMB, TextureID texture);
+typedef bool (*AsyncResourceUploadCompletedQuery)(const AsyncFence& fence);
+void SetAsyncResourceUploadHandler(AsyncResourceUploadHandler handler,
+                                   AsyncResourceUploadCompletedQuery completed = nullptr);
+AsyncResourceUploadHandler GetAsyncResourceUploadHandler();
+
 GfxDevice& GetGfxDevice();
 GfxDevice& GetUncheckedGfxDevice();
 GfxDevice& GetMainThreadGfxDevice();

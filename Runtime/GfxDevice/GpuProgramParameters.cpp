@@ -194,6 +194,16 @@ uint32_t GpuProgramParameters::ConstantBufferKey(int constantBufferIndex) const
     return ((uint32_t)cb.m_Name.index & 0xFFFFu) | ((uint32_t)cb.m_Size << 16);
 }
 
+void GpuProgramParameters::SetConstantBufferCount(unsigned count)
+{
+    ConstantBuffer empty;
+    empty.m_Size = 0;
+    empty.m_BindIndex = 0;
+    empty.m_Skip = false;
+    empty.m_FloatCount = empty.m_VectorCount = empty.m_MatrixCount = 0;
+    m_ConstantBuffers.resize(count, empty);
+}
+
 int GpuProgramParameters::AddConstantBuffer(const char* name, int size)
 {
     if (size < 0 || size >= 0x10000)

@@ -124,6 +124,9 @@ public:
     int AddConstantBuffer(const char* name, int size);
     void SetConstantBufferBindIndex(int constantBufferIndex, int bindIndex) { m_ConstantBuffers[(size_t)constantBufferIndex].m_BindIndex = bindIndex; }
     void ClearConstantBuffers() { m_ConstantBuffers.clear(); }
+    // Resizes the list: new records have no name, no parameters and zero for the rest.
+    void SetConstantBufferCount(unsigned count);
+    ConstantBuffer& GetConstantBuffer(size_t index) { return m_ConstantBuffers[index]; }
     void ReserveConstantBuffers(size_t count) { m_ConstantBuffers.reserve(count); }
     void AddBufferParam(const BufferParameter& param) { m_BufferParams.push_back(param); }
     void AddImageParam(const char* name, int binding, PropertyNamesSet* names);

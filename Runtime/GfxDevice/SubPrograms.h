@@ -39,6 +39,8 @@ public:
     const GpuProgramParameters& GetParams() const { return *m_Params; }
     GpuProgramParameters& GetParams() { return *m_Params; }
     const ChannelAssigns& GetChannelAssigns() const { return m_ChannelAssigns; }
+    // Filled from the shader text's declared bindings when the variant is built; compiling replaces them.
+    ChannelAssigns& GetChannelAssigns() { return m_ChannelAssigns; }
     const ShaderKeywordSet& GetKeywords() const { return m_Keywords; }
     ShaderGpuProgramType GetProgramType() const { return m_ProgramType; }
     // Kept until a successful compile, then freed.

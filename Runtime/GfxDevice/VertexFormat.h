@@ -35,6 +35,29 @@ struct ChannelInfo
     bool IsValid() const { return dimension != 0; }
 };
 
+// One interleaved stream of a vertex block: its channels, where it starts and its bytes per vertex.
+struct StreamInfo
+{
+    uint32_t channelMask;
+    uint32_t offset;
+    uint8_t stride;
+};
+
+// A mesh's vertex block as uploads and dynamic batching read it: channel and stream tables, the
+// block and its vertex count. The bytes belong to the mesh's shared data.
+struct VertexBufferData
+{
+    enum { kMaxStreams = 4 };
+    ChannelInfo channels[kShaderChannelCount];
+    StreamInfo streams[kMaxStreams];
+    const uint8_t* buffer;
+    uint32_t bufferSize;
+    uint32_t vertexCount;
+};
+#if defined(__arm__)
+static_assert(sizeof(VertexBufferData) == 92, "VertexBufferData is 92 bytes on ARMv7");
+#endif
+
 struct VertexChannelsInfo
 {
     ChannelInfo channels[kShaderChannelCount];

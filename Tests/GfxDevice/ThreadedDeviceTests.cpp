@@ -12,6 +12,7 @@
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/ComputeShaderRecords.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -129,7 +130,8 @@ public:
         computeLog.push_back("DispatchIndirect " + std::to_string((uintptr_t)program.object) + " " + std::to_string(args.m_ID) +
                              " " + std::to_string(offset));
     }
-    void ResolveComputeProgramResources(ComputeProgramHandle program, void*) override
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel&, std::vector<ComputeShaderCB>&,
+                                        std::vector<ComputeShaderParam>&, bool) override
     {
         computeLog.push_back("ResolveComputeProgramResources " + std::to_string((uintptr_t)program.object));
     }
@@ -1346,7 +1348,10 @@ TEST_F(ThreadedDevice, NullComputeHandlesAndEmptyListsReachNothingAndDeletingATe
         client.SetComputeProgram(none);
         client.DispatchComputeProgram(none, 1, 1, 1);
         client.DispatchComputeProgram(none, ComputeBufferID(3), 0);
-        client.ResolveComputeProgramResources(none, nullptr);
+        ComputeShaderKernel kernel;
+        std::vector<ComputeShaderCB> constantBuffers;
+        std::vector<ComputeShaderParam> uniforms;
+        client.ResolveComputeProgramResources(none, kernel, constantBuffers, uniforms, false);
         client.UpdateComputeConstantBuffers(0, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
         client.DestroyComputeBuffer(ComputeBufferID());
         client.FinishRendering();

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/GfxDevice/ComputeShaderRecords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
+#include "Runtime/GfxDevice/opengles/ShaderReflectionGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
@@ -535,4 +537,205 @@ void ComputeGLES::DrawIndirect(GfxPrimitiveType topology, ComputeBufferID args, 
         return; // the four words of the arguments must lie inside the buffer
     m_Api.BindDrawIndirectBuffer(b->data);
     m_Api.DrawIndirect(topology, offset);
+}
+
+ComputeUniformGLES ComputeGLES::UniformOf(const ComputeShaderParam& param)
+{
+    ComputeUniformGLES u;
+    u.location = param.offset;
+    u.type = param.type;
+    u.arraySize = param.arraySize > 0 ? param.arraySize : 1;
+    if (param.rowCount <= 1)
+    {
+        u.rows = param.colCount; // a vector
+        u.columns = 1;
+    }
+    else
+    {
+        u.rows = param.rowCount;
+        u.columns = param.colCount;
+    }
+    return u;
+}
+
+namespace
+{
+ComputeShaderParam ParamOf(const GpuProgramParameters::ValueParameter& v)
+{
+    ComputeShaderParam p;
+    p.name = v.m_Name;
+    p.type = v.m_Type;
+    p.offset = v.m_Index;
+    p.arraySize = v.m_ArraySize;
+    p.rowCount = v.m_RowCount;
+    p.colCount = v.m_ColCount;
+    return p;
+}
+
+ComputeShaderResource ResourceOf(ZazovoDor::FastPropertyName name, int bindPoint)
+{
+    ComputeShaderResource r;
+    r.name = name;
+    r.generatedName = name;
+    r.bindPoint = bindPoint;
+    return r;
+}
+
+// Moves the bind points of kept entries to the program's; true when the name is in the program.
+bool UpdateBindPoint(std::vector<ComputeShaderResource>& list, ZazovoDor::FastPropertyName name, int bindPoint,
+                     const ComputeShaderCounter* counter)
+{
+    bool found = false;
+    for (ComputeShaderResource& r : list)
+        if (r.name == name || r.generatedName == name)
+        {
+            r.bindPoint = bindPoint;
+            if (counter)
+                r.counter = *counter;
+            found = true;
+        }
+    return found;
+}
+} // namespace
+
+void ComputeGLES::ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeShaderKernel& kernel,
+                                                 std::vector<ComputeShaderCB>& constantBuffers,
+                                                 std::vector<ComputeShaderParam>& uniforms, bool preserveBindings)
+{
+    const uint32_t program = GetProgramName(handle);
+    if (!program)
+        return;
+    BindProgram(handle);
+    GpuProgramParameters params;
+    FillParamsBaseGLES(program, params, nullptr);
+    if (m_Api.glGetProgramiv)
+    {
+        GLint size[3] = {0, 0, 0};
+        m_Api.glGetProgramiv(program, GL_COMPUTE_WORK_GROUP_SIZE, size);
+        for (int i = 0; i < 3; ++i)
+            kernel.threadGroupSize.size[i] = (uint32_t)size[i];
+    }
+
+    for (const GpuProgramParameters::ValueParameter& v : params.GetValueParams())
+        uniforms.push_back(ParamOf(v));
+
+    kernel.cbs.clear();
+    for (const GpuProgramParameters::ConstantBuffer& cb : params.GetConstantBuffers())
+    {
+        size_t index = 0;
+        while (index < constantBuffers.size() && constantBuffers[index].name != cb.m_Name)
+            ++index;
+        if (index == constantBuffers.size())
+        {
+            ComputeShaderCB added;
+            added.name = cb.m_Name;
+            added.byteSize = cb.m_Size;
+            constantBuffers.push_back(added);
+        }
+        ComputeShaderCB& record = constantBuffers[index];
+        if (record.params.empty())
+            for (const GpuProgramParameters::ValueParameter& v : cb.m_ValueParams)
+                record.params.push_back(ParamOf(v));
+        kernel.cbs.push_back(ResourceOf(cb.m_Name, cb.m_BindIndex));
+    }
+
+    const int kNoSamplerState = 4;
+    if (!preserveBindings)
+    {
+        kernel.textures.clear();
+        kernel.builtinSamplers.clear();
+        kernel.inBuffers.clear();
+        kernel.outBuffers.clear();
+        for (const GpuProgramParameters::TextureParameter& t : params.GetTextureParams())
+        {
+            kernel.textures.push_back(ResourceOf(t.m_Name, t.m_Index));
+            ComputeShaderBuiltinSampler sampler;
+            sampler.sampler = kNoSamplerState;
+            sampler.bindPoint = t.m_Index;
+            kernel.builtinSamplers.push_back(sampler);
+        }
+        for (const GpuProgramParameters::ImageParameter& image : params.GetImageParams())
+            kernel.outBuffers.push_back(ResourceOf(image.m_Name, image.m_Binding));
+        // GLSL does not say which storage blocks are only read: every one is a random-write binding.
+        for (const GpuProgramParameters::BufferParameter& b : params.GetBufferParams())
+        {
+            if (b.m_Index < 0 || !b.m_Name.IsValid())
+                continue;
+            ComputeShaderResource r = ResourceOf(b.m_Name, b.m_Index);
+            r.counter.bindpoint = b.m_CounterBinding;
+            r.counter.offset = b.m_CounterOffset;
+            kernel.outBuffers.push_back(r);
+        }
+        return;
+    }
+
+    // Kept lists: textures the program no longer has go, with their sampler entries.
+    std::vector<ComputeShaderResource> keptTextures;
+    std::vector<ComputeShaderBuiltinSampler> keptSamplers = kernel.builtinSamplers;
+    for (ComputeShaderResource& t : kernel.textures)
+    {
+        bool found = false;
+        for (const GpuProgramParameters::TextureParameter& p : params.GetTextureParams())
+            if (p.m_Name == t.name || p.m_Name == t.generatedName)
+            {
+                for (ComputeShaderBuiltinSampler& sampler : keptSamplers)
+                    if (sampler.bindPoint == t.bindPoint)
+                        sampler.bindPoint = p.m_Index;
+                t.bindPoint = p.m_Index;
+                found = true;
+                break;
+            }
+        if (found)
+            keptTextures.push_back(t);
+        else
+            for (size_t i = keptSamplers.size(); i-- > 0;)
+                if (keptSamplers[i].bindPoint == t.bindPoint)
+                    keptSamplers.erase(keptSamplers.begin() + (long)i);
+    }
+    kernel.textures.swap(keptTextures);
+    kernel.builtinSamplers.swap(keptSamplers);
+    for (const GpuProgramParameters::ImageParameter& image : params.GetImageParams())
+        UpdateBindPoint(kernel.outBuffers, image.m_Name, image.m_Binding, nullptr);
+    for (const GpuProgramParameters::BufferParameter& b : params.GetBufferParams())
+    {
+        if (b.m_Index < 0 || !b.m_Name.IsValid())
+            continue;
+        ComputeShaderCounter counter;
+        counter.bindpoint = b.m_CounterBinding;
+        counter.offset = b.m_CounterOffset;
+        UpdateBindPoint(kernel.inBuffers, b.m_Name, b.m_Index, &counter);
+        UpdateBindPoint(kernel.outBuffers, b.m_Name, b.m_Index, &counter);
+    }
+}
+
+void ComputeGLES::UpdateComputeResources(unsigned textureCount, const TextureID* textureIDs, const TextureDimension* textureDimensions,
+                                         const int* textureBindPoints, unsigned samplerCount, const uint32_t* builtinSamplers,
+                                         unsigned inBufferCount, const ComputeBufferID* inBufferIDs, const int* inBufferBindPoints,
+                                         const ComputeBufferCounter* inBufferCounters, unsigned outCount,
+                                         const ComputeBufferID* outBufferIDs, const TextureID* outTextureIDs,
+                                         const TextureDimension* outTextureDimensions, const uint32_t* outBindPoints,
+                                         const ComputeBufferCounter* outCounters)
+{
+    (void)outTextureDimensions;
+    for (unsigned i = 0; i < textureCount; ++i)
+    {
+        GLESTexture* record = textureIDs[i].m_ID ? gles::QueryNativeTexture(textureIDs[i]) : nullptr;
+        if (!record || !g_DeviceStateGLES || textureBindPoints[i] < 0)
+            continue;
+        MemoryBarrierBeforeDraw(record->imageWriteStamp, gl::kBarrierTextureFetch);
+        int samplerState = -1;
+        for (unsigned s = 0; s < samplerCount; ++s)
+            if ((builtinSamplers[s] & 0xFFFF) == (uint32_t)textureBindPoints[i])
+                samplerState = (int)(builtinSamplers[s] >> 16);
+        gles::SetTexture(*g_DeviceStateGLES, record->name, textureDimensions[i], (uint32_t)textureBindPoints[i], samplerState);
+    }
+    for (unsigned i = 0; i < inBufferCount; ++i)
+        SetComputeBuffer(inBufferIDs[i], inBufferBindPoints[i], inBufferCounters[i], true, false);
+    for (unsigned i = 0; i < outCount; ++i)
+    {
+        if (outBindPoints[i] & 0x80000000u)
+            SetImageTexture(outTextureIDs[i], (int)(outBindPoints[i] & 0x7FFFFFFFu));
+        else
+            SetComputeBuffer(outBufferIDs[i], (int)outBindPoints[i], outCounters[i], true, true);
+    }
 }

@@ -4,6 +4,7 @@
 // the bookkeeping that issues a GL memory barrier only when a shader's write is read afterwards.
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
@@ -12,6 +13,9 @@
 class ApiGLES;
 class GfxDevice;
 class GpuProgramParameters;
+struct ComputeShaderKernel;
+struct ComputeShaderCB;
+struct ComputeShaderParam;
 
 
 struct ComputeBufferGLES
@@ -100,6 +104,21 @@ public:
     ComputeProgramHandle CreateComputeProgram(const uint8_t* source, unsigned size);
     void DestroyComputeProgram(ComputeProgramHandle& handle);
     void SetComputeUniform(ComputeProgramHandle handle, const ComputeUniformGLES& param, unsigned size, const void* data);
+    // A stored parameter as the uniform setters take it (vectors: one row per component).
+    static ComputeUniformGLES UniformOf(const ComputeShaderParam& param);
+    // Reflects the program: its work-group size, its uniform blocks (found by name in constantBuffers
+    // or appended, and listed in the kernel's cbs), its loose values (appended to uniforms) and,
+    // unless preserveBindings, the kernel's textures, samplers, images and storage buffers.
+    void ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeShaderKernel& kernel,
+                                        std::vector<ComputeShaderCB>& constantBuffers, std::vector<ComputeShaderParam>& uniforms,
+                                        bool preserveBindings);
+    // Binds one kernel's textures, input buffers and outputs (bit 31 of an output's bind point: an image).
+    void UpdateComputeResources(unsigned textureCount, const TextureID* textureIDs, const TextureDimension* textureDimensions,
+                                const int* textureBindPoints, unsigned samplerCount, const uint32_t* builtinSamplers,
+                                unsigned inBufferCount, const ComputeBufferID* inBufferIDs, const int* inBufferBindPoints,
+                                const ComputeBufferCounter* inBufferCounters, unsigned outCount, const ComputeBufferID* outBufferIDs,
+                                const TextureID* outTextureIDs, const TextureDimension* outTextureDimensions,
+                                const uint32_t* outBindPoints, const ComputeBufferCounter* outCounters);
     void DispatchComputeProgram(ComputeProgramHandle handle, unsigned x, unsigned y, unsigned z);
     void DispatchComputeProgram(ComputeProgramHandle handle, ComputeBufferID args, unsigned offset);
     static uint32_t GetProgramName(ComputeProgramHandle handle);

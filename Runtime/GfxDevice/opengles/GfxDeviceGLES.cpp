@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/ErrorGLES.h"
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+#include "Runtime/GfxDevice/ComputeShaderRecords.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -954,6 +955,32 @@ void GfxDeviceGLES::UpdateComputeConstantBuffers(unsigned count, ConstantBufferH
 {
     if (m_Compute)
         m_Compute->UpdateComputeConstantBuffers(count, buffers, dirtyMask, data, sizes, offsets, bindPoints);
+}
+void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel& kernel,
+                                                   std::vector<ComputeShaderCB>& constantBuffers,
+                                                   std::vector<ComputeShaderParam>& uniforms, bool preserveBindings)
+{
+    if (m_Compute)
+        m_Compute->ResolveComputeProgramResources(program, kernel, constantBuffers, uniforms, preserveBindings);
+}
+void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle program, const ComputeShaderParam& param, size_t size, const void* data)
+{
+    if (m_Compute)
+        m_Compute->SetComputeUniform(program, ComputeGLES::UniformOf(param), (unsigned)size, data);
+}
+void GfxDeviceGLES::UpdateComputeResources(unsigned textureCount, const TextureID* textureIDs, const TextureDimension* textureDimensions,
+                                           const int* textureBindPoints, unsigned samplerCount, const uint32_t* builtinSamplers,
+                                           unsigned inBufferCount, const ComputeBufferID* inBufferIDs, const int* inBufferBindPoints,
+                                           const ComputeBufferCounter* inBufferCounters, unsigned outCount,
+                                           const ComputeBufferID* outBufferIDs, const TextureID* outTextureIDs,
+                                           const TextureDimension* outTextureDimensions, const uint32_t* outBindPoints,
+                                           const ComputeBufferCounter* outCounters)
+{
+    if (!m_Compute)
+        return;
+    m_Compute->UpdateComputeResources(textureCount, textureIDs, textureDimensions, textureBindPoints, samplerCount, builtinSamplers,
+                                      inBufferCount, inBufferIDs, inBufferBindPoints, inBufferCounters, outCount, outBufferIDs,
+                                      outTextureIDs, outTextureDimensions, outBindPoints, outCounters);
 }
 
 GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinPoseBuffer()

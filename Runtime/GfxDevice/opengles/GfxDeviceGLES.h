@@ -191,6 +191,16 @@ public:
     void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override;
     void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data,
                                       const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel& kernel,
+                                        std::vector<ComputeShaderCB>& constantBuffers, std::vector<ComputeShaderParam>& uniforms,
+                                        bool preserveBindings) override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeShaderParam& param, size_t size, const void* data) override;
+    void UpdateComputeResources(unsigned textureCount, const TextureID* textureIDs, const TextureDimension* textureDimensions,
+                                const int* textureBindPoints, unsigned samplerCount, const uint32_t* builtinSamplers,
+                                unsigned inBufferCount, const ComputeBufferID* inBufferIDs, const int* inBufferBindPoints,
+                                const ComputeBufferCounter* inBufferCounters, unsigned outCount, const ComputeBufferID* outBufferIDs,
+                                const TextureID* outTextureIDs, const TextureDimension* outTextureDimensions,
+                                const uint32_t* outBindPoints, const ComputeBufferCounter* outCounters) override;
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int boneCount) override;

@@ -4,8 +4,10 @@
 // of the stream before use (the stream only guarantees 4-byte alignment).
 #include <cstdint>
 #include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 
 class GfxBuffer;
 class GpuProgram;
@@ -89,6 +91,29 @@ struct SkinOnGPU
     uint32_t channelMask;
     uint8_t lastThisFrame, pad[3];
 };
+
+struct BeginDynamicBatching
+{
+    ChannelAssigns channels;
+    uint32_t channelMask, stride;
+    VertexDeclaration* declaration; // the client's declaration
+    uint32_t maxVertices, maxIndices;
+    int32_t topology;
+};
+
+// The vertex data and indices stay in the caller's shared mesh data: only their pointers travel.
+struct DynamicBatchMesh
+{
+    Matrix4x4f matrix;
+    VertexBufferData vertices;
+    uint32_t firstVertex, vertexCount;
+    const uint16_t* indices;
+    uint32_t indexCount, flags;
+};
+#if defined(__arm__)
+static_assert(sizeof(BeginDynamicBatching) == 60, "BeginDynamicBatching is a 60-byte item on ARMv7");
+static_assert(sizeof(DynamicBatchMesh) == 176, "DynamicBatchMesh is a 176-byte item on ARMv7");
+#endif
 
 struct SurfacePair
 {

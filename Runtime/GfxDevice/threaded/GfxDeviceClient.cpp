@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
+#include "Runtime/GfxDevice/ComputeShaderRecords.h"
+
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -1225,6 +1227,23 @@ void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
         GfxDevice::ReleaseSharedMeshData(data);
 }
 
+void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
+{
+    if (data == nullptr)
+        return;
+    if (m_Serialize)
+    {
+        // Behind the uploads that read the pixels by pointer.
+        WriteCommand(kGfxCmd_ReleaseSharedTextureData);
+        Write(data);
+        SubmitCommands();
+    }
+    else if (m_RealDevice)
+        m_RealDevice->ReleaseSharedTextureData(data);
+    else
+        GfxDevice::ReleaseSharedTextureData(data);
+}
+
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
     return gThreadedVertexDeclCache->GetVertexDecl(channels);
@@ -1334,6 +1353,49 @@ void GfxDeviceClient::EndGeometryJobFrame()
     }
     else if (m_RealDevice)
         m_RealDevice->GetGeometryJobTasks().EndGeometryJobFrame(*m_RealDevice);
+}
+
+void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, unsigned channelMask, unsigned stride,
+                                           VertexDeclaration* declaration, unsigned maxVertices, unsigned maxIndices,
+                                           GfxPrimitiveType topology)
+{
+    if (RecordWorkerOnly())
+    {
+        WriteCommand(kGfxCmd_BeginDynamicBatching);
+        Write(R::BeginDynamicBatching{channels, channelMask, stride, declaration, maxVertices, maxIndices, (int32_t)topology});
+        return;
+    }
+    if (m_RealDevice)
+        m_RealDevice->BeginDynamicBatching(channels, channelMask, stride, GetRealDecl(m_RealDevice, declaration), maxVertices,
+                                           maxIndices, topology);
+}
+
+void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, unsigned firstVertex,
+                                       unsigned vertexCount, const uint16_t* indices, unsigned indexCount,
+                                       GfxTransformVerticesFlags flags)
+{
+    if (RecordWorkerOnly())
+    {
+        WriteCommand(kGfxCmd_DynamicBatchMesh);
+        Write(R::DynamicBatchMesh{matrix, vertices, firstVertex, vertexCount, indices, indexCount, (uint32_t)flags});
+        SubmitCommands();
+        return;
+    }
+    if (m_RealDevice)
+        m_RealDevice->DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, flags);
+}
+
+void GfxDeviceClient::EndDynamicBatching(TransformType transformType)
+{
+    if (RecordWorkerOnly())
+    {
+        WriteCommand(kGfxCmd_EndDynamicBatching);
+        Write<int32_t>((int32_t)transformType);
+        SubmitCommands();
+        return;
+    }
+    if (m_RealDevice)
+        m_RealDevice->EndDynamicBatching(transformType);
 }
 
 void GfxDeviceClient::AddSetPassStat()
@@ -2296,7 +2358,9 @@ void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
     OSTRA_DELETE(cell, kMemGfxThread);
 }
 
-void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle program, void* resources)
+void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel& kernel,
+                                                     std::vector<ComputeShaderCB>& constantBuffers,
+                                                     std::vector<ComputeShaderParam>& uniforms, bool preserveBindings)
 {
     if (program.object == nullptr)
         return;
@@ -2304,13 +2368,33 @@ void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle progra
     {
         WriteCommand(kGfxCmd_ResolveComputeProgramResources);
         Write(program.object);
-        Write(resources);
+        Write(&kernel);
+        Write(&constantBuffers);
+        Write(&uniforms);
+        Write<uint32_t>(preserveBindings ? 1u : 0u); // the flag byte and three filler bytes
         SubmitCommands();
         WaitForSignal();
     }
     else if (m_RealDevice)
-        m_RealDevice->ResolveComputeProgramResources(RealProgramOf(program), resources);
+        m_RealDevice->ResolveComputeProgramResources(RealProgramOf(program), kernel, constantBuffers, uniforms, preserveBindings);
     EndWaitingCommand();
+}
+
+void GfxDeviceClient::SetComputeUniform(ComputeProgramHandle program, const ComputeShaderParam& param, size_t size, const void* data)
+{
+    if (program.object == nullptr || data == nullptr)
+        return;
+    if (m_Serialize)
+    {
+        // The values are copied into the stream: the caller's memory may change before the worker runs.
+        WriteCommand(kGfxCmd_SetComputeUniform);
+        Write(program.object);
+        Write(param);
+        Write<uint32_t>((uint32_t)size);
+        m_CommandQueue->WriteStreamingData(data, size, 4, 4096);
+    }
+    else if (m_RealDevice)
+        m_RealDevice->SetComputeUniform(RealProgramOf(program), param, size, data);
 }
 
 void GfxDeviceClient::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers)

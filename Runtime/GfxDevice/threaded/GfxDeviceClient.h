@@ -123,6 +123,7 @@ public:
     void EndBufferWrite(GfxBuffer* buffer, unsigned bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     void ReleaseSharedMeshData(ThreadSharedObject* data) override;
+    void ReleaseSharedTextureData(ThreadSharedObject* data) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
                      const DrawBuffersRange* drawRanges, int drawRangeCount, VertexDeclaration* vertexDecl,
@@ -133,6 +134,11 @@ public:
                                                 GfxPrimitiveType primitive, DynamicVBOChunkHandle* handle) override;
     void PutGeometryJobFence(UniqueSmallID fence) override;
     void EndGeometryJobFrame() override;
+    void BeginDynamicBatching(const ChannelAssigns& channels, unsigned channelMask, unsigned stride, VertexDeclaration* declaration,
+                              unsigned maxVertices, unsigned maxIndices, GfxPrimitiveType topology) override;
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, unsigned firstVertex, unsigned vertexCount,
+                          const uint16_t* indices, unsigned indexCount, GfxTransformVerticesFlags flags) override;
+    void EndDynamicBatching(TransformType transformType) override;
     void AddSetPassStat() override;
     void ReleaseAsyncCommandHeader(GfxDeviceAsyncCommand::Arg* header) override;
 
@@ -249,7 +255,10 @@ public:
     void GetComputeBufferData(ComputeBufferID buffer, void* dest, size_t destSize) override;
     ComputeProgramHandle CreateComputeProgram(const uint8_t* code, unsigned codeSize) override;
     void DestroyComputeProgram(ComputeProgramHandle& program) override;
-    void ResolveComputeProgramResources(ComputeProgramHandle program, void* resources) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel& kernel,
+                                        std::vector<ComputeShaderCB>& constantBuffers, std::vector<ComputeShaderParam>& uniforms,
+                                        bool preserveBindings) override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeShaderParam& param, size_t size, const void* data) override;
     void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) override;
     void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override;
     void UpdateComputeResources(unsigned textureCount, const TextureID* textureIDs, const TextureDimension* textureDimensions,

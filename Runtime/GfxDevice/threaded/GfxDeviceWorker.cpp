@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
+#include "Runtime/GfxDevice/ComputeShaderRecords.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -563,6 +565,25 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             stream.ReadReleaseData();
             break;
         }
+        case kGfxCmd_BeginDynamicBatching:
+        {
+            const R::BeginDynamicBatching b = ReadCommandValue<R::BeginDynamicBatching>(stream);
+            dev.BeginDynamicBatching(b.channels, b.channelMask, b.stride, GetRealDecl(&dev, b.declaration), b.maxVertices,
+                                     b.maxIndices, (GfxPrimitiveType)b.topology);
+            break;
+        }
+        case kGfxCmd_DynamicBatchMesh:
+        {
+            const R::DynamicBatchMesh m = ReadCommandValue<R::DynamicBatchMesh>(stream);
+            dev.DynamicBatchMesh(m.matrix, m.vertices, m.firstVertex, m.vertexCount, m.indices, m.indexCount,
+                                 (GfxTransformVerticesFlags)m.flags);
+            stream.ReadReleaseData();
+            break;
+        }
+        case kGfxCmd_EndDynamicBatching:
+            dev.EndDynamicBatching((TransformType)ReadCommandValue<int32_t>(stream));
+            stream.ReadReleaseData();
+            break;
         case kGfxCmd_AddSetPassStat: dev.AddSetPassStat(); break;
         case kGfxCmd_ReleaseAsyncCommandHeader:
         {
@@ -967,6 +988,13 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                 dev.ReleaseSharedMeshData(data);
             break;
         }
+        case kGfxCmd_ReleaseSharedTextureData:
+        {
+            ThreadSharedObject* data = ReadCommandPointer<ThreadSharedObject>(stream);
+            if (!ReplayingListAgain())
+                dev.ReleaseSharedTextureData(data);
+            break;
+        }
         case kGfxCmd_DeleteBuffer:
         {
             ThreadedBuffer* b = ReadCommandPointer<ThreadedBuffer>(stream);
@@ -1145,9 +1173,24 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         case kGfxCmd_ResolveComputeProgramResources:
         {
             ClientComputeCell* cell = ReadCommandPointer<ClientComputeCell>(stream);
-            void* resources = ReadCommandPointer<void>(stream);
-            dev.ResolveComputeProgramResources(ComputeProgramHandle(cell ? cell->real : nullptr), resources);
+            ComputeShaderKernel* kernel = ReadCommandPointer<ComputeShaderKernel>(stream);
+            std::vector<ComputeShaderCB>* constantBuffers = ReadCommandPointer<std::vector<ComputeShaderCB> >(stream);
+            std::vector<ComputeShaderParam>* uniforms = ReadCommandPointer<std::vector<ComputeShaderParam> >(stream);
+            const bool preserve = (ReadCommandValue<uint32_t>(stream) & 0xFF) != 0;
+            if (kernel && constantBuffers && uniforms)
+                dev.ResolveComputeProgramResources(ComputeProgramHandle(cell ? cell->real : nullptr), *kernel, *constantBuffers, *uniforms,
+                                                   preserve);
             Signal();
+            break;
+        }
+        case kGfxCmd_SetComputeUniform:
+        {
+            ClientComputeCell* cell = ReadCommandPointer<ClientComputeCell>(stream);
+            const ComputeShaderParam param = ReadCommandValue<ComputeShaderParam>(stream);
+            const uint32_t size = ReadCommandValue<uint32_t>(stream);
+            m_Scratch.resize_uninitialized(size);
+            stream.ReadStreamingData(m_Scratch.data(), size, 4, 4096);
+            dev.SetComputeUniform(ComputeProgramHandle(cell ? cell->real : nullptr), param, size, m_Scratch.data());
             break;
         }
         case kGfxCmd_CreateComputeConstantBuffers:

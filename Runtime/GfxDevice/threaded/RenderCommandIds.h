@@ -154,12 +154,13 @@ enum RenderCommandId : uint32_t
     kGfxCmd_SetGpuProgramName = 10173,
     kGfxCmd_AsyncResourceUpload = 10174,
     kGfxCmd_SyncAsyncResourceUpload = 10175,
+    kGfxCmd_SetComputeUniform = 10176,
 };
 
 enum : uint32_t
 {
     kGfxCmdFirst = 10001,
-    kGfxCmdLast = 10175,
+    kGfxCmdLast = 10176,
     kGfxCmdCount = kGfxCmdLast - kGfxCmdFirst + 1
 };
 

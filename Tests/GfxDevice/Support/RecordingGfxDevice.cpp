@@ -401,6 +401,30 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
     m_Stats.AddToDrawCounter(GfxDeviceStats::kCalls, 1);
 }
 
+void RecordingGfxDevice::BeginDynamicBatching(const ChannelAssigns& channels, unsigned channelMask, unsigned stride,
+                                              VertexDeclaration* declaration, unsigned maxVertices, unsigned maxIndices,
+                                              GfxPrimitiveType topology)
+{
+    Log("BeginDynamicBatching mask=0x%x stride=%u maxVertices=%u maxIndices=%u topology=%d", channelMask, stride, maxVertices,
+        maxIndices, (int)topology);
+    GfxThreadableDevice::BeginDynamicBatching(channels, channelMask, stride, declaration, maxVertices, maxIndices, topology);
+}
+
+void RecordingGfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, unsigned firstVertex,
+                                          unsigned vertexCount, const uint16_t* indices, unsigned indexCount,
+                                          GfxTransformVerticesFlags flags)
+{
+    Log("DynamicBatchMesh firstVertex=%u vertexCount=%u indexCount=%u flags=0x%x %s", firstVertex, vertexCount, indexCount,
+        (unsigned)flags, MatrixText(matrix).c_str());
+    GfxThreadableDevice::DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, flags);
+}
+
+void RecordingGfxDevice::EndDynamicBatching(TransformType transformType)
+{
+    Log("EndDynamicBatching type=%d", (int)transformType);
+    GfxThreadableDevice::EndDynamicBatching(transformType);
+}
+
 void RecordingGfxDevice::SetRenderTargets(const GfxRenderTargetSetup& setup)
 {
     m_ActiveColor = setup.color[0];

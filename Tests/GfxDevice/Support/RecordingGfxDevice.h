@@ -85,6 +85,11 @@ public:
     void ImmediateTexCoord(int unit, float x, float y, float z) override;
     void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels) override;
     void ImmediateEnd() override;
+    void BeginDynamicBatching(const ChannelAssigns& channels, unsigned channelMask, unsigned stride, VertexDeclaration* declaration,
+                              unsigned maxVertices, unsigned maxIndices, GfxPrimitiveType topology) override;
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, unsigned firstVertex, unsigned vertexCount,
+                          const uint16_t* indices, unsigned indexCount, GfxTransformVerticesFlags flags) override;
+    void EndDynamicBatching(TransformType transformType) override;
 
     void Clear(unsigned clearFlags, const ColorRGBAf& color, float depth, unsigned stencil) override;
     DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;

@@ -1,0 +1,21 @@
+#pragma once
+// Our GUI-texture shader of the built-in resources file ("Hidden/Internal-GUITexture"): the texel
+// of "_MainTex" times twice the vertex colour, alpha-blended, depth ignored.
+#include "Tests/Support/ShaderAssetWriter.h"
+
+namespace TestSupport
+{
+class SerializedFileWriter;
+
+extern const char* const kBuiltinGUITextureShaderSource;
+// Its local identifier inside the built-in resources file (the player looks it up there).
+enum
+{
+    kBuiltinGUITextureFileID = 9010
+};
+
+// The stored form, its program at entry 0 of the blob.
+StoredShader MakeBuiltinGUITextureShader();
+// Adds it to a built-in resources file under kBuiltinGUITextureFileID.
+void AddBuiltinGUITextureShader(SerializedFileWriter& writer);
+} // namespace TestSupport
