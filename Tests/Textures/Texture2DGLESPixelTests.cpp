@@ -1,0 +1,192 @@
+// Texture2D objects uploaded through the OpenGL ES device on llvmpipe (inline, or streamed by the
+// upload manager), drawn into a render target and read back with ReadPixels into another Texture2D.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "GfxDeviceGLES/HeadlessGLESFixture.h"
+#include "GfxDeviceGLES/RealDrawSupportGLES.h"
+#include "GfxDeviceGLES/RealGLESSupport.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Texture2DTestSupport.h"
+
+namespace
+{
+const int kWidth = 256, kHeight = 4;
+
+class Texture2DGLESTest : public realdraw::HeadlessGLESTest
+{
+protected:
+    Texture2DGLESTest() : HeadlessGLESTest(kWidth, kHeight) {}
+    void SetUp() override
+    {
+        HeadlessGLESTest::SetUp();
+        gfxtest::EnsurePropertyNames();
+        Object::StaticInitialize();
+        RegisterClass_Texture();
+        RegisterClass_Texture2D();
+        Object::InitializeAllClasses();
+        Object::CallInitializeClass();
+    }
+    void TearDown() override
+    {
+        for (Texture2D* texture : m_Textures)
+            DestroySingleObject(texture);
+        if (m_Device != nullptr)
+        {
+            if (m_Target.IsValid())
+                m_Device->DestroyRenderSurface(m_Target);
+        }
+        Object::CleanupAllClasses();
+        Object::StaticDestroy();
+        SetGfxDevice(nullptr);
+        HeadlessGLESTest::TearDown();
+    }
+    Texture2D& NewTexture(int width, int height, TextureFormat format)
+    {
+        Texture2D* texture = (Texture2D*)ProduceObjectOfType<Texture2D>(kMemBaseObject, kCreateObjectDefault);
+        Object::AllocateAndAssignInstanceID(texture);
+        m_Textures.push_back(texture);
+        EXPECT_TRUE(texture->InitTexture(width, height, format, Texture2D::kNoneInitFlags));
+        return *texture;
+    }
+    // Draws the texture over an RGBA8 render target and reads the target back into an ARGB32
+    // texture of the same size.
+    Texture2D& DrawAndReadBack(Texture2D& texture)
+    {
+        ApiGLES& api = m_Device->GetApi();
+        const uint32_t program = realdraw::BuildQuadProgram(api, true);
+        EXPECT_NE(0u, program);
+        if (!m_Target.IsValid())
+        {
+            m_Target = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kWidth, kHeight, 1, 1, kTexDim2D, 0, 0);
+            GfxRenderTargetSetup setup;
+            gles::FillRenderTargetSetup(&setup, m_Target.object, nullptr);
+            m_Device->SetRenderTargets(setup);
+            m_Device->SetViewport(RectT<int>(0, 0, kWidth, kHeight));
+        }
+        texture.SetFilterMode(kTexFilterNearest);
+        texture.SetWrapMode(kTexWrapClamp);
+        const GfxTextureParam param = {0, 0, texture.GetTextureID()};
+        m_Device->SetTextures(kShaderFragment, 1, &param);
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        realdraw::DrawFullScreenQuad(*m_Device, program);
+        Texture2D& back = NewTexture(kWidth, kHeight, kTexFormatARGB32Bit);
+        back.ReadPixels(0, 0, 0, kWidth, kHeight, 0, 0, false, false);
+        return back;
+    }
+
+    std::vector<Texture2D*> m_Textures;
+    RenderSurfaceHandle m_Target;
+};
+
+// The same with a data folder as the current directory, the read thread and the upload manager.
+class StreamedTexture2DGLESTest : public Texture2DGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        Texture2DGLESTest::SetUp();
+        m_Folder.Start(true);
+    }
+    void TearDown() override
+    {
+        m_Folder.Stop();
+        Texture2DGLESTest::TearDown();
+    }
+
+    texturetest::StreamingDataFolder m_Folder;
+};
+
+TEST_F(Texture2DGLESTest, AnInlineRampDrawnAndReadBackGivesItsTexels)
+{
+    ASSERT_NE(nullptr, CreateFramedDevice(realgles::PixelTestLevel()));
+    SetGfxDevice(m_Device);
+    Texture2D& ramp = NewTexture(kWidth, 1, kTexFormatRGBA32Bit);
+    std::vector<ColorRGBA32> texels;
+    for (int i = 0; i < kWidth; ++i)
+        texels.push_back(ColorRGBA32((uint8_t)i, (uint8_t)i, (uint8_t)i, (uint8_t)i));
+    ramp.SetPixels32(0, texels.data(), kWidth);
+    ramp.Apply(false, false);
+
+    Texture2D& back = DrawAndReadBack(ramp);
+    std::vector<ColorRGBA32> read(kWidth * kHeight);
+    ASSERT_TRUE(back.GetPixels32(0, read.data(), (int)read.size()));
+    EXPECT_EQ(ColorRGBA32(200, 200, 200, 200), read[200]);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ(texels[x], read[(size_t)y * kWidth + x]) << x << "," << y;
+    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+}
+
+TEST_F(Texture2DGLESTest, AScaledCopyOnARestrictedDeviceStillShowsTheImage)
+{
+    ASSERT_NE(nullptr, CreateFramedDevice(realgles::PixelTestLevel()));
+    SetGfxDevice(m_Device);
+    // Two halves of a non-power-of-two texture with mip maps: a device without full support gets a
+    // scaled power-of-two copy, which still shows the left half red and the right half blue.
+    const int savedNpot = GetGraphicsCaps().npotSupport;
+    GetGraphicsCaps().npotSupport = 1;
+    Texture2D* texture = (Texture2D*)ProduceObjectOfType<Texture2D>(kMemBaseObject, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(texture);
+    m_Textures.push_back(texture);
+    ASSERT_TRUE(texture->InitTexture(100, 10, kTexFormatRGBA32Bit, Texture2D::kMipmapMask));
+    std::vector<ColorRGBA32> texels;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 100; ++x)
+            texels.push_back(x < 50 ? ColorRGBA32(255, 0, 0, 255) : ColorRGBA32(0, 0, 255, 255));
+    texture->SetPixels32(0, texels.data(), 1000);
+    texture->Apply(true, false);
+    EXPECT_EQ(128, texture->GetGPUWidth());
+    Texture2D& back = DrawAndReadBack(*texture);
+    GetGraphicsCaps().npotSupport = savedNpot;
+    std::vector<ColorRGBA32> read(kWidth * kHeight);
+    ASSERT_TRUE(back.GetPixels32(0, read.data(), (int)read.size()));
+    EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), read[kWidth + 20]);
+    EXPECT_EQ(ColorRGBA32(0, 0, 255, 255), read[kWidth + 230]);
+}
+
+TEST_F(StreamedTexture2DGLESTest, AStreamedRampUploadedByTheManagerGivesItsTexels)
+{
+    ASSERT_NE(nullptr, CreateFramedDevice(realgles::PixelTestLevel()));
+    SetGfxDevice(m_Device);
+    // The resource file: 12 bytes of something else, then a kWidth x 1 RGBA32 ramp.
+    std::vector<uint8_t> file(12, 0x5A);
+    std::vector<ColorRGBA32> texels;
+    for (int i = 0; i < kWidth; ++i)
+    {
+        const uint8_t v = (uint8_t)i;
+        texels.push_back(ColorRGBA32(v, (uint8_t)(255 - v), v, 255));
+        file.insert(file.end(), {v, (uint8_t)(255 - v), v, 255});
+    }
+    m_Folder.WriteFile("ramp.resS", file);
+
+    texturetest::StoredTexture2D stored;
+    stored.width = kWidth;
+    stored.height = 1;
+    stored.completeImageSize = kWidth * 4;
+    stored.readable = false;
+    stored.pixels.clear();
+    stored.stream.path = "ramp.resS";
+    stored.stream.offset = 12;
+    stored.stream.size = kWidth * 4;
+    Texture2D* ramp = (Texture2D*)ProduceObjectOfType<Texture2D>(kMemBaseObject, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(ramp);
+    m_Textures.push_back(ramp);
+    texturetest::ReadStored(texturetest::kStreamed, stored, *ramp);
+    ramp->AwakeFromLoadThreaded();
+    ASSERT_TRUE(LoadingServices::HasFence(ramp->GetAsyncFence())) << "queued with the manager";
+    ramp->AwakeFromLoad(0);
+    EXPECT_TRUE(GetAsyncUploadManager().HasCompleted(ramp->GetAsyncFence()));
+
+    Texture2D& back = DrawAndReadBack(*ramp);
+    std::vector<ColorRGBA32> read(kWidth * kHeight);
+    ASSERT_TRUE(back.GetPixels32(0, read.data(), (int)read.size()));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ(texels[x], read[(size_t)y * kWidth + x]) << x << "," << y;
+    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+}
+} // namespace
