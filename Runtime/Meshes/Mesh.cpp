@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
@@ -137,6 +138,7 @@ Mesh::Mesh(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Mesh::~Mesh()
 {
+    m_IntermediateUsers.Notify(kIntermediateNotifyAssetDeleted);
     // Objects destroyed without the main-thread clean-up still give their record back.
     if (m_SharedMeshData)
         m_SharedMeshData->Release(kMemVertexData);
@@ -170,6 +172,10 @@ void Mesh::RemoveObjectUser(MeshUserNode& node)
 
 void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 {
+    if (&message == &kDidDeleteMesh)
+        m_IntermediateUsers.Notify(kIntermediateNotifyAssetDeleted);
+    else if (&message == &kDidModifyBounds)
+        m_IntermediateUsers.Notify(kIntermediateNotifyBoundsChanged);
     for (MeshUserNode* node = m_ObjectUsers; node != nullptr;)
     {
         MeshUserNode* next = node->next; // a user may unlink itself
@@ -201,9 +207,16 @@ void Mesh::MainThreadCleanup()
     m_InternalMeshID = 0;
 }
 
+void Mesh::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    m_CollisionMesh.AwakeFromLoadThreaded(*this);
+}
+
 void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    m_CollisionMesh.AwakeFromLoad(mode);
     if (m_InternalMeshID == 0)
         m_InternalMeshID = MeshIDGenerator().CreatePureIndex();
     UploadMeshData(!m_IsReadable);
@@ -236,7 +249,10 @@ void Mesh::SetChannelsDirty(uint32_t channels, bool indicesChanged)
     if (indicesChanged)
         m_MeshStateFlags |= kIndexBufferDirty;
     if (indicesChanged || (channels & kPositionBit))
+    {
+        m_CollisionMesh.VertexDataHasChanged();
         m_CachedBonesBounds.clear();
+    }
     NotifyObjectUsers(kDidModifyMesh);
 }
 
@@ -401,6 +417,11 @@ void Mesh::ExtractColorArray(ColorRGBA32* out) const
     ExtractChannel(GetVertexData(), kShaderChannelColor, {kVertexFormatUNorm8, 4}, out);
 }
 
+void Mesh::ExtractChannelArray(int channel, ChannelFormatDimension fd, void* out) const
+{
+    ExtractChannel(GetVertexData(), channel, fd, out);
+}
+
 void Mesh::SetVertices(const Vector3f* positions, size_t count)
 {
     // The limit is that of 16-bit indices; the message has always named 65000.
@@ -490,51 +511,47 @@ void Mesh::SetUv(int set, const float* values, int dimension, size_t count)
     SetChannelsDirty(1u << channel, false);
 }
 
-void Mesh::SetColors(const ColorRGBA32* colors, size_t count)
+namespace
 {
-    UnshareMeshData();
+// Both colour forms: null or no colours drop the channel, a count other than the vertex count is
+// refused, and the channel is made in the colours' own format. This target's devices read colours
+// in their canonical byte order, so they are never swizzled.
+template<class Color>
+void WriteMeshColors(Mesh& mesh, const Color* colors, size_t count)
+{
+    mesh.UnshareMeshData();
     if (colors == nullptr || count == 0)
     {
-        RemoveChannel(kShaderChannelColor);
-        SetChannelsDirty(1u << kShaderChannelColor, false);
-        m_MeshStateFlags &= (uint8_t)~kVertexColorsSwizzled;
+        mesh.RemoveChannel(kShaderChannelColor);
+        mesh.SetChannelsDirty(1u << kShaderChannelColor, false);
+        mesh.ClearStateFlags(Mesh::kVertexColorsSwizzled);
         return;
     }
-    if (count != GetVertexCount())
+    if (count != mesh.GetVertexCount())
     {
         LogOutOfBounds(kShaderChannelColor);
         return;
     }
-    CreateDefaultFormatChannel(kShaderChannelColor);
-    // This target's devices read colours in their canonical byte order.
-    m_MeshStateFlags &= (uint8_t)~kVertexColorsSwizzled;
-    StrideIterator<ColorRGBA32> it = GetColorBegin();
+    if (std::is_same<Color, ColorRGBAf>::value)
+        mesh.CreateCustomFormatChannel(kShaderChannelColor, kVertexFormatFloat32, 4);
+    else
+        mesh.CreateDefaultFormatChannel(kShaderChannelColor);
+    mesh.ClearStateFlags(Mesh::kVertexColorsSwizzled);
+    StrideIterator<Color> it = mesh.GetVertexData().MakeStrideIterator<Color>(kShaderChannelColor);
     for (size_t i = 0; i < count; ++i, ++it)
         *it = colors[i];
-    SetChannelsDirty(1u << kShaderChannelColor, false);
+    mesh.SetChannelsDirty(1u << kShaderChannelColor, false);
+}
+} // namespace
+
+void Mesh::SetColors(const ColorRGBA32* colors, size_t count)
+{
+    WriteMeshColors(*this, colors, count);
 }
 
 void Mesh::SetColors(const ColorRGBAf* colors, size_t count)
 {
-    UnshareMeshData();
-    if (colors == nullptr || count == 0)
-    {
-        RemoveChannel(kShaderChannelColor);
-        SetChannelsDirty(1u << kShaderChannelColor, false);
-        m_MeshStateFlags &= (uint8_t)~kVertexColorsSwizzled;
-        return;
-    }
-    if (count != GetVertexCount())
-    {
-        LogOutOfBounds(kShaderChannelColor);
-        return;
-    }
-    CreateCustomFormatChannel(kShaderChannelColor, kVertexFormatFloat32, 4);
-    m_MeshStateFlags &= (uint8_t)~kVertexColorsSwizzled;
-    StrideIterator<ColorRGBAf> it = GetVertexData().MakeStrideIterator<ColorRGBAf>(kShaderChannelColor);
-    for (size_t i = 0; i < count; ++i, ++it)
-        *it = colors[i];
-    SetChannelsDirty(1u << kShaderChannelColor, false);
+    WriteMeshColors(*this, colors, count);
 }
 
 bool Mesh::GetVertexData(void* destination, size_t elementSize, size_t count, int stream)

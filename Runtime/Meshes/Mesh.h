@@ -7,6 +7,8 @@
 
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Meshes/CollisionMeshData.h"
+#include "Runtime/Meshes/IntermediateUsers.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
@@ -54,6 +56,7 @@ public:
 
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
 
     // Shared records.
     SharedMeshData* AcquireSharedMeshData() const;
@@ -71,6 +74,10 @@ public:
     int GetMeshUsageFlags() const { return m_MeshUsageFlags; }
     void SetMeshUsageFlags(int flags) { m_MeshUsageFlags = flags; }
     uint32_t GetInternalMeshID() const { return m_InternalMeshID; }
+    // The physics meshes colliders share (made on first request; null without a physics module).
+    CollisionMeshData& GetCollisionMeshData() { return m_CollisionMesh; }
+    void* GetSharedNxMesh() { return m_CollisionMesh.GetSharedNxMesh(*this); }
+    void* GetSharedNxConvexMesh() { return m_CollisionMesh.GetSharedNxConvexMesh(*this); }
     void SetChannelsDirty(uint32_t channels, bool indicesChanged);
 
     // Users (renderers, colliders) receive "OnDidModifyMesh", "OnDidModifyMeshBounds" and
@@ -78,6 +85,8 @@ public:
     void AddObjectUser(MeshUserNode& node);
     void RemoveObjectUser(MeshUserNode& node);
     void NotifyObjectUsers(const MessageIdentifier& message);
+    // One-frame users holding the mesh by pointer hear of its deletion and of bounds changes.
+    IntermediateUsers& GetIntermediateUsers() { return m_IntermediateUsers; }
     void Clear(bool keepVertexLayout);
 
     // Vertices.
@@ -122,6 +131,8 @@ public:
     void ExtractVertexArray(Vector3f* out) const;
     void ExtractNormalArray(Vector3f* out) const;
     void ExtractColorArray(ColorRGBA32* out) const;
+    // One value a vertex of the channel converted to fd (zeros when the mesh lacks the channel).
+    void ExtractChannelArray(int channel, ChannelFormatDimension fd, void* out) const;
 
     void SetVertices(const Vector3f* positions, size_t count);
     void SetNormals(const Vector3f* normals, size_t count);
@@ -139,6 +150,10 @@ public:
     const dynamic_array<BoneInfluence>& GetBoneWeights() const { return m_SharedMeshData->m_Skinning.m_Skin; }
     const void* GetSkinInfluence(int bonesPerVertex) { return m_SharedMeshData->m_Skinning.GetSkinInfluence(bonesPerVertex); }
     bool VerifyBoneIndices(int boneCount);
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    void SetBoneNameHashes(const uint32_t* hashes, size_t count) { m_BoneNameHashes.assign(hashes, hashes + count); }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
     void ClearSkinCache();
 
     // Indices and sub-meshes.
@@ -176,6 +191,11 @@ public:
     void SetBounds(uint32_t subMesh, const AABB& aabb);
     void RecalculateBounds();
     void RecalculateSubmeshBounds(uint32_t subMesh);
+    // Area-weighted vertex normals of all triangles (line and point sub-meshes add none).
+    void RecalculateNormals();
+    // This mesh becomes source's vertices moved by matrix (normals and tangents turned and
+    // normalised), with source's indices, sub-meshes, colours and texture coordinates.
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
     // Bounds of the vertices each bone moves, in that bone's space; empty when a bone index is out
     // of range. Kept until positions, indices, bone weights or bind poses change.
     const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
@@ -183,6 +203,10 @@ public:
     // Blend shapes.
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
     void SwapBlendShapeData(const BlendShapeData& data);
+
+    // The owner's own copy of mesh (made on the first request; a new empty mesh for null).
+    static Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);
+    int GetOwnerInstanceID() const { return m_OwnerInstanceID; }
 
     void ByteSwapIndices();
 
@@ -193,6 +217,12 @@ public:
     void CreateMesh();
     void CheckIfBuffersLost();
     void UnloadFromGfxDevice();
+    // Uploads again from the data in memory, or reloads the object from its file when it has none.
+    void ReloadToGfxDevice();
+    // Half-float and signed-byte channels become float32 where the device cannot read them; the
+    // stream layout is taken afresh either way.
+    void UpdateVertexFormat();
+    void SwizzleVertexColorsIfNeeded(bool convert);
     void GetVertexBufferData(VertexBufferData& out) const;
     // False (and a cleared record) when there is nothing to draw.
     bool GetMeshBuffers(MeshBuffers& buffers, uint32_t shaderChannels, Mesh* additionalStreamsMesh = nullptr,
@@ -241,6 +271,12 @@ private:
     uint32_t m_InternalMeshID;
     int m_OwnerInstanceID;
     MeshUserNode* m_ObjectUsers = nullptr;
+    IntermediateUsers m_IntermediateUsers;
+    CollisionMeshData m_CollisionMesh;
 };
 
 void RegisterClass_Mesh();
+
+// Area-weighted normals of the triangles, normalised (zero for a vertex in no triangle).
+void CalculateNormals(StrideIterator<Vector3f> positions, const uint32_t* indices, int vertexCount,
+                      int triangleCount, StrideIterator<Vector3f> normals);

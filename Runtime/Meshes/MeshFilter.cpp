@@ -17,6 +17,15 @@ void MeshFilter::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Mesh, "m_Mesh", kMeshReferenceFlags);
 }
 
+Mesh* MeshFilter::GetInstantiatedMesh()
+{
+    Mesh* shared = m_Mesh;
+    Mesh* instance = Mesh::GetInstantiatedMesh(shared, *this);
+    if (PPtr<Mesh>(instance) != m_Mesh)
+        SetSharedMesh(PPtr<Mesh>(instance));
+    return instance;
+}
+
 namespace
 {
 void InitializeMeshFilterClass()

@@ -15,6 +15,9 @@ public:
 
     void SetSharedMesh(PPtr<Mesh> mesh) { m_Mesh = mesh; }
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
+    // This filter's own copy of its mesh, made on the first request and shown from then on.
+    Mesh* GetInstantiatedMesh();
+    void SetInstantiatedMesh(Mesh* mesh) { SetSharedMesh(PPtr<Mesh>(mesh ? mesh->GetInstanceID() : 0)); }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -32,16 +32,6 @@ public:
     MeshVertexFormat* vertexFormat = nullptr;
 };
 
-// What an upload reads from the mesh's shared data.
-struct VertexBufferData
-{
-    ChannelInfo channels[kShaderChannelCount];
-    StreamInfo streams[kMaxVertexStreams];
-    const uint8_t* buffer;
-    uint32_t bufferSize;
-    uint32_t vertexCount;
-};
-
 // Appends triangle lists for the quad and strip sub-meshes behind the existing indices and points
 // their converted ranges at them; other sub-meshes are left as they are.
 void ConvertSubMeshesToTriangles(std::vector<SubMesh>& subMeshes, std::vector<uint16_t>& indices);

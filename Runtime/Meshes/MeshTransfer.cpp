@@ -223,13 +223,17 @@ void Mesh::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_LocalAABB, "m_LocalAABB", kInternalField);
         transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kInternalField);
 
-        // Baked physics meshes: nothing here builds them, so they are written empty and read past.
+        // Baked physics meshes: nothing here bakes them, so they are written empty; read ones go to
+        // the physics module when there is one.
         dynamic_array<uint8_t> bakedConvex(kMemTempAlloc);
         dynamic_array<uint8_t> bakedTriangles(kMemTempAlloc);
         transfer.Transfer(bakedConvex, "m_BakedConvexCollisionMesh", kInternalField);
         transfer.Align();
         transfer.Transfer(bakedTriangles, "m_BakedTriangleCollisionMesh", kInternalField);
         transfer.Align();
+        if (transfer.IsReading())
+            m_CollisionMesh.SetBakedStreams(bakedConvex.data(), bakedConvex.size(), bakedTriangles.data(),
+                                            bakedTriangles.size());
 
         if (swapWrite)
         {

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Meshes/VertexKernels/BoneInfluence.h"
 #include "Runtime/ObjectModel/Objects/CommonString.h"
 #include "Runtime/Shaders/Base/ThreadSharedObject.h"
 
@@ -28,22 +29,6 @@ struct SubMesh
     static const char* GetTypeString() { return "SubMesh"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
-};
-
-struct BoneInfluence
-{
-    float weight[4];
-    int32_t boneIndex[4];
-
-    static const char* GetTypeString() { return "BoneInfluence"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-};
-
-struct BoneInfluence2
-{
-    float weight[2];
-    int32_t boneIndex[2];
 };
 
 struct BlendShapeVertex
@@ -64,6 +49,9 @@ struct BlendShape
     uint32_t vertexCount = 0;
     bool hasNormals = false;
     bool hasTangents = false;
+
+    // Recomputes both flags from the frame's deltas.
+    void UpdateFlags(const dynamic_array<BlendShapeVertex>& vertices);
 
     static const char* GetTypeString() { return "MeshBlendShape"; }
     template<class TransferFunction>

@@ -53,6 +53,7 @@ void Mesh::UploadMeshData(bool noLongerReadable)
     if (noLongerReadable)
         m_IsReadable = false;
     ClearSkinCache();
+    UpdateVertexFormat();
     CreateMeshIfNeeded();
 }
 

@@ -64,12 +64,10 @@ DefaultMeshVertexFormat* DefaultMeshVertexFormat::GetRegistered(int index)
 
 void InitializeMeshVertexFormatManager()
 {
+    // A graphics start-up after the runtime statics were cleaned up once makes the manager again.
+    if (GetMeshVertexFormatManager() == nullptr)
+        RuntimeStatic<MeshVertexFormatManager>::StaticInitialize(&gMeshVertexFormatManager);
     MeshVertexFormatManager* manager = GetMeshVertexFormatManager();
-    if (manager == nullptr)
-    {
-        DebugStringToFile("Vertex formats used before the runtime was initialised", 0, __FILE__, __LINE__, kLogModeError);
-        return;
-    }
     for (int i = 0; i < gDefaultFormatCount; ++i)
         gDefaultFormats[i]->m_Format = manager->GetDefault(gDefaultFormats[i]->m_ChannelMask);
 }

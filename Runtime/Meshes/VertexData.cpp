@@ -272,10 +272,17 @@ void ConvertVertexDataChannels(uint32_t vertexCount, uint32_t channelMask, const
         if (sc.format == dc.format)
         {
             const int copy = srcSize < dstSize ? srcSize : dstSize;
+            // Float components a narrower source lacks follow the fill rule (a position's w is 1).
+            const bool padFloats = dc.format == kVertexFormatFloat32 && sc.dimension < dc.dimension;
             for (uint32_t v = 0; v < vertexCount; ++v, src += ss.stride, dst += ds.stride)
             {
                 memcpy(dst, src, copy);
                 memset(dst + copy, 0, dstSize - copy);
+                if (padFloats && it.channel == kShaderChannelVertex && dc.dimension == 4)
+                {
+                    const float one = 1.0f;
+                    memcpy(dst + 12, &one, 4);
+                }
             }
             continue;
         }

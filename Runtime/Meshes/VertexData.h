@@ -53,13 +53,6 @@ inline int CalculateVertexElementSize(ChannelFormatDimension fd)
     return GetChannelFormatSize(fd.format) * fd.dimension;
 }
 
-struct StreamInfo
-{
-    uint32_t channelMask;
-    uint32_t offset;
-    uint8_t stride;
-};
-
 struct VertexStreamsLayout
 {
     uint32_t channelMasks[kMaxVertexStreams];

@@ -232,3 +232,57 @@ TEST_F(MeshAssetLoadTest, MeshFilterReferencesTheMeshOfItsFile)
     }
 }
 } // namespace
+
+#ifdef OSTRA_DEMO_DATA_TOOL
+namespace
+{
+TEST_F(MeshAssetLoadTest, TheDemoToolsSharedMeshesLoad)
+{
+    const std::string app = m_Dir + "/demo";
+    ASSERT_EQ(0, system(("'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null").c_str()));
+    const std::string shared = app + "/resources/Data/sharedassets0.assets";
+    LogCapture log;
+    Mesh* cube = Load(shared, 2);
+    Mesh* packed = Load(shared, 3);
+    Mesh* cylinder = Load(shared, 4);
+    ASSERT_TRUE(cube && packed && cylinder);
+    EXPECT_EQ(0u, log.Size()) << (log.Size() ? log.Messages()[0] : "");
+    EXPECT_STREQ("DemoCube", cube->GetName());
+    EXPECT_STREQ("DemoCubeCompressed", packed->GetName());
+    EXPECT_STREQ("DemoCylinder", cylinder->GetName());
+
+    // The packed cube comes back as the raw one, within its quantisation.
+    EXPECT_EQ(2, packed->GetMeshCompression());
+    for (Mesh* mesh : {cube, packed})
+    {
+        ASSERT_EQ(24u, mesh->GetVertexCount()) << mesh->GetName();
+        ASSERT_EQ(36u, mesh->GetTotalIndexCount()) << mesh->GetName();
+        ASSERT_NE(nullptr, mesh->GetColorBegin().ptr) << mesh->GetName();
+        ASSERT_NE(nullptr, mesh->GetUvBegin(0).ptr) << mesh->GetName();
+        ASSERT_NE(nullptr, mesh->GetNormalBegin().ptr) << mesh->GetName();
+    }
+    for (uint32_t v = 0; v < 24; ++v)
+    {
+        EXPECT_NEAR(0.0f, Magnitude(cube->GetVertexBegin()[v] - packed->GetVertexBegin()[v]), 1e-2f) << v;
+        EXPECT_EQ(cube->GetColorBegin()[v], packed->GetColorBegin()[v]) << v;
+    }
+    std::vector<uint32_t> raw, unpacked;
+    cube->GetTriangles(raw);
+    packed->GetTriangles(unpacked);
+    EXPECT_EQ(raw, unpacked);
+
+    // The cylinder: every vertex on one of two bones, and a blend shape moving the upper ring.
+    ASSERT_EQ(32u, cylinder->GetVertexCount());
+    EXPECT_EQ(2u, cylinder->GetBindposes().size());
+    ASSERT_EQ(32u, cylinder->GetBoneWeights().size());
+    EXPECT_TRUE(cylinder->VerifyBoneIndices(2));
+    const BlendShapeData& shapes = cylinder->GetBlendShapeData();
+    ASSERT_EQ(1u, shapes.channels.size());
+    EXPECT_STREQ("Bulge", shapes.channels[0].name.c_str());
+    ASSERT_EQ(1u, shapes.shapes.size());
+    EXPECT_EQ(16u, shapes.shapes[0].vertexCount);
+    // The bounds hold the fully applied blend shape: the upper ring reaches radius 0.75.
+    EXPECT_NEAR(0.75f, cylinder->GetBounds().GetExtent().x, 1e-3f);
+}
+} // namespace
+#endif

@@ -1,0 +1,250 @@
+// CPU skinning of one mesh: the record's single block, blend shapes before bones, the copies without
+// bones, the records that have nothing to deform, and the job entry. The kernels' agreement across
+// their families is checked by NeonKernelTests.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Meshes/BlendShapes.h"
+#include "Runtime/Meshes/MeshTypes.h"
+#include "Runtime/Meshes/Skinning/Skinning.h"
+
+namespace SkinningTestsSupport
+{
+struct PositionNormal
+{
+    Vector3f position;
+    Vector3f normal;
+};
+
+Matrix4x4f SkinTranslation(float x, float y, float z)
+{
+    Matrix4x4f m;
+    return m.SetTranslate(Vector3f(x, y, z));
+}
+
+// Two vertices of position and normal, skinned by one bone each (bone 0 and bone 1).
+struct TwoVertexSkin
+{
+    PositionNormal source[2] = {{{1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}}};
+    PositionNormal destination[2] = {};
+    int32_t bones[2] = {0, 1};
+    Matrix4x4f poses[2] = {SkinTranslation(10, 0, 0), SkinTranslation(0, 20, 0)};
+
+    void Fill(SkinMeshInfo& info)
+    {
+        info.bonesPerVertex = 1;
+        info.boneInfluences = bones;
+        info.boneCount = 2;
+        info.inVertices = source;
+        info.outVertices = destination;
+        info.inStride = info.outStride = sizeof(PositionNormal);
+        info.normalOffset = 12;
+        info.skinNormals = true;
+        info.vertexCount = 2;
+        info.cachedPose = poses;
+    }
+};
+} // namespace SkinningTestsSupport
+using namespace SkinningTestsSupport;
+
+TEST(Skinning, OneBlockHoldsTheRecordItsMatricesAndItsWeights)
+{
+    struct Row
+    {
+        int bones, shapes;
+        bool reserve;
+        int matrices;
+    } rows[] = {{3, 2, false, 3}, {0, 0, true, 1}, {0, 4, false, 0}};
+    for (const Row& row : rows)
+    {
+        SkinMeshInfo* info = SkinMeshInfo::Allocate(row.bones, row.shapes, row.reserve);
+        ASSERT_NE(nullptr, info);
+        const uint8_t* block = reinterpret_cast<const uint8_t*>(info);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 64);
+        EXPECT_TRUE(info->releaseAfterJob);
+        EXPECT_EQ(0, info->vertexCount);
+        const size_t record = (sizeof(SkinMeshInfo) + 63) / 64 * 64;
+        const uint8_t* matrices = row.matrices ? block + record : nullptr;
+        EXPECT_EQ(matrices, reinterpret_cast<const uint8_t*>(info->cachedPose));
+        if (row.shapes)
+        {
+            EXPECT_EQ(block + record + 64 * row.matrices, reinterpret_cast<const uint8_t*>(info->blendshapeWeights));
+            info->GetAllocatedBlendshapeWeights()[row.shapes - 1] = 1.0f;
+        }
+        else
+        {
+            EXPECT_EQ(nullptr, info->blendshapeWeights);
+        }
+        SkinMeshInfo::Deallocate(info);
+    }
+    SkinMeshInfo::Deallocate(nullptr);
+}
+
+TEST(Skinning, TheRecordKeepsTheMeshDataAliveUntilItIsFreed)
+{
+    SharedMeshData* shared = OSTRA_NEW(SharedMeshData, kMemVertexData)();
+    shared->AddRef();
+    SkinMeshInfo* info = SkinMeshInfo::Allocate(1, 0, false);
+    info->sharedMeshData = shared;
+    EXPECT_EQ(2, shared->GetRefCount());
+    SkinMeshInfo::Deallocate(info);
+    EXPECT_EQ(1, shared->GetRefCount());
+    shared->Release(kMemVertexData);
+}
+
+TEST(Skinning, BonesMoveVerticesAndNormalsTurnWithoutTranslation)
+{
+    TwoVertexSkin skin;
+    SkinMeshInfo info;
+    skin.Fill(info);
+    DeformSkinnedMesh(info);
+    EXPECT_EQ(Vector3f(11, 0, 0), skin.destination[0].position);
+    EXPECT_EQ(Vector3f(0, 21, 0), skin.destination[1].position);
+    EXPECT_EQ(Vector3f(0, 1, 0), skin.destination[0].normal);
+}
+
+TEST(Skinning, RecordsWithNothingToDeformLeaveTheDestinationAlone)
+{
+    struct Row
+    {
+        const char* what;
+        int vertexCount;
+        bool nullDestination;
+        int bonesPerVertex;
+    } rows[] = {{"no vertices", 0, false, 1}, {"no destination", 2, true, 1}, {"three bones a vertex", 2, false, 3}};
+    for (const Row& row : rows)
+    {
+        TwoVertexSkin skin;
+        skin.destination[0].position = Vector3f(-7, -7, -7);
+        SkinMeshInfo info;
+        skin.Fill(info);
+        info.vertexCount = row.vertexCount;
+        info.bonesPerVertex = row.bonesPerVertex;
+        if (row.nullDestination)
+            info.outVertices = nullptr;
+        DeformSkinnedMesh(info);
+        EXPECT_EQ(Vector3f(-7, -7, -7), skin.destination[0].position) << row.what;
+    }
+}
+
+TEST(Skinning, WithoutBonesTheSourceIsCopiedAndAClothScaleApplied)
+{
+    TwoVertexSkin skin;
+    SkinMeshInfo info;
+    skin.Fill(info);
+    info.boneCount = 0;
+    info.cachedPose = nullptr;
+    DeformSkinnedMesh(info);
+    EXPECT_EQ(Vector3f(1, 0, 0), skin.destination[0].position);
+    EXPECT_EQ(Vector3f(1, 0, 0), skin.destination[1].normal);
+    // One matrix without bones: the root's scale, no translation, on positions only.
+    Matrix4x4f scale = SkinTranslation(100, 100, 100);
+    scale.m_Data[0] = 3.0f;
+    info.cachedPose = &scale;
+    DeformSkinnedMesh(info);
+    EXPECT_EQ(Vector3f(3, 0, 0), skin.destination[0].position);
+    EXPECT_EQ(Vector3f(1, 0, 0), skin.destination[1].normal);
+}
+
+TEST(Skinning, BlendShapesApplyBeforeBonesAndAloneWithoutThem)
+{
+    // One channel, one frame at full weight 100 moving vertex 1 by (0, 0, 4).
+    BlendShapeData shapes;
+    const Vector3f deltas[2] = {{0, 0, 0}, {0, 0, 4}};
+    BlendShape frame;
+    SetBlendShapeVertices(deltas, nullptr, nullptr, shapes.vertices, frame, 2);
+    shapes.shapes.push_back(frame);
+    shapes.fullWeights.push_back(100.0f);
+    BlendShapeChannel channel;
+    InitializeChannel("Smile", 0, 1, channel);
+    shapes.channels.push_back(channel);
+    const float weight = 50.0f;
+    for (bool withBones : {true, false})
+    {
+        TwoVertexSkin skin;
+        SkinMeshInfo info;
+        skin.Fill(info);
+        info.blendshapes = &shapes;
+        info.blendshapeWeights = &weight;
+        info.blendshapeCount = 1;
+        if (!withBones)
+        {
+            info.boneCount = 0;
+            info.cachedPose = nullptr;
+        }
+        DeformSkinnedMesh(info);
+        EXPECT_EQ(withBones ? Vector3f(0, 21, 2) : Vector3f(0, 1, 2), skin.destination[1].position) << withBones;
+        EXPECT_EQ(withBones ? Vector3f(11, 0, 0) : Vector3f(1, 0, 0), skin.destination[0].position) << withBones;
+        EXPECT_EQ(Vector3f(0, 1, 0), skin.source[1].position) << "the source stays as it was";
+    }
+}
+
+TEST(Skinning, TheJobWritesIntoTheMappedBufferAndFreesItsRecord)
+{
+    TwoVertexSkin skin;
+    SkinMeshInfo* info = SkinMeshInfo::Allocate(2, 0, false);
+    info->cachedPose[0] = skin.poses[0];
+    info->cachedPose[1] = skin.poses[1];
+    Matrix4x4f* poses = info->cachedPose;
+    skin.Fill(*info);
+    info->cachedPose = poses;
+    PositionNormal mapped[2] = {};
+    info->header.vertexData = mapped;
+    DeformSkinnedMeshJob(&info->header);
+    EXPECT_EQ(Vector3f(11, 0, 0), mapped[0].position);
+    EXPECT_EQ(Vector3f(0, 0, 0), skin.destination[0].position) << "the record's own destination is replaced";
+}
+
+TEST(Skinning, SurfaceAreaOfTransformedTriangles)
+{
+    std::vector<Vector3f> vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const std::vector<uint32_t> indices = {0, 1, 2, 0, 2};
+    EXPECT_FLOAT_EQ(0.5f, CalculateSurfaceArea(Matrix4x4f::identity, indices, vertices));
+    Matrix4x4f twice = Matrix4x4f::identity;
+    twice.m_Data[0] = twice.m_Data[5] = 2.0f;
+    EXPECT_FLOAT_EQ(2.0f, CalculateSurfaceArea(twice, indices, vertices));
+    EXPECT_EQ(Vector3f(2, 0, 0), vertices[1]) << "the vertices are moved in place";
+    const std::vector<uint32_t> outside = {0, 1, 7};
+    EXPECT_FLOAT_EQ(0.0f, CalculateSurfaceArea(Matrix4x4f::identity, outside, vertices));
+}
+
+TEST(Skinning, TheVectorPathTakesVerticesWiderThanItsScratch)
+{
+    // 64-byte vertices with the tangent at 44: the last vertex cannot go through the 48-byte scratch.
+    const int stride = 64, count = 3;
+    std::vector<uint8_t> source(stride * count), vector(stride * count, 0xCD), scalar(stride * count, 0xCD);
+    for (int v = 0; v < count; ++v)
+    {
+        const float f[16] = {(float)v, 1, 2, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0};
+        std::memcpy(&source[v * stride], f, sizeof(f));
+    }
+    const int32_t bones[count] = {0, 1, 0};
+    Matrix4x4f poses[2] = {SkinTranslation(1, 2, 3), SkinTranslation(0, 0, 9)};
+    poses[1].m_Data[0] = 2.0f;
+    SkinMeshInfo info;
+    info.bonesPerVertex = 1;
+    info.boneInfluences = bones;
+    info.boneCount = 2;
+    info.inVertices = source.data();
+    info.inStride = info.outStride = stride;
+    info.normalOffset = 16;
+    info.tangentOffset = 44;
+    info.skinNormals = info.skinTangents = true;
+    info.vertexCount = count;
+    info.cachedPose = poses;
+    info.outVertices = vector.data();
+    SkinMeshMathLib(info);
+    info.outVertices = scalar.data();
+    SkinMesh(info);
+    for (int v = 0; v < count; ++v)
+        for (int offset : {0, 16, 44})
+        {
+            float a[3], b[3];
+            std::memcpy(a, &vector[v * stride + offset], 12);
+            std::memcpy(b, &scalar[v * stride + offset], 12);
+            EXPECT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << "vertex " << v << " at " << offset;
+        }
+    EXPECT_EQ(0xCD, vector[stride * count - 1]) << "the tangent's w is the last byte written";
+}
