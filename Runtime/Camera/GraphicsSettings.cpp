@@ -4,17 +4,6 @@
 
 IMPLEMENT_MANAGER_SERIALIZE(GraphicsSettings)
 
-void ShadowSettings::Reset()
-{
-    m_Type = 0;
-    m_Resolution = -1;
-    m_CustomResolution = -1;
-    m_Strength = 1.0f;
-    m_Bias = 0.05f;
-    m_NormalBias = 0.4f;
-    m_NearPlane = 0.2f;
-}
-
 GraphicsSettings::GraphicsSettings(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
 }

@@ -2,7 +2,7 @@
 // The shaders the engine uses for its built-in passes, the shaders always included in a build,
 // the shader-variant collections warmed up at start-up, the default sprite material and one set
 // of shader settings per shader hardware tier. A global manager in slot 6, loaded once from
-// "globalgamemanagers". Also the per-light shadow record with its defaults.
+// "globalgamemanagers".
 //
 // Shaders, materials and variant collections are not in the tree yet: their references keep the
 // stored instance IDs and type names, and what needs the classes themselves (creating a pass
@@ -81,21 +81,6 @@ struct PlatformShaderSettings
         transfer.Transfer(useCascadedShadowMaps, "useCascadedShadowMaps");
         transfer.Align();
     }
-};
-
-// The shadow record of a light.
-struct ShadowSettings
-{
-    int32_t m_Type;
-    int32_t m_Resolution;
-    int32_t m_CustomResolution;
-    float m_Strength;
-    float m_Bias;
-    float m_NormalBias;
-    float m_NearPlane;
-
-    ShadowSettings() { Reset(); }
-    void Reset();
 };
 
 class GraphicsSettings : public GlobalGameManager

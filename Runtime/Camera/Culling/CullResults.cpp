@@ -1,0 +1,109 @@
+#include "Runtime/Camera/Culling/CullResults.h"
+
+#include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+ActiveLights::ActiveLights()
+    : hasMainLight(false), numDirLights(0), numOnscreenSpotLights(0), numOnscreenPointLights(0), numOffscreenSpotLights(0),
+      numOffscreenPointLights(0), hasShadowedDirectionalLight(false), localLightBoundingSpheres(kMemTempJobAlloc)
+{
+}
+
+void CopyActiveLights(const ActiveLights& source, ActiveLights& destination)
+{
+    destination.hasMainLight = source.hasMainLight;
+    destination.numDirLights = source.numDirLights;
+    destination.numOnscreenSpotLights = source.numOnscreenSpotLights;
+    destination.numOnscreenPointLights = source.numOnscreenPointLights;
+    destination.numOffscreenSpotLights = source.numOffscreenSpotLights;
+    destination.numOffscreenPointLights = source.numOffscreenPointLights;
+    destination.hasShadowedDirectionalLight = source.hasShadowedDirectionalLight;
+    destination.localLightBoundingSpheres = source.localLightBoundingSpheres;
+}
+
+SharedRendererScene::SharedRendererScene() : queue(kMemTempJobAlloc), commandBufferQueue(kMemTempJobAlloc)
+{
+}
+
+SharedRendererScene::~SharedRendererScene()
+{
+    SyncFence(perObjectLights.fence);
+}
+
+CullResults::CullResults()
+    : willRenderRenderers(kMemTempJobAlloc), shadowedLights(kMemTempJobAlloc), lodDataArrays(kMemTempJobAlloc),
+      treeSceneNodes(kMemTempJobAlloc), treeBoundingBoxes(kMemTempJobAlloc), shadowCullData(nullptr),
+      combinedDynamicVisibleList(kMemTempJobAlloc), combinedDynamicBounds(kMemTempJobAlloc), replacementShader(nullptr),
+      replacementTag(-1), isValid(false), sharedRendererScene(nullptr)
+{
+    for (int i = 0; i < kRendererTypeCount; ++i)
+        typeVisibleRenderers[i].set_memory_label(kMemTempJobAlloc);
+    sceneCullParameters.sceneCullingOutput = &sceneCullingOutput;
+}
+
+CullResults::~CullResults()
+{
+    SyncFenceCullResults(*this);
+    DestroySharedRendererScene();
+    for (size_t i = 0; i < shadowedLights.size(); ++i)
+        DestroyCullingOutput(shadowedLights[i].cullingOutput);
+    DestroyCullingOutput(sceneCullingOutput);
+    if (shadowCullData != nullptr)
+        free_alloc_internal(shadowCullData, kMemTempJobAlloc);
+    shadowCullData = nullptr;
+}
+
+void CullResults::Init(const Umbra::Tome*)
+{
+    activeLights.numDirLights = 0;
+    activeLights.numOnscreenSpotLights = 0;
+    activeLights.numOnscreenPointLights = 0;
+    activeLights.numOffscreenSpotLights = 0;
+    activeLights.numOffscreenPointLights = 0;
+    sceneCullingOutput.umbraVisibility = nullptr;
+}
+
+void CullResults::InitDynamic(const RendererCullData* lists)
+{
+    for (int i = 0; i < kVisibleListCount; ++i)
+    {
+        if (i == kStaticRenderers && sceneCullingOutput.umbraVisibility != nullptr)
+            continue;
+        DestroyIndexList(sceneCullingOutput.visible[i]);
+        InitIndexList(sceneCullingOutput.visible[i], (int)lists[i].rendererCount);
+    }
+}
+
+SharedRendererScene* CullResults::GetOrCreateSharedRendererScene()
+{
+    if (sharedRendererScene != nullptr)
+        return sharedRendererScene;
+    SharedRendererScene* scene = OSTRA_NEW_ALIGNED(SharedRendererScene, kMemTempJobAlloc, 16)();
+    if (scene == nullptr)
+        return nullptr;
+    sharedRendererScene = scene;
+    ExtractRenderNodeQueue(*this, kExtractProjectors | kExtractProbeData, scene->queue);
+    CopyActiveLights(activeLights, scene->activeLights);
+    CullAllPerObjectLights(sceneCullParameters.renderPath, scene->queue, scene->activeLights, scene->perObjectLights);
+    const CameraLightingServices* services = GetCameraLightingServices();
+    if (services != nullptr && services->copyReflectionProbesContext != nullptr)
+        services->copyReflectionProbesContext(scene->reflectionProbesContext);
+    if (services != nullptr && services->copyLightProbeProxyVolumeContext != nullptr)
+        services->copyLightProbeProxyVolumeContext(scene->lightProbeProxyVolumeContext);
+    return scene;
+}
+
+void CullResults::DestroySharedRendererScene()
+{
+    if (sharedRendererScene != nullptr)
+        sharedRendererScene->Release();
+    sharedRendererScene = nullptr;
+}
+
+void SyncFenceCullResults(CullResults& results)
+{
+    SyncFence(results.occlusionFence);
+    SyncFence(results.combinedListFence);
+    for (size_t i = 0; i < results.shadowedLights.size(); ++i)
+        SyncFence(results.shadowedLights[i].cullFence);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// Everything culling produces for one camera in one frame: the culling parameters, the visible index
+// lists, the renderers that need callbacks, the lights, LOD data, tree renderers and, on first
+// demand, the shared renderer scene that rendering reads. The render manager keeps one per camera on
+// its stack; all dynamic storage inside comes from the temporary job allocator.
+#include <cstdint>
+
+#include "Runtime/Camera/Culling/CullingParameters.h"
+#include "Runtime/Camera/Culling/PerObjectLightCulling.h"
+#include "Runtime/Camera/LOD/LODGroupManager.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Camera/Renderers/SceneNode.h"
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/Lighting/Base/ProbeRecords.h"
+#include "Runtime/Shaders/Base/ThreadSharedObject.h"
+
+class BaseRenderer;
+class Shader;
+struct ShadowCullData;
+namespace Umbra
+{
+class ShadowCuller;
+}
+
+// The lights that affect one camera.
+struct ActiveLights
+{
+    // Directional lights first (the main light at 0), then on-screen spot, on-screen point,
+    // off-screen spot and off-screen point lights.
+    bool hasMainLight;
+    int32_t numDirLights;
+    int32_t numOnscreenSpotLights;
+    int32_t numOnscreenPointLights;
+    int32_t numOffscreenSpotLights;
+    int32_t numOffscreenPointLights;
+    bool hasShadowedDirectionalLight;
+    dynamic_array<Vector4f> localLightBoundingSpheres; // per candidate local light: centre and radius
+
+    ActiveLights();
+    int GetLightCount() const
+    {
+        return numDirLights + numOnscreenSpotLights + numOnscreenPointLights + numOffscreenSpotLights +
+               numOffscreenPointLights;
+    }
+};
+
+// Assigns all fields and arrays, then takes one more reference on each copied light's shared data.
+void CopyActiveLights(const ActiveLights& source, ActiveLights& destination);
+
+// One shadow-casting active light.
+struct ShadowedLight
+{
+    int32_t lightIndex;
+    CullingOutput cullingOutput; // the light's visible shadow casters per renderer list
+    JobFence cullFence;
+    SceneCullingParameters cullParameters;
+    Umbra::ShadowCuller* umbraShadowCuller;
+
+    ShadowedLight() : lightIndex(-1), umbraShadowCuller(nullptr) {}
+};
+
+// What rendering reads of one camera's culling; reference counted (the render loop may hold it
+// after the culling results are gone).
+class SharedRendererScene : public ThreadSharedObject
+{
+public:
+    SharedRendererScene();
+    ~SharedRendererScene() override;
+
+    RenderNodeQueue queue;              // the camera's visible renderers
+    RenderNodeQueue commandBufferQueue; // filled by the render loop for command buffers
+    ActiveLights activeLights;
+    PerObjectLightCullingOutput perObjectLights;
+    ReflectionProbesContext reflectionProbesContext;
+    LightProbeProxyVolumeContext lightProbeProxyVolumeContext;
+
+    void Release() const { ThreadSharedObject::Release(kMemTempJobAlloc); }
+};
+
+struct CullResults
+{
+    JobFence occlusionFence; // the occlusion query and culling-group jobs end here
+    JobFence cullingFence;   // the frustum pass ends here
+    CullingOutput sceneCullingOutput;
+    JobFence sceneNodesFence;
+    dynamic_array<BaseRenderer*> willRenderRenderers;
+    dynamic_array<BaseRenderer*> typeVisibleRenderers[kRendererTypeCount];
+    ActiveLights activeLights;
+    dynamic_array<ShadowedLight, 16> shadowedLights;
+    SceneCullingParameters sceneCullParameters;
+    dynamic_array<LODDataArray> lodDataArrays;
+    dynamic_array<SceneNode> treeSceneNodes;
+    dynamic_array<AABB> treeBoundingBoxes;
+    ShadowCullData* shadowCullData;
+    JobFence combinedListFence;
+    dynamic_array<int32_t> combinedDynamicVisibleList;
+    dynamic_array<Vector3f> combinedDynamicBounds;
+    Shader* replacementShader;
+    int32_t replacementTag;
+    bool isValid;
+    SharedRendererScene* sharedRendererScene;
+
+    CullResults();
+    ~CullResults();
+
+    // Clears the light counts; with a tome, visible list 0 gets room for every occlusion object and
+    // receives the occlusion query's result.
+    void Init(const Umbra::Tome* tome);
+    // Lists 1 to 4 get the capacity of their renderer lists (list 0 too without occlusion).
+    void InitDynamic(const RendererCullData* lists);
+
+    SharedRendererScene* GetOrCreateSharedRendererScene();
+    void DestroySharedRendererScene();
+
+private:
+    CullResults(const CullResults&) = delete;
+    CullResults& operator=(const CullResults&) = delete;
+};
+
+void SyncFenceCullResults(CullResults& results);

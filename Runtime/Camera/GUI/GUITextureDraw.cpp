@@ -1,0 +1,267 @@
+#include "Runtime/Camera/GUI/GUITextureDraw.h"
+
+#include <math.h>
+
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+#include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
+#include "Runtime/Persistence/Resources/ResourcePersistence.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Shaders/Passes/GlobalShaderProperties.h"
+#include "Runtime/Textures/Texture.h"
+
+const char* const kGUITextureShaderName = "Hidden/Internal-GUITexture";
+
+namespace
+{
+// Position (3 floats), colour (4 bytes), first texture coordinate (2 floats).
+struct GUIVertex
+{
+    float x, y, z;
+    ColorRGBA32 color;
+    float u, v;
+};
+static_assert(sizeof(GUIVertex) == 24, "the GUI vertex is 24 bytes");
+
+const int kGUITextureMaterialHideFlags = 61;
+
+// Made on first use and freed with the shared material, so its cache of declarations goes too.
+MeshVertexFormat* gGUIVertexFormat = nullptr;
+
+MeshVertexFormat& GUIVertexFormat()
+{
+    if (gGUIVertexFormat == nullptr)
+    {
+        VertexChannelsInfo info;
+        info.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat32, 3};
+        info.channels[kShaderChannelColor] = {0, 12, kVertexFormatUNorm8, 4};
+        info.channels[kShaderChannelTexCoord0] = {0, 16, kVertexFormatFloat32, 2};
+        gGUIVertexFormat = new MeshVertexFormat(0, info, false);
+    }
+    return *gGUIVertexFormat;
+}
+
+Material* gGUITextureMaterial = nullptr;
+Shader* gGUITextureShader = nullptr;
+
+Shader* FindGUITextureShader()
+{
+    if (ScriptMapper* mapper = GetScriptMapperPtr())
+        if (Shader* shader = mapper->FindShader(core::string(kGUITextureShaderName)))
+            return shader;
+    // Games whose script mapper does not list it draw with the built-in resources' copy.
+    if (!BuiltinResourceManager::AreResourcesInitialized())
+        return nullptr;
+    const int instanceID =
+        GetResourcePersistence().GetInstanceIDFromPathAndFileID(kResourcePath, kBuiltinGUITextureShaderFileID);
+    Object* object = instanceID != 0 ? ResolveInstanceIDToObject(instanceID) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(kClassID_Shader) ? static_cast<Shader*>(object) : nullptr;
+}
+
+bool IsPowerOfTwoOrZero(int value)
+{
+    return (value & (value - 1)) == 0;
+}
+
+void SetVertex(GUIVertex& vertex, float x, float y, float u, float v, ColorRGBA32 color)
+{
+    vertex.x = x;
+    vertex.y = y;
+    vertex.z = 0.0f;
+    vertex.color = color;
+    vertex.u = u;
+    vertex.v = v;
+}
+} // namespace
+
+int RoundfToInt(float x)
+{
+    // floorf, not truncation after subtracting just under one: near -11 that float rounds to a
+    // whole one and -10.5 would give -11.
+    return (int)floorf(x + 0.5f);
+}
+
+Material* GetGUITextureMaterial()
+{
+    if (gGUITextureMaterial != nullptr)
+        return gGUITextureMaterial;
+    Shader* shader = FindGUITextureShader();
+    if (shader == nullptr)
+        return nullptr;
+    if (shader->NeedsParsing())
+        shader->ParseAndPostLoad();
+    gGUITextureShader = shader;
+    gGUITextureMaterial = Material::CreateMaterial(*shader, kGUITextureMaterialHideFlags, false);
+    return gGUITextureMaterial;
+}
+
+void CleanupGUITextureMaterial()
+{
+    delete gGUIVertexFormat;
+    gGUIVertexFormat = nullptr;
+    gGUITextureMaterial = nullptr;
+    gGUITextureShader = nullptr;
+}
+
+void HandleGUITextureProps(Material& material, Texture* texture)
+{
+    static const ZazovoDor::FastPropertyName kMainTex("_MainTex");
+    material.SetTexture(kMainTex, texture);
+    if (texture == nullptr || material.GetWritableProperties().FindTextureOffset(kMainTex) < 0)
+        return;
+    const bool padded = texture->GetDimension() == kTexDim2D &&
+                        (!IsPowerOfTwoOrZero(texture->GetDataWidth()) || !IsPowerOfTwoOrZero(texture->GetDataHeight())) &&
+                        !texture->IsNPOTAllowed() && (int)texture->GetUsageMode() != 6;
+    if (!padded)
+    {
+        material.SetTextureScaleAndOffset(kMainTex, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+        return;
+    }
+    const int limit = texture->HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
+    const int gpuWidth = texture->GetGPUWidth() >> limit, gpuHeight = texture->GetGPUHeight() >> limit;
+    const float sx = gpuWidth < 1 ? 1.0f : (float)(texture->GetDataWidth() >> limit) / (float)gpuWidth;
+    const float sy = gpuHeight < 1 ? 1.0f : (float)(texture->GetDataHeight() >> limit) / (float)gpuHeight;
+    material.SetTextureScaleAndOffset(kMainTex, Vector2f(sx, sy), Vector2f(0.0f, 0.0f));
+}
+
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,
+                    int topBorder, int bottomBorder, float borderScale, ColorRGBA32 color, Material* material)
+{
+    Material* shared = GetGUITextureMaterial();
+    if (texture == nullptr)
+    {
+        DebugStringToFile("DrawGUITexture: texture is null", 0, __FILE__, __LINE__, kLogModeError);
+        return;
+    }
+    Material* drawWith = material != nullptr ? material : shared;
+    if (drawWith == nullptr)
+        return;
+
+    const float left = (float)RoundfToInt(screenRect.x);
+    const float right = (float)RoundfToInt(screenRect.x + screenRect.width);
+    const float top = (float)RoundfToInt(screenRect.y);
+    const float bottom = (float)RoundfToInt(screenRect.y + screenRect.height);
+    const float uMin = sourceRect.x, uMax = sourceRect.x + sourceRect.width;
+    const float vMin = sourceRect.y, vMax = sourceRect.y + sourceRect.height;
+    const bool bordered = leftBorder != 0 || rightBorder != 0 || topBorder != 0 || bottomBorder != 0;
+    const uint32_t vertexCount = bordered ? 16 : 4;
+    const uint32_t indexCount = bordered ? 54 : 6;
+
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    if (!vbo.GetChunk(sizeof(GUIVertex), vertexCount, indexCount, kPrimitiveTriangles, &chunk) ||
+        chunk.vbPtr == nullptr || chunk.ibPtr == nullptr)
+    {
+        if (chunk.vbPtr != nullptr || chunk.ibPtr != nullptr)
+            vbo.ReleaseChunk(chunk, 0, 0);
+        return;
+    }
+    GUIVertex* vertices = static_cast<GUIVertex*>(chunk.vbPtr);
+    uint16_t* indices = static_cast<uint16_t*>(chunk.ibPtr);
+    if (!bordered)
+    {
+        SetVertex(vertices[0], left, bottom, uMin, vMin, color);
+        SetVertex(vertices[1], right, bottom, uMax, vMin, color);
+        SetVertex(vertices[2], left, top, uMin, vMax, color);
+        SetVertex(vertices[3], right, top, uMax, vMax, color);
+        const uint16_t quad[6] = {0, 2, 1, 1, 2, 3};
+        for (int i = 0; i < 6; ++i)
+            indices[i] = quad[i];
+    }
+    else
+    {
+        const float width = (float)texture->GetDataWidth(), height = (float)texture->GetDataHeight();
+        const float s = borderScale;
+        const float xs[4] = {left, left + (float)leftBorder, right - (float)rightBorder, right};
+        const float us[4] = {uMin, uMin + (float)leftBorder * s / width, uMax - (float)rightBorder * s / width, uMax};
+        const float ys[4] = {bottom, bottom - (float)bottomBorder, top + (float)topBorder, top};
+        const float vs[4] = {vMin, vMin + (float)bottomBorder * s / height, vMax - (float)topBorder * s / height, vMax};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                SetVertex(vertices[4 * row + column], xs[column], ys[row], us[column], vs[row], color);
+        int at = 0;
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+            {
+                const uint16_t a = (uint16_t)(4 * row + column);
+                const uint16_t cell[6] = {a, (uint16_t)(a + 4), (uint16_t)(a + 1), (uint16_t)(a + 1), (uint16_t)(a + 4),
+                                          (uint16_t)(a + 5)};
+                for (int i = 0; i < 6; ++i)
+                    indices[at++] = cell[i];
+            }
+    }
+    vbo.ReleaseChunk(chunk, vertexCount, indexCount);
+
+    HandleGUITextureProps(*drawWith, texture);
+    MeshVertexFormat& format = GUIVertexFormat();
+    const int passCount = drawWith->GetPassCount();
+    for (int pass = 0; pass < passCount; ++pass)
+    {
+        const ChannelAssigns* channels = drawWith->SetPassSlow(pass, *g_SharedPassContext, 0, false);
+        if (channels == nullptr)
+            continue;
+        vbo.DrawChunk(chunk, *channels, format.GetAvailableChannels(),
+                      format.GetVertexDeclaration(device, channels->GetSourceMap()));
+    }
+}
+
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder,
+                    int bottomBorder, float borderScale, ColorRGBA32 color, Material* material)
+{
+    DrawGUITexture(screenRect, texture, Rectf(0, 0, 1, 1), leftBorder, rightBorder, topBorder, bottomBorder, borderScale,
+                   color, material);
+}
+
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,
+                    int topBorder, int bottomBorder, ColorRGBA32 color, Material* material)
+{
+    DrawGUITexture(screenRect, texture, sourceRect, leftBorder, rightBorder, topBorder, bottomBorder, 1.0f, color,
+                   material);
+}
+
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder,
+                    int bottomBorder, ColorRGBA32 color, Material* material)
+{
+    DrawGUITexture(screenRect, texture, Rectf(0, 0, 1, 1), leftBorder, rightBorder, topBorder, bottomBorder, 1.0f, color,
+                   material);
+}
+
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Material* material)
+{
+    DrawGUITexture(screenRect, texture, Rectf(0, 0, 1, 1), 0, 0, 0, 0, 1.0f, color, material);
+}
+
+void CalcPixelMatrix(const Rectf& r, Matrix4x4f& out)
+{
+    out.SetOrtho(r.x, r.x + r.width, r.y, r.y + r.height, -1.0f, 100.0f);
+}
+
+void SetupPixelCorrectCoordinates(GfxDevice& device, int width, int height)
+{
+    device.SetViewport(RectT<int>(0, 0, width, height));
+    Matrix4x4f projection;
+    CalcPixelMatrix(Rectf(0.0f, 0.0f, (float)width, (float)height), projection);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(Matrix4x4f::identity);
+}
+
+GfxDeviceMatricesScope::GfxDeviceMatricesScope(GfxDevice& device)
+    : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()),
+      m_Projection(device.GetProjectionMatrix())
+{
+}
+
+GfxDeviceMatricesScope::~GfxDeviceMatricesScope()
+{
+    m_Device.SetViewMatrix(m_View);
+    m_Device.SetWorldMatrix(m_World);
+    m_Device.SetProjectionMatrix(m_Projection);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Immediate drawing of a textured screen rectangle (the splash screen, the software cursor, the
+// immediate-mode GUI): four vertices, or sixteen with nine-slice borders, straight into one chunk
+// of the device's dynamic vertex buffer, drawn with the shared GUI-texture material. The caller
+// loads the matrices that map its pixel coordinates (see SetupPixelCorrectCoordinates).
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Rect.h"
+
+class GfxDevice;
+class Material;
+class Shader;
+class Texture;
+
+// The built-in shader of the shared material: 2 x vertex colour x "_MainTex" texel.
+extern const char* const kGUITextureShaderName; // "Hidden/Internal-GUITexture"
+// Its local identifier inside the built-in resources file, where the shader is found when the
+// game's script mapper does not name it.
+enum
+{
+    kBuiltinGUITextureShaderFileID = 9010
+};
+
+// floor(x + 0.5): halves round upward (10.5 -> 11, -10.5 -> -10).
+int RoundfToInt(float x);
+
+// screenRect in pixels: y is the top edge, y + height the bottom (the caller's projection makes y
+// grow downward, or a negative height draws downwards with y upward). sourceRect in texture
+// coordinates, v upward. A null material draws with the shared GUI-texture material.
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,
+                    int topBorder, int bottomBorder, float borderScale, ColorRGBA32 color, Material* material);
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder,
+                    int bottomBorder, float borderScale, ColorRGBA32 color, Material* material);
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,
+                    int topBorder, int bottomBorder, ColorRGBA32 color, Material* material);
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder,
+                    int bottomBorder, ColorRGBA32 color, Material* material);
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Material* material);
+
+// Puts the texture into "_MainTex" with the scale a padded non-power-of-two upload needs.
+void HandleGUITextureProps(Material& material, Texture* texture);
+
+// The shared material, made on first use (hide flags 61); null when the shader cannot be found.
+Material* GetGUITextureMaterial();
+// Forgets the shared material and shader without destroying them (the object system owns them)
+// and frees the GUI vertex format.
+void CleanupGUITextureMaterial();
+
+// Orthographic pixel matrix over r: x r.x..r.x + width, y r.y..r.y + height (upward), near -1, far 100.
+void CalcPixelMatrix(const Rectf& r, Matrix4x4f& out);
+// The viewport becomes (0, 0, width, height) and the projection that rectangle in pixels, with an
+// identity view. The device needs no half-texel offsets (OpenGL ES).
+void SetupPixelCorrectCoordinates(GfxDevice& device, int width, int height);
+
+// Saves the world, view and projection matrices and restores them when it goes.
+class GfxDeviceMatricesScope
+{
+public:
+    explicit GfxDeviceMatricesScope(GfxDevice& device);
+    ~GfxDeviceMatricesScope();
+    GfxDeviceMatricesScope(const GfxDeviceMatricesScope&) = delete;
+    GfxDeviceMatricesScope& operator=(const GfxDeviceMatricesScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_World, m_View, m_Projection;
+};

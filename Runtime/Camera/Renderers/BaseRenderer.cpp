@@ -1,0 +1,327 @@
+#include "Runtime/Camera/Renderers/BaseRenderer.h"
+
+#include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Shaders/Materials/Material.h"
+
+void SharedRendererData::Init(RendererType type)
+{
+    transformInfo.transformType = 0;
+    sortingKey = 0x80008000u;
+    customProperties = nullptr;
+    for (int i = 0; i < kLightmapTypeCount; ++i)
+    {
+        lightmapST[i] = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+        lightmapIndex[i] = kLightmapIndexNone;
+    }
+    lastLightProbeTetIndex = -1;
+    flagWord = 0;
+    rendererType = (uint32_t)type;
+    castShadows = kShadowCastingOn;
+    receiveShadows = 1;
+    motionVectors = 1;
+}
+
+BaseRenderer::BaseRenderer(RendererType type) : m_TransformDirty(true), m_BoundsDirty(true)
+{
+    m_RendererData.Init(type);
+}
+
+BaseRenderer::~BaseRenderer()
+{
+}
+
+TransformInfo& BaseRenderer::GetTransformInfo()
+{
+    if (m_TransformDirty || m_BoundsDirty)
+    {
+        UpdateTransformInfo();
+        m_TransformDirty = false;
+        m_BoundsDirty = false;
+    }
+    return m_RendererData.transformInfo;
+}
+
+void BaseRenderer::GetWorldAABB(AABB& out)
+{
+    out = GetTransformInfo().worldAABB;
+}
+
+void BaseRenderer::GetLocalAABB(AABB& out)
+{
+    out = GetTransformInfo().localAABB;
+}
+
+int BaseRenderer::GetRendererInstanceID() const
+{
+    if (GetRendererType() == kRendererTypeNone || GetRendererType() > kLastComponentRendererType)
+        return 0;
+    return static_cast<const Renderer*>(this)->GetInstanceID();
+}
+
+int BaseRenderer::GetLightmapIndexInt(LightmapType type) const
+{
+    const uint16_t stored = m_RendererData.lightmapIndex[type];
+    return stored == kLightmapIndexNone ? -1 : (int)stored;
+}
+
+void LogLightmapIndexOutOfRange(int instanceID)
+{
+    DebugStringToFile(Format("Lightmap index must be less than %d", (int)kMaxLightmapIndex), 0, __FILE__, __LINE__,
+                      kLogModeError, instanceID);
+}
+
+void BaseRenderer::SetLightmapIndexIntNoDirty(int index, LightmapType type)
+{
+    if (index < -1 || index > kMaxLightmapIndex)
+    {
+        LogLightmapIndexOutOfRange(GetRendererInstanceID());
+        index = -1;
+    }
+    m_RendererData.lightmapIndex[type] = (uint16_t)index;
+}
+
+void BaseRenderer::UpdatePreviousFrameData()
+{
+    m_RendererData.transformInfo.prevWorldMatrix = m_RendererData.transformInfo.worldMatrix;
+}
+
+void BaseRenderer::RendererBecameVisible()
+{
+    m_RendererData.isVisibleInScene = 1;
+}
+
+void BaseRenderer::RendererBecameInvisible()
+{
+    m_RendererData.isVisibleInScene = 0;
+}
+
+int BaseRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source)
+{
+    return FlattenToRenderQueue(queue, source);
+}
+
+void BaseRenderer::RendererCullingCallback()
+{
+    Camera* camera = nullptr;
+    Matrix4x4f worldToCamera;
+    worldToCamera.SetIdentity();
+    BaseRenderer* self = this;
+    GlobalCallbacks::Get().rendererCullingOutput[GetRendererType()].Invoke(&self, 1, camera, worldToCamera);
+}
+
+void BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade,
+                                     RenderNode& node)
+{
+    (void)transformInfo; // the record is read from the renderer itself
+    node.sortingFudge = 0.0f;
+    node.sortingSubOrder = 0;
+    node.meshID = 0;
+    node.staticBatchIndex = 0;
+    node.lightProbeProxyVolumeHandle = -1;
+    node.reflectionProbeIndices[0] = -1;
+
+    const SharedRendererData& source = renderer.m_RendererData;
+    SharedRendererData& target = node.rendererData;
+    target.transformInfo = source.transformInfo;
+    target.sortingKey = source.sortingKey;
+    target.customProperties = source.customProperties;
+    for (int i = 0; i < kLightmapTypeCount; ++i)
+    {
+        target.lightmapST[i] = source.lightmapST[i];
+        target.lightmapIndex[i] = source.lightmapIndex[i];
+    }
+    target.lastLightProbeTetIndex = source.lastLightProbeTetIndex;
+    // Field by field: bits 17-31 of the node's word stay as they were.
+    target.rendererType = source.rendererType;
+    target.castShadows = source.castShadows;
+    target.receiveShadows = source.receiveShadows;
+    target.skinnedMotionVectors = source.skinnedMotionVectors;
+    target.motionVectors = source.motionVectors;
+    target.isVisibleInScene = source.isVisibleInScene;
+    target.useExplicitLightProbe = source.useExplicitLightProbe;
+    target.reflectionProbeUsage = source.reflectionProbeUsage;
+    target.lightProbeUsage = source.lightProbeUsage;
+
+    if (ShaderPropertySheet* sheet = source.customProperties)
+    {
+        sheet->AddRef();
+        node.customPropertiesHash[0] = sheet->GetHash();
+        node.customPropertiesHash[1] = sheet->GetLayoutHash();
+    }
+    else
+    {
+        node.customPropertiesHash[0] = 0;
+        node.customPropertiesHash[1] = 0;
+    }
+
+    node.nodeKind = kRenderNodeRenderer;
+    node.lodFade = lodFade;
+    node.layer = renderer.GetLayer();
+    node.rendererInstanceID = renderer.GetRendererInstanceID();
+    node.renderer = &renderer;
+}
+
+void BaseRenderer::FlattenProbeData(BaseRenderer& renderer, const TransformInfo& transformInfo,
+                                    const LightProbeContext& lightProbeContext, RenderNode& node)
+{
+    // Loaded objects only: extraction never loads.
+    Transform* anchor = ObjectCastIfOfClass<Transform>(Object::IDToPointer(renderer.m_ProbeAnchor.GetInstanceID()));
+    const CameraLightingServices* services = GetCameraLightingServices();
+    if (services != nullptr && services->findReflectionProbeFromAnchor != nullptr)
+        services->findReflectionProbeFromAnchor(anchor, transformInfo.worldAABB, node.reflectionProbeBounds,
+                                                node.reflectionProbeIndices[0], node.reflectionProbeIndices[1]);
+    else
+    {
+        node.reflectionProbeBounds = transformInfo.worldAABB;
+        node.reflectionProbeIndices[0] = -1;
+        node.reflectionProbeIndices[1] = -1;
+    }
+    int handle = -1;
+    if (services != nullptr && services->getLightProbeProxyVolumeHandle != nullptr)
+        handle = services->getLightProbeProxyVolumeHandle(renderer);
+    node.lightProbeProxyVolumeHandle = (int16_t)handle;
+    // Without a proxy volume the node blends probes; the renderer keeps its own setting.
+    if (node.rendererData.lightProbeUsage == kLightProbeUsageProxyVolume && node.lightProbeProxyVolumeHandle == -1)
+        node.rendererData.lightProbeUsage = kLightProbeUsageBlendProbes;
+
+    node.lightProbeCoordinates = LightProbeSamplingCoordinates();
+    const uint32_t usage = node.rendererData.lightProbeUsage;
+    if (usage != kLightProbeUsageBlendProbes && usage != kLightProbeUsageProxyVolume)
+        return;
+    SharedRendererData& data = renderer.m_RendererData;
+    if (data.useExplicitLightProbe)
+    {
+        if (services != nullptr && services->calculateExplicitLightProbeCoordinates != nullptr)
+            services->calculateExplicitLightProbeCoordinates(data.lastLightProbeTetIndex, node.lightProbeCoordinates);
+        return;
+    }
+    if (services == nullptr || services->calculateLightProbeSamplingCoordinates == nullptr)
+        return;
+    const Vector3f position = anchor != nullptr ? anchor->GetPosition() : transformInfo.worldAABB.GetCenter();
+    services->calculateLightProbeSamplingCoordinates(lightProbeContext, position, data.lastLightProbeTetIndex,
+                                                     node.lightProbeCoordinates);
+    // The next lookup starts in the cell found.
+    data.lastLightProbeTetIndex = node.lightProbeCoordinates.tetrahedronIndex;
+}
+
+void InitializeLightProbeContext(LightProbeContext& context)
+{
+    context = LightProbeContext();
+    const CameraLightingServices* services = GetCameraLightingServices();
+    if (services != nullptr && services->initLightProbeContext != nullptr)
+        services->initLightProbeContext(context);
+}
+
+void BaseRenderer::ClearProbes(RenderNode& node)
+{
+    node.rendererData.reflectionProbeUsage = 0;
+    node.rendererData.lightProbeUsage = 0;
+    node.lightProbeProxyVolumeHandle = -1;
+    node.reflectionProbeIndices[0] = -1;
+}
+
+namespace
+{
+// The default material's record for a slot without a usable material.
+void TakeDefaultMaterial(RenderNodeMaterial& entry)
+{
+    Material* defaultMaterial = Material::GetDefault();
+    entry.sharedMaterialData = defaultMaterial != nullptr ? defaultMaterial->AcquireSharedMaterialData() : nullptr;
+    entry.customRenderQueue = -1;
+}
+
+void ReleaseNodeMaterials(RenderNode& node, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (node.materials[i].sharedMaterialData != nullptr)
+            node.materials[i].sharedMaterialData->Release(kMemMaterial);
+        node.materials[i].sharedMaterialData = nullptr;
+    }
+}
+} // namespace
+
+template<bool kJob>
+bool BaseRenderer::FlattenSharedMaterialData(BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node)
+{
+    const int count = renderer.GetMaterialCount();
+    if (count <= 0)
+    {
+        node.materialCount = 0;
+        node.materials = nullptr;
+        node.subsetIndices = nullptr;
+        return true;
+    }
+    node.materials = static_cast<RenderNodeMaterial*>(allocator.AllocateAligned(sizeof(RenderNodeMaterial) * (size_t)count, alignof(RenderNodeMaterial)));
+    node.subsetIndices = static_cast<int32_t*>(allocator.Allocate(sizeof(int32_t) * (size_t)count));
+    if (node.materials == nullptr || node.subsetIndices == nullptr)
+    {
+        // Out of pages: the node draws nothing rather than writing through null.
+        node.materialCount = 0;
+        node.materials = nullptr;
+        node.subsetIndices = nullptr;
+        return !kJob;
+    }
+    node.materialCount = count;
+    for (int i = 0; i < count; ++i)
+    {
+        RenderNodeMaterial& entry = node.materials[i];
+        const PPtr<Material> reference = renderer.GetMaterial(i);
+        Material* material = nullptr;
+        if (!reference.IsNull())
+        {
+            if (kJob)
+                material = ObjectCastIfOfClass<Material>(Object::IDToPointer(reference.GetInstanceID()));
+            else
+                material = reference;
+        }
+        if (reference.IsNull() || (!kJob && material == nullptr))
+            TakeDefaultMaterial(entry);
+        else
+        {
+            SharedMaterialData* data = nullptr;
+            if (material != nullptr)
+                data = kJob ? material->AcquireSharedMaterialDataFromJob() : material->AcquireSharedMaterialData();
+            if (data == nullptr)
+            {
+                // Only the job variant gets here: the main thread has to prepare this renderer.
+                ReleaseNodeMaterials(node, i);
+                node.materialCount = 0;
+                return false;
+            }
+            entry.sharedMaterialData = data;
+            entry.customRenderQueue = material->GetCustomRenderQueue();
+        }
+        node.subsetIndices[i] = renderer.GetSubsetIndex(i);
+    }
+    return true;
+}
+
+template bool BaseRenderer::FlattenSharedMaterialData<false>(BaseRenderer&, PerThreadPageAllocator&, RenderNode&);
+template bool BaseRenderer::FlattenSharedMaterialData<true>(BaseRenderer&, PerThreadPageAllocator&, RenderNode&);
+
+int BaseRenderer::FlattenToRenderQueue(RenderNodeQueue& queue, const DeprecatedSourceData& source)
+{
+    RenderNode& node = queue.GetNode((unsigned)source.nodeIndex);
+    BaseRenderer& renderer = *source.renderer;
+    const TransformInfo& info = renderer.GetTransformInfo();
+    FlattenCommonData(renderer, info, source.lodFade, node);
+    LightProbeContext lightProbeContext;
+    InitializeLightProbeContext(lightProbeContext);
+    FlattenProbeData(renderer, info, lightProbeContext, node);
+    FlattenSharedMaterialData<false>(renderer, *source.allocator, node);
+    node.batchingFlags = 0;
+    node.rendererSpecificData = nullptr;
+    node.cleanupCallback = nullptr;
+    node.renderCallback = nullptr;
+    node.renderWithLastPositionCallback = nullptr;
+    node.renderMultipleCallback = nullptr;
+    return source.nodeIndex;
+}

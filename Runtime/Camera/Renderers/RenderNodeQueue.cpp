@@ -1,0 +1,363 @@
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+
+#include <cstring>
+
+#include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Culling/CullingJobs.h"
+#include "Runtime/Camera/LOD/LODGroupManager.h"
+#include "Runtime/Camera/Renderers/SceneNode.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Materials/Material.h"
+
+namespace
+{
+struct PrepareTableEntry
+{
+    PrepareRenderNodesFunction mainThread;
+    PrepareRenderNodesFunction job;
+    PrepareRenderNodesBeginFunction begin;
+    PrepareRenderNodesEndFunction end;
+};
+
+PrepareTableEntry gPrepareTable[kPrepareTableSize];
+
+unsigned TypeOfRendererAt(RenderNodeQueuePrepareThreadContext& context, unsigned index)
+{
+    BaseRenderer* renderer = GetRendererAtIndex(context, index);
+    const unsigned type = renderer != nullptr ? (unsigned)renderer->GetRendererType() : 0u;
+    return type < kPrepareTableSize ? type : 0u;
+}
+
+// Renderers of types without their own job callback are all prepared on the main thread.
+void DefaultJobPrepare(RenderNodeQueuePrepareThreadContext& context)
+{
+    const unsigned type = TypeOfRendererAt(context, context.currentIndex);
+    while (context.currentIndex < (uint32_t)context.visibleList.size && TypeOfRendererAt(context, context.currentIndex) == type)
+    {
+        QueuePrepareNodeToMainThread(context);
+        ++context.currentIndex;
+    }
+}
+
+void DefaultMainThreadPrepare(RenderNodeQueuePrepareThreadContext& context)
+{
+    RenderNodeQueuePrepareContext& shared = *context.context;
+    const unsigned type = TypeOfRendererAt(context, context.currentIndex);
+    while (context.currentIndex < (uint32_t)context.visibleList.size && TypeOfRendererAt(context, context.currentIndex) == type)
+    {
+        const SceneNode& sceneNode = context.cullData.nodes[context.visibleList.indices[context.currentIndex]];
+        BaseRenderer* renderer = sceneNode.renderer;
+        ++context.currentIndex;
+        if (renderer == nullptr)
+            continue;
+        if ((shared.flags & kExtractShadowCastersOnly) != 0 && renderer->GetRendererData().castShadows == 0)
+            continue;
+        DeprecatedSourceData source;
+        source.renderer = renderer;
+        source.lodFade = LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode);
+        source.nodeIndex = context.outputIndex;
+        source.allocator = &context.allocator;
+        const int written = renderer->AddAsRenderNode(*shared.queue, source);
+        if (written != -1)
+            context.outputIndex = written + 1;
+    }
+}
+
+// Walks a prepare callback over [currentIndex, visibleList.size), one run of a type at a time.
+void RunPrepareCallbacks(RenderNodeQueuePrepareThreadContext& context, const PrepareRenderNodesFunction* table)
+{
+    while (context.currentIndex < (uint32_t)context.visibleList.size)
+    {
+        const uint32_t before = context.currentIndex;
+        table[TypeOfRendererAt(context, context.currentIndex)](context);
+        // A callback must handle at least the renderer it was called for.
+        if (context.currentIndex == before)
+            ++context.currentIndex;
+    }
+}
+
+void PointContextAtList(RenderNodeQueuePrepareThreadContext& context, int list)
+{
+    RenderNodeQueuePrepareContext& shared = *context.context;
+    context.listIndex = list;
+    context.visibleList = shared.cullingOutput->visible[list];
+    context.cullData = shared.cullData[list];
+}
+
+void ExtractionJob(void* userData, unsigned jobIndex)
+{
+    RenderNodeQueuePrepareContext& shared = *static_cast<RenderNodeQueuePrepareContext*>(userData);
+    RenderNodeQueuePrepareThreadContext& context = shared.threadContexts[jobIndex];
+    PrepareRenderNodesFunction table[kPrepareTableSize];
+    for (int i = 0; i < kPrepareTableSize; ++i)
+        table[i] = gPrepareTable[i].mainThread != nullptr && gPrepareTable[i].job != nullptr ? gPrepareTable[i].job
+                                                                                            : &DefaultJobPrepare;
+    const BlockRange& range = shared.ranges[jobIndex];
+    uint32_t position = range.startIndex;
+    const uint32_t end = range.startIndex + range.rangeSize;
+    uint32_t earlier = 0;
+    for (int list = 0; list < kVisibleListCount && position < end; ++list)
+    {
+        const uint32_t size = (uint32_t)shared.cullingOutput->visible[list].size;
+        if (size != 0 && position < earlier + size)
+        {
+            PointContextAtList(context, list);
+            context.currentIndex = position - earlier;
+            context.visibleList.size = (int32_t)(size < end - earlier ? size : end - earlier);
+            RunPrepareCallbacks(context, table);
+            position = earlier + (uint32_t)context.visibleList.size;
+        }
+        earlier += size;
+    }
+}
+
+// Each job wrote its nodes from its range start; the gaps close by moving nodes down from the end.
+void ExtractionCombine(void* userData)
+{
+    RenderNodeQueuePrepareContext& shared = *static_cast<RenderNodeQueuePrepareContext*>(userData);
+    RenderNode* nodes = shared.queue->GetNodesInternal().data();
+    const int jobs = shared.jobCount;
+    int produced[kMaxExtractionJobs];
+    for (int j = 0; j < jobs; ++j)
+        produced[j] = shared.threadContexts[j].outputIndex - (int)shared.ranges[j].startIndex;
+    bool laterNodesLeft = true;
+    for (int j = 0; j + 1 < jobs && laterNodesLeft; ++j)
+    {
+        while ((int)shared.ranges[j].startIndex + produced[j] < (int)shared.ranges[j + 1].startIndex)
+        {
+            int donor = -1;
+            for (int k = jobs - 1; k > j && donor == -1; --k)
+                if (produced[k] > 0)
+                    donor = k;
+            if (donor == -1)
+            {
+                laterNodesLeft = false;
+                break;
+            }
+            --produced[donor];
+            nodes[shared.ranges[j].startIndex + (unsigned)produced[j]] =
+                nodes[shared.ranges[donor].startIndex + (unsigned)produced[donor]];
+            ++produced[j];
+        }
+    }
+    int count = 0;
+    for (int j = jobs - 1; j >= 0; --j)
+        if (produced[j] > 0)
+        {
+            count = (int)shared.ranges[j].startIndex + produced[j];
+            break;
+        }
+    shared.queue->SetNodeCount(count);
+}
+
+void RunEndCallbacks(RenderNodeQueuePrepareContext& context)
+{
+    for (int i = 0; i < kPrepareTableSize; ++i)
+        if (gPrepareTable[i].end != nullptr)
+            gPrepareTable[i].end(context.typeUserData[i]);
+}
+
+void RunBeginCallbacks(RenderNodeQueuePrepareContext& context)
+{
+    for (int i = 0; i < kPrepareTableSize; ++i)
+        context.typeUserData[i] = gPrepareTable[i].begin != nullptr ? gPrepareTable[i].begin() : nullptr;
+}
+} // namespace
+
+// ---- queue ---------------------------------------------------------------------------------------
+
+RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label)
+    : m_Nodes(label), m_PageAllocator("RenderNodeQueue", label), m_NodeCount(0), m_ProjectorNodeCount(0)
+{
+}
+
+RenderNodeQueue::~RenderNodeQueue()
+{
+    Cleanup();
+}
+
+void RenderNodeQueue::Cleanup()
+{
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+    {
+        RenderNode& node = m_Nodes[i];
+        if (node.cleanupCallback != nullptr)
+            node.cleanupCallback(*this, (unsigned)i);
+        if (node.rendererData.customProperties != nullptr)
+            node.rendererData.customProperties->Release(kMemShader);
+        node.rendererData.customProperties = nullptr;
+        for (int m = 0; m < node.materialCount; ++m)
+            if (node.materials[m].sharedMaterialData != nullptr)
+                node.materials[m].sharedMaterialData->Release(kMemMaterial);
+        node.materialCount = 0;
+    }
+    m_Nodes.clear();
+}
+
+void RenderNodeQueue::EraseNode(unsigned index)
+{
+    if (index >= m_Nodes.size())
+        return;
+    m_Nodes.erase(m_Nodes.begin() + index);
+    --m_NodeCount;
+}
+
+unsigned RenderNodeQueue::AddSpaceForExtraNodes(unsigned n)
+{
+    const unsigned first = (unsigned)m_Nodes.size();
+    m_Nodes.resize_uninitialized(first + n);
+    return first;
+}
+
+RenderNodeQueuePrepareThreadContext::RenderNodeQueuePrepareThreadContext()
+    : outputNodes(nullptr), outputIndex(0), listIndex(0), currentIndex(0), mainThreadIntegration(kMemTempJobAlloc),
+      context(nullptr)
+{
+}
+
+RenderNodeQueuePrepareContext::RenderNodeQueuePrepareContext()
+    : queue(nullptr), nodeCountAtBegin(0), cullData(nullptr), cullingOutput(nullptr), lodDataArrays(nullptr), jobCount(0),
+      flags(0)
+{
+    for (int i = 0; i < kPrepareTableSize; ++i)
+        typeUserData[i] = nullptr;
+    for (int i = 0; i < kMaxExtractionJobs; ++i)
+        ranges[i] = BlockRange();
+}
+
+void RegisterPrepareRenderNodesCallback(int rendererType, PrepareRenderNodesFunction mainThreadPrepare,
+                                        PrepareRenderNodesFunction jobPrepare, PrepareRenderNodesBeginFunction begin,
+                                        PrepareRenderNodesEndFunction end)
+{
+    if (rendererType < 0 || rendererType >= kPrepareTableSize)
+        return;
+    gPrepareTable[rendererType] = PrepareTableEntry{mainThreadPrepare, jobPrepare, begin, end};
+}
+
+BaseRenderer* GetRendererAtIndex(RenderNodeQueuePrepareThreadContext& context, unsigned index)
+{
+    return context.cullData.nodes[context.visibleList.indices[index]].renderer;
+}
+
+void QueuePrepareNodeToMainThread(RenderNodeQueuePrepareThreadContext& context)
+{
+    dynamic_array<MainThreadIntegrationInfo>& deferred = context.mainThreadIntegration;
+    if (deferred.size() == deferred.capacity())
+        deferred.reserve(deferred.capacity() == 0 ? 1 : deferred.capacity() * 2);
+    MainThreadIntegrationInfo info;
+    info.listIndex = context.listIndex;
+    info.position = context.currentIndex;
+    deferred.push_back(info);
+}
+
+// ---- extraction ----------------------------------------------------------------------------------
+
+RenderNodeQueuePrepareContext* BeginRenderQueueExtraction(RenderNodeQueue& queue, const RendererCullData* cullData,
+                                                          const CullingOutput& output, const LODDataArray* lodDataArrays,
+                                                          uint32_t flags)
+{
+    unsigned total = 0;
+    for (int i = 0; i < kVisibleListCount; ++i)
+        total += (unsigned)output.visible[i].size;
+    if (total == 0)
+        return nullptr;
+
+    RenderNodeQueuePrepareContext* context = OSTRA_NEW(RenderNodeQueuePrepareContext, kMemTempJobAlloc)();
+    RunBeginCallbacks(*context);
+    context->flags = flags;
+    context->cullData = cullData;
+    context->cullingOutput = &output;
+    context->queue = &queue;
+    context->lodDataArrays = lodDataArrays;
+    // Projector nodes follow once the lighting's projectors exist; none are counted until then.
+    const unsigned extra = 0;
+    queue.GetNodesInternal().resize_uninitialized(total + extra);
+
+    context->jobCount = (int)ConfigureCullingBlockRanges(context->ranges, total, kMinRenderersPerExtractionJob);
+    InitializeLightProbeContext(context->lightProbeContext);
+    for (int j = 0; j < context->jobCount; ++j)
+    {
+        RenderNodeQueuePrepareThreadContext& thread = context->threadContexts[j];
+        thread.outputNodes = queue.GetNodesInternal().data();
+        thread.outputIndex = (int32_t)context->ranges[j].startIndex;
+        thread.allocator.Initialize(queue.GetPageAllocator());
+        thread.currentIndex = 0;
+        thread.context = context;
+    }
+    context->nodeCountAtBegin = (int32_t)queue.GetNodeCount();
+    ScheduleJobForEachInternal(context->fence, &ExtractionJob, context, (unsigned)context->jobCount, &ExtractionCombine);
+    return context;
+}
+
+RenderNodeQueuePrepareContext* BeginRenderQueueExtraction(RenderNodeQueue& queue, const CullResults& results, uint32_t flags)
+{
+    return BeginRenderQueueExtraction(queue, results.sceneCullParameters.renderers, results.sceneCullingOutput,
+                                      results.lodDataArrays.data(), flags);
+}
+
+bool EndRenderQueueExtraction(RenderNodeQueuePrepareContext* context)
+{
+    if (context == nullptr)
+        return false;
+    SyncFence(context->fence);
+    PrepareRenderNodesFunction table[kPrepareTableSize];
+    for (int i = 0; i < kPrepareTableSize; ++i)
+        table[i] = gPrepareTable[i].mainThread != nullptr ? gPrepareTable[i].mainThread : &DefaultMainThreadPrepare;
+
+    RenderNodeQueue& queue = *context->queue;
+    int next = (int)queue.GetNodeCount();
+    for (int j = 0; j < context->jobCount; ++j)
+    {
+        RenderNodeQueuePrepareThreadContext& thread = context->threadContexts[j];
+        for (size_t d = 0; d < thread.mainThreadIntegration.size(); ++d)
+        {
+            const MainThreadIntegrationInfo& info = thread.mainThreadIntegration[d];
+            PointContextAtList(thread, info.listIndex);
+            thread.currentIndex = info.position;
+            thread.visibleList.size = (int32_t)info.position + 1;
+            thread.outputIndex = next;
+            table[TypeOfRendererAt(thread, thread.currentIndex)](thread);
+            next = thread.outputIndex;
+        }
+    }
+    queue.SetNodeCount(next);
+    queue.SetProjectorNodeCount(0);
+    queue.GetNodesInternal().resize_uninitialized((size_t)next);
+    RunEndCallbacks(*context);
+    const bool changed = (int)(queue.GetNodeCount() + queue.GetProjectorNodeCount()) != context->nodeCountAtBegin;
+    OSTRA_DELETE(context, kMemTempJobAlloc);
+    return changed;
+}
+
+bool ExtractRenderNodeQueue(const CullResults& results, uint32_t flags, RenderNodeQueue& queue)
+{
+    return EndRenderQueueExtraction(BeginRenderQueueExtraction(queue, results, flags));
+}
+
+void AddRenderersToRenderNodeQueue(BaseRenderer** renderers, unsigned count, RenderNodeQueue& queue)
+{
+    RenderNodeQueuePrepareContext* context = OSTRA_NEW(RenderNodeQueuePrepareContext, kMemTempJobAlloc)();
+    RunBeginCallbacks(*context);
+    PerThreadPageAllocator allocator(queue.GetPageAllocator());
+    dynamic_array<RenderNode>& nodes = queue.GetNodesInternal();
+    nodes.resize_uninitialized(nodes.size() + count);
+    int nodeIndex = (int)queue.GetNodeCount();
+    for (unsigned i = 0; i < count; ++i)
+    {
+        BaseRenderer* renderer = renderers[i];
+        renderer->RendererCullingCallback();
+        DeprecatedSourceData source;
+        source.renderer = renderer;
+        source.lodFade = LODGroupManager::kLODFadeDisabled;
+        source.nodeIndex = nodeIndex;
+        source.allocator = &allocator;
+        const int written = renderer->AddAsRenderNode(queue, source);
+        if (written != -1)
+            nodeIndex = written + 1;
+    }
+    queue.SetNodeCount(nodeIndex);
+    if ((size_t)nodeIndex < nodes.size())
+        nodes.resize_uninitialized((size_t)nodeIndex);
+    RunEndCallbacks(*context);
+    OSTRA_DELETE(context, kMemTempJobAlloc);
+}

@@ -1,0 +1,198 @@
+#pragma once
+// The render loops never look at renderers: after culling every visible renderer is flattened into
+// one fixed-size render node (matrices, bounds, sorting data, lightmap and probe data, referenced
+// material data, per-type draw callbacks and data). The queue is the flat node array plus a page
+// allocator for the variable-size data nodes point to. Extraction fills a queue from a culling
+// result in range jobs over the concatenated visible lists; each renderer type may supply a prepare
+// callback that runs inside the jobs, anything that cannot be prepared there is deferred to a
+// main-thread pass, and projectors follow as extra nodes.
+#include <cstdint>
+
+#include "Runtime/Camera/Culling/CullingParameters.h"
+#include "Runtime/Camera/Renderers/BaseRenderer.h"
+#include "Runtime/Foundation/Memory/AtomicPageAllocator.h"
+#include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
+
+class ChannelAssigns;
+class RenderNodeQueue;
+class SharedMaterialData;
+struct CullResults;
+struct LODDataArray;
+struct RenderMultipleData;
+struct RenderNodeQueuePrepareContext;
+struct RenderNodeQueuePrepareThreadContext;
+
+// One referenced material of a node.
+struct RenderNodeMaterial
+{
+    SharedMaterialData* sharedMaterialData; // one reference held
+    int32_t customRenderQueue;              // -1 none
+};
+
+typedef void (*RenderNodeCallback)(const RenderNodeQueue& queue, unsigned nodeIndex, const ChannelAssigns& channels,
+                                   int subMeshIndex);
+typedef void (*RenderNodeMultipleCallback)(const RenderNodeQueue& queue, const RenderMultipleData& data,
+                                           const ChannelAssigns& channels);
+typedef void (*RenderNodeCleanupCallback)(RenderNodeQueue& queue, unsigned nodeIndex);
+
+enum RenderNodeKind
+{
+    kRenderNodeRenderer = 0,
+    kRenderNodeProjector = 1
+};
+
+enum BatchingFlags
+{
+    kBatchingFlagMultiNode = 1 << 0,       // the node may join a multi-node batch
+    kBatchingFlagNotStaticBatched = 1 << 1 // a mesh node whose staticBatchIndex is 0
+};
+
+struct RenderNode
+{
+    SharedRendererData rendererData; // verbatim copy; customProperties holds one reference
+    uint32_t nodeKind;
+    int32_t layer;
+    int32_t materialCount;
+    uint32_t meshID;
+    uint32_t staticBatchIndex;
+    float lodFade;
+    float sortingFudge;
+    uint32_t customPropertiesHash[2];
+    int16_t lightProbeProxyVolumeHandle;
+    uint16_t sortingSubOrder;
+    int16_t reflectionProbeIndices[2];
+    AABB reflectionProbeBounds;
+    LightProbeSamplingCoordinates lightProbeCoordinates;
+    RenderNodeMaterial* materials; // page memory
+    int32_t* subsetIndices;        // page memory
+    void* rendererSpecificData;    // page memory (a mesh's per-draw data)
+    RenderNodeCallback renderCallback;
+    RenderNodeCallback renderWithLastPositionCallback; // null: the ordinary path
+    RenderNodeMultipleCallback renderMultipleCallback;
+    RenderNodeCleanupCallback cleanupCallback;
+    uint32_t batchingFlags;
+    int32_t rendererInstanceID; // the renderer component (types 1-8), else 0
+    BaseRenderer* renderer;
+};
+
+// Bits of an extraction.
+enum ExtractionFlags
+{
+    kExtractProjectors = 1,
+    kExtractProbeData = 2,
+    kExtractShadowCastersOnly = 4
+};
+
+class RenderNodeQueue
+{
+public:
+    typedef RenderNode Node;
+
+    explicit RenderNodeQueue(MemLabelIdentifier label);
+    ~RenderNodeQueue();
+
+    // Releases what every node of the array holds (clean-up callback, property sheet, material
+    // data), then frees the array; the counts and the pages stay.
+    void Cleanup();
+    // Moves the later nodes down by one; releases nothing.
+    void EraseNode(unsigned index);
+    // Grows the array by n; the first new index.
+    unsigned AddSpaceForExtraNodes(unsigned n);
+
+    Node& GetNode(unsigned index) { return m_Nodes[index]; }
+    const Node& GetNode(unsigned index) const { return m_Nodes[index]; }
+    unsigned GetNodeCount() const { return (unsigned)m_NodeCount; }
+    unsigned GetProjectorNodeCount() const { return (unsigned)m_ProjectorNodeCount; }
+    unsigned GetArraySize() const { return (unsigned)m_Nodes.size(); }
+
+    dynamic_array<Node>& GetNodesInternal() { return m_Nodes; }
+    AtomicPageAllocator& GetPageAllocator() { return m_PageAllocator; }
+    void SetNodeCount(int count) { m_NodeCount = count; }
+    void SetProjectorNodeCount(int count) { m_ProjectorNodeCount = count; }
+
+private:
+    RenderNodeQueue(const RenderNodeQueue&) = delete;
+    RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
+
+    dynamic_array<Node> m_Nodes;
+    AtomicPageAllocator m_PageAllocator;
+    int32_t m_NodeCount;
+    int32_t m_ProjectorNodeCount;
+};
+
+// A renderer deferred from a job to the main-thread pass.
+struct MainThreadIntegrationInfo
+{
+    int32_t listIndex;
+    uint32_t position;
+};
+
+enum
+{
+    kMaxExtractionJobs = 16,
+    kMinRenderersPerExtractionJob = 128,
+    kPrepareTableSize = 16
+};
+
+// One job's view of the extraction; the prepare callbacks receive it.
+struct RenderNodeQueuePrepareThreadContext
+{
+    RenderNode* outputNodes;
+    int32_t outputIndex;  // next node to write
+    int32_t listIndex;    // which visible list is walked
+    uint32_t currentIndex; // position in that list
+    PerThreadPageAllocator allocator;
+    IndexList visibleList; // its size lowered to the end of this job's range
+    RendererCullData cullData;
+    dynamic_array<MainThreadIntegrationInfo> mainThreadIntegration;
+    RenderNodeQueuePrepareContext* context;
+
+    RenderNodeQueuePrepareThreadContext();
+};
+
+// Handles consecutive renderers of its own type from currentIndex: for each it advances currentIndex
+// and writes one node (advancing outputIndex), defers it (job callbacks only) or skips it; it stops at
+// another type or at the visible list's size.
+typedef void (*PrepareRenderNodesFunction)(RenderNodeQueuePrepareThreadContext& context);
+typedef void* (*PrepareRenderNodesBeginFunction)();
+typedef void (*PrepareRenderNodesEndFunction)(void* userData);
+
+struct RenderNodeQueuePrepareContext
+{
+    RenderNodeQueue* queue;
+    int32_t nodeCountAtBegin;
+    const RendererCullData* cullData;
+    const CullingOutput* cullingOutput;
+    const LODDataArray* lodDataArrays;
+    int32_t jobCount;
+    RenderNodeQueuePrepareThreadContext threadContexts[kMaxExtractionJobs];
+    JobFence fence;
+    BlockRange ranges[kMaxExtractionJobs];
+    uint32_t flags; // ExtractionFlags
+    void* typeUserData[kPrepareTableSize];
+    LightProbeContext lightProbeContext;
+
+    RenderNodeQueuePrepareContext();
+};
+
+void RegisterPrepareRenderNodesCallback(int rendererType, PrepareRenderNodesFunction mainThreadPrepare,
+                                        PrepareRenderNodesFunction jobPrepare, PrepareRenderNodesBeginFunction begin,
+                                        PrepareRenderNodesEndFunction end);
+
+// Null (queue untouched, no projector nodes) when nothing is visible.
+RenderNodeQueuePrepareContext* BeginRenderQueueExtraction(RenderNodeQueue& queue, const RendererCullData* cullData,
+                                                          const CullingOutput& output, const LODDataArray* lodDataArrays,
+                                                          uint32_t flags);
+RenderNodeQueuePrepareContext* BeginRenderQueueExtraction(RenderNodeQueue& queue, const CullResults& results, uint32_t flags);
+// Waits, runs the main-thread pass and the projectors, frees the context. Whether the node total
+// differs from the count at Begin; false for a null context.
+bool EndRenderQueueExtraction(RenderNodeQueuePrepareContext* context);
+bool ExtractRenderNodeQueue(const CullResults& results, uint32_t flags, RenderNodeQueue& queue);
+// Flattens the given renderers directly, after their culling callbacks.
+void AddRenderersToRenderNodeQueue(BaseRenderer** renderers, unsigned count, RenderNodeQueue& queue);
+
+BaseRenderer* GetRendererAtIndex(RenderNodeQueuePrepareThreadContext& context, unsigned index);
+void QueuePrepareNodeToMainThread(RenderNodeQueuePrepareThreadContext& context);
+
