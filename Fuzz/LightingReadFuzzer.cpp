@@ -1,0 +1,227 @@
+// Random bytes read as a light, render settings or lightmap settings through the streamed and the
+// tolerant readers, in either byte order, then repaired, awoken and walked as rendering would.
+//
+// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bits 2-3: the
+// class, 0 light, 1 render settings, 2 or 3 lightmap settings), the rest is the object data.
+//
+// Seeds: run with OSTRA_LIGHTING_SEEDS=<folder> set and the fuzzer writes one object of each class
+// in every mode there and exits; Fuzz/corpus/LightingRead was made that way.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "Support/ObjectStreams.h"
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
+#include "Runtime/Lighting/Lights/Light.h"
+#include "Runtime/Lighting/Lights/LightCulling.h"
+#include "Runtime/Lighting/Probes/LightProbes.h"
+#include "Runtime/Lighting/RenderSettings/RenderSettings.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/ProxyTransfer.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Materials/CGProgram.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+const int kLightingFuzzClasses[3] = {kClassID_Light, kClassID_RenderSettings, kClassID_LightmapSettings};
+
+Object* NewLightingObject(int kind)
+{
+    Object* object = Object::Produce(kLightingFuzzClasses[kind], 0, kMemBaseObject, kCreateObjectDefault);
+    object->Reset();
+    return object;
+}
+
+// A sample of each class with its fields away from their defaults.
+Object* SampleLightingObject(int kind)
+{
+    Object* object = NewLightingObject(kind);
+    if (kind == 0)
+    {
+        Light* light = static_cast<Light*>(object);
+        light->SetType(kLightSpot);
+        light->SetIntensity(2);
+        light->GetWritableLightData().m_Cookie = PPtr<Texture>(12345);
+    }
+    else if (kind == 1)
+    {
+        RenderSettings* settings = static_cast<RenderSettings*>(object);
+        settings->SetUseFog(true);
+        settings->SetFogMode(kFogLinear);
+        settings->SetAmbientMode(kAmbientTrilight);
+    }
+    else
+    {
+        LightmapSettings* settings = static_cast<LightmapSettings*>(object);
+        dynamic_array<LightmapData> lightmaps(kMemTempAlloc);
+        lightmaps.resize_initialized(3, LightmapData());
+        lightmaps[1].m_Lightmap = PPtr<Texture2D>(777);
+        settings->SetLightmaps(lightmaps);
+    }
+    return object;
+}
+
+void WriteLightingSeeds(const char* folder)
+{
+    static const char* const kNames[3] = {"light", "rendersettings", "lightmapsettings"};
+    int written = 0;
+    for (int kind = 0; kind < 3; ++kind)
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            Object* object = SampleLightingObject(kind);
+            dynamic_array<uint8_t> bytes = (mode & 1) ? TestSupport::WriteObjectStreamed<true>(*object)
+                                                   : TestSupport::WriteObjectStreamed<false>(*object);
+            DestroySingleObject(object);
+            const uint8_t modeByte = (uint8_t)(mode | (kind << 2));
+            const std::string path = std::string(folder) + "/" + kNames[kind] + ((mode & 2) ? "-tolerant" : "-streamed") +
+                                     ((mode & 1) ? "-swapped" : "");
+            FILE* f = fopen(path.c_str(), "wb");
+            if (f == nullptr)
+                continue;
+            fwrite(&modeByte, 1, 1, f);
+            fwrite(bytes.data(), 1, bytes.size(), f);
+            fclose(f);
+            ++written;
+        }
+    fprintf(stderr, "wrote %d seeds to %s\n", written, folder);
+}
+
+TypeTree g_LightingTrees[3];
+
+// What culling, the forward setup and the render loops read of a loaded object.
+void ExerciseLightingObject(int kind, Object& object)
+{
+    object.CheckConsistency();
+    object.AwakeFromLoad(0);
+    if (kind == 0)
+    {
+        Light& light = static_cast<Light&>(object);
+        light.Precalc();
+        volatile float sink = light.GetRange() + light.GetLightData().m_AreaRange + light.GetLightData().m_CotanHalfSpotAngle;
+        (void)sink;
+        GetLightmapModeForRender(light);
+        IsLightActiveForCulling(light, 0xFFFFFFFFu);
+        FindBrightestDirectionalLight(true);
+    }
+    else if (kind == 1)
+    {
+        RenderSettings& settings = static_cast<RenderSettings&>(object);
+        SetManagerPtrInContext(ManagerContext::kRenderSettings, &settings);
+        settings.UpdateGlobalState();
+        settings.SetupAmbient();
+        settings.CalcFogFactor(10.0f);
+        settings.GetSun();
+        SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
+    }
+    else
+    {
+        LightmapSettings& settings = static_cast<LightmapSettings&>(object);
+        settings.Rebuild();
+        settings.GetLightmapDecodeValues();
+        settings.AreLightProbesBaked();
+        settings.HasLightProbeTetrahedra();
+        settings.SetSceneHandle(1);
+        settings.AppendLightmaps(2, settings.GetLightmaps());
+        settings.RemoveLightmaps(1);
+        settings.RemoveLightmaps(2);
+        SharedLightmapSettingsData* shared = settings.AcquireSharedData();
+        shared->Release();
+    }
+}
+
+bool QuietLightingConsole(LogType, const char*, va_list)
+{
+    return false;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    Object::StaticInitialize();
+    RegisterClass_GameObject();
+    RegisterClass_Component();
+    RegisterClass_Transform();
+    RegisterClass_Behaviour();
+    RegisterClass_GameManager();
+    RegisterClass_LevelGameManager();
+    RegisterClass_Light();
+    RegisterClass_RenderSettings();
+    RegisterClass_LightmapSettings();
+    RegisterClass_LightProbes();
+    RegisterClass_Texture();
+    RegisterClass_Texture2D();
+    RegisterClass_Cubemap();
+    RegisterClass_TextAsset();
+    RegisterClass_Shader();
+    RegisterClass_Material();
+    RegisterClass_CGProgram();
+    Object::InitializeAllClasses();
+    Object::CallInitializeClass();
+    ManagerContextInitializeClasses();
+    SetGfxDevice(new RecordingGfxDevice());
+    ShaderPassContextInitialize();
+    if (const char* folder = getenv("OSTRA_LIGHTING_SEEDS"))
+    {
+        WriteLightingSeeds(folder);
+        exit(0);
+    }
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        Object* object = SampleLightingObject(kind);
+        GenerateTypeTree(*object, g_LightingTrees[kind], kNoTransferInstructionFlags);
+        DestroySingleObject(object);
+    }
+    SetLogEntryHandler(&QuietLightingConsole);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const uint8_t mode = data[0];
+    const int kind = ((mode >> 2) & 3) > 2 ? 2 : ((mode >> 2) & 3);
+    dynamic_array<uint8_t> bytes;
+    bytes.assign(data + 1, data + size);
+    Object* object = NewLightingObject(kind);
+    if ((mode & 2) == 0)
+    {
+        if (mode & 1)
+            TestSupport::ReadObjectStreamed<true>(bytes, *object);
+        else
+            TestSupport::ReadObjectStreamed<false>(bytes, *object);
+    }
+    else
+    {
+        MemoryCacheReader source(bytes);
+        SafeBinaryRead read;
+        read.Init(g_LightingTrees[kind].Root(), 0, bytes.size(), (mode & 1) ? kSwapByteOrder : kNoTransferInstructionFlags,
+                  kMemDefault);
+        read.InitRead(source);
+        object->VirtualRedirectTransfer(read);
+        read.GetCachedReader().End();
+    }
+    ExerciseLightingObject(kind, *object);
+    DestroySingleObject(object);
+    return 0;
+}

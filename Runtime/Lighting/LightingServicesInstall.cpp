@@ -1,0 +1,79 @@
+#include "Runtime/Lighting/LightingServicesInstall.h"
+
+#include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
+#include "Runtime/Lighting/Probes/LightProbeLookup.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbes.h"
+#include "Runtime/Lighting/RenderSettings/RenderSettings.h"
+
+namespace
+{
+// The frame's light-probe context: the active scene's probes, the realtime weight of its GI
+// settings and the render settings' ambient probe.
+void LightingInitLightProbeContext(LightProbeContext& context)
+{
+    const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+    const RenderSettings* render = GetRenderSettingsPtr();
+    SphericalHarmonicsL2 ambient;
+    ambient.SetZero();
+    if (render != nullptr)
+        ambient = render->GetFinalAmbientProbe();
+    if (lightmaps == nullptr)
+    {
+        InitLightProbeContext(context, nullptr, false, false, 1.0f, ambient);
+        return;
+    }
+    InitLightProbeContext(context, lightmaps->GetLightProbes(), lightmaps->AreLightProbesBaked(),
+                          lightmaps->HasLightProbeTetrahedra(), lightmaps->GetGISettings().m_IndirectOutputScale, ambient);
+}
+
+void LightingFindReflectionProbeFromAnchor(Transform* anchor, const AABB& worldBounds, AABB& outBounds, int16_t& probeIndex,
+                                           int16_t& probeImportance)
+{
+    FindReflectionProbeFromAnchor(anchor, worldBounds, outBounds, probeIndex, probeImportance);
+}
+
+// The reflection-probe manager's context of this frame; empty (the default sample) without one.
+void LightingCopyReflectionProbesContext(ReflectionProbesContext& out)
+{
+    if (const ReflectionProbes* manager = GetReflectionProbes())
+        out.CopyFrom(manager->GetContext());
+}
+
+void LightingCalculateLightProbeSamplingCoordinates(const LightProbeContext& context, const Vector3f& position,
+                                                    int startTetrahedron, LightProbeSamplingCoordinates& out)
+{
+    CalculateLightProbeSamplingCoordinates(context, position, startTetrahedron, out);
+}
+
+CameraLightingServices MakeCameraLightingServices()
+{
+    CameraLightingServices services = CameraLightingServices();
+    services.initLightProbeContext = &LightingInitLightProbeContext;
+    services.calculateLightProbeSamplingCoordinates = &LightingCalculateLightProbeSamplingCoordinates;
+    services.calculateExplicitLightProbeCoordinates = &CalculateExplicitLightProbeCoordinates;
+    services.findReflectionProbeFromAnchor = &LightingFindReflectionProbeFromAnchor;
+    services.copyReflectionProbesContext = &LightingCopyReflectionProbesContext;
+    // Proxy volumes have no manager in the tree yet: their entries stay null, and the cameras render
+    // without them.
+    return services;
+}
+
+const CameraLightingServices kCameraLightingServices = MakeCameraLightingServices();
+} // namespace
+
+const CameraLightingServices& GetProductionCameraLightingServices()
+{
+    return kCameraLightingServices;
+}
+
+void InstallCameraLightingServices()
+{
+    SetCameraLightingServices(&kCameraLightingServices);
+}
+
+void UninstallCameraLightingServices()
+{
+    if (GetCameraLightingServices() == &kCameraLightingServices)
+        SetCameraLightingServices(nullptr);
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The lighting library's answers to the cameras' calls (Runtime/Camera/LightingServices.h): the
+// player's start-up installs them, its clean-up takes them away.
+struct CameraLightingServices;
+
+// Every entry of the table filled with this library's implementation.
+const CameraLightingServices& GetProductionCameraLightingServices();
+void InstallCameraLightingServices();
+void UninstallCameraLightingServices();

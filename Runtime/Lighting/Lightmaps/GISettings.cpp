@@ -1,0 +1,12 @@
+#include "Runtime/Lighting/Lightmaps/GISettings.h"
+
+void GISettings::Reset()
+{
+    m_BounceScale = 1.0f;
+    m_IndirectOutputScale = 1.0f;
+    m_AlbedoBoost = 1.0f;
+    m_TemporalCoherenceThreshold = 1.0f;
+    m_EnvironmentLightingMode = 0;
+    m_EnableBakedLightmaps = true;
+    m_EnableRealtimeLightmaps = true;
+}
