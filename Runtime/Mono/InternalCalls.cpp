@@ -30,6 +30,9 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportAssetBundleManifestBindings,
     &ExportCachingBindings,
     &ExportGradientBindings,
+    &ExportGraphicsBindings,
+    &ExportMeshBindings,
+    &ExportTextureBindings,
     &ExportFlareLayerBindings,
     &ExportMathBindings,
     &ExportColorUtilityBindings,
@@ -40,6 +43,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineGameObjectBindings,
     &ExportOstraEngineDavaVurudirovBindings,
     &ExportOstraEngineTransformBindings,
+    &ExportShaderBindings,
     &ExportOstraEngineTimeBindings,
     &ExportOstraEngineBehaviourBindings,
     &ExportOstraEngineDebugBindings,
@@ -140,6 +144,22 @@ void ExportPlayerPrefsBindings()
 void ExportHalvordTVBindings()
 {
     CallInstalledBindingExport(kInstalledExportHalvordTV);
+}
+void ExportGraphicsBindings()
+{
+    CallInstalledBindingExport(kInstalledExportGraphics);
+}
+void ExportShaderBindings()
+{
+    CallInstalledBindingExport(kInstalledExportShader);
+}
+void ExportMeshBindings()
+{
+    CallInstalledBindingExport(kInstalledExportMesh);
+}
+void ExportTextureBindings()
+{
+    CallInstalledBindingExport(kInstalledExportTexture);
 }
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)

@@ -32,6 +32,10 @@ enum InstalledBindingExport
     kInstalledExportPlayerPrefs,
     kInstalledExportHalvordTV,
     kInstalledExportSystemInfo, // the first part of ExportBaseClassBindings
+    kInstalledExportGraphics,
+    kInstalledExportShader,
+    kInstalledExportMesh,
+    kInstalledExportTexture,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -66,6 +70,13 @@ void ExportOstraEngineInputBindings();
 void ExportOstraEngineApplicationBindings();
 void ExportPlayerPrefsBindings();
 void ExportHalvordTVBindings();
+// The graphics classes' calls (installed by the script bindings library): property blocks, Graphics,
+// GL, the quality settings and the screen; meshes; textures and render textures; shaders, materials
+// and variant collections.
+void ExportGraphicsBindings();
+void ExportMeshBindings();
+void ExportTextureBindings();
+void ExportShaderBindings();
 
 class GameObject;
 // The game-object constructor binding: a game object with exactly one Transform, named

@@ -45,3 +45,12 @@ void RegisterClass_TextAsset()
 {
     RegisterInitializeClassCallback(TextAsset::GetClassIDStatic(), &TextAsset::RegisterClass, nullptr, nullptr, nullptr);
 }
+
+// Derived assets in other libraries (the shader) transfer their base through these.
+template void TextAsset::Transfer(StreamedBinaryWrite<false>&);
+template void TextAsset::Transfer(StreamedBinaryWrite<true>&);
+template void TextAsset::Transfer(StreamedBinaryRead<false>&);
+template void TextAsset::Transfer(StreamedBinaryRead<true>&);
+template void TextAsset::Transfer(RemapPPtrTransfer&);
+template void TextAsset::Transfer(ProxyTransfer&);
+template void TextAsset::Transfer(SafeBinaryRead&);

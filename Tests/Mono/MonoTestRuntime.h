@@ -58,15 +58,22 @@ inline void RegisterScriptingClasses()
     Object::InitializeAllClasses();
 }
 
+// Once the runtime runs (`started`): the manager made and the engine and game assemblies reloaded;
+// the reload's result, -1 when the runtime did not start.
+inline int ReloadGameAssemblies(bool started)
+{
+    MonoManager* manager = started ? CreateMonoManager() : nullptr;
+    if (manager == nullptr)
+        return -1;
+    manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"});
+    return manager->ReloadAssembly();
+}
+
 // Starts the runtime and reloads the assemblies; returns the reload's result.
 inline int StartWithGameAssembly(const std::string& managed = ManagedFolder())
 {
     RegisterScriptingClasses();
-    if (!InitializeMonoFromMain(std::vector<std::string>{managed}, managed, 0, nullptr, false))
-        return -1;
-    MonoManager* manager = CreateMonoManager();
-    manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"});
-    return manager->ReloadAssembly();
+    return ReloadGameAssemblies(InitializeMonoFromMain(std::vector<std::string>{managed}, managed, 0, nullptr, false));
 }
 
 // The world a script test or fuzz target starts from: the message identifiers, batch delete, the

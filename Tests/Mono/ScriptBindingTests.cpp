@@ -78,8 +78,9 @@ TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
     const BindingExportFunction order[] = {
         &ExportBaseClassBindings,         &ExportCrashReporterBindings,        &ExportAssetBundleBindings,
         &ExportAssetBundleManifestBindings,
-        &ExportCachingBindings,           &ExportFlareLayerBindings,
-        &ExportOstraEngineAsyncOperationBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
+        &ExportCachingBindings,           &ExportGraphicsBindings,             &ExportMeshBindings,
+        &ExportTextureBindings,           &ExportFlareLayerBindings,
+        &ExportOstraEngineAsyncOperationBindings, &ExportShaderBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
         &ExportOstraEngineInputBindings,  &ExportOstraEngineApplicationBindings, &ExportPlayerPrefsBindings,
         &ExportRuntimeUndoBindings,       &ExportResourcesBindings,            &ExportTextAssetBindings,            &ExportOstraEnginePlayerConnectionBindings,
         &ExportHalvordTVBindings,         &ExportSceneBindings,                &ExportSceneManagerBindings,

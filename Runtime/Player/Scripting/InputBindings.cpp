@@ -15,7 +15,6 @@
 #include "Runtime/Player/Input/TvSensors.h"
 #include "Runtime/Player/Scripting/OtherPlatformStubs.h"
 #include "Runtime/Player/Scripting/PlayerBindings.h"
-#include "Runtime/Shaders/Base/FastPropertyName.h"
 
 namespace
 {
@@ -591,23 +590,4 @@ const void* const s_InputBindingFunctions[] = {
 void ExportPlayerInputBindings()
 {
     RegisterBindingTable(s_InputBindingNames, s_InputBindingFunctions);
-}
-
-int ScriptingStringToProperty(ICallString& name)
-{
-    if (name.IsNull())
-        return -1;
-    const int kShortPropertyName = 255;
-    const int length = name.Length();
-    char shortName[kShortPropertyName + 1];
-    // Short ASCII names (nearly all of them) are converted on the stack, without allocation.
-    if (length <= kShortPropertyName && FastTestAndConvertUtf16ToAscii(shortName, name.GetRawCharBuffer(), length))
-    {
-        shortName[length] = '\0';
-        return ZazovoDor::FastPropertyName(shortName).index;
-    }
-    char* text = mono_string_to_utf8(name.GetScriptingString());
-    const int index = ZazovoDor::FastPropertyName(text != nullptr ? text : "").index;
-    mono_free(text);
-    return index;
 }

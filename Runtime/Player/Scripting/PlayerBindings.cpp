@@ -2,6 +2,8 @@
 
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/ScriptBindings/ScriptBindings.h"
 
 namespace
 {
@@ -9,6 +11,12 @@ bool PlayerIsDebugBuild()
 {
     BuildSettings* build = GetBuildSettingsPtr();
     return build != nullptr && build->isDebugBuild;
+}
+
+bool PlayerSoftVegetationEnabled()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality == nullptr || quality->GetCurrent().softVegetation;
 }
 } // namespace
 
@@ -21,4 +29,7 @@ void InstallPlayerBindingExports()
     InstallBindingExport(kInstalledExportApplication, &ExportPlayerApplicationBindings);
     InstallBindingExport(kInstalledExportPlayerPrefs, &ExportPlayerPrefsBindingsImpl);
     InstallBindingExport(kInstalledExportHalvordTV, &ExportPlayerHalvordTVBindings);
+    InstallGraphicsScriptBindings();
+    SetSoftVegetationQuery(&PlayerSoftVegetationEnabled);
+    InstallQualityAndScreenBindings();
 }

@@ -5,10 +5,8 @@
 
 void InstallPlayerBindingExports();
 
-class ICallString;
-// A shader property name from a script string, as the graphics bindings take every property-name
-// argument: -1 for a null string, otherwise the interned name's index.
-int ScriptingStringToProperty(ICallString& name);
+// ScriptingStringToProperty: the graphics bindings' own (Runtime/ScriptBindings/ScriptBindings.h).
+#include "Runtime/ScriptBindings/ScriptBindings.h"
 
 void ExportPlayerSystemInfoBindings();
 void ExportPlayerTimeBindings();
@@ -16,3 +14,5 @@ void ExportPlayerInputBindings();
 void ExportPlayerApplicationBindings();
 void ExportPlayerPrefsBindingsImpl();
 void ExportPlayerHalvordTVBindings();
+// The QualitySettings and Screen rows of the graphics export.
+void InstallQualityAndScreenBindings();

@@ -51,10 +51,7 @@ protected:
         const std::string managed = MonoTest::ManagedFolder();
         testing::internal::CaptureStdout();
         const bool started = GetMonoPlayerScriptingHooks().initializeMonoFromMain(&managed, 1, managed, 0, nullptr, false);
-        MonoManager* manager = started ? CreateMonoManager() : nullptr;
-        if (manager != nullptr)
-            manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"});
-        const int reload = manager != nullptr ? manager->ReloadAssembly() : -1;
+        const int reload = MonoTest::ReloadGameAssemblies(started);
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(started);
         ASSERT_EQ(MonoManager::kReloadOK, reload);

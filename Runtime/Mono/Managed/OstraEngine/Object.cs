@@ -11,7 +11,6 @@ namespace OstraEngine
         static void FireOnPreRender(Camera camera) {}
         static void FireOnPostRender(Camera camera) {}
     }
-    public class RenderTexture : Object {}
     public class Collision {}
     public class Collision2D {}
 

@@ -1,0 +1,175 @@
+#include "Runtime/ScriptBindings/BindingSupport.h"
+
+#include <cstring>
+
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/ScriptBindings/ScriptBindings.h"
+#include "Runtime/Shaders/Base/FastPropertyName.h"
+
+namespace GraphicsBindingSupport
+{
+bool IsKnownPropertyName(int nameIndex)
+{
+    if (nameIndex == -1)
+        return false;
+    ZazovoDor::FastPropertyName name;
+    name.index = nameIndex;
+    return strcmp(name.GetName(), "<noninit>") != 0;
+}
+
+MonoArray* NewPlainArray(MonoClass* elementClass, size_t elementSize, size_t count, const void* data)
+{
+    MonoArray* array = scripting_array_new(elementClass, elementSize, count);
+    if (array != nullptr && count != 0 && data != nullptr)
+        memcpy(scripting_array_element_ptr(array, 0, elementSize), data, elementSize * count);
+    return array;
+}
+
+MonoClass* Int32Class()
+{
+    return GetMonoManager().GetCommonClasses().int32;
+}
+MonoClass* SingleClass()
+{
+    return GetMonoManager().GetCommonClasses().floatSingle;
+}
+MonoClass* ByteClass()
+{
+    return GetMonoManager().GetCommonClasses().byteClass;
+}
+MonoClass* StringClass()
+{
+    return GetMonoManager().GetCommonClasses().string;
+}
+
+MonoArray* NewObjectArray(int classID, size_t count)
+{
+    MonoClass* klass = GetMonoManager().ClassIDToScriptingClass(classID);
+    return scripting_array_new(klass != nullptr ? klass : GetMonoManager().GetCommonClasses().systemObject,
+                               sizeof(MonoObject*), count);
+}
+
+namespace
+{
+MonoClassField* ListField(MonoObject* list, const char* name)
+{
+    MonoClass* klass = list != nullptr ? mono_object_get_class(list) : nullptr;
+    if (!Scripting::IsSystemCollectionsGenericList(klass))
+        return nullptr;
+    return mono_class_get_field_from_name(klass, name);
+}
+} // namespace
+
+MonoArray* ListBackingArray(MonoObject* list)
+{
+    MonoClass* klass = list != nullptr ? mono_object_get_class(list) : nullptr;
+    MonoClassField* items = Scripting::BackingArrayFieldForListOfT(klass);
+    if (items == nullptr)
+        return nullptr;
+    MonoArray* array = nullptr;
+    mono_field_get_value(list, items, &array);
+    return array;
+}
+
+void SetListSize(MonoObject* list, int size)
+{
+    MonoClassField* sizeField = ListField(list, "_size");
+    if (sizeField == nullptr)
+        return;
+    const size_t capacity = scripting_array_length_safe(ListBackingArray(list));
+    int32_t value = size < 0 ? 0 : size;
+    if ((size_t)value > capacity)
+        value = (int32_t)capacity;
+    mono_field_set_value(list, sizeField, &value);
+}
+
+int StructFieldOffset(MonoClass* structClass, const char* fieldName)
+{
+    MonoClassField* field = structClass != nullptr ? mono_class_get_field_from_name(structClass, fieldName) : nullptr;
+    if (field == nullptr)
+        return -1;
+    // Field offsets of a value type count its boxed header.
+    return (int)mono_field_get_offset(field) - (int)sizeof(MonoObject);
+}
+
+MonoClass* EngineClass(const char* name, const char* nameSpace)
+{
+    MonoImage* image = GetScriptingEngineImage();
+    return image != nullptr ? mono_class_from_name(image, nameSpace, name) : nullptr;
+}
+
+namespace
+{
+struct RenderBufferLayout
+{
+    MonoClass* klass = nullptr;
+    int instanceID = -1;
+    int surface = -1;
+    int size = 0;
+};
+// Looked up again whenever the engine assembly's class changes (a domain reload).
+const RenderBufferLayout& ScriptRenderBufferLayout()
+{
+    static RenderBufferLayout layout;
+    MonoClass* klass = EngineClass("RenderBuffer");
+    if (klass != layout.klass)
+    {
+        layout.klass = klass;
+        layout.instanceID = StructFieldOffset(klass, "m_RenderTextureInstanceID");
+        layout.surface = StructFieldOffset(klass, "m_BufferPtr");
+        layout.size = klass != nullptr ? mono_class_value_size(klass, nullptr) : 0;
+    }
+    return layout;
+}
+} // namespace
+
+ScriptingRenderBuffer ReadScriptRenderBuffer(const void* data)
+{
+    ScriptingRenderBuffer buffer;
+    const RenderBufferLayout& layout = ScriptRenderBufferLayout();
+    if (data == nullptr || layout.instanceID < 0 || layout.surface < 0)
+        return buffer;
+    const char* bytes = static_cast<const char*>(data);
+    memcpy(&buffer.m_RenderTextureInstanceID, bytes + layout.instanceID, sizeof(int32_t));
+    memcpy(&buffer.m_BufferPtr, bytes + layout.surface, sizeof(void*));
+    return buffer;
+}
+
+ScriptingRenderBuffer ReadScriptRenderBufferElement(MonoArray* array, size_t index)
+{
+    const RenderBufferLayout& layout = ScriptRenderBufferLayout();
+    if (array == nullptr || index >= scripting_array_length(array) || layout.size <= 0)
+        return ScriptingRenderBuffer();
+    const int elementSize = mono_array_element_size(mono_object_get_class((MonoObject*)array));
+    return ReadScriptRenderBuffer(scripting_array_element_ptr(array, index, (size_t)elementSize));
+}
+
+void WriteScriptRenderBuffer(void* data, const ScriptingRenderBuffer& buffer)
+{
+    const RenderBufferLayout& layout = ScriptRenderBufferLayout();
+    if (data == nullptr || layout.instanceID < 0 || layout.surface < 0)
+        return;
+    char* bytes = static_cast<char*>(data);
+    memcpy(bytes + layout.instanceID, &buffer.m_RenderTextureInstanceID, sizeof(int32_t));
+    memcpy(bytes + layout.surface, &buffer.m_BufferPtr, sizeof(void*));
+}
+} // namespace GraphicsBindingSupport
+
+int ScriptingStringToProperty(ICallString& name)
+{
+    if (name.IsNull())
+        return -1;
+    const int kShortPropertyName = 255;
+    const int length = name.Length();
+    char shortName[kShortPropertyName + 1];
+    if (length <= kShortPropertyName && FastTestAndConvertUtf16ToAscii(shortName, name.GetRawCharBuffer(), length))
+    {
+        shortName[length] = '\0';
+        return ZazovoDor::FastPropertyName(shortName).index;
+    }
+    char* text = mono_string_to_utf8(name.GetScriptingString());
+    const int index = ZazovoDor::FastPropertyName(text != nullptr ? text : "").index;
+    mono_free(text);
+    return index;
+}

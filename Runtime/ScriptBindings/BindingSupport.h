@@ -1,0 +1,67 @@
+#pragma once
+// What the graphics binding files share: script arrays of plain values, script lists, the layout
+// of script structs that hold references (taken from the runtime, never from fixed numbers), and
+// property names that scripts hand in as integers.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Meshes/MeshScripting.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+
+namespace GraphicsBindingSupport
+{
+// The awake mode of objects that scripts create.
+enum
+{
+    kAwakeCreatedFromCode = 4
+};
+
+// A property-name index a script obtained earlier: true only for a name the table interned (a
+// common name or a built-in one). Anything else (-1 of a null name, a made-up number) is ignored
+// by the rows that take names as integers.
+bool IsKnownPropertyName(int nameIndex);
+
+// Element 0 of a plain-value array, or null for a null or empty array.
+template<class T>
+inline T* ArrayData(MonoArray* array)
+{
+    if (array == nullptr || scripting_array_length(array) == 0)
+        return nullptr;
+    return static_cast<T*>(scripting_array_element_ptr(array, 0, sizeof(T)));
+}
+inline size_t ArrayLength(MonoArray* array)
+{
+    return scripting_array_length_safe(array);
+}
+
+// A new array of `count` elements of the class, filled with one block copy of `data` (which may be
+// null for zeroed elements).
+MonoArray* NewPlainArray(MonoClass* elementClass, size_t elementSize, size_t count, const void* data);
+// The common classes of the core library the engine keeps.
+MonoClass* Int32Class();
+MonoClass* SingleClass();
+MonoClass* ByteClass();
+MonoClass* StringClass();
+// An array of the managed class of the class ID (its wrappers), `count` null elements.
+MonoArray* NewObjectArray(int classID, size_t count);
+
+// A script List<T>: its backing array and its size word, through the core library's own fields.
+MonoArray* ListBackingArray(MonoObject* list);
+// Writes the size word, at most the backing array's length (and not below 0).
+void SetListSize(MonoObject* list, int size);
+
+// The byte offset of a field of a script struct within the struct's data (as it lies in an array
+// element or behind a by-reference argument); -1 when the struct has no such field.
+int StructFieldOffset(MonoClass* structClass, const char* fieldName);
+// The engine assembly's class of that name (namespace "OstraEngine" unless given).
+MonoClass* EngineClass(const char* name, const char* nameSpace = "OstraEngine");
+
+// Script RenderBuffer structs (an instance ID and a surface pointer, laid out by the runtime): one
+// behind a by-reference argument (null reads as the empty buffer), one element of an array, and a
+// result slot.
+ScriptingRenderBuffer ReadScriptRenderBuffer(const void* data);
+ScriptingRenderBuffer ReadScriptRenderBufferElement(MonoArray* array, size_t index);
+void WriteScriptRenderBuffer(void* data, const ScriptingRenderBuffer& buffer);
+} // namespace GraphicsBindingSupport

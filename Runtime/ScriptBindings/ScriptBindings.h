@@ -1,0 +1,55 @@
+#pragma once
+// The native side of the scripts' graphics classes: internal calls over the shader system, the
+// textures, the meshes and the graphics device. Each export function has its own source:
+// GraphicsBindings.cpp (property blocks, render buffers, Graphics, GL, and at their place the
+// quality-settings and screen rows the player installs), MeshBindings.cpp, TextureBindings.cpp and
+// ShaderBindings.cpp.
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+
+class ChannelAssigns;
+class ICallString;
+class Shader;
+namespace ZazovoDor
+{
+class IntShader;
+}
+
+// Installs the four export functions in their places of the core binding table; the player's
+// start-up calls it before the runtime registers internal calls.
+void InstallGraphicsScriptBindings();
+
+// Whether the current quality level draws passes that ask for soft vegetation (the player installs
+// its quality settings' answer; without one they draw).
+void SetSoftVegetationQuery(bool (*query)());
+
+// The QualitySettings and Screen rows read managers of the player, above this library: the player
+// installs their null-terminated name table and its parallel handler table, and the graphics export
+// registers them at their place. Without a table those rows are not registered.
+void SetQualityAndScreenBindingTable(const char* const* names, const void* const* functions);
+
+// The pass a script set up last (Material.SetPass), read by the immediate-mode and draw-now rows.
+// The channels belong to the shader's parsed form: they are valid only while the shader exists and
+// still holds that form (`ChannelsIfValid`); a destroyed shader or a re-parse clears them.
+struct ScriptingCurrentPass
+{
+    PPtr<Shader> shader;
+    const ZazovoDor::IntShader* form = nullptr;
+    const ChannelAssigns* channels = nullptr;
+
+    const ChannelAssigns* ChannelsIfValid();
+};
+ScriptingCurrentPass& GetScriptingCurrentPass();
+
+// After a download failed its permission check, scripts may no longer read the screen's pixels
+// (Texture2D.ReadPixels raises); nothing allows it again.
+void ForbidScreenReadsFromScripts();
+
+// A script string as a shader property name: -1 for null. Short ASCII names (nearly all of them)
+// are converted on the stack, without allocation.
+int ScriptingStringToProperty(ICallString& name);
+
+// The export functions' bodies, as the core table's slots call them.
+void RegisterGraphicsInternalCalls();
+void RegisterMeshInternalCalls();
+void RegisterTextureInternalCalls();
+void RegisterShaderInternalCalls();

@@ -1,0 +1,119 @@
+using System;
+using System.Collections;
+using OstraEngine;
+
+// Plays in the demo's level: DemoMover takes the root's script slot and does nothing; DemoQuad takes
+// the quad's slot, runs the Graphics and GL rows once, and every frame draws with them before the
+// player renders: a blue clear, the tint material's quad on the left (GL.Begin(7) after SetPass(0)),
+// a script-built mesh with a yellow copy of it on the right (Graphics.DrawMeshNow) and a green
+// script texture near the bottom (Graphics.DrawTexture in a pixel matrix).
+public class DemoMover : DavaVurudirov {}
+
+public class DemoQuad : DavaVurudirov
+{
+    Material m_Tint;
+    Material m_Yellow;
+    Mesh m_Quad;
+    Texture2D m_Green;
+    bool m_Reported;
+
+    static void Row(string label, Action action)
+    {
+        try
+        {
+            action();
+            Debug.Log("Rows: " + label + ": ok");
+        }
+        catch (Exception e)
+        {
+            Debug.Log("Rows: " + label + ": " + e.GetType().Name + " '" + e.Message + "'");
+        }
+    }
+
+    void Start()
+    {
+        m_Tint = Resources.Load<Material>("Demo/Tint");
+        m_Yellow = new Material(m_Tint);
+        m_Yellow.color = new Color(1, 0.8f, 0, 1);
+        m_Quad = new Mesh();
+        m_Quad.vertices = new Vector3[] {new Vector3(0.55f, 0.3f, 0), new Vector3(0.95f, 0.3f, 0), new Vector3(0.95f, 0.7f, 0),
+                                         new Vector3(0.55f, 0.7f, 0)};
+        // Both windings, so the quad shows whichever faces the device culls.
+        m_Quad.triangles = new int[] {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+        m_Green = new Texture2D(2, 2, TextureFormat.RGBA32, false);
+        m_Green.SetPixels32(new Color32[] {new Color32(0, 255, 0, 255), new Color32(0, 255, 0, 255), new Color32(0, 255, 0, 255),
+                                           new Color32(0, 255, 0, 255)});
+        m_Green.Apply(false);
+
+        Row("DrawMeshNow before any SetPass", () => Graphics.DrawMeshNow(m_Quad, Matrix4x4.identity));
+        Row("GL.Begin(2)", () => GL.Begin(2));
+        for (int i = 0; i < 16; ++i)
+            GL.PushMatrix();
+        for (int i = 0; i < 16; ++i)
+            GL.PopMatrix();
+        Matrix4x4 projection = Matrix4x4.identity;
+        projection.m11 = 3;
+        projection.m23 = 5;
+        Matrix4x4 gpu = GL.GetGPUProjectionMatrix(projection, true);
+        bool unchanged = true;
+        for (int i = 0; i < 16; ++i)
+            unchanged = unchanged && gpu[i % 4, i / 4] == projection[i % 4, i / 4];
+        Debug.Log("Rows: GPU projection unchanged " + unchanged);
+        GL.invertCulling = true;
+        Debug.Log("Rows: invertCulling " + GL.invertCulling);
+        GL.invertCulling = false;
+        Row("MultiTexCoord on unit 9", () => GL.MultiTexCoord2(9, 1, 1));
+
+        RenderBuffer empty = new RenderBuffer();
+        Debug.Log("Rows: empty buffer pointer " + (empty.GetNativeRenderBufferPtr() == IntPtr.Zero));
+        RenderBuffer screenColor = Graphics.activeColorBuffer;
+        RenderBuffer screenDepth = Graphics.activeDepthBuffer;
+        RenderTexture target = new RenderTexture(64, 64, 24);
+        Row("SetRenderTarget with no colour buffer", () => Graphics.SetRenderTarget(new RenderBuffer[0], screenDepth));
+        Row("SetRenderTarget with an empty depth buffer", () => Graphics.SetRenderTarget(screenColor, empty));
+        Row("screen colour, texture depth", () => Graphics.SetRenderTarget(screenColor, target.depthBuffer));
+        Row("texture colour, screen depth", () => Graphics.SetRenderTarget(target.colorBuffer, screenDepth));
+        Row("mixed colour buffers", () => Graphics.SetRenderTarget(new RenderBuffer[] {target.colorBuffer, screenColor}, target.depthBuffer));
+        Graphics.SetRenderTarget(target);
+        Debug.Log("Rows: active after SetRenderTarget(rt) " + (RenderTexture.active == target));
+        Graphics.SetRenderTarget((RenderTexture)null);
+        Debug.Log("Rows: active after SetRenderTarget(null) " + (RenderTexture.active == null));
+        Row("random-write target 99", () => Graphics.SetRandomWriteTarget(99, target));
+        Row("random-write null buffer", () => Graphics.SetRandomWriteTarget(0, (ComputeBuffer)null, false));
+        Graphics.ClearRandomWriteTargets();
+        Row("DrawProceduralIndirect without a buffer", () => Graphics.DrawProceduralIndirect(MeshTopology.Triangles, null, 0));
+
+        Debug.Log("Rows: SetPass(0) " + m_Tint.SetPass(0));
+        Row("DrawMeshNow of null", () => Graphics.DrawMeshNow(null, Matrix4x4.identity));
+        Material doomed = new Material(m_Tint);
+        OstraEngine.Object.DestroyImmediate(doomed);
+        Row("SetPass of a destroyed material", () => doomed.SetPass(0));
+    }
+
+    void LateUpdate()
+    {
+        GL.Clear(true, true, new Color(0, 0, 1, 1));
+        GL.LoadOrtho();
+        if (m_Tint.SetPass(0))
+        {
+            GL.Begin(GL.QUADS);
+            GL.Vertex3(0.05f, 0.3f, 0);
+            GL.Vertex3(0.45f, 0.3f, 0);
+            GL.Vertex3(0.45f, 0.7f, 0);
+            GL.Vertex3(0.05f, 0.7f, 0);
+            GL.End();
+        }
+        if (m_Yellow.SetPass(0))
+            Graphics.DrawMeshNow(m_Quad, Matrix4x4.identity);
+        GL.PushMatrix();
+        GL.LoadPixelMatrix(0, Screen.width, Screen.height, 0);
+        Graphics.DrawTexture(new Rect(Screen.width * 0.4f, Screen.height * 0.8f, Screen.width * 0.2f, Screen.height * 0.1f),
+                             m_Green, null);
+        GL.PopMatrix();
+        if (!m_Reported)
+        {
+            m_Reported = true;
+            Debug.Log("Rows: drawn at " + Screen.width + "x" + Screen.height);
+        }
+    }
+}

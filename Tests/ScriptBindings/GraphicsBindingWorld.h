@@ -1,0 +1,84 @@
+#pragma once
+// The world the in-process graphics binding tests and benchmarks run in: the engine classes the
+// graphics rows reach, a recording graphics device with the render-texture pool, the shader
+// property names, keywords and global pass context, the graphics binding exports installed as the
+// player's start-up installs them, and the CLI runtime on the suite's data folder (the engine
+// assembly and the suite's game assembly, Tests/ScriptBindings/Managed). The player's own rows
+// (quality settings, screen) are not installed here. The runtime starts once per process.
+#include <string>
+
+#include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
+#include "Runtime/ObjectModel/Services/DelayedCallManager.h"
+#include "Runtime/ObjectModel/Transform/RectTransform.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/ScriptBindings/ScriptBindings.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/FastPropertyName.h"
+#include "Runtime/Shaders/Base/ShaderKeywords.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Materials/CGProgram.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Shaders/Programs/ShaderVariantCollection.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTextureMap.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace GraphicsBindingWorld
+{
+// False when the runtime did not start or the assemblies did not load.
+inline bool Start(RecordingGfxDevice& device)
+{
+    if (MessageIdentifier::GetRegisteredMessages().empty())
+        MessageIdentifier::StaticInitialize();
+    Object::StaticInitialize();
+    for (void (*registerClass)() :
+         {&RegisterClass_EditorExtension, &RegisterClass_Component, &RegisterClass_GameObject, &RegisterClass_Behaviour,
+          &RegisterClass_Transform, &RegisterClass_RectTransform, &RegisterClass_DavaVurudirov, &RegisterClass_GameManager,
+          &RegisterClass_GlobalGameManager, &RegisterClass_DelayedCallManager, &RegisterClass_TextAsset,
+          &RegisterClass_MonoScript, &RegisterClass_MonoManager, &RegisterClass_Texture, &RegisterClass_Texture2D,
+          &RegisterClass_RenderTexture, &RegisterClass_Mesh, &RegisterClass_MeshFilter, &RegisterClass_Shader,
+          &RegisterClass_Material, &RegisterClass_CGProgram, &RegisterClass_ShaderVariantCollection})
+        registerClass();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+    GameObject::InitializeMessageIdentifiers();
+    InitializeBatchDelete();
+    ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
+    keywords::Initialize();
+    if (g_SharedPassContext == nullptr)
+        ShaderPassContextInitialize();
+    SetGfxDevice(&device);
+    RenderTextureMap::Initialize();
+    RenderBufferManager::InitRenderBufferManager();
+
+    const std::string managed = std::string(OSTRA_SCRIPT_BINDINGS_TEST_DATA) + "/Managed";
+    InstallGraphicsScriptBindings();
+    if (!InitializeMonoFromMain({managed}, managed, 0, nullptr, false))
+        return false;
+    MonoManager* manager = CreateMonoManager();
+    manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"});
+    if (manager->ReloadAssembly() != MonoManager::kReloadOK)
+        return false;
+    Object::CallInitializeClass();
+    GameObject::InitializeMessageHandlers();
+    InstallScriptingRuntimeServices();
+    return true;
+}
+} // namespace GraphicsBindingWorld

@@ -1,0 +1,163 @@
+// What the four graphics export functions register, name for name in the registration order of
+// their classes' rows. A row marked "-" belongs to the list but waits for the renderers, cameras,
+// command buffers, image filters, lights or the mesh combiner; it must not be
+// registered yet (the engine assembly does not declare it). The exports' places in the core table
+// are checked by MonoTests' ScriptBindingTest; the graphics export's quality and screen rows,
+// which follow the GL rows once the player installs them, by PlayerTests' QualityScreenBindingTest.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/InternalCalls.h"
+#include "ScriptBindings/GraphicsBindingTestSupport.h"
+
+using namespace GraphicsBindingTestSupport;
+
+namespace RegistrationOrderTests
+{
+struct ClassRows
+{
+    const char* className;
+    std::vector<const char*> members;
+};
+
+// The built rows of the classes, in order, with their full script names.
+std::vector<std::string> BuiltRows(const std::vector<ClassRows>& classes)
+{
+    std::vector<std::string> names;
+    for (const ClassRows& rows : classes)
+        for (const char* member : rows.members)
+            if (member[0] != '-')
+                names.push_back(std::string(rows.className) + "::" + member);
+    return names;
+}
+
+const std::vector<ClassRows> kGraphicsRows = {
+    {"OstraEngine.MaterialPropertyBlock",
+     {"InitBlock", "DestroyBlock", "get_isEmpty", "SetFloat", "INTERNAL_CALL_SetVector", "INTERNAL_CALL_SetColor",
+      "INTERNAL_CALL_SetMatrix", "SetTexture", "SetBuffer", "GetFloat", "INTERNAL_CALL_GetVector", "INTERNAL_CALL_GetMatrix",
+      "GetTexture", "SetFloatArray", "SetVectorArray", "SetMatrixArray", "Clear"}},
+    {"OstraEngine.RenderBufferHelper",
+     {"GetLoadAction", "SetLoadAction", "GetStoreAction", "SetStoreAction", "INTERNAL_CALL_GetNativeRenderBufferPtr"}},
+    {"OstraEngine.Graphics",
+     {"-Internal_DrawMeshTR", "-Internal_DrawMeshMatrix", "INTERNAL_CALL_Internal_DrawMeshNow1",
+      "INTERNAL_CALL_Internal_DrawMeshNow2", "DrawProcedural", "DrawProceduralIndirect", "DrawTexture",
+      "-ExecuteCommandBuffer", "-Blit", "-Internal_BlitMaterial", "-Internal_BlitMultiTap", "CopyTexture_Full",
+      "CopyTexture_Slice", "CopyTexture_Region", "Internal_SetNullRT", "Internal_SetRTSimple", "Internal_SetMRTSimple",
+      "Internal_SetMRTFullSetup", "GetActiveColorBuffer", "GetActiveDepthBuffer", "ClearRandomWriteTargets",
+      "Internal_SetRandomWriteTargetRT", "Internal_SetRandomWriteTargetBuffer", "-SetupVertexLights"}},
+    {"OstraEngine.GL",
+     {"Vertex3", "INTERNAL_CALL_Vertex", "INTERNAL_CALL_Color", "INTERNAL_CALL_TexCoord", "TexCoord2", "TexCoord3",
+      "MultiTexCoord2", "MultiTexCoord3", "INTERNAL_CALL_MultiTexCoord", "BeginInternal", "End", "LoadOrtho",
+      "-LoadPixelMatrix", "LoadPixelMatrixArgs", "-INTERNAL_CALL_Viewport", "INTERNAL_CALL_LoadProjectionMatrix",
+      "LoadIdentity", "INTERNAL_get_modelview", "INTERNAL_set_modelview", "INTERNAL_CALL_MultMatrix", "PushMatrix",
+      "PopMatrix", "INTERNAL_CALL_GetGPUProjectionMatrix", "get_wireframe", "set_wireframe", "get_sRGBWrite",
+      "set_sRGBWrite", "get_invertCulling", "set_invertCulling", "SetRevertBackfacing", "INTERNAL_CALL_Internal_Clear",
+      "-ClearWithSkybox", "Flush", "InvalidateState", "IssuePluginEvent", "IssuePluginEventInternal", "RenderTargetBarrier"}},
+};
+
+const std::vector<ClassRows> kMeshRows = {
+    {"OstraEngine.Mesh",
+     {"Internal_Create", "Clear", "get_isReadable", "get_canAccess", "PrintErrorCantAccessMesh",
+      "PrintErrorCantAccessMeshForIndices", "PrintErrorBadSubmeshIndexTriangles", "PrintErrorBadSubmeshIndexIndices",
+      "SetArrayForChannelImpl", "GetAllocArrayFromChannelImpl", "GetArrayFromChannelImpl", "HasChannel", "ResizeList",
+      "ExtractArrayFromList", "GetTrianglesImpl", "GetIndicesImpl", "SetTrianglesImpl", "SetIndicesImpl",
+      "get_blendShapeCount", "ClearBlendShapes", "GetBlendShapeName", "GetBlendShapeFrameCount", "GetBlendShapeFrameWeight",
+      "GetBlendShapeFrameVertices", "AddBlendShapeFrame", "INTERNAL_get_bounds", "INTERNAL_set_bounds", "RecalculateBounds",
+      "RecalculateNormals", "Optimize", "GetTopology", "get_vertexCount", "get_subMeshCount", "set_subMeshCount",
+      "-CombineMeshes", "get_boneWeights", "set_boneWeights", "get_bindposes", "set_bindposes", "MarkDynamic",
+      "UploadMeshData", "GetBlendShapeIndex"}},
+};
+
+const std::vector<ClassRows> kTextureRows = {
+    {"OstraEngine.Texture",
+     {"get_masterTextureLimit", "set_masterTextureLimit", "get_anisotropicFiltering", "set_anisotropicFiltering",
+      "SetGlobalAnisotropicFilteringLimits", "Internal_GetWidth", "Internal_GetHeight", "Internal_GetDimension",
+      "get_filterMode", "set_filterMode", "get_anisoLevel", "set_anisoLevel", "get_wrapMode", "set_wrapMode",
+      "get_mipMapBias", "set_mipMapBias", "INTERNAL_get_texelSize", "INTERNAL_CALL_GetNativeTexturePtr",
+      "GetNativeTextureID"}},
+    {"OstraEngine.Texture2D",
+     {"get_mipmapCount", "Internal_Create", "UpdateExternalTexture", "get_format", "get_whiteTexture", "get_blackTexture",
+      "INTERNAL_CALL_SetPixel", "INTERNAL_CALL_GetPixel", "INTERNAL_CALL_GetPixelBilinear", "SetPixels", "SetAllPixels32",
+      "SetBlockOfPixels32", "LoadImage", "LoadRawTextureData_ImplArray", "LoadRawTextureData_ImplPointer",
+      "GetRawTextureData", "GetPixels", "GetPixels32", "Apply", "Resize", "Internal_ResizeWH", "INTERNAL_CALL_Compress",
+      "PackTextures", "INTERNAL_CALL_ReadPixels", "EncodeToPNG", "EncodeToJPG"}},
+    {"OstraEngine.RenderTexture",
+     {"Internal_CreateRenderTexture", "GetTemporary", "ReleaseTemporary", "Internal_GetWidth", "Internal_SetWidth",
+      "Internal_GetHeight", "Internal_SetHeight", "Internal_SetSRGBReadWrite", "get_depth", "set_depth", "get_isPowerOfTwo",
+      "set_isPowerOfTwo", "get_sRGB", "get_format", "set_format", "get_useMipMap", "set_useMipMap", "get_generateMips",
+      "set_generateMips", "Internal_GetDimension", "Internal_SetDimension", "get_isCubemap", "set_isCubemap",
+      "get_isVolume", "set_isVolume", "get_volumeDepth", "set_volumeDepth", "get_antiAliasing", "set_antiAliasing",
+      "get_enableRandomWrite", "set_enableRandomWrite", "INTERNAL_CALL_Create", "INTERNAL_CALL_Release",
+      "INTERNAL_CALL_IsCreated", "INTERNAL_CALL_DiscardContents", "DiscardContents", "INTERNAL_CALL_MarkRestoreExpected",
+      "GetColorBuffer", "GetDepthBuffer", "INTERNAL_CALL_GetNativeDepthBufferPtr", "SetGlobalShaderProperty", "get_active",
+      "set_active", "get_enabled", "set_enabled", "Internal_GetTexelOffset", "SupportsStencil"}},
+};
+
+const std::vector<ClassRows> kShaderRows = {
+    {"OstraEngine.Shader",
+     {"Find", "FindBuiltin", "get_isSupported", "EnableKeyword", "DisableKeyword", "IsKeywordEnabled",
+      "get_globalShaderHardwareTier", "set_globalShaderHardwareTier", "get_maximumLOD", "set_maximumLOD",
+      "get_globalMaximumLOD", "set_globalMaximumLOD", "get_renderQueue", "get_disableBatching",
+      "INTERNAL_CALL_SetGlobalColor", "SetGlobalFloat", "SetGlobalTexture", "INTERNAL_CALL_SetGlobalMatrix",
+      "SetGlobalFloatArrayInternal", "SetGlobalVectorArrayInternal", "SetGlobalMatrixArrayInternal", "SetGlobalTexGenMode",
+      "SetGlobalTextureMatrixName", "SetGlobalBuffer", "PropertyToID", "WarmupAllShaders"}},
+    {"OstraEngine.Material",
+     {"get_shader", "set_shader", "INTERNAL_CALL_SetColor", "INTERNAL_CALL_GetColor", "SetTexture", "GetTexture",
+      "Internal_GetTextureScaleAndOffset", "INTERNAL_CALL_SetTextureOffset", "INTERNAL_CALL_SetTextureScale",
+      "INTERNAL_CALL_SetMatrix", "INTERNAL_CALL_GetMatrix", "SetFloat", "GetFloat", "SetFloatArray", "SetVectorArray",
+      "SetColorArray", "SetMatrixArray", "SetBufferImpl", "HasProperty", "GetTag", "SetOverrideTag", "Lerp",
+      "get_passCount", "SetPass", "get_renderQueue", "set_renderQueue", "Internal_CreateWithString",
+      "Internal_CreateWithShader", "Internal_CreateWithMaterial", "CopyPropertiesFromMaterial", "EnableKeyword",
+      "DisableKeyword", "IsKeywordEnabled", "get_shaderKeywords", "set_shaderKeywords", "get_globalIlluminationFlags",
+      "set_globalIlluminationFlags"}},
+    {"OstraEngine.ShaderVariantCollection/ShaderVariant", {"Internal_CheckVariant"}},
+    {"OstraEngine.ShaderVariantCollection",
+     {"Internal_Create", "get_shaderCount", "get_variantCount", "AddInternal", "RemoveInternal", "ContainsInternal",
+      "Clear", "get_isWarmedUp", "WarmUp"}},
+};
+
+class GraphicsRegistrationTest : public GraphicsBindingTest
+{
+};
+} // namespace RegistrationOrderTests
+
+using namespace RegistrationOrderTests;
+
+TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEngineAssemblyDeclaresThem)
+{
+    struct Case
+    {
+        const char* name;
+        BindingExportFunction exportFunction;
+        const std::vector<ClassRows>* rows;
+    };
+    const Case cases[] = {
+        {"graphics", &ExportGraphicsBindings, &kGraphicsRows},
+        {"mesh", &ExportMeshBindings, &kMeshRows},
+        {"texture", &ExportTextureBindings, &kTextureRows},
+        {"shader", &ExportShaderBindings, &kShaderRows},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<std::string> registered = BindingTest::NamesRegisteredBy(c.exportFunction);
+        EXPECT_EQ(BuiltRows(*c.rows), registered) << c.name;
+        for (const std::string& name : registered)
+            EXPECT_TRUE(BindingTest::IsDeclaredInternalCall(name)) << c.name << ": " << name;
+    }
+}
+
+// The rows the table leaves for later are not declared by the engine assembly either, so nothing a
+// game calls stays unresolved.
+TEST_F(GraphicsRegistrationTest, RowsLeftForLaterAreNeitherRegisteredNorDeclared)
+{
+    for (const std::vector<ClassRows>* table : {&kGraphicsRows, &kMeshRows, &kTextureRows, &kShaderRows})
+        for (const ClassRows& rows : *table)
+            for (const char* member : rows.members)
+                if (member[0] == '-')
+                {
+                    EXPECT_FALSE(BindingTest::IsDeclaredInternalCall(std::string(rows.className) + "::" + (member + 1)))
+                        << rows.className << "::" << (member + 1);
+                }
+}
