@@ -23,6 +23,28 @@ echo "== ASan + UBSan build =="
 # Every suite whose code reads files, archives, bundles, downloads, script assemblies or outside
 # property blocks, or runs worker threads. The leak checker leaves the CLI runtime's and the GL
 # stack's own blocks out (their suppressions sit beside the suites that start them).
-sanitized_suites="FoundationTests;ImageTests;ObjectModelTests;SerializeTests;PersistenceTests;NetworkingTests;MonoTests;ShaderBaseTests;ShadersTests;GfxDeviceGLESTests;PlayerTests;GfxDeviceTests;MeshesTests"
+sanitized_list=(
+  FoundationTests
+  ImageTests
+  ObjectModelTests
+  SerializeTests
+  PersistenceTests
+  NetworkingTests
+  MonoTests
+  ShaderBaseTests
+  ShadersTests
+  GfxDeviceGLESTests
+  PlayerTests
+  PlayerRunTests
+  GfxDeviceTests
+  MeshesTests
+  TexturesTests
+  CameraTests
+  LightingTests
+  MeshRenderersTests
+  NeonKernelTests
+  ScriptBindingsTests
+)
+sanitized_suites=$(IFS=";"; echo "${sanitized_list[*]}")
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build-asan -DOSTRA_WARNINGS_AS_ERRORS=ON -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF "-DOSTRA_TEST_SUITES=$sanitized_suites"

@@ -31,6 +31,12 @@ endif()
 
 find_package(Threads REQUIRED)
 
+# The TV's ARMv7 processor: the vertex, matrix and skinning kernels use its NEON unit.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+  add_compile_options(-mfpu=neon)
+  add_compile_definitions(OSTRA_NEON=1)
+endif()
+
 # Unity builds: each library and suite is compiled in batches of sources, so the headers they share
 # are parsed and their templates instantiated once a batch. Names at file scope (anonymous namespaces,
 # statics, macros) must therefore be unique within a library; OFF builds every file on its own.

@@ -7,8 +7,10 @@
 //   --hub-key-after S           the TV service posts the hub key after S seconds
 //   --key-after S SYMBOL        the TV service posts a remote key press (SDL key symbol) after S seconds
 //   --hold-key-after S SYMBOL D the TV service posts the key's press after S seconds, its release D seconds later
+//   --centre-mouse-after S      the pointer moves to the middle of the screen after S seconds
 //   --headless                  SDL's dummy video and audio drivers (unless already chosen)
 //   --player PATH               the player library (default: the one built beside this host)
+#include <SDL/SDL.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -41,7 +43,8 @@ struct HostAction
         kMessage,
         kHubKey,
         kKey,
-        kHoldKey
+        kHoldKey,
+        kCentreMouse
     };
     Kind kind;
     double seconds;
@@ -55,7 +58,7 @@ void Usage(const char* program)
     std::fprintf(stderr,
                  "usage: %s [--headless] [--player PATH] [--quit-after S] [--screenshot-after S]\n"
                  "          [--message-after S OBJECT METHOD TEXT] [--hub-key-after S] [--key-after S SYMBOL]\n"
-                 "          [--hold-key-after S SYMBOL D]\n"
+                 "          [--hold-key-after S SYMBOL D] [--centre-mouse-after S]\n"
                  "          <application folder> "
                  "<storage folder>\n",
                  program);
@@ -81,6 +84,13 @@ int main(int argc, char** argv)
             headless = true;
         else if (arg == "--player" && hasValue)
             libraryPath = argv[++i];
+        else if (arg == "--centre-mouse-after" && hasValue)
+        {
+            HostAction action;
+            action.kind = HostAction::kCentreMouse;
+            action.seconds = std::atof(argv[++i]);
+            actions.push_back(action);
+        }
         else if ((arg == "--quit-after" || arg == "--screenshot-after" || arg == "--hub-key-after") && hasValue)
         {
             HostAction action;
@@ -146,6 +156,9 @@ int main(int argc, char** argv)
     QuitFunction quit = reinterpret_cast<QuitFunction>(dlsym(library, "Quit"));
     ScreenshotFunction screenshot = reinterpret_cast<ScreenshotFunction>(dlsym(library, "GetScreenshotFilePath"));
     SendMessageFunction sendMessage = reinterpret_cast<SendMessageFunction>(dlsym(library, "OstraSendMessage"));
+    // SDL comes with the player library; its queue is the one the player reads.
+    typedef int (*PushEventFunction)(SDL_Event* event);
+    PushEventFunction pushEvent = reinterpret_cast<PushEventFunction>(dlsym(library, "SDL_PushEvent"));
     // The TV service is part of the host process: its stand-in, loaded as the player's dependency,
     // is steered through its own control API, never through the player.
     void* service = dlopen(kTvServiceLibrary, RTLD_NOW | RTLD_NOLOAD);
@@ -202,6 +215,18 @@ int main(int argc, char** argv)
                 SleepSeconds(action.holdSeconds);
                 const bool up = injectKeyEvent != nullptr && injectKeyEvent(action.keySymbol, 0);
                 std::fprintf(stdout, "host: key %d %s\n", action.keySymbol, up ? "released" : "not delivered");
+                std::fflush(stdout);
+                break;
+            }
+            case HostAction::kCentreMouse:
+            {
+                // The recentring event the player's TV input takes from SDL's queue.
+                SDL_Event event;
+                std::memset(&event, 0, sizeof(event));
+                event.type = SDL_USEREVENT;
+                event.user.code = 0;
+                const bool pushed = pushEvent != nullptr && pushEvent(&event) == 0;
+                std::fprintf(stdout, "host: mouse %s\n", pushed ? "centred" : "not delivered");
                 std::fflush(stdout);
                 break;
             }

@@ -4,13 +4,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Camera/Splash/SplashScreen.h"
+#include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
 #include "Runtime/Player/Graphics/ScreenshotWriter.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
@@ -310,38 +317,49 @@ void PlayerGetScreenshotFilePath(char* buffer, int length)
 
 namespace
 {
-double gSplashStartTime = 0.0;
-double gSplashFadeStartTime = 0.0;
-const float kSplashDuration = 4.5f;
-const double kSplashFadeLength = 0.5;
+SplashTiming gSplashTiming;
+
+Texture2D* GetSplashLogo()
+{
+    // Looked up once per process.
+    static bool s_LookedUp = false;
+    static PPtr<Texture2D> s_Logo;
+    if (!s_LookedUp && BuiltinResourceManager::AreResourcesInitialized())
+    {
+        // A built-in file without the logo is no error: the splash then only keeps its time.
+        s_LookedUp = true;
+        const int instanceID = GetBuiltinResourceManager().GetResourceInstanceID(kClassID_Texture2D, kSplashLogoTextureName);
+        Object* object = instanceID != 0 ? ResolveInstanceIDToObject(instanceID) : nullptr;
+        if (object != nullptr && object->IsDerivedFrom(kClassID_Texture2D))
+            s_Logo = PPtr<Texture2D>(static_cast<Texture2D*>(object));
+    }
+    return s_Logo;
+}
 } // namespace
 
 float GetSplashScreenDuration()
 {
-    return kSplashDuration;
+    return SplashTiming::GetDuration();
 }
 
 double GetSplashscreenLifetime()
 {
-    return GetTimeSinceStartup() - gSplashStartTime;
+    return gSplashTiming.GetLifetime(GetTimeSinceStartup());
 }
 
 double GetSplashscreenFadeStartTime()
 {
-    return (double)GetSplashScreenDuration() - kSplashFadeLength - (double)0.2f;
+    return SplashTiming::GetFadeStartTime();
 }
 
 void BeginSplashScreenFade()
 {
-    gSplashFadeStartTime = 0.0;
-    gSplashStartTime = GetTimeSinceStartup();
+    gSplashTiming.Begin(GetTimeSinceStartup());
 }
 
 bool IsSplashScreenFadeComplete()
 {
-    if (gSplashFadeStartTime == 0.0)
-        return false;
-    return GetTimeSinceStartup() >= gSplashFadeStartTime + kSplashFadeLength;
+    return gSplashTiming.IsFadeComplete(GetTimeSinceStartup());
 }
 
 bool GetShouldShowSplashScreen()
@@ -350,35 +368,52 @@ bool GetShouldShowSplashScreen()
     return managers.showSplashScreen != nullptr && managers.showSplashScreen();
 }
 
+int GetSplashScreenStyle()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->m_SplashScreenStyle : 0;
+}
+
 void DrawSplashScreen(bool draw)
 {
     if (!draw)
         return;
+    const double now = GetTimeSinceStartup();
     // The fade is timed before anything is drawn, so that the sequence completes (and the first
     // scene loads) even when the logo cannot be drawn.
-    if (GetSplashscreenLifetime() >= GetSplashscreenFadeStartTime() && gSplashFadeStartTime == 0.0)
-        gSplashFadeStartTime = GetTimeSinceStartup();
+    const float alpha = gSplashTiming.UpdateLogoAlpha(now);
+    Texture2D* logo = GetSplashLogo();
     PlayerGfxDevice* device = GetPlayerGfxDevicePtr();
-    if (device == nullptr)
+    if (logo == nullptr || device == nullptr || !IsGfxDevice())
         return;
     if (!device->IsValidState())
     {
         device->HandleInvalidState();
         return;
     }
-    // The engine logo (a built-in texture) is drawn here once the built-in resources and the GUI
-    // texture drawing exist; until then the step clears to the style's background and presents.
     const bool insideFrame = device->IsInsideFrame();
     if (!insideFrame)
         device->BeginFrame();
-    const float background[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    device->Clear(PlayerGfxDevice::kClearAll, background, 1.0f, 0);
+    const ScreenManager* screen = GetScreenManagerPtr();
+    const int width = screen != nullptr ? screen->GetWidth() : 0;
+    const int height = screen != nullptr ? screen->GetHeight() : 0;
+    DrawSplashLogo(GetGfxDevice(), logo, GetSplashScreenStyle(), alpha, width, height);
     if (!insideFrame)
         device->EndFrame();
     const bool sRGB = device->GetSRGBWrite();
+    device->SetSRGBWrite(GetActiveColorSpace() == 1);
     device->SetInvertProjectionMatrix(false);
     device->PresentFrame();
     device->SetSRGBWrite(sRGB);
+}
+
+void ShowSplashImage(const unsigned char* bytes, unsigned size)
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr || !IsGfxDevice())
+        return;
+    // Three frames, so that every buffer of the swap chain holds the image.
+    SplashScreen::Render(bytes, size, SplashScreen::kScaleFit, 3, screen->GetWidth(), screen->GetHeight());
 }
 
 void DrawSplashAndWatermarks()

@@ -63,5 +63,8 @@ double GetSplashscreenFadeStartTime();
 void BeginSplashScreenFade();
 bool IsSplashScreenFadeComplete();
 bool GetShouldShowSplashScreen();
+int GetSplashScreenStyle();
 void DrawSplashScreen(bool draw);
 void DrawSplashAndWatermarks();
+// The application's own image ("app_splash.png" bytes), fitted to the screen over three frames.
+void ShowSplashImage(const unsigned char* bytes, unsigned size);

@@ -3,6 +3,7 @@
 #include <sys/time.h>
 #include <cmath>
 
+#include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/BackgroundJobQueue.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
@@ -10,17 +11,21 @@
 #include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/GameObjects/BehaviourManager.h"
+#include "Runtime/ObjectModel/Cursors/Cursors.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
+#include "Runtime/Persistence/Loading/LoadingServices.h"
 #include "Runtime/Persistence/Loading/PreloadManager.h"
 #include "Runtime/Persistence/WebStream/OstraWebStream.h"
 #include "Runtime/Player/PlayerHostServices.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 
 namespace
 {
@@ -135,8 +140,14 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
     }
 
     OstraWebStream::UpdateAllOstraWebStreams();
+    // Streamed texture reads land and upload within the quality level's time slice.
+    LoadingServices::AsyncUploadTimeSlicedUpdate();
     if (PreloadManager* preload = GetPreloadManagerPtr())
         preload->UpdatePreloading();
+    // Renderers no camera saw last frame hear of it before the scripts run.
+    if (gNeedToPerformRendering)
+        if (RendererScene* scene = GetRendererScenePtr())
+            scene->NotifyInvisible();
 
     PlayerCleanupCachedData();
     Hook(PlayerLoopCallbacks::kEarlyUpdateUpdateCanvasRectTransform);
@@ -240,6 +251,9 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
             PresentAfterDraw(mode);
         }
     }
+    // The frame's one-frame renderers are gone once it is presented.
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ClearIntermediateRenderers();
     PlayerSendFramePostPresent(true);
 
     // A new screen mode is applied between frames; the next frame is drawn and presented afresh.
@@ -252,6 +266,7 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
 
     if (managers.inputEndFrame != nullptr)
         managers.inputEndFrame();
+    Shader::HandleShadersWithErrors();
     if (managers.getTextFieldInput != nullptr && managers.getTextFieldInput() && !gTextFieldInputBeforeUpdate &&
         managers.resetInputAxes != nullptr)
         managers.resetInputAxes();
@@ -293,6 +308,7 @@ void PlayerRender(bool presentNow)
     device->SetSRGBWrite(false);
     PlayerRenderOstraGUI(0);
     DrawSplashAndWatermarks();
+    Cursors::RenderSoftwareCursor();
     device->SetSRGBWrite(sRGB);
 
     device->EndGeometryJobFrame();
@@ -367,7 +383,9 @@ void PlayerRenderOstraGUI(int display)
 
 void PlayerCleanupCachedData()
 {
-    // The render-buffer pool's collection joins here with the textures subsystem.
+    // Temporary render textures nobody asked for in the last 15 frames are destroyed.
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->GarbageCollect(15);
     Hook(PlayerLoopCallbacks::kCleanupCachedTextMeshes);
 }
 

@@ -64,7 +64,7 @@ void ShowApplicationSplashImage()
     std::vector<unsigned char> bytes((size_t)length);
     if (!ReadFromFile(path, bytes.data(), 0, (uint32_t)length))
         return;
-    // The image is decoded and drawn over three frames once the textures subsystem is in the tree.
+    ShowSplashImage(bytes.data(), (unsigned)bytes.size());
 }
 
 void DrawBlackFrame(PlayerGfxDevice& device)

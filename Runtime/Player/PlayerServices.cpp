@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/ObjectModel/Cloning/CloneObject.h"
 #include "Runtime/ObjectModel/Cursors/Cursors.h"
+#include "Runtime/Player/PlayerCursorDevice.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/GameObjects/ComponentRequirement.h"
@@ -38,6 +39,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
 #include "Runtime/Player/Graphics/PlayerGraphicsDevice.h"
+#include "Runtime/Shaders/Passes/GlobalShaderProperties.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/Persistence/Archive/ArchiveFileSystem.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleLoadAssetOperation.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
@@ -50,6 +53,8 @@
 #include "Runtime/Persistence/Loading/LoadSceneOperation.h"
 #include "Runtime/Persistence/Loading/LoadingServices.h"
 #include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Mono/ScriptGarbageCollection.h"
 #include "Runtime/Persistence/Loading/SceneManagerLoadingServices.h"
 #include "Runtime/Persistence/Loading/ThreadedObjectLoader.h"
@@ -70,10 +75,21 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Lighting/Base/SharedLightData.h"
+#include "Runtime/Lighting/LightingServicesInstall.h"
+#include "Runtime/Camera/LightingServices.h"
 
 namespace
 {
 enum { kDontUnloadOnSceneChangeHideFlag = 4 };
+
+// The lights read the current quality level's shadow resolution through this.
+int CurrentQualityShadowResolution()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().shadowResolution : 0;
+}
+const LightQualityQueries kLightQualityQueries = {&CurrentQualityShadowResolution};
 
 // The player's answers to the utility layer. The folders come from the storage path the host
 // gave; the strings from the loaded player settings (empty before they are loaded).
@@ -149,6 +165,16 @@ void DestroyCollectedGameObjects(const dynamic_array<int>& ids)
         if (Object* object = Object::IDToPointer(ids[i]))
             DestroyObjectHighLevel(object, true);
 }
+
+// The back buffer, when bound, is drawn over the whole screen; cameras narrow it once they render.
+bool ScreenBackBufferViewport(RectT<int>& viewport)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        return false;
+    viewport = screen->GetRect();
+    return true;
+}
 } // namespace
 
 void PlayerSetApplicationPaths(const char* appPath, const char* storagePath)
@@ -185,6 +211,49 @@ void PlayerCleanupPersistentManager()
         CleanupPersistentManager();
 }
 
+namespace
+{
+// The upload manager's frame step with the current quality level's slice and ring size.
+void AsyncUploadFrameStep()
+{
+    AsyncUploadManager* manager = GetAsyncUploadManagerPtr();
+    if (manager == nullptr)
+        return;
+    int timeSliceMs = 2;
+    int bufferSizeMB = 4;
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        timeSliceMs = quality->GetCurrent().asyncUploadTimeSlice;
+        bufferSizeMB = quality->GetCurrent().asyncUploadBufferSize;
+    }
+    manager->TimeSlicedUpdate(timeSliceMs, bufferSizeMB);
+}
+
+AsyncFence AsyncUploadFenceOf(Object& object)
+{
+    AsyncUploadManager* manager = GetAsyncUploadManagerPtr();
+    AsyncFence none = {0, 0};
+    return manager != nullptr ? manager->GetAsyncFence(&object) : none;
+}
+
+bool AsyncUploadHasCompleted(const AsyncFence& fence)
+{
+    AsyncUploadManager* manager = GetAsyncUploadManagerPtr();
+    return manager == nullptr || manager->HasCompleted(fence);
+}
+
+const AsyncUploadServices kAsyncUploadServices = {&AsyncUploadFrameStep, &AsyncUploadFenceOf, &AsyncUploadHasCompleted};
+
+int TimeManagerFrameCountForReflectionProbes()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFrameCount() : 0;
+}
+const ReflectionProbeServices kReflectionProbeServices = {&TimeManagerFrameCountForReflectionProbes};
+} // namespace
+
+const AsyncUploadServices* GetPlayerAsyncUploadServices() { return &kAsyncUploadServices; }
+
 void InstallPlayerServices()
 {
     SetUtilityPlayerServices(&gPlayerUtilityServices);
@@ -197,6 +266,9 @@ void InstallPlayerServices()
     SetMarkInstanceIDAsRootFunction(GetGarbageCollectorMarkRootFunction());
     SetIGameManagerPersistence(&GetPersistentManagerGameManagerPersistence());
     SetAssetCollectionServices(GetProductionAssetCollectionServices());
+    // Streamed textures read and upload through the upload manager.
+    AsyncUploadManager::StaticInitialize();
+    SetAsyncUploadServices(GetPlayerAsyncUploadServices());
     SetPrimitiveFunctions(GetMeshPrimitiveFunctions());
     // The forwarding implementation over the persistent manager is the production one.
     SetResourcePersistence(nullptr);
@@ -207,13 +279,17 @@ void InstallPlayerServices()
     // The player drives that device through its graphics table; it stays installed until the
     // device is destroyed after the engine's clean-up.
     InstallEnginePlayerGraphicsHooksUnlessSet();
+    SetBackBufferViewportQuery(&ScreenBackBufferViewport);
     // The TV window: its screen manager, and the settings and preferences of its GLES context.
     SetScreenManagerFactory(&CreateScreenManagerHTV);
     SetTvInputScreenSize(&kTvInputScreenSize);
+    Cursors::SetCursorDeviceFunctions(GetPlayerCursorDeviceFunctions());
     SetContextGLESSettingsSource(&ReadTvWindowSettings);
     SetContextGLESResolutionCallback(&StoreTvWindowResolution);
     // Settings managers.
     SetDelayedCallTimeSource(&TimeManagerDelayedCallTimes);
+    ZazovoDor::SetShaderFrameTimeSource(&TimeManagerShaderFrameTimes);
+    SetReflectionProbeServices(&kReflectionProbeServices);
     SetAssetBundleBuildHashServices(GetBuildSettingsHashServices());
     InstallPlayerManagerHooks();
     // Script components: component rules, serialization safety, the loading thread's attachment.
@@ -222,6 +298,9 @@ void InstallPlayerServices()
     InstallWWWCachedAssetBundleFunction();
     // The unused-asset collection keeps what pending bundle asset loads have loaded.
     InstallAssetBundleLoadAssetOperationPreloadFunction();
+    SetLightQualityQueries(&kLightQualityQueries);
+    // The cameras reach the lights, render settings and lightmaps above them through this.
+    InstallCameraLightingServices();
     gServicesInstalled = true;
 }
 
@@ -230,19 +309,27 @@ void UninstallPlayerServices()
     if (!gServicesInstalled)
         return;
     gServicesInstalled = false;
+    SetLightQualityQueries(nullptr);
+    UninstallCameraLightingServices();
     UninstallPlayerManagerHooks();
     SetContextGLESResolutionCallback(nullptr);
     SetContextGLESSettingsSource(nullptr);
     SetScreenManagerFactory(nullptr);
     SetTvInputScreenSize(nullptr);
+    Cursors::SetCursorDeviceFunctions(nullptr);
     UninstallScriptComponentServices();
     SetGfxRealDeviceFactory(nullptr);
+    SetBackBufferViewportQuery(nullptr);
     SetCachedDownloadAssetBundleFunction(nullptr);
     SetAssetBundleLoadAssetOperationPreloadFunction(nullptr);
     SetAssetBundleBuildHashServices(nullptr);
     SetDelayedCallTimeSource(nullptr);
+    ZazovoDor::SetShaderFrameTimeSource(nullptr);
+    SetReflectionProbeServices(nullptr);
     UnregisterAssetReferenceRoots();
     SetPrimitiveFunctions(nullptr);
+    SetAsyncUploadServices(nullptr);
+    AsyncUploadManager::StaticDestroy();
     SetAssetCollectionServices(nullptr);
     SetIGameManagerPersistence(nullptr);
     SetGameObjectBehaviourFunctions(nullptr);
@@ -263,6 +350,7 @@ bool InitializeEngineNoGraphics()
     InitializeAsyncReadManager();
     GameObject::InitializeMessageIdentifiers();
     ManagerContextInitializeClasses();
+    RenderBufferManager::InitRenderBufferManager();
     // Modules install their interfaces from their initialize callbacks.
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
@@ -285,6 +373,7 @@ void CleanupEngineNoGraphics()
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetCleanupCallbacks().Invoke();
+    RenderBufferManager::CleanupRenderBufferManager();
     CleanupBatchDelete();
 }
 
@@ -336,7 +425,10 @@ void UnloadGameScene()
 void CleanupAfterLoad()
 {
     GlobalCallbacks::Get().didCompleteLoad.Invoke();
-    // Render buffers, renderers and physics join here with their subsystems.
+    // Temporary render textures the unloaded scene released go now.
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->GarbageCollect(0);
+    // Renderers and physics join here with their subsystems.
     if (PlayerGfxDevice* device = GetPlayerGfxDevicePtr())
         device->InvalidateState();
     ClearRepeatingLogMessageState();
@@ -425,11 +517,16 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(FunctionAddress(GetContextGLESResolutionCallback()), FunctionAddress(&StoreTvWindowResolution))},
         {"SetDelayedCallTimeSource", "time manager",
          StateOf(FunctionAddress(GetDelayedCallTimeSource()), FunctionAddress(&TimeManagerDelayedCallTimes))},
+        {"SetReflectionProbeServices", "time manager",
+         StateOf(GetReflectionProbeServices(), &kReflectionProbeServices)},
         {"SetAssetBundleBuildHashServices", "build settings",
          StateOf(GetAssetBundleBuildHashServices(), GetBuildSettingsHashServices())},
         {"SetCachedDownloadAssetBundleFunction", "cached downloads",
          StateOf(FunctionAddress(GetCachedDownloadAssetBundleFunction()),
                  FunctionAddress(GetWWWCachedAssetBundleFunction()))},
+        {"SetLightQualityQueries", "quality settings", StateOf(GetLightQualityQueries(), &kLightQualityQueries)},
+        {"SetCameraLightingServices", "lights, render settings and lightmaps",
+         StateOf(GetCameraLightingServices(), &GetProductionCameraLightingServices())},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},
@@ -465,8 +562,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          LaterState(FunctionAddress(GetScriptExecutionOrderFunction()))},
         {"SetRectTransformSpriteFunctions", "sprites", LaterState(UI::GetRectTransformSpriteFunctions())},
         {"SetPrimitiveFunctions", "meshes", StateOf(GetPrimitiveFunctions(), GetMeshPrimitiveFunctions())},
-        {"SetCursorDeviceFunctions", "graphics and input", LaterState(Cursors::GetCursorDeviceFunctions())},
-        {"SetAsyncUploadServices", "graphics device", LaterState(GetAsyncUploadServices())},
+        {"SetAsyncUploadServices", "texture upload manager",
+         StateOf(GetAsyncUploadServices(), GetPlayerAsyncUploadServices())},
         // The player's own calls into the subsystems its start-up steps and frame wait for.
         {"SetPlayerScriptingHooks", "scripting runtime",
          GetPlayerScriptingHooks() == &GetMonoPlayerScriptingHooks() ? kPlayerServiceProduction
@@ -477,6 +574,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(IsPlayerManagerHooksInstalled() ? static_cast<const void*>(&GetPlayerManagerHooks()) : nullptr,
                  &GetProductionPlayerManagerHooks())},
         {"SetTvInputScreenSize", "screen manager", StateOf(GetTvInputScreenSize(), &kTvInputScreenSize)},
+        {"SetCursorDeviceFunctions", "textures, input and screen",
+         StateOf(Cursors::GetCursorDeviceFunctions(), GetPlayerCursorDeviceFunctions())},
     };
     const size_t count = sizeof(tables) / sizeof(tables[0]);
     for (size_t i = 0; i < count && i < capacity; ++i)

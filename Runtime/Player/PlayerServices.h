@@ -19,6 +19,9 @@ void AddPathRemapsForBuiltinResources(const char* appPath);
 
 // Installs every service table and hook with its production implementation; the inverse puts
 // every table it installed back to empty.
+// The upload manager's services the player installs.
+struct AsyncUploadServices;
+const AsyncUploadServices* GetPlayerAsyncUploadServices();
 void InstallPlayerServices();
 void UninstallPlayerServices();
 

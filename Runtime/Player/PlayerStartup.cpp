@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerStartup.h"
 
+#include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Threads/BackgroundJobQueue.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
@@ -26,22 +27,32 @@
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Camera/GUI/GUITextureDraw.h"
+#include "Runtime/ObjectModel/Cursors/Cursors.h"
+#include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Shaders/Passes/GlobalShaderProperties.h"
+#include "Runtime/Shaders/Model/IntShader.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Lighting/Skybox/SkyboxGenerator.h"
 
 namespace
 {
 const char* const kGlobalGameManagersPath = "globalgamemanagers";
 const char* const kGlobalGameManagersAssetPath = "globalgamemanagers.assets";
 const char* const kEngineVersion = "5.4.4p2 (53da848b487a)";
-enum { kKeepOnCleanupHideFlag = 4, kCleanupAnyClass = 0, kCleanupMaterialClassID = 21 };
+enum { kKeepOnCleanupHideFlag = 4, kCleanupAnyClass = 0 };
 
 std::string* gDataFolder = nullptr;
 bool gGraphicsInitialized = false;
 
 void ClearIntermediateRenderersOnExitPlayMode()
 {
-    // The renderer scene's intermediate renderers go with the cameras subsystem.
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ClearIntermediateRenderers();
 }
 
 bool IsRootGameObject(GameObject& gameObject)
@@ -125,9 +136,13 @@ bool InitializeEngineGraphics(bool)
     if (BackgroundJobQueue* jobs = GetBackgroundJobQueue())
         jobs->Initialize();
     // The shader system, built-in resources and default shaders start here with their subsystems.
+    ZazovoDor::InitZazovoDor();
     ShaderPassContextInitialize();
     Object::CallPostInitializeClass();
     GameObject::InitializeMessageHandlers();
+    if (!BuiltinResourceManager::AreResourcesInitialized())
+        BuiltinResourceManager::InitializeAllResources();
+    Shader::LoadDefaultShaders();
     GlobalCallbacks::Get().exitPlayMode.Register(&ClearIntermediateRenderersOnExitPlayMode);
     gGraphicsInitialized = true;
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
@@ -157,6 +172,7 @@ bool PlayerInitEngineGraphics(bool flag)
         return false;
     }
     GlobalCallbacks::Get().playerInitializedEngineGraphics.Invoke();
+    ZazovoDor::UpdateGlobalShaderProperties(-1.0f);
     return true;
 }
 
@@ -165,7 +181,10 @@ void CleanupEngineGraphics()
     if (!gGraphicsInitialized)
         return;
     GlobalCallbacks::Get().exitPlayMode.Unregister(&ClearIntermediateRenderersOnExitPlayMode);
+    // The GUI-texture material goes with the graphics that draw it.
+    CleanupGUITextureMaterial();
     ShaderPassContextCleanup();
+    Shader::CleanupShaders();
     gGraphicsInitialized = false;
 }
 
@@ -230,6 +249,11 @@ void CleanupEngine()
     CleanupAllObjects();
     CleanupEngineNoGraphics();
     CleanupEngineGraphics();
+    // The skybox buffers go while the device that made them still exists.
+    SkyboxGenerator::ReleaseSkyboxVertexBuffers();
+    // The player settings give the cursors their default before graphics start, so they go here
+    // even when graphics never started.
+    Cursors::CleanupCursors();
     if (BackgroundJobQueue* jobs = GetBackgroundJobQueue())
         jobs->Shutdown();
     DestroyJobSystem();
@@ -240,6 +264,9 @@ void CleanupEngine()
 void CleanupAllObjects()
 {
     GlobalCallbacks::Get().beforeCleanupAllObjects.Invoke();
+    // The pool's textures go with all the others; the pool itself ends with the engine.
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->Cleanup();
     const int gameObjectClass = GameObject::GetClassIDStatic();
     // Whole hierarchies go from their roots; objects kept across scene changes survive pass 1.
     ForEachLiveObject(
@@ -282,8 +309,7 @@ void CleanupAllObjects()
     // The player settings went with the last pass; its slot must not point at it any more.
     SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
 
-    // Materials clear their properties here once the shader subsystem exists.
-    (void)kCleanupMaterialClassID;
+    Material::ReleaseAllMaterialsPropertySheets();
     FinishAllCaptureScreenshot();
     UnlockObjectCreation();
 }

@@ -19,20 +19,41 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LOD/LODGroup.h"
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
+#include "Runtime/Lighting/Lights/Light.h"
+#include "Runtime/Lighting/RenderSettings/RenderSettings.h"
+#include "Runtime/Lighting/Probes/LightProbeGroup.h"
+#include "Runtime/Lighting/Probes/LightProbes.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbe.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Shaders/Compute/ComputeShader.h"
+#include "Runtime/Shaders/Programs/ShaderVariantCollection.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shaders/Materials/CGProgram.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/SparseTexture.h"
+#include "Runtime/Textures/Texture2DArray.h"
+#include "Runtime/Textures/Texture3D.h"
 
 void RegisterAllClasses()
 {
     // The core classes the tree implements, in the engine's core order. Core classes whose
     // subsystems are not in the tree yet (TimeManager, InputManager, Camera, Material, the
-    // renderers, textures, shaders, the settings and build classes,
+    // renderers, the other texture kinds, shaders, the settings and build classes,
     // DavaVurudirov, the network classes, sprites, light probes, ...) join this list at their
     // place when they land.
     RegisterClass_GameObject();
@@ -45,21 +66,42 @@ void RegisterAllClasses()
     RegisterClass_GameManager();
     RegisterClass_EditorExtension();
     RegisterClass_TextAsset();
+    RegisterClass_Material();
+    RegisterClass_Texture();
+    RegisterClass_Texture2D();
+    RegisterClass_Shader();
     RegisterClass_Mesh();
     RegisterClass_MeshFilter();
+    RegisterClass_Renderer();
+    RegisterClass_ComputeShader();
+    RegisterClass_ShaderVariantCollection();
+    RegisterClass_RenderTexture();
     RegisterClass_TagManager();
+    RegisterClass_Cubemap();
     RegisterClass_DelayedCallManager();
+    RegisterClass_Light();
     RegisterClass_ResourceManager();
+    RegisterClass_Texture3D();
+    RegisterClass_Texture2DArray();
     RegisterClass_PreloadData();
+    RegisterClass_LightmapSettings();
+    RegisterClass_RenderSettings();
     RegisterClass_NamedObject();
     RegisterClass_AssetBundle();
     RegisterClass_AssetBundleManifest();
     RegisterClass_MonoScript();
     RegisterClass_MonoManager();
+    RegisterClass_CGProgram();
     RegisterClass_DavaVurudirov();
+    RegisterClass_SparseTexture();
+    RegisterClass_LODGroup();
+    RegisterClass_LightProbeGroup();
+    RegisterClass_LightProbes();
+    RegisterClass_ReflectionProbe();
     // The settings managers of "globalgamemanagers".
     RegisterClass_PlayerSettings();
     RegisterClass_GraphicsSettings();
+    RegisterClass_ScriptMapper();
     RegisterClass_TimeManager();
     RegisterClass_InputManager();
     RegisterClass_BuildSettings();

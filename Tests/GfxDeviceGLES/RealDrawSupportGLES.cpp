@@ -29,9 +29,11 @@ uint32_t BuildQuadProgram(ApiGLES& api, bool textured)
     return program;
 }
 
-uint32_t BuildVertexColorProgram(ApiGLES& api)
+namespace
 {
-    const char* vs = "attribute vec4 pos;\nattribute vec4 col;\nvarying vec4 c;\nvoid main() { c = col; gl_Position = vec4(pos.xy, 0.0, 1.0); }\n";
+// Attribute 0 "pos", attribute 1 "col", the colour passed through.
+uint32_t BuildVertexColorProgramFrom(ApiGLES& api, const char* vs)
+{
     const char* fs = "precision mediump float;\nvarying vec4 c;\nvoid main() { gl_FragColor = c; }\n";
     uint32_t v = gles::CreateShader(api, gl::kVertexShader, vs);
     uint32_t f = gles::CreateShader(api, gl::kFragmentShader, fs);
@@ -44,6 +46,19 @@ uint32_t BuildVertexColorProgram(ApiGLES& api)
     gles::DeleteShader(api, v);
     gles::DeleteShader(api, f);
     return gles::CheckProgram(api, program) ? program : 0;
+}
+} // namespace
+
+uint32_t BuildVertexColorProgram(ApiGLES& api)
+{
+    return BuildVertexColorProgramFrom(
+        api, "attribute vec4 pos;\nattribute vec4 col;\nvarying vec4 c;\nvoid main() { c = col; gl_Position = vec4(pos.xy, 0.0, 1.0); }\n");
+}
+
+uint32_t BuildMatrixVertexColorProgram(ApiGLES& api)
+{
+    return BuildVertexColorProgramFrom(api, "attribute vec4 pos;\nattribute vec4 col;\nuniform mat4 m;\nvarying vec4 c;\n"
+                                            "void main() { c = col; gl_Position = m * vec4(pos.xyz, 1.0); }\n");
 }
 
 void SetColorUniform(ApiGLES& api, uint32_t program, float r, float g, float b, float a)

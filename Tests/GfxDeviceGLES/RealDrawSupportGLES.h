@@ -20,6 +20,8 @@ uint32_t BuildQuadProgram(ApiGLES& api, bool textured);
 // A program that draws attribute 0 (position) in the colour of attribute 1, the device's fixed
 // locations of position and colour.
 uint32_t BuildVertexColorProgram(ApiGLES& api);
+// The same with the positions through the matrix uniform "m" (x, y and z kept).
+uint32_t BuildMatrixVertexColorProgram(ApiGLES& api);
 void SetColorUniform(ApiGLES& api, uint32_t program, float r, float g, float b, float a);
 // Two triangles covering the viewport, from a client-side array on attribute 0.
 void DrawFullScreenQuad(GfxDeviceGLES& device, uint32_t program);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
+#include "GfxDeviceGLES/GLStackLeakSuppressions.h"
 
 namespace realgles
 {
@@ -152,37 +153,18 @@ GfxDeviceLevelGL PixelTestLevel()
 }
 
 #if defined(OSTRA_SANITIZER_BUILD)
-// The platform's GL stack (EGL, the Mesa driver and its LLVM, X11 and SDL) keeps process-lifetime
-// allocations that the leak checker would report; our own code stays checked.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
 {
-    return "leak:libEGL_mesa.so\n"
-           "leak:libEGL.so\n"
-           "leak:libGLESv2.so\n"
-           "leak:libGLdispatch.so\n"
-           "leak:libglapi.so\n"
-           "leak:_dri.so\n"
-           "leak:libgallium\n"
-           "leak:libLLVM\n"
-           "leak:libX11.so\n"
-           "leak:libxcb\n"
-           "leak:libSDL-1.2.so\n"
-           "leak:libdrm\n"
+    return OSTRA_GL_STACK_LEAK_SUPPRESSIONS
            // The CLI runtime of the script-binding tests keeps its blocks until the process ends.
            "leak:libmonoboehm-2.0.so\n";
 }
 
 namespace
 {
-// EGL unloads the driver at eglTerminate; its allocations would then show no module to match
-// above. Keeping it loaded for the life of the process keeps their frames attributable.
-struct KeepGLDriverLoaded
+struct KeepGLDriverLoadedForLeakReports
 {
-    KeepGLDriverLoaded()
-    {
-        for (const char* path : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"})
-            dlopen(path, RTLD_NOW | RTLD_NODELETE);
-    }
+    KeepGLDriverLoadedForLeakReports() { glstackleaks::KeepGLDriverLoaded(); }
 } s_KeepGLDriverLoaded;
 }
 #endif

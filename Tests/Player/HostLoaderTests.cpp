@@ -8,10 +8,13 @@
 
 #include <unistd.h>
 
+#include <png.h>
+
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace
@@ -78,6 +81,39 @@ void ExpectTheWorldPlayed(const std::string& output, bool heldKey)
     else
         EXPECT_EQ(-1.0, peak) << output;
 }
+
+// The demo's end-of-frame drawing: a blue clear, and across the middle half of the height the quad
+// of the broken shader's material (the error shader's magenta) on the left and the tint material's
+// stored colour on the right.
+void ExpectDemoQuadsInScreenshot(const std::string& path)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
+    image.format = PNG_FORMAT_RGB;
+    std::string pixels(PNG_IMAGE_SIZE(image), '\0');
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, &pixels[0], 0, nullptr));
+    ASSERT_GT(image.width, 8u);
+    ASSERT_GT(image.height, 8u);
+    struct Sample
+    {
+        double x, y;
+        uint32_t rgb;
+    };
+    const Sample samples[] = {
+        {0.25, 0.5, 0xFF00FF}, {0.75, 0.5, 0xFF3300}, {0.05, 0.3, 0xFF00FF}, {0.95, 0.7, 0xFF3300},
+        {0.25, 0.1, 0x0000FF}, {0.75, 0.1, 0x0000FF}, {0.25, 0.9, 0x0000FF}, {0.75, 0.9, 0x0000FF},
+    };
+    for (const Sample& sample : samples)
+    {
+        const size_t x = (size_t)(sample.x * image.width), y = (size_t)(sample.y * image.height);
+        const size_t at = (y * image.width + x) * 3;
+        const uint32_t rgb = ((uint32_t)(uint8_t)pixels[at] << 16) | ((uint32_t)(uint8_t)pixels[at + 1] << 8) |
+                             (uint32_t)(uint8_t)pixels[at + 2];
+        EXPECT_EQ(sample.rgb, rgb) << std::hex << "at (" << std::dec << x << ", " << y << ") of " << image.width << " x "
+                                   << image.height;
+    }
+}
 } // namespace
 
 TEST(HostLoader, StartUpChecksOfTheTvServiceAndSdl)
@@ -142,7 +178,8 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     // The remote's OK key (symbol 354, Return to scripts) reaches the script through Input, which
     // stores the count in the preferences and names the scene.
     // The remote's right key (symbol 349) held for a second moves the "Horizontal" axis all the way.
-    const Case cases[] = {{"--hold-key-after 6 349 1 --quit-after 8", 0, "host: calling Quit", false, true},
+    // The first run also takes a screenshot after the splash.
+    const Case cases[] = {{"--screenshot-after 5.5 --hold-key-after 6 349 1 --quit-after 8", 0, "host: calling Quit", false, true},
                           {"--key-after 7 354 --hub-key-after 8", 100, "host: hub key", true, false}};
 #if defined(OSTRA_SANITIZER_BUILD)
     // Instrumented code and its leak check at exit take seconds of their own on a loaded machine.
@@ -155,6 +192,8 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         const HostRun run = RunHost("", c.options, app, storage, c.endLine);
         EXPECT_EQ(c.exitCode, run.exitCode) << c.options << "\n" << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("Recursive Serialization")) << c.options << "\n" << run.output;
+        // Every object of the demo's levels (its render texture too) is of a class the player registers.
+        EXPECT_EQ(std::string::npos, run.output.find("Could not produce class")) << c.options << "\n" << run.output;
         EXPECT_GE(run.secondsAfterMarker, 0.0) << c.options << "\n" << run.output;
         EXPECT_LT(run.secondsAfterMarker, kShutDownLimitSeconds) << c.options << ": the shut-down is slow\n"
                                                                  << run.output;
@@ -180,7 +219,14 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                              run.output.find("DemoMover 'level0 mover': OK pressed at ") != std::string::npos;
         EXPECT_EQ(c.pressesOK, pressed) << c.options << "\n" << run.output;
         ExpectTheWorldPlayed(run.output, c.holdsKey);
+        // The broken shader's GLSL does not compile: no sub-shader can run, so the shader is set to
+        // the default one.
+        EXPECT_NE(std::string::npos,
+                  run.output.find("WARNING: Shader Unsupported: 'Demo/Broken' - Setting to default shader.\n"))
+            << c.options << "\n" << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Unsupported: 'Demo/Tint'")) << c.options << "\n" << run.output;
     }
+    ExpectDemoQuadsInScreenshot(storage + "/screenshot.png");
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

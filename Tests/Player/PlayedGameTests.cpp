@@ -3,62 +3,29 @@
 // (its DemoMover takes the level's script slot), and the process ends with Game_Main's result.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
 #include <string>
+
+#include "Tests/Support/PlayedGame.h"
 
 namespace
 {
-struct PlayedGame
-{
-    int exitCode = -1000;
-    std::string output;
-};
+using TestSupport::PlayedGame;
 
 // Writes the demo's folder, puts the named game's assembly in place of the demo's, and plays it
 // until the host quits after `seconds`.
 PlayedGame PlayGame(const char* game, int seconds)
 {
-    PlayedGame run;
-    char folder[] = "/tmp/ostra-played-game-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
-        return run;
-    const std::string root = folder;
-    const std::string app = root + "/app";
-    const std::string storage = root + "/storage";
-    const std::string managed = app + "/resources/Data/Managed";
-    const std::string prepare = "'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null && cp '" +
-                                OSTRA_ENGINE_DLL + "' '" + managed + "/' && cp '" + OSTRA_PLAYER_GAMES_DIR + "/" +
-                                game + "/Assembly-CSharp.dll' '" + managed + "/User/' && mkdir -p '" + storage + "'";
-    if (system(prepare.c_str()) != 0)
-    {
-        run.output = "could not write the game folder";
-        return run;
-    }
-    const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + std::string(OSTRA_HOST_LOADER) +
-                                "' --headless --quit-after " + std::to_string(seconds) + " '" + app + "' '" + storage +
-                                "' 2>&1";
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char line[4096];
-        while (fgets(line, sizeof(line), pipe) != nullptr)
-            run.output += line;
-        const int status = pclose(pipe);
-        if (WIFEXITED(status))
-            run.exitCode = WEXITSTATUS(status);
-    }
-    EXPECT_EQ(0, system(("rm -rf '" + root + "'").c_str()));
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const PlayedGame run =
+        TestSupport::PlayGame(tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/" + game + "/Assembly-CSharp.dll",
+                              "--quit-after " + std::to_string(seconds));
+    TestSupport::RemovePlayedGame(run);
     return run;
 }
 
 size_t Count(const std::string& text, const std::string& part)
 {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
+    return TestSupport::CountOccurrences(text, part);
 }
 } // namespace
 
@@ -95,4 +62,38 @@ TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
     EXPECT_EQ(std::string::npos, run.output.find("Recursive Serialization")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("bytes left in")) << run.output;
+}
+
+// The material and GL rows a script draws with: passes out of range are refused with the
+// material's pass count, unknown primitive modes throw the engine's exception (the process goes
+// on), and the broken shader's material still sets up its default form.
+TEST(PlayedGame, TheGraphicsRowsRefuseBadPassesAndModes)
+{
+    const PlayedGame run = PlayGame("GraphicsRowsGame", 7);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    struct Line
+    {
+        const char* text;
+        size_t count;
+    };
+    const Line lines[] = {
+        {"Trying to access pass -1, but material 'Demo/Tint' subshader (0) has only 1 valid passes.", 1},
+        {"Trying to access pass 1, but material 'Demo/Tint' subshader (0) has only 1 valid passes.", 1},
+        {"Rows: SetPass(-1) False\n", 1},
+        {"Rows: SetPass(1) False\n", 1},
+        {"Rows: SetPass(0) True\n", 1},
+        {"Rows: GL.Begin(4) began\n", 1},
+        {"Rows: GL.Begin(5) began\n", 1},
+        {"Rows: GL.Begin(7) began\n", 1},
+        {"Rows: GL.Begin(1) began\n", 1},
+        {"threw Invalid mode for GL.Begin\n", 5},
+        {"Rows: GL.Begin(0) threw Invalid mode for GL.Begin\n", 1},
+        {"Rows: GL.Begin(8) threw Invalid mode for GL.Begin\n", 1},
+        {"Rows: broken SetPass(0) True\n", 1},
+        {"Rows: 30 frames drawn\n", 1},
+        {"host: calling Quit", 1},
+    };
+    for (const Line& line : lines)
+        EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }

@@ -483,9 +483,9 @@ TEST(PlayerMain, TheDemoGamesFirstSceneLoadsAfterTheSplashAndFramesRunUntilQuit)
     RemoveFolder(folder);
 }
 
-// The engine splash fades from 3.8 s of its lifetime and is complete 0.5 s later; each step draws
-// and presents a frame. The fade completes even though no logo can be drawn yet.
-TEST(PlayerSplash, TheEngineSplashFadesOnTimeAndPresentsEveryStep)
+// The engine splash fades from 3.8 s of its lifetime and is complete 0.5 s later. Without a built-in
+// logo no step draws or presents, yet the fade still completes, so the first scene still loads.
+TEST(PlayerSplash, TheEngineSplashFadesOnTimeAndWithoutALogoPresentsNothing)
 {
     RecordingDevice device;
     CurrentDevice() = &device;
@@ -521,7 +521,8 @@ TEST(PlayerSplash, TheEngineSplashFadesOnTimeAndPresentsEveryStep)
     }
     EXPECT_GE(completeAt, 4.3 - 1e-3);
     EXPECT_LT(completeAt, 5.0); // room for a loaded machine
-    EXPECT_EQ(steps, device.presents);
+    EXPECT_GT(steps, 0);
+    EXPECT_EQ(0, device.presents);
     EXPECT_FALSE(device.insideFrame);
 
     SetPlayerManagerHooks(nullptr);

@@ -40,6 +40,7 @@
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/RuntimeInitialize.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Support/EngineProcess.h"
 #include "Tests/Support/LiveObjects.h"
 #include "Tests/Support/SerializedFileWriter.h"
@@ -143,7 +144,6 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetCloneScriptingDataFunction",
         "SetScriptExecutionOrderFunction",
         "SetRectTransformSpriteFunctions",
-        "SetCursorDeviceFunctions",          "SetAsyncUploadServices",
         "SetPlayerScriptingHooks"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
 
@@ -152,10 +152,11 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
     const std::set<std::string> uninstalled = {"SetUtilityPlayerServices", "SetUtilityObjectServices",
                                                "SetSceneManagerServices", "SetSceneLoadPlayerServices",
                                                "SetGameObjectBehaviourFunctions", "SetIGameManagerPersistence",
-                                               "SetAssetCollectionServices", "SetPrimitiveFunctions",
+                                               "SetAssetCollectionServices", "SetPrimitiveFunctions", "SetAsyncUploadServices",
                                                "SetGfxRealDeviceFactory", "SetScreenManagerFactory",
                                                "SetContextGLESSettingsSource",
                                                "SetContextGLESResolutionCallback", "SetTvInputScreenSize",
+                                               "SetCursorDeviceFunctions",
                                                "GlobalCallbacks::collectAssetRoots (AssetReference)",
                                                "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices",
                                                "SetPlayerManagerHooks",
@@ -163,7 +164,9 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetLoadingScriptingServices", "SetRectTransformReapplyDrivenFunction",
                                                "SetGarbageCollectorScriptingFunctions",
                                                "SetCachedDownloadAssetBundleFunction",
-                                               "SetAssetBundleLoadAssetOperationPreloadFunction"};
+                                               "SetAssetBundleLoadAssetOperationPreloadFunction",
+                                               "SetLightQualityQueries", "SetCameraLightingServices",
+                                               "SetReflectionProbeServices"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());
@@ -171,7 +174,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
 
 TEST_F(PlayerStartupTest, StartUpRegistersTheClassesAndRecordsTheApplicationPaths)
 {
-    for (int classID : {1, 4, 5, 8, 30, 47, 78, 98, 129, 141, 142, 147, 150, 290, 300})
+    for (int classID : {1, 4, 5, 8, 27, 28, 30, 47, 78, 98, 129, 141, 142, 147, 150, 290, 300})
         EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
 
     // One home for the paths: the folder getters and the file system agree.
@@ -203,10 +206,15 @@ TEST_F(PlayerStartupTest, CleanupAfterALoadCollectsTheScriptsGarbageAndReapplies
     ASSERT_NE(quality->GetCurrent().lodBias, quality->GetAppliedLODBias());
 
     gScriptCollections = 0;
+    Texture::SetMasterTextureLimit(3, false);
+    Texture::SetAnisoLimit(Texture::kAnisoDisable);
     CleanupAfterLoad();
     EXPECT_EQ(1, gScriptCollections);
     EXPECT_EQ(quality->GetCurrent().lodBias, quality->GetAppliedLODBias());
     EXPECT_EQ(quality->GetCurrent().anisotropicTextures, quality->GetAppliedAnisotropicTextures());
+    // The texture limits follow the level.
+    EXPECT_EQ(quality->GetCurrent().anisotropicTextures, (int)Texture::GetAnisoLimit());
+    EXPECT_EQ(quality->GetCurrent().textureQuality, Texture::GetMasterTextureLimit());
     SetPlayerScriptingHooks(nullptr);
 }
 

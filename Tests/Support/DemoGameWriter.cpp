@@ -1,4 +1,5 @@
 #include "Tests/Support/DemoGameWriter.h"
+#include "Tests/Support/ShaderAssetWriter.h"
 
 #include <sys/stat.h>
 
@@ -64,8 +65,8 @@ bool Fail(std::string* error, const std::string& message)
     return false;
 }
 
-// An empty preload list at path 1, as every assets file starts.
-bool WriteAssetsFile(const std::string& path)
+// An empty preload list at path 1, as every assets file starts, then the assets at 2, 3, ...
+bool WriteAssetsFile(const std::string& path, const std::vector<Object*>& assets = std::vector<Object*>())
 {
     SerializedFileWriter writer(17, false, true);
     Object* preload = ProduceReset(PreloadData::GetClassIDStatic());
@@ -73,6 +74,14 @@ bool WriteAssetsFile(const std::string& path)
         return false;
     writer.AddObject(1, *preload);
     delete_object_internal(preload);
+    SameFileReferences references;
+    for (size_t i = 0; i < assets.size(); ++i)
+        references.pathIDs[assets[i]->GetInstanceID()] = 2 + (int64_t)i;
+    {
+        ScopedReferences scope(&references);
+        for (size_t i = 0; i < assets.size(); ++i)
+            writer.AddObject(2 + (int64_t)i, *assets[i]);
+    }
     return writer.WriteToFile(path);
 }
 
@@ -95,10 +104,17 @@ bool WriteGlobalGameManagers(const std::string& path, const std::vector<Object*>
         return false;
     std::map<int, Object*> bySlot;
     bySlot[ManagerContext::kTagManager] = tags;
+    // Assets the managers refer to (the default cursor of the player settings) follow the managers.
+    std::vector<Object*> assets;
     bool known = true;
     for (Object* manager : managers)
     {
         const int slot = manager != nullptr ? DemoManagerSlot(*manager) : -1;
+        if (slot < 0 && manager != nullptr && !manager->IsDerivedFrom(kClassID_GameManager))
+        {
+            assets.push_back(manager);
+            continue;
+        }
         if (slot < 0)
         {
             known = false;
@@ -108,8 +124,19 @@ bool WriteGlobalGameManagers(const std::string& path, const std::vector<Object*>
         }
         bySlot[slot] = manager;
     }
+    const int64_t firstAsset = ManagerContext::kGlobalManagerCount + 1;
+    SameFileReferences references;
     for (const auto& entry : bySlot)
-        writer.AddObject(entry.first + 1, *entry.second);
+        references.pathIDs[entry.second->GetInstanceID()] = entry.first + 1;
+    for (size_t i = 0; i < assets.size(); ++i)
+        references.pathIDs[assets[i]->GetInstanceID()] = firstAsset + (int64_t)i;
+    {
+        ScopedReferences scope(&references);
+        for (const auto& entry : bySlot)
+            writer.AddObject(entry.first + 1, *entry.second);
+        for (size_t i = 0; i < assets.size(); ++i)
+            writer.AddObject(firstAsset + (int64_t)i, *assets[i]);
+    }
     delete_object_internal(tags);
     if (!known)
         return false;
@@ -142,7 +169,24 @@ void AddDemoLevelWriter(DemoLevelWriter write)
 
 namespace
 {
-bool WriteLevel(const std::string& path)
+std::vector<DemoSharedAssetWriter>& DemoSharedAssetWriters()
+{
+    static std::vector<DemoSharedAssetWriter> writers;
+    return writers;
+}
+} // namespace
+
+void AddDemoSharedAssetWriter(DemoSharedAssetWriter write)
+{
+    DemoSharedAssetWriters().push_back(write);
+}
+
+namespace
+{
+const char* const kSharedAssetsFile = "sharedassets0.assets";
+
+// level0 names the shared assets as objects of its first external file.
+bool WriteLevel(const std::string& path, const std::vector<Object*>& sharedAssets)
 {
     const std::vector<DemoGameObject>& objects = GetDemoGameObjects();
     std::vector<GameObject*> made;
@@ -170,6 +214,17 @@ bool WriteLevel(const std::string& path)
     for (size_t i = 0; i < extra.size(); ++i)
         references.pathIDs[extra[i]->GetInstanceID()] = firstExtra + (int64_t)i;
     SerializedFileWriter writer(17, false, true);
+    if (!sharedAssets.empty())
+    {
+        const int32_t file = (int32_t)writer.AddExternal(kSharedAssetsFile);
+        for (size_t i = 0; i < sharedAssets.size(); ++i)
+        {
+            LocalSerializedObjectIdentifier id;
+            id.localSerializedFileIndex = file;
+            id.localIdentifierInFile = 2 + (int64_t)i;
+            references.external[sharedAssets[i]->GetInstanceID()] = id;
+        }
+    }
     {
         ScopedReferences scope(&references);
         for (size_t i = 0; i < made.size(); ++i)
@@ -202,6 +257,7 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Right Arm", 0, {1.5f, 0.0f, 0.0f}},
         {"Right Hand", 2, {0.0f, -1.0f, 0.0f}},
         {"Demo Floor", -1, {0.0f, -2.0f, 0.0f}},
+        {"Demo Light", -1, {-3.0f, 4.0f, -2.0f}},
     };
     return objects;
 }
@@ -222,10 +278,20 @@ bool WriteDemoGame(const std::string& applicationFolder, std::string* error, con
         return Fail(error, "cannot write globalgamemanagers" + (managersError.empty() ? "" : ": " + managersError));
     if (!WriteAssetsFile(data + "/globalgamemanagers.assets"))
         return Fail(error, "cannot write globalgamemanagers.assets");
-    if (!WriteLevel(data + "/level0"))
+    std::vector<Object*> sharedAssets;
+    bool made = true;
+    for (DemoSharedAssetWriter write : DemoSharedAssetWriters())
+        made = write(sharedAssets) && made;
+    const bool shared = made && WriteAssetsFile(data + "/" + kSharedAssetsFile, sharedAssets);
+    const bool level = shared && WriteLevel(data + "/level0", sharedAssets);
+    for (Object* asset : sharedAssets)
+        DestroySingleObject(asset);
+    if (!shared)
+        return Fail(error, std::string("cannot write ") + kSharedAssetsFile);
+    if (!level)
         return Fail(error, "cannot write level0");
-    if (!WriteAssetsFile(data + "/sharedassets0.assets"))
-        return Fail(error, "cannot write sharedassets0.assets");
+    if (!WriteBuiltinResources(applicationFolder))
+        return Fail(error, "cannot write the built-in resources");
     return true;
 }
 } // namespace TestSupport

@@ -26,6 +26,11 @@ void AddDemoGlobalManagerWriter(DemoGlobalManagerWriter write);
 typedef bool (*DemoLevelWriter)(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra);
 void AddDemoLevelWriter(DemoLevelWriter write);
 
+// Adds assets to "sharedassets0.assets" (after its preload list, at the next path IDs) before the
+// level is written, so that level0 can name them; the writer destroys them after the level.
+typedef bool (*DemoSharedAssetWriter)(std::vector<Object*>& assets);
+void AddDemoSharedAssetWriter(DemoSharedAssetWriter write);
+
 struct DemoGameObject
 {
     std::string name;

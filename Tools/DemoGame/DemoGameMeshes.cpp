@@ -1,9 +1,11 @@
 #include "Tools/DemoGame/DemoGameMeshes.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -13,11 +15,11 @@
 namespace
 {
 // A unit cube: four vertices per face with the face's normal, colour and UVs.
-Mesh* MakeDemoCube()
+Mesh* MakeDemoCube(const char* name)
 {
     Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
     mesh->Reset();
-    mesh->SetName("DemoCube");
+    mesh->SetName(name);
     const Vector3f normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     const ColorRGBA32 faceColours[6] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
                                         {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
@@ -53,29 +55,111 @@ Mesh* MakeDemoCube()
     return mesh;
 }
 
-// The cube beside level0's objects, shown by a mesh filter on the first one.
-bool AddDemoMeshes(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
+// A closed cylinder of radius 0.5 and height 1 around y: a side of kSegments faces with one colour
+// each (their vertices not shared, so each face keeps its colour), a bone at each end (the lower
+// ring on bone 0, the upper on bone 1) and a "Bulge" blend shape that pushes the upper ring out.
+const int kCylinderSegments = 8;
+Mesh* MakeDemoCylinder()
 {
-    if (gameObjects.empty())
-        return false;
-    Mesh* cube = MakeDemoCube();
-    std::string error;
-    MeshFilter* filter = static_cast<MeshFilter*>(AddComponent(*gameObjects[0], kClassID_MeshFilter, nullptr, &error));
-    if (filter == nullptr)
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->SetName("DemoCylinder");
+    std::vector<Vector3f> positions, normals;
+    std::vector<ColorRGBA32> colours;
+    std::vector<BoneInfluence> bones;
+    std::vector<uint16_t> triangles;
+    const float step = 6.28318530718f / kCylinderSegments;
+    for (int s = 0; s < kCylinderSegments; ++s)
     {
-        std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
-        DestroySingleObject(cube);
-        return false;
+        const float a0 = s * step, a1 = (s + 1) * step;
+        const Vector3f d0(std::cos(a0), 0, std::sin(a0)), d1(std::cos(a1), 0, std::sin(a1));
+        const Vector3f n = Normalize(d0 + d1);
+        const ColorRGBA32 colour((uint8_t)(s * 255 / (kCylinderSegments - 1)), (uint8_t)(255 - s * 30), 64, 255);
+        const uint16_t first = (uint16_t)positions.size();
+        const Vector3f corners[4] = {d0 * 0.5f + Vector3f(0, -0.5f, 0), d1 * 0.5f + Vector3f(0, -0.5f, 0),
+                                     d1 * 0.5f + Vector3f(0, 0.5f, 0), d0 * 0.5f + Vector3f(0, 0.5f, 0)};
+        for (int c = 0; c < 4; ++c)
+        {
+            positions.push_back(corners[c]);
+            normals.push_back(n);
+            colours.push_back(colour);
+            BoneInfluence b = {{1, 0, 0, 0}, {c < 2 ? 0 : 1, 0, 0, 0}};
+            bones.push_back(b);
+        }
+        // Outward facing (counter-clockwise seen from outside).
+        const uint16_t quad[6] = {0, 2, 1, 0, 3, 2};
+        for (uint16_t i : quad)
+            triangles.push_back((uint16_t)(first + i));
     }
-    filter->SetSharedMesh(PPtr<Mesh>(cube));
-    // The mesh before its filter: the level is read in path order.
-    extra.push_back(cube);
-    extra.push_back(filter);
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetColors(colours.data(), colours.size());
+    mesh->SetIndices(triangles.data(), (uint32_t)triangles.size(), 0, kPrimitiveTriangles);
+    mesh->SetBoneWeights(bones.data(), bones.size());
+    Matrix4x4f poses[2];
+    poses[0].SetTranslate(Vector3f(0, 0.5f, 0));
+    poses[1].SetTranslate(Vector3f(0, -0.5f, 0));
+    mesh->SetBindposes(poses, 2);
+
+    BlendShapeData shapes;
+    std::vector<Vector3f> deltas(positions.size(), Vector3f(0, 0, 0));
+    for (size_t v = 0; v < positions.size(); ++v)
+        if (positions[v].y > 0)
+            deltas[v] = Vector3f(positions[v].x, 0, positions[v].z) * 0.5f;
+    BlendShape frame;
+    SetBlendShapeVertices(deltas.data(), nullptr, nullptr, shapes.vertices, frame, deltas.size());
+    shapes.shapes.push_back(frame);
+    shapes.fullWeights.push_back(100.0f);
+    BlendShapeChannel channel;
+    InitializeChannel("Bulge", 0, 1, channel);
+    shapes.channels.push_back(channel);
+    mesh->SwapBlendShapeData(shapes);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// The meshes the shared assets file holds, in its order; level0's filters name them.
+std::vector<Mesh*>& DemoMeshes()
+{
+    static std::vector<Mesh*> meshes;
+    return meshes;
+}
+
+bool AddDemoSharedMeshes(std::vector<Object*>& assets)
+{
+    Mesh* compressed = MakeDemoCube("DemoCubeCompressed");
+    compressed->SetMeshCompression(2);
+    DemoMeshes() = {MakeDemoCube("DemoCube"), compressed, MakeDemoCylinder()};
+    assets.insert(assets.end(), DemoMeshes().begin(), DemoMeshes().end());
+    return true;
+}
+
+// One mesh filter per demo mesh, on level0's first objects in order.
+bool AddDemoMeshFilters(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
+{
+    const std::vector<Mesh*> meshes = DemoMeshes();
+    DemoMeshes().clear(); // the shared assets writer destroys them
+    if (gameObjects.size() < meshes.size())
+        return false;
+    for (size_t i = 0; i < meshes.size(); ++i)
+    {
+        std::string error;
+        MeshFilter* filter =
+            static_cast<MeshFilter*>(AddComponent(*gameObjects[i], kClassID_MeshFilter, nullptr, &error));
+        if (filter == nullptr)
+        {
+            std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
+            return false;
+        }
+        filter->SetSharedMesh(PPtr<Mesh>(meshes[i]));
+        extra.push_back(filter);
+    }
     return true;
 }
 } // namespace
 
 void AddDemoMeshWriters()
 {
-    TestSupport::AddDemoLevelWriter(&AddDemoMeshes);
+    TestSupport::AddDemoSharedAssetWriter(&AddDemoSharedMeshes);
+    TestSupport::AddDemoLevelWriter(&AddDemoMeshFilters);
 }

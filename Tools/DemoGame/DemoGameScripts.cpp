@@ -24,6 +24,8 @@
 namespace
 {
 const char* const kDemoMoverClass = "DemoMover";
+const char* const kDemoQuadClass = "DemoQuad";
+const size_t kDemoQuadHolder = 1;
 const char* const kDemoGameAssembly = "Assembly-CSharp.dll";
 const char* const kRetiredClass = "DemoRetiredScript";
 const size_t kRetiredScriptHolder = 4; // "Demo Floor"
@@ -99,6 +101,33 @@ bool AddRetiredScriptComponent(const std::vector<GameObject*>& gameObjects, std:
     return true;
 }
 
+// The DemoQuad (the demo tool adds it with its materials), which draws the demo's materials at the end of every frame, on the second object.
+bool AddDemoQuad(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* klass = manager != nullptr ? manager->GetMonoClassWithAssemblyName(kDemoQuadClass, "", kDemoGameAssembly)
+                                          : nullptr;
+    if (klass == nullptr || gameObjects.size() <= kDemoQuadHolder)
+    {
+        std::fprintf(stderr, "ostra-demo-data: no class %s in %s\n", kDemoQuadClass, kDemoGameAssembly);
+        return false;
+    }
+    MonoScript* script = MakeDemoScriptAsset(kDemoQuadClass);
+    std::string error;
+    DavaVurudirov* quad = static_cast<DavaVurudirov*>(AddComponent(
+        *gameObjects[kDemoQuadHolder], kClassID_DavaVurudirov, reinterpret_cast<ScriptingClass*>(klass), &error));
+    if (quad == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
+        DestroySingleObject(script);
+        return false;
+    }
+    quad->SetScript(PPtr<MonoScript>(script), quad->GetInstance());
+    extra.push_back(script);
+    extra.push_back(quad);
+    return true;
+}
+
 // The DemoMover on the root, its script asset beside it in the level.
 bool AddDemoMover(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
 {
@@ -159,6 +188,11 @@ bool StartDemoScripting(const std::string& dataFolder)
     TestSupport::AddDemoGlobalManagerWriter(&WriteDemoMonoManager);
     TestSupport::AddDemoLevelWriter(&AddDemoMover);
     return true;
+}
+
+void AddDemoQuadWriter()
+{
+    TestSupport::AddDemoLevelWriter(&AddDemoQuad);
 }
 
 void StopDemoScripting()

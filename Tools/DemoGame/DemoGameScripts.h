@@ -6,3 +6,6 @@
 // registers the script manager's and level0's writers; false when any of it fails.
 bool StartDemoScripting(const std::string& dataFolder);
 void StopDemoScripting();
+// Adds the DemoQuad script component (on level0's second object) to the level's writers; the
+// demo tool's materials go with it.
+void AddDemoQuadWriter();

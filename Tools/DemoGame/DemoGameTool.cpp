@@ -10,7 +10,10 @@
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/SerializedFileWriter.h"
 #include "Tools/DemoGame/DemoGameFolderWriter.h"
+#include "Tools/DemoGame/DemoGameLighting.h"
+#include "Tools/DemoGame/DemoGameMaterials.h"
 #include "Tools/DemoGame/DemoGameMeshes.h"
+#include "Tools/DemoGame/DemoGameRenderTextures.h"
 #include "Tools/DemoGame/DemoShader.h"
 
 namespace
@@ -47,6 +50,9 @@ int main(int argc, char** argv)
     const bool written = WriteDemoGameFolder(
         application, &WriteDemoInputManager, [](std::vector<Object*>&, std::string* error) {
             AddDemoMeshWriters();
+            AddDemoRenderTextureWriters();
+            AddDemoMaterialWriters();
+            AddDemoLightingWriters();
             return DemoShaderParses(error);
         },
         &error);

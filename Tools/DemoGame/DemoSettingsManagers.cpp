@@ -1,6 +1,8 @@
 #include "Tools/DemoGame/DemoSettingsManagers.h"
 
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/DemoGame/DemoGameCursor.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -34,6 +36,12 @@ std::vector<Object*> MakeDemoSettingsManagers()
     player->runInBackground = true;
     player->SetMTRenderingRuntime(false);
     managers.push_back(player);
+    // The software cursor, drawn at the mouse over everything else.
+    if (Texture2D* cursor = MakeDemoCursorTexture())
+    {
+        player->defaultCursor = PlayerSettingsTextureRef(cursor->GetInstanceID());
+        managers.push_back(cursor);
+    }
 
     GraphicsSettings* graphics = ProduceDemoManager<GraphicsSettings>();
     graphics->GetTierSettings(2).useCascadedShadowMaps = true;

@@ -465,16 +465,26 @@ void TransposeMatrix4x4REF(const Matrix4x4f* in, Matrix4x4f* out)
 
 void MultiplyMatrixArray4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count)
 {
+#if OSTRA_MATRIX_NEON
+    if (count != 0)
+        _MultiplyMatrixArray4x4_NEON(a->m_Data, b->m_Data, out->m_Data, (unsigned)count);
+#else
     for (size_t i = 0; i < count; ++i)
         MultiplyMatrices4x4(a[i].m_Data, b[i].m_Data, out[i].m_Data);
+#endif
 }
 
 void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count)
 {
+#if OSTRA_MATRIX_NEON
+    if (count != 0)
+        _MultiplyMatrixArrayWithBase4x4_NEON(base->m_Data, a->m_Data, b->m_Data, out->m_Data, (unsigned)count);
+#else
     for (size_t i = 0; i < count; ++i)
     {
         float t[16];
         MultiplyMatrices4x4(base->m_Data, a[i].m_Data, t);
         MultiplyMatrices4x4(t, b[i].m_Data, out[i].m_Data);
     }
+#endif
 }

@@ -82,4 +82,32 @@ extern "C" void _TransposeMatrix4x4_NEON(const float* m, float* out)
     vst1q_f32(out + 8, t.val[2]);
     vst1q_f32(out + 12, t.val[3]);
 }
+
+extern "C" void _MultiplyMatrixArray4x4_NEON(const float* a, const float* b, float* out, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i, a += 16, b += 16, out += 16)
+        _MultiplyMatrices4x4_NEON(a, b, out);
+}
+
+extern "C" void _MultiplyMatrixArrayWithBase4x4_NEON(const float* base, const float* a, const float* b, float* out, unsigned count)
+{
+    // The base stays in registers; each element's inputs are read before its result is stored.
+    const float32x4_t m0 = vld1q_f32(base), m1 = vld1q_f32(base + 4), m2 = vld1q_f32(base + 8), m3 = vld1q_f32(base + 12);
+    for (unsigned i = 0; i < count; ++i, a += 16, b += 16, out += 16)
+    {
+        const float32x4_t t0 = CombineColumns(m0, m1, m2, m3, vld1q_f32(a));
+        const float32x4_t t1 = CombineColumns(m0, m1, m2, m3, vld1q_f32(a + 4));
+        const float32x4_t t2 = CombineColumns(m0, m1, m2, m3, vld1q_f32(a + 8));
+        const float32x4_t t3 = CombineColumns(m0, m1, m2, m3, vld1q_f32(a + 12));
+        const float32x4_t b0 = vld1q_f32(b), b1 = vld1q_f32(b + 4), b2 = vld1q_f32(b + 8), b3 = vld1q_f32(b + 12);
+        const float32x4_t r0 = CombineColumns(t0, t1, t2, t3, b0);
+        const float32x4_t r1 = CombineColumns(t0, t1, t2, t3, b1);
+        const float32x4_t r2 = CombineColumns(t0, t1, t2, t3, b2);
+        const float32x4_t r3 = CombineColumns(t0, t1, t2, t3, b3);
+        vst1q_f32(out, r0);
+        vst1q_f32(out + 4, r1);
+        vst1q_f32(out + 8, r2);
+        vst1q_f32(out + 12, r3);
+    }
+}
 #endif

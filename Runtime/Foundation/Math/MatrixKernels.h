@@ -19,6 +19,10 @@ void _CopyMatrix4x4_NEON(const float* src, float* dst);
 // Loads both operands before storing, so out may alias either.
 void _MultiplyMatrices4x4_NEON(const float* lhs, const float* rhs, float* out);
 void _TransposeMatrix4x4_NEON(const float* m, float* out);
+// out[i] = a[i] * b[i] for count >= 1 matrices of sixteen floats each.
+void _MultiplyMatrixArray4x4_NEON(const float* a, const float* b, float* out, unsigned count);
+// out[i] = base * a[i] * b[i] for count >= 1; out may be a.
+void _MultiplyMatrixArrayWithBase4x4_NEON(const float* base, const float* a, const float* b, float* out, unsigned count);
 }
 #endif
 

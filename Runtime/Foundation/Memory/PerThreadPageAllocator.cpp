@@ -45,6 +45,19 @@ void* PerThreadPageAllocator::Allocate(size_t length)
     return result;
 }
 
+void* PerThreadPageAllocator::AllocateAligned(size_t length, size_t alignment)
+{
+    if (alignment <= 4)
+        return Allocate(length);
+    // Pages come from the heap, so they start at least pointer-aligned; only the offset needs padding.
+    const size_t padding = ((m_UsedBytes + alignment - 1) & ~(alignment - 1)) - m_UsedBytes;
+    if (m_CurrentPage != nullptr && m_UsedBytes + padding + length <= m_PageSize)
+        m_UsedBytes += padding;
+    else if (length <= (size_t)kDefaultPageSize)
+        AcquireNewPage(kDefaultPageSize);
+    return Allocate(length);
+}
+
 void* PerThreadPageAllocator::AllocateAndCopy(const void* source, size_t length)
 {
     void* result = Allocate(length);

@@ -18,6 +18,9 @@ public:
 
     // length rounded up to 4 bytes; null when no page could be obtained.
     void* Allocate(size_t length);
+    // As Allocate, with the start padded to `alignment` (a power of two): records holding pointers
+    // need 8 on 64-bit builds, where the word steps alone leave them misaligned.
+    void* AllocateAligned(size_t length, size_t alignment);
     void* AllocateAndCopy(const void* source, size_t length);
 
     void* GetCurrentPage() const { return m_CurrentPage; }

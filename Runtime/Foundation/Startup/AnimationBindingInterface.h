@@ -20,6 +20,7 @@ struct GenericBinding
 // A binding resolved against its target object.
 struct BoundCurve
 {
+    uint32_t boundValue = 0; // what the binding's BindValue derived from the attribute
     Object* targetObject = nullptr;
     int32_t targetType = 0;
 };

@@ -5,10 +5,11 @@
 #include "Runtime/Foundation/Utilities/LogCallbacks.h"
 
 class AwakeFromLoadQueue;
+class BaseRenderer;
 class Camera;
 class OstraScene;
-struct CullResults;
-struct SceneCullingParameters;
+struct CullingOutput;
+struct RendererCullData;
 struct GarbageCollectorThreadState;
 struct Matrix4x4f;
 
@@ -16,7 +17,8 @@ class GlobalCallbacks
 {
 public:
     typedef CallbackArray3<int, AwakeFromLoadQueue&, int> SceneAwakeCallbacks;                   // (scene handle, queue, mode)
-    typedef CallbackArray4<const void*, int, Camera&, const Matrix4x4f&> RendererCullingCallbacks; // (renderers, count, camera, world-to-camera)
+    // (renderers, count, camera or null, its world-to-camera matrix or the identity)
+    typedef CallbackArray4<BaseRenderer* const*, int, Camera*, const Matrix4x4f&> RendererCullingCallbacks;
 
     GlobalCallbacks();
     ~GlobalCallbacks();
@@ -56,7 +58,7 @@ public:
     CallbackArray playerLoadFirstScenePreAwake;                     // 30
     CallbackArray1<Camera&> beforeCameraRender;                     // 31
     CallbackArray1<Camera&> beforeStandaloneCameraRender;           // 32
-    CallbackArray2<CullResults&, SceneCullingParameters&> cullingScene; // 33: culling output, culling data
+    CallbackArray2<const CullingOutput&, const RendererCullData*> cullingScene; // 33: a camera's output, its five lists
     // 34 + renderer type: the visible renderers of that type after culling (41 is the particle type).
     RendererCullingCallbacks rendererCullingOutput[10];             // 34 .. 43
     LogEntryCallbackArray logMessage;                               // 44: every log entry

@@ -13,6 +13,8 @@
 #include "Runtime/Player/Graphics/GLESLevelSelection.h"
 #include "Runtime/Player/Graphics/ScreenshotWriter.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTextureMap.h"
 
 namespace
 {
@@ -27,6 +29,9 @@ PlayerGfxDevice* InitializeEnginePlayerGfxDevice(int flags)
     if (device == nullptr)
         return nullptr;
     InitializeMeshVertexFormatManager();
+    // Render textures find themselves by their surfaces from now on; the back buffer starts bound.
+    RenderTextureMap::Initialize();
+    RenderTexture::SetBackbufferActive();
     gEngineDeviceAdapter = OSTRA_NEW(PlayerGfxDeviceAdapter, kMemGfxDevice)(*device);
     return gEngineDeviceAdapter;
 }
@@ -39,6 +44,7 @@ void DestroyEnginePlayerGfxDevice()
     if (MeshVertexFormatManager* formats = GetMeshVertexFormatManager())
         formats->ReleaseAll();
     DestroyGfxDevice();
+    RenderTextureMap::Cleanup();
 }
 
 const PlayerGraphicsHooks kEnginePlayerGraphicsHooks = {

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "Runtime/Camera/LOD/LODGroupManager.h"
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Textures/Texture.h"
 
 IMPLEMENT_MANAGER_SERIALIZE(QualitySettings)
 
@@ -265,15 +267,20 @@ void QualitySettings::AwakeFromLoad(AwakeFromLoadMode mode)
 void QualitySettings::ApplySettings(int previousIndex, bool applyExpensive)
 {
     const QualitySetting& level = GetCurrent();
-    // The texture system and the LOD-group manager take these values when they are in the tree;
-    // until then the manager keeps what it handed on.
     m_AppliedAnisotropic = level.anisotropicTextures;
     m_AppliedTextureLimit = level.textureQuality;
+    Texture::SetAnisoLimit((Texture::AnisotropicFiltering)level.anisotropicTextures);
+    Texture::SetMasterTextureLimit(level.textureQuality, true);
     m_AppliedLODBias = level.lodBias;
     int maximumLOD = level.maximumLODLevel;
     if (IsWorldPlaying() && m_StrippedMaximumLODLevel > maximumLOD)
         maximumLOD = m_StrippedMaximumLODLevel;
     m_AppliedMaximumLODLevel = maximumLOD;
+    if (LODGroupManager* lodGroups = GetLODGroupManagerPtr())
+    {
+        lodGroups->SetLODBias(level.lodBias);
+        lodGroups->SetMaximumLODLevel(maximumLOD);
+    }
 
     if (applyExpensive && previousIndex >= 0 && previousIndex < (int)m_QualitySettings.size())
     {

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
+#include "Runtime/Shaders/Passes/GlobalShaderProperties.h"
 
 IMPLEMENT_MANAGER_SERIALIZE(TimeManager)
 
@@ -338,6 +339,17 @@ void TimeManagerDelayedCallTimes(DelayedCallTimes& times)
     times.frameTime = time->GetDynamicTime();
     times.activeTime = time->GetCurTime();
     times.frameCount = time->GetFrameCount();
+}
+
+void TimeManagerShaderFrameTimes(ZazovoDor::ShaderFrameTimes& times)
+{
+    times = ZazovoDor::ShaderFrameTimes();
+    if (const TimeManager* time = GetTimeManagerPtr())
+    {
+        times.timeSinceLevelLoad = time->GetTimeSinceLevelLoad();
+        times.deltaTime = time->GetDeltaTime();
+        times.smoothDeltaTime = time->GetSmoothDeltaTime();
+    }
 }
 
 void TimeManagerDidFinishLoadingScene()

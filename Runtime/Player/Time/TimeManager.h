@@ -102,5 +102,8 @@ TimeManager* GetTimeManagerPtr();
 // installs it with SetDelayedCallTimeSource.
 struct DelayedCallTimes;
 void TimeManagerDelayedCallTimes(DelayedCallTimes& times);
+// The clocks of the shaders' built-in time vectors; zeros before the manager is loaded.
+namespace ZazovoDor { struct ShaderFrameTimes; }
+void TimeManagerShaderFrameTimes(ZazovoDor::ShaderFrameTimes& times);
 // The scene-load notification the start-up hands the loading code.
 void TimeManagerDidFinishLoadingScene();

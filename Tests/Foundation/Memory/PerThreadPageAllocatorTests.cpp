@@ -25,6 +25,22 @@ TEST(PerThreadPageAllocator, BumpsInsidePageInWordSteps)
     EXPECT_STREQ(text, copy);
 }
 
+TEST(PerThreadPageAllocator, AlignedRequestsPadTheirStartAndMoveToANewPageWhenThePaddingWouldNotFit)
+{
+    AtomicPageAllocator source("Nodes", kMemRenderer);
+    PerThreadPageAllocator alloc(source);
+    char* page = (char*)alloc.GetCurrentPage();
+    EXPECT_EQ(page, alloc.Allocate(4));
+    EXPECT_EQ(page + 8, alloc.AllocateAligned(16, 8));
+    EXPECT_EQ(page + 24, alloc.AllocateAligned(4, 4));
+    EXPECT_EQ(page + 32, alloc.AllocateAligned(8, 16));
+
+    EXPECT_NE(nullptr, alloc.Allocate(32768 - 40 - 4)); // 4 bytes left, at an offset that is not 8-aligned
+    char* next = (char*)alloc.AllocateAligned(8, 8);
+    EXPECT_EQ(2, source.GetPageCount());
+    EXPECT_EQ(alloc.GetCurrentPage(), next);
+}
+
 TEST(PerThreadPageAllocator, NewPageWhenFullAndOversizedPages)
 {
     AtomicPageAllocator source("Nodes", kMemRenderer);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Player/Settings/SettingsTestSupport.h"
+#include "Runtime/Lighting/Base/SharedLightData.h"
 
 using namespace SettingsTest;
 

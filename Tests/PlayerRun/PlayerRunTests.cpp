@@ -43,6 +43,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RuntimeInitialize.h"
+#include "Runtime/Shaders/Base/BuiltinShaderParams.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/DemoGameWriter.h"
@@ -72,6 +73,8 @@ const PlayerScriptingHooks kRunScripting = {
 
 std::atomic<int> gRunFrames(0);
 std::atomic<bool> gRunSceneLoaded(false);
+// The built-in colour-space and delta-time vectors as the first frame finds them.
+Vector4f gFirstFrameGrey, gFirstFrameDeltaTime;
 
 // Stands in for the cameras: each frame clears the screen to green before it is rendered.
 void ClearFrameToGreen()
@@ -84,6 +87,12 @@ void ClearFrameToGreen()
             device->BeginFrame();
         const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
         device->Clear(PlayerGfxDevice::kClearAll, green, 1.0f, 0);
+    }
+    if (gRunFrames.load() == 0 && IsGfxDevice())
+    {
+        const BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
+        gFirstFrameGrey = values.GetVectorParam(kShaderVecColorSpaceGrey);
+        gFirstFrameDeltaTime = values.GetVectorParam(kShaderVecDeltaTime);
     }
     ++gRunFrames;
 }
@@ -135,9 +144,9 @@ void RunPlayerFromGraphics(const std::string& app, const std::string& storage, R
     static char hostPath[512];
     hostPath[0] = '\0';
 
-    // The test executable hands the GL driver's own C++ allocations to the engine's operator new
-    // too (the player library keeps its operator new private, so there they stay the driver's).
-    // The driver starts once before the runtime, so that its one-time state is not counted.
+    // The suite keeps its operator new private as the player library does, so the GL driver's own
+    // C++ blocks stay the driver's. The driver starts once before the runtime all the same, so that
+    // what it sets up once per process happens outside the run.
     SetGfxRealDeviceFactory(CreateGLESGfxDevice);
     InstallEnginePlayerGraphicsHooksUnlessSet();
     PlayerGfxDevice* warmUp = PlayerInitializeGfxDevice(0);
@@ -277,6 +286,11 @@ void ExpectNormalEnd(RunEnd end, int expectedCode)
     EXPECT_FALSE(IsRuntimeInitialized());
     EXPECT_EQ(folders.storage + "/screenshot.png", result.hostPath);
     ExpectGreenScreenshot(folders.storage + "/screenshot.png");
+    // The graphics start-up wrote the shaders' per-frame vectors before the first frame.
+    EXPECT_EQ(0.5f, gFirstFrameGrey.w);
+    EXPECT_GE(gFirstFrameDeltaTime.x, 0.005f);
+    EXPECT_LE(gFirstFrameDeltaTime.x, 0.2f);
+    EXPECT_FLOAT_EQ(1.0f / gFirstFrameDeltaTime.x, gFirstFrameDeltaTime.y);
 }
 } // namespace
 

@@ -1,0 +1,66 @@
+// The demo's default cursor played as the TV plays the demo: after the splash the host centres the
+// pointer, and the screenshot holds the cursor's arrow (18, 235, 124) just right of and below the
+// middle of the 1280 x 720 screen, over whatever the scene drew there.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+struct DecodedPng
+{
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba; // rows top first
+};
+
+bool ReadPng(const std::string& path, DecodedPng& out)
+{
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    out.width = (int)image.width;
+    out.height = (int)image.height;
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+}
+} // namespace
+
+TEST(DemoCursor, TheDefaultCursorIsDrawnAtTheCentredPointer)
+{
+    char folder[] = "/tmp/ostra-demo-cursor-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string app = std::string(folder) + "/app";
+    const std::string storage = std::string(folder) + "/storage";
+    ASSERT_EQ(0, system(("'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null && cp '" +
+                         OSTRA_ENGINE_DLL + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" + storage + "'")
+                            .c_str()));
+    const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + std::string(OSTRA_HOST_LOADER) +
+                                "' --headless --centre-mouse-after 5 --screenshot-after 6.5 --quit-after 7.5 '" + app +
+                                "' '" + storage + "' > /dev/null 2>&1";
+    ASSERT_EQ(0, system(command.c_str()));
+    DecodedPng shot;
+    ASSERT_TRUE(ReadPng(storage + "/screenshot.png", shot));
+    ASSERT_EQ(1280, shot.width);
+    ASSERT_EQ(720, shot.height);
+    auto isArrow = [&](int x, int y) {
+        const unsigned char* p = &shot.rgba[((size_t)y * shot.width + x) * 4];
+        return std::abs(p[0] - 18) <= 3 && std::abs(p[1] - 235) <= 3 && std::abs(p[2] - 124) <= 3;
+    };
+    // The arrow's tip is the hot spot (0, 0): it fills a triangle right of and below the pointer.
+    int inside = 0;
+    for (int y = 362; y < 380; ++y)
+        for (int x = 641; x < 641 + (y - 362) && x < 655; ++x)
+            inside += isArrow(x, y) ? 1 : 0;
+    EXPECT_GT(inside, 100) << "the arrow below and right of (640, 360)";
+    EXPECT_FALSE(isArrow(630, 350)) << "nothing of it above and left of the pointer";
+    EXPECT_FALSE(isArrow(670, 362)) << "nor right of the arrow's slope";
+    EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
+}

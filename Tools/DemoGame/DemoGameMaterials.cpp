@@ -1,0 +1,152 @@
+#include "Tools/DemoGame/DemoGameMaterials.h"
+
+#include <string>
+#include <vector>
+
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
+#include "Runtime/Persistence/Resources/ResourceManager.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Tests/Support/DemoGameWriter.h"
+#include "Tests/Support/SameFileReferences.h"
+#include "Tests/Support/SerializedFileWriter.h"
+#include "Tests/Support/ShaderAssetWriter.h"
+#include "Tools/DemoGame/DemoGameScripts.h"
+
+namespace
+{
+// Local identifiers past every manager slot.
+enum
+{
+    kTintShaderID = 1001,
+    kBrokenShaderID = 1002,
+    kTintMaterialID = 1003,
+    kBrokenMaterialID = 1004
+};
+
+#define OSTRA_DEMO_PASS_PROGRAMS                                                                              \
+    "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n" \
+    "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+
+const char* const kTintSource = "Shader \"Demo/Tint\" {\n"
+                                "Properties {\n"
+                                "  _Color (\"Colour\", Color) = (1, 1, 1, 1)\n"
+                                "}\n"
+                                "SubShader {\n"
+                                "  Pass {\n"
+                                "    ZTest Always\n"
+                                "    ZWrite Off\n"
+                                "    Cull Off\n" OSTRA_DEMO_PASS_PROGRAMS "  }\n"
+                                "}\n"
+                                "Fallback Off\n"
+                                "}\n";
+
+const char* const kBrokenSource = "Shader \"Demo/Broken\" {\n"
+                                  "SubShader {\n"
+                                  "  Pass {\n"
+                                  "    ZTest Always\n"
+                                  "    ZWrite Off\n"
+                                  "    Cull Off\n" OSTRA_DEMO_PASS_PROGRAMS "  }\n"
+                                  "}\n"
+                                  "}\n";
+#undef OSTRA_DEMO_PASS_PROGRAMS
+
+const char* const kTintGlsl = "#ifdef VERTEX\n"
+                              "attribute vec4 _glesVertex;\n"
+                              "uniform highp mat4 glstate_matrix_mvp;\n"
+                              "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                              "#endif\n"
+                              "#ifdef FRAGMENT\n"
+                              "uniform lowp vec4 _Color;\n"
+                              "void main() { gl_FragColor = _Color; }\n"
+                              "#endif\n";
+
+// The fragment stage assigns a vec3 to a vec4: the device's compiler refuses it when the pass
+// first draws.
+const char* const kBrokenGlsl = "#ifdef VERTEX\n"
+                                "attribute vec4 _glesVertex;\n"
+                                "uniform highp mat4 glstate_matrix_mvp;\n"
+                                "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                                "#endif\n"
+                                "#ifdef FRAGMENT\n"
+                                "void main() { gl_FragColor = vec3(0.0, 1.0, 0.0); }\n"
+                                "#endif\n";
+
+TestSupport::StoredShader MakeStoredShader(const char* name, const char* source, const char* glsl)
+{
+    TestSupport::StoredShader shader;
+    shader.name = name;
+    shader.script = source;
+    shader.baked = false;
+    shader.SetPrograms({TestSupport::MakeGlslProgramPiece(glsl, {{0, 0}})});
+    return shader;
+}
+
+template<class T>
+T* ProduceReset(int classID)
+{
+    Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object != nullptr)
+        object->Reset();
+    return static_cast<T*>(object);
+}
+
+bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
+{
+    TestSupport::StoredShader tint = MakeStoredShader("Demo/Tint", kTintSource, kTintGlsl);
+    TestSupport::StoredShader broken = MakeStoredShader("Demo/Broken", kBrokenSource, kBrokenGlsl);
+    TestSupport::AddStoredShader(writer, kTintShaderID, tint);
+    TestSupport::AddStoredShader(writer, kBrokenShaderID, broken);
+
+    // Engine objects stand in for the stored shaders while the materials and managers that name
+    // them are written.
+    Shader* tintShader = ProduceReset<Shader>(kClassID_Shader);
+    Shader* brokenShader = ProduceReset<Shader>(kClassID_Shader);
+    Material* tintMaterial = ProduceReset<Material>(kClassID_Material);
+    Material* brokenMaterial = ProduceReset<Material>(kClassID_Material);
+    ScriptMapper* mapper = ProduceReset<ScriptMapper>(ScriptMapper::GetClassIDStatic());
+    ResourceManager* resources = ProduceReset<ResourceManager>(ResourceManager::GetClassIDStatic());
+    const bool made = tintShader && brokenShader && tintMaterial && brokenMaterial && mapper && resources;
+    if (made)
+    {
+        tintShader->SetName("Demo/Tint");
+        brokenShader->SetName("Demo/Broken");
+        tintMaterial->SetName("Demo/Tint");
+        tintMaterial->SetShader(tintShader);
+        tintMaterial->GetSavedProperties().m_Colors[ShaderPropertySheet::FastPropertyName("_Color")] =
+            ColorRGBAf(1.0f, 0.2f, 0.0f, 1.0f);
+        brokenMaterial->SetName("Demo/Broken");
+        brokenMaterial->SetShader(brokenShader);
+        mapper->AddBuiltinShader("Demo/Tint", PPtr<Shader>(tintShader));
+        mapper->AddBuiltinShader("Demo/Broken", PPtr<Shader>(brokenShader));
+        resources->AddResource("demo/tint", PPtr<Object>(tintMaterial));
+        resources->AddResource("demo/broken", PPtr<Object>(brokenMaterial));
+
+        TestSupport::SameFileReferences references;
+        references.pathIDs[tintShader->GetInstanceID()] = kTintShaderID;
+        references.pathIDs[brokenShader->GetInstanceID()] = kBrokenShaderID;
+        references.pathIDs[tintMaterial->GetInstanceID()] = kTintMaterialID;
+        references.pathIDs[brokenMaterial->GetInstanceID()] = kBrokenMaterialID;
+        IPersistentManager* previous = GetIPersistentManager();
+        SetIPersistentManager(&references);
+        writer.AddObject(kTintMaterialID, *tintMaterial);
+        writer.AddObject(kBrokenMaterialID, *brokenMaterial);
+        writer.AddObject(ManagerContext::kScriptMapper + 1, *mapper);
+        writer.AddObject(ManagerContext::kResourceManager + 1, *resources);
+        SetIPersistentManager(previous);
+    }
+    Object* objects[] = {resources, mapper, brokenMaterial, tintMaterial, brokenShader, tintShader};
+    for (Object* object : objects)
+        if (object != nullptr)
+            DestroySingleObject(object);
+    return made;
+}
+} // namespace
+
+void AddDemoMaterialWriters()
+{
+    TestSupport::AddDemoGlobalManagerWriter(&WriteDemoMaterials);
+    AddDemoQuadWriter();
+}
