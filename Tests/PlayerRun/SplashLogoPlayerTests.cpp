@@ -55,6 +55,54 @@ uint8_t SplashByte(float v)
 {
     return (uint8_t)std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f);
 }
+
+// Takes a screenshot of the frame and checks the logo's texels and the background in it. Its
+// buffers live inside this call: they come from the engine's heap and must go before it does.
+void ExpectTheLogoInAScreenshot(const std::string& shot)
+{
+    QueueScreenshot(shot, 0);
+    UpdateCaptureScreenshot();
+    FinishAllCaptureScreenshot();
+
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    if (!ReadSplashShot(shot, rgb, width, height) || width != kScreenWidth || height != kScreenHeight)
+    {
+        ADD_FAILURE() << "no " << kScreenWidth << " x " << kScreenHeight << " screenshot at " << shot;
+        return;
+    }
+    // 460 x 230 at the centre: texel (tx, ty) of the 256 x 128 logo lands at x = 410 + (tx + 0.5) x
+    // 460 / 256 and, counted from the bottom, y = 245 + (ty + 0.5) x 230 / 128.
+    const SplashLogoStyle style = GetSplashLogoStyle(GetSplashScreenStyle());
+    const float tint[3] = {style.logoTint.r, style.logoTint.g, style.logoTint.b};
+    const float ground[3] = {style.background.r, style.background.g, style.background.b};
+    const struct
+    {
+        const char* what;
+        int tx, ty;
+    } kTexels[] = {{"top face", 128, 92}, {"left face", 103, 50}, {"right face", 152, 50}, {"ground", 12, 12},
+                   {"ground beside the cube", 240, 100}};
+    for (const auto& t : kTexels)
+    {
+        uint8_t texel[4];
+        TestSupport::SplashLogoTexel(t.tx, t.ty, texel);
+        const int x = 410 + (int)((t.tx + 0.5f) * 460.0f / 256.0f);
+        const int y = 245 + (int)((t.ty + 0.5f) * 230.0f / 128.0f);
+        const uint8_t* got = &rgb[((size_t)(kScreenHeight - 1 - y) * kScreenWidth + x) * 3];
+        for (int c = 0; c < 3; ++c)
+        {
+            // The GUI-texture shader: twice the tint times the texel, blended by its alpha.
+            const float a = texel[3] / 255.0f;
+            const float want = std::fmin(2.0f * tint[c] * texel[c] / 255.0f, 1.0f) * a + ground[c] * (1.0f - a);
+            EXPECT_NEAR(SplashByte(want), got[c], 2) << t.what << " channel " << c;
+        }
+    }
+    // Away from the logo: the style's background.
+    const uint8_t* corner = &rgb[0];
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(SplashByte(ground[c]), corner[c]) << "corner channel " << c;
+
+}
 } // namespace SplashLogoPlayerTestsSupport
 using namespace SplashLogoPlayerTestsSupport;
 
@@ -98,46 +146,7 @@ TEST(SplashLogoPlayer, TheBuiltInLogoShowsAtTheCentreOfTheEngineSplash)
     PlayerSplashStep();
     PlayerSplashStep();
     ASSERT_LT(GetSplashscreenLifetime(), GetSplashscreenFadeStartTime());
-    const std::string shot = root + "/splash.png";
-    QueueScreenshot(shot, 0);
-    UpdateCaptureScreenshot();
-    FinishAllCaptureScreenshot();
-
-    std::vector<uint8_t> rgb;
-    int width = 0, height = 0;
-    ASSERT_TRUE(ReadSplashShot(shot, rgb, width, height)) << shot;
-    ASSERT_EQ(kScreenWidth, width);
-    ASSERT_EQ(kScreenHeight, height);
-    // 460 x 230 at the centre: texel (tx, ty) of the 256 x 128 logo lands at x = 410 + (tx + 0.5) x
-    // 460 / 256 and, counted from the bottom, y = 245 + (ty + 0.5) x 230 / 128.
-    const SplashLogoStyle style = GetSplashLogoStyle(GetSplashScreenStyle());
-    const float tint[3] = {style.logoTint.r, style.logoTint.g, style.logoTint.b};
-    const float ground[3] = {style.background.r, style.background.g, style.background.b};
-    const struct
-    {
-        const char* what;
-        int tx, ty;
-    } kTexels[] = {{"top face", 128, 92}, {"left face", 103, 50}, {"right face", 152, 50}, {"ground", 12, 12},
-                   {"ground beside the cube", 240, 100}};
-    for (const auto& t : kTexels)
-    {
-        uint8_t texel[4];
-        TestSupport::SplashLogoTexel(t.tx, t.ty, texel);
-        const int x = 410 + (int)((t.tx + 0.5f) * 460.0f / 256.0f);
-        const int y = 245 + (int)((t.ty + 0.5f) * 230.0f / 128.0f);
-        const uint8_t* got = &rgb[((size_t)(kScreenHeight - 1 - y) * kScreenWidth + x) * 3];
-        for (int c = 0; c < 3; ++c)
-        {
-            // The GUI-texture shader: twice the tint times the texel, blended by its alpha.
-            const float a = texel[3] / 255.0f;
-            const float want = std::fmin(2.0f * tint[c] * texel[c] / 255.0f, 1.0f) * a + ground[c] * (1.0f - a);
-            EXPECT_NEAR(SplashByte(want), got[c], 2) << t.what << " channel " << c;
-        }
-    }
-    // Away from the logo: the style's background.
-    const uint8_t* corner = &rgb[0];
-    for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(SplashByte(ground[c]), corner[c]) << "corner channel " << c;
+    ExpectTheLogoInAScreenshot(root + "/splash.png");
 
     EXPECT_TRUE(PlayerCleanup(true));
     PlayerDestroyGfxDevice();
