@@ -34,7 +34,8 @@ size_t Count(const std::string& text, const std::string& part)
 // them, and every script asset made for a class added at run time, is gone after the shut-down.
 TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
 {
-    const PlayedGame run = PlayGame("ScriptWorkoutGame", 7);
+    // The game quits by itself after 35 frames; the host's quit is only a backstop.
+    const PlayedGame run = PlayGame("ScriptWorkoutGame", 120);
     EXPECT_EQ(0, run.exitCode) << run.output;
     struct Line
     {
@@ -55,7 +56,8 @@ TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
         {"Can't add component 'Transform' to Demo Root because such a component is already added", 1},
         {"AddComponent asking for \"NotAComponent\" which is not a Ostra engine type.", 1},
         {"InvalidOperationException: Workout: thrown in Awake", 1},
-        {"host: calling Quit", 1},
+        {"Workout: quitting\n", 1},
+        {"host: calling Quit", 0},
     };
     for (const Line& line : lines)
         EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
@@ -69,7 +71,8 @@ TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
 // on), and the broken shader's material still sets up its default form.
 TEST(PlayedGame, TheGraphicsRowsRefuseBadPassesAndModes)
 {
-    const PlayedGame run = PlayGame("GraphicsRowsGame", 7);
+    // The game quits by itself after its 30 frames; the host's quit is only a backstop.
+    const PlayedGame run = PlayGame("GraphicsRowsGame", 120);
     EXPECT_EQ(0, run.exitCode) << run.output;
     struct Line
     {
@@ -91,7 +94,7 @@ TEST(PlayedGame, TheGraphicsRowsRefuseBadPassesAndModes)
         {"Rows: GL.Begin(8) threw Invalid mode for GL.Begin\n", 1},
         {"Rows: broken SetPass(0) True\n", 1},
         {"Rows: 30 frames drawn\n", 1},
-        {"host: calling Quit", 1},
+        {"host: calling Quit", 0},
     };
     for (const Line& line : lines)
         EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;

@@ -50,5 +50,7 @@ public class DemoQuad : DavaVurudirov
             GL.End();
         }
         Debug.Log("Rows: 30 frames drawn");
+        // The game ends itself once its rows ran: a slow machine still sees every step.
+        Application.Quit();
     }
 }

@@ -100,6 +100,12 @@ public class DemoMover : DavaVurudirov
         ++m_Frames;
         if (m_Frames == 30)
             Debug.Log("Workout: 30 frames, doomed object " + (m_Doomed == null ? "gone" : "still there"));
+        // The game ends itself once its records are made: a slow machine still sees every step.
+        if (m_Frames == 35)
+        {
+            Debug.Log("Workout: quitting");
+            Application.Quit();
+        }
     }
 }
 
