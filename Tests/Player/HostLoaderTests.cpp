@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Tests/Support/ScreenshotPixels.h"
+
 namespace
 {
 struct HostRun
@@ -87,14 +89,10 @@ void ExpectTheWorldPlayed(const std::string& output, bool heldKey)
 // stored colour on the right.
 void ExpectDemoQuadsInScreenshot(const std::string& path)
 {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
-    image.format = PNG_FORMAT_RGB;
-    std::string pixels(PNG_IMAGE_SIZE(image), '\0');
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, &pixels[0], 0, nullptr));
-    ASSERT_GT(image.width, 8u);
-    ASSERT_GT(image.height, 8u);
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(path)) << path;
+    ASSERT_GT(shot.width, 8);
+    ASSERT_GT(shot.height, 8);
     struct Sample
     {
         double x, y;
@@ -106,12 +104,8 @@ void ExpectDemoQuadsInScreenshot(const std::string& path)
     };
     for (const Sample& sample : samples)
     {
-        const size_t x = (size_t)(sample.x * image.width), y = (size_t)(sample.y * image.height);
-        const size_t at = (y * image.width + x) * 3;
-        const uint32_t rgb = ((uint32_t)(uint8_t)pixels[at] << 16) | ((uint32_t)(uint8_t)pixels[at + 1] << 8) |
-                             (uint32_t)(uint8_t)pixels[at + 2];
-        EXPECT_EQ(sample.rgb, rgb) << std::hex << "at (" << std::dec << x << ", " << y << ") of " << image.width << " x "
-                                   << image.height;
+        EXPECT_EQ(sample.rgb, shot.AtFraction(sample.x, sample.y))
+            << std::hex << "at (" << sample.x << ", " << sample.y << ") of " << std::dec << shot.width << " x " << shot.height;
     }
 }
 } // namespace

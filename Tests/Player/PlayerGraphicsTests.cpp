@@ -26,6 +26,7 @@
 #include "Runtime/Player/Graphics/ScreenshotWriter.h"
 #include "Runtime/Player/PlayerHostServices.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
+#include "Tests/Support/ScreenshotPixels.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace PlayerGraphicsTestsSupport
@@ -33,40 +34,7 @@ namespace PlayerGraphicsTestsSupport
 const int kScreenWidth = 64;
 const int kScreenHeight = 32;
 
-struct PngPixels
-{
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb; // top row first
-    bool Read(const std::string& path)
-    {
-        png_image image = {};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str()))
-            return false;
-        image.format = PNG_FORMAT_RGB;
-        rgb.resize(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-            return false;
-        width = (int)image.width;
-        height = (int)image.height;
-        return true;
-    }
-    const uint8_t* At(int x, int y) const { return &rgb[((size_t)y * (size_t)width + (size_t)x) * 3u]; }
-    // Pixels of rows [top, bottom) that are not (r, g, b).
-    size_t CountOther(int top, int bottom, uint8_t r, uint8_t g, uint8_t b) const
-    {
-        size_t wrong = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = 0; x < width; ++x)
-            {
-                const uint8_t* p = At(x, y);
-                if (p[0] != r || p[1] != g || p[2] != b)
-                    ++wrong;
-            }
-        return wrong;
-    }
-};
+using PngPixels = TestSupport::ScreenshotPixels;
 
 bool FileExists(const std::string& path)
 {

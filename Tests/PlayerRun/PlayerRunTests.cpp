@@ -46,6 +46,7 @@
 #include "Runtime/Shaders/Base/BuiltinShaderParams.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Tests/Player/PlayerTestDoubles.h"
+#include "Tests/Support/ScreenshotPixels.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/EngineProcess.h"
 
@@ -243,19 +244,11 @@ struct RunFolders
 
 void ExpectGreenScreenshot(const std::string& path)
 {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
-    image.format = PNG_FORMAT_RGB;
-    std::string pixels(PNG_IMAGE_SIZE(image), '\0');
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, &pixels[0], 0, nullptr));
-    EXPECT_EQ(64u, image.width);
-    EXPECT_EQ(32u, image.height);
-    size_t wrong = 0;
-    for (size_t i = 0; i < pixels.size(); i += 3)
-        if (pixels[i] != 0 || (uint8_t)pixels[i + 1] != 255 || pixels[i + 2] != 0)
-            ++wrong;
-    EXPECT_EQ(0u, wrong) << "the frame's green";
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(path)) << path;
+    EXPECT_EQ(64, shot.width);
+    EXPECT_EQ(32, shot.height);
+    EXPECT_EQ(0u, shot.CountOther(0, shot.height, 0, 255, 0)) << "the frame's green";
     // The image library's PNG writer: 8-bit RGB, and the fastest zlib level (its stream header).
     std::ifstream file(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -25,6 +25,7 @@
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Tests/Player/PlayerTestDoubles.h"
+#include "Tests/Support/ScreenshotPixels.h"
 #include "Tests/Support/BuiltinSplashLogo.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/EngineProcess.h"
@@ -34,22 +35,6 @@ using namespace PlayerTest;
 namespace SplashLogoPlayerTestsSupport
 {
 const int kScreenWidth = 1280, kScreenHeight = 720;
-
-// The screenshot's RGB pixels, top row first.
-bool ReadSplashShot(const std::string& path, std::vector<uint8_t>& rgb, int& width, int& height)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-        return false;
-    width = (int)image.width;
-    height = (int)image.height;
-    return true;
-}
 
 uint8_t SplashByte(float v)
 {
@@ -64,9 +49,8 @@ void ExpectTheLogoInAScreenshot(const std::string& shot)
     UpdateCaptureScreenshot();
     FinishAllCaptureScreenshot();
 
-    std::vector<uint8_t> rgb;
-    int width = 0, height = 0;
-    if (!ReadSplashShot(shot, rgb, width, height) || width != kScreenWidth || height != kScreenHeight)
+    TestSupport::ScreenshotPixels pixels;
+    if (!pixels.Read(shot) || pixels.width != kScreenWidth || pixels.height != kScreenHeight)
     {
         ADD_FAILURE() << "no " << kScreenWidth << " x " << kScreenHeight << " screenshot at " << shot;
         return;
@@ -88,7 +72,7 @@ void ExpectTheLogoInAScreenshot(const std::string& shot)
         TestSupport::SplashLogoTexel(t.tx, t.ty, texel);
         const int x = 410 + (int)((t.tx + 0.5f) * 460.0f / 256.0f);
         const int y = 245 + (int)((t.ty + 0.5f) * 230.0f / 128.0f);
-        const uint8_t* got = &rgb[((size_t)(kScreenHeight - 1 - y) * kScreenWidth + x) * 3];
+        const uint8_t* got = pixels.At(x, kScreenHeight - 1 - y);
         for (int c = 0; c < 3; ++c)
         {
             // The GUI-texture shader: twice the tint times the texel, blended by its alpha.
@@ -98,7 +82,7 @@ void ExpectTheLogoInAScreenshot(const std::string& shot)
         }
     }
     // Away from the logo: the style's background.
-    const uint8_t* corner = &rgb[0];
+    const uint8_t* corner = pixels.At(0, 0);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(SplashByte(ground[c]), corner[c]) << "corner channel " << c;
 

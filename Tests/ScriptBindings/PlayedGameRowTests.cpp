@@ -3,8 +3,6 @@
 // materials and quality settings. Each game logs "Rows: <label>: <result>" lines.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "Tests/Support/PlayedGame.h"
+#include "Tests/Support/ScreenshotPixels.h"
 
 namespace PlayedGameRowTests
 {
@@ -33,29 +32,6 @@ void ExpectLines(const TestSupport::PlayedGame& run, const Line* lines, size_t c
         EXPECT_EQ(lines[i].count, TestSupport::CountOccurrences(run.output, lines[i].text)) << lines[i].text << "\n"
                                                                                                << run.output;
 }
-
-// The RGB of the screenshot's pixel at the fractions of its size (rows from the top).
-struct Screenshot
-{
-    png_image image = {};
-    std::string pixels;
-    bool Read(const std::string& path)
-    {
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str()))
-            return false;
-        image.format = PNG_FORMAT_RGB;
-        pixels.assign(PNG_IMAGE_SIZE(image), '\0');
-        return png_image_finish_read(&image, nullptr, &pixels[0], 0, nullptr) != 0;
-    }
-    uint32_t At(double fx, double fy) const
-    {
-        const size_t x = (size_t)(fx * image.width), y = (size_t)(fy * image.height);
-        const size_t at = (y * image.width + x) * 3;
-        return ((uint32_t)(uint8_t)pixels[at] << 16) | ((uint32_t)(uint8_t)pixels[at + 1] << 8) |
-               (uint32_t)(uint8_t)pixels[at + 2];
-    }
-};
 
 // The preference lines of every preferences file the run left in its storage folder.
 std::string StoredPreferences(const std::string& storage)
@@ -116,7 +92,7 @@ TEST(PlayedGraphicsRows, ImmediateAndDrawNowRowsDrawOnTheDeviceAndRefuseBadInput
     ExpectLines(run, lines, sizeof(lines) / sizeof(lines[0]));
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 
-    Screenshot shot;
+    TestSupport::ScreenshotPixels shot;
     ASSERT_TRUE(shot.Read(run.storage + "/screenshot.png")) << run.output;
     struct Sample
     {
@@ -130,7 +106,7 @@ TEST(PlayedGraphicsRows, ImmediateAndDrawNowRowsDrawOnTheDeviceAndRefuseBadInput
         {0.02, 0.1, 0x0000FF}, {0.98, 0.9, 0x0000FF}, {0.5, 0.5, 0x0000FF}, {0.5, 0.15, 0x0000FF},
     };
     for (const Sample& sample : samples)
-        EXPECT_EQ(sample.rgb, shot.At(sample.x, sample.y)) << std::hex << "at (" << sample.x << ", " << sample.y << ")";
+        EXPECT_EQ(sample.rgb, shot.AtFraction(sample.x, sample.y)) << std::hex << "at (" << sample.x << ", " << sample.y << ")";
     TestSupport::RemovePlayedGame(run);
 }
 
