@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the player, the host loader and the demo-data tool, writes the demo game's data folder,
 # lets the host play it headless for a few seconds (past the 4.5 s splash), presses the remote's OK
-# key once and holds its right key for half a second (the demo script logs both), quits through
+# key once and holds its right key for half a second (the demo script logs both), centres the mouse
+# pointer before the screenshot (so the software cursor shows in the middle), quits through
 # Quit() from a host thread, and says how it ended and where the log and the screenshot are.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -16,7 +17,7 @@ cp build/Managed/OstraEngine.dll out/demo-app/resources/Data/Managed/
 set +e
 # The stand-in of the TV's gamepad library is found where the TV's own would be: on the library path.
 LD_LIBRARY_PATH="$PWD/build/Platform/TvService/gamepad${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-  ./build/Platform/HostLoader/ostra-host --headless --screenshot-after 5.5 --key-after 6 354 --hold-key-after 6.2 349 0.5 --quit-after 7 "$PWD/out/demo-app" "$PWD/out/demo-storage" \
+  ./build/Platform/HostLoader/ostra-host --headless --centre-mouse-after 5 --screenshot-after 5.5 --key-after 6 354 --hold-key-after 6.2 349 0.5 --quit-after 7 "$PWD/out/demo-app" "$PWD/out/demo-storage" \
   2>&1 | tee out/demo.log
 code=${PIPESTATUS[0]}
 set -e

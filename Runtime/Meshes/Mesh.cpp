@@ -695,7 +695,19 @@ bool Mesh::ValidateVertexCount(uint32_t vertexCount, const uint16_t* indices, si
         indices = (const uint16_t*)m_SharedMeshData->m_IndexBuffer.data();
         count = m_SharedMeshData->m_IndexBuffer.size() / 2;
     }
-    for (size_t i = 0; i < count; ++i)
+    // The largest index of each block of 32, without a branch inside the block, so the compiler turns
+    // the block into vector maxima; loaded meshes check every index this way.
+    const size_t kBlock = 32;
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock)
+    {
+        uint16_t largest = 0;
+        for (size_t j = 0; j < kBlock; ++j)
+            largest = indices[i + j] > largest ? indices[i + j] : largest;
+        if (largest >= vertexCount)
+            return false;
+    }
+    for (; i < count; ++i)
         if (indices[i] >= vertexCount)
             return false;
     return true;

@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/VertexData.h"
 
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Foundation/Math/Color.h"
@@ -367,10 +368,13 @@ void ClearVertexDataChannels(uint32_t firstVertex, uint32_t count, uint32_t chan
 // ---------------------------------------------------------------------------------------------
 // Owning operations
 
-uint8_t* VertexData::AllocateMemory(size_t size)
+uint8_t* VertexData::AllocateMemory(size_t size, bool zeroData)
 {
     uint8_t* block = (uint8_t*)OSTRA_MALLOC_ALIGNED(kMemVertexData, size + kBlockPadding, kBlockAlignment);
-    memset(block, 0, size + kBlockPadding);
+    if (zeroData)
+        memset(block, 0, size + kBlockPadding);
+    else
+        memset(block + size, 0, kBlockPadding);
     return block;
 }
 
@@ -650,8 +654,12 @@ void VertexData::Transfer(TransferFunction& transfer)
         const uint64_t layoutSize = valid ? LayoutSizeWide(*this) : 0;
         Deallocate();
         m_DataSize = size;
+        // The streamed readers write every byte they are asked for (zeros past a damaged end), so the
+        // block is not cleared first.
+        constexpr bool kFillsEveryByte = std::is_same<TransferFunction, StreamedBinaryRead<false>>::value ||
+                                         std::is_same<TransferFunction, StreamedBinaryRead<true>>::value;
         if (size)
-            m_DataPtr = AllocateMemory(size);
+            m_DataPtr = AllocateMemory(size, !kFillsEveryByte);
         transfer.TransferTypelessData(size, m_DataPtr);
         if (!valid || size < layoutSize)
         {

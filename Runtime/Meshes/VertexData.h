@@ -152,7 +152,8 @@ public:
                const VertexChannelsLayout& formats);
     ~VertexData();
 
-    static uint8_t* AllocateMemory(size_t size);
+    // The block and its padding, cleared; with zeroData false only the padding is.
+    static uint8_t* AllocateMemory(size_t size, bool zeroData = true);
     void Deallocate();
 
     void Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t removeChannels,

@@ -134,6 +134,25 @@ TEST_F(CompressedMeshTest, CompressedMeshRoundTripsQuantised)
     EXPECT_EQ(2, skin[3].boneIndex[1]);
 }
 
+// The raw forms of a stored mesh, picked out of its file by name through the tolerant reader.
+struct StoredRawForms
+{
+    dynamic_array<uint8_t> indices;
+    dynamic_array<BoneInfluence> skin;
+    VertexData vertices;
+    bool seen = false;
+
+    static const char* GetTypeString() { return "Mesh"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(indices, "m_IndexBuffer", kInternalField);
+        transfer.Transfer(skin, "m_Skin", kInternalField);
+        transfer.Transfer(vertices, "m_VertexData", kInternalField);
+        seen = true;
+    }
+};
+
 TEST_F(CompressedMeshTest, LevelTwoFileKeepsOnlyThePackedForm)
 {
     Mesh& source = MakeSkinnedQuad();
@@ -159,6 +178,26 @@ TEST_F(CompressedMeshTest, LevelTwoFileKeepsOnlyThePackedForm)
             source.SetMeshCompression(2);
             EXPECT_TRUE(holdsIndices(raw));
             EXPECT_LT(bytes.size(), raw.size());
+        }
+        if (kind == kSafe || kind == kSafeSwapped)
+        {
+            // The file's raw arrays are there by name and empty; a level-0 file fills the same ones.
+            StoredRawForms stored;
+            stored.indices.push_back(1);
+            SafeReadTest::ReadSafe(tree, bytes, kind == kSafeSwapped, stored);
+            ASSERT_TRUE(stored.seen);
+            EXPECT_TRUE(stored.indices.empty()) << ReaderName(kind);
+            EXPECT_TRUE(stored.skin.empty()) << ReaderName(kind);
+            EXPECT_EQ(0u, stored.vertices.GetVertexCount()) << ReaderName(kind);
+            EXPECT_EQ(0u, stored.vertices.GetDataSize()) << ReaderName(kind);
+            source.SetMeshCompression(0);
+            dynamic_array<uint8_t> raw = WriteObject(source, IsSwapped(kind));
+            source.SetMeshCompression(2);
+            StoredRawForms full;
+            SafeReadTest::ReadSafe(tree, raw, kind == kSafeSwapped, full);
+            EXPECT_EQ(12u, full.indices.size()) << ReaderName(kind);
+            EXPECT_EQ(4u, full.skin.size()) << ReaderName(kind);
+            EXPECT_EQ(4u, full.vertices.GetVertexCount()) << ReaderName(kind);
         }
         Mesh& back = Make();
         LogCapture log;

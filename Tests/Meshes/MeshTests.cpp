@@ -116,6 +116,30 @@ TEST_F(MeshTest, SetVerticesLimitsAndGrowth)
     EXPECT_TRUE(quad.GetVertexData().HasChannel(kShaderChannelNormal));
 }
 
+TEST_F(MeshTest, ShrinkingFindsTheHighestIndexAnywhereInALongList)
+{
+    // 99 indices: three whole blocks of the index scan and a tail of three.
+    std::vector<Vector3f> positions(40, Vector3f(0, 0, 0));
+    for (int at : {0, 31, 32, 63, 64, 95, 96, 98})
+    {
+        Mesh& mesh = Make();
+        mesh.SetVertices(positions.data(), 40);
+        std::vector<uint16_t> indices(99);
+        for (size_t i = 0; i < indices.size(); ++i)
+            indices[i] = (uint16_t)(i % 7);
+        indices[(size_t)at] = 39;
+        ASSERT_TRUE(mesh.SetIndices(indices.data(), 99, 0, kPrimitiveTriangles));
+        LogCapture log;
+        mesh.SetVertices(positions.data(), 39);
+        EXPECT_EQ(1u, log.Count("Mesh.vertices is too small.")) << "index 39 at " << at;
+        EXPECT_EQ(40u, mesh.GetVertexCount()) << "index 39 at " << at;
+        indices[(size_t)at] = 38;
+        ASSERT_TRUE(mesh.SetIndices(indices.data(), 99, 0, kPrimitiveTriangles));
+        mesh.SetVertices(positions.data(), 39);
+        EXPECT_EQ(39u, mesh.GetVertexCount()) << "index 38 at " << at;
+    }
+}
+
 TEST_F(MeshTest, SetIndicesValidation)
 {
     Mesh& quad = MakeQuad();
