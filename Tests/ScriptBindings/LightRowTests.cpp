@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "ScriptBindings/GraphicsBindingTestSupport.h"
@@ -167,6 +168,34 @@ TEST_F(LightRowTest, GetLightsFollowsTheManagersOrderByTypeAndLayer)
               "point, layer -1: 0\n"
               "after re-enabling Find1: Find3 Find1",
               Check("LightChecks", "GetLightsRows"));
+}
+
+// A frame in flight holds the light's record: every writing row gives the light a record of its own
+// and leaves the held one exactly as it was.
+TEST_F(LightRowTest, WritingRowsLeaveARecordAFrameStillHoldsAsItWas)
+{
+    const auto describe = [](const SharedLightData& d) {
+        return Format("%d %g %d %d %g %g %g %g %g %g %g %d %u %d", d.m_Type, d.m_Intensity, d.m_Shadows.m_Type,
+                      d.m_Shadows.m_Resolution, d.m_Shadows.m_Strength, d.m_Shadows.m_Bias, d.m_Shadows.m_NormalBias,
+                      d.m_Shadows.m_NearPlane, d.m_Range, d.m_SpotAngle, d.m_CookieSize, d.m_RenderMode,
+                      d.m_CullingMask, d.m_RenderEvents.GetCommandBufferCount()) +
+               Format(" %d", d.m_Shadows.m_CustomResolution);
+    };
+    ASSERT_EQ("ok", Check("LightChecks", "NewLastLight"));
+    MonoObject* wrapper = BindingTest::RunObjectCheck("GraphicsChecks", "LightChecks", "LastLight");
+    Light* light = static_cast<Light*>(Scripting::GetCachedPtrFromScriptingWrapper(wrapper));
+    ASSERT_NE(nullptr, light);
+    for (int row = 0; row <= 14; ++row)
+    {
+        SharedLightData* held = light->AcquireLightData();
+        const std::string before = describe(*held);
+        void* arguments[] = {&row};
+        EXPECT_EQ("ok", Check("LightChecks", "ChangeLastLight", arguments, 1)) << row;
+        EXPECT_NE(held, &light->GetLightData()) << row;
+        EXPECT_EQ(before, describe(*held)) << row;
+        EXPECT_NE(before, describe(light->GetLightData())) << row;
+        held->Release();
+    }
 }
 
 TEST_F(LightRowTest, PixelLightCountGoesThroughTheInstalledQualityAccess)

@@ -176,6 +176,37 @@ namespace GraphicsChecks
             return report.ToString();
         }
 
+        public static string NewLastLight()
+        {
+            s_Light = NewLight("Held", LightType.Spot);
+            return "ok";
+        }
+        // One setter on the last light, by its number in the native test's table.
+        public static string ChangeLastLight(int row)
+        {
+            Light light = s_Light;
+            switch (row)
+            {
+                case 0: light.shadowStrength = 0.5f; break;
+                case 1: light.shadowResolution = LightShadowResolution.High; break;
+                case 2: light.shadowCustomResolution = 512; break;
+                case 3: light.shadowBias = 0.3f; break;
+                case 4: light.shadowNormalBias = 0.7f; break;
+                case 5: light.shadowNearPlane = 0.4f; break;
+                case 6: light.range = 3; break;
+                case 7: light.spotAngle = 45; break;
+                case 8: light.cookieSize = 5; break;
+                case 9: light.renderMode = LightRenderMode.ForcePixel; break;
+                case 10: light.cullingMask = 1; break;
+                case 11: light.AddCommandBuffer(LightEvent.BeforeShadowMap, new CommandBuffer()); break;
+                case 12: light.RemoveCommandBuffers(LightEvent.BeforeShadowMap); break;
+                case 13: light.intensity = 3; break;
+                case 14: light.shadows = LightShadows.Hard; break;
+                default: return "no row " + row;
+            }
+            return "ok";
+        }
+
         public static string PixelLightCountRows()
         {
             Report report = new Report();
