@@ -47,10 +47,12 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineTimeBindings,
     &ExportOstraEngineBehaviourBindings,
     &ExportOstraEngineDebugBindings,
+    &ExportOstraEngineLightBindings,
     &ExportOstraEngineRandomBindings,
     &ExportOstraEngineInputBindings,
     &ExportOstraEngineApplicationBindings,
     &ExportPlayerPrefsBindings,
+    &ExportRenderingCommandBufferBindings,
     &ExportRectTransformBindings,
     &ExportRuntimeUndoBindings,
     &ExportResourcesBindings,
@@ -160,6 +162,14 @@ void ExportMeshBindings()
 void ExportTextureBindings()
 {
     CallInstalledBindingExport(kInstalledExportTexture);
+}
+void ExportOstraEngineLightBindings()
+{
+    CallInstalledBindingExport(kInstalledExportLight);
+}
+void ExportRenderingCommandBufferBindings()
+{
+    CallInstalledBindingExport(kInstalledExportCommandBuffer);
 }
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)

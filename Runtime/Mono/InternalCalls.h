@@ -36,6 +36,8 @@ enum InstalledBindingExport
     kInstalledExportShader,
     kInstalledExportMesh,
     kInstalledExportTexture,
+    kInstalledExportLight,
+    kInstalledExportCommandBuffer,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -77,6 +79,9 @@ void ExportGraphicsBindings();
 void ExportMeshBindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
+// Lights; command buffers (installed by the script bindings library too).
+void ExportOstraEngineLightBindings();
+void ExportRenderingCommandBufferBindings();
 
 class GameObject;
 // The game-object constructor binding: a game object with exactly one Transform, named

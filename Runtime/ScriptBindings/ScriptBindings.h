@@ -2,8 +2,8 @@
 // The native side of the scripts' graphics classes: internal calls over the shader system, the
 // textures, the meshes and the graphics device. Each export function has its own source:
 // GraphicsBindings.cpp (property blocks, render buffers, Graphics, GL, and at their place the
-// quality-settings and screen rows the player installs), MeshBindings.cpp, TextureBindings.cpp and
-// ShaderBindings.cpp.
+// quality-settings and screen rows the player installs), MeshBindings.cpp, TextureBindings.cpp,
+// ShaderBindings.cpp, LightBindings.cpp and CommandBufferBindings.cpp.
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class ChannelAssigns;
@@ -14,7 +14,7 @@ namespace ZazovoDor
 class IntShader;
 }
 
-// Installs the four export functions in their places of the core binding table; the player's
+// Installs the export functions (graphics, mesh, texture, shader, light, command buffer) in their places of the core binding table; the player's
 // start-up calls it before the runtime registers internal calls.
 void InstallGraphicsScriptBindings();
 
@@ -53,3 +53,10 @@ void RegisterGraphicsInternalCalls();
 void RegisterMeshInternalCalls();
 void RegisterTextureInternalCalls();
 void RegisterShaderInternalCalls();
+void RegisterLightInternalCalls();
+void RegisterCommandBufferInternalCalls();
+
+// Light.pixelLightCount reads and writes the current quality level, which the player keeps above
+// this library: the player installs the two accessors. Without them the count reads 0 and setting
+// it does nothing.
+void SetPixelLightCountAccess(int (*get)(), void (*set)(int));

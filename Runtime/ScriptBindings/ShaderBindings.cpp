@@ -770,4 +770,6 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportMesh, &RegisterMeshInternalCalls);
     InstallBindingExport(kInstalledExportTexture, &RegisterTextureInternalCalls);
     InstallBindingExport(kInstalledExportShader, &RegisterShaderInternalCalls);
+    InstallBindingExport(kInstalledExportLight, &RegisterLightInternalCalls);
+    InstallBindingExport(kInstalledExportCommandBuffer, &RegisterCommandBufferInternalCalls);
 }

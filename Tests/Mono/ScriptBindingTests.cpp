@@ -81,7 +81,9 @@ TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
         &ExportCachingBindings,           &ExportGraphicsBindings,             &ExportMeshBindings,
         &ExportTextureBindings,           &ExportFlareLayerBindings,
         &ExportOstraEngineAsyncOperationBindings, &ExportShaderBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
+        &ExportOstraEngineLightBindings,
         &ExportOstraEngineInputBindings,  &ExportOstraEngineApplicationBindings, &ExportPlayerPrefsBindings,
+        &ExportRenderingCommandBufferBindings,
         &ExportRuntimeUndoBindings,       &ExportResourcesBindings,            &ExportTextAssetBindings,            &ExportOstraEnginePlayerConnectionBindings,
         &ExportHalvordTVBindings,         &ExportSceneBindings,                &ExportSceneManagerBindings,
     };

@@ -18,6 +18,18 @@ bool PlayerSoftVegetationEnabled()
     QualitySettings* quality = GetQualitySettingsPtr();
     return quality == nullptr || quality->GetCurrent().softVegetation;
 }
+
+int PlayerPixelLightCount()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().pixelLightCount : 0;
+}
+
+void SetPlayerPixelLightCount(int count)
+{
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->SetPixelLightCount(count);
+}
 } // namespace
 
 void InstallPlayerBindingExports()
@@ -31,5 +43,6 @@ void InstallPlayerBindingExports()
     InstallBindingExport(kInstalledExportHalvordTV, &ExportPlayerHalvordTVBindings);
     InstallGraphicsScriptBindings();
     SetSoftVegetationQuery(&PlayerSoftVegetationEnabled);
+    SetPixelLightCountAccess(&PlayerPixelLightCount, &SetPlayerPixelLightCount);
     InstallQualityAndScreenBindings();
 }

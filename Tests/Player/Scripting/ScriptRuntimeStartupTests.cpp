@@ -99,7 +99,10 @@ TEST(PlayerScriptRuntime, EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStar
     const char* const kFirstOfEachFile[] = {
         "OstraEngine.LayerMask::", "OstraEngine.Gradient::", "OstraEngine.Mathf::", "OstraEngine.Object::",
         "OstraEngine.Component::", "OstraEngine.GameObject::", "OstraEngine.Transform::", "OstraEngine.Time::",
-        "OstraEngine.Random::", "OstraEngine.Input::", "OstraEngine.PlayerPrefs::", "OstraEngine.RectTransform::",
+        "OstraEngine.Light::",
+        "OstraEngine.Random::", "OstraEngine.Input::", "OstraEngine.PlayerPrefs::",
+        "OstraEngine.Rendering.CommandBuffer::",
+        "OstraEngine.RectTransform::",
         "OstraEngine.TextAsset::", "OstraEngine.HalvordTV",
     };
     size_t previous = 0;
