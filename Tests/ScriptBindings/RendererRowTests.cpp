@@ -80,6 +80,8 @@ TEST_F(RendererRowTest, SettingsKeepOnlyTheBitsTheirFieldsHold)
               "staticBatchRootTransform: Plate, then null\n"
               "isPartOfStaticBatch: False\n"
               "isVisible: False\n"
+              "closest probes without any: 0\n"
+              "closest probes into null: ArgumentNullException 'Value cannot be null.\nParameter name: result' of result\n"
               "bounds: (1 2 3) (0.5 0.5 0.5)\n"
               "localToWorldMatrix: 1 2 3\n"
               "worldToLocalMatrix: -1 -2 -3",

@@ -72,6 +72,12 @@ namespace GraphicsChecks
             report.Add("staticBatchRootTransform", root);
             report.Add("isPartOfStaticBatch", renderer.isPartOfStaticBatch);
             report.Add("isVisible", renderer.isVisible);
+            List<ReflectionProbeBlendInfo> probes = new List<ReflectionProbeBlendInfo>(4);
+            probes.Add(new ReflectionProbeBlendInfo());
+            probes.Add(new ReflectionProbeBlendInfo());
+            renderer.GetClosestReflectionProbes(probes);
+            report.Add("closest probes without any", probes.Count);
+            report.Try("closest probes into null", () => renderer.GetClosestReflectionProbes(null));
             Bounds bounds = renderer.bounds;
             report.Add("bounds", V(bounds.center) + " " + V(bounds.extents));
             Matrix4x4 toWorld = renderer.localToWorldMatrix;
