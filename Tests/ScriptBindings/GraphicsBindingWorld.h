@@ -10,6 +10,7 @@
 #include "GfxDevice/Support/RecordingGfxDevice.h"
 #include "ScriptBindings/BindingTestRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbe.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Mono/DavaVurudirov.h"
@@ -58,6 +59,7 @@ inline bool Start(RecordingGfxDevice& device)
           &RegisterClass_Material, &RegisterClass_CGProgram, &RegisterClass_ShaderVariantCollection})
         registerClass();
     RegisterClass_Renderer();
+    RegisterClass_ReflectionProbe();
     RegisterInitializeClassCallback(BindingTestRenderer::kClassID, &BindingTestRenderer::RegisterClass, nullptr, nullptr, nullptr);
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

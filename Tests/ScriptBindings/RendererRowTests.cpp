@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbe.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -46,6 +47,26 @@ protected:
         material->SetName(name);
         material->AwakeFromLoad(4);
         return *material;
+    }
+    // An enabled baked probe of that box on an active game object.
+    static ReflectionProbe& NewProbe(const char* name, const Vector3f& position, const Vector3f& size)
+    {
+        GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        go->SetName(name);
+        Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+        ReflectionProbe* probe = static_cast<ReflectionProbe*>(
+            Object::Produce(ReflectionProbe::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *transform);
+        GameObject::AddComponentInternal(*go, *probe);
+        transform->Reset();
+        transform->AwakeFromLoad(1);
+        transform->SetPosition(position);
+        probe->Reset();
+        probe->SetBoxSize(size);
+        go->Activate();
+        probe->AwakeFromLoad(0);
+        return *probe;
     }
     static MonoObject* Wrapper(Object& object) { return Scripting::ScriptingWrapperFor(&object); }
 };
@@ -162,4 +183,20 @@ TEST_F(RendererRowTest, MeshesCombineFromScriptsAndABatchNeedsItsMesh)
               "InternalCombineIndices into null: NullReferenceException ''\n"
               "into a destroyed mesh: NullReferenceException ''",
               Check("RendererChecks", "CombineRows"));
+}
+
+TEST_F(RendererRowTest, ClosestProbesFillTheScriptListThroughItsOwnLayout)
+{
+    BindingTestRenderer& renderer = NewRenderer("Vase", Vector3f(0, 0, 0), 1);
+    renderer.localBounds = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    renderer.BoundsChanged();
+    NewProbe("Left", Vector3f(-1, 0, 0), Vector3f(2, 2, 2));
+    NewProbe("Right", Vector3f(1.5f, 0, 0), Vector3f(2, 2, 2));
+    void* arguments[] = {Wrapper(renderer)};
+    // The left probe holds two thirds of the renderer's box, the right one a third.
+    EXPECT_EQ("blended: 2 of capacity 2: Left 0.667 Right 0.333, version moved: True\n"
+              "simple: Left 1 Right 0\n"
+              "off: 0\n"
+              "on a destroyed renderer: NullReferenceException ''",
+              Check("RendererChecks", "ClosestProbeRows", arguments, 1));
 }

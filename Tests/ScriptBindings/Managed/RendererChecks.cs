@@ -146,6 +146,39 @@ namespace GraphicsChecks
             return report.ToString();
         }
 
+        static string Probes(List<ReflectionProbeBlendInfo> probes)
+        {
+            string text = "";
+            foreach (ReflectionProbeBlendInfo info in probes)
+                text += (text.Length > 0 ? " " : "") + Name(info.probe) + " " + F(info.weight);
+            return text;
+        }
+        static int Version(List<ReflectionProbeBlendInfo> list)
+        {
+            return (int)typeof(List<ReflectionProbeBlendInfo>).GetField("_version", BindingFlags.Instance | BindingFlags.NonPublic).GetValue(list);
+        }
+
+        // A renderer with a unit box at the origin between two probes.
+        public static string ClosestProbeRows(Renderer renderer)
+        {
+            Report report = new Report();
+            List<ReflectionProbeBlendInfo> probes = new List<ReflectionProbeBlendInfo>(1);
+            int version = Version(probes);
+            renderer.reflectionProbeUsage = ReflectionProbeUsage.BlendProbes;
+            renderer.GetClosestReflectionProbes(probes);
+            report.Add("blended", probes.Count + " of capacity " + probes.Capacity + ": " + Probes(probes) + ", version moved: " +
+                       (Version(probes) != version));
+            renderer.reflectionProbeUsage = ReflectionProbeUsage.Simple;
+            renderer.GetClosestReflectionProbes(probes);
+            report.Add("simple", Probes(probes));
+            renderer.reflectionProbeUsage = ReflectionProbeUsage.Off;
+            renderer.GetClosestReflectionProbes(probes);
+            report.Add("off", probes.Count);
+            Object.DestroyImmediate(renderer);
+            report.Try("on a destroyed renderer", () => renderer.GetClosestReflectionProbes(probes));
+            return report.ToString();
+        }
+
         // A renderer whose local box has no size at (4, 5, 6), and one with two material slots.
         public static string BoundsAndBatchRows(Renderer flat, Renderer batched)
         {
