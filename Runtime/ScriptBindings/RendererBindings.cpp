@@ -4,6 +4,7 @@
 // elements and the reflection-probe blend infos are read and written through the field offsets the
 // runtime gives, so the same code serves 32- and 64-bit builds.
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "Runtime/Camera/Renderers/Renderer.h"
@@ -120,13 +121,14 @@ int Renderer_Get_Custom_PropStaticBatchIndex(MonoObject* self)
 {
     return RendererOf(self).GetStaticBatchIndex();
 }
-// A negative material index would address memory before the renderer's table.
+// A negative material index would address memory before the renderer's table, and the largest int
+// leaves no count that could hold it.
 void Renderer_CUSTOM_SetSubsetIndex(MonoObject* self, int index, int subSetIndexForMaterial)
 {
     Renderer& renderer = RendererOf(self);
-    if (index < 0)
+    if (index < 0 || index == std::numeric_limits<int>::max())
         Scripting::RaiseOutOfRangeException("Material index %d is out of range.", index);
-    if (renderer.GetMaterialCount() < index + 1)
+    if (renderer.GetMaterialCount() <= index)
         renderer.SetMaterialCount(index + 1);
     renderer.SetSubsetIndex(index, subSetIndexForMaterial);
 }
@@ -381,6 +383,9 @@ void Renderer_CUSTOM_GetClosestReflectionProbesInternal(MonoObject* self, MonoOb
                                   (ReflectionProbeUsage)renderer.GetRendererData().reflectionProbeUsage, probes);
 
     MonoArray* items = GraphicsBindingSupport::ListBackingArray(result);
+    // Elements are written in the blend info's layout: a list of anything else is refused.
+    if (items != nullptr && mono_class_get_element_class(mono_object_get_class((MonoObject*)items)) != infoClass)
+        Scripting::RaiseArgumentException("result must be a list of ReflectionProbeBlendInfo");
     if (scripting_array_length_safe(items) < probes.size())
     {
         items = scripting_array_new(infoClass, (size_t)mono_class_value_size(infoClass, nullptr), probes.size());

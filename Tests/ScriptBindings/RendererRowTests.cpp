@@ -126,10 +126,11 @@ TEST_F(RendererRowTest, MaterialSlotsGrowAsScriptsAskAndBadIndicesAreRefused)
               "materials: Blue (Instance) Blue (Instance)  (Instance)\n" // the empty slot shows the default material
               "SetSubsetIndex(5, 1): 6 slots\n"
               "SetSubsetIndex(-1, 0): IndexOutOfRangeException 'Material index -1 is out of range.'\n"
-              "slots after it: 6\n"
+              "SetSubsetIndex(int.MaxValue, 0): IndexOutOfRangeException 'Material index 2147483647 is out of range.'\n"
+              "slots after them: 6\n"
               "sharedMaterials = null: NullReferenceException 'material array is null'\n"
               "materials = null: NullReferenceException 'material array is null'\n"
-              "slots after them: 6\n"
+              "slots after the null arrays: 6\n"
               "a destroyed material as slot 1: null",
               Check("RendererChecks", "MaterialRows", arguments, 3));
     EXPECT_EQ(6, renderer.GetMaterialCount());
@@ -197,6 +198,7 @@ TEST_F(RendererRowTest, ClosestProbesFillTheScriptListThroughItsOwnLayout)
     EXPECT_EQ("blended: 2 of capacity 2: Left 0.667 Right 0.333, version moved: True\n"
               "simple: Left 1 Right 0\n"
               "off: 0\n"
+              "into a list of floats: ArgumentException 'result must be a list of ReflectionProbeBlendInfo'\n"
               "on a destroyed renderer: NullReferenceException ''",
               Check("RendererChecks", "ClosestProbeRows", arguments, 1));
 }

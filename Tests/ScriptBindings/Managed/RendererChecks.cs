@@ -106,10 +106,11 @@ namespace GraphicsChecks
             Internals.Call(typeof(Renderer), renderer, "SetSubsetIndex", 5, 1);
             report.Add("SetSubsetIndex(5, 1)", renderer.sharedMaterials.Length + " slots");
             report.Try("SetSubsetIndex(-1, 0)", () => Internals.Call(typeof(Renderer), renderer, "SetSubsetIndex", -1, 0));
-            report.Add("slots after it", renderer.sharedMaterials.Length);
+            report.Try("SetSubsetIndex(int.MaxValue, 0)", () => Internals.Call(typeof(Renderer), renderer, "SetSubsetIndex", int.MaxValue, 0));
+            report.Add("slots after them", renderer.sharedMaterials.Length);
             report.Try("sharedMaterials = null", () => { renderer.sharedMaterials = null; });
             report.Try("materials = null", () => { renderer.materials = null; });
-            report.Add("slots after them", renderer.sharedMaterials.Length);
+            report.Add("slots after the null arrays", renderer.sharedMaterials.Length);
             Material gone = new Material(red);
             Object.DestroyImmediate(gone);
             Material[] slots = renderer.sharedMaterials;
@@ -174,6 +175,8 @@ namespace GraphicsChecks
             renderer.reflectionProbeUsage = ReflectionProbeUsage.Off;
             renderer.GetClosestReflectionProbes(probes);
             report.Add("off", probes.Count);
+            report.Try("into a list of floats", () => Internals.Call(typeof(Renderer), renderer, "GetClosestReflectionProbesInternal",
+                                                                     new List<float> {1f}));
             Object.DestroyImmediate(renderer);
             report.Try("on a destroyed renderer", () => renderer.GetClosestReflectionProbes(probes));
             return report.ToString();
