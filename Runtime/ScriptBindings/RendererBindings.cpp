@@ -375,6 +375,10 @@ void Renderer_CUSTOM_GetClosestReflectionProbesInternal(MonoObject* self, MonoOb
     MonoClass* infoClass = GetCoreScriptingClasses().reflectionProbeBlendInfo;
     if (itemsField == nullptr || infoClass == nullptr)
         Scripting::RaiseArgumentNullException("result");
+    const int probeOffset = StructFieldOffset(infoClass, "probe");
+    const int weightOffset = StructFieldOffset(infoClass, "weight");
+    if (probeOffset < 0 || weightOffset < 0)
+        Scripting::RaiseArgumentException("ReflectionProbeBlendInfo has no probe and weight fields");
 
     const AABB bounds = RendererWorldBounds(renderer);
     dynamic_array<ReflectionProbeBlendInfo> probes(kMemTempAlloc);
@@ -391,8 +395,6 @@ void Renderer_CUSTOM_GetClosestReflectionProbesInternal(MonoObject* self, MonoOb
         items = scripting_array_new(infoClass, (size_t)mono_class_value_size(infoClass, nullptr), probes.size());
         mono_field_set_value(result, itemsField, items);
     }
-    const int probeOffset = StructFieldOffset(infoClass, "probe");
-    const int weightOffset = StructFieldOffset(infoClass, "weight");
     const size_t elementSize = (size_t)mono_array_element_size(mono_object_get_class((MonoObject*)items));
     for (size_t i = 0; i < probes.size(); ++i)
     {
