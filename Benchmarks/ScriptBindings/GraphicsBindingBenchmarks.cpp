@@ -1,5 +1,6 @@
 // Graphics rows called from C#, 10^6 calls a run, beside a baseline in the same runtime:
-// `material.SetFloat` beside an empty internal call (Mesh.Optimize, whose handler does nothing),
+// `renderer.enabled` (a test renderer's) and `material.SetFloat` beside an empty internal call
+// (Mesh.Optimize, whose handler does nothing),
 // and `GetPixels32()` of a 256 x 256 texture beside Array.Copy of its bytes. The graphics exports
 // are installed as the player's start-up installs them; the device is a recording one.
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "ScriptBindings/GraphicsBindingWorld.h"
 
 namespace
@@ -31,7 +33,7 @@ struct BindingBenchmarkWorld
 {
     RecordingGfxDevice device;
     bool started = false;
-    uint32_t material = 0, mesh = 0, texture = 0;
+    uint32_t material = 0, mesh = 0, texture = 0, renderer = 0;
 
     BindingBenchmarkWorld()
     {
@@ -52,6 +54,19 @@ struct BindingBenchmarkWorld
         pixels->InitTexture(256, 256, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags);
         pixels->AwakeFromLoad(4);
         texture = scripting_gchandle_new(Scripting::ScriptingWrapperFor(pixels));
+        GameObject* holder = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+        holder->Reset();
+        Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+        BindingTestRenderer* shown = static_cast<BindingTestRenderer*>(
+            Object::Produce(BindingTestRenderer::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*holder, *transform);
+        GameObject::AddComponentInternal(*holder, *shown);
+        transform->Reset();
+        transform->AwakeFromLoad(1);
+        holder->Activate();
+        shown->Reset();
+        shown->AwakeFromLoad(0);
+        renderer = scripting_gchandle_new(Scripting::ScriptingWrapperFor(shown));
         started = true;
     }
 };
@@ -94,6 +109,12 @@ void BM_Script_EmptyInternalCall(benchmark::State& state)
     RunLoop(state, "EmptyCalls", World().mesh);
 }
 BENCHMARK(BM_Script_EmptyInternalCall)->Unit(benchmark::kMillisecond);
+
+void BM_Script_RendererEnabled(benchmark::State& state)
+{
+    RunLoop(state, "EnabledReads", World().renderer);
+}
+BENCHMARK(BM_Script_RendererEnabled)->Unit(benchmark::kMillisecond);
 
 void BM_Script_MaterialSetFloat(benchmark::State& state)
 {

@@ -69,6 +69,9 @@ public:
     void MarkDynamic() { m_MeshStateFlags |= kMeshDynamic; }
     bool CanAccessFromScript() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    // Whether the indices stay in memory after the upload.
+    bool GetKeepIndices() const { return m_KeepIndices; }
+    void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
     uint8_t GetMeshCompression() const { return m_MeshCompression; }
     void SetMeshCompression(uint8_t compression) { m_MeshCompression = compression; }
     int GetMeshUsageFlags() const { return m_MeshUsageFlags; }

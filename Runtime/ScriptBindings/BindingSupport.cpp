@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ScriptBindings/ScriptBindings.h"
@@ -153,6 +154,20 @@ void WriteScriptRenderBuffer(void* data, const ScriptingRenderBuffer& buffer)
     char* bytes = static_cast<char*>(data);
     memcpy(bytes + layout.instanceID, &buffer.m_RenderTextureInstanceID, sizeof(int32_t));
     memcpy(bytes + layout.surface, &buffer.m_BufferPtr, sizeof(void*));
+}
+StructElements::StructElements(MonoArray* array) : m_Array(array)
+{
+    if (array == nullptr)
+        return;
+    MonoClass* arrayClass = mono_object_get_class((MonoObject*)array);
+    m_Class = mono_class_get_element_class(arrayClass);
+    m_ElementSize = (size_t)mono_array_element_size(arrayClass);
+    m_Count = scripting_array_length(array);
+}
+
+Mesh* MeshForInstanceID(int instanceID)
+{
+    return instanceID != 0 ? (Mesh*)PPtr<Mesh>(instanceID) : nullptr;
 }
 } // namespace GraphicsBindingSupport
 

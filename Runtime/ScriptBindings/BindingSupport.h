@@ -4,11 +4,14 @@
 // property names that scripts hand in as integers.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Meshes/MeshScripting.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+
+class Mesh;
 
 namespace GraphicsBindingSupport
 {
@@ -64,4 +67,31 @@ MonoClass* EngineClass(const char* name, const char* nameSpace = "OstraEngine");
 ScriptingRenderBuffer ReadScriptRenderBuffer(const void* data);
 ScriptingRenderBuffer ReadScriptRenderBufferElement(MonoArray* array, size_t index);
 void WriteScriptRenderBuffer(void* data, const ScriptingRenderBuffer& buffer);
+// The elements of a script struct array and where their fields lie (offsets from the runtime).
+class StructElements
+{
+public:
+    explicit StructElements(MonoArray* array);
+    size_t Count() const { return m_Count; }
+    int Offset(const char* field) const { return StructFieldOffset(m_Class, field); }
+    // The value at the field's offset in element `index` (below Count()); a default for a missing field.
+    template<class T>
+    T Read(size_t index, int offset) const
+    {
+        T value = T();
+        if (offset >= 0)
+            memcpy(&value, static_cast<const char*>(scripting_array_element_ptr(m_Array, index, m_ElementSize)) + offset,
+                   sizeof(T));
+        return value;
+    }
+
+private:
+    MonoArray* m_Array;
+    MonoClass* m_Class = nullptr;
+    size_t m_ElementSize = 0;
+    size_t m_Count = 0;
+};
+
+// The mesh of an instance ID a script struct carries; null for 0, a missing object or another class.
+Mesh* MeshForInstanceID(int instanceID);
 } // namespace GraphicsBindingSupport

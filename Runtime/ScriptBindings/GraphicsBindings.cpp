@@ -1,9 +1,9 @@
-// The graphics export: OstraEngine.MaterialPropertyBlock, OstraEngine.RenderBufferHelper,
-// OstraEngine.Graphics and OstraEngine.GL, then the QualitySettings and Screen rows the player
-// installs. The renderer, mesh-renderer and batching rows belong before the property blocks, the
-// render-settings, lightmap, probe and small-component rows after the screen; neither group is
-// built yet, nor the Graphics and GL rows that need cameras, intermediate renderers, command
-// buffers, image filters or vertex lights.
+// The graphics export: the renderer and batching rows (RendererBindings.cpp), then
+// OstraEngine.MaterialPropertyBlock, OstraEngine.RenderBufferHelper, OstraEngine.Graphics and
+// OstraEngine.GL, then the QualitySettings and Screen rows the player installs. The mesh and
+// skinned-mesh renderer rows wait for those renderers, the render-settings, lightmap, probe and
+// small-component rows (after the screen) for their classes, and so do the Graphics and GL rows
+// that need cameras, intermediate renderers, command buffers, image filters or vertex lights.
 #include <cstring>
 
 #include "Runtime/Camera/GUI/GUITextureDraw.h"
@@ -797,6 +797,7 @@ void SetQualityAndScreenBindingTable(const char* const* names, const void* const
 
 void RegisterGraphicsInternalCalls()
 {
+    RegisterRendererInternalCalls();
     RegisterBindingTable(s_PropertyBlockBindingNames, s_PropertyBlockBindingFunctions);
     RegisterBindingTable(s_DrawingBindingNames, s_DrawingBindingFunctions);
     if (s_QualityAndScreenNames != nullptr && s_QualityAndScreenFunctions != nullptr)

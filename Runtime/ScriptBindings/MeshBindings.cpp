@@ -1,5 +1,5 @@
 // The mesh export: OstraEngine.Mesh. Channel, index and blend-shape work is done by the meshes'
-// script functions (Runtime/Meshes/MeshScripting.h); combining meshes waits for the mesh combiner.
+// script functions (Runtime/Meshes/MeshScripting.h), combining meshes by the mesh combiner.
 #include <string>
 
 #include "Runtime/Foundation/Math/AABB.h"
@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshCombiner.h"
 #include "Runtime/Meshes/MeshScripting.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -212,6 +213,23 @@ void Mesh_Set_Custom_PropSubMeshCount(MonoObject* self, int count)
     }
     mesh.SetSubMeshCount((size_t)count, true);
 }
+// The combine instances carry instance IDs: a missing mesh is left out by the combiner.
+void Mesh_CUSTOM_CombineMeshes(MonoObject* self, MonoArray* combine, MonoBoolean mergeSubMeshes, MonoBoolean useMatrices)
+{
+    const GraphicsBindingSupport::StructElements elements(combine);
+    const int meshAt = elements.Offset("m_MeshInstanceID");
+    const int subMeshAt = elements.Offset("m_SubMeshIndex");
+    const int transformAt = elements.Offset("m_Transform");
+    CombineInstances instances(elements.Count());
+    for (size_t i = 0; i < elements.Count(); ++i)
+    {
+        CombineInstance& instance = instances[i];
+        instance.transform = elements.Read<Matrix4x4f>(i, transformAt);
+        instance.subMeshIndex = elements.Read<int32_t>(i, subMeshAt);
+        instance.mesh = GraphicsBindingSupport::MeshForInstanceID(elements.Read<int32_t>(i, meshAt));
+    }
+    CombineMeshes(instances, MeshOf(self), mergeSubMeshes != 0, useMatrices != 0);
+}
 MonoArray* Mesh_Get_Custom_PropBoneWeights(MonoObject* self)
 {
     Mesh& mesh = MeshOf(self);
@@ -287,6 +305,7 @@ const char* const s_MeshBindingNames[] = {
     "OstraEngine.Mesh::get_vertexCount",
     "OstraEngine.Mesh::get_subMeshCount",
     "OstraEngine.Mesh::set_subMeshCount",
+    "OstraEngine.Mesh::CombineMeshes",
     "OstraEngine.Mesh::get_boneWeights",
     "OstraEngine.Mesh::set_boneWeights",
     "OstraEngine.Mesh::get_bindposes",
@@ -331,6 +350,7 @@ const void* const s_MeshBindingFunctions[] = {
     (const void*)&Mesh_Get_Custom_PropVertexCount,
     (const void*)&Mesh_Get_Custom_PropSubMeshCount,
     (const void*)&Mesh_Set_Custom_PropSubMeshCount,
+    (const void*)&Mesh_CUSTOM_CombineMeshes,
     (const void*)&Mesh_Get_Custom_PropBoneWeights,
     (const void*)&Mesh_Set_Custom_PropBoneWeights,
     (const void*)&Mesh_Get_Custom_PropBindposes,

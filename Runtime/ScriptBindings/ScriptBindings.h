@@ -50,6 +50,8 @@ int ScriptingStringToProperty(ICallString& name);
 
 // The export functions' bodies, as the core table's slots call them.
 void RegisterGraphicsInternalCalls();
+// The graphics export's renderer, mesh-filter and static-batching rows (RendererBindings.cpp).
+void RegisterRendererInternalCalls();
 void RegisterMeshInternalCalls();
 void RegisterTextureInternalCalls();
 void RegisterShaderInternalCalls();

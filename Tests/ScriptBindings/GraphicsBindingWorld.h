@@ -1,6 +1,6 @@
 #pragma once
 // The world the in-process graphics binding tests and benchmarks run in: the engine classes the
-// graphics rows reach, a recording graphics device with the render-texture pool, the shader
+// graphics rows reach (with a test renderer), a recording graphics device with the render-texture pool, the shader
 // property names, keywords and global pass context, the graphics binding exports installed as the
 // player's start-up installs them, and the CLI runtime on the suite's data folder (the engine
 // assembly and the suite's game assembly, Tests/ScriptBindings/Managed). The player's own rows
@@ -8,7 +8,9 @@
 #include <string>
 
 #include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "ScriptBindings/BindingTestRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbe.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Mono/DavaVurudirov.h"
@@ -56,6 +58,9 @@ inline bool Start(RecordingGfxDevice& device)
           &RegisterClass_RenderTexture, &RegisterClass_Mesh, &RegisterClass_MeshFilter, &RegisterClass_Shader,
           &RegisterClass_Material, &RegisterClass_CGProgram, &RegisterClass_ShaderVariantCollection})
         registerClass();
+    RegisterClass_Renderer();
+    RegisterClass_ReflectionProbe();
+    RegisterInitializeClassCallback(BindingTestRenderer::kClassID, &BindingTestRenderer::RegisterClass, nullptr, nullptr, nullptr);
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
     GameObject::InitializeMessageIdentifiers();
@@ -77,6 +82,8 @@ inline bool Start(RecordingGfxDevice& device)
     if (manager->ReloadAssembly() != MonoManager::kReloadOK)
         return false;
     Object::CallInitializeClass();
+    if (Renderer::GetIdentityTransform() == nullptr)
+        Renderer::PostInitializeClass();
     GameObject::InitializeMessageHandlers();
     InstallScriptingRuntimeServices();
     return true;

@@ -1,6 +1,6 @@
 // What the four graphics export functions register, name for name in the registration order of
-// their classes' rows. A row marked "-" belongs to the list but waits for the renderers, cameras,
-// command buffers, image filters, lights or the mesh combiner; it must not be
+// their classes' rows. A row marked "-" belongs to the list but waits for the mesh renderers, cameras,
+// command buffers, image filters or lights; it must not be
 // registered yet (the engine assembly does not declare it). The exports' places in the core table
 // are checked by MonoTests' ScriptBindingTest; the graphics export's quality and screen rows,
 // which follow the GL rows once the player installs them, by PlayerTests' QualityScreenBindingTest.
@@ -34,6 +34,30 @@ std::vector<std::string> BuiltRows(const std::vector<ClassRows>& classes)
 }
 
 const std::vector<ClassRows> kGraphicsRows = {
+    {"OstraEngine.MeshFilter", {"get_mesh", "set_mesh", "get_sharedMesh", "set_sharedMesh"}},
+    {"OstraEngine.CombineInstance", {"InternalGetMesh"}},
+    {"OstraEngine.SkinnedMeshRenderer",
+     {"-get_bones", "-set_bones", "-get_rootBone", "-set_rootBone", "-get_quality", "-set_quality", "-get_sharedMesh",
+      "-set_sharedMesh", "-get_updateWhenOffscreen", "-set_updateWhenOffscreen", "-get_skinnedMotionVectors",
+      "-set_skinnedMotionVectors", "-INTERNAL_get_localBounds", "-INTERNAL_set_localBounds", "-BakeMesh",
+      "-GetBlendShapeWeight", "-SetBlendShapeWeight"}},
+    {"OstraEngine.Renderer",
+     {"get_staticBatchRootTransform", "set_staticBatchRootTransform", "get_staticBatchIndex", "SetSubsetIndex",
+      "get_isPartOfStaticBatch", "INTERNAL_get_worldToLocalMatrix", "INTERNAL_get_localToWorldMatrix", "get_enabled",
+      "set_enabled", "get_shadowCastingMode", "set_shadowCastingMode", "get_castShadows", "set_castShadows",
+      "get_receiveShadows", "set_receiveShadows", "get_material", "set_material", "get_sharedMaterial",
+      "set_sharedMaterial", "get_materials", "set_materials", "get_sharedMaterials", "set_sharedMaterials",
+      "INTERNAL_get_bounds", "get_lightmapIndex", "set_lightmapIndex", "get_realtimeLightmapIndex",
+      "set_realtimeLightmapIndex", "INTERNAL_get_lightmapScaleOffset", "INTERNAL_set_lightmapScaleOffset",
+      "get_motionVectors", "set_motionVectors", "INTERNAL_get_realtimeLightmapScaleOffset",
+      "INTERNAL_set_realtimeLightmapScaleOffset", "get_isVisible", "get_useLightProbes", "set_useLightProbes",
+      "get_lightProbeUsage", "set_lightProbeUsage", "get_lightProbeProxyVolumeOverride",
+      "set_lightProbeProxyVolumeOverride", "get_probeAnchor", "set_probeAnchor", "get_reflectionProbeUsage",
+      "set_reflectionProbeUsage", "SetPropertyBlock", "GetPropertyBlock", "get_sortingLayerName", "set_sortingLayerName",
+      "get_sortingLayerID", "set_sortingLayerID", "get_sortingOrder", "set_sortingOrder",
+      "GetClosestReflectionProbesInternal"}},
+    {"OstraEngine.MeshRenderer", {"-get_additionalVertexStreams", "-set_additionalVertexStreams"}},
+    {"OstraEngine.StaticBatchingUtility", {"InternalCombineVertices", "InternalCombineIndices"}},
     {"OstraEngine.MaterialPropertyBlock",
      {"InitBlock", "DestroyBlock", "get_isEmpty", "SetFloat", "INTERNAL_CALL_SetVector", "INTERNAL_CALL_SetColor",
       "INTERNAL_CALL_SetMatrix", "SetTexture", "SetBuffer", "GetFloat", "INTERNAL_CALL_GetVector", "INTERNAL_CALL_GetMatrix",
@@ -66,7 +90,7 @@ const std::vector<ClassRows> kMeshRows = {
       "get_blendShapeCount", "ClearBlendShapes", "GetBlendShapeName", "GetBlendShapeFrameCount", "GetBlendShapeFrameWeight",
       "GetBlendShapeFrameVertices", "AddBlendShapeFrame", "INTERNAL_get_bounds", "INTERNAL_set_bounds", "RecalculateBounds",
       "RecalculateNormals", "Optimize", "GetTopology", "get_vertexCount", "get_subMeshCount", "set_subMeshCount",
-      "-CombineMeshes", "get_boneWeights", "set_boneWeights", "get_bindposes", "set_bindposes", "MarkDynamic",
+      "CombineMeshes", "get_boneWeights", "set_boneWeights", "get_bindposes", "set_bindposes", "MarkDynamic",
       "UploadMeshData", "GetBlendShapeIndex"}},
 };
 

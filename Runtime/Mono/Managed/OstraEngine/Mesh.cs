@@ -275,6 +275,10 @@ namespace OstraEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+        public void CombineMeshes(CombineInstance[] combine) { CombineMeshes(combine, true, true); }
+        public void CombineMeshes(CombineInstance[] combine, bool mergeSubMeshes) { CombineMeshes(combine, mergeSubMeshes, true); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CombineMeshes(CombineInstance[] combine, bool mergeSubMeshes, bool useMatrices);
         public extern BoneWeight[] boneWeights
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;

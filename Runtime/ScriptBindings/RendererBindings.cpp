@@ -1,0 +1,600 @@
+// The renderer rows of the graphics export: OstraEngine.MeshFilter, the CombineInstance struct,
+// OstraEngine.Renderer and OstraEngine.StaticBatchingUtility, registered ahead of the property
+// blocks. The mesh and skinned-mesh renderer rows wait for those renderer classes. The combine
+// elements and the reflection-probe blend infos are read and written through the field offsets the
+// runtime gives, so the same code serves 32- and 64-bit builds.
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbe.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbes.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshCombiner.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/ScriptBindings/BindingSupport.h"
+#include "Runtime/ScriptBindings/ScriptBindings.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Materials/Material.h"
+
+using BindingsInternal::ToUTF8;
+using GraphicsBindingSupport::ArrayLength;
+using GraphicsBindingSupport::MeshForInstanceID;
+using GraphicsBindingSupport::StructElements;
+using GraphicsBindingSupport::StructFieldOffset;
+
+namespace
+{
+typedef ReadOnlyScriptingObjectOfType<Object> ObjectArg;
+typedef ReadOnlyScriptingObjectOfType<Mesh> RendererMeshArg;
+typedef ScriptingObjectWithIntPtrField<ShaderPropertySheet> RendererPropertyBlockArg;
+
+Renderer& RendererOf(MonoObject* self)
+{
+    return static_cast<Renderer&>(ObjectArg(self).GetReference());
+}
+MeshFilter& MeshFilterOf(MonoObject* self)
+{
+    return static_cast<MeshFilter&>(ObjectArg(self).GetReference());
+}
+MonoObject* WrapperOf(Object* object)
+{
+    return Scripting::ScriptingWrapperFor(object);
+}
+int InstanceIDOf(MonoObject* object)
+{
+    return Scripting::GetInstanceIDFor(object);
+}
+
+// An array of the class ID's wrappers, one per reference (null where the object is missing).
+template<class T>
+MonoArray* ArrayOfObjects(const dynamic_array<PPtr<T> >& objects, int classID)
+{
+    MonoArray* array = GraphicsBindingSupport::NewObjectArray(classID, objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        Scripting::SetScriptingArrayObjectElementImpl(array, i, WrapperOf((T*)objects[i]));
+    return array;
+}
+
+// The world box of the renderer's game object; all zero when it has no size (or no game object).
+AABB RendererWorldBounds(Renderer& renderer)
+{
+    AABB bounds(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    if (renderer.GetGameObjectPtr() == nullptr)
+        return bounds;
+    renderer.GetWorldAABB(bounds);
+    const Vector3f& extent = bounds.GetExtent();
+    if (extent.x == 0 && extent.y == 0 && extent.z == 0)
+        bounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    return bounds;
+}
+
+// ---- OstraEngine.MeshFilter
+
+MonoObject* MeshFilter_Get_Custom_PropMesh(MonoObject* self)
+{
+    return WrapperOf(MeshFilterOf(self).GetInstantiatedMesh());
+}
+void MeshFilter_Set_Custom_PropMesh(MonoObject* self, MonoObject* mesh)
+{
+    MeshFilterOf(self).SetInstantiatedMesh(RendererMeshArg(mesh).GetPtr());
+}
+MonoObject* MeshFilter_Get_Custom_PropSharedMesh(MonoObject* self)
+{
+    return WrapperOf((Mesh*)MeshFilterOf(self).GetSharedMesh());
+}
+void MeshFilter_Set_Custom_PropSharedMesh(MonoObject* self, MonoObject* mesh)
+{
+    MeshFilterOf(self).SetSharedMesh(PPtr<Mesh>(InstanceIDOf(mesh)));
+}
+
+// ---- OstraEngine.CombineInstance (the struct itself is not read)
+
+MonoObject* CombineInstance_CUSTOM_InternalGetMesh(void* /*self*/, int instanceID)
+{
+    return WrapperOf(MeshForInstanceID(instanceID));
+}
+
+// ---- OstraEngine.Renderer
+
+MonoObject* Renderer_Get_Custom_PropStaticBatchRootTransform(MonoObject* self)
+{
+    return WrapperOf((Transform*)RendererOf(self).GetStaticBatchRoot());
+}
+void Renderer_Set_Custom_PropStaticBatchRootTransform(MonoObject* self, MonoObject* transform)
+{
+    RendererOf(self).SetStaticBatchRoot(PPtr<Transform>(InstanceIDOf(transform)));
+}
+int Renderer_Get_Custom_PropStaticBatchIndex(MonoObject* self)
+{
+    return RendererOf(self).GetStaticBatchIndex();
+}
+// A negative material index would address memory before the renderer's table, and the largest int
+// leaves no count that could hold it.
+void Renderer_CUSTOM_SetSubsetIndex(MonoObject* self, int index, int subSetIndexForMaterial)
+{
+    Renderer& renderer = RendererOf(self);
+    if (index < 0 || index == std::numeric_limits<int>::max())
+        Scripting::RaiseOutOfRangeException("Material index %d is out of range.", index);
+    if (renderer.GetMaterialCount() <= index)
+        renderer.SetMaterialCount(index + 1);
+    renderer.SetSubsetIndex(index, subSetIndexForMaterial);
+}
+MonoBoolean Renderer_Get_Custom_PropIsPartOfStaticBatch(MonoObject* self)
+{
+    return RendererOf(self).GetStaticBatchIndex() != 0 ? 1 : 0;
+}
+void Renderer_CUSTOM_INTERNAL_get_worldToLocalMatrix(MonoObject* self, Matrix4x4f* value)
+{
+    *value = RendererOf(self).GetWorldToLocalMatrix();
+}
+void Renderer_CUSTOM_INTERNAL_get_localToWorldMatrix(MonoObject* self, Matrix4x4f* value)
+{
+    *value = RendererOf(self).GetLocalToWorldMatrix();
+}
+MonoBoolean Renderer_Get_Custom_PropEnabled(MonoObject* self)
+{
+    return RendererOf(self).GetEnabled() ? 1 : 0;
+}
+void Renderer_Set_Custom_PropEnabled(MonoObject* self, MonoBoolean enabled)
+{
+    RendererOf(self).SetEnabled(enabled != 0);
+}
+int Renderer_Get_Custom_PropShadowCastingMode(MonoObject* self)
+{
+    return (int)RendererOf(self).GetRendererData().castShadows;
+}
+void Renderer_Set_Custom_PropShadowCastingMode(MonoObject* self, int mode)
+{
+    RendererOf(self).SetCastShadows((ShadowCastingMode)(mode & 3));
+}
+MonoBoolean Renderer_Get_Custom_PropCastShadows(MonoObject* self)
+{
+    return RendererOf(self).GetRendererData().castShadows != kShadowCastingOff ? 1 : 0;
+}
+void Renderer_Set_Custom_PropCastShadows(MonoObject* self, MonoBoolean cast)
+{
+    RendererOf(self).SetCastShadows(cast != 0 ? kShadowCastingOn : kShadowCastingOff);
+}
+MonoBoolean Renderer_Get_Custom_PropReceiveShadows(MonoObject* self)
+{
+    return RendererOf(self).GetRendererData().receiveShadows != 0 ? 1 : 0;
+}
+void Renderer_Set_Custom_PropReceiveShadows(MonoObject* self, MonoBoolean receive)
+{
+    RendererOf(self).SetReceiveShadows(receive != 0);
+}
+MonoObject* Renderer_Get_Custom_PropMaterial(MonoObject* self)
+{
+    return WrapperOf(RendererOf(self).GetAndAssignInstantiatedMaterial(0, false));
+}
+// Both the material and the shared-material setter.
+void Renderer_Set_Custom_PropMaterial(MonoObject* self, MonoObject* material)
+{
+    Renderer& renderer = RendererOf(self);
+    if (renderer.GetMaterialCount() < 1)
+        renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Material>(InstanceIDOf(material)), 0);
+}
+MonoObject* Renderer_Get_Custom_PropSharedMaterial(MonoObject* self)
+{
+    Renderer& renderer = RendererOf(self);
+    return renderer.GetMaterialCount() > 0 ? WrapperOf((Material*)renderer.GetMaterial(0)) : nullptr;
+}
+MonoArray* Renderer_Get_Custom_PropMaterials(MonoObject* self)
+{
+    Renderer& renderer = RendererOf(self);
+    const int count = renderer.GetMaterialCount();
+    MonoArray* array = GraphicsBindingSupport::NewObjectArray(kClassID_Material, (size_t)count);
+    for (int i = 0; i < count; ++i)
+        Scripting::SetScriptingArrayObjectElementImpl(array, (size_t)i,
+                                                      WrapperOf(renderer.GetAndAssignInstantiatedMaterial(i, false)));
+    return array;
+}
+MonoArray* Renderer_Get_Custom_PropSharedMaterials(MonoObject* self)
+{
+    return ArrayOfObjects(RendererOf(self).GetMaterialArray(), kClassID_Material);
+}
+// Both the materials and the shared-materials setter.
+void Renderer_Set_Custom_PropMaterials(MonoObject* self, MonoArray* materials)
+{
+    Renderer& renderer = RendererOf(self);
+    if (materials == nullptr)
+        Scripting::RaiseNullException("material array is null");
+    const size_t count = ArrayLength(materials);
+    renderer.SetMaterialCount((int)count);
+    for (size_t i = 0; i < count; ++i)
+        renderer.SetMaterial(PPtr<Material>(InstanceIDOf(Scripting::GetScriptingArrayObjectElementNoRefImpl(materials, i))), (int)i);
+}
+void Renderer_CUSTOM_INTERNAL_get_bounds(MonoObject* self, AABB* value)
+{
+    *value = RendererWorldBounds(RendererOf(self));
+}
+int Renderer_Get_Custom_PropLightmapIndex(MonoObject* self)
+{
+    return RendererOf(self).GetLightmapIndexInt(kLightmapTypeStatic);
+}
+void Renderer_Set_Custom_PropLightmapIndex(MonoObject* self, int index)
+{
+    RendererOf(self).SetLightmapIndexInt(index, kLightmapTypeStatic);
+}
+int Renderer_Get_Custom_PropRealtimeLightmapIndex(MonoObject* self)
+{
+    return RendererOf(self).GetLightmapIndexInt(kLightmapTypeDynamic);
+}
+void Renderer_Set_Custom_PropRealtimeLightmapIndex(MonoObject* self, int index)
+{
+    RendererOf(self).SetLightmapIndexInt(index, kLightmapTypeDynamic);
+}
+void Renderer_CUSTOM_INTERNAL_get_lightmapScaleOffset(MonoObject* self, Vector4f* value)
+{
+    *value = RendererOf(self).GetRendererData().lightmapST[kLightmapTypeStatic];
+}
+// A statically batched renderer's scale and offset are already in the batch's UVs: the value is
+// kept, with a warning that it shows no change.
+void Renderer_CUSTOM_INTERNAL_set_lightmapScaleOffset(MonoObject* self, const Vector4f* value)
+{
+    Renderer& renderer = RendererOf(self);
+    if (!renderer.GetSubsetIndices().empty())
+        DebugStringToFile(Format("The renderer %s is a part of a static batch. Setting the lightmap scale and offset "
+                                 "will not affect the rendering. The scale and offset is already burnt into the "
+                                 "lightmapping UVs in the static batch.",
+                                 renderer.GetName()),
+                          0, __FILE__, __LINE__, kLogModeWarning, renderer.GetInstanceID());
+    renderer.SetLightmapST(*value, kLightmapTypeStatic);
+}
+MonoBoolean Renderer_Get_Custom_PropMotionVectors(MonoObject* self)
+{
+    return RendererOf(self).GetRendererData().motionVectors != 0 ? 1 : 0;
+}
+void Renderer_Set_Custom_PropMotionVectors(MonoObject* self, MonoBoolean enabled)
+{
+    RendererOf(self).SetMotionVectors(enabled != 0);
+}
+void Renderer_CUSTOM_INTERNAL_get_realtimeLightmapScaleOffset(MonoObject* self, Vector4f* value)
+{
+    *value = RendererOf(self).GetRendererData().lightmapST[kLightmapTypeDynamic];
+}
+void Renderer_CUSTOM_INTERNAL_set_realtimeLightmapScaleOffset(MonoObject* self, const Vector4f* value)
+{
+    RendererOf(self).SetLightmapST(*value, kLightmapTypeDynamic);
+}
+MonoBoolean Renderer_Get_Custom_PropIsVisible(MonoObject* self)
+{
+    return RendererOf(self).IsVisibleInScene() ? 1 : 0;
+}
+MonoBoolean Renderer_Get_Custom_PropUseLightProbes(MonoObject* self)
+{
+    return RendererOf(self).GetRendererData().lightProbeUsage != kLightProbeUsageOff ? 1 : 0;
+}
+void Renderer_Set_Custom_PropUseLightProbes(MonoObject* self, MonoBoolean use)
+{
+    RendererOf(self).SetLightProbeUsage(use != 0 ? kLightProbeUsageBlendProbes : kLightProbeUsageOff);
+}
+int Renderer_Get_Custom_PropLightProbeUsage(MonoObject* self)
+{
+    return (int)RendererOf(self).GetRendererData().lightProbeUsage;
+}
+void Renderer_Set_Custom_PropLightProbeUsage(MonoObject* self, int usage)
+{
+    RendererOf(self).SetLightProbeUsage((LightProbeUsage)(usage & 3));
+}
+MonoObject* Renderer_Get_Custom_PropLightProbeProxyVolumeOverride(MonoObject* self)
+{
+    return WrapperOf((GameObject*)RendererOf(self).GetLightProbeVolumeOverride());
+}
+void Renderer_Set_Custom_PropLightProbeProxyVolumeOverride(MonoObject* self, MonoObject* gameObject)
+{
+    RendererOf(self).SetLightProbeVolumeOverride(PPtr<GameObject>(InstanceIDOf(gameObject)));
+}
+MonoObject* Renderer_Get_Custom_PropProbeAnchor(MonoObject* self)
+{
+    return WrapperOf((Transform*)RendererOf(self).GetProbeAnchor());
+}
+void Renderer_Set_Custom_PropProbeAnchor(MonoObject* self, MonoObject* anchor)
+{
+    RendererOf(self).SetProbeAnchor(PPtr<Transform>(InstanceIDOf(anchor)));
+}
+int Renderer_Get_Custom_PropReflectionProbeUsage(MonoObject* self)
+{
+    return (int)RendererOf(self).GetRendererData().reflectionProbeUsage;
+}
+void Renderer_Set_Custom_PropReflectionProbeUsage(MonoObject* self, int usage)
+{
+    RendererOf(self).SetReflectionProbeUsage(usage & 3);
+}
+void Renderer_CUSTOM_SetPropertyBlock(MonoObject* self, MonoObject* properties)
+{
+    Renderer& renderer = RendererOf(self);
+    ShaderPropertySheet* sheet = RendererPropertyBlockArg(properties).GetPtr();
+    if (sheet == nullptr)
+    {
+        renderer.ClearCustomProperties();
+        return;
+    }
+    sheet->ComputeHash();
+    renderer.CopyCustomPropertiesFrom(*sheet);
+}
+void Renderer_CUSTOM_GetPropertyBlock(MonoObject* self, MonoObject* dest)
+{
+    Renderer& renderer = RendererOf(self);
+    ShaderPropertySheet* sheet = RendererPropertyBlockArg(dest).GetPtr();
+    if (sheet == nullptr)
+        Scripting::RaiseNullException("dest property block is null");
+    if (const ShaderPropertySheet* own = renderer.GetCustomProperties())
+        sheet->CopyFrom(*own);
+    else
+        sheet->Clear(true);
+}
+MonoString* Renderer_Get_Custom_PropSortingLayerName(MonoObject* self)
+{
+    const OstraStr name = RendererOf(self).GetSortingLayerName();
+    return scripting_string_new(name.c_str(), (int)name.size());
+}
+void Renderer_Set_Custom_PropSortingLayerName(MonoObject* self, MonoString* name)
+{
+    Renderer& renderer = RendererOf(self);
+    renderer.SetSortingLayerName(OstraStr(ToUTF8(name)));
+}
+int Renderer_Get_Custom_PropSortingLayerID(MonoObject* self)
+{
+    return RendererOf(self).GetSortingLayerID();
+}
+void Renderer_Set_Custom_PropSortingLayerID(MonoObject* self, int id)
+{
+    RendererOf(self).SetSortingLayerID(id);
+}
+int Renderer_Get_Custom_PropSortingOrder(MonoObject* self)
+{
+    return RendererOf(self).GetSortingOrder();
+}
+void Renderer_Set_Custom_PropSortingOrder(MonoObject* self, int order)
+{
+    RendererOf(self).SetSortingOrder((int16_t)order);
+}
+
+// Fills a List<ReflectionProbeBlendInfo>: a longer backing array when it is too short, one element
+// per probe, the size set and the version moved on.
+void Renderer_CUSTOM_GetClosestReflectionProbesInternal(MonoObject* self, MonoObject* result)
+{
+    Renderer& renderer = RendererOf(self);
+    MonoClass* listClass = result != nullptr ? mono_object_get_class(result) : nullptr;
+    MonoClassField* itemsField = Scripting::BackingArrayFieldForListOfT(listClass);
+    MonoClass* infoClass = GetCoreScriptingClasses().reflectionProbeBlendInfo;
+    if (itemsField == nullptr || infoClass == nullptr)
+        Scripting::RaiseArgumentNullException("result");
+    const int probeOffset = StructFieldOffset(infoClass, "probe");
+    const int weightOffset = StructFieldOffset(infoClass, "weight");
+    if (probeOffset < 0 || weightOffset < 0)
+        Scripting::RaiseArgumentException("ReflectionProbeBlendInfo has no probe and weight fields");
+
+    const AABB bounds = RendererWorldBounds(renderer);
+    dynamic_array<ReflectionProbeBlendInfo> probes(kMemTempAlloc);
+    if (ReflectionProbes* manager = GetReflectionProbes())
+        manager->GetClosestProbes(bounds, (Transform*)renderer.GetProbeAnchor(),
+                                  (ReflectionProbeUsage)renderer.GetRendererData().reflectionProbeUsage, probes);
+
+    MonoArray* items = GraphicsBindingSupport::ListBackingArray(result);
+    // Elements are written in the blend info's layout: a list of anything else is refused.
+    if (items != nullptr && mono_class_get_element_class(mono_object_get_class((MonoObject*)items)) != infoClass)
+        Scripting::RaiseArgumentException("result must be a list of ReflectionProbeBlendInfo");
+    if (scripting_array_length_safe(items) < probes.size())
+    {
+        items = scripting_array_new(infoClass, (size_t)mono_class_value_size(infoClass, nullptr), probes.size());
+        mono_field_set_value(result, itemsField, items);
+    }
+    const size_t elementSize = (size_t)mono_array_element_size(mono_object_get_class((MonoObject*)items));
+    for (size_t i = 0; i < probes.size(); ++i)
+    {
+        char* element = static_cast<char*>(scripting_array_element_ptr(items, i, elementSize));
+        mono_gc_wbarrier_generic_store(element + probeOffset, WrapperOf(probes[i].probe));
+        memcpy(element + weightOffset, &probes[i].weight, sizeof(float));
+    }
+    GraphicsBindingSupport::SetListSize(result, (int)probes.size());
+    if (MonoClassField* version = mono_class_get_field_from_name(listClass, "_version"))
+    {
+        int32_t value = 0;
+        mono_field_get_value(result, version, &value);
+        ++value;
+        mono_field_set_value(result, version, &value);
+    }
+}
+
+// ---- OstraEngine.StaticBatchingUtility
+
+MonoObject* StaticBatchingUtility_CUSTOM_InternalCombineVertices(MonoArray* meshes, MonoString* meshName)
+{
+    const StructElements elements(meshes);
+    const int meshAt = elements.Offset("meshInstanceID");
+    const int streamsAt = elements.Offset("additionalVertexStreamsInstanceID");
+    const int transformAt = elements.Offset("transform");
+    const int scaleOffsetAt = elements.Offset("lightmapScaleOffset");
+    const int realtimeScaleOffsetAt = elements.Offset("realtimeLightmapScaleOffset");
+    CombineInstances instances(elements.Count());
+    for (size_t i = 0; i < elements.Count(); ++i)
+    {
+        CombineInstance& instance = instances[i];
+        instance.mesh = MeshForInstanceID(elements.Read<int32_t>(i, meshAt));
+        instance.additionalVertexStreams = MeshForInstanceID(elements.Read<int32_t>(i, streamsAt));
+        instance.transform = elements.Read<Matrix4x4f>(i, transformAt);
+        instance.lightmapScaleOffset = elements.Read<Vector4f>(i, scaleOffsetAt);
+        instance.realtimeLightmapScaleOffset = elements.Read<Vector4f>(i, realtimeScaleOffsetAt);
+    }
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->AwakeFromLoad(0);
+    const std::string name = ToUTF8(meshName);
+    CombineMeshVerticesForStaticBatching(instances, name.c_str(), *mesh, true);
+    return WrapperOf(mesh);
+}
+// The combined mesh must exist: a null or destroyed one raises the null-reference exception.
+void StaticBatchingUtility_CUSTOM_InternalCombineIndices(MonoArray* submeshes, MonoObject* combinedMesh)
+{
+    const StructElements elements(submeshes);
+    const int meshAt = elements.Offset("meshInstanceID");
+    const int vertexOffsetAt = elements.Offset("vertexOffset");
+    const int subMeshAt = elements.Offset("subMeshIndex");
+    const int transformAt = elements.Offset("transform");
+    CombineInstances instances(elements.Count());
+    for (size_t i = 0; i < elements.Count(); ++i)
+    {
+        CombineInstance& instance = instances[i];
+        instance.mesh = MeshForInstanceID(elements.Read<int32_t>(i, meshAt));
+        instance.vertexOffset = elements.Read<int32_t>(i, vertexOffsetAt);
+        instance.subMeshIndex = elements.Read<int32_t>(i, subMeshAt);
+        instance.transform = elements.Read<Matrix4x4f>(i, transformAt);
+    }
+    Mesh& mesh = RendererMeshArg(combinedMesh).GetReference();
+    CombineMeshIndicesForStaticBatching(instances, mesh, false, true);
+    mesh.SetKeepIndices(true);
+    mesh.SetIsReadable(false);
+    mesh.AwakeFromLoad(0);
+}
+
+const char* const s_RendererBindingNames[] = {
+    "OstraEngine.MeshFilter::get_mesh",
+    "OstraEngine.MeshFilter::set_mesh",
+    "OstraEngine.MeshFilter::get_sharedMesh",
+    "OstraEngine.MeshFilter::set_sharedMesh",
+    "OstraEngine.CombineInstance::InternalGetMesh",
+    "OstraEngine.Renderer::get_staticBatchRootTransform",
+    "OstraEngine.Renderer::set_staticBatchRootTransform",
+    "OstraEngine.Renderer::get_staticBatchIndex",
+    "OstraEngine.Renderer::SetSubsetIndex",
+    "OstraEngine.Renderer::get_isPartOfStaticBatch",
+    "OstraEngine.Renderer::INTERNAL_get_worldToLocalMatrix",
+    "OstraEngine.Renderer::INTERNAL_get_localToWorldMatrix",
+    "OstraEngine.Renderer::get_enabled",
+    "OstraEngine.Renderer::set_enabled",
+    "OstraEngine.Renderer::get_shadowCastingMode",
+    "OstraEngine.Renderer::set_shadowCastingMode",
+    "OstraEngine.Renderer::get_castShadows",
+    "OstraEngine.Renderer::set_castShadows",
+    "OstraEngine.Renderer::get_receiveShadows",
+    "OstraEngine.Renderer::set_receiveShadows",
+    "OstraEngine.Renderer::get_material",
+    "OstraEngine.Renderer::set_material",
+    "OstraEngine.Renderer::get_sharedMaterial",
+    "OstraEngine.Renderer::set_sharedMaterial",
+    "OstraEngine.Renderer::get_materials",
+    "OstraEngine.Renderer::set_materials",
+    "OstraEngine.Renderer::get_sharedMaterials",
+    "OstraEngine.Renderer::set_sharedMaterials",
+    "OstraEngine.Renderer::INTERNAL_get_bounds",
+    "OstraEngine.Renderer::get_lightmapIndex",
+    "OstraEngine.Renderer::set_lightmapIndex",
+    "OstraEngine.Renderer::get_realtimeLightmapIndex",
+    "OstraEngine.Renderer::set_realtimeLightmapIndex",
+    "OstraEngine.Renderer::INTERNAL_get_lightmapScaleOffset",
+    "OstraEngine.Renderer::INTERNAL_set_lightmapScaleOffset",
+    "OstraEngine.Renderer::get_motionVectors",
+    "OstraEngine.Renderer::set_motionVectors",
+    "OstraEngine.Renderer::INTERNAL_get_realtimeLightmapScaleOffset",
+    "OstraEngine.Renderer::INTERNAL_set_realtimeLightmapScaleOffset",
+    "OstraEngine.Renderer::get_isVisible",
+    "OstraEngine.Renderer::get_useLightProbes",
+    "OstraEngine.Renderer::set_useLightProbes",
+    "OstraEngine.Renderer::get_lightProbeUsage",
+    "OstraEngine.Renderer::set_lightProbeUsage",
+    "OstraEngine.Renderer::get_lightProbeProxyVolumeOverride",
+    "OstraEngine.Renderer::set_lightProbeProxyVolumeOverride",
+    "OstraEngine.Renderer::get_probeAnchor",
+    "OstraEngine.Renderer::set_probeAnchor",
+    "OstraEngine.Renderer::get_reflectionProbeUsage",
+    "OstraEngine.Renderer::set_reflectionProbeUsage",
+    "OstraEngine.Renderer::SetPropertyBlock",
+    "OstraEngine.Renderer::GetPropertyBlock",
+    "OstraEngine.Renderer::get_sortingLayerName",
+    "OstraEngine.Renderer::set_sortingLayerName",
+    "OstraEngine.Renderer::get_sortingLayerID",
+    "OstraEngine.Renderer::set_sortingLayerID",
+    "OstraEngine.Renderer::get_sortingOrder",
+    "OstraEngine.Renderer::set_sortingOrder",
+    "OstraEngine.Renderer::GetClosestReflectionProbesInternal",
+    "OstraEngine.StaticBatchingUtility::InternalCombineVertices",
+    "OstraEngine.StaticBatchingUtility::InternalCombineIndices",
+    nullptr,
+};
+const void* const s_RendererBindingFunctions[] = {
+    (const void*)&MeshFilter_Get_Custom_PropMesh,
+    (const void*)&MeshFilter_Set_Custom_PropMesh,
+    (const void*)&MeshFilter_Get_Custom_PropSharedMesh,
+    (const void*)&MeshFilter_Set_Custom_PropSharedMesh,
+    (const void*)&CombineInstance_CUSTOM_InternalGetMesh,
+    (const void*)&Renderer_Get_Custom_PropStaticBatchRootTransform,
+    (const void*)&Renderer_Set_Custom_PropStaticBatchRootTransform,
+    (const void*)&Renderer_Get_Custom_PropStaticBatchIndex,
+    (const void*)&Renderer_CUSTOM_SetSubsetIndex,
+    (const void*)&Renderer_Get_Custom_PropIsPartOfStaticBatch,
+    (const void*)&Renderer_CUSTOM_INTERNAL_get_worldToLocalMatrix,
+    (const void*)&Renderer_CUSTOM_INTERNAL_get_localToWorldMatrix,
+    (const void*)&Renderer_Get_Custom_PropEnabled,
+    (const void*)&Renderer_Set_Custom_PropEnabled,
+    (const void*)&Renderer_Get_Custom_PropShadowCastingMode,
+    (const void*)&Renderer_Set_Custom_PropShadowCastingMode,
+    (const void*)&Renderer_Get_Custom_PropCastShadows,
+    (const void*)&Renderer_Set_Custom_PropCastShadows,
+    (const void*)&Renderer_Get_Custom_PropReceiveShadows,
+    (const void*)&Renderer_Set_Custom_PropReceiveShadows,
+    (const void*)&Renderer_Get_Custom_PropMaterial,
+    (const void*)&Renderer_Set_Custom_PropMaterial,
+    (const void*)&Renderer_Get_Custom_PropSharedMaterial,
+    (const void*)&Renderer_Set_Custom_PropMaterial,
+    (const void*)&Renderer_Get_Custom_PropMaterials,
+    (const void*)&Renderer_Set_Custom_PropMaterials,
+    (const void*)&Renderer_Get_Custom_PropSharedMaterials,
+    (const void*)&Renderer_Set_Custom_PropMaterials,
+    (const void*)&Renderer_CUSTOM_INTERNAL_get_bounds,
+    (const void*)&Renderer_Get_Custom_PropLightmapIndex,
+    (const void*)&Renderer_Set_Custom_PropLightmapIndex,
+    (const void*)&Renderer_Get_Custom_PropRealtimeLightmapIndex,
+    (const void*)&Renderer_Set_Custom_PropRealtimeLightmapIndex,
+    (const void*)&Renderer_CUSTOM_INTERNAL_get_lightmapScaleOffset,
+    (const void*)&Renderer_CUSTOM_INTERNAL_set_lightmapScaleOffset,
+    (const void*)&Renderer_Get_Custom_PropMotionVectors,
+    (const void*)&Renderer_Set_Custom_PropMotionVectors,
+    (const void*)&Renderer_CUSTOM_INTERNAL_get_realtimeLightmapScaleOffset,
+    (const void*)&Renderer_CUSTOM_INTERNAL_set_realtimeLightmapScaleOffset,
+    (const void*)&Renderer_Get_Custom_PropIsVisible,
+    (const void*)&Renderer_Get_Custom_PropUseLightProbes,
+    (const void*)&Renderer_Set_Custom_PropUseLightProbes,
+    (const void*)&Renderer_Get_Custom_PropLightProbeUsage,
+    (const void*)&Renderer_Set_Custom_PropLightProbeUsage,
+    (const void*)&Renderer_Get_Custom_PropLightProbeProxyVolumeOverride,
+    (const void*)&Renderer_Set_Custom_PropLightProbeProxyVolumeOverride,
+    (const void*)&Renderer_Get_Custom_PropProbeAnchor,
+    (const void*)&Renderer_Set_Custom_PropProbeAnchor,
+    (const void*)&Renderer_Get_Custom_PropReflectionProbeUsage,
+    (const void*)&Renderer_Set_Custom_PropReflectionProbeUsage,
+    (const void*)&Renderer_CUSTOM_SetPropertyBlock,
+    (const void*)&Renderer_CUSTOM_GetPropertyBlock,
+    (const void*)&Renderer_Get_Custom_PropSortingLayerName,
+    (const void*)&Renderer_Set_Custom_PropSortingLayerName,
+    (const void*)&Renderer_Get_Custom_PropSortingLayerID,
+    (const void*)&Renderer_Set_Custom_PropSortingLayerID,
+    (const void*)&Renderer_Get_Custom_PropSortingOrder,
+    (const void*)&Renderer_Set_Custom_PropSortingOrder,
+    (const void*)&Renderer_CUSTOM_GetClosestReflectionProbesInternal,
+    (const void*)&StaticBatchingUtility_CUSTOM_InternalCombineVertices,
+    (const void*)&StaticBatchingUtility_CUSTOM_InternalCombineIndices,
+    nullptr,
+};
+static_assert(sizeof(s_RendererBindingNames) == sizeof(s_RendererBindingFunctions), "one handler per name");
+} // namespace
+
+void RegisterRendererInternalCalls()
+{
+    RegisterBindingTable(s_RendererBindingNames, s_RendererBindingFunctions);
+}
