@@ -25,7 +25,7 @@
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Support/LogCapture.h"
-#include "Support/StoredTexture2D.h"
+#include "StoredTexture2D.h"
 
 namespace texturetest
 {

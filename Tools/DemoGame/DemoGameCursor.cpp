@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Textures/Texture2D.h"
-#include "Tests/Support/StoredTexture2D.h"
+#include "Tests/Textures/StoredTexture2D.h"
 
 const char kDemoCursorResourceFile[] = "globalgamemanagers.resS";
 
