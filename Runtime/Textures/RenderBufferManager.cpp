@@ -156,11 +156,6 @@ void SetRenderBufferCameraFunctions(const RenderBufferCameraFunctions* functions
     gRenderBufferCameraFunctions = functions;
 }
 
-const RenderBufferCameraFunctions* GetRenderBufferCameraFunctions()
-{
-    return gRenderBufferCameraFunctions;
-}
-
 RenderBufferManager& GetRenderBufferManager()
 {
     return *gRenderBufferManager;

@@ -127,7 +127,6 @@ struct RenderBufferCameraFunctions
 // Null uninstalls. Without a table such requests are sized from the screen the back buffer covers
 // (GetBackBufferViewport); with one, a request while no camera is current gives null.
 void SetRenderBufferCameraFunctions(const RenderBufferCameraFunctions* functions);
-const RenderBufferCameraFunctions* GetRenderBufferCameraFunctions();
 
 RenderBufferManager& GetRenderBufferManager();
 RenderBufferManager* GetRenderBufferManagerPtr();
