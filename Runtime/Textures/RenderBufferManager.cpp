@@ -1,5 +1,7 @@
 #include "Runtime/Textures/RenderBufferManager.h"
 
+#include <climits>
+
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Memory/MemoryPool.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -10,6 +12,7 @@ namespace
 {
 const int kRBPoolBubbleBytes = 32768;
 RenderBufferManager* gRenderBufferManager = nullptr;
+const RenderBufferCameraFunctions* gRenderBufferCameraFunctions = nullptr;
 // The node pools made so far (one per node type: the free entries and the taken map's nodes).
 MemoryPool** gRBNodePools[4] = {};
 
@@ -38,6 +41,36 @@ void RBDestroyNodePools()
 bool RBIsPowerOfTwo(int value)
 {
     return value > 0 && (value & (value - 1)) == 0;
+}
+
+// The full size a camera-relative request divides: the current camera's viewport once the cameras
+// answer, the screen before they do. False when there is nothing to size from.
+bool RBRelativeBaseSize(int& width, int& height)
+{
+    RectT<int> viewport;
+    if (gRenderBufferCameraFunctions != nullptr && gRenderBufferCameraFunctions->getCurrentCameraScreenViewport != nullptr)
+    {
+        if (!gRenderBufferCameraFunctions->getCurrentCameraScreenViewport(viewport))
+            return false;
+    }
+    else
+    {
+        viewport = GetBackBufferViewport();
+        if (viewport.width <= 0 || viewport.height <= 0)
+            return false;
+    }
+    width = viewport.width;
+    height = viewport.height;
+    return true;
+}
+
+// A side of -n divides the full side by n; any other request takes the full side.
+int RBRelativeSide(int requested, int full)
+{
+    if (requested >= 0)
+        return full;
+    // -INT_MIN does not exist; its magnitude leaves nothing of any side.
+    return requested == INT_MIN ? 0 : full / -requested;
 }
 
 RenderTexture* RBFindLiveTexture(int instanceID)
@@ -118,6 +151,11 @@ void RenderBufferManager::CleanupRenderBufferManager()
     RBDestroyNodePools();
 }
 
+void SetRenderBufferCameraFunctions(const RenderBufferCameraFunctions* functions)
+{
+    gRenderBufferCameraFunctions = functions;
+}
+
 RenderBufferManager& GetRenderBufferManager()
 {
     return *gRenderBufferManager;
@@ -181,9 +219,11 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, DepthBu
     }
     else
     {
-        // A size relative to the rendering camera's viewport: the cameras answer it once they are
-        // part of the player; until then there is no current camera.
-        return nullptr;
+        int fullWidth = 0, fullHeight = 0;
+        if (cube || !RBRelativeBaseSize(fullWidth, fullHeight))
+            return nullptr;
+        width = RBRelativeSide(width, fullWidth);
+        height = RBRelativeSide(height, fullHeight);
     }
     if (antiAliasing != 1 && antiAliasing != 2 && antiAliasing != 4 && antiAliasing != 8)
         return nullptr;

@@ -82,7 +82,8 @@ public:
     static void CleanupRenderBufferManager();
 
     // Null for an invalid sample count, an invalid cube request, or a size taken from the current
-    // camera when there is none.
+    // camera when there is none. A side of -n is the camera's side divided by n; a side of 0, or
+    // a positive side beside one of 0 or less, is the camera's whole side.
     RenderTexture* GetTempBuffer(int width, int height, DepthBufferFormat depthFormat, RenderTextureFormat colorFormat,
                                  unsigned flags, RenderTextureReadWrite readWrite, VRUsage vrUsage = 0, int antiAliasing = 1);
     void ReleaseTempBuffer(RenderTexture* texture);
@@ -114,6 +115,18 @@ private:
     int m_TempBufferCount;
     int m_FrameCounter;
 };
+
+// How the pool sizes a request relative to the rendering camera (a side of 0 or less) without
+// reaching up into the camera library, which installs this table at start-up.
+struct RenderBufferCameraFunctions
+{
+    // The render manager's current camera's screen viewport rectangle in whole pixels; false when
+    // no camera is current.
+    bool (*getCurrentCameraScreenViewport)(RectT<int>& viewport);
+};
+// Null uninstalls. Without a table such requests are sized from the screen the back buffer covers
+// (GetBackBufferViewport); with one, a request while no camera is current gives null.
+void SetRenderBufferCameraFunctions(const RenderBufferCameraFunctions* functions);
 
 RenderBufferManager& GetRenderBufferManager();
 RenderBufferManager* GetRenderBufferManagerPtr();

@@ -7,6 +7,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,5 +65,40 @@ TEST(DemoCursor, TheDefaultCursorIsDrawnAtTheCentredPointer)
     EXPECT_GT(inside, 100) << "the arrow below and right of (640, 360)";
     EXPECT_FALSE(isArrow(630, 350)) << "nothing of it above and left of the pointer";
     EXPECT_FALSE(isArrow(670, 362)) << "nor right of the arrow's slope";
+    EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
+}
+
+// The demo tool stores the cursor as a texture whose pixels live only in a resource file of the data
+// folder: the managers' file holds the file's name and none of the arrow's texels, the resource
+// file holds all of them.
+TEST(DemoCursor, TheCursorIsStoredWithoutInlinePixels)
+{
+    char folder[] = "/tmp/ostra-demo-cursor-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string app = std::string(folder) + "/app";
+    ASSERT_EQ(0, system(("'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null").c_str()));
+    auto readFile = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string data = app + "/resources/Data";
+    const std::vector<unsigned char> managers = readFile(data + "/globalgamemanagers");
+    const std::vector<unsigned char> resource = readFile(data + "/globalgamemanagers.resS");
+    ASSERT_FALSE(managers.empty());
+    // One row of the arrow's widest part: twenty filled texels.
+    std::vector<unsigned char> row;
+    for (int i = 0; i < 20; ++i)
+        row.insert(row.end(), {18, 235, 124, 255});
+    auto holds = [&](const std::vector<unsigned char>& bytes, const std::vector<unsigned char>& what) {
+        return std::search(bytes.begin(), bytes.end(), what.begin(), what.end()) != bytes.end();
+    };
+    EXPECT_FALSE(holds(managers, row)) << "no texel of the arrow inline";
+    const std::string name = "globalgamemanagers.resS";
+    EXPECT_TRUE(holds(managers, std::vector<unsigned char>(name.begin(), name.end()))) << "the resource file is named";
+    ASSERT_EQ(64u + 32 * 32 * 4, resource.size());
+    int filled = 0;
+    for (size_t i = 64; i + 4 <= resource.size(); i += 4)
+        filled += resource[i] == 18 && resource[i + 1] == 235 && resource[i + 2] == 124 && resource[i + 3] == 255;
+    EXPECT_EQ(370, filled) << "the arrow's texels after the 64 bytes before them";
     EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }

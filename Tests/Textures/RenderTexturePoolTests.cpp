@@ -4,11 +4,30 @@
 #include <vector>
 
 #include "RenderTextureTestSupport.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 
 using namespace rttest;
 
 namespace
 {
+// The camera library's answer, as a test sets it: the current camera's viewport, or none.
+bool gHasCurrentCamera = false;
+RectT<int> gCurrentCameraViewport;
+bool CurrentCameraViewport(RectT<int>& viewport)
+{
+    if (!gHasCurrentCamera)
+        return false;
+    viewport = gCurrentCameraViewport;
+    return true;
+}
+const RenderBufferCameraFunctions kTestCameraFunctions = {&CurrentCameraViewport};
+
+bool ScreenViewport(RectT<int>& viewport)
+{
+    viewport = RectT<int>(0, 0, 1920, 1080);
+    return true;
+}
+
 class RenderTexturePoolTest : public RenderTextureTestBase
 {
 protected:
@@ -19,6 +38,8 @@ protected:
     }
     void TearDown() override
     {
+        SetRenderBufferCameraFunctions(nullptr);
+        SetBackBufferViewportQuery(nullptr);
         GetRenderBufferManager().Cleanup();
         RenderBufferManager::CleanupRenderBufferManager();
         RenderTextureTestBase::TearDown();
@@ -52,10 +73,64 @@ TEST_F(RenderTexturePoolTest, RequestsAreValidatedAndNamed)
     EXPECT_EQ(nullptr, Get(256, 128, RenderBufferManager::kRBCubemap));
     EXPECT_EQ(nullptr, Get(0, 0, RenderBufferManager::kRBCubemap));
     EXPECT_EQ(nullptr, Get(64, 64, 0, kDepthFormat24, 3));
+    SetRenderBufferCameraFunctions(&kTestCameraFunctions);
+    gHasCurrentCamera = false;
     EXPECT_EQ(nullptr, Get(-2, -2));
     EXPECT_EQ(0u, log.Size());
     EXPECT_EQ(3, GetRenderBufferManager().GetTempBufferCount());
     EXPECT_EQ(3, GetRenderBufferManager().GetTakenCount());
+}
+
+// A side of 0 or less is relative to the current camera's viewport (1000 x 600 here) once the
+// cameras answer; before they do, to the screen (1920 x 1080) or else the back buffer (1280 x 720).
+TEST_F(RenderTexturePoolTest, ScreenRelativeSizesComeFromTheCurrentCameraOrTheScreen)
+{
+    enum Source
+    {
+        kCamera,
+        kNoCamera,
+        kScreen,
+        kBackBuffer
+    };
+    const struct
+    {
+        const char* what;
+        Source source;
+        int width, height;
+        unsigned flags;
+        int expectedWidth, expectedHeight; // 0: no texture
+    } cases[] = {
+        {"half the camera", kCamera, -2, -2, 0, 500, 300},
+        {"a positive side beside a zero one", kCamera, 100, 0, 0, 1000, 600},
+        {"a positive side beside a negative one", kCamera, 100, -4, 0, 1000, 150},
+        {"thirds, rounded down", kCamera, -3, -7, 0, 333, 85},
+        {"the whole camera", kCamera, 0, 0, 0, 1000, 600},
+        {"a cube map", kCamera, -1, -1, RenderBufferManager::kRBCubemap, 0, 0},
+        {"no current camera", kNoCamera, -2, -2, 0, 0, 0},
+        {"the screen before the cameras answer", kScreen, -2, -2, 0, 960, 540},
+        {"the back buffer without a screen", kBackBuffer, -4, 0, 0, 320, 720},
+    };
+    RenderBufferManager& pool = GetRenderBufferManager();
+    gCurrentCameraViewport = RectT<int>(40, 30, 1000, 600);
+    for (const auto& c : cases)
+    {
+        SetRenderBufferCameraFunctions(c.source == kCamera || c.source == kNoCamera ? &kTestCameraFunctions : nullptr);
+        gHasCurrentCamera = c.source == kCamera;
+        SetBackBufferViewportQuery(c.source == kScreen ? &ScreenViewport : nullptr);
+        RenderTexture* texture = Get(c.width, c.height, c.flags);
+        if (c.expectedWidth == 0)
+        {
+            EXPECT_EQ(nullptr, texture) << c.what;
+            continue;
+        }
+        ASSERT_NE(nullptr, texture) << c.what;
+        EXPECT_EQ(c.expectedWidth, texture->GetWidth()) << c.what;
+        EXPECT_EQ(c.expectedHeight, texture->GetHeight()) << c.what;
+        EXPECT_EQ(Format("TempBuffer %d %dx%d", pool.GetTempBufferCount(), c.expectedWidth, c.expectedHeight),
+                  texture->GetName())
+            << c.what;
+    }
+    EXPECT_EQ(7, pool.GetTempBufferCount());
 }
 
 TEST_F(RenderTexturePoolTest, ReleasedTexturesAreReusedOnExactMatchOnly)

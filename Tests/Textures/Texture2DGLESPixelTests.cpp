@@ -1,5 +1,6 @@
 // Texture2D objects uploaded through the OpenGL ES device on llvmpipe (inline, or streamed by the
-// upload manager), drawn into a render target and read back with ReadPixels into another Texture2D.
+// upload manager), drawn or copied into a RenderTexture and read back from it with ReadPixels into
+// another Texture2D.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,6 +11,9 @@
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/CopyTexture.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTextureMap.h"
 #include "Texture2DTestSupport.h"
 
 namespace
@@ -27,6 +31,7 @@ protected:
         Object::StaticInitialize();
         RegisterClass_Texture();
         RegisterClass_Texture2D();
+        RegisterClass_RenderTexture();
         Object::InitializeAllClasses();
         Object::CallInitializeClass();
     }
@@ -34,15 +39,24 @@ protected:
     {
         for (Texture2D* texture : m_Textures)
             DestroySingleObject(texture);
-        if (m_Device != nullptr)
+        if (m_Target != nullptr)
         {
-            if (m_Target.IsValid())
-                m_Device->DestroyRenderSurface(m_Target);
+            RenderTexture::SetBackbufferActive();
+            DestroySingleObject(m_Target);
         }
+        RenderTextureMap::Cleanup();
         Object::CleanupAllClasses();
         Object::StaticDestroy();
         SetGfxDevice(nullptr);
         HeadlessGLESTest::TearDown();
+    }
+    bool Start(GfxDeviceLevelGL level)
+    {
+        if (CreateFramedDevice(level) == nullptr)
+            return false;
+        SetGfxDevice(m_Device);
+        RenderTextureMap::Initialize();
+        return true;
     }
     Texture2D& NewTexture(int width, int height, TextureFormat format)
     {
@@ -52,34 +66,52 @@ protected:
         EXPECT_TRUE(texture->InitTexture(width, height, format, Texture2D::kNoneInitFlags));
         return *texture;
     }
-    // Draws the texture over an RGBA8 render target and reads the target back into an ARGB32
-    // texture of the same size.
+    // The kWidth x kHeight ARGB32 render texture the texels go to, created on the device.
+    RenderTexture& Target()
+    {
+        if (m_Target == nullptr)
+        {
+            m_Target = static_cast<RenderTexture*>(
+                Object::Produce(RenderTexture::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
+            m_Target->SetWidth(kWidth);
+            m_Target->SetHeight(kHeight);
+            m_Target->SetColorFormat(kRTFormatARGB32);
+            m_Target->SetDepthFormat(kDepthFormatNone);
+            m_Target->AwakeFromLoad(4);
+            EXPECT_TRUE(m_Target->Create());
+        }
+        return *m_Target;
+    }
+    // Reads the render texture back into an ARGB32 texture of its size. The back buffer is cleared
+    // to another colour first, so pixels read from anywhere else show.
+    Texture2D& ReadBack()
+    {
+        RenderTexture::SetBackbufferActive();
+        m_Device->Clear(1, ColorRGBAf(1, 0, 1, 1), 1.0f, 0);
+        EXPECT_TRUE(RenderTexture::SetActive(&Target()));
+        EXPECT_EQ(&Target(), RenderTexture::GetActive());
+        Texture2D& back = NewTexture(kWidth, kHeight, kTexFormatARGB32Bit);
+        back.ReadPixels(0, 0, 0, kWidth, kHeight, 0, 0, false, false);
+        return back;
+    }
+    // Draws the texture over the render texture and reads that back.
     Texture2D& DrawAndReadBack(Texture2D& texture)
     {
         ApiGLES& api = m_Device->GetApi();
         const uint32_t program = realdraw::BuildQuadProgram(api, true);
         EXPECT_NE(0u, program);
-        if (!m_Target.IsValid())
-        {
-            m_Target = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kWidth, kHeight, 1, 1, kTexDim2D, 0, 0);
-            GfxRenderTargetSetup setup;
-            gles::FillRenderTargetSetup(&setup, m_Target.object, nullptr);
-            m_Device->SetRenderTargets(setup);
-            m_Device->SetViewport(RectT<int>(0, 0, kWidth, kHeight));
-        }
+        EXPECT_TRUE(RenderTexture::SetActive(&Target()));
         texture.SetFilterMode(kTexFilterNearest);
         texture.SetWrapMode(kTexWrapClamp);
         const GfxTextureParam param = {0, 0, texture.GetTextureID()};
         m_Device->SetTextures(kShaderFragment, 1, &param);
         m_Device->Clear(1, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
         realdraw::DrawFullScreenQuad(*m_Device, program);
-        Texture2D& back = NewTexture(kWidth, kHeight, kTexFormatARGB32Bit);
-        back.ReadPixels(0, 0, 0, kWidth, kHeight, 0, 0, false, false);
-        return back;
+        return ReadBack();
     }
 
     std::vector<Texture2D*> m_Textures;
-    RenderSurfaceHandle m_Target;
+    RenderTexture* m_Target = nullptr;
 };
 
 // The same with a data folder as the current directory, the read thread and the upload manager.
@@ -102,8 +134,7 @@ protected:
 
 TEST_F(Texture2DGLESTest, AnInlineRampDrawnAndReadBackGivesItsTexels)
 {
-    ASSERT_NE(nullptr, CreateFramedDevice(realgles::PixelTestLevel()));
-    SetGfxDevice(m_Device);
+    ASSERT_TRUE(Start(realgles::PixelTestLevel()));
     Texture2D& ramp = NewTexture(kWidth, 1, kTexFormatRGBA32Bit);
     std::vector<ColorRGBA32> texels;
     for (int i = 0; i < kWidth; ++i)
@@ -123,8 +154,7 @@ TEST_F(Texture2DGLESTest, AnInlineRampDrawnAndReadBackGivesItsTexels)
 
 TEST_F(Texture2DGLESTest, AScaledCopyOnARestrictedDeviceStillShowsTheImage)
 {
-    ASSERT_NE(nullptr, CreateFramedDevice(realgles::PixelTestLevel()));
-    SetGfxDevice(m_Device);
+    ASSERT_TRUE(Start(realgles::PixelTestLevel()));
     // Two halves of a non-power-of-two texture with mip maps: a device without full support gets a
     // scaled power-of-two copy, which still shows the left half red and the right half blue.
     const int savedNpot = GetGraphicsCaps().npotSupport;
@@ -150,8 +180,7 @@ TEST_F(Texture2DGLESTest, AScaledCopyOnARestrictedDeviceStillShowsTheImage)
 
 TEST_F(StreamedTexture2DGLESTest, AStreamedRampUploadedByTheManagerGivesItsTexels)
 {
-    ASSERT_NE(nullptr, CreateFramedDevice(realgles::PixelTestLevel()));
-    SetGfxDevice(m_Device);
+    ASSERT_TRUE(Start(realgles::PixelTestLevel()));
     // The resource file: 12 bytes of something else, then a kWidth x 1 RGBA32 ramp.
     std::vector<uint8_t> file(12, 0x5A);
     std::vector<ColorRGBA32> texels;
@@ -187,6 +216,34 @@ TEST_F(StreamedTexture2DGLESTest, AStreamedRampUploadedByTheManagerGivesItsTexel
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             ASSERT_EQ(texels[x], read[(size_t)y * kWidth + x]) << x << "," << y;
+    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+}
+// A whole copy from a Texture2D into a render texture of its size: the GPU copy (a device with the
+// copy-image entry point, ES 3 on Mesa) reads back as the ramp.
+TEST_F(Texture2DGLESTest, AnInlineRampCopiedIntoARenderTextureGivesItsTexels)
+{
+    ASSERT_TRUE(Start(kGfxLevelES3));
+    ASSERT_NE(0, GetGraphicsCaps().copyTextureSupport) << "Mesa's ES 3 context copies images";
+    Texture2D& ramp = NewTexture(kWidth, kHeight, kTexFormatRGBA32Bit);
+    std::vector<ColorRGBA32> texels;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            texels.push_back(ColorRGBA32((uint8_t)x, (uint8_t)(255 - x), (uint8_t)(y * 60), 255));
+    ramp.SetPixels32(0, texels.data(), (int)texels.size());
+    ramp.Apply(false, false);
+    RenderTexture& target = Target();
+    {
+        // Cleared first, so a copy that does nothing shows.
+        ASSERT_TRUE(RenderTexture::SetActive(&target));
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    }
+    ASSERT_TRUE(CopyTexture(&ramp, &target));
+
+    Texture2D& back = ReadBack();
+    std::vector<ColorRGBA32> read(kWidth * kHeight);
+    ASSERT_TRUE(back.GetPixels32(0, read.data(), (int)read.size()));
+    for (size_t i = 0; i < read.size(); ++i)
+        ASSERT_EQ(texels[i], read[i]) << i % kWidth << "," << i / kWidth;
     EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
 }
 } // namespace

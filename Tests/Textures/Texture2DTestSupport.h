@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the texture suites: a recording device that keeps the bytes of every 2D upload,
-// a fixture with the texture classes registered, and a test-only writer of stored Texture2D forms
-// (any version, any byte order, any header) that the engine itself never writes.
+// a fixture with the texture classes registered, and reads of stored Texture2D forms (the shared
+// test-only writer) in either byte order through either reader.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +25,7 @@
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Support/LogCapture.h"
+#include "StoredTexture2D.h"
 
 namespace texturetest
 {
@@ -119,60 +120,7 @@ protected:
     std::vector<Texture2D*> m_Textures;
 };
 
-// The stored form of a Texture2D with every field as given. Version 1 stores "m_MipMap" where
-// version 2 stores "m_MipCount"; the pixel bytes are written as given (a big-endian file holds
-// its multi-byte texel words already swapped).
-struct StoredTexture2D
-{
-    int version = 2;
-    std::string name = "T";
-    int32_t width = 4;
-    int32_t height = 4;
-    int32_t completeImageSize = 64;
-    int32_t format = 4;
-    int32_t mipCount = 1;
-    bool mipMap = false;
-    bool readable = true;
-    bool readAllowed = true;
-    int32_t imageCount = 1;
-    int32_t dimension = 2;
-    TextureSettings settings;
-    int32_t usageMode = 0;
-    int32_t colorSpace = 1;
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(64, 7);
-    // A byte count other than the pixels' when not -1.
-    int64_t storedByteCount = -1;
-    StreamingInfo stream;
-
-    static const char* GetTypeString() { return "Texture2D"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(version);
-        core::string stored(name.c_str());
-        transfer.Transfer(stored, "m_Name");
-        transfer.Transfer(width, "m_Width");
-        transfer.Transfer(height, "m_Height");
-        transfer.Transfer(completeImageSize, "m_CompleteImageSize");
-        transfer.Transfer(format, "m_TextureFormat");
-        if (version == 1)
-            transfer.Transfer(mipMap, "m_MipMap");
-        else
-            transfer.Transfer(mipCount, "m_MipCount");
-        transfer.Transfer(readable, "m_IsReadable");
-        transfer.Transfer(readAllowed, "m_ReadAllowed");
-        transfer.Align();
-        transfer.Transfer(imageCount, "m_ImageCount");
-        transfer.Transfer(dimension, "m_TextureDimension");
-        transfer.Transfer(settings, "m_TextureSettings");
-        transfer.Transfer(usageMode, "m_LightmapFormat");
-        transfer.Transfer(colorSpace, "m_ColorSpace");
-        unsigned count = storedByteCount >= 0 ? (unsigned)storedByteCount : (unsigned)pixels.size();
-        transfer.TransferTypeless(&count, "image data");
-        transfer.TransferTypelessData((unsigned)pixels.size(), pixels.data());
-        transfer.TransferResourceImage(kResourceImageGPU, "m_StreamData", stream, nullptr, 0);
-    }
-};
+using TestSupport::StoredTexture2D;
 
 enum ReaderKind
 {
@@ -188,21 +136,9 @@ inline const char* ReaderName(ReaderKind kind)
     return names[kind];
 }
 
-template<bool kSwap>
-dynamic_array<uint8_t> WriteStored(StoredTexture2D& stored)
-{
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<kSwap> write;
-    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-    stored.Transfer(write);
-    write.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
-
 inline dynamic_array<uint8_t> WriteStored(StoredTexture2D& stored, bool swap)
 {
-    return swap ? WriteStored<true>(stored) : WriteStored<false>(stored);
+    return swap ? TestSupport::WriteStoredTexture2D<true>(stored) : TestSupport::WriteStoredTexture2D<false>(stored);
 }
 
 inline void StoredTree(StoredTexture2D& stored, TypeTree& tree)

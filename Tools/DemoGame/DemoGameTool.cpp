@@ -9,6 +9,8 @@
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/SerializedFileWriter.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/DemoGame/DemoGameCursor.h"
 #include "Tools/DemoGame/DemoGameFolderWriter.h"
 #include "Tools/DemoGame/DemoGameLighting.h"
 #include "Tools/DemoGame/DemoGameMaterials.h"
@@ -48,7 +50,13 @@ int main(int argc, char** argv)
     const std::string application = argv[1];
     std::string error;
     const bool written = WriteDemoGameFolder(
-        application, &WriteDemoInputManager, [](std::vector<Object*>&, std::string* error) {
+        application, &WriteDemoInputManager, [&application](std::vector<Object*>& managers, std::string* error) {
+            // The default cursor streams its pixels from the data folder.
+            for (Object* manager : managers)
+                if (manager->GetClassID() == Texture2D::GetClassIDStatic() &&
+                    !StreamDemoCursorTexture(*static_cast<Texture2D*>(manager),
+                                             TestSupport::DemoGameDataFolder(application), error))
+                    return false;
             AddDemoMeshWriters();
             AddDemoRenderTextureWriters();
             AddDemoMaterialWriters();
