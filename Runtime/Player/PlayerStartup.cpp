@@ -35,6 +35,7 @@
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Shaders/Passes/GlobalShaderProperties.h"
+#include "Runtime/Shaders/Passes/GrabPasses.h"
 #include "Runtime/Shaders/Model/IntShader.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Lighting/Skybox/SkyboxGenerator.h"
@@ -267,6 +268,8 @@ void CleanupAllObjects()
     // The pool's textures go with all the others; the pool itself ends with the engine.
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
         pool->Cleanup();
+    // The grab passes' textures were among them.
+    ZazovoDor::GrabPasses::DidClearAllTempRenderTextures();
     const int gameObjectClass = GameObject::GetClassIDStatic();
     // Whole hierarchies go from their roots; objects kept across scene changes survive pass 1.
     ForEachLiveObject(
