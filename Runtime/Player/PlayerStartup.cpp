@@ -28,6 +28,7 @@
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Camera/GUI/GUITextureDraw.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/ObjectModel/Cursors/Cursors.h"
 #include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -144,6 +145,8 @@ bool InitializeEngineGraphics(bool)
     if (!BuiltinResourceManager::AreResourcesInitialized())
         BuiltinResourceManager::InitializeAllResources();
     Shader::LoadDefaultShaders();
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmupPreloadedShaders();
     GlobalCallbacks::Get().exitPlayMode.Register(&ClearIntermediateRenderersOnExitPlayMode);
     gGraphicsInitialized = true;
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
