@@ -440,7 +440,7 @@ protected:
         Object::StaticDestroy();
         PassPixelTest::TearDown();
     }
-    std::vector<uint8_t> GrabAndMirror(const char* name);
+    std::vector<uint8_t> GrabAndMirror(const char* name, bool forwardSet = false);
     static std::string MirroredFrameMismatch(const std::vector<uint8_t>& pixels);
 };
 } // namespace PassPixelTestsSupport
@@ -449,8 +449,10 @@ namespace PassPixelTestsSupport
 {
 // The frame (left red, right blue, its top right quarter white) is grabbed by a grab pass of that
 // name (null: unnamed), the screen cleared to green, and a full-screen pass reads the texture
-// mirrored. A named pass is first applied while the pool can give nothing.
-std::vector<uint8_t> GrabPassPixelTest::GrabAndMirror(const char* name)
+// mirrored. A named pass is first applied while the pool can give nothing. With `forwardSet` the
+// grab is prepared in a set before the frame is drawn, as the forward loop does, and copied when
+// the pass is applied.
+std::vector<uint8_t> GrabPassPixelTest::GrabAndMirror(const char* name, bool forwardSet)
 {
     return DrawInBothModes(ColorRGBAf(0, 0, 0, 1), [&](GfxDevice& device) {
         RenderTextureMap::Initialize();
@@ -460,6 +462,11 @@ std::vector<uint8_t> GrabPassPixelTest::GrabAndMirror(const char* name)
             grab->SetGrabTextureName(FastPropertyName(name));
         Pass* mirror = MakePass({{MirroredGrabProgram(name != nullptr ? name : "_GrabTexture"), ShaderKeywordSet()}});
         ShaderPassContext ctx;
+        ZazovoDor::GrabPasses set(kMemTempAlloc);
+        if (forwardSet)
+        {
+            EXPECT_TRUE(set.Add(grab, nullptr));
+        }
         Apply(*solid, 0, Material(-1, -1, 0, 1, 1, 0, 0, 1), ctx, device);
         Apply(*solid, 0, Material(0, -1, 1, 1, 0, 0, 1, 1), ctx, device);
         Apply(*solid, 0, Material(0, 0, 1, 1, 1, 1, 1, 1), ctx, device);
@@ -470,7 +477,7 @@ std::vector<uint8_t> GrabPassPixelTest::GrabAndMirror(const char* name)
             EXPECT_EQ(nullptr, grab->ApplyPass(0, nullptr, ctx, nullptr, 0, nullptr, nullptr));
             g_GrabPixelScreenEmpty = false;
         }
-        EXPECT_EQ(nullptr, grab->ApplyPass(0, nullptr, ctx, nullptr, 0, nullptr, nullptr));
+        EXPECT_EQ(nullptr, grab->ApplyPass(0, nullptr, ctx, nullptr, 0, forwardSet ? &set : nullptr, nullptr));
         device.Clear(1, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
         Apply(*mirror, 0, Material(kFull[0], kFull[1], kFull[2], kFull[3]), ctx, device);
         solid->Release();
@@ -504,4 +511,10 @@ TEST_F(GrabPassPixelTest, AnUnnamedGrabThenGrabTextureRepeatsTheGrabbedPixels)
 TEST_F(GrabPassPixelTest, ANamedGrabAfterARefusedTextureStillRepeatsTheGrabbedPixels)
 {
     EXPECT_EQ("", MirroredFrameMismatch(GrabAndMirror("_Grabbed")));
+}
+
+// The forward loop's road: prepared before the frame, grabbed when the pass is applied.
+TEST_F(GrabPassPixelTest, APreparedGrabCopiesWhenItsPassIsApplied)
+{
+    EXPECT_EQ("", MirroredFrameMismatch(GrabAndMirror(nullptr, true)));
 }
