@@ -100,9 +100,14 @@ const PlatformShaderSettings& GraphicsSettings::GetTierSettings(int tier) const
 int GraphicsSettings::WarmupPreloadedShaders()
 {
     int resolved = 0;
-    for (const ShaderVariantCollectionRef& collection : m_PreloadedShaders)
-        if (!collection.IsNull() && ResolveInstanceIDToObject(collection.GetInstanceID()) != nullptr)
-            ++resolved;
+    for (const ShaderVariantCollectionRef& reference : m_PreloadedShaders)
+    {
+        ShaderVariantCollection* collection = reference;
+        if (collection == nullptr)
+            continue;
+        collection->WarmupShaders();
+        ++resolved;
+    }
     return resolved;
 }
 

@@ -4,15 +4,16 @@
 // of shader settings per shader hardware tier. A global manager in slot 6, loaded once from
 // "globalgamemanagers".
 //
-// Shaders, materials and variant collections are not in the tree yet: their references keep the
-// stored instance IDs and type names, and what needs the classes themselves (creating a pass
-// material, warming up variants) waits for them (see CreateMaterialIfNeeded, WarmupPreloadedShaders).
+// The shader and material references still name their classes through small placeholders (they
+// keep the stored instance IDs and type names), and creating a pass material waits for them (see
+// CreateMaterialIfNeeded). The preloaded variant collections are real references.
 #include <cstdint>
 #include <vector>
 
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
+#include "Runtime/Shaders/Programs/ShaderVariantCollection.h"
 
 struct GraphicsSettingsShaderClass
 {
@@ -22,13 +23,9 @@ struct GraphicsSettingsMaterialClass
 {
     static const char* GetClassStringStatic() { return "Material"; }
 };
-struct GraphicsSettingsVariantCollectionClass
-{
-    static const char* GetClassStringStatic() { return "ShaderVariantCollection"; }
-};
 typedef PPtr<GraphicsSettingsShaderClass> ShaderRef;
 typedef PPtr<GraphicsSettingsMaterialClass> MaterialRef;
-typedef PPtr<GraphicsSettingsVariantCollectionClass> ShaderVariantCollectionRef;
+typedef PPtr<ShaderVariantCollection> ShaderVariantCollectionRef;
 
 enum BuiltinShaderType
 {
@@ -116,9 +113,8 @@ public:
     MaterialRef GetSpritesDefaultMaterial() const { return m_SpritesDefaultMaterial; }
     void SetSpritesDefaultMaterial(MaterialRef material) { m_SpritesDefaultMaterial = material; }
 
-    // Warms up every preloaded collection that resolves. The variant-collection class is not in
-    // the tree yet, so this resolves the references (loading them) and warms nothing; answers how
-    // many resolved.
+    // Warms up every preloaded collection that resolves (loading it when needed); answers how many
+    // resolved.
     int WarmupPreloadedShaders();
 
     template<class TransferFunction>

@@ -28,6 +28,7 @@
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Camera/GUI/GUITextureDraw.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/ObjectModel/Cursors/Cursors.h"
 #include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -35,6 +36,7 @@
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Shaders/Passes/GlobalShaderProperties.h"
+#include "Runtime/Shaders/Passes/GrabPasses.h"
 #include "Runtime/Shaders/Model/IntShader.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Lighting/Skybox/SkyboxGenerator.h"
@@ -143,6 +145,8 @@ bool InitializeEngineGraphics(bool)
     if (!BuiltinResourceManager::AreResourcesInitialized())
         BuiltinResourceManager::InitializeAllResources();
     Shader::LoadDefaultShaders();
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmupPreloadedShaders();
     GlobalCallbacks::Get().exitPlayMode.Register(&ClearIntermediateRenderersOnExitPlayMode);
     gGraphicsInitialized = true;
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
@@ -267,6 +271,8 @@ void CleanupAllObjects()
     // The pool's textures go with all the others; the pool itself ends with the engine.
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
         pool->Cleanup();
+    // The grab passes' textures were among them.
+    ZazovoDor::GrabPasses::DidClearAllTempRenderTextures();
     const int gameObjectClass = GameObject::GetClassIDStatic();
     // Whole hierarchies go from their roots; objects kept across scene changes survive pass 1.
     ForEachLiveObject(

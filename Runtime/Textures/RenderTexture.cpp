@@ -784,6 +784,13 @@ void RenderTexture::GrabPixels(int x, int y, int width, int height)
     GetGfxDevice().GrabIntoRenderTexture(RenderSurfaceHandle(target), RenderSurfaceHandle(m_DepthSurface), x, y, width, height);
 }
 
+void RenderTexture::GrabPixels(RenderSurfaceHandle colorSurface, int x, int y, int width, int height)
+{
+    if (!colorSurface.IsValid() || width <= 0 || height <= 0 || !IsGfxDevice())
+        return;
+    GetGfxDevice().GrabIntoRenderTexture(colorSurface, RenderSurfaceHandle(), x, y, width, height);
+}
+
 intptr_t RenderTexture::GetNativeDepthBufferPtr()
 {
     if (m_DepthSurfaceIsTexture)

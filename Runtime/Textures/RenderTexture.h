@@ -135,6 +135,8 @@ public:
     void DiscardContents(bool color, bool depth);
     // Copies a rectangle of the current target into this texture, creating it when needed.
     void GrabPixels(int x, int y, int width, int height);
+    // Copies a rectangle of the current target into a colour surface made earlier.
+    static void GrabPixels(RenderSurfaceHandle colorSurface, int x, int y, int width, int height);
     void FitGivenRect(int& x, int& y, int& width, int& height) const;
     intptr_t GetNativeDepthBufferPtr();
     // Binds this texture to a shader texture property of the pass context, unscaled and unmoved.

@@ -295,7 +295,7 @@ TEST_F(RealDrawGLESTest, AMeshDrawnAgainAfterAGrabReadsItsOwnVertices)
     m_Device->DrawBuffers(ib, &stream, 1, &range, 1, decl, channels);
     ASSERT_EQ("", realdraw::FirstMismatch(readTarget(), kDrawWidth, kDrawHeight, 0, halves)) << "the first draw";
 
-    m_Device->GrabIntoRenderTexture(RenderSurfaceHandle(target.object), grab, 0, 0, kDrawWidth, kDrawHeight);
+    m_Device->GrabIntoRenderTexture(grab, RenderSurfaceHandle(), 0, 0, kDrawWidth, kDrawHeight);
     m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
     api.BindProgram(program);
     m_Device->DrawBuffers(ib, &stream, 1, &range, 1, decl, channels);

@@ -410,7 +410,7 @@ TEST_F(RealFramebufferGLESTest, GrabsTheFrameIntoARenderTexture)
     // The frame: left half red, right half blue; grab 16x16 from (24, 8), across the middle.
     m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
     DrawHalves(solid, kFrameWidth, kFrameHeight, kRed, kBlue);
-    m_Device->GrabIntoRenderTexture(m_Device->GetActiveRenderColorSurface(0), RenderSurfaceHandle(grab), 24, 8, 16, 16);
+    m_Device->GrabIntoRenderTexture(RenderSurfaceHandle(grab), RenderSurfaceHandle(), 24, 8, 16, 16);
     // Draw the grabbed texture over the whole frame: left half of it red, right half blue.
     m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
     m_Device->SetTextureParams(grab->textureID, kTexDim2D, 0, 1, 0, 0.0f, false, 0, 2);

@@ -1,13 +1,15 @@
 // The player drives the temporary render-texture pool: one collection at the end of each frame,
-// an emptying one after a scene load.
+// an emptying one after a scene load, and the grab passes forget its textures when all objects go.
 #include <gtest/gtest.h>
 
 #include "GfxDevice/Support/RecordingGfxDevice.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
+#include "Runtime/Shaders/Passes/GrabPasses.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTextureMap.h"
 #include "Tests/Player/PlayerTestDoubles.h"
@@ -85,5 +87,20 @@ TEST_F(RenderTexturePoolPlayerTest, FramesCollectFreeTexturesAndALoadEmptiesTheP
     PlayerLoop(false, true, nullptr);
     CleanupAfterLoad();
     EXPECT_EQ(nullptr, Object::IDToPointer(loaded));
+}
+
+// The pool destroys the grab textures with every other object; the grab state must not keep them
+// for the next render loop's clean-up to give back.
+TEST_F(RenderTexturePoolPlayerTest, CleaningUpAllObjectsLeavesTheGrabStateWithoutTextures)
+{
+    ZazovoDor::GrabPassState& grabs = ZazovoDor::GetGrabPassState();
+    grabs.defaultTexture = GetRenderBufferManager().GetTempBuffer(32, 32, 0, 0, 0, 0);
+    grabs.frameList.push_back({ZazovoDor::FastPropertyName("_Refraction"), GetRenderBufferManager().GetTempBuffer(16, 16, 0, 0, 0, 0)});
+    ASSERT_NE(nullptr, grabs.defaultTexture);
+    const int id = grabs.defaultTexture->GetInstanceID();
+    CleanupAllObjects();
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    EXPECT_EQ(nullptr, grabs.defaultTexture);
+    EXPECT_EQ(0u, grabs.frameList.size());
 }
 } // namespace

@@ -163,6 +163,8 @@ TEST_F(ConversionTestCase, UsePassesShareNamedPassesOrDropTheirSubShader)
     Register(longName, "Shader \"" + longName + "\" { SubShader { Pass { Name \"P\" " + Programs() + "} } }");
     Register(longName.substr(0, 255), "Shader \"" + longName.substr(0, 255) + "\" { SubShader { Pass { Name \"P\" " +
                                           Programs() + "} } }");
+    Register(longName.substr(0, 256), "Shader \"" + longName.substr(0, 256) + "\" { SubShader { Pass { Name \"P\" " +
+                                          Programs() + "} } }");
     struct UseCase
     {
         std::string reference;
@@ -177,6 +179,7 @@ TEST_F(ConversionTestCase, UsePassesShareNamedPassesOrDropTheirSubShader)
         {"NOSLASH", -1, "UsePass: unable to separate shader/passname part in 'NOSLASH'"},
         {"/SHADOW", -1, "UsePass: unable to separate shader/passname part in '/SHADOW'"},
         {longName.substr(0, 255) + "/P", 1, ""},
+        {longName.substr(0, 256) + "/P", -1, ""}, // registered, but a name that long is never found
         {longName + "/P", -1, ""},
     };
     for (const UseCase& c : cases)

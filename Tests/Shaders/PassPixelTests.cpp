@@ -1,7 +1,7 @@
 // Passes drawn by llvmpipe: GLSL ES 1.00 sub-programs applied with ApplyPass and drawn with
 // GraphicsHelper::DrawQuad, in device threading modes 0 (direct) and 1 (render thread); both modes
 // must give the same pixels, and the pixels the inputs predict. A variant that fails at first use
-// draws with the built-in error shader and marks its shader.
+// draws with the built-in error shader and marks its shader; a grab pass's texture repeats the frame.
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
@@ -21,11 +21,15 @@
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
 #include "Runtime/Shaders/Base/LastParsedShaderName.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Passes/GrabPasses.h"
 #include "Runtime/Shaders/Passes/Pass.h"
 #include "Runtime/Shaders/Model/IntShader.h"
 #include "Runtime/Shaders/Programs/Program.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTextureMap.h"
 #include "Serialize/SafeBinaryReadTestSupport.h"
 
 using ZazovoDor::FastPropertyName;
@@ -381,4 +385,136 @@ TEST_F(PassErrorShaderPixelTest, AVariantFailingAtFirstUseDrawsTheErrorShaderAnd
             return {0, 255, 0, 255};
         return y >= height / 2 ? realdraw::Pixel{255, 0, 255, 255} : realdraw::Pixel{0, 0, 255, 255};
     }));
+}
+
+namespace PassPixelTestsSupport
+{
+// Reads the texture a grab pass published, mirrored left to right.
+std::string MirroredGrabProgram(const char* texture)
+{
+    return std::string("uniform vec4 _Rect;\n"
+                       "varying vec2 uv;\n"
+                       "#ifdef VERTEX\n"
+                       "attribute vec4 _glesVertex;\n"
+                       "void main() { uv = _glesVertex.xy; gl_Position = vec4(mix(_Rect.xy, _Rect.zw, _glesVertex.xy), 0.0, 1.0); }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n"
+                       "uniform sampler2D ") +
+           texture + ";\nvoid main() { gl_FragColor = texture2D(" + texture + ", vec2(1.0 - uv.x, uv.y)); }\n#endif\n";
+}
+
+// The screen stands for the camera; its rectangle can be emptied so that the pool gives nothing.
+bool g_GrabPixelScreenEmpty = false;
+bool GrabPixelCamera(const Camera*& camera)
+{
+    camera = nullptr;
+    return true;
+}
+Rectf GrabPixelScreenRect(const Camera*)
+{
+    return g_GrabPixelScreenEmpty ? Rectf() : Rectf(0, 0, (float)kWidth, (float)kHeight);
+}
+bool GrabPixelNoHDR(const Camera*)
+{
+    return false;
+}
+const ZazovoDor::GrabPassCameraFunctions kGrabPixelScreen = {&GrabPixelCamera, &GrabPixelScreenRect, &GrabPixelScreenRect,
+                                                             &GrabPixelNoHDR};
+
+class GrabPassPixelTest : public PassPixelTest
+{
+protected:
+    void SetUp() override
+    {
+        PassPixelTest::SetUp();
+        Object::StaticInitialize();
+        RenderTexture::RegisterClass();
+        Texture::InitializeClass();
+        RenderBufferManager::InitRenderBufferManager();
+    }
+    void TearDown() override
+    {
+        ZazovoDor::SetGrabPassCameraFunctions(nullptr);
+        RenderBufferManager::CleanupRenderBufferManager();
+        Texture::CleanupClass();
+        Object::StaticDestroy();
+        PassPixelTest::TearDown();
+    }
+    std::vector<uint8_t> GrabAndMirror(const char* name, bool forwardSet = false);
+    static std::string MirroredFrameMismatch(const std::vector<uint8_t>& pixels);
+};
+} // namespace PassPixelTestsSupport
+
+namespace PassPixelTestsSupport
+{
+// The frame (left red, right blue, its top right quarter white) is grabbed by a grab pass of that
+// name (null: unnamed), the screen cleared to green, and a full-screen pass reads the texture
+// mirrored. A named pass is first applied while the pool can give nothing. With `forwardSet` the
+// grab is prepared in a set before the frame is drawn, as the forward loop does, and copied when
+// the pass is applied.
+std::vector<uint8_t> GrabPassPixelTest::GrabAndMirror(const char* name, bool forwardSet)
+{
+    return DrawInBothModes(ColorRGBAf(0, 0, 0, 1), [&](GfxDevice& device) {
+        RenderTextureMap::Initialize();
+        Pass* solid = MakePass({{QuadProgram("_Color"), ShaderKeywordSet()}});
+        Pass* grab = OSTRA_NEW(Pass, kMemShader)(Pass::kPassGrab);
+        if (name != nullptr)
+            grab->SetGrabTextureName(FastPropertyName(name));
+        Pass* mirror = MakePass({{MirroredGrabProgram(name != nullptr ? name : "_GrabTexture"), ShaderKeywordSet()}});
+        ShaderPassContext ctx;
+        ZazovoDor::GrabPasses set(kMemTempAlloc);
+        if (forwardSet)
+        {
+            EXPECT_TRUE(set.Add(grab, nullptr));
+        }
+        Apply(*solid, 0, Material(-1, -1, 0, 1, 1, 0, 0, 1), ctx, device);
+        Apply(*solid, 0, Material(0, -1, 1, 1, 0, 0, 1, 1), ctx, device);
+        Apply(*solid, 0, Material(0, 0, 1, 1, 1, 1, 1, 1), ctx, device);
+        if (name != nullptr)
+        {
+            ZazovoDor::SetGrabPassCameraFunctions(&kGrabPixelScreen);
+            g_GrabPixelScreenEmpty = true;
+            EXPECT_EQ(nullptr, grab->ApplyPass(0, nullptr, ctx, nullptr, 0, nullptr, nullptr));
+            g_GrabPixelScreenEmpty = false;
+        }
+        EXPECT_EQ(nullptr, grab->ApplyPass(0, nullptr, ctx, nullptr, 0, forwardSet ? &set : nullptr, nullptr));
+        device.Clear(1, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+        Apply(*mirror, 0, Material(kFull[0], kFull[1], kFull[2], kFull[3]), ctx, device);
+        solid->Release();
+        grab->Release();
+        mirror->Release();
+        ZazovoDor::SetGrabPassCameraFunctions(nullptr);
+        ZazovoDor::ClearGrabPassFrameState();
+        GetRenderBufferManager().Cleanup();
+        ZazovoDor::GrabPasses::DidClearAllTempRenderTextures();
+        RenderTextureMap::Cleanup();
+    });
+}
+
+std::string GrabPassPixelTest::MirroredFrameMismatch(const std::vector<uint8_t>& pixels)
+{
+    return realdraw::FirstMismatch(pixels, kWidth, kHeight, 1, [&](int x, int y) -> realdraw::Pixel {
+        if (x >= kWidth / 2)
+            return {255, 0, 0, 255};
+        return y >= kHeight / 2 ? realdraw::Pixel{255, 255, 255, 255} : realdraw::Pixel{0, 0, 255, 255};
+    });
+}
+} // namespace PassPixelTestsSupport
+
+// Without cameras an unnamed grab pass grabs the screen as it is.
+TEST_F(GrabPassPixelTest, AnUnnamedGrabThenGrabTextureRepeatsTheGrabbedPixels)
+{
+    EXPECT_EQ("", MirroredFrameMismatch(GrabAndMirror(nullptr)));
+}
+
+// The name's frame entry the pool left without a texture gets a grabbed one at the next use.
+TEST_F(GrabPassPixelTest, ANamedGrabAfterARefusedTextureStillRepeatsTheGrabbedPixels)
+{
+    EXPECT_EQ("", MirroredFrameMismatch(GrabAndMirror("_Grabbed")));
+}
+
+// The forward loop's road: prepared before the frame, grabbed when the pass is applied.
+TEST_F(GrabPassPixelTest, APreparedGrabCopiesWhenItsPassIsApplied)
+{
+    EXPECT_EQ("", MirroredFrameMismatch(GrabAndMirror(nullptr, true)));
 }

@@ -173,13 +173,14 @@ void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* rs, const char* name
         gles::DebugLabel(m_Api, GetTranslate(), gl::kRenderbuffer, s->colorBuffer, -1, name);
 }
 
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle rd, int x, int y, int width, int height)
+// The colour surface is the destination; the depth surface of the grabbing texture copies nothing.
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle rs, RenderSurfaceHandle, int x, int y, int width, int height)
 {
-    if (!rd.IsValid())
+    if (!rs.IsValid() || !rs.object->colorSurface)
         return;
     GfxFramebufferGLES& fb = GetFramebuffer();
     fb.Prepare();
-    gles::GrabIntoRenderTextureGLES(fb, static_cast<RenderSurfaceGLES*>(rd.object), x, y, width, height);
+    gles::GrabIntoRenderTextureGLES(fb, static_cast<RenderSurfaceGLES*>(rs.object), x, y, width, height);
 }
 
 bool GfxDeviceGLES::ReadbackImageGLES(const gles::ReadbackTargetGLES& image, int left, int bottom, int width, int height, int destX,

@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Base/LastParsedShaderName.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Passes/GrabPasses.h"
 #include "Runtime/Shaders/Programs/Program.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -97,14 +98,21 @@ bool Pass::IsPassSupported() const
 }
 
 const ChannelAssigns* Pass::ApplyPass(unsigned stateKey, const ShaderPropertySheet* localProps, ShaderPassContext& ctx,
-                                      Shader* shader, int /*subShaderIndex*/, const GrabPasses* /*grabPasses*/,
+                                      Shader* shader, int /*subShaderIndex*/, const GrabPasses* grabPasses,
                                       SubPrograms* outPrograms)
 {
     GetGfxDevice().AddSetPassStat();
     if (m_Type == kPassNormal)
         return m_State.ApplyShaderState(stateKey, localProps, ctx, shader, this, outPrograms);
-    // Grab passes copy the render target once render textures and cameras exist; a use pass that
-    // was never resolved draws nothing.
+    // A grab pass publishes its texture: the forward loop's prepared set, else a grab now. A use
+    // pass that was never resolved draws nothing.
+    if (m_Type == kPassGrab)
+    {
+        if (grabPasses != nullptr)
+            GrabPasses::ApplyGrabPass(m_GrabTextureName, ctx, *grabPasses);
+        else
+            GrabPasses::ApplyGrabPassMainThread(m_GrabTextureName, ctx);
+    }
     if (outPrograms != nullptr)
         for (SubProgram*& p : outPrograms->programs)
             p = nullptr;
