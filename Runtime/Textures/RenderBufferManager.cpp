@@ -43,22 +43,14 @@ bool RBIsPowerOfTwo(int value)
     return value > 0 && (value & (value - 1)) == 0;
 }
 
-// The full size a camera-relative request divides: the current camera's viewport once the cameras
-// answer, the screen before they do. False when there is nothing to size from.
+// The full size a camera-relative request divides: the current camera's viewport. False while no
+// camera is current (or no camera library answers).
 bool RBRelativeBaseSize(int& width, int& height)
 {
     RectT<int> viewport;
-    if (gRenderBufferCameraFunctions != nullptr && gRenderBufferCameraFunctions->getCurrentCameraScreenViewport != nullptr)
-    {
-        if (!gRenderBufferCameraFunctions->getCurrentCameraScreenViewport(viewport))
-            return false;
-    }
-    else
-    {
-        viewport = GetBackBufferViewport();
-        if (viewport.width <= 0 || viewport.height <= 0)
-            return false;
-    }
+    if (gRenderBufferCameraFunctions == nullptr || gRenderBufferCameraFunctions->getCurrentCameraScreenViewport == nullptr ||
+        !gRenderBufferCameraFunctions->getCurrentCameraScreenViewport(viewport))
+        return false;
     width = viewport.width;
     height = viewport.height;
     return true;

@@ -124,8 +124,7 @@ struct RenderBufferCameraFunctions
     // no camera is current.
     bool (*getCurrentCameraScreenViewport)(RectT<int>& viewport);
 };
-// Null uninstalls. Without a table such requests are sized from the screen the back buffer covers
-// (GetBackBufferViewport); with one, a request while no camera is current gives null.
+// Null uninstalls. Without a table, or while no camera is current, such requests give null.
 void SetRenderBufferCameraFunctions(const RenderBufferCameraFunctions* functions);
 
 RenderBufferManager& GetRenderBufferManager();

@@ -945,11 +945,6 @@ void SetBackBufferViewportQuery(BackBufferViewportQuery query)
     gBackBufferViewportQuery = query;
 }
 
-RectT<int> GetBackBufferViewport()
-{
-    return RTBackBufferViewport(IsGfxDevice() ? GetGfxDevice().GetBackBufferColorSurface().object : nullptr);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Free functions
 

@@ -210,8 +210,5 @@ void RenderTextureDiscardContents(RenderTexture* texture, bool color, bool depth
 // buffer surface's own size is used.
 typedef bool (*BackBufferViewportQuery)(RectT<int>& viewport);
 void SetBackBufferViewportQuery(BackBufferViewportQuery query);
-// That viewport as it is now: the installed answer, else the back buffer surface's size (empty
-// without a device).
-RectT<int> GetBackBufferViewport();
 
 void RegisterClass_RenderTexture();

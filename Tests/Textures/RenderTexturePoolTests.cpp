@@ -22,12 +22,6 @@ bool CurrentCameraViewport(RectT<int>& viewport)
 }
 const RenderBufferCameraFunctions kTestCameraFunctions = {&CurrentCameraViewport};
 
-bool ScreenViewport(RectT<int>& viewport)
-{
-    viewport = RectT<int>(0, 0, 1920, 1080);
-    return true;
-}
-
 class RenderTexturePoolTest : public RenderTextureTestBase
 {
 protected:
@@ -89,8 +83,7 @@ TEST_F(RenderTexturePoolTest, ScreenRelativeSizesComeFromTheCurrentCameraOrTheSc
     {
         kCamera,
         kNoCamera,
-        kScreen,
-        kBackBuffer
+        kNoCameraLibrary
     };
     const struct
     {
@@ -107,8 +100,7 @@ TEST_F(RenderTexturePoolTest, ScreenRelativeSizesComeFromTheCurrentCameraOrTheSc
         {"the whole camera", kCamera, 0, 0, 0, 1000, 600},
         {"a cube map", kCamera, -1, -1, RenderBufferManager::kRBCubemap, 0, 0},
         {"no current camera", kNoCamera, -2, -2, 0, 0, 0},
-        {"the screen before the cameras answer", kScreen, -2, -2, 0, 960, 540},
-        {"the back buffer without a screen", kBackBuffer, -4, 0, 0, 320, 720},
+        {"no camera library to ask", kNoCameraLibrary, -2, -2, 0, 0, 0},
     };
     RenderBufferManager& pool = GetRenderBufferManager();
     gCurrentCameraViewport = RectT<int>(40, 30, 1000, 600);
@@ -116,7 +108,6 @@ TEST_F(RenderTexturePoolTest, ScreenRelativeSizesComeFromTheCurrentCameraOrTheSc
     {
         SetRenderBufferCameraFunctions(c.source == kCamera || c.source == kNoCamera ? &kTestCameraFunctions : nullptr);
         gHasCurrentCamera = c.source == kCamera;
-        SetBackBufferViewportQuery(c.source == kScreen ? &ScreenViewport : nullptr);
         RenderTexture* texture = Get(c.width, c.height, c.flags);
         if (c.expectedWidth == 0)
         {
@@ -130,7 +121,7 @@ TEST_F(RenderTexturePoolTest, ScreenRelativeSizesComeFromTheCurrentCameraOrTheSc
                   texture->GetName())
             << c.what;
     }
-    EXPECT_EQ(7, pool.GetTempBufferCount());
+    EXPECT_EQ(5, pool.GetTempBufferCount());
 }
 
 TEST_F(RenderTexturePoolTest, ReleasedTexturesAreReusedOnExactMatchOnly)
