@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Meshes/Renderers/MeshNodeData.h"
 #include "Runtime/Meshes/Renderers/MeshNodeDrawing.h"
+#include "Runtime/Meshes/Renderers/SharedGfxBuffer.h"
 
 using namespace MeshRendererTestSupport;
 
@@ -169,6 +170,32 @@ TEST_F(MeshRenderNodeTest, AdditionalStreamsFollowTheMainMeshsStreams)
         EXPECT_NE(nullptr, buffers.vertexDecl) << c.name;
         data.Release();
     }
+
+    // Skinned vertices replace the first stream; last frame's are appended only for motion vectors, as
+    // a fourth stream whose first 12 bytes the declaration reads as the normal.
+    SharedGfxBuffer* skin = SharedGfxBuffer::Create(m_Device->CreateVertexBuffer());
+    SharedGfxBuffer* previous = SharedGfxBuffer::Create(m_Device->CreateVertexBuffer());
+    for (bool appendPrevious : {false, true})
+    {
+        MeshRenderingData data;
+        data.Init(main, &colours, 7, skin, previous);
+        EXPECT_EQ(2, skin->GetRefCount());
+        MeshBuffers buffers;
+        ASSERT_TRUE(data.ExtractMeshBuffers(wanted, buffers, false, appendPrevious)) << appendPrevious;
+        ASSERT_EQ(appendPrevious ? 4 : 3, buffers.vertexStreamCount) << appendPrevious;
+        EXPECT_EQ(skin->GetBuffer(), buffers.vertexStreams[0].buffer);
+        EXPECT_EQ(main.GetRenderingData().vertexStreams[0].stride, buffers.vertexStreams[0].stride);
+        if (appendPrevious)
+        {
+            EXPECT_EQ(previous->GetBuffer(), buffers.vertexStreams[3].buffer);
+            EXPECT_EQ(main.GetRenderingData().vertexStreams[0].stride, buffers.vertexStreams[3].stride);
+        }
+        data.Release();
+        EXPECT_EQ(1, skin->GetRefCount());
+        EXPECT_EQ(1, previous->GetRefCount());
+    }
+    skin->Release();
+    previous->Release();
 
     // Nothing uploaded: no buffers at all.
     Mesh& empty = *static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));

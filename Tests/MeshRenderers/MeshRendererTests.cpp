@@ -6,6 +6,8 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Meshes/Renderers/MeshRendererPrimitives.h"
+#include "Support/LogCapture.h"
 #include "Support/ObjectStreams.h"
 
 using namespace MeshRendererTestSupport;
@@ -181,4 +183,26 @@ TEST_F(MeshRendererTest, TheStoredFormKeepsOnlyTheAdditionalStreams)
         EXPECT_EQ(&streams, read.GetCachedAdditionalVertexStreams()) << swap;
         EXPECT_EQ(nullptr, read.GetCachedMesh()) << swap;
     }
+}
+
+TEST_F(MeshRendererTest, APrimitiveGetsARendererWithTheDefaultDiffuseMaterial)
+{
+    const PrimitiveFunctions* saved = GetPrimitiveFunctions();
+    SetPrimitiveFunctions(GetMeshRendererPrimitiveFunctions());
+    LogCapture log;
+    GameObject* cube = CreatePrimitive(kPrimitiveCube);
+    SetPrimitiveFunctions(saved);
+    ASSERT_NE(nullptr, cube);
+    m_Objects.push_back(cube->GetInstanceID());
+    MeshRenderer* renderer = cube->QueryComponent<MeshRenderer>();
+    ASSERT_NE(nullptr, renderer);
+    ASSERT_GE(renderer->GetMaterialCount(), 1);
+    Material* diffuse = Material::GetDefaultDiffuseMaterial();
+    ASSERT_NE(nullptr, diffuse);
+    EXPECT_EQ(diffuse->GetInstanceID(), renderer->GetMaterial(0).GetInstanceID());
+
+    // The primitive's filter and renderer show one mesh from then on.
+    Mesh& mesh = NewQuadMesh();
+    cube->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(&mesh));
+    EXPECT_EQ(&mesh, renderer->GetCachedMesh());
 }
