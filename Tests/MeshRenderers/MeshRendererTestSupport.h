@@ -27,6 +27,41 @@
 
 namespace MeshRendererTestSupport
 {
+// The classes of a game object with a transform, a mesh filter and a mesh renderer, with materials.
+inline void RegisterMeshRendererClasses()
+{
+    Object::StaticInitialize();
+    RegisterClass_GameObject();
+    RegisterClass_Component();
+    RegisterClass_Transform();
+    RegisterClass_Renderer();
+    RegisterClass_LODGroup();
+    RegisterClass_TextAsset();
+    RegisterClass_Shader();
+    RegisterClass_Material();
+    RegisterClass_CGProgram();
+    RegisterClass_Mesh();
+    RegisterClass_MeshFilter();
+    RegisterClass_MeshRenderer();
+    Object::InitializeAllClasses();
+    if (MessageIdentifier::GetRegisteredMessages().empty())
+        MessageIdentifier::StaticInitialize();
+    GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    GameObject::InitializeMessageHandlers();
+    Object::CallPostInitializeClass();
+}
+
+// Every object left goes before the class tables.
+inline void CleanupMeshRendererClasses()
+{
+    GetRendererScene().RecalculateDirtyBounds();
+    Renderer::UpdateAllRenderersInternal(true);
+    TestSupport::DeleteAllLiveObjects();
+    Object::CleanupAllClasses();
+    Object::StaticDestroy();
+}
+
 class MeshRendererTest : public ::testing::Test
 {
 protected:
@@ -39,26 +74,7 @@ protected:
         GetGraphicsCaps().defaultStreamChannels = (1u << kShaderChannelNormal) | (1u << kShaderChannelColor);
         m_Device = new RecordingGfxDevice();
         SetGfxDevice(m_Device);
-        Object::StaticInitialize();
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterClass_Transform();
-        RegisterClass_Renderer();
-        RegisterClass_LODGroup();
-        RegisterClass_TextAsset();
-        RegisterClass_Shader();
-        RegisterClass_Material();
-        RegisterClass_CGProgram();
-        RegisterClass_Mesh();
-        RegisterClass_MeshFilter();
-        RegisterClass_MeshRenderer();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        Object::CallPostInitializeClass();
+        RegisterMeshRendererClasses();
     }
     void TearDown() override
     {
@@ -66,11 +82,7 @@ protected:
             if (Object* object = Object::IDToPointer(m_Objects[i]))
                 DestroySingleObject(object);
         m_Objects.clear();
-        GetRendererScene().RecalculateDirtyBounds();
-        Renderer::UpdateAllRenderersInternal(true);
-        TestSupport::DeleteAllLiveObjects();
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
+        CleanupMeshRendererClasses();
         SetGfxDevice(nullptr);
         delete m_Device;
         GetGraphicsCaps() = m_SavedCaps;
