@@ -78,3 +78,27 @@ TEST_F(MeshRendererLoadTest, ALoadedRendererFindsTheAdditionalStreamsOfItsFile)
     }
 }
 } // namespace MeshRendererLoadTests
+
+#ifdef OSTRA_DEMO_DATA_TOOL
+namespace MeshRendererLoadTests
+{
+TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
+{
+    const std::string app = m_Dir + "/demo";
+    ASSERT_EQ(0, system(("'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null").c_str()));
+    const std::string level = app + "/resources/Data/level0";
+    // Objects of classes this suite does not register stay unloaded.
+    LogCapture log;
+    std::vector<MeshRenderer*> renderers;
+    for (int64_t pathID = 1; pathID < 64; ++pathID)
+        if (Object* object = ReadObjectFromPersistentManager(GetPersistentManager().GetInstanceIDFromPathAndFileID(level, pathID)))
+            if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(object))
+                renderers.push_back(renderer);
+    ASSERT_EQ(1u, renderers.size());
+    GameObject* go = renderers[0]->GetGameObjectPtr();
+    ASSERT_NE(nullptr, go);
+    EXPECT_STREQ("Demo Root", go->GetName());
+    EXPECT_EQ(1, renderers[0]->GetMaterialCount());
+}
+} // namespace MeshRendererLoadTests
+#endif
