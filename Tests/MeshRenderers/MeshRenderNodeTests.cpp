@@ -303,3 +303,38 @@ TEST_F(MeshRenderNodeTest, ExtractionPreparesMeshRenderersInJobsAndOnTheMainThre
         EXPECT_FALSE(dirty.IsTransformInfoDirty()) << c.flags;
     }
 }
+
+TEST_F(MeshRenderNodeTest, ARendererWhoseMaterialNeedsTheMainThreadIsPreparedThereWithBalancedReferences)
+{
+    Mesh& mesh = NewQuadMesh();
+    mesh.CreateMeshIfNeeded();
+    MeshRenderer& renderer = NewRenderer(&mesh);
+    Material* material = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.insert(m_Objects.begin(), material->GetInstanceID());
+    material->Reset();
+    material->AwakeFromLoad(4);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Material>(material), 0);
+    ShaderPropertySheet* sheet = renderer.GetCustomPropertiesRememberToUpdateHash();
+    ASSERT_NE(nullptr, sheet);
+    renderer.GetTransformInfo();
+    const int sheetReferences = sheet->GetRefCount();
+
+    SceneNode sceneNode;
+    sceneNode.renderer = &renderer;
+    int32_t index = 0;
+    RendererCullData cullData[kVisibleListCount];
+    cullData[0] = RendererCullData(nullptr, &sceneNode, 1);
+    CullingOutput output;
+    output.visible[0].indices = &index;
+    output.visible[0].size = 1;
+    EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, cullData, output, nullptr, 0));
+    ASSERT_EQ(1u, m_Queue.GetNodeCount());
+    const RenderNode& node = m_Queue.GetNode(0);
+    ASSERT_EQ(1, node.materialCount);
+    EXPECT_NE(nullptr, node.materials[0].sharedMaterialData);
+    EXPECT_EQ(sheet, node.rendererData.customProperties);
+    EXPECT_EQ(sheetReferences + 1, sheet->GetRefCount()) << "the job's attempt gave back what it took";
+    m_Queue.Cleanup();
+    EXPECT_EQ(sheetReferences, sheet->GetRefCount());
+}
