@@ -196,6 +196,10 @@ TEST_F(MeshRendererTest, APrimitiveGetsARendererWithTheDefaultDiffuseMaterial)
     m_Objects.push_back(cube->GetInstanceID());
     MeshRenderer* renderer = cube->QueryComponent<MeshRenderer>();
     ASSERT_NE(nullptr, renderer);
+    // Components go before their game object.
+    for (size_t i = 0; i < cube->GetComponentCount(); ++i)
+        if (Ostra::Component* component = cube->GetComponentPtrAtIndex(i))
+            m_Objects.push_back(component->GetInstanceID());
     ASSERT_GE(renderer->GetMaterialCount(), 1);
     Material* diffuse = Material::GetDefaultDiffuseMaterial();
     ASSERT_NE(nullptr, diffuse);
