@@ -338,3 +338,26 @@ TEST_F(MeshRenderNodeTest, ARendererWhoseMaterialNeedsTheMainThreadIsPreparedThe
     m_Queue.Cleanup();
     EXPECT_EQ(sheetReferences, sheet->GetRefCount());
 }
+
+TEST_F(MeshRenderNodeTest, UnsharingASkinBufferLeavesTheOtherHolderItsBuffer)
+{
+    for (bool index : {false, true})
+    {
+        GfxBuffer* original = index ? m_Device->CreateIndexBuffer() : m_Device->CreateVertexBuffer();
+        SharedGfxBuffer* holder = SharedGfxBuffer::Create(original);
+        EXPECT_EQ(holder, SharedGfxBuffer::Unshare(holder)) << "a single holder writes its own buffer";
+
+        holder->AddRef(); // a node still drawing it
+        SharedGfxBuffer* fresh = SharedGfxBuffer::Unshare(holder);
+        ASSERT_NE(holder, fresh);
+        ASSERT_NE(nullptr, fresh->GetBuffer());
+        EXPECT_NE(original, fresh->GetBuffer());
+        EXPECT_EQ(original->GetTarget(), fresh->GetBuffer()->GetTarget()) << index;
+        EXPECT_EQ(1, holder->GetRefCount());
+        EXPECT_EQ(original, holder->GetBuffer());
+        const size_t deletes = m_Device->CallsNamed("DeleteBuffer").size();
+        holder->Release();
+        EXPECT_EQ(deletes + 1, m_Device->CallsNamed("DeleteBuffer").size()) << "the last holder deletes the buffer";
+        fresh->Release();
+    }
+}
