@@ -361,3 +361,26 @@ TEST_F(MeshRenderNodeTest, UnsharingASkinBufferLeavesTheOtherHolderItsBuffer)
         fresh->Release();
     }
 }
+
+TEST_F(MeshRenderNodeTest, ANodeKeepsTheDeviceBuffersOfAMeshDestroyedAfterExtraction)
+{
+    Mesh& mesh = NewQuadMesh();
+    MeshRenderer& renderer = NewRenderer(&mesh);
+    AddToQueue({&renderer});
+    ASSERT_EQ(1u, m_Queue.GetNodeCount());
+    GfxBuffer* vertices = mesh.GetRenderingData().vertexStreams[0].buffer;
+    ASSERT_NE(nullptr, vertices);
+    const size_t deletesBefore = m_Device->CallsNamed("DeleteBuffer").size();
+
+    DestroySingleObject(&mesh);
+    EXPECT_EQ(deletesBefore, m_Device->CallsNamed("DeleteBuffer").size()) << "the node still draws from them";
+    m_Device->ClearLog();
+    DrawUtil::DrawMeshRawFromNodeQueue(m_Queue, 0, Positions(), 0);
+    ASSERT_EQ(1u, m_Device->GetDraws().size());
+    EXPECT_EQ(vertices, m_Device->GetDraws()[0].streams.at(0).buffer);
+    EXPECT_EQ(6u, m_Device->GetDraws()[0].ranges.at(0).indexCount);
+
+    // The last holder gives them back to the device.
+    m_Queue.Cleanup();
+    EXPECT_EQ(2u, m_Device->CallsNamed("DeleteBuffer").size()) << "the index and the vertex buffer";
+}
