@@ -6,6 +6,7 @@
 
 #include "MeshRendererTestSupport.h"
 #include "Runtime/Camera/Culling/CullingParameters.h"
+#include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Meshes/Renderers/MeshNodeData.h"
@@ -383,4 +384,33 @@ TEST_F(MeshRenderNodeTest, ANodeKeepsTheDeviceBuffersOfAMeshDestroyedAfterExtrac
     // The last holder gives them back to the device.
     m_Queue.Cleanup();
     EXPECT_EQ(2u, m_Device->CallsNamed("DeleteBuffer").size()) << "the index and the vertex buffer";
+}
+
+TEST_F(MeshRenderNodeTest, AOneFrameMeshDrawGetsTheMeshNodesRenderDataAndCallbacks)
+{
+    Mesh& mesh = NewQuadMesh();
+    mesh.SetSubMeshCount(2, false);
+    const uint16_t second[3] = {1, 2, 3};
+    ASSERT_TRUE(mesh.SetIndices(second, 3, 1, kPrimitiveTriangles));
+    Matrix4x4f matrix;
+    matrix.SetTranslate(Vector3f(2, 0, 0));
+    MeshIntermediateRenderer* draw =
+        AddMeshIntermediateRenderer(matrix, &mesh, PPtr<Material>(), 0, kShadowCastingOn, true, 1, nullptr);
+    ASSERT_NE(nullptr, draw);
+    const int before = RefCountOf(mesh.GetSharedData());
+    BaseRenderer* renderers[1] = {draw};
+    AddRenderersToRenderNodeQueue(renderers, 1, m_Queue);
+    ASSERT_EQ(1u, m_Queue.GetNodeCount());
+    const RenderNode& node = m_Queue.GetNode(0);
+    EXPECT_EQ(&DrawUtil::DrawMeshRawFromNodeQueue, node.renderCallback);
+    EXPECT_EQ(&DrawUtil::CleanupDrawMeshRawFromNodeQueue, node.cleanupCallback);
+    EXPECT_EQ(before + 1, RefCountOf(mesh.GetSharedData()));
+
+    m_Device->ClearLog();
+    node.renderCallback(m_Queue, 0, Positions(), node.subsetIndices[0]);
+    ASSERT_EQ(1u, m_Device->GetDraws().size());
+    EXPECT_EQ(12u, m_Device->GetDraws()[0].ranges.at(0).firstIndexByte) << "the draw's own sub-mesh";
+    m_Queue.Cleanup();
+    EXPECT_EQ(before, RefCountOf(mesh.GetSharedData()));
+    GetRendererScene().ClearIntermediateRenderers();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/LOD/LODGroupManager.h"
+#include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
@@ -47,6 +48,24 @@ void FilterSetsRendererMesh(Ostra::Component& renderer, PPtr<Mesh> mesh)
 }
 
 const MeshFilterRendererFunctions kFilterFunctions = {&FilterGetsRendererMesh, &FilterSetsRendererMesh};
+
+// The node of a one-frame mesh draw: the same render data and callbacks as a mesh renderer's node.
+bool FillIntermediateMeshNode(RenderNodeQueue&, RenderNode& node, Mesh& mesh, int, PerThreadPageAllocator& allocator)
+{
+    MeshRenderingData* data = AllocateMeshRenderingData(allocator);
+    if (data == nullptr)
+        return false;
+    data->Init(mesh, nullptr, 0, nullptr, nullptr);
+    node.staticBatchIndex = 0;
+    node.rendererSpecificData = data;
+    node.renderCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
+    node.renderWithLastPositionCallback = nullptr;
+    node.renderMultipleCallback = nullptr;
+    node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
+    return true;
+}
+
+const MeshNodeServices kIntermediateMeshNodeServices = {&FillIntermediateMeshNode};
 
 // Type 1 is this class's in every renderer the player makes; a different class of that type is
 // prepared through its own virtual fill.
@@ -196,12 +215,14 @@ void MeshRenderer::InitializeClass()
     RegisterPrepareRenderNodesCallback(kRendererTypeMesh, &MeshRenderer_PrepareRenderNodesMainThread,
                                        &MeshRenderer_PrepareRenderNodes, nullptr, nullptr);
     SetMeshFilterRendererFunctions(&kFilterFunctions);
+    SetMeshNodeServices(&kIntermediateMeshNodeServices);
 }
 
 void MeshRenderer::CleanupClass()
 {
     RegisterPrepareRenderNodesCallback(kRendererTypeMesh, nullptr, nullptr, nullptr, nullptr);
     SetMeshFilterRendererFunctions(nullptr);
+    SetMeshNodeServices(nullptr);
 }
 
 template<class TransferFunction>
