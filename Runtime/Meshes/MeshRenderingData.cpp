@@ -2,6 +2,12 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+SharedMeshRenderingData::~SharedMeshRenderingData()
+{
+    if (deleteBuffersOnRelease && IsGfxDevice())
+        Unload(GetGfxDevice());
+}
+
 void SharedMeshRenderingData::CreateIndexBuffer(GfxDevice& device)
 {
     indexBuffer = device.CreateIndexBuffer();

@@ -21,6 +21,9 @@ public:
         uint32_t stride = 0;
     };
 
+    // A record the mesh let go of while others still held it deletes its buffers with its last reference.
+    ~SharedMeshRenderingData() override;
+
     void CreateIndexBuffer(GfxDevice& device);
     void UnloadIndexBuffer(GfxDevice& device);
     void UnloadVertexStream(GfxDevice& device, int stream);
@@ -30,6 +33,7 @@ public:
     GfxBuffer* indexBuffer = nullptr;
     Stream vertexStreams[kMaxVertexStreams];
     MeshVertexFormat* vertexFormat = nullptr;
+    bool deleteBuffersOnRelease = false;
 };
 
 // Appends triangle lists for the quad and strip sub-meshes behind the existing indices and points

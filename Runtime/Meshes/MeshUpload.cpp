@@ -176,8 +176,14 @@ void Mesh::UnloadFromGfxDevice()
 {
     if (m_RenderingData == nullptr)
         return;
-    UnshareMeshRenderingData();
-    if (HasBuffers(*m_RenderingData) && IsGfxDevice())
+    if (m_RenderingData->GetRefCount() > 1)
+    {
+        // Render nodes still draw from these buffers: the last of them deletes them, the mesh starts over.
+        m_RenderingData->deleteBuffersOnRelease = true;
+        m_RenderingData->Release(kMemVertexData);
+        m_RenderingData = OSTRA_NEW(SharedMeshRenderingData, kMemVertexData)();
+    }
+    else if (HasBuffers(*m_RenderingData) && IsGfxDevice())
         m_RenderingData->Unload(GetGfxDevice());
     m_RenderingData->vertexFormat = nullptr;
     InvalidateGpuSkinSourceBuffers();

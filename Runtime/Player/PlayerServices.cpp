@@ -21,7 +21,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GarbageCollection/GarbageCollector.h"
-#include "Runtime/Meshes/MeshPrimitives.h"
+#include "Runtime/Meshes/Renderers/MeshRendererPrimitives.h"
 #include "Runtime/ObjectModel/Managers/GameManagerPersistence.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Objects/EventManager.h"
@@ -269,7 +269,7 @@ void InstallPlayerServices()
     // Streamed textures read and upload through the upload manager.
     AsyncUploadManager::StaticInitialize();
     SetAsyncUploadServices(GetPlayerAsyncUploadServices());
-    SetPrimitiveFunctions(GetMeshPrimitiveFunctions());
+    SetPrimitiveFunctions(GetMeshRendererPrimitiveFunctions());
     // The forwarding implementation over the persistent manager is the production one.
     SetResourcePersistence(nullptr);
     InstallPlayerDataArchiveFactory();
@@ -561,7 +561,7 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetScriptExecutionOrderFunction", "scripting runtime",
          LaterState(FunctionAddress(GetScriptExecutionOrderFunction()))},
         {"SetRectTransformSpriteFunctions", "sprites", LaterState(UI::GetRectTransformSpriteFunctions())},
-        {"SetPrimitiveFunctions", "meshes", StateOf(GetPrimitiveFunctions(), GetMeshPrimitiveFunctions())},
+        {"SetPrimitiveFunctions", "meshes", StateOf(GetPrimitiveFunctions(), GetMeshRendererPrimitiveFunctions())},
         {"SetAsyncUploadServices", "texture upload manager",
          StateOf(GetAsyncUploadServices(), GetPlayerAsyncUploadServices())},
         // The player's own calls into the subsystems its start-up steps and frame wait for.

@@ -29,6 +29,7 @@
 #include "Runtime/Lighting/Reflection/ReflectionProbe.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Shaders/Compute/ComputeShader.h"
 #include "Runtime/Shaders/Programs/ShaderVariantCollection.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -73,6 +74,7 @@ void RegisterAllClasses()
     RegisterClass_Mesh();
     RegisterClass_MeshFilter();
     RegisterClass_Renderer();
+    RegisterClass_MeshRenderer();
     RegisterClass_ComputeShader();
     RegisterClass_ShaderVariantCollection();
     RegisterClass_RenderTexture();

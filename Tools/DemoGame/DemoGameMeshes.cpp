@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Tests/Support/DemoGameWriter.h"
@@ -154,6 +155,15 @@ bool AddDemoMeshFilters(const std::vector<GameObject*>& gameObjects, std::vector
         filter->SetSharedMesh(PPtr<Mesh>(meshes[i]));
         extra.push_back(filter);
     }
+    // The cube is drawn by a mesh renderer, which takes its mesh from the filter when the level loads.
+    std::string error;
+    Ostra::Component* renderer = AddComponent(*gameObjects[0], kClassID_MeshRenderer, nullptr, &error);
+    if (renderer == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
+        return false;
+    }
+    extra.push_back(renderer);
     return true;
 }
 } // namespace

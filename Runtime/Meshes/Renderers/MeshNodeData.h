@@ -1,0 +1,42 @@
+#pragma once
+// The per-node record of a mesh draw: counted references to the geometry that was current when the
+// node was made, so the draw later in the frame uses exactly that geometry even if the main thread
+// changes or destroys the mesh in between.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/VertexFormat.h"
+
+class Mesh;
+class PerThreadPageAllocator;
+class SharedGfxBuffer;
+class SharedMeshData;
+class SharedMeshRenderingData;
+
+struct MeshRenderingData
+{
+    SharedMeshData* sharedMeshData;
+    SharedMeshData* additionalSharedMeshData;
+    SharedMeshRenderingData* sharedRenderingData;
+    SharedMeshRenderingData* additionalRenderingData;
+    int32_t ownerInstanceID;
+    SharedGfxBuffer* skinBuffer;         // replaces the mesh's first stream when set
+    SharedGfxBuffer* previousSkinBuffer; // last frame's skinned vertices, for motion vectors
+
+    // Takes one reference on each record of mesh and of additionalMesh (when given) and on each
+    // skin buffer given.
+    void Init(Mesh& mesh, Mesh* additionalMesh, int32_t ownerInstanceID, SharedGfxBuffer* skinBuffer,
+              SharedGfxBuffer* previousSkinBuffer);
+    void Release();
+
+    // The buffers of a draw that reads `channels`; false (and cleared buffers) when nothing was uploaded
+    // or the mesh has no vertices. With keepIndexAndCount the caller's index buffer and stream count
+    // stand and no default streams or declaration are added.
+    bool ExtractMeshBuffers(uint32_t channels, MeshBuffers& buffers, bool keepIndexAndCount,
+                            bool appendPreviousPositions) const;
+    // The same, plus the range of one sub-mesh (an index past the last draws the last).
+    bool ExtractMeshBuffersAndDrawRange(uint32_t channels, int subMeshIndex, MeshBuffers& buffers, DrawBuffersRange& range,
+                                        bool keepIndexAndCount, bool appendPreviousPositions) const;
+};
+
+// A record from the preparing thread's pages (never freed one by one); null when out of pages.
+MeshRenderingData* AllocateMeshRenderingData(PerThreadPageAllocator& allocator);

@@ -1,0 +1,416 @@
+// Mesh renderers in render-node queues: the node a renderer writes, the preparation callbacks the
+// extraction runs, the buffers and ranges a node's render data gives, and the node's draw.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "MeshRendererTestSupport.h"
+#include "Runtime/Camera/Culling/CullingParameters.h"
+#include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/Camera/Renderers/SceneNode.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/Meshes/Renderers/MeshNodeData.h"
+#include "Runtime/Meshes/Renderers/MeshNodeDrawing.h"
+#include "Runtime/Meshes/Renderers/SharedGfxBuffer.h"
+
+using namespace MeshRendererTestSupport;
+
+namespace MeshRenderNodeTests
+{
+class MeshRenderNodeTest : public MeshRendererTest
+{
+protected:
+    void TearDown() override
+    {
+        m_Queue.Cleanup();
+        MeshRendererTest::TearDown();
+    }
+    void AddToQueue(std::vector<BaseRenderer*> renderers)
+    {
+        AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), m_Queue);
+    }
+    static ChannelAssigns Positions()
+    {
+        ChannelAssigns channels;
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        return channels;
+    }
+    static const MeshRenderingData& DataOf(const RenderNode& node)
+    {
+        return *static_cast<const MeshRenderingData*>(node.rendererSpecificData);
+    }
+    RenderNodeQueue m_Queue{kMemTempAlloc};
+};
+
+inline int RefCountOf(const ThreadSharedObject& object)
+{
+    return object.GetRefCount();
+}
+} // namespace MeshRenderNodeTests
+using namespace MeshRenderNodeTests;
+
+TEST_F(MeshRenderNodeTest, ANodeCarriesTheMeshItsBatchingFlagsAndItsCallbacks)
+{
+    Mesh& mesh = NewQuadMesh();
+    MeshRenderer& plain = NewRenderer(&mesh);
+    MeshRenderer& none = NewRenderer(nullptr);
+    MeshRenderer& batched = NewRenderer(&mesh);
+    dynamic_array<PPtr<Material> > materials(kMemTempAlloc);
+    materials.push_back(PPtr<Material>());
+    dynamic_array<uint32_t> subsets(kMemTempAlloc);
+    subsets.push_back(0);
+    batched.SetMaterialArray(materials, subsets);
+    batched.SetBatchingDisabled(true);
+
+    const int before = RefCountOf(mesh.GetSharedData());
+    AddToQueue({&plain, &none, &batched});
+    ASSERT_EQ(2u, m_Queue.GetNodeCount()) << "a renderer without a mesh writes no node";
+
+    const struct
+    {
+        MeshRenderer* renderer;
+        uint32_t staticBatchIndex;
+        uint32_t flags;
+    } kCases[] = {{&plain, 0, kBatchingFlagMultiNode | kBatchingFlagNotStaticBatched},
+                  {&batched, (uint32_t)mesh.GetInstanceID(), 0}};
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        const RenderNode& node = m_Queue.GetNode(i);
+        EXPECT_EQ(kCases[i].renderer->GetInstanceID(), node.rendererInstanceID) << i;
+        EXPECT_NE(0u, node.meshID) << i;
+        EXPECT_EQ(mesh.GetInternalMeshID(), node.meshID) << i;
+        EXPECT_EQ(kCases[i].staticBatchIndex, node.staticBatchIndex) << i;
+        EXPECT_EQ(kCases[i].flags, node.batchingFlags) << i;
+        EXPECT_EQ(&DrawUtil::DrawMeshRawFromNodeQueue, node.renderCallback) << i;
+        EXPECT_EQ(&DrawUtil::CleanupDrawMeshRawFromNodeQueue, node.cleanupCallback) << i;
+        ASSERT_NE(nullptr, node.rendererSpecificData) << i;
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(node.rendererSpecificData) % alignof(MeshRenderingData)) << i;
+        EXPECT_EQ(kCases[i].renderer->GetInstanceID(), DataOf(node).ownerInstanceID) << i;
+        EXPECT_EQ(&mesh.GetSharedData(), DataOf(node).sharedMeshData) << i;
+        EXPECT_EQ(nullptr, DataOf(node).additionalRenderingData) << i;
+    }
+    EXPECT_EQ(before + 2, RefCountOf(mesh.GetSharedData())) << "each node holds the mesh's data";
+    m_Queue.Cleanup();
+    EXPECT_EQ(before, RefCountOf(mesh.GetSharedData())) << "the clean-up gives it back";
+}
+
+TEST_F(MeshRenderNodeTest, ANodeDrawsTheSubMeshOfItsExtractionAfterTheMeshChanges)
+{
+    Mesh& mesh = NewQuadMesh();
+    MeshRenderer& renderer = NewRenderer(&mesh);
+    AddToQueue({&renderer});
+    ASSERT_EQ(1u, m_Queue.GetNodeCount());
+    GfxBuffer* extractedVertices = mesh.GetRenderingData().vertexStreams[0].buffer;
+    GfxBuffer* extractedIndices = mesh.GetRenderingData().indexBuffer;
+    ASSERT_NE(nullptr, extractedVertices);
+
+    // The main thread grows the mesh and uploads it again before the node is drawn.
+    const Vector3f grown[6] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}};
+    mesh.SetVertices(grown, 6);
+    const uint16_t more[9] = {0, 1, 2, 0, 2, 3, 1, 4, 5};
+    ASSERT_TRUE(mesh.SetIndices(more, 9, 0, kPrimitiveTriangles));
+    mesh.CreateMeshIfNeeded();
+    ASSERT_EQ(9u, mesh.GetSubMesh(0).indexCount);
+
+    m_Device->ClearLog();
+    const RenderNode& node = m_Queue.GetNode(0);
+    node.renderCallback(m_Queue, 0, Positions(), 5);
+    ASSERT_EQ(1u, m_Device->GetDraws().size());
+    const RecordingGfxDevice::Draw& draw = m_Device->GetDraws()[0];
+    ASSERT_FALSE(draw.streams.empty());
+    EXPECT_EQ(extractedVertices, draw.streams[0].buffer);
+    EXPECT_EQ(extractedIndices, static_cast<GfxBuffer*>(m_Device->FindBuffer(draw.indexBuffer)));
+    ASSERT_EQ(1u, draw.ranges.size());
+    EXPECT_EQ(6u, draw.ranges[0].indexCount) << "the index count at extraction";
+    EXPECT_EQ(4u, draw.ranges[0].vertexCount);
+    EXPECT_EQ((int32_t)kPrimitiveTriangles, draw.ranges[0].topology);
+}
+
+TEST_F(MeshRenderNodeTest, AdditionalStreamsFollowTheMainMeshsStreams)
+{
+    // Positions in stream 0, the first texture coordinates in stream 1; the other mesh brings colours.
+    Mesh& main = NewQuadMesh();
+    VertexStreamsLayout twoStreams = {{(1u << kShaderChannelVertex), (1u << kShaderChannelTexCoord0), 0, 0}};
+    main.ResizeVertices(4, (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0), 0,
+                        VertexLayouts::kVertexChannelsDefault, twoStreams);
+    Mesh& colours = NewQuadMesh();
+    const ColorRGBA32 red[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(255, 0, 0, 255), ColorRGBA32(255, 0, 0, 255),
+                                ColorRGBA32(255, 0, 0, 255)};
+    colours.SetColors(red, 4);
+    colours.ResizeVertices(4, 1u << kShaderChannelColor);
+    main.CreateMeshIfNeeded();
+    colours.CreateMeshIfNeeded();
+    ASSERT_NE(nullptr, main.GetRenderingData().vertexStreams[1].buffer);
+    ASSERT_EQ(nullptr, main.GetRenderingData().vertexStreams[2].buffer);
+    ASSERT_NE(nullptr, colours.GetRenderingData().vertexStreams[0].buffer);
+    ASSERT_EQ(nullptr, colours.GetRenderingData().vertexStreams[1].buffer);
+
+    const uint32_t wanted = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelColor);
+    const struct
+    {
+        const char* name;
+        Mesh* additional;
+        bool appendPrevious;
+    } kCases[] = {{"alone", nullptr, false}, {"with colours", &colours, false}, {"previous positions without a skin", &colours, true}};
+    for (const auto& c : kCases)
+    {
+        MeshRenderingData data;
+        data.Init(main, c.additional, 7, nullptr, nullptr);
+        MeshBuffers buffers;
+        ASSERT_TRUE(data.ExtractMeshBuffers(wanted, buffers, false, c.appendPrevious)) << c.name;
+        EXPECT_EQ(main.GetRenderingData().indexBuffer, buffers.indexBuffer) << c.name;
+        ASSERT_EQ(3, buffers.vertexStreamCount) << c.name;
+        EXPECT_EQ(main.GetRenderingData().vertexStreams[0].buffer, buffers.vertexStreams[0].buffer) << c.name;
+        EXPECT_EQ(main.GetRenderingData().vertexStreams[1].buffer, buffers.vertexStreams[1].buffer) << c.name;
+        // Without the other mesh the colours come from the device's default stream.
+        GfxBuffer* colourStream = c.additional ? colours.GetRenderingData().vertexStreams[0].buffer : nullptr;
+        if (c.additional)
+            EXPECT_EQ(colourStream, buffers.vertexStreams[2].buffer) << c.name;
+        else
+            EXPECT_NE(colours.GetRenderingData().vertexStreams[0].buffer, buffers.vertexStreams[2].buffer) << c.name;
+        EXPECT_NE(nullptr, buffers.vertexDecl) << c.name;
+        data.Release();
+    }
+
+    // Skinned vertices replace the first stream; last frame's are appended only for motion vectors, as
+    // a fourth stream whose first 12 bytes the declaration reads as the normal.
+    SharedGfxBuffer* skin = SharedGfxBuffer::Create(m_Device->CreateVertexBuffer());
+    SharedGfxBuffer* previous = SharedGfxBuffer::Create(m_Device->CreateVertexBuffer());
+    for (bool appendPrevious : {false, true})
+    {
+        MeshRenderingData data;
+        data.Init(main, &colours, 7, skin, previous);
+        EXPECT_EQ(2, skin->GetRefCount());
+        MeshBuffers buffers;
+        ASSERT_TRUE(data.ExtractMeshBuffers(wanted, buffers, false, appendPrevious)) << appendPrevious;
+        ASSERT_EQ(appendPrevious ? 4 : 3, buffers.vertexStreamCount) << appendPrevious;
+        EXPECT_EQ(skin->GetBuffer(), buffers.vertexStreams[0].buffer);
+        EXPECT_EQ(main.GetRenderingData().vertexStreams[0].stride, buffers.vertexStreams[0].stride);
+        if (appendPrevious)
+        {
+            EXPECT_EQ(previous->GetBuffer(), buffers.vertexStreams[3].buffer);
+            EXPECT_EQ(main.GetRenderingData().vertexStreams[0].stride, buffers.vertexStreams[3].stride);
+        }
+        data.Release();
+        EXPECT_EQ(1, skin->GetRefCount());
+        EXPECT_EQ(1, previous->GetRefCount());
+    }
+    skin->Release();
+    previous->Release();
+
+    // Nothing uploaded: no buffers at all.
+    Mesh& empty = *static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(empty.GetInstanceID());
+    MeshRenderingData data;
+    data.Init(empty, nullptr, 7, nullptr, nullptr);
+    MeshBuffers buffers;
+    memset(&buffers, 0xAB, sizeof(buffers));
+    EXPECT_FALSE(data.ExtractMeshBuffers(wanted, buffers, false, false));
+    EXPECT_EQ(nullptr, buffers.indexBuffer);
+    EXPECT_EQ(0, buffers.vertexStreamCount);
+    data.Release();
+}
+
+TEST_F(MeshRenderNodeTest, SubMeshRangesAsTheNodeDrawsThem)
+{
+    // Triangles, quads and a strip over eight vertices.
+    Mesh& mesh = NewMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {2, 1, 0}},
+                         {0, 1, 2});
+    mesh.SetSubMeshCount(3, false);
+    const uint16_t quads[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const uint16_t strip[4] = {4, 5, 7, 6};
+    ASSERT_TRUE(mesh.SetIndices(quads, 8, 1, kPrimitiveQuads));
+    ASSERT_TRUE(mesh.SetIndices(strip, 4, 2, kPrimitiveTriangleStrip));
+    MeshRenderer& renderer = NewRenderer(&mesh);
+    AddToQueue({&renderer});
+    ASSERT_EQ(1u, m_Queue.GetNodeCount());
+
+    const SubMesh& quadSub = mesh.GetSubMesh(1);
+    const SubMesh& stripSub = mesh.GetSubMesh(2);
+    ASSERT_EQ(12u, quadSub.convertedIndexCount);
+    const struct
+    {
+        int subMesh;
+        int32_t topology;
+        uint32_t firstByte;
+        uint32_t indexCount;
+    } kCases[] = {
+        {0, kPrimitiveTriangles, 0, 3},
+        {1, kPrimitiveTriangles, quadSub.convertedFirstByte, quadSub.convertedIndexCount},
+        {2, kPrimitiveTriangleStrip, stripSub.firstByte, 4},
+        {9, kPrimitiveTriangleStrip, stripSub.firstByte, 4},
+        {-1, kPrimitiveTriangleStrip, stripSub.firstByte, 4},
+    };
+    for (const auto& c : kCases)
+    {
+        m_Device->ClearLog();
+        DrawUtil::DrawMeshRawFromNodeQueue(m_Queue, 0, Positions(), c.subMesh);
+        ASSERT_EQ(1u, m_Device->GetDraws().size()) << c.subMesh;
+        const DrawBuffersRange& range = m_Device->GetDraws()[0].ranges.at(0);
+        EXPECT_EQ(c.topology, range.topology) << c.subMesh;
+        EXPECT_EQ(c.firstByte, range.firstIndexByte) << c.subMesh;
+        EXPECT_EQ(c.indexCount, range.indexCount) << c.subMesh;
+    }
+}
+
+TEST_F(MeshRenderNodeTest, ExtractionPreparesMeshRenderersInJobsAndOnTheMainThread)
+{
+    Mesh& uploaded = NewQuadMesh();
+    uploaded.CreateMeshIfNeeded();
+    Mesh& pending = NewQuadMesh(3);
+    MeshRenderer& clean = NewRenderer(&uploaded);
+    clean.GetTransformInfo();
+    MeshRenderer& dirty = NewRenderer(&pending);
+    MeshRenderer& none = NewRenderer(nullptr);
+    MeshRenderer& noShadows = NewRenderer(&uploaded);
+    noShadows.SetCastShadows(kShadowCastingOff);
+    noShadows.GetTransformInfo();
+
+    SceneNode sceneNodes[4];
+    MeshRenderer* renderers[4] = {&clean, &dirty, &none, &noShadows};
+    for (int i = 0; i < 4; ++i)
+        sceneNodes[i].renderer = renderers[i];
+    int32_t indices[4] = {0, 1, 2, 3};
+    RendererCullData cullData[kVisibleListCount];
+    cullData[0] = RendererCullData(nullptr, sceneNodes, 4);
+    CullingOutput output;
+    output.visible[0].indices = indices;
+    output.visible[0].size = 4;
+
+    const struct
+    {
+        uint32_t flags;
+        std::vector<int> renderers;
+    } kCases[] = {{0, {clean.GetInstanceID(), noShadows.GetInstanceID(), dirty.GetInstanceID()}},
+                  {kExtractShadowCastersOnly, {clean.GetInstanceID(), dirty.GetInstanceID()}}};
+    for (const auto& c : kCases)
+    {
+        dirty.SetSharedMesh(PPtr<Mesh>());
+        pending.SetVertices(std::vector<Vector3f>(4, Vector3f(3, 0, 0)).data(), 4);
+        dirty.SetSharedMesh(PPtr<Mesh>(&pending));
+        ASSERT_NE(0, pending.GetStateFlags() & Mesh::kVertexBuffersDirty);
+        m_Queue.Cleanup();
+        m_Queue.SetNodeCount(0);
+        EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, cullData, output, nullptr, c.flags));
+        std::vector<int> written;
+        for (unsigned i = 0; i < m_Queue.GetNodeCount(); ++i)
+        {
+            written.push_back(m_Queue.GetNode(i).rendererInstanceID);
+            EXPECT_EQ(&DrawUtil::DrawMeshRawFromNodeQueue, m_Queue.GetNode(i).renderCallback);
+        }
+        // The renderer whose mesh needed an upload comes last: the main thread prepared it.
+        EXPECT_EQ(c.renderers, written) << c.flags;
+        EXPECT_EQ(0, pending.GetStateFlags() & (Mesh::kVertexBuffersDirty | Mesh::kIndexBufferDirty)) << c.flags;
+        EXPECT_FALSE(dirty.IsTransformInfoDirty()) << c.flags;
+    }
+}
+
+TEST_F(MeshRenderNodeTest, ARendererWhoseMaterialNeedsTheMainThreadIsPreparedThereWithBalancedReferences)
+{
+    Mesh& mesh = NewQuadMesh();
+    mesh.CreateMeshIfNeeded();
+    MeshRenderer& renderer = NewRenderer(&mesh);
+    Material* material = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.insert(m_Objects.begin(), material->GetInstanceID());
+    material->Reset();
+    material->AwakeFromLoad(4);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Material>(material), 0);
+    ShaderPropertySheet* sheet = renderer.GetCustomPropertiesRememberToUpdateHash();
+    ASSERT_NE(nullptr, sheet);
+    renderer.GetTransformInfo();
+    const int sheetReferences = sheet->GetRefCount();
+
+    SceneNode sceneNode;
+    sceneNode.renderer = &renderer;
+    int32_t index = 0;
+    RendererCullData cullData[kVisibleListCount];
+    cullData[0] = RendererCullData(nullptr, &sceneNode, 1);
+    CullingOutput output;
+    output.visible[0].indices = &index;
+    output.visible[0].size = 1;
+    EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, cullData, output, nullptr, 0));
+    ASSERT_EQ(1u, m_Queue.GetNodeCount());
+    const RenderNode& node = m_Queue.GetNode(0);
+    ASSERT_EQ(1, node.materialCount);
+    EXPECT_NE(nullptr, node.materials[0].sharedMaterialData);
+    EXPECT_EQ(sheet, node.rendererData.customProperties);
+    EXPECT_EQ(sheetReferences + 1, sheet->GetRefCount()) << "the job's attempt gave back what it took";
+    m_Queue.Cleanup();
+    EXPECT_EQ(sheetReferences, sheet->GetRefCount());
+}
+
+TEST_F(MeshRenderNodeTest, UnsharingASkinBufferLeavesTheOtherHolderItsBuffer)
+{
+    for (bool index : {false, true})
+    {
+        GfxBuffer* original = index ? m_Device->CreateIndexBuffer() : m_Device->CreateVertexBuffer();
+        SharedGfxBuffer* holder = SharedGfxBuffer::Create(original);
+        EXPECT_EQ(holder, SharedGfxBuffer::Unshare(holder)) << "a single holder writes its own buffer";
+
+        holder->AddRef(); // a node still drawing it
+        SharedGfxBuffer* fresh = SharedGfxBuffer::Unshare(holder);
+        ASSERT_NE(holder, fresh);
+        ASSERT_NE(nullptr, fresh->GetBuffer());
+        EXPECT_NE(original, fresh->GetBuffer());
+        EXPECT_EQ(original->GetTarget(), fresh->GetBuffer()->GetTarget()) << index;
+        EXPECT_EQ(1, holder->GetRefCount());
+        EXPECT_EQ(original, holder->GetBuffer());
+        const size_t deletes = m_Device->CallsNamed("DeleteBuffer").size();
+        holder->Release();
+        EXPECT_EQ(deletes + 1, m_Device->CallsNamed("DeleteBuffer").size()) << "the last holder deletes the buffer";
+        fresh->Release();
+    }
+}
+
+TEST_F(MeshRenderNodeTest, ANodeKeepsTheDeviceBuffersOfAMeshDestroyedAfterExtraction)
+{
+    Mesh& mesh = NewQuadMesh();
+    MeshRenderer& renderer = NewRenderer(&mesh);
+    AddToQueue({&renderer});
+    ASSERT_EQ(1u, m_Queue.GetNodeCount());
+    GfxBuffer* vertices = mesh.GetRenderingData().vertexStreams[0].buffer;
+    ASSERT_NE(nullptr, vertices);
+    const size_t deletesBefore = m_Device->CallsNamed("DeleteBuffer").size();
+
+    DestroySingleObject(&mesh);
+    EXPECT_EQ(deletesBefore, m_Device->CallsNamed("DeleteBuffer").size()) << "the node still draws from them";
+    m_Device->ClearLog();
+    DrawUtil::DrawMeshRawFromNodeQueue(m_Queue, 0, Positions(), 0);
+    ASSERT_EQ(1u, m_Device->GetDraws().size());
+    EXPECT_EQ(vertices, m_Device->GetDraws()[0].streams.at(0).buffer);
+    EXPECT_EQ(6u, m_Device->GetDraws()[0].ranges.at(0).indexCount);
+
+    // The last holder gives them back to the device.
+    m_Queue.Cleanup();
+    EXPECT_EQ(2u, m_Device->CallsNamed("DeleteBuffer").size()) << "the index and the vertex buffer";
+}
+
+TEST_F(MeshRenderNodeTest, AOneFrameMeshDrawGetsTheMeshNodesRenderDataAndCallbacks)
+{
+    Mesh& mesh = NewQuadMesh();
+    mesh.SetSubMeshCount(2, false);
+    const uint16_t second[3] = {1, 2, 3};
+    ASSERT_TRUE(mesh.SetIndices(second, 3, 1, kPrimitiveTriangles));
+    Matrix4x4f matrix;
+    matrix.SetTranslate(Vector3f(2, 0, 0));
+    MeshIntermediateRenderer* draw =
+        AddMeshIntermediateRenderer(matrix, &mesh, PPtr<Material>(), 0, kShadowCastingOn, true, 1, nullptr);
+    ASSERT_NE(nullptr, draw);
+    const int before = RefCountOf(mesh.GetSharedData());
+    BaseRenderer* renderers[1] = {draw};
+    AddRenderersToRenderNodeQueue(renderers, 1, m_Queue);
+    ASSERT_EQ(1u, m_Queue.GetNodeCount());
+    const RenderNode& node = m_Queue.GetNode(0);
+    EXPECT_EQ(&DrawUtil::DrawMeshRawFromNodeQueue, node.renderCallback);
+    EXPECT_EQ(&DrawUtil::CleanupDrawMeshRawFromNodeQueue, node.cleanupCallback);
+    EXPECT_EQ(before + 1, RefCountOf(mesh.GetSharedData()));
+
+    m_Device->ClearLog();
+    node.renderCallback(m_Queue, 0, Positions(), node.subsetIndices[0]);
+    ASSERT_EQ(1u, m_Device->GetDraws().size());
+    EXPECT_EQ(12u, m_Device->GetDraws()[0].ranges.at(0).firstIndexByte) << "the draw's own sub-mesh";
+    m_Queue.Cleanup();
+    EXPECT_EQ(before, RefCountOf(mesh.GetSharedData()));
+    GetRendererScene().ClearIntermediateRenderers();
+}

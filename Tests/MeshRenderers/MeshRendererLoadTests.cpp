@@ -1,0 +1,104 @@
+// A mesh renderer stored in a file next to its additional-streams mesh, loaded through the persistent
+// manager as a level loads it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "MeshRendererTestSupport.h"
+#include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
+#include "Support/LogCapture.h"
+#include "Support/SerializedFileWriter.h"
+
+namespace MeshRendererLoadTests
+{
+class MeshRendererLoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/meshrendererloadXXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        m_Dir = folder;
+        MeshRendererTestSupport::RegisterMeshRendererClasses();
+        InitPathNamePersistentManager();
+    }
+    void TearDown() override
+    {
+        TestSupport::DeleteAllLiveObjects();
+        CleanupPersistentManager();
+        MeshRendererTestSupport::CleanupMeshRendererClasses();
+        if (system(("rm -rf '" + m_Dir + "'").c_str()) != 0)
+            ADD_FAILURE() << m_Dir;
+    }
+    std::string m_Dir;
+};
+
+TEST_F(MeshRendererLoadTest, ALoadedRendererFindsTheAdditionalStreamsOfItsFile)
+{
+    int fileNumber = 0;
+    for (bool typeTrees : {false, true})
+    {
+        SCOPED_TRACE(typeTrees ? "with type trees" : "without type trees");
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+        const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        mesh->SetVertices(positions, 3);
+        MeshRenderer* renderer =
+            static_cast<MeshRenderer*>(Object::Produce(kClassID_MeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
+        renderer->Reset();
+        renderer->SetMaterialCount(2);
+        TestSupport::SerializedFileWriter writer(17, false, typeTrees);
+        writer.AddObject(1, *mesh);
+        const size_t written = writer.AddObject(2, *renderer);
+        DestroySingleObject(renderer);
+        DestroySingleObject(mesh);
+        // The stored form ends with the additional-streams reference: point it at the mesh of the file.
+        std::vector<uint8_t>& bytes = writer.GetObject(written).bytes;
+        ASSERT_GE(bytes.size(), 12u);
+        const int32_t fileID = 0;
+        const int64_t pathID = 1;
+        memcpy(&bytes[bytes.size() - 12], &fileID, 4);
+        memcpy(&bytes[bytes.size() - 8], &pathID, 8);
+        const std::string path = m_Dir + "/level" + std::to_string(fileNumber++);
+        ASSERT_TRUE(writer.WriteToFile(path));
+
+        LogCapture log;
+        const int rendererID = GetPersistentManager().GetInstanceIDFromPathAndFileID(path, 2);
+        MeshRenderer* loaded = dynamic_cast<MeshRenderer*>(ReadObjectFromPersistentManager(rendererID));
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_EQ(0u, log.Size()) << (log.Size() ? log.Messages()[0] : "");
+        EXPECT_EQ(2, loaded->GetMaterialCount());
+        Mesh* streams = loaded->GetCachedAdditionalVertexStreams();
+        ASSERT_NE(nullptr, streams);
+        EXPECT_EQ(GetPersistentManager().GetInstanceIDFromPathAndFileID(path, 1), streams->GetInstanceID());
+        EXPECT_EQ(3u, streams->GetVertexCount());
+        EXPECT_EQ(nullptr, loaded->GetCachedMesh()) << "the main mesh comes from a filter";
+    }
+}
+} // namespace MeshRendererLoadTests
+
+#ifdef OSTRA_DEMO_DATA_TOOL
+namespace MeshRendererLoadTests
+{
+TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
+{
+    const std::string app = m_Dir + "/demo";
+    ASSERT_EQ(0, system(("'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null").c_str()));
+    const std::string level = app + "/resources/Data/level0";
+    // Objects of classes this suite does not register stay unloaded.
+    LogCapture log;
+    std::vector<MeshRenderer*> renderers;
+    for (int64_t pathID = 1; pathID < 64; ++pathID)
+        if (Object* object = ReadObjectFromPersistentManager(GetPersistentManager().GetInstanceIDFromPathAndFileID(level, pathID)))
+            if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(object))
+                renderers.push_back(renderer);
+    ASSERT_EQ(1u, renderers.size());
+    GameObject* go = renderers[0]->GetGameObjectPtr();
+    ASSERT_NE(nullptr, go);
+    EXPECT_STREQ("Demo Root", go->GetName());
+    EXPECT_EQ(1, renderers[0]->GetMaterialCount());
+}
+} // namespace MeshRendererLoadTests
+#endif
