@@ -1,5 +1,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 
+#include "Runtime/Camera/RenderManager.h"
+
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
 
 IMPLEMENT_MANAGER_SERIALIZE(GraphicsSettings)
@@ -30,13 +32,15 @@ void GraphicsSettings::SmartReset()
     m_ShaderSettings_Tier3 = PlatformShaderSettings();
 }
 
+// The render manager's global state lives and dies with this class.
 void GraphicsSettings::InitializeClass()
 {
-    // The render manager's global state starts and ends with this class once cameras are in the tree.
+    RenderManager::InitializeClass();
 }
 
 void GraphicsSettings::CleanupClass()
 {
+    RenderManager::CleanupClass();
 }
 
 template<class TransferFunction>
