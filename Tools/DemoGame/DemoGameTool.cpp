@@ -11,6 +11,7 @@
 #include "Tests/Support/SerializedFileWriter.h"
 #include "Tools/DemoGame/DemoGameFolderWriter.h"
 #include "Tools/DemoGame/DemoGameLighting.h"
+#include "Tools/DemoGame/DemoGameCamera.h"
 #include "Tools/DemoGame/DemoGameMaterials.h"
 #include "Tools/DemoGame/DemoGameMeshes.h"
 #include "Tools/DemoGame/DemoGameRenderTextures.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
             AddDemoRenderTextureWriters();
             AddDemoMaterialWriters();
             AddDemoLightingWriters();
+            AddDemoCameraWriters();
             return DemoShaderParses(error);
         },
         &error);
