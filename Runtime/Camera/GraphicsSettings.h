@@ -4,15 +4,17 @@
 // of shader settings per shader hardware tier. A global manager in slot 6, loaded once from
 // "globalgamemanagers".
 //
-// Shaders, materials and variant collections are not in the tree yet: their references keep the
-// stored instance IDs and type names, and what needs the classes themselves (creating a pass
-// material, warming up variants) waits for them (see CreateMaterialIfNeeded, WarmupPreloadedShaders).
+// The references keep the stored instance IDs and type names; a built-in shader is resolved as a
+// Shader when a pass material is made from it (CreateMaterialIfNeeded). Warming up variants waits
+// for the variant-collection class (WarmupPreloadedShaders).
 #include <cstdint>
 #include <vector>
 
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
+
+class Material;
 
 struct GraphicsSettingsShaderClass
 {
@@ -60,6 +62,12 @@ struct BuiltinShaderSettings
     // Memory order: shader, then mode; stored the other way round.
     ShaderRef m_Shader;
     int32_t m_Mode = kBuiltin;
+
+    // Gives *material the shader when its active sub-shader has at least requiredPasses passes: a new
+    // material (with the hide flags) when there is none, the shader set when it has another one.
+    // Otherwise logs an error on the shader and leaves *material as it was; a shader that does not
+    // resolve does nothing.
+    void CreateMaterialIfNeeded(Material** material, int requiredPasses, int hideFlags) const;
 
     static const char* GetTypeString() { return "BuiltinShaderSettings"; }
     template<class TransferFunction>

@@ -31,6 +31,13 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureMap.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Materials/CGProgram.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Shaders/Model/IntShader.h"
+#include "Runtime/Shaders/Model/SubShader.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Support/BuiltinGUITextureShader.h"
 #include "Support/LiveObjects.h"
 #include "Support/LogCapture.h"
 #include "Support/ObjectStreams.h"
@@ -196,6 +203,10 @@ protected:
         RegisterClass_Texture();
         RegisterClass_RenderTexture();
         RegisterClass_Camera();
+        RegisterClass_TextAsset();
+        RegisterClass_Shader();
+        RegisterClass_Material();
+        RegisterClass_CGProgram();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
             MessageIdentifier::StaticInitialize();
@@ -252,6 +263,21 @@ protected:
         T* object = (T*)ProduceObjectOfType<T>(kMemBaseObject, kCreateObjectDefault);
         Object::AllocateAndAssignInstanceID(object);
         return object;
+    }
+    // Our GUI-texture shader, parsed and supported on this device.
+    static Shader* ReadShader()
+    {
+        TestSupport::StoredShader stored = TestSupport::MakeBuiltinGUITextureShader();
+        dynamic_array<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        StreamedBinaryWrite<false> write;
+        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+        write.Transfer(stored, "Base");
+        write.GetCachedWriter().CompleteWriting();
+        Shader* shader = New<Shader>();
+        TestSupport::ReadObjectStreamed<false>(bytes, *shader);
+        shader->AwakeFromLoad(0);
+        return shader;
     }
     static std::vector<int> Ids(const RenderManager::CameraList& list)
     {
@@ -619,4 +645,41 @@ TEST_F(CameraTest, EachCameraClearsItsRectangleAsItsClearFlagsSay)
                                 << c.viewport.x;
     }
     EXPECT_EQ(RectT<int>(1152, 0, 128, 720), RectfToRectInt(camera->GetCameraRect(false)));
+}
+
+TEST_F(CameraTest, ABuiltinShaderGivesItsPassMaterialOnlyWithTheRequiredPasses)
+{
+    Shader* shader = ReadShader();
+    Shader* other = ReadShader();
+    ASSERT_TRUE(shader->IsSupported());
+    const int passes = shader->GetShader()->GetActiveSubShader().GetValidPassCount();
+    ASSERT_GT(passes, 0);
+    BuiltinShaderSettings settings;
+    settings.m_Shader = ShaderRef(shader->GetInstanceID());
+    Material* material = nullptr;
+    {
+        LogCapture log;
+        settings.CreateMaterialIfNeeded(&material, passes + 1, 61);
+        EXPECT_EQ(nullptr, material);
+        EXPECT_EQ(1u, log.Count("This custom render path shader needs to have at least " + std::to_string(passes + 1) +
+                                " passes."));
+    }
+    settings.CreateMaterialIfNeeded(&material, passes, 61);
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(shader, material->GetShader());
+    EXPECT_EQ(61, (int)material->GetHideFlags());
+    Material* made = material;
+    settings.CreateMaterialIfNeeded(&material, passes, 61);
+    EXPECT_EQ(made, material) << "a material on the shader is kept";
+
+    BuiltinShaderSettings second;
+    second.m_Shader = ShaderRef(other->GetInstanceID());
+    second.CreateMaterialIfNeeded(&material, 1, 61);
+    EXPECT_EQ(made, material);
+    EXPECT_EQ(other, material->GetShader()) << "the material takes the other shader";
+
+    BuiltinShaderSettings unresolved;
+    unresolved.m_Shader = ShaderRef(123456);
+    unresolved.CreateMaterialIfNeeded(&material, 1, 61);
+    EXPECT_EQ(other, material->GetShader());
 }
