@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -118,31 +119,41 @@ bool IsBackBufferSurface(RenderSurfaceHandle surface)
 
 namespace
 {
-int RoundEdgeToInt(float sum)
+// Both edge conversions keep to the int range; NaN counts as 0.
+int64_t RoundEdgeToInt(float sum)
 {
     // Half up: floor of the sum, negative sums rounded away from zero before truncating.
+    if (!(sum > -2147483648.0f))
+        return sum != sum ? 0 : INT32_MIN;
+    if (sum >= 2147483648.0f)
+        return INT32_MAX;
     if (sum >= 0.0f)
-        return (int)sum;
-    return (int)(sum - 0.99999994f);
+        return (int64_t)sum;
+    return (int64_t)(sum - 0.99999994f);
 }
 
-int TruncateEdgeToInt(float sum)
+int64_t TruncateEdgeToInt(float sum)
 {
     if (!(sum >= 0.0f))
         return 0;
-    if (sum >= 2147483647.0f)
-        return 2147483647;
-    return (int)sum;
+    if (sum >= 2147483648.0f)
+        return INT32_MAX;
+    return (int64_t)sum;
+}
+
+int ClampToInt(int64_t value)
+{
+    return value > INT32_MAX ? INT32_MAX : (value < INT32_MIN ? INT32_MIN : (int)value);
 }
 } // namespace
 
 RectT<int> RectfToRectInt(const Rectf& r)
 {
-    const int x0 = RoundEdgeToInt(r.x + 0.5f);
-    const int y0 = RoundEdgeToInt(r.y + 0.5f);
-    const int x1 = TruncateEdgeToInt(r.x + r.width + 0.5f);
-    const int y1 = TruncateEdgeToInt(r.y + r.height + 0.5f);
-    return RectT<int>(x0, y0, x1 - x0, y1 - y0);
+    const int64_t x0 = RoundEdgeToInt(r.x + 0.5f);
+    const int64_t y0 = RoundEdgeToInt(r.y + 0.5f);
+    const int64_t x1 = TruncateEdgeToInt(r.x + r.width + 0.5f);
+    const int64_t y1 = TruncateEdgeToInt(r.y + r.height + 0.5f);
+    return RectT<int>((int)x0, (int)y0, ClampToInt(x1 - x0), ClampToInt(y1 - y0));
 }
 
 bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,

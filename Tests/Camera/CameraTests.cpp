@@ -321,6 +321,9 @@ TEST(CameraRectangles, RectfToRectIntRoundsTheCornerAndTruncatesTheFarEdgesWithN
         // The right edge at -3.5 and the top edge at -9.5 are negative: they count as 0.
         {Rectf(-5, -11, 1, 1), RectT<int>(-5, -11, 5, 11)},
         {Rectf(-1.0f, -1.0f, 0.0f, 0.0f), RectT<int>(-1, -1, 1, 1)},
+        // Out of range and NaN stay inside the int range.
+        {Rectf(std::numeric_limits<float>::quiet_NaN(), 0, 1, 1), RectT<int>(0, 0, 0, 1)},
+        {Rectf(-3e9f, 0, 4e9f, 1), RectT<int>(INT32_MIN, 0, INT32_MAX, 1)},
     };
     for (const Case& c : cases)
     {
