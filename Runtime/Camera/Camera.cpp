@@ -866,6 +866,34 @@ void Camera::OnRenderTextureDestroyed(RenderTexture* texture)
     DebugStringToFile("Releasing render texture that is set as Camera.targetTexture!", 0, __FILE__, __LINE__, 1, GetInstanceID());
 }
 
+void Camera::OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture)
+{
+    CopiableState& s = m_State;
+    const bool isTarget = texture != nullptr && texture->GetInstanceID() == s.m_TargetTexture.GetInstanceID();
+    bool isOurSurface = surface.IsValid() && surface.object == s.m_TargetDepthBuffer.object;
+    for (int i = 0; i < s.m_TargetColorBufferCount && i < 8; ++i)
+        isOurSurface = isOurSurface || (surface.IsValid() && surface.object == s.m_TargetColorBuffers[i].object);
+    if (isTarget || isOurSurface)
+    {
+        s.m_TargetColorBuffers[0] = RenderSurfaceHandle();
+        s.m_TargetDepthBuffer = RenderSurfaceHandle();
+        s.m_TargetColorBufferCount = 1;
+        // No pointer to the texture may outlive its surfaces.
+        for (int i = 0; i < 8; ++i)
+        {
+            if (s.m_TargetBuffersOriginatingRT[i] == texture)
+                s.m_TargetBuffersOriginatingRT[i] = nullptr;
+            if (i > 0)
+                s.m_TargetColorBuffers[i] = RenderSurfaceHandle();
+        }
+        if (m_CurrentTargetTexture == texture)
+            m_CurrentTargetTexture = nullptr;
+    }
+    if (isOurSurface && GetTargetTexture() == nullptr)
+        DebugStringToFile("Releasing render texture whose render buffer is set as Camera's target buffer with Camera.SetTargetBuffers!",
+                          0, __FILE__, __LINE__, 1, GetInstanceID());
+}
+
 // ---- clearing and rendering ----------------------------------------------------------------------
 
 Material* Camera::GetSkyboxMaterial() const

@@ -168,6 +168,8 @@ public:
     bool ApplyRenderTexture();
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
     void OnRenderTextureDestroyed(RenderTexture* texture);
+    // Drops a surface (and every pointer to its texture) that is about to be destroyed.
+    void OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture);
 
     // ---- rendering
     // The skybox material the camera clears with: the render settings' (through the lighting

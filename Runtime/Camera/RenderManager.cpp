@@ -10,6 +10,20 @@ namespace
 {
 RenderManager* gRenderManager = nullptr;
 
+void RenderManagerSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture)
+{
+    if (gRenderManager != nullptr)
+        gRenderManager->OnRenderSurfaceDestroyed(surface, texture);
+}
+
+void RenderManagerTextureDestroyed(RenderTexture* texture)
+{
+    if (gRenderManager != nullptr)
+        gRenderManager->OnRenderTextureDestroyed(texture);
+}
+
+const RenderTextureDestructionListener kRenderManagerListener = {&RenderManagerSurfaceDestroyed, &RenderManagerTextureDestroyed};
+
 // Walks a copy of the list's references: a call may change the list itself.
 template<class F>
 void ForEachCamera(const RenderManager::CameraList& list, F f)
@@ -29,10 +43,12 @@ void RenderManager::InitializeClass()
 {
     if (gRenderManager == nullptr)
         gRenderManager = OSTRA_NEW(RenderManager, kMemRenderer)();
+    SetRenderTextureDestructionListener(&kRenderManagerListener);
 }
 
 void RenderManager::CleanupClass()
 {
+    SetRenderTextureDestructionListener(nullptr);
     OSTRA_DELETE(gRenderManager, kMemRenderer);
     gRenderManager = nullptr;
 }
@@ -206,6 +222,12 @@ void RenderManager::OnWindowSizeHasChanged()
 void RenderManager::OnRenderTextureDestroyed(RenderTexture* texture)
 {
     ForEachCamera(m_OffScreenCameras, [texture](Camera& camera) { camera.OnRenderTextureDestroyed(texture); });
+}
+
+void RenderManager::OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture)
+{
+    ForEachCamera(m_OffScreenCameras, [&](Camera& camera) { camera.OnRenderSurfaceDestroyed(surface, texture); });
+    ForEachCamera(m_Cameras, [&](Camera& camera) { camera.OnRenderSurfaceDestroyed(surface, texture); });
 }
 
 void RenderManager::UpdatePreviousFrameMatrices()

@@ -6,6 +6,7 @@
 // pointers: a camera destroyed without leaving resolves to null and is skipped.
 #include <list>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class Camera;
@@ -36,7 +37,10 @@ public:
     static void RemoveAllIntermediateRenderers();
 
     void OnWindowSizeHasChanged();
+    // A render texture or one of its surfaces goes: the cameras holding it let go (render textures
+    // report both while the manager exists).
     void OnRenderTextureDestroyed(RenderTexture* texture);
+    void OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture);
     void UpdatePreviousFrameMatrices();
     bool AreCamerasUsingMotionVectors() const;
 

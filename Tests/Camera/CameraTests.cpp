@@ -591,15 +591,39 @@ TEST_F(CameraTest, CamerasRenderInDepthOrderWithChangesDuringTheWalkAppliedAfter
     EXPECT_EQ((std::vector<int>{display1->GetInstanceID(), made->GetInstanceID(), B}), Ids(manager.GetOnscreenCameras()));
     EXPECT_EQ(Rectf(0, 0, 64, 32), c->GetCameraRect(true));
     manager.RenderOffscreenCameras();
+    EXPECT_TRUE(texture->IsCreated()) << "rendering created the target";
     {
         LogCapture log;
-        manager.OnRenderTextureDestroyed(texture);
+        DestroySingleObject(texture);
         EXPECT_EQ(1u, log.Count("Releasing render texture that is set as Camera.targetTexture!"));
     }
     EXPECT_EQ(nullptr, c->GetTargetTexture());
+    EXPECT_EQ(Rectf(0, 0, 1280, 720), c->GetCameraRect(true));
+    manager.RenderOffscreenCameras();
+    manager.RenderCameras(0, nullptr);
     EXPECT_TRUE(manager.GetOffscreenCameras().empty());
     b->SetEnabled(false);
     EXPECT_EQ((std::vector<int>{display1->GetInstanceID(), made->GetInstanceID(), C}), Ids(manager.GetOnscreenCameras()));
+
+    // Buffers of a render texture set directly: releasing the texture takes them back to the screen.
+    RenderTexture* buffers = New<RenderTexture>();
+    buffers->SetWidth(32);
+    buffers->SetHeight(16);
+    buffers->AwakeFromLoad(0);
+    ASSERT_TRUE(buffers->Create());
+    RenderSurfaceHandle color = buffers->GetColorSurfaceHandle();
+    RenderTexture* owner = buffers;
+    made->SetTargetBuffers(1, &color, buffers->GetDepthSurfaceHandle(), &owner);
+    EXPECT_EQ(Rectf(0, 0, 32, 16), made->GetCameraRect(true));
+    manager.RenderCameras(0, nullptr);
+    {
+        LogCapture log;
+        buffers->Release();
+        EXPECT_EQ(1u, log.Count("Releasing render texture whose render buffer is set as Camera's target buffer with Camera.SetTargetBuffers!"));
+    }
+    EXPECT_EQ(Rectf(0, 0, 1280, 720), made->GetCameraRect(true));
+    DestroySingleObject(buffers);
+    manager.RenderCameras(0, nullptr);
 
     // A new screen size reaches the listed cameras whose aspect is implicit.
     const CameraScreenServices square = {&SquareScreen, nullptr};
