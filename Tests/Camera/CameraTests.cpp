@@ -625,6 +625,20 @@ TEST_F(CameraTest, CamerasRenderInDepthOrderWithChangesDuringTheWalkAppliedAfter
     DestroySingleObject(buffers);
     manager.RenderCameras(0, nullptr);
 
+    // Motion vectors on an enabled listed camera: the frame keeps every camera's view-projection.
+    EXPECT_FALSE(manager.AreCamerasUsingMotionVectors());
+    made->SetDepthTextureMode(Camera::kDepthTextureMotionVectors);
+    EXPECT_TRUE(manager.AreCamerasUsingMotionVectors());
+    Transform* madeTransform = static_cast<Transform*>(made->GetGameObjectPtr()->QueryComponentTransform());
+    const Matrix4x4f previous = made->GetPreviousViewProjectionMatrix();
+    madeTransform->SetPosition(Vector3f(0, 0, 5));
+    EXPECT_EQ(previous[14], made->GetPreviousViewProjectionMatrix()[14]);
+    manager.UpdatePreviousFrameMatrices();
+    EXPECT_NE(previous[14], made->GetPreviousViewProjectionMatrix()[14]);
+    made->SetEnabled(false);
+    EXPECT_FALSE(manager.AreCamerasUsingMotionVectors());
+    made->SetEnabled(true);
+
     // A new screen size reaches the listed cameras whose aspect is implicit.
     const CameraScreenServices square = {&SquareScreen, nullptr};
     SetCameraScreenServices(&square);
