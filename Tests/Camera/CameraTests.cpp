@@ -724,3 +724,30 @@ TEST_F(CameraTest, ABuiltinShaderGivesItsPassMaterialOnlyWithTheRequiredPasses)
     unresolved.CreateMaterialIfNeeded(&material, 1, 61);
     EXPECT_EQ(other, material->GetShader());
 }
+
+TEST_F(CameraTest, TruncatedRecordsAreReportedAndLeaveAUsableCamera)
+{
+    Camera* source = MakeCamera();
+    source->SetNormalizedViewportRect(Rectf(0.1f, 0.2f, 0.3f, 0.4f));
+    dynamic_array<uint8_t> full = TestSupport::WriteObjectStreamed<false>(*source);
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    for (size_t cut = 0; cut < full.size(); cut += 4)
+    {
+        for (bool tolerant : {false, true})
+        {
+            dynamic_array<uint8_t> bytes;
+            bytes.assign(full.begin(), full.begin() + (long)cut);
+            Camera* target = New<Camera>();
+            LogCapture log;
+            if (tolerant)
+                TestSupport::ReadObjectSafely(*target, tree, bytes);
+            else
+                TestSupport::ReadObjectStreamed<false>(bytes, *target);
+            EXPECT_GE(log.Count("corrupted"), 1u) << cut << (tolerant ? " tolerant" : " streamed");
+            target->CheckConsistency();
+            target->Render(Camera::kRenderFlagEvenIfDisabled | Camera::kRenderFlagBindTarget);
+            DestroySingleObject(target);
+        }
+    }
+}
