@@ -548,6 +548,7 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetLightQualityQueries", "quality settings", StateOf(GetLightQualityQueries(), &kLightQualityQueries)},
         {"SetCameraLightingServices", "lights, render settings and lightmaps",
          StateOf(GetCameraLightingServices(), &GetProductionCameraLightingServices())},
+        {"SetCameraScreenServices", "screen and time managers", StateOf(GetCameraScreenServices(), &kCameraScreenServices)},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},
