@@ -751,3 +751,34 @@ TEST_F(CameraTest, TruncatedRecordsAreReportedAndLeaveAUsableCamera)
         }
     }
 }
+
+TEST_F(CameraTest, CopyFromTakesThePlaceAndEverySettingButNotTheEnabledFlag)
+{
+    Camera* source = MakeCamera(Vector3f(3, 4, 5), 2.0f);
+    Transform* sourceTransform = static_cast<Transform*>(source->GetGameObjectPtr()->QueryComponentTransform());
+    sourceTransform->SetRotation(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+    source->GetGameObjectPtr()->SetLayer(7);
+    source->SetFov(35.0f);
+    source->SetBackgroundColor(ColorRGBAf(0.5f, 0.25f, 0.125f, 1));
+    Matrix4x4f custom;
+    custom.SetOrtho(-1, 1, -1, 1, 0.5f, 50);
+    source->SetProjectionMatrix(custom);
+    source->SetEnabled(false);
+
+    Camera* copy = MakeCamera();
+    copy->CopyFrom(*source);
+    EXPECT_TRUE(copy->GetEnabled());
+    EXPECT_EQ(7u, copy->GetGameObjectPtr()->GetLayer());
+    const Vector3f position = copy->GetPosition();
+    EXPECT_NEAR(3.0f, position.x, 1e-5f);
+    EXPECT_NEAR(5.0f, position.z, 1e-5f);
+    EXPECT_FLOAT_EQ(35.0f, copy->GetFov());
+    EXPECT_FLOAT_EQ(2.0f, copy->GetDepth());
+    EXPECT_EQ(ColorRGBAf(0.5f, 0.25f, 0.125f, 1), copy->GetBackgroundColor());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(custom[i], copy->GetProjectionMatrix()[i]) << i;
+    const Matrix4x4f& view = copy->GetWorldToCameraMatrix();
+    const Matrix4x4f& sourceView = source->GetWorldToCameraMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(sourceView[i], view[i], 1e-5f) << i;
+}
