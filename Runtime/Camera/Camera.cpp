@@ -6,6 +6,8 @@
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
+#include "Runtime/Foundation/Math/Plane.h"
+#include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/BuiltinShaderParams.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -198,6 +201,16 @@ bool CameraUnProject(const Vector3f& s, const Matrix4x4f& cameraToWorld, const M
     else
         out = position + (q - position) * (s.z / d);
     return true;
+}
+
+void SetClippingPlaneShaderProps(GfxDevice& device)
+{
+    Plane planes[6];
+    ExtractProjectionPlanes(device.GetDeviceProjectionMatrix() * device.GetViewMatrix(), planes);
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    for (int i = 0; i < 6; ++i)
+        values.SetVectorParam(kShaderVecCameraWorldClipPlanes0 + i,
+                              Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
 }
 
 const CameraScreenServices* GetCameraScreenServices()
@@ -748,6 +761,29 @@ Vector3f Camera::ViewportToWorldPoint(const Vector3f& v) const
     return ScreenToWorldPoint(ViewportToScreenPoint(v));
 }
 
+Ray Camera::ScreenPointToRay(const Vector2f& s) const
+{
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    Matrix4x4f clipToWorld;
+    GetClipToWorldMatrix(clipToWorld);
+    const RectT<int> viewport = GetScreenViewportRectInt();
+    const float nearPlane = m_State.m_NearClipPlane;
+    Vector3f origin, far;
+    if (!CameraUnProject(Vector3f(s.x, s.y, nearPlane), cameraToWorld, clipToWorld, viewport, origin))
+        return Ray(GetPosition(), Vector3f(0, 0, 1));
+    if (m_State.m_Orthographic)
+        return Ray(origin, NormalizeSafe(-cameraToWorld.GetAxisZ(), Vector3f(0, 0, 1)));
+    if (!CameraUnProject(Vector3f(s.x, s.y, nearPlane + 1000.0f), cameraToWorld, clipToWorld, viewport, far))
+        return Ray(GetPosition(), Vector3f(0, 0, 1));
+    return Ray(origin, NormalizeSafe(far - origin, Vector3f(0, 0, 1)));
+}
+
+Ray Camera::ViewportPointToRay(const Vector2f& v) const
+{
+    const Vector3f s = ViewportToScreenPoint(Vector3f(v.x, v.y, 0.0f));
+    return ScreenPointToRay(Vector2f(s.x, s.y));
+}
+
 // ---- targets -------------------------------------------------------------------------------------
 
 RenderTexture* Camera::GetTargetTexture() const
@@ -954,6 +990,7 @@ void Camera::Render(int renderFlags)
     device.SetViewport(RectfToRectInt(GetRenderRectangle()));
     device.SetProjectionMatrix(GetProjectionMatrix());
     device.SetViewMatrix(GetWorldToCameraMatrix());
+    SetClippingPlaneShaderProps(device);
     ClearNoSkybox(false);
     // The target chosen for this render ends with it.
     m_CurrentTargetTexture = nullptr;

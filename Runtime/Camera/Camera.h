@@ -9,6 +9,8 @@
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Ray.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
@@ -158,6 +160,10 @@ public:
     Vector3f WorldToViewportPoint(const Vector3f& p) const;
     Vector3f ScreenToWorldPoint(const Vector3f& s) const;
     Vector3f ViewportToWorldPoint(const Vector3f& v) const;
+    // From the near plane through the screen point: along the forward axis for an orthographic
+    // camera. A point that does not unproject gives a ray from the camera along +z.
+    Ray ScreenPointToRay(const Vector2f& s) const;
+    Ray ViewportPointToRay(const Vector2f& v) const;
 
     // ---- targets
     RenderTexture* GetTargetTexture() const;

@@ -4,6 +4,8 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 
+class GfxDevice;
+
 // Pixel rectangle of a float rectangle: the left and bottom edges rounded half up, the right and top
 // edges truncated. An edge whose sum is negative gives 0: converting a negative float to an unsigned
 // value is undefined, and the devices this runs on disagree about it.
@@ -16,6 +18,10 @@ bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Mat
 // Screen pixels plus a distance in front of the camera back to a world point.
 bool CameraUnProject(const Vector3f& s, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
                      const RectT<int>& viewport, Vector3f& out);
+
+// The six world-space planes of the device's projection and view, as the built-in vectors
+// "ostra_CameraWorldClipPlanes0" to "5" (left, right, bottom, top, near, far).
+void SetClippingPlaneShaderProps(GfxDevice& device);
 
 // Where cameras that draw to the screen find its size and the frame time. The player installs the
 // screen manager's answers; without them the back buffer's own size is used and the velocity stays 0.

@@ -23,6 +23,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Shaders/Base/BuiltinShaderParams.h"
 #include "Runtime/Serialize/ProxyTransfer.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
@@ -511,6 +512,27 @@ TEST_F(CameraTest, SettersKeepTheMatricesAndRectanglesInStep)
     static_cast<Transform*>(camera->GetGameObjectPtr()->QueryComponentTransform())->SetPosition(Vector3f(2, 1, -6));
     EXPECT_NEAR(640.0f - 2.0f * 360.0f / (6.0f * std::tan(30.0f * 3.14159265f / 180.0f)),
                 camera->WorldToScreenPoint(Vector3f(0, 1, 0)).x, 0.01f);
+
+    // Rays: the screen centre looks straight ahead; orthographic rays are parallel.
+    static_cast<Transform*>(camera->GetGameObjectPtr()->QueryComponentTransform())->SetPosition(Vector3f(0, 1, -6));
+    const Ray centre = camera->ScreenPointToRay(Vector2f(640, 360));
+    EXPECT_NEAR(1.0f, centre.GetDirection().z, 1e-4f);
+    EXPECT_NEAR(-6.0f + 0.3f, centre.GetOrigin().z, 1e-3f);
+    const Ray corner = camera->ViewportPointToRay(Vector2f(1, 1));
+    EXPECT_GT(corner.GetDirection().x, 0.1f);
+    EXPECT_GT(corner.GetDirection().y, 0.1f);
+    camera->SetOrthographic(true);
+    const Ray a = camera->ScreenPointToRay(Vector2f(10, 10)), b = camera->ScreenPointToRay(Vector2f(1200, 700));
+    EXPECT_NEAR(1.0f, a.GetDirection().z, 1e-5f);
+    EXPECT_NEAR(1.0f, b.GetDirection().z, 1e-5f);
+    EXPECT_NEAR(-5.0f * 1280.0f / 720.0f * (1.0f - 20.0f / 1280.0f), a.GetOrigin().x, 0.02f);
+    camera->SetOrthographic(false);
+
+    // Rendering publishes the frustum's world planes: the near plane faces +z at z = -5.7.
+    camera->Render(Camera::kRenderFlagBindTarget);
+    const Vector4f nearPlane = m_Device->GetBuiltinParamValues().GetVectorParam(kShaderVecCameraWorldClipPlanes0 + 4);
+    EXPECT_NEAR(1.0f, nearPlane.z, 1e-3f);
+    EXPECT_NEAR(5.7f, nearPlane.w, 1e-2f);
 
     struct Viewport
     {
