@@ -15,6 +15,7 @@
 #include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -175,6 +176,12 @@ bool SquareScreen(Rectf& rect)
     return true;
 }
 
+Material* gSkybox = nullptr;
+Material* TestSkybox()
+{
+    return gSkybox;
+}
+
 int gCameraTestColorSpace = kGammaColorSpace;
 int CameraTestColorSpace()
 {
@@ -279,6 +286,12 @@ protected:
         TestSupport::ReadObjectStreamed<false>(bytes, *shader);
         shader->AwakeFromLoad(0);
         return shader;
+    }
+    static Material* NewMaterial()
+    {
+        Material* material = New<Material>();
+        material->SetShader(ReadShader());
+        return material;
     }
     static std::vector<int> Ids(const RenderManager::CameraList& list)
     {
@@ -681,17 +694,24 @@ TEST_F(CameraTest, EachCameraClearsItsRectangleAsItsClearFlagsSay)
         unsigned clearFlags;
         bool linear;
         Rectf viewport;
+        bool skybox;
         bool cleared;
     };
     const Case cases[] = {
-        {1, false, Rectf(0, 0, 1, 1), true},  {2, false, Rectf(0, 0, 1, 1), true},
-        {2, true, Rectf(0, 0, 1, 1), true},   {3, false, Rectf(0, 0, 1, 1), false},
-        {4, false, Rectf(0, 0, 1, 1), false}, {2, false, Rectf(0.9f, 0, 0.5f, 1), true},
+        {1, false, Rectf(0, 0, 1, 1), false, true},  {2, false, Rectf(0, 0, 1, 1), false, true},
+        {2, true, Rectf(0, 0, 1, 1), false, true},   {3, false, Rectf(0, 0, 1, 1), false, false},
+        {4, false, Rectf(0, 0, 1, 1), false, false}, {2, false, Rectf(0.9f, 0, 0.5f, 1), false, true},
+        // Under a skybox the colour is left for the sky to cover; a solid colour still clears.
+        {1, false, Rectf(0, 0, 1, 1), true, false},  {2, false, Rectf(0, 0, 1, 1), true, true},
     };
     Camera* camera = MakeCamera();
     camera->SetBackgroundColor(background);
+    gSkybox = NewMaterial();
+    CameraLightingServices lighting = CameraLightingServices();
     for (const Case& c : cases)
     {
+        lighting.getSkyboxMaterial = c.skybox ? &TestSkybox : nullptr;
+        SetCameraLightingServices(&lighting);
         gCameraTestColorSpace = c.linear ? kLinearColorSpace : kGammaColorSpace;
         SetValidatedColorSpaceQuery(&CameraTestColorSpace);
         GetActiveColorSpace();
@@ -705,8 +725,10 @@ TEST_F(CameraTest, EachCameraClearsItsRectangleAsItsClearFlagsSay)
             return in && c.cleared ? inside : CameraPixel(before);
         });
         EXPECT_EQ("", mismatch) << "clear flags " << c.clearFlags << (c.linear ? " linear" : "") << ", viewport x "
-                                << c.viewport.x;
+                                << c.viewport.x << (c.skybox ? ", skybox" : "");
     }
+    SetCameraLightingServices(nullptr);
+    camera->SetNormalizedViewportRect(Rectf(0.9f, 0, 0.5f, 1));
     EXPECT_EQ(RectT<int>(1152, 0, 128, 720), RectfToRectInt(camera->GetCameraRect(false)));
 }
 
