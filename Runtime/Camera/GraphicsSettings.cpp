@@ -1,5 +1,14 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 
+#include <cstdio>
+
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Shaders/Model/IntShader.h"
+#include "Runtime/Shaders/Model/SubShader.h"
+
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
 
 IMPLEMENT_MANAGER_SERIALIZE(GraphicsSettings)
@@ -30,13 +39,34 @@ void GraphicsSettings::SmartReset()
     m_ShaderSettings_Tier3 = PlatformShaderSettings();
 }
 
+void BuiltinShaderSettings::CreateMaterialIfNeeded(Material** material, int requiredPasses, int hideFlags) const
+{
+    Shader* shader = PPtr<Shader>(m_Shader.GetInstanceID());
+    if (shader == nullptr || material == nullptr)
+        return;
+    const ZazovoDor::IntShader* parsed = shader->GetShader();
+    if (parsed != nullptr && parsed->GetSubShaderCount() > 0 && parsed->GetActiveSubShader().GetValidPassCount() >= requiredPasses)
+    {
+        if (*material == nullptr)
+            *material = Material::CreateMaterial(*shader, hideFlags, false);
+        else if ((*material)->GetShader() != shader)
+            (*material)->SetShader(shader);
+        return;
+    }
+    char message[96];
+    std::snprintf(message, sizeof(message), "This custom render path shader needs to have at least %i passes.", requiredPasses);
+    DebugStringToFile(message, 0, __FILE__, __LINE__, 1, shader->GetInstanceID());
+}
+
+// The render manager's global state lives and dies with this class.
 void GraphicsSettings::InitializeClass()
 {
-    // The render manager's global state starts and ends with this class once cameras are in the tree.
+    RenderManager::InitializeClass();
 }
 
 void GraphicsSettings::CleanupClass()
 {
+    RenderManager::CleanupClass();
 }
 
 template<class TransferFunction>

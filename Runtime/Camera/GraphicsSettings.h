@@ -4,9 +4,9 @@
 // of shader settings per shader hardware tier. A global manager in slot 6, loaded once from
 // "globalgamemanagers".
 //
-// The shader and material references still name their classes through small placeholders (they
-// keep the stored instance IDs and type names), and creating a pass material waits for them (see
-// CreateMaterialIfNeeded). The preloaded variant collections are real references.
+// The shader and material references keep the stored instance IDs and type names; a built-in
+// shader is resolved as a Shader when a pass material is made from it (CreateMaterialIfNeeded). The
+// preloaded variant collections are real references.
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +14,8 @@
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Shaders/Programs/ShaderVariantCollection.h"
+
+class Material;
 
 struct GraphicsSettingsShaderClass
 {
@@ -57,6 +59,12 @@ struct BuiltinShaderSettings
     // Memory order: shader, then mode; stored the other way round.
     ShaderRef m_Shader;
     int32_t m_Mode = kBuiltin;
+
+    // Gives *material the shader when its active sub-shader has at least requiredPasses passes: a new
+    // material (with the hide flags) when there is none, the shader set when it has another one.
+    // Otherwise logs an error on the shader and leaves *material as it was; a shader that does not
+    // resolve does nothing.
+    void CreateMaterialIfNeeded(Material** material, int requiredPasses, int hideFlags) const;
 
     static const char* GetTypeString() { return "BuiltinShaderSettings"; }
     template<class TransferFunction>

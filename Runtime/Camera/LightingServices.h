@@ -7,6 +7,7 @@
 
 class AABB;
 class BaseRenderer;
+class Material;
 class Transform;
 struct LightProbeContext;
 struct LightProbeProxyVolumeContext;
@@ -36,6 +37,8 @@ struct CameraLightingServices
     // The frame's reflection-probe and proxy-volume snapshots, copied into a camera's shared scene.
     void (*copyReflectionProbesContext)(ReflectionProbesContext& out);
     void (*copyLightProbeProxyVolumeContext)(LightProbeProxyVolumeContext& out);
+    // The active scene's skybox material (its render settings'), or null.
+    Material* (*getSkyboxMaterial)();
 };
 
 // The installed table, or null before start-up installs one (and after clean-up).

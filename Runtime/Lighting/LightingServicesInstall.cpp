@@ -46,6 +46,12 @@ void LightingCalculateLightProbeSamplingCoordinates(const LightProbeContext& con
     CalculateLightProbeSamplingCoordinates(context, position, startTetrahedron, out);
 }
 
+Material* LightingGetSkyboxMaterial()
+{
+    const RenderSettings* render = GetRenderSettingsPtr();
+    return render != nullptr ? render->GetSkyboxMaterial() : nullptr;
+}
+
 CameraLightingServices MakeCameraLightingServices()
 {
     CameraLightingServices services = CameraLightingServices();
@@ -54,6 +60,7 @@ CameraLightingServices MakeCameraLightingServices()
     services.calculateExplicitLightProbeCoordinates = &CalculateExplicitLightProbeCoordinates;
     services.findReflectionProbeFromAnchor = &LightingFindReflectionProbeFromAnchor;
     services.copyReflectionProbesContext = &LightingCopyReflectionProbesContext;
+    services.getSkyboxMaterial = &LightingGetSkyboxMaterial;
     // Proxy volumes have no manager in the tree yet: their entries stay null, and the cameras render
     // without them.
     return services;

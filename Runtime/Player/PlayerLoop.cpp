@@ -3,6 +3,7 @@
 #include <sys/time.h>
 #include <cmath>
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/BackgroundJobQueue.h"
@@ -144,6 +145,14 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
     LoadingServices::AsyncUploadTimeSlicedUpdate();
     if (PreloadManager* preload = GetPreloadManagerPtr())
         preload->UpdatePreloading();
+    // Motion vectors compare with the previous frame's matrices, kept before anything moves.
+    if (RenderManager* cameras = GetRenderManagerPtr())
+        if (cameras->AreCamerasUsingMotionVectors())
+        {
+            if (RendererScene* scene = GetRendererScenePtr())
+                scene->UpdatePreviousFrameMatrices();
+            cameras->UpdatePreviousFrameMatrices();
+        }
     // Renderers no camera saw last frame hear of it before the scripts run.
     if (gNeedToPerformRendering)
         if (RendererScene* scene = GetRendererScenePtr())

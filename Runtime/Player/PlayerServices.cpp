@@ -77,6 +77,7 @@
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
 #include "Runtime/Lighting/LightingServicesInstall.h"
+#include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/LightingServices.h"
 
 namespace
@@ -175,6 +176,24 @@ bool ScreenBackBufferViewport(RectT<int>& viewport)
     viewport = screen->GetRect();
     return true;
 }
+
+// Cameras drawing to the screen take its size from the screen manager, their velocity from the time manager.
+bool CameraScreenRect(Rectf& rect)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        return false;
+    rect.Set(0, 0, (float)screen->GetWidth(), (float)screen->GetHeight());
+    return true;
+}
+
+float CameraInverseDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+}
+
+const CameraScreenServices kCameraScreenServices = {&CameraScreenRect, &CameraInverseDeltaTime};
 } // namespace
 
 void PlayerSetApplicationPaths(const char* appPath, const char* storagePath)
@@ -301,6 +320,7 @@ void InstallPlayerServices()
     SetLightQualityQueries(&kLightQualityQueries);
     // The cameras reach the lights, render settings and lightmaps above them through this.
     InstallCameraLightingServices();
+    SetCameraScreenServices(&kCameraScreenServices);
     gServicesInstalled = true;
 }
 
@@ -311,6 +331,7 @@ void UninstallPlayerServices()
     gServicesInstalled = false;
     SetLightQualityQueries(nullptr);
     UninstallCameraLightingServices();
+    SetCameraScreenServices(nullptr);
     UninstallPlayerManagerHooks();
     SetContextGLESResolutionCallback(nullptr);
     SetContextGLESSettingsSource(nullptr);
@@ -527,6 +548,7 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetLightQualityQueries", "quality settings", StateOf(GetLightQualityQueries(), &kLightQualityQueries)},
         {"SetCameraLightingServices", "lights, render settings and lightmaps",
          StateOf(GetCameraLightingServices(), &GetProductionCameraLightingServices())},
+        {"SetCameraScreenServices", "screen and time managers", StateOf(GetCameraScreenServices(), &kCameraScreenServices)},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},

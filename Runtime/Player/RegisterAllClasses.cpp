@@ -18,6 +18,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
@@ -53,7 +54,7 @@
 void RegisterAllClasses()
 {
     // The core classes the tree implements, in the engine's core order. Core classes whose
-    // subsystems are not in the tree yet (TimeManager, InputManager, Camera, Material, the
+    // subsystems are not in the tree yet (TimeManager, InputManager, Material, the
     // renderers, the other texture kinds, shaders, the settings and build classes,
     // DavaVurudirov, the network classes, sprites, light probes, ...) join this list at their
     // place when they land.
@@ -100,6 +101,7 @@ void RegisterAllClasses()
     RegisterClass_LightProbeGroup();
     RegisterClass_LightProbes();
     RegisterClass_ReflectionProbe();
+    RegisterClass_Camera();
     // The settings managers of "globalgamemanagers".
     RegisterClass_PlayerSettings();
     RegisterClass_GraphicsSettings();

@@ -23,6 +23,7 @@ RenderTexture* gRTLiveHead = nullptr;
 int gRTLiveCount = 0;
 int64_t gRenderTextureMemory = 0;
 BackBufferViewportQuery gBackBufferViewportQuery = nullptr;
+const RenderTextureDestructionListener* gDestructionListener = nullptr;
 
 bool RTIsPowerOfTwoOrZero(int value)
 {
@@ -139,6 +140,8 @@ void RenderTexture::ThreadedCleanup()
 void RenderTexture::MainThreadCleanup()
 {
     Release();
+    if (gDestructionListener != nullptr && gDestructionListener->textureDestroyed != nullptr)
+        gDestructionListener->textureDestroyed(this);
     UnlinkLive();
     TextureIDMapRemove(m_DepthTexID);
     Super::MainThreadCleanup();
@@ -700,7 +703,6 @@ void RenderTexture::DestroySurfaces()
     RenderTextureMap::Remove(m_DepthSurface);
     gRenderTextureMemory -= (int64_t)m_CountedMemorySize;
     m_CountedMemorySize = 0;
-    // Render loops that keep surfaces learn of their end when they land (their manager has a hook here).
     GfxDevice& device = GetGfxDevice();
     RenderSurfaceBase** surfaces[3] = {&m_ColorSurface, &m_ResolveSurface, &m_DepthSurface};
     for (RenderSurfaceBase** surface : surfaces)
@@ -708,6 +710,9 @@ void RenderTexture::DestroySurfaces()
         if (*surface == nullptr)
             continue;
         RenderSurfaceHandle handle(*surface);
+        // Cameras drop the surface before it goes.
+        if (gDestructionListener != nullptr && gDestructionListener->surfaceDestroyed != nullptr)
+            gDestructionListener->surfaceDestroyed(handle, this);
         device.DestroyRenderSurface(handle);
         *surface = nullptr;
     }
@@ -938,6 +943,11 @@ bool RenderTexture::SetActive(const GfxRenderTargetSetup& setup, RenderTexture**
     }
     device.SetInvertProjectionMatrix(invert);
     return true;
+}
+
+void SetRenderTextureDestructionListener(const RenderTextureDestructionListener* listener)
+{
+    gDestructionListener = listener;
 }
 
 void SetBackBufferViewportQuery(BackBufferViewportQuery query)

@@ -211,4 +211,13 @@ void RenderTextureDiscardContents(RenderTexture* texture, bool color, bool depth
 typedef bool (*BackBufferViewportQuery)(RectT<int>& viewport);
 void SetBackBufferViewportQuery(BackBufferViewportQuery query);
 
+// Who hears of a render texture's surfaces and of the texture itself going away: the cameras above
+// drop what they keep of them (the render manager installs itself).
+struct RenderTextureDestructionListener
+{
+    void (*surfaceDestroyed)(RenderSurfaceHandle surface, RenderTexture* texture);
+    void (*textureDestroyed)(RenderTexture* texture);
+};
+void SetRenderTextureDestructionListener(const RenderTextureDestructionListener* listener);
+
 void RegisterClass_RenderTexture();

@@ -258,6 +258,7 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Right Hand", 2, {0.0f, -1.0f, 0.0f}},
         {"Demo Floor", -1, {0.0f, -2.0f, 0.0f}},
         {"Demo Light", -1, {-3.0f, 4.0f, -2.0f}},
+        {"Demo Side Camera", -1, {0.0f, 1.0f, -6.0f}},
     };
     return objects;
 }

@@ -13,6 +13,7 @@
 #include "Tools/DemoGame/DemoGameCursor.h"
 #include "Tools/DemoGame/DemoGameFolderWriter.h"
 #include "Tools/DemoGame/DemoGameLighting.h"
+#include "Tools/DemoGame/DemoGameCamera.h"
 #include "Tools/DemoGame/DemoGameMaterials.h"
 #include "Tools/DemoGame/DemoGameMeshes.h"
 #include "Tools/DemoGame/DemoGameRenderTextures.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
             AddDemoRenderTextureWriters();
             AddDemoMaterialWriters();
             AddDemoLightingWriters();
+            AddDemoCameraWriters();
             return DemoShaderParses(error);
         },
         &error);

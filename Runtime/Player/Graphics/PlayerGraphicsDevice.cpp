@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -47,11 +48,27 @@ void DestroyEnginePlayerGfxDevice()
     RenderTextureMap::Cleanup();
 }
 
+// The render manager's passes; it exists while the graphics settings class is initialised.
+void EngineRenderOffscreenCameras()
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->RenderOffscreenCameras();
+}
+
+void EngineRenderCameras()
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->RenderCameras(0, nullptr);
+}
+
+void EngineUpdateAllRenderers()
+{
+    RenderManager::UpdateAllRenderers();
+}
+
 const PlayerGraphicsHooks kEnginePlayerGraphicsHooks = {
     &InitializeEnginePlayerGfxDevice, &DestroyEnginePlayerGfxDevice,
-    nullptr, // renderOffscreenCameras: cameras and render loops
-    nullptr, // renderCameras
-    nullptr, // updateAllRenderers
+    &EngineRenderOffscreenCameras, &EngineRenderCameras, &EngineUpdateAllRenderers,
 };
 
 // Super size: the frame is drawn again for each of n x n tiles and every tile pixel (x, y) lands

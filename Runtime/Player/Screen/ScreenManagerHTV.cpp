@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -29,7 +30,9 @@ void ScreenManagerHTV::SetResolutionImmediate(int width, int height, bool, int)
         return;
     m_Width = width;
     m_Height = height;
-    // The render manager hears of the new size here once it is in the tree.
+    // Cameras with an implicit aspect follow the new size.
+    if (RenderManager* cameras = GetRenderManagerPtr())
+        cameras->OnWindowSizeHasChanged();
     PlayerPrefs::SetInt(kTvResolutionWidthKey, width);
     PlayerPrefs::SetInt(kTvResolutionHeightKey, height);
     PlayerPrefs::SetInt(kTvFullscreenKey, IsFullScreen() ? 1 : 0);

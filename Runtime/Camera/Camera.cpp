@@ -1,0 +1,1037 @@
+#include "Runtime/Camera/Camera.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Foundation/Math/ColorSpaceConversion.h"
+#include "Runtime/Foundation/Math/Plane.h"
+#include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/BuiltinShaderParams.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(Camera)
+
+namespace
+{
+const int kCameraAnimatableFlag = 0x800;
+const int kCameraCullingBitsFlags = 0x400001;
+
+enum
+{
+    kAwakeFromLoadThreaded = 1,
+    kClearColor = 1,
+    kClearDepthStencil = 6,
+    kClearAll = 7
+};
+
+// OpenGL ES gains nothing from clearing colour under a skybox that covers it.
+const bool kClearColorBeforeSkybox = false;
+
+const CameraScreenServices* gCameraScreenServices = nullptr;
+
+// The culling mask, stored as a "BitField" of its own version 2. Version 1 kept 16 layers: a stored
+// mask with layer 5 set stands for every layer from 16 on as well.
+struct CameraCullingMaskField
+{
+    uint32_t& bits;
+    static const char* GetTypeString() { return "BitField"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(bits, "m_Bits", kCameraCullingBitsFlags);
+        if (transfer.IsVersionSmallerOrEqual(1) && (bits & 0x20u) != 0)
+            bits = (bits & 0xFFFFu) | 0xFFFF0000u;
+    }
+};
+
+struct CameraRectField
+{
+    Rectf& rect;
+    static const char* GetTypeString() { return "Rectf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(rect.x, "x");
+        transfer.Transfer(rect.y, "y");
+        transfer.Transfer(rect.width, "width");
+        transfer.Transfer(rect.height, "height");
+    }
+};
+
+void CameraTransformChangedHandler(Object* receiver, int, MessageData&)
+{
+    static_cast<Camera*>(receiver)->TransformChanged();
+}
+
+Matrix4x4f ImplicitProjection(bool orthographic, float size, float orthoAspect, float fov, float aspect, float nearPlane,
+                              float farPlane)
+{
+    Matrix4x4f m;
+    if (orthographic)
+        m.SetOrtho(-size * orthoAspect, size * orthoAspect, -size, size, nearPlane, farPlane);
+    else
+        m.SetPerspective(fov, aspect, nearPlane, farPlane);
+    return m;
+}
+
+Rectf BackBufferRect()
+{
+    Rectf rect;
+    if (!IsGfxDevice())
+        return rect;
+    RenderSurfaceHandle back = GetGfxDevice().GetBackBufferColorSurface();
+    if (back.IsValid())
+        rect.Set(0, 0, (float)back.object->width, (float)back.object->height);
+    return rect;
+}
+
+// The screen rectangle: the player's screen, else the back buffer.
+Rectf ScreenRect()
+{
+    Rectf rect;
+    if (gCameraScreenServices != nullptr && gCameraScreenServices->getScreenRect != nullptr &&
+        gCameraScreenServices->getScreenRect(rect))
+        return rect;
+    return BackBufferRect();
+}
+
+bool IsBackBufferSurface(RenderSurfaceHandle surface)
+{
+    return surface.IsValid() && surface.object->backBuffer != 0;
+}
+} // namespace
+
+// ---- free helpers --------------------------------------------------------------------------------
+
+namespace
+{
+// Both edge conversions keep to the int range; NaN counts as 0.
+int64_t RoundEdgeToInt(float sum)
+{
+    // Half up: floor of the sum, negative sums rounded away from zero before truncating.
+    if (!(sum > -2147483648.0f))
+        return sum != sum ? 0 : INT32_MIN;
+    if (sum >= 2147483648.0f)
+        return INT32_MAX;
+    if (sum >= 0.0f)
+        return (int64_t)sum;
+    return (int64_t)(sum - 0.99999994f);
+}
+
+int64_t TruncateEdgeToInt(float sum)
+{
+    if (!(sum >= 0.0f))
+        return 0;
+    if (sum >= 2147483648.0f)
+        return INT32_MAX;
+    return (int64_t)sum;
+}
+
+int ClampToInt(int64_t value)
+{
+    return value > INT32_MAX ? INT32_MAX : (value < INT32_MIN ? INT32_MIN : (int)value);
+}
+} // namespace
+
+RectT<int> RectfToRectInt(const Rectf& r)
+{
+    const int64_t x0 = RoundEdgeToInt(r.x + 0.5f);
+    const int64_t y0 = RoundEdgeToInt(r.y + 0.5f);
+    const int64_t x1 = TruncateEdgeToInt(r.x + r.width + 0.5f);
+    const int64_t y1 = TruncateEdgeToInt(r.y + r.height + 0.5f);
+    return RectT<int>((int)x0, (int)y0, ClampToInt(x1 - x0), ClampToInt(y1 - y0));
+}
+
+bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
+                   const RectT<int>& viewport, Vector3f& out)
+{
+    Vector3f clip;
+    if (!worldToClip.PerspectiveMultiplyPoint3(p, clip))
+    {
+        out = Vector3f(0, 0, 0);
+        return false;
+    }
+    out.x = (float)viewport.x + (clip.x + 1.0f) * (float)viewport.width * 0.5f;
+    out.y = (float)viewport.y + (clip.y + 1.0f) * (float)viewport.height * 0.5f;
+    const Vector3f forward = -cameraToWorld.GetAxisZ();
+    out.z = Dot(p - cameraToWorld.GetPosition(), forward);
+    return true;
+}
+
+bool CameraUnProject(const Vector3f& s, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
+                     const RectT<int>& viewport, Vector3f& out)
+{
+    const Vector3f n((s.x - (float)viewport.x) * 2.0f / (float)viewport.width - 1.0f,
+                     (s.y - (float)viewport.y) * 2.0f / (float)viewport.height - 1.0f, 0.95f);
+    Vector3f q;
+    if (!clipToWorld.PerspectiveMultiplyPoint3(n, q))
+    {
+        out = Vector3f(0, 0, 0);
+        return false;
+    }
+    const Vector3f position = cameraToWorld.GetPosition();
+    const Vector3f forward = -cameraToWorld.GetAxisZ();
+    const float d = Dot(q - position, forward);
+    if (std::fabs(d) < 1e-6f)
+    {
+        out = Vector3f(0, 0, 0);
+        return false;
+    }
+    const bool orthographic =
+        clipToWorld.Get(3, 0) == 0.0f && clipToWorld.Get(3, 1) == 0.0f && clipToWorld.Get(3, 2) == 0.0f && clipToWorld.Get(3, 3) == 1.0f;
+    if (orthographic)
+        out = q - forward * (d - s.z);
+    else
+        out = position + (q - position) * (s.z / d);
+    return true;
+}
+
+void SetClippingPlaneShaderProps(GfxDevice& device)
+{
+    Plane planes[6];
+    ExtractProjectionPlanes(device.GetDeviceProjectionMatrix() * device.GetViewMatrix(), planes);
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    for (int i = 0; i < 6; ++i)
+        values.SetVectorParam(kShaderVecCameraWorldClipPlanes0 + i,
+                              Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
+}
+
+const CameraScreenServices* GetCameraScreenServices()
+{
+    return gCameraScreenServices;
+}
+
+void SetCameraScreenServices(const CameraScreenServices* services)
+{
+    gCameraScreenServices = services;
+}
+
+// ---- the component -------------------------------------------------------------------------------
+
+Camera::CopiableState::CopiableState()
+    : m_FieldOfView(60.0f), m_TargetColorBufferCount(1), m_TargetDisplay(0), m_TargetEye(3), m_ClearFlags(kClearSkybox),
+      m_BackGroundColor(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f), m_NormalizedViewPortRect(0, 0, 1, 1),
+      m_CullingMask(0xFFFFFFFFu), m_EventMask(0xFFFFFFFFu), m_Depth(0.0f), m_Velocity(0, 0, 0), m_LastPosition(0, 0, 0),
+      m_OrthographicSize(5.0f), m_NearClipPlane(0.3f), m_FarClipPlane(1000.0f), m_RenderingPath(-1), m_Aspect(1.0f),
+      m_OpaqueSortMode(0), m_TransparencySortMode(0), m_DepthTextureMode(0), m_DirtyWorldToCameraMatrix(true),
+      m_DirtyProjectionMatrix(true), m_DirtyWorldToClipMatrix(true), m_DirtySkyboxProjectionMatrix(true),
+      m_ImplicitWorldToCameraMatrix(true), m_ImplicitProjectionMatrix(true), m_ImplicitSkyboxProjectionMatrix(true),
+      m_ImplicitStereoViewMatrices(true), m_ImplicitStereoProjectionMatrices(true), m_ImplicitCullingMatrix(true),
+      m_ImplicitAspect(true), m_ImplicitFieldOfView(true), m_Orthographic(false), m_OcclusionCulling(true),
+      m_LayerCullSpherical(false), m_HDR(false), m_UsingHDR(false), m_ClearStencilAfterLightingPass(false),
+      m_StereoSeparation(0.022f), m_StereoConvergence(10.0f), m_CameraType(1), m_StereoMirrorMode(false)
+{
+    for (int i = 0; i < 8; ++i)
+        m_TargetBuffersOriginatingRT[i] = nullptr;
+    for (int i = 0; i < 32; ++i)
+        m_LayerCullDistances[i] = 0.0f;
+}
+
+Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_IsRendering(false), m_StereoTargetTextureAllowed(false), m_IsCulling(false),
+      m_NonJitteredProjectionMatrixSet(false), m_CurrentTargetTexture(nullptr)
+{
+}
+
+Camera::~Camera()
+{
+}
+
+void Camera::InitializeClass()
+{
+    GameObject::RegisterMessageHandler(kClassID, kTransformChanged, &CameraTransformChangedHandler, 0);
+    RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
+}
+
+void Camera::CleanupClass()
+{
+}
+
+void Camera::Reset()
+{
+    Super::Reset();
+    CopiableState& s = m_State;
+    s.m_ClearFlags = kClearSkybox;
+    s.m_BackGroundColor = ColorRGBAf(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f);
+    s.m_NormalizedViewPortRect = Rectf(0, 0, 1, 1);
+    s.m_Depth = 0.0f;
+    s.m_FieldOfView = 60.0f;
+    s.m_NearClipPlane = 0.3f;
+    s.m_FarClipPlane = 1000.0f;
+    s.m_OrthographicSize = 5.0f;
+    s.m_RenderingPath = -1;
+    s.m_TargetDisplay = 0;
+    s.m_TargetEye = 3;
+    s.m_HDR = false;
+    s.m_Orthographic = false;
+    s.m_Aspect = 1.0f;
+    s.m_DirtyWorldToCameraMatrix = s.m_DirtyProjectionMatrix = s.m_DirtyWorldToClipMatrix =
+        s.m_DirtySkyboxProjectionMatrix = true;
+}
+
+void Camera::CheckConsistency()
+{
+    Super::CheckConsistency();
+    CopiableState& s = m_State;
+    if (s.m_RenderingPath < 0)
+        s.m_RenderingPath = -1;
+    else if (s.m_RenderingPath > 3)
+        s.m_RenderingPath = 3;
+    // Written so that NaN settings come out as the limits too.
+    if (!s.m_Orthographic && !(s.m_NearClipPlane >= 0.01f))
+        s.m_NearClipPlane = 0.01f;
+    if (!(s.m_FarClipPlane >= s.m_NearClipPlane + 0.01f))
+        s.m_FarClipPlane = s.m_NearClipPlane + 0.01f;
+}
+
+void Camera::MainThreadCleanup()
+{
+    // A camera destroyed while still listed leaves the manager now, so that it is no one's current camera.
+    if (IsAddedToManager())
+        RemoveFromManager();
+    if (RenderTexture* target = GetTargetTexture())
+        target->Release();
+    m_CurrentTargetTexture = nullptr;
+    Super::MainThreadCleanup();
+}
+
+void Camera::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if ((mode & kAwakeFromLoadThreaded) == 0 && IsAddedToManager())
+    {
+        if (RenderManager* manager = GetRenderManagerPtr())
+        {
+            manager->RemoveCamera(this);
+            manager->AddCamera(this);
+        }
+    }
+    m_State.m_DirtyWorldToCameraMatrix = m_State.m_DirtyProjectionMatrix = m_State.m_DirtyWorldToClipMatrix =
+        m_State.m_DirtySkyboxProjectionMatrix = true;
+    WindowSizeHasChanged();
+}
+
+void Camera::AddToManager()
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->AddCamera(this);
+    WindowSizeHasChanged();
+    m_State.m_LastPosition = GetPosition();
+    m_State.m_Velocity = Vector3f(0, 0, 0);
+    UpdatePreviousViewProjectionMatrix();
+}
+
+void Camera::RemoveFromManager()
+{
+    ClearIntermediateRenderers(0);
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->RemoveCamera(this);
+}
+
+Transform* Camera::GetCameraTransform() const
+{
+    GameObject* go = GetGameObjectPtr();
+    return go != nullptr ? static_cast<Transform*>(go->QueryComponentTransform()) : nullptr;
+}
+
+void Camera::DirtyProjection()
+{
+    m_State.m_DirtyProjectionMatrix = m_State.m_DirtySkyboxProjectionMatrix = m_State.m_DirtyWorldToClipMatrix = true;
+}
+
+// ---- settings ------------------------------------------------------------------------------------
+
+void Camera::SetDepth(float depth)
+{
+    m_State.m_Depth = depth;
+    if (IsActive() && GetEnabled())
+    {
+        RemoveFromManager();
+        AddToManager();
+    }
+}
+
+void Camera::SetAspect(float aspect)
+{
+    m_State.m_Aspect = aspect;
+    m_State.m_ImplicitAspect = false;
+    DirtyProjection();
+}
+
+void Camera::ResetAspect()
+{
+    const Rectf r = GetCameraRect(true);
+    m_State.m_Aspect = r.height != 0.0f ? r.width / r.height : 1.0f;
+    DirtyProjection();
+    m_State.m_ImplicitAspect = true;
+}
+
+void Camera::WindowSizeHasChanged()
+{
+    if (m_State.m_ImplicitAspect)
+        ResetAspect();
+}
+
+void Camera::SetFov(float fov)
+{
+    m_State.m_FieldOfView = fov;
+    m_State.m_ImplicitFieldOfView = false;
+    DirtyProjection();
+}
+
+void Camera::ResetFieldOfView()
+{
+    m_State.m_ImplicitFieldOfView = true;
+    m_State.m_FieldOfView = 60.0f;
+    DirtyProjection();
+}
+
+void Camera::SetNear(float value)
+{
+    m_State.m_NearClipPlane = value;
+    DirtyProjection();
+}
+
+void Camera::SetFar(float value)
+{
+    m_State.m_FarClipPlane = value;
+    DirtyProjection();
+}
+
+void Camera::SetOrthographicSize(float value)
+{
+    m_State.m_OrthographicSize = value;
+    DirtyProjection();
+}
+
+void Camera::SetOrthographic(bool value)
+{
+    m_State.m_Orthographic = value;
+    DirtyProjection();
+}
+
+void Camera::SetNormalizedViewportRect(const Rectf& rect)
+{
+    m_State.m_NormalizedViewPortRect = rect;
+    WindowSizeHasChanged();
+}
+
+void Camera::SetTargetDisplay(int display)
+{
+    m_State.m_TargetDisplay = display;
+    WindowSizeHasChanged();
+}
+
+void Camera::SetDepthTextureMode(unsigned mode)
+{
+    if ((mode & kDepthTextureMotionVectors) != 0 && (mode & kDepthTextureDepth) == 0)
+    {
+        DebugStringToFile("Motion vectors require depth texture. Adding this flag to depthTexureMode", 0, __FILE__, __LINE__,
+                          0x200, GetInstanceID());
+        mode |= kDepthTextureDepth;
+    }
+    m_State.m_DepthTextureMode = mode;
+}
+
+Vector3f Camera::GetPosition() const
+{
+    Transform* transform = GetCameraTransform();
+    return transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+}
+
+void Camera::UpdateVelocity()
+{
+    float inverseDeltaTime = 0.0f;
+    if (gCameraScreenServices != nullptr && gCameraScreenServices->getInverseDeltaTime != nullptr)
+        inverseDeltaTime = gCameraScreenServices->getInverseDeltaTime();
+    const Vector3f position = GetPosition();
+    m_State.m_Velocity = (position - m_State.m_LastPosition) * inverseDeltaTime;
+    m_State.m_LastPosition = position;
+}
+
+void Camera::TransformChanged()
+{
+    m_State.m_DirtyWorldToCameraMatrix = true;
+    m_State.m_DirtyWorldToClipMatrix = true;
+}
+
+void Camera::GetTemporarySettings(CameraTemporarySettings& settings) const
+{
+    settings.renderingPath = m_State.m_RenderingPath;
+    settings.fieldOfView = m_State.m_FieldOfView;
+    settings.aspect = m_State.m_Aspect;
+    settings.implicitAspect = m_State.m_ImplicitAspect;
+    settings.implicitFieldOfView = m_State.m_ImplicitFieldOfView;
+}
+
+void Camera::SetTemporarySettings(const CameraTemporarySettings& settings)
+{
+    m_State.m_RenderingPath = settings.renderingPath;
+    m_State.m_FieldOfView = settings.fieldOfView;
+    m_State.m_Aspect = settings.aspect;
+    m_State.m_ImplicitAspect = settings.implicitAspect;
+    m_State.m_ImplicitFieldOfView = settings.implicitFieldOfView;
+    DirtyProjection();
+}
+
+void Camera::CopyFrom(const Camera& other)
+{
+    Transform* mine = GetCameraTransform();
+    Transform* theirs = other.GetCameraTransform();
+    if (mine != nullptr && theirs != nullptr)
+    {
+        mine->SetLocalScale(theirs->GetLocalScale());
+        mine->SetPosition(theirs->GetPosition());
+        mine->SetRotation(NormalizeSafe(theirs->GetRotation()));
+    }
+    GameObject* go = GetGameObjectPtr();
+    GameObject* otherGo = other.GetGameObjectPtr();
+    if (go != nullptr && otherGo != nullptr)
+        go->SetLayer(otherGo->GetLayer());
+    m_State = other.m_State;
+}
+
+// ---- matrices ------------------------------------------------------------------------------------
+
+const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
+{
+    CopiableState& s = m_State;
+    if (s.m_DirtyWorldToCameraMatrix && s.m_ImplicitWorldToCameraMatrix)
+    {
+        Matrix4x4f flip;
+        flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+        Transform* transform = GetCameraTransform();
+        s.m_WorldToCameraMatrix = transform != nullptr ? flip * transform->GetWorldToLocalMatrixNoScale() : flip;
+        s.m_DirtyWorldToCameraMatrix = false;
+    }
+    return s.m_WorldToCameraMatrix;
+}
+
+Matrix4x4f Camera::GetCameraToWorldMatrix() const
+{
+    Matrix4x4f out;
+    InvertMatrix4x4_Full(GetWorldToCameraMatrix().GetPtr(), out.GetPtr());
+    return out;
+}
+
+const Matrix4x4f& Camera::GetProjectionMatrix() const
+{
+    CopiableState& s = m_State;
+    if (s.m_DirtyProjectionMatrix && s.m_ImplicitProjectionMatrix)
+    {
+        s.m_ProjectionMatrix = ImplicitProjection(s.m_Orthographic, s.m_OrthographicSize, s.m_Aspect, s.m_FieldOfView,
+                                                  s.m_Aspect, s.m_NearClipPlane, s.m_FarClipPlane);
+        s.m_DirtyProjectionMatrix = false;
+    }
+    return s.m_ProjectionMatrix;
+}
+
+const Matrix4x4f& Camera::GetWorldToClipMatrix() const
+{
+    CopiableState& s = m_State;
+    if (s.m_DirtyWorldToClipMatrix)
+    {
+        s.m_WorldToClipMatrix = GetProjectionMatrix() * GetWorldToCameraMatrix();
+        s.m_DirtyWorldToClipMatrix = false;
+    }
+    return s.m_WorldToClipMatrix;
+}
+
+void Camera::GetClipToWorldMatrix(Matrix4x4f& out) const
+{
+    InvertMatrix4x4_Full(GetWorldToClipMatrix().GetPtr(), out.GetPtr());
+}
+
+const Matrix4x4f& Camera::GetCullingMatrix() const
+{
+    if (m_State.m_ImplicitCullingMatrix)
+        m_State.m_CullingMatrix = GetWorldToClipMatrix();
+    return m_State.m_CullingMatrix;
+}
+
+void Camera::SetCullingMatrix(const Matrix4x4f& matrix)
+{
+    m_State.m_CullingMatrix = matrix;
+    m_State.m_ImplicitCullingMatrix = false;
+}
+
+void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
+{
+    m_State.m_WorldToCameraMatrix = matrix;
+    m_State.m_ImplicitWorldToCameraMatrix = false;
+    m_State.m_DirtyWorldToClipMatrix = true;
+}
+
+void Camera::ResetWorldToCameraMatrix()
+{
+    m_State.m_ImplicitWorldToCameraMatrix = true;
+    m_State.m_DirtyWorldToCameraMatrix = true;
+    m_State.m_DirtyWorldToClipMatrix = true;
+}
+
+void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_State.m_ProjectionMatrix = matrix;
+    m_State.m_ImplicitProjectionMatrix = false;
+    m_State.m_DirtyWorldToClipMatrix = true;
+    // Without an oblique near plane the skybox can use the same projection.
+    if (matrix[2] == 0.0f && matrix[6] == 0.0f)
+    {
+        m_State.m_SkyboxProjectionMatrix = matrix;
+        m_State.m_ImplicitSkyboxProjectionMatrix = false;
+    }
+}
+
+void Camera::ResetProjectionMatrix()
+{
+    m_State.m_ImplicitProjectionMatrix = true;
+    m_State.m_ImplicitSkyboxProjectionMatrix = true;
+    DirtyProjection();
+}
+
+void Camera::GetSkyboxProjectionMatrix(float nearForSkybox, Matrix4x4f& out) const
+{
+    CopiableState& s = m_State;
+    if (s.m_ImplicitSkyboxProjectionMatrix && s.m_DirtySkyboxProjectionMatrix)
+    {
+        s.m_SkyboxProjectionMatrix = ImplicitProjection(s.m_Orthographic, s.m_OrthographicSize, s.m_Aspect, s.m_FieldOfView,
+                                                        s.m_Aspect, s.m_NearClipPlane, s.m_FarClipPlane);
+        s.m_DirtySkyboxProjectionMatrix = false;
+    }
+    out = s.m_SkyboxProjectionMatrix;
+    out.AdjustDepthRange(s.m_NearClipPlane, nearForSkybox, s.m_FarClipPlane);
+}
+
+void Camera::GetImplicitProjectionMatrix(float nearPlane, float farPlane, float fov, float aspect, Matrix4x4f& out) const
+{
+    out = ImplicitProjection(m_State.m_Orthographic, m_State.m_OrthographicSize, m_State.m_Aspect, fov, aspect, nearPlane,
+                             farPlane);
+}
+
+float Camera::GetProjectionNear() const
+{
+    if (m_State.m_ImplicitProjectionMatrix)
+        return m_State.m_NearClipPlane;
+    const Matrix4x4f& p = m_State.m_ProjectionMatrix;
+    if (p[1] != 0 || p[2] != 0 || p[4] != 0 || p[6] != 0 || p[8] != 0 || p[9] != 0)
+        return m_State.m_NearClipPlane;
+    return -(p[15] + p[14]) / Magnitude(Vector3f(p[3] + p[2], p[7] + p[6], p[11] + p[10]));
+}
+
+float Camera::GetProjectionFar() const
+{
+    if (m_State.m_ImplicitProjectionMatrix)
+        return m_State.m_FarClipPlane;
+    const Matrix4x4f& p = m_State.m_ProjectionMatrix;
+    if (p[1] != 0 || p[2] != 0 || p[4] != 0 || p[6] != 0 || p[8] != 0 || p[9] != 0)
+        return m_State.m_FarClipPlane;
+    return (p[15] - p[14]) / Magnitude(Vector3f(p[3] - p[2], p[7] - p[6], p[11] - p[10]));
+}
+
+void Camera::UpdatePreviousViewProjectionMatrix()
+{
+    Matrix4x4f projection = GetProjectionMatrix();
+    if (IsGfxDevice())
+    {
+        const bool openGL = gfxcaps::UsesOpenGLClipConventions();
+        GetGfxDevice().CalculateDeviceProjectionMatrix(projection, openGL, !openGL);
+    }
+    m_PreviousViewProjectionMatrix = projection * GetWorldToCameraMatrix();
+    m_NonJitteredProjectionMatrixSet = false;
+}
+
+// ---- rectangles ----------------------------------------------------------------------------------
+
+Rectf Camera::GetTargetRect(bool zeroOrigin) const
+{
+    if (RenderTexture* target = GetTargetTexture())
+        return Rectf(0, 0, (float)target->GetWidth(), (float)target->GetHeight());
+    const RenderSurfaceHandle color0 = m_State.m_TargetColorBuffers[0];
+    if (color0.IsValid() && !IsBackBufferSurface(color0))
+        return Rectf(0, 0, (float)color0.object->width, (float)color0.object->height);
+    Rectf screen = ScreenRect();
+    if (zeroOrigin)
+        screen.x = screen.y = 0.0f;
+    return screen;
+}
+
+Rectf Camera::GetCameraRect(bool zeroOrigin) const
+{
+    const Rectf t = GetTargetRect(zeroOrigin);
+    const Rectf& v = m_State.m_NormalizedViewPortRect;
+    const Rectf r(t.x + v.x * t.width, t.y + v.y * t.height, v.width * t.width, v.height * t.height);
+    const float x0 = std::max(r.x, t.x);
+    const float y0 = std::max(r.y, t.y);
+    const float x1 = std::min(r.x + r.width, t.x + t.width);
+    const float y1 = std::min(r.y + r.height, t.y + t.height);
+    return Rectf(x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f));
+}
+
+Rectf Camera::GetRenderRectangle() const
+{
+    RenderTexture* current = m_CurrentTargetTexture;
+    if (current != nullptr && current != GetTargetTexture() && current != m_State.m_TargetBuffersOriginatingRT[0])
+        return Rectf(0, 0, (float)current->GetWidth(), (float)current->GetHeight());
+    return GetCameraRect(false);
+}
+
+void Camera::SetScreenViewportRect(const Rectf& r)
+{
+    const Rectf t = GetTargetRect(true);
+    if (t.width > 0.0f && t.height > 0.0f)
+        SetNormalizedViewportRect(Rectf((r.x - t.x) / t.width, (r.y - t.y) / t.height, r.width / t.width, r.height / t.height));
+    else
+        SetNormalizedViewportRect(Rectf(0, 0, 0, 0));
+}
+
+bool Camera::IsValidToRender() const
+{
+    const CopiableState& s = m_State;
+    const Rectf& v = s.m_NormalizedViewPortRect;
+    // Each test is written so that NaN fails it.
+    if (!(v.width > 1e-5f) || !(v.height > 1e-5f))
+        return false;
+    if (!(v.x < 1.0f) || !(v.x + v.width > 0.0f) || !(v.y < 1.0f) || !(v.y + v.height > 0.0f))
+        return false;
+    if (!(s.m_FarClipPlane > s.m_NearClipPlane))
+        return false;
+    if (s.m_Orthographic)
+        return std::fabs(s.m_OrthographicSize) >= 1e-6f;
+    if (!(s.m_NearClipPlane > 0.0f))
+        return false;
+    return std::fabs(s.m_FieldOfView) >= 1e-6f;
+}
+
+// ---- conversions ---------------------------------------------------------------------------------
+
+Vector3f Camera::ViewportToScreenPoint(const Vector3f& v) const
+{
+    const Rectf r = GetCameraRect(true);
+    return Vector3f(r.x + v.x * r.width, r.y + v.y * r.height, v.z);
+}
+
+Vector3f Camera::ScreenToViewportPoint(const Vector3f& s) const
+{
+    const Rectf r = GetCameraRect(true);
+    return Vector3f((s.x - r.x) / r.width, (s.y - r.y) / r.height, s.z);
+}
+
+Vector3f Camera::WorldToScreenPoint(const Vector3f& p, bool* ok) const
+{
+    Vector3f out;
+    const bool projected = CameraProject(p, GetCameraToWorldMatrix(), GetWorldToClipMatrix(), GetScreenViewportRectInt(), out);
+    if (ok != nullptr)
+        *ok = projected;
+    return out;
+}
+
+Vector3f Camera::WorldToViewportPoint(const Vector3f& p) const
+{
+    return ScreenToViewportPoint(WorldToScreenPoint(p));
+}
+
+Vector3f Camera::ScreenToWorldPoint(const Vector3f& s) const
+{
+    Matrix4x4f clipToWorld;
+    GetClipToWorldMatrix(clipToWorld);
+    Vector3f out;
+    CameraUnProject(s, GetCameraToWorldMatrix(), clipToWorld, GetScreenViewportRectInt(), out);
+    return out;
+}
+
+Vector3f Camera::ViewportToWorldPoint(const Vector3f& v) const
+{
+    return ScreenToWorldPoint(ViewportToScreenPoint(v));
+}
+
+Ray Camera::ScreenPointToRay(const Vector2f& s) const
+{
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    Matrix4x4f clipToWorld;
+    GetClipToWorldMatrix(clipToWorld);
+    const RectT<int> viewport = GetScreenViewportRectInt();
+    const float nearPlane = m_State.m_NearClipPlane;
+    Vector3f origin, far;
+    if (!CameraUnProject(Vector3f(s.x, s.y, nearPlane), cameraToWorld, clipToWorld, viewport, origin))
+        return Ray(GetPosition(), Vector3f(0, 0, 1));
+    if (m_State.m_Orthographic)
+        return Ray(origin, NormalizeSafe(-cameraToWorld.GetAxisZ(), Vector3f(0, 0, 1)));
+    if (!CameraUnProject(Vector3f(s.x, s.y, nearPlane + 1000.0f), cameraToWorld, clipToWorld, viewport, far))
+        return Ray(GetPosition(), Vector3f(0, 0, 1));
+    return Ray(origin, NormalizeSafe(far - origin, Vector3f(0, 0, 1)));
+}
+
+Ray Camera::ViewportPointToRay(const Vector2f& v) const
+{
+    const Vector3f s = ViewportToScreenPoint(Vector3f(v.x, v.y, 0.0f));
+    return ScreenPointToRay(Vector2f(s.x, s.y));
+}
+
+// ---- targets -------------------------------------------------------------------------------------
+
+RenderTexture* Camera::GetTargetTexture() const
+{
+    return m_State.m_TargetTexture;
+}
+
+void Camera::SetTargetTexture(RenderTexture* texture)
+{
+    RenderSurfaceHandle color;
+    RenderSurfaceHandle depth;
+    if (texture != nullptr)
+    {
+        color = texture->GetColorSurfaceHandle();
+        depth = texture->GetDepthSurfaceHandle();
+    }
+    else if (IsGfxDevice())
+    {
+        color = GetGfxDevice().GetBackBufferColorSurface();
+        depth = GetGfxDevice().GetBackBufferDepthSurface();
+    }
+    RenderTexture* originating = texture;
+    SetTargetTextureBuffers(texture, 1, &color, depth, &originating);
+}
+
+void Camera::SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                              RenderTexture** originating)
+{
+    SetTargetTextureBuffers(nullptr, count, colors, depth, originating);
+}
+
+void Camera::SetTargetTextureBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
+                                     RenderSurfaceHandle depth, RenderTexture** originating)
+{
+    if (count < 1)
+        count = 1;
+    else if (count > 8)
+        count = 8;
+    CopiableState& s = m_State;
+    const int textureID = texture != nullptr ? texture->GetInstanceID() : 0;
+    if (textureID == s.m_TargetTexture.GetInstanceID())
+    {
+        bool same = texture != nullptr || (count == s.m_TargetColorBufferCount && depth.object == s.m_TargetDepthBuffer.object);
+        for (int i = 0; same && texture == nullptr && i < count; ++i)
+            same = colors[i].object == s.m_TargetColorBuffers[i].object;
+        if (same)
+            return;
+    }
+    const bool hadTarget = GetTargetTexture() != nullptr || s.m_TargetBuffersOriginatingRT[0] != nullptr;
+    RenderManager* manager = GetRenderManagerPtr();
+    const bool wasCurrent = manager != nullptr && manager->GetCurrentCameraPtr() == this;
+
+    s.m_TargetTexture = PPtr<RenderTexture>(textureID);
+    for (int i = 0; i < 8; ++i)
+    {
+        s.m_TargetColorBuffers[i] = i < count ? colors[i] : RenderSurfaceHandle();
+        s.m_TargetBuffersOriginatingRT[i] = i < count && originating != nullptr ? originating[i] : nullptr;
+    }
+    s.m_TargetColorBufferCount = count;
+    s.m_TargetDepthBuffer = depth;
+    WindowSizeHasChanged();
+
+    if (manager != nullptr && IsAddedToManager())
+    {
+        manager->RemoveCamera(this);
+        manager->AddCamera(this);
+        if (wasCurrent && hadTarget && (texture != nullptr || s.m_TargetBuffersOriginatingRT[0] != nullptr))
+            manager->SetCurrentCamera(this);
+    }
+}
+
+bool Camera::ApplyRenderTexture()
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderSurfaceHandle colors[8];
+    for (int i = 0; i < 8; ++i)
+        colors[i] = m_State.m_TargetColorBuffers[i];
+    if (!colors[0].IsValid())
+        colors[0] = device.GetBackBufferColorSurface();
+    RenderSurfaceHandle depth = m_State.m_TargetDepthBuffer;
+    if (!depth.IsValid())
+        depth = device.GetBackBufferDepthSurface();
+
+    RenderSurfaceHandle bound;
+    if (m_CurrentTargetTexture != nullptr)
+    {
+        bound = m_CurrentTargetTexture->GetColorSurfaceHandle();
+        RenderSurfaceHandle color = bound;
+        RenderTexture::SetActive(1, &color, m_CurrentTargetTexture->GetDepthSurfaceHandle(), &m_CurrentTargetTexture, 0,
+                                 kCubeFaceUnknown, 0, kRTActiveKeepViewport);
+    }
+    else
+    {
+        // A target texture not yet created gets its surfaces now.
+        if (RenderTexture* target = GetTargetTexture())
+        {
+            if (!target->IsCreated())
+                target->Create();
+            colors[0] = target->GetColorSurfaceHandle();
+            depth = target->GetDepthSurfaceHandle();
+            m_State.m_TargetBuffersOriginatingRT[0] = target;
+        }
+        m_CurrentTargetTexture = m_State.m_TargetBuffersOriginatingRT[0];
+        bound = colors[0];
+        RenderTexture::SetActive(m_State.m_TargetColorBufferCount, colors, depth, m_State.m_TargetBuffersOriginatingRT, 0,
+                                 kCubeFaceUnknown, 0, kRTActiveKeepViewport);
+    }
+    return IsBackBufferSurface(bound);
+}
+
+void Camera::OnRenderTextureDestroyed(RenderTexture* texture)
+{
+    if (texture == nullptr || texture->GetInstanceID() != m_State.m_TargetTexture.GetInstanceID())
+        return;
+    SetTargetTexture(nullptr);
+    DebugStringToFile("Releasing render texture that is set as Camera.targetTexture!", 0, __FILE__, __LINE__, 1, GetInstanceID());
+}
+
+void Camera::OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture)
+{
+    CopiableState& s = m_State;
+    const bool isTarget = texture != nullptr && texture->GetInstanceID() == s.m_TargetTexture.GetInstanceID();
+    bool isOurSurface = surface.IsValid() && surface.object == s.m_TargetDepthBuffer.object;
+    for (int i = 0; i < s.m_TargetColorBufferCount && i < 8; ++i)
+        isOurSurface = isOurSurface || (surface.IsValid() && surface.object == s.m_TargetColorBuffers[i].object);
+    if (isTarget || isOurSurface)
+    {
+        s.m_TargetColorBuffers[0] = RenderSurfaceHandle();
+        s.m_TargetDepthBuffer = RenderSurfaceHandle();
+        s.m_TargetColorBufferCount = 1;
+        // No pointer to the texture may outlive its surfaces.
+        for (int i = 0; i < 8; ++i)
+        {
+            if (s.m_TargetBuffersOriginatingRT[i] == texture)
+                s.m_TargetBuffersOriginatingRT[i] = nullptr;
+            if (i > 0)
+                s.m_TargetColorBuffers[i] = RenderSurfaceHandle();
+        }
+        if (m_CurrentTargetTexture == texture)
+            m_CurrentTargetTexture = nullptr;
+    }
+    if (isOurSurface && GetTargetTexture() == nullptr)
+        DebugStringToFile("Releasing render texture whose render buffer is set as Camera's target buffer with Camera.SetTargetBuffers!",
+                          0, __FILE__, __LINE__, 1, GetInstanceID());
+}
+
+// ---- clearing and rendering ----------------------------------------------------------------------
+
+Material* Camera::GetSkyboxMaterial() const
+{
+    const CameraLightingServices* lighting = GetCameraLightingServices();
+    if (lighting != nullptr && lighting->getSkyboxMaterial != nullptr)
+        return lighting->getSkyboxMaterial();
+    return nullptr;
+}
+
+void Camera::ClearNoSkybox(bool colorOnly)
+{
+    const bool hasSkybox = GetSkyboxMaterial() != nullptr;
+    const unsigned mode = m_State.m_ClearFlags;
+    if (mode == kClearDontClear)
+        return;
+    ColorRGBAf color(0, 0, 0, 0);
+    if (mode != kClearSkybox || !hasSkybox)
+    {
+        color = m_State.m_BackGroundColor;
+        if (GetActiveColorSpace() == kLinearColorSpace)
+            color = GammaToLinearSpace(color);
+    }
+    unsigned flags = kClearColorBeforeSkybox ? kClearAll : kClearDepthStencil;
+    if (mode == kClearDepthOnly)
+        flags = kClearDepthStencil;
+    else if (!(mode == kClearSkybox && hasSkybox))
+        flags = kClearAll;
+    if (colorOnly)
+        flags &= ~(unsigned)kClearDepthStencil;
+    if (flags == 0)
+        return;
+
+    GfxDevice& device = GetGfxDevice();
+    device.SetScissorRect(RectfToRectInt(GetRenderRectangle()));
+    GraphicsHelper::Clear(flags, color, 1.0f, 0, *g_SharedPassContext);
+    device.DisableScissor();
+}
+
+bool Camera::Cull()
+{
+    m_IsCulling = true;
+    const bool render = GetEnabled() && IsValidToRender();
+    m_IsCulling = false;
+    return render;
+}
+
+void Camera::Render(int renderFlags)
+{
+    if (!GetEnabled() && (renderFlags & kRenderFlagEvenIfDisabled) == 0)
+        return;
+    if (!IsValidToRender() || !IsGfxDevice())
+        return;
+    m_IsRendering = true;
+    GfxDevice& device = GetGfxDevice();
+    if ((renderFlags & kRenderFlagBindTarget) != 0)
+        ApplyRenderTexture();
+    device.SetViewport(RectfToRectInt(GetRenderRectangle()));
+    device.SetProjectionMatrix(GetProjectionMatrix());
+    device.SetViewMatrix(GetWorldToCameraMatrix());
+    SetClippingPlaneShaderProps(device);
+    ClearNoSkybox(false);
+    // The target chosen for this render ends with it.
+    m_CurrentTargetTexture = nullptr;
+    m_IsRendering = false;
+}
+
+// ---- stored form ---------------------------------------------------------------------------------
+
+template<class TransferFunction>
+void Camera::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    CopiableState& s = m_State;
+    transfer.Transfer(s.m_ClearFlags, "m_ClearFlags");
+    transfer.Transfer(s.m_BackGroundColor, "m_BackGroundColor");
+    CameraRectField viewport = {s.m_NormalizedViewPortRect};
+    transfer.Transfer(viewport, "m_NormalizedViewPortRect");
+    transfer.Transfer(s.m_NearClipPlane, "near clip plane");
+    transfer.Transfer(s.m_FarClipPlane, "far clip plane");
+    transfer.Transfer(s.m_FieldOfView, "field of view", kCameraAnimatableFlag);
+    transfer.Transfer(s.m_Orthographic, "orthographic");
+    transfer.Align();
+    transfer.Transfer(s.m_OrthographicSize, "orthographic size");
+    transfer.Transfer(s.m_Depth, "m_Depth");
+    CameraCullingMaskField mask = {s.m_CullingMask};
+    transfer.Transfer(mask, "m_CullingMask");
+    transfer.Transfer(s.m_RenderingPath, "m_RenderingPath");
+    transfer.Transfer(s.m_TargetTexture, "m_TargetTexture");
+    transfer.Transfer(s.m_TargetDisplay, "m_TargetDisplay");
+    transfer.Transfer(s.m_TargetEye, "m_TargetEye");
+    transfer.Transfer(s.m_HDR, "m_HDR");
+    transfer.Transfer(s.m_OcclusionCulling, "m_OcclusionCulling");
+    transfer.Align();
+    transfer.Transfer(s.m_StereoConvergence, "m_StereoConvergence");
+    transfer.Transfer(s.m_StereoSeparation, "m_StereoSeparation");
+    transfer.Transfer(s.m_StereoMirrorMode, "m_StereoMirrorMode");
+}
+
+void RegisterClass_Camera()
+{
+    RegisterInitializeClassCallback(Camera::GetClassIDStatic(), &Camera::RegisterClass, &Camera::InitializeClass, nullptr,
+                                    &Camera::CleanupClass);
+}

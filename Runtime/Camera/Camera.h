@@ -1,0 +1,280 @@
+#pragma once
+// The component that views the scene: its stored settings, its cached matrices (recomputed from the
+// settings while they are implicit and dirty), its pixel rectangles and render targets, and the clear
+// of its rectangle. While enabled with an active game object it is listed in the render manager,
+// which culls and renders it every frame.
+#include <cstdint>
+#include <string>
+
+#include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Ray.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
+#include "Runtime/ObjectModel/Objects/ObjectDefines.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+
+class Material;
+class RenderTexture;
+class Shader;
+class Transform;
+
+// What a cube-map render or a temporary override changes and gives back.
+struct CameraTemporarySettings
+{
+    int32_t renderingPath;
+    float fieldOfView;
+    float aspect;
+    bool implicitAspect;
+    bool implicitFieldOfView;
+};
+
+class Camera : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(Camera, Behaviour, kClassID_Camera, false, true)
+
+public:
+    enum ClearFlags
+    {
+        kClearSkybox = 1,
+        kClearSolidColor = 2,
+        kClearDepthOnly = 3,
+        kClearDontClear = 4
+    };
+    enum DepthTextureMode
+    {
+        kDepthTextureDepth = 1,
+        kDepthTextureDepthNormals = 2,
+        kDepthTextureMotionVectors = 4
+    };
+    enum RenderFlag
+    {
+        kRenderFlagStandalone = 1,
+        kRenderFlagEvenIfDisabled = 2,
+        kRenderFlagBindTarget = 4
+    };
+
+    Camera(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Camera() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // ---- settings
+    float GetDepth() const { return m_State.m_Depth; }
+    // Re-sorts a registered camera.
+    void SetDepth(float depth);
+    float GetAspect() const { return m_State.m_Aspect; }
+    void SetAspect(float aspect);
+    void ResetAspect();
+    void WindowSizeHasChanged();
+    float GetFov() const { return m_State.m_FieldOfView; }
+    void SetFov(float fov);
+    void ResetFieldOfView();
+    float GetNear() const { return m_State.m_NearClipPlane; }
+    void SetNear(float value);
+    float GetFar() const { return m_State.m_FarClipPlane; }
+    void SetFar(float value);
+    float GetOrthographicSize() const { return m_State.m_OrthographicSize; }
+    void SetOrthographicSize(float value);
+    bool GetOrthographic() const { return m_State.m_Orthographic; }
+    void SetOrthographic(bool value);
+    const ColorRGBAf& GetBackgroundColor() const { return m_State.m_BackGroundColor; }
+    void SetBackgroundColor(const ColorRGBAf& color) { m_State.m_BackGroundColor = color; }
+    unsigned GetClearFlags() const { return m_State.m_ClearFlags; }
+    void SetClearFlags(unsigned flags) { m_State.m_ClearFlags = flags; }
+    uint32_t GetCullingMask() const { return m_State.m_CullingMask; }
+    void SetCullingMask(uint32_t mask) { m_State.m_CullingMask = mask; }
+    uint32_t GetEventMask() const { return m_State.m_EventMask; }
+    void SetEventMask(uint32_t mask) { m_State.m_EventMask = mask; }
+    const Rectf& GetNormalizedViewportRect() const { return m_State.m_NormalizedViewPortRect; }
+    void SetNormalizedViewportRect(const Rectf& rect);
+    int GetTargetDisplay() const { return m_State.m_TargetDisplay; }
+    void SetTargetDisplay(int display);
+    int GetTargetEye() const { return m_State.m_TargetEye; }
+    int GetRenderingPath() const { return m_State.m_RenderingPath; }
+    void SetRenderingPath(int path) { m_State.m_RenderingPath = path; }
+    unsigned GetDepthTextureMode() const { return m_State.m_DepthTextureMode; }
+    // Motion vectors need the depth texture: asking for them alone adds it, with a warning.
+    void SetDepthTextureMode(unsigned mode);
+    bool GetHDR() const { return m_State.m_HDR; }
+    void SetHDR(bool hdr) { m_State.m_HDR = hdr; }
+    bool GetOcclusionCulling() const { return m_State.m_OcclusionCulling; }
+    float GetStereoSeparation() const { return m_State.m_StereoSeparation; }
+    float GetStereoConvergence() const { return m_State.m_StereoConvergence; }
+    bool GetStereoMirrorMode() const { return m_State.m_StereoMirrorMode; }
+    const Vector3f& GetVelocity() const { return m_State.m_Velocity; }
+
+    Vector3f GetPosition() const;
+    // Velocity from the position change since the last call and the frame's inverse delta time.
+    void UpdateVelocity();
+    void TransformChanged();
+    void GetTemporarySettings(CameraTemporarySettings& settings) const;
+    void SetTemporarySettings(const CameraTemporarySettings& settings);
+    void ClearIntermediateRenderers(unsigned keepCount = 0) { m_IntermediateRenderers.Clear(keepCount); }
+    IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    // The transform, world position and rotation, layer and every setting of another camera.
+    void CopyFrom(const Camera& other);
+
+    // ---- matrices
+    const Matrix4x4f& GetWorldToCameraMatrix() const;
+    Matrix4x4f GetCameraToWorldMatrix() const;
+    const Matrix4x4f& GetProjectionMatrix() const;
+    const Matrix4x4f& GetWorldToClipMatrix() const;
+    void GetClipToWorldMatrix(Matrix4x4f& out) const;
+    const Matrix4x4f& GetCullingMatrix() const;
+    void SetCullingMatrix(const Matrix4x4f& matrix);
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetProjectionMatrix();
+    void GetSkyboxProjectionMatrix(float nearForSkybox, Matrix4x4f& out) const;
+    void GetImplicitProjectionMatrix(float nearPlane, float farPlane, float fov, float aspect, Matrix4x4f& out) const;
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
+    const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjectionMatrix; }
+    void UpdatePreviousViewProjectionMatrix();
+
+    // ---- rectangles (pixels)
+    Rectf GetCameraRect(bool zeroOrigin) const;
+    RectT<int> GetScreenViewportRectInt() const { return RectfToRectInt(GetCameraRect(true)); }
+    Rectf GetRenderRectangle() const;
+    void SetScreenViewportRect(const Rectf& rect);
+    // False for an empty or off-target viewport, far not beyond near, a non-positive perspective
+    // near plane, or a vanishing field of view or orthographic size.
+    bool IsValidToRender() const;
+
+    // ---- conversions
+    Vector3f ViewportToScreenPoint(const Vector3f& v) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& s) const;
+    Vector3f WorldToScreenPoint(const Vector3f& p, bool* ok = nullptr) const;
+    Vector3f WorldToViewportPoint(const Vector3f& p) const;
+    Vector3f ScreenToWorldPoint(const Vector3f& s) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& v) const;
+    // From the near plane through the screen point: along the forward axis for an orthographic
+    // camera. A point that does not unproject gives a ray from the camera along +z.
+    Ray ScreenPointToRay(const Vector2f& s) const;
+    Ray ViewportPointToRay(const Vector2f& v) const;
+
+    // ---- targets
+    RenderTexture* GetTargetTexture() const;
+    void SetTargetTexture(RenderTexture* texture);
+    void SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth, RenderTexture** originating);
+    // Binds the target (the back buffer unless a texture or buffers are set); true when colour
+    // surface 0 is the back buffer.
+    bool ApplyRenderTexture();
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    void OnRenderTextureDestroyed(RenderTexture* texture);
+    // Drops a surface (and every pointer to its texture) that is about to be destroyed.
+    void OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture);
+
+    // ---- rendering
+    // The skybox material the camera clears with: the render settings' (through the lighting
+    // services); null when there is none.
+    Material* GetSkyboxMaterial() const;
+    // Clears the render rectangle as the clear flags say, the background colour in the active colour
+    // space (black under a skybox).
+    void ClearNoSkybox(bool colorOnly);
+    // Whether the camera is to be rendered now; sets the culling flag while it decides.
+    bool Cull();
+    // Binds the target with the camera's viewport and matrices and clears; nothing for a camera
+    // that is disabled (unless the flags say even then) or not valid to render.
+    void Render(int renderFlags);
+    bool IsRendering() const { return m_IsRendering; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    void SetTargetTextureBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
+                                 RenderSurfaceHandle depth, RenderTexture** originating);
+    Rectf GetTargetRect(bool zeroOrigin) const;
+    Transform* GetCameraTransform() const;
+    void DirtyProjection();
+
+    // Every setting and cache, copied whole by CopyFrom.
+    struct CopiableState
+    {
+        Matrix4x4f m_WorldToCameraMatrix;
+        Matrix4x4f m_ProjectionMatrix;
+        Matrix4x4f m_WorldToClipMatrix;
+        Matrix4x4f m_SkyboxProjectionMatrix;
+        float m_FieldOfView;
+        Matrix4x4f m_StereoViewMatrices[2];
+        Matrix4x4f m_StereoProjectionMatrices[2];
+        Matrix4x4f m_StereoWorldToClipMatrices[2];
+        Matrix4x4f m_CullingMatrix;
+        PPtr<RenderTexture> m_TargetTexture;
+        RenderSurfaceHandle m_TargetColorBuffers[8];
+        int32_t m_TargetColorBufferCount;
+        RenderSurfaceHandle m_TargetDepthBuffer;
+        RenderTexture* m_TargetBuffersOriginatingRT[8];
+        int32_t m_TargetDisplay;
+        int32_t m_TargetEye;
+        PPtr<Shader> m_ReplacementShader;
+        std::string m_ReplacementTag;
+        uint32_t m_ClearFlags;
+        ColorRGBAf m_BackGroundColor;
+        Rectf m_NormalizedViewPortRect;
+        uint32_t m_CullingMask;
+        uint32_t m_EventMask;
+        float m_Depth;
+        Vector3f m_Velocity;
+        Vector3f m_LastPosition;
+        float m_OrthographicSize;
+        float m_NearClipPlane;
+        float m_FarClipPlane;
+        int32_t m_RenderingPath;
+        float m_LayerCullDistances[32];
+        float m_Aspect;
+        int32_t m_OpaqueSortMode;
+        int32_t m_TransparencySortMode;
+        uint32_t m_DepthTextureMode;
+        bool m_DirtyWorldToCameraMatrix;
+        bool m_DirtyProjectionMatrix;
+        bool m_DirtyWorldToClipMatrix;
+        bool m_DirtySkyboxProjectionMatrix;
+        bool m_ImplicitWorldToCameraMatrix;
+        bool m_ImplicitProjectionMatrix;
+        bool m_ImplicitSkyboxProjectionMatrix;
+        bool m_ImplicitStereoViewMatrices;
+        bool m_ImplicitStereoProjectionMatrices;
+        bool m_ImplicitCullingMatrix;
+        bool m_ImplicitAspect;
+        bool m_ImplicitFieldOfView;
+        bool m_Orthographic;
+        bool m_OcclusionCulling;
+        bool m_LayerCullSpherical;
+        bool m_HDR;
+        bool m_UsingHDR;
+        bool m_ClearStencilAfterLightingPass;
+        float m_StereoSeparation;
+        float m_StereoConvergence;
+        int32_t m_CameraType;
+        bool m_StereoMirrorMode;
+
+        CopiableState();
+    };
+
+    // The caches are filled by const getters.
+    mutable CopiableState m_State;
+    bool m_IsRendering;
+    bool m_StereoTargetTextureAllowed;
+    bool m_IsCulling;
+    bool m_NonJitteredProjectionMatrixSet;
+    IntermediateRenderers m_IntermediateRenderers;
+    RenderTexture* m_CurrentTargetTexture;
+    Matrix4x4f m_PreviousViewProjectionMatrix;
+    Matrix4x4f m_NonJitteredProjectionMatrix;
+};
+
+void RegisterClass_Camera();

@@ -1,0 +1,250 @@
+#include "Runtime/Camera/RenderManager.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Camera/Renderers/RendererScene.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace
+{
+RenderManager* gRenderManager = nullptr;
+
+void RenderManagerSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture)
+{
+    if (gRenderManager != nullptr)
+        gRenderManager->OnRenderSurfaceDestroyed(surface, texture);
+}
+
+void RenderManagerTextureDestroyed(RenderTexture* texture)
+{
+    if (gRenderManager != nullptr)
+        gRenderManager->OnRenderTextureDestroyed(texture);
+}
+
+const RenderTextureDestructionListener kRenderManagerListener = {&RenderManagerSurfaceDestroyed, &RenderManagerTextureDestroyed};
+
+// Walks a copy of the list's references: a call may change the list itself.
+template<class F>
+void ForEachCamera(const RenderManager::CameraList& list, F f)
+{
+    for (RenderManager::CameraList::const_iterator it = list.begin(); it != list.end();)
+    {
+        RenderManager::CameraList::const_iterator next = it;
+        ++next;
+        if (Camera* camera = *it)
+            f(*camera);
+        it = next;
+    }
+}
+} // namespace
+
+void RenderManager::InitializeClass()
+{
+    if (gRenderManager == nullptr)
+        gRenderManager = OSTRA_NEW(RenderManager, kMemRenderer)();
+    SetRenderTextureDestructionListener(&kRenderManagerListener);
+}
+
+void RenderManager::CleanupClass()
+{
+    SetRenderTextureDestructionListener(nullptr);
+    OSTRA_DELETE(gRenderManager, kMemRenderer);
+    gRenderManager = nullptr;
+}
+
+RenderManager& GetRenderManager()
+{
+    return *gRenderManager;
+}
+
+RenderManager* GetRenderManagerPtr()
+{
+    return gRenderManager;
+}
+
+void RenderManager::RemoveFrom(CameraList& list, int instanceID)
+{
+    for (CameraList::iterator it = list.begin(); it != list.end();)
+    {
+        if (it->GetInstanceID() == instanceID)
+            it = list.erase(it);
+        else
+            ++it;
+    }
+}
+
+void RenderManager::InsertByDepth(CameraList& list, Camera* camera)
+{
+    const float depth = camera->GetDepth();
+    CameraList::iterator it = list.begin();
+    for (; it != list.end(); ++it)
+    {
+        Camera* other = *it;
+        if (other != nullptr && other->GetDepth() > depth)
+            break;
+    }
+    list.insert(it, PPtr<Camera>(camera));
+}
+
+void RenderManager::AddCamera(Camera* camera)
+{
+    if (camera == nullptr)
+        return;
+    const int id = camera->GetInstanceID();
+    if (m_InsideRenderOrCull)
+    {
+        RemoveFrom(m_CamerasToRemove, id);
+        RemoveFrom(m_CamerasToAdd, id);
+        m_CamerasToAdd.push_back(PPtr<Camera>(camera));
+        return;
+    }
+    RemoveFrom(m_CamerasToAdd, id);
+    RemoveFrom(m_CamerasToRemove, id);
+    RemoveFrom(m_Cameras, id);
+    RemoveFrom(m_OffScreenCameras, id);
+    InsertByDepth(camera->GetTargetTexture() != nullptr ? m_OffScreenCameras : m_Cameras, camera);
+}
+
+void RenderManager::RemoveCamera(Camera* camera)
+{
+    if (camera != nullptr)
+        RemoveCameraID(camera->GetInstanceID());
+}
+
+void RenderManager::RemoveCameraID(int id)
+{
+    RemoveFrom(m_CamerasToAdd, id);
+    RemoveFrom(m_CamerasToRemove, id);
+    if (m_InsideRenderOrCull)
+        m_CamerasToRemove.push_back(PPtr<Camera>(id));
+    else
+    {
+        RemoveFrom(m_Cameras, id);
+        RemoveFrom(m_OffScreenCameras, id);
+    }
+    if (m_CurrentCamera.GetInstanceID() == id)
+        m_CurrentCamera = m_Cameras.empty() ? PPtr<Camera>() : m_Cameras.front();
+}
+
+void RenderManager::AddRemoveCamerasDelayed()
+{
+    // Each call removes the entry it is given: the lists are taken over first. A camera destroyed
+    // during the walk no longer resolves; its entries go by its instance ID.
+    CameraList removals;
+    removals.swap(m_CamerasToRemove);
+    for (const PPtr<Camera>& camera : removals)
+        RemoveCameraID(camera.GetInstanceID());
+    CameraList additions;
+    additions.swap(m_CamerasToAdd);
+    ForEachCamera(additions, [this](Camera& camera) { AddCamera(&camera); });
+}
+
+Camera* RenderManager::GetCurrentCameraPtr() const
+{
+    return m_CurrentCamera;
+}
+
+void RenderManager::SetCurrentCamera(Camera* camera)
+{
+    m_CurrentCamera = PPtr<Camera>(camera);
+}
+
+void RenderManager::RenderCameras(int displayIndex, AfterCameraCallback afterCamera)
+{
+    m_InsideRenderOrCull = true;
+    RendererScene* scene = GetRendererScenePtr();
+    // Additions and removals wait until the walk ends, so the list stays as it is.
+    for (CameraList::iterator it = m_Cameras.begin(); it != m_Cameras.end(); ++it)
+    {
+        Camera* camera = *it;
+        if (camera == nullptr || camera->GetTargetDisplay() != 0 || displayIndex != 0)
+            continue;
+        if (scene != nullptr)
+            scene->BeginCameraRender();
+        m_CurrentCamera = *it;
+        // Scripts run by culling may disable the camera.
+        if (camera->Cull() && camera->GetEnabled())
+        {
+            camera->UpdateVelocity();
+            camera->Render(Camera::kRenderFlagBindTarget);
+        }
+        camera->ClearIntermediateRenderers(0);
+        if (scene != nullptr)
+            scene->EndCameraRender();
+        if (afterCamera != nullptr)
+            afterCamera();
+    }
+    m_InsideRenderOrCull = false;
+    AddRemoveCamerasDelayed();
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    m_InsideRenderOrCull = true;
+    for (CameraList::iterator it = m_OffScreenCameras.begin(); it != m_OffScreenCameras.end(); ++it)
+    {
+        m_CurrentCamera = *it;
+        Camera* camera = *it;
+        if (camera == nullptr)
+            continue;
+        if (camera->Cull() && camera->GetEnabled())
+        {
+            camera->UpdateVelocity();
+            camera->Render(Camera::kRenderFlagBindTarget);
+        }
+        camera->ClearIntermediateRenderers(0);
+    }
+    m_InsideRenderOrCull = false;
+    AddRemoveCamerasDelayed();
+}
+
+void RenderManager::UpdateAllRenderers()
+{
+    Renderer::UpdateAllRenderersInternal(true);
+}
+
+void RenderManager::RemoveAllIntermediateRenderers()
+{
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ClearIntermediateRenderers();
+    if (gRenderManager == nullptr)
+        return;
+    ForEachCamera(gRenderManager->m_OffScreenCameras, [](Camera& camera) { camera.ClearIntermediateRenderers(0); });
+    ForEachCamera(gRenderManager->m_Cameras, [](Camera& camera) { camera.ClearIntermediateRenderers(0); });
+}
+
+void RenderManager::OnWindowSizeHasChanged()
+{
+    ForEachCamera(m_Cameras, [](Camera& camera) { camera.WindowSizeHasChanged(); });
+}
+
+void RenderManager::OnRenderTextureDestroyed(RenderTexture* texture)
+{
+    ForEachCamera(m_OffScreenCameras, [texture](Camera& camera) { camera.OnRenderTextureDestroyed(texture); });
+}
+
+void RenderManager::OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture)
+{
+    ForEachCamera(m_OffScreenCameras, [&](Camera& camera) { camera.OnRenderSurfaceDestroyed(surface, texture); });
+    ForEachCamera(m_Cameras, [&](Camera& camera) { camera.OnRenderSurfaceDestroyed(surface, texture); });
+}
+
+void RenderManager::UpdatePreviousFrameMatrices()
+{
+    ForEachCamera(m_Cameras, [](Camera& camera) { camera.UpdatePreviousViewProjectionMatrix(); });
+    ForEachCamera(m_OffScreenCameras, [](Camera& camera) { camera.UpdatePreviousViewProjectionMatrix(); });
+}
+
+bool RenderManager::AreCamerasUsingMotionVectors() const
+{
+    for (const CameraList* list : {&m_Cameras, &m_OffScreenCameras})
+        for (CameraList::const_iterator it = list->begin(); it != list->end(); ++it)
+        {
+            Camera* camera = *it;
+            if (camera != nullptr && camera->GetEnabled() &&
+                (camera->GetDepthTextureMode() & Camera::kDepthTextureMotionVectors) != 0)
+                return true;
+        }
+    return false;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The registry of active cameras and where each frame's rendering enters the cameras: two lists in
+// ascending depth, one for cameras that draw to the screen and one for cameras that draw into a
+// render texture. While a list is walked, cameras added or removed (scripts run during culling and
+// rendering) wait in pending lists and are applied after the walk. The lists hold references, not
+// pointers: a camera destroyed without leaving resolves to null and is skipped.
+#include <list>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+
+class Camera;
+class RenderTexture;
+
+class RenderManager
+{
+public:
+    typedef std::list<PPtr<Camera> > CameraList;
+    // Called after each on-screen camera; may be null.
+    typedef void (*AfterCameraCallback)();
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void AddCamera(Camera* camera);
+    void RemoveCamera(Camera* camera);
+    void AddRemoveCamerasDelayed();
+
+    // Every on-screen camera of display 0, in depth order (displayIndex other than 0: none).
+    void RenderCameras(int displayIndex = 0, AfterCameraCallback afterCamera = nullptr);
+    // Every off-screen camera, in depth order, whatever its display.
+    void RenderOffscreenCameras();
+
+    // The frame's renderer update: pending renderers join or leave the renderer scene.
+    static void UpdateAllRenderers();
+    // The scene's and every camera's one-frame renderers go.
+    static void RemoveAllIntermediateRenderers();
+
+    void OnWindowSizeHasChanged();
+    // A render texture or one of its surfaces goes: the cameras holding it let go (render textures
+    // report both while the manager exists).
+    void OnRenderTextureDestroyed(RenderTexture* texture);
+    void OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture);
+    void UpdatePreviousFrameMatrices();
+    bool AreCamerasUsingMotionVectors() const;
+
+    Camera* GetCurrentCameraPtr() const;
+    void SetCurrentCamera(Camera* camera);
+    const CameraList& GetOnscreenCameras() const { return m_Cameras; }
+    const CameraList& GetOffscreenCameras() const { return m_OffScreenCameras; }
+    bool IsInsideRenderOrCull() const { return m_InsideRenderOrCull; }
+
+private:
+    void RemoveCameraID(int instanceID);
+    static void RemoveFrom(CameraList& list, int instanceID);
+    static void InsertByDepth(CameraList& list, Camera* camera);
+
+    PPtr<Camera> m_CurrentCamera;
+    CameraList m_Cameras;
+    CameraList m_OffScreenCameras;
+    CameraList m_CamerasToAdd;
+    CameraList m_CamerasToRemove;
+    bool m_InsideRenderOrCull = false;
+};
+
+// Null before RenderManager::InitializeClass (the graphics settings class does it) and after its
+// clean-up.
+RenderManager& GetRenderManager();
+RenderManager* GetRenderManagerPtr();

@@ -1,0 +1,828 @@
+// The camera component and the render manager on llvmpipe: the stored form and its older versions,
+// the repairs of bad settings, the matrices and pixel rectangles, the render order of the camera
+// lists with changes during a walk, and the clear each camera gives its rectangle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "GfxDevice/GfxDeviceTestSupport.h"
+#include "GfxDeviceGLES/HeadlessGLESFixture.h"
+#include "GfxDeviceGLES/RealDrawSupportGLES.h"
+#include "GfxDeviceGLES/RealGLESSupport.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Foundation/Math/ColorSpaceConversion.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Shaders/Base/BuiltinShaderParams.h"
+#include "Runtime/Serialize/ProxyTransfer.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTextureMap.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Materials/CGProgram.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Shaders/Model/IntShader.h"
+#include "Runtime/Shaders/Model/SubShader.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Support/BuiltinGUITextureShader.h"
+#include "Support/LiveObjects.h"
+#include "Support/LogCapture.h"
+#include "Support/ObjectStreams.h"
+#include "Support/SafeReadObject.h"
+
+namespace CameraTestsSupport
+{
+using realdraw::Pixel;
+
+enum { kScreenWidth = 1280, kScreenHeight = 720 };
+
+// A camera as any version stored it; version 1 kept a 16-layer mask and older data names the
+// projection switch "is ortho graphic".
+struct StoredCullingMask
+{
+    int version = 2;
+    uint32_t bits = 0xFFFFFFFFu;
+    static const char* GetTypeString() { return "BitField"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(bits, "m_Bits");
+    }
+};
+struct StoredRect
+{
+    float x = 0, y = 0, width = 1, height = 1;
+    static const char* GetTypeString() { return "Rectf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(width, "width");
+        transfer.Transfer(height, "height");
+    }
+};
+struct StoredRef
+{
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+    const char* type = "PPtr<GameObject>";
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(fileID, "m_FileID");
+        transfer.Transfer(pathID, "m_PathID");
+    }
+};
+struct StoredGameObjectRef : StoredRef
+{
+    static const char* GetTypeString() { return "PPtr<GameObject>"; }
+};
+struct StoredRenderTextureRef : StoredRef
+{
+    static const char* GetTypeString() { return "PPtr<RenderTexture>"; }
+};
+struct StoredCamera
+{
+    StoredGameObjectRef gameObject;
+    uint8_t enabled = 1;
+    uint32_t clearFlags = 2;
+    ColorRGBAf background = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    StoredRect viewport;
+    float nearPlane = 0.3f, farPlane = 1000.0f, fov = 60.0f;
+    bool orthographic = false;
+    const char* orthographicName = "orthographic";
+    float orthographicSize = 5.0f, depth = 0.0f;
+    StoredCullingMask cullingMask;
+    int32_t renderingPath = -1;
+    StoredRenderTextureRef target;
+    int32_t targetDisplay = 0, targetEye = 3;
+    bool hdr = false, occlusionCulling = true;
+    float convergence = 10.0f, separation = 0.022f;
+    bool mirror = false;
+
+    static const char* GetTypeString() { return "Camera"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(gameObject, "m_GameObject");
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(clearFlags, "m_ClearFlags");
+        transfer.Transfer(background, "m_BackGroundColor");
+        transfer.Transfer(viewport, "m_NormalizedViewPortRect");
+        transfer.Transfer(nearPlane, "near clip plane");
+        transfer.Transfer(farPlane, "far clip plane");
+        transfer.Transfer(fov, "field of view");
+        transfer.Transfer(orthographic, orthographicName);
+        transfer.Align();
+        transfer.Transfer(orthographicSize, "orthographic size");
+        transfer.Transfer(depth, "m_Depth");
+        transfer.Transfer(cullingMask, "m_CullingMask");
+        transfer.Transfer(renderingPath, "m_RenderingPath");
+        transfer.Transfer(target, "m_TargetTexture");
+        transfer.Transfer(targetDisplay, "m_TargetDisplay");
+        transfer.Transfer(targetEye, "m_TargetEye");
+        transfer.Transfer(hdr, "m_HDR");
+        transfer.Transfer(occlusionCulling, "m_OcclusionCulling");
+        transfer.Align();
+        transfer.Transfer(convergence, "m_StereoConvergence");
+        transfer.Transfer(separation, "m_StereoSeparation");
+        transfer.Transfer(mirror, "m_StereoMirrorMode");
+    }
+};
+
+// The render manager's current camera after each on-screen camera, in render order.
+std::vector<int>& RenderedCameras()
+{
+    static std::vector<int> ids;
+    return ids;
+}
+std::vector<std::function<void()>>& AfterCameraActions()
+{
+    static std::vector<std::function<void()>> actions;
+    return actions;
+}
+void RecordCurrentCamera()
+{
+    Camera* current = GetRenderManager().GetCurrentCameraPtr();
+    RenderedCameras().push_back(current != nullptr ? current->GetInstanceID() : 0);
+    const size_t index = RenderedCameras().size() - 1;
+    if (index < AfterCameraActions().size() && AfterCameraActions()[index])
+        AfterCameraActions()[index]();
+}
+
+bool SquareScreen(Rectf& rect)
+{
+    rect = Rectf(0, 0, 800, 800);
+    return true;
+}
+
+Material* gSkybox = nullptr;
+Material* TestSkybox()
+{
+    return gSkybox;
+}
+
+int gCameraTestColorSpace = kGammaColorSpace;
+int CameraTestColorSpace()
+{
+    return gCameraTestColorSpace;
+}
+
+// A 1280 x 720 device with the back buffer bound, the classes a camera needs and the render
+// manager that the graphics settings class starts.
+class CameraTest : public realdraw::HeadlessGLESTest
+{
+protected:
+    CameraTest() : HeadlessGLESTest(kScreenWidth, kScreenHeight) {}
+    void SetUp() override
+    {
+        HeadlessGLESTest::SetUp();
+        gfxtest::EnsurePropertyNames();
+        if (g_SharedPassContext == nullptr)
+            ShaderPassContextInitialize();
+        Object::StaticInitialize();
+        RegisterClass_GameObject();
+        RegisterClass_Component();
+        RegisterClass_Transform();
+        RegisterClass_Behaviour();
+        RegisterClass_GameManager();
+        RegisterClass_GlobalGameManager();
+        RegisterClass_GraphicsSettings();
+        RegisterClass_Texture();
+        RegisterClass_RenderTexture();
+        RegisterClass_Camera();
+        RegisterClass_TextAsset();
+        RegisterClass_Shader();
+        RegisterClass_Material();
+        RegisterClass_CGProgram();
+        Object::InitializeAllClasses();
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        GameObject::InitializeMessageIdentifiers();
+        Object::CallInitializeClass();
+        GameObject::InitializeMessageHandlers();
+        ASSERT_NE(nullptr, GetRenderManagerPtr()) << "the graphics settings class starts the render manager";
+        ASSERT_NE(nullptr, CreateFramedDevice(realgles::PixelTestLevel()));
+        SetGfxDevice(m_Device);
+        RenderTextureMap::Initialize();
+        RenderTexture::SetBackbufferActive();
+        RenderedCameras().clear();
+        AfterCameraActions().clear();
+    }
+    void TearDown() override
+    {
+        SetValidatedColorSpaceQuery(nullptr);
+        for (size_t i = m_SceneObjects.size(); i-- > 0;)
+            if (Object* object = Object::IDToPointer(m_SceneObjects[i]))
+                DestroySingleObject(object);
+        m_SceneObjects.clear();
+        TestSupport::DeleteAllLiveObjects();
+        Object::CleanupAllClasses();
+        Object::StaticDestroy();
+        RenderTextureMap::Cleanup();
+        SetGfxDevice(nullptr);
+        HeadlessGLESTest::TearDown();
+    }
+
+    // An active game object at the position, looking along +z, with a reset, enabled camera.
+    Camera* MakeCamera(const Vector3f& position = Vector3f(0, 1, -6), float depth = 0.0f)
+    {
+        GameObject* go = static_cast<GameObject*>(Object::Produce(1, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        Transform* t = static_cast<Transform*>(Object::Produce(4, 0, kMemBaseObject, kCreateObjectDefault));
+        Camera* camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *t);
+        t->Reset();
+        t->AwakeFromLoad(1);
+        t->SetPositionAndRotation(position, Quaternionf(0, 0, 0, 1));
+        go->AddComponentInternal(camera);
+        camera->Reset();
+        camera->SetDepth(depth);
+        m_SceneObjects.push_back(go->GetInstanceID());
+        m_SceneObjects.push_back(t->GetInstanceID());
+        m_SceneObjects.push_back(camera->GetInstanceID());
+        go->Activate();
+        camera->AwakeFromLoad(0);
+        return camera;
+    }
+    template<class T>
+    static T* New()
+    {
+        T* object = (T*)ProduceObjectOfType<T>(kMemBaseObject, kCreateObjectDefault);
+        Object::AllocateAndAssignInstanceID(object);
+        return object;
+    }
+    // Our GUI-texture shader, parsed and supported on this device.
+    static Shader* ReadShader()
+    {
+        TestSupport::StoredShader stored = TestSupport::MakeBuiltinGUITextureShader();
+        dynamic_array<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        StreamedBinaryWrite<false> write;
+        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+        write.Transfer(stored, "Base");
+        write.GetCachedWriter().CompleteWriting();
+        Shader* shader = New<Shader>();
+        TestSupport::ReadObjectStreamed<false>(bytes, *shader);
+        shader->AwakeFromLoad(0);
+        return shader;
+    }
+    static Material* NewMaterial()
+    {
+        Material* material = New<Material>();
+        material->SetShader(ReadShader());
+        return material;
+    }
+    static std::vector<int> Ids(const RenderManager::CameraList& list)
+    {
+        std::vector<int> ids;
+        for (const PPtr<Camera>& camera : list)
+            ids.push_back(camera.GetInstanceID());
+        return ids;
+    }
+    // Every pixel of the screen cleared to one colour, then one frame of the cameras.
+    std::vector<uint8_t> RenderOver(const ColorRGBAf& before)
+    {
+        RenderTexture::SetBackbufferActive();
+        m_Device->SetViewport(RectT<int>(0, 0, kScreenWidth, kScreenHeight));
+        m_Device->Clear(7, before, 1.0f, 0);
+        GetRenderManager().RenderCameras(0, nullptr);
+        return realdraw::ReadPixels(m_Device->GetApi(), kScreenWidth, kScreenHeight);
+    }
+
+    std::vector<int> m_SceneObjects;
+};
+
+Pixel CameraPixel(const ColorRGBAf& c)
+{
+    return Pixel{(int)std::lround(c.r * 255.0f), (int)std::lround(c.g * 255.0f), (int)std::lround(c.b * 255.0f), 255};
+}
+} // namespace CameraTestsSupport
+using namespace CameraTestsSupport;
+
+TEST(CameraRectangles, RectfToRectIntRoundsTheCornerAndTruncatesTheFarEdgesWithNegativeEdgesAtZero)
+{
+    struct Case
+    {
+        Rectf in;
+        RectT<int> out;
+    };
+    const Case cases[] = {
+        {Rectf(10.4f, 20.6f, 100.2f, 50.1f), RectT<int>(10, 21, 101, 50)},
+        {Rectf(-0.6f, 0, 1, 1), RectT<int>(-1, 0, 1, 1)},
+        {Rectf(0, 0, 1280, 720), RectT<int>(0, 0, 1280, 720)},
+        {Rectf(1152, 0, 128, 720), RectT<int>(1152, 0, 128, 720)},
+        // The right edge at -3.5 and the top edge at -9.5 are negative: they count as 0.
+        {Rectf(-5, -11, 1, 1), RectT<int>(-5, -11, 5, 11)},
+        {Rectf(-1.0f, -1.0f, 0.0f, 0.0f), RectT<int>(-1, -1, 1, 1)},
+        // Out of range and NaN stay inside the int range.
+        {Rectf(std::numeric_limits<float>::quiet_NaN(), 0, 1, 1), RectT<int>(0, 0, 0, 1)},
+        {Rectf(-3e9f, 0, 4e9f, 1), RectT<int>(INT32_MIN, 0, INT32_MAX, 1)},
+    };
+    for (const Case& c : cases)
+    {
+        const RectT<int> r = RectfToRectInt(c.in);
+        EXPECT_EQ(c.out, r) << c.in.x << ", " << c.in.y << ", " << c.in.width << ", " << c.in.height << " gave " << r.x
+                            << ", " << r.y << ", " << r.width << ", " << r.height;
+    }
+}
+
+TEST_F(CameraTest, TheStoredFormRoundTripsAndOlderFormsReadAsTheyMeant)
+{
+    Camera* camera = MakeCamera();
+    camera->SetClearFlags(3);
+    camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
+    camera->SetNormalizedViewportRect(Rectf(0.25f, 0.5f, 0.5f, 0.25f));
+    camera->SetOrthographic(true);
+    camera->SetCullingMask(0x00F0F0F0u);
+    camera->SetTargetDisplay(2);
+    dynamic_array<uint8_t> bytes = TestSupport::WriteObjectStreamed<false>(*camera);
+    Camera* copy = New<Camera>();
+    TestSupport::ReadObjectStreamed<false>(bytes, *copy);
+    EXPECT_EQ(3u, copy->GetClearFlags());
+    EXPECT_EQ(ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f), copy->GetBackgroundColor());
+    EXPECT_EQ(Rectf(0.25f, 0.5f, 0.5f, 0.25f), copy->GetNormalizedViewportRect());
+    EXPECT_TRUE(copy->GetOrthographic());
+    EXPECT_EQ(0x00F0F0F0u, copy->GetCullingMask());
+    EXPECT_EQ(2, copy->GetTargetDisplay());
+
+    TypeTree tree;
+    GenerateTypeTree(*camera, tree);
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+    {
+        names.push_back(it.Name().c_str());
+        if (it.Name() == "field of view")
+        {
+            EXPECT_EQ(0x800u, it.GetNode()->m_MetaFlag & 0x800u);
+        }
+        if (it.Name() == "m_CullingMask")
+        {
+            EXPECT_EQ(2, (int)it.GetNode()->m_Version);
+            EXPECT_EQ(0x400001u, it.Children().GetNode()->m_MetaFlag & 0x400001u);
+        }
+    }
+    const std::vector<std::string> expected = {
+        "m_GameObject", "m_Enabled", "m_ClearFlags", "m_BackGroundColor", "m_NormalizedViewPortRect", "near clip plane",
+        "far clip plane", "field of view", "orthographic", "orthographic size", "m_Depth", "m_CullingMask",
+        "m_RenderingPath", "m_TargetTexture", "m_TargetDisplay", "m_TargetEye", "m_HDR", "m_OcclusionCulling",
+        "m_StereoConvergence", "m_StereoSeparation", "m_StereoMirrorMode"};
+    EXPECT_EQ(expected, names);
+    EXPECT_EQ(2, (int)tree.Root().GetNode()->m_Version);
+
+    struct Case
+    {
+        const char* what;
+        void (*store)(StoredCamera&);
+        bool (*check)(const Camera&);
+    };
+    const Case cases[] = {
+        {"a 16-layer mask with layers 0 and 5", [](StoredCamera& s) { s.cullingMask.version = 1; s.cullingMask.bits = 0x21; },
+         [](const Camera& c) { return c.GetCullingMask() == 0xFFFF0021u; }},
+        {"a 16-layer mask with layer 0 only", [](StoredCamera& s) { s.cullingMask.version = 1; s.cullingMask.bits = 0x1; },
+         [](const Camera& c) { return c.GetCullingMask() == 0x1u; }},
+        {"a 32-layer mask with layer 5", [](StoredCamera& s) { s.cullingMask.bits = 0x21; },
+         [](const Camera& c) { return c.GetCullingMask() == 0x21u; }},
+        {"the old projection switch", [](StoredCamera& s) { s.orthographicName = "is ortho graphic"; s.orthographic = true; },
+         [](const Camera& c) { return c.GetOrthographic(); }},
+        {"the stored colour and viewport", [](StoredCamera& s) { s.viewport.x = 0.75f; },
+         [](const Camera& c) { return c.GetBackgroundColor() == ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f) &&
+                                      c.GetNormalizedViewportRect().x == 0.75f && c.GetClearFlags() == 2u; }},
+    };
+    for (const Case& c : cases)
+    {
+        StoredCamera stored;
+        c.store(stored);
+        dynamic_array<uint8_t> storedBytes;
+        MemoryCacheWriter sink(storedBytes);
+        StreamedBinaryWrite<false> write;
+        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+        stored.Transfer(write);
+        write.GetCachedWriter().CompleteWriting();
+        TypeTree storedTree;
+        GenerateTypeTreeForValue(stored, "Base", storedTree, kNoTransferInstructionFlags);
+        Camera* read = New<Camera>();
+        TestSupport::ReadObjectSafely(*read, storedTree, storedBytes);
+        EXPECT_TRUE(c.check(*read)) << c.what << ": mask " << std::hex << read->GetCullingMask();
+    }
+}
+
+TEST_F(CameraTest, BadSettingsAreRepairedAndMakeTheCameraInvalidToRender)
+{
+    struct Repair
+    {
+        int path;
+        bool orthographic;
+        float nearPlane, farPlane;
+        int pathAfter;
+        float nearAfter, farAfter;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Repair repairs[] = {
+        {7, false, 0.3f, 1000.0f, 3, 0.3f, 1000.0f},   {-5, false, 0.3f, 1000.0f, -1, 0.3f, 1000.0f},
+        {1, false, 0.001f, 1000.0f, 1, 0.01f, 1000.0f}, {1, false, 0.001f, 0.005f, 1, 0.01f, 0.02f},
+        {1, true, 0.001f, 1000.0f, 1, 0.001f, 1000.0f}, {1, false, nan, nan, 1, 0.01f, 0.02f},
+    };
+    Camera* camera = MakeCamera();
+    for (const Repair& r : repairs)
+    {
+        camera->SetRenderingPath(r.path);
+        camera->SetOrthographic(r.orthographic);
+        camera->SetNear(r.nearPlane);
+        camera->SetFar(r.farPlane);
+        camera->CheckConsistency();
+        EXPECT_EQ(r.pathAfter, camera->GetRenderingPath()) << r.path;
+        EXPECT_FLOAT_EQ(r.nearAfter, camera->GetNear()) << r.nearPlane;
+        EXPECT_FLOAT_EQ(r.farAfter, camera->GetFar()) << r.farPlane;
+    }
+
+    struct Validity
+    {
+        const char* what;
+        void (*set)(Camera&);
+        bool valid;
+    };
+    const Validity validity[] = {
+        {"defaults", [](Camera&) {}, true},
+        {"viewport at x 1", [](Camera& c) { c.SetNormalizedViewportRect(Rectf(1, 0, 0.5f, 1)); }, false},
+        {"viewport width 0", [](Camera& c) { c.SetNormalizedViewportRect(Rectf(0, 0, 0, 1)); }, false},
+        {"viewport left of the target", [](Camera& c) { c.SetNormalizedViewportRect(Rectf(-0.5f, 0, 0.5f, 1)); }, false},
+        {"viewport partly outside", [](Camera& c) { c.SetNormalizedViewportRect(Rectf(0.9f, 0, 0.5f, 1)); }, true},
+        {"far below near", [](Camera& c) { c.SetFar(0.1f); }, false},
+        {"field of view 0", [](Camera& c) { c.SetFov(0.0f); }, false},
+        {"field of view NaN", [](Camera& c) { c.SetFov(std::numeric_limits<float>::quiet_NaN()); }, false},
+        {"near 0, perspective", [](Camera& c) { c.SetNear(0.0f); }, false},
+        {"near 0, orthographic", [](Camera& c) { c.SetNear(0.0f); c.SetOrthographic(true); }, true},
+        {"orthographic size 0", [](Camera& c) { c.SetOrthographic(true); c.SetOrthographicSize(0.0f); }, false},
+    };
+    for (const Validity& v : validity)
+    {
+        Camera* fresh = MakeCamera();
+        v.set(*fresh);
+        EXPECT_EQ(v.valid, fresh->IsValidToRender()) << v.what;
+        // Drawing an invalid camera does nothing and never crashes.
+        fresh->Render(Camera::kRenderFlagBindTarget);
+    }
+}
+
+TEST_F(CameraTest, SettersKeepTheMatricesAndRectanglesInStep)
+{
+    LogCapture log;
+    Camera* camera = MakeCamera();
+    camera->SetDepthTextureMode(4);
+    EXPECT_EQ(5u, camera->GetDepthTextureMode());
+    camera->SetDepthTextureMode(6);
+    EXPECT_EQ(7u, camera->GetDepthTextureMode());
+    camera->SetDepthTextureMode(2);
+    EXPECT_EQ(2u, camera->GetDepthTextureMode());
+    EXPECT_EQ(2u, log.Count("Motion vectors require depth texture. Adding this flag to depthTexureMode"));
+
+    // The aspect follows the screen while it is implicit.
+    EXPECT_FLOAT_EQ(1280.0f / 720.0f, camera->GetAspect());
+    Matrix4x4f expected;
+    expected.SetPerspective(60.0f, 1280.0f / 720.0f, 0.3f, 1000.0f);
+    camera->SetFov(30.0f);
+    EXPECT_NE(expected[5], camera->GetProjectionMatrix()[5]);
+    camera->ResetFieldOfView();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(expected[i], camera->GetProjectionMatrix()[i]) << i;
+
+    // The camera at (0, 1, -6) looks along +z: a point ahead lands on the screen's centre at its
+    // distance, one behind still projects with a negative distance.
+    bool ok = false;
+    const Vector3f ahead = camera->WorldToScreenPoint(Vector3f(0, 1, 0), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NEAR(640.0f, ahead.x, 1e-3f);
+    EXPECT_NEAR(360.0f, ahead.y, 1e-3f);
+    EXPECT_NEAR(6.0f, ahead.z, 1e-4f);
+    EXPECT_LT(camera->WorldToScreenPoint(Vector3f(0, 1, -10)).z, 0.0f);
+    const Vector3f back = camera->ScreenToWorldPoint(Vector3f(900, 100, 12));
+    const Vector3f again = camera->WorldToScreenPoint(back);
+    EXPECT_NEAR(900.0f, again.x, 0.01f);
+    EXPECT_NEAR(100.0f, again.y, 0.01f);
+    EXPECT_NEAR(12.0f, again.z, 1e-3f);
+    // Moving the transform dirties the view.
+    static_cast<Transform*>(camera->GetGameObjectPtr()->QueryComponentTransform())->SetPosition(Vector3f(2, 1, -6));
+    EXPECT_NEAR(640.0f - 2.0f * 360.0f / (6.0f * std::tan(30.0f * 3.14159265f / 180.0f)),
+                camera->WorldToScreenPoint(Vector3f(0, 1, 0)).x, 0.01f);
+
+    // Rays: the screen centre looks straight ahead; orthographic rays are parallel.
+    static_cast<Transform*>(camera->GetGameObjectPtr()->QueryComponentTransform())->SetPosition(Vector3f(0, 1, -6));
+    const Ray centre = camera->ScreenPointToRay(Vector2f(640, 360));
+    EXPECT_NEAR(1.0f, centre.GetDirection().z, 1e-4f);
+    EXPECT_NEAR(-6.0f + 0.3f, centre.GetOrigin().z, 1e-3f);
+    const Ray corner = camera->ViewportPointToRay(Vector2f(1, 1));
+    EXPECT_GT(corner.GetDirection().x, 0.1f);
+    EXPECT_GT(corner.GetDirection().y, 0.1f);
+    camera->SetOrthographic(true);
+    const Ray a = camera->ScreenPointToRay(Vector2f(10, 10)), b = camera->ScreenPointToRay(Vector2f(1200, 700));
+    EXPECT_NEAR(1.0f, a.GetDirection().z, 1e-5f);
+    EXPECT_NEAR(1.0f, b.GetDirection().z, 1e-5f);
+    EXPECT_NEAR(-5.0f * 1280.0f / 720.0f * (1.0f - 20.0f / 1280.0f), a.GetOrigin().x, 0.02f);
+    camera->SetOrthographic(false);
+
+    // Rendering publishes the frustum's world planes: the near plane faces +z at z = -5.7.
+    camera->Render(Camera::kRenderFlagBindTarget);
+    const Vector4f nearPlane = m_Device->GetBuiltinParamValues().GetVectorParam(kShaderVecCameraWorldClipPlanes0 + 4);
+    EXPECT_NEAR(1.0f, nearPlane.z, 1e-3f);
+    EXPECT_NEAR(5.7f, nearPlane.w, 1e-2f);
+
+    struct Viewport
+    {
+        Rectf normalized;
+        Rectf pixels;
+    };
+    const Viewport viewports[] = {{Rectf(0.5f, 0, 0.5f, 1), Rectf(640, 0, 640, 720)},
+                                  {Rectf(0.9f, 0, 0.5f, 1), Rectf(1152, 0, 128, 720)},
+                                  {Rectf(0.75f, 0.75f, 0.25f, 0.25f), Rectf(960, 540, 320, 180)}};
+    for (const Viewport& v : viewports)
+    {
+        camera->SetNormalizedViewportRect(v.normalized);
+        EXPECT_EQ(v.pixels, camera->GetCameraRect(true)) << v.normalized.x;
+        EXPECT_FLOAT_EQ(v.pixels.width / v.pixels.height, camera->GetAspect()) << v.normalized.x;
+    }
+}
+
+TEST_F(CameraTest, CamerasRenderInDepthOrderWithChangesDuringTheWalkAppliedAfterIt)
+{
+    RenderManager& manager = GetRenderManager();
+    Camera* a = MakeCamera(Vector3f(0, 0, 0), 1.0f);
+    Camera* b = MakeCamera(Vector3f(0, 0, 0), 0.0f);
+    Camera* c = MakeCamera(Vector3f(0, 0, 0), 1.0f);
+    Camera* display1 = MakeCamera(Vector3f(0, 0, 0), -1.0f);
+    display1->SetTargetDisplay(1);
+    const int A = a->GetInstanceID(), B = b->GetInstanceID(), C = c->GetInstanceID();
+    EXPECT_EQ((std::vector<int>{display1->GetInstanceID(), B, A, C}), Ids(manager.GetOnscreenCameras()));
+
+    struct Frame
+    {
+        const char* what;
+        int displayIndex;
+        std::function<void()> before;
+        std::vector<std::function<void()>> during; // after the n-th rendered camera
+        std::vector<int> rendered;
+    };
+    Camera* made = nullptr;
+    std::vector<Frame> frames;
+    frames.push_back({"equal depths in the order added, display 1 never", 0, [] {}, {}, {B, A, C}});
+    frames.push_back({"a display other than 0 renders nothing", 1, [] {}, {}, {}});
+    frames.push_back({"a depth changed to an equal one goes after it", 0, [&] { b->SetDepth(1.0f); }, {}, {A, C, B}});
+    frames.push_back({"a camera made during the walk waits for the next frame", 0, [] {},
+                      {[&] { made = MakeCamera(Vector3f(0, 0, 0), 0.5f); }}, {A, C, B}});
+    frames.push_back({"... and then renders by its depth", 0, [] {}, {}, {0, A, C, B}});
+    for (Frame& f : frames)
+    {
+        f.before();
+        RenderedCameras().clear();
+        AfterCameraActions() = f.during;
+        manager.RenderCameras(f.displayIndex, &RecordCurrentCamera);
+        std::vector<int> want = f.rendered;
+        if (!want.empty() && want[0] == 0)
+            want[0] = made->GetInstanceID();
+        EXPECT_EQ(want, RenderedCameras()) << f.what;
+    }
+
+    // The current camera destroyed during the walk: the current camera falls back to the first
+    // on-screen one, the walk goes on, and the camera leaves the list after it.
+    RenderedCameras().clear();
+    int currentAfterDestroy = -1;
+    AfterCameraActions() = {nullptr, [&] {
+                                DestroyObjectHighLevel(a);
+                                currentAfterDestroy = manager.GetCurrentCameraPtr() != nullptr
+                                                          ? manager.GetCurrentCameraPtr()->GetInstanceID() : 0;
+                            }};
+    manager.RenderCameras(0, &RecordCurrentCamera);
+    EXPECT_EQ((std::vector<int>{made->GetInstanceID(), A, C, B}), RenderedCameras());
+    EXPECT_EQ(display1->GetInstanceID(), currentAfterDestroy);
+    EXPECT_EQ((std::vector<int>{display1->GetInstanceID(), made->GetInstanceID(), C, B}), Ids(manager.GetOnscreenCameras()));
+
+    // A camera with a target texture draws off-screen, whatever its display; disabling takes it out.
+    RenderTexture* texture = New<RenderTexture>();
+    texture->SetWidth(64);
+    texture->SetHeight(32);
+    texture->AwakeFromLoad(0);
+    c->SetTargetTexture(texture);
+    EXPECT_EQ((std::vector<int>{C}), Ids(manager.GetOffscreenCameras()));
+    EXPECT_EQ((std::vector<int>{display1->GetInstanceID(), made->GetInstanceID(), B}), Ids(manager.GetOnscreenCameras()));
+    EXPECT_EQ(Rectf(0, 0, 64, 32), c->GetCameraRect(true));
+    manager.RenderOffscreenCameras();
+    EXPECT_TRUE(texture->IsCreated()) << "rendering created the target";
+    {
+        LogCapture log;
+        DestroySingleObject(texture);
+        EXPECT_EQ(1u, log.Count("Releasing render texture that is set as Camera.targetTexture!"));
+    }
+    EXPECT_EQ(nullptr, c->GetTargetTexture());
+    EXPECT_EQ(Rectf(0, 0, 1280, 720), c->GetCameraRect(true));
+    manager.RenderOffscreenCameras();
+    manager.RenderCameras(0, nullptr);
+    EXPECT_TRUE(manager.GetOffscreenCameras().empty());
+    b->SetEnabled(false);
+    EXPECT_EQ((std::vector<int>{display1->GetInstanceID(), made->GetInstanceID(), C}), Ids(manager.GetOnscreenCameras()));
+
+    // Buffers of a render texture set directly: releasing the texture takes them back to the screen.
+    RenderTexture* buffers = New<RenderTexture>();
+    buffers->SetWidth(32);
+    buffers->SetHeight(16);
+    buffers->AwakeFromLoad(0);
+    ASSERT_TRUE(buffers->Create());
+    RenderSurfaceHandle color = buffers->GetColorSurfaceHandle();
+    RenderTexture* owner = buffers;
+    made->SetTargetBuffers(1, &color, buffers->GetDepthSurfaceHandle(), &owner);
+    EXPECT_EQ(Rectf(0, 0, 32, 16), made->GetCameraRect(true));
+    manager.RenderCameras(0, nullptr);
+    {
+        LogCapture log;
+        buffers->Release();
+        EXPECT_EQ(1u, log.Count("Releasing render texture whose render buffer is set as Camera's target buffer with Camera.SetTargetBuffers!"));
+    }
+    EXPECT_EQ(Rectf(0, 0, 1280, 720), made->GetCameraRect(true));
+    DestroySingleObject(buffers);
+    manager.RenderCameras(0, nullptr);
+
+    // Motion vectors on an enabled listed camera: the frame keeps every camera's view-projection.
+    EXPECT_FALSE(manager.AreCamerasUsingMotionVectors());
+    made->SetDepthTextureMode(Camera::kDepthTextureMotionVectors);
+    EXPECT_TRUE(manager.AreCamerasUsingMotionVectors());
+    Transform* madeTransform = static_cast<Transform*>(made->GetGameObjectPtr()->QueryComponentTransform());
+    const Matrix4x4f previous = made->GetPreviousViewProjectionMatrix();
+    madeTransform->SetPosition(Vector3f(0, 0, 5));
+    EXPECT_EQ(previous[14], made->GetPreviousViewProjectionMatrix()[14]);
+    manager.UpdatePreviousFrameMatrices();
+    EXPECT_NE(previous[14], made->GetPreviousViewProjectionMatrix()[14]);
+    made->SetEnabled(false);
+    EXPECT_FALSE(manager.AreCamerasUsingMotionVectors());
+    made->SetEnabled(true);
+
+    // A new screen size reaches the listed cameras whose aspect is implicit.
+    const CameraScreenServices square = {&SquareScreen, nullptr};
+    SetCameraScreenServices(&square);
+    c->SetAspect(2.0f);
+    manager.OnWindowSizeHasChanged();
+    SetCameraScreenServices(nullptr);
+    EXPECT_FLOAT_EQ(1.0f, made->GetAspect());
+    EXPECT_FLOAT_EQ(2.0f, c->GetAspect());
+    EXPECT_FLOAT_EQ(1280.0f / 720.0f, b->GetAspect()) << "not listed";
+}
+
+TEST_F(CameraTest, EachCameraClearsItsRectangleAsItsClearFlagsSay)
+{
+    const ColorRGBAf before(1.0f, 0.0f, 1.0f, 1.0f);
+    const ColorRGBAf background(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 1.0f);
+    struct Case
+    {
+        unsigned clearFlags;
+        bool linear;
+        Rectf viewport;
+        bool skybox;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {1, false, Rectf(0, 0, 1, 1), false, true},  {2, false, Rectf(0, 0, 1, 1), false, true},
+        {2, true, Rectf(0, 0, 1, 1), false, true},   {3, false, Rectf(0, 0, 1, 1), false, false},
+        {4, false, Rectf(0, 0, 1, 1), false, false}, {2, false, Rectf(0.9f, 0, 0.5f, 1), false, true},
+        // Under a skybox the colour is left for the sky to cover; a solid colour still clears.
+        {1, false, Rectf(0, 0, 1, 1), true, false},  {2, false, Rectf(0, 0, 1, 1), true, true},
+    };
+    Camera* camera = MakeCamera();
+    camera->SetBackgroundColor(background);
+    gSkybox = NewMaterial();
+    CameraLightingServices lighting = CameraLightingServices();
+    for (const Case& c : cases)
+    {
+        lighting.getSkyboxMaterial = c.skybox ? &TestSkybox : nullptr;
+        SetCameraLightingServices(&lighting);
+        gCameraTestColorSpace = c.linear ? kLinearColorSpace : kGammaColorSpace;
+        SetValidatedColorSpaceQuery(&CameraTestColorSpace);
+        GetActiveColorSpace();
+        camera->SetClearFlags(c.clearFlags);
+        camera->SetNormalizedViewportRect(c.viewport);
+        const std::vector<uint8_t> pixels = RenderOver(before);
+        const Pixel inside = CameraPixel(c.linear ? GammaToLinearSpace(background) : background);
+        const RectT<int> rect = RectfToRectInt(camera->GetCameraRect(false));
+        const std::string mismatch = realdraw::FirstMismatch(pixels, kScreenWidth, kScreenHeight, 1, [&](int x, int y) {
+            const bool in = x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+            return in && c.cleared ? inside : CameraPixel(before);
+        });
+        EXPECT_EQ("", mismatch) << "clear flags " << c.clearFlags << (c.linear ? " linear" : "") << ", viewport x "
+                                << c.viewport.x << (c.skybox ? ", skybox" : "");
+    }
+    SetCameraLightingServices(nullptr);
+    camera->SetNormalizedViewportRect(Rectf(0.9f, 0, 0.5f, 1));
+    EXPECT_EQ(RectT<int>(1152, 0, 128, 720), RectfToRectInt(camera->GetCameraRect(false)));
+}
+
+TEST_F(CameraTest, ABuiltinShaderGivesItsPassMaterialOnlyWithTheRequiredPasses)
+{
+    Shader* shader = ReadShader();
+    Shader* other = ReadShader();
+    ASSERT_TRUE(shader->IsSupported());
+    const int passes = shader->GetShader()->GetActiveSubShader().GetValidPassCount();
+    ASSERT_GT(passes, 0);
+    BuiltinShaderSettings settings;
+    settings.m_Shader = ShaderRef(shader->GetInstanceID());
+    Material* material = nullptr;
+    {
+        LogCapture log;
+        settings.CreateMaterialIfNeeded(&material, passes + 1, 61);
+        EXPECT_EQ(nullptr, material);
+        EXPECT_EQ(1u, log.Count("This custom render path shader needs to have at least " + std::to_string(passes + 1) +
+                                " passes."));
+    }
+    settings.CreateMaterialIfNeeded(&material, passes, 61);
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(shader, material->GetShader());
+    EXPECT_EQ(61, (int)material->GetHideFlags());
+    Material* made = material;
+    settings.CreateMaterialIfNeeded(&material, passes, 61);
+    EXPECT_EQ(made, material) << "a material on the shader is kept";
+
+    BuiltinShaderSettings second;
+    second.m_Shader = ShaderRef(other->GetInstanceID());
+    second.CreateMaterialIfNeeded(&material, 1, 61);
+    EXPECT_EQ(made, material);
+    EXPECT_EQ(other, material->GetShader()) << "the material takes the other shader";
+
+    BuiltinShaderSettings unresolved;
+    unresolved.m_Shader = ShaderRef(123456);
+    unresolved.CreateMaterialIfNeeded(&material, 1, 61);
+    EXPECT_EQ(other, material->GetShader());
+}
+
+TEST_F(CameraTest, TruncatedRecordsAreReportedAndLeaveAUsableCamera)
+{
+    Camera* source = MakeCamera();
+    source->SetNormalizedViewportRect(Rectf(0.1f, 0.2f, 0.3f, 0.4f));
+    dynamic_array<uint8_t> full = TestSupport::WriteObjectStreamed<false>(*source);
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    for (size_t cut = 0; cut < full.size(); cut += 4)
+    {
+        for (bool tolerant : {false, true})
+        {
+            dynamic_array<uint8_t> bytes;
+            bytes.assign(full.begin(), full.begin() + (long)cut);
+            Camera* target = New<Camera>();
+            LogCapture log;
+            if (tolerant)
+                TestSupport::ReadObjectSafely(*target, tree, bytes);
+            else
+                TestSupport::ReadObjectStreamed<false>(bytes, *target);
+            EXPECT_GE(log.Count("corrupted"), 1u) << cut << (tolerant ? " tolerant" : " streamed");
+            target->CheckConsistency();
+            target->Render(Camera::kRenderFlagEvenIfDisabled | Camera::kRenderFlagBindTarget);
+            DestroySingleObject(target);
+        }
+    }
+}
+
+TEST_F(CameraTest, CopyFromTakesThePlaceAndEverySettingButNotTheEnabledFlag)
+{
+    Camera* source = MakeCamera(Vector3f(3, 4, 5), 2.0f);
+    Transform* sourceTransform = static_cast<Transform*>(source->GetGameObjectPtr()->QueryComponentTransform());
+    sourceTransform->SetRotation(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+    source->GetGameObjectPtr()->SetLayer(7);
+    source->SetFov(35.0f);
+    source->SetBackgroundColor(ColorRGBAf(0.5f, 0.25f, 0.125f, 1));
+    Matrix4x4f custom;
+    custom.SetOrtho(-1, 1, -1, 1, 0.5f, 50);
+    source->SetProjectionMatrix(custom);
+    source->SetEnabled(false);
+
+    Camera* copy = MakeCamera();
+    copy->CopyFrom(*source);
+    EXPECT_TRUE(copy->GetEnabled());
+    EXPECT_EQ(7u, copy->GetGameObjectPtr()->GetLayer());
+    const Vector3f position = copy->GetPosition();
+    EXPECT_NEAR(3.0f, position.x, 1e-5f);
+    EXPECT_NEAR(5.0f, position.z, 1e-5f);
+    EXPECT_FLOAT_EQ(35.0f, copy->GetFov());
+    EXPECT_FLOAT_EQ(2.0f, copy->GetDepth());
+    EXPECT_EQ(ColorRGBAf(0.5f, 0.25f, 0.125f, 1), copy->GetBackgroundColor());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(custom[i], copy->GetProjectionMatrix()[i]) << i;
+    const Matrix4x4f& view = copy->GetWorldToCameraMatrix();
+    const Matrix4x4f& sourceView = source->GetWorldToCameraMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(sourceView[i], view[i], 1e-5f) << i;
+}
