@@ -107,6 +107,8 @@ public:
     // Motion vectors need the depth texture: asking for them alone adds it, with a warning.
     void SetDepthTextureMode(unsigned mode);
     bool GetHDR() const { return m_State.m_HDR; }
+    // The HDR the camera renders with (false until a render path decides it).
+    bool GetUsingHDR() const { return m_State.m_UsingHDR; }
     void SetHDR(bool hdr) { m_State.m_HDR = hdr; }
     bool GetOcclusionCulling() const { return m_State.m_OcclusionCulling; }
     float GetStereoSeparation() const { return m_State.m_StereoSeparation; }

@@ -4,6 +4,8 @@
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Shaders/Passes/GrabPasses.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace
@@ -23,6 +25,43 @@ void RenderManagerTextureDestroyed(RenderTexture* texture)
 }
 
 const RenderTextureDestructionListener kRenderManagerListener = {&RenderManagerSurfaceDestroyed, &RenderManagerTextureDestroyed};
+
+// What the libraries below the cameras ask of the camera being rendered: grab passes (its
+// rectangles and HDR) and the temporary pool (its screen viewport for screen-relative sizes).
+bool GrabPassCurrentCamera(const Camera*& camera)
+{
+    camera = gRenderManager != nullptr ? gRenderManager->GetCurrentCameraPtr() : nullptr;
+    return camera != nullptr;
+}
+
+Rectf GrabPassCameraRect(const Camera* camera)
+{
+    return camera->GetCameraRect(true);
+}
+
+Rectf GrabPassRenderRectangle(const Camera* camera)
+{
+    return camera->GetRenderRectangle();
+}
+
+bool GrabPassUsesHDR(const Camera* camera)
+{
+    return camera->GetUsingHDR();
+}
+
+const ZazovoDor::GrabPassCameraFunctions kGrabPassCameraFunctions = {&GrabPassCurrentCamera, &GrabPassCameraRect,
+                                                                     &GrabPassRenderRectangle, &GrabPassUsesHDR};
+
+bool PoolCurrentCameraViewport(RectT<int>& viewport)
+{
+    const Camera* camera = gRenderManager != nullptr ? gRenderManager->GetCurrentCameraPtr() : nullptr;
+    if (camera == nullptr)
+        return false;
+    viewport = camera->GetScreenViewportRectInt();
+    return true;
+}
+
+const RenderBufferCameraFunctions kPoolCameraFunctions = {&PoolCurrentCameraViewport};
 
 // Walks a copy of the list's references: a call may change the list itself.
 template<class F>
@@ -44,11 +83,15 @@ void RenderManager::InitializeClass()
     if (gRenderManager == nullptr)
         gRenderManager = OSTRA_NEW(RenderManager, kMemRenderer)();
     SetRenderTextureDestructionListener(&kRenderManagerListener);
+    ZazovoDor::SetGrabPassCameraFunctions(&kGrabPassCameraFunctions);
+    SetRenderBufferCameraFunctions(&kPoolCameraFunctions);
 }
 
 void RenderManager::CleanupClass()
 {
     SetRenderTextureDestructionListener(nullptr);
+    ZazovoDor::SetGrabPassCameraFunctions(nullptr);
+    SetRenderBufferCameraFunctions(nullptr);
     OSTRA_DELETE(gRenderManager, kMemRenderer);
     gRenderManager = nullptr;
 }

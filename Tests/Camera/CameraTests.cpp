@@ -38,6 +38,8 @@
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Shaders/Model/IntShader.h"
 #include "Runtime/Shaders/Model/SubShader.h"
+#include "Runtime/Shaders/Passes/GrabPasses.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Support/BuiltinGUITextureShader.h"
 #include "Support/LiveObjects.h"
@@ -825,4 +827,34 @@ TEST_F(CameraTest, CopyFromTakesThePlaceAndEverySettingButNotTheEnabledFlag)
     const Matrix4x4f& sourceView = source->GetWorldToCameraMatrix();
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(sourceView[i], view[i], 1e-5f) << i;
+}
+
+// The libraries below the cameras ask the render manager for the camera being rendered: grab passes
+// for its rectangles, the temporary pool for its viewport when a request is screen-relative.
+TEST_F(CameraTest, GrabPassesAndThePoolSizeFromTheCameraBeingRendered)
+{
+    RenderBufferManager::InitRenderBufferManager();
+    Camera* camera = MakeCamera();
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 0.5f));
+    RenderManager& manager = GetRenderManager();
+    const ZazovoDor::GrabPassCameraFunctions& grab = ZazovoDor::GetGrabPassCameraFunctions();
+    RenderBufferManager& pool = GetRenderBufferManager();
+
+    manager.SetCurrentCamera(nullptr);
+    const Camera* current = nullptr;
+    EXPECT_FALSE(grab.getCurrentCamera(current));
+    EXPECT_EQ(nullptr, pool.GetTempBuffer(-2, -2, kDepthFormatNone, kRTFormatARGB32, 0, 0, 0, 1)) << "no camera is rendered";
+
+    manager.SetCurrentCamera(camera);
+    ASSERT_TRUE(grab.getCurrentCamera(current));
+    EXPECT_EQ(camera, current);
+    EXPECT_EQ(camera->GetCameraRect(true).width, grab.getCameraRect(current).width);
+    RenderTexture* half = pool.GetTempBuffer(-2, 0, kDepthFormatNone, kRTFormatARGB32, 0, 0, 0, 1);
+    ASSERT_NE(nullptr, half);
+    EXPECT_EQ(kScreenWidth / 4, half->GetWidth());
+    EXPECT_EQ(kScreenHeight / 2, half->GetHeight());
+
+    manager.SetCurrentCamera(nullptr);
+    pool.Cleanup();
+    RenderBufferManager::CleanupRenderBufferManager();
 }
