@@ -5,9 +5,18 @@
 // Each entry says what passes and what comes back; an entry may be null when its owner is absent.
 #include <cstdint>
 
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/Lighting/Base/ActiveLight.h"
+
 class AABB;
 class BaseRenderer;
+class Light;
 class Transform;
+struct ActiveLights;
+struct IndexList;
+struct SceneCullingParameters;
+struct ShadowCullData;
 struct LightProbeContext;
 struct LightProbeProxyVolumeContext;
 struct LightProbeSamplingCoordinates;
@@ -36,6 +45,29 @@ struct CameraLightingServices
     // The frame's reflection-probe and proxy-volume snapshots, copied into a camera's shared scene.
     void (*copyReflectionProbesContext)(ReflectionProbesContext& out);
     void (*copyLightProbeProxyVolumeContext)(LightProbeProxyVolumeContext& out);
+
+    // The light step of culling, in the order it calls them. The number of registered lights (0:
+    // the step stops at once).
+    unsigned (*getLightCount)();
+    // The lights that can affect the camera, split into directional and local ones; each local light
+    // gets a bounding sphere (centre, radius) and a shadow flag (1 when it casts shadows).
+    void (*findActiveLights)(dynamic_array<const Light*>& directionalLights, dynamic_array<const Light*>& localLights,
+                             dynamic_array<Vector4f>& spheres, dynamic_array<int>& shadowFlags,
+                             const ShadowCullData& shadowCullData);
+    // Appends the directional lights, the brightest first; sets the main-light flag and the count.
+    void (*addDirectionalLights)(const Light* const* lights, unsigned count, ActiveLights& activeLights);
+    // Tests the local lights' spheres against the camera: visible indices, off-screen indices with
+    // their fades, and per light (two with stereo) its screen rectangle. The lists need room for
+    // every light; `done` ends when they are complete.
+    void (*cullLocalLights)(JobFence& done, const JobFence& dependsOn, const SceneCullingParameters& params,
+                            const dynamic_array<Vector4f>& spheres, const dynamic_array<int>& shadowFlags,
+                            IndexList& visible, IndexList& offScreen, dynamic_array<float>& offScreenFades,
+                            dynamic_array<LightScreenInfo>& screenInfos, const Light* const* lights,
+                            const ShadowCullData& shadowCullData);
+    // Appends the on-screen spot and point lights, then the off-screen ones, and sets their counts.
+    void (*addActiveLocalLights)(const ShadowCullData& shadowCullData, const Light* const* lights, const Vector4f* spheres,
+                                 const IndexList& visible, float* offScreenFades, IndexList& offScreen,
+                                 ActiveLights& activeLights, LightScreenInfo* screenInfos);
 };
 
 // The installed table, or null before start-up installs one (and after clean-up).

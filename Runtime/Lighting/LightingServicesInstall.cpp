@@ -2,6 +2,8 @@
 
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
+#include "Runtime/Lighting/Lights/Light.h"
+#include "Runtime/Lighting/Lights/LightCulling.h"
 #include "Runtime/Lighting/Probes/LightProbeLookup.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
@@ -46,6 +48,12 @@ void LightingCalculateLightProbeSamplingCoordinates(const LightProbeContext& con
     CalculateLightProbeSamplingCoordinates(context, position, startTetrahedron, out);
 }
 
+unsigned LightingGetLightCount()
+{
+    const LightManager* manager = GetLightManagerPtr();
+    return manager != nullptr ? (unsigned)manager->GetAllLights().size_slow() : 0u;
+}
+
 CameraLightingServices MakeCameraLightingServices()
 {
     CameraLightingServices services = CameraLightingServices();
@@ -54,6 +62,11 @@ CameraLightingServices MakeCameraLightingServices()
     services.calculateExplicitLightProbeCoordinates = &CalculateExplicitLightProbeCoordinates;
     services.findReflectionProbeFromAnchor = &LightingFindReflectionProbeFromAnchor;
     services.copyReflectionProbesContext = &LightingCopyReflectionProbesContext;
+    services.getLightCount = &LightingGetLightCount;
+    services.findActiveLights = &FindActiveLights;
+    services.addDirectionalLights = &AddDirectionalLights;
+    services.cullLocalLights = &CullLocalLights;
+    services.addActiveLocalLights = &AddActiveLocalLights;
     // Proxy volumes have no manager in the tree yet: their entries stay null, and the cameras render
     // without them.
     return services;
