@@ -8,12 +8,17 @@
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Lighting/Base/ActiveLight.h"
+#include "Runtime/Lighting/Base/ForwardLightsBlock.h"
 
 class AABB;
 class BaseRenderer;
 class Light;
+class ShaderPassContext;
 class Transform;
 struct ActiveLights;
+struct CulledLight;
+struct RenderNode;
+struct TextureRef;
 struct IndexList;
 struct SceneCullingParameters;
 struct ShadowCullData;
@@ -68,6 +73,21 @@ struct CameraLightingServices
     void (*addActiveLocalLights)(const ShadowCullData& shadowCullData, const Light* const* lights, const Vector4f* spheres,
                                  const IndexList& visible, float* offScreenFades, IndexList& offScreen,
                                  ActiveLights& activeLights, LightScreenInfo* screenInfos);
+
+    // The forward loop. Per object: appends its block of lights (the culled lights sorted by
+    // importance, highest first).
+    void (*findForwardLightsForObject)(ForwardLightsBuffer& buffer, const CulledLight* culledLights, unsigned count,
+                                       const ActiveLights& activeLights, const RenderNode& node, bool skipOffScreen,
+                                       const FindForwardLightsParams& params);
+    // The textures the passes fall back on: the render settings' default spot cookie and the built-in
+    // attenuation texture (texture ID 0 where there is none).
+    void (*getForwardLightTextures)(TextureRef& spotCookie, TextureRef& attenuation);
+    // Per pass: the base pass's lights, one additive light, a vertex-lit pass's lights.
+    void (*setupForwardBaseLights)(const ForwardLightsBlock& block, ShaderPassContext& context,
+                                   const TextureRef* spotCookie, const TextureRef* attenuation);
+    void (*setupForwardAddLight)(const ActiveLight& light, float factor, ShaderPassContext& context,
+                                 const TextureRef* cookie, const TextureRef* spotCookie, const TextureRef* attenuation);
+    void (*setupVertexLights)(int count, const ActiveLight* const* lights, ShaderPassContext& context);
 };
 
 // The installed table, or null before start-up installs one (and after clean-up).

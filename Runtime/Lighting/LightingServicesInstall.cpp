@@ -2,11 +2,15 @@
 
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
+#include "Runtime/Lighting/Lights/ForwardLights.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
 #include "Runtime/Lighting/Probes/LightProbeLookup.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
+#include "Runtime/Shaders/Base/TextureDecodeValues.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -54,6 +58,18 @@ unsigned LightingGetLightCount()
     return manager != nullptr ? (unsigned)manager->GetAllLights().size_slow() : 0u;
 }
 
+void LightingGetForwardLightTextures(TextureRef& spotCookie, TextureRef& attenuation)
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    InitTextureRef(spotCookie, settings != nullptr ? settings->GetDefaultSpotCookie() : nullptr, true);
+    InitTextureRef(attenuation, builtintex::GetAttenuationTexture(), true);
+}
+
+void LightingSetupVertexLights(int count, const ActiveLight* const* lights, ShaderPassContext& context)
+{
+    SetupVertexLights(count, lights, context);
+}
+
 CameraLightingServices MakeCameraLightingServices()
 {
     CameraLightingServices services = CameraLightingServices();
@@ -67,6 +83,11 @@ CameraLightingServices MakeCameraLightingServices()
     services.addDirectionalLights = &AddDirectionalLights;
     services.cullLocalLights = &CullLocalLights;
     services.addActiveLocalLights = &AddActiveLocalLights;
+    services.findForwardLightsForObject = &FindForwardLightsForObject;
+    services.getForwardLightTextures = &LightingGetForwardLightTextures;
+    services.setupForwardBaseLights = &SetupForwardBaseLights;
+    services.setupForwardAddLight = &SetupForwardAddLight;
+    services.setupVertexLights = &LightingSetupVertexLights;
     // Proxy volumes have no manager in the tree yet: their entries stay null, and the cameras render
     // without them.
     return services;
