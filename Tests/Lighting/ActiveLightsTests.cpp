@@ -213,6 +213,24 @@ TEST_F(ActiveLightsTest, RectanglesFadesAndShadowRangeFollowTheCamera)
     }
 }
 
+TEST_F(ActiveLightsTest, TheShadowSphereLimitsTheShadowRangeOfLocalLights)
+{
+    Point(Vector3f(0, 0, 10), 2);
+    m_Shadow.useSphereCulling = true;
+    m_Shadow.shadowCullRadius = 3;
+    m_Shadow.shadowCullSquaredRadius = 9;
+    const float centres[3] = {8, 14.9f, 15.1f}; // the light's sphere reaches 12, the shadow sphere's 3 below it
+    const bool within[3] = {true, true, false};
+    for (int i = 0; i < 3; ++i)
+    {
+        m_Shadow.shadowCullCenter = Vector3f(0, 0, centres[i]);
+        CullResults results;
+        Cull(results);
+        ASSERT_EQ(1u, results.activeLights.lights.size());
+        EXPECT_EQ(within[i], results.activeLights.lights[0].withinShadowRange) << centres[i];
+    }
+}
+
 TEST_F(ActiveLightsTest, AStereoCameraKeepsALightOnlyOneEyeSees)
 {
     // Two eyes side by side: the left one looks 40 degrees to the left, so a light to the right only
