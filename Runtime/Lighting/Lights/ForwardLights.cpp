@@ -30,28 +30,6 @@ enum
     kMaxVertexLitLights = 8
 };
 
-// 1 / sqrt(x): the processor's estimate refined by two Newton-Raphson steps.
-inline float RefinedRsqrt(float x)
-{
-#if defined(__SSE__)
-    const __m128 v = _mm_set_ss(x);
-    __m128 y = _mm_rsqrt_ss(v);
-    const __m128 half = _mm_set_ss(0.5f);
-    const __m128 three = _mm_set_ss(3.0f);
-    y = _mm_mul_ss(_mm_mul_ss(half, y), _mm_sub_ss(three, _mm_mul_ss(v, _mm_mul_ss(y, y))));
-    y = _mm_mul_ss(_mm_mul_ss(half, y), _mm_sub_ss(three, _mm_mul_ss(v, _mm_mul_ss(y, y))));
-    return _mm_cvtss_f32(y);
-#elif defined(__ARM_NEON)
-    const float32x2_t v = vdup_n_f32(x);
-    float32x2_t y = vrsqrte_f32(v);
-    y = vmul_f32(y, vrsqrts_f32(vmul_f32(v, y), y));
-    y = vmul_f32(y, vrsqrts_f32(vmul_f32(v, y), y));
-    return vget_lane_f32(y, 0);
-#else
-    return 1.0f / std::sqrt(x);
-#endif
-}
-
 inline void AppendPointer(ForwardLightsBuffer& buffer, const ActiveLight* light)
 {
     const size_t at = buffer.size();
@@ -87,6 +65,92 @@ Vector4f LightPositionValue(const ActiveLight& light)
     return Vector4f(p.x, p.y, p.z, 1.0f);
 }
 
+// 1 / sqrt of four values: the processor's estimates refined by two Newton-Raphson steps.
+inline Vector4f RefinedRsqrt4(const Vector4f& x)
+{
+#if defined(__SSE__)
+    const __m128 v = _mm_loadu_ps(&x.x);
+    __m128 y = _mm_rsqrt_ps(v);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 three = _mm_set1_ps(3.0f);
+    y = _mm_mul_ps(_mm_mul_ps(half, y), _mm_sub_ps(three, _mm_mul_ps(v, _mm_mul_ps(y, y))));
+    y = _mm_mul_ps(_mm_mul_ps(half, y), _mm_sub_ps(three, _mm_mul_ps(v, _mm_mul_ps(y, y))));
+    Vector4f out;
+    _mm_storeu_ps(&out.x, y);
+    return out;
+#elif defined(__ARM_NEON)
+    const float32x4_t v = vld1q_f32(&x.x);
+    float32x4_t y = vrsqrteq_f32(v);
+    y = vmulq_f32(y, vrsqrtsq_f32(vmulq_f32(v, y), y));
+    y = vmulq_f32(y, vrsqrtsq_f32(vmulq_f32(v, y), y));
+    Vector4f out;
+    vst1q_f32(&out.x, y);
+    return out;
+#else
+    return Vector4f(1.0f / std::sqrt(x.x), 1.0f / std::sqrt(x.y), 1.0f / std::sqrt(x.z), 1.0f / std::sqrt(x.w));
+#endif
+}
+
+// Local lights bound for one object's SH, folded in four at a time so that their attenuations and
+// directions come out of one pass of four-wide estimates.
+struct PendingSHLights
+{
+    const SharedLightData* lights[4];
+    float weights[4];
+    int count;
+
+    PendingSHLights() : count(0) {}
+};
+
+void FlushSHLights(const AABB& bounds, PendingSHLights& pending, SphericalHarmonicsL2& sh)
+{
+    if (pending.count == 0)
+        return;
+    const Vector3f& centre = bounds.GetCenter();
+    const float e = Dot(bounds.GetExtent(), bounds.GetExtent());
+    Vector3f v[4];
+    Vector4f distSq(1, 1, 1, 1), clampedDistSq(1, 1, 1, 1), rangeSq(1, 1, 1, 1);
+    for (int k = 0; k < pending.count; ++k)
+    {
+        v[k] = pending.lights[k]->GetWorldPosition() - centre;
+        distSq[k] = Dot(v[k], v[k]);
+        clampedDistSq[k] = distSq[k] > e ? distSq[k] : e;
+        const float range = pending.lights[k]->GetRange();
+        rangeSq[k] = range * range;
+    }
+    const Vector4f attenuation = LightAttenuateApprox(clampedDistSq, rangeSq);
+    const Vector4f inverseLength = RefinedRsqrt4(distSq);
+    const float inverseE = e > 0.0f ? RefinedReciprocal(Vector4f(e, e, e, e)).x : 0.0f;
+    Vector3f directions[4];
+    ColorRGBAf colors[4];
+    for (int k = 0; k < pending.count; ++k)
+    {
+        float a = attenuation[k];
+        // A light inside a large object reaches only part of it.
+        if (e > rangeSq[k])
+            a *= rangeSq[k] * inverseE;
+        directions[k] = distSq[k] > 0.00001f ? v[k] * inverseLength[k] : Vector3f(0, 0, 0);
+        colors[k] = pending.lights[k]->m_FinalColor * (a * pending.weights[k]);
+    }
+    sh.AddDirectionalLights(directions, colors, pending.count);
+    pending.count = 0;
+}
+
+// AddLightToSH, with local lights gathered into the pending group.
+inline void QueueLightForSH(const AABB& bounds, const ActiveLight& light, ForwardLightsBlock& block, float weight,
+                            PendingSHLights& pending)
+{
+    if (light.lightData->m_Type == kLightDirectional)
+    {
+        AddLightToSH(bounds, light, block, weight);
+        return;
+    }
+    pending.lights[pending.count] = light.lightData;
+    pending.weights[pending.count] = weight;
+    if (++pending.count == 4)
+        FlushSHLights(bounds, pending, block.sh);
+}
+
 const ZazovoDor::FastPropertyName& LightTexturePropertyName()
 {
     static const ZazovoDor::FastPropertyName name("_LightTexture0");
@@ -119,18 +183,11 @@ void AddLightToSH(const AABB& nodeBounds, const ActiveLight& light, ForwardLight
         block.sh.AddDirectionalLight(-data.GetWorldDirection(), data.m_FinalColor * weight);
         return;
     }
-    const Vector3f v = data.GetWorldPosition() - nodeBounds.GetCenter();
-    const float distSq = Dot(v, v);
-    const Vector3f direction = distSq > 0.00001f ? v * RefinedRsqrt(distSq) : Vector3f(0, 0, 0);
-    const float e = Dot(nodeBounds.GetExtent(), nodeBounds.GetExtent());
-    const float range = data.GetRange();
-    const float rangeSq = range * range;
-    const float d = distSq > e ? distSq : e;
-    float attenuation = LightAttenuateApprox(Vector4f(d, d, d, d), Vector4f(rangeSq, rangeSq, rangeSq, rangeSq)).x;
-    // A light inside a large object reaches only part of it.
-    if (e > rangeSq)
-        attenuation *= rangeSq * RefinedReciprocal(Vector4f(e, e, e, e)).x;
-    block.sh.AddDirectionalLight(direction, data.m_FinalColor * (attenuation * weight));
+    PendingSHLights single;
+    single.lights[0] = &data;
+    single.weights[0] = weight;
+    single.count = 1;
+    FlushSHLights(nodeBounds, single, block.sh);
 }
 
 void FindForwardLightsForObject(ForwardLightsBuffer& buffer, const CulledLight* culledLights, unsigned count,
@@ -195,6 +252,7 @@ void FindForwardLightsForObject(ForwardLightsBuffer& buffer, const CulledLight* 
         if (activeLights.hasMainLight && activeCount > 0 && (activeLights.lights[0].cullingMask & layerBit) != 0 &&
             !activeLights.lights[0].hasCookie)
             main = &activeLights.lights[0];
+        PendingSHLights pendingSH;
         if (usesProbes)
             header.sh.SetZero();
         else
@@ -218,7 +276,7 @@ void FindForwardLightsForObject(ForwardLightsBuffer& buffer, const CulledLight* 
                     if (light.renderMode == kLightRenderModeNotImportant)
                     {
                         if (!lightmapped)
-                            AddLightToSH(bounds, light, header, 1.0f);
+                            QueueLightForSH(bounds, light, header, 1.0f, pendingSH);
                         continue;
                     }
                     if ((light.renderMode == kLightRenderModeAuto || light.renderMode == kLightRenderModeImportant) &&
@@ -243,7 +301,7 @@ void FindForwardLightsForObject(ForwardLightsBuffer& buffer, const CulledLight* 
                 if (lightmapped)
                     continue;
                 if (light.type == kLightDirectional || header.vertexLightCount >= kMaxBaseVertexLights)
-                    AddLightToSH(bounds, light, header, 1.0f);
+                    QueueLightForSH(bounds, light, header, 1.0f, pendingSH);
                 else
                     vertexLights[header.vertexLightCount++] = &light;
             }
@@ -284,6 +342,7 @@ void FindForwardLightsForObject(ForwardLightsBuffer& buffer, const CulledLight* 
                     header.lastVertexLightFade = t;
             }
         }
+        FlushSHLights(bounds, pendingSH, header.sh);
         header.mainLight = main;
 
         if (usesProbes && renderer.lightProbeUsage == kLightProbeUsageBlendProbes)
