@@ -385,6 +385,15 @@ TEST_F(ForwardLightsTest, VertexLitPassesWriteEightLightsInViewSpace)
     EXPECT_FLOAT_EQ(0.5f * a.lightData->m_VertexLight.color.r, Value(kShaderVecLightColor0).x);
     EXPECT_EQ(1.0f, Value(kShaderVecLightColor0).w);
     EXPECT_EQ(Vector4f(1, 0, 1, 0), Value(kShaderVecVertexLightParams));
+
+    // The lights scripts pass: null entries are skipped, the fixed-function ambient comes along.
+    RenderSettings* settings = MakeActiveRenderSettings();
+    Light* scriptLight = MakeLight(kLightSpot);
+    SetupVertexLights(std::vector<Light*>{nullptr, scriptLight, nullptr}, m_Context);
+    const ColorRGBAf ambient = settings->GetFFAmbientDeviceColor();
+    EXPECT_EQ(Vector4f(ambient.r, ambient.g, ambient.b, ambient.a), Value(kShaderVecLightModelAmbient));
+    EXPECT_EQ(Vector4f(1, 0, 1, 0), Value(kShaderVecVertexLightParams));
+    EXPECT_TRUE(m_Context.keywordSet.IsEnabled(kKeywordSpot));
 }
 
 TEST_F(ForwardLightsTest, TheScissorCoversTheLightsRectangleInTheViewport)
