@@ -5,10 +5,24 @@
 // Each entry says what passes and what comes back; an entry may be null when its owner is absent.
 #include <cstdint>
 
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/Lighting/Base/ActiveLight.h"
+#include "Runtime/Lighting/Base/ForwardLightsBlock.h"
+
 class AABB;
 class BaseRenderer;
 class Material;
+class Light;
+class ShaderPassContext;
 class Transform;
+struct ActiveLights;
+struct CulledLight;
+struct RenderNode;
+struct TextureRef;
+struct IndexList;
+struct SceneCullingParameters;
+struct ShadowCullData;
 struct LightProbeContext;
 struct LightProbeProxyVolumeContext;
 struct LightProbeSamplingCoordinates;
@@ -39,6 +53,44 @@ struct CameraLightingServices
     void (*copyLightProbeProxyVolumeContext)(LightProbeProxyVolumeContext& out);
     // The active scene's skybox material (its render settings'), or null.
     Material* (*getSkyboxMaterial)();
+
+    // The light step of culling, in the order it calls them. The number of registered lights (0:
+    // the step stops at once).
+    unsigned (*getLightCount)();
+    // The lights that can affect the camera, split into directional and local ones; each local light
+    // gets a bounding sphere (centre, radius) and a shadow flag (1 when it casts shadows).
+    void (*findActiveLights)(dynamic_array<const Light*>& directionalLights, dynamic_array<const Light*>& localLights,
+                             dynamic_array<Vector4f>& spheres, dynamic_array<int>& shadowFlags,
+                             const ShadowCullData& shadowCullData);
+    // Appends the directional lights, the brightest first; sets the main-light flag and the count.
+    void (*addDirectionalLights)(const Light* const* lights, unsigned count, ActiveLights& activeLights);
+    // Tests the local lights' spheres against the camera: visible indices, off-screen indices with
+    // their fades, and per light (two with stereo) its screen rectangle. The lists need room for
+    // every light; `done` ends when they are complete.
+    void (*cullLocalLights)(JobFence& done, const JobFence& dependsOn, const SceneCullingParameters& params,
+                            const dynamic_array<Vector4f>& spheres, const dynamic_array<int>& shadowFlags,
+                            IndexList& visible, IndexList& offScreen, dynamic_array<float>& offScreenFades,
+                            dynamic_array<LightScreenInfo>& screenInfos, const Light* const* lights,
+                            const ShadowCullData& shadowCullData);
+    // Appends the on-screen spot and point lights, then the off-screen ones, and sets their counts.
+    void (*addActiveLocalLights)(const ShadowCullData& shadowCullData, const Light* const* lights, const Vector4f* spheres,
+                                 const IndexList& visible, float* offScreenFades, IndexList& offScreen,
+                                 ActiveLights& activeLights, LightScreenInfo* screenInfos);
+
+    // The forward loop. Per object: appends its block of lights (the culled lights sorted by
+    // importance, highest first).
+    void (*findForwardLightsForObject)(ForwardLightsBuffer& buffer, const CulledLight* culledLights, unsigned count,
+                                       const ActiveLights& activeLights, const RenderNode& node, bool skipOffScreen,
+                                       const FindForwardLightsParams& params);
+    // The textures the passes fall back on: the render settings' default spot cookie and the built-in
+    // attenuation texture (texture ID 0 where there is none).
+    void (*getForwardLightTextures)(TextureRef& spotCookie, TextureRef& attenuation);
+    // Per pass: the base pass's lights, one additive light, a vertex-lit pass's lights.
+    void (*setupForwardBaseLights)(const ForwardLightsBlock& block, ShaderPassContext& context,
+                                   const TextureRef* spotCookie, const TextureRef* attenuation);
+    void (*setupForwardAddLight)(const ActiveLight& light, float factor, ShaderPassContext& context,
+                                 const TextureRef* cookie, const TextureRef* spotCookie, const TextureRef* attenuation);
+    void (*setupVertexLights)(int count, const ActiveLight* const* lights, ShaderPassContext& context);
 };
 
 // The installed table, or null before start-up installs one (and after clean-up).

@@ -2,9 +2,15 @@
 
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
+#include "Runtime/Lighting/Lights/ForwardLights.h"
+#include "Runtime/Lighting/Lights/Light.h"
+#include "Runtime/Lighting/Lights/LightCulling.h"
 #include "Runtime/Lighting/Probes/LightProbeLookup.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
+#include "Runtime/Shaders/Base/TextureDecodeValues.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -52,6 +58,24 @@ Material* LightingGetSkyboxMaterial()
     return render != nullptr ? render->GetSkyboxMaterial() : nullptr;
 }
 
+unsigned LightingGetLightCount()
+{
+    const LightManager* manager = GetLightManagerPtr();
+    return manager != nullptr ? (unsigned)manager->GetAllLights().size_slow() : 0u;
+}
+
+void LightingGetForwardLightTextures(TextureRef& spotCookie, TextureRef& attenuation)
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    InitTextureRef(spotCookie, settings != nullptr ? settings->GetDefaultSpotCookie() : nullptr, true);
+    InitTextureRef(attenuation, builtintex::GetAttenuationTexture(), true);
+}
+
+void LightingSetupVertexLights(int count, const ActiveLight* const* lights, ShaderPassContext& context)
+{
+    SetupVertexLights(count, lights, context);
+}
+
 CameraLightingServices MakeCameraLightingServices()
 {
     CameraLightingServices services = CameraLightingServices();
@@ -61,6 +85,16 @@ CameraLightingServices MakeCameraLightingServices()
     services.findReflectionProbeFromAnchor = &LightingFindReflectionProbeFromAnchor;
     services.copyReflectionProbesContext = &LightingCopyReflectionProbesContext;
     services.getSkyboxMaterial = &LightingGetSkyboxMaterial;
+    services.getLightCount = &LightingGetLightCount;
+    services.findActiveLights = &FindActiveLights;
+    services.addDirectionalLights = &AddDirectionalLights;
+    services.cullLocalLights = &CullLocalLights;
+    services.addActiveLocalLights = &AddActiveLocalLights;
+    services.findForwardLightsForObject = &FindForwardLightsForObject;
+    services.getForwardLightTextures = &LightingGetForwardLightTextures;
+    services.setupForwardBaseLights = &SetupForwardBaseLights;
+    services.setupForwardAddLight = &SetupForwardAddLight;
+    services.setupVertexLights = &LightingSetupVertexLights;
     // Proxy volumes have no manager in the tree yet: their entries stay null, and the cameras render
     // without them.
     return services;

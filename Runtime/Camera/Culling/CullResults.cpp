@@ -2,15 +2,40 @@
 
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Lighting/Base/SharedLightData.h"
 
 ActiveLights::ActiveLights()
-    : hasMainLight(false), numDirLights(0), numOnscreenSpotLights(0), numOnscreenPointLights(0), numOffscreenSpotLights(0),
+    : lights(kMemTempJobAlloc), hasMainLight(false), numDirLights(0), numOnscreenSpotLights(0), numOnscreenPointLights(0), numOffscreenSpotLights(0),
       numOffscreenPointLights(0), hasShadowedDirectionalLight(false), localLightBoundingSpheres(kMemTempJobAlloc)
 {
 }
 
+ActiveLights::~ActiveLights()
+{
+    Clear();
+}
+
+void ActiveLights::Clear()
+{
+    for (size_t i = 0; i < lights.size(); ++i)
+        if (lights[i].lightData != nullptr)
+            lights[i].lightData->Release();
+    lights.clear();
+    hasMainLight = false;
+    hasShadowedDirectionalLight = false;
+    numDirLights = numOnscreenSpotLights = numOnscreenPointLights = 0;
+    numOffscreenSpotLights = numOffscreenPointLights = 0;
+}
+
 void CopyActiveLights(const ActiveLights& source, ActiveLights& destination)
 {
+    if (&source == &destination)
+        return;
+    destination.Clear();
+    destination.lights = source.lights;
+    for (size_t i = 0; i < destination.lights.size(); ++i)
+        if (destination.lights[i].lightData != nullptr)
+            destination.lights[i].lightData->AddRef();
     destination.hasMainLight = source.hasMainLight;
     destination.numDirLights = source.numDirLights;
     destination.numOnscreenSpotLights = source.numOnscreenSpotLights;
@@ -55,11 +80,7 @@ CullResults::~CullResults()
 
 void CullResults::Init(const Umbra::Tome*)
 {
-    activeLights.numDirLights = 0;
-    activeLights.numOnscreenSpotLights = 0;
-    activeLights.numOnscreenPointLights = 0;
-    activeLights.numOffscreenSpotLights = 0;
-    activeLights.numOffscreenPointLights = 0;
+    activeLights.Clear();
     sceneCullingOutput.umbraVisibility = nullptr;
 }
 

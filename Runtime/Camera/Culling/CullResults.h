@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/Lighting/Base/ActiveLight.h"
 #include "Runtime/Lighting/Base/ProbeRecords.h"
 #include "Runtime/Shaders/Base/ThreadSharedObject.h"
 
@@ -28,7 +29,8 @@ class ShadowCuller;
 struct ActiveLights
 {
     // Directional lights first (the main light at 0), then on-screen spot, on-screen point,
-    // off-screen spot and off-screen point lights.
+    // off-screen spot and off-screen point lights. Each record holds one reference on its light data.
+    dynamic_array<ActiveLight> lights;
     bool hasMainLight;
     int32_t numDirLights;
     int32_t numOnscreenSpotLights;
@@ -39,11 +41,20 @@ struct ActiveLights
     dynamic_array<Vector4f> localLightBoundingSpheres; // per candidate local light: centre and radius
 
     ActiveLights();
+    // Releases the records' references.
+    ~ActiveLights();
+    // Releases the records' references and empties the list; the counts become 0.
+    void Clear();
     int GetLightCount() const
     {
         return numDirLights + numOnscreenSpotLights + numOnscreenPointLights + numOffscreenSpotLights +
                numOffscreenPointLights;
     }
+
+private:
+    // Copies go through CopyActiveLights, which takes the references the copy releases.
+    ActiveLights(const ActiveLights&) = delete;
+    ActiveLights& operator=(const ActiveLights&) = delete;
 };
 
 // Assigns all fields and arrays, then takes one more reference on each copied light's shared data.

@@ -1,7 +1,8 @@
 #pragma once
-// The light step of culling: the lights that can affect the camera become its active lights, and
-// the shadow-casting ones get their shadowed-light entries. The lights themselves sit above the
-// cameras and are reached through the lighting services table; without it there are no lights.
+// The light step of culling: the lights that can affect the camera become its active lights
+// (directional lights first, then the local lights the camera sees, on screen before off screen).
+// The lights themselves sit above the cameras and are reached through the lighting services table;
+// without it, or without the camera's shadow-culling record, there are no lights.
 struct CullResults;
 struct SceneCullingParameters;
 

@@ -36,6 +36,8 @@ struct SphericalHarmonicsL2
     void AddAmbientLight(const ColorRGBAf& color);
     // The direction is used as passed: neither normalised nor negated.
     void AddDirectionalLight(const Vector3f& direction, const ColorRGBAf& color);
+    // The same for several lights at once (the basis of four lights is built side by side).
+    void AddDirectionalLights(const Vector3f* directions, const ColorRGBAf* colors, int count);
     // Overwrites every channel from an L1 set: linear band doubled, quadratic band zero.
     void Expand(const SphericalHarmonicsL1& l1);
 

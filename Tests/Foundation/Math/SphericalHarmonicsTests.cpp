@@ -78,6 +78,25 @@ TEST(SphericalHarmonics, DirectionalLightMatchesTheScalarFormula)
         EXPECT_FLOAT_EQ(4.0f * s.sh[i], twice.sh[i]) << i;
 }
 
+TEST(SphericalHarmonics, SeveralDirectionalLightsAtOnceAddUpAsOneByOne)
+{
+    // Six lights: a full group of four and a part group of two.
+    const Vector3f directions[6] = {Vector3f(0, 0, 1),      Vector3f(0.48f, -0.6f, 0.64f), Vector3f(-1, 0, 0),
+                                    Vector3f(0, 0.8f, 0.6f), Vector3f(0.6f, 0.8f, 0),       Vector3f(0, -1, 0)};
+    const ColorRGBAf colors[6] = {ColorRGBAf(1, 1, 1, 1),       ColorRGBAf(0.2f, 1.5f, 3.0f, 0), ColorRGBAf(0.5f, 0, 0, 1),
+                                  ColorRGBAf(0, 0.25f, 0.75f, 1), ColorRGBAf(2, 2, 0, 1),         ColorRGBAf(0.1f, 0.2f, 0.3f, 1)};
+    for (int count : {1, 4, 6})
+    {
+        SphericalHarmonicsL2 single = ZeroL2(), batch = ZeroL2();
+        single.sh[5] = batch.sh[5] = 1.0f; // adds to what is there
+        for (int i = 0; i < count; ++i)
+            single.AddDirectionalLight(directions[i], colors[i]);
+        batch.AddDirectionalLights(directions, colors, count);
+        for (int i = 0; i < 27; ++i)
+            EXPECT_NEAR(single.sh[i], batch.sh[i], 1e-5f) << count << ": " << i;
+    }
+}
+
 TEST(SphericalHarmonics, AccumulationAndL1Reduction)
 {
     SphericalHarmonicsL2 a = ZeroL2(), b = ZeroL2();
