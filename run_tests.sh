@@ -46,10 +46,5 @@ sanitized_list=(
   ScriptBindingsTests
 )
 sanitized_suites=$(IFS=";"; echo "${sanitized_list[*]}")
-# The leak checker does not read thread-local storage: with two or three cores its walk of the
-# dynamically allocated blocks of a process that loaded the GL driver faults in the checker itself
-# (on four and more it does not). Blocks only thread-local storage points to would then show as
-# leaks; the one such block the process keeps is the loader's own, suppressed in the file below.
-LSAN_OPTIONS="use_tls=0:suppressions=$PWD/Tests/LeakCheckRuntime.supp" \
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build-asan -DOSTRA_WARNINGS_AS_ERRORS=ON -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF "-DOSTRA_TEST_SUITES=$sanitized_suites"
