@@ -13,6 +13,7 @@
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+#include "Runtime/Serialize/ProxyTransfer.h"
 
 using namespace RendererTestSupport;
 
@@ -421,4 +422,98 @@ TEST_F(LODGroupTest, AStoredNinthLevelIsDroppedOnLoad)
     target.CheckConsistency();
     ASSERT_EQ(8, target.GetLODCount());
     EXPECT_EQ(0.2f, target.GetLOD(7).screenRelativeHeight);
+}
+
+namespace LODGroupTestsSupport
+{
+// The version-1 layout: the fade mode stored per level, numbered the other way round.
+struct StoredLevelV1
+{
+    float screenRelativeHeight = 0.0f;
+    int32_t fadeMode = 0;
+    float fadeTransitionWidth = 0.0f;
+    std::vector<LODGroup::LODRenderer> renderers;
+
+    static const char* GetTypeString() { return "LOD"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(screenRelativeHeight, "screenRelativeHeight");
+        transfer.Transfer(fadeMode, "fadeMode");
+        transfer.Transfer(fadeTransitionWidth, "fadeTransitionWidth");
+        transfer.Transfer(renderers, "renderers");
+    }
+};
+
+struct StoredLODGroupV1
+{
+    Vector3f m_LocalReferencePoint = Vector3f(0, 0, 0);
+    float m_Size = 1.0f;
+    bool m_AnimateCrossFading = false;
+    std::vector<StoredLevelV1> m_LODs;
+    bool m_Enabled = true;
+
+    static const char* GetTypeString() { return "LODGroup"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(m_LocalReferencePoint, "m_LocalReferencePoint");
+        transfer.Transfer(m_Size, "m_Size");
+        transfer.Transfer(m_AnimateCrossFading, "m_AnimateCrossFading");
+        transfer.Align();
+        transfer.Transfer(m_LODs, "m_LODs");
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+    }
+};
+} // namespace LODGroupTestsSupport
+
+TEST_F(LODGroupTest, VersionOneLevelsAndFadeModesAreUpgraded)
+{
+    TestRenderer& a = NewRenderer("a");
+    struct Case
+    {
+        int storedMode;
+        LODGroup::LODFadeMode mode;
+    };
+    const Case cases[] = {{0, LODGroup::kFadeModeNone}, {1, LODGroup::kFadeModeSpeedTree}, {2, LODGroup::kFadeModeCrossFade}};
+    for (const Case& c : cases)
+    {
+        StoredLODGroupV1 stored;
+        stored.m_Size = 3.0f;
+        for (float height : {0.5f, 0.2f})
+        {
+            StoredLevelV1 level;
+            level.screenRelativeHeight = height;
+            level.fadeMode = c.storedMode;
+            level.fadeTransitionWidth = height / 2;
+            stored.m_LODs.push_back(level);
+        }
+        LODGroup::LODRenderer entry;
+        entry.renderer = PPtr<Renderer>(&a);
+        stored.m_LODs[1].renderers.push_back(entry);
+        TypeTree tree;
+        GenerateTypeTreeForValue(stored, "Base", tree, kNoTransferInstructionFlags);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        {
+            MemoryCacheWriter sink(bytes);
+            StreamedBinaryWrite<false> write;
+            write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+            write.Transfer(stored, "Base");
+            write.GetCachedWriter().CompleteWriting();
+        }
+        LODGroup& group = LooseGroup();
+        LogCapture log;
+        ReadObject(kSafe, bytes, tree, group);
+        EXPECT_EQ(0u, log.Count("corrupted")) << c.storedMode;
+        EXPECT_EQ(c.mode, group.GetFadeMode()) << c.storedMode;
+        EXPECT_EQ(3.0f, group.GetSize());
+        ASSERT_EQ(2, group.GetLODCount()) << c.storedMode;
+        EXPECT_EQ(0.2f, group.GetLOD(1).screenRelativeHeight);
+        EXPECT_EQ(0.1f, group.GetLOD(1).fadeTransitionWidth);
+        ASSERT_EQ(1u, group.GetLOD(1).renderers.size());
+        EXPECT_EQ(a.GetInstanceID(), group.GetLOD(1).renderers[0].renderer.GetInstanceID());
+        EXPECT_TRUE(group.GetLOD(0).renderers.empty());
+    }
 }
