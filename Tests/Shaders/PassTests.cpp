@@ -220,16 +220,26 @@ TEST_F(PassTest, SupportNeedsBothProgramsASupportedBlendAndForGrabPassesRenderTe
     EXPECT_FALSE(mixed->GetState().IsShaderStateSupported());
     mixed->Release();
 
-    for (bool renderTextures : {true, false})
+    // A grab pass needs what image effects need: render textures, of any size.
+    const struct
     {
-        GetGraphicsCaps().hasRenderTextures = renderTextures;
+        bool renderTextures;
+        int npotRenderTextures;
+        bool grabSupported;
+    } grabCases[] = {{true, 2, true}, {true, 1, true}, {true, 0, false}, {false, 2, false}};
+    const GraphicsCaps saved = GetGraphicsCaps();
+    for (const auto& c : grabCases)
+    {
+        GetGraphicsCaps().hasRenderTextures = c.renderTextures;
+        GetGraphicsCaps().npotRenderTextureSupport = c.npotRenderTextures;
         Pass* grab = NewPass(Pass::kPassGrab);
         Pass* use = NewPass(Pass::kPassUse);
-        EXPECT_EQ(renderTextures, grab->IsPassSupported());
+        EXPECT_EQ(c.grabSupported, grab->IsPassSupported()) << c.renderTextures << " " << c.npotRenderTextures;
         EXPECT_FALSE(use->IsPassSupported());
         grab->Release();
         use->Release();
     }
+    GetGraphicsCaps() = saved;
 }
 
 TEST_F(PassTest, GrabAndUsePassesClearTheProgramsTheyReturnAndCountASetPass)

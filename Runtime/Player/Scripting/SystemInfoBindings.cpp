@@ -109,10 +109,9 @@ MonoBoolean SystemInfo_Get_Custom_PropSupportsRenderToCubemap()
 {
     return SystemInfoHasRenderTextures() && GetGraphicsCaps().hasRenderToCubemap ? 1 : 0;
 }
-// The capabilities record carries no image-effect level yet, and there are no image effects.
 MonoBoolean SystemInfo_Get_Custom_PropSupportsImageEffects()
 {
-    return 0;
+    return GetGraphicsCaps().SupportsImageEffects() ? 1 : 0;
 }
 MonoBoolean SystemInfo_Get_Custom_PropSupports3DTextures()
 {

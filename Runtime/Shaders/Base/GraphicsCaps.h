@@ -153,12 +153,14 @@ struct GraphicsCaps
     bool has3DTextures = false;
     bool has2DArrayTextures = false;
     int npotSupport = 0; // 0 none, 1 restricted, 2 full
-    int npotRenderTextureSupport = 0;
+    int npotRenderTextureSupport = 0; // also the image-effect level: effects need render textures of any size
     bool npotRestrictedExcludesCompressed = false;
     bool hasSRGBReadWrite = false;
     bool hasComputeShaders = false;
     bool hasInstancing = false;
     bool hasRenderTextures = true;
+    // Image effects and grab passes: render textures, and of the screen's (any) size.
+    bool SupportsImageEffects() const { return hasRenderTextures && npotRenderTextureSupport > 0; }
     bool hasRenderToCubemap = true;
     bool hasRenderTo3DAndArrays = false;
     bool hasStencil = true;

@@ -78,7 +78,7 @@ bool Pass::IsPassSupported() const
 {
     switch (m_Type)
     {
-        case kPassGrab: return GetGraphicsCaps().hasRenderTextures;
+        case kPassGrab: return GetGraphicsCaps().SupportsImageEffects();
         case kPassUse: return false;
         default: break;
     }
