@@ -28,12 +28,11 @@ inline bool IsMaterialClass(int classID)
     return classID == kClassID_Material || classID == kClassID_CGProgram;
 }
 
+// Produce registers the object under a fresh instance ID already: a second ID would leave the
+// first pointing at the object after it is destroyed.
 inline Object* NewObject(int classID)
 {
-    Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
-    if (object != nullptr)
-        Object::AllocateAndAssignInstanceID(object);
-    return object;
+    return Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
 }
 
 // Files holding a material and a legacy program, in versions 9 and 17, both byte orders, with and

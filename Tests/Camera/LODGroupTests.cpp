@@ -13,6 +13,7 @@
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+#include "Runtime/Meshes/MeshTypes.h" // the stored form of Vector3f
 #include "Runtime/Serialize/ProxyTransfer.h"
 
 using namespace RendererTestSupport;

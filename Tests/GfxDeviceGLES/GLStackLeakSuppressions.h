@@ -1,6 +1,7 @@
 #pragma once
 // What the platform's GL stack (EGL, the Mesa driver and its LLVM, X11 and SDL) keeps for the life
 // of the process: the leak checker leaves those modules' blocks out, our own code stays checked.
+// add_to_global_resize is the dynamic loader's scope array, grown when the driver joins it.
 // A suite includes this once, in one of its own sources, inside its __lsan_default_suppressions.
 #include <dlfcn.h>
 
@@ -16,7 +17,8 @@
     "leak:libX11.so\n"                                                                                                 \
     "leak:libxcb\n"                                                                                                    \
     "leak:libSDL-1.2.so\n"                                                                                             \
-    "leak:libdrm\n"
+    "leak:libdrm\n"                                                                                                   \
+    "leak:add_to_global_resize\n"
 
 namespace glstackleaks
 {
