@@ -45,6 +45,7 @@
 #include "Support/LiveObjects.h"
 #include "Support/LogCapture.h"
 #include "Support/ObjectStreams.h"
+#include "Support/StoredBitField.h"
 #include "Support/SafeReadObject.h"
 
 namespace CameraTestsSupport
@@ -55,18 +56,7 @@ enum { kScreenWidth = 1280, kScreenHeight = 720 };
 
 // A camera as any version stored it; version 1 kept a 16-layer mask and older data names the
 // projection switch "is ortho graphic".
-struct StoredCullingMask
-{
-    int version = 2;
-    uint32_t bits = 0xFFFFFFFFu;
-    static const char* GetTypeString() { return "BitField"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(version);
-        transfer.Transfer(bits, "m_Bits");
-    }
-};
+using StoredCullingMask = TestSupport::StoredBitField;
 struct StoredRect
 {
     float x = 0, y = 0, width = 1, height = 1;

@@ -36,6 +36,7 @@
 #include "Support/LiveObjects.h"
 #include "Support/ObjectStreams.h"
 #include "Support/LogCapture.h"
+#include "Support/StoredBitField.h"
 
 namespace LightingTestSupport
 {
@@ -200,18 +201,7 @@ extern const char* const kStoredTexture2DRefType;
 extern const char* const kStoredCubemapRefType;
 extern const char* const kStoredLightRefType;
 
-struct StoredBitField
-{
-    int version = 2;
-    uint32_t bits = 0xFFFFFFFFu;
-    static const char* GetTypeString() { return "BitField"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(version);
-        transfer.Transfer(bits, "m_Bits");
-    }
-};
+using TestSupport::StoredBitField;
 
 struct StoredVector2
 {
