@@ -25,6 +25,7 @@
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Support/LogCapture.h"
+#include "Support/ObjectStreams.h"
 #include "Support/TestObjectClass.h"
 
 namespace RendererTestSupport
@@ -129,68 +130,15 @@ inline void InitializeRendererTestEnvironment()
     InitializeLODGroupManager();
 }
 
-enum ReaderKind
-{
-    kStreamed,
-    kStreamedSwapped,
-    kSafe,
-    kSafeSwapped
-};
-inline bool IsSwapped(ReaderKind kind)
-{
-    return kind == kStreamedSwapped || kind == kSafeSwapped;
-}
-
-// An object's own streamed write, in either byte order.
-inline dynamic_array<uint8_t> WriteObject(Object& object, bool swap)
-{
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    if (swap)
-    {
-        StreamedBinaryWrite<true> write;
-        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-        object.VirtualRedirectTransfer(write);
-        write.GetCachedWriter().CompleteWriting();
-    }
-    else
-    {
-        StreamedBinaryWrite<false> write;
-        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-        object.VirtualRedirectTransfer(write);
-        write.GetCachedWriter().CompleteWriting();
-    }
-    return bytes;
-}
-
-// Reads bytes laid out in the reader's byte order (tree: their layout, for the tolerant reader).
-inline void ReadObject(ReaderKind kind, dynamic_array<uint8_t>& bytes, const TypeTree& tree, Object& object)
-{
-    MemoryCacheReader source(bytes);
-    if (kind == kStreamed)
-    {
-        StreamedBinaryRead<false> read;
-        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
-        object.VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
-    }
-    else if (kind == kStreamedSwapped)
-    {
-        StreamedBinaryRead<true> read;
-        read.Init(kSwapByteOrder).InitRead(source, 0, bytes.size());
-        object.VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
-    }
-    else
-    {
-        SafeBinaryRead read;
-        read.Init(tree.Root(), 0, bytes.size(), kind == kSafeSwapped ? kSwapByteOrder : kNoTransferInstructionFlags,
-                  kMemDefault);
-        read.InitRead(source);
-        object.VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
-    }
-}
+using TestSupport::IsSwapped;
+using TestSupport::kSafe;
+using TestSupport::kSafeSwapped;
+using TestSupport::kStreamed;
+using TestSupport::kStreamedSwapped;
+using TestSupport::ReaderKind;
+using TestSupport::ReaderName;
+using TestSupport::ReadObject;
+using TestSupport::WriteObject;
 
 // Stored bytes spelled out field by field (little-endian unless swapped).
 struct StoredBytes

@@ -13,25 +13,19 @@
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Serialize/SafeBinaryReadTestSupport.h"
+#include "Support/ObjectStreams.h"
 
 namespace MeshesTest
 {
-enum ReaderKind
-{
-    kStreamed,
-    kStreamedSwapped,
-    kSafe,
-    kSafeSwapped
-};
-inline const char* ReaderName(ReaderKind kind)
-{
-    static const char* names[] = {"streamed", "streamed byte-swapped", "tolerant", "tolerant byte-swapped"};
-    return names[kind];
-}
-inline bool IsSwapped(ReaderKind kind)
-{
-    return kind == kStreamedSwapped || kind == kSafeSwapped;
-}
+using TestSupport::IsSwapped;
+using TestSupport::kSafe;
+using TestSupport::kSafeSwapped;
+using TestSupport::kStreamed;
+using TestSupport::kStreamedSwapped;
+using TestSupport::ReaderKind;
+using TestSupport::ReaderName;
+using TestSupport::ReadObject;
+using TestSupport::WriteObject;
 
 using SafeReadTest::WriteStreamed;
 
@@ -109,52 +103,6 @@ inline void PutFloats(std::vector<uint8_t>& bytes, const std::vector<float>& val
 
 namespace MeshesTest
 {
-// Object-level stored forms: a mesh written through its own redirects, read into another.
-template<bool kSwap>
-dynamic_array<uint8_t> WriteObject(Object& object)
-{
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<kSwap> write;
-    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-    object.VirtualRedirectTransfer(write);
-    write.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
-
-inline dynamic_array<uint8_t> WriteObject(Object& object, bool swap)
-{
-    return swap ? WriteObject<true>(object) : WriteObject<false>(object);
-}
-
-inline void ReadObject(ReaderKind kind, dynamic_array<uint8_t>& bytes, const TypeTree& tree, Object& out)
-{
-    MemoryCacheReader source(bytes);
-    if (kind == kStreamed)
-    {
-        StreamedBinaryRead<false> read;
-        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
-        out.VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
-    }
-    else if (kind == kStreamedSwapped)
-    {
-        StreamedBinaryRead<true> read;
-        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
-        out.VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
-    }
-    else
-    {
-        SafeBinaryRead read;
-        read.Init(tree.Root(), 0, bytes.size(), kind == kSafeSwapped ? kSwapByteOrder : kNoTransferInstructionFlags,
-                  kMemDefault);
-        read.InitRead(source);
-        out.VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
-    }
-}
-
 inline Mesh* NewMesh()
 {
     Mesh* mesh = (Mesh*)ProduceObjectOfType<Mesh>(kMemBaseObject, kCreateObjectDefault);
