@@ -91,6 +91,10 @@ struct CameraLightingServices
     void (*setupForwardAddLight)(const ActiveLight& light, float factor, ShaderPassContext& context,
                                  const TextureRef* cookie, const TextureRef* spotCookie, const TextureRef* attenuation);
     void (*setupVertexLights)(int count, const ActiveLight* const* lights, ShaderPassContext& context);
+
+    // The frame's update of the light-probe proxy volumes (boxes, grids, blends), before the renderers
+    // update.
+    void (*updateLightProbeProxyVolumes)();
 };
 
 // The installed table, or null before start-up installs one (and after clean-up).

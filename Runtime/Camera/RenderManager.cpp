@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -244,6 +245,9 @@ void RenderManager::RenderOffscreenCameras()
 
 void RenderManager::UpdateAllRenderers()
 {
+    const CameraLightingServices* lighting = GetCameraLightingServices();
+    if (lighting != nullptr && lighting->updateLightProbeProxyVolumes != nullptr)
+        lighting->updateLightProbeProxyVolumes();
     Renderer::UpdateAllRenderersInternal(true);
 }
 

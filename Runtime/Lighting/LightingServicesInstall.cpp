@@ -6,16 +6,13 @@
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
 #include "Runtime/Lighting/Probes/LightProbeLookup.h"
+#include "Runtime/Lighting/Probes/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
 #include "Runtime/Shaders/Base/TextureDecodeValues.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 
-namespace
-{
-// The frame's light-probe context: the active scene's probes, the realtime weight of its GI
-// settings and the render settings' ambient probe.
 void LightingInitLightProbeContext(LightProbeContext& context)
 {
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
@@ -33,6 +30,8 @@ void LightingInitLightProbeContext(LightProbeContext& context)
                           lightmaps->HasLightProbeTetrahedra(), lightmaps->GetGISettings().m_IndirectOutputScale, ambient);
 }
 
+namespace
+{
 void LightingFindReflectionProbeFromAnchor(Transform* anchor, const AABB& worldBounds, AABB& outBounds, int16_t& probeIndex,
                                            int16_t& probeImportance)
 {
@@ -76,6 +75,25 @@ void LightingSetupVertexLights(int count, const ActiveLight* const* lights, Shad
     SetupVertexLights(count, lights, context);
 }
 
+// Proxy volumes take part only while the manager exists (it lives with the render settings class).
+int LightingGetLightProbeProxyVolumeHandle(const BaseRenderer& renderer)
+{
+    const LightProbeProxyVolumeManager* manager = GetLightProbeProxyVolumeManager();
+    return manager != nullptr ? GetLightProbeProxyVolumeHandle(manager->GetContext(), renderer) : -1;
+}
+
+void LightingCopyLightProbeProxyVolumeContext(LightProbeProxyVolumeContext& out)
+{
+    if (const LightProbeProxyVolumeManager* manager = GetLightProbeProxyVolumeManager())
+        out.CopyFrom(manager->GetContext());
+}
+
+void LightingUpdateLightProbeProxyVolumes()
+{
+    if (LightProbeProxyVolumeManager* manager = GetLightProbeProxyVolumeManager())
+        manager->Update();
+}
+
 CameraLightingServices MakeCameraLightingServices()
 {
     CameraLightingServices services = CameraLightingServices();
@@ -95,8 +113,9 @@ CameraLightingServices MakeCameraLightingServices()
     services.setupForwardBaseLights = &SetupForwardBaseLights;
     services.setupForwardAddLight = &SetupForwardAddLight;
     services.setupVertexLights = &LightingSetupVertexLights;
-    // Proxy volumes have no manager in the tree yet: their entries stay null, and the cameras render
-    // without them.
+    services.getLightProbeProxyVolumeHandle = &LightingGetLightProbeProxyVolumeHandle;
+    services.copyLightProbeProxyVolumeContext = &LightingCopyLightProbeProxyVolumeContext;
+    services.updateLightProbeProxyVolumes = &LightingUpdateLightProbeProxyVolumes;
     return services;
 }
 

@@ -7,3 +7,8 @@ struct CameraLightingServices;
 const CameraLightingServices& GetProductionCameraLightingServices();
 void InstallCameraLightingServices();
 void UninstallCameraLightingServices();
+
+struct LightProbeContext;
+// The frame's light-probe context: the active scene's probes, the realtime weight of its GI settings
+// and the render settings' ambient probe.
+void LightingInitLightProbeContext(LightProbeContext& context);

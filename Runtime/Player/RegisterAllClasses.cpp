@@ -26,6 +26,7 @@
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
 #include "Runtime/Lighting/Probes/LightProbeGroup.h"
+#include "Runtime/Lighting/Probes/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/Probes/LightProbes.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbe.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -99,6 +100,7 @@ void RegisterAllClasses()
     RegisterClass_SparseTexture();
     RegisterClass_LODGroup();
     RegisterClass_LightProbeGroup();
+    RegisterClass_LightProbeProxyVolume();
     RegisterClass_LightProbes();
     RegisterClass_ReflectionProbe();
     RegisterClass_Camera();

@@ -1,5 +1,7 @@
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
 
+#include "Runtime/Lighting/Probes/LightProbeProxyVolume.h"
+
 #include <math.h>
 
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
@@ -135,7 +137,7 @@ void RenderSettings::InitializeClass()
     RegisterAllowNameConversion("RenderSettings", "m_Ambient", kOldAmbientName);
     RegisterAllowNameConversion("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     LightManager::InitializeClass();
-    // The reflection-probe and proxy-volume managers start here once they are in the tree.
+    LightProbeProxyVolumeManager::InitializeClass();
     GlobalCallbacks::Get().activeSceneChanged.Register(&RenderSettingsDidChangeActiveScene);
 }
 
@@ -149,6 +151,7 @@ void RenderSettings::PostInitializeClass()
 void RenderSettings::CleanupClass()
 {
     GlobalCallbacks::Get().activeSceneChanged.Unregister(&RenderSettingsDidChangeActiveScene);
+    LightProbeProxyVolumeManager::CleanupClass();
     LightManager::CleanupClass();
 }
 

@@ -151,6 +151,9 @@ struct GraphicsCaps
     bool isOpenGLES = false;
     bool hasNativeQuads = false;
     bool has3DTextures = false;
+    // Float coefficient textures take (c3, c1, c2, c0 - c6) instead of (c0 - c6, c3, c1, c2); the
+    // OpenGL ES device never sets it.
+    bool swapsFloatTexelOrder = false;
     bool has2DArrayTextures = false;
     int npotSupport = 0; // 0 none, 1 restricted, 2 full
     int npotRenderTextureSupport = 0; // also the image-effect level: effects need render textures of any size
