@@ -1,9 +1,11 @@
 // Eight clear-only cameras a frame through the render manager on llvmpipe, beside the bare GL ES
-// calls that clear the same eight rectangles on the same context.
+// calls that clear the same eight rectangles on the same context; a million points through
+// Camera::WorldToScreenPoint beside the same projection written as plain matrix code.
 #include <benchmark/benchmark.h>
 
 #include <SDL/SDL.h>
 #include <cstdlib>
+#include <vector>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -123,4 +125,68 @@ void BM_EightClearOnlyCameras(benchmark::State& state)
     state.SetLabel(engine ? "RenderManager::RenderCameras" : "bare glScissor + glClear");
 }
 BENCHMARK(BM_EightClearOnlyCameras)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+const int kProjectedPointCount = 1000000;
+
+const std::vector<Vector3f>& ProjectedPoints()
+{
+    static std::vector<Vector3f> points;
+    if (points.empty())
+    {
+        points.reserve(kProjectedPointCount);
+        uint32_t seed = 12345u;
+        auto next = [&seed]() {
+            seed = seed * 1664525u + 1013904223u;
+            return (float)(seed >> 8) / 16777216.0f;
+        };
+        for (int i = 0; i < kProjectedPointCount; ++i)
+            points.push_back(Vector3f(next() * 20.0f - 10.0f, next() * 20.0f - 10.0f, next() * 50.0f + 1.0f));
+    }
+    return points;
+}
+
+// Arg 1: the camera's own conversion per point; arg 0: one world-to-clip matrix, the perspective
+// divide and the viewport mapping inlined, with the view depth from the camera's axis.
+void BM_WorldToScreenPoint(benchmark::State& state)
+{
+    const bool engine = state.range(0) != 0;
+    if (CameraBenchDevice() == nullptr || GetRenderManagerPtr() == nullptr)
+    {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    Camera& camera = *GetRenderManager().GetOnscreenCameras().front();
+    const std::vector<Vector3f>& points = ProjectedPoints();
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        if (engine)
+        {
+            for (const Vector3f& p : points)
+            {
+                const Vector3f s = camera.WorldToScreenPoint(p);
+                sum += s.x + s.y + s.z;
+            }
+        }
+        else
+        {
+            const Matrix4x4f m = camera.GetWorldToClipMatrix();
+            const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+            const RectT<int> r = camera.GetScreenViewportRectInt();
+            const Vector3f forward = -cameraToWorld.GetAxisZ(), eye = cameraToWorld.GetPosition();
+            for (const Vector3f& p : points)
+            {
+                const float w = m.Get(3, 0) * p.x + m.Get(3, 1) * p.y + m.Get(3, 2) * p.z + m.Get(3, 3);
+                const float x = (m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 2) * p.z + m.Get(0, 3)) / w;
+                const float y = (m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 2) * p.z + m.Get(1, 3)) / w;
+                sum += (float)r.x + (x + 1.0f) * (float)r.width * 0.5f + (float)r.y + (y + 1.0f) * (float)r.height * 0.5f +
+                       Dot(p - eye, forward);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * kProjectedPointCount);
+    state.SetLabel(engine ? "Camera::WorldToScreenPoint" : "plain matrix code");
+}
+BENCHMARK(BM_WorldToScreenPoint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 
 #include "Runtime/Camera/LightingServices.h"
@@ -152,6 +153,14 @@ int ClampToInt(int64_t value)
 
 RectT<int> RectfToRectInt(const Rectf& r)
 {
+    // Every edge non-negative and well inside int: plain truncation is the whole rule (the common
+    // case, taken by every per-point conversion).
+    const float xs = r.x + 0.5f, ys = r.y + 0.5f, xe = r.x + r.width + 0.5f, ye = r.y + r.height + 0.5f;
+    if (xs >= 0.0f && ys >= 0.0f && xe >= 0.0f && ye >= 0.0f && xs < 1.0e9f && ys < 1.0e9f && xe < 1.0e9f && ye < 1.0e9f)
+    {
+        const int x0 = (int)xs, y0 = (int)ys;
+        return RectT<int>(x0, y0, (int)xe - x0, (int)ye - y0);
+    }
     const int64_t x0 = RoundEdgeToInt(r.x + 0.5f);
     const int64_t y0 = RoundEdgeToInt(r.y + 0.5f);
     const int64_t x1 = TruncateEdgeToInt(r.x + r.width + 0.5f);
@@ -162,14 +171,19 @@ RectT<int> RectfToRectInt(const Rectf& r)
 bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
                    const RectT<int>& viewport, Vector3f& out)
 {
-    Vector3f clip;
-    if (!worldToClip.PerspectiveMultiplyPoint3(p, clip))
+    // The perspective multiply written out: it runs once per converted point.
+    const float* m = worldToClip.GetPtr();
+    const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+    if (!(std::fabs(w) > 1.0e-7f))
     {
         out = Vector3f(0, 0, 0);
         return false;
     }
-    out.x = (float)viewport.x + (clip.x + 1.0f) * (float)viewport.width * 0.5f;
-    out.y = (float)viewport.y + (clip.y + 1.0f) * (float)viewport.height * 0.5f;
+    const float invW = 1.0f / w;
+    const float clipX = (m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]) * invW;
+    const float clipY = (m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]) * invW;
+    out.x = (float)viewport.x + (clipX + 1.0f) * (float)viewport.width * 0.5f;
+    out.y = (float)viewport.y + (clipY + 1.0f) * (float)viewport.height * 0.5f;
     const Vector3f forward = -cameraToWorld.GetAxisZ();
     out.z = Dot(p - cameraToWorld.GetPosition(), forward);
     return true;
@@ -526,9 +540,19 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
 
 Matrix4x4f Camera::GetCameraToWorldMatrix() const
 {
-    Matrix4x4f out;
-    InvertMatrix4x4_Full(GetWorldToCameraMatrix().GetPtr(), out.GetPtr());
-    return out;
+    return CachedCameraToWorldMatrix();
+}
+
+const Matrix4x4f& Camera::CachedCameraToWorldMatrix() const
+{
+    const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
+    if (!m_CameraToWorldCacheValid || memcmp(&m_CameraToWorldSource, &worldToCamera, sizeof(Matrix4x4f)) != 0)
+    {
+        InvertMatrix4x4_Full(worldToCamera.GetPtr(), m_CameraToWorldCache.GetPtr());
+        m_CameraToWorldSource = worldToCamera;
+        m_CameraToWorldCacheValid = true;
+    }
+    return m_CameraToWorldCache;
 }
 
 const Matrix4x4f& Camera::GetProjectionMatrix() const
@@ -736,7 +760,7 @@ Vector3f Camera::ScreenToViewportPoint(const Vector3f& s) const
 Vector3f Camera::WorldToScreenPoint(const Vector3f& p, bool* ok) const
 {
     Vector3f out;
-    const bool projected = CameraProject(p, GetCameraToWorldMatrix(), GetWorldToClipMatrix(), GetScreenViewportRectInt(), out);
+    const bool projected = CameraProject(p, CachedCameraToWorldMatrix(), GetWorldToClipMatrix(), GetScreenViewportRectInt(), out);
     if (ok != nullptr)
         *ok = projected;
     return out;

@@ -201,6 +201,7 @@ private:
                                  RenderSurfaceHandle depth, RenderTexture** originating);
     Rectf GetTargetRect(bool zeroOrigin) const;
     Transform* GetCameraTransform() const;
+    const Matrix4x4f& CachedCameraToWorldMatrix() const;
     void DirtyProjection();
 
     // Every setting and cache, copied whole by CopyFrom.
@@ -269,6 +270,11 @@ private:
 
     // The caches are filled by const getters.
     mutable CopiableState m_State;
+    // The inverse of the world-to-camera matrix it was computed from: conversions of many points ask
+    // for it per point, and a full inverse costs more than the conversion itself.
+    mutable Matrix4x4f m_CameraToWorldSource;
+    mutable Matrix4x4f m_CameraToWorldCache;
+    mutable bool m_CameraToWorldCacheValid = false;
     bool m_IsRendering;
     bool m_StereoTargetTextureAllowed;
     bool m_IsCulling;
