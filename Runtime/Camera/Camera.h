@@ -147,6 +147,11 @@ public:
     float GetProjectionFar() const;
     const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjectionMatrix; }
     void UpdatePreviousViewProjectionMatrix();
+    // The projection without jitter: the stored one while set, else the projection.
+    const Matrix4x4f& GetNonJitteredProjectionMatrix() const
+    {
+        return m_NonJitteredProjectionMatrixSet ? m_NonJitteredProjectionMatrix : GetProjectionMatrix();
+    }
 
     // ---- rectangles (pixels)
     Rectf GetCameraRect(bool zeroOrigin) const;
