@@ -28,6 +28,7 @@ struct LightProbeProxyVolumeContext;
 struct LightProbeSamplingCoordinates;
 struct ReflectionProbesContext;
 struct Vector3f;
+struct RenderLoopLightmaps;
 
 struct CameraLightingServices
 {
@@ -91,6 +92,10 @@ struct CameraLightingServices
     void (*setupForwardAddLight)(const ActiveLight& light, float factor, ShaderPassContext& context,
                                  const TextureRef* cookie, const TextureRef* spotCookie, const TextureRef* attenuation);
     void (*setupVertexLights)(int count, const ActiveLight* const* lights, ShaderPassContext& context);
+    // Before the forward objects: the render settings' ambient into the device's values.
+    void (*setupAmbient)();
+    // The active lightmaps as one forward run draws them (modes, decode vectors, texture pairs).
+    void (*getLightmapsForRendering)(RenderLoopLightmaps& out);
 };
 
 // The installed table, or null before start-up installs one (and after clean-up).

@@ -80,6 +80,7 @@
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 
 namespace
 {
@@ -92,6 +93,28 @@ int CurrentQualityShadowResolution()
     return quality != nullptr ? quality->GetCurrent().shadowResolution : 0;
 }
 const LightQualityQueries kLightQualityQueries = {&CurrentQualityShadowResolution};
+
+// The render loops read the current quality level and the build settings through this.
+void CurrentRenderLoopSettings(RenderLoopSettings& out)
+{
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        const QualitySetting& level = quality->GetCurrent();
+        out.softVegetation = level.softVegetation;
+        out.pixelLightCount = level.pixelLightCount;
+        out.shadowProjection = level.shadowProjection;
+        out.shadows = level.shadows;
+        out.shadowDistance = level.shadowDistance;
+    }
+    if (const BuildSettings* build = GetBuildSettingsPtr())
+    {
+        out.enableDynamicBatching = build->enableDynamicBatching;
+        out.hasShadows = build->hasShadows;
+        out.hasSoftShadows = build->hasSoftShadows;
+        out.hasLocalLightShadows = build->hasLocalLightShadows;
+    }
+}
+const RenderLoopSettingsServices kRenderLoopSettingsServices = {&CurrentRenderLoopSettings};
 
 // The player's answers to the utility layer. The folders come from the storage path the host
 // gave; the strings from the loaded player settings (empty before they are loaded).
@@ -351,6 +374,7 @@ void InstallPlayerServices()
     InstallCameraLightingServices();
     SetCameraScreenServices(&kCameraScreenServices);
     SetCameraPlayerSettingsServices(&kCameraPlayerSettingsServices);
+    SetRenderLoopSettingsServices(&kRenderLoopSettingsServices);
     gServicesInstalled = true;
 }
 
@@ -363,6 +387,7 @@ void UninstallPlayerServices()
     UninstallCameraLightingServices();
     SetCameraScreenServices(nullptr);
     SetCameraPlayerSettingsServices(nullptr);
+    SetRenderLoopSettingsServices(nullptr);
     UninstallPlayerManagerHooks();
     SetContextGLESResolutionCallback(nullptr);
     SetContextGLESSettingsSource(nullptr);
@@ -582,6 +607,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetCameraScreenServices", "screen and time managers", StateOf(GetCameraScreenServices(), &kCameraScreenServices)},
         {"SetCameraPlayerSettingsServices", "player, quality and time settings",
          StateOf(GetCameraPlayerSettingsServices(), &kCameraPlayerSettingsServices)},
+        {"SetRenderLoopSettingsServices", "quality and build settings",
+         StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},

@@ -167,7 +167,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetAssetBundleLoadAssetOperationPreloadFunction",
                                                "SetLightQualityQueries", "SetCameraLightingServices",
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
-                                               "SetCameraPlayerSettingsServices"};
+                                               "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());
