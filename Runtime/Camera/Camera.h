@@ -261,9 +261,11 @@ public:
     void OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture);
 
     // ---- rendering
-    // The skybox material the camera clears with: the render settings' (through the lighting
-    // services); null when there is none.
+    // The skybox material the camera clears with: an enabled Skybox component's on its game object,
+    // else the render settings' (through the lighting services); null when there is none.
     Material* GetSkyboxMaterial() const;
+    // Draws the skybox material around the camera when it clears with the skybox.
+    void RenderSkybox();
     // Clears the render rectangle as the clear flags say, the background colour in the active colour
     // space (black under a skybox).
     void ClearNoSkybox(bool colorOnly);
