@@ -20,7 +20,9 @@
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 
 class Camera;
+class ImageFilters;
 class Material;
+struct ImageFilter;
 class RenderNodeQueue;
 class ShadowMapCache;
 struct RenderLoop;
@@ -318,6 +320,10 @@ public:
     static void CalculateMatrixShaderProps(const Matrix4x4f& view, Matrix4x4f& worldToCamera, Matrix4x4f& cameraToWorld);
     // The depth textures the camera and its shaders ask for (the depth passes draw them).
     void UpdateDepthTextures(const CullResults& results, const SharedRendererScene& scene, bool stereo);
+    // Each true when it drew its texture (a missing buffer or shader skips it silently).
+    bool RenderDepthTexture(const CullResults& results, const SharedRendererScene& scene, ShaderPassContext& context, bool stereo);
+    bool RenderDepthNormalsTexture(const CullResults& results, const SharedRendererScene& scene, ShaderPassContext& context,
+                                   bool stereo);
     void CleanupDepthTextures();
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
     RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
@@ -350,6 +356,10 @@ public:
     // The camera's render loop (made on first use, kept while the camera lives) and its shadow maps
     // of the current render.
     RenderLoop& GetRenderLoop();
+    // The loop's image-filter chain (scripts' OnRenderImage and the built-in effects).
+    ImageFilters& GetImageFilters();
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
     ShadowMapCache& GetShadowMapCache() { return *m_ShadowMapCache; }
     // Type 2 is the camera's current target; every other type the render loop's buffer of that type.
     RenderTexture* GetBuiltinRenderTexture(BuiltinRenderTextureType type);
