@@ -28,6 +28,8 @@ struct LightProbeProxyVolumeContext;
 struct LightProbeSamplingCoordinates;
 struct ReflectionProbesContext;
 struct Vector3f;
+struct RenderLoopLightmaps;
+struct ColorRGBAf;
 
 struct CameraLightingServices
 {
@@ -95,6 +97,17 @@ struct CameraLightingServices
     // The frame's update of the light-probe proxy volumes (boxes, grids, blends), before the renderers
     // update.
     void (*updateLightProbeProxyVolumes)();
+    // Before the forward objects: the render settings' ambient into the device's values.
+    void (*setupAmbient)();
+    // The active lightmaps as one forward run draws them (modes, decode vectors, texture pairs).
+    void (*getLightmapsForRendering)(RenderLoopLightmaps& out);
+
+    // Skybox drawing. The render settings' sun: false without one; else the direction its transform
+    // gives (0, 0, -1) and its final colour (colour times intensity).
+    bool (*getSkyboxSun)(Vector3f& direction, ColorRGBAf& color);
+    // One face of a six-sided skybox material (its pass `face`), or every pass over the sphere.
+    void (*renderSkyboxSingleFace)(Material* material, int face);
+    void (*renderSkyboxAllFaces)(Material* material);
 };
 
 // The installed table, or null before start-up installs one (and after clean-up).
