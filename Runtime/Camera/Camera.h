@@ -5,9 +5,11 @@
 // which culls and renders it every frame.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Runtime/Camera/Base/RenderEventsContext.h"
 #include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Plane.h"
@@ -21,6 +23,8 @@
 
 class Camera;
 class ImageFilters;
+struct ScriptingRenderBuffer;
+class Texture;
 class Material;
 struct ImageFilter;
 class RenderNodeQueue;
@@ -366,6 +370,36 @@ public:
     // The command buffers attached to the camera's events.
     RenderEventsContext& GetRenderEventsContext() { return m_RenderEvents; }
     const RenderEventsContext& GetRenderEventsContext() const { return m_RenderEvents; }
+
+    // ---- what scripts read and set beyond the settings above (CameraScripting.cpp)
+    void SetOpaqueSortMode(int mode) { m_State.m_OpaqueSortMode = mode; }
+    void SetTransparencySortMode(int mode) { m_State.m_TransparencySortMode = mode; }
+    void SetStereoSeparation(float value) { m_State.m_StereoSeparation = value; }
+    void SetStereoConvergence(float value) { m_State.m_StereoConvergence = value; }
+    void SetStereoMirrorMode(bool value) { m_State.m_StereoMirrorMode = value; }
+    void SetTargetEye(int eyes) { m_State.m_TargetEye = eyes; }
+    bool GetClearStencilAfterLightingPass() const { return m_State.m_ClearStencilAfterLightingPass; }
+    void SetClearStencilAfterLightingPass(bool value) { m_State.m_ClearStencilAfterLightingPass = value; }
+    // The culling matrix follows the projection and view again.
+    void ResetCullingMatrix() { m_State.m_ImplicitCullingMatrix = true; }
+    void SetNonJitteredProjectionMatrix(const Matrix4x4f& matrix);
+    // Stereo needs a VR module or a stereoscopic screen; this platform has neither.
+    bool GetStereoEnabled() const;
+    const Matrix4x4f& GetStereoViewMatrix(int eye) const;
+    const Matrix4x4f& GetStereoProjectionMatrix(int eye) const;
+    void SetStereoViewMatrix(int eye, const Matrix4x4f& matrix);
+    void SetStereoProjectionMatrix(int eye, const Matrix4x4f& matrix);
+    void ResetStereoViewMatrices() { m_State.m_ImplicitStereoViewMatrices = true; }
+    void ResetStereoProjectionMatrices() { m_State.m_ImplicitStereoProjectionMatrices = true; }
+    // Why the camera renders without HDR buffers although it asks for them (empty when it does not).
+    std::vector<std::string> GetHDRWarnings() const;
+    // Script render buffers (an owning render texture's instance ID and its surface; no surface: the
+    // back buffer's). Mixed or differently sized buffers are refused with an error.
+    void SetTargetBuffersScript(int count, const ScriptingRenderBuffer* colors, const ScriptingRenderBuffer* depth);
+    // Renders the masked faces (+X to -Z) from the camera's position into a readable 24/32-bit
+    // Cubemap or a cube render texture; the camera is left as it was. False, mostly with an error,
+    // when the target or the device cannot take it. The cull callback filters every visible list.
+    bool StandaloneRenderToCubemap(Texture* target, int faceMask, CustomCullFunction cullCallback, void* userData);
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -38,6 +38,7 @@ enum InstalledBindingExport
     kInstalledExportTexture,
     kInstalledExportLight,
     kInstalledExportCommandBuffer,
+    kInstalledExportCamera,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -81,6 +82,7 @@ void ExportTextureBindings();
 void ExportShaderBindings();
 // Lights; command buffers (installed by the script bindings library too).
 void ExportOstraEngineLightBindings();
+void ExportOstraEngineCameraBindings();
 void ExportRenderingCommandBufferBindings();
 
 class GameObject;

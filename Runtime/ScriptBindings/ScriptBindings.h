@@ -3,7 +3,7 @@
 // textures, the meshes and the graphics device. Each export function has its own source:
 // GraphicsBindings.cpp (property blocks, render buffers, Graphics, GL, and at their place the
 // quality-settings and screen rows the player installs), MeshBindings.cpp, TextureBindings.cpp,
-// ShaderBindings.cpp, LightBindings.cpp and CommandBufferBindings.cpp.
+// ShaderBindings.cpp, LightBindings.cpp, CommandBufferBindings.cpp and CameraBindings.cpp.
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class ChannelAssigns;
@@ -14,7 +14,7 @@ namespace ZazovoDor
 class IntShader;
 }
 
-// Installs the export functions (graphics, mesh, texture, shader, light, command buffer) in their places of the core binding table; the player's
+// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera) in their places of the core binding table; the player's
 // start-up calls it before the runtime registers internal calls.
 void InstallGraphicsScriptBindings();
 
@@ -57,6 +57,7 @@ void RegisterTextureInternalCalls();
 void RegisterShaderInternalCalls();
 void RegisterLightInternalCalls();
 void RegisterCommandBufferInternalCalls();
+void RegisterCameraInternalCalls();
 
 // Light.pixelLightCount reads and writes the current quality level, which the player keeps above
 // this library: the player installs the two accessors. Without them the count reads 0 and setting

@@ -3,9 +3,20 @@
 // The physics module derives from it and installs it with SetRaycastInterface.
 #include <cstddef>
 
+#include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 
 class AABB;
+class GameObject;
+
+// One hit of a ray cast: where, the surface normal, how far along the ray, and the collider hit.
+struct RaycastHit
+{
+    Vector3f point;
+    Vector3f normal;
+    float distance;
+    int colliderInstanceID;
+};
 
 // What the broad test needs of a batch of rays: the box around all of them and their radius.
 struct BatchedRaycastBounds
@@ -23,4 +34,13 @@ public:
     // True when the box around the whole batch, grown by its radius, touches one of the boxes
     // (faces included).
     bool IntersectAny(const BatchedRaycastBounds& batch, const AABB* boxes, size_t count) const;
+
+    // The physics module's scene query: the nearest hit of a collider on the mask's layers within the
+    // distance (the direction given normalised). Without a physics scene nothing is hit.
+    virtual bool Raycast(const Ray& ray, float maxDistance, int layerMask, int queryTriggerInteraction, RaycastHit& hit) const
+    {
+        return false;
+    }
+    // The game object of the hit collider.
+    virtual GameObject* GetGameObjectForRaycastHit(const RaycastHit& hit) const { return nullptr; }
 };

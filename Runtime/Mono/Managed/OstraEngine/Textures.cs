@@ -205,6 +205,9 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public extern byte[] EncodeToJPG(int quality);
     }
 
+    // A six-faced texture; cameras render into readable ones.
+    public sealed class Cubemap : Texture {}
+
     public sealed class RenderTexture : Texture
     {
         public RenderTexture(int width, int height, int depth, RenderTextureFormat format, RenderTextureReadWrite readWrite)

@@ -1,0 +1,25 @@
+#pragma once
+// The interface the 2D physics module installs with SetIPhysics2D: the queries the core calls.
+#include "Runtime/Foundation/Math/Ray.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+
+class GameObject;
+
+// One hit of a 2D ray cast: where, the normal, how far, and the collider hit.
+struct RaycastHit2D
+{
+    Vector2f point;
+    Vector2f normal;
+    float distance;
+    int colliderInstanceID;
+};
+
+class IPhysics2D
+{
+public:
+    virtual ~IPhysics2D() {}
+    // The first collider on the mask's layers that the ray crosses within the distance.
+    virtual bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) const = 0;
+    // The game object of the hit collider.
+    virtual GameObject* GetGameObjectForRaycastHit(const RaycastHit2D& hit) const = 0;
+};
