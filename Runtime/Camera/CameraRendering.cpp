@@ -92,10 +92,11 @@ struct AutoGfxDeviceBeginEndFrame
 void SetWorldViewAndProjection(GfxDevice& device, const Matrix4x4f* world, const Matrix4x4f& view,
                                const Matrix4x4f& projection)
 {
-    if (world != nullptr)
-        device.SetWorldMatrix(*world);
+    // Setting the view resets the world matrix: the world goes last.
     device.SetViewMatrix(view);
     device.SetProjectionMatrix(projection);
+    if (world != nullptr)
+        device.SetWorldMatrix(*world);
 }
 
 bool SaveTexture(const ShaderPropertySheet& sheet, ZazovoDor::FastPropertyName name, ShaderPropertySheet::TextureProperty& out)
