@@ -29,6 +29,7 @@ struct LightProbeSamplingCoordinates;
 struct ReflectionProbesContext;
 struct Vector3f;
 struct RenderLoopLightmaps;
+struct ColorRGBAf;
 
 struct CameraLightingServices
 {
@@ -96,6 +97,13 @@ struct CameraLightingServices
     void (*setupAmbient)();
     // The active lightmaps as one forward run draws them (modes, decode vectors, texture pairs).
     void (*getLightmapsForRendering)(RenderLoopLightmaps& out);
+
+    // Skybox drawing. The render settings' sun: false without one; else the direction its transform
+    // gives (0, 0, -1) and its final colour (colour times intensity).
+    bool (*getSkyboxSun)(Vector3f& direction, ColorRGBAf& color);
+    // One face of a six-sided skybox material (its pass `face`), or every pass over the sphere.
+    void (*renderSkyboxSingleFace)(Material* material, int face);
+    void (*renderSkyboxAllFaces)(Material* material);
 };
 
 // The installed table, or null before start-up installs one (and after clean-up).

@@ -9,6 +9,9 @@
 #include "Runtime/Lighting/Probes/LightProbeLookup.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
+#include "Runtime/Lighting/Skybox/SkyboxDrawing.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Shaders/Base/TextureDecodeValues.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -103,6 +106,19 @@ void LightingGetLightmapsForRendering(RenderLoopLightmaps& out)
     }
 }
 
+bool LightingGetSkyboxSun(Vector3f& direction, ColorRGBAf& color)
+{
+    const RenderSettings* render = GetRenderSettingsPtr();
+    const Light* sun = render != nullptr ? render->GetSun() : nullptr;
+    if (sun == nullptr)
+        return false;
+    color = sun->GetLightData().m_FinalColor;
+    const GameObject* go = sun->GetGameObjectPtr();
+    const Transform* transform = go != nullptr ? static_cast<const Transform*>(go->QueryComponentTransform()) : nullptr;
+    direction = transform != nullptr ? transform->TransformDirection(Vector3f(0.0f, 0.0f, -1.0f)) : Vector3f(0.0f, 0.0f, -1.0f);
+    return true;
+}
+
 CameraLightingServices MakeCameraLightingServices()
 {
     CameraLightingServices services = CameraLightingServices();
@@ -124,6 +140,9 @@ CameraLightingServices MakeCameraLightingServices()
     services.setupVertexLights = &LightingSetupVertexLights;
     services.setupAmbient = &LightingSetupAmbient;
     services.getLightmapsForRendering = &LightingGetLightmapsForRendering;
+    services.getSkyboxSun = &LightingGetSkyboxSun;
+    services.renderSkyboxSingleFace = &RenderSkyboxSingleFace;
+    services.renderSkyboxAllFaces = &RenderSkyboxAllFaces;
     // Proxy volumes have no manager in the tree yet: their entries stay null, and the cameras render
     // without them.
     return services;
