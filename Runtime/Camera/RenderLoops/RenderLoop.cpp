@@ -372,8 +372,8 @@ int CalculateSubShaderIndexToUse(const Shader* shader, const ShaderReplaceData& 
 {
     if (replaceData.replacementShader == nullptr)
         return shader != nullptr ? shader->GetActiveSubShaderIndex() : -1;
-    const int value = replaceData.replacementTagID >= 0 ? material.GetOverrideTag(replaceData.replacementTagID) : -1;
-    return CalculateSubShaderIndexToUse(shader, replaceData.replacementShader, replaceData.replacementTagID, value);
+    const int value = replaceData.replacementTag >= 0 ? material.GetOverrideTag(replaceData.replacementTag) : -1;
+    return CalculateSubShaderIndexToUse(shader, replaceData.replacementShader, replaceData.replacementTag, value);
 }
 
 int CalculateSubShaderIndexToUse(const Shader* shader, const Shader* replacement, int tag, int tagValue)
