@@ -81,6 +81,7 @@
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
+#include "Runtime/Camera/Shadows/ShadowQuality.h"
 
 namespace
 {
@@ -115,6 +116,31 @@ void CurrentRenderLoopSettings(RenderLoopSettings& out)
     }
 }
 const RenderLoopSettingsServices kRenderLoopSettingsServices = {&CurrentRenderLoopSettings};
+
+// The cameras' shadows read the current quality level's and the build's shadow values through this.
+void CurrentShadowQualityValues(ShadowQualityValues& out)
+{
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        const auto& level = quality->GetCurrent();
+        out.shadows = level.shadows;
+        out.shadowResolution = level.shadowResolution;
+        out.shadowProjection = level.shadowProjection;
+        out.shadowCascades = level.shadowCascades;
+        out.shadowDistance = quality->GetShadowDistanceForRendering();
+        out.shadowNearPlaneOffset = level.shadowNearPlaneOffset;
+        out.shadowCascade2Split = level.shadowCascade2Split;
+        out.shadowCascade4Split[0] = level.shadowCascade4Split.x;
+        out.shadowCascade4Split[1] = level.shadowCascade4Split.y;
+        out.shadowCascade4Split[2] = level.shadowCascade4Split.z;
+    }
+    if (const BuildSettings* build = GetBuildSettingsPtr())
+    {
+        out.hasShadows = build->hasShadows;
+        out.hasSoftShadows = build->hasSoftShadows;
+        out.enableDynamicBatching = build->enableDynamicBatching;
+    }
+}
 
 // The player's answers to the utility layer. The folders come from the storage path the host
 // gave; the strings from the loaded player settings (empty before they are loaded).
@@ -370,6 +396,7 @@ void InstallPlayerServices()
     // The unused-asset collection keeps what pending bundle asset loads have loaded.
     InstallAssetBundleLoadAssetOperationPreloadFunction();
     SetLightQualityQueries(&kLightQualityQueries);
+    SetShadowQualitySource(&CurrentShadowQualityValues);
     // The cameras reach the lights, render settings and lightmaps above them through this.
     InstallCameraLightingServices();
     SetCameraScreenServices(&kCameraScreenServices);
@@ -384,6 +411,7 @@ void UninstallPlayerServices()
         return;
     gServicesInstalled = false;
     SetLightQualityQueries(nullptr);
+    SetShadowQualitySource(nullptr);
     UninstallCameraLightingServices();
     SetCameraScreenServices(nullptr);
     SetCameraPlayerSettingsServices(nullptr);
@@ -602,6 +630,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(FunctionAddress(GetCachedDownloadAssetBundleFunction()),
                  FunctionAddress(GetWWWCachedAssetBundleFunction()))},
         {"SetLightQualityQueries", "quality settings", StateOf(GetLightQualityQueries(), &kLightQualityQueries)},
+        {"SetShadowQualitySource", "quality and build settings",
+         StateOf(FunctionAddress(GetShadowQualitySource()), FunctionAddress(&CurrentShadowQualityValues))},
         {"SetCameraLightingServices", "lights, render settings and lightmaps",
          StateOf(GetCameraLightingServices(), &GetProductionCameraLightingServices())},
         {"SetCameraScreenServices", "screen and time managers", StateOf(GetCameraScreenServices(), &kCameraScreenServices)},
