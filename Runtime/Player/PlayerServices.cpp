@@ -79,6 +79,7 @@
 #include "Runtime/Lighting/LightingServicesInstall.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
 
 namespace
@@ -92,6 +93,28 @@ int CurrentQualityShadowResolution()
     return quality != nullptr ? quality->GetCurrent().shadowResolution : 0;
 }
 const LightQualityQueries kLightQualityQueries = {&CurrentQualityShadowResolution};
+
+// The render loops read the current quality level and the build settings through this.
+void CurrentRenderLoopSettings(RenderLoopSettings& out)
+{
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        const QualitySetting& level = quality->GetCurrent();
+        out.softVegetation = level.softVegetation;
+        out.pixelLightCount = level.pixelLightCount;
+        out.shadowProjection = level.shadowProjection;
+        out.shadows = level.shadows;
+        out.shadowDistance = level.shadowDistance;
+    }
+    if (const BuildSettings* build = GetBuildSettingsPtr())
+    {
+        out.enableDynamicBatching = build->enableDynamicBatching;
+        out.hasShadows = build->hasShadows;
+        out.hasSoftShadows = build->hasSoftShadows;
+        out.hasLocalLightShadows = build->hasLocalLightShadows;
+    }
+}
+const RenderLoopSettingsServices kRenderLoopSettingsServices = {&CurrentRenderLoopSettings};
 
 // The cameras' shadows read the current quality level's and the build's shadow values through this.
 void CurrentShadowQualityValues(ShadowQualityValues& out)
@@ -348,6 +371,7 @@ void InstallPlayerServices()
     // The cameras reach the lights, render settings and lightmaps above them through this.
     InstallCameraLightingServices();
     SetCameraScreenServices(&kCameraScreenServices);
+    SetRenderLoopSettingsServices(&kRenderLoopSettingsServices);
     gServicesInstalled = true;
 }
 
@@ -360,6 +384,7 @@ void UninstallPlayerServices()
     SetShadowQualitySource(nullptr);
     UninstallCameraLightingServices();
     SetCameraScreenServices(nullptr);
+    SetRenderLoopSettingsServices(nullptr);
     UninstallPlayerManagerHooks();
     SetContextGLESResolutionCallback(nullptr);
     SetContextGLESSettingsSource(nullptr);
@@ -579,6 +604,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetCameraLightingServices", "lights, render settings and lightmaps",
          StateOf(GetCameraLightingServices(), &GetProductionCameraLightingServices())},
         {"SetCameraScreenServices", "screen and time managers", StateOf(GetCameraScreenServices(), &kCameraScreenServices)},
+        {"SetRenderLoopSettingsServices", "quality and build settings",
+         StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},
