@@ -79,6 +79,7 @@
 #include "Runtime/Lighting/LightingServicesInstall.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
 
@@ -243,6 +244,34 @@ float CameraInverseDeltaTime()
 }
 
 const CameraScreenServices kCameraScreenServices = {&CameraScreenRect, &CameraInverseDeltaTime};
+
+// Cameras decide their rendering path, anti-aliasing, soft particles and LOD fade steps from these.
+int CameraRenderingPathRuntime()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetRenderingPathRuntime() : 1;
+}
+
+int CameraQualityAntiAliasing()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
+}
+
+bool CameraQualitySoftParticles()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetCurrent().softParticles;
+}
+
+float CameraDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+const CameraPlayerSettingsServices kCameraPlayerSettingsServices = {&CameraRenderingPathRuntime, &CameraQualityAntiAliasing,
+                                                                    &CameraQualitySoftParticles, &CameraDeltaTime};
 } // namespace
 
 void PlayerSetApplicationPaths(const char* appPath, const char* storagePath)
@@ -371,6 +400,7 @@ void InstallPlayerServices()
     // The cameras reach the lights, render settings and lightmaps above them through this.
     InstallCameraLightingServices();
     SetCameraScreenServices(&kCameraScreenServices);
+    SetCameraPlayerSettingsServices(&kCameraPlayerSettingsServices);
     SetRenderLoopSettingsServices(&kRenderLoopSettingsServices);
     gServicesInstalled = true;
 }
@@ -384,6 +414,7 @@ void UninstallPlayerServices()
     SetShadowQualitySource(nullptr);
     UninstallCameraLightingServices();
     SetCameraScreenServices(nullptr);
+    SetCameraPlayerSettingsServices(nullptr);
     SetRenderLoopSettingsServices(nullptr);
     UninstallPlayerManagerHooks();
     SetContextGLESResolutionCallback(nullptr);
@@ -604,6 +635,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetCameraLightingServices", "lights, render settings and lightmaps",
          StateOf(GetCameraLightingServices(), &GetProductionCameraLightingServices())},
         {"SetCameraScreenServices", "screen and time managers", StateOf(GetCameraScreenServices(), &kCameraScreenServices)},
+        {"SetCameraPlayerSettingsServices", "player, quality and time settings",
+         StateOf(GetCameraPlayerSettingsServices(), &kCameraPlayerSettingsServices)},
         {"SetRenderLoopSettingsServices", "quality and build settings",
          StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
         // Installed by their owners during the runtime's initialisation table or class registration.
