@@ -182,14 +182,18 @@ public:
     // surface 0 is the back buffer.
     bool ApplyRenderTexture();
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    // The render loop points the camera at the filter chain's texture after the opaque filters.
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
     void OnRenderTextureDestroyed(RenderTexture* texture);
     // Drops a surface (and every pointer to its texture) that is about to be destroyed.
     void OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture);
 
     // ---- rendering
-    // The skybox material the camera clears with: the render settings' (through the lighting
-    // services); null when there is none.
+    // The skybox material the camera clears with: an enabled Skybox component's on its game object,
+    // else the render settings' (through the lighting services); null when there is none.
     Material* GetSkyboxMaterial() const;
+    // Draws the skybox material around the camera when it clears with the skybox.
+    void RenderSkybox();
     // Clears the render rectangle as the clear flags say, the background colour in the active colour
     // space (black under a skybox).
     void ClearNoSkybox(bool colorOnly);
