@@ -61,6 +61,17 @@ std::string FarPlaneProgram(const char* colour)
            colour + "); }\n#endif\n";
 }
 
+// The whole screen showing the red channel of "_CameraDepthTexture" as grey.
+const char* const kShowDepthProgram = "varying highp vec2 uv;\n"
+                                      "#ifdef VERTEX\n"
+                                      "attribute vec4 _glesVertex;\n"
+                                      "void main() { uv = _glesVertex.xy; gl_Position = vec4(_glesVertex.xy * 2.0 - 1.0, 0.0, 1.0); }\n"
+                                      "#endif\n"
+                                      "#ifdef FRAGMENT\n"
+                                      "uniform highp sampler2D _CameraDepthTexture;\n"
+                                      "void main() { highp float d = texture2D(_CameraDepthTexture, uv).r; gl_FragColor = vec4(d, d, d, 1.0); }\n"
+                                      "#endif\n";
+
 std::string PassText(int program, const char* tags, const char* state)
 {
     const std::string index = std::to_string(program);
@@ -197,8 +208,8 @@ protected:
         return material;
     }
 
-    // A quad over x0..x1, y0..y1 in the z = 0 plane with one material.
-    MeshRenderer* Quad(float x0, float x1, float y0, float y1, Material* material)
+    // A quad over x0..x1, y0..y1 in the z = 0 plane with one material, its transform moved by z.
+    MeshRenderer* Quad(float x0, float x1, float y0, float y1, Material* material, float z = 0.0f)
     {
         Mesh* mesh = Produce<Mesh>(kClassID_Mesh);
         mesh->AwakeFromLoad(4);
@@ -219,6 +230,8 @@ protected:
         go->Activate();
         renderer->AwakeFromLoad(0);
         filter->SetSharedMesh(PPtr<Mesh>(mesh));
+        if (z != 0.0f)
+            transform->SetPosition(Vector3f(0, 0, z));
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(PPtr<Material>(material), 0);
         m_Renderers.push_back(renderer);
@@ -226,7 +239,7 @@ protected:
     }
 
     // The orthographic camera the passes draw for, made current, its matrices in the device.
-    Camera* MakeCamera()
+    Camera* MakeCamera(float nearPlane = 0.3f, float farPlane = 1000.0f)
     {
         GameObject* go = Produce<GameObject>(kClassID_GameObject);
         go->Reset();
@@ -241,6 +254,8 @@ protected:
         camera->SetOrthographic(true);
         camera->SetOrthographicSize(1.0f);
         camera->SetAspect(1.0f);
+        camera->SetNear(nearPlane);
+        camera->SetFar(farPlane);
         go->Activate();
         camera->AwakeFromLoad(0);
         GetRenderManager().SetCurrentCamera(camera);
@@ -361,5 +376,43 @@ TEST_F(DepthReplacementPixelTest, TheDepthPassWritesTheDepthOfOpaqueObjectsOnly)
     const std::vector<uint8_t> pixels = realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
     const realdraw::Pixel black = {0, 0, 0, 255};
     EXPECT_EQ("", CheckQuads(pixels, {{-0.9f, -0.4f, -0.5f, 0.5f, black}, {0.4f, 0.9f, -0.5f, 0.5f, black}}, {255, 0, 0, 255}));
+}
+// The depth pass into a depth texture, as a camera makes its depth texture: read back through a
+// shader, each pixel holds the depth of the nearest opaque quad there (orthographic, so linear in
+// the distance between the near plane 1 and the far plane 10), and 1 where nothing is.
+TEST_F(DepthReplacementPixelTest, TheDepthTextureReadBackHoldsTheDepthOfTheScene)
+{
+    Shader* opaque = ObjectShader("Test/DepthTextureOpaque", "\"RenderType\"=\"Opaque\"");
+    Quad(-0.9f, 0.1f, -0.5f, 0.5f, MaterialOn(opaque));
+    // Two units further away, partly behind the first quad.
+    Quad(-0.3f, 0.9f, -0.5f, 0.5f, MaterialOn(opaque), 2.0f);
+    FlattenScene();
+    MakeCamera(1.0f, 10.0f);
+    Shader* show = LoadShader("Test/ShowDepth", "Shader \"Test/ShowDepth\" {\nSubShader {\n" + PassText(0, nullptr, "ZWrite Off ZTest Always") + "}\n}\n",
+                              {kShowDepthProgram});
+    Material* showMaterial = MaterialOn(show);
+
+    RenderTexture* depth = GetRenderBufferManager().GetTempBuffer(kSize, kSize, kDepthFormat24, kRTFormatDepth, 0, 1);
+    ASSERT_NE(nullptr, depth);
+    depth->SetFilterMode(0);
+    ASSERT_TRUE(depth->Create());
+    RenderTexture::SetActive(depth);
+    m_Device->Clear(7u, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+    RenderSceneDepthPass(*m_Scene, ShaderReplaceData(), false, *g_SharedPassContext);
+    RenderTexture::SetBackbufferActive();
+    m_Device->SetViewport(RectT<int>(0, 0, kSize, kSize));
+    depth->SetGlobalProperty(ShaderPropertySheet::FastPropertyName("_CameraDepthTexture"), *g_SharedPassContext);
+    m_Device->Clear(7u, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    const ChannelAssigns* channels = showMaterial->SetPass(0, *g_SharedPassContext);
+    ASSERT_NE(nullptr, channels);
+    GraphicsHelper::DrawQuad(*m_Device, channels, false, RectT<float>(0, 0, 1, 1));
+    const std::vector<uint8_t> pixels = realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
+    GetRenderBufferManager().ReleaseTempBuffer(depth);
+
+    auto grey = [](float distance) {
+        const int v = (int)((distance - 1.0f) / 9.0f * 255.0f + 0.5f);
+        return realdraw::Pixel{v, v, v, 255};
+    };
+    EXPECT_EQ("", CheckQuads(pixels, {{-0.3f, 0.9f, -0.5f, 0.5f, grey(7.0f)}, {-0.9f, 0.1f, -0.5f, 0.5f, grey(5.0f)}}, {255, 255, 255, 255}));
 }
 } // namespace DepthReplacementPixelTests
