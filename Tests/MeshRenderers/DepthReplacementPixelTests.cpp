@@ -15,6 +15,8 @@
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/DepthAndReplacementPass.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Shaders/Model/IntShader.h"
@@ -414,5 +416,147 @@ TEST_F(DepthReplacementPixelTest, TheDepthTextureReadBackHoldsTheDepthOfTheScene
         return realdraw::Pixel{v, v, v, 255};
     };
     EXPECT_EQ("", CheckQuads(pixels, {{-0.3f, 0.9f, -0.5f, 0.5f, grey(7.0f)}, {-0.9f, 0.1f, -0.5f, 0.5f, grey(5.0f)}}, {255, 255, 255, 255}));
+}
+// A full-screen pass at depth 0 of one colour (the camera passes of the motion-vector shader).
+std::string ScreenProgram(const char* colour)
+{
+    return std::string("#ifdef VERTEX\n"
+                       "attribute vec4 _glesVertex;\n"
+                       "void main() { gl_Position = vec4(_glesVertex.xy * 2.0 - 1.0, 0.0, 1.0); }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n"
+                       "void main() { gl_FragColor = vec4(") +
+           colour + "); }\n#endif\n";
+}
+
+// The whole screen showing the two channels of "_CameraMotionVectorsTexture" as red and green.
+const char* const kShowMotionProgram = "varying highp vec2 uv;\n"
+                                       "#ifdef VERTEX\n"
+                                       "attribute vec4 _glesVertex;\n"
+                                       "void main() { uv = _glesVertex.xy; gl_Position = vec4(_glesVertex.xy * 2.0 - 1.0, 0.0, 1.0); }\n"
+                                       "#endif\n"
+                                       "#ifdef FRAGMENT\n"
+                                       "uniform highp sampler2D _CameraMotionVectorsTexture;\n"
+                                       "void main() { highp vec4 m = texture2D(_CameraMotionVectorsTexture, uv); gl_FragColor = vec4(m.r, m.g, 0.0, 1.0); }\n"
+                                       "#endif\n";
+
+class MotionVectorPixelTest : public DepthReplacementPixelTest
+{
+protected:
+    void SetUp() override
+    {
+        DepthReplacementPixelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Settings = Produce<GraphicsSettings>(kClassID_GraphicsSettings);
+        m_Settings->Reset();
+        SetManagerPtrInContext(ManagerContext::kGraphicsSettings, m_Settings);
+        // Pass 0 draws objects (red and green), pass 1 the camera sharing the target's depth (red),
+        // pass 2 the camera with the texture's own depth (green).
+        const std::string source =
+            "Shader \"Test/MotionVectors\" {\nSubShader {\n" + PassText(0, "    Tags { \"LightMode\"=\"MotionVectors\" }", "ZTest Always") +
+            PassText(1, nullptr, "ZTest Always ZWrite Off") + PassText(2, nullptr, "ZTest Always ZWrite Off") + "}\nFallback Off\n}\n";
+        m_MotionShader = LoadShader("Test/MotionVectors", source,
+                                    {ColourProgram("1.0, 1.0, 0.0, 1.0", "motion"), ScreenProgram("1.0, 0.0, 0.0, 1.0"),
+                                     ScreenProgram("0.0, 1.0, 0.0, 1.0")});
+        m_Settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = ShaderRef(m_MotionShader->GetInstanceID());
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
+        DepthReplacementPixelTest::TearDown();
+    }
+
+    // One camera render's motion step over the scene's nodes as opaque objects; whether it published
+    // the motion texture. The texture stays bound to the pass context until cleanup.
+    bool RunMotionStep(Camera& camera, std::vector<uint8_t>* shown)
+    {
+        g_SharedPassContext->properties.Clear(false);
+        RenderLoop* loop = CreateRenderLoop(camera);
+        InitializeRenderLoopContext(&camera, *m_Scene, loop);
+        loop->PrepareFrame(false, false);
+        for (unsigned i = 0; i < m_Scene->queue.GetNodeCount(); ++i)
+        {
+            const RenderNode& node = m_Scene->queue.GetNode(i);
+            RenderObjectData object = RenderObjectData();
+            object.shader = node.materials[0].sharedMaterialData->shader;
+            object.materialInstanceID = node.materials[0].sharedMaterialData->materialInstanceID;
+            object.nodeIndex = (int32_t)i;
+            object.queue = 2000;
+            loop->context->opaqueObjects.push_back(object);
+        }
+        m_Device->Clear(7u, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        DoMotionVectorRenderLoop(*loop->context);
+        const ShaderPropertySheet::FastPropertyName name("_CameraMotionVectorsTexture");
+        const bool published = g_SharedPassContext->properties.FindPropertyOffset(name, ShaderPropertySheet::kShaderPropTexture) >= 0;
+        if (published && shown != nullptr)
+        {
+            Shader* show = LoadShader("Test/ShowMotion", "Shader \"Test/ShowMotion\" {\nSubShader {\n" + PassText(0, nullptr, "ZWrite Off ZTest Always") + "}\n}\n",
+                                      {kShowMotionProgram});
+            const ChannelAssigns* channels = MaterialOn(show)->SetPass(0, *g_SharedPassContext);
+            EXPECT_NE(nullptr, channels);
+            if (channels != nullptr)
+                GraphicsHelper::DrawQuad(*m_Device, channels, false, RectT<float>(0, 0, 1, 1));
+            *shown = realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
+        }
+        CleanupAfterRenderLoop(*loop);
+        DeleteRenderLoop(loop);
+        g_SharedPassContext->properties.Clear(false);
+        return published;
+    }
+
+    GraphicsSettings* m_Settings = nullptr;
+    Shader* m_MotionShader = nullptr;
+};
+
+// Only depth and motion vectors together (mode 5, or 7) publish "_CameraMotionVectorsTexture". On the
+// screen the camera pass with its own depth (green) covers the texture; the quad that moved since
+// the last frame is drawn over it with the object pass (red and green), the static one is not.
+TEST_F(MotionVectorPixelTest, OnlyDepthWithMotionVectorsPublishesTheMotionTexture)
+{
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[13])
+        GTEST_SKIP() << "no two-channel half-float render textures at this level";
+    ASSERT_TRUE(SupportsMotionVectors());
+    Shader* opaque = ObjectShader("Test/MotionOpaque", "\"RenderType\"=\"Opaque\"");
+    Quad(-0.9f, -0.4f, -0.5f, 0.5f, MaterialOn(opaque));
+    Quad(0.4f, 0.9f, -0.5f, 0.5f, MaterialOn(opaque));
+    FlattenScene();
+    Camera* camera = MakeCamera();
+    for (unsigned i = 0; i < m_Scene->queue.GetNodeCount(); ++i)
+    {
+        TransformInfo& info = m_Scene->queue.GetNode(i).rendererData.transformInfo;
+        info.prevWorldMatrix = info.worldMatrix;
+        m_Scene->queue.GetNode(i).rendererData.motionVectors = 1;
+    }
+    // The right quad was a little to the left last frame.
+    m_Scene->queue.GetNode(1).rendererData.transformInfo.prevWorldMatrix.SetTranslate(Vector3f(-0.05f, 0, 0));
+
+    const unsigned withoutMotion[] = {0, Camera::kDepthTextureDepth, Camera::kDepthTextureDepthNormals,
+                                      Camera::kDepthTextureDepth | Camera::kDepthTextureDepthNormals};
+    for (unsigned mode : withoutMotion)
+    {
+        camera->SetDepthTextureMode(mode);
+        EXPECT_FALSE(RunMotionStep(*camera, nullptr)) << "mode " << mode;
+    }
+    camera->SetDepthTextureMode(Camera::kDepthTextureDepth | Camera::kDepthTextureMotionVectors | Camera::kDepthTextureDepthNormals);
+    EXPECT_TRUE(RunMotionStep(*camera, nullptr)) << "mode 7";
+
+    camera->SetDepthTextureMode(Camera::kDepthTextureDepth | Camera::kDepthTextureMotionVectors);
+    std::vector<uint8_t> shown;
+    ASSERT_TRUE(RunMotionStep(*camera, &shown)) << "mode 5";
+    EXPECT_EQ("", CheckQuads(shown, {{0.4f, 0.9f, -0.5f, 0.5f, {255, 255, 0, 255}}}, {0, 255, 0, 255}));
+    EXPECT_EQ(0, GetRenderBufferManager().GetTakenCount()) << "the motion texture went back with the loop's buffers";
+
+    // A built-in shader switched off, or one with fewer than three passes, gives no texture.
+    m_Settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Mode = BuiltinShaderSettings::kDisabled;
+    EXPECT_FALSE(SupportsMotionVectors());
+    EXPECT_FALSE(RunMotionStep(*camera, nullptr));
+    m_Settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Mode = BuiltinShaderSettings::kBuiltin;
+    Shader* twoPasses = LoadShader("Test/TwoPassMotion",
+                                   "Shader \"Test/TwoPassMotion\" {\nSubShader {\n" + PassText(0, "    Tags { \"LightMode\"=\"MotionVectors\" }", nullptr) +
+                                       PassText(0, nullptr, nullptr) + "}\n}\n",
+                                   {ColourProgram("1.0, 1.0, 0.0, 1.0", "two passes")});
+    m_Settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = ShaderRef(twoPasses->GetInstanceID());
+    EXPECT_FALSE(RunMotionStep(*camera, nullptr));
 }
 } // namespace DepthReplacementPixelTests
