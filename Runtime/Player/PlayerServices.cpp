@@ -63,6 +63,7 @@
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
 #include "Runtime/Player/Input/TvInput.h"
 #include "Runtime/Player/Input/TvSystemInfo.h"
+#include "Runtime/Player/PlayerImageEffects.h"
 #include "Runtime/Player/PlayerManagerHooks.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
@@ -391,6 +392,8 @@ void InstallPlayerServices()
     InstallPlayerManagerHooks();
     // Script components: component rules, serialization safety, the loading thread's attachment.
     InstallScriptComponentServices();
+    // Script components with "OnRenderImage" join their camera's filter chain.
+    InstallPlayerImageEffectHooks();
     // Cached bundle downloads give their bundle to scripts through this.
     InstallWWWCachedAssetBundleFunction();
     // The unused-asset collection keeps what pending bundle asset loads have loaded.
@@ -423,6 +426,7 @@ void UninstallPlayerServices()
     SetTvInputScreenSize(nullptr);
     Cursors::SetCursorDeviceFunctions(nullptr);
     UninstallScriptComponentServices();
+    UninstallPlayerImageEffectHooks();
     SetGfxRealDeviceFactory(nullptr);
     SetBackBufferViewportQuery(nullptr);
     SetCachedDownloadAssetBundleFunction(nullptr);
