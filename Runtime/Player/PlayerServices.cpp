@@ -77,6 +77,8 @@
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
 #include "Runtime/Lighting/LightingServicesInstall.h"
+#include "Runtime/Camera/CommandBuffers/CommandBufferExecution.h"
+#include "Runtime/Camera/Base/RenderEventsContext.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/LightingServices.h"
 
@@ -321,6 +323,8 @@ void InstallPlayerServices()
     // The cameras reach the lights, render settings and lightmaps above them through this.
     InstallCameraLightingServices();
     SetCameraScreenServices(&kCameraScreenServices);
+    // Camera and light events and the scripts' immediate runs prepare and execute command buffers.
+    InstallCommandBufferRunFunctions();
     gServicesInstalled = true;
 }
 
@@ -329,6 +333,7 @@ void UninstallPlayerServices()
     if (!gServicesInstalled)
         return;
     gServicesInstalled = false;
+    UninstallCommandBufferRunFunctions();
     SetLightQualityQueries(nullptr);
     UninstallCameraLightingServices();
     SetCameraScreenServices(nullptr);
@@ -549,6 +554,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetCameraLightingServices", "lights, render settings and lightmaps",
          StateOf(GetCameraLightingServices(), &GetProductionCameraLightingServices())},
         {"SetCameraScreenServices", "screen and time managers", StateOf(GetCameraScreenServices(), &kCameraScreenServices)},
+        {"SetCommandBufferRunFunctions", "command-buffer preparation and execution",
+         StateOf(GetCommandBufferRunFunctions(), &GetProductionCommandBufferRunFunctions())},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},
