@@ -28,6 +28,7 @@ struct LightProbeProxyVolumeContext;
 struct LightProbeSamplingCoordinates;
 struct ReflectionProbesContext;
 struct Vector3f;
+struct ColorRGBAf;
 
 struct CameraLightingServices
 {
@@ -91,6 +92,13 @@ struct CameraLightingServices
     void (*setupForwardAddLight)(const ActiveLight& light, float factor, ShaderPassContext& context,
                                  const TextureRef* cookie, const TextureRef* spotCookie, const TextureRef* attenuation);
     void (*setupVertexLights)(int count, const ActiveLight* const* lights, ShaderPassContext& context);
+
+    // Skybox drawing. The render settings' sun: false without one; else the direction its transform
+    // gives (0, 0, -1) and its final colour (colour times intensity).
+    bool (*getSkyboxSun)(Vector3f& direction, ColorRGBAf& color);
+    // One face of a six-sided skybox material (its pass `face`), or every pass over the sphere.
+    void (*renderSkyboxSingleFace)(Material* material, int face);
+    void (*renderSkyboxAllFaces)(Material* material);
 };
 
 // The installed table, or null before start-up installs one (and after clean-up).

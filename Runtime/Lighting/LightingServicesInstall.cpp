@@ -8,6 +8,9 @@
 #include "Runtime/Lighting/Probes/LightProbeLookup.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
+#include "Runtime/Lighting/Skybox/SkyboxDrawing.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Shaders/Base/TextureDecodeValues.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -76,6 +79,19 @@ void LightingSetupVertexLights(int count, const ActiveLight* const* lights, Shad
     SetupVertexLights(count, lights, context);
 }
 
+bool LightingGetSkyboxSun(Vector3f& direction, ColorRGBAf& color)
+{
+    const RenderSettings* render = GetRenderSettingsPtr();
+    const Light* sun = render != nullptr ? render->GetSun() : nullptr;
+    if (sun == nullptr)
+        return false;
+    color = sun->GetLightData().m_FinalColor;
+    const GameObject* go = sun->GetGameObjectPtr();
+    const Transform* transform = go != nullptr ? static_cast<const Transform*>(go->QueryComponentTransform()) : nullptr;
+    direction = transform != nullptr ? transform->TransformDirection(Vector3f(0.0f, 0.0f, -1.0f)) : Vector3f(0.0f, 0.0f, -1.0f);
+    return true;
+}
+
 CameraLightingServices MakeCameraLightingServices()
 {
     CameraLightingServices services = CameraLightingServices();
@@ -95,6 +111,9 @@ CameraLightingServices MakeCameraLightingServices()
     services.setupForwardBaseLights = &SetupForwardBaseLights;
     services.setupForwardAddLight = &SetupForwardAddLight;
     services.setupVertexLights = &LightingSetupVertexLights;
+    services.getSkyboxSun = &LightingGetSkyboxSun;
+    services.renderSkyboxSingleFace = &RenderSkyboxSingleFace;
+    services.renderSkyboxAllFaces = &RenderSkyboxAllFaces;
     // Proxy volumes have no manager in the tree yet: their entries stay null, and the cameras render
     // without them.
     return services;
