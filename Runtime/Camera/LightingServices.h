@@ -28,6 +28,7 @@ struct LightProbeProxyVolumeContext;
 struct LightProbeSamplingCoordinates;
 struct ReflectionProbesContext;
 struct Vector3f;
+struct RenderLoopLightmaps;
 struct ColorRGBAf;
 
 struct CameraLightingServices
@@ -92,6 +93,10 @@ struct CameraLightingServices
     void (*setupForwardAddLight)(const ActiveLight& light, float factor, ShaderPassContext& context,
                                  const TextureRef* cookie, const TextureRef* spotCookie, const TextureRef* attenuation);
     void (*setupVertexLights)(int count, const ActiveLight* const* lights, ShaderPassContext& context);
+    // Before the forward objects: the render settings' ambient into the device's values.
+    void (*setupAmbient)();
+    // The active lightmaps as one forward run draws them (modes, decode vectors, texture pairs).
+    void (*getLightmapsForRendering)(RenderLoopLightmaps& out);
 
     // Skybox drawing. The render settings' sun: false without one; else the direction its transform
     // gives (0, 0, -1) and its final colour (colour times intensity).

@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/LightingServicesInstall.h"
 
 #include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/RenderLoops/PerInstanceSetup.h"
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/ForwardLights.h"
 #include "Runtime/Lighting/Lights/Light.h"
@@ -79,6 +80,32 @@ void LightingSetupVertexLights(int count, const ActiveLight* const* lights, Shad
     SetupVertexLights(count, lights, context);
 }
 
+void LightingSetupAmbient()
+{
+    if (const RenderSettings* render = GetRenderSettingsPtr())
+        render->SetupAmbient();
+}
+
+// The active lightmap settings' modes, decode vectors and texture pairs; none without the settings.
+void LightingGetLightmapsForRendering(RenderLoopLightmaps& out)
+{
+    out.realtimeDecode = LightmapSettings::GetRealtimeLightmapDecodeValues();
+    out.lightmaps.resize_uninitialized(0);
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (settings == nullptr)
+        return;
+    out.decode = settings->GetLightmapDecodeValues();
+    const SharedLightmapSettingsData& data = settings->GetSharedData();
+    out.giWorkflowMode = data.m_GIWorkflowMode;
+    out.lightmapsMode = data.m_LightmapsMode;
+    out.lightmaps.resize_uninitialized((size_t)data.GetLightmapCount());
+    for (int i = 0; i < data.GetLightmapCount(); ++i)
+    {
+        out.lightmaps[i].lightmap = data.GetLightmaps()[i].lightmap;
+        out.lightmaps[i].indirect = data.GetLightmaps()[i].indirect;
+    }
+}
+
 bool LightingGetSkyboxSun(Vector3f& direction, ColorRGBAf& color)
 {
     const RenderSettings* render = GetRenderSettingsPtr();
@@ -111,6 +138,8 @@ CameraLightingServices MakeCameraLightingServices()
     services.setupForwardBaseLights = &SetupForwardBaseLights;
     services.setupForwardAddLight = &SetupForwardAddLight;
     services.setupVertexLights = &LightingSetupVertexLights;
+    services.setupAmbient = &LightingSetupAmbient;
+    services.getLightmapsForRendering = &LightingGetLightmapsForRendering;
     services.getSkyboxSun = &LightingGetSkyboxSun;
     services.renderSkyboxSingleFace = &RenderSkyboxSingleFace;
     services.renderSkyboxAllFaces = &RenderSkyboxAllFaces;

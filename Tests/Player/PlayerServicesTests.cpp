@@ -167,6 +167,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetAssetBundleLoadAssetOperationPreloadFunction",
                                                "SetLightQualityQueries", "SetCameraLightingServices",
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
+                                               "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
                                                "SetCommandBufferRunFunctions"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();

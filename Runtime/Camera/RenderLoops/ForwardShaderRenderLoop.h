@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/PerInstanceSetup.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Shaders/Base/TextureDecodeValues.h"
 #include "Runtime/Shaders/Base/ThreadSharedObject.h"
 #include "Runtime/Shaders/Passes/GrabPasses.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 struct ActiveLight;
 struct CullResults;
@@ -25,25 +27,6 @@ namespace ZazovoDor
 {
 class Pass;
 }
-
-// The "LightMode" values of passes, in the order of the tag's values.
-enum ShaderPassType
-{
-    kPassAlways = 0,
-    kPassVertex = 1,
-    kPassVertexLM = 2,
-    kPassVertexLMRGBM = 3,
-    kPassForwardBase = 4,
-    kPassForwardAdd = 5,
-    kPassLightPrePassBase = 6,
-    kPassLightPrePassFinal = 7,
-    kPassShadowCaster = 8,
-    kPassShadowCollector = 9,
-    kPassDeferred = 10,
-    kPassMeta = 11,
-    kPassMotionVectors = 12,
-    kShaderPassTypeCount = 13
-};
 
 struct RenderPassData
 {
@@ -118,6 +101,7 @@ public:
     uint8_t flags;
     bool sortFlag;     // the opaque order uses the coarse front-to-back key
     bool renderOpaque; // this run draws the opaque list
+    RenderLoopLightmaps m_Lightmaps; // the active lightmaps, copied at the start of the run
 
     const ForwardLightsBlock* GetLightsBlock(int objectIndex) const
     {
@@ -143,6 +127,10 @@ struct RenderObjectSorter
 
     bool operator()(const RenderPassData& a, const RenderPassData& b) const;
 };
+template<>
+bool RenderObjectSorter<true>::operator()(const RenderPassData& a, const RenderPassData& b) const;
+template<>
+bool RenderObjectSorter<false>::operator()(const RenderPassData& a, const RenderPassData& b) const;
 
 void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, const CullResults& cullResults,
                                bool opaque, bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag);
