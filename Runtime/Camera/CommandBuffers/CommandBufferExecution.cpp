@@ -10,6 +10,8 @@
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
@@ -64,15 +66,13 @@ void EmptyNode(RenderNode& node)
     node.renderer = nullptr;
 }
 
-// The rendering camera's built-in textures: 2 is its target; the others are the render loop's
-// temporaries, which this camera does not hand out.
+// The rendering camera's built-in textures, none without a camera.
 void RefreshBuiltinRTs(RenderingCommandBuffer& buffer)
 {
     RenderManager* manager = GetRenderManagerPtr();
     Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
     for (int type = 0; type < kBuiltinRTCount; ++type)
-        buffer.SetBuiltinRT(type, camera != nullptr && type == kBuiltinRTCameraTarget ? camera->GetCurrentTargetTexture()
-                                                                                      : nullptr);
+        buffer.SetBuiltinRT(type, camera != nullptr ? camera->GetBuiltinRenderTexture((BuiltinRenderTextureType)type) : nullptr);
 }
 
 // ---- preparation
@@ -157,7 +157,7 @@ void FlattenDrawMesh(FlattenState& state, RenderCommandDrawMesh& cmd)
 
 void FlattenBlit(FlattenState& state, RenderCommandBlit& cmd)
 {
-    PrepareMaterial(state, cmd.materialInstanceID, cmd.shader, cmd.materialData);
+    Material* material = ObjectOf<Material>(cmd.materialInstanceID);
     Texture* source = ObjectOf<Texture>(cmd.source.instanceID);
     if (source == nullptr && cmd.source.type != kBuiltinRTCurrentActive)
     {
@@ -166,8 +166,13 @@ void FlattenBlit(FlattenState& state, RenderCommandBlit& cmd)
             resolved != nullptr)
             source = resolved;
     }
+    // The source goes into the material before its data is captured, so the captured data samples it.
+    if (source != nullptr)
+        ImageFilters::SetupMainTexForBlit(material, source);
     cmd.sourceTexture = source;
     cmd.destinationTexture = ObjectOf<RenderTexture>(cmd.destination.instanceID);
+    cmd.shader = material != nullptr ? material->GetShader() : nullptr;
+    cmd.materialData = state.buffer.AcquireAndRegisterSharedMaterialData(material);
 }
 
 void FlattenGetTempRT(FlattenState& state, const RenderCommandGetTempRT& cmd)
@@ -293,7 +298,7 @@ void ExecuteDrawRenderer(ExecuteState& state, const RenderCommandDrawRenderer& c
         return;
     const RenderNode& node = state.queue.GetNode((unsigned)cmd.nodeIndex);
     const TransformInfo& transform = node.rendererData.transformInfo;
-    state.device.SetWorldMatrixAndType(transform.worldMatrix, (TransformType)transform.transformType);
+    SetupObjectMatrix(transform.worldMatrix, transform.transformType);
     ForEachAppliedPass(state, *cmd.materialData, cmd.shader, cmd.shaderPass, "DrawRenderer",
                        [&](const ChannelAssigns& channels) {
                            if (node.renderCallback != nullptr)
@@ -309,7 +314,7 @@ void ExecuteDrawMesh(ExecuteState& state, const RenderCommandView& view)
         return;
     const RenderNode& node = state.queue.GetNode((unsigned)cmd.nodeIndex);
     const TransformInfo& transform = node.rendererData.transformInfo;
-    state.device.SetWorldMatrixAndType(transform.worldMatrix, (TransformType)transform.transformType);
+    SetupObjectMatrix(transform.worldMatrix, transform.transformType);
     ForEachAppliedPass(state, *cmd.materialData, cmd.shader, cmd.shaderPass, "DrawMesh",
                        [&](const ChannelAssigns& channels) {
                            state.device.SetShaderPropertiesCopied(block.sheet);
@@ -325,7 +330,7 @@ void ExecuteDrawProcedural(ExecuteState& state, const RenderCommandView& view, b
     CommandPropertyBlock block(view);
     if (cmd.materialData == nullptr)
         return;
-    state.device.SetWorldMatrixAndType(cmd.matrix, kUniformScaleTransform);
+    SetupObjectMatrix(cmd.matrix, kUniformScaleTransform);
     ForEachAppliedPass(state, *cmd.materialData, cmd.shader, cmd.shaderPass,
                        indirect ? "DrawProceduralIndirect" : "DrawProcedural", [&](const ChannelAssigns&) {
                            state.device.SetShaderPropertiesCopied(block.sheet);
@@ -389,6 +394,28 @@ void ExecuteSetRenderTargetMulti(ExecuteState& state, RenderCommandSetRenderTarg
         return;
     RenderTexture::SetActive(count, colorSurfaces, depthSurface, colors, cmd.mipLevel, (CubemapFace)cmd.cubeFace,
                              cmd.depthSlice, 0);
+    state.targetsChanged = true;
+}
+
+void ExecuteBlit(ExecuteState& state, const RenderCommandBlit& cmd)
+{
+    Texture* source = cmd.sourceTexture;
+    // The colour target bound when the blit runs, as a source.
+    if (source == nullptr && cmd.source.type == kBuiltinRTCurrentActive)
+    {
+        RenderTexture* active = nullptr;
+        GetAndCheckRT(state.buffer, cmd.source.type, PropertyNameOf(cmd.source.nameID), "Blit source", &active);
+        source = active;
+    }
+    RenderTexture* destination = cmd.destinationTexture;
+    if (!GetAndCheckRT(state.buffer, cmd.destination.type, PropertyNameOf(cmd.destination.nameID), "Blit destination",
+                       &destination))
+        return;
+    if (cmd.materialData == nullptr)
+        ImageFilters::Blit(state.context, source, destination);
+    else
+        ImageFilters::Blit(state.context, source, destination, cmd.materialData, cmd.shader, cmd.shaderPass, true,
+                           kCubeFaceUnknown, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
     state.targetsChanged = true;
 }
 
@@ -501,7 +528,7 @@ void ExecuteCommand(ExecuteState& state, const RenderCommandView& view)
     case kRenderCommandSetRenderTargetMulti:
         ExecuteSetRenderTargetMulti(state, RenderCommandReader::Payload<RenderCommandSetRenderTargetMulti>(view));
         break;
-    case kRenderCommandBlit: break;
+    case kRenderCommandBlit: ExecuteBlit(state, RenderCommandReader::Payload<RenderCommandBlit>(view)); break;
     case kRenderCommandClearRenderTarget:
     {
         const RenderCommandClearRenderTarget& cmd = RenderCommandReader::Payload<RenderCommandClearRenderTarget>(view);
