@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CommandBuffers/CommandBufferExecution.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Camera/Base/RenderEventsContext.h"
 #include "Runtime/Camera/Base/RenderingCommandBuffer.h"
@@ -94,11 +95,14 @@ struct FlattenState
     }
 };
 
-void PrepareMaterial(FlattenState& state, int32_t materialInstanceID, Shader*& shader, SharedMaterialData*& data)
+// The records are packed on 4 bytes: their pointer words are written by value, never through a
+// reference that would claim a pointer's alignment.
+template<class Record>
+void PrepareMaterial(FlattenState& state, Record& cmd)
 {
-    Material* material = ObjectOf<Material>(materialInstanceID);
-    shader = material != nullptr ? material->GetShader() : nullptr;
-    data = state.buffer.AcquireAndRegisterSharedMaterialData(material);
+    Material* material = ObjectOf<Material>(cmd.materialInstanceID);
+    cmd.shader = material != nullptr ? material->GetShader() : nullptr;
+    cmd.materialData = state.buffer.AcquireAndRegisterSharedMaterialData(material);
 }
 
 void FlattenDrawRenderer(FlattenState& state, RenderCommandDrawRenderer& cmd)
@@ -334,20 +338,12 @@ void ExecuteDrawProcedural(ExecuteState& state, const RenderCommandView& view, b
     ForEachAppliedPass(state, *cmd.materialData, cmd.shader, cmd.shaderPass,
                        indirect ? "DrawProceduralIndirect" : "DrawProcedural", [&](const ChannelAssigns&) {
                            state.device.SetShaderPropertiesCopied(block.sheet);
-                           if (indirect)
-                           {
-                               const RenderCommandDrawProceduralIndirect& ind =
-                                   reinterpret_cast<const RenderCommandDrawProceduralIndirect&>(cmd);
-                               DrawUtil::DrawProceduralIndirect((GfxPrimitiveType)ind.primitiveType, ind.argsBuffer,
-                                                                (unsigned)ind.argsOffset);
-                           }
+                           if constexpr (std::is_same<Record, RenderCommandDrawProceduralIndirect>::value)
+                               DrawUtil::DrawProceduralIndirect((GfxPrimitiveType)cmd.primitiveType, cmd.argsBuffer,
+                                                                (unsigned)cmd.argsOffset);
                            else
-                           {
-                               const RenderCommandDrawProcedural& direct =
-                                   reinterpret_cast<const RenderCommandDrawProcedural&>(cmd);
-                               DrawUtil::DrawProcedural((GfxPrimitiveType)direct.primitiveType, direct.vertexCount,
-                                                        direct.instanceCount);
-                           }
+                               DrawUtil::DrawProcedural((GfxPrimitiveType)cmd.primitiveType, cmd.vertexCount,
+                                                        cmd.instanceCount);
                        });
 }
 
@@ -633,13 +629,13 @@ void FlattenCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext&, Re
         case kRenderCommandDrawProcedural:
         {
             RenderCommandDrawProcedural& cmd = RenderCommandReader::Payload<RenderCommandDrawProcedural>(view);
-            PrepareMaterial(state, cmd.materialInstanceID, cmd.shader, cmd.materialData);
+            PrepareMaterial(state, cmd);
             break;
         }
         case kRenderCommandDrawProceduralIndirect:
         {
             RenderCommandDrawProceduralIndirect& cmd = RenderCommandReader::Payload<RenderCommandDrawProceduralIndirect>(view);
-            PrepareMaterial(state, cmd.materialInstanceID, cmd.shader, cmd.materialData);
+            PrepareMaterial(state, cmd);
             break;
         }
         case kRenderCommandSetRenderTarget:
