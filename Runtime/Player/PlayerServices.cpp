@@ -78,6 +78,8 @@
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
 #include "Runtime/Lighting/LightingServicesInstall.h"
+#include "Runtime/Camera/CommandBuffers/CommandBufferExecution.h"
+#include "Runtime/Camera/Base/RenderEventsContext.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/CameraServices.h"
@@ -405,6 +407,8 @@ void InstallPlayerServices()
     SetCameraScreenServices(&kCameraScreenServices);
     SetCameraPlayerSettingsServices(&kCameraPlayerSettingsServices);
     SetRenderLoopSettingsServices(&kRenderLoopSettingsServices);
+    // Camera and light events and the scripts' immediate runs prepare and execute command buffers.
+    InstallCommandBufferRunFunctions();
     gServicesInstalled = true;
 }
 
@@ -413,6 +417,7 @@ void UninstallPlayerServices()
     if (!gServicesInstalled)
         return;
     gServicesInstalled = false;
+    UninstallCommandBufferRunFunctions();
     SetLightQualityQueries(nullptr);
     SetShadowQualitySource(nullptr);
     UninstallCameraLightingServices();
@@ -643,6 +648,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetCameraPlayerSettingsServices(), &kCameraPlayerSettingsServices)},
         {"SetRenderLoopSettingsServices", "quality and build settings",
          StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
+        {"SetCommandBufferRunFunctions", "command-buffer preparation and execution",
+         StateOf(GetCommandBufferRunFunctions(), &GetProductionCommandBufferRunFunctions())},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},
