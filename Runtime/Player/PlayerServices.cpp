@@ -79,6 +79,8 @@
 #include "Runtime/Lighting/LightingServicesInstall.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 
 namespace
 {
@@ -91,6 +93,28 @@ int CurrentQualityShadowResolution()
     return quality != nullptr ? quality->GetCurrent().shadowResolution : 0;
 }
 const LightQualityQueries kLightQualityQueries = {&CurrentQualityShadowResolution};
+
+// The render loops read the current quality level and the build settings through this.
+void CurrentRenderLoopSettings(RenderLoopSettings& out)
+{
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        const QualitySetting& level = quality->GetCurrent();
+        out.softVegetation = level.softVegetation;
+        out.pixelLightCount = level.pixelLightCount;
+        out.shadowProjection = level.shadowProjection;
+        out.shadows = level.shadows;
+        out.shadowDistance = level.shadowDistance;
+    }
+    if (const BuildSettings* build = GetBuildSettingsPtr())
+    {
+        out.enableDynamicBatching = build->enableDynamicBatching;
+        out.hasShadows = build->hasShadows;
+        out.hasSoftShadows = build->hasSoftShadows;
+        out.hasLocalLightShadows = build->hasLocalLightShadows;
+    }
+}
+const RenderLoopSettingsServices kRenderLoopSettingsServices = {&CurrentRenderLoopSettings};
 
 // The player's answers to the utility layer. The folders come from the storage path the host
 // gave; the strings from the loaded player settings (empty before they are loaded).
@@ -194,6 +218,34 @@ float CameraInverseDeltaTime()
 }
 
 const CameraScreenServices kCameraScreenServices = {&CameraScreenRect, &CameraInverseDeltaTime};
+
+// Cameras decide their rendering path, anti-aliasing, soft particles and LOD fade steps from these.
+int CameraRenderingPathRuntime()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetRenderingPathRuntime() : 1;
+}
+
+int CameraQualityAntiAliasing()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
+}
+
+bool CameraQualitySoftParticles()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetCurrent().softParticles;
+}
+
+float CameraDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+const CameraPlayerSettingsServices kCameraPlayerSettingsServices = {&CameraRenderingPathRuntime, &CameraQualityAntiAliasing,
+                                                                    &CameraQualitySoftParticles, &CameraDeltaTime};
 } // namespace
 
 void PlayerSetApplicationPaths(const char* appPath, const char* storagePath)
@@ -321,6 +373,8 @@ void InstallPlayerServices()
     // The cameras reach the lights, render settings and lightmaps above them through this.
     InstallCameraLightingServices();
     SetCameraScreenServices(&kCameraScreenServices);
+    SetCameraPlayerSettingsServices(&kCameraPlayerSettingsServices);
+    SetRenderLoopSettingsServices(&kRenderLoopSettingsServices);
     gServicesInstalled = true;
 }
 
@@ -332,6 +386,8 @@ void UninstallPlayerServices()
     SetLightQualityQueries(nullptr);
     UninstallCameraLightingServices();
     SetCameraScreenServices(nullptr);
+    SetCameraPlayerSettingsServices(nullptr);
+    SetRenderLoopSettingsServices(nullptr);
     UninstallPlayerManagerHooks();
     SetContextGLESResolutionCallback(nullptr);
     SetContextGLESSettingsSource(nullptr);
@@ -549,6 +605,10 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetCameraLightingServices", "lights, render settings and lightmaps",
          StateOf(GetCameraLightingServices(), &GetProductionCameraLightingServices())},
         {"SetCameraScreenServices", "screen and time managers", StateOf(GetCameraScreenServices(), &kCameraScreenServices)},
+        {"SetCameraPlayerSettingsServices", "player, quality and time settings",
+         StateOf(GetCameraPlayerSettingsServices(), &kCameraPlayerSettingsServices)},
+        {"SetRenderLoopSettingsServices", "quality and build settings",
+         StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},

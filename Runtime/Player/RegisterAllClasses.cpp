@@ -26,6 +26,7 @@
 #include "Runtime/Camera/Occlusion/UmbraModule.h"
 #include "Runtime/Foundation/Startup/Modules/UmbraModuleRegistration.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
@@ -108,6 +109,7 @@ void RegisterAllClasses()
     RegisterClass_Camera();
     RegisterClass_OcclusionPortal();
     RegisterClass_OcclusionArea();
+    RegisterClass_Skybox();
     // The settings managers of "globalgamemanagers".
     RegisterClass_PlayerSettings();
     RegisterClass_GraphicsSettings();

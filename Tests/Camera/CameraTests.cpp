@@ -473,7 +473,7 @@ TEST_F(CameraTest, BadSettingsAreRepairedAndMakeTheCameraInvalidToRender)
         v.set(*fresh);
         EXPECT_EQ(v.valid, fresh->IsValidToRender()) << v.what;
         // Drawing an invalid camera does nothing and never crashes.
-        fresh->Render(Camera::kRenderFlagBindTarget);
+        fresh->StandaloneRender(Camera::kRenderFlagBindTarget, nullptr, "");
     }
 }
 
@@ -534,7 +534,7 @@ TEST_F(CameraTest, SettersKeepTheMatricesAndRectanglesInStep)
     camera->SetOrthographic(false);
 
     // Rendering publishes the frustum's world planes: the near plane faces +z at z = -5.7.
-    camera->Render(Camera::kRenderFlagBindTarget);
+    camera->StandaloneRender(Camera::kRenderFlagBindTarget | Camera::kRenderFlagKeepDeviceState, nullptr, "");
     const Vector4f nearPlane = m_Device->GetBuiltinParamValues().GetVectorParam(kShaderVecCameraWorldClipPlanes0 + 4);
     EXPECT_NEAR(1.0f, nearPlane.z, 1e-3f);
     EXPECT_NEAR(5.7f, nearPlane.w, 1e-2f);
@@ -782,7 +782,7 @@ TEST_F(CameraTest, TruncatedRecordsAreReportedAndLeaveAUsableCamera)
                 TestSupport::ReadObjectStreamed<false>(bytes, *target);
             EXPECT_GE(log.Count("corrupted"), 1u) << cut << (tolerant ? " tolerant" : " streamed");
             target->CheckConsistency();
-            target->Render(Camera::kRenderFlagEvenIfDisabled | Camera::kRenderFlagBindTarget);
+            target->StandaloneRender(Camera::kRenderFlagBindTarget, nullptr, "");
             DestroySingleObject(target);
         }
     }

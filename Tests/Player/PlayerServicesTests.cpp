@@ -166,7 +166,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetCachedDownloadAssetBundleFunction",
                                                "SetAssetBundleLoadAssetOperationPreloadFunction",
                                                "SetLightQualityQueries", "SetCameraLightingServices",
-                                               "SetReflectionProbeServices", "SetCameraScreenServices"};
+                                               "SetReflectionProbeServices", "SetCameraScreenServices",
+                                               "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());
