@@ -257,15 +257,16 @@ bool IndexList::pushBack(int value)
     return true;
 }
 
-BoxVisibility OcclusionBuffer::isAABBVisible(const float*, const float*) const
+BoxVisibility OcclusionBuffer::isAABBVisible(const float* minimum, const float* maximum) const
 {
-    // No depth is kept: nothing is ever known to hide a box.
-    return kBoxVisible;
+    // No depth is kept: only the frustum hides a box.
+    return !m_Written || m_Camera.isBoxInside(minimum, maximum) ? kBoxVisible : kBoxOccluded;
 }
 
 void OcclusionBuffer::combine(const OcclusionBuffer& other)
 {
-    m_Written = m_Written || other.m_Written;
+    if (!m_Written && other.m_Written)
+        write(other.m_Camera);
 }
 
 GateStateVector::GateStateVector(void* storage, size_t bytes, bool clear)
@@ -538,7 +539,7 @@ QueryStatus Query::queryPortalVisibility(uint32_t flags, Visibility& output, con
             break;
     }
     if (output.getOutputBuffer() != nullptr)
-        output.getOutputBuffer()->markWritten();
+        output.getOutputBuffer()->write(camera);
     return kQueryOK;
 }
 

@@ -8,7 +8,8 @@
 // clusters (boxes of space) and gates (doorways between two clusters, with a user ID and a box).
 // The portal query finds the cluster holding the camera, spreads through every open gate that the
 // frustum sees, and reports the objects of the reached clusters that the frustum sees. The
-// occlusion buffer keeps no depth: it reports every box visible.
+// occlusion buffer keeps no depth: nothing hides a box but the frustum of the query that wrote the
+// buffer (an unwritten buffer sees every box).
 //
 // Stored form (little-endian, 4-byte fields), version 1:
 //   header  "OTOM", uint32 version, uint32 total size, uint32 status (0 when stored),
@@ -123,18 +124,7 @@ private:
     int m_Size;
 };
 
-class OcclusionBuffer
-{
-public:
-    OcclusionBuffer() : m_Written(false) {}
-    BoxVisibility isAABBVisible(const float* minimum, const float* maximum) const;
-    void combine(const OcclusionBuffer& other);
-    bool isWritten() const { return m_Written; }
-    void markWritten() { m_Written = true; }
-
-private:
-    bool m_Written;
-};
+class OcclusionBuffer;
 
 // Where a portal query writes: the reached clusters, the visible objects and the buffer.
 class Visibility
@@ -201,6 +191,26 @@ private:
     float m_Planes[6 + kMaxUserClipPlanes][4];
     int m_PlaneCount;
     float m_Position[3];
+};
+
+class OcclusionBuffer
+{
+public:
+    OcclusionBuffer() : m_Written(false) {}
+    BoxVisibility isAABBVisible(const float* minimum, const float* maximum) const;
+    // An unwritten buffer takes the other's frustum; a written one keeps its own (the query jobs of
+    // one camera share it).
+    void combine(const OcclusionBuffer& other);
+    bool isWritten() const { return m_Written; }
+    void write(const CameraTransform& camera)
+    {
+        m_Camera = camera;
+        m_Written = true;
+    }
+
+private:
+    CameraTransform m_Camera;
+    bool m_Written;
 };
 
 // Shadow casting for one directional light: the receivers the camera sees, and whether a caster box

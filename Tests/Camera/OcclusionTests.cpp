@@ -10,6 +10,7 @@
 
 #include "Platform/Umbra/UmbraKit.h"
 #include "RendererTestSupport.h"
+#include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
 #include "Runtime/Camera/Occlusion/IUmbra.h"
@@ -744,4 +745,63 @@ TEST_F(OcclusionTest, AnAreasGlobalExtentsTakeTheAbsoluteLossyScale)
     area->SetCenter(Vector3f(1, 0, 1));
     EXPECT_EQ(Vector3f(1, 2, 6), area->GetGlobalExtents());
     EXPECT_EQ(Vector3f(9, 0, 2), area->GetGlobalCenter());
+}
+
+// ---- a camera's culling with occlusion data --------------------------------------------------------
+
+TEST_F(OcclusionTest, CullingWithATomeTakesTheStaticListFromTheQueryAndTestsTheOthersAgainstItsBuffer)
+{
+    const TestTome rooms = ThreeRooms(31);
+    const std::vector<uint8_t> bytes = rooms.Write();
+    dynamic_array<PPtr<Renderer> > renderers;
+    for (size_t i = 0; i < rooms.objects.size(); ++i)
+    {
+        const TestSupport::TomeBox& b = rooms.objects[i].box;
+        // Object 12 (room 1, seen through the first door) is on a layer the camera leaves out.
+        TestRenderer& r = SceneRenderer("object", Vector3f((b.minimum[0] + b.maximum[0]) * 0.5f, 0, (b.minimum[2] + b.maximum[2]) * 0.5f),
+                                        i == 12 ? 3 : 0);
+        renderers.push_back(PPtr<Renderer>(&r));
+    }
+    TestRenderer& ahead = SceneRenderer("dynamic ahead", Vector3f(0, 0, 20));
+    TestRenderer& behind = SceneRenderer("dynamic behind", Vector3f(0, 0, -20));
+    SceneSettings& settings = NewSceneSettings();
+    dynamic_array<PPtr<OcclusionPortal> > portals;
+    settings.SetUmbraTome(renderers, portals, bytes.data(), (uint32_t)bytes.size());
+    RendererScene& scene = GetRendererScene();
+    scene.BeginCameraRender();
+    ASSERT_EQ(31, scene.GetStaticObjectCount());
+
+    const Vector3f eye(0, 0, -4);
+    const TestCamera camera(eye);
+    std::set<int> expectedStatic = ExpectedVisible(rooms, camera, eye, {});
+    ASSERT_EQ(1u, expectedStatic.erase(12));
+    {
+        CullResults results;
+        results.Init(scene.GetUmbraTome());
+        ASSERT_NE(nullptr, results.sceneCullingOutput.umbraVisibility);
+        ASSERT_EQ(31, results.sceneCullingOutput.visible[kStaticRenderers].reservedSize);
+        SceneCullingParameters& record = results.sceneCullParameters;
+        camera.Fill(record, eye);
+        record.cullingMask = ~(1u << 3);
+        record.umbraTome = scene.GetUmbraTome();
+        record.umbraGateState = scene.GetUmbraGateState();
+        results.sceneCullingOutput.useUmbraOcclusion = true;
+        record.renderers[kStaticRenderers] =
+            RendererCullData(scene.GetStaticBoundingBoxes(), scene.GetStaticSceneNodes(), (uint32_t)scene.GetStaticObjectCount());
+        record.renderers[kDynamicRenderers] =
+            RendererCullData(scene.GetDynamicBoundingBoxes(), scene.GetDynamicSceneNodes(), (uint32_t)scene.GetDynamicObjectCount());
+        CullStaticSceneWithUmbra(results.occlusionFence, record, results.sceneCullingOutput);
+        results.InitDynamic(record.renderers);
+        CullDynamicScene(results.cullingFence, results.occlusionFence, record, results.sceneCullingOutput);
+        SyncFence(results.cullingFence);
+
+        ASSERT_TRUE(results.sceneCullingOutput.useUmbraOcclusion);
+        const IndexList& visibleStatic = results.sceneCullingOutput.visible[kStaticRenderers];
+        EXPECT_EQ(expectedStatic, std::set<int>(visibleStatic.indices, visibleStatic.indices + visibleStatic.size));
+        // The dynamic list: the query's frustum keeps the renderer ahead and drops the one behind.
+        const IndexList& visibleDynamic = results.sceneCullingOutput.visible[kDynamicRenderers];
+        ASSERT_EQ(1, visibleDynamic.size);
+        EXPECT_EQ(ahead.GetSceneHandle() - scene.GetStaticObjectCount(), visibleDynamic.indices[0]);
+        EXPECT_NE(behind.GetSceneHandle() - scene.GetStaticObjectCount(), visibleDynamic.indices[0]);
+    }
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Culling/LightCulling.h"
 #include "Runtime/Camera/LOD/LODGroupManager.h"
 #include "Runtime/Camera/Occlusion/IUmbra.h"
+#include "Runtime/Camera/Occlusion/OcclusionCulling.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Math/AABB.h"
@@ -41,7 +42,8 @@ void CullListRangeJob(void* userData, unsigned job)
     view.reservedSize = (int32_t)range.rangeSize;
     ProcessIndexListIsNodeVisibleStep1(params, list.nodes, (int)range.startIndex, (int)(range.startIndex + range.rangeSize),
                                        view);
-    CullObjectsWithoutUmbra(params, list.bounds, view);
+    if (!CullObjectsWithUmbraBuffer(*data.output, list.bounds, view))
+        CullObjectsWithoutUmbra(params, list.bounds, view);
     ProcessIndexListIsNodeVisibleStep2(params, list.nodes, list.bounds, view);
     if (params.customCullCallback != nullptr)
         params.customCullCallback(list.nodes, list.bounds, view, params.customCullUserData);
@@ -319,6 +321,8 @@ void CullDynamicScene(JobFence& done, const JobFence& dependsOn, const SceneCull
     for (int list = 0; list < kVisibleListCount; ++list)
     {
         const unsigned count = params.renderers[list].rendererCount;
+        if (list == kStaticRenderers && count != 0 && ScheduleUmbraStaticListFilter(done, params, output))
+            continue; // the occlusion query filled the static list
         output.visible[list].size = 0;
         if (count == 0 || output.visible[list].indices == nullptr)
             continue;

@@ -4,6 +4,7 @@
 
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
 namespace

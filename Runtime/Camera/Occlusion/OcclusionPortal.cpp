@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
 OcclusionPortal::OcclusionPortal(MemLabelIdentifier label, ObjectCreationMode mode)
