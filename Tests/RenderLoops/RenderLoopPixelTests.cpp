@@ -43,6 +43,7 @@
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Shaders/Model/IntShader.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureMap.h"
@@ -125,6 +126,8 @@ protected:
         RegisterClass_GraphicsSettings();
         RegisterClass_Texture();
         RegisterClass_RenderTexture();
+        RegisterClass_Texture2D();
+        RegisterClass_Cubemap();
         RegisterClass_Camera();
         RegisterClass_Renderer();
         RegisterClass_LODGroup();
@@ -620,5 +623,81 @@ TEST_F(RenderLoopPixelTest, ASubShaderThatCannotRunHereFallsToTheNextAndAShaderW
     // form to draw with: the object is left out.
     const realdraw::Pixel left = At(pixels, kSize / 4, kSize / 2);
     EXPECT_TRUE(Is(left, 0, 0, 0)) << left.r << " " << left.g << " " << left.b;
+}
+
+// A camera at the origin surrounded by six quads of six colours renders each face of a cube map
+// from its own direction, +X to -Z; a mask without faces draws nothing but still borrows and returns
+// its temporary; targets the render cannot take are refused with their messages.
+TEST_F(RenderLoopPixelTest, CubemapRendersDrawEachFaceFromItsDirection)
+{
+    Camera* camera = MakeCamera();
+    static_cast<Transform*>(camera->GetGameObjectPtr()->QueryComponentTransform())->SetPosition(Vector3f(0, 0, 0));
+    Shader* shader = ColourShader(false);
+    const struct
+    {
+        Vector3f position;
+        Vector3f axis;
+        int r, g, b;
+    } kSides[6] = {{{5, 0, 0}, {0, 1, 0}, 255, 0, 0},   {{-5, 0, 0}, {0, 1, 0}, 0, 255, 0},
+                   {{0, 5, 0}, {1, 0, 0}, 0, 0, 255},   {{0, -5, 0}, {1, 0, 0}, 255, 255, 0},
+                   {{0, 0, 5}, {0, 0, 1}, 255, 0, 255}, {{0, 0, -5}, {0, 0, 1}, 0, 255, 255}};
+    for (const auto& side : kSides)
+    {
+        MeshRenderer* quad = MakeQuad(MakeMaterial(shader, ColorRGBAf(side.r / 255.0f, side.g / 255.0f, side.b / 255.0f, 1)),
+                                      side.position.x, side.position.y, side.position.z);
+        // Turned to face the centre (x and y sides); the z sides already do.
+        if (side.position.z == 0.0f)
+            static_cast<Transform*>(quad->GetGameObjectPtr()->QueryComponentTransform())
+                ->SetRotation(AxisAngleToQuaternion(side.axis, 1.5707964f));
+    }
+
+    const int kFace = 16;
+    Cubemap* cubemap = New<Cubemap>();
+    ASSERT_TRUE(cubemap->InitTexture(kFace, kFace, kTexFormatARGB32Bit, Texture2D::kNoneInitFlags, 6));
+    cubemap->AwakeFromLoad(4);
+    ASSERT_TRUE(camera->StandaloneRenderToCubemap(cubemap, 63, nullptr, nullptr));
+    for (int face = 0; face < 6; ++face)
+    {
+        const ColorRGBAf c = cubemap->GetPixel(face, kFace / 2, kFace / 2);
+        EXPECT_TRUE(Is(realdraw::Pixel{(int)(c.r * 255 + 0.5f), (int)(c.g * 255 + 0.5f), (int)(c.b * 255 + 0.5f), 255},
+                       kSides[face].r, kSides[face].g, kSides[face].b))
+            << "face " << face << ": " << c.r << " " << c.g << " " << c.b;
+    }
+    // The camera is as it was: its own target, field of view and matrices.
+    EXPECT_EQ(nullptr, camera->GetTargetTexture());
+    EXPECT_FLOAT_EQ(60.0f, camera->GetFov());
+
+    // No face: nothing drawn into a fresh cube map, and the one temporary of this size is back in the pool.
+    Cubemap* untouched = New<Cubemap>();
+    ASSERT_TRUE(untouched->InitTexture(kFace, kFace, kTexFormatARGB32Bit, Texture2D::kNoneInitFlags, 6));
+    untouched->AwakeFromLoad(4);
+    const ColorRGBAf before = untouched->GetPixel(0, kFace / 2, kFace / 2);
+    const int temporaries = GetRenderBufferManager().GetTempBufferCount();
+    EXPECT_TRUE(camera->StandaloneRenderToCubemap(untouched, 0, nullptr, nullptr));
+    EXPECT_EQ(temporaries, GetRenderBufferManager().GetTempBufferCount());
+    EXPECT_EQ(before.r, untouched->GetPixel(0, kFace / 2, kFace / 2).r);
+
+    LogCapture log;
+    RenderTexture* flat = New<RenderTexture>();
+    flat->SetWidth(kFace);
+    flat->SetHeight(kFace);
+    Cubemap* compressed = New<Cubemap>();
+    ASSERT_TRUE(compressed->InitTexture(kFace, kFace, kTexFormatDXT1RGB, Texture2D::kNoneInitFlags, 6));
+    Cubemap* unreadable = New<Cubemap>();
+    ASSERT_TRUE(unreadable->InitTexture(kFace, kFace, kTexFormatRGB24Bit, Texture2D::kNoneInitFlags, 6));
+    unreadable->SetIsReadable(false);
+    const struct
+    {
+        Texture* target;
+        const char* message;
+    } kRefused[] = {{nullptr, "A valid Cubemap texture or render texture must be provided"},
+                    {flat, "Render texture must be a cubemap"},
+                    {compressed, "Unsupported cubemap format - needs to be ARGB32 or RGB24"},
+                    {unreadable, "Unable to render to cubemap, make sure it's marked as'Readable'"}};
+    for (const auto& refused : kRefused)
+    {
+        EXPECT_FALSE(camera->StandaloneRenderToCubemap(refused.target, 63, nullptr, nullptr)) << refused.message;
+        EXPECT_EQ(1u, log.Count(refused.message)) << refused.message;
+    }
 }
 } // namespace RenderLoopPixelTests
