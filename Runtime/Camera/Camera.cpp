@@ -21,6 +21,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Base/BuiltinShaderParams.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
@@ -217,6 +218,32 @@ bool CameraUnProject(const Vector3f& s, const Matrix4x4f& cameraToWorld, const M
     else
         out = position + (q - position) * (s.z / d);
     return true;
+}
+
+void CreateFullScreenOrthoMatrix(Matrix4x4f& out, float nearPlane, float farPlane, bool noTexelOffset, GfxDevice& device)
+{
+    float ox = 0.0f, oy = 0.0f;
+    if (GetGraphicsCaps().needsHalfTexelOffset && !noTexelOffset)
+    {
+        const RectT<int> viewport = device.GetViewport();
+        ox = viewport.width != 0 ? 0.5f / (float)viewport.width : 0.0f;
+        oy = viewport.height != 0 ? 0.5f / (float)viewport.height : 0.0f;
+        const RenderSurfaceHandle color = device.GetActiveRenderColorSurface(0);
+        if (color.IsValid() && color.object->backBuffer != 0)
+        {
+            ox = -ox;
+            oy = -oy;
+        }
+    }
+    out.SetOrtho(ox, ox + 1.0f, oy, oy + 1.0f, nearPlane, farPlane);
+}
+
+void LoadFullScreenOrthoMatrix(float nearPlane, float farPlane, bool noTexelOffset, GfxDevice& device)
+{
+    Matrix4x4f projection;
+    CreateFullScreenOrthoMatrix(projection, nearPlane, farPlane, noTexelOffset, device);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetProjectionMatrix(projection);
 }
 
 void SetClippingPlaneShaderProps(GfxDevice& device)

@@ -23,6 +23,11 @@ bool CameraUnProject(const Vector3f& s, const Matrix4x4f& cameraToWorld, const M
 // "ostra_CameraWorldClipPlanes0" to "5" (left, right, bottom, top, near, far).
 void SetClippingPlaneShaderProps(GfxDevice& device);
 
+// A projection over [0, 1] x [0, 1] between near and far; with the device's half-texel offsets (the
+// viewport's, flipped on the back buffer) unless told not to. The load sets it with an identity view.
+void CreateFullScreenOrthoMatrix(Matrix4x4f& out, float nearPlane, float farPlane, bool noTexelOffset, GfxDevice& device);
+void LoadFullScreenOrthoMatrix(float nearPlane, float farPlane, bool noTexelOffset, GfxDevice& device);
+
 // Where cameras that draw to the screen find its size and the frame time. The player installs the
 // screen manager's answers; without them the back buffer's own size is used and the velocity stays 0.
 struct CameraScreenServices

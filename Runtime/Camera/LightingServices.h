@@ -97,6 +97,8 @@ struct CameraLightingServices
     // The frame's update of the light-probe proxy volumes (boxes, grids, blends), before the renderers
     // update.
     void (*updateLightProbeProxyVolumes)();
+    // The reflection-probe manager's frame: scheduled refreshes, the context, the time-sliced jobs.
+    void (*updateReflectionProbes)();
     // Before the forward objects: the render settings' ambient into the device's values.
     void (*setupAmbient)();
     // The active lightmaps as one forward run draws them (modes, decode vectors, texture pairs).

@@ -244,6 +244,10 @@ void RenderManager::RenderOffscreenCameras()
         CullAndRender(*camera);
         camera->ClearIntermediateRenderers(0);
     }
+    // Realtime reflection probes render between the off-screen and the on-screen cameras.
+    const CameraLightingServices* lighting = GetCameraLightingServices();
+    if (lighting != nullptr && lighting->updateReflectionProbes != nullptr)
+        lighting->updateReflectionProbes();
     m_InsideRenderOrCull = false;
     AddRemoveCamerasDelayed();
 }

@@ -98,6 +98,12 @@ void LightingUpdateLightProbeProxyVolumes()
         manager->Update();
 }
 
+void LightingUpdateReflectionProbes()
+{
+    if (ReflectionProbes* manager = GetReflectionProbes())
+        manager->Update();
+}
+
 void LightingSetupAmbient()
 {
     if (const RenderSettings* render = GetRenderSettingsPtr())
@@ -159,6 +165,7 @@ CameraLightingServices MakeCameraLightingServices()
     services.getLightProbeProxyVolumeHandle = &LightingGetLightProbeProxyVolumeHandle;
     services.copyLightProbeProxyVolumeContext = &LightingCopyLightProbeProxyVolumeContext;
     services.updateLightProbeProxyVolumes = &LightingUpdateLightProbeProxyVolumes;
+    services.updateReflectionProbes = &LightingUpdateReflectionProbes;
     services.setupAmbient = &LightingSetupAmbient;
     services.getLightmapsForRendering = &LightingGetLightmapsForRendering;
     services.getSkyboxSun = &LightingGetSkyboxSun;

@@ -349,7 +349,24 @@ int TimeManagerFrameCountForReflectionProbes()
     TimeManager* time = GetTimeManagerPtr();
     return time != nullptr ? time->GetFrameCount() : 0;
 }
-const ReflectionProbeServices kReflectionProbeServices = {&TimeManagerFrameCountForReflectionProbes};
+bool QualityRealtimeReflectionProbes()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetCurrent().realtimeReflectionProbes;
+}
+float QualityShadowDistanceForProbes()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetShadowDistanceForRendering() : 0.0f;
+}
+void SetQualityShadowDistanceForProbes(float distance)
+{
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->SetShadowDistanceTemporarily(distance);
+}
+const ReflectionProbeServices kReflectionProbeServices = {&TimeManagerFrameCountForReflectionProbes,
+                                                          &QualityRealtimeReflectionProbes, &QualityShadowDistanceForProbes,
+                                                          &SetQualityShadowDistanceForProbes};
 } // namespace
 
 const AsyncUploadServices* GetPlayerAsyncUploadServices() { return &kAsyncUploadServices; }

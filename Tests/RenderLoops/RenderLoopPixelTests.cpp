@@ -14,6 +14,7 @@
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
 #include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LOD/LODGroup.h"
@@ -43,12 +44,19 @@
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Shaders/Model/IntShader.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Lighting/Reflection/CubemapGPUFilters.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbe.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbes.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureMap.h"
 #include "Support/LiveObjects.h"
 #include "Support/LogCapture.h"
+#include "Support/BuiltinBlitShaders.h"
+#include "Support/BuiltinCubeShaders.h"
 #include "Support/ShaderAssetWriter.h"
 
 namespace RenderLoopPixelTests
@@ -128,6 +136,8 @@ protected:
         RegisterClass_RenderTexture();
         RegisterClass_Texture2D();
         RegisterClass_Cubemap();
+        RegisterClass_ScriptMapper();
+        RegisterClass_ReflectionProbe();
         RegisterClass_Camera();
         RegisterClass_Renderer();
         RegisterClass_LODGroup();
@@ -700,4 +710,212 @@ TEST_F(RenderLoopPixelTest, CubemapRendersDrawEachFaceFromItsDirection)
         EXPECT_EQ(1u, log.Count(refused.message)) << refused.message;
     }
 }
+
+// The script mapper the reflection-probe filters find their shaders in.
+class ProbeFilterPixelTest : public RenderLoopPixelTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopPixelTest::SetUp();
+        m_Mapper = New<ScriptMapper>();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
+        for (TestSupport::StoredShader stored : {TestSupport::MakeCubeCopyShader(), TestSupport::MakeCubeBlurShader(),
+                                                 TestSupport::MakeCubeBlendShader(), TestSupport::MakeBuiltinBlitCopyShader()})
+        {
+            std::string name = std::string("Hidden/") + stored.name.c_str();
+            m_Mapper->AddBuiltinShader(core::string(name.c_str()), PPtr<Shader>(ReadStoredShader(stored)));
+        }
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+        RenderLoopPixelTest::TearDown();
+    }
+    Shader* ReadStoredShader(TestSupport::StoredShader& stored)
+    {
+        dynamic_array<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        StreamedBinaryWrite<false> write;
+        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+        write.Transfer(stored, "Base");
+        write.GetCachedWriter().CompleteWriting();
+        Shader* shader = New<Shader>();
+        MemoryCacheReader reader(bytes);
+        StreamedBinaryRead<false> read;
+        read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
+        shader->VirtualRedirectTransfer(read);
+        read.GetCachedReader().End();
+        shader->AwakeFromLoad(0);
+        return shader;
+    }
+    RenderTexture* NewCube(int size, bool mipmaps)
+    {
+        RenderTexture* texture = New<RenderTexture>();
+        texture->SetWidth(size);
+        texture->SetHeight(size);
+        texture->SetDimension(kTexDimCUBE);
+        texture->SetColorFormat(0);
+        texture->SetMipMap(mipmaps);
+        texture->SetGenerateMips(false);
+        EXPECT_TRUE(texture->Create());
+        return texture;
+    }
+    void FillFace(RenderTexture* texture, int face, int mip, const ColorRGBAf& colour)
+    {
+        RenderTexture::SetActive(texture, mip, (CubemapFace)face, 0);
+        GetGfxDevice().Clear(7, colour, 1.0f, 0);
+    }
+    // One level of one face through a framebuffer of our own, read with GL directly.
+    realdraw::Pixel FaceCentre(RenderTexture* texture, int face, int mip)
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.FinishRendering();
+        ApiGLES& api = m_Device->GetApi();
+        const GLESTexture* native = gles::QueryNativeTexture(texture->GetColorSurfaceHandle().object->textureID);
+        EXPECT_NE(nullptr, native);
+        if (native == nullptr)
+            return realdraw::Pixel{-1, -1, -1, -1};
+        const int side = std::max(texture->GetWidth() >> mip, 1);
+        GLuint framebuffer = 0;
+        api.glGenFramebuffers(1, &framebuffer);
+        api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, native->name, mip);
+        const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, side, side);
+        api.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        api.glDeleteFramebuffers(1, &framebuffer);
+        m_Device->InvalidateState();
+        RenderTexture::SetBackbufferActive();
+        return realdraw::At(pixels, side, side / 2, side / 2);
+    }
+    static bool IsES3() { return IsGfxLevelES3(realgles::PixelTestLevel()); }
+
+    ScriptMapper* m_Mapper = nullptr;
+};
+
+const int kFaceColours[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
+
+// A blend of a cube map with itself at weight 1 copies it; weights clamp to 0..1; a constant cube
+// blurs to the same constant down its chain; without the shaders nothing is drawn.
+TEST_F(ProbeFilterPixelTest, CubeMapsBlendAndBlurOnTheGPU)
+{
+    if (!IsES3())
+        GTEST_SKIP() << "rendering into cube mip levels needs OpenGL ES 3";
+    // Without the shaders nothing is made and nothing drawn.
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+    EXPECT_EQ(-1, CubemapGPUConvolution(NewCube(16, true), NewCube(16, true), false, 63, 0, kCubemapConvolutionAllMips, true));
+    EXPECT_FALSE(CubemapGPUBlend(nullptr, nullptr, 1.0f, NewCube(16, true)));
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
+    RenderTexture* a = NewCube(16, true);
+    RenderTexture* black = NewCube(16, true);
+    for (int face = 0; face < 6; ++face)
+    {
+        FillFace(a, face, 0, ColorRGBAf(kFaceColours[face][0] / 255.0f, kFaceColours[face][1] / 255.0f, kFaceColours[face][2] / 255.0f, 1));
+        FillFace(black, face, 0, ColorRGBAf(0, 0, 0, 1));
+    }
+    const struct
+    {
+        float weight;
+        bool expectA;
+    } kWeights[] = {{1.0f, false}, {1.7f, false}, {-0.2f, true}, {0.0f, true}};
+    for (const auto& w : kWeights)
+    {
+        RenderTexture* target = NewCube(16, true);
+        for (int face = 0; face < 6; ++face)
+            FillFace(target, face, 0, ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+        ASSERT_TRUE(CubemapGPUBlend(a, black, w.weight, target));
+        for (int face = 0; face < 6; ++face)
+        {
+            const realdraw::Pixel p = FaceCentre(target, face, 0);
+            const int* c = w.expectA ? kFaceColours[face] : kFaceColours[0];
+            if (w.expectA)
+                EXPECT_TRUE(Is(p, c[0], c[1], c[2])) << w.weight << " face " << face << ": " << p.r << " " << p.g << " " << p.b;
+            else
+                EXPECT_TRUE(Is(p, 0, 0, 0)) << w.weight << " face " << face << ": " << p.r << " " << p.g << " " << p.b;
+        }
+    }
+    RenderTexture* copy = NewCube(16, true);
+    ASSERT_TRUE(CubemapGPUBlend(a, a, 1.0f, copy));
+    for (int face = 0; face < 6; ++face)
+    {
+        const realdraw::Pixel p = FaceCentre(copy, face, 0);
+        EXPECT_TRUE(Is(p, kFaceColours[face][0], kFaceColours[face][1], kFaceColours[face][2])) << "copy, face " << face;
+    }
+
+    RenderTexture* uniform = NewCube(16, true);
+    RenderTexture* scratch = NewCube(16, true);
+    for (int face = 0; face < 6; ++face)
+        FillFace(uniform, face, 0, ColorRGBAf(0.4f, 0.6f, 0.2f, 1));
+    EXPECT_EQ(1, CubemapGPUConvolution(uniform, scratch, false, 63, 0, kCubemapConvolutionAllMips, true));
+    // Level 0 is the source of the chain and stays as it was. (The blurred levels are not read back:
+    // a framebuffer on a cube level above 0 reads nothing on llvmpipe here.)
+    for (int face = 0; face < 6; ++face)
+    {
+        const realdraw::Pixel p = FaceCentre(uniform, face, 0);
+        EXPECT_TRUE(Is(p, 102, 153, 51)) << "face " << face << ": " << p.r << " " << p.g << " " << p.b;
+    }
+    // A call for level 1 of one face neither finishes the chain nor the last face.
+    EXPECT_EQ(0, CubemapGPUConvolution(uniform, scratch, true, 1 << 2, 1, 1, false));
+    // A texture without a chain of its own is never convolved by the probe renderer.
+    ProbeRenderer flat(NewCube(16, false), NewCube(16, false), false);
+    EXPECT_EQ(0, flat.Convolve());
+
+    RenderTexture::SetBackbufferActive();
+}
+
+bool ProbesRealtime()
+{
+    return true;
+}
+const ReflectionProbeServices kProbeTestServices = {nullptr, &ProbesRealtime, nullptr, nullptr};
+
+// A realtime probe refreshed at once renders its six faces with the hidden camera (an empty scene:
+// the probe's background colour), blurs them and presents the result in its realtime texture.
+TEST_F(ProbeFilterPixelTest, ARealtimeProbeRendersBlursAndPresentsItsCube)
+{
+    if (!IsES3())
+        GTEST_SKIP() << "rendering into cube mip levels needs OpenGL ES 3";
+    SetReflectionProbeServices(&kProbeTestServices);
+    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    go->Reset();
+    Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+    GameObject::AddComponentInternal(*go, *transform);
+    transform->Reset();
+    transform->AwakeFromLoad(1);
+    ReflectionProbe* probe = static_cast<ReflectionProbe*>(Object::Produce(kClassID_ReflectionProbe, 0, kMemBaseObject, kCreateObjectDefault));
+    probe->Reset();
+    probe->SetMode(ReflectionProbe::kModeRealtime);
+    probe->SetRefreshMode(ReflectionProbe::kRefreshViaScripting);
+    probe->SetHDR(false);
+    probe->SetResolution(16);
+    GameObject::AddComponentInternal(*go, *probe);
+    m_Objects.push_back(go->GetInstanceID());
+    m_Objects.push_back(transform->GetInstanceID());
+    m_Objects.push_back(probe->GetInstanceID());
+    go->Activate();
+
+    ReflectionProbes* manager = GetReflectionProbes();
+    ASSERT_NE(nullptr, manager);
+    probe->ScheduleRender(ReflectionProbe::kTimeSlicingNone, PPtr<RenderTexture>(), true);
+    manager->Update();
+    ASSERT_TRUE(probe->IsRealtimeTextureValid());
+    RenderTexture* result = probe->GetRealtimeTexture();
+    ASSERT_NE(nullptr, result);
+    // The default probe background (0.192, 0.302, 0.475) on every face.
+    for (int face = 0; face < 6; ++face)
+    {
+        const realdraw::Pixel p = FaceCentre(result, face, 0);
+        EXPECT_TRUE(Is(p, 49, 77, 121)) << "face " << face << ": " << p.r << " " << p.g << " " << p.b;
+    }
+    EXPECT_FALSE(probe->IsDirty());
+    EXPECT_EQ(0, manager->GetPendingJobCount());
+    // The hidden camera exists once and stays disabled.
+    Camera* camera = manager->GetCamera();
+    ASSERT_NE(nullptr, camera);
+    EXPECT_FALSE(camera->GetEnabled());
+    EXPECT_EQ(camera, manager->GetCamera());
+    RenderTexture::SetBackbufferActive();
+    SetReflectionProbeServices(nullptr);
+}
 } // namespace RenderLoopPixelTests
+

@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Materials/Material.h"
+#include "Tests/Support/BuiltinCubeShaders.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/SameFileReferences.h"
 #include "Tests/Support/SerializedFileWriter.h"
@@ -23,7 +24,11 @@ enum
     kTintShaderID = 1001,
     kBrokenShaderID = 1002,
     kTintMaterialID = 1003,
-    kBrokenMaterialID = 1004
+    kBrokenMaterialID = 1004,
+    // The reflection-probe filters' shaders, found by name in the script mapper.
+    kCubeCopyShaderID = 1101,
+    kCubeBlurShaderID = 1102,
+    kCubeBlendShaderID = 1103
 };
 
 #define OSTRA_DEMO_PASS_PROGRAMS                                                                              \
@@ -99,6 +104,17 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
     TestSupport::StoredShader broken = MakeStoredShader("Demo/Broken", kBrokenSource, kBrokenGlsl);
     TestSupport::AddStoredShader(writer, kTintShaderID, tint);
     TestSupport::AddStoredShader(writer, kBrokenShaderID, broken);
+    struct CubeShader
+    {
+        TestSupport::StoredShader stored;
+        int64_t pathID;
+        const char* name;
+    } cubeShaders[] = {{TestSupport::MakeCubeCopyShader(), kCubeCopyShaderID, "Hidden/CubeCopy"},
+                       {TestSupport::MakeCubeBlurShader(), kCubeBlurShaderID, "Hidden/CubeBlur"},
+                       {TestSupport::MakeCubeBlendShader(), kCubeBlendShaderID, "Hidden/CubeBlend"}};
+    for (CubeShader& cube : cubeShaders)
+        TestSupport::AddStoredShader(writer, cube.pathID, cube.stored);
+    Shader* cubeStandIns[3] = {};
 
     // Engine objects stand in for the stored shaders while the materials and managers that name
     // them are written.
@@ -121,12 +137,23 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
         brokenMaterial->SetShader(brokenShader);
         mapper->AddBuiltinShader("Demo/Tint", PPtr<Shader>(tintShader));
         mapper->AddBuiltinShader("Demo/Broken", PPtr<Shader>(brokenShader));
+        for (int i = 0; i < 3; ++i)
+        {
+            cubeStandIns[i] = ProduceReset<Shader>(kClassID_Shader);
+            if (cubeStandIns[i] == nullptr)
+                continue;
+            cubeStandIns[i]->SetName(cubeShaders[i].name);
+            mapper->AddBuiltinShader(cubeShaders[i].name, PPtr<Shader>(cubeStandIns[i]));
+        }
         resources->AddResource("demo/tint", PPtr<Object>(tintMaterial));
         resources->AddResource("demo/broken", PPtr<Object>(brokenMaterial));
 
         TestSupport::SameFileReferences references;
         references.pathIDs[tintShader->GetInstanceID()] = kTintShaderID;
         references.pathIDs[brokenShader->GetInstanceID()] = kBrokenShaderID;
+        for (int i = 0; i < 3; ++i)
+            if (cubeStandIns[i] != nullptr)
+                references.pathIDs[cubeStandIns[i]->GetInstanceID()] = cubeShaders[i].pathID;
         references.pathIDs[tintMaterial->GetInstanceID()] = kTintMaterialID;
         references.pathIDs[brokenMaterial->GetInstanceID()] = kBrokenMaterialID;
         IPersistentManager* previous = GetIPersistentManager();
@@ -137,7 +164,8 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
         writer.AddObject(ManagerContext::kResourceManager + 1, *resources);
         SetIPersistentManager(previous);
     }
-    Object* objects[] = {resources, mapper, brokenMaterial, tintMaterial, brokenShader, tintShader};
+    Object* objects[] = {resources, mapper, brokenMaterial, tintMaterial, brokenShader, tintShader,
+                         cubeStandIns[0], cubeStandIns[1], cubeStandIns[2]};
     for (Object* object : objects)
         if (object != nullptr)
             DestroySingleObject(object);

@@ -94,6 +94,7 @@ public:
     void SetCustomBakedTexture(PPtr<Texture> texture);
 
     void SetProbeDirty() { m_Dirty = true; }
+    void ClearProbeDirty() { m_Dirty = false; }
     void SetProbeDirtyAndCheckRefresh();
     bool IsDirty() const { return m_Dirty; }
     // Realtime and refreshed every frame.
@@ -115,6 +116,9 @@ public:
     void CheckAndReleaseCachedRenderer();
     // Drops the realtime texture; the context shows the probe's current texture again.
     void ClearRenderTextures();
+    // Copies a finished render into the scripts' target texture, else into the realtime texture
+    // (made when missing), which then counts as valid.
+    void UseRendererResult(ProbeRenderer* renderer);
 
     // The world box: the game object's position plus the offset, half the size's magnitude per
     // axis; rotation and scale play no part.

@@ -12,6 +12,7 @@
 #include "Runtime/Lighting/Base/ProbeRecords.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
+class Camera;
 class ReflectionProbe;
 class RenderTexture;
 class Texture;
@@ -23,6 +24,11 @@ class OstraScene;
 struct ReflectionProbeServices
 {
     int (*getFrameCount)(); // the time manager's frame count
+    // The current quality level's "realtimeReflectionProbes" and its shadow distance; a probe render
+    // sets its own distance for the duration.
+    bool (*isRealtimeReflectionEnabled)();
+    float (*getShadowDistance)();
+    void (*setShadowDistanceTemporarily)(float distance);
 };
 void SetReflectionProbeServices(const ReflectionProbeServices* services);
 const ReflectionProbeServices* GetReflectionProbeServices();
@@ -38,6 +44,12 @@ public:
         : m_Released(false), m_Texture(texture), m_Scratch(scratch), m_OwnsTextures(ownsTextures)
     {
     }
+
+    // A cube probe (or none: the sky alone) into its six faces, a card probe into its quad.
+    void Render(ReflectionProbe* probe, int faceMask, bool occlusionCulling);
+    // 0 when the texture has no mip chain; else the convolution of its chain.
+    int Convolve(bool continuing, int faceMask, unsigned firstMip, unsigned lastMip, bool finalize);
+    int Convolve();
 
     Hash128 m_Key;
     bool m_Released;
@@ -133,11 +145,28 @@ public:
 
     static void DidChangeActiveScene(OstraScene* previous, OstraScene* next);
 
+    // The hidden, disabled camera that renders probes ("Reflection Probes Camera", made on first use).
+    Camera* GetCamera();
+    void RenderProbeFaces(ReflectionProbe* probe, int faceMask);
+    void BlurProbeFaces(ReflectionProbe* probe, int faceMask);
+    void BlurMipmapLevel(ReflectionProbe* probe, int mip);
+    void BlurMipmapLevelsFrom(ReflectionProbe* probe, int mip);
+    void PresentProbe(ReflectionProbe* probe);
+    // Every immediate job, then one queued job; false at once while realtime reflections are off.
+    // True when a probe finished in this call.
+    bool UpdateRealtimeReflectionProbesTimesliced();
+    // Once a frame, before the on-screen cameras render.
+    bool Update();
+
 private:
     void FillCubeEntry(ReflectionProbe& probe, unsigned index);
     void FillCardEntry(ReflectionProbe& probe, unsigned index);
 
+    void RunJob(const ReflectionProbeJob& job);
+
     PPtr<Texture> m_DefaultTexture;
+    PPtr<Camera> m_Camera;
+    bool m_RealtimeEnabled = false;
     float m_DefaultIntensity;
     dynamic_array<ReflectionProbe*> m_Probes;
     dynamic_array<ProbeRenderer*> m_RendererPool;

@@ -1,0 +1,13 @@
+#pragma once
+// Our shaders of the reflection-probe filters, which the player finds by name through the script
+// mapper: "Hidden/CubeCopy" (a cube texture at a level), "Hidden/CubeBlur" (five taps around the
+// direction at a level) and "Hidden/CubeBlend" (two cube textures mixed at a level). They read the
+// cube direction from the first texture coordinate.
+#include "Tests/Support/ShaderAssetWriter.h"
+
+namespace TestSupport
+{
+StoredShader MakeCubeCopyShader();
+StoredShader MakeCubeBlurShader();
+StoredShader MakeCubeBlendShader();
+} // namespace TestSupport
