@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/LightingServices.h"
@@ -576,8 +577,9 @@ bool Camera::RenderDepthNormalsTexture(const CullResults&, const SharedRendererS
 
 bool Camera::CalculateCanDoShadows() const
 {
-    // Shadows are not in use until the shadow library's quality values reach the cameras.
-    return false;
+    // Shadow maps assume a projection without a shear of x or y by z.
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    return ShouldUseShadows(true) && projection[2] == 0.0f && projection[6] == 0.0f;
 }
 
 void Camera::CleanupDepthTextures()
