@@ -613,6 +613,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetCameraPlayerSettingsServices(), &kCameraPlayerSettingsServices)},
         {"SetRenderLoopSettingsServices", "quality and build settings",
          StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
+        {"SetScriptImageEffectHooks", "cameras' image filters",
+         StateOf(GetScriptImageEffectHooks(), GetPlayerImageEffectHooks())},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},

@@ -167,7 +167,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetAssetBundleLoadAssetOperationPreloadFunction",
                                                "SetLightQualityQueries", "SetCameraLightingServices",
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
-                                               "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices"};
+                                               "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
+                                               "SetScriptImageEffectHooks"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());

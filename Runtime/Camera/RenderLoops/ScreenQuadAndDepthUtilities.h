@@ -6,6 +6,7 @@
 // releases.
 #include <cstdint>
 
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -18,13 +19,10 @@ class ChannelAssigns;
 class GfxDevice;
 class Material;
 class Mesh;
-class RenderLoopContext;
 class RenderTexture;
 class ShaderPassContext;
 class SharedLightData;
 struct ActiveLight;
-struct RenderLoop;
-struct RenderObjectData;
 
 enum MonoOrStereoscopicEye
 {
