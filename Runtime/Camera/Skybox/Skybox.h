@@ -45,4 +45,9 @@ private:
     PPtr<Material> m_CustomSkybox;
 };
 
+// The immediate-mode drawing's sky: with the camera's view and skybox projection, the depth and
+// stencil cleared when asked, the camera's skybox material drawn. Nothing without a camera or a
+// material.
+void ClearWithSkybox(bool clearDepth, const Camera* camera);
+
 void RegisterClass_Skybox();
