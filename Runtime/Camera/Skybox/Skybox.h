@@ -13,7 +13,7 @@ class Material;
 
 class Skybox : public Behaviour
 {
-    DECLARE_OBJECT_CLASS(Skybox, Behaviour, kClassID_Skybox, false, true)
+    DECLARE_OBJECT_CLASS(Skybox, Behaviour, kClassID_Skybox, false, false)
 
 public:
     Skybox(MemLabelIdentifier label, ObjectCreationMode mode);
