@@ -86,9 +86,8 @@ void ExpectTheWorldPlayed(const std::string& output, bool heldKey)
 
 // The demo's end-of-frame drawing: a blue clear, and across the middle half of the height the quad
 // of the broken shader's material (the error shader's magenta) on the left and the tint material's
-// stored colour on the right; after it, level0's camera renders its inset at the top right (the top
-// fifth of the rows, the right fifth of the columns): looking along -z it shows the back face of its
-// Skybox component's six-sided sky, (90, 160, 230).
+// stored colour on the right; after it, level0's camera draws its inset at the top right (the top
+// fifth of the rows, the right fifth of the columns): looking along -z it sees its sky's -z face.
 void ExpectDemoQuadsInScreenshot(const std::string& path)
 {
     TestSupport::ScreenshotPixels shot;
