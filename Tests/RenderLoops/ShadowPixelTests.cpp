@@ -108,7 +108,9 @@ std::string ShaderSource(const char* name, const std::vector<PassSpec>& passes)
     for (size_t i = 0; i < passes.size(); ++i)
     {
         const std::string index = std::to_string(i);
-        text += std::string("  Pass {\n    Tags { \"LightMode\" = \"") + passes[i].lightMode + "\" }\n    " + passes[i].state +
+        // Additive passes say they take every light's shadow.
+        const std::string extra = std::string(passes[i].lightMode) == "ForwardAdd" ? " \"ShadowSupport\" = \"true\"" : "";
+        text += std::string("  Pass {\n    Tags { \"LightMode\" = \"") + passes[i].lightMode + "\"" + extra + " }\n    " + passes[i].state +
                 "\n    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex " + index + " } SubProgram \"gles3 \" { GpuProgramIndex " +
                 index + " } }\n    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex " + index +
                 " } SubProgram \"gles3 \" { GpuProgramIndex " + index + " } }\n  }\n";
@@ -128,19 +130,29 @@ void LoopSettings(RenderLoopSettings& out)
     out.shadowDistance = gQuality.shadowDistance;
     out.shadowProjection = gQuality.shadowProjection;
     out.hasShadows = gQuality.hasShadows;
+    out.hasLocalLightShadows = true;
     out.pixelLightCount = 1;
 }
 const RenderLoopSettingsServices kLoopSettings = {&LoopSettings};
 
-// Every object is lit by the one directional light of the test.
-const ActiveLight* gMainLight = nullptr;
+// Every object is lit by the one light of the test: a directional one in the base pass, a local one
+// in an additive pass.
+const ActiveLight* gLight = nullptr;
 void FindLights(ForwardLightsBuffer& buffer, const CulledLight*, unsigned, const ActiveLights&, const RenderNode&, bool,
                 const FindForwardLightsParams&)
 {
     ForwardLightsBlock block = ForwardLightsBlock();
-    block.mainLight = gMainLight;
+    const bool local = gLight != nullptr && gLight->type != kLightDirectional;
+    block.mainLight = local ? nullptr : gLight;
+    block.addLightCount = local ? 1 : 0;
+    block.lastAddLightFade = 1.0f;
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&block);
     buffer.insert(buffer.end(), bytes, bytes + sizeof(block));
+    if (local)
+    {
+        const uint8_t* pointer = reinterpret_cast<const uint8_t*>(&gLight);
+        buffer.insert(buffer.end(), pointer, pointer + sizeof(gLight));
+    }
 }
 
 class ShadowPixelTest : public realdraw::HeadlessGLESTest
@@ -323,14 +335,18 @@ protected:
     }
 
     // Culls the light's casters from the scene's dynamic list, renders the forward loop and reads
-    // the frame back. The light shines along `direction`.
-    std::vector<uint8_t> Render(Camera& camera, const Vector3f& direction)
+    // the frame back. The light of the type shines along `direction` (from `position`).
+    std::vector<uint8_t> Render(Camera& camera, const Vector3f& direction, int type = kLightDirectional,
+                                const Vector3f& position = Vector3f(0, 0, 0))
     {
         GetRendererScene().RecalculateDirtyBounds();
         Renderer::UpdateAllRenderersInternal(true);
         RendererScene& rendererScene = GetRendererScene();
         SharedLightData* light = new (OSTRA_MALLOC(kMemTempJobAlloc, sizeof(SharedLightData))) SharedLightData(kMemTempJobAlloc);
-        light->m_Type = kLightDirectional;
+        light->m_Type = type;
+        light->m_Range = 20;
+        light->m_SpotAngle = 90;
+        light->m_CotanHalfSpotAngle = 1.0f;
         light->m_CullingMask = 0xFFFFFFFFu;
         light->m_Shadows.m_Type = 1;
         light->m_Shadows.m_Strength = 1;
@@ -341,6 +357,9 @@ protected:
         const Vector3f x = Cross(Vector3f(0, 1, 0), z) / Magnitude(Cross(Vector3f(0, 1, 0), z));
         Matrix4x4f m = Matrix4x4f::identity;
         m.SetBasis(x, Cross(z, x), z);
+        m.Get(0, 3) = position.x;
+        m.Get(1, 3) = position.y;
+        m.Get(2, 3) = position.z;
         light->m_LocalToWorld = m;
         InvertMatrix4x4_Full(m.GetPtr(), light->m_WorldToLocal.GetPtr());
 
@@ -357,14 +376,22 @@ protected:
         active.lightData = light; // the active lights release this reference
         active.isOnScreen = true;
         active.withinShadowRange = true;
-        active.type = kLightDirectional;
+        active.type = type;
         active.cullingMask = 0xFFFFFFFFu;
+        active.positionRange = Vector4f(position.x, position.y, position.z, light->m_Range);
+        active.screenRect[0] = Rectf(0, 0, 1, 1);
         results.activeLights.lights.push_back(active);
-        results.activeLights.numDirLights = 1;
-        results.activeLights.hasMainLight = true;
+        const bool directional = type == kLightDirectional;
+        results.activeLights.numDirLights = directional ? 1 : 0;
+        results.activeLights.numOnscreenSpotLights = directional ? 0 : 1;
+        results.activeLights.hasMainLight = directional;
+        results.activeLights.localLightBoundingSpheres.push_back(Vector4f(position.x, position.y, position.z, light->m_Range));
         m_Shadowed = AddShadowedLights(results, 0, 1);
-        CullDirectionalShadowCasters(m_Shadowed, params, results);
-        gMainLight = &results.activeLights.lights[0];
+        if (directional)
+            CullDirectionalShadowCasters(m_Shadowed, params, results);
+        else
+            CullLocalLightShadowCasters(0, m_Shadowed, false, results);
+        gLight = &results.activeLights.lights[0];
 
         SharedRendererScene* scene = OSTRA_NEW_ALIGNED(SharedRendererScene, kMemTempJobAlloc, 16)();
         std::vector<BaseRenderer*> renderers(m_Renderers.begin(), m_Renderers.end());
@@ -392,7 +419,7 @@ protected:
         DestroyShadowMapCache(cache);
         scene->queue.Cleanup();
         scene->Release();
-        gMainLight = nullptr;
+        gLight = nullptr;
         return realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
     }
     static int Grey(const std::vector<uint8_t>& pixels, int x, int y) { return realdraw::At(pixels, kSize, x, y).r; }
@@ -447,5 +474,29 @@ TEST_F(ShadowPixelTest, ADirectionalShadowDarkensTheReceiverWhereTheCasterCovers
         // Out of the next case's way: far behind the receiver.
         static_cast<Transform*>(casterRenderer->GetGameObjectPtr()->GetTransformPtr())->SetPosition(Vector3f(0, 0, 100));
     }
+}
+TEST_F(ShadowPixelTest, ASpotShadowDarkensTheReceiverInItsAdditivePass)
+{
+    Camera* camera = MakeCamera();
+    Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                    {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
+    Material* receiver = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                        {"ForwardAdd", "ZTest Always\n    ZWrite Off\n    Cull Off", kReceiverProgram}});
+    MakeQuad(receiver, Vector3f(0, 0, -2), 5);
+    MakeQuad(caster, Vector3f(0, 0, -6), 1);
+    // A 90 degree spot 1 behind the camera's near side: the caster's shadow on the receiver is 2 x 7 / 3
+    // wide, in the middle of the frame; the receiver's edge region stays lit.
+    const Vector3f position(0, 0, -9);
+    gQuality.shadows = 0;
+    const std::vector<uint8_t> lit = Render(*camera, Vector3f(0, 0, 1), kLightSpot, position);
+    gQuality.shadows = 1;
+    const std::vector<uint8_t> shadowed = Render(*camera, Vector3f(0, 0, 1), kLightSpot, position);
+    EXPECT_EQ(1, m_Shadowed);
+    EXPECT_EQ(1, m_CachedMaps);
+    const int c = kSize / 2;
+    EXPECT_GT(Grey(lit, c, c), 240);
+    EXPECT_LT(Grey(shadowed, c, c), 100);
+    EXPECT_GT(Grey(shadowed, c + 24, c), 240);
+    EXPECT_GT(Grey(shadowed, c, c - 24), 240);
 }
 } // namespace ShadowPixelTests
