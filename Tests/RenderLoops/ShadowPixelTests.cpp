@@ -51,7 +51,9 @@
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureMap.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Support/LiveObjects.h"
+#include "Support/LogCapture.h"
 #include "Support/ShaderAssetWriter.h"
 
 namespace ShadowPixelTests
@@ -498,5 +500,30 @@ TEST_F(ShadowPixelTest, ASpotShadowDarkensTheReceiverInItsAdditivePass)
     EXPECT_LT(Grey(shadowed, c, c), 100);
     EXPECT_GT(Grey(shadowed, c + 24, c), 240);
     EXPECT_GT(Grey(shadowed, c, c - 24), 240);
+}
+TEST_F(ShadowPixelTest, WithCascadesButNoScreenSpaceShaderTheLightWarnsAndDrawsUnshadowed)
+{
+    // The tier collects directional shadows into screen space, but the graphics settings name no
+    // screen-space shadow shader.
+    GraphicsSettings* settings = New<GraphicsSettings>();
+    settings->Reset();
+    for (int tier = 0; tier < 3; ++tier)
+        settings->GetTierSettings(tier).useCascadedShadowMaps = true;
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, settings);
+    Camera* camera = MakeCamera();
+    Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                    {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
+    Material* receiver = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kReceiverProgram}});
+    MakeQuad(receiver, Vector3f(0, 0, -2), 5);
+    MakeQuad(caster, Vector3f(0, 0, -6), 1);
+    LogCapture log;
+    const std::vector<uint8_t> frame = Render(*camera, Vector3f(0, 0, 1));
+    EXPECT_EQ(1u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
+    // The receiver still draws (this test shader has no unshadowed variant to switch to, so its
+    // colour says nothing here); the cascaded map went back to the pool and nothing is cached.
+    const realdraw::Pixel centre = realdraw::At(frame, kSize, kSize / 2, kSize / 2);
+    EXPECT_EQ(centre.r, centre.g);
+    EXPECT_EQ(0, m_CachedMaps);
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
 }
 } // namespace ShadowPixelTests
