@@ -97,6 +97,41 @@ const char* const kReceiverProgram =
     "}\n"
     "#endif\n";
 
+// Point lights: the caster writes its distance to the light over the range; the receiver compares its
+// own with the cube map's in its direction.
+const char* const kDistanceCasterProgram =
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\n"
+    "uniform highp mat4 glstate_matrix_mvp;\n"
+    "uniform highp mat4 ostra_ObjectToWorld;\n"
+    "varying highp vec3 world;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; world = (ostra_ObjectToWorld * _glesVertex).xyz; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform highp vec4 _LightPositionRange;\n"
+    "varying highp vec3 world;\n"
+    "void main() { highp float d = length(world - _LightPositionRange.xyz) * _LightPositionRange.w; gl_FragColor = vec4(d, d, d, 1.0); }\n"
+    "#endif\n";
+const char* const kCubeReceiverProgram =
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\n"
+    "uniform highp mat4 glstate_matrix_mvp;\n"
+    "uniform highp mat4 ostra_ObjectToWorld;\n"
+    "varying highp vec3 world;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; world = (ostra_ObjectToWorld * _glesVertex).xyz; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform highp vec4 _LightPositionRange;\n"
+    "uniform highp samplerCube _ShadowMapTexture;\n"
+    "varying highp vec3 world;\n"
+    "void main() {\n"
+    "  highp vec3 d = world - _LightPositionRange.xyz;\n"
+    "  highp float stored = textureCube(_ShadowMapTexture, d).r;\n"
+    "  lowp float lit = length(d) * _LightPositionRange.w - 0.03 > stored ? 0.25 : 1.0;\n"
+    "  gl_FragColor = vec4(lit, lit, lit, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
 struct PassSpec
 {
     const char* lightMode;
@@ -525,5 +560,30 @@ TEST_F(ShadowPixelTest, WithCascadesButNoScreenSpaceShaderTheLightWarnsAndDrawsU
     EXPECT_EQ(centre.r, centre.g);
     EXPECT_EQ(0, m_CachedMaps);
     SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
+}
+TEST_F(ShadowPixelTest, APointShadowLandsWhereTheCubeFaceSendsIt)
+{
+    Camera* camera = MakeCamera();
+    Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                    {"ShadowCaster", "ZWrite On\n    Cull Off", kDistanceCasterProgram}});
+    Material* receiver = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                        {"ForwardAdd", "ZTest Always\n    ZWrite Off\n    Cull Off", kCubeReceiverProgram}});
+    MakeQuad(receiver, Vector3f(0, 0, -2), 5);
+    // Off the axis to the right and up: its shadow lands 3.5 right and 3.5 up on the receiver, near
+    // pixel (56, 56); a face drawn mirrored would put it on the other side.
+    MakeQuad(caster, Vector3f(1.5f, 1.5f, -6), 0.5f);
+    const Vector3f position(0, 0, -9);
+    gQuality.shadows = 0;
+    const std::vector<uint8_t> lit = Render(*camera, Vector3f(0, 0, 1), kLightPoint, position);
+    gQuality.shadows = 1;
+    const std::vector<uint8_t> shadowed = Render(*camera, Vector3f(0, 0, 1), kLightPoint, position);
+    EXPECT_EQ(1, m_Shadowed);
+    EXPECT_EQ(1, m_CachedMaps);
+    EXPECT_GT(Grey(lit, 56, 56), 240);
+    EXPECT_LT(Grey(shadowed, 56, 56), 100);
+    EXPECT_GT(Grey(shadowed, 8, 56), 240);
+    EXPECT_GT(Grey(shadowed, 56, 8), 240);
+    EXPECT_GT(Grey(shadowed, 8, 8), 240);
+    EXPECT_GT(Grey(shadowed, 32, 32), 240);
 }
 } // namespace ShadowPixelTests
