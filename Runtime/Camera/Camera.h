@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Base/RenderEventsContext.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/Camera/Shadows/ShadowMapCache.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Ray.h"
@@ -24,7 +25,6 @@ class ImageFilters;
 class Material;
 struct ImageFilter;
 class RenderNodeQueue;
-class ShadowMapCache;
 struct RenderLoop;
 class RenderTexture;
 class Shader;

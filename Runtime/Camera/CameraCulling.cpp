@@ -129,7 +129,7 @@ void Camera::CustomCull(const CameraCullingParameters& params, CullResults& resu
         results.replacementTag = TagIDOrNone(m_State.m_ReplacementTag);
     }
 
-    // The light step needs the camera's shadow-culling record; the shadow library fills it.
+    // The light step needs the camera's shadow-culling record.
     if (record.cullLights && results.shadowCullData == nullptr)
     {
         void* memory = malloc_internal(sizeof(ShadowCullData), 16, kMemTempJobAlloc, kAllocDefault, __FILE__, __LINE__);

@@ -16,6 +16,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Camera/Shadows/ShadowMapCache.h"
+#include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -93,10 +94,11 @@ struct AutoGfxDeviceBeginEndFrame
 void SetWorldViewAndProjection(GfxDevice& device, const Matrix4x4f* world, const Matrix4x4f& view,
                                const Matrix4x4f& projection)
 {
-    if (world != nullptr)
-        device.SetWorldMatrix(*world);
+    // Setting the view resets the world matrix: the world goes last.
     device.SetViewMatrix(view);
     device.SetProjectionMatrix(projection);
+    if (world != nullptr)
+        device.SetWorldMatrix(*world);
 }
 
 bool SaveTexture(const ShaderPropertySheet& sheet, ZazovoDor::FastPropertyName name, ShaderPropertySheet::TextureProperty& out)

@@ -63,6 +63,7 @@
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
 #include "Runtime/Player/Input/TvInput.h"
 #include "Runtime/Player/Input/TvSystemInfo.h"
+#include "Runtime/Player/PlayerImageEffects.h"
 #include "Runtime/Player/PlayerManagerHooks.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
@@ -77,6 +78,8 @@
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
 #include "Runtime/Lighting/LightingServicesInstall.h"
+#include "Runtime/Camera/CommandBuffers/CommandBufferExecution.h"
+#include "Runtime/Camera/Base/RenderEventsContext.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/CameraServices.h"
@@ -391,6 +394,8 @@ void InstallPlayerServices()
     InstallPlayerManagerHooks();
     // Script components: component rules, serialization safety, the loading thread's attachment.
     InstallScriptComponentServices();
+    // Script components with "OnRenderImage" join their camera's filter chain.
+    InstallPlayerImageEffectHooks();
     // Cached bundle downloads give their bundle to scripts through this.
     InstallWWWCachedAssetBundleFunction();
     // The unused-asset collection keeps what pending bundle asset loads have loaded.
@@ -402,6 +407,8 @@ void InstallPlayerServices()
     SetCameraScreenServices(&kCameraScreenServices);
     SetCameraPlayerSettingsServices(&kCameraPlayerSettingsServices);
     SetRenderLoopSettingsServices(&kRenderLoopSettingsServices);
+    // Camera and light events and the scripts' immediate runs prepare and execute command buffers.
+    InstallCommandBufferRunFunctions();
     gServicesInstalled = true;
 }
 
@@ -410,6 +417,7 @@ void UninstallPlayerServices()
     if (!gServicesInstalled)
         return;
     gServicesInstalled = false;
+    UninstallCommandBufferRunFunctions();
     SetLightQualityQueries(nullptr);
     SetShadowQualitySource(nullptr);
     UninstallCameraLightingServices();
@@ -423,6 +431,7 @@ void UninstallPlayerServices()
     SetTvInputScreenSize(nullptr);
     Cursors::SetCursorDeviceFunctions(nullptr);
     UninstallScriptComponentServices();
+    UninstallPlayerImageEffectHooks();
     SetGfxRealDeviceFactory(nullptr);
     SetBackBufferViewportQuery(nullptr);
     SetCachedDownloadAssetBundleFunction(nullptr);
@@ -639,6 +648,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetCameraPlayerSettingsServices(), &kCameraPlayerSettingsServices)},
         {"SetRenderLoopSettingsServices", "quality and build settings",
          StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
+        {"SetCommandBufferRunFunctions", "command-buffer preparation and execution",
+         StateOf(GetCommandBufferRunFunctions(), &GetProductionCommandBufferRunFunctions())},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},

@@ -167,7 +167,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetAssetBundleLoadAssetOperationPreloadFunction",
                                                "SetLightQualityQueries", "SetShadowQualitySource", "SetCameraLightingServices",
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
-                                               "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices"};
+                                               "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
+                                               "SetCommandBufferRunFunctions"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LOD/LODGroup.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
@@ -30,7 +32,9 @@
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Shaders/Passes/Pass.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -176,17 +180,26 @@ protected:
         return object;
     }
 
-    Shader* MakeShader(const char* name, const char* tags, const std::vector<PassSpec>& passes)
+    Shader* MakeShader(const char* name, const char* tags, const std::vector<PassSpec>& passes, bool bindVertex = true)
+    {
+        std::vector<std::string> programs;
+        for (const PassSpec& pass : passes)
+            programs.push_back(pass.program);
+        return MakeShaderFromSource(name, ShaderSource(name, tags, passes), programs, bindVertex);
+    }
+    // Program i of the blob is `programs[i]`; bindVertex binds the position channel to the vertex input.
+    Shader* MakeShaderFromSource(const char* name, const std::string& source, const std::vector<std::string>& programs,
+                                 bool bindVertex = true)
     {
         TestSupport::StoredShader stored;
         stored.name = name;
-        const std::string source = ShaderSource(name, tags, passes);
         stored.script = source.c_str();
         stored.baked = true;
-        std::vector<std::string> programs;
-        for (const PassSpec& pass : passes)
-            programs.push_back(TestSupport::MakeGlslProgramPiece(pass.program, {{0, 0}}));
-        stored.SetPrograms(programs);
+        std::vector<std::string> pieces;
+        for (const std::string& program : programs)
+            pieces.push_back(TestSupport::MakeGlslProgramPiece(program, bindVertex ? std::vector<std::pair<int, int> >{{0, 0}}
+                                                                                   : std::vector<std::pair<int, int> >{}));
+        stored.SetPrograms(pieces);
         dynamic_array<uint8_t> bytes;
         MemoryCacheWriter sink(bytes);
         StreamedBinaryWrite<false> write;
@@ -200,12 +213,17 @@ protected:
         shader->VirtualRedirectTransfer(read);
         read.GetCachedReader().End();
         shader->AwakeFromLoad(0);
+        return shader;
+    }
+    Shader* CheckedShader(const char* name, const char* tags, const std::vector<PassSpec>& passes)
+    {
+        Shader* shader = MakeShader(name, tags, passes);
         EXPECT_TRUE(shader->IsSupported()) << name;
         return shader;
     }
     Shader* ColourShader(bool transparent)
     {
-        return MakeShader(transparent ? "Test/Transparent" : "Test/Opaque",
+        return CheckedShader(transparent ? "Test/Transparent" : "Test/Opaque",
                           transparent ? "\"Queue\" = \"Transparent\"" : "\"Queue\" = \"Geometry\"",
                           {{"ForwardBase", kColourProgram}});
     }
@@ -433,7 +451,7 @@ TEST_F(RenderLoopPixelTest, SubShaderChoiceUnderReplacement)
     Shader* opaque = MakeShader("Test/TaggedOpaque", "\"RenderType\" = \"Opaque\"", {{nullptr, kColourProgram}});
     Shader* untagged = MakeShader("Test/Untagged", "\"Queue\" = \"Geometry\"", {{nullptr, kColourProgram}});
     // The replacement: sub-shader 0 "Cutout", 1 "Opaque" (two shaders' sub-shaders, read as one).
-    std::string replacementText = "Shader \"Test/Replacement\" {\n"
+    const std::string replacementText = "Shader \"Test/Replacement\" {\n"
                                   "SubShader { Tags { \"RenderType\" = \"Cutout\" } Pass { Cull Off\n"
                                   "  Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
                                   "  Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } } } }\n"
@@ -441,24 +459,7 @@ TEST_F(RenderLoopPixelTest, SubShaderChoiceUnderReplacement)
                                   "  Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
                                   "  Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } } } }\n"
                                   "Fallback Off\n}\n";
-    TestSupport::StoredShader stored;
-    stored.name = "Test/Replacement";
-    stored.script = replacementText.c_str();
-    stored.baked = true;
-    stored.SetPrograms({TestSupport::MakeGlslProgramPiece(kColourProgram, {{0, 0}})});
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> write;
-    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-    write.Transfer(stored, "Base");
-    write.GetCachedWriter().CompleteWriting();
-    Shader* replacement = New<Shader>();
-    MemoryCacheReader reader(bytes);
-    StreamedBinaryRead<false> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
-    replacement->VirtualRedirectTransfer(read);
-    read.GetCachedReader().End();
-    replacement->AwakeFromLoad(0);
+    Shader* replacement = MakeShaderFromSource("Test/Replacement", replacementText, {kColourProgram});
     ASSERT_EQ(2, replacement->GetShader()->GetSubShaderCount());
 
     const struct
@@ -497,5 +498,127 @@ TEST_F(RenderLoopPixelTest, SubShaderChoiceUnderReplacement)
     EXPECT_EQ(1, m_Opaque);
     EXPECT_TRUE(Is(At(pixels, kSize / 4, kSize / 2), 0, 0, 0));
     EXPECT_TRUE(Is(At(pixels, kSize * 3 / 4, kSize / 2), 0, 255, 0));
+}
+
+// ---- batching ----------------------------------------------------------------------------------
+
+struct DrawRecorder
+{
+    static std::vector<std::string>& Calls()
+    {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+    static void Single(const RenderNodeQueue&, unsigned node, const ChannelAssigns&, int)
+    {
+        Calls().push_back("single " + std::to_string(node));
+    }
+    static void Record(const char* kind, const RenderMultipleData& data)
+    {
+        std::string text = std::string(kind) + " x" + std::to_string(data.count);
+        for (unsigned i = 0; i < data.count; ++i)
+            text += " " + std::to_string(data.instances[i].nodeIndex);
+        Calls().push_back(text + (data.dynamicBatching ? " dynamic" : ""));
+    }
+    static void BatchA(const RenderNodeQueue&, const RenderMultipleData& data, const ChannelAssigns&) { Record("A", data); }
+    static void BatchB(const RenderNodeQueue&, const RenderMultipleData& data, const ChannelAssigns&) { Record("B", data); }
+};
+
+TEST_F(RenderLoopPixelTest, BatchesEndWhenTheCallbacksOrThePassChange)
+{
+    Shader* bound = CheckedShader("Test/Bound", "\"Queue\" = \"Geometry\"", {{nullptr, kColourProgram}});
+    // A pass whose program reads no vertex attribute at all.
+    const std::string noPositions = "#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }\n#endif\n"
+                                    "#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n";
+    Shader* unbound = MakeShader("Test/Unbound", "\"Queue\" = \"Geometry\"", {{nullptr, noPositions}}, false);
+    Material* material = MakeMaterial(bound, ColorRGBAf(1, 1, 1, 1));
+    Material* unboundMaterial = MakeMaterial(unbound, ColorRGBAf(1, 1, 1, 1));
+    // Nodes 0, 1 and 3 share batch draw A, node 2 has B; all may join multi-node batches.
+    RenderNodeQueue queue(kMemTempAlloc);
+    dynamic_array<RenderNode>& nodes = queue.GetNodesInternal();
+    nodes.resize_uninitialized(4);
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        RenderNode& node = nodes[i];
+        std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
+        node.rendererData.transformInfo.worldMatrix.SetIdentity();
+        node.renderCallback = &DrawRecorder::Single;
+        node.renderMultipleCallback = i == 2 ? &DrawRecorder::BatchB : &DrawRecorder::BatchA;
+        node.batchingFlags = kBatchingFlagMultiNode;
+    }
+    queue.SetNodeCount(4);
+    SharedMaterialData* data = material->AcquireSharedMaterialData();
+    SharedMaterialData* unboundData = unboundMaterial->AcquireSharedMaterialData();
+    ZazovoDor::Pass* pass = bound->GetShader()->GetSubShader(0).GetPass(0);
+    ZazovoDor::Pass* unboundPass = unbound->GetShader()->GetSubShader(0).GetPass(0);
+    const struct
+    {
+        bool vertexBound, multiPass;
+        std::vector<unsigned> nodes;
+        std::vector<std::string> calls;
+    } kCases[] = {
+        // A change of batch callback draws the pending batch first; a lone instance draws singly.
+        {true, false, {0, 1, 2, 3}, {"A x2 0 1 dynamic", "single 2", "single 3"}},
+        {true, false, {0, 1, 3}, {"A x3 0 1 3 dynamic"}},
+        // A multi-pass sub-shader's pass batches without dynamic batching.
+        {true, true, {0, 1}, {"A x2 0 1"}},
+        // A pass that does not read positions draws every instance at once and alone.
+        {false, false, {0, 1}, {"single 0", "single 1"}},
+    };
+    for (const auto& c : kCases)
+    {
+        DrawRecorder::Calls().clear();
+        RenderLoopStats stats;
+        BatchRenderer batch(stats, queue, true, false);
+        batch.ApplyShaderPass(*g_SharedPassContext, c.vertexBound ? *data : *unboundData, c.vertexBound ? bound : unbound,
+                              c.vertexBound ? pass : unboundPass, 0, 0, c.multiPass, nullptr);
+        ASSERT_NE(nullptr, batch.GetChannels());
+        for (unsigned node : c.nodes)
+            batch.Add(node, 0);
+        if (!c.vertexBound)
+        {
+            EXPECT_FALSE(batch.HasPendingInstances());
+        }
+        batch.Flush();
+        EXPECT_EQ(c.calls, DrawRecorder::Calls());
+    }
+    data->Release(kMemMaterial);
+    unboundData->Release(kMemMaterial);
+    nodes.resize_uninitialized(0);
+    queue.SetNodeCount(0);
+}
+
+TEST_F(RenderLoopPixelTest, ASubShaderThatCannotRunHereFallsToTheNextAndAShaderWithoutOneDrawsNothing)
+{
+    // Sub-shader 0 has programs for another renderer only; sub-shader 1 paints green.
+    const char* const foreignPass = "Pass { Tags { \"LightMode\" = \"ForwardBase\" } ZTest Always ZWrite Off Cull Off\n"
+                                    "  Program \"vp\" { SubProgram \"d3d11 \" { GpuProgramIndex 0 } }\n"
+                                    "  Program \"fp\" { SubProgram \"d3d11 \" { GpuProgramIndex 0 } } }\n";
+    const char* const glesPass = "Pass { Tags { \"LightMode\" = \"ForwardBase\" } ZTest Always ZWrite Off Cull Off\n"
+                                 "  Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 1 } SubProgram \"gles3 \" { GpuProgramIndex 1 } }\n"
+                                 "  Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 1 } SubProgram \"gles3 \" { GpuProgramIndex 1 } } }\n";
+    const std::string twoSubShaders = std::string("Shader \"Test/TwoWays\" {\nSubShader { ") + foreignPass + "}\nSubShader { " +
+                                      glesPass + "}\nFallback Off\n}\n";
+    Shader* twoWays = MakeShaderFromSource("Test/TwoWays", twoSubShaders,
+                                           {FixedProgram("1.0, 0.0, 0.0, 1.0"), FixedProgram("0.0, 1.0, 0.0, 1.0")});
+    ASSERT_TRUE(twoWays->IsSupported());
+    ASSERT_EQ(1, twoWays->GetShader()->GetSubShaderCount());
+    EXPECT_EQ(0, twoWays->GetShader()->GetPathSubShaderIndex(ZazovoDor::kPathForward));
+    EXPECT_EQ(1, twoWays->GetShader()->GetSubShader(0).GetValidPassCount());
+    const std::string foreignOnly = std::string("Shader \"Test/ForeignOnly\" {\nSubShader { ") + foreignPass +
+                                    "}\nFallback Off\n}\n";
+    Shader* foreign = MakeShaderFromSource("Test/ForeignOnly", foreignOnly, {FixedProgram("1.0, 0.0, 0.0, 1.0")});
+    EXPECT_FALSE(foreign->IsSupported());
+
+    Camera* camera = MakeCamera();
+    MakeQuad(MakeMaterial(twoWays, ColorRGBAf(1, 1, 1, 1)), 1.2f, 0, -6);
+    MakeQuad(MakeMaterial(foreign, ColorRGBAf(1, 1, 1, 1)), -1.2f, 0, -6);
+    const std::vector<uint8_t> pixels = Render(*camera, kRenderPathForward);
+    const realdraw::Pixel right = At(pixels, kSize * 3 / 4, kSize / 2);
+    EXPECT_TRUE(Is(right, 0, 255, 0)) << right.r << " " << right.g << " " << right.b;
+    // Without the built-in error shader (this fixture loads none) the unsupported shader has no
+    // form to draw with: the object is left out.
+    const realdraw::Pixel left = At(pixels, kSize / 4, kSize / 2);
+    EXPECT_TRUE(Is(left, 0, 0, 0)) << left.r << " " << left.g << " " << left.b;
 }
 } // namespace RenderLoopPixelTests

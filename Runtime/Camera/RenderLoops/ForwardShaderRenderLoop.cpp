@@ -707,7 +707,9 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
         device.IgnoreNextUnresolveOnCurrentRenderTarget();
     if (lighting != nullptr && lighting->setupAmbient != nullptr)
         lighting->setupAmbient();
-    // The camera's command buffers before the forward objects (event 10 or 16) run here.
+    const RenderCameraEventType before = opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha;
+    ctx.camera->PrepareRenderEventCB(before, *g_SharedPassContext, *ctx.commandBufferQueue);
+    ctx.camera->InvokeRenderEventCB(before, *g_SharedPassContext, *ctx.commandBufferQueue);
     const RenderLoopSettings settings = GetRenderLoopSettings();
     if (!disableDynamicBatching && settings.enableDynamicBatching && !g_SharedPassContext->jobifiedRendering)
         flags |= kFlagDynamicBatching;
@@ -715,7 +717,9 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
         lighting->getForwardLightTextures(spotCookie, attenuation);
     StartRenderJobs(opaque);
     device.SetViewMatrix(ctx.worldToCamera);
-    // The camera's command buffers after the forward objects (event 11 or 17) run here.
+    const RenderCameraEventType after = opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha;
+    ctx.camera->PrepareRenderEventCB(after, *g_SharedPassContext, *ctx.commandBufferQueue);
+    ctx.camera->InvokeRenderEventCB(after, *g_SharedPassContext, *ctx.commandBufferQueue);
     CleanupAfterRendering();
 }
 
@@ -731,7 +735,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     const RenderNodeQueue& queue = *context.nodeQueue;
     SharedRendererScene& scene = *context.sharedScene;
     const bool vertexLitMode = cullResults.sceneCullParameters.renderPath == kRenderPathVertex;
-    const bool shadowsWanted = opaque && !vertexLitMode && settings.shadows != 0 && settings.shadowDistance > 0.0f;
+    const bool shadowsWanted = opaque && !vertexLitMode && context.camera->CalculateCanDoShadows();
     const bool localShadows = shadowsWanted && settings.hasLocalLightShadows;
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool rgbmLightmaps = caps.shaderLevel > 20 && caps.isDesktopGL && caps.gles.deviceLevel >= 5;

@@ -32,6 +32,7 @@ const RenderTextureFormat kMotionVectorTextureFormat = (RenderTextureFormat)13;
 const int kMotionVectorLightMode = 12; // "MOTIONVECTORS"
 const int kMotionVectorsTempBuffer = 15;
 const int kMinRecordsPerMotionVectorChunk = 128;
+const unsigned kMotionClearDepth = 2;
 // The built-in shader's passes: 0 the objects, 1 the camera against the target's depth, 2 the
 // camera with the motion texture's own depth.
 const int kMotionCameraPassTargetDepth = 1;
@@ -391,6 +392,11 @@ void DoMotionVectorRenderLoop(RenderLoopContext& context)
     RenderTexture* textures[1] = {motion};
     RenderTexture::SetActive(1, &color, ownDepth ? motion->GetDepthSurfaceHandle() : target->GetDepthSurfaceHandle(), textures,
                              0, kCubeFaceUnknown, 0, 0);
+    GfxDevice& device = GetGfxDevice();
+    // A depth buffer of its own comes from the pool holding anything: the objects' depth test
+    // starts from the far plane.
+    if (ownDepth)
+        device.Clear(kMotionClearDepth, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
 
     // The camera's own motion, over the whole texture.
     const MotionVectorPropertyNames& names = GetMotionVectorPropertyNames();
@@ -398,7 +404,6 @@ void DoMotionVectorRenderLoop(RenderLoopContext& context)
     const Matrix4x4f nonJitteredVP = GetNonJitteredViewProjectionMatrix(*camera);
     material->SetMatrix(names.previousVP, previousVP);
     material->SetMatrix(names.nonJitteredVP, nonJitteredVP);
-    GfxDevice& device = GetGfxDevice();
     {
         const Matrix4x4f savedView = device.GetViewMatrix();
         const Matrix4x4f savedProjection = device.GetProjectionMatrix();
