@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Shadows/ShadowMapPreparation.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Textures/RenderTextureTestSupport.h"
 
 class ShadowMapRenderingRecordTest : public rttest::RenderTextureTestBase
