@@ -388,6 +388,9 @@ void DoMotionVectorRenderLoop(RenderLoopContext& context)
         return;
     }
     AddRenderLoopTempBuffer(context.renderLoop, (BuiltinRenderTextureType)kMotionVectorsTempBuffer, motion);
+    // Binding a target resets the viewport; the transparent objects after this step draw in the
+    // camera's rectangle again.
+    const RectT<int> savedViewport = GetGfxDevice().GetViewport();
     RenderSurfaceHandle color = motion->GetColorSurfaceHandle();
     RenderTexture* textures[1] = {motion};
     RenderTexture::SetActive(1, &color, ownDepth ? motion->GetDepthSurfaceHandle() : target->GetDepthSurfaceHandle(), textures,
@@ -428,5 +431,6 @@ void DoMotionVectorRenderLoop(RenderLoopContext& context)
     OSTRA_DELETE(loop, kMemTempJobAlloc);
 
     RenderTexture::SetActive(camera->GetCurrentTargetTexture());
+    device.SetViewport(savedViewport);
     motion->SetGlobalProperty(names.texture, *g_SharedPassContext);
 }
