@@ -166,7 +166,9 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetCachedDownloadAssetBundleFunction",
                                                "SetAssetBundleLoadAssetOperationPreloadFunction",
                                                "SetLightQualityQueries", "SetShadowQualitySource", "SetCameraLightingServices",
-                                               "SetReflectionProbeServices", "SetCameraScreenServices"};
+                                               "SetReflectionProbeServices", "SetCameraScreenServices",
+                                               "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
+                                               "SetCommandBufferRunFunctions", "SetScriptImageEffectHooks"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());
