@@ -15,6 +15,7 @@
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ScreenQuadAndDepthUtilities.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
@@ -224,6 +225,40 @@ TEST_F(ScreenQuadUtilitiesTest, DepthIsResolvedOnlyOnTheRenderersThatHaveIt)
     // The loop's clean-up gives it back.
     CleanupAfterRenderLoop(*loop);
     EXPECT_EQ(0, GetRenderBufferManager().GetTakenCount());
+    DeleteRenderLoop(loop);
+}
+
+TEST_F(ScreenQuadUtilitiesTest, TheBasePassDepthIsAClearedScreenDepthTextureInItsSlot)
+{
+    Camera* camera = MakeCamera();
+    RenderLoop* loop = CreateRenderLoop(*camera);
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderLoopContext* context = new RenderLoopContext();
+    context->camera = camera;
+    context->renderLoop = loop;
+    context->nodeQueue = &queue;
+    dynamic_array<RenderObjectData> objects(kMemTempAlloc);
+    dynamic_array<PrePassRenderData> list(kMemTempAlloc);
+    // Entries that name no object, or an object of no node, are passed over.
+    list.push_back(PrePassRenderData{3});
+    list.push_back(PrePassRenderData{-1});
+    RenderObjectData object = RenderObjectData();
+    object.nodeIndex = 7;
+    objects.push_back(object);
+    list.push_back(PrePassRenderData{0});
+    m_Device->ClearLog();
+    RenderTexture* depth = RenderBasePassDepth(*context, objects, list, *g_SharedPassContext);
+    ASSERT_NE(nullptr, depth);
+    EXPECT_EQ(std::string("Deferred BasePassDepth"), depth->GetName());
+    EXPECT_EQ(kRTFormatDepth, depth->GetColorFormat());
+    EXPECT_EQ(kDepthFormat24, depth->GetDepthFormat());
+    EXPECT_EQ(depth, loop->tempBuffers[kBuiltinRTPrePassDepth]);
+    EXPECT_EQ(1u, m_Device->CallsNamed("Clear").size()) << m_Device->GetLogText();
+    EXPECT_TRUE(m_Device->CallsNamed("DrawBuffers").empty());
+    RenderTexture::SetBackbufferActive();
+    CleanupAfterRenderLoop(*loop);
+    EXPECT_EQ(0, GetRenderBufferManager().GetTakenCount());
+    context->Release();
     DeleteRenderLoop(loop);
 }
 

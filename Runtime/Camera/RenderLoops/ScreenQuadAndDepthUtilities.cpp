@@ -4,7 +4,9 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DepthAndReplacementPass.h"
+#include "Runtime/Camera/RenderLoops/PerInstanceSetup.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
@@ -21,10 +23,14 @@
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
+#include "Runtime/Shaders/Base/BuiltinShaderParams.h"
+#include "Runtime/Shaders/Base/ShaderKeywords.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Shaders/Model/IntShader.h"
 #include "Runtime/Shaders/Model/SubShader.h"
+#include "Runtime/Shaders/Passes/Pass.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -135,6 +141,60 @@ void ResolveDepthIntoTextureIfNeeded(GfxDevice& device, RenderLoop& loop, DepthB
         *outID = texture->GetTextureID();
     if (resolved != nullptr)
         *resolved = true;
+}
+
+RenderTexture* RenderBasePassDepth(const RenderLoopContext& context, dynamic_array<RenderObjectData>& objects,
+                                   dynamic_array<PrePassRenderData>& list, ShaderPassContext& passContext)
+{
+    if (!IsGfxDevice() || context.nodeQueue == nullptr)
+        return nullptr;
+    RenderTexture* texture = TakeScreenTexture(kDepthFormat24, kRTFormatDepth, "Deferred BasePassDepth");
+    if (texture == nullptr)
+        return nullptr;
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(texture);
+    if (context.renderLoop != nullptr)
+        AddRenderLoopTempBuffer(context.renderLoop, (BuiltinRenderTextureType)kBuiltinRTPrePassDepth, texture);
+    device.Clear(7u, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+    device.SetViewMatrix(context.worldToCamera);
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const int index = list[i].roDataIndex;
+        if (index < 0 || (size_t)index >= objects.size())
+            continue;
+        const RenderObjectData& object = objects[(size_t)index];
+        if ((unsigned)object.nodeIndex >= queue.GetNodeCount() || object.shader == nullptr)
+            continue;
+        ZazovoDor::IntShader* parsed = object.shader->GetShader();
+        const int subShaderIndex = parsed != nullptr ? parsed->GetPathSubShaderIndex(ZazovoDor::kPathLightPrepass) : -1;
+        if (subShaderIndex < 0 || subShaderIndex >= parsed->GetSubShaderCount())
+            continue;
+        const RenderNode& node = queue.GetNode((unsigned)object.nodeIndex);
+        if (object.materialIndex < 0 || object.materialIndex >= node.materialCount || node.materials == nullptr ||
+            node.renderCallback == nullptr)
+            continue;
+        const SharedMaterialData* material = node.materials[object.materialIndex].sharedMaterialData;
+        if (material == nullptr)
+            continue;
+        // The node's cross-fade and its mirrored transform, as the forward passes set them.
+        SetupLODFade(device, passContext, node.lodFade);
+        SetupOddNegativeScale(device, (node.rendererData.transformInfo.transformType & kOddNegativeScaleTransform) != 0);
+        ZazovoDor::SubShader& subShader = parsed->GetSubShader(subShaderIndex);
+        for (int p = 0; p < subShader.GetValidPassCount(); ++p)
+        {
+            ZazovoDor::Pass* pass = subShader.GetPass(p);
+            if (pass == nullptr || pass->GetLightMode() != ZazovoDor::kPassPrepassBase)
+                continue;
+            const ChannelAssigns* channels =
+                ApplyMaterialPassAndKeywordsWithCache(*material, passContext, object.shader, pass, p, false, nullptr, nullptr);
+            if (channels == nullptr)
+                continue;
+            SetupObjectMatrix(node.rendererData.transformInfo.worldMatrix, node.rendererData.transformInfo.transformType);
+            node.renderCallback(queue, (unsigned)object.nodeIndex, *channels, object.subsetIndex);
+        }
+    }
+    return texture;
 }
 
 RenderTexture* CombineDepthNormalsTexture(const RenderLoopContext& context, dynamic_array<RenderObjectData>& objects)

@@ -62,6 +62,16 @@ void RenderFullScreenQuad(GfxDevice& device, const Camera& camera, const Channel
 void ResolveDepthIntoTextureIfNeeded(GfxDevice& device, RenderLoop& loop, DepthBufferFormat depthFormat, RenderTexture*& out,
                                      TextureID* outID, bool* resolved);
 
+// One object drawn into the light pre-pass's base depth: its index among the render objects.
+struct PrePassRenderData
+{
+    int32_t roDataIndex;
+};
+// The objects' pre-pass sub-shaders' "PREPASSBASE" passes into a new screen-sized depth texture
+// ("Deferred BasePassDepth", slot 6), cleared first; null when the texture cannot be made.
+RenderTexture* RenderBasePassDepth(const RenderLoopContext& context, dynamic_array<RenderObjectData>& objects,
+                                   dynamic_array<PrePassRenderData>& list, ShaderPassContext& passContext);
+
 // Combines the depth texture and view normals into "Camera DepthNormals" (slot 4, published as
 // "_CameraDepthNormalsTexture" and "_LastCameraDepthNormalsTexture"); null without the shader.
 RenderTexture* CombineDepthNormalsTexture(const RenderLoopContext& context, dynamic_array<RenderObjectData>& objects);
