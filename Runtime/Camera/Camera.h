@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Base/RenderEventsContext.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/Camera/Shadows/ShadowMapCache.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Ray.h"
@@ -20,9 +21,10 @@
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 
 class Camera;
+class ImageFilters;
 class Material;
+struct ImageFilter;
 class RenderNodeQueue;
-class ShadowMapCache;
 struct RenderLoop;
 class RenderTexture;
 class Shader;
@@ -256,6 +258,8 @@ public:
     // surface 0 is the back buffer.
     bool ApplyRenderTexture();
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    // The render loop points the camera at the filter chain's texture after the opaque filters.
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
     void OnRenderTextureDestroyed(RenderTexture* texture);
     // Drops a surface (and every pointer to its texture) that is about to be destroyed.
     void OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture);
@@ -318,6 +322,10 @@ public:
     static void CalculateMatrixShaderProps(const Matrix4x4f& view, Matrix4x4f& worldToCamera, Matrix4x4f& cameraToWorld);
     // The depth textures the camera and its shaders ask for (the depth passes draw them).
     void UpdateDepthTextures(const CullResults& results, const SharedRendererScene& scene, bool stereo);
+    // Each true when it drew its texture (a missing buffer or shader skips it silently).
+    bool RenderDepthTexture(const CullResults& results, const SharedRendererScene& scene, ShaderPassContext& context, bool stereo);
+    bool RenderDepthNormalsTexture(const CullResults& results, const SharedRendererScene& scene, ShaderPassContext& context,
+                                   bool stereo);
     void CleanupDepthTextures();
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
     RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
@@ -350,6 +358,10 @@ public:
     // The camera's render loop (made on first use, kept while the camera lives) and its shadow maps
     // of the current render.
     RenderLoop& GetRenderLoop();
+    // The loop's image-filter chain (scripts' OnRenderImage and the built-in effects).
+    ImageFilters& GetImageFilters();
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
     ShadowMapCache& GetShadowMapCache() { return *m_ShadowMapCache; }
     // Type 2 is the camera's current target; every other type the render loop's buffer of that type.
     RenderTexture* GetBuiltinRenderTexture(BuiltinRenderTextureType type);

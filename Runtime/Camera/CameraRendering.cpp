@@ -8,13 +8,18 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/DepthAndReplacementPass.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Camera/Shadows/ShadowMapCache.h"
+#include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -23,12 +28,15 @@
 #include "Runtime/Shaders/Base/BuiltinShaderParams.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Base/ShaderKeywords.h"
+#include "Runtime/Shaders/Materials/MaterialTextureInfo.h"
 #include "Runtime/Shaders/Passes/GlobalShaderProperties.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace
 {
 const CameraPlayerSettingsServices* gPlayerSettingsServices = nullptr;
+const unsigned kCameraClearAll = 7;
 int gColorSpaceGammaKeyword = -1;
 
 const ZazovoDor::FastPropertyName& ReflectionName()
@@ -44,6 +52,16 @@ const ZazovoDor::FastPropertyName& DepthTextureName()
 const ZazovoDor::FastPropertyName& DepthNormalsTextureName()
 {
     static const ZazovoDor::FastPropertyName name("_CameraDepthNormalsTexture");
+    return name;
+}
+const ZazovoDor::FastPropertyName& LastDepthTextureName()
+{
+    static const ZazovoDor::FastPropertyName name("_LastCameraDepthTexture");
+    return name;
+}
+const ZazovoDor::FastPropertyName& LastDepthNormalsTextureName()
+{
+    static const ZazovoDor::FastPropertyName name("_LastCameraDepthNormalsTexture");
     return name;
 }
 
@@ -75,10 +93,11 @@ struct AutoGfxDeviceBeginEndFrame
 void SetWorldViewAndProjection(GfxDevice& device, const Matrix4x4f* world, const Matrix4x4f& view,
                                const Matrix4x4f& projection)
 {
-    if (world != nullptr)
-        device.SetWorldMatrix(*world);
+    // Setting the view resets the world matrix: the world goes last.
     device.SetViewMatrix(view);
     device.SetProjectionMatrix(projection);
+    if (world != nullptr)
+        device.SetWorldMatrix(*world);
 }
 
 bool SaveTexture(const ShaderPropertySheet& sheet, ZazovoDor::FastPropertyName name, ShaderPropertySheet::TextureProperty& out)
@@ -88,6 +107,13 @@ bool SaveTexture(const ShaderPropertySheet& sheet, ZazovoDor::FastPropertyName n
         return false;
     out = sheet.GetTexture(offset);
     return true;
+}
+
+void SetTextureProperty(ShaderPassContext& context, const ZazovoDor::FastPropertyName& name, const Texture& texture)
+{
+    ShaderTextureInfo info;
+    GetMaterialTextureInfo(texture, info);
+    context.properties.SetTexture(name, &info);
 }
 
 bool QualityMultisamples()
@@ -165,9 +191,9 @@ bool Camera::CalculateNeedsToRenderIntoRT() const
     const int path = CalculateRenderingPath();
     if (path == kRenderPathPrePass || path == kRenderPathDeferred)
         return true;
-    // No image-filter chain is attached yet, so no filter asks for an intermediate target.
-    const bool hasOpaqueFilters = false;
-    const bool hasFinalFilters = false;
+    const ImageFilters* filters = m_RenderLoop != nullptr ? m_RenderLoop->imageFilters : nullptr;
+    const bool hasOpaqueFilters = filters != nullptr && !filters->GetOpaqueFilters().empty();
+    const bool hasFinalFilters = filters != nullptr && !filters->GetFinalFilters().empty();
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (caps.hasMultiSampleRenderTargets && GetCameraQualityAntiAliasing() > 1 && !caps.cameraFlag0)
     {
@@ -214,13 +240,36 @@ RenderLoop& Camera::GetRenderLoop()
 {
     if (m_RenderLoop == nullptr)
         m_RenderLoop = CreateRenderLoop(*this);
+    // The filter chain lives with the loop; the camera gives the loop one when it has none.
+    if (m_RenderLoop->imageFilters == nullptr)
+        m_RenderLoop->imageFilters = OSTRA_NEW(ImageFilters, kMemRenderer)();
     return *m_RenderLoop;
 }
 
 void Camera::DestroyRenderLoop()
 {
+    if (m_RenderLoop == nullptr)
+        return;
+    if (m_RenderLoop->imageFilters != nullptr)
+        OSTRA_DELETE(m_RenderLoop->imageFilters, kMemRenderer);
+    m_RenderLoop->imageFilters = nullptr;
     DeleteRenderLoop(m_RenderLoop);
     m_RenderLoop = nullptr;
+}
+
+ImageFilters& Camera::GetImageFilters()
+{
+    return *GetRenderLoop().imageFilters;
+}
+
+void Camera::AddImageFilter(const ImageFilter& filter)
+{
+    GetImageFilters().AddImageFilter(filter);
+}
+
+void Camera::RemoveImageFilter(const ImageFilter& filter)
+{
+    GetImageFilters().RemoveImageFilter(filter);
 }
 
 RenderTexture* Camera::GetBuiltinRenderTexture(BuiltinRenderTextureType type)
@@ -333,11 +382,28 @@ void Camera::SetupRender(ShaderPassContext& context, const CameraRenderingParams
     }
 
     const bool rt = CalculateNeedsToRenderIntoRT();
-    // The filter chain's targets come with the image filters; until a chain asks for an
-    // intermediate target the camera draws straight into its own.
+    const int antiAliasing = CalculateAntiAliasingForRT();
+    ImageFilters& filters = GetImageFilters();
+    if ((renderFlags & kRenderFlagPrepareImageFilters) != 0)
+        filters.Prepare(rt, m_State.m_UsingHDR, antiAliasing);
+
     m_CurrentTargetTexture = nullptr;
     if (!GetUsesScreenForCompositing(rt))
-        m_CurrentTargetTexture = nullptr;
+    {
+        if ((renderFlags & kRenderFlagUseFinalFilterTarget) != 0)
+            m_CurrentTargetTexture = filters.GetTargetFinal();
+        else
+        {
+            RenderTexture* beforeOpaque = filters.GetTargetBeforeOpaque();
+            m_CurrentTargetTexture = beforeOpaque;
+            RenderTexture* target = GetTargetTexture();
+            // A camera that does not clear starts from its target texture's content.
+            if (beforeOpaque != nullptr && target != nullptr &&
+                (m_State.m_ClearFlags == kClearDepthOnly || m_State.m_ClearFlags == kClearDontClear) &&
+                (renderFlags & kRenderFlagNoTargetTextureBlit) == 0)
+                ImageFilters::Blit(context, target, beforeOpaque);
+        }
+    }
     if (m_CurrentTargetTexture == nullptr)
         m_CurrentTargetTexture = GetTargetTexture();
 
@@ -411,35 +477,125 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
     values.SetMatrixParam(kShaderMatCameraInvProjection, inverse);
 }
 
-void Camera::UpdateDepthTextures(const CullResults& results, const SharedRendererScene&, bool)
+void Camera::UpdateDepthTextures(const CullResults& results, const SharedRendererScene& scene, bool stereo)
 {
     ShaderPassContext& context = *g_SharedPassContext;
     context.keywordSet.Disable(kKeywordSoftParticlesOn);
     const bool soft = !m_State.m_Orthographic && GetCameraQualitySoftParticles();
     unsigned mode = m_State.m_DepthTextureMode;
-    // Forward path only here: screen-space shadows of a directional light need the depth texture.
-    const bool replacementIsLit = results.replacementShader == nullptr;
-    if (replacementIsLit && results.activeLights.hasShadowedDirectionalLight && CalculateCanDoShadows())
+    // The deferred paths never run here, so only the forward rules apply: screen-space shadows of a
+    // directional light read the depth texture. A replacement shader counts as unlit (its passes
+    // are not the forward or vertex ones).
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    const bool cascades = settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps;
+    if (results.replacementShader == nullptr && cascades && results.activeLights.hasShadowedDirectionalLight &&
+        CalculateCanDoShadows())
         mode |= kDepthTextureDepth;
     if ((mode & (kDepthTextureDepth | kDepthTextureDepthNormals)) == 0)
         return;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    if (!caps.hasDepthTextures || !IsValidToRender() || !caps.hasRenderTextures)
+    if (!caps.hasRenderTextures || !caps.supportsRenderTextureFormat[kRTFormatDepth] || !IsValidToRender())
         return;
     if (soft && (mode & kDepthTextureDepth) != 0)
         context.keywordSet.Enable(kKeywordSoftParticlesOn);
-    // The depth and depth-normals passes draw into the two textures here once the depth passes
-    // exist; until then no texture is published.
+    bool rendered = false;
+    if ((mode & kDepthTextureDepth) != 0)
+        rendered = RenderDepthTexture(results, scene, context, stereo) || rendered;
+    if ((mode & kDepthTextureDepthNormals) != 0)
+        rendered = RenderDepthNormalsTexture(results, scene, context, stereo) || rendered;
+    // OpenGL binds the camera's target again after drawing elsewhere.
+    if (rendered)
+        RenderTexture::SetActive(m_CurrentTargetTexture);
+}
+
+bool Camera::RenderDepthTexture(const CullResults& results, const SharedRendererScene& scene, ShaderPassContext& context,
+                                bool stereo)
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    if (pool == nullptr)
+        return false;
+    if (m_DepthTexture != nullptr)
+        pool->ReleaseTempBuffer(m_DepthTexture);
+    m_DepthTexture = pool->GetTempBuffer(-1, -1, kDepthFormat24, kRTFormatDepth, 0, 1);
+    if (m_DepthTexture == nullptr)
+        return false;
+    m_DepthTexture->SetName("Camera DepthTexture");
+    m_DepthTexture->SetFilterMode(0);
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(m_DepthTexture);
+    device.Clear(kCameraClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+    SetupRender(context, ExtractCameraRenderingParams(), 0);
+    BeginSinglePassStereo(device, context, stereo);
+    RenderNodeQueue before(kMemTempJobAlloc);
+    PrepareRenderEventCB(kCameraEventBeforeDepthTexture, context, before);
+    InvokeRenderEventCB(kCameraEventBeforeDepthTexture, context, before);
+    RenderSceneDepthPass(scene, ShaderReplaceData(results.replacementShader, results.replacementTag), false, context);
+    EndSinglePassStereo(device, context, stereo);
+    device.SetBackfaceMode(false);
+    SetTextureProperty(context, DepthTextureName(), *m_DepthTexture);
+    SetTextureProperty(context, LastDepthTextureName(), *m_DepthTexture);
+    RenderNodeQueue after(kMemTempJobAlloc);
+    PrepareRenderEventCB(kCameraEventAfterDepthTexture, context, after);
+    InvokeRenderEventCB(kCameraEventAfterDepthTexture, context, after);
+    return true;
+}
+
+bool Camera::RenderDepthNormalsTexture(const CullResults&, const SharedRendererScene& scene, ShaderPassContext& context,
+                                       bool stereo)
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    Shader* shader = settings != nullptr
+                         ? (Shader*)PPtr<Shader>(settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader.GetInstanceID())
+                         : nullptr;
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    if (shader == nullptr || pool == nullptr)
+        return false;
+    if (m_DepthNormalsTexture != nullptr)
+        pool->ReleaseTempBuffer(m_DepthNormalsTexture);
+    m_DepthNormalsTexture = pool->GetTempBuffer(-1, -1, kDepthFormat24, kRTFormatARGB32, 0, 1);
+    if (m_DepthNormalsTexture == nullptr)
+        return false;
+    m_DepthNormalsTexture->SetName("Camera DepthNormalsTexture");
+    m_DepthNormalsTexture->SetFilterMode(0);
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(m_DepthNormalsTexture);
+    GraphicsHelper::Clear(kCameraClearAll, ColorRGBAf(0.5f, 0.5f, 1, 1), 1.0f, 0, context);
+    SetupRender(context, ExtractCameraRenderingParams(), 0);
+    BeginSinglePassStereo(device, context, stereo);
+    RenderNodeQueue before(kMemTempJobAlloc);
+    PrepareRenderEventCB(kCameraEventBeforeDepthNormalsTexture, context, before);
+    InvokeRenderEventCB(kCameraEventBeforeDepthNormalsTexture, context, before);
+    RenderSceneShaderReplacement(scene, shader, "RenderType", context);
+    EndSinglePassStereo(device, context, stereo);
+    device.SetBackfaceMode(false);
+    SetTextureProperty(context, DepthNormalsTextureName(), *m_DepthNormalsTexture);
+    SetTextureProperty(context, LastDepthNormalsTextureName(), *m_DepthNormalsTexture);
+    RenderNodeQueue after(kMemTempJobAlloc);
+    PrepareRenderEventCB(kCameraEventAfterDepthNormalsTexture, context, after);
+    InvokeRenderEventCB(kCameraEventAfterDepthNormalsTexture, context, after);
+    return true;
 }
 
 bool Camera::CalculateCanDoShadows() const
 {
-    // Shadows need their quality settings and maps, which come with the shadow library.
-    return false;
+    // Shadows in use: built with them, the platform has shadow maps, the quality level has them
+    // with a distance; and no oblique near plane.
+    const ShadowQualityValues quality = GetShadowQualityValues();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool platform = caps.hasRenderTextures && caps.supportsRenderTextureFormat[kRTFormatShadowMap];
+    if (!quality.hasShadows || !platform || quality.shadows == 0 || !(quality.shadowDistance > 0.0f))
+        return false;
+    const float* e = GetProjectionMatrix().GetPtr();
+    return e[2] == 0.0f && e[6] == 0.0f;
 }
 
 void Camera::CleanupDepthTextures()
 {
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    if (pool != nullptr && m_DepthTexture != nullptr)
+        pool->ReleaseTempBuffer(m_DepthTexture);
+    if (pool != nullptr && m_DepthNormalsTexture != nullptr)
+        pool->ReleaseTempBuffer(m_DepthNormalsTexture);
     m_DepthTexture = nullptr;
     m_DepthNormalsTexture = nullptr;
 }

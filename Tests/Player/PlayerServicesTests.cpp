@@ -165,10 +165,10 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetGarbageCollectorScriptingFunctions",
                                                "SetCachedDownloadAssetBundleFunction",
                                                "SetAssetBundleLoadAssetOperationPreloadFunction",
-                                               "SetLightQualityQueries", "SetCameraLightingServices",
+                                               "SetLightQualityQueries", "SetShadowQualitySource", "SetCameraLightingServices",
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
                                                "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
-                                               "SetCommandBufferRunFunctions"};
+                                               "SetCommandBufferRunFunctions", "SetScriptImageEffectHooks"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());
