@@ -13,6 +13,7 @@
 #include "Tools/DemoGame/DemoGameCursor.h"
 #include "Tools/DemoGame/DemoGameFolderWriter.h"
 #include "Tools/DemoGame/DemoGameLighting.h"
+#include "Tools/DemoGame/DemoGameOcclusion.h"
 #include "Tools/DemoGame/DemoGameCamera.h"
 #include "Tools/DemoGame/DemoGameMaterials.h"
 #include "Tools/DemoGame/DemoGameMeshes.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
                                              TestSupport::DemoGameDataFolder(application), error))
                     return false;
             AddDemoMeshWriters();
+            AddDemoOcclusionWriters();
             AddDemoRenderTextureWriters();
             AddDemoMaterialWriters();
             AddDemoLightingWriters();
