@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Base/RenderEventsContext.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/Camera/Shadows/ShadowMapCache.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Ray.h"
@@ -24,7 +25,6 @@ class ImageFilters;
 class Material;
 struct ImageFilter;
 class RenderNodeQueue;
-class ShadowMapCache;
 struct RenderLoop;
 class RenderTexture;
 class Shader;
@@ -258,6 +258,8 @@ public:
     // surface 0 is the back buffer.
     bool ApplyRenderTexture();
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    // The render loop points the camera at the filter chain's texture after the opaque filters.
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
     void OnRenderTextureDestroyed(RenderTexture* texture);
     // Drops a surface (and every pointer to its texture) that is about to be destroyed.
     void OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture);

@@ -30,39 +30,6 @@ int TagIDOrNone(const std::string& tag)
 {
     return tag.empty() ? -1 : shadertag::GetShaderTagID(tag);
 }
-// The camera's part of the shadow-culling record, which the light step places lights with.
-void FillCameraShadowCullData(const Camera& camera, const CullResults& results, ShadowCullData& data)
-{
-    const SceneCullingParameters& record = results.sceneCullParameters;
-    data.cameraToWorld = camera.GetCameraToWorldMatrix();
-    data.worldToClip = camera.GetWorldToClipMatrix();
-    data.cullingMatrix = camera.GetCullingMatrix();
-    data.shadowWorldToClip = data.cullingMatrix;
-    data.cullingMask = camera.GetCullingMask();
-    data.cameraPosition = camera.GetPosition();
-    data.viewDirection = -NormalizeSafe(data.cameraToWorld.GetAxisZ(), Vector3f(0, 0, 1));
-    const Rectf rect = camera.GetCameraRect(true);
-    data.cameraRectWidth = rect.width;
-    data.cameraRectHeight = rect.height;
-    data.stereo = record.stereo;
-    data.isOrthographic = camera.GetOrthographic();
-    data.orthoSize = camera.GetOrthographicSize();
-    data.cameraPixelHeight = (float)record.lodParams.cameraPixelHeight;
-    data.projectionNear = camera.GetProjectionNear();
-    data.projectionFar = camera.GetProjectionFar();
-    data.nearClip = camera.GetNear();
-    data.farClip = camera.GetFar();
-    data.fieldOfView = camera.GetFov();
-    data.aspect = camera.GetAspect();
-    for (int i = 0; i < 6; ++i)
-        data.cameraFrustumPlanes[i] = data.shadowFrustumPlanes[i] = record.cullingPlanes[i];
-    for (int i = 0; i < kCullingLayerCount; ++i)
-        data.layerCullDistances[i] = camera.GetLayerCullDistance(i);
-    data.layerCullSpherical = camera.GetLayerCullSpherical();
-    data.replacementShader = results.replacementShader;
-    data.replacementTag = results.replacementTag;
-    data.cameraCullParameters = &record;
-}
 } // namespace
 
 void InvokeCameraScriptEvent(Camera& camera, CameraScriptEvent event)
@@ -162,14 +129,14 @@ void Camera::CustomCull(const CameraCullingParameters& params, CullResults& resu
         results.replacementTag = TagIDOrNone(m_State.m_ReplacementTag);
     }
 
-    // The light step needs the camera's shadow-culling record; the shadow library fills it.
+    // The light step needs the camera's shadow-culling record.
     if (record.cullLights && results.shadowCullData == nullptr)
     {
         void* memory = malloc_internal(sizeof(ShadowCullData), 16, kMemTempJobAlloc, kAllocDefault, __FILE__, __LINE__);
         if (memory != nullptr)
         {
             ShadowCullData* data = new (memory) ShadowCullData();
-            FillCameraShadowCullData(*this, results, *data);
+            SetupShadowCullData(*this, ShaderReplaceData(results.replacementShader, results.replacementTag), &record, *data);
             results.shadowCullData = data;
         }
     }

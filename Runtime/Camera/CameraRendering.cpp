@@ -15,6 +15,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Camera/Shadows/ShadowMapCache.h"
+#include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -92,10 +93,11 @@ struct AutoGfxDeviceBeginEndFrame
 void SetWorldViewAndProjection(GfxDevice& device, const Matrix4x4f* world, const Matrix4x4f& view,
                                const Matrix4x4f& projection)
 {
-    if (world != nullptr)
-        device.SetWorldMatrix(*world);
+    // Setting the view resets the world matrix: the world goes last.
     device.SetViewMatrix(view);
     device.SetProjectionMatrix(projection);
+    if (world != nullptr)
+        device.SetWorldMatrix(*world);
 }
 
 bool SaveTexture(const ShaderPropertySheet& sheet, ZazovoDor::FastPropertyName name, ShaderPropertySheet::TextureProperty& out)
@@ -576,8 +578,15 @@ bool Camera::RenderDepthNormalsTexture(const CullResults&, const SharedRendererS
 
 bool Camera::CalculateCanDoShadows() const
 {
-    // Shadows are not in use until the shadow library's quality values reach the cameras.
-    return false;
+    // Shadows in use: built with them, the platform has shadow maps, the quality level has them
+    // with a distance; and no oblique near plane.
+    const ShadowQualityValues quality = GetShadowQualityValues();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool platform = caps.hasRenderTextures && caps.supportsRenderTextureFormat[kRTFormatShadowMap];
+    if (!quality.hasShadows || !platform || quality.shadows == 0 || !(quality.shadowDistance > 0.0f))
+        return false;
+    const float* e = GetProjectionMatrix().GetPtr();
+    return e[2] == 0.0f && e[6] == 0.0f;
 }
 
 void Camera::CleanupDepthTextures()

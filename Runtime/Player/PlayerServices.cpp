@@ -63,6 +63,7 @@
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
 #include "Runtime/Player/Input/TvInput.h"
 #include "Runtime/Player/Input/TvSystemInfo.h"
+#include "Runtime/Player/PlayerImageEffects.h"
 #include "Runtime/Player/PlayerManagerHooks.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
@@ -77,10 +78,13 @@
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
 #include "Runtime/Lighting/LightingServicesInstall.h"
+#include "Runtime/Camera/CommandBuffers/CommandBufferExecution.h"
+#include "Runtime/Camera/Base/RenderEventsContext.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
+#include "Runtime/Camera/Shadows/ShadowQuality.h"
 
 namespace
 {
@@ -115,6 +119,31 @@ void CurrentRenderLoopSettings(RenderLoopSettings& out)
     }
 }
 const RenderLoopSettingsServices kRenderLoopSettingsServices = {&CurrentRenderLoopSettings};
+
+// The cameras' shadows read the current quality level's and the build's shadow values through this.
+void CurrentShadowQualityValues(ShadowQualityValues& out)
+{
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        const auto& level = quality->GetCurrent();
+        out.shadows = level.shadows;
+        out.shadowResolution = level.shadowResolution;
+        out.shadowProjection = level.shadowProjection;
+        out.shadowCascades = level.shadowCascades;
+        out.shadowDistance = quality->GetShadowDistanceForRendering();
+        out.shadowNearPlaneOffset = level.shadowNearPlaneOffset;
+        out.shadowCascade2Split = level.shadowCascade2Split;
+        out.shadowCascade4Split[0] = level.shadowCascade4Split.x;
+        out.shadowCascade4Split[1] = level.shadowCascade4Split.y;
+        out.shadowCascade4Split[2] = level.shadowCascade4Split.z;
+    }
+    if (const BuildSettings* build = GetBuildSettingsPtr())
+    {
+        out.hasShadows = build->hasShadows;
+        out.hasSoftShadows = build->hasSoftShadows;
+        out.enableDynamicBatching = build->enableDynamicBatching;
+    }
+}
 
 // The player's answers to the utility layer. The folders come from the storage path the host
 // gave; the strings from the loaded player settings (empty before they are loaded).
@@ -365,16 +394,21 @@ void InstallPlayerServices()
     InstallPlayerManagerHooks();
     // Script components: component rules, serialization safety, the loading thread's attachment.
     InstallScriptComponentServices();
+    // Script components with "OnRenderImage" join their camera's filter chain.
+    InstallPlayerImageEffectHooks();
     // Cached bundle downloads give their bundle to scripts through this.
     InstallWWWCachedAssetBundleFunction();
     // The unused-asset collection keeps what pending bundle asset loads have loaded.
     InstallAssetBundleLoadAssetOperationPreloadFunction();
     SetLightQualityQueries(&kLightQualityQueries);
+    SetShadowQualitySource(&CurrentShadowQualityValues);
     // The cameras reach the lights, render settings and lightmaps above them through this.
     InstallCameraLightingServices();
     SetCameraScreenServices(&kCameraScreenServices);
     SetCameraPlayerSettingsServices(&kCameraPlayerSettingsServices);
     SetRenderLoopSettingsServices(&kRenderLoopSettingsServices);
+    // Camera and light events and the scripts' immediate runs prepare and execute command buffers.
+    InstallCommandBufferRunFunctions();
     gServicesInstalled = true;
 }
 
@@ -383,7 +417,9 @@ void UninstallPlayerServices()
     if (!gServicesInstalled)
         return;
     gServicesInstalled = false;
+    UninstallCommandBufferRunFunctions();
     SetLightQualityQueries(nullptr);
+    SetShadowQualitySource(nullptr);
     UninstallCameraLightingServices();
     SetCameraScreenServices(nullptr);
     SetCameraPlayerSettingsServices(nullptr);
@@ -395,6 +431,7 @@ void UninstallPlayerServices()
     SetTvInputScreenSize(nullptr);
     Cursors::SetCursorDeviceFunctions(nullptr);
     UninstallScriptComponentServices();
+    UninstallPlayerImageEffectHooks();
     SetGfxRealDeviceFactory(nullptr);
     SetBackBufferViewportQuery(nullptr);
     SetCachedDownloadAssetBundleFunction(nullptr);
@@ -602,6 +639,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(FunctionAddress(GetCachedDownloadAssetBundleFunction()),
                  FunctionAddress(GetWWWCachedAssetBundleFunction()))},
         {"SetLightQualityQueries", "quality settings", StateOf(GetLightQualityQueries(), &kLightQualityQueries)},
+        {"SetShadowQualitySource", "quality and build settings",
+         StateOf(FunctionAddress(GetShadowQualitySource()), FunctionAddress(&CurrentShadowQualityValues))},
         {"SetCameraLightingServices", "lights, render settings and lightmaps",
          StateOf(GetCameraLightingServices(), &GetProductionCameraLightingServices())},
         {"SetCameraScreenServices", "screen and time managers", StateOf(GetCameraScreenServices(), &kCameraScreenServices)},
@@ -609,6 +648,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetCameraPlayerSettingsServices(), &kCameraPlayerSettingsServices)},
         {"SetRenderLoopSettingsServices", "quality and build settings",
          StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
+        {"SetCommandBufferRunFunctions", "command-buffer preparation and execution",
+         StateOf(GetCommandBufferRunFunctions(), &GetProductionCommandBufferRunFunctions())},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},

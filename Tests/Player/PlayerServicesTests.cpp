@@ -165,9 +165,10 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetGarbageCollectorScriptingFunctions",
                                                "SetCachedDownloadAssetBundleFunction",
                                                "SetAssetBundleLoadAssetOperationPreloadFunction",
-                                               "SetLightQualityQueries", "SetCameraLightingServices",
+                                               "SetLightQualityQueries", "SetShadowQualitySource", "SetCameraLightingServices",
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
-                                               "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices"};
+                                               "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
+                                               "SetCommandBufferRunFunctions"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());

@@ -18,6 +18,10 @@ class RenderNodeQueue;
 class Shader;
 class SharedRendererScene;
 struct RenderNode;
+namespace ZazovoDor
+{
+class Pass;
+}
 
 enum
 {

@@ -22,7 +22,7 @@
 struct ActiveLight;
 struct CullResults;
 struct ShadowCachingData;
-class ShadowMapJobHeader;
+struct ShadowMapJobHeader;
 namespace ZazovoDor
 {
 class Pass;

@@ -6,6 +6,8 @@
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -77,7 +79,7 @@ RenderLoop* CreateRenderLoop(Camera& camera)
     loop->context = nullptr;
     for (int i = 0; i < kBuiltinRTCount; ++i)
         loop->tempBuffers[i] = nullptr;
-    loop->imageFilters = nullptr;
+    loop->imageFilters = OSTRA_NEW(ImageFilters, kMemRenderer)();
     return loop;
 }
 
@@ -90,6 +92,7 @@ void DeleteRenderLoop(RenderLoop* loop)
         loop->context->Release();
         loop->context = nullptr;
     }
+    OSTRA_DELETE(loop->imageFilters, kMemRenderer);
     OSTRA_DELETE(loop, kMemRenderer);
 }
 
@@ -262,20 +265,69 @@ void DoRenderLoop(RenderLoop& loop, RenderingPath renderPath, CullResults& cullR
         break;
     }
 
-    // The camera's skybox and the motion-vector loop come here, between the opaque and the transparent
-    // objects.
+    ctx.camera->RenderSkybox();
+    DoMotionVectorRenderLoop(ctx);
 
     RenderImageFilters(loop, ctx.camera->GetCurrentTargetTexture(), true);
 
     DoForwardShaderRenderLoop(ctx, ctx.transparentObjects, cullResults, false, false, false, (Camera::RenderFlag)0);
 }
 
+namespace
+{
+// Whether the camera renders into a texture of the filter chain, and whether it composites on the
+// screen: the forward-only cases of the camera's decisions (no multisampled chain targets here).
+bool FiltersNeedRenderIntoRT(const ImageFilters& filters)
+{
+    return !filters.GetOpaqueFilters().empty();
+}
+
+bool FiltersUseScreenForCompositing(const Camera& camera, bool rendersIntoRT)
+{
+    if (rendersIntoRT || camera.GetTargetTexture() != nullptr)
+        return false;
+    const unsigned clear = camera.GetClearFlags();
+    return clear != Camera::kClearSkybox && clear != Camera::kClearSolidColor;
+}
+
+void GrabCurrentTargetInto(RenderTexture* texture, const Camera& camera)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.IgnoreNextUnresolveOnCurrentRenderTarget();
+    const RectT<int> rect = RectfToRectInt(camera.GetCameraRect(true));
+    const int width = rect.width < texture->GetGPUWidth() ? rect.width : texture->GetGPUWidth();
+    const int height = rect.height < texture->GetGPUHeight() ? rect.height : texture->GetGPUHeight();
+    if (!texture->IsCreated())
+        texture->Create();
+    device.GrabIntoRenderTexture(device.GetActiveRenderColorSurface(0), texture->GetColorSurfaceHandle(), rect.x, rect.y,
+                                 width, height);
+    texture->CorrectVerticalTexelSize(false);
+}
+} // namespace
+
 void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaque)
 {
-    (void)target;
-    (void)opaque;
-    if (loop.context == nullptr || loop.imageFilters == nullptr)
+    if (loop.context == nullptr || loop.context->camera == nullptr || loop.imageFilters == nullptr)
         return;
+    Camera& camera = *loop.context->camera;
+    ImageFilters& filters = *loop.imageFilters;
+    // The command buffers of event 12 (opaque) or 18 (final) run here.
+    const bool rt = FiltersNeedRenderIntoRT(filters);
+    if (!filters.IsEmpty() && FiltersUseScreenForCompositing(camera, rt))
+    {
+        RenderTexture* grabTarget = nullptr;
+        if (opaque && !filters.GetOpaqueFilters().empty())
+            grabTarget = filters.GetTargetBeforeOpaque();
+        else if (!opaque && !filters.GetFinalFilters().empty())
+            grabTarget = filters.GetTargetAfterOpaque(rt, true);
+        if (grabTarget != nullptr)
+            GrabCurrentTargetInto(grabTarget, camera);
+    }
+    const bool usesScreen = filters.IsEmpty() ? false : FiltersUseScreenForCompositing(camera, rt);
+    filters.DoRender(*g_SharedPassContext, target, rt, opaque, usesScreen, camera.GetUsingHDR());
+    if (opaque && !usesScreen)
+        camera.SetCurrentTargetTexture(filters.GetTargetAfterOpaque(rt, false));
+    // The command buffers of event 13 (opaque) or 19 (final) run here.
 }
 
 void CleanupAfterRenderLoop(RenderLoop& loop)
@@ -320,8 +372,8 @@ int CalculateSubShaderIndexToUse(const Shader* shader, const ShaderReplaceData& 
 {
     if (replaceData.replacementShader == nullptr)
         return shader != nullptr ? shader->GetActiveSubShaderIndex() : -1;
-    const int value = replaceData.replacementTagID >= 0 ? material.GetOverrideTag(replaceData.replacementTagID) : -1;
-    return CalculateSubShaderIndexToUse(shader, replaceData.replacementShader, replaceData.replacementTagID, value);
+    const int value = replaceData.replacementTag >= 0 ? material.GetOverrideTag(replaceData.replacementTag) : -1;
+    return CalculateSubShaderIndexToUse(shader, replaceData.replacementShader, replaceData.replacementTag, value);
 }
 
 int CalculateSubShaderIndexToUse(const Shader* shader, const Shader* replacement, int tag, int tagValue)

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Base/RenderingCommandBuffer.h"
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/Culling/ShadowCullData.h"
+#include "Runtime/Camera/Shadows/ShadowMapCache.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
@@ -20,7 +21,7 @@ class Material;
 class RenderNodeQueue;
 class RenderTexture;
 class Shader;
-class ShadowMapCache;
+
 class SharedMaterialData;
 class SharedRendererScene;
 struct CullResults;
@@ -39,15 +40,7 @@ enum
     kQueueOpaqueLast = 2500 // queues up to here are opaque, above transparent
 };
 
-// The replacement shader of a render and the tag it matches sub-shaders by.
-struct ShaderReplaceData
-{
-    Shader* replacementShader; // null: no replacement
-    int32_t replacementTagID;  // negative: no tag given
-
-    ShaderReplaceData() : replacementShader(nullptr), replacementTagID(-1) {}
-    ShaderReplaceData(Shader* shader, int32_t tag) : replacementShader(shader), replacementTagID(tag) {}
-};
+// ShaderReplaceData (the replacement shader and its tag) comes with the shadow culling data.
 
 // One visible material slot of one visible render node.
 struct RenderObjectData
