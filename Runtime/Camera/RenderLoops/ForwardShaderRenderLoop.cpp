@@ -168,16 +168,66 @@ void ForwardShaderRenderLoop::PrepareShadowMaps(const ActiveLight* light, const 
         mainLight = nullptr;
         mainShadow.light = nullptr;
     }
+    // Additional lights without a cached map or a job stay, without a texture.
+    for (size_t i = 0; i < additionalShadows.size(); ++i)
+    {
+        ForwardShadowMap& record = additionalShadows[i];
+        record.cached = FindShadowMapInCache(context->shadowMapCache, LightInstanceID(*record.light));
+        if (record.cached != nullptr)
+        {
+            SetMapTexture(record, record.cached->shadowMap);
+            record.worldToShadow = record.cached->worldToShadow[0];
+            continue;
+        }
+        record.receiverBounds.Expand(0.01f);
+        record.job = ::PrepareShadowMaps(cullResults, *record.light, record.receiverBounds);
+    }
 }
 
-RenderTexture* ForwardShaderRenderLoop::CollectShadows(const ShadowCachingData& data, const ActiveLight& light, bool soft,
+ForwardShadowMap* ForwardShaderRenderLoop::FindShadowMap(const ActiveLight* light)
+{
+    if (light == nullptr)
+        return nullptr;
+    if (mainShadow.light == light)
+        return HasMap(mainShadow) ? &mainShadow : nullptr;
+    for (size_t i = 0; i < additionalShadows.size(); ++i)
+        if (additionalShadows[i].light == light)
+            return HasMap(additionalShadows[i]) ? &additionalShadows[i] : nullptr;
+    return nullptr;
+}
+
+void ForwardShaderRenderLoop::AddAdditionalShadowReceiver(const ActiveLight& light, const AABB& bounds)
+{
+    for (size_t i = 0; i < additionalShadows.size(); ++i)
+        if (additionalShadows[i].light == &light)
+        {
+            additionalShadows[i].receiverBounds.Encapsulate(MinMaxAABB(bounds));
+            return;
+        }
+    if (light.type != kLightDirectional)
+    {
+        // Only a light whose nearest reach in front of the camera lies within the shadow distance.
+        const float range = light.type == kLightArea && light.lightData != nullptr ? light.lightData->m_AreaRange
+                                                                                  : light.positionRange.w;
+        const Vector3f p(light.positionRange.x, light.positionRange.y, light.positionRange.z);
+        const float depth = -context->worldToCamera.MultiplyPoint3(p).z - range;
+        if (depth > context->shadowJobData.shadowDistance)
+            return;
+    }
+    ForwardShadowMap& record = additionalShadows.push_back_construct();
+    record.light = &light;
+    record.receiverBounds.Encapsulate(MinMaxAABB(bounds));
+}
+
+RenderTexture* ForwardShaderRenderLoop::CollectShadows(const ShadowCachingData& data, const ForwardShadowMap& record, bool soft,
                                                       bool clearFirst)
 {
     RenderLoopContext& ctx = *context;
     ShaderPassContext& passContext = *g_SharedPassContext;
     (void)clearFirst;
+    (void)soft;
+    const ActiveLight& light = *record.light;
     ctx.camera->SetupRender(passContext, Camera::kRenderFlagBindTarget);
-    ForwardShadowMap record = mainShadow;
     SetLightShadowProps(*this, record, passContext);
     SetCascadedShadowShaderParams(data.worldToShadow, data.cascadeCount, data.splitDistances, data.splitSpheres, passContext);
     const CameraLightingServices* lighting = GetCameraLightingServices();
@@ -220,7 +270,7 @@ void ForwardShaderRenderLoop::RenderLightShadowMaps(ForwardShadowMap& record, bo
         if (record.cached == nullptr)
         {
             SetShadowsKeywords(passContext, kLightDirectional, lightData.m_Shadows.m_Type, shadowProjection, false, soft);
-            RenderTexture* screen = CollectShadows(data, light, soft, clearFirst);
+            RenderTexture* screen = CollectShadows(data, record, soft, clearFirst);
             // The cascaded map went back to the pool; the screen-space map stands in for it.
             data.shadowMap = screen;
             SetMapTexture(record, screen);
@@ -247,7 +297,7 @@ void ForwardShaderRenderLoop::RenderForwardShadowMaps(bool clearFirst, int rende
     const bool soft = GetSoftShadowsEnabled(settings.hasShadows, settings.hasSoftShadows, settings.shadows, settings.shadowDistance);
     if (soft)
         flags |= kFlagSoftShadows;
-    const bool any = mainLight != nullptr;
+    const bool any = mainLight != nullptr || !additionalShadows.empty();
     Vector4f centre;
     float distance = 0, radius = 0;
     CalculateLightShadowCenterAndType(*context->camera, centre, distance, radius);
@@ -256,6 +306,9 @@ void ForwardShaderRenderLoop::RenderForwardShadowMaps(bool clearFirst, int rende
     GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecShadowFadeCenterAndType, centre);
     if (mainLight != nullptr && (mainShadow.job != nullptr || mainShadow.cached != nullptr))
         RenderLightShadowMaps(mainShadow, soft, clearFirst);
+    for (size_t i = 0; i < additionalShadows.size(); ++i)
+        if (additionalShadows[i].job != nullptr || additionalShadows[i].cached != nullptr)
+            RenderLightShadowMaps(additionalShadows[i], soft, clearFirst);
     if (any)
     {
         context->camera->SetupRender(passContext, renderFlag | Camera::kRenderFlagBindTarget);
@@ -263,13 +316,13 @@ void ForwardShaderRenderLoop::RenderForwardShadowMaps(bool clearFirst, int rende
     }
 }
 
-void ForwardShaderRenderLoop::ApplyMainShadow(ShaderPassContext& passContext, bool receives, bool& keywordsSet)
+void ForwardShaderRenderLoop::ApplyShadow(ShaderPassContext& passContext, const ForwardShadowMap* record, bool& keywordsSet)
 {
-    if (receives && mainLight != nullptr && HasMap(mainShadow))
+    if (record != nullptr && record->light != nullptr && record->light->lightData != nullptr)
     {
-        const SharedLightData& light = *mainLight->lightData;
+        const SharedLightData& light = *record->light->lightData;
         const bool directional = light.m_Type == kLightDirectional;
-        SetLightShadowProps(*this, mainShadow, passContext);
+        SetLightShadowProps(*this, *record, passContext);
         SetShadowsKeywords(passContext, light.m_Type, light.m_Shadows.m_Type, shadowProjection,
                            directional && TierHasCascades(), (flags & kFlagSoftShadows) != 0);
         keywordsSet = true;
@@ -587,6 +640,8 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
                 const bool directional = light.type == kLightDirectional;
                 if (!directional)
                     device.SetScissorRect(LightScissorRect(light, ctx.renderRect));
+                ApplyShadow(passContext, receivesShadows && light.shadowedLightIndex >= 0 ? FindShadowMap(&light) : nullptr,
+                            shadowKeywordsSet);
                 batch.RenderSingleWithPass(passContext, material, object.shader, rp.pass, passIndex, &grabPasses,
                                            (uint32_t)object.nodeIndex, object.subsetIndex, false);
                 if (!directional)
@@ -622,7 +677,11 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
             case ZazovoDor::kPassForwardBase:
                 if (lighting != nullptr && lighting->setupForwardBaseLights != nullptr)
                     lighting->setupForwardBaseLights(*block, passContext, &spotCookie, &attenuation);
-                ApplyMainShadow(passContext, receivesShadows && block->mainLight == mainLight, shadowKeywordsSet);
+                ApplyShadow(passContext,
+                            receivesShadows && block->mainLight != nullptr && block->mainLight->shadowedLightIndex >= 0
+                                ? FindShadowMap(block->mainLight)
+                                : nullptr,
+                            shadowKeywordsSet);
                 break;
             default:
                 break;
@@ -795,14 +854,29 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
             IsObjectWithinShadowRange(context.shadowJobData, node.rendererData.transformInfo.worldAABB))
         {
             const ActiveLight* main = block.mainLight;
-            if (main != nullptr && main->shadowedLightIndex >= 0 &&
-                (loop->mainLight == nullptr || loop->mainLight == main))
+            const AABB& bounds = node.rendererData.transformInfo.worldAABB;
+            if (main != nullptr && main->shadowedLightIndex >= 0)
             {
-                loop->mainLight = main;
-                loop->mainShadow.light = main;
-                loop->mainShadow.receiverBounds.Encapsulate(MinMaxAABB(node.rendererData.transformInfo.worldAABB));
+                if (loop->mainLight == nullptr || loop->mainLight == main)
+                {
+                    loop->mainLight = main;
+                    loop->mainShadow.light = main;
+                    loop->mainShadow.receiverBounds.Encapsulate(MinMaxAABB(bounds));
+                }
+                else
+                    loop->AddAdditionalShadowReceiver(*main, bounds);
             }
-            (void)localShadows;
+            if (localShadows && sub.HasFullForwardShadows())
+            {
+                const ActiveLight* const* addLights = block.GetAddLights();
+                for (int j = 0; j < block.addLightCount; ++j)
+                {
+                    const ActiveLight* light = addLights[j];
+                    if (light != nullptr && light->shadowedLightIndex >= 0 && light->withinShadowRange &&
+                        light != loop->mainLight)
+                        loop->AddAdditionalShadowReceiver(*light, bounds);
+                }
+            }
         }
 
         // Passes: count the drawable ones (stopping at two), then append them in pass order.

@@ -23,6 +23,7 @@ struct ActiveLight;
 struct CullResults;
 struct ShadowCachingData;
 class RenderTexture;
+class AABB;
 class ShaderPassContext;
 struct ShadowMapJobHeader;
 namespace ZazovoDor
@@ -114,9 +115,14 @@ public:
     void PrepareShadowMaps(const ActiveLight* light, const CullResults& cullResults);
     void RenderForwardShadowMaps(bool clearFirst, int renderFlag);
     void RenderLightShadowMaps(ForwardShadowMap& record, bool soft, bool clearFirst);
-    RenderTexture* CollectShadows(const ShadowCachingData& data, const ActiveLight& light, bool soft, bool clearFirst);
-    // A forward-base pass: the main light's shadow for a receiver, else the shadow keywords off.
-    void ApplyMainShadow(ShaderPassContext& passContext, bool receives, bool& keywordsSet);
+    RenderTexture* CollectShadows(const ShadowCachingData& data, const ForwardShadowMap& record, bool soft, bool clearFirst);
+    // A lit pass of a receiver: the light's shadow when the record has a map, else the shadow keywords off.
+    void ApplyShadow(ShaderPassContext& passContext, const ForwardShadowMap* record, bool& keywordsSet);
+    // The light's record (main or additional) when it has a map, else null.
+    ForwardShadowMap* FindShadowMap(const ActiveLight* light);
+    // Extends the light's additional record with a receiver's bounds, making the record when the light
+    // can reach within the shadow distance.
+    void AddAdditionalShadowReceiver(const ActiveLight& light, const AABB& bounds);
     void PerformRendering(bool disableDynamicBatching, bool clearFirst, bool opaque, int renderFlag);
     void StartRenderJobs(bool opaque);
     void CleanupAfterRendering();
