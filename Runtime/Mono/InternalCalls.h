@@ -80,10 +80,11 @@ void ExportGraphicsBindings();
 void ExportMeshBindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
-// Lights; command buffers (installed by the script bindings library too).
+// Lights; command buffers; cameras (installed by the script bindings library too).
 void ExportOstraEngineLightBindings();
 void ExportOstraEngineCameraBindings();
 void ExportRenderingCommandBufferBindings();
+void ExportOstraEngineCameraBindings();
 
 class GameObject;
 // The game-object constructor binding: a game object with exactly one Transform, named

@@ -29,6 +29,8 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Camera/GUI/GUITextureDraw.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/RenderLoops/ScreenQuadAndDepthUtilities.h"
 #include "Runtime/ObjectModel/Cursors/Cursors.h"
 #include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -187,6 +189,8 @@ void CleanupEngineGraphics()
     GlobalCallbacks::Get().exitPlayMode.Unregister(&ClearIntermediateRenderersOnExitPlayMode);
     // The GUI-texture material goes with the graphics that draw it.
     CleanupGUITextureMaterial();
+    CleanupImageFilters();
+    CleanupScreenQuadAndDepthUtilities();
     ShaderPassContextCleanup();
     Shader::CleanupShaders();
     gGraphicsInitialized = false;
