@@ -373,3 +373,56 @@ TEST(ShadowMapPreparation, BadInputGivesNoJob)
     EXPECT_EQ(nullptr, PrepareShadowMaps(results, light, receivers));
     sun->Release();
 }
+
+namespace
+{
+ShadowQualityValues gContextQuality;
+void ContextQuality(ShadowQualityValues& out)
+{
+    out = gContextQuality;
+}
+} // namespace
+
+TEST(ActiveLightingContext, EntriesPairLightsWithTheirCacheAndJobsOnlyWhenTheyMayHaveOne)
+{
+    SharedLightData* sun = Sun();
+    sun->m_OwnerInstanceID = 7;
+    SharedLightData* spot = Sun();
+    spot->m_Type = kLightSpot;
+    spot->m_OwnerInstanceID = 8;
+    ActiveLights lights;
+    for (SharedLightData* data : {sun, spot})
+    {
+        ActiveLight light;
+        light.lightData = data; // the active lights release these references
+        light.isOnScreen = true;
+        light.shadowedLightIndex = -1;
+        lights.lights.push_back(light);
+    }
+    lights.hasMainLight = true;
+    CullResults results;
+    ShadowMapCache* cache = CreateShadowMapCache();
+    ShadowCachingData cached;
+    cached.cascadeCount = 3;
+    StoreShadowMapInCache(cache, cached, 8);
+    const MinMaxAABB receivers(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    SetShadowQualitySource(&ContextQuality);
+    for (int shadows : {0, 1})
+    {
+        gContextQuality.shadows = shadows;
+        ActiveLightingContext context;
+        SetupActiveLightsContext(context, lights, results, cache, receivers);
+        EXPECT_TRUE(context.hasMainLight);
+        EXPECT_EQ(&lights.lights[0], context.mainLight.light);
+        EXPECT_EQ(nullptr, context.mainLight.cachedShadow);
+        EXPECT_EQ(nullptr, context.mainLight.shadowJob); // no shadowed-light entry: no job, shadows on or off
+        ASSERT_EQ(1, context.count);
+        EXPECT_EQ(&lights.lights[1], context.lights[0].light);
+        ASSERT_NE(nullptr, context.lights[0].cachedShadow);
+        EXPECT_EQ(3, context.lights[0].cachedShadow->cascadeCount);
+        CleanupActiveLightsContext(context);
+        EXPECT_EQ(0, context.count);
+    }
+    SetShadowQualitySource(nullptr);
+    DestroyShadowMapCache(cache);
+}
