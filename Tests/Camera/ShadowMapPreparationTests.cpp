@@ -98,6 +98,8 @@ TEST(ShadowMapSize, TheMemoryBudgetHalvesTheMapUntilItFits)
         {0.001f, 0, false, 4},                    // 1 KB of memory, 0 KB budget: halved to 4 pixels, no shadow
         {0, 0, false, 4},                         // a device that reports nothing loses the shadow
         {512, 600ll * 1024 * 1024, false, 4},     // more in use than there is
+        {std::numeric_limits<float>::quiet_NaN(), 0, false, 4}, // a nonsense report
+        {1e12f, 0, false, 4},                     // past what KB in an int hold: counted as none
     };
     for (const Case& c : cases)
     {
