@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/Shadows/ShadowMapCache.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
@@ -958,8 +959,18 @@ void Camera::RenderSkybox()
 {
     if (m_State.m_ClearFlags != kClearSkybox)
         return;
-    if (Material* material = GetSkyboxMaterial())
-        Skybox::RenderSkybox(material, *this);
+    Material* material = GetSkyboxMaterial();
+    if (material == nullptr || g_SharedPassContext == nullptr)
+        return;
+    {
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        PrepareRenderEventCB(kCameraEventBeforeSkybox, *g_SharedPassContext, queue);
+        InvokeRenderEventCB(kCameraEventBeforeSkybox, *g_SharedPassContext, queue);
+    }
+    Skybox::RenderSkybox(material, *this);
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    PrepareRenderEventCB(kCameraEventAfterSkybox, *g_SharedPassContext, queue);
+    InvokeRenderEventCB(kCameraEventAfterSkybox, *g_SharedPassContext, queue);
 }
 
 void Camera::ClearNoSkybox(bool colorOnly)

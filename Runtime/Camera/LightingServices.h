@@ -13,6 +13,7 @@
 class AABB;
 class BaseRenderer;
 class Material;
+class Texture;
 class Light;
 class ShaderPassContext;
 class Transform;
@@ -104,6 +105,11 @@ struct CameraLightingServices
     // One face of a six-sided skybox material (its pass `face`), or every pass over the sphere.
     void (*renderSkyboxSingleFace)(Material* material, int face);
     void (*renderSkyboxAllFaces)(Material* material);
+
+    // Light volumes and lighting layers: the render settings' default spot cookie (null without
+    // one), and the culling masks of every registered light, in the light manager's order.
+    Texture* (*getDefaultSpotCookie)();
+    void (*getLightCullingMasks)(dynamic_array<uint32_t>& masks);
 };
 
 // The installed table, or null before start-up installs one (and after clean-up).

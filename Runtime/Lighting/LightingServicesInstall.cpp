@@ -119,6 +119,22 @@ bool LightingGetSkyboxSun(Vector3f& direction, ColorRGBAf& color)
     return true;
 }
 
+Texture* LightingGetDefaultSpotCookie()
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->GetDefaultSpotCookie() : nullptr;
+}
+
+void LightingGetLightCullingMasks(dynamic_array<uint32_t>& masks)
+{
+    masks.clear();
+    LightManager* manager = GetLightManagerPtr();
+    if (manager == nullptr)
+        return;
+    for (LightManager::LightList::iterator it = manager->GetAllLights().begin(); it != manager->GetAllLights().end(); ++it)
+        masks.push_back(it->GetCullingMask());
+}
+
 CameraLightingServices MakeCameraLightingServices()
 {
     CameraLightingServices services = CameraLightingServices();
@@ -143,6 +159,8 @@ CameraLightingServices MakeCameraLightingServices()
     services.getSkyboxSun = &LightingGetSkyboxSun;
     services.renderSkyboxSingleFace = &RenderSkyboxSingleFace;
     services.renderSkyboxAllFaces = &RenderSkyboxAllFaces;
+    services.getDefaultSpotCookie = &LightingGetDefaultSpotCookie;
+    services.getLightCullingMasks = &LightingGetLightCullingMasks;
     // Proxy volumes have no manager in the tree yet: their entries stay null, and the cameras render
     // without them.
     return services;

@@ -36,6 +36,11 @@ void RemoveScriptImageFilter(DavaVurudirov& component)
 const ScriptImageEffectHooks kPlayerImageEffectHooks = {&AddScriptImageFilter, &RemoveScriptImageFilter};
 } // namespace
 
+const ScriptImageEffectHooks* GetPlayerImageEffectHooks()
+{
+    return &kPlayerImageEffectHooks;
+}
+
 void InstallPlayerImageEffectHooks()
 {
     SetScriptImageEffectHooks(&kPlayerImageEffectHooks);

@@ -1,5 +1,7 @@
 #pragma once
 // Script components with "OnRenderImage" join the filter chain of the camera on their game object:
 // the player installs the hooks the scripting runtime calls (the runtime sits below the cameras).
+struct ScriptImageEffectHooks;
+const ScriptImageEffectHooks* GetPlayerImageEffectHooks();
 void InstallPlayerImageEffectHooks();
 void UninstallPlayerImageEffectHooks();

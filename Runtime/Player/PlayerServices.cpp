@@ -648,6 +648,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetCameraPlayerSettingsServices(), &kCameraPlayerSettingsServices)},
         {"SetRenderLoopSettingsServices", "quality and build settings",
          StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
+        {"SetScriptImageEffectHooks", "cameras' image filters",
+         StateOf(GetScriptImageEffectHooks(), GetPlayerImageEffectHooks())},
         {"SetCommandBufferRunFunctions", "command-buffer preparation and execution",
          StateOf(GetCommandBufferRunFunctions(), &GetProductionCommandBufferRunFunctions())},
         // Installed by their owners during the runtime's initialisation table or class registration.

@@ -30,6 +30,8 @@
 #include "Runtime/Camera/GUI/GUITextureDraw.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/RenderLoops/ScreenQuadAndDepthUtilities.h"
 #include "Runtime/ObjectModel/Cursors/Cursors.h"
 #include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -190,6 +192,8 @@ void CleanupEngineGraphics()
     CleanupGUITextureMaterial();
     // The screen-space shadow material is an object of the world: forgotten, not destroyed.
     CleanupScreenSpaceShadows();
+    CleanupImageFilters();
+    CleanupScreenQuadAndDepthUtilities();
     ShaderPassContextCleanup();
     Shader::CleanupShaders();
     gGraphicsInitialized = false;

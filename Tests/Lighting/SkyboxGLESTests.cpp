@@ -361,3 +361,28 @@ TEST_F(SkyboxGLESTest, TheSunLightsTheSkyUnlessSwitchedOffAndAmbientIsZero)
     EXPECT_EQ(-1.0f, values.GetVectorParam(kShaderVecWorldSpaceLightPos0).z);
     EXPECT_EQ(0.0f, values.GetVectorParam(kShaderVecLightColor0Forward).x);
 }
+
+TEST_F(SkyboxGLESTest, ClearWithSkyboxDrawsTheCamerasSkyOverAClearedDepth)
+{
+    Material* occluder = MakeMaterial("Test/Occluder", {kOccluder}, "    ZTest Always\n    ZWrite On\n");
+    Skybox* skybox = nullptr;
+    Camera* camera = MakeCamera(Quaternionf(0, 1, 0, 0), &skybox); // along -z
+    // The occluder's depth is cleared first, so the sky covers it.
+    DrawFrame(*camera, nullptr, occluder);
+    ClearWithSkybox(true, nullptr);
+    ClearWithSkybox(true, camera); // no material yet: nothing
+    std::vector<uint8_t> pixels = realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
+    EXPECT_EQ("", realdraw::FirstMismatch(pixels, kSize, kSize, 0, [&](int x, int y) {
+        Pixel want = x < kSize / 2 ? kOccluder : Pixel{0, 0, 0, 0};
+        want.a = realdraw::At(pixels, kSize, x, y).a;
+        return want;
+    }));
+    skybox->SetMaterial(SixSidedSky());
+    ClearWithSkybox(true, camera);
+    pixels = realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
+    EXPECT_EQ("", realdraw::FirstMismatch(pixels, kSize, kSize, 1, [&](int x, int y) {
+        Pixel want = kFaces[1];
+        want.a = realdraw::At(pixels, kSize, x, y).a;
+        return want;
+    }));
+}

@@ -496,7 +496,13 @@ protected:
             loop->context->opaqueObjects.push_back(object);
         }
         m_Device->Clear(7u, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        // The camera's rectangle, as the render loop has it when the step runs.
+        m_Device->SetViewport(RectT<int>(0, 0, kSize, kSize - 8));
         DoMotionVectorRenderLoop(*loop->context);
+        const RectT<int> viewport = m_Device->GetViewport();
+        EXPECT_TRUE(viewport.x == 0 && viewport.y == 0 && viewport.width == kSize && viewport.height == kSize - 8)
+            << "the viewport is the camera's again";
+        m_Device->SetViewport(RectT<int>(0, 0, kSize, kSize));
         const ShaderPropertySheet::FastPropertyName name("_CameraMotionVectorsTexture");
         const bool published = g_SharedPassContext->properties.FindPropertyOffset(name, ShaderPropertySheet::kShaderPropTexture) >= 0;
         if (published && shown != nullptr)

@@ -86,8 +86,8 @@ void ExpectTheWorldPlayed(const std::string& output, bool heldKey)
 
 // The demo's end-of-frame drawing: a blue clear, and across the middle half of the height the quad
 // of the broken shader's material (the error shader's magenta) on the left and the tint material's
-// stored colour on the right; after it, level0's camera clears its inset at the top right (the top
-// fifth of the rows, the right fifth of the columns) to its background colour.
+// stored colour on the right; after it, level0's camera draws its inset at the top right (the top
+// fifth of the rows, the right fifth of the columns): looking along -z it sees its sky's -z face.
 void ExpectDemoQuadsInScreenshot(const std::string& path)
 {
     TestSupport::ScreenshotPixels shot;
@@ -102,7 +102,7 @@ void ExpectDemoQuadsInScreenshot(const std::string& path)
     const Sample samples[] = {
         {0.25, 0.5, 0xFF00FF}, {0.75, 0.5, 0xFF3300}, {0.05, 0.3, 0xFF00FF}, {0.95, 0.7, 0xFF3300},
         {0.25, 0.1, 0x0000FF}, {0.75, 0.1, 0x0000FF}, {0.25, 0.9, 0x0000FF}, {0.75, 0.9, 0x0000FF},
-        {0.9, 0.1, 0xC87828},  {0.81, 0.01, 0xC87828}, {0.99, 0.19, 0xC87828}, {0.79, 0.1, 0x0000FF},
+        {0.9, 0.1, 0x5AA0E6},  {0.81, 0.01, 0x5AA0E6}, {0.99, 0.19, 0x5AA0E6}, {0.79, 0.1, 0x0000FF},
         {0.9, 0.21, 0x0000FF},
     };
     for (const Sample& sample : samples)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Tests/Support/PlayedGame.h"
+#include "Tests/Support/ScreenshotPixels.h"
 
 namespace
 {
@@ -99,4 +100,28 @@ TEST(PlayedGame, TheGraphicsRowsRefuseBadPassesAndModes)
     for (const Line& line : lines)
         EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+}
+
+// A script's OnRenderImage on the inset camera's game object joins that camera's filter chain: the
+// camera renders into the chain's texture and the script's effect (a yellow clear of its
+// destination, the screen) makes the inset's image.
+TEST(PlayedGame, AnImageEffectScriptMakesTheInsetCamerasImage)
+{
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const PlayedGame run =
+        TestSupport::PlayGame(tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/ImageEffectGame/Assembly-CSharp.dll",
+                              "--screenshot-after 6 --quit-after 7");
+    TestSupport::ScreenshotPixels shot;
+    const bool haveShot = shot.Read(run.storage + "/screenshot.png");
+    TestSupport::RemovePlayedGame(run);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, Count(run.output, "Effect: added to Demo Side Camera\n")) << run.output;
+    EXPECT_EQ(1u, Count(run.output, "Effect: OnRenderImage from a texture True to the screen True\n")) << run.output;
+    EXPECT_EQ(1u, Count(run.output, "Effect: 30 images\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+    ASSERT_TRUE(haveShot) << run.output;
+    // The inset, at the top right, is the effect's yellow, not the sky the camera itself drew.
+    for (const double x : {0.85, 0.9, 0.98})
+        for (const double y : {0.02, 0.1, 0.18})
+            EXPECT_EQ(0xFFFF00u, shot.AtFraction(x, y)) << "at (" << x << ", " << y << ")";
 }

@@ -1,5 +1,11 @@
 #include "Tests/Support/BuiltinDepthShaders.h"
 
+#include <vector>
+
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Tests/Support/DemoGameWriter.h"
+
 namespace TestSupport
 {
 namespace
@@ -139,5 +145,52 @@ StoredShader MakeBuiltinMotionVectorsShader()
     shader.baked = true;
     shader.SetPrograms({MakeGlslProgramPiece(kObjectMotionGlsl, {{0, 0}}), MakeGlslProgramPiece(kCameraMotionGlsl, {{0, 0}, {1, 2}})});
     return shader;
+}
+
+namespace
+{
+std::vector<int>& DemoDepthShaderStandIns()
+{
+    static std::vector<int> standIns;
+    return standIns;
+}
+
+bool WriteDemoBuiltinDepthShaders(SerializedFileWriter& writer)
+{
+    StoredShader depthNormals = MakeBuiltinDepthNormalsShader();
+    StoredShader motionVectors = MakeBuiltinMotionVectorsShader();
+    AddStoredShader(writer, kDemoDepthNormalsShaderPathID, depthNormals);
+    AddStoredShader(writer, kDemoMotionVectorsShaderPathID, motionVectors);
+    return true;
+}
+
+int MakeStandIn(int64_t pathID)
+{
+    Object* shader = Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault);
+    if (shader == nullptr)
+        return 0;
+    DemoDepthShaderStandIns().push_back(shader->GetInstanceID());
+    AddDemoGlobalManagerReference(shader->GetInstanceID(), pathID);
+    return shader->GetInstanceID();
+}
+} // namespace
+
+DemoBuiltinDepthShaderIDs AddDemoBuiltinDepthShaders()
+{
+    DemoBuiltinDepthShaderIDs ids;
+    ids.depthNormals = MakeStandIn(kDemoDepthNormalsShaderPathID);
+    ids.motionVectors = MakeStandIn(kDemoMotionVectorsShaderPathID);
+    AddDemoGlobalManagerWriter(&WriteDemoBuiltinDepthShaders);
+    return ids;
+}
+
+void DestroyDemoBuiltinDepthShaderStandIns()
+{
+    for (int instanceID : DemoDepthShaderStandIns())
+        if (Object* standIn = Object::IDToPointer(instanceID))
+            DestroySingleObject(standIn);
+    DemoDepthShaderStandIns().clear();
+    std::vector<int>().swap(DemoDepthShaderStandIns());
+    DemoGlobalManagerReferences().clear();
 }
 } // namespace TestSupport

@@ -21,4 +21,20 @@ extern const char* const kBuiltinMotionVectorsShaderSource;
 // The stored forms, their programs in blob order.
 StoredShader MakeBuiltinDepthNormalsShader();
 StoredShader MakeBuiltinMotionVectorsShader();
+
+// The demo game keeps both in "globalgamemanagers" at these local identifiers.
+enum
+{
+    kDemoDepthNormalsShaderPathID = 1101,
+    kDemoMotionVectorsShaderPathID = 1102
+};
+struct DemoBuiltinDepthShaderIDs
+{
+    int depthNormals;  // instance IDs of stand-in shader objects, 0 when none could be made
+    int motionVectors;
+};
+// Makes the stand-ins the graphics settings name while they are written, maps them to the local
+// identifiers above and adds the writer that stores our two shaders there.
+DemoBuiltinDepthShaderIDs AddDemoBuiltinDepthShaders();
+void DestroyDemoBuiltinDepthShaderStandIns();
 } // namespace TestSupport

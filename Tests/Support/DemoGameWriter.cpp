@@ -130,6 +130,8 @@ bool WriteGlobalGameManagers(const std::string& path, const std::vector<Object*>
         references.pathIDs[entry.second->GetInstanceID()] = entry.first + 1;
     for (size_t i = 0; i < assets.size(); ++i)
         references.pathIDs[assets[i]->GetInstanceID()] = firstAsset + (int64_t)i;
+    for (const auto& entry : DemoGlobalManagerReferences())
+        references.pathIDs[entry.first] = entry.second;
     {
         ScopedReferences scope(&references);
         for (const auto& entry : bySlot)
@@ -147,6 +149,17 @@ bool WriteGlobalGameManagers(const std::string& path, const std::vector<Object*>
 }
 
 } // namespace
+
+std::map<int, int64_t>& DemoGlobalManagerReferences()
+{
+    static std::map<int, int64_t> references;
+    return references;
+}
+
+void AddDemoGlobalManagerReference(int instanceID, int64_t pathID)
+{
+    DemoGlobalManagerReferences()[instanceID] = pathID;
+}
 
 void AddDemoGlobalManagerWriter(DemoGlobalManagerWriter write)
 {

@@ -14,6 +14,7 @@
 #include "Tools/DemoGame/DemoGameCursor.h"
 #include "Tools/DemoGame/DemoGameFolderWriter.h"
 #include "Tools/DemoGame/DemoGameLighting.h"
+#include "Tools/DemoGame/DemoGameOcclusion.h"
 #include "Tools/DemoGame/DemoGameCamera.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameMaterials.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
                                              TestSupport::DemoGameDataFolder(application), error))
                     return false;
             AddDemoMeshWriters();
+            AddDemoOcclusionWriters();
             AddDemoRenderTextureWriters();
             AddDemoMaterialWriters();
             AddDemoLightingWriters();

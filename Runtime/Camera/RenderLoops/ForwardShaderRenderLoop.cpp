@@ -374,15 +374,31 @@ inline int ShaderID(const Shader* shader)
 }
 } // namespace
 
+void BuildRenderObjectSortKeys(const RenderObjectData* objects, size_t count, const RenderNodeQueue& queue,
+                               dynamic_array<RenderObjectSortKeys>& out)
+{
+    out.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const RenderNode& node = queue.GetNode((unsigned)objects[i].nodeIndex);
+        RenderObjectSortKeys& k = out[i];
+        k.sortingKey = node.rendererData.sortingKey;
+        k.lightmapKey = LightmapKey(node);
+        k.staticBatchIndex = node.staticBatchIndex;
+        k.shaderID = ShaderID(objects[i].shader);
+        k.canvasOrder = node.sortingSubOrder;
+    }
+}
+
 template<>
 bool RenderObjectSorter<true>::operator()(const RenderPassData& a, const RenderPassData& b) const
 {
     const RenderObjectData& oa = objects[a.objectIndex];
     const RenderObjectData& ob = objects[b.objectIndex];
-    const RenderNode& na = queue->GetNode(oa.nodeIndex);
-    const RenderNode& nb = queue->GetNode(ob.nodeIndex);
-    if (na.rendererData.sortingKey != nb.rendererData.sortingKey)
-        return na.rendererData.sortingKey < nb.rendererData.sortingKey;
+    const RenderObjectSortKeys& ka = keys[a.objectIndex];
+    const RenderObjectSortKeys& kb = keys[b.objectIndex];
+    if (ka.sortingKey != kb.sortingKey)
+        return ka.sortingKey < kb.sortingKey;
     if (oa.queue != ob.queue)
         return oa.queue < ob.queue;
     const bool firstA = (a.passInfo & kPassInfoFirstPass) != 0;
@@ -392,19 +408,17 @@ bool RenderObjectSorter<true>::operator()(const RenderPassData& a, const RenderP
     if (sortFlag)
     {
         // Sign and upper exponent: a coarse front-to-back order that keeps state sorting below it.
-        const uint32_t ka = FloatBits(oa.sortDistance) >> 24;
-        const uint32_t kb = FloatBits(ob.sortDistance) >> 24;
-        if (ka != kb)
-            return ka < kb;
+        const uint32_t ca = FloatBits(oa.sortDistance) >> 24;
+        const uint32_t cb = FloatBits(ob.sortDistance) >> 24;
+        if (ca != cb)
+            return ca < cb;
     }
-    const uint32_t la = LightmapKey(na), lb = LightmapKey(nb);
-    if (la != lb)
-        return la < lb;
-    if (na.staticBatchIndex != nb.staticBatchIndex)
-        return na.staticBatchIndex > nb.staticBatchIndex;
-    const int sa = ShaderID(oa.shader), sb = ShaderID(ob.shader);
-    if (sa != sb)
-        return sa < sb;
+    if (ka.lightmapKey != kb.lightmapKey)
+        return ka.lightmapKey < kb.lightmapKey;
+    if (ka.staticBatchIndex != kb.staticBatchIndex)
+        return ka.staticBatchIndex > kb.staticBatchIndex;
+    if (ka.shaderID != kb.shaderID)
+        return ka.shaderID < kb.shaderID;
     if (oa.materialInstanceID != ob.materialInstanceID)
         return oa.materialInstanceID < ob.materialInstanceID;
     const uint32_t pa = a.passInfo & kPassInfoIndexMask, pb = b.passInfo & kPassInfoIndexMask;
@@ -414,8 +428,8 @@ bool RenderObjectSorter<true>::operator()(const RenderPassData& a, const RenderP
         return oa.geometryKey > ob.geometryKey;
     if (oa.sortDistance != ob.sortDistance)
         return oa.sortDistance > ob.sortDistance;
-    if (na.sortingSubOrder != nb.sortingSubOrder)
-        return na.sortingSubOrder > nb.sortingSubOrder;
+    if (ka.canvasOrder != kb.canvasOrder)
+        return ka.canvasOrder > kb.canvasOrder;
     return a.objectIndex < b.objectIndex;
 }
 
@@ -424,30 +438,28 @@ bool RenderObjectSorter<false>::operator()(const RenderPassData& a, const Render
 {
     const RenderObjectData& oa = objects[a.objectIndex];
     const RenderObjectData& ob = objects[b.objectIndex];
-    const RenderNode& na = queue->GetNode(oa.nodeIndex);
-    const RenderNode& nb = queue->GetNode(ob.nodeIndex);
-    if (na.rendererData.sortingKey != nb.rendererData.sortingKey)
-        return na.rendererData.sortingKey < nb.rendererData.sortingKey;
+    const RenderObjectSortKeys& ka = keys[a.objectIndex];
+    const RenderObjectSortKeys& kb = keys[b.objectIndex];
+    if (ka.sortingKey != kb.sortingKey)
+        return ka.sortingKey < kb.sortingKey;
     if (oa.queue != ob.queue)
         return oa.queue < ob.queue;
     if (oa.sortDistance != ob.sortDistance)
         return oa.sortDistance < ob.sortDistance;
-    if (na.sortingSubOrder != nb.sortingSubOrder)
-        return na.sortingSubOrder < nb.sortingSubOrder;
+    if (ka.canvasOrder != kb.canvasOrder)
+        return ka.canvasOrder < kb.canvasOrder;
     if (oa.materialInstanceID != ob.materialInstanceID && oa.materialIndex != ob.materialIndex)
         return oa.materialIndex < ob.materialIndex;
     const bool firstA = (a.passInfo & kPassInfoFirstPass) != 0;
     const bool firstB = (b.passInfo & kPassInfoFirstPass) != 0;
     if (firstA != firstB)
         return firstA;
-    const uint32_t la = LightmapKey(na), lb = LightmapKey(nb);
-    if (la != lb)
-        return la < lb;
-    if (na.staticBatchIndex != nb.staticBatchIndex)
-        return na.staticBatchIndex > nb.staticBatchIndex;
-    const int sa = ShaderID(oa.shader), sb = ShaderID(ob.shader);
-    if (sa != sb)
-        return sa < sb;
+    if (ka.lightmapKey != kb.lightmapKey)
+        return ka.lightmapKey < kb.lightmapKey;
+    if (ka.staticBatchIndex != kb.staticBatchIndex)
+        return ka.staticBatchIndex > kb.staticBatchIndex;
+    if (ka.shaderID != kb.shaderID)
+        return ka.shaderID < kb.shaderID;
     if (oa.materialInstanceID != ob.materialInstanceID)
         return oa.materialInstanceID < ob.materialInstanceID;
     const uint32_t pa = a.passInfo & kPassInfoIndexMask, pb = b.passInfo & kPassInfoIndexMask;
@@ -912,14 +924,16 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
 
     const int opaqueSortMode = context.camera->GetOpaqueSortMode();
     loop->sortFlag = opaqueSortMode == 1 || (opaqueSortMode == 0 && !caps.isPowerVR);
+    dynamic_array<RenderObjectSortKeys> sortKeys(kMemTempJobAlloc);
+    BuildRenderObjectSortKeys(loop->objects.data(), loop->objects.size(), queue, sortKeys);
     if (opaque)
     {
-        RenderObjectSorter<true> sorter = {loop->objects.data(), &queue, loop->sortFlag};
+        RenderObjectSorter<true> sorter = {loop->objects.data(), sortKeys.data(), loop->sortFlag};
         RenderLoopQuickSort(loop->passes.begin(), loop->passes.end(), sorter);
     }
     else
     {
-        RenderObjectSorter<false> sorter = {loop->objects.data(), &queue, loop->sortFlag};
+        RenderObjectSorter<false> sorter = {loop->objects.data(), sortKeys.data(), loop->sortFlag};
         RenderLoopQuickSort(loop->passes.begin(), loop->passes.end(), sorter);
     }
 

@@ -129,12 +129,24 @@ public:
     void CleanupShadowJobHeaders();
 };
 
-// Orders of the passes, by object data of `objects` and the node queue.
+// What the pass orders read of an object's node, gathered once per run so that the sort touches no node.
+struct RenderObjectSortKeys
+{
+    uint32_t sortingKey;      // sorting layer and order
+    uint32_t lightmapKey;     // static index low 16 bits, dynamic index high 16 bits
+    uint32_t staticBatchIndex;
+    int32_t shaderID;         // instance ID of the object's shader, 0 for none
+    uint16_t canvasOrder;
+};
+void BuildRenderObjectSortKeys(const RenderObjectData* objects, size_t count, const RenderNodeQueue& queue,
+                               dynamic_array<RenderObjectSortKeys>& out);
+
+// Orders of the passes, by the objects and their sort keys (same index).
 template<bool Opaque>
 struct RenderObjectSorter
 {
     const RenderObjectData* objects;
-    const RenderNodeQueue* queue;
+    const RenderObjectSortKeys* keys;
     bool sortFlag;
 
     bool operator()(const RenderPassData& a, const RenderPassData& b) const;

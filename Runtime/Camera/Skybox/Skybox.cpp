@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Skybox/Skybox.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/GUI/GUITextureDraw.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Foundation/Math/Color.h"
@@ -22,6 +23,7 @@ namespace
 {
 // The material reference is strong: a stored skybox keeps its material loaded.
 const int kSkyboxMaterialMetaFlag = 0x800;
+const unsigned kClearDepthAndStencil = 6; // the depth and stencil bits of a device clear
 } // namespace
 
 Skybox::Skybox(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode) {}
@@ -123,6 +125,24 @@ void Skybox::RenderSkybox(Material* material, const Camera& camera)
     }
     else
         RenderAllFaces(material);
+}
+
+void ClearWithSkybox(bool clearDepth, const Camera* camera)
+{
+    if (camera == nullptr || !IsGfxDevice())
+        return;
+    Material* material = camera->GetSkyboxMaterial();
+    if (material == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+    Matrix4x4f projection;
+    camera->GetSkyboxProjectionMatrix(camera->GetNear(), projection);
+    device.SetProjectionMatrix(projection);
+    SetClippingPlaneShaderProps(device);
+    if (clearDepth)
+        device.Clear(kClearDepthAndStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+    Skybox::RenderSkybox(material, *camera);
 }
 
 void RegisterClass_Skybox()

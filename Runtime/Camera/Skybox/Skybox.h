@@ -13,7 +13,7 @@ class Material;
 
 class Skybox : public Behaviour
 {
-    DECLARE_OBJECT_CLASS(Skybox, Behaviour, kClassID_Skybox, false, true)
+    DECLARE_OBJECT_CLASS(Skybox, Behaviour, kClassID_Skybox, false, false)
 
 public:
     Skybox(MemLabelIdentifier label, ObjectCreationMode mode);
@@ -44,5 +44,10 @@ public:
 private:
     PPtr<Material> m_CustomSkybox;
 };
+
+// The immediate-mode drawing's sky: with the camera's view and skybox projection, the depth and
+// stencil cleared when asked, the camera's skybox material drawn. Nothing without a camera or a
+// material.
+void ClearWithSkybox(bool clearDepth, const Camera* camera);
 
 void RegisterClass_Skybox();

@@ -1,0 +1,37 @@
+using OstraEngine;
+
+// Plays in the demo's level: DemoMover takes the root's script slot and gives the inset camera
+// ("Demo Side Camera") an image effect; DemoQuad takes the quad's slot and draws nothing. The
+// effect paints its destination yellow, so the inset shows whether it ran.
+public class DemoMover : DavaVurudirov
+{
+    void Start()
+    {
+        GameObject inset = GameObject.Find("Demo Side Camera");
+        if (inset == null)
+        {
+            Debug.Log("Effect: no inset camera");
+            return;
+        }
+        inset.AddComponent<InsetEffect>();
+        Debug.Log("Effect: added to " + inset.name);
+    }
+}
+
+public class DemoQuad : DavaVurudirov {}
+
+public class InsetEffect : DavaVurudirov
+{
+    int calls;
+
+    void OnRenderImage(RenderTexture source, RenderTexture destination)
+    {
+        ++calls;
+        if (calls == 1)
+            Debug.Log("Effect: OnRenderImage from a texture " + (source != null) + " to the screen " + (destination == null));
+        Graphics.SetRenderTarget(destination);
+        GL.Clear(false, true, new Color(1, 1, 0, 1));
+        if (calls == 30)
+            Debug.Log("Effect: 30 images");
+    }
+}
