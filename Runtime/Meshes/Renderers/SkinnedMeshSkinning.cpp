@@ -37,7 +37,16 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags, JobBatchDispatcher* di
 {
     SkinMeshInfo* info = PrepareSkinCommon(flags, dispatcher);
     if (info != nullptr && info->skinOnGPU)
+    {
+        // The GPU reads the uploaded vertices: a mesh changed since its last draw is uploaded first.
+        m_CachedMesh->CreateMeshIfNeeded();
         info->gpuSkinSource = m_CachedMesh->QueryGpuSkinSourceBuffer(info->bonesPerVertex);
+        if (info->gpuSkinSource == nullptr)
+        {
+            SkinMeshInfo::Deallocate(info);
+            return nullptr;
+        }
+    }
     return info;
 }
 
