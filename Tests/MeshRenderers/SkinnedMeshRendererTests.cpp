@@ -12,7 +12,10 @@
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/Renderers/BlendShapeAnimationBinding.h"
 #include "Runtime/Meshes/Renderers/SharedGfxBuffer.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Support/LogCapture.h"
+#include "Support/ObjectStreams.h"
 
 using namespace SkinnedMeshTestSupport;
 
@@ -333,5 +336,68 @@ TEST_F(SkinnedMeshRendererTest, AVisibleRendererSkinsOnItsNodeAndTheNodeDrawsIts
     // The device's resource recreation gives the buffers up.
     RecreateSkinnedMeshResources();
     EXPECT_EQ(nullptr, scene.renderer->GetSkinBuffer());
+}
+
+TEST_F(SkinnedMeshRendererTest, TheStoredFormKeepsTheSettingsBonesWeightsAndBoundsAndReadsAnUnknownQualityAsZero)
+{
+    SkinnedScene scene = MakeScene();
+    SkinnedMeshRenderer& written = *scene.renderer;
+    written.SetQuality(2);
+    written.SetUpdateWhenOffscreen(true);
+    written.SetSkinnedMeshMotionVectors(false);
+    written.SetRootBone(PPtr<Transform>(scene.bones[1]));
+    written.SetLocalAABB(AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6)));
+
+    TypeTree tree;
+    GenerateTypeTree(written, tree);
+    EXPECT_STREQ("SkinnedMeshRenderer", tree.Root().Type().c_str());
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        names.push_back(it.Name().c_str());
+    const std::vector<std::string> kOwn = {"m_Quality", "m_UpdateWhenOffscreen", "m_SkinnedMotionVectors", "m_Mesh", "m_Bones",
+                                           "m_BlendShapeWeights", "m_RootBone", "m_AABB", "m_DirtyAABB"};
+    ASSERT_GE(names.size(), kOwn.size());
+    EXPECT_EQ(kOwn, std::vector<std::string>(names.end() - (long)kOwn.size(), names.end()));
+
+    for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kStreamedSwapped, TestSupport::kSafe})
+    {
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(written, TestSupport::IsSwapped(kind));
+        SkinnedMeshRenderer& read = *static_cast<SkinnedMeshRenderer*>(
+            Object::Produce(kClassID_SkinnedMeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(NewGameObject(false), read);
+        m_Objects.push_back(read.GetInstanceID());
+        TestSupport::ReadObject(kind, bytes, tree, read);
+        read.AwakeFromLoad(0);
+        const char* name = TestSupport::ReaderName(kind);
+        EXPECT_EQ(2, read.GetQuality()) << name;
+        EXPECT_TRUE(read.GetUpdateWhenOffscreen()) << name;
+        EXPECT_FALSE(read.GetSkinnedMeshMotionVectors()) << name;
+        EXPECT_EQ(scene.mesh, read.GetCachedMesh()) << name;
+        ASSERT_EQ(2u, read.GetBones().size()) << name;
+        EXPECT_EQ(scene.bones[1]->GetInstanceID(), read.GetBones()[1].GetInstanceID()) << name;
+        EXPECT_EQ(scene.bones[1]->GetInstanceID(), read.GetRootBone().GetInstanceID()) << name;
+        EXPECT_EQ(Vector3f(4, 5, 6), read.GetStoredLocalAABB().GetExtent()) << name;
+        EXPECT_FALSE(read.IsAABBDirty()) << name;
+    }
+
+    // The quality's place in the bytes: where the bytes of quality 1 and 2 differ. A stored 3, which
+    // names no kernel, reads as 0 (the quality settings).
+    written.SetQuality(1);
+    dynamic_array<uint8_t> one = TestSupport::WriteObject(written, false);
+    written.SetQuality(2);
+    dynamic_array<uint8_t> two = TestSupport::WriteObject(written, false);
+    ASSERT_EQ(one.size(), two.size());
+    size_t at = 0;
+    while (at < one.size() && one[at] == two[at])
+        ++at;
+    ASSERT_LT(at, one.size());
+    two[at] = 3;
+    SkinnedMeshRenderer& odd = *static_cast<SkinnedMeshRenderer*>(
+        Object::Produce(kClassID_SkinnedMeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
+    GameObject::AddComponentInternal(NewGameObject(false), odd);
+    m_Objects.push_back(odd.GetInstanceID());
+    TestSupport::ReadObjectStreamed<false>(two, odd);
+    odd.AwakeFromLoad(0);
+    EXPECT_EQ(0, odd.GetQuality());
 }
 } // namespace SkinnedMeshRendererTests
