@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Vector4.h"
@@ -934,10 +935,22 @@ void Camera::OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture
 
 Material* Camera::GetSkyboxMaterial() const
 {
+    if (const GameObject* go = GetGameObjectPtr())
+        if (const Skybox* skybox = go->QueryComponent<Skybox>())
+            if (skybox->GetEnabled() && skybox->GetMaterial() != nullptr)
+                return skybox->GetMaterial();
     const CameraLightingServices* lighting = GetCameraLightingServices();
     if (lighting != nullptr && lighting->getSkyboxMaterial != nullptr)
         return lighting->getSkyboxMaterial();
     return nullptr;
+}
+
+void Camera::RenderSkybox()
+{
+    if (m_State.m_ClearFlags != kClearSkybox)
+        return;
+    if (Material* material = GetSkyboxMaterial())
+        Skybox::RenderSkybox(material, *this);
 }
 
 void Camera::ClearNoSkybox(bool colorOnly)

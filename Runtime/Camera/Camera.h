@@ -115,6 +115,8 @@ public:
     float GetStereoConvergence() const { return m_State.m_StereoConvergence; }
     bool GetStereoMirrorMode() const { return m_State.m_StereoMirrorMode; }
     const Vector3f& GetVelocity() const { return m_State.m_Velocity; }
+    int GetOpaqueSortMode() const { return m_State.m_OpaqueSortMode; }
+    int GetTransparencySortMode() const { return m_State.m_TransparencySortMode; }
 
     Vector3f GetPosition() const;
     // Velocity from the position change since the last call and the frame's inverse delta time.
@@ -145,6 +147,11 @@ public:
     float GetProjectionFar() const;
     const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjectionMatrix; }
     void UpdatePreviousViewProjectionMatrix();
+    // The projection without jitter: the stored one while set, else the projection.
+    const Matrix4x4f& GetNonJitteredProjectionMatrix() const
+    {
+        return m_NonJitteredProjectionMatrixSet ? m_NonJitteredProjectionMatrix : GetProjectionMatrix();
+    }
 
     // ---- rectangles (pixels)
     Rectf GetCameraRect(bool zeroOrigin) const;
@@ -175,14 +182,18 @@ public:
     // surface 0 is the back buffer.
     bool ApplyRenderTexture();
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    // The render loop points the camera at the filter chain's texture after the opaque filters.
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
     void OnRenderTextureDestroyed(RenderTexture* texture);
     // Drops a surface (and every pointer to its texture) that is about to be destroyed.
     void OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture);
 
     // ---- rendering
-    // The skybox material the camera clears with: the render settings' (through the lighting
-    // services); null when there is none.
+    // The skybox material the camera clears with: an enabled Skybox component's on its game object,
+    // else the render settings' (through the lighting services); null when there is none.
     Material* GetSkyboxMaterial() const;
+    // Draws the skybox material around the camera when it clears with the skybox.
+    void RenderSkybox();
     // Clears the render rectangle as the clear flags say, the background colour in the active colour
     // space (black under a skybox).
     void ClearNoSkybox(bool colorOnly);

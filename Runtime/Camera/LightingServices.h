@@ -28,6 +28,8 @@ struct LightProbeProxyVolumeContext;
 struct LightProbeSamplingCoordinates;
 struct ReflectionProbesContext;
 struct Vector3f;
+struct RenderLoopLightmaps;
+struct ColorRGBAf;
 
 struct CameraLightingServices
 {
@@ -91,6 +93,17 @@ struct CameraLightingServices
     void (*setupForwardAddLight)(const ActiveLight& light, float factor, ShaderPassContext& context,
                                  const TextureRef* cookie, const TextureRef* spotCookie, const TextureRef* attenuation);
     void (*setupVertexLights)(int count, const ActiveLight* const* lights, ShaderPassContext& context);
+    // Before the forward objects: the render settings' ambient into the device's values.
+    void (*setupAmbient)();
+    // The active lightmaps as one forward run draws them (modes, decode vectors, texture pairs).
+    void (*getLightmapsForRendering)(RenderLoopLightmaps& out);
+
+    // Skybox drawing. The render settings' sun: false without one; else the direction its transform
+    // gives (0, 0, -1) and its final colour (colour times intensity).
+    bool (*getSkyboxSun)(Vector3f& direction, ColorRGBAf& color);
+    // One face of a six-sided skybox material (its pass `face`), or every pass over the sphere.
+    void (*renderSkyboxSingleFace)(Material* material, int face);
+    void (*renderSkyboxAllFaces)(Material* material);
 };
 
 // The installed table, or null before start-up installs one (and after clean-up).

@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/LightingServicesInstall.h"
 
 #include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/RenderLoops/PerInstanceSetup.h"
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/ForwardLights.h"
 #include "Runtime/Lighting/Lights/Light.h"
@@ -8,6 +9,9 @@
 #include "Runtime/Lighting/Probes/LightProbeLookup.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
+#include "Runtime/Lighting/Skybox/SkyboxDrawing.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Shaders/Base/TextureDecodeValues.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -76,6 +80,45 @@ void LightingSetupVertexLights(int count, const ActiveLight* const* lights, Shad
     SetupVertexLights(count, lights, context);
 }
 
+void LightingSetupAmbient()
+{
+    if (const RenderSettings* render = GetRenderSettingsPtr())
+        render->SetupAmbient();
+}
+
+// The active lightmap settings' modes, decode vectors and texture pairs; none without the settings.
+void LightingGetLightmapsForRendering(RenderLoopLightmaps& out)
+{
+    out.realtimeDecode = LightmapSettings::GetRealtimeLightmapDecodeValues();
+    out.lightmaps.resize_uninitialized(0);
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (settings == nullptr)
+        return;
+    out.decode = settings->GetLightmapDecodeValues();
+    const SharedLightmapSettingsData& data = settings->GetSharedData();
+    out.giWorkflowMode = data.m_GIWorkflowMode;
+    out.lightmapsMode = data.m_LightmapsMode;
+    out.lightmaps.resize_uninitialized((size_t)data.GetLightmapCount());
+    for (int i = 0; i < data.GetLightmapCount(); ++i)
+    {
+        out.lightmaps[i].lightmap = data.GetLightmaps()[i].lightmap;
+        out.lightmaps[i].indirect = data.GetLightmaps()[i].indirect;
+    }
+}
+
+bool LightingGetSkyboxSun(Vector3f& direction, ColorRGBAf& color)
+{
+    const RenderSettings* render = GetRenderSettingsPtr();
+    const Light* sun = render != nullptr ? render->GetSun() : nullptr;
+    if (sun == nullptr)
+        return false;
+    color = sun->GetLightData().m_FinalColor;
+    const GameObject* go = sun->GetGameObjectPtr();
+    const Transform* transform = go != nullptr ? static_cast<const Transform*>(go->QueryComponentTransform()) : nullptr;
+    direction = transform != nullptr ? transform->TransformDirection(Vector3f(0.0f, 0.0f, -1.0f)) : Vector3f(0.0f, 0.0f, -1.0f);
+    return true;
+}
+
 CameraLightingServices MakeCameraLightingServices()
 {
     CameraLightingServices services = CameraLightingServices();
@@ -95,6 +138,11 @@ CameraLightingServices MakeCameraLightingServices()
     services.setupForwardBaseLights = &SetupForwardBaseLights;
     services.setupForwardAddLight = &SetupForwardAddLight;
     services.setupVertexLights = &LightingSetupVertexLights;
+    services.setupAmbient = &LightingSetupAmbient;
+    services.getLightmapsForRendering = &LightingGetLightmapsForRendering;
+    services.getSkyboxSun = &LightingGetSkyboxSun;
+    services.renderSkyboxSingleFace = &RenderSkyboxSingleFace;
+    services.renderSkyboxAllFaces = &RenderSkyboxAllFaces;
     // Proxy volumes have no manager in the tree yet: their entries stay null, and the cameras render
     // without them.
     return services;

@@ -80,6 +80,8 @@
 #include "Runtime/Lighting/LightingServicesInstall.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
+#include "Runtime/Camera/Shadows/ShadowQuality.h"
 
 namespace
 {
@@ -92,6 +94,53 @@ int CurrentQualityShadowResolution()
     return quality != nullptr ? quality->GetCurrent().shadowResolution : 0;
 }
 const LightQualityQueries kLightQualityQueries = {&CurrentQualityShadowResolution};
+
+// The render loops read the current quality level and the build settings through this.
+void CurrentRenderLoopSettings(RenderLoopSettings& out)
+{
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        const QualitySetting& level = quality->GetCurrent();
+        out.softVegetation = level.softVegetation;
+        out.pixelLightCount = level.pixelLightCount;
+        out.shadowProjection = level.shadowProjection;
+        out.shadows = level.shadows;
+        out.shadowDistance = level.shadowDistance;
+    }
+    if (const BuildSettings* build = GetBuildSettingsPtr())
+    {
+        out.enableDynamicBatching = build->enableDynamicBatching;
+        out.hasShadows = build->hasShadows;
+        out.hasSoftShadows = build->hasSoftShadows;
+        out.hasLocalLightShadows = build->hasLocalLightShadows;
+    }
+}
+const RenderLoopSettingsServices kRenderLoopSettingsServices = {&CurrentRenderLoopSettings};
+
+// The cameras' shadows read the current quality level's and the build's shadow values through this.
+void CurrentShadowQualityValues(ShadowQualityValues& out)
+{
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        const auto& level = quality->GetCurrent();
+        out.shadows = level.shadows;
+        out.shadowResolution = level.shadowResolution;
+        out.shadowProjection = level.shadowProjection;
+        out.shadowCascades = level.shadowCascades;
+        out.shadowDistance = quality->GetShadowDistanceForRendering();
+        out.shadowNearPlaneOffset = level.shadowNearPlaneOffset;
+        out.shadowCascade2Split = level.shadowCascade2Split;
+        out.shadowCascade4Split[0] = level.shadowCascade4Split.x;
+        out.shadowCascade4Split[1] = level.shadowCascade4Split.y;
+        out.shadowCascade4Split[2] = level.shadowCascade4Split.z;
+    }
+    if (const BuildSettings* build = GetBuildSettingsPtr())
+    {
+        out.hasShadows = build->hasShadows;
+        out.hasSoftShadows = build->hasSoftShadows;
+        out.enableDynamicBatching = build->enableDynamicBatching;
+    }
+}
 
 // The player's answers to the utility layer. The folders come from the storage path the host
 // gave; the strings from the loaded player settings (empty before they are loaded).
@@ -340,9 +389,11 @@ void InstallPlayerServices()
     // The unused-asset collection keeps what pending bundle asset loads have loaded.
     InstallAssetBundleLoadAssetOperationPreloadFunction();
     SetLightQualityQueries(&kLightQualityQueries);
+    SetShadowQualitySource(&CurrentShadowQualityValues);
     // The cameras reach the lights, render settings and lightmaps above them through this.
     InstallCameraLightingServices();
     SetCameraScreenServices(&kCameraScreenServices);
+    SetRenderLoopSettingsServices(&kRenderLoopSettingsServices);
     gServicesInstalled = true;
 }
 
@@ -352,8 +403,10 @@ void UninstallPlayerServices()
         return;
     gServicesInstalled = false;
     SetLightQualityQueries(nullptr);
+    SetShadowQualitySource(nullptr);
     UninstallCameraLightingServices();
     SetCameraScreenServices(nullptr);
+    SetRenderLoopSettingsServices(nullptr);
     UninstallPlayerManagerHooks();
     SetContextGLESResolutionCallback(nullptr);
     SetContextGLESSettingsSource(nullptr);
@@ -569,9 +622,13 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(FunctionAddress(GetCachedDownloadAssetBundleFunction()),
                  FunctionAddress(GetWWWCachedAssetBundleFunction()))},
         {"SetLightQualityQueries", "quality settings", StateOf(GetLightQualityQueries(), &kLightQualityQueries)},
+        {"SetShadowQualitySource", "quality and build settings",
+         StateOf(FunctionAddress(GetShadowQualitySource()), FunctionAddress(&CurrentShadowQualityValues))},
         {"SetCameraLightingServices", "lights, render settings and lightmaps",
          StateOf(GetCameraLightingServices(), &GetProductionCameraLightingServices())},
         {"SetCameraScreenServices", "screen and time managers", StateOf(GetCameraScreenServices(), &kCameraScreenServices)},
+        {"SetRenderLoopSettingsServices", "quality and build settings",
+         StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},

@@ -22,6 +22,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
@@ -104,6 +105,7 @@ void RegisterAllClasses()
     RegisterClass_LightProbes();
     RegisterClass_ReflectionProbe();
     RegisterClass_Camera();
+    RegisterClass_Skybox();
     // The settings managers of "globalgamemanagers".
     RegisterClass_PlayerSettings();
     RegisterClass_GraphicsSettings();

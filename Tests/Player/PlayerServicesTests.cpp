@@ -165,7 +165,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetGarbageCollectorScriptingFunctions",
                                                "SetCachedDownloadAssetBundleFunction",
                                                "SetAssetBundleLoadAssetOperationPreloadFunction",
-                                               "SetLightQualityQueries", "SetCameraLightingServices",
+                                               "SetLightQualityQueries", "SetShadowQualitySource", "SetCameraLightingServices",
                                                "SetReflectionProbeServices", "SetCameraScreenServices"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();

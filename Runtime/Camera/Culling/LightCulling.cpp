@@ -1,7 +1,9 @@
 #include "Runtime/Camera/Culling/LightCulling.h"
 
 #include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Culling/ShadowCasterCulling.h"
 #include "Runtime/Camera/Culling/ShadowCullData.h"
+#include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Camera/LightingServices.h"
 
 namespace
@@ -40,6 +42,8 @@ void CullLights(const SceneCullingParameters& params, CullResults& results)
 
     active.lights.reserve(directionalLights.size() + localLights.size());
     services->addDirectionalLights(directionalLights.data(), (unsigned)directionalLights.size(), active);
+    results.shadowedLights.reserve(directionalLights.size() + localLights.size());
+    const int shadowedDirectional = AddShadowedLights(results, 0, active.numDirLights);
 
     // Every local light ends in at most one of the two lists, so both are sized for all of them.
     const int localCount = (int)spheres.size();
@@ -54,9 +58,17 @@ void CullLights(const SceneCullingParameters& params, CullResults& results)
     JobFence localLightsFence;
     services->cullLocalLights(localLightsFence, results.cullingFence, params, spheres, shadowFlags, visible, offScreen,
                               offScreenFades, screenInfos, localLights.data(), shadowCullData);
+    CullDirectionalShadowCasters(shadowedDirectional, params, results);
     SyncFence(localLightsFence);
     services->addActiveLocalLights(shadowCullData, localLights.data(), spheres.data(), visible, offScreenFades.data(),
                                    offScreen, active, screenInfos.data());
+    if (GetShadowQualityValues().shadows != 0 && params.renderPath != 0)
+    {
+        const int first = (int)results.shadowedLights.size();
+        const int added = AddShadowedLights(results, active.numDirLights, (int)active.lights.size());
+        if (added > 0)
+            CullLocalLightShadowCasters(first, first + added, params.excludeLightmappedShadowCasters, results);
+    }
     DestroyIndexList(visible);
     DestroyIndexList(offScreen);
 }

@@ -61,3 +61,22 @@ bool IsObjectWithinShadowRange(const ShadowCullData& data, const AABB& box);
 // How far along the view the shadow sphere's centre sits, as a fraction of the shadow distance:
 // 0.4 orthographic, else 0.4 * (1 - fov / 180) clamped to 0..0.4.
 float CalculateShadowSphereOffset(bool isOrthographic, float fieldOfView);
+
+class Camera;
+
+// A render's shader replacement: the shader and the tag it replaces by (-1: none).
+struct ShaderReplaceData
+{
+    Shader* replacementShader;
+    int32_t replacementTag;
+
+    ShaderReplaceData() : replacementShader(nullptr), replacementTag(-1) {}
+    ShaderReplaceData(Shader* shader, int32_t tag) : replacementShader(shader), replacementTag(tag) {}
+};
+
+// The camera's shadow distance: the smaller of its far clip and the quality level's distance.
+float CalculateCameraShadowDistance(const Camera& camera);
+// Fills the record from the camera once per camera before culling. `cullParameters` may be null
+// (no stereo, no culling parameters for the casters).
+void SetupShadowCullData(Camera& camera, const ShaderReplaceData& replaceData, const SceneCullingParameters* cullParameters,
+                         ShadowCullData& data);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/GUI/GUITextureDraw.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Textures/LoadImageIntoTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 

@@ -1,0 +1,652 @@
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
+#include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/RenderLoops/PerInstanceSetup.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Base/SharedLightData.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Shaders/Model/IntShader.h"
+#include "Runtime/Shaders/Passes/Pass.h"
+
+ForwardShadowMap::ForwardShadowMap()
+    : light(nullptr), stereoScreenShadow(nullptr), cached(nullptr), job(nullptr), releaseStereoScreenShadow(false)
+{
+    worldToShadow.SetIdentity();
+    receiverBounds.Init();
+}
+
+ForwardShaderRenderLoop::ForwardShaderRenderLoop()
+    : context(nullptr), mainLight(nullptr), objects(kMemTempJobAlloc), lightBlockOffsets(kMemTempJobAlloc),
+      lightBlocks(kMemTempJobAlloc), passes(kMemTempJobAlloc), additionalShadows(kMemTempJobAlloc),
+      shadowFadeCenter(0.0f), shadowFadeType(0.0f), shadowProjection(1), grabPasses(kMemTempJobAlloc), flags(0),
+      sortFlag(false), renderOpaque(true)
+{
+}
+
+ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
+{
+    if (context != nullptr)
+        context->Release();
+}
+
+void ForwardShaderRenderLoop::Release() const
+{
+    ThreadSharedObject::Release(kMemTempJobAlloc);
+}
+
+bool ForwardLoopShouldDrawPass(int lightMode, bool hasLightmap, bool rgbmLightmaps, bool vertexLit, bool hasAddLights)
+{
+    if (!vertexLit)
+    {
+        if (lightMode == ZazovoDor::kPassAlways || lightMode == ZazovoDor::kPassForwardBase)
+            return true;
+        return lightMode == ZazovoDor::kPassForwardAdd && hasAddLights;
+    }
+    switch (lightMode)
+    {
+    case ZazovoDor::kPassAlways:
+        return true;
+    case ZazovoDor::kPassVertex:
+        return !hasLightmap;
+    case ZazovoDor::kPassVertexLM:
+        return hasLightmap && !rgbmLightmaps;
+    case ZazovoDor::kPassVertexLMRGBM:
+        return hasLightmap && rgbmLightmaps;
+    default:
+        return false;
+    }
+}
+
+
+// ---- shadow steps -------------------------------------------------------------------------------
+// The shadow-map code fills these: a light's map comes from the camera's cache or from a prepared
+// job. Until it does, no record has either, so every object draws unshadowed.
+
+void ForwardShaderRenderLoop::PrepareShadowMaps(const ActiveLight* light, const CullResults& cullResults)
+{
+    (void)cullResults;
+    mainShadow.light = light;
+    if (mainShadow.cached == nullptr && mainShadow.job == nullptr)
+    {
+        mainLight = nullptr;
+        mainShadow.light = nullptr;
+    }
+}
+
+void ForwardShaderRenderLoop::RenderForwardShadowMaps(bool clearFirst, int renderFlag)
+{
+    (void)clearFirst;
+    (void)renderFlag;
+    if ((flags & kFlagHasShadows) == 0)
+        return;
+}
+
+void ForwardShaderRenderLoop::CleanupShadowJobHeaders()
+{
+    mainShadow.job = nullptr;
+    for (size_t i = 0; i < additionalShadows.size(); ++i)
+        additionalShadows[i].job = nullptr;
+}
+
+void ForwardShaderRenderLoop::CleanupAfterRendering()
+{
+    CleanupShadowJobHeaders();
+}
+
+// ---- sorting ------------------------------------------------------------------------------------
+
+namespace
+{
+inline uint32_t FloatBits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof(u));
+    return u;
+}
+
+inline uint32_t LightmapKey(const RenderNode& node)
+{
+    return (uint32_t)node.rendererData.lightmapIndex[0] | ((uint32_t)node.rendererData.lightmapIndex[1] << 16);
+}
+
+inline int ShaderID(const Shader* shader)
+{
+    return shader != nullptr ? shader->GetInstanceID() : 0;
+}
+} // namespace
+
+template<>
+bool RenderObjectSorter<true>::operator()(const RenderPassData& a, const RenderPassData& b) const
+{
+    const RenderObjectData& oa = objects[a.objectIndex];
+    const RenderObjectData& ob = objects[b.objectIndex];
+    const RenderNode& na = queue->GetNode(oa.nodeIndex);
+    const RenderNode& nb = queue->GetNode(ob.nodeIndex);
+    if (na.rendererData.sortingKey != nb.rendererData.sortingKey)
+        return na.rendererData.sortingKey < nb.rendererData.sortingKey;
+    if (oa.queue != ob.queue)
+        return oa.queue < ob.queue;
+    const bool firstA = (a.passInfo & kPassInfoFirstPass) != 0;
+    const bool firstB = (b.passInfo & kPassInfoFirstPass) != 0;
+    if (firstA != firstB)
+        return firstA;
+    if (sortFlag)
+    {
+        // Sign and upper exponent: a coarse front-to-back order that keeps state sorting below it.
+        const uint32_t ka = FloatBits(oa.sortDistance) >> 24;
+        const uint32_t kb = FloatBits(ob.sortDistance) >> 24;
+        if (ka != kb)
+            return ka < kb;
+    }
+    const uint32_t la = LightmapKey(na), lb = LightmapKey(nb);
+    if (la != lb)
+        return la < lb;
+    if (na.staticBatchIndex != nb.staticBatchIndex)
+        return na.staticBatchIndex > nb.staticBatchIndex;
+    const int sa = ShaderID(oa.shader), sb = ShaderID(ob.shader);
+    if (sa != sb)
+        return sa < sb;
+    if (oa.materialInstanceID != ob.materialInstanceID)
+        return oa.materialInstanceID < ob.materialInstanceID;
+    const uint32_t pa = a.passInfo & kPassInfoIndexMask, pb = b.passInfo & kPassInfoIndexMask;
+    if (pa != pb)
+        return pa < pb;
+    if (oa.geometryKey != ob.geometryKey)
+        return oa.geometryKey > ob.geometryKey;
+    if (oa.sortDistance != ob.sortDistance)
+        return oa.sortDistance > ob.sortDistance;
+    if (na.sortingSubOrder != nb.sortingSubOrder)
+        return na.sortingSubOrder > nb.sortingSubOrder;
+    return a.objectIndex < b.objectIndex;
+}
+
+template<>
+bool RenderObjectSorter<false>::operator()(const RenderPassData& a, const RenderPassData& b) const
+{
+    const RenderObjectData& oa = objects[a.objectIndex];
+    const RenderObjectData& ob = objects[b.objectIndex];
+    const RenderNode& na = queue->GetNode(oa.nodeIndex);
+    const RenderNode& nb = queue->GetNode(ob.nodeIndex);
+    if (na.rendererData.sortingKey != nb.rendererData.sortingKey)
+        return na.rendererData.sortingKey < nb.rendererData.sortingKey;
+    if (oa.queue != ob.queue)
+        return oa.queue < ob.queue;
+    if (oa.sortDistance != ob.sortDistance)
+        return oa.sortDistance < ob.sortDistance;
+    if (na.sortingSubOrder != nb.sortingSubOrder)
+        return na.sortingSubOrder < nb.sortingSubOrder;
+    if (oa.materialInstanceID != ob.materialInstanceID && oa.materialIndex != ob.materialIndex)
+        return oa.materialIndex < ob.materialIndex;
+    const bool firstA = (a.passInfo & kPassInfoFirstPass) != 0;
+    const bool firstB = (b.passInfo & kPassInfoFirstPass) != 0;
+    if (firstA != firstB)
+        return firstA;
+    const uint32_t la = LightmapKey(na), lb = LightmapKey(nb);
+    if (la != lb)
+        return la < lb;
+    if (na.staticBatchIndex != nb.staticBatchIndex)
+        return na.staticBatchIndex > nb.staticBatchIndex;
+    const int sa = ShaderID(oa.shader), sb = ShaderID(ob.shader);
+    if (sa != sb)
+        return sa < sb;
+    if (oa.materialInstanceID != ob.materialInstanceID)
+        return oa.materialInstanceID < ob.materialInstanceID;
+    const uint32_t pa = a.passInfo & kPassInfoIndexMask, pb = b.passInfo & kPassInfoIndexMask;
+    if (pa != pb)
+        return pa < pb;
+    return a.objectIndex < b.objectIndex;
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+namespace
+{
+// What one pass needs set up; a different state ends the batch.
+struct ForwardShaderRenderState
+{
+    const SharedMaterialData* material;
+    Shader* shader;
+    ZazovoDor::Pass* pass;
+    uint32_t packed; // sub-shader index; LOD fade mode bits 8-9, receives shadows bit 10, odd negative scale bit 15
+    uint32_t lightmapIndices;
+    const ForwardLightsBlock* lights;
+
+    bool IsDifferentFrom(const ForwardShaderRenderState& o) const
+    {
+        if (material != o.material || shader != o.shader || pass != o.pass || packed != o.packed ||
+            lightmapIndices != o.lightmapIndices)
+            return true;
+        if (lights == nullptr || o.lights == nullptr)
+            return true;
+        if (lights->mainLight != o.lights->mainLight || lights->addLightCount != o.lights->addLightCount ||
+            lights->vertexLightCount != o.lights->vertexLightCount)
+            return true;
+        const int count = lights->addLightCount + lights->vertexLightCount;
+        const ActiveLight* const* la = lights->GetLights();
+        const ActiveLight* const* lb = o.lights->GetLights();
+        for (int i = 0; i < count; ++i)
+            if (la[i] != lb[i])
+                return true;
+        return std::fabs(lights->lastAddLightFade - o.lights->lastAddLightFade) > 1e-6f ||
+               std::fabs(lights->lastVertexLightFade - o.lights->lastVertexLightFade) > 1e-6f ||
+               std::fabs(lights->mainLightOcclusion - o.lights->mainLightOcclusion) > 1e-6f;
+    }
+};
+
+// A callback node (a projector) carries its render queue as its first material slot's queue.
+int CallbackNodeQueue(const RenderNode& node)
+{
+    if (node.materialCount > 0 && node.materials != nullptr && node.materials[0].customRenderQueue >= 0)
+        return node.materials[0].customRenderQueue;
+    return 2000;
+}
+
+void RunCallbackNode(const RenderNodeQueue& queue, unsigned index)
+{
+    const RenderNode& node = queue.GetNode(index);
+    if (node.nodeKind != kRenderNodeProjector || node.renderCallback == nullptr)
+        return;
+    static const ChannelAssigns kNoChannels;
+    node.renderCallback(queue, index, kNoChannels, -1);
+}
+
+RectT<int> LightScissorRect(const ActiveLight& light, const int32_t* renderRect)
+{
+    const Rectf& r = light.screenRect[0];
+    const float w = (float)renderRect[2], h = (float)renderRect[3];
+    Rectf pixels(renderRect[0] + r.x * w, renderRect[1] + r.y * h, r.width * w, r.height * h);
+    return RectfToRectInt(pixels);
+}
+
+const TextureRef* CookieOf(const ActiveLight& light)
+{
+    return light.hasCookie ? &light.cookie : nullptr;
+}
+} // namespace
+
+void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
+{
+    // The pass context never splits rendering into jobs here, so the whole list is one chunk.
+    RenderLoopContext& ctx = *context;
+    const RenderNodeQueue& queue = *ctx.nodeQueue;
+    GfxDevice& device = GetGfxDevice();
+    const CameraLightingServices* lighting = GetCameraLightingServices();
+    ShaderPassContext passContext;
+    passContext.CopyFrom(*g_SharedPassContext);
+
+    RenderLoopStats stats;
+    BatchRenderer batch(stats, queue, (flags & kFlagDynamicBatching) != 0, false);
+    SHConstantCache shCache(batch, stats);
+    ReflectionProbeCache reflectionCache(batch, stats);
+    LightProbeProxyVolumeCache proxyCache(batch, stats);
+    LightmapSTCache lightmapSTCache(batch, stats);
+    LODFadeCache lodFadeCache(batch);
+    const bool scissorWasOn = device.IsScissorEnabled();
+    const RectT<int> savedScissor = device.GetScissorRect();
+
+    const int startQueue = opaque ? 0 : kQueueOpaqueLast + 1;
+    const int queueLimit = opaque ? kQueueOpaqueLast + 1 : 5000;
+    int currentQueue = startQueue;
+    unsigned callbackNode = queue.GetNodeCount();
+    const unsigned callbackEnd = queue.GetNodeCount() + queue.GetProjectorNodeCount();
+    while (callbackNode < callbackEnd && CallbackNodeQueue(queue.GetNode(callbackNode)) < startQueue)
+        ++callbackNode;
+
+    const RenderLoopLightmaps& lightmaps = m_Lightmaps;
+    const ReflectionProbesContext& reflections = ctx.sharedScene->reflectionProbesContext;
+    const LightProbeProxyVolumeContext& proxyVolumes = ctx.sharedScene->lightProbeProxyVolumeContext;
+
+    ForwardShaderRenderState current = {nullptr, nullptr, nullptr, 0, 0, nullptr};
+    bool previousWasAdd = false;
+    for (size_t p = 0; p < passes.size(); ++p)
+    {
+        const RenderPassData& rp = passes[p];
+        const RenderObjectData& object = objects[rp.objectIndex];
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        if (object.queue > currentQueue)
+        {
+            batch.Flush();
+            if (!ctx.renderImmediateObjects)
+                while (callbackNode < callbackEnd && CallbackNodeQueue(queue.GetNode(callbackNode)) <= object.queue)
+                    RunCallbackNode(queue, callbackNode++);
+            currentQueue = object.queue;
+        }
+        const SharedMaterialData& material = *node.materials[object.materialIndex].sharedMaterialData;
+        const ForwardLightsBlock* block = GetLightsBlock(rp.objectIndex);
+        const int lightMode = (int)((rp.passInfo >> kPassInfoLightModeShift) & 0xFFFF);
+        const int passIndex = (int)(rp.passInfo & kPassInfoIndexMask);
+        const int fadeMode = (int)SignOrZero(node.lodFade);
+        const bool receivesShadows = (flags & kFlagHasShadows) != 0 && node.rendererData.receiveShadows &&
+                                     IsObjectWithinShadowRange(ctx.shadowJobData, node.rendererData.transformInfo.worldAABB);
+        const bool oddNegative = (node.rendererData.transformInfo.transformType & kOddNegativeScaleTransform) != 0;
+
+        ForwardShaderRenderState state;
+        state.material = &material;
+        state.shader = object.shader;
+        state.pass = rp.pass;
+        state.packed = ((uint32_t)object.subShaderIndex & 0xFF) | (((uint32_t)fadeMode & 3u) << 8) |
+                       (receivesShadows ? 1u << 10 : 0u) | (oddNegative ? 1u << 15 : 0u);
+        state.lightmapIndices = LightmapKey(node);
+        state.lights = block;
+
+        const bool isAdd = lightMode == ZazovoDor::kPassForwardAdd;
+        bool setUp = false;
+        if (isAdd || previousWasAdd || state.IsDifferentFrom(current) ||
+            node.customPropertiesHash[0] != batch.GetPropertyHash()[0] ||
+            node.customPropertiesHash[1] != batch.GetPropertyHash()[1])
+        {
+            batch.Flush();
+            current = state;
+            SetupLODFadeKeyword(passContext, fadeMode);
+            SetupOddNegativeScale(device, oddNegative);
+            setUp = true;
+        }
+        else if (ShaderDisablesBatching(object.shader, node.lodFade))
+            batch.Flush();
+        previousWasAdd = isAdd;
+
+        lightmapSTCache.Apply(node);
+        lodFadeCache.ApplyValueOnly(node.lodFade);
+        shCache.Apply(lightMode == ZazovoDor::kPassForwardBase ? block->sh : shCache.GetZeroSH());
+        if (probeContext.probesBaked)
+        {
+            LightProbeProxyVolumeSample sample;
+            GetLightProbeProxyVolumeSample(proxyVolumes, node.lightProbeProxyVolumeHandle, sample);
+            proxyCache.Apply(node.lightProbeProxyVolumeHandle, sample, proxyVolumes.enabled);
+        }
+        reflectionCache.Apply(reflections.defaultSample);
+
+        if (isAdd)
+        {
+            const ActiveLight* const* addLights = block->GetAddLights();
+            for (int j = 0; j < block->addLightCount; ++j)
+            {
+                const ActiveLight& light = *addLights[j];
+                const float fade = j == block->addLightCount - 1 ? block->lastAddLightFade : 1.0f;
+                if (lighting != nullptr && lighting->setupForwardAddLight != nullptr)
+                    lighting->setupForwardAddLight(light, fade, passContext, CookieOf(light), &spotCookie, &attenuation);
+                const bool directional = light.type == kLightDirectional;
+                if (!directional)
+                    device.SetScissorRect(LightScissorRect(light, ctx.renderRect));
+                batch.RenderSingleWithPass(passContext, material, object.shader, rp.pass, passIndex, &grabPasses,
+                                           (uint32_t)object.nodeIndex, object.subsetIndex, false);
+                if (!directional)
+                {
+                    if (scissorWasOn)
+                        device.SetScissorRect(savedScissor);
+                    else
+                        device.DisableScissor();
+                }
+            }
+            continue;
+        }
+
+        if (setUp)
+        {
+            switch (lightMode)
+            {
+            case ZazovoDor::kPassAlways:
+                if (lighting != nullptr && lighting->setupVertexLights != nullptr)
+                    lighting->setupVertexLights(0, nullptr, passContext);
+                break;
+            case ZazovoDor::kPassVertex:
+            case ZazovoDor::kPassVertexLM:
+            case ZazovoDor::kPassVertexLMRGBM:
+            {
+                Matrix4x4f identity;
+                identity.SetIdentity();
+                device.SetWorldMatrix(identity);
+                if (lighting != nullptr && lighting->setupVertexLights != nullptr)
+                    lighting->setupVertexLights(block->vertexLightCount, block->GetVertexLights(), passContext);
+                break;
+            }
+            case ZazovoDor::kPassForwardBase:
+                if (lighting != nullptr && lighting->setupForwardBaseLights != nullptr)
+                    lighting->setupForwardBaseLights(*block, passContext, &spotCookie, &attenuation);
+                break;
+            default:
+                break;
+            }
+            LightmapIndices indices = {node.rendererData.lightmapIndex[0], node.rendererData.lightmapIndex[1]};
+            SetupObjectLightmaps(lightmaps, indices, passContext);
+            batch.ApplyShaderPass(passContext, material, object.shader, rp.pass, passIndex, node.batchingFlags,
+                                  (rp.passInfo & kPassInfoMultiPass) != 0, &grabPasses);
+        }
+        batch.Add((uint32_t)object.nodeIndex, object.subsetIndex);
+    }
+    batch.Flush();
+    if (scissorWasOn)
+        device.SetScissorRect(savedScissor);
+    else
+        device.DisableScissor();
+    if (!ctx.renderImmediateObjects)
+        while (callbackNode < callbackEnd && CallbackNodeQueue(queue.GetNode(callbackNode)) < queueLimit)
+            RunCallbackNode(queue, callbackNode++);
+}
+
+void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool clearFirst, bool opaque, int renderFlag)
+{
+    RenderLoopContext& ctx = *context;
+    GfxDevice& device = GetGfxDevice();
+    const CameraLightingServices* lighting = GetCameraLightingServices();
+    RenderForwardShadowMaps(clearFirst, renderFlag);
+    SetupLightmaps(m_Lightmaps.decode, m_Lightmaps.realtimeDecode, *g_SharedPassContext);
+    device.SetViewMatrix(ctx.worldToCamera);
+    if (clearFirst)
+        ctx.camera->ClearNoSkybox(false);
+    else
+        device.IgnoreNextUnresolveOnCurrentRenderTarget();
+    if (lighting != nullptr && lighting->setupAmbient != nullptr)
+        lighting->setupAmbient();
+    // The camera's command buffers before the forward objects (event 10 or 16) run here.
+    const RenderLoopSettings settings = GetRenderLoopSettings();
+    if (!disableDynamicBatching && settings.enableDynamicBatching && !g_SharedPassContext->jobifiedRendering)
+        flags |= kFlagDynamicBatching;
+    if (lighting != nullptr && lighting->getForwardLightTextures != nullptr)
+        lighting->getForwardLightTextures(spotCookie, attenuation);
+    StartRenderJobs(opaque);
+    device.SetViewMatrix(ctx.worldToCamera);
+    // The camera's command buffers after the forward objects (event 11 or 17) run here.
+    CleanupAfterRendering();
+}
+
+// ---- the loop -----------------------------------------------------------------------------------
+
+void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, const CullResults& cullResults,
+                               bool opaque, bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag)
+{
+    if (context.nodeQueue == nullptr || context.sharedScene == nullptr)
+        return;
+    const RenderLoopSettings settings = GetRenderLoopSettings();
+    const CameraLightingServices* lighting = GetCameraLightingServices();
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    SharedRendererScene& scene = *context.sharedScene;
+    const bool vertexLitMode = cullResults.sceneCullParameters.renderPath == kRenderPathVertex;
+    const bool shadowsWanted = opaque && !vertexLitMode && settings.shadows != 0 && settings.shadowDistance > 0.0f;
+    const bool localShadows = shadowsWanted && settings.hasLocalLightShadows;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool rgbmLightmaps = caps.shaderLevel > 20 && caps.isDesktopGL && caps.gles.deviceLevel >= 5;
+
+    ForwardShaderRenderLoop* loop = OSTRA_NEW_ALIGNED(ForwardShaderRenderLoop, kMemTempJobAlloc, 16)();
+    context.AddRef();
+    loop->context = &context;
+    loop->renderOpaque = opaque;
+    loop->objects.assign(objects.begin(), objects.end());
+    const size_t objectCount = loop->objects.size();
+    loop->lightBlockOffsets.reserve(objectCount);
+    loop->lightBlocks.reserve(objectCount * 144);
+    loop->passes.reserve(objectCount);
+    loop->shadowProjection = settings.shadowProjection;
+    if (lighting != nullptr && lighting->initLightProbeContext != nullptr)
+        lighting->initLightProbeContext(loop->probeContext);
+    if (lighting != nullptr && lighting->getLightmapsForRendering != nullptr)
+        lighting->getLightmapsForRendering(loop->m_Lightmaps);
+    if (shadowsWanted)
+        loop->flags |= ForwardShaderRenderLoop::kFlagHasShadows;
+
+    FindForwardLightsParams params;
+    params.pixelLightCount = vertexLitMode ? 0 : settings.pixelLightCount;
+    params.lightProbeContext = loop->probeContext;
+
+    SyncFence(scene.perObjectLights.fence);
+    const bool hasPerObjectLights = scene.perObjectLights.lightOffsets.size() > queue.GetNodeCount();
+    const uint32_t renderOptions = GetCurrentRenderOptions();
+
+    for (size_t i = 0; i < objectCount; ++i)
+    {
+        RenderObjectData& object = loop->objects[i];
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        const bool hasLightmap = !IsNoLightmap(node.rendererData.lightmapIndex[0]);
+        const ZazovoDor::IntShader* intShader = object.shader != nullptr ? object.shader->GetShader() : nullptr;
+        RenderObjectDataCold cold = {(uint32_t)loop->lightBlocks.size()};
+        loop->lightBlockOffsets.push_back(cold);
+        if (intShader == nullptr || intShader->GetSubShaderCount() == 0)
+        {
+            // No lights block either: the object is skipped, but its offset stays valid.
+            ForwardLightsBlock empty = ForwardLightsBlock();
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&empty);
+            loop->lightBlocks.insert(loop->lightBlocks.end(), bytes, bytes + sizeof(empty));
+            continue;
+        }
+        bool vertexLit = false;
+        int subShader = object.subShaderIndex;
+        if (subShader < 0)
+        {
+            const int forward = intShader->GetPathSubShaderIndex(ZazovoDor::kPathForward);
+            if (vertexLitMode || forward < 0)
+            {
+                subShader = intShader->GetPathSubShaderIndex(hasLightmap ? ZazovoDor::kPathVertexLightmapped
+                                                                          : ZazovoDor::kPathVertexLit);
+                vertexLit = true;
+            }
+            else
+                subShader = forward;
+            object.subShaderIndex = (int16_t)subShader;
+        }
+        if (subShader < 0 || subShader >= intShader->GetSubShaderCount())
+        {
+            ForwardLightsBlock empty = ForwardLightsBlock();
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&empty);
+            loop->lightBlocks.insert(loop->lightBlocks.end(), bytes, bytes + sizeof(empty));
+            continue;
+        }
+        const ZazovoDor::SubShader& sub = intShader->GetSubShader(subShader);
+
+        params.flags = 0;
+        if (hasLightmap)
+            params.flags |= FindForwardLightsParams::kLightmapped;
+        if (vertexLit)
+            params.flags |= FindForwardLightsParams::kVertexLitPass;
+        else
+        {
+            if (!sub.HasForwardAddPass())
+                params.flags |= FindForwardLightsParams::kNoAdditiveLights;
+            if (sub.IsForwardBaseOnlyDirectional())
+                params.flags |= FindForwardLightsParams::kNoLightsFromList;
+        }
+        const CulledLight* culled = nullptr;
+        unsigned culledCount = 0;
+        if (hasPerObjectLights)
+        {
+            culled = scene.perObjectLights.GetLights((unsigned)object.nodeIndex);
+            culledCount = scene.perObjectLights.GetLightCount((unsigned)object.nodeIndex);
+        }
+        const size_t blockOffset = loop->lightBlocks.size();
+        if (lighting != nullptr && lighting->findForwardLightsForObject != nullptr)
+            lighting->findForwardLightsForObject(loop->lightBlocks, culled, culledCount, scene.activeLights, node, false, params);
+        if (loop->lightBlocks.size() == blockOffset)
+        {
+            // Without the lighting library the object still draws: ambient-free, no lights.
+            ForwardLightsBlock empty = ForwardLightsBlock();
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&empty);
+            loop->lightBlocks.insert(loop->lightBlocks.end(), bytes, bytes + sizeof(empty));
+        }
+        const ForwardLightsBlock& block = *loop->GetLightsBlock((int)i);
+        const bool hasAddLights = block.addLightCount != 0;
+
+        // Shadow receivers: their bounds decide what each shadowed light's map must cover.
+        if (shadowsWanted && node.rendererData.receiveShadows &&
+            IsObjectWithinShadowRange(context.shadowJobData, node.rendererData.transformInfo.worldAABB))
+        {
+            const ActiveLight* main = block.mainLight;
+            if (main != nullptr && main->shadowedLightIndex >= 0 &&
+                (loop->mainLight == nullptr || loop->mainLight == main))
+            {
+                loop->mainLight = main;
+                loop->mainShadow.light = main;
+                loop->mainShadow.receiverBounds.Encapsulate(MinMaxAABB(node.rendererData.transformInfo.worldAABB));
+            }
+            (void)localShadows;
+        }
+
+        // Passes: count the drawable ones (stopping at two), then append them in pass order.
+        const int passCount = sub.GetValidPassCount();
+        int drawable = 0;
+        for (int p = 0; p < passCount && drawable < 2; ++p)
+        {
+            const ZazovoDor::Pass* pass = sub.GetPass(p);
+            if ((pass->GetOptions() & ZazovoDor::kPassOptionSoftVegetation) != 0 &&
+                (renderOptions & kRenderOptionSoftVegetation) == 0)
+                continue;
+            if (ForwardLoopShouldDrawPass(pass->GetLightMode(), hasLightmap, rgbmLightmaps, vertexLit, hasAddLights))
+                ++drawable;
+        }
+        const bool multi = drawable == 2;
+        bool first = true;
+        for (int p = 0; p < passCount; ++p)
+        {
+            ZazovoDor::Pass* pass = sub.GetPass(p);
+            if ((pass->GetOptions() & ZazovoDor::kPassOptionSoftVegetation) != 0 &&
+                (renderOptions & kRenderOptionSoftVegetation) == 0)
+                continue;
+            const int lightMode = pass->GetLightMode();
+            if (!ForwardLoopShouldDrawPass(lightMode, hasLightmap, rgbmLightmaps, vertexLit, hasAddLights))
+                continue;
+            RenderPassData data;
+            data.pass = pass;
+            data.objectIndex = (int32_t)i;
+            data.passInfo = ((uint32_t)p & kPassInfoIndexMask) | (((uint32_t)lightMode & 0xFFFF) << kPassInfoLightModeShift);
+            if (first)
+                data.passInfo |= kPassInfoFirstPass;
+            if (multi)
+                data.passInfo |= kPassInfoMultiPass;
+            if (pass->GetPassType() == ZazovoDor::Pass::kPassGrab && loop->grabPasses.Add(pass, context.camera))
+            {
+                data.passInfo |= kPassInfoGrabPass;
+                loop->flags |= ForwardShaderRenderLoop::kFlagGrabPassAdded;
+            }
+            first = false;
+            loop->passes.push_back(data);
+        }
+    }
+
+    loop->PrepareShadowMaps(loop->mainLight, cullResults);
+
+    const int opaqueSortMode = context.camera->GetOpaqueSortMode();
+    loop->sortFlag = opaqueSortMode == 1 || (opaqueSortMode == 0 && !caps.isPowerVR);
+    if (opaque)
+    {
+        RenderObjectSorter<true> sorter = {loop->objects.data(), &queue, loop->sortFlag};
+        RenderLoopQuickSort(loop->passes.begin(), loop->passes.end(), sorter);
+    }
+    else
+    {
+        RenderObjectSorter<false> sorter = {loop->objects.data(), &queue, loop->sortFlag};
+        RenderLoopQuickSort(loop->passes.begin(), loop->passes.end(), sorter);
+    }
+
+    loop->PerformRendering(disableDynamicBatching, clearFirst, opaque, (int)renderFlag);
+    loop->Release();
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The forward loop: draws one list of render objects (the opaque or the transparent list of a camera
+// render) with the forward and vertex-lit passes. Per object it chooses the sub-shader and the passes,
+// attaches the object's lights, then sorts every pass and draws them in order through the batch
+// renderer, setting lights, shadows, lightmaps, probes and LOD fading per object. Projector-like
+// callback nodes run when the drawing reaches their queue.
+#include <cstdint>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/PerInstanceSetup.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Lighting/Base/ForwardLightsBlock.h"
+#include "Runtime/Lighting/Base/ProbeRecords.h"
+#include "Runtime/Shaders/Base/TextureDecodeValues.h"
+#include "Runtime/Shaders/Base/ThreadSharedObject.h"
+#include "Runtime/Shaders/Passes/GrabPasses.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+struct ActiveLight;
+struct CullResults;
+struct ShadowCachingData;
+struct ShadowMapJobHeader;
+namespace ZazovoDor
+{
+class Pass;
+}
+
+struct RenderPassData
+{
+    ZazovoDor::Pass* pass;
+    int32_t objectIndex;
+    uint32_t passInfo; // bits 0-7 pass index, 8-23 light mode, 24 first pass, 25 multi-pass, 26 grab pass
+};
+
+enum
+{
+    kPassInfoIndexMask = 0xFF,
+    kPassInfoLightModeShift = 8,
+    kPassInfoFirstPass = 1u << 24,
+    kPassInfoMultiPass = 1u << 25,
+    kPassInfoGrabPass = 1u << 26
+};
+
+// One shadowed light of a forward run.
+struct ForwardShadowMap
+{
+    const ActiveLight* light;
+    TextureRef texture;
+    RenderTexture* stereoScreenShadow;
+    Matrix4x4f worldToShadow;
+    MinMaxAABB receiverBounds; // starts empty
+    const ShadowCachingData* cached;
+    ShadowMapJobHeader* job; // one reference, released after rendering
+    bool releaseStereoScreenShadow;
+
+    ForwardShadowMap();
+};
+
+// Per object: the byte offset of its lights block.
+struct RenderObjectDataCold
+{
+    uint32_t lightBlockOffset;
+};
+
+// The pass test: whether a pass of light mode `lightMode` is drawn.
+bool ForwardLoopShouldDrawPass(int lightMode, bool hasLightmap, bool rgbmLightmaps, bool vertexLit, bool hasAddLights);
+
+class ForwardShaderRenderLoop : public ThreadSharedObject
+{
+public:
+    ForwardShaderRenderLoop();
+    ~ForwardShaderRenderLoop() override;
+    void Release() const;
+
+    enum Flags
+    {
+        kFlagHasShadows = 1 << 0,
+        kFlagDynamicBatching = 1 << 1,
+        kFlagSoftShadows = 1 << 3,
+        kFlagGrabPassAdded = 1 << 4
+    };
+
+    RenderLoopContext* context; // one reference held
+    TextureRef spotCookie;
+    TextureRef attenuation;
+    const ActiveLight* mainLight;
+    RenderObjectDataContainer objects;
+    dynamic_array<RenderObjectDataCold> lightBlockOffsets;
+    ForwardLightsBuffer lightBlocks;
+    dynamic_array<RenderPassData> passes;
+    ForwardShadowMap mainShadow;
+    dynamic_array<ForwardShadowMap> additionalShadows;
+    float shadowFadeCenter;
+    float shadowFadeType;
+    int32_t shadowProjection;
+    ZazovoDor::GrabPasses grabPasses;
+    LightProbeContext probeContext;
+    uint8_t flags;
+    bool sortFlag;     // the opaque order uses the coarse front-to-back key
+    bool renderOpaque; // this run draws the opaque list
+    RenderLoopLightmaps m_Lightmaps; // the active lightmaps, copied at the start of the run
+
+    const ForwardLightsBlock* GetLightsBlock(int objectIndex) const
+    {
+        return reinterpret_cast<const ForwardLightsBlock*>(lightBlocks.data() + lightBlockOffsets[objectIndex].lightBlockOffset);
+    }
+
+    // The shadow steps; until shadow maps exist no light has a job and these leave every object unshadowed.
+    void PrepareShadowMaps(const ActiveLight* light, const CullResults& cullResults);
+    void RenderForwardShadowMaps(bool clearFirst, int renderFlag);
+    void PerformRendering(bool disableDynamicBatching, bool clearFirst, bool opaque, int renderFlag);
+    void StartRenderJobs(bool opaque);
+    void CleanupAfterRendering();
+    void CleanupShadowJobHeaders();
+};
+
+// Orders of the passes, by object data of `objects` and the node queue.
+template<bool Opaque>
+struct RenderObjectSorter
+{
+    const RenderObjectData* objects;
+    const RenderNodeQueue* queue;
+    bool sortFlag;
+
+    bool operator()(const RenderPassData& a, const RenderPassData& b) const;
+};
+template<>
+bool RenderObjectSorter<true>::operator()(const RenderPassData& a, const RenderPassData& b) const;
+template<>
+bool RenderObjectSorter<false>::operator()(const RenderPassData& a, const RenderPassData& b) const;
+
+void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, const CullResults& cullResults,
+                               bool opaque, bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag);
