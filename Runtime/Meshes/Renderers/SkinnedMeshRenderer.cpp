@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Foundation/Math/MatrixKernels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -99,7 +100,7 @@ void SkinnedMeshRenderer_InternalRender(const RenderNodeQueue& queue, unsigned n
     if (!data->ExtractMeshBuffersAndDrawRange(channels.GetSourceMap(), subMeshIndex, buffers, range, false, withLastPosition))
         return;
     GfxDevice& device = GetGfxDevice();
-    device.SetWorldMatrixAndType(node.rendererData.transformInfo.worldMatrix, (TransformType)node.rendererData.transformInfo.transformType);
+    SetupObjectMatrix(node.rendererData.transformInfo.worldMatrix, node.rendererData.transformInfo.transformType);
     if (const ShaderPropertySheet* properties = node.rendererData.customProperties)
         device.SetShaderPropertiesShared(*properties);
     device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &range, 1, buffers.vertexDecl,
