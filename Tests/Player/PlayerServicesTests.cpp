@@ -166,7 +166,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetCachedDownloadAssetBundleFunction",
                                                "SetAssetBundleLoadAssetOperationPreloadFunction",
                                                "SetLightQualityQueries", "SetShadowQualitySource", "SetCameraLightingServices",
-                                               "SetReflectionProbeServices", "SetCameraScreenServices"};
+                                               "SetReflectionProbeServices", "SetCameraScreenServices",
+                                               "SetSkinnedMeshSettingsFunctions", "SetRenderLoopSettingsServices"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());
