@@ -272,6 +272,11 @@ TEST_F(SkinnedMeshRendererTest, BadSkinsAreRefusedWithTheirMessageAndGetNoSkin)
         {
             EXPECT_EQ(1u, log.Count(c.message)) << c.what;
         }
+        // Nor are skin matrices handed out that could not be computed.
+        if (c.boneTransforms < 2)
+        {
+            EXPECT_EQ(nullptr, scene.renderer->PrepareSkinCustom(Matrix4x4f::identity)) << c.what;
+        }
         // Its node is not added either: the immediate skin fails too.
         RenderNodeQueue queue(kMemTempAlloc);
         BaseRenderer* renderers[1] = {scene.renderer};
@@ -399,5 +404,32 @@ TEST_F(SkinnedMeshRendererTest, TheStoredFormKeepsTheSettingsBonesWeightsAndBoun
     TestSupport::ReadObjectStreamed<false>(two, odd);
     odd.AwakeFromLoad(0);
     EXPECT_EQ(0, odd.GetQuality());
+}
+
+TEST_F(SkinnedMeshRendererTest, ADeletedMeshLeavesTheRendererWithoutAMeshAndTheCustomRecordHasItsMatrices)
+{
+    SkinnedScene scene = MakeScene();
+    scene.renderer->SetQuality(4);
+    SkinMeshInfo* custom = scene.renderer->PrepareSkinCustom(Matrix4x4f::identity);
+    ASSERT_NE(nullptr, custom);
+    EXPECT_EQ(2, custom->boneCount);
+    EXPECT_EQ(4, custom->bonesPerVertex);
+    EXPECT_NE(nullptr, custom->boneInfluences);
+    Matrix4x4f expected;
+    MultiplyMatrices4x4(scene.bones[1]->GetLocalToWorldMatrix().GetPtr(), scene.bindposes[1].GetPtr(), expected.GetPtr());
+    for (int e = 0; e < 16; ++e)
+        EXPECT_NEAR(expected.m_Data[e], custom->cachedPose[1].m_Data[e], 1e-5f) << e;
+    SkinMeshInfo::Deallocate(custom);
+
+    scene.renderer->BecameVisible();
+    DestroySingleObject(scene.mesh);
+    EXPECT_EQ(nullptr, scene.renderer->GetCachedMesh());
+    EXPECT_EQ(0, scene.renderer->GetBindposeCount());
+    EXPECT_EQ(0u, SkinFrame().size());
+    RenderNodeQueue queue(kMemTempAlloc);
+    BaseRenderer* renderers[1] = {scene.renderer};
+    AddRenderersToRenderNodeQueue(renderers, 1, queue);
+    EXPECT_EQ(0u, queue.GetNodeCount());
+    queue.Cleanup();
 }
 } // namespace SkinnedMeshRendererTests
