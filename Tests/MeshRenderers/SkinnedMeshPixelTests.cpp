@@ -51,6 +51,7 @@ protected:
         MeshRendererTestSupport::RegisterMeshRendererClasses();
         SetSkinnedMeshSettingsFunctions(&kGpuSettings);
     }
+    // The objects the tests made go with the classes' clean-up, while the device still exists.
     void TearDown() override
     {
         if (m_Device != nullptr)
@@ -187,10 +188,6 @@ TEST_F(SkinnedMeshES3Test, TheRenderPassSkinsIntoTheRenderersBufferAsTheCPUBlend
         scene.Expected(r, 4, RowPosition(r) + deltas[(size_t)r], Vector3f(0.0f, 0.6f, 0.8f), position, normal);
         ExpectNear(position, ReadVector(cpu.data(), stride, r, 0), 1e-5f, "CPU", r);
     }
-    DestroySingleObject(scene.owner);
-    DestroySingleObject(scene.bones[0]->GetGameObjectPtr());
-    DestroySingleObject(scene.bones[1]->GetGameObjectPtr());
-    DestroySingleObject(&mesh);
 }
 
 TEST_P(SkinnedMeshPixelTest, ANodeDrawnAfterABoneTurnedShowsTheArmWhereTheBoneTookIt)
@@ -255,10 +252,6 @@ TEST_P(SkinnedMeshPixelTest, ANodeDrawnAfterABoneTurnedShowsTheArmWhereTheBoneTo
         EXPECT_TRUE(p.red ? isRed : isClear) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
     }
     m_Queue.Cleanup();
-    DestroySingleObject(scene.owner);
-    DestroySingleObject(scene.bones[0]->GetGameObjectPtr());
-    DestroySingleObject(scene.bones[1]->GetGameObjectPtr());
-    DestroySingleObject(&mesh);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SkinnedMeshPixelTest, ::testing::Values(kGfxLevelES2, kGfxLevelES3),

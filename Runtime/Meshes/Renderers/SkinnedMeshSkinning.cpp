@@ -134,6 +134,8 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
 
     if ((flags & kPrepareKeepSkinBuffer) == 0)
     {
+        // Last frame's job may still hold the buffer mapped: it ends before the buffer is reused.
+        EndCurrentSkinningInstance();
         GfxDevice& device = GetGfxDevice();
         if (m_SkinBuffer != nullptr)
             m_SkinBuffer = SharedGfxBuffer::Unshare(m_SkinBuffer);
