@@ -432,4 +432,36 @@ TEST_F(SkinnedMeshRendererTest, ADeletedMeshLeavesTheRendererWithoutAMeshAndTheC
     EXPECT_EQ(0u, queue.GetNodeCount());
     queue.Cleanup();
 }
+
+TEST_F(SkinnedMeshRendererTest, BoundsComeFromTheBonesOnceOrEveryUpdateWhenOffscreen)
+{
+    SkinnedScene scene = MakeScene();
+    scene.renderer->SetQuality(4);
+    auto expectInside = [&](const AABB& box, const char* what) {
+        for (int r = 0; r < kRowCount; ++r)
+        {
+            Vector3f position, normal;
+            scene.Expected(r, 4, RowPosition(r), Vector3f(0.0f, 0.6f, 0.8f), position, normal);
+            for (int a = 0; a < 3; ++a)
+                EXPECT_LE(std::fabs(position[a] - box.GetCenter()[a]), box.GetExtent()[a] + 1e-4f) << what << " row " << r;
+        }
+    };
+    // The stored box is worked out once from the bent bones.
+    ASSERT_TRUE(scene.renderer->IsAABBDirty());
+    AABB local;
+    scene.renderer->GetSkinnedMeshLocalAABB(local);
+    EXPECT_FALSE(scene.renderer->IsAABBDirty());
+    expectInside(local, "stored");
+    const AABB stored = scene.renderer->GetStoredLocalAABB();
+
+    // Updated when off screen, the bounds follow the bones at every update; the stored box stays.
+    scene.renderer->SetUpdateWhenOffscreen(true);
+    scene.bones[1]->SetPosition(Vector3f(0.0f, 6.0f, -2.0f));
+    scene.renderer->UpdateRenderer();
+    AABB world;
+    scene.renderer->GetWorldAABB(world);
+    expectInside(world, "following");
+    EXPECT_EQ(stored.GetCenter(), scene.renderer->GetStoredLocalAABB().GetCenter());
+    EXPECT_TRUE(scene.renderer->IsInPendingUpdateList()) << "updated again next frame";
+}
 } // namespace SkinnedMeshRendererTests
