@@ -42,6 +42,7 @@ sanitized_list=(
   CameraTests
   LightingTests
   MeshRenderersTests
+  RenderLoopsTests
   NeonKernelTests
   ScriptBindingsTests
 )

@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Shadows/ShadowMapCache.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Math/Plane.h"
@@ -247,18 +248,23 @@ Camera::CopiableState::CopiableState()
 
 Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_IsRendering(false), m_StereoTargetTextureAllowed(false), m_IsCulling(false),
-      m_NonJitteredProjectionMatrixSet(false), m_CurrentTargetTexture(nullptr)
+      m_NonJitteredProjectionMatrixSet(false), m_CurrentTargetTexture(nullptr), m_DepthTexture(nullptr),
+      m_DepthNormalsTexture(nullptr), m_RenderEvents(kRenderCameraEventCount), m_RenderLoop(nullptr),
+      m_ShadowMapCache(CreateShadowMapCache())
 {
 }
 
 Camera::~Camera()
 {
+    DestroyRenderLoop();
+    DestroyShadowMapCache(m_ShadowMapCache);
 }
 
 void Camera::InitializeClass()
 {
     GameObject::RegisterMessageHandler(kClassID, kTransformChanged, &CameraTransformChangedHandler, 0);
     RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
+    InitializeRenderClass();
 }
 
 void Camera::CleanupClass()
@@ -309,6 +315,9 @@ void Camera::MainThreadCleanup()
         RemoveFromManager();
     if (RenderTexture* target = GetTargetTexture())
         target->Release();
+    CleanupAfterRendering(nullptr);
+    m_RenderEvents.RemoveAllCommandBuffers();
+    DestroyRenderLoop();
     m_CurrentTargetTexture = nullptr;
     Super::MainThreadCleanup();
 }
@@ -980,34 +989,6 @@ void Camera::ClearNoSkybox(bool colorOnly)
     device.SetScissorRect(RectfToRectInt(GetRenderRectangle()));
     GraphicsHelper::Clear(flags, color, 1.0f, 0, *g_SharedPassContext);
     device.DisableScissor();
-}
-
-bool Camera::Cull()
-{
-    m_IsCulling = true;
-    const bool render = GetEnabled() && IsValidToRender();
-    m_IsCulling = false;
-    return render;
-}
-
-void Camera::Render(int renderFlags)
-{
-    if (!GetEnabled() && (renderFlags & kRenderFlagEvenIfDisabled) == 0)
-        return;
-    if (!IsValidToRender() || !IsGfxDevice())
-        return;
-    m_IsRendering = true;
-    GfxDevice& device = GetGfxDevice();
-    if ((renderFlags & kRenderFlagBindTarget) != 0)
-        ApplyRenderTexture();
-    device.SetViewport(RectfToRectInt(GetRenderRectangle()));
-    device.SetProjectionMatrix(GetProjectionMatrix());
-    device.SetViewMatrix(GetWorldToCameraMatrix());
-    SetClippingPlaneShaderProps(device);
-    ClearNoSkybox(false);
-    // The target chosen for this render ends with it.
-    m_CurrentTargetTexture = nullptr;
-    m_IsRendering = false;
 }
 
 // ---- stored form ---------------------------------------------------------------------------------

@@ -6,20 +6,91 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Camera/Base/RenderEventsContext.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/Camera/Shadows/ShadowMapCache.h"
 #include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 
+class Camera;
+class ImageFilters;
 class Material;
+struct ImageFilter;
+class RenderNodeQueue;
+struct RenderLoop;
 class RenderTexture;
 class Shader;
+class ShaderPassContext;
 class Transform;
+struct CullingParameters;
+struct CullResults;
+struct SharedRendererScene;
+
+// What a camera renders with: its own matrices and position, or a stereo eye's.
+struct CameraRenderingParams
+{
+    Matrix4x4f worldToCameraMatrix;
+    Matrix4x4f projectionMatrix;
+    Vector3f worldPosition;
+};
+
+// One culling request (built on the caller's stack).
+struct CameraCullingParameters
+{
+    enum CullFlag
+    {
+        kCullEvenIfInactive = 1,
+        kCullWithOcclusion = 2,
+        kCullWithLights = 4,
+        kCullStereo = 8
+    };
+
+    Camera* camera;
+    Shader* replacementShader;
+    int32_t replacementTag; // -1: none
+    uint32_t cullFlags;
+    void* umbraDebugRenderer;
+    uint32_t umbraQueryFlags;
+
+    explicit CameraCullingParameters(Camera& c, uint32_t flags)
+        : camera(&c), replacementShader(nullptr), replacementTag(-1), cullFlags(flags), umbraDebugRenderer(nullptr),
+          umbraQueryFlags(0)
+    {
+    }
+};
+
+// The device state a standalone render puts back afterwards.
+struct CameraRenderOldState
+{
+    RectT<int> viewport;
+    RectT<int> scissorRect;
+    PPtr<Camera> camera;
+    PPtr<RenderTexture> activeRenderTexture;
+    bool sRGBWrite;
+    bool scissorEnabled;
+    Matrix4x4f worldMatrix;
+    Matrix4x4f viewMatrix;
+    Matrix4x4f projectionMatrix;
+    bool hasDepthTexture;
+    bool hasDepthNormalsTexture;
+    ShaderPropertySheet::TextureProperty depthTexture;
+    ShaderPropertySheet::TextureProperty depthNormalsTexture;
+
+    CameraRenderOldState();
+};
+void StoreRenderState(CameraRenderOldState& state, const ShaderPassContext& context);
+void RestoreRenderState(CameraRenderOldState& state, ShaderPassContext& context);
+
+// A custom pass run in place of the render loop: (camera, its render loop, the node queue).
+typedef void (*CameraCustomRenderFunction)(Camera& camera, RenderLoop& loop, const RenderNodeQueue& queue);
 
 // What a cube-map render or a temporary override changes and gives back.
 struct CameraTemporarySettings
@@ -51,9 +122,14 @@ public:
     };
     enum RenderFlag
     {
-        kRenderFlagStandalone = 1,
-        kRenderFlagEvenIfDisabled = 2,
-        kRenderFlagBindTarget = 4
+        kRenderFlagEvenIfDisabled = 1,
+        kRenderFlagSinglePassStereo = 2,
+        kRenderFlagBindTarget = 4,
+        kRenderFlagPrepareImageFilters = 8,
+        kRenderFlagKeepDeviceState = 16,
+        kRenderFlagUseFinalFilterTarget = 32,
+        kRenderFlagReplacementShader = 64,
+        kRenderFlagNoTargetTextureBlit = 128
     };
 
     Camera(MemLabelIdentifier label, ObjectCreationMode mode);
@@ -197,12 +273,101 @@ public:
     // Clears the render rectangle as the clear flags say, the background colour in the active colour
     // space (black under a skybox).
     void ClearNoSkybox(bool colorOnly);
-    // Whether the camera is to be rendered now; sets the culling flag while it decides.
-    bool Cull();
-    // Binds the target with the camera's viewport and matrices and clears; nothing for a camera
-    // that is disabled (unless the flags say even then) or not valid to render.
-    void Render(int renderFlags);
+    // ---- culling
+    // The camera list's culling: lights always, occlusion when the camera asks for it.
+    void Cull(CullResults& results, bool stereo = false);
+    // A script render's culling: even when disabled, with lights, and the replacement shader given.
+    void StandaloneCull(Shader* replacement, const std::string& replacementTag, CullResults& results);
+    void CustomCull(const CameraCullingParameters& params, CullResults& results);
+    void PrepareCullingParameters(const CameraCullingParameters& params, int renderingPath, CullResults& results);
+    void PrepareSceneCullingParameters(const CameraCullingParameters& params, int renderingPath, CullResults& results);
+    void PrepareCullingParametersRendererArrays(const CameraCullingParameters& params, CullResults& results);
+    static void PrepareLODCullingData(CullResults& results, const Camera* camera);
+    void CalculateCullingParameters(CullingParameters& out) const;
+    void CalculateFrustumPlanes(Plane* planes, const Matrix4x4f& cullingMatrix, float farDistance, float& baseFarDistance,
+                                bool rebuildNearFar) const;
+    void CalculateFarCullDistances(float* distances, float baseFarDistance) const;
+    // Whether the camera renders only its own intermediate renderers (never, today).
+    bool GetRenderImmediateObjects() const { return false; }
+    bool IsCulling() const { return m_IsCulling; }
+    float GetLayerCullDistance(int layer) const { return m_State.m_LayerCullDistances[layer & 31]; }
+    void SetLayerCullDistances(const float* distances);
+    bool GetLayerCullSpherical() const { return m_State.m_LayerCullSpherical; }
+    void SetLayerCullSpherical(bool spherical) { m_State.m_LayerCullSpherical = spherical; }
+    void SetOcclusionCulling(bool occlusion) { m_State.m_OcclusionCulling = occlusion; }
+    int GetCameraType() const { return m_State.m_CameraType; }
+    void SetCameraType(int type) { m_State.m_CameraType = type; }
+
+    // ---- rendering decisions
+    // The path the camera really renders with: the player's when the camera says -1; the deferred
+    // paths fall back to forward on this platform.
+    int CalculateRenderingPath() const;
+    bool CalculateUsingHDR() const;
+    bool CalculateNeedsToRenderIntoRT() const;
+    int CalculateAntiAliasingForRT() const;
+    bool GetUsesScreenForCompositing(bool rendersIntoRT) const;
+    bool CalculateCanDoShadows() const;
+
+    // ---- the render pass
+    // Renders a culled camera (null params: its own matrices). Refuses a camera already rendering.
+    void Render(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* params, int renderFlags);
+    void Render(CullResults& results, ShaderPassContext& context, int renderFlags)
+    {
+        Render(results, context, nullptr, renderFlags);
+    }
+    void SetupRender(ShaderPassContext& context, const CameraRenderingParams& params, int renderFlags);
+    void SetupRender(ShaderPassContext& context, int renderFlags);
+    CameraRenderingParams ExtractCameraRenderingParams() const;
+    void SetCameraShaderProps(ShaderPassContext& context, const CameraRenderingParams& params);
+    static void CalculateMatrixShaderProps(const Matrix4x4f& view, Matrix4x4f& worldToCamera, Matrix4x4f& cameraToWorld);
+    // The depth textures the camera and its shaders ask for (the depth passes draw them).
+    void UpdateDepthTextures(const CullResults& results, const SharedRendererScene& scene, bool stereo);
+    // Each true when it drew its texture (a missing buffer or shader skips it silently).
+    bool RenderDepthTexture(const CullResults& results, const SharedRendererScene& scene, ShaderPassContext& context, bool stereo);
+    bool RenderDepthNormalsTexture(const CullResults& results, const SharedRendererScene& scene, ShaderPassContext& context,
+                                   bool stereo);
+    void CleanupDepthTextures();
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    void DoRender(CullResults& results, const SharedRendererScene& scene, int renderFlags, CameraCustomRenderFunction fn,
+                  const RenderNodeQueue* queue);
+    void PreMultiCustomRender(CullResults& results, int renderFlags, bool stereo);
+    void MultiCustomRender(CullResults& results, const CameraCustomRenderFunction* fns, const RenderNodeQueue* const* queues,
+                           unsigned count, bool stereo);
+    void PostMultiCustomRender(int renderFlags, bool stereo);
+    void DoRenderPostLayers(const CullResults* results, ShaderPassContext& context, bool stereo);
+    void RenderHaloAndLensFlare(const CullResults* results, ShaderPassContext& context, const Matrix4x4f& worldToCamera);
+    void DoRenderGUILayer();
+    // Flattens, then executes, the camera's command buffers of one event.
+    void PrepareRenderEventCB(RenderCameraEventType type, ShaderPassContext& context, RenderNodeQueue& queue);
+    void InvokeRenderEventCB(RenderCameraEventType type, ShaderPassContext& context, RenderNodeQueue& queue);
+    void CleanupAfterRendering(const CullResults* results);
+    void BeginSinglePassStereo(GfxDevice&, ShaderPassContext&, bool) {}
+    void EndSinglePassStereo(GfxDevice&, ShaderPassContext&, bool) {}
+    bool GetSinglePassStereo() const { return false; }
+    // A script's render: updates renderers, culls even when disabled and renders, then puts the
+    // device state back (unless kRenderFlagKeepDeviceState).
+    void StandaloneRender(int renderFlags, Shader* replacement, const std::string& replacementTag);
+    void StandaloneSetup(ShaderPassContext& context);
+    bool IsCurrentlyRendering() const { return m_IsRendering; }
     bool IsRendering() const { return m_IsRendering; }
+    void SetReplacementShader(Shader* shader, const std::string& tag);
+    void ResetReplacementShader();
+    Shader* GetReplacementShader() const;
+    const std::string& GetReplacementTag() const { return m_State.m_ReplacementTag; }
+    // The camera's render loop (made on first use, kept while the camera lives) and its shadow maps
+    // of the current render.
+    RenderLoop& GetRenderLoop();
+    // The loop's image-filter chain (scripts' OnRenderImage and the built-in effects).
+    ImageFilters& GetImageFilters();
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
+    ShadowMapCache& GetShadowMapCache() { return *m_ShadowMapCache; }
+    // Type 2 is the camera's current target; every other type the render loop's buffer of that type.
+    RenderTexture* GetBuiltinRenderTexture(BuiltinRenderTextureType type);
+    // The command buffers attached to the camera's events.
+    RenderEventsContext& GetRenderEventsContext() { return m_RenderEvents; }
+    const RenderEventsContext& GetRenderEventsContext() const { return m_RenderEvents; }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -213,6 +378,8 @@ private:
     Rectf GetTargetRect(bool zeroOrigin) const;
     Transform* GetCameraTransform() const;
     void DirtyProjection();
+    static void InitializeRenderClass();
+    void DestroyRenderLoop();
 
     // Every setting and cache, copied whole by CopyFrom.
     struct CopiableState
@@ -286,6 +453,11 @@ private:
     bool m_NonJitteredProjectionMatrixSet;
     IntermediateRenderers m_IntermediateRenderers;
     RenderTexture* m_CurrentTargetTexture;
+    RenderTexture* m_DepthTexture;
+    RenderTexture* m_DepthNormalsTexture;
+    RenderEventsContext m_RenderEvents;
+    RenderLoop* m_RenderLoop;
+    ShadowMapCache* m_ShadowMapCache;
     Matrix4x4f m_PreviousViewProjectionMatrix;
     Matrix4x4f m_NonJitteredProjectionMatrix;
 };

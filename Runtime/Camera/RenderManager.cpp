@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -75,6 +76,19 @@ void ForEachCamera(const RenderManager::CameraList& list, F f)
             f(*camera);
         it = next;
     }
+}
+
+void CullAndRender(Camera& camera)
+{
+    CullResults results;
+    if (!camera.GetEnabled())
+        return;
+    camera.Cull(results, false);
+    // Scripts run by culling may disable the camera.
+    if (!camera.GetEnabled())
+        return;
+    camera.UpdateVelocity();
+    camera.Render(results, *g_SharedPassContext, Camera::kRenderFlagBindTarget);
 }
 } // namespace
 
@@ -206,12 +220,7 @@ void RenderManager::RenderCameras(int displayIndex, AfterCameraCallback afterCam
         if (scene != nullptr)
             scene->BeginCameraRender();
         m_CurrentCamera = *it;
-        // Scripts run by culling may disable the camera.
-        if (camera->Cull() && camera->GetEnabled())
-        {
-            camera->UpdateVelocity();
-            camera->Render(Camera::kRenderFlagBindTarget);
-        }
+        CullAndRender(*camera);
         camera->ClearIntermediateRenderers(0);
         if (scene != nullptr)
             scene->EndCameraRender();
@@ -231,11 +240,7 @@ void RenderManager::RenderOffscreenCameras()
         Camera* camera = *it;
         if (camera == nullptr)
             continue;
-        if (camera->Cull() && camera->GetEnabled())
-        {
-            camera->UpdateVelocity();
-            camera->Render(Camera::kRenderFlagBindTarget);
-        }
+        CullAndRender(*camera);
         camera->ClearIntermediateRenderers(0);
     }
     m_InsideRenderOrCull = false;

@@ -359,6 +359,21 @@ void DavaVurudirov::AwakeFromLoad(AwakeFromLoadMode mode)
     Behaviour::AwakeFromLoad(mode);
 }
 
+namespace
+{
+const ScriptImageEffectHooks* gScriptImageEffectHooks = nullptr;
+} // namespace
+
+void SetScriptImageEffectHooks(const ScriptImageEffectHooks* hooks)
+{
+    gScriptImageEffectHooks = hooks;
+}
+
+const ScriptImageEffectHooks* GetScriptImageEffectHooks()
+{
+    return gScriptImageEffectHooks;
+}
+
 void DavaVurudirov::AddToManager()
 {
     if (GetInstance() == nullptr || !ShouldRunBehaviour())
@@ -380,7 +395,43 @@ void DavaVurudirov::AddToManager()
         if (!IsInstanceValid() || !GetEnabled())
             return;
     }
-    // Image effects and audio filters join with the camera and audio modules.
+    AddExternalDependencyCallbacksToManagers();
+}
+
+void DavaVurudirov::AddExternalDependencyCallbacksToManagers()
+{
+    AddImageEffectCallbacksToManagers();
+    // Audio filters join with the audio module, which the player does not have.
+}
+
+void DavaVurudirov::AddImageEffectCallbacksToManagers()
+{
+    const ScriptingMethodMono& method = GetMethod(kRenderImageFilter);
+    if (method.IsNull() || gScriptImageEffectHooks == nullptr || gScriptImageEffectHooks->addImageFilter == nullptr)
+        return;
+    const GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || go->QueryComponentExactTypeImplementation(kClassID_Camera) == nullptr)
+        return;
+    const CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    const bool toLDR = core != nullptr && scripting_method_has_attribute(method, core->imageEffectTransformsToLDR);
+    const bool afterOpaque = core != nullptr && scripting_method_has_attribute(method, core->imageEffectOpaque);
+    gScriptImageEffectHooks->addImageFilter(*this, toLDR, afterOpaque);
+}
+
+void DavaVurudirov::RenderImageFilter(Object* source, Object* destination)
+{
+    if (!ShouldRunBehaviour() || GetInstance() == nullptr)
+        return;
+    Start();
+    const ScriptingMethodMono& method = GetMethod(kRenderImageFilter);
+    if (!IsInstanceValid() || method.IsNull())
+        return;
+    ScriptingInvocation invocation(GetInstance(), method);
+    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(source));
+    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(destination));
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    invocation.logException = true;
+    invocation.Invoke();
 }
 
 void DavaVurudirov::AddBehaviourCallbacksToManagers()
@@ -402,6 +453,13 @@ void DavaVurudirov::RemoveFromManager()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    if (GetInstance() != nullptr && !GetMethod(kRenderImageFilter).IsNull() && gScriptImageEffectHooks != nullptr &&
+        gScriptImageEffectHooks->removeImageFilter != nullptr)
+    {
+        const GameObject* go = GetGameObjectPtr();
+        if (go != nullptr && go->QueryComponentExactTypeImplementation(kClassID_Camera) != nullptr)
+            gScriptImageEffectHooks->removeImageFilter(*this);
+    }
     if (!ShouldRunBehaviour() || GetInstance() == nullptr)
         return;
     if (IsInstanceValid() && m_DidAwake && !GetMethod(kOnDisable).IsNull())

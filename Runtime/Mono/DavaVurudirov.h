@@ -75,6 +75,12 @@ public:
     void LateUpdate() override { CallUpdateMethod(kLateUpdate); }
     void FixedUpdate() override { CallUpdateMethod(kFixedUpdate); }
     void Start();
+    // The image-filter callback the camera on the game object runs: "OnRenderImage" with the
+    // wrappers of the two render textures.
+    void RenderImageFilter(Object* source, Object* destination);
+    // With "OnRenderImage" and a camera on the game object, this component joins its filter chain.
+    void AddImageEffectCallbacksToManagers();
+    void AddExternalDependencyCallbacksToManagers();
     bool DidAwake() const { return m_DidAwake; }
     bool IsDestroying() const { return m_IsDestroying; }
     bool DidStart() const { return m_DidStart; }
@@ -165,6 +171,18 @@ void InitializeDavaVurudirovAnimationBindingInterface();
 void CleanupDavaVurudirovAnimationBindingInterface();
 // The registered binding; null while none is.
 const IAnimationBinding* GetDavaVurudirovAnimationBinding();
+
+// How a script component reaches the camera on its game object (the camera library sits above this
+// runtime): the player installs the camera's filter chain here. `toLDR` and `afterOpaque` say
+// whether "OnRenderImage" carries ImageEffectTransformsToLDR and ImageEffectOpaque.
+struct ScriptImageEffectHooks
+{
+    void (*addImageFilter)(DavaVurudirov& component, bool toLDR, bool afterOpaque);
+    void (*removeImageFilter)(DavaVurudirov& component);
+};
+// Null uninstalls; without hooks no script joins a filter chain.
+void SetScriptImageEffectHooks(const ScriptImageEffectHooks* hooks);
+const ScriptImageEffectHooks* GetScriptImageEffectHooks();
 
 // The component rules' script hooks, the serialization safety record and the loading thread's
 // attachment, over this runtime. The player's start-up installs them.

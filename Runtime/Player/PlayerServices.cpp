@@ -64,6 +64,7 @@
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
 #include "Runtime/Player/Input/TvInput.h"
 #include "Runtime/Player/Input/TvSystemInfo.h"
+#include "Runtime/Player/PlayerImageEffects.h"
 #include "Runtime/Player/PlayerManagerHooks.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
@@ -78,8 +79,11 @@
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
 #include "Runtime/Lighting/LightingServicesInstall.h"
+#include "Runtime/Camera/CommandBuffers/CommandBufferExecution.h"
+#include "Runtime/Camera/Base/RenderEventsContext.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
 
@@ -244,6 +248,34 @@ float CameraInverseDeltaTime()
 }
 
 const CameraScreenServices kCameraScreenServices = {&CameraScreenRect, &CameraInverseDeltaTime};
+
+// Cameras decide their rendering path, anti-aliasing, soft particles and LOD fade steps from these.
+int CameraRenderingPathRuntime()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetRenderingPathRuntime() : 1;
+}
+
+int CameraQualityAntiAliasing()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
+}
+
+bool CameraQualitySoftParticles()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetCurrent().softParticles;
+}
+
+float CameraDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+const CameraPlayerSettingsServices kCameraPlayerSettingsServices = {&CameraRenderingPathRuntime, &CameraQualityAntiAliasing,
+                                                                    &CameraQualitySoftParticles, &CameraDeltaTime};
 } // namespace
 
 void PlayerSetApplicationPaths(const char* appPath, const char* storagePath)
@@ -384,6 +416,8 @@ void InstallPlayerServices()
     InstallPlayerManagerHooks();
     // Script components: component rules, serialization safety, the loading thread's attachment.
     InstallScriptComponentServices();
+    // Script components with "OnRenderImage" join their camera's filter chain.
+    InstallPlayerImageEffectHooks();
     // Cached bundle downloads give their bundle to scripts through this.
     InstallWWWCachedAssetBundleFunction();
     // The unused-asset collection keeps what pending bundle asset loads have loaded.
@@ -393,7 +427,10 @@ void InstallPlayerServices()
     // The cameras reach the lights, render settings and lightmaps above them through this.
     InstallCameraLightingServices();
     SetCameraScreenServices(&kCameraScreenServices);
+    SetCameraPlayerSettingsServices(&kCameraPlayerSettingsServices);
     SetRenderLoopSettingsServices(&kRenderLoopSettingsServices);
+    // Camera and light events and the scripts' immediate runs prepare and execute command buffers.
+    InstallCommandBufferRunFunctions();
     gServicesInstalled = true;
 }
 
@@ -402,10 +439,12 @@ void UninstallPlayerServices()
     if (!gServicesInstalled)
         return;
     gServicesInstalled = false;
+    UninstallCommandBufferRunFunctions();
     SetLightQualityQueries(nullptr);
     SetShadowQualitySource(nullptr);
     UninstallCameraLightingServices();
     SetCameraScreenServices(nullptr);
+    SetCameraPlayerSettingsServices(nullptr);
     SetRenderLoopSettingsServices(nullptr);
     UninstallPlayerManagerHooks();
     SetContextGLESResolutionCallback(nullptr);
@@ -414,6 +453,7 @@ void UninstallPlayerServices()
     SetTvInputScreenSize(nullptr);
     Cursors::SetCursorDeviceFunctions(nullptr);
     UninstallScriptComponentServices();
+    UninstallPlayerImageEffectHooks();
     SetGfxRealDeviceFactory(nullptr);
     SetBackBufferViewportQuery(nullptr);
     SetCachedDownloadAssetBundleFunction(nullptr);
@@ -627,8 +667,12 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetCameraLightingServices", "lights, render settings and lightmaps",
          StateOf(GetCameraLightingServices(), &GetProductionCameraLightingServices())},
         {"SetCameraScreenServices", "screen and time managers", StateOf(GetCameraScreenServices(), &kCameraScreenServices)},
+        {"SetCameraPlayerSettingsServices", "player, quality and time settings",
+         StateOf(GetCameraPlayerSettingsServices(), &kCameraPlayerSettingsServices)},
         {"SetRenderLoopSettingsServices", "quality and build settings",
          StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
+        {"SetCommandBufferRunFunctions", "command-buffer preparation and execution",
+         StateOf(GetCommandBufferRunFunctions(), &GetProductionCommandBufferRunFunctions())},
         // Installed by their owners during the runtime's initialisation table or class registration.
         {"SetObjectEventFunctions", "event manager",
          StateOf(GetObjectEventFunctions(), GetEventManagerObjectEventFunctions())},

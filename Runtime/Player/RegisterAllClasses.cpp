@@ -21,6 +21,10 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LOD/LODGroup.h"
+#include "Runtime/Camera/Occlusion/OcclusionArea.h"
+#include "Runtime/Camera/Occlusion/OcclusionPortal.h"
+#include "Runtime/Camera/Occlusion/UmbraModule.h"
+#include "Runtime/Foundation/Startup/Modules/UmbraModuleRegistration.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
@@ -105,6 +109,8 @@ void RegisterAllClasses()
     RegisterClass_LightProbes();
     RegisterClass_ReflectionProbe();
     RegisterClass_Camera();
+    RegisterClass_OcclusionPortal();
+    RegisterClass_OcclusionArea();
     RegisterClass_Skybox();
     // The settings managers of "globalgamemanagers".
     RegisterClass_PlayerSettings();
@@ -116,6 +122,8 @@ void RegisterAllClasses()
     RegisterClass_QualitySettings();
     RegisterClass_RuntimeInitializeOnLoadManager();
 
+    // The occlusion module (SceneSettings among its classes) takes its place in the module order.
+    SetUmbraModuleRegistration(&RegisterUmbraModule);
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

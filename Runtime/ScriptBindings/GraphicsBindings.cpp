@@ -6,6 +6,8 @@
 // that need cameras, intermediate renderers, command buffers, image filters or vertex lights.
 #include <cstring>
 
+#include "Runtime/Camera/Base/RenderingCommandBuffer.h"
+#include "Runtime/Camera/CommandBuffers/CommandBufferExecution.h"
 #include "Runtime/Camera/GUI/GUITextureDraw.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -351,6 +353,13 @@ void Graphics_CUSTOM_DrawTexture(const void* arguments)
                    ReadRecordField<int32_t>(arguments, layout.borders[3]), ReadRecordField<ColorRGBA32>(arguments, layout.color),
                    material);
 }
+// Runs the buffer now: prepared into a queue of its own with the shared pass context, executed and
+// cleaned up. A disposed buffer raises a null reference.
+void Graphics_CUSTOM_ExecuteCommandBuffer(MonoObject* buffer)
+{
+    RenderingCommandBuffer& commands = ScriptingObjectWithIntPtrField<RenderingCommandBuffer>(buffer).GetReference();
+    ExecuteCommandBufferImmediately(commands, *g_SharedPassContext);
+}
 void Graphics_CUSTOM_CopyTexture_Full(MonoObject* source, MonoObject* destination)
 {
     CopyTexture(GraphicsTextureArg(source).GetPtr(), GraphicsTextureArg(destination).GetPtr());
@@ -679,6 +688,7 @@ const char* const s_DrawingBindingNames[] = {
     "OstraEngine.Graphics::DrawProcedural",
     "OstraEngine.Graphics::DrawProceduralIndirect",
     "OstraEngine.Graphics::DrawTexture",
+    "OstraEngine.Graphics::ExecuteCommandBuffer",
     "OstraEngine.Graphics::CopyTexture_Full",
     "OstraEngine.Graphics::CopyTexture_Slice",
     "OstraEngine.Graphics::CopyTexture_Region",
@@ -738,6 +748,7 @@ const void* const s_DrawingBindingFunctions[] = {
     (const void*)&Graphics_CUSTOM_DrawProcedural,
     (const void*)&Graphics_CUSTOM_DrawProceduralIndirect,
     (const void*)&Graphics_CUSTOM_DrawTexture,
+    (const void*)&Graphics_CUSTOM_ExecuteCommandBuffer,
     (const void*)&Graphics_CUSTOM_CopyTexture_Full,
     (const void*)&Graphics_CUSTOM_CopyTexture_Slice,
     (const void*)&Graphics_CUSTOM_CopyTexture_Region,

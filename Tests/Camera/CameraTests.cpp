@@ -14,6 +14,8 @@
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
 #include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -473,7 +475,7 @@ TEST_F(CameraTest, BadSettingsAreRepairedAndMakeTheCameraInvalidToRender)
         v.set(*fresh);
         EXPECT_EQ(v.valid, fresh->IsValidToRender()) << v.what;
         // Drawing an invalid camera does nothing and never crashes.
-        fresh->Render(Camera::kRenderFlagBindTarget);
+        fresh->StandaloneRender(Camera::kRenderFlagBindTarget, nullptr, "");
     }
 }
 
@@ -534,7 +536,7 @@ TEST_F(CameraTest, SettersKeepTheMatricesAndRectanglesInStep)
     camera->SetOrthographic(false);
 
     // Rendering publishes the frustum's world planes: the near plane faces +z at z = -5.7.
-    camera->Render(Camera::kRenderFlagBindTarget);
+    camera->StandaloneRender(Camera::kRenderFlagBindTarget | Camera::kRenderFlagKeepDeviceState, nullptr, "");
     const Vector4f nearPlane = m_Device->GetBuiltinParamValues().GetVectorParam(kShaderVecCameraWorldClipPlanes0 + 4);
     EXPECT_NEAR(1.0f, nearPlane.z, 1e-3f);
     EXPECT_NEAR(5.7f, nearPlane.w, 1e-2f);
@@ -782,7 +784,7 @@ TEST_F(CameraTest, TruncatedRecordsAreReportedAndLeaveAUsableCamera)
                 TestSupport::ReadObjectStreamed<false>(bytes, *target);
             EXPECT_GE(log.Count("corrupted"), 1u) << cut << (tolerant ? " tolerant" : " streamed");
             target->CheckConsistency();
-            target->Render(Camera::kRenderFlagEvenIfDisabled | Camera::kRenderFlagBindTarget);
+            target->StandaloneRender(Camera::kRenderFlagBindTarget, nullptr, "");
             DestroySingleObject(target);
         }
     }
@@ -847,4 +849,230 @@ TEST_F(CameraTest, GrabPassesAndThePoolSizeFromTheCameraBeingRendered)
     manager.SetCurrentCamera(nullptr);
     pool.Cleanup();
     RenderBufferManager::CleanupRenderBufferManager();
+}
+
+// ---- the culling entry and the render pass -------------------------------------------------------
+
+TEST_F(CameraTest, CullingFillsTheRecordFromTheCameraAndMarksTheResultsValid)
+{
+    Camera* camera = MakeCamera();
+    float distances[32] = {};
+    distances[8] = 50.0f;
+    camera->SetLayerCullDistances(distances);
+    camera->SetCullingMask(0x0000FF0Fu);
+
+    struct Case
+    {
+        const char* what;
+        bool spherical;
+        int renderingPath;
+        int storedPath;
+    };
+    const Case cases[] = {
+        {"planar, player's path", false, -1, 1}, {"spherical, vertex lit", true, 0, 0},
+        {"planar, deferred falls back", false, 3, 1}, {"planar, pre-pass falls back", false, 2, 1},
+    };
+    for (const Case& c : cases)
+    {
+        camera->SetLayerCullSpherical(c.spherical);
+        camera->SetRenderingPath(c.renderingPath);
+        CullResults results;
+        camera->Cull(results, false);
+        const SceneCullingParameters& record = results.sceneCullParameters;
+        EXPECT_TRUE(results.isValid) << c.what;
+        EXPECT_FALSE(camera->IsCulling()) << c.what;
+        EXPECT_EQ(c.storedPath, record.renderPath) << c.what;
+        EXPECT_EQ(0x0000FF0Fu, record.cullingMask) << c.what;
+        EXPECT_TRUE(record.cullLights) << c.what;
+        EXPECT_FALSE(record.stereo) << c.what;
+        EXPECT_EQ(6, record.cullingPlaneCount) << c.what;
+        EXPECT_EQ(&results.sceneCullingOutput, record.sceneCullingOutput) << c.what;
+        if (c.spherical)
+        {
+            EXPECT_EQ((int)kLayerCullSpherical, record.layerCull) << c.what;
+            EXPECT_FLOAT_EQ(50.0f, record.layerFarCullDistances[8]) << c.what;
+            EXPECT_FLOAT_EQ(0.0f, record.layerFarCullDistances[9]) << c.what << ": 0 culls nothing by distance";
+        }
+        else
+        {
+            // The camera at z = -6 looks along +z: the far plane's base term is -6 (n = (0, 0, -1)).
+            EXPECT_EQ((int)kLayerCullPlanar, record.layerCull) << c.what;
+            EXPECT_NEAR(-6.0f + 50.0f, record.layerFarCullDistances[8], 1e-3f) << c.what;
+            EXPECT_NEAR(-6.0f + 1000.0f, record.layerFarCullDistances[0], 1e-3f) << c.what;
+            EXPECT_NEAR(-6.0f + 1000.0f, record.layerFarCullDistances[31], 1e-3f) << c.what;
+            EXPECT_NEAR(-1.0f, record.cullingPlanes[5].normal.z, 1e-5f) << c.what;
+            EXPECT_NEAR(1.0f, record.cullingPlanes[4].normal.z, 1e-5f) << c.what;
+            EXPECT_NEAR(6.0f - 0.3f, record.cullingPlanes[4].distance, 1e-4f) << c.what;
+        }
+    }
+
+    // A disabled camera is not culled by the camera list but is by a standalone render.
+    camera->SetEnabled(false);
+    {
+        CullResults results;
+        camera->Cull(results, false);
+        EXPECT_FALSE(results.isValid);
+    }
+    {
+        CullResults results;
+        camera->StandaloneCull(nullptr, "", results);
+        EXPECT_TRUE(results.isValid);
+        EXPECT_EQ(nullptr, results.replacementShader);
+        EXPECT_EQ(-1, results.replacementTag);
+    }
+    // An invalid camera never is.
+    camera->SetEnabled(true);
+    camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 1));
+    {
+        CullResults results;
+        camera->StandaloneCull(nullptr, "", results);
+        EXPECT_FALSE(results.isValid);
+    }
+}
+
+namespace CameraTestsSupport
+{
+std::string PixelText(const Pixel& p)
+{
+    return std::to_string(p.r) + " " + std::to_string(p.g) + " " + std::to_string(p.b);
+}
+Camera* gReenteringCamera = nullptr;
+int gNestedRenders = 0;
+void RenderAgainFromInside(Camera& camera)
+{
+    if (&camera != gReenteringCamera)
+        return;
+    ++gNestedRenders;
+    CullResults nested;
+    camera.StandaloneCull(nullptr, "", nested);
+    EXPECT_TRUE(camera.IsCulling() == false);
+    camera.Render(nested, *g_SharedPassContext, Camera::kRenderFlagBindTarget);
+}
+} // namespace CameraTestsSupport
+
+TEST_F(CameraTest, ACameraRenderedWhileItRendersIsRefusedAndDrawsNothing)
+{
+    Camera* camera = MakeCamera();
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(1, 0, 0, 1));
+    gReenteringCamera = camera;
+    gNestedRenders = 0;
+    GlobalCallbacks::Get().beforeCameraRender.Register(&RenderAgainFromInside);
+    LogCapture log;
+    CullResults results;
+    camera->Cull(results, false);
+    RenderTexture::SetBackbufferActive();
+    m_Device->Clear(7, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    camera->Render(results, *g_SharedPassContext, Camera::kRenderFlagBindTarget);
+    GlobalCallbacks::Get().beforeCameraRender.Unregister(&RenderAgainFromInside);
+    gReenteringCamera = nullptr;
+    EXPECT_EQ(1, gNestedRenders);
+    EXPECT_EQ(1u, log.Count("Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+                            "(Camera.CopyFrom) if you wish to do this."));
+    EXPECT_FALSE(camera->IsCurrentlyRendering());
+    // The outer render cleared; the refused one changed nothing.
+    const std::vector<uint8_t> pixels = realdraw::ReadPixels(m_Device->GetApi(), kScreenWidth, kScreenHeight);
+    EXPECT_EQ("255 0 0", PixelText(realdraw::At(pixels, kScreenWidth, 640, 360)));
+    // After it a render goes through again.
+    CullResults again;
+    camera->Cull(again, false);
+    LogCapture second;
+    camera->Render(again, *g_SharedPassContext, Camera::kRenderFlagBindTarget);
+    EXPECT_EQ(0u, second.Count("Attempting to render"));
+}
+
+TEST_F(CameraTest, CameraShaderValuesForNearAndFarAndTheProjection)
+{
+    Camera* camera = MakeCamera();
+    struct Case
+    {
+        float nearPlane, farPlane;
+        bool orthographic;
+        Vector4f zBuffer;
+        float orthoW;
+    };
+    const Case cases[] = {
+        {0.3f, 1000.0f, false, Vector4f(-3332.333f, 3333.333f, -3.332333f, 3.333333f), 0.0f},
+        {1.0f, 100.0f, true, Vector4f(-99.0f, 100.0f, -0.99f, 1.0f), 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        camera->SetOrthographic(c.orthographic);
+        camera->SetNear(c.nearPlane);
+        camera->SetFar(c.farPlane);
+        camera->SetCameraShaderProps(*g_SharedPassContext, camera->ExtractCameraRenderingParams());
+        const BuiltinShaderParamValues& values = m_Device->GetBuiltinParamValues();
+        const Vector4f z = values.GetVectorParam(kShaderVecZBufferParams);
+        EXPECT_NEAR(c.zBuffer.x, z.x, std::fabs(c.zBuffer.x) * 1e-6f + 1e-6f) << c.nearPlane;
+        EXPECT_NEAR(c.zBuffer.y, z.y, std::fabs(c.zBuffer.y) * 1e-6f) << c.nearPlane;
+        EXPECT_NEAR(c.zBuffer.z, z.z, 1e-6f) << c.nearPlane;
+        EXPECT_NEAR(c.zBuffer.w, z.w, 1e-6f) << c.nearPlane;
+        const Vector4f p = values.GetVectorParam(kShaderVecProjectionParams);
+        EXPECT_EQ(1.0f, p.x) << "the back buffer is not flipped on OpenGL ES";
+        EXPECT_FLOAT_EQ(c.nearPlane, p.y);
+        EXPECT_FLOAT_EQ(c.farPlane, p.z);
+        EXPECT_FLOAT_EQ(1.0f / c.farPlane, p.w);
+        const Vector4f screen = values.GetVectorParam(kShaderVecScreenParams);
+        EXPECT_EQ(Vector4f(1280.0f, 720.0f, 1.0f + 1.0f / 1280.0f, 1.0f + 1.0f / 720.0f), screen);
+        const Vector4f ortho = values.GetVectorParam(kShaderVecOrthoParams);
+        EXPECT_FLOAT_EQ(c.orthoW, ortho.w);
+        EXPECT_FLOAT_EQ(5.0f, ortho.y);
+        EXPECT_FLOAT_EQ(5.0f * 1280.0f / 720.0f, ortho.x);
+        // The camera at (0, 1, -6): the world-to-camera value looks down -z, and its inverse puts the
+        // origin back at the camera.
+        const Vector3f origin = values.GetMatrixParam(kShaderMatCameraToWorld).MultiplyPoint3(Vector3f(0, 0, 0));
+        EXPECT_NEAR(-6.0f, origin.z, 1e-4f);
+        EXPECT_NEAR(1.0f, origin.y, 1e-4f);
+        const Vector3f ahead = values.GetMatrixParam(kShaderMatWorldToCamera).MultiplyPoint3(Vector3f(0, 1, 0));
+        EXPECT_NEAR(6.0f, ahead.z, 1e-4f);
+        EXPECT_EQ(Vector4f(0, 1, -6, 0), values.GetVectorParam(kShaderVecWorldSpaceCameraPos));
+    }
+}
+
+TEST_F(CameraTest, AStandaloneRenderLeavesTheDeviceStateAsItWas)
+{
+    Camera* other = MakeCamera(Vector3f(5, 5, 5));
+    Camera* camera = MakeCamera();
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0.5f, 0.5f, 0.5f));
+    camera->SetEnabled(false);
+    GetRenderManager().SetCurrentCamera(other);
+    RenderTexture::SetBackbufferActive();
+    m_Device->Clear(7, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    const RectT<int> viewport(10, 20, 300, 200), scissor(11, 22, 33, 44);
+    m_Device->SetViewport(viewport);
+    m_Device->SetScissorRect(scissor);
+    Matrix4x4f world, view, projection;
+    world.SetTranslate(Vector3f(1, 2, 3));
+    view.SetTranslate(Vector3f(-4, 0, 0));
+    projection.SetOrtho(-2, 2, -1, 1, 0.5f, 20.0f);
+    m_Device->SetViewMatrix(view);
+    m_Device->SetProjectionMatrix(projection);
+    m_Device->SetWorldMatrix(world);
+    const bool sRGB = m_Device->GetSRGBWrite();
+    ShaderPropertySheet& sheet = g_SharedPassContext->properties;
+    const ZazovoDor::FastPropertyName depthName("_CameraDepthTexture");
+    sheet.SetTextureWithNoAuxiliaryProperties(depthName, TextureID(77), kTexDim2D);
+
+    camera->StandaloneRender(Camera::kRenderFlagBindTarget, nullptr, "");
+
+    EXPECT_EQ(viewport, m_Device->GetViewport());
+    EXPECT_TRUE(m_Device->IsScissorEnabled());
+    EXPECT_EQ(scissor, m_Device->GetScissorRect());
+    EXPECT_EQ(sRGB, m_Device->GetSRGBWrite());
+    EXPECT_EQ(nullptr, RenderTexture::GetActive(0));
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(world[i], m_Device->GetWorldMatrix()[i]) << i;
+        EXPECT_FLOAT_EQ(view[i], m_Device->GetViewMatrix()[i]) << i;
+    }
+    EXPECT_EQ(other, GetRenderManager().GetCurrentCameraPtr());
+    const int offset = sheet.FindTextureOffset(depthName);
+    ASSERT_GE(offset, 0);
+    EXPECT_EQ(77u, sheet.GetTexture(offset).texEnv.m_TextureID.m_ID);
+    // The disabled camera still drew: a standalone render is even if disabled.
+    m_Device->DisableScissor();
+    const std::vector<uint8_t> pixels = realdraw::ReadPixels(m_Device->GetApi(), kScreenWidth, kScreenHeight);
+    EXPECT_EQ(PixelText(CameraPixel(camera->GetBackgroundColor())), PixelText(realdraw::At(pixels, kScreenWidth, 1000, 600)));
+    EXPECT_EQ("0 0 255", PixelText(realdraw::At(pixels, kScreenWidth, 100, 100)));
 }

@@ -9,9 +9,13 @@
 
 #include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/Camera/LOD/LODGroupManager.h"
+#include "Runtime/Camera/Occlusion/OcclusionArea.h"
+#include "Runtime/Camera/Occlusion/OcclusionPortal.h"
+#include "Runtime/Camera/Occlusion/SceneSettings.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -113,6 +117,11 @@ inline void InitializeRendererTestEnvironment()
     RegisterClass_Transform();
     RegisterClass_Renderer();
     RegisterClass_LODGroup();
+    RegisterClass_GameManager();
+    RegisterClass_LevelGameManager();
+    RegisterClass_SceneSettings();
+    RegisterClass_OcclusionPortal();
+    RegisterClass_OcclusionArea();
     RegisterClass_TextAsset();
     RegisterClass_Shader();
     RegisterClass_Material();

@@ -400,9 +400,10 @@ TEST(RenderingCommandBuffer, TheStreamGrowsByTheStepOrByTheSizeBeingWritten)
 TEST(RenderingCommandBuffer, SafetyOfTheRecordedStream)
 {
     BufferHandle buffer;
-    // A null plug-in callback is never stored, so no run can call it.
+    // A null plug-in callback is stored as recorded (execution skips it, see the execution tests).
     buffer->AddIssuePluginEvent(nullptr, 5);
-    EXPECT_EQ(0u, buffer->GetBufferSize());
+    EXPECT_EQ(4 + sizeof(RenderCommandIssuePluginEvent), buffer->GetBufferSize());
+    buffer->ClearCommands();
 
     // More than eight colour targets: the record's eight slots, and a count no reader walks past.
     std::vector<RenderTextureParam> colors(10, RenderTextureParam::FromBuiltin(3));

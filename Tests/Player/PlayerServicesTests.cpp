@@ -167,7 +167,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetAssetBundleLoadAssetOperationPreloadFunction",
                                                "SetLightQualityQueries", "SetShadowQualitySource", "SetCameraLightingServices",
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
-                                               "SetSkinnedMeshSettingsFunctions", "SetRenderLoopSettingsServices"};
+                                               "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
+                                               "SetCommandBufferRunFunctions", "SetSkinnedMeshSettingsFunctions"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());

@@ -16,6 +16,9 @@ TEST(RegisterAllClasses, RegisteredClassesAgreeWithTheClassTable)
     for (int classID : core)
         EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
     EXPECT_TRUE(Object::IsClassIDRegistered(0));
+    // The occlusion module's class step registers the scene settings; the portal and area are core.
+    for (int classID : {29, 41, 192})
+        EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
 
     for (int classID = 1; classID < Object::ms_MaxClassID; ++classID)
     {

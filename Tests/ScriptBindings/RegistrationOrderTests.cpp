@@ -67,7 +67,7 @@ const std::vector<ClassRows> kGraphicsRows = {
     {"OstraEngine.Graphics",
      {"-Internal_DrawMeshTR", "-Internal_DrawMeshMatrix", "INTERNAL_CALL_Internal_DrawMeshNow1",
       "INTERNAL_CALL_Internal_DrawMeshNow2", "DrawProcedural", "DrawProceduralIndirect", "DrawTexture",
-      "-ExecuteCommandBuffer", "-Blit", "-Internal_BlitMaterial", "-Internal_BlitMultiTap", "CopyTexture_Full",
+      "ExecuteCommandBuffer", "-Blit", "-Internal_BlitMaterial", "-Internal_BlitMultiTap", "CopyTexture_Full",
       "CopyTexture_Slice", "CopyTexture_Region", "Internal_SetNullRT", "Internal_SetRTSimple", "Internal_SetMRTSimple",
       "Internal_SetMRTFullSetup", "GetActiveColorBuffer", "GetActiveDepthBuffer", "ClearRandomWriteTargets",
       "Internal_SetRandomWriteTargetRT", "Internal_SetRandomWriteTargetBuffer", "-SetupVertexLights"}},

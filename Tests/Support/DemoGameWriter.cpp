@@ -185,6 +185,26 @@ namespace
 {
 const char* const kSharedAssetsFile = "sharedassets0.assets";
 
+struct DemoLevelShader
+{
+    Object* standIn;
+    StoredShader shader;
+};
+std::vector<DemoLevelShader>& DemoLevelShaders()
+{
+    static std::vector<DemoLevelShader> shaders;
+    return shaders;
+}
+} // namespace
+
+void AddDemoLevelShader(Object* standIn, const StoredShader& shader)
+{
+    DemoLevelShaders().push_back(DemoLevelShader{standIn, shader});
+}
+
+namespace
+{
+
 // level0 names the shared assets as objects of its first external file.
 bool WriteLevel(const std::string& path, const std::vector<Object*>& sharedAssets)
 {
@@ -213,6 +233,11 @@ bool WriteLevel(const std::string& path, const std::vector<Object*>& sharedAsset
     const int64_t firstExtra = 2 * (int64_t)made.size() + 1;
     for (size_t i = 0; i < extra.size(); ++i)
         references.pathIDs[extra[i]->GetInstanceID()] = firstExtra + (int64_t)i;
+    std::vector<DemoLevelShader> shaders;
+    shaders.swap(DemoLevelShaders());
+    const int64_t firstShader = firstExtra + (int64_t)extra.size();
+    for (size_t i = 0; i < shaders.size(); ++i)
+        references.pathIDs[shaders[i].standIn->GetInstanceID()] = firstShader + (int64_t)i;
     SerializedFileWriter writer(17, false, true);
     if (!sharedAssets.empty())
     {
@@ -234,6 +259,11 @@ bool WriteLevel(const std::string& path, const std::vector<Object*>& sharedAsset
         }
         for (size_t i = 0; i < extra.size(); ++i)
             writer.AddObject(firstExtra + (int64_t)i, *extra[i]);
+    }
+    for (size_t i = 0; i < shaders.size(); ++i)
+    {
+        AddStoredShader(writer, firstShader + (int64_t)i, shaders[i].shader);
+        DestroySingleObject(shaders[i].standIn);
     }
     // Components go with their game objects.
     std::vector<Object*> assets;

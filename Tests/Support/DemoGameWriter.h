@@ -26,6 +26,12 @@ void AddDemoGlobalManagerWriter(DemoGlobalManagerWriter write);
 typedef bool (*DemoLevelWriter)(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra);
 void AddDemoLevelWriter(DemoLevelWriter write);
 
+// A shader level0 stores in its test-only form (its GLSL programs kept), called by a level writer
+// while it runs: references to `standIn`, an engine shader the materials name, are written as the
+// stored shader's path ID, after the extra objects; the writer destroys the stand-in afterwards.
+struct StoredShader;
+void AddDemoLevelShader(Object* standIn, const StoredShader& shader);
+
 // Adds assets to "sharedassets0.assets" (after its preload list, at the next path IDs) before the
 // level is written, so that level0 can name them; the writer destroys them after the level.
 typedef bool (*DemoSharedAssetWriter)(std::vector<Object*>& assets);

@@ -1,4 +1,5 @@
 #include "Tests/Support/ShaderAssetWriter.h"
+#include "Tests/Support/BuiltinBlitShaders.h"
 #include "Tests/Support/BuiltinGUITextureShader.h"
 #include "Tests/Support/BuiltinSplashLogo.h"
 
@@ -194,6 +195,7 @@ bool WriteBuiltinResources(const std::string& applicationFolder, const char* err
     clear.SetPrograms({MakeGlslProgramPiece(kClearShaderGlsl, {{0, 0}, {2, 1}})});
     AddStoredShader(writer, kBuiltinClearShaderFileID, clear);
     AddBuiltinGUITextureShader(writer);
+    AddBuiltinBlitShaders(writer);
     AddBuiltinSplashLogo(writer);
     return writer.WriteToFile(folder + "/ostra default resources");
 }

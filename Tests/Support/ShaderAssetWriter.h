@@ -87,7 +87,7 @@ enum
 };
 
 // Writes "<application folder>/resources/Data/Resources/ostra default resources" holding both
-// shaders, the GUI-texture shader and the engine logo; false when the file cannot be written.
+// shaders, the GUI-texture and blit shaders and the engine logo; false when the file cannot be written.
 // `errorShaderSource` replaces the error shader's source when given (tests of a damaged built-in
 // file).
 bool WriteBuiltinResources(const std::string& applicationFolder, const char* errorShaderSource = nullptr);

@@ -8,7 +8,9 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Tests/Support/DemoGameWriter.h"
+#include "Tools/DemoGame/DemoGameSkybox.h"
 
 namespace
 {
@@ -30,11 +32,13 @@ bool AddDemoCamera(const std::vector<GameObject*>& gameObjects, std::vector<Obje
         return false;
     }
     camera->SetDepth(1.0f);
-    camera->SetClearFlags(Camera::kClearSolidColor);
+    // From its place it looks back along -z and clears with its own six-sided sky.
+    static_cast<Transform*>(holder->GetTransformPtr())->SetLocalRotation(Quaternionf(0.0f, 1.0f, 0.0f, 0.0f));
+    camera->SetClearFlags(Camera::kClearSkybox);
     camera->SetBackgroundColor(ColorRGBAf(200.0f / 255.0f, 120.0f / 255.0f, 40.0f / 255.0f, 1.0f));
     camera->SetNormalizedViewportRect(Rectf(0.8f, 0.8f, 0.2f, 0.2f));
     extra.push_back(camera);
-    return true;
+    return AddDemoSkybox(*holder, extra);
 }
 } // namespace
 

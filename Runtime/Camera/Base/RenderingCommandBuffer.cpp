@@ -348,9 +348,7 @@ void RenderingCommandBuffer::AddSetShadowSamplingMode(const RenderTextureParam& 
 
 void RenderingCommandBuffer::AddIssuePluginEvent(RenderPluginEventCallback callback, int eventID)
 {
-    // The device would call the pointer in its command order; a null one would crash the render.
-    if (callback == nullptr)
-        return;
+    // Recorded as given; execution skips a null callback instead of handing it to the device.
     RenderCommandIssuePluginEvent cmd = ZeroedCommandRecord<RenderCommandIssuePluginEvent>();
     cmd.callback = callback;
     cmd.eventID = eventID;

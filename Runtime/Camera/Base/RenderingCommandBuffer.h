@@ -356,7 +356,7 @@ public:
     void AddSetGlobalVectorArray(ZazovoDor::FastPropertyName name, const Vector4f* values, int count);
     void AddSetGlobalMatrixArray(ZazovoDor::FastPropertyName name, const Matrix4x4f* values, int count);
     void AddSetShadowSamplingMode(const RenderTextureParam& texture, ShadowSamplingMode mode);
-    // A null callback is refused: nothing is recorded, so no run can ever call it.
+    // Recorded even with a null callback (recording checks nothing); execution skips that one.
     void AddIssuePluginEvent(RenderPluginEventCallback callback, int eventID);
 
     // Stream size 0, no draw nodes, no global properties; storage, name and tables stay.

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Occlusion/OcclusionCulling.h"
 
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -72,16 +73,17 @@ CullResults::~CullResults()
     DestroySharedRendererScene();
     for (size_t i = 0; i < shadowedLights.size(); ++i)
         DestroyCullingOutput(shadowedLights[i].cullingOutput);
+    ReleaseUmbraCullingOutput(sceneCullingOutput);
     DestroyCullingOutput(sceneCullingOutput);
     if (shadowCullData != nullptr)
         free_alloc_internal(shadowCullData, kMemTempJobAlloc);
     shadowCullData = nullptr;
 }
 
-void CullResults::Init(const Umbra::Tome*)
+void CullResults::Init(const Umbra::Tome* tome)
 {
     activeLights.Clear();
-    sceneCullingOutput.umbraVisibility = nullptr;
+    InitUmbraCullingOutput(sceneCullingOutput, tome);
 }
 
 void CullResults::InitDynamic(const RendererCullData* lists)

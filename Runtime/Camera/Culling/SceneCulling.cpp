@@ -7,6 +7,8 @@
 #include "Runtime/Camera/Culling/CullingJobs.h"
 #include "Runtime/Camera/Culling/LightCulling.h"
 #include "Runtime/Camera/LOD/LODGroupManager.h"
+#include "Runtime/Camera/Occlusion/IUmbra.h"
+#include "Runtime/Camera/Occlusion/OcclusionCulling.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Math/AABB.h"
@@ -40,7 +42,8 @@ void CullListRangeJob(void* userData, unsigned job)
     view.reservedSize = (int32_t)range.rangeSize;
     ProcessIndexListIsNodeVisibleStep1(params, list.nodes, (int)range.startIndex, (int)(range.startIndex + range.rangeSize),
                                        view);
-    CullObjectsWithoutUmbra(params, list.bounds, view);
+    if (!CullObjectsWithUmbraBuffer(*data.output, list.bounds, view))
+        CullObjectsWithoutUmbra(params, list.bounds, view);
     ProcessIndexListIsNodeVisibleStep2(params, list.nodes, list.bounds, view);
     if (params.customCullCallback != nullptr)
         params.customCullCallback(list.nodes, list.bounds, view, params.customCullUserData);
@@ -239,11 +242,76 @@ void CullObjectsWithoutUmbra(const SceneCullingParameters& params, const AABB* b
 
 // ---- passes --------------------------------------------------------------------------------------
 
-void CullStaticSceneWithUmbra(JobFence& done, const SceneCullingParameters&, CullingOutput& output)
+namespace
 {
-    // Without the occlusion module there is no query: the static list is culled like the others.
-    ClearFenceWithoutSync(done);
-    output.useUmbraOcclusion = false;
+enum
+{
+    kMaxUmbraQueryJobs = 6
+};
+
+// The static occlusion query's jobs: one visibility each (job 0 writes the camera's own), and
+// whether each ended outside the occlusion data.
+struct UmbraQueryJobData
+{
+    const SceneCullingParameters* params;
+    CullingOutput* output;
+    unsigned jobCount;
+    Umbra::Visibility* visibilities[kMaxUmbraQueryJobs];
+    bool outsideData[kMaxUmbraQueryJobs];
+};
+
+void UmbraQueryJob(void* userData, unsigned job)
+{
+    UmbraQueryJobData& data = *static_cast<UmbraQueryJobData*>(userData);
+    IUmbra* umbra = GetIUmbra();
+    data.outsideData[job] = umbra != nullptr && data.visibilities[job] != nullptr &&
+                            umbra->QueryPortalVisibility(data.visibilities[job], data.params, data.params->umbraQueryFlags,
+                                                         (int)job, (int)data.jobCount);
+}
+
+void UmbraQueryCombine(void* userData)
+{
+    UmbraQueryJobData* data = static_cast<UmbraQueryJobData*>(userData);
+    IUmbra* umbra = GetIUmbra();
+    bool outside = umbra == nullptr;
+    for (unsigned j = 0; j < data->jobCount; ++j)
+        outside = outside || data->outsideData[j] || data->visibilities[j] == nullptr;
+    if (outside)
+        data->output->useUmbraOcclusion = false; // the static list is culled like the dynamic ones
+    else
+        umbra->RemoveDuplicatesFromMultipleIndexLists(*data->output, data->params->umbraTome, data->visibilities,
+                                                      (int)data->jobCount);
+    for (unsigned j = 1; j < data->jobCount; ++j)
+        if (umbra != nullptr)
+            umbra->FreeVisibility(data->visibilities[j], true, kMemTempJobAlloc);
+    OSTRA_DELETE(data, kMemTempJobAlloc);
+}
+} // namespace
+
+void CullStaticSceneWithUmbra(JobFence& done, const SceneCullingParameters& params, CullingOutput& output)
+{
+    IUmbra* umbra = GetIUmbra();
+    UmbraQueryJobData* data = nullptr;
+    if (umbra != nullptr && params.umbraTome != nullptr && output.umbraVisibility != nullptr)
+        data = OSTRA_NEW(UmbraQueryJobData, kMemTempJobAlloc)();
+    if (data == nullptr)
+    {
+        // No query: the static list is culled like the others.
+        ClearFenceWithoutSync(done);
+        output.useUmbraOcclusion = false;
+        return;
+    }
+    data->params = &params;
+    data->output = &output;
+    data->jobCount = GetJobQueueThreadCount() <= 2 || params.umbraDebugRenderer != nullptr ? 1 : kMaxUmbraQueryJobs;
+    data->visibilities[0] = output.umbraVisibility;
+    for (unsigned j = 0; j < data->jobCount; ++j)
+    {
+        if (j > 0)
+            data->visibilities[j] = umbra->AllocateVisibility(params.umbraTome, nullptr, kMemTempJobAlloc);
+        data->outsideData[j] = false;
+    }
+    ScheduleJobForEachInternal(done, &UmbraQueryJob, data, data->jobCount, &UmbraQueryCombine);
 }
 
 void CullDynamicScene(JobFence& done, const JobFence& dependsOn, const SceneCullingParameters& params, CullingOutput& output)
@@ -253,6 +321,8 @@ void CullDynamicScene(JobFence& done, const JobFence& dependsOn, const SceneCull
     for (int list = 0; list < kVisibleListCount; ++list)
     {
         const unsigned count = params.renderers[list].rendererCount;
+        if (list == kStaticRenderers && count != 0 && ScheduleUmbraStaticListFilter(done, params, output))
+            continue; // the occlusion query filled the static list
         output.visible[list].size = 0;
         if (count == 0 || output.visible[list].indices == nullptr)
             continue;

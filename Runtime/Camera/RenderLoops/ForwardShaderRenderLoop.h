@@ -22,6 +22,8 @@
 struct ActiveLight;
 struct CullResults;
 struct ShadowCachingData;
+class RenderTexture;
+class ShaderPassContext;
 struct ShadowMapJobHeader;
 namespace ZazovoDor
 {
@@ -111,6 +113,10 @@ public:
     // The shadow steps; until shadow maps exist no light has a job and these leave every object unshadowed.
     void PrepareShadowMaps(const ActiveLight* light, const CullResults& cullResults);
     void RenderForwardShadowMaps(bool clearFirst, int renderFlag);
+    void RenderLightShadowMaps(ForwardShadowMap& record, bool soft, bool clearFirst);
+    RenderTexture* CollectShadows(const ShadowCachingData& data, const ActiveLight& light, bool soft, bool clearFirst);
+    // A forward-base pass: the main light's shadow for a receiver, else the shadow keywords off.
+    void ApplyMainShadow(ShaderPassContext& passContext, bool receives, bool& keywordsSet);
     void PerformRendering(bool disableDynamicBatching, bool clearFirst, bool opaque, int renderFlag);
     void StartRenderJobs(bool opaque);
     void CleanupAfterRendering();

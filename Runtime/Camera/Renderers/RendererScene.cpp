@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/Occlusion/IUmbra.h"
+#include "Runtime/Camera/Occlusion/SceneSettings.h"
+#include "Runtime/Camera/Occlusion/UmbraModule.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Foundation/Startup/RuntimeStatic.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -229,12 +232,32 @@ void RendererScene::InitializeUmbra()
 {
     RecalculateDirtyBounds();
     CleanupUmbra();
+    const SceneSettings* settings = GetSceneSettingsPtr();
+    IUmbra* umbra = GetIUmbra();
+    const Umbra::Tome* tome = settings != nullptr ? settings->GetUmbraTome() : nullptr;
+    if (tome == nullptr || umbra == nullptr)
+        return;
+    m_UmbraTome = tome;
+    const int objectCount = umbra->GetUmbraObjectCount(tome);
+    dynamic_array<int> userIDs(kMemTempAlloc);
+    userIDs.resize_uninitialized((size_t)objectCount);
+    for (int i = 0; i < objectCount; ++i)
+        userIDs[(size_t)i] = umbra->GetObjectUserID(tome, i);
+    const dynamic_array<PPtr<Renderer> >& objects = settings->GetPVSObjectsArray();
+    dynamic_array<int> pvsObjects(kMemTempAlloc);
+    pvsObjects.resize_uninitialized(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        pvsObjects[i] = objects[i].GetInstanceID();
+    BuildStaticRange(userIDs, pvsObjects);
+    m_UmbraGateState = umbra->SetupPortals();
 }
 
 void RendererScene::CleanupUmbra()
 {
     m_UmbraTome = nullptr;
     m_StaticObjectCount = 0;
+    if (m_UmbraGateState != nullptr)
+        FreeUmbraGateState(m_UmbraGateState);
     m_UmbraGateState = nullptr;
     for (size_t i = 0; i < m_RendererNodes.size(); ++i)
         m_RendererNodes[i].pvsHandle = -1;
@@ -258,8 +281,10 @@ void RendererScene::CleanupPVSAndRequestRebuild()
     m_RequestStaticPVSRebuild = true;
 }
 
-void RendererScene::SetOcclusionPortalEnabled(unsigned, bool)
+void RendererScene::SetOcclusionPortalEnabled(unsigned portalIndex, bool open)
 {
+    if (IUmbra* umbra = GetIUmbra())
+        umbra->SetOcclusionPortalEnabled(m_UmbraTome, m_UmbraGateState, portalIndex, open);
 }
 
 void RendererScene::SetNodeHandle(int handle)

@@ -23,35 +23,35 @@ ShadowMapCache* CreateShadowMapCache()
     return OSTRA_NEW(ShadowMapCache, kMemShadow)();
 }
 
-ShadowCachingData* FindShadowMapInCache(ShadowMapCache* cache, int lightInstanceID)
+const ShadowCachingData* FindShadowMapInCache(const ShadowMapCache* cache, int lightInstanceID)
 {
     if (cache == nullptr)
         return nullptr;
-    ShadowMapCache::iterator it = cache->find(lightInstanceID);
-    return it != cache->end() ? &it->second : nullptr;
+    ShadowMapCache::Map::const_iterator it = cache->entries.find(lightInstanceID);
+    return it != cache->entries.end() ? &it->second : nullptr;
 }
 
 void StoreShadowMapInCache(ShadowMapCache* cache, const ShadowCachingData& data, int lightInstanceID)
 {
     if (cache != nullptr)
-        cache->insert(std::make_pair(lightInstanceID, data));
+        cache->entries.insert(ShadowMapCache::Map::value_type(lightInstanceID, data));
 }
 
 void ClearShadowMapCache(ShadowMapCache* cache)
 {
     if (cache == nullptr)
         return;
-    for (ShadowMapCache::iterator it = cache->begin(); it != cache->end(); ++it)
+    for (ShadowMapCache::Map::iterator it = cache->entries.begin(); it != cache->entries.end(); ++it)
         if (it->second.shadowMap != nullptr)
             GetRenderBufferManager().ReleaseTempBuffer(it->second.shadowMap);
-    cache->clear();
+    cache->entries.clear();
 }
 
 void DestroyShadowMapCache(ShadowMapCache* cache)
 {
     if (cache == nullptr)
         return;
-    cache->clear();
+    cache->entries.clear();
     OSTRA_DELETE(cache, kMemShadow);
 }
 

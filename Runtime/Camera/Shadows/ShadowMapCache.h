@@ -28,11 +28,16 @@ struct ShadowCachingData
 };
 
 // Keyed by the light's instance ID.
-typedef std::map<int32_t, ShadowCachingData> ShadowMapCache;
+class ShadowMapCache
+{
+public:
+    typedef std::map<int32_t, ShadowCachingData> Map;
+    Map entries;
+};
 
 ShadowMapCache* CreateShadowMapCache();
 // The light's cached data, or null (also for a null cache).
-ShadowCachingData* FindShadowMapInCache(ShadowMapCache* cache, int lightInstanceID);
+const ShadowCachingData* FindShadowMapInCache(const ShadowMapCache* cache, int lightInstanceID);
 // Stores a copy unless the light is cached already; the first map stays.
 void StoreShadowMapInCache(ShadowMapCache* cache, const ShadowCachingData& data, int lightInstanceID);
 // Returns every cached map to the temporary-texture pool once and empties the cache.
@@ -44,7 +49,7 @@ struct ActiveLightingEntry
 {
     const ActiveLight* light;
     ShadowMapJobHeader* shadowJob;   // one reference held; null when none
-    ShadowCachingData* cachedShadow; // null when the light has no cached map
+    const ShadowCachingData* cachedShadow; // null when the light has no cached map
 
     ActiveLightingEntry() : light(nullptr), shadowJob(nullptr), cachedShadow(nullptr) {}
 };

@@ -305,7 +305,9 @@ void ComputeCascade(ShadowMapJobHeader& h, int c)
     cascade.enabled = true;
 }
 
-void PrepareDirectionalLight(ShadowMapJobHeader& h)
+} // namespace
+
+void CalculateDirectionalShadowMatrices(ShadowMapJobHeader& h)
 {
     h.cascadesAcross = h.cascadeCount == 2 || h.cascadeCount == 4 ? 2 : 1;
     h.cascadesDown = h.cascadeCount == 4 ? 2 : 1;
@@ -353,6 +355,8 @@ void PrepareDirectionalLight(ShadowMapJobHeader& h)
             h.worldToShadow[c] = firstMatrix;
 }
 
+namespace
+{
 void DestroyHeader(ShadowMapJobHeader* header)
 {
     if (header != nullptr)
@@ -431,6 +435,7 @@ int CalculateShadowMapSize(const ShadowMapSizeInput& in)
     auto fromScreen = [&](float pixels) -> long long {
         if (!(pixels > 0.0f))
             return 0;
+        // Whole pixels, as the integer conversion gives them.
         const float limited = pixels < 1073741824.0f ? pixels : 1073741824.0f;
         return (long long)(NextPowerOfTwo((uint32_t)(int)limited) >> shift);
     };
@@ -441,18 +446,19 @@ int CalculateShadowMapSize(const ShadowMapSizeInput& in)
     {
     case kLightDirectional:
     {
-        const int pixels = (int)(in.cameraRectWidth > in.cameraRectHeight ? in.cameraRectWidth : in.cameraRectHeight);
-        const long long size = custom != 0 ? (long long)custom : fromScreen((float)pixels * 3.8f);
+        float longest = in.cameraRectWidth > in.cameraRectHeight ? in.cameraRectWidth : in.cameraRectHeight;
+        longest = longest > 0.0f ? (longest < 268435456.0f ? longest : 268435456.0f) : 0.0f;
+        const long long size = custom != 0 ? (long long)custom : fromScreen((float)(int)longest * 3.8f);
         return size <= 31 ? 32 : clampTo(size, in.maxRenderTextureSize, big ? 4096 : 2048);
     }
     case kLightSpot:
     {
-        const long long size = custom != 0 ? (long long)custom : fromScreen((float)(int)(2.0f * screen));
+        const long long size = custom != 0 ? (long long)custom : fromScreen(2.0f * screen);
         return size < 16 ? 16 : clampTo(size, in.maxRenderTextureSize, big ? 2048 : 1024);
     }
     case kLightPoint:
     {
-        const long long size = custom != 0 ? (long long)custom : fromScreen((float)(int)screen);
+        const long long size = custom != 0 ? (long long)custom : fromScreen(screen);
         return size < 16 ? 16 : clampTo(size, in.maxCubeMapSize, big ? 1024 : 512);
     }
     default:
@@ -521,6 +527,50 @@ void SendCullingCallbacks(const CullingOutput& output, const ShadowCullData& cul
             callbacks.rendererCullingOutput[t].Invoke(lists[t].data(), (int)lists[t].size(), camera, light.m_WorldToLocal);
 }
 
+void CalculateShadowSplits(ShadowMapJobHeader& h, const ShadowCullData& data, const ShadowQualityValues& quality,
+                           int lightType)
+{
+    if (lightType == kLightDirectional && !data.isOrthographic)
+    {
+        const int asked = quality.shadowCascades;
+        h.cascadeCount = h.cascadedShadowsOnTier && (asked == 2 || asked == 4) ? asked : 1;
+        h.splitDistances[0] = data.nearClip;
+        h.splitDistances[h.cascadeCount] = data.shadowDistance;
+        h.splitFractions[0] = 0.0f;
+        h.splitFractions[h.cascadeCount] = 1.0f;
+        if (h.cascadeCount == 2)
+            h.splitFractions[1] = quality.shadowCascade2Split;
+        else if (h.cascadeCount == 4)
+            for (int i = 0; i < 3; ++i)
+                h.splitFractions[i + 1] = quality.shadowCascade4Split[i];
+        for (int i = 1; i < h.cascadeCount; ++i)
+            h.splitDistances[i] = data.nearClip + (data.shadowDistance - data.nearClip) * h.splitFractions[i];
+    }
+    else
+    {
+        h.cascadeCount = 1;
+        h.splitDistances[0] = data.nearClip;
+        h.splitDistances[1] = data.shadowDistance;
+        h.splitFractions[0] = 0.0f;
+        h.splitFractions[1] = 1.0f;
+    }
+    h.shadowProjection = quality.shadowProjection;
+    if (h.shadowProjection == 1)
+    {
+        h.cameraProjection = data.implicitProjection;
+        h.cameraToWorld = data.cameraToWorld;
+    }
+    for (int i = h.cascadeCount + 1; i <= kMaxShadowCascades; ++i)
+    {
+        h.splitDistances[i] = h.splitDistances[i - 1] * 1.01f;
+        h.splitFractions[i] = h.splitFractions[i - 1] * 1.01f;
+    }
+    for (int i = 0; i < kMaxShadowCascades; ++i)
+        h.splitSpheres[i] = Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity());
+    for (int i = h.cascadeCount; i < kMaxShadowCascades; ++i)
+        h.worldToShadow[i] = Zero();
+}
+
 ShadowMapJobHeader* PrepareShadowMaps(const CullResults& results, const ActiveLight& activeLight,
                                       const MinMaxAABB& receiverBounds)
 {
@@ -551,45 +601,7 @@ ShadowMapJobHeader* PrepareShadowMaps(const CullResults& results, const ActiveLi
     h.resolutionShift = 3 - light.GetFinalShadowResolution();
     h.customResolution = light.m_Shadows.m_CustomResolution;
 
-    if (light.m_Type == kLightDirectional && !cullData.isOrthographic)
-    {
-        const int asked = quality.shadowCascades;
-        h.cascadeCount = h.cascadedShadowsOnTier && (asked == 2 || asked == 4) ? asked : 1;
-        h.splitDistances[0] = cullData.nearClip;
-        h.splitDistances[h.cascadeCount] = cullData.shadowDistance;
-        h.splitFractions[0] = 0.0f;
-        h.splitFractions[h.cascadeCount] = 1.0f;
-        if (h.cascadeCount == 2)
-            h.splitFractions[1] = quality.shadowCascade2Split;
-        else if (h.cascadeCount == 4)
-            for (int i = 0; i < 3; ++i)
-                h.splitFractions[i + 1] = quality.shadowCascade4Split[i];
-        for (int i = 1; i < h.cascadeCount; ++i)
-            h.splitDistances[i] = cullData.nearClip + (cullData.shadowDistance - cullData.nearClip) * h.splitFractions[i];
-    }
-    else
-    {
-        h.cascadeCount = 1;
-        h.splitDistances[0] = cullData.nearClip;
-        h.splitDistances[1] = cullData.shadowDistance;
-        h.splitFractions[0] = 0.0f;
-        h.splitFractions[1] = 1.0f;
-    }
-    h.shadowProjection = quality.shadowProjection;
-    if (h.shadowProjection == 1)
-    {
-        h.cameraProjection = cullData.implicitProjection;
-        h.cameraToWorld = cullData.cameraToWorld;
-    }
-    for (int i = h.cascadeCount + 1; i <= kMaxShadowCascades; ++i)
-    {
-        h.splitDistances[i] = h.splitDistances[i - 1] * 1.01f;
-        h.splitFractions[i] = h.splitFractions[i - 1] * 1.01f;
-    }
-    for (int i = 0; i < kMaxShadowCascades; ++i)
-        h.splitSpheres[i] = Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity());
-    for (int i = h.cascadeCount; i < kMaxShadowCascades; ++i)
-        h.worldToShadow[i] = Zero();
+    CalculateShadowSplits(h, cullData, quality, light.m_Type);
     h.hasShadows = quality.hasShadows;
     h.hasSoftShadows = quality.hasSoftShadows;
     h.qualityShadows = quality.shadows;
@@ -697,5 +709,5 @@ void PrepareShadowMapsJob(void* userData)
     else if (h.lightType != kLightDirectional)
         PrepareSpotLight(h, lightNear);
     else
-        PrepareDirectionalLight(h);
+        CalculateDirectionalShadowMatrices(h);
 }

@@ -100,6 +100,16 @@ int CalculateShadowMapSize(const ShadowMapSizeInput& input);
 bool FitShadowMapIntoBudget(int& width, int& height, int format, bool isCubeMap, float graphicsMemoryMB,
                             int64_t bytesInUse);
 
+struct ShadowQualityValues;
+// The cascade count (directional lights on perspective cameras: the quality level's when the tier has
+// cascades, else 1), the split distances and fractions (entries past the count grow by 1.01 each), the
+// split spheres reset and the unused matrices zeroed.
+void CalculateShadowSplits(ShadowMapJobHeader& header, const ShadowCullData& data, const ShadowQualityValues& quality,
+                           int lightType);
+// The cascade grid, every cascade's light camera and matrices, the casters' cascade masks and the
+// atlas matrices (a disabled cascade takes the first enabled one's).
+void CalculateDirectionalShadowMatrices(ShadowMapJobHeader& header);
+
 // Null when the light gets no shadow map this frame; else a prepared record whose reference the
 // caller owns (hand it to RenderShadowMaps, then Release).
 ShadowMapJobHeader* PrepareShadowMaps(const CullResults& results, const ActiveLight& light, const MinMaxAABB& receiverBounds);

@@ -1,8 +1,10 @@
-// Placeholder registration of the Umbra module, whose code does not exist yet: its callbacks
-// are empty and only keep their place in the module manager's arrays, so the order never changes.
-// When that code lands, RegisterModule_Umbra moves into its subsystem's folder with real callbacks.
+// The occlusion module's place in the module order. Its code sits above the cameras, which this
+// library cannot call: the player's start-up hands the module's registration in before the modules
+// load, and RegisterModule_Umbra runs it. Without one the slot keeps empty callbacks, so the order
+// never changes.
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/Foundation/Startup/Modules/ModuleRegistrations.h"
+#include "Runtime/Foundation/Startup/Modules/UmbraModuleRegistration.h"
 
 namespace
 {
@@ -10,10 +12,22 @@ void RegisterUmbraClasses() {}
 void ExportUmbraInternalCalls() {}
 void InitializeUmbraModule() {}
 void CleanupUmbraModule() {}
+
+ModuleRegistrationFunction s_UmbraRegistration = nullptr;
 } // namespace
+
+void SetUmbraModuleRegistration(ModuleRegistrationFunction registration)
+{
+    s_UmbraRegistration = registration;
+}
 
 void RegisterModule_Umbra()
 {
+    if (s_UmbraRegistration != nullptr)
+    {
+        s_UmbraRegistration();
+        return;
+    }
     ModuleManager::Get()->RegisterModule(RegisterUmbraClasses, ExportUmbraInternalCalls, InitializeUmbraModule,
                                          CleanupUmbraModule);
 }

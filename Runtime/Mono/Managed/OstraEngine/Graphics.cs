@@ -181,6 +181,9 @@ namespace OstraEngine
         }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void DrawTexture(ref InternalDrawTextureArguments arguments);
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ExecuteCommandBuffer(OstraEngine.Rendering.CommandBuffer buffer);
+
         public static void CopyTexture(Texture src, Texture dst) { CopyTexture_Full(src, dst); }
         public static void CopyTexture(Texture src, int srcElement, int srcMip, Texture dst, int dstElement, int dstMip)
         {

@@ -1,0 +1,33 @@
+#pragma once
+// What a camera's culling and rendering read of the player's settings and managers, which sit above
+// this library: the player installs the table at start-up. Without it a camera renders forward,
+// without anti-aliasing or soft particles, and LOD fades see a zero frame time.
+class Camera;
+
+struct CameraPlayerSettingsServices
+{
+    // The player settings' rendering path for cameras that say -1.
+    int (*getRenderingPathRuntime)();
+    // The current quality level's "antiAliasing" and "softParticles".
+    int (*getQualityAntiAliasing)();
+    bool (*getQualitySoftParticles)();
+    // The time manager's current delta time.
+    float (*getDeltaTime)();
+};
+const CameraPlayerSettingsServices* GetCameraPlayerSettingsServices();
+void SetCameraPlayerSettingsServices(const CameraPlayerSettingsServices* services);
+
+int GetCameraRenderingPathRuntime();
+int GetCameraQualityAntiAliasing();
+bool GetCameraQualitySoftParticles();
+float GetCameraFrameDeltaTime();
+
+// The camera's static script events ("FireOnPreCull" and the others of the managed Camera class),
+// sent when the script runtime is up.
+enum CameraScriptEvent
+{
+    kCameraScriptPreCull,
+    kCameraScriptPreRender,
+    kCameraScriptPostRender
+};
+void InvokeCameraScriptEvent(Camera& camera, CameraScriptEvent event);

@@ -1,0 +1,48 @@
+#include "Runtime/Player/PlayerImageEffects.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace
+{
+// The filter callback of every script component: its "OnRenderImage".
+void ScriptRenderImageFilter(Ostra::Component* component, RenderTexture* source, RenderTexture* destination)
+{
+    static_cast<DavaVurudirov*>(component)->RenderImageFilter(source, destination);
+}
+
+Camera* CameraOf(DavaVurudirov& component)
+{
+    GameObject* go = component.GetGameObjectPtr();
+    Ostra::Component* camera = go != nullptr ? go->QueryComponentExactTypeImplementation(kClassID_Camera) : nullptr;
+    return static_cast<Camera*>(camera);
+}
+
+void AddScriptImageFilter(DavaVurudirov& component, bool toLDR, bool afterOpaque)
+{
+    if (Camera* camera = CameraOf(component))
+        camera->AddImageFilter(ImageFilter(&component, &ScriptRenderImageFilter, toLDR, afterOpaque));
+}
+
+void RemoveScriptImageFilter(DavaVurudirov& component)
+{
+    if (Camera* camera = CameraOf(component))
+        camera->RemoveImageFilter(ImageFilter(&component, &ScriptRenderImageFilter, false, false));
+}
+
+const ScriptImageEffectHooks kPlayerImageEffectHooks = {&AddScriptImageFilter, &RemoveScriptImageFilter};
+} // namespace
+
+void InstallPlayerImageEffectHooks()
+{
+    SetScriptImageEffectHooks(&kPlayerImageEffectHooks);
+}
+
+void UninstallPlayerImageEffectHooks()
+{
+    if (GetScriptImageEffectHooks() == &kPlayerImageEffectHooks)
+        SetScriptImageEffectHooks(nullptr);
+}

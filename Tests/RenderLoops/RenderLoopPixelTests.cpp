@@ -1,0 +1,624 @@
+// A camera's render loop on llvmpipe: mesh renderers with our own GLSL ES shaders are extracted into a
+// shared scene and drawn by DoRenderLoop, and the frame is read back. The shaders ignore depth, so the
+// pixel shows the object drawn last: opaque objects draw nearest first, transparent ones farthest
+// first. Path 0 draws the vertex-lit passes, paths 2 and 3 log and draw only the transparent objects.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GfxDevice/GfxDeviceTestSupport.h"
+#include "GfxDeviceGLES/HeadlessGLESFixture.h"
+#include "GfxDeviceGLES/RealDrawSupportGLES.h"
+#include "GfxDeviceGLES/RealGLESSupport.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LOD/LODGroup.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Camera/Renderers/RendererScene.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Shaders/Passes/Pass.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Materials/CGProgram.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Shaders/Model/IntShader.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTextureMap.h"
+#include "Support/LiveObjects.h"
+#include "Support/LogCapture.h"
+#include "Support/ShaderAssetWriter.h"
+
+namespace RenderLoopPixelTests
+{
+const int kSize = 64;
+
+// A pass painting _Color over the mesh; depth is neither tested nor written.
+const char* const kColourProgram = "#ifdef VERTEX\n"
+                                   "attribute vec4 _glesVertex;\n"
+                                   "uniform highp mat4 glstate_matrix_mvp;\n"
+                                   "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                                   "#endif\n"
+                                   "#ifdef FRAGMENT\n"
+                                   "uniform lowp vec4 _Color;\n"
+                                   "void main() { gl_FragColor = _Color; }\n"
+                                   "#endif\n";
+
+// A pass of the light mode painting a fixed colour.
+std::string FixedProgram(const char* colour)
+{
+    return std::string("#ifdef VERTEX\n"
+                       "attribute vec4 _glesVertex;\n"
+                       "uniform highp mat4 glstate_matrix_mvp;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n"
+                       "void main() { gl_FragColor = vec4(") +
+           colour + "); }\n#endif\n";
+}
+
+struct PassSpec
+{
+    const char* lightMode; // null: no tag
+    std::string program;
+};
+
+std::string ShaderSource(const char* name, const char* subShaderTags, const std::vector<PassSpec>& passes)
+{
+    std::string text = std::string("Shader \"") + name + "\" {\n"
+                       "Properties { _Color (\"Colour\", Color) = (1, 1, 1, 1) }\n"
+                       "SubShader {\n  Tags { " + subShaderTags + " }\n";
+    for (size_t i = 0; i < passes.size(); ++i)
+    {
+        const std::string index = std::to_string(i);
+        text += "  Pass {\n";
+        if (passes[i].lightMode != nullptr)
+            text += std::string("    Tags { \"LightMode\" = \"") + passes[i].lightMode + "\" }\n";
+        text += "    ZTest Always\n    ZWrite Off\n    Cull Off\n"
+                "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex " + index + " } SubProgram \"gles3 \" { GpuProgramIndex " + index + " } }\n"
+                "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex " + index + " } SubProgram \"gles3 \" { GpuProgramIndex " + index + " } }\n"
+                "  }\n";
+    }
+    return text + "}\nFallback Off\n}\n";
+}
+
+class RenderLoopPixelTest : public realdraw::HeadlessGLESTest
+{
+protected:
+    RenderLoopPixelTest() : HeadlessGLESTest(kSize, kSize) {}
+
+    void SetUp() override
+    {
+        HeadlessGLESTest::SetUp();
+        gfxtest::EnsurePropertyNames();
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        if (g_SharedPassContext == nullptr)
+            ShaderPassContextInitialize();
+        Object::StaticInitialize();
+        RegisterClass_GameObject();
+        RegisterClass_Component();
+        RegisterClass_Transform();
+        RegisterClass_Behaviour();
+        RegisterClass_GameManager();
+        RegisterClass_GlobalGameManager();
+        RegisterClass_GraphicsSettings();
+        RegisterClass_Texture();
+        RegisterClass_RenderTexture();
+        RegisterClass_Camera();
+        RegisterClass_Renderer();
+        RegisterClass_LODGroup();
+        RegisterClass_TextAsset();
+        RegisterClass_Shader();
+        RegisterClass_Material();
+        RegisterClass_CGProgram();
+        RegisterClass_Mesh();
+        RegisterClass_MeshFilter();
+        RegisterClass_MeshRenderer();
+        Object::InitializeAllClasses();
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        GameObject::InitializeMessageIdentifiers();
+        Object::CallInitializeClass();
+        GameObject::InitializeMessageHandlers();
+        Object::CallPostInitializeClass();
+        ASSERT_NE(nullptr, CreateFramedDevice(realgles::PixelTestLevel()));
+        SetGfxDevice(m_Device);
+        InitializeMeshVertexFormatManager();
+        RenderTextureMap::Initialize();
+        RenderBufferManager::InitRenderBufferManager();
+        RenderTexture::SetBackbufferActive();
+    }
+    void TearDown() override
+    {
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            if (Object* object = Object::IDToPointer(m_Objects[i]))
+                DestroySingleObject(object);
+        m_Objects.clear();
+        GetRendererScene().RecalculateDirtyBounds();
+        Renderer::UpdateAllRenderersInternal(true);
+        if (GetRenderBufferManagerPtr() != nullptr)
+        {
+            GetRenderBufferManager().Cleanup();
+            RenderBufferManager::CleanupRenderBufferManager();
+        }
+        TestSupport::DeleteAllLiveObjects();
+        Object::CleanupAllClasses();
+        Object::StaticDestroy();
+        RenderTextureMap::Cleanup();
+        RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+        SetGfxDevice(nullptr);
+        HeadlessGLESTest::TearDown();
+    }
+
+    template<class T>
+    T* New()
+    {
+        T* object = (T*)ProduceObjectOfType<T>(kMemBaseObject, kCreateObjectDefault);
+        Object::AllocateAndAssignInstanceID(object);
+        m_Objects.push_back(object->GetInstanceID());
+        return object;
+    }
+
+    Shader* MakeShader(const char* name, const char* tags, const std::vector<PassSpec>& passes, bool bindVertex = true)
+    {
+        std::vector<std::string> programs;
+        for (const PassSpec& pass : passes)
+            programs.push_back(pass.program);
+        return MakeShaderFromSource(name, ShaderSource(name, tags, passes), programs, bindVertex);
+    }
+    // Program i of the blob is `programs[i]`; bindVertex binds the position channel to the vertex input.
+    Shader* MakeShaderFromSource(const char* name, const std::string& source, const std::vector<std::string>& programs,
+                                 bool bindVertex = true)
+    {
+        TestSupport::StoredShader stored;
+        stored.name = name;
+        stored.script = source.c_str();
+        stored.baked = true;
+        std::vector<std::string> pieces;
+        for (const std::string& program : programs)
+            pieces.push_back(TestSupport::MakeGlslProgramPiece(program, bindVertex ? std::vector<std::pair<int, int> >{{0, 0}}
+                                                                                   : std::vector<std::pair<int, int> >{}));
+        stored.SetPrograms(pieces);
+        dynamic_array<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        StreamedBinaryWrite<false> write;
+        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+        write.Transfer(stored, "Base");
+        write.GetCachedWriter().CompleteWriting();
+        Shader* shader = New<Shader>();
+        MemoryCacheReader reader(bytes);
+        StreamedBinaryRead<false> read;
+        read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
+        shader->VirtualRedirectTransfer(read);
+        read.GetCachedReader().End();
+        shader->AwakeFromLoad(0);
+        return shader;
+    }
+    Shader* CheckedShader(const char* name, const char* tags, const std::vector<PassSpec>& passes)
+    {
+        Shader* shader = MakeShader(name, tags, passes);
+        EXPECT_TRUE(shader->IsSupported()) << name;
+        return shader;
+    }
+    Shader* ColourShader(bool transparent)
+    {
+        return CheckedShader(transparent ? "Test/Transparent" : "Test/Opaque",
+                          transparent ? "\"Queue\" = \"Transparent\"" : "\"Queue\" = \"Geometry\"",
+                          {{"ForwardBase", kColourProgram}});
+    }
+    Material* MakeMaterial(Shader* shader, const ColorRGBAf& colour)
+    {
+        Material* material = New<Material>();
+        material->Reset();
+        material->SetShader(shader);
+        material->AwakeFromLoad(4);
+        material->SetColor(ZazovoDor::FastPropertyName("_Color"), colour);
+        return material;
+    }
+    // A square of side 2 facing the camera, centred at (x, y) and z; null mesh: indices refused.
+    MeshRenderer* MakeQuad(Material* material, float x, float y, float z, bool refuseMesh = false)
+    {
+        Mesh* mesh = New<Mesh>();
+        mesh->AwakeFromLoad(4);
+        const Vector3f corners[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+        mesh->SetVertices(corners, 4);
+        const uint16_t good[6] = {0, 1, 2, 0, 2, 3};
+        const uint16_t bad[6] = {0, 1, 9, 0, 2, 3};
+        EXPECT_EQ(!refuseMesh, mesh->SetIndices(refuseMesh ? bad : good, 6, 0, kPrimitiveTriangles));
+        GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *transform);
+        transform->Reset();
+        transform->AwakeFromLoad(1);
+        MeshFilter* filter = static_cast<MeshFilter*>(Object::Produce(kClassID_MeshFilter, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *filter);
+        MeshRenderer* renderer =
+            static_cast<MeshRenderer*>(Object::Produce(kClassID_MeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *renderer);
+        m_Objects.push_back(go->GetInstanceID());
+        m_Objects.push_back(transform->GetInstanceID());
+        m_Objects.push_back(filter->GetInstanceID());
+        m_Objects.push_back(renderer->GetInstanceID());
+        go->Activate();
+        renderer->AwakeFromLoad(0);
+        filter->SetSharedMesh(PPtr<Mesh>(mesh));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(material), 0);
+        transform->SetPosition(Vector3f(x, y, z));
+        m_Renderers.push_back(renderer);
+        return renderer;
+    }
+    // At the origin's -z side looking along +z, clearing to black.
+    Camera* MakeCamera()
+    {
+        GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+        Camera* camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *t);
+        t->Reset();
+        t->AwakeFromLoad(1);
+        t->SetPositionAndRotation(Vector3f(0, 0, -10), Quaternionf(0, 0, 0, 1));
+        go->AddComponentInternal(camera);
+        camera->Reset();
+        m_Objects.push_back(go->GetInstanceID());
+        m_Objects.push_back(t->GetInstanceID());
+        m_Objects.push_back(camera->GetInstanceID());
+        go->Activate();
+        camera->AwakeFromLoad(0);
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        return camera;
+    }
+
+    // Extracts the renderers, runs the loop on the path and reads the frame back.
+    std::vector<uint8_t> Render(Camera& camera, int path, Shader* replacement = nullptr, int replacementTag = -1)
+    {
+        SharedRendererScene* scene = OSTRA_NEW_ALIGNED(SharedRendererScene, kMemTempJobAlloc, 16)();
+        std::vector<BaseRenderer*> renderers(m_Renderers.begin(), m_Renderers.end());
+        AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), scene->queue);
+        CullResults results;
+        results.sceneCullParameters.renderPath = path;
+        results.replacementShader = replacement;
+        results.replacementTag = replacementTag;
+        ShadowMapCache* cache = CreateShadowMapCache();
+        GfxDevice& device = GetGfxDevice();
+        device.SetViewport(RectT<int>(0, 0, kSize, kSize));
+        device.SetProjectionMatrix(camera.GetProjectionMatrix());
+        device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+        // The camera clears before its loop; the opaque run clears again, paths 2 and 3 do not.
+        device.Clear(7, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        RenderLoop* loop = CreateRenderLoop(camera);
+        InitializeRenderLoopContext(&camera, *scene, loop);
+        EXPECT_TRUE(IsInitializedRenderLoop(*loop));
+        m_Opaque = (int)loop->context->opaqueObjects.size();
+        DoRenderLoop(*loop, (RenderingPath)path, results, *cache, false);
+        m_Opaque = (int)loop->context->opaqueObjects.size();
+        m_Transparent = (int)loop->context->transparentObjects.size();
+        CleanupAfterRenderLoop(*loop);
+        EXPECT_FALSE(IsInitializedRenderLoop(*loop));
+        DeleteRenderLoop(loop);
+        DestroyShadowMapCache(cache);
+        scene->queue.Cleanup();
+        scene->Release();
+        const std::vector<uint8_t> pixels = realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
+        return pixels;
+    }
+    static realdraw::Pixel At(const std::vector<uint8_t>& pixels, int x, int y) { return realdraw::At(pixels, kSize, x, y); }
+    static bool Is(const realdraw::Pixel& p, int r, int g, int b)
+    {
+        return std::abs(p.r - r) <= 2 && std::abs(p.g - g) <= 2 && std::abs(p.b - b) <= 2;
+    }
+
+    std::vector<int> m_Objects;
+    std::vector<MeshRenderer*> m_Renderers;
+    int m_Opaque = 0;
+    int m_Transparent = 0;
+};
+
+struct Coloured
+{
+    float z;
+    int r, g, b;
+};
+
+TEST_F(RenderLoopPixelTest, OpaqueObjectsDrawNearestFirstTransparentOnesFarthestFirst)
+{
+    // Camera at z -10. Distances 1.5, 3 and 6 differ in the coarse key too, so the order does not
+    // hang on the materials' identifiers. The input order is neither near-to-far nor far-to-near.
+    const Coloured kQuads[] = {{-4.0f, 0, 0, 255}, {-8.5f, 255, 0, 0}, {-7.0f, 0, 255, 0}};
+    for (int transparent = 0; transparent < 2; ++transparent)
+    {
+        Camera* camera = MakeCamera();
+        Shader* shader = ColourShader(transparent != 0);
+        m_Renderers.clear();
+        for (const Coloured& q : kQuads)
+            MakeQuad(MakeMaterial(shader, ColorRGBAf(q.r / 255.0f, q.g / 255.0f, q.b / 255.0f, 1)), 0, 0, q.z);
+        const std::vector<uint8_t> pixels = Render(*camera, kRenderPathForward);
+        // The pixel shows the last quad drawn: the farthest for opaque, the nearest for transparent.
+        const Coloured* expected = &kQuads[0];
+        for (const Coloured& q : kQuads)
+            if (transparent ? q.z < expected->z : q.z > expected->z)
+                expected = &q;
+        const realdraw::Pixel centre = At(pixels, kSize / 2, kSize / 2);
+        EXPECT_TRUE(Is(centre, expected->r, expected->g, expected->b))
+            << (transparent ? "transparent" : "opaque") << ": " << centre.r << " " << centre.g << " " << centre.b;
+        EXPECT_EQ(transparent ? 0 : 3, m_Opaque);
+        EXPECT_EQ(transparent ? 3 : 0, m_Transparent);
+    }
+}
+
+TEST_F(RenderLoopPixelTest, PathsTwoAndThreeLogAndDrawOnlyTheTransparentObjects)
+{
+    const struct
+    {
+        int path;
+        const char* error;
+        bool opaqueDrawn;
+    } kPaths[] = {{kRenderPathForward, nullptr, true},
+                  {kRenderPathPrePass, "Pre-pass rendering loop should never happen on this platform!", false},
+                  {kRenderPathDeferred, "Deferred rendering loop should never happen on this platform!", false}};
+    Shader* opaque = ColourShader(false);
+    Shader* transparent = ColourShader(true);
+    Camera* camera = MakeCamera();
+    // Opaque red on the left, transparent green on the right, both well inside the view.
+    MakeQuad(MakeMaterial(opaque, ColorRGBAf(1, 0, 0, 1)), -1.2f, 0, -6);
+    MakeQuad(MakeMaterial(transparent, ColorRGBAf(0, 1, 0, 1)), 1.2f, 0, -6);
+    for (const auto& p : kPaths)
+    {
+        LogCapture log;
+        const std::vector<uint8_t> pixels = Render(*camera, p.path);
+        const realdraw::Pixel left = At(pixels, kSize / 4, kSize / 2);
+        const realdraw::Pixel right = At(pixels, kSize * 3 / 4, kSize / 2);
+        EXPECT_TRUE(p.opaqueDrawn ? Is(left, 255, 0, 0) : Is(left, 0, 0, 0)) << "path " << p.path;
+        EXPECT_TRUE(Is(right, 0, 255, 0)) << "path " << p.path;
+        EXPECT_EQ(p.error != nullptr ? 1u : 0u, log.Count("rendering loop should never happen on this platform!"))
+            << "path " << p.path;
+        if (p.error != nullptr)
+        {
+            EXPECT_EQ(1u, log.Count(p.error)) << "path " << p.path;
+        }
+    }
+}
+
+TEST_F(RenderLoopPixelTest, VertexLitPathDrawsTheVertexPassesAndForwardTheBasePass)
+{
+    // One sub-shader serving both paths: "Vertex" yellow, "VertexLM" white, "ForwardBase" cyan.
+    Shader* shader = MakeShader("Test/Both", "\"Queue\" = \"Geometry\"",
+                                {{"Vertex", FixedProgram("1.0, 1.0, 0.0, 1.0")},
+                                 {"VertexLM", FixedProgram("1.0, 1.0, 1.0, 1.0")},
+                                 {"ForwardBase", FixedProgram("0.0, 1.0, 1.0, 1.0")}});
+    Camera* camera = MakeCamera();
+    Material* material = MakeMaterial(shader, ColorRGBAf(1, 1, 1, 1));
+    MakeQuad(material, -1.2f, 0, -6);
+    MeshRenderer* lightmapped = MakeQuad(material, 1.2f, 0, -6);
+    lightmapped->SetLightmapIndexInt(0, kLightmapTypeStatic);
+    const struct
+    {
+        int path;
+        int left[3], right[3];
+    } kCases[] = {{kRenderPathVertex, {255, 255, 0}, {255, 255, 255}},
+                  {kRenderPathForward, {0, 255, 255}, {0, 255, 255}}};
+    for (const auto& c : kCases)
+    {
+        const std::vector<uint8_t> pixels = Render(*camera, c.path);
+        const realdraw::Pixel left = At(pixels, kSize / 4, kSize / 2);
+        const realdraw::Pixel right = At(pixels, kSize * 3 / 4, kSize / 2);
+        EXPECT_TRUE(Is(left, c.left[0], c.left[1], c.left[2])) << "path " << c.path << ": " << left.r << " " << left.g << " " << left.b;
+        EXPECT_TRUE(Is(right, c.right[0], c.right[1], c.right[2])) << "path " << c.path << ": " << right.r << " " << right.g << " " << right.b;
+    }
+}
+
+TEST_F(RenderLoopPixelTest, ANodeWithARefusedMeshDrawsNothingAndTheRestStillDraws)
+{
+    Shader* shader = ColourShader(false);
+    Camera* camera = MakeCamera();
+    MakeQuad(MakeMaterial(shader, ColorRGBAf(1, 0, 0, 1)), -1.2f, 0, -6, true);
+    MakeQuad(MakeMaterial(shader, ColorRGBAf(0, 0, 1, 1)), 1.2f, 0, -6);
+    const std::vector<uint8_t> pixels = Render(*camera, kRenderPathForward);
+    EXPECT_TRUE(Is(At(pixels, kSize / 4, kSize / 2), 0, 0, 0));
+    EXPECT_TRUE(Is(At(pixels, kSize * 3 / 4, kSize / 2), 0, 0, 255));
+}
+
+TEST_F(RenderLoopPixelTest, SubShaderChoiceUnderReplacement)
+{
+    const int renderType = shadertag::GetShaderTagID("RenderType");
+    const int opaqueValue = shadertag::GetShaderTagID("Opaque");
+    const int cutoutValue = shadertag::GetShaderTagID("Cutout");
+    const int otherValue = shadertag::GetShaderTagID("Sky");
+    Shader* opaque = MakeShader("Test/TaggedOpaque", "\"RenderType\" = \"Opaque\"", {{nullptr, kColourProgram}});
+    Shader* untagged = MakeShader("Test/Untagged", "\"Queue\" = \"Geometry\"", {{nullptr, kColourProgram}});
+    // The replacement: sub-shader 0 "Cutout", 1 "Opaque" (two shaders' sub-shaders, read as one).
+    const std::string replacementText = "Shader \"Test/Replacement\" {\n"
+                                  "SubShader { Tags { \"RenderType\" = \"Cutout\" } Pass { Cull Off\n"
+                                  "  Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                                  "  Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } } } }\n"
+                                  "SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { Cull Off\n"
+                                  "  Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                                  "  Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } } } }\n"
+                                  "Fallback Off\n}\n";
+    Shader* replacement = MakeShaderFromSource("Test/Replacement", replacementText, {kColourProgram});
+    ASSERT_EQ(2, replacement->GetShader()->GetSubShaderCount());
+
+    const struct
+    {
+        const Shader* shader;
+        const Shader* replacement;
+        int tag, materialValue;
+        int expected;
+    } kCases[] = {
+        {opaque, nullptr, renderType, -1, 0},           // no replacement: the active sub-shader
+        {opaque, replacement, -1, -1, 0},               // no tag: sub-shader 0 of the replacement
+        {opaque, replacement, renderType, -1, 1},       // the shader's own value "Opaque"
+        {untagged, replacement, renderType, -1, -1},    // neither the material nor the shader has it
+        {untagged, replacement, renderType, cutoutValue, 0}, // the material's override decides
+        {opaque, replacement, renderType, otherValue, -1},   // a value no replacement sub-shader has
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(c.expected, CalculateSubShaderIndexToUse(c.shader, c.replacement, c.tag, c.materialValue))
+            << c.shader->GetName() << " tag " << c.tag << " value " << c.materialValue;
+
+    // The first form reads the material's sorted override tags.
+    SharedMaterialData material;
+    material.overrideTags.push_back(std::make_pair(renderType, cutoutValue));
+    EXPECT_EQ(0, CalculateSubShaderIndexToUse(untagged, ShaderReplaceData(replacement, renderType), material));
+    SharedMaterialData plain;
+    EXPECT_EQ(-1, CalculateSubShaderIndexToUse(untagged, ShaderReplaceData(replacement, renderType), plain));
+    EXPECT_EQ(1, CalculateSubShaderIndexToUse(opaque, ShaderReplaceData(replacement, renderType), plain));
+    (void)opaqueValue;
+
+    // Drawn: an untagged object is left out under replacement; the tagged one draws with the
+    // replacement's "Opaque" sub-shader (its pass paints the material's colour).
+    Camera* camera = MakeCamera();
+    MakeQuad(MakeMaterial(untagged, ColorRGBAf(1, 0, 0, 1)), -1.2f, 0, -6);
+    MakeQuad(MakeMaterial(opaque, ColorRGBAf(0, 1, 0, 1)), 1.2f, 0, -6);
+    const std::vector<uint8_t> pixels = Render(*camera, kRenderPathForward, replacement, renderType);
+    EXPECT_EQ(1, m_Opaque);
+    EXPECT_TRUE(Is(At(pixels, kSize / 4, kSize / 2), 0, 0, 0));
+    EXPECT_TRUE(Is(At(pixels, kSize * 3 / 4, kSize / 2), 0, 255, 0));
+}
+
+// ---- batching ----------------------------------------------------------------------------------
+
+struct DrawRecorder
+{
+    static std::vector<std::string>& Calls()
+    {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+    static void Single(const RenderNodeQueue&, unsigned node, const ChannelAssigns&, int)
+    {
+        Calls().push_back("single " + std::to_string(node));
+    }
+    static void Record(const char* kind, const RenderMultipleData& data)
+    {
+        std::string text = std::string(kind) + " x" + std::to_string(data.count);
+        for (unsigned i = 0; i < data.count; ++i)
+            text += " " + std::to_string(data.instances[i].nodeIndex);
+        Calls().push_back(text + (data.dynamicBatching ? " dynamic" : ""));
+    }
+    static void BatchA(const RenderNodeQueue&, const RenderMultipleData& data, const ChannelAssigns&) { Record("A", data); }
+    static void BatchB(const RenderNodeQueue&, const RenderMultipleData& data, const ChannelAssigns&) { Record("B", data); }
+};
+
+TEST_F(RenderLoopPixelTest, BatchesEndWhenTheCallbacksOrThePassChange)
+{
+    Shader* bound = CheckedShader("Test/Bound", "\"Queue\" = \"Geometry\"", {{nullptr, kColourProgram}});
+    // A pass whose program reads no vertex attribute at all.
+    const std::string noPositions = "#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }\n#endif\n"
+                                    "#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n";
+    Shader* unbound = MakeShader("Test/Unbound", "\"Queue\" = \"Geometry\"", {{nullptr, noPositions}}, false);
+    Material* material = MakeMaterial(bound, ColorRGBAf(1, 1, 1, 1));
+    Material* unboundMaterial = MakeMaterial(unbound, ColorRGBAf(1, 1, 1, 1));
+    // Nodes 0, 1 and 3 share batch draw A, node 2 has B; all may join multi-node batches.
+    RenderNodeQueue queue(kMemTempAlloc);
+    dynamic_array<RenderNode>& nodes = queue.GetNodesInternal();
+    nodes.resize_uninitialized(4);
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        RenderNode& node = nodes[i];
+        std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
+        node.rendererData.transformInfo.worldMatrix.SetIdentity();
+        node.renderCallback = &DrawRecorder::Single;
+        node.renderMultipleCallback = i == 2 ? &DrawRecorder::BatchB : &DrawRecorder::BatchA;
+        node.batchingFlags = kBatchingFlagMultiNode;
+    }
+    queue.SetNodeCount(4);
+    SharedMaterialData* data = material->AcquireSharedMaterialData();
+    SharedMaterialData* unboundData = unboundMaterial->AcquireSharedMaterialData();
+    ZazovoDor::Pass* pass = bound->GetShader()->GetSubShader(0).GetPass(0);
+    ZazovoDor::Pass* unboundPass = unbound->GetShader()->GetSubShader(0).GetPass(0);
+    const struct
+    {
+        bool vertexBound, multiPass;
+        std::vector<unsigned> nodes;
+        std::vector<std::string> calls;
+    } kCases[] = {
+        // A change of batch callback draws the pending batch first; a lone instance draws singly.
+        {true, false, {0, 1, 2, 3}, {"A x2 0 1 dynamic", "single 2", "single 3"}},
+        {true, false, {0, 1, 3}, {"A x3 0 1 3 dynamic"}},
+        // A multi-pass sub-shader's pass batches without dynamic batching.
+        {true, true, {0, 1}, {"A x2 0 1"}},
+        // A pass that does not read positions draws every instance at once and alone.
+        {false, false, {0, 1}, {"single 0", "single 1"}},
+    };
+    for (const auto& c : kCases)
+    {
+        DrawRecorder::Calls().clear();
+        RenderLoopStats stats;
+        BatchRenderer batch(stats, queue, true, false);
+        batch.ApplyShaderPass(*g_SharedPassContext, c.vertexBound ? *data : *unboundData, c.vertexBound ? bound : unbound,
+                              c.vertexBound ? pass : unboundPass, 0, 0, c.multiPass, nullptr);
+        ASSERT_NE(nullptr, batch.GetChannels());
+        for (unsigned node : c.nodes)
+            batch.Add(node, 0);
+        if (!c.vertexBound)
+        {
+            EXPECT_FALSE(batch.HasPendingInstances());
+        }
+        batch.Flush();
+        EXPECT_EQ(c.calls, DrawRecorder::Calls());
+    }
+    data->Release(kMemMaterial);
+    unboundData->Release(kMemMaterial);
+    nodes.resize_uninitialized(0);
+    queue.SetNodeCount(0);
+}
+
+TEST_F(RenderLoopPixelTest, ASubShaderThatCannotRunHereFallsToTheNextAndAShaderWithoutOneDrawsNothing)
+{
+    // Sub-shader 0 has programs for another renderer only; sub-shader 1 paints green.
+    const char* const foreignPass = "Pass { Tags { \"LightMode\" = \"ForwardBase\" } ZTest Always ZWrite Off Cull Off\n"
+                                    "  Program \"vp\" { SubProgram \"d3d11 \" { GpuProgramIndex 0 } }\n"
+                                    "  Program \"fp\" { SubProgram \"d3d11 \" { GpuProgramIndex 0 } } }\n";
+    const char* const glesPass = "Pass { Tags { \"LightMode\" = \"ForwardBase\" } ZTest Always ZWrite Off Cull Off\n"
+                                 "  Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 1 } SubProgram \"gles3 \" { GpuProgramIndex 1 } }\n"
+                                 "  Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 1 } SubProgram \"gles3 \" { GpuProgramIndex 1 } } }\n";
+    const std::string twoSubShaders = std::string("Shader \"Test/TwoWays\" {\nSubShader { ") + foreignPass + "}\nSubShader { " +
+                                      glesPass + "}\nFallback Off\n}\n";
+    Shader* twoWays = MakeShaderFromSource("Test/TwoWays", twoSubShaders,
+                                           {FixedProgram("1.0, 0.0, 0.0, 1.0"), FixedProgram("0.0, 1.0, 0.0, 1.0")});
+    ASSERT_TRUE(twoWays->IsSupported());
+    ASSERT_EQ(1, twoWays->GetShader()->GetSubShaderCount());
+    EXPECT_EQ(0, twoWays->GetShader()->GetPathSubShaderIndex(ZazovoDor::kPathForward));
+    EXPECT_EQ(1, twoWays->GetShader()->GetSubShader(0).GetValidPassCount());
+    const std::string foreignOnly = std::string("Shader \"Test/ForeignOnly\" {\nSubShader { ") + foreignPass +
+                                    "}\nFallback Off\n}\n";
+    Shader* foreign = MakeShaderFromSource("Test/ForeignOnly", foreignOnly, {FixedProgram("1.0, 0.0, 0.0, 1.0")});
+    EXPECT_FALSE(foreign->IsSupported());
+
+    Camera* camera = MakeCamera();
+    MakeQuad(MakeMaterial(twoWays, ColorRGBAf(1, 1, 1, 1)), 1.2f, 0, -6);
+    MakeQuad(MakeMaterial(foreign, ColorRGBAf(1, 1, 1, 1)), -1.2f, 0, -6);
+    const std::vector<uint8_t> pixels = Render(*camera, kRenderPathForward);
+    const realdraw::Pixel right = At(pixels, kSize * 3 / 4, kSize / 2);
+    EXPECT_TRUE(Is(right, 0, 255, 0)) << right.r << " " << right.g << " " << right.b;
+    // Without the built-in error shader (this fixture loads none) the unsupported shader has no
+    // form to draw with: the object is left out.
+    const realdraw::Pixel left = At(pixels, kSize / 4, kSize / 2);
+    EXPECT_TRUE(Is(left, 0, 0, 0)) << left.r << " " << left.g << " " << left.b;
+}
+} // namespace RenderLoopPixelTests
