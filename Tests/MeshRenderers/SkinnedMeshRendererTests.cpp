@@ -464,4 +464,39 @@ TEST_F(SkinnedMeshRendererTest, BoundsComeFromTheBonesOnceOrEveryUpdateWhenOffsc
     EXPECT_EQ(stored.GetCenter(), scene.renderer->GetStoredLocalAABB().GetCenter());
     EXPECT_TRUE(scene.renderer->IsInPendingUpdateList()) << "updated again next frame";
 }
+
+TEST_F(SkinnedMeshRendererTest, LastFramesSkinIsKeptForMotionVectorsUntilTheyAreSwitchedOff)
+{
+    SkinnedScene scene = MakeScene();
+    scene.renderer->BecameVisible();
+    ASSERT_EQ(1u, SkinFrame().size());
+    SharedGfxBuffer* first = scene.renderer->GetSkinBuffer();
+    ASSERT_NE(nullptr, first);
+    // The render loop stores the frame: this skin becomes the previous one, the next skin goes elsewhere.
+    scene.renderer->UpdatePreviousFrameData();
+    EXPECT_EQ(first, scene.renderer->GetPreviousSkinBuffer());
+    ASSERT_EQ(1u, SkinFrame().size());
+    ASSERT_NE(nullptr, scene.renderer->GetSkinBuffer());
+    EXPECT_NE(first->GetBuffer(), scene.renderer->GetSkinBuffer()->GetBuffer());
+    EXPECT_EQ(first, scene.renderer->GetPreviousSkinBuffer());
+
+    // A node drawn with last positions reads the previous skin as a further stream.
+    RenderNodeQueue queue(kMemTempAlloc);
+    BaseRenderer* renderers[1] = {scene.renderer};
+    AddRenderersToRenderNodeQueue(renderers, 1, queue);
+    ASSERT_EQ(1u, queue.GetNodeCount());
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    m_Device->ClearLog();
+    queue.GetNode(0).renderWithLastPositionCallback(queue, 0, channels, 0);
+    ASSERT_EQ(1u, m_Device->GetDraws().size());
+    EXPECT_EQ(static_cast<RecordingGfxBuffer*>(scene.renderer->GetSkinBuffer()->GetBuffer())->GetId(),
+              m_Device->GetDraws()[0].vertexBuffer);
+    queue.Cleanup();
+
+    scene.renderer->SetSkinnedMeshMotionVectors(false);
+    EXPECT_EQ(nullptr, scene.renderer->GetPreviousSkinBuffer());
+    scene.renderer->UpdatePreviousFrameData();
+    EXPECT_EQ(nullptr, scene.renderer->GetPreviousSkinBuffer()) << "no swap without motion vectors";
+}
 } // namespace SkinnedMeshRendererTests
