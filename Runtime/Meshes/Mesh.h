@@ -199,6 +199,9 @@ public:
     // This mesh becomes source's vertices moved by matrix (normals and tangents turned and
     // normalised), with source's indices, sub-meshes, colours and texture coordinates.
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+    // Takes from's index buffer and sub-meshes (from: a record of source the caller holds) and
+    // source's colour byte order; the vertices are the caller's.
+    void CopyIndicesAndSubMeshes(const Mesh& source, const SharedMeshData& from);
     // Bounds of the vertices each bone moves, in that bone's space; empty when a bone index is out
     // of range. Kept until positions, indices, bone weights or bind poses change.
     const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();

@@ -116,6 +116,18 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
     ClearSkinCache();
 }
 
+void Mesh::CopyIndicesAndSubMeshes(const Mesh& source, const SharedMeshData& from)
+{
+    if (&from != m_SharedMeshData)
+    {
+        UnshareMeshData();
+        m_SharedMeshData->m_IndexBuffer = from.m_IndexBuffer;
+        m_SharedMeshData->m_SubMeshes = from.m_SubMeshes;
+    }
+    m_MeshStateFlags = (uint8_t)((m_MeshStateFlags & ~kVertexColorsSwizzled) | (source.m_MeshStateFlags & kVertexColorsSwizzled));
+    SetChannelsDirty(1u, true);
+}
+
 void Mesh::UpdateVertexFormat()
 {
     const GraphicsCaps& caps = GetGraphicsCaps();

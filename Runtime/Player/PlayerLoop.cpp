@@ -236,6 +236,8 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
     Hook(PlayerLoopCallbacks::kPostLateUpdateParticleSystemEndUpdateAll);
     if (graphics != nullptr && graphics->updateAllRenderers != nullptr)
         graphics->updateAllRenderers();
+    if (gNeedToPerformRendering && DeviceValid(device) && graphics != nullptr && graphics->updateAllSkinnedMeshes != nullptr)
+        graphics->updateAllSkinnedMeshes();
     Hook(PlayerLoopCallbacks::kFreeSlot36);
     if (hook != nullptr)
         hook->Execute();

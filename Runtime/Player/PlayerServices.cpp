@@ -22,6 +22,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GarbageCollection/GarbageCollector.h"
 #include "Runtime/Meshes/Renderers/MeshRendererPrimitives.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/Managers/GameManagerPersistence.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Objects/EventManager.h"
@@ -313,6 +314,26 @@ void PlayerCleanupPersistentManager()
 
 namespace
 {
+// Skinned renderers read the player's "gpuSkinning" and the current quality level's blend weights.
+bool PlayerGpuSkinningEnabled()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->gpuSkinning;
+}
+
+int PlayerQualityBlendWeights()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().blendWeights : 4;
+}
+
+const SkinnedMeshSettingsFunctions kPlayerSkinnedMeshSettings = {&PlayerGpuSkinningEnabled, &PlayerQualityBlendWeights};
+
+const SkinnedMeshSettingsFunctions& GetPlayerSkinnedMeshSettingsFunctions()
+{
+    return kPlayerSkinnedMeshSettings;
+}
+
 // The upload manager's frame step with the current quality level's slice and ring size.
 void AsyncUploadFrameStep()
 {
@@ -387,6 +408,7 @@ void InstallPlayerServices()
     AsyncUploadManager::StaticInitialize();
     SetAsyncUploadServices(GetPlayerAsyncUploadServices());
     SetPrimitiveFunctions(GetMeshRendererPrimitiveFunctions());
+    SetSkinnedMeshSettingsFunctions(&GetPlayerSkinnedMeshSettingsFunctions());
     // The forwarding implementation over the persistent manager is the production one.
     SetResourcePersistence(nullptr);
     InstallPlayerDataArchiveFactory();
@@ -459,6 +481,7 @@ void UninstallPlayerServices()
     SetReflectionProbeServices(nullptr);
     UnregisterAssetReferenceRoots();
     SetPrimitiveFunctions(nullptr);
+    SetSkinnedMeshSettingsFunctions(nullptr);
     SetAsyncUploadServices(nullptr);
     AsyncUploadManager::StaticDestroy();
     SetAssetCollectionServices(nullptr);
@@ -704,6 +727,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          LaterState(FunctionAddress(GetScriptExecutionOrderFunction()))},
         {"SetRectTransformSpriteFunctions", "sprites", LaterState(UI::GetRectTransformSpriteFunctions())},
         {"SetPrimitiveFunctions", "meshes", StateOf(GetPrimitiveFunctions(), GetMeshRendererPrimitiveFunctions())},
+        {"SetSkinnedMeshSettingsFunctions", "player and quality settings",
+         StateOf(GetSkinnedMeshSettingsFunctions(), &GetPlayerSkinnedMeshSettingsFunctions())},
         {"SetAsyncUploadServices", "texture upload manager",
          StateOf(GetAsyncUploadServices(), GetPlayerAsyncUploadServices())},
         // The player's own calls into the subsystems its start-up steps and frame wait for.

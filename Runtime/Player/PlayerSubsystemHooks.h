@@ -75,6 +75,8 @@ struct PlayerGraphicsHooks
     void (*renderOffscreenCameras)();
     void (*renderCameras)();
     void (*updateAllRenderers)();
+    // Skins the visible skinned meshes of a frame that renders, on a valid device.
+    void (*updateAllSkinnedMeshes)();
 };
 
 // The settings, time, input, screen and preference managers. Every entry is optional; an absent

@@ -36,6 +36,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shaders/Compute/ComputeShader.h"
 #include "Runtime/Shaders/Programs/ShaderVariantCollection.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -81,6 +82,7 @@ void RegisterAllClasses()
     RegisterClass_MeshFilter();
     RegisterClass_Renderer();
     RegisterClass_MeshRenderer();
+    RegisterClass_SkinnedMeshRenderer();
     RegisterClass_ComputeShader();
     RegisterClass_ShaderVariantCollection();
     RegisterClass_RenderTexture();

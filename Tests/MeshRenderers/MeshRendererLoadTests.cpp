@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "MeshRendererTestSupport.h"
 #include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
@@ -104,6 +106,51 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
         EXPECT_EQ(1, renderer->GetMaterialCount()) << go->GetName();
     }
     EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil"}), owners);
+}
+
+TEST_F(MeshRendererLoadTest, TheDemoLevelsCylinderIsSkinnedFromTheArmAndTheHand)
+{
+    const std::string app = m_Dir + "/demo";
+    ASSERT_EQ(0, system(("'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null").c_str()));
+    const std::string level = app + "/resources/Data/level0";
+    // The level names its shared assets file by name, found in the data folder.
+    char previous[4096];
+    ASSERT_NE(nullptr, getcwd(previous, sizeof(previous)));
+    ASSERT_EQ(0, chdir((app + "/resources/Data").c_str()));
+    struct Restore
+    {
+        const char* folder;
+        ~Restore()
+        {
+            if (chdir(folder) != 0)
+                ADD_FAILURE() << folder;
+        }
+    } restore{previous};
+    LogCapture log;
+    std::vector<SkinnedMeshRenderer*> renderers;
+    for (int64_t pathID = 1; pathID < 64; ++pathID)
+        if (Object* object = ReadObjectFromPersistentManager(GetPersistentManager().GetInstanceIDFromPathAndFileID(level, pathID)))
+            if (SkinnedMeshRenderer* renderer = dynamic_cast<SkinnedMeshRenderer*>(object))
+                renderers.push_back(renderer);
+    ASSERT_EQ(1u, renderers.size());
+    SkinnedMeshRenderer& renderer = *renderers[0];
+    ASSERT_NE(nullptr, renderer.GetGameObjectPtr());
+    EXPECT_STREQ("Right Arm", renderer.GetGameObjectPtr()->GetName());
+    Mesh* mesh = renderer.GetMesh();
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_STREQ("DemoCylinder", mesh->GetName());
+    renderer.UpdateCachedMesh();
+    ASSERT_EQ(2u, renderer.GetBones().size());
+    Transform* hand = renderer.GetBones()[0];
+    ASSERT_NE(nullptr, hand);
+    EXPECT_STREQ("Right Hand", hand->GetGameObjectPtr()->GetName());
+
+    Transform* arm = renderer.GetBones()[1];
+    ASSERT_NE(nullptr, arm);
+    EXPECT_STREQ("Right Arm", arm->GetGameObjectPtr()->GetName());
+    EXPECT_EQ(2, renderer.GetBindposeCount());
+    EXPECT_EQ(1, renderer.GetBlendShapeWeights().empty() ? 1 : 0) << "no stored weights: the bulge is off";
+    EXPECT_EQ(0u, log.Count("Bone influences do not match bones."));
 }
 } // namespace MeshRendererLoadTests
 #endif

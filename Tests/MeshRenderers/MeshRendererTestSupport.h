@@ -15,6 +15,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
@@ -43,6 +44,7 @@ inline void RegisterMeshRendererClasses()
     RegisterClass_Mesh();
     RegisterClass_MeshFilter();
     RegisterClass_MeshRenderer();
+    RegisterClass_SkinnedMeshRenderer();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();

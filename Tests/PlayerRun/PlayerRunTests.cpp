@@ -31,6 +31,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceFactory.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/SharedGfxBuffer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/Player/Graphics/PlayerGraphicsDevice.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -105,6 +110,85 @@ void ClearFrameToGreen()
         gFirstFrameDeltaTime = values.GetVectorParam(kShaderVecDeltaTime);
     }
     ++gRunFrames;
+}
+
+
+// A skinned arm on level0's "Right Arm": its upper ring on the arm's own transform, its lower ring on
+// "Right Hand" one unit below, which the game turns; the frame hook after the skinning pass reads it.
+bool AddSkinnedArm(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
+{
+    if (gameObjects.size() < 4)
+        return false;
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->SetName("SkinnedArm");
+    const Vector3f positions[4] = {{-0.1f, 0, 0}, {0.1f, 0, 0}, {-0.1f, -2, 0}, {0.1f, -2, 0}};
+    const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    mesh->SetVertices(positions, 4);
+    mesh->SetNormals(normals, 4);
+    const uint16_t triangles[6] = {0, 1, 3, 0, 3, 2};
+    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+    BoneInfluence bones[4] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}},
+                              {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}};
+    mesh->SetBoneWeights(bones, 4);
+    Matrix4x4f poses[2];
+    poses[0].SetIdentity();
+    poses[1].SetTranslate(Vector3f(0, 1, 0));
+    mesh->SetBindposes(poses, 2);
+    mesh->RecalculateBounds();
+    extra.push_back(mesh);
+    std::string error;
+    SkinnedMeshRenderer* renderer =
+        static_cast<SkinnedMeshRenderer*>(AddComponent(*gameObjects[2], kClassID_SkinnedMeshRenderer, nullptr, &error));
+    if (renderer == nullptr)
+        return false;
+    dynamic_array<PPtr<Transform> > boneList;
+    boneList.push_back(PPtr<Transform>(gameObjects[2]->GetTransformPtr()->GetInstanceID()));
+    boneList.push_back(PPtr<Transform>(gameObjects[3]->GetTransformPtr()->GetInstanceID()));
+    renderer->Setup(mesh, boneList);
+    renderer->SetQuality(1);
+    extra.push_back(renderer);
+    return true;
+}
+
+std::atomic<int> gSkinFrames(0);
+std::atomic<bool> gSkinnedByThePass(false);
+Vector3f gBakedHandTip(0, 0, 0);
+
+// After the frame's skinning pass: the first frame makes the renderer visible, as culling would, and
+// turns the hand; a later frame finds the skin the pass made and bakes the pose.
+void InspectSkinnedArm()
+{
+    dynamic_array<Object*> renderers(kMemTempAlloc);
+    Object::FindObjectsOfType(kClassID_SkinnedMeshRenderer, renderers);
+    if (renderers.size() != 1)
+        return;
+    SkinnedMeshRenderer& renderer = *static_cast<SkinnedMeshRenderer*>(renderers[0]);
+    const int frame = gSkinFrames++;
+    if (frame == 0)
+    {
+        EXPECT_EQ(nullptr, renderer.GetSkinBuffer());
+        if (Transform* hand = FindActiveTransformWithPath("Demo Root/Right Arm/Right Hand"))
+            hand->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707963f));
+        renderer.BecameVisible();
+        return;
+    }
+    if (frame == 1)
+    {
+        // No node was drawn: only the pass can have made the skin.
+        gSkinnedByThePass = renderer.IsInSkinningList() && renderer.GetSkinBuffer() != nullptr &&
+                            renderer.GetSkinBuffer()->GetBuffer() != nullptr;
+        Mesh* baked = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+        baked->Reset();
+        renderer.BakeMesh(*baked);
+        if (baked->GetVertexCount() == 4)
+        {
+            Vector3f out[4];
+            baked->ExtractVertexArray(out);
+            gBakedHandTip = out[2];
+        }
+        DestroySingleObject(baked);
+    }
 }
 
 GfxDevice* NoRealDevice(GfxDeviceRenderer)
@@ -434,4 +518,27 @@ TEST(PlayerRun, TheCameraDrawsTheOpaqueCubeAndBlendsTheQuadOverIt)
         EXPECT_NEAR(s.g, p[1], 2) << s.what << " at (" << px << ", " << py << ")";
         EXPECT_NEAR(s.b, p[2], 2) << s.what << " at (" << px << ", " << py << ")";
     }
+}
+
+TEST(PlayerRun, ASkinnedRendererInTheLevelIsSkinnedByTheFramesPassAndBakesItsTurnedHand)
+{
+    if (!TestSupport::ClaimEngineStart())
+        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    RunFolders folders;
+    ASSERT_FALSE(folders.root.empty());
+    TestSupport::AddDemoLevelWriter(&AddSkinnedArm);
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFreeSlot36] = &InspectSkinnedArm;
+    RunResult result;
+    RunPlayerFromGraphics(folders.app, folders.storage, kEndByQuit, result);
+    EXPECT_EQ(0, result.code) << result.console;
+    EXPECT_TRUE(result.sceneLoaded);
+    EXPECT_GE(gSkinFrames.load(), 2);
+    EXPECT_TRUE(gSkinnedByThePass.load());
+    // The hand's corner (-0.1, -1) from the hand, turned 90 degrees about z at the hand, is (1, -0.1)
+    // from it, in the arm's space.
+    EXPECT_NEAR(1.0f, gBakedHandTip.x, 1e-4f);
+    EXPECT_NEAR(-1.1f, gBakedHandTip.y, 1e-4f);
+    EXPECT_EQ(std::string::npos, result.console.find("Bone influences do not match bones.")) << result.console;
+    EXPECT_NE(std::string::npos, result.console.find("Memory leak report: no allocation left\n")) << result.console;
+    EXPECT_EQ(0u, result.leftAfterCleanup);
 }

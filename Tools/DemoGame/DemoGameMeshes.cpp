@@ -9,6 +9,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Tests/Support/DemoGameWriter.h"
@@ -164,6 +165,23 @@ bool AddDemoMeshFilters(const std::vector<GameObject*>& gameObjects, std::vector
         return false;
     }
     extra.push_back(renderer);
+
+    // The cylinder on "Right Arm" is skinned: its lower ring follows "Right Hand" (one unit below the
+    // arm), its upper ring the arm itself, so it hangs from the arm and bends with the hand.
+    if (gameObjects.size() < 4)
+        return false;
+    SkinnedMeshRenderer* skinned =
+        static_cast<SkinnedMeshRenderer*>(AddComponent(*gameObjects[2], kClassID_SkinnedMeshRenderer, nullptr, &error));
+    if (skinned == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
+        return false;
+    }
+    dynamic_array<PPtr<Transform> > bones;
+    bones.push_back(PPtr<Transform>(gameObjects[3]->GetTransformPtr()->GetInstanceID()));
+    bones.push_back(PPtr<Transform>(gameObjects[2]->GetTransformPtr()->GetInstanceID()));
+    skinned->Setup(meshes[2], bones);
+    extra.push_back(skinned);
     return true;
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshNodeBatching.h"
 #include "Runtime/Meshes/Renderers/MeshNodeData.h"
 #include "Runtime/Meshes/Renderers/MeshNodeDrawing.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -381,8 +382,7 @@ bool MeshRenderer::FillMeshNode(RenderNode& node, PerThreadPageAllocator& alloca
                          (staticBatchIndex == 0 ? (uint32_t)kBatchingFlagNotStaticBatched : 0u);
     node.renderCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
     node.renderWithLastPositionCallback = nullptr;
-    // Several mesh nodes drawn as one call wait for the mesh batching pass; each node draws alone.
-    node.renderMultipleCallback = nullptr;
+    node.renderMultipleCallback = &RenderMultipleMeshes;
     node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
     return true;
 }

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Player/Graphics/GLESLevelSelection.h"
 #include "Runtime/Player/Graphics/ScreenshotWriter.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -66,9 +67,15 @@ void EngineUpdateAllRenderers()
     RenderManager::UpdateAllRenderers();
 }
 
+void EngineUpdateAllSkinnedMeshes()
+{
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateRender, nullptr);
+}
+
 const PlayerGraphicsHooks kEnginePlayerGraphicsHooks = {
     &InitializeEnginePlayerGfxDevice, &DestroyEnginePlayerGfxDevice,
     &EngineRenderOffscreenCameras, &EngineRenderCameras, &EngineUpdateAllRenderers,
+    &EngineUpdateAllSkinnedMeshes,
 };
 
 // Super size: the frame is drawn again for each of n x n tiles and every tile pixel (x, y) lands
