@@ -32,6 +32,7 @@ TEST(PlayedCommandBuffers, AScriptsBufferClearsDrawsIntoATargetBlitsAndPutsTheSc
         // A buffer on a camera's last event ran after the camera's red clear, in its target.
         {"Rows: event camera buffers 1\n", 1},
         {"Rows: event camera target after its event 00FFFF\n", 1},
+        {"Rows: Render of the event camera: ok\n", 1},
         // Logged once however many frames run the buffer.
         {"CommandBuffer: temporary render texture _NeverGotInTheGame not found while executing Missing buffer "
          "(SetRenderTarget)",

@@ -24,6 +24,7 @@ public class DemoQuad : DavaVurudirov
     CommandBuffer m_Missing;
     CommandBuffer m_Event;
     RenderTexture m_CameraTarget;
+    Camera m_EventCamera;
     int m_Frames;
 
     static void Row(string label, Action action)
@@ -87,7 +88,7 @@ public class DemoQuad : DavaVurudirov
         m_Event.ClearRenderTarget(false, true, new Color(0, 1, 1, 1));
         // Off-screen cameras render before the on-screen ones, so the last camera of a frame (the one a
         // buffer run afterwards calls the camera target) is still the demo's, drawing to the screen.
-        Camera eventCamera = new GameObject("Event Camera").AddComponent<Camera>();
+        Camera eventCamera = m_EventCamera = new GameObject("Event Camera").AddComponent<Camera>();
         eventCamera.clearFlags = CameraClearFlags.SolidColor;
         eventCamera.backgroundColor = new Color(1, 0, 0, 1);
         eventCamera.targetTexture = m_CameraTarget;
@@ -106,7 +107,14 @@ public class DemoQuad : DavaVurudirov
         GL.LoadOrtho();
         Graphics.ExecuteCommandBuffer(m_Buffer);
         Graphics.ExecuteCommandBuffer(m_Missing);
-        if (++m_Frames == 3)
+        if (++m_Frames == 2)
+        {
+            // A script's own render of the camera runs its event too: the target is cyan again after it.
+            m_EventCamera.backgroundColor = new Color(0, 0, 1, 1);
+            Row("Render of the event camera", () => m_EventCamera.Render());
+            m_EventCamera.backgroundColor = new Color(1, 0, 0, 1);
+        }
+        if (m_Frames == 3)
         {
             Debug.Log("Rows: screen bound after the run " + (RenderTexture.active == null));
             RenderTexture.active = m_Target;
