@@ -221,3 +221,28 @@ TEST_F(CameraCubemapTest, AnEmptyMaskStillTakesItsTemporaryTargetAndGivesItBack)
     EXPECT_EQ(before + 1, pool.GetTempBufferCount()) << "one temporary was made";
     EXPECT_EQ(0, pool.GetTakenCount()) << "and returned";
 }
+
+TEST_F(CameraCubemapTest, ACubemapTakesEachRenderedFaceIntoItsPixels)
+{
+    Camera& camera = MakeCamera(Vector3f(0, 0, 0));
+    camera.SetClearFlags(Camera::kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    Cubemap& cubemap = Make<Cubemap>(Cubemap::GetClassIDStatic());
+    cubemap.InitTexture(16, 16, kTexFormatARGB32Bit, Texture2D::kNoneInitFlags, 6);
+    cubemap.SetIsReadable(true);
+    for (int face = 0; face < 6; ++face)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                cubemap.SetPixel(face, x, y, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+
+    // Faces +X and -Z only: they take the camera's background, the others keep their blue.
+    ASSERT_TRUE(camera.StandaloneRenderToCubemap(&cubemap, (1 << 0) | (1 << 5)));
+    EXPECT_EQ(kTexColorSpaceSRGB, cubemap.GetStoredColorSpace());
+    for (int face = 0; face < 6; ++face)
+    {
+        const ColorRGBAf pixel = cubemap.GetPixel(face, 8, 8);
+        const bool rendered = face == 0 || face == 5;
+        EXPECT_NEAR(rendered ? 1.0f : 0.0f, pixel.r, 0.01f) << face;
+        EXPECT_NEAR(rendered ? 0.0f : 1.0f, pixel.b, 0.01f) << face;
+    }
+}
