@@ -33,6 +33,7 @@ struct RenderLoop;
 class RenderTexture;
 class Shader;
 class ShaderPassContext;
+class Texture;
 class Transform;
 struct CullingParameters;
 struct CullResults;
@@ -352,6 +353,10 @@ public:
     // A script's render: updates renderers, culls even when disabled and renders, then puts the
     // device state back (unless kRenderFlagKeepDeviceState).
     void StandaloneRender(int renderFlags, Shader* replacement, const std::string& replacementTag);
+    // Renders the faces of faceMask (bit i: face i, +X to -Z) from the camera's position into a readable
+    // RGB24 or ARGB32 cube map or a cube render texture; false, with the error, when it cannot.
+    bool StandaloneRenderToCubemap(Texture* target, int faceMask, CustomCullFunction cullCallback = nullptr,
+                                   void* userData = nullptr);
     void StandaloneSetup(ShaderPassContext& context);
     bool IsCurrentlyRendering() const { return m_IsRendering; }
     bool IsRendering() const { return m_IsRendering; }
@@ -398,10 +403,6 @@ public:
     // Script render buffers (an owning render texture's instance ID and its surface; no surface: the
     // back buffer's). Mixed or differently sized buffers are refused with an error.
     void SetTargetBuffersScript(int count, const ScriptingRenderBuffer* colors, const ScriptingRenderBuffer* depth);
-    // Renders the masked faces (+X to -Z) from the camera's position into a readable 24/32-bit
-    // Cubemap or a cube render texture; the camera is left as it was. False, mostly with an error,
-    // when the target or the device cannot take it. The cull callback filters every visible list.
-    bool StandaloneRenderToCubemap(Texture* target, int faceMask, CustomCullFunction cullCallback, void* userData);
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

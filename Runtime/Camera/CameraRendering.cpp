@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/Base/CubemapFaceBases.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
@@ -32,7 +31,6 @@
 #include "Runtime/Shaders/Base/ShaderKeywords.h"
 #include "Runtime/Shaders/Materials/MaterialTextureInfo.h"
 #include "Runtime/Shaders/Passes/GlobalShaderProperties.h"
-#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -797,138 +795,4 @@ void RestoreRenderState(CameraRenderOldState& state, ShaderPassContext& context)
         context.properties.SetTextureProperty(DepthTextureName(), state.depthTexture);
     if (state.hasDepthNormalsTexture)
         context.properties.SetTextureProperty(DepthNormalsTextureName(), state.depthNormalsTexture);
-}
-
-// ---- cube-map renders -----------------------------------------------------------------------------
-
-namespace
-{
-void LogCubemapRenderError(const char* message, int instanceID)
-{
-    DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeError, instanceID);
-}
-
-// A readable cube map in a plain 24- or 32-bit format, or a cube render texture.
-bool CheckCubemapTarget(Texture* target, int instanceID, Cubemap*& cubemap, RenderTexture*& renderTexture)
-{
-    cubemap = target != nullptr && target->IsDerivedFrom(Cubemap::GetClassIDStatic()) ? static_cast<Cubemap*>(target) : nullptr;
-    renderTexture =
-        target != nullptr && target->IsDerivedFrom(RenderTexture::GetClassIDStatic()) ? static_cast<RenderTexture*>(target) : nullptr;
-    if (cubemap == nullptr && renderTexture == nullptr)
-    {
-        LogCubemapRenderError("A valid Cubemap texture or render texture must be provided", target != nullptr ? instanceID : 0);
-        return false;
-    }
-    if (cubemap != nullptr)
-    {
-        if (!cubemap->IsReadable())
-        {
-            LogCubemapRenderError("Unable to render to cubemap, make sure it's marked as'Readable'", instanceID);
-            return false;
-        }
-        const int format = cubemap->GetTextureFormat();
-        if (format != -1 && format != kTexFormatRGB24Bit && format != kTexFormatARGB32Bit)
-        {
-            LogCubemapRenderError("Unsupported cubemap format - needs to be ARGB32 or RGB24", instanceID);
-            return false;
-        }
-        return true;
-    }
-    if (renderTexture->GetDimension() != kTexDimCUBE)
-    {
-        LogCubemapRenderError("Render texture must be a cubemap", instanceID);
-        return false;
-    }
-    return true;
-}
-} // namespace
-
-bool Camera::StandaloneRenderToCubemap(Texture* target, int faceMask, CustomCullFunction cullCallback, void* userData)
-{
-    Cubemap* cubemap = nullptr;
-    RenderTexture* renderTexture = nullptr;
-    if (!CheckCubemapTarget(target, GetInstanceID(), cubemap, renderTexture))
-        return false;
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    if (!caps.hasRenderTextures || !caps.hasRenderToCubemap)
-        return false;
-    AutoGfxDeviceBeginEndFrame frame;
-    if (!frame.success)
-        return false;
-
-    RenderManager::UpdateAllRenderers();
-    const int size = target->GetDataWidth();
-    GfxDevice& device = GetGfxDevice();
-    const RenderTextureFormat colorFormat = cubemap != nullptr ? device.GetDefaultRTFormat() : renderTexture->GetColorFormat();
-    const int antiAliasing = renderTexture != nullptr ? renderTexture->GetAntiAliasing() : 1;
-    RenderTexture* temp = GetRenderBufferManager().GetTempBuffer(size, size, kDepthFormat24, colorFormat, 0, 0, 0, antiAliasing);
-    if (temp == nullptr)
-    {
-        LogCubemapRenderError("Error while rendering to cubemap - failed to get temporary render texture", GetInstanceID());
-        return false;
-    }
-
-    ShaderPassContext& context = *g_SharedPassContext;
-    CameraRenderOldState old;
-    StoreRenderState(old, context);
-    if (RenderManager* manager = GetRenderManagerPtr())
-        manager->SetCurrentCamera(this);
-    RenderTexture* savedTarget = GetTargetTexture();
-    SetTargetTexture(temp);
-    CameraTemporarySettings saved;
-    GetTemporarySettings(saved);
-    // A square 90-degree frustum per face; the deferred paths draw forward here.
-    m_State.m_FieldOfView = 90.0f;
-    m_State.m_Aspect = 1.0f;
-    m_State.m_ImplicitAspect = false;
-    m_State.m_ImplicitFieldOfView = false;
-    DirtyProjection();
-    if (CalculateRenderingPath() > kRenderPathForward)
-        m_State.m_RenderingPath = kRenderPathForward;
-
-    // The face bases mirror the view, so culling is flipped.
-    device.SetUserBackfaceMode(true);
-    Matrix4x4f translate;
-    translate.SetTranslate(-GetPosition());
-    for (int face = 0; face < 6; ++face)
-    {
-        if ((faceMask & (1 << face)) == 0)
-            continue;
-        RenderTexture::SetActive(temp);
-        Matrix4x4f basis;
-        basis.SetBasisTransposed(kCubemapOrthoBases[face][0], kCubemapOrthoBases[face][1], kCubemapOrthoBases[face][2]);
-        SetWorldToCameraMatrix(basis * translate);
-
-        CullResults results;
-        results.sceneCullParameters.customCullCallback = cullCallback;
-        results.sceneCullParameters.customCullUserData = userData;
-        StandaloneCull(nullptr, std::string(), results);
-        UpdateVelocity();
-        Render(results, context, kRenderFlagEvenIfDisabled | kRenderFlagBindTarget);
-        ClearIntermediateRenderers(0);
-
-        if (cubemap != nullptr)
-            cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, device.GetInvertProjectionMatrix(), false);
-        else
-        {
-            RenderTexture::SetActive(renderTexture, 0, (CubemapFace)face);
-            device.IgnoreNextUnresolveOnCurrentRenderTarget();
-            ImageFilters::Blit(context, temp, renderTexture, ImageFilters::GetBlitCopyMaterial(), -1, false,
-                               (CubemapFace)face, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
-        }
-    }
-
-    ResetWorldToCameraMatrix();
-    SetTemporarySettings(saved);
-    SetTargetTexture(savedTarget);
-    RestoreRenderState(old, context);
-    device.SetUserBackfaceMode(false);
-    GetRenderBufferManager().ReleaseTempBuffer(temp);
-    if (cubemap != nullptr)
-    {
-        cubemap->SetStoredColorSpace(kTexColorSpaceSRGB);
-        cubemap->UpdateImageData();
-    }
-    frame.End();
-    return true;
 }
