@@ -26,9 +26,9 @@ enum
     kTintMaterialID = 1003,
     kBrokenMaterialID = 1004,
     // The reflection-probe filters' shaders, found by name in the script mapper.
-    kCubeCopyShaderID = 1101,
-    kCubeBlurShaderID = 1102,
-    kCubeBlendShaderID = 1103
+    kCubeCopyShaderID = 1201,
+    kCubeBlurShaderID = 1202,
+    kCubeBlendShaderID = 1203
 };
 
 #define OSTRA_DEMO_PASS_PROGRAMS                                                                              \
