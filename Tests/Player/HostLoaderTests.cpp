@@ -67,12 +67,17 @@ double LastNumberAfter(const std::string& output, const std::string& label)
 }
 
 // What a played world shows its scripts: they run fixed steps, see it playing, Destroy takes an
-// object, the axis follows a held key, and a component whose class is gone is named.
+// object, the axis follows a held key, a component whose class is gone is named, and a camera
+// renders the depth texture it asks for.
 void ExpectTheWorldPlayed(const std::string& output, bool heldKey)
 {
     for (const char* line : {"DemoMover 'level0 mover': Application.isPlaying True\n",
                              "DemoMover 'level0 mover': 'Demo Doomed' was destroyed by Destroy\n",
-                             "The referenced script on this Behaviour (Game Object 'Demo Floor') is missing!"})
+                             "The referenced script on this Behaviour (Game Object 'Demo Floor') is missing!",
+                             // The inset camera asks for depth and motion vectors; its frames render the
+                             // camera-sized depth texture (a fifth of 1280 x 720).
+                             "DemoMover 'level0 mover': 'Demo Side Camera' depthTextureMode 5, supportsMotionVectors True\n",
+                             "DemoMover 'level0 mover': the inset camera's depth texture is 256 x 144\n"})
         EXPECT_NE(std::string::npos, output.find(line)) << line << "\n" << output;
     EXPECT_EQ(std::string::npos, output.find("Destroy may not be called from edit mode")) << output;
     // About 50 fixed steps a second at the default fixed time step; at least 60 frames have run.

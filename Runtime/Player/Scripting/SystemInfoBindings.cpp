@@ -1,4 +1,5 @@
 // Internal calls of SystemInfo: the TV's device facts and the graphics capabilities record.
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -100,10 +101,9 @@ MonoBoolean SystemInfo_Get_Custom_PropSupportsRenderTextures()
 {
     return SystemInfoHasRenderTextures() ? 1 : 0;
 }
-// No motion-vector pass exists in this player.
 MonoBoolean SystemInfo_Get_Custom_PropSupportsMotionVectors()
 {
-    return 0;
+    return SupportsMotionVectors() ? 1 : 0;
 }
 MonoBoolean SystemInfo_Get_Custom_PropSupportsRenderToCubemap()
 {

@@ -15,6 +15,7 @@ public class DemoMover : DavaVurudirov
     bool m_DoomedReported;
     float m_HeldAxisPeak;
     bool m_Held;
+    bool m_DepthTextureReported;
 
     static string F(float value)
     {
@@ -30,6 +31,33 @@ public class DemoMover : DavaVurudirov
         Debug.Log("DemoMover '" + label + "': Application.isPlaying " + Application.isPlaying);
         m_Doomed = new GameObject("Demo Doomed");
         Destroy(m_Doomed);
+
+        // The inset camera renders its depth texture and motion vectors every frame.
+        GameObject side = GameObject.Find("Demo Side Camera");
+        Camera sideCamera = side != null ? side.GetComponent<Camera>() : null;
+        if (sideCamera != null)
+        {
+            sideCamera.depthTextureMode = DepthTextureMode.Depth | DepthTextureMode.MotionVectors;
+            Debug.Log("DemoMover '" + label + "': 'Demo Side Camera' depthTextureMode " + (int)sideCamera.depthTextureMode +
+                      ", supportsMotionVectors " + SystemInfo.supportsMotionVectors);
+        }
+    }
+
+    // Once, the camera depth texture that the render pool holds after the inset camera rendered.
+    void ReportDepthTexture()
+    {
+        if (m_DepthTextureReported)
+            return;
+        foreach (Object found in Resources.FindObjectsOfTypeAll(typeof(RenderTexture)))
+        {
+            RenderTexture texture = found as RenderTexture;
+            if (texture != null && texture.name == "Camera DepthTexture")
+            {
+                m_DepthTextureReported = true;
+                Debug.Log("DemoMover '" + label + "': the inset camera's depth texture is " + texture.width + " x " + texture.height);
+                return;
+            }
+        }
     }
 
     void FixedUpdate()
@@ -87,6 +115,8 @@ public class DemoMover : DavaVurudirov
         position.z += direction.z * speed * 0.01f;
         transform.localPosition = position;
         ++m_Frames;
+        if (m_Frames >= 2)
+            ReportDepthTexture();
         if (m_Frames == 1 || m_Frames % 60 == 0)
             Debug.Log("DemoMover '" + label + "' Update " + m_Frames + ": transform at (" + F(position.x) + ", " +
                       F(position.y) + ", " + F(position.z) + "), FixedUpdate calls " + m_FixedSteps);
