@@ -28,6 +28,7 @@
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Camera/GUI/GUITextureDraw.h"
+#include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/ScreenQuadAndDepthUtilities.h"
@@ -189,6 +190,8 @@ void CleanupEngineGraphics()
     GlobalCallbacks::Get().exitPlayMode.Unregister(&ClearIntermediateRenderersOnExitPlayMode);
     // The GUI-texture material goes with the graphics that draw it.
     CleanupGUITextureMaterial();
+    // The screen-space shadow material is an object of the world: forgotten, not destroyed.
+    CleanupScreenSpaceShadows();
     CleanupImageFilters();
     CleanupScreenQuadAndDepthUtilities();
     ShaderPassContextCleanup();

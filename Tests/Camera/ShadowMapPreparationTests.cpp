@@ -98,6 +98,8 @@ TEST(ShadowMapSize, TheMemoryBudgetHalvesTheMapUntilItFits)
         {0.001f, 0, false, 4},                    // 1 KB of memory, 0 KB budget: halved to 4 pixels, no shadow
         {0, 0, false, 4},                         // a device that reports nothing loses the shadow
         {512, 600ll * 1024 * 1024, false, 4},     // more in use than there is
+        {std::numeric_limits<float>::quiet_NaN(), 0, false, 4}, // a nonsense report
+        {1e12f, 0, false, 4},                     // past what KB in an int hold: counted as none
     };
     for (const Case& c : cases)
     {
@@ -372,4 +374,57 @@ TEST(ShadowMapPreparation, BadInputGivesNoJob)
     light.lightData = nullptr;
     EXPECT_EQ(nullptr, PrepareShadowMaps(results, light, receivers));
     sun->Release();
+}
+
+namespace
+{
+ShadowQualityValues gContextQuality;
+void ContextQuality(ShadowQualityValues& out)
+{
+    out = gContextQuality;
+}
+} // namespace
+
+TEST(ActiveLightingContext, EntriesPairLightsWithTheirCacheAndJobsOnlyWhenTheyMayHaveOne)
+{
+    SharedLightData* sun = Sun();
+    sun->m_OwnerInstanceID = 7;
+    SharedLightData* spot = Sun();
+    spot->m_Type = kLightSpot;
+    spot->m_OwnerInstanceID = 8;
+    ActiveLights lights;
+    for (SharedLightData* data : {sun, spot})
+    {
+        ActiveLight light;
+        light.lightData = data; // the active lights release these references
+        light.isOnScreen = true;
+        light.shadowedLightIndex = -1;
+        lights.lights.push_back(light);
+    }
+    lights.hasMainLight = true;
+    CullResults results;
+    ShadowMapCache* cache = CreateShadowMapCache();
+    ShadowCachingData cached;
+    cached.cascadeCount = 3;
+    StoreShadowMapInCache(cache, cached, 8);
+    const MinMaxAABB receivers(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    SetShadowQualitySource(&ContextQuality);
+    for (int shadows : {0, 1})
+    {
+        gContextQuality.shadows = shadows;
+        ActiveLightingContext context;
+        SetupActiveLightsContext(context, lights, results, cache, receivers);
+        EXPECT_TRUE(context.hasMainLight);
+        EXPECT_EQ(&lights.lights[0], context.mainLight.light);
+        EXPECT_EQ(nullptr, context.mainLight.cachedShadow);
+        EXPECT_EQ(nullptr, context.mainLight.shadowJob); // no shadowed-light entry: no job, shadows on or off
+        ASSERT_EQ(1, context.count);
+        EXPECT_EQ(&lights.lights[1], context.lights[0].light);
+        ASSERT_NE(nullptr, context.lights[0].cachedShadow);
+        EXPECT_EQ(3, context.lights[0].cachedShadow->cascadeCount);
+        CleanupActiveLightsContext(context);
+        EXPECT_EQ(0, context.count);
+    }
+    SetShadowQualitySource(nullptr);
+    DestroyShadowMapCache(cache);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -22,11 +23,13 @@
 #include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Camera/Shadows/ShadowMapCache.h"
+#include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
@@ -52,6 +55,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureMap.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Support/BuiltinShadowShaders.h"
 #include "Support/LiveObjects.h"
 #include "Support/LogCapture.h"
 #include "Support/ShaderAssetWriter.h"
@@ -130,6 +134,18 @@ const char* const kCubeReceiverProgram =
     "  lowp float lit = length(d) * _LightPositionRange.w - 0.03 > stored ? 0.25 : 1.0;\n"
     "  gl_FragColor = vec4(lit, lit, lit, 1.0);\n"
     "}\n"
+    "#endif\n";
+
+// The receiver of screen-space shadows reads the collected attenuation at its own pixel.
+const char* const kScreenReceiverProgram =
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\n"
+    "uniform highp mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform highp sampler2D _ShadowMapTexture;\n"
+    "void main() { lowp float lit = texture2D(_ShadowMapTexture, gl_FragCoord.xy / 64.0).r; gl_FragColor = vec4(lit, lit, lit, 1.0); }\n"
     "#endif\n";
 
 struct PassSpec
@@ -446,6 +462,13 @@ protected:
             neverShadowed.GetPtr()[i] = 0.0f;
         neverShadowed.Get(3, 3) = 1.0f;
         device.GetBuiltinParamValues().SetMatrixParam(kShaderMatWorldToShadow, neverShadowed);
+        if (m_DepthTexture)
+        {
+            // What the camera renders before its loops when screen-space shadows need the depth.
+            camera.RenderDepthTexture(results, *scene, *g_SharedPassContext, false);
+            RenderTexture::SetBackbufferActive();
+            device.SetViewport(RectT<int>(0, 0, kSize, kSize));
+        }
         RenderLoop* loop = CreateRenderLoop(camera);
         InitializeRenderLoopContext(&camera, *scene, loop);
         DoRenderLoop(*loop, kRenderPathForward, results, *cache, false);
@@ -467,6 +490,7 @@ protected:
     const CameraLightingServices* m_SavedServices = nullptr;
     int m_Shadowed = 0;
     int m_CachedMaps = 0;
+    bool m_DepthTexture = false;
 };
 
 TEST_F(ShadowPixelTest, ADirectionalShadowDarkensTheReceiverWhereTheCasterCoversIt)
@@ -585,5 +609,114 @@ TEST_F(ShadowPixelTest, APointShadowLandsWhereTheCubeFaceSendsIt)
     EXPECT_GT(Grey(shadowed, 56, 8), 240);
     EXPECT_GT(Grey(shadowed, 8, 8), 240);
     EXPECT_GT(Grey(shadowed, 32, 32), 240);
+}
+TEST_F(ShadowPixelTest, TheCameraRecordPlacesTheShadowFrustumAndSphere)
+{
+    Camera* camera = MakeCamera(); // at (0, 0, -10) looking along +z, 60 degrees, near 0.3, far 1000
+    struct Case
+    {
+        const char* name;
+        float qualityDistance;
+        float far;
+        int projection;
+        float shadowDistance;
+    };
+    const Case cases[] = {{"quality distance", 40, 1000, 1, 40}, {"far clip first", 40, 25, 1, 25}, {"close fit", 40, 1000, 0, 40}};
+    for (const Case& c : cases)
+    {
+        gQuality.shadowDistance = c.qualityDistance;
+        gQuality.shadowProjection = c.projection;
+        camera->SetFar(c.far);
+        SceneCullingParameters params;
+        ShadowCullData data;
+        SetupShadowCullData(*camera, ShaderReplaceData(), &params, data);
+        EXPECT_FLOAT_EQ(c.shadowDistance, data.shadowDistance) << c.name;
+        EXPECT_NEAR(0.0f, Magnitude(data.viewDirection - Vector3f(0, 0, 1)), 1e-5f) << c.name;
+        // The far planes face back along the view at the shadow distance and at the far clip.
+        EXPECT_NEAR(0.0f, data.shadowFrustumPlanes[5].GetDistanceToPoint(Vector3f(0, 0, -10 + c.shadowDistance)), 1e-3f) << c.name;
+        EXPECT_NEAR(0.0f, data.cameraFrustumPlanes[5].GetDistanceToPoint(Vector3f(0, 0, -10 + c.far)), 1e-2f) << c.name;
+        EXPECT_GT(data.shadowFrustumPlanes[5].GetDistanceToPoint(Vector3f(0, 0, -10 + c.shadowDistance - 1)), 0.0f) << c.name;
+        EXPECT_FLOAT_EQ(c.shadowDistance / c.far, data.shadowFarRatio) << c.name;
+        // Stable fit: the sphere sits 0.4 x (1 - 60 / 180) of the distance along the view.
+        const float offset = 0.4f * (1.0f - 60.0f / 180.0f);
+        EXPECT_EQ(c.projection == 1, data.useSphereCulling) << c.name;
+        if (c.projection == 1)
+        {
+            EXPECT_NEAR(-10 + offset * c.shadowDistance, data.shadowCullCenter.z, 1e-3f) << c.name;
+            EXPECT_NEAR(c.shadowDistance * (1 - offset), data.shadowCullRadius, 1e-3f) << c.name;
+        }
+        EXPECT_EQ(&params, data.cameraCullParameters);
+        EXPECT_EQ(0, std::memcmp(data.worldToClip.GetPtr(), data.shadowWorldToClip.GetPtr(), sizeof(float) * 16)) << c.name;
+    }
+    // An oblique near plane: shadows use the camera's plain frustum instead.
+    camera->SetFar(1000);
+    Matrix4x4f oblique = camera->GetProjectionMatrix();
+    oblique.Get(2, 1) += 0.5f;
+    camera->SetProjectionMatrix(oblique);
+    ShadowCullData data;
+    SetupShadowCullData(*camera, ShaderReplaceData(), nullptr, data);
+    EXPECT_NE(0, std::memcmp(data.worldToClip.GetPtr(), data.shadowWorldToClip.GetPtr(), sizeof(float) * 16));
+    Matrix4x4f plain;
+    camera->GetImplicitProjectionMatrix(camera->GetNear(), camera->GetFar(), camera->GetFov(), camera->GetAspect(), plain);
+    const Matrix4x4f expected = plain * camera->GetWorldToCameraMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(expected.GetPtr()[i], data.shadowWorldToClip.GetPtr()[i], 1e-4f) << i;
+    EXPECT_EQ(nullptr, data.cameraCullParameters);
+}
+TEST_F(ShadowPixelTest, CascadedShadowsAreCollectedIntoTheScreenSpaceMap)
+{
+    // The tier collects directional shadows into screen space with our built-in shader.
+    TestSupport::StoredShader stored = TestSupport::MakeBuiltinScreenSpaceShadowsShader();
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<false> write;
+    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+    write.Transfer(stored, "Base");
+    write.GetCachedWriter().CompleteWriting();
+    Shader* screenSpace = New<Shader>();
+    MemoryCacheReader reader(bytes);
+    StreamedBinaryRead<false> read;
+    read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
+    screenSpace->VirtualRedirectTransfer(read);
+    read.GetCachedReader().End();
+    screenSpace->AwakeFromLoad(0);
+    ASSERT_TRUE(screenSpace->IsSupported());
+    EXPECT_EQ(1, screenSpace->GetSubShaderWithTagValue(shadertag::GetShaderTagID("ShadowmapFilter"),
+                                                       shadertag::GetShaderTagID("PCF_5x5")));
+    GraphicsSettings* settings = New<GraphicsSettings>();
+    settings->Reset();
+    for (int tier = 0; tier < 3; ++tier)
+        settings->GetTierSettings(tier).useCascadedShadowMaps = true;
+    settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = ShaderRef(screenSpace->GetInstanceID());
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, settings);
+
+    Camera* camera = MakeCamera();
+    // Camera-sized temporaries (the depth texture, the screen-space map) follow the current camera.
+    ASSERT_NE(nullptr, GetRenderManagerPtr());
+    GetRenderManager().SetCurrentCamera(camera);
+    Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                    {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
+    // The receiver also writes the camera's depth texture through its shadow-caster pass.
+    Material* receiver = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kScreenReceiverProgram},
+                                                        {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
+    MakeQuad(receiver, Vector3f(0, 0, -2), 5);
+    MakeQuad(caster, Vector3f(0, 0, -6), 1);
+    m_DepthTexture = true;
+    for (int cascades : {1, 2, 4})
+    {
+        gQuality.shadowCascades = cascades;
+        gQuality.shadowCascade2Split = 0.25f;
+        LogCapture log;
+        const std::vector<uint8_t> frame = Render(*camera, Vector3f(0, 0, 1));
+        EXPECT_EQ(0u, log.Count("Screenspace cascaded shadow map support is disabled")) << cascades;
+        EXPECT_EQ(1, m_CachedMaps) << cascades; // the screen-space map stands for the light in the cache
+        const int c = kSize / 2;
+        EXPECT_LT(Grey(frame, c, c), 100) << cascades;
+        EXPECT_GT(Grey(frame, c + 20, c), 240) << cascades;
+        EXPECT_GT(Grey(frame, c, c - 20), 240) << cascades;
+    }
+    GetRenderManager().SetCurrentCamera(nullptr);
+    CleanupScreenSpaceShadows();
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
 }
 } // namespace ShadowPixelTests

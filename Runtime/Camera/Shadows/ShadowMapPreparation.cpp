@@ -469,7 +469,11 @@ int CalculateShadowMapSize(const ShadowMapSizeInput& in)
 bool FitShadowMapIntoBudget(int& width, int& height, int format, bool isCubeMap, float graphicsMemoryMB,
                             int64_t bytesInUse)
 {
-    const int budgetKB = (int)(((double)(int)(graphicsMemoryMB * 1024.0f) - (double)(bytesInUse >> 10)) * 0.3);
+    // A reported size past what an int of KB holds (or not a number) counts as none.
+    const float memoryKB = graphicsMemoryMB * 1024.0f;
+    const int totalKB = memoryKB > 0.0f && memoryKB < 2147483520.0f ? (int)memoryKB : 0;
+    const double budget = ((double)totalKB - (double)(bytesInUse >> 10)) * 0.3;
+    const int budgetKB = budget > 0.0 ? (int)budget : 0;
     for (;;)
     {
         const int sizeKB = EstimateRenderTextureSize(width, height, 1, format, kDepthFormat16,

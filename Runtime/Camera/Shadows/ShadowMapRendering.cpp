@@ -354,8 +354,14 @@ RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, const SharedLig
     }
     SetShadowsKeywords(context, kLightDirectional, shadowType, shadowProjection, false, false);
     RenderTexture* screen = pool.GetTempBuffer(-1, -1, kDepthFormatNone, kRTFormatARGB32, 0, 1, 0, 1);
-    if (screen != nullptr)
-        screen->SetName("Screenspace ShadowMap");
+    if (screen == nullptr)
+    {
+        // Without a target the quad would land on whatever is bound (the frame itself): no shadows.
+        if (!stereo && shadowMap != nullptr)
+            pool.ReleaseTempBuffer(shadowMap);
+        return nullptr;
+    }
+    screen->SetName("Screenspace ShadowMap");
     RenderTexture::SetActive(screen, 0, kCubeFaceUnknown, 0, 0);
     GfxDevice& device = GetGfxDevice();
     device.Clear(kClearColor, ColorRGBAf(1, 0, 1, 0), 1.0f, 0);

@@ -1,0 +1,17 @@
+#pragma once
+// Our built-in screen-space shadow shader, as the graphics settings name it ("m_ScreenSpaceShadows"):
+// "Hidden/Internal-ScreenSpaceShadows". Over a full-screen quad whose normals are the view rays to the
+// far plane, each pixel's world position is rebuilt from "_CameraDepthTexture"; the cascade whose split
+// range holds its depth maps it into the shadow map; the result is the light's attenuation (1 lit,
+// _LightShadowData.x shadowed) in every channel. Sub-shader 0 takes one sample; sub-shader 1, tagged
+// "ShadowmapFilter" = "PCF_5x5", averages 5 x 5 samples. The "gles " programs compare a plain depth
+// texture; the "gles3 " programs sample the map with comparison.
+#include "Tests/Support/ShaderAssetWriter.h"
+
+namespace TestSupport
+{
+extern const char* const kBuiltinScreenSpaceShadowsShaderSource;
+
+// The stored form, its programs in blob order (hard ES 2, hard ES 3, PCF ES 2, PCF ES 3).
+StoredShader MakeBuiltinScreenSpaceShadowsShader();
+} // namespace TestSupport
