@@ -302,6 +302,11 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Floor", -1, {0.0f, -2.0f, 0.0f}},
         {"Demo Light", -1, {-3.0f, 4.0f, -2.0f}},
         {"Demo Side Camera", -1, {0.0f, 1.0f, -6.0f}},
+        // The rendered scene: the full-screen camera, an opaque cube at the centre of its view, a
+        // half-transparent quad before the cube's right part.
+        {"Demo Camera", -1, {0.0f, 1.0f, -6.0f}},
+        {"Demo Cube", -1, {0.0f, 1.0f, 0.0f}},
+        {"Demo Veil", -1, {0.5f, 1.0f, -1.0f}},
     };
     return objects;
 }
