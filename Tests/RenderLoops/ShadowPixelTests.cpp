@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -585,5 +586,58 @@ TEST_F(ShadowPixelTest, APointShadowLandsWhereTheCubeFaceSendsIt)
     EXPECT_GT(Grey(shadowed, 56, 8), 240);
     EXPECT_GT(Grey(shadowed, 8, 8), 240);
     EXPECT_GT(Grey(shadowed, 32, 32), 240);
+}
+TEST_F(ShadowPixelTest, TheCameraRecordPlacesTheShadowFrustumAndSphere)
+{
+    Camera* camera = MakeCamera(); // at (0, 0, -10) looking along +z, 60 degrees, near 0.3, far 1000
+    struct Case
+    {
+        const char* name;
+        float qualityDistance;
+        float far;
+        int projection;
+        float shadowDistance;
+    };
+    const Case cases[] = {{"quality distance", 40, 1000, 1, 40}, {"far clip first", 40, 25, 1, 25}, {"close fit", 40, 1000, 0, 40}};
+    for (const Case& c : cases)
+    {
+        gQuality.shadowDistance = c.qualityDistance;
+        gQuality.shadowProjection = c.projection;
+        camera->SetFar(c.far);
+        SceneCullingParameters params;
+        ShadowCullData data;
+        SetupShadowCullData(*camera, ShaderReplaceData(), &params, data);
+        EXPECT_FLOAT_EQ(c.shadowDistance, data.shadowDistance) << c.name;
+        EXPECT_NEAR(0.0f, Magnitude(data.viewDirection - Vector3f(0, 0, 1)), 1e-5f) << c.name;
+        // The far planes face back along the view at the shadow distance and at the far clip.
+        EXPECT_NEAR(0.0f, data.shadowFrustumPlanes[5].GetDistanceToPoint(Vector3f(0, 0, -10 + c.shadowDistance)), 1e-3f) << c.name;
+        EXPECT_NEAR(0.0f, data.cameraFrustumPlanes[5].GetDistanceToPoint(Vector3f(0, 0, -10 + c.far)), 1e-2f) << c.name;
+        EXPECT_GT(data.shadowFrustumPlanes[5].GetDistanceToPoint(Vector3f(0, 0, -10 + c.shadowDistance - 1)), 0.0f) << c.name;
+        EXPECT_FLOAT_EQ(c.shadowDistance / c.far, data.shadowFarRatio) << c.name;
+        // Stable fit: the sphere sits 0.4 x (1 - 60 / 180) of the distance along the view.
+        const float offset = 0.4f * (1.0f - 60.0f / 180.0f);
+        EXPECT_EQ(c.projection == 1, data.useSphereCulling) << c.name;
+        if (c.projection == 1)
+        {
+            EXPECT_NEAR(-10 + offset * c.shadowDistance, data.shadowCullCenter.z, 1e-3f) << c.name;
+            EXPECT_NEAR(c.shadowDistance * (1 - offset), data.shadowCullRadius, 1e-3f) << c.name;
+        }
+        EXPECT_EQ(&params, data.cameraCullParameters);
+        EXPECT_EQ(0, std::memcmp(data.worldToClip.GetPtr(), data.shadowWorldToClip.GetPtr(), sizeof(float) * 16)) << c.name;
+    }
+    // An oblique near plane: shadows use the camera's plain frustum instead.
+    camera->SetFar(1000);
+    Matrix4x4f oblique = camera->GetProjectionMatrix();
+    oblique.Get(2, 1) += 0.5f;
+    camera->SetProjectionMatrix(oblique);
+    ShadowCullData data;
+    SetupShadowCullData(*camera, ShaderReplaceData(), nullptr, data);
+    EXPECT_NE(0, std::memcmp(data.worldToClip.GetPtr(), data.shadowWorldToClip.GetPtr(), sizeof(float) * 16));
+    Matrix4x4f plain;
+    camera->GetImplicitProjectionMatrix(camera->GetNear(), camera->GetFar(), camera->GetFov(), camera->GetAspect(), plain);
+    const Matrix4x4f expected = plain * camera->GetWorldToCameraMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(expected.GetPtr()[i], data.shadowWorldToClip.GetPtr()[i], 1e-4f) << i;
+    EXPECT_EQ(nullptr, data.cameraCullParameters);
 }
 } // namespace ShadowPixelTests
