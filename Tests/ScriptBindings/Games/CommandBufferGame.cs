@@ -87,7 +87,7 @@ public class DemoQuad : DavaVurudirov
         eventCamera.backgroundColor = new Color(1, 0, 0, 1);
         eventCamera.targetTexture = m_CameraTarget;
         eventCamera.AddCommandBuffer(CameraEvent.AfterEverything, m_Event);
-        Debug.Log("Rows: event camera buffers " + eventCamera.commandBufferCount + " of " + Camera.allCamerasCount + " cameras");
+        Debug.Log("Rows: event camera buffers " + eventCamera.commandBufferCount);
 
         Row("ExecuteCommandBuffer of null", () => Graphics.ExecuteCommandBuffer(null));
         CommandBuffer released = new CommandBuffer();
