@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/LightingServices.h"
@@ -578,15 +579,9 @@ bool Camera::RenderDepthNormalsTexture(const CullResults&, const SharedRendererS
 
 bool Camera::CalculateCanDoShadows() const
 {
-    // Shadows in use: built with them, the platform has shadow maps, the quality level has them
-    // with a distance; and no oblique near plane.
-    const ShadowQualityValues quality = GetShadowQualityValues();
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool platform = caps.hasRenderTextures && caps.supportsRenderTextureFormat[kRTFormatShadowMap];
-    if (!quality.hasShadows || !platform || quality.shadows == 0 || !(quality.shadowDistance > 0.0f))
-        return false;
-    const float* e = GetProjectionMatrix().GetPtr();
-    return e[2] == 0.0f && e[6] == 0.0f;
+    // Shadow maps assume a projection without a shear of x or y by z.
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    return ShouldUseShadows(true) && projection[2] == 0.0f && projection[6] == 0.0f;
 }
 
 void Camera::CleanupDepthTextures()

@@ -39,6 +39,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportRectOffsetBindings,
     &ExportOstraEngineAsyncOperationBindings,
     &ExportOstraEngineObjectBindings,
+    &ExportOstraEngineCameraBindings,
     &ExportOstraEngineComponentBindings,
     &ExportOstraEngineGameObjectBindings,
     &ExportOstraEngineDavaVurudirovBindings,
@@ -170,6 +171,10 @@ void ExportOstraEngineLightBindings()
 void ExportRenderingCommandBufferBindings()
 {
     CallInstalledBindingExport(kInstalledExportCommandBuffer);
+}
+void ExportOstraEngineCameraBindings()
+{
+    CallInstalledBindingExport(kInstalledExportCamera);
 }
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)

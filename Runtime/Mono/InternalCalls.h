@@ -38,6 +38,7 @@ enum InstalledBindingExport
     kInstalledExportTexture,
     kInstalledExportLight,
     kInstalledExportCommandBuffer,
+    kInstalledExportCamera,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -79,9 +80,10 @@ void ExportGraphicsBindings();
 void ExportMeshBindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
-// Lights; command buffers (installed by the script bindings library too).
+// Lights; command buffers; cameras (installed by the script bindings library too).
 void ExportOstraEngineLightBindings();
 void ExportRenderingCommandBufferBindings();
+void ExportOstraEngineCameraBindings();
 
 class GameObject;
 // The game-object constructor binding: a game object with exactly one Transform, named

@@ -24,7 +24,6 @@
 #include "Runtime/Camera/Occlusion/OcclusionArea.h"
 #include "Runtime/Camera/Occlusion/OcclusionPortal.h"
 #include "Runtime/Camera/Occlusion/UmbraModule.h"
-#include "Runtime/Foundation/Startup/Modules/UmbraModuleRegistration.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
@@ -121,7 +120,7 @@ void RegisterAllClasses()
     RegisterClass_RuntimeInitializeOnLoadManager();
 
     // The occlusion module (SceneSettings among its classes) takes its place in the module order.
-    SetUmbraModuleRegistration(&RegisterUmbraModule);
+    InstallUmbraModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

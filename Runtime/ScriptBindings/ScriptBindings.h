@@ -57,6 +57,7 @@ void RegisterTextureInternalCalls();
 void RegisterShaderInternalCalls();
 void RegisterLightInternalCalls();
 void RegisterCommandBufferInternalCalls();
+void RegisterCameraInternalCalls();
 
 // Light.pixelLightCount reads and writes the current quality level, which the player keeps above
 // this library: the player installs the two accessors. Without them the count reads 0 and setting

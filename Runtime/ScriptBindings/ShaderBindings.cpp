@@ -772,4 +772,5 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportShader, &RegisterShaderInternalCalls);
     InstallBindingExport(kInstalledExportLight, &RegisterLightInternalCalls);
     InstallBindingExport(kInstalledExportCommandBuffer, &RegisterCommandBufferInternalCalls);
+    InstallBindingExport(kInstalledExportCamera, &RegisterCameraInternalCalls);
 }

@@ -400,6 +400,22 @@ TEST_F(CommandBufferExecutionTest, DrawsUseTheirReservedNodesAndApplyTheirPasses
     EXPECT_EQ(1u, log.Count("RenderingCommandBuffer: invalid pass index 5 in DrawMesh"));
     buffer->Cleanup();
     EXPECT_TRUE(buffer->GetSharedMaterialData().empty());
+    // Cleanup dropped the material data the prepared words pointed at: the words are 0 again, so a
+    // run without a new preparation draws nothing instead of reading released data.
+    RenderCommandReader afterCleanup(*buffer);
+    while (afterCleanup.Next(view))
+    {
+        const RenderCommandDrawMesh* mesh =
+            view.kind == kRenderCommandDrawMesh ? &RenderCommandReader::Payload<RenderCommandDrawMesh>(view) : nullptr;
+        if (mesh != nullptr)
+        {
+            EXPECT_EQ(nullptr, mesh->materialData);
+            EXPECT_EQ(nullptr, mesh->shader);
+        }
+    }
+    NodeDraws().clear();
+    ExecuteCommandBuffer(*buffer, m_Context, m_Queue);
+    EXPECT_TRUE(NodeDraws().empty());
 
     // Without a preparation the reserved words are 0: nothing draws.
     NodeDraws().clear();

@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/RenderLoops/DepthAndReplacementPass.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 
 namespace DepthPassSortKeyTests
 {
@@ -92,5 +93,34 @@ TEST(DepthPassSortKey, RecordOrders)
     const uint32_t expectedNodes[] = {2, 4, 1, 0, 3};
     for (size_t i = 0; i < records.size(); ++i)
         EXPECT_EQ(expectedNodes[i], records[i].nodeIndex) << "position " << i;
+}
+} // namespace DepthPassSortKeyTests
+
+namespace DepthPassSortKeyTests
+{
+// Records from render nodes that carry no usable material: nothing is recorded and nothing fails.
+TEST(DepthPassRecords, SlotsWithoutAMaterialOrOutOfRangeGiveNoRecord)
+{
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    queue.AddSpaceForExtraNodes(1);
+    queue.SetNodeCount(1);
+    RenderNode& node = queue.GetNode(0);
+    std::memset(static_cast<void*>(&node), 0, sizeof(node));
+    RenderNodeMaterial slots[2] = {{nullptr, -1}, {nullptr, 2000}};
+    int32_t subsets[2] = {0, 1};
+    node.materials = slots;
+    node.subsetIndices = subsets;
+    node.materialCount = 2;
+
+    DepthPass depth(false);
+    ReplacementPass replacement;
+    for (int slot : {0, 1, 2, -1, 1000})
+    {
+        depth.PrepareSubset(0, node, slot, 1.0f, ShaderReplaceData());
+        replacement.PrepareSubset(0, node, slot, 1.0f, ShaderReplaceData());
+    }
+    EXPECT_TRUE(depth.GetRecords().empty());
+    EXPECT_TRUE(replacement.GetRecords().empty());
+    node.materialCount = 0;
 }
 } // namespace DepthPassSortKeyTests

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
 #include "Runtime/Camera/Occlusion/IUmbra.h"
+#include "Runtime/Camera/Occlusion/OcclusionCulling.h"
 #include "Runtime/Camera/Occlusion/UmbraModule.h"
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Foundation/Math/Plane.h"
@@ -804,4 +805,62 @@ TEST_F(OcclusionTest, CullingWithATomeTakesTheStaticListFromTheQueryAndTestsTheO
         EXPECT_EQ(ahead.GetSceneHandle() - scene.GetStaticObjectCount(), visibleDynamic.indices[0]);
         EXPECT_NE(behind.GetSceneHandle() - scene.GetStaticObjectCount(), visibleDynamic.indices[0]);
     }
+}
+
+TEST_F(OcclusionTest, LocalLightsAndCullingGroupSpheresAreTestedAgainstTheCamerasQuery)
+{
+    const TestTome rooms = ThreeRooms(31);
+    const std::vector<uint8_t> bytes = rooms.Write();
+    const Umbra::Tome* tome = Module().LoadUmbraTome(bytes.data(), (uint32_t)bytes.size());
+    ASSERT_NE(nullptr, tome);
+    // The near door is shut: the camera in room 0 reaches room 0 alone.
+    std::vector<uint8_t> gateState(tome->getGateStateSize(), 0);
+    Umbra::GateStateVector(gateState.data(), gateState.size(), true).setState(0, false);
+    const Vector3f eye(0, 0, -4);
+    const TestCamera camera(eye);
+    SceneCullingParameters params;
+    camera.Fill(params, eye);
+    params.umbraTome = tome;
+    params.umbraGateState = gateState.data();
+    CullingOutput output;
+    InitUmbraCullingOutput(output, tome);
+    ASSERT_NE(nullptr, output.umbraVisibility);
+    output.useUmbraOcclusion = true;
+    params.sceneCullingOutput = &output;
+    JobFence fence;
+    CullStaticSceneWithUmbra(fence, params, output);
+    SyncFence(fence);
+    ASSERT_TRUE(output.useUmbraOcclusion);
+
+    // Candidates: 0 room 0 (precise), 1 room 2 (precise), 2 room 2 (not precise), 3 behind the
+    // camera (not precise), 4 room 0 (precise).
+    const Vector4f spheres[5] = {Vector4f(0, 0, 0, 1), Vector4f(0, 0, 20, 1), Vector4f(1, 0, 20, 1), Vector4f(0, 0, -20, 1),
+                                 Vector4f(2, 0, 1, 1)};
+    const int precise[5] = {1, 1, 0, 0, 1};
+    int32_t candidates[6] = {-1, 0, 1, 2, 3, 4};
+    IndexList visible;
+    visible.indices = candidates;
+    visible.size = 6;
+    visible.reservedSize = 6;
+    LocalLightCullJobData job = {&params, spheres, 5, precise, nullptr, nullptr, &visible};
+    BlockRange range = {1, 5, 1};
+    Module().OcclusionCullLocalLights(job, range);
+    // The precise lights that meet a reached room first, then the others the frustum sees.
+    EXPECT_EQ(3u, range.rangeSize);
+    EXPECT_EQ((std::vector<int>{-1, 0, 4, 2}), std::vector<int>(candidates, candidates + 4));
+
+    // Culling-group spheres: the buffer sees what the query's frustum sees.
+    uint8_t states[2] = {0, 0x80};
+    const Vector4f groupSpheres[2] = {Vector4f(0, 0, 30, 1), Vector4f(0, 0, -30, 1)};
+    ASSERT_TRUE(CullSpheresWithUmbraBuffer(&output, groupSpheres, 0, 2, states, 0x80, true));
+    EXPECT_EQ(0x80, states[0]);
+    EXPECT_EQ(0, states[1]);
+    // Without occlusion the caller tests the planes itself.
+    output.useUmbraOcclusion = false;
+    EXPECT_FALSE(CullSpheresWithUmbraBuffer(&output, groupSpheres, 0, 2, states, 0x80, true));
+
+    ReleaseUmbraCullingOutput(output);
+    EXPECT_EQ(nullptr, output.umbraVisibility);
+    DestroyCullingOutput(output);
+    Module().CleanupUmbraTomeData(tome);
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Shadows/ShadowMapCache.h"
 #include "Runtime/Camera/Shadows/ShadowMapPreparation.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
@@ -345,4 +346,30 @@ TEST(ShadowMapCache, StoresOnceClearsEachMapOnceAndDestroysWithoutReleasing)
     DestroyShadowMapCache(nullptr);
     EXPECT_EQ(nullptr, FindShadowMapInCache(nullptr, 5));
     ClearShadowMapCache(nullptr);
+}
+
+TEST(ShadowMapPreparation, BadInputGivesNoJob)
+{
+    SharedLightData* sun = Sun();
+    CullResults results;
+    ActiveLight light;
+    light.lightData = sun;
+    light.shadowedLightIndex = 0;
+    const MinMaxAABB empty;
+    const MinMaxAABB receivers(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    // Empty receivers, no camera record, no shadowed-light entry, an index past the entries.
+    EXPECT_EQ(nullptr, PrepareShadowMaps(results, light, empty));
+    EXPECT_EQ(nullptr, PrepareShadowMaps(results, light, receivers));
+    results.shadowCullData = new (OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowCullData), 16)) ShadowCullData();
+    EXPECT_EQ(nullptr, PrepareShadowMaps(results, light, receivers));
+    light.shadowedLightIndex = -1;
+    EXPECT_EQ(nullptr, PrepareShadowMaps(results, light, receivers));
+    // An entry whose casters are not culled yet: nothing to extract.
+    results.shadowCullData->cameraCullParameters = &results.sceneCullParameters;
+    results.shadowedLights.push_back_construct();
+    light.shadowedLightIndex = 0;
+    EXPECT_EQ(nullptr, PrepareShadowMaps(results, light, receivers));
+    light.lightData = nullptr;
+    EXPECT_EQ(nullptr, PrepareShadowMaps(results, light, receivers));
+    sun->Release();
 }

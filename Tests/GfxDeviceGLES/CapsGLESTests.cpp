@@ -211,6 +211,22 @@ TEST_F(CapsGLESTest, GPUFamiliesAndLevelsGiveTheirCapabilityAnswers)
     }
 }
 
+TEST_F(CapsGLESTest, EveryLevelPrefersColourPointShadowsAndKeepsAMemoryEstimate)
+{
+    // Shadow maps are budgeted from the memory estimate: a device reporting 0 MB would lose every shadow.
+    const std::vector<CapsCase> levels = {
+        {"ES 2.0", "FakeGPU", "FakeVendor", "OpenGL ES 2.0", kGfxLevelES2, 2, 0, "", {}, {}},
+        {"ES 3.0", "FakeGPU", "FakeVendor", "OpenGL ES 3.0", kGfxLevelES3, 3, 0, "", {}, {}},
+        {"ES 3.1", "FakeGPU", "FakeVendor", "OpenGL ES 3.1", kGfxLevelES31, 3, 1, "", {}, {}},
+    };
+    for (const CapsCase& c : levels)
+    {
+        Probe(c);
+        EXPECT_TRUE(GetGraphicsCaps().prefersRGBAPointShadows) << c.what;
+        EXPECT_GT(GetGraphicsCaps().graphicsMemoryMB, 0.0f) << c.what;
+    }
+}
+
 TEST_F(CapsGLESTest, ES2ExtensionsRaiseOnlyTheirCapabilities)
 {
     const char* kMesaLike =

@@ -30,6 +30,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureMap.h"
 #include "MeshRendererTestSupport.h"
+#include "Support/BuiltinDepthShaders.h"
 #include "Support/ShaderAssetWriter.h"
 
 namespace DepthReplacementPixelTests
@@ -177,6 +178,10 @@ protected:
         for (const std::string& program : programs)
             pieces.push_back(TestSupport::MakeGlslProgramPiece(program, {{0, 0}}));
         stored.SetPrograms(pieces);
+        return LoadStoredShader(stored);
+    }
+    Shader* LoadStoredShader(TestSupport::StoredShader& stored)
+    {
         dynamic_array<uint8_t> bytes;
         MemoryCacheWriter sink(bytes);
         StreamedBinaryWrite<false> write;
@@ -190,7 +195,7 @@ protected:
         shader->VirtualRedirectTransfer(read);
         read.GetCachedReader().End();
         shader->AwakeFromLoad(0);
-        EXPECT_TRUE(shader->IsSupported()) << name;
+        EXPECT_TRUE(shader->IsSupported()) << stored.name.c_str();
         return shader;
     }
     // An object shader: a red forward pass and a shadow-caster pass, under the sub-shader tags.
@@ -217,6 +222,9 @@ protected:
         mesh->AwakeFromLoad(4);
         const Vector3f corners[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
         mesh->SetVertices(corners, 4);
+        // Facing the camera, which looks along +z.
+        const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+        mesh->SetNormals(normals, 4);
         const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
         EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles));
         GameObject* go = Produce<GameObject>(kClassID_GameObject);
@@ -284,8 +292,9 @@ struct ExpectedQuad
     realdraw::Pixel colour;
 };
 
-// Every pixel inside a quad has its colour, every other pixel the background; a pixel on a quad's
-// edge is not judged.
+// Every pixel inside a quad has its colour, every other pixel the background; a pixel within one
+// pixel of a quad's edge is not judged (a round trip through a texture may move an edge by part of
+// a pixel).
 std::string CheckQuads(const std::vector<uint8_t>& pixels, const std::vector<ExpectedQuad>& quads, realdraw::Pixel background)
 {
     for (int y = 0; y < kSize; ++y)
@@ -299,7 +308,8 @@ std::string CheckQuads(const std::vector<uint8_t>& pixels, const std::vector<Exp
                 const float margin = 2.0f / kSize;
                 const bool inside = wx > q.x0 && wx < q.x1 && wy > q.y0 && wy < q.y1;
                 const bool near = wx > q.x0 - margin && wx < q.x1 + margin && wy > q.y0 - margin && wy < q.y1 + margin;
-                if (near && !inside)
+                const bool deepInside = wx > q.x0 + margin && wx < q.x1 - margin && wy > q.y0 + margin && wy < q.y1 - margin;
+                if (near && !deepInside)
                     edge = true;
                 if (inside)
                     want = q.colour;
@@ -486,7 +496,13 @@ protected:
             loop->context->opaqueObjects.push_back(object);
         }
         m_Device->Clear(7u, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        // The camera's rectangle, as the render loop has it when the step runs.
+        m_Device->SetViewport(RectT<int>(0, 0, kSize, kSize - 8));
         DoMotionVectorRenderLoop(*loop->context);
+        const RectT<int> viewport = m_Device->GetViewport();
+        EXPECT_TRUE(viewport.x == 0 && viewport.y == 0 && viewport.width == kSize && viewport.height == kSize - 8)
+            << "the viewport is the camera's again";
+        m_Device->SetViewport(RectT<int>(0, 0, kSize, kSize));
         const ShaderPropertySheet::FastPropertyName name("_CameraMotionVectorsTexture");
         const bool published = g_SharedPassContext->properties.FindPropertyOffset(name, ShaderPropertySheet::kShaderPropTexture) >= 0;
         if (published && shown != nullptr)
@@ -558,5 +574,54 @@ TEST_F(MotionVectorPixelTest, OnlyDepthWithMotionVectorsPublishesTheMotionTextur
                                    {ColourProgram("1.0, 1.0, 0.0, 1.0", "two passes")});
     m_Settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = ShaderRef(twoPasses->GetInstanceID());
     EXPECT_FALSE(RunMotionStep(*camera, nullptr));
+}
+// Our built-in depth-normals shader as the camera uses it: a quad facing the camera packs the normal
+// pointing at the viewer (0.5, 0.5) and its linear depth, distance 5 over the far plane 10, as 0.5
+// in two bytes (127, 128); elsewhere the camera's clear colour (0.5, 0.5, 1, 1) stays.
+TEST_F(DepthReplacementPixelTest, TheBuiltinDepthNormalsShaderPacksNormalAndDepth)
+{
+    TestSupport::StoredShader stored = TestSupport::MakeBuiltinDepthNormalsShader();
+    Shader* depthNormals = LoadStoredShader(stored);
+    Quad(-0.5f, 0.5f, -0.5f, 0.5f, MaterialOn(ObjectShader("Test/DepthNormalsOpaque", "\"RenderType\"=\"Opaque\"")));
+    Quad(0.6f, 0.9f, -0.5f, 0.5f, MaterialOn(ObjectShader("Test/DepthNormalsTransparent", "\"RenderType\"=\"Transparent\"")));
+    FlattenScene();
+    MakeCamera(1.0f, 10.0f);
+    m_Device->GetBuiltinParamValues().SetVectorParam(kShaderVecProjectionParams, Vector4f(1.0f, 1.0f, 10.0f, 0.1f));
+
+    m_Device->Clear(7u, ColorRGBAf(0.5f, 0.5f, 1, 1), 1.0f, 0);
+    RenderSceneShaderReplacement(*m_Scene, depthNormals, "RenderType", *g_SharedPassContext);
+    const std::vector<uint8_t> pixels = realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
+    EXPECT_EQ("", CheckQuads(pixels, {{-0.5f, 0.5f, -0.5f, 0.5f, {128, 128, 127, 255}}}, {128, 128, 255, 255}));
+    const realdraw::Pixel centre = realdraw::At(pixels, kSize, kSize / 2, kSize / 2);
+    EXPECT_NEAR(128, centre.a, 2) << "the depth's second byte";
+}
+
+// Our built-in motion-vector shader: the camera does not move, so its pass writes no motion; the
+// quad that was 0.05 to the left last frame moves 0.05 of the half-width 1 to the right, which is
+// 0.025 in the texture's red channel (6 of 255).
+TEST_F(MotionVectorPixelTest, TheBuiltinMotionVectorShaderWritesTheObjectsMotion)
+{
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[13])
+        GTEST_SKIP() << "no two-channel half-float render textures at this level";
+    TestSupport::StoredShader stored = TestSupport::MakeBuiltinMotionVectorsShader();
+    Shader* builtin = LoadStoredShader(stored);
+    m_Settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = ShaderRef(builtin->GetInstanceID());
+    Shader* opaque = ObjectShader("Test/BuiltinMotionOpaque", "\"RenderType\"=\"Opaque\"");
+    Quad(-0.9f, -0.4f, -0.5f, 0.5f, MaterialOn(opaque));
+    Quad(0.4f, 0.9f, -0.5f, 0.5f, MaterialOn(opaque));
+    FlattenScene();
+    Camera* camera = MakeCamera();
+    camera->UpdatePreviousViewProjectionMatrix();
+    for (unsigned i = 0; i < m_Scene->queue.GetNodeCount(); ++i)
+    {
+        TransformInfo& info = m_Scene->queue.GetNode(i).rendererData.transformInfo;
+        info.prevWorldMatrix = info.worldMatrix;
+        m_Scene->queue.GetNode(i).rendererData.motionVectors = 1;
+    }
+    m_Scene->queue.GetNode(1).rendererData.transformInfo.prevWorldMatrix.SetTranslate(Vector3f(-0.05f, 0, 0));
+    camera->SetDepthTextureMode(Camera::kDepthTextureDepth | Camera::kDepthTextureMotionVectors);
+    std::vector<uint8_t> shown;
+    ASSERT_TRUE(RunMotionStep(*camera, &shown));
+    EXPECT_EQ("", CheckQuads(shown, {{0.4f, 0.9f, -0.5f, 0.5f, {6, 0, 0, 255}}}, {0, 0, 0, 255}));
 }
 } // namespace DepthReplacementPixelTests

@@ -94,11 +94,16 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
         if (Object* object = ReadObjectFromPersistentManager(GetPersistentManager().GetInstanceIDFromPathAndFileID(level, pathID)))
             if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(object))
                 renderers.push_back(renderer);
-    ASSERT_EQ(1u, renderers.size());
-    GameObject* go = renderers[0]->GetGameObjectPtr();
-    ASSERT_NE(nullptr, go);
-    EXPECT_STREQ("Demo Root", go->GetName());
-    EXPECT_EQ(1, renderers[0]->GetMaterialCount());
+    // The moving cube on "Demo Root", and the rendered scene's cube and half-transparent quad.
+    std::vector<std::string> owners;
+    for (MeshRenderer* renderer : renderers)
+    {
+        GameObject* go = renderer->GetGameObjectPtr();
+        ASSERT_NE(nullptr, go);
+        owners.push_back(go->GetName());
+        EXPECT_EQ(1, renderer->GetMaterialCount()) << go->GetName();
+    }
+    EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil"}), owners);
 }
 } // namespace MeshRendererLoadTests
 #endif

@@ -80,7 +80,7 @@ TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
         &ExportAssetBundleManifestBindings,
         &ExportCachingBindings,           &ExportGraphicsBindings,             &ExportMeshBindings,
         &ExportTextureBindings,           &ExportFlareLayerBindings,
-        &ExportOstraEngineAsyncOperationBindings, &ExportShaderBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
+        &ExportOstraEngineAsyncOperationBindings, &ExportOstraEngineCameraBindings, &ExportShaderBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
         &ExportOstraEngineLightBindings,
         &ExportOstraEngineInputBindings,  &ExportOstraEngineApplicationBindings, &ExportPlayerPrefsBindings,
         &ExportRenderingCommandBufferBindings,

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -49,6 +50,7 @@
 #include "Tests/Support/ScreenshotPixels.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/EngineProcess.h"
+#include "Tools/DemoGame/DemoGameScene.h"
 
 using namespace PlayerTest;
 
@@ -74,6 +76,9 @@ const PlayerScriptingHooks kRunScripting = {
 
 std::atomic<int> gRunFrames(0);
 std::atomic<bool> gRunSceneLoaded(false);
+// The frame that first found level0 loaded (-1 before), and whether the screenshot waits for it.
+std::atomic<int> gSceneFrame(-1);
+bool gScreenshotAfterScene = false;
 // The built-in colour-space and delta-time vectors as the first frame finds them.
 Vector4f gFirstFrameGrey, gFirstFrameDeltaTime;
 
@@ -81,7 +86,11 @@ Vector4f gFirstFrameGrey, gFirstFrameDeltaTime;
 void ClearFrameToGreen()
 {
     if (FindActiveTransformWithPath("Demo Root/Right Arm/Right Hand") != nullptr)
+    {
         gRunSceneLoaded = true;
+        if (gSceneFrame.load() < 0)
+            gSceneFrame = gRunFrames.load();
+    }
     if (PlayerGfxDevice* device = GetPlayerGfxDevicePtr())
     {
         if (!device->IsInsideFrame())
@@ -131,14 +140,20 @@ struct RunResult
 
 // One run of the player from its graphics device on; every string is made before the runtime
 // starts, and every engine allocation of the test ends before the runtime's clean-up.
+// A run may add writers of its own to the game folder (before it is written) and ask for a
+// larger screen.
+void (*gAddGameWriters)() = nullptr;
+int gRunScreenWidth = 64;
+int gRunScreenHeight = 32;
+
 void RunPlayerFromGraphics(const std::string& app, const std::string& storage, RunEnd end, RunResult& result)
 {
     unsetenv("DISPLAY");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ContextGLESSettings screen;
-    screen.defaultScreenWidth = 64;
-    screen.defaultScreenHeight = 32;
+    screen.defaultScreenWidth = gRunScreenWidth;
+    screen.defaultScreenHeight = gRunScreenHeight;
     SetContextGLESSettings(screen);
     TvService_Reset();
     SetPlayerScriptingHooks(&kRunScripting);
@@ -173,6 +188,8 @@ void RunPlayerFromGraphics(const std::string& app, const std::string& storage, R
     ASSERT_TRUE(InitializeEngineNoGraphics());
     {
         std::string error;
+        if (gAddGameWriters != nullptr)
+            gAddGameWriters();
         ASSERT_TRUE(TestSupport::WriteDemoGame(app, &error)) << error;
         const std::string data = SelectDataFolder();
         File::SetCurrentDirectory(data);
@@ -190,7 +207,8 @@ void RunPlayerFromGraphics(const std::string& app, const std::string& storage, R
     std::thread host([&]() {
         if (end == kEndByDeviceFailure || end == kEndByUnsupportedGpu)
             return;
-        while (gRunFrames.load() < 3)
+        while (gRunFrames.load() < 3 ||
+               (gScreenshotAfterScene && (gSceneFrame.load() < 0 || gRunFrames.load() < gSceneFrame.load() + 3)))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         PlayerGetScreenshotFilePath(hostPath, (int)sizeof(hostPath));
         if (end == kEndByHubKey)
@@ -330,4 +348,90 @@ TEST(PlayerRun, AGpuTheDeviceLevelDoesNotSupportEndsStartUpWith1)
     EXPECT_EQ(0, result.frames);
     EXPECT_EQ(0u, result.leftAfterCleanup);
     EXPECT_FALSE(IsRuntimeInitialized());
+}
+
+namespace
+{
+const unsigned char kSceneBackground[3] = {40, 40, 120};
+void AddRenderedScene()
+{
+    AddDemoSceneWriters(2, kSceneBackground);
+}
+
+// Where a world point lands in the screenshot (rows from the top) for the scene's camera: 60 degrees
+// of vertical field of view, looking along +z.
+void ProjectToScreenshot(float x, float y, float z, int width, int height, int& px, int& py)
+{
+    const float tanHalf = std::tan(30.0f * 3.14159265f / 180.0f);
+    const float aspect = (float)width / (float)height;
+    const float dx = x - DemoScene::kCameraPosition[0], dy = y - DemoScene::kCameraPosition[1], dz = z - DemoScene::kCameraPosition[2];
+    px = (int)std::floor((0.5f + 0.5f * dx / (dz * tanHalf * aspect)) * (float)width);
+    py = (int)std::floor((0.5f - 0.5f * dy / (dz * tanHalf)) * (float)height);
+}
+
+int Blend(unsigned char over, unsigned char under)
+{
+    return (int)std::lround(DemoScene::kVeilAlpha * over + (1.0f - DemoScene::kVeilAlpha) * under);
+}
+} // namespace
+
+// A game played through the player's start-up and frame loop: the render manager culls and renders
+// level0's camera, whose render pass clears to its background, draws the opaque cube and then the
+// half-transparent quad blended over the cube's right part and the background beside it.
+TEST(PlayerRun, TheCameraDrawsTheOpaqueCubeAndBlendsTheQuadOverIt)
+{
+    if (!TestSupport::ClaimEngineStart())
+        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    gAddGameWriters = &AddRenderedScene;
+    gScreenshotAfterScene = true;
+    // The demo's player settings ask for the direct device.
+    GfxDeviceStartupInputs inputs = GetGfxDeviceStartupInputs();
+    inputs.hasPlayerSettings = true;
+    inputs.mtRenderingRuntime = false;
+    SetGfxDeviceStartupInputs(inputs);
+    gRunScreenWidth = 320;
+    gRunScreenHeight = 180;
+    RunFolders folders;
+    ASSERT_FALSE(folders.root.empty());
+    RunResult result;
+    RunPlayerFromGraphics(folders.app, folders.storage, kEndByQuit, result);
+    EXPECT_EQ(0, result.code) << result.console;
+    EXPECT_FALSE(IsRuntimeInitialized());
+    EXPECT_EQ(std::string::npos, result.console.find("Attempting to render")) << result.console;
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(folders.storage + "/screenshot.png"));
+    ASSERT_EQ(320, shot.width);
+    ASSERT_EQ(180, shot.height);
+
+    const unsigned char* cube = DemoScene::kCubeColour;
+    const unsigned char* veil = DemoScene::kVeilColour;
+    const unsigned char* back = kSceneBackground;
+    const float* c = DemoScene::kCubePosition;
+    const float* v = DemoScene::kVeilPosition;
+    const float front = c[2] - 0.5f; // the cube's face towards the camera
+    struct Sample
+    {
+        const char* what;
+        float x, y, z;
+        int r, g, b;
+    };
+    const Sample samples[] = {
+        {"the cube's left part", c[0] - 0.3f, c[1], front, cube[0], cube[1], cube[2]},
+        {"the cube's left part, low", c[0] - 0.3f, c[1] - 0.35f, front, cube[0], cube[1], cube[2]},
+        {"the quad over the cube", c[0] + 0.25f, c[1], front, Blend(veil[0], cube[0]), Blend(veil[1], cube[1]),
+         Blend(veil[2], cube[2])},
+        {"the quad over the background", v[0] + 0.4f, v[1], v[2], Blend(veil[0], back[0]), Blend(veil[1], back[1]),
+         Blend(veil[2], back[2])},
+        {"the background left of the cube", c[0] - 1.5f, c[1], c[2], back[0], back[1], back[2]},
+        {"the background below", c[0], c[1] - 1.5f, c[2], back[0], back[1], back[2]},
+    };
+    for (const Sample& s : samples)
+    {
+        int px = 0, py = 0;
+        ProjectToScreenshot(s.x, s.y, s.z, shot.width, shot.height, px, py);
+        const uint8_t* p = shot.At(px, py);
+        EXPECT_NEAR(s.r, p[0], 2) << s.what << " at (" << px << ", " << py << ")";
+        EXPECT_NEAR(s.g, p[1], 2) << s.what << " at (" << px << ", " << py << ")";
+        EXPECT_NEAR(s.b, p[2], 2) << s.what << " at (" << px << ", " << py << ")";
+    }
 }

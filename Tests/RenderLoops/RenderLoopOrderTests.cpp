@@ -141,7 +141,9 @@ protected:
     std::vector<int> Order(bool sortFlag)
     {
         std::vector<RenderPassData> passes = m_Passes;
-        RenderObjectSorter<Opaque> sorter = {m_Objects.data(), &m_Queue, sortFlag};
+        dynamic_array<RenderObjectSortKeys> keys(kMemTempAlloc);
+        BuildRenderObjectSortKeys(m_Objects.data(), m_Objects.size(), m_Queue, keys);
+        RenderObjectSorter<Opaque> sorter = {m_Objects.data(), keys.data(), sortFlag};
         RenderLoopQuickSort(passes.data(), passes.data() + passes.size(), sorter);
         std::vector<int> order;
         for (const RenderPassData& p : passes)

@@ -317,6 +317,8 @@ protected:
         DoRenderLoop(*loop, (RenderingPath)path, results, *cache, false);
         m_Opaque = (int)loop->context->opaqueObjects.size();
         m_Transparent = (int)loop->context->transparentObjects.size();
+        m_OpaqueObjects.assign(loop->context->opaqueObjects.begin(), loop->context->opaqueObjects.end());
+        m_TransparentObjects.assign(loop->context->transparentObjects.begin(), loop->context->transparentObjects.end());
         CleanupAfterRenderLoop(*loop);
         EXPECT_FALSE(IsInitializedRenderLoop(*loop));
         DeleteRenderLoop(loop);
@@ -336,6 +338,8 @@ protected:
     std::vector<MeshRenderer*> m_Renderers;
     int m_Opaque = 0;
     int m_Transparent = 0;
+    std::vector<RenderObjectData> m_OpaqueObjects;
+    std::vector<RenderObjectData> m_TransparentObjects;
 };
 
 struct Coloured
@@ -620,5 +624,46 @@ TEST_F(RenderLoopPixelTest, ASubShaderThatCannotRunHereFallsToTheNextAndAShaderW
     // form to draw with: the object is left out.
     const realdraw::Pixel left = At(pixels, kSize / 4, kSize / 2);
     EXPECT_TRUE(Is(left, 0, 0, 0)) << left.r << " " << left.g << " " << left.b;
+}
+
+TEST_F(RenderLoopPixelTest, RenderObjectsFollowTheQueuesAndTheMaterialSlots)
+{
+    Shader* shader = ColourShader(false);
+    Camera* camera = MakeCamera();
+    Material* at2500 = MakeMaterial(shader, ColorRGBAf(1, 0, 0, 1));
+    at2500->SetCustomRenderQueue(2500);
+    Material* at2501 = MakeMaterial(shader, ColorRGBAf(0, 1, 0, 1));
+    at2501->SetCustomRenderQueue(2501);
+    MakeQuad(at2500, -1.2f, 0, -6);
+    MakeQuad(at2501, 1.2f, 0, -6);
+    MakeQuad(MakeMaterial(shader, ColorRGBAf(0, 0, 1, 1)), 0, 1.2f, -6)->SetCastShadows(kShadowCastingShadowsOnly);
+    // Three slots on one renderer: three objects, one distance.
+    MeshRenderer* three = MakeQuad(at2500, 0, -1.2f, -3);
+    three->SetMaterialCount(3);
+    for (int i = 0; i < 3; ++i)
+        three->SetMaterial(PPtr<Material>(at2500), i);
+    Render(*camera, kRenderPathForward);
+
+    ASSERT_EQ(4u, m_OpaqueObjects.size()) << "queue 2500 is opaque; the shadows-only renderer gives none";
+    ASSERT_EQ(1u, m_TransparentObjects.size());
+    EXPECT_EQ(2501, m_TransparentObjects[0].queue);
+    EXPECT_EQ(2500, m_OpaqueObjects[0].queue);
+    // The camera is at z -10 and looks along +z: the quad at (0, -1.2, -3) is 7.1 away.
+    const float squared = 1.2f * 1.2f + 7.0f * 7.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const RenderObjectData& o = m_OpaqueObjects[1 + i];
+        EXPECT_EQ(i, o.materialIndex);
+        EXPECT_EQ(m_OpaqueObjects[1].nodeIndex, o.nodeIndex);
+        EXPECT_NEAR(-squared, o.sortDistance, 1e-3f);
+        EXPECT_NEAR(7.0f, o.viewDepth, 1e-4f);
+        EXPECT_EQ(-1, o.subShaderIndex);
+    }
+    // An orthographic camera measures along the view axis: the camera-space z, negative in front, so
+    // nearer is still larger.
+    camera->SetOrthographic(true);
+    Render(*camera, kRenderPathForward);
+    ASSERT_EQ(4u, m_OpaqueObjects.size());
+    EXPECT_NEAR(-7.0f, m_OpaqueObjects[1].sortDistance, 1e-4f);
 }
 } // namespace RenderLoopPixelTests

@@ -1,6 +1,7 @@
 // A game's command buffer run through Game_Main (Tests/ScriptBindings/Games/CommandBufferGame.cs), on
 // the real OpenGL ES device (llvmpipe) with the demo's tint material: Graphics.ExecuteCommandBuffer
-// clears a render texture, draws a mesh into it, blits onto the screen and draws on the screen again.
+// clears a render texture, draws a mesh into it, blits onto the screen and draws on the screen again;
+// a buffer on a camera's event runs when the render manager renders that camera.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,6 +27,10 @@ TEST(PlayedCommandBuffers, AScriptsBufferClearsDrawsIntoATargetBlitsAndPutsTheSc
         {"Rows: screen bound after the run True\n", 1},
         // The render texture holds the clear and the mesh the buffer drew into it.
         {"Rows: target middle FF3300, corner 00FF00\n", 1},
+        // A buffer on a camera's last event ran after the camera's red clear, in its target; the level's
+        // own cameras are the inset and the full-screen "Demo Camera".
+        {"Rows: event camera buffers 1 of 3 cameras\n", 1},
+        {"Rows: event camera target after its event 00FFFF\n", 1},
         // Logged once however many frames run the buffer.
         {"CommandBuffer: temporary render texture _NeverGotInTheGame not found while executing Missing buffer "
          "(SetRenderTarget)",

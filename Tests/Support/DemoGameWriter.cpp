@@ -130,6 +130,8 @@ bool WriteGlobalGameManagers(const std::string& path, const std::vector<Object*>
         references.pathIDs[entry.second->GetInstanceID()] = entry.first + 1;
     for (size_t i = 0; i < assets.size(); ++i)
         references.pathIDs[assets[i]->GetInstanceID()] = firstAsset + (int64_t)i;
+    for (const auto& entry : DemoGlobalManagerReferences())
+        references.pathIDs[entry.first] = entry.second;
     {
         ScopedReferences scope(&references);
         for (const auto& entry : bySlot)
@@ -147,6 +149,17 @@ bool WriteGlobalGameManagers(const std::string& path, const std::vector<Object*>
 }
 
 } // namespace
+
+std::map<int, int64_t>& DemoGlobalManagerReferences()
+{
+    static std::map<int, int64_t> references;
+    return references;
+}
+
+void AddDemoGlobalManagerReference(int instanceID, int64_t pathID)
+{
+    DemoGlobalManagerReferences()[instanceID] = pathID;
+}
 
 void AddDemoGlobalManagerWriter(DemoGlobalManagerWriter write)
 {
@@ -289,6 +302,11 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Floor", -1, {0.0f, -2.0f, 0.0f}},
         {"Demo Light", -1, {-3.0f, 4.0f, -2.0f}},
         {"Demo Side Camera", -1, {0.0f, 1.0f, -6.0f}},
+        // The rendered scene: the full-screen camera, an opaque cube at the centre of its view, a
+        // half-transparent quad before the cube's right part.
+        {"Demo Camera", -1, {0.0f, 1.0f, -6.0f}},
+        {"Demo Cube", -1, {0.0f, 1.0f, 0.0f}},
+        {"Demo Veil", -1, {0.5f, 1.0f, -1.0f}},
     };
     return objects;
 }

@@ -4,6 +4,8 @@
 // shared assets and the "Managed" folder. Every object is written by the engine's own streamed
 // transfer; the classes must be registered (the engine's first start-up half has run). Each
 // subsystem adds what it needs to show.
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ class SerializedFileWriter;
 // tool registers one for each manager whose class lives above this library.
 typedef bool (*DemoGlobalManagerWriter)(SerializedFileWriter& writer);
 void AddDemoGlobalManagerWriter(DemoGlobalManagerWriter write);
+// While the managers are written, a reference to the object with this instance ID names the local
+// identifier that a manager writer gives its own stored object (a stand-in names it).
+void AddDemoGlobalManagerReference(int instanceID, int64_t pathID);
+std::map<int, int64_t>& DemoGlobalManagerReferences();
 
 // Adds components (and the assets they use) to level0's game objects (in GetDemoGameObjects'
 // order) before the level is written. Objects put into `extra` are written after the hierarchy at

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/RuntimeInitialize.h"
@@ -13,7 +14,9 @@
 #include "Tools/DemoGame/DemoGameCursor.h"
 #include "Tools/DemoGame/DemoGameFolderWriter.h"
 #include "Tools/DemoGame/DemoGameLighting.h"
+#include "Tools/DemoGame/DemoGameOcclusion.h"
 #include "Tools/DemoGame/DemoGameCamera.h"
+#include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameMaterials.h"
 #include "Tools/DemoGame/DemoGameMeshes.h"
 #include "Tools/DemoGame/DemoGameRenderTextures.h"
@@ -59,10 +62,14 @@ int main(int argc, char** argv)
                                              TestSupport::DemoGameDataFolder(application), error))
                     return false;
             AddDemoMeshWriters();
+            AddDemoOcclusionWriters();
             AddDemoRenderTextureWriters();
             AddDemoMaterialWriters();
             AddDemoLightingWriters();
             AddDemoCameraWriters();
+            // The full-screen camera keeps the script's drawing (depth only) and draws the scene over it.
+            const unsigned char noBackground[3] = {0, 0, 0};
+            AddDemoSceneWriters(Camera::kClearDepthOnly, noBackground);
             return DemoShaderParses(error);
         },
         &error);

@@ -1,6 +1,7 @@
 #include "Tools/DemoGame/DemoSettingsManagers.h"
 
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Tests/Support/BuiltinDepthShaders.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DemoGame/DemoGameCursor.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
@@ -45,6 +46,10 @@ std::vector<Object*> MakeDemoSettingsManagers()
 
     GraphicsSettings* graphics = ProduceDemoManager<GraphicsSettings>();
     graphics->GetTierSettings(2).useCascadedShadowMaps = true;
+    // Our built-in shaders of the depth-normals texture and of motion vectors.
+    const TestSupport::DemoBuiltinDepthShaderIDs depthShaders = TestSupport::AddDemoBuiltinDepthShaders();
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = ShaderRef(depthShaders.depthNormals);
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = ShaderRef(depthShaders.motionVectors);
     managers.push_back(graphics);
 
     QualitySettings* quality = ProduceDemoManager<QualitySettings>();
@@ -84,6 +89,7 @@ void DestroyDemoSettingsManagers(std::vector<Object*>& managers)
 {
     for (Object* manager : managers)
         DestroySingleObject(manager);
+    TestSupport::DestroyDemoBuiltinDepthShaderStandIns();
     // The list's memory goes too, while the engine's allocators are still there.
     std::vector<Object*>().swap(managers);
 }

@@ -96,6 +96,8 @@ RenderingCommandBuffer::RenderingCommandBuffer(const RenderingCommandBuffer& oth
 {
     for (RenderTexture*& texture : m_BuiltinRTs)
         texture = nullptr;
+    // The copy holds no material data of its own: none of the source's prepared words is its.
+    ResetPreparedWords();
 }
 
 RenderingCommandBuffer::~RenderingCommandBuffer()
@@ -362,8 +364,84 @@ void RenderingCommandBuffer::ClearCommands()
     m_HasGlobalProperties = false;
 }
 
+void RenderingCommandBuffer::ResetPreparedWords()
+{
+    RenderCommandReader reader(*this);
+    RenderCommandView view;
+    while (reader.Next(view))
+    {
+        switch (view.kind)
+        {
+        case kRenderCommandDrawRenderer:
+        {
+            RenderCommandDrawRenderer& cmd = RenderCommandReader::Payload<RenderCommandDrawRenderer>(view);
+            cmd.shader = nullptr;
+            cmd.materialData = nullptr;
+            cmd.nodeIndex = 0;
+            break;
+        }
+        case kRenderCommandDrawMesh:
+        {
+            RenderCommandDrawMesh& cmd = RenderCommandReader::Payload<RenderCommandDrawMesh>(view);
+            cmd.shader = nullptr;
+            cmd.materialData = nullptr;
+            cmd.nodeIndex = 0;
+            break;
+        }
+        case kRenderCommandDrawProcedural:
+        {
+            RenderCommandDrawProcedural& cmd = RenderCommandReader::Payload<RenderCommandDrawProcedural>(view);
+            cmd.shader = nullptr;
+            cmd.materialData = nullptr;
+            break;
+        }
+        case kRenderCommandDrawProceduralIndirect:
+        {
+            RenderCommandDrawProceduralIndirect& cmd = RenderCommandReader::Payload<RenderCommandDrawProceduralIndirect>(view);
+            cmd.shader = nullptr;
+            cmd.materialData = nullptr;
+            break;
+        }
+        case kRenderCommandSetRenderTarget:
+            RenderCommandReader::Payload<RenderCommandSetRenderTarget>(view).texture = nullptr;
+            break;
+        case kRenderCommandSetRenderTargetMulti:
+        {
+            RenderCommandSetRenderTargetMulti& cmd = RenderCommandReader::Payload<RenderCommandSetRenderTargetMulti>(view);
+            for (int i = 0; i < RenderCommandSetRenderTargetMulti::kMaxColors; ++i)
+            {
+                cmd.colorTextures[i] = nullptr;
+                cmd.colorSurfaces[i] = nullptr;
+            }
+            cmd.depthTexture = nullptr;
+            cmd.depthSurface = nullptr;
+            break;
+        }
+        case kRenderCommandBlit:
+        {
+            RenderCommandBlit& cmd = RenderCommandReader::Payload<RenderCommandBlit>(view);
+            cmd.sourceTexture = nullptr;
+            cmd.destinationTexture = nullptr;
+            cmd.shader = nullptr;
+            cmd.materialData = nullptr;
+            break;
+        }
+        case kRenderCommandSetGlobalTexture:
+            RenderCommandReader::Payload<RenderCommandSetGlobalTexture>(view).resolvedTexture = nullptr;
+            break;
+        case kRenderCommandSetShadowSamplingMode:
+            RenderCommandReader::Payload<RenderCommandSetShadowSamplingMode>(view).resolvedTexture = nullptr;
+            break;
+        default: break;
+        }
+    }
+}
+
 void RenderingCommandBuffer::Cleanup()
 {
+    // The material data and temporaries the prepared words point at go now: a run that is not
+    // prepared again must find the words as recording left them, not dangling.
+    ResetPreparedWords();
     if (!m_TempRTs.empty())
     {
         RenderBufferManager* pool = GetRenderBufferManagerPtr();

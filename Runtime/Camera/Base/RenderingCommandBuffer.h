@@ -361,8 +361,8 @@ public:
 
     // Stream size 0, no draw nodes, no global properties; storage, name and tables stay.
     void ClearCommands();
-    // After every run: the temporaries go back to the pool in order, then every material-data
-    // reference is dropped; both tables end empty without storage.
+    // After every run: the prepared words go back to 0, the temporaries back to the pool in order,
+    // then every material-data reference is dropped; both tables end empty without storage.
     void Cleanup();
 
     // The first temporary of that name (linear search); null or -1 when none.
@@ -413,6 +413,8 @@ private:
     void AppendPropertyBlock(const ShaderPropertySheet* properties, uint32_t size);
     void AppendArray(RenderCommandType kind, ZazovoDor::FastPropertyName name, const void* values, int count,
                      size_t elementSize);
+    // Every prepared word back to 0, as recording writes it.
+    void ResetPreparedWords();
     // A global float, vector or matrix; sets the global-property flag.
     template<class Record, class Value>
     void AppendGlobalValue(RenderCommandType kind, ZazovoDor::FastPropertyName name, const Value& value);

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Culling/CullingGroup.h"
+#include "Runtime/Camera/Occlusion/OcclusionCulling.h"
 
 #include <cmath>
 
@@ -107,8 +108,10 @@ void CullingGroupJob(void* userData, unsigned jobIndex)
         if ((group.updateType & CullingGroup::kUpdateDistance) != 0)
             CalculateDistanceBands(group, begin, end);
         if ((group.updateType & CullingGroup::kUpdateVisibility) != 0)
-            CullBoundingSpheresWithoutUmbra(*data.params, group.spheres, begin, end, group.states,
-                                            CullingGroup::kVisibleBit, true);
+            if (!CullSpheresWithUmbraBuffer(data.params->sceneCullingOutput, group.spheres, begin, end, group.states,
+                                            CullingGroup::kVisibleBit, true))
+                CullBoundingSpheresWithoutUmbra(*data.params, group.spheres, begin, end, group.states,
+                                                CullingGroup::kVisibleBit, true);
         if (group.clipBeyondLastDistance)
             for (uint32_t i = begin; i < end; ++i)
                 if ((int)(group.states[i] & CullingGroup::kDistanceMask) >= group.distanceCount)

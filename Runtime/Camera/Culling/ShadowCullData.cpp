@@ -175,15 +175,8 @@ void SetupShadowCullData(Camera& camera, const ShaderReplaceData& replaceData, c
     }
 
     for (int i = 0; i < 32; ++i)
-        data.layerCullDistances[i] = 0.0f;
-    data.layerCullSpherical = false;
-    if (cullParameters != nullptr)
-    {
-        data.layerCullSpherical = cullParameters->layerCull == kLayerCullSpherical;
-        if (data.layerCullSpherical)
-            for (int i = 0; i < 32; ++i)
-                data.layerCullDistances[i] = cullParameters->layerFarCullDistances[i];
-    }
+        data.layerCullDistances[i] = camera.GetLayerCullDistance(i);
+    data.layerCullSpherical = camera.GetLayerCullSpherical();
     data.replacementShader = replaceData.replacementShader;
     data.replacementTag = replaceData.replacementTag;
     data.cameraCullParameters = cullParameters;

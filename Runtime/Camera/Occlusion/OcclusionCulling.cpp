@@ -63,6 +63,17 @@ bool CullObjectsWithUmbraBuffer(const CullingOutput& output, const AABB* bounds,
     return true;
 }
 
+bool CullSpheresWithUmbraBuffer(const CullingOutput* output, const Vector4f* spheres, uint32_t begin, uint32_t end,
+                                uint8_t* flags, uint8_t bit, bool clearWhenHidden)
+{
+    IUmbra* umbra = GetIUmbra();
+    if (output == nullptr || !output->useUmbraOcclusion || output->umbraVisibility == nullptr || umbra == nullptr)
+        return false;
+    umbra->CullBoundingSpheresUmbra(spheres, umbra->GetUmbraVisibilityOutputBuffer(output->umbraVisibility), begin, end, flags,
+                                    bit, clearWhenHidden);
+    return true;
+}
+
 bool ScheduleUmbraStaticListFilter(JobFence& done, const SceneCullingParameters& params, CullingOutput& output)
 {
     if (!output.useUmbraOcclusion || output.umbraVisibility == nullptr || GetIUmbra() == nullptr)

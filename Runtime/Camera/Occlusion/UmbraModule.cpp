@@ -12,7 +12,7 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
-#include "Runtime/Foundation/Startup/ModuleManager.h"
+#include "Runtime/Foundation/Startup/Modules/UmbraModuleRegistration.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
@@ -523,8 +523,9 @@ void CleanupUmbraModule()
     s_UmbraModule = nullptr;
 }
 
-void RegisterUmbraModule()
+void InstallUmbraModule()
 {
-    ModuleManager::Get()->RegisterModule(&RegisterUmbraClasses, &ExportUmbraInternalCalls, &InitializeUmbraModule,
-                                         &CleanupUmbraModule);
+    static const UmbraModuleCallbacks callbacks = {&RegisterUmbraClasses, &ExportUmbraInternalCalls, &InitializeUmbraModule,
+                                                   &CleanupUmbraModule};
+    SetUmbraModuleCallbacks(&callbacks);
 }

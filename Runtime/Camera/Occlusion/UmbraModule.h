@@ -15,9 +15,9 @@ enum
 const MemLabelIdentifier kUmbraGateStateLabel = kMemPVS;
 void FreeUmbraGateState(void* gateState);
 
-// Appends the module's four callbacks to the module manager (initialise, register classes with
-// SceneSettings, register internal calls, clean up). The player hands it to the module order
-// (SetUmbraModuleRegistration) before the modules load.
-void RegisterUmbraModule();
+// Hands the module's callbacks (register classes: SceneSettings; register internal calls: none;
+// initialise: make and install the module; clean up: uninstall and free it) to the module's place in
+// the module order. The player's start-up calls it before the modules' callbacks run.
+void InstallUmbraModule();
 void InitializeUmbraModule();
 void CleanupUmbraModule();

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/PerInstanceSetup.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -29,11 +30,6 @@ uint32_t DepthPassFloatBits(float value)
     return bits;
 }
 
-float DepthPassSignOrZero(float value)
-{
-    return value > 0.0f ? 1.0f : (value < 0.0f ? -1.0f : 0.0f);
-}
-
 // The shadow keywords of a directional light with hard shadows: depth, split spheres under the
 // stable-fit projection, never soft.
 void SetDepthPassShadowKeywords(ShaderKeywordSet& keywords, int shadowProjection)
@@ -46,26 +42,6 @@ void SetDepthPassShadowKeywords(ShaderKeywordSet& keywords, int shadowProjection
     keywords.Enable(kKeywordShadowsDepth);
     keywords.Disable(kKeywordShadowsScreen);
     keywords.Disable(kKeywordShadowsCube);
-}
-
-Vector4f DepthPassLODFadeValue(float fade)
-{
-    const float magnitude = std::fabs(fade);
-    float step = std::floor(magnitude * 16.0f);
-    if (step > 15.0f)
-        step = 15.0f;
-    return Vector4f(magnitude, step * 0.0625f, 0.0f, 0.0f);
-}
-
-void DepthPassLODFadeKeyword(ShaderKeywordSet& keywords, float fade)
-{
-    keywords.Disable(kKeywordLODFadePercentage);
-    keywords.Disable(kKeywordLODFadeCrossfade);
-    const float sign = DepthPassSignOrZero(fade);
-    if (sign < 0.0f)
-        keywords.Enable(kKeywordLODFadePercentage);
-    else if (sign > 0.0f)
-        keywords.Enable(kKeywordLODFadeCrossfade);
 }
 
 bool IsOddNegativeScale(const RenderNode& node)
@@ -256,8 +232,7 @@ void ReplacementPass::RenderChunk(ShaderPassContext& context, unsigned first, un
         const ZazovoDor::IntShader* parsed = record.shader != nullptr ? record.shader->GetShader() : nullptr;
         if (material == nullptr || parsed == nullptr || record.subShaderIndex >= parsed->GetSubShaderCount())
             continue;
-        device.GetBuiltinParamValues().SetVectorParam(kShaderVecLODFade, DepthPassLODFadeValue(record.lodFade));
-        DepthPassLODFadeKeyword(context.keywordSet, record.lodFade);
+        SetupLODFade(device, context, record.lodFade);
         SetupOddNegativeScale(device, IsOddNegativeScale(node));
         const ZazovoDor::SubShader& subShader = parsed->GetSubShader(record.subShaderIndex);
         for (int j = 0; j < subShader.GetValidPassCount(); ++j)
@@ -357,7 +332,7 @@ bool FillShaderRenderState(BasicShaderRenderState& state, const RenderNode& node
     int passIndex = -1;
     state.pass = record.shader != nullptr ? record.shader->GetShadowCasterPassToUse(record.subShaderIndex, passIndex) : nullptr;
     state.passIndex = (int16_t)passIndex;
-    const int fadeMode = (int)DepthPassSignOrZero(record.lodFade);
+    const int fadeMode = (int)SignOrZero(record.lodFade);
     state.packed = ((uint32_t)record.subShaderIndex & 0xFFFF) | (IsOddNegativeScale(node) ? 1u << 16 : 0u) |
                    ((uint32_t)(fadeMode + 1) << 17);
     state.reserved = -1;
@@ -370,16 +345,13 @@ void DepthPass::RenderChunk(ShaderPassContext& context, unsigned first, unsigned
     const RenderNodeQueue& queue = m_Scene->queue;
     RenderLoopStats stats;
     BatchRenderer batch(stats, queue, m_DynamicBatching, false);
-    // The fade value last set; a change within the same sixteenth (or within 1e-6 for negative
-    // values) keeps the batch.
-    float currentFade = 0.0f;
-    device.GetBuiltinParamValues().SetVectorParam(kShaderVecLODFade, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    LODFadeCache fadeCache(batch);
     device.SetViewMatrix(m_WorldToCamera);
     device.GetBuiltinParamValues().SetVectorParam(kShaderVecLightShadowBias, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
     SetDepthPassShadowKeywords(context.keywordSet, m_ShadowProjection);
 
-    BasicShaderRenderState last_state;
-    bool first_record = true;
+    BasicShaderRenderState lastState;
+    bool firstRecord = true;
     for (unsigned i = first; i < last; ++i)
     {
         const RODataDepthPass& record = m_Records[i];
@@ -389,29 +361,19 @@ void DepthPass::RenderChunk(ShaderPassContext& context, unsigned first, unsigned
             continue;
 
         const float fade = record.lodFade;
-        const float oldSign = DepthPassSignOrZero(currentFade);
-        const bool sameFade = oldSign == DepthPassSignOrZero(fade) &&
-                              (oldSign == 0.0f || (oldSign < 0.0f && std::fabs(currentFade - fade) <= 1e-6f) ||
-                               (oldSign > 0.0f && std::floor(currentFade * 16.0f) == std::floor(fade * 16.0f)));
-        if (!sameFade)
-        {
-            if (batch.HasPendingInstances())
-                batch.Flush();
-            batch.GetProperties().SetVectorParam(kShaderVecLODFade, DepthPassLODFadeValue(fade));
-            currentFade = fade;
-        }
+        fadeCache.ApplyValueOnly(fade);
 
         const uint32_t* batchHash = batch.GetPropertyHash();
         const bool hashDiffers = batchHash[0] != node.customPropertiesHash[0] || batchHash[1] != node.customPropertiesHash[1];
-        if (first_record || state != last_state || hashDiffers)
+        if (firstRecord || state != lastState || hashDiffers)
         {
             batch.Flush();
-            DepthPassLODFadeKeyword(context.keywordSet, fade);
+            SetupLODFadeKeyword(context, (int)SignOrZero(fade));
             SetupOddNegativeScale(device, IsOddNegativeScale(node));
             batch.ApplyShaderPass(context, *state.material, state.shader, state.pass, state.passIndex, node.batchingFlags,
                                   false, nullptr);
-            last_state = state;
-            first_record = false;
+            lastState = state;
+            firstRecord = false;
         }
         else if (ShaderDisablesBatching(state.shader, fade))
             batch.Flush();

@@ -4,6 +4,13 @@
 #include <cstring>
 
 #include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Culling/ShadowCasterCulling.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Shadows/ShadowMapCache.h"
+#include "Runtime/Camera/Shadows/ShadowMapPreparation.h"
+#include "Runtime/Camera/Shadows/ShadowMapRendering.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/Camera/LightingServices.h"
@@ -71,33 +78,273 @@ bool ForwardLoopShouldDrawPass(int lightMode, bool hasLightmap, bool rgbmLightma
 
 
 // ---- shadow steps -------------------------------------------------------------------------------
-// The shadow-map code fills these: a light's map comes from the camera's cache or from a prepared
-// job. Until it does, no record has either, so every object draws unshadowed.
+// A light's map comes from the camera's cache or from a prepared job; rendered maps enter the cache,
+// so the transparent run and later renders of the frame reuse them.
+
+namespace
+{
+int LightInstanceID(const ActiveLight& light)
+{
+    return light.lightData != nullptr ? light.lightData->m_OwnerInstanceID : 0;
+}
+
+void SetMapTexture(ForwardShadowMap& record, RenderTexture* map)
+{
+    record.texture = TextureRef();
+    if (map == nullptr)
+        return;
+    record.texture.textureID = map->GetTextureID();
+    record.texture.dimension = map->GetDimension();
+    const float w = (float)map->GetDataWidth();
+    const float h = (float)map->GetDataHeight();
+    record.texture.texelSize = Vector4f(w > 0 ? 1.0f / w : 0.0f, h > 0 ? 1.0f / h : 0.0f, w, h);
+}
+
+bool HasMap(const ForwardShadowMap& record)
+{
+    return record.texture.textureID.m_ID != 0;
+}
+
+// The light's shadow values for a receiver: the world-to-shadow matrix, the map, the fade and the
+// sampling offsets.
+void SetLightShadowProps(const ForwardShaderRenderLoop& loop, const ForwardShadowMap& record, ShaderPassContext& context)
+{
+    if (!HasMap(record) || record.light == nullptr || record.light->lightData == nullptr)
+        return;
+    const SharedLightData& light = *record.light->lightData;
+    BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
+    values.SetMatrixParam(kShaderMatWorldToShadow, record.worldToShadow);
+    static const ZazovoDor::FastPropertyName kShadowMapTexture("_ShadowMapTexture");
+    context.properties.SetTextureWithNoAuxiliaryProperties(kShadowMapTexture, record.texture.textureID,
+                                                           record.texture.dimension);
+    if (light.m_Type == kLightPoint)
+    {
+        const Vector3f p = light.GetWorldPosition();
+        values.SetVectorParam(kShaderVecLightPositionRange, Vector4f(p.x, p.y, p.z, light.m_Range > 0 ? 1.0f / light.m_Range : 0));
+    }
+    Vector4f fade;
+    Vector4f centre;
+    float distance = 0, radius = 0;
+    CalculateLightShadowCenterAndType(*loop.context->camera, centre, distance, radius);
+    CalculateLightShadowFade(*loop.context->camera, light.m_Shadows.m_Strength, radius, radius, fade);
+    values.SetVectorParam(kShaderVecLightmapFade, fade);
+    values.SetVectorParam(kShaderVecLightShadowData, fade);
+    const float u = record.texture.texelSize.z > 0 ? 0.5f / record.texture.texelSize.z : 0.0f;
+    const float v = record.texture.texelSize.w > 0 ? 0.5f / record.texture.texelSize.w : 0.0f;
+    values.SetVectorParam(kShaderVecShadowOffsets0 + 0, Vector4f(-u, -v, 0, 0));
+    values.SetVectorParam(kShaderVecShadowOffsets0 + 1, Vector4f(u, -v, 0, 0));
+    values.SetVectorParam(kShaderVecShadowOffsets0 + 2, Vector4f(-u, v, 0, 0));
+    values.SetVectorParam(kShaderVecShadowOffsets0 + 3, Vector4f(u, v, 0, 0));
+}
+
+bool TierHasCascades()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps;
+}
+} // namespace
 
 void ForwardShaderRenderLoop::PrepareShadowMaps(const ActiveLight* light, const CullResults& cullResults)
 {
-    (void)cullResults;
     mainShadow.light = light;
+    mainShadow.cached = nullptr;
+    mainShadow.job = nullptr;
+    if (light != nullptr)
+    {
+        mainShadow.cached = FindShadowMapInCache(context->shadowMapCache, LightInstanceID(*light));
+        if (mainShadow.cached != nullptr)
+        {
+            SetMapTexture(mainShadow, mainShadow.cached->shadowMap);
+            mainShadow.worldToShadow = mainShadow.cached->worldToShadow[0];
+        }
+        else
+        {
+            mainShadow.receiverBounds.Expand(0.01f);
+            mainShadow.job = ::PrepareShadowMaps(cullResults, *light, mainShadow.receiverBounds);
+        }
+    }
     if (mainShadow.cached == nullptr && mainShadow.job == nullptr)
     {
         mainLight = nullptr;
         mainShadow.light = nullptr;
     }
+    // Additional lights without a cached map or a job stay, without a texture.
+    for (size_t i = 0; i < additionalShadows.size(); ++i)
+    {
+        ForwardShadowMap& record = additionalShadows[i];
+        record.cached = FindShadowMapInCache(context->shadowMapCache, LightInstanceID(*record.light));
+        if (record.cached != nullptr)
+        {
+            SetMapTexture(record, record.cached->shadowMap);
+            record.worldToShadow = record.cached->worldToShadow[0];
+            continue;
+        }
+        record.receiverBounds.Expand(0.01f);
+        record.job = ::PrepareShadowMaps(cullResults, *record.light, record.receiverBounds);
+    }
+}
+
+ForwardShadowMap* ForwardShaderRenderLoop::FindShadowMap(const ActiveLight* light)
+{
+    if (light == nullptr)
+        return nullptr;
+    if (mainShadow.light == light)
+        return HasMap(mainShadow) ? &mainShadow : nullptr;
+    for (size_t i = 0; i < additionalShadows.size(); ++i)
+        if (additionalShadows[i].light == light)
+            return HasMap(additionalShadows[i]) ? &additionalShadows[i] : nullptr;
+    return nullptr;
+}
+
+void ForwardShaderRenderLoop::AddAdditionalShadowReceiver(const ActiveLight& light, const AABB& bounds)
+{
+    for (size_t i = 0; i < additionalShadows.size(); ++i)
+        if (additionalShadows[i].light == &light)
+        {
+            additionalShadows[i].receiverBounds.Encapsulate(MinMaxAABB(bounds));
+            return;
+        }
+    if (light.type != kLightDirectional)
+    {
+        // Only a light whose nearest reach in front of the camera lies within the shadow distance.
+        const float range = light.type == kLightArea && light.lightData != nullptr ? light.lightData->m_AreaRange
+                                                                                  : light.positionRange.w;
+        const Vector3f p(light.positionRange.x, light.positionRange.y, light.positionRange.z);
+        const float depth = -context->worldToCamera.MultiplyPoint3(p).z - range;
+        if (depth > context->shadowJobData.shadowDistance)
+            return;
+    }
+    ForwardShadowMap& record = additionalShadows.push_back_construct();
+    record.light = &light;
+    record.receiverBounds.Encapsulate(MinMaxAABB(bounds));
+}
+
+RenderTexture* ForwardShaderRenderLoop::CollectShadows(const ShadowCachingData& data, const ForwardShadowMap& record, bool soft,
+                                                      bool clearFirst)
+{
+    RenderLoopContext& ctx = *context;
+    ShaderPassContext& passContext = *g_SharedPassContext;
+    (void)clearFirst;
+    (void)soft;
+    const ActiveLight& light = *record.light;
+    ctx.camera->SetupRender(passContext, Camera::kRenderFlagBindTarget);
+    SetLightShadowProps(*this, record, passContext);
+    SetCascadedShadowShaderParams(data.worldToShadow, data.cascadeCount, data.splitDistances, data.splitSpheres, passContext);
+    const CameraLightingServices* lighting = GetCameraLightingServices();
+    if (lighting != nullptr && lighting->setupForwardAddLight != nullptr)
+        lighting->setupForwardAddLight(light, 1.0f, passContext, light.hasCookie ? &light.cookie : nullptr, &spotCookie,
+                                       &attenuation);
+    return ComputeScreenSpaceShadowMap(*ctx.camera, *light.lightData, data.shadowMap, light.lightData->m_Shadows.m_Type,
+                                       shadowProjection, passContext);
+}
+
+void ForwardShaderRenderLoop::RenderLightShadowMaps(ForwardShadowMap& record, bool soft, bool clearFirst)
+{
+    RenderLoopContext& ctx = *context;
+    ShaderPassContext& passContext = *g_SharedPassContext;
+    GfxDevice& device = GetGfxDevice();
+    const ActiveLight& light = *record.light;
+    const SharedLightData& lightData = *light.lightData;
+    SetShadowsKeywords(passContext, lightData.m_Type, lightData.m_Shadows.m_Type, shadowProjection, false, soft);
+    device.SetViewMatrix(ctx.worldToCamera);
+    ShadowCachingData data;
+    if (record.cached != nullptr)
+        data = *record.cached;
+    else
+    {
+        const ShadowMapJobHeader& job = *record.job;
+        data.shadowMap = RenderShadowMaps(&job, passContext);
+        for (int i = 0; i < 4; ++i)
+        {
+            data.worldToShadow[i] = job.worldToShadow[i];
+            data.splitSpheres[i] = job.splitSpheres[i];
+        }
+        for (int i = 0; i < 5; ++i)
+            data.splitDistances[i] = job.splitDistances[i];
+        data.cascadeCount = job.cascadeCount;
+    }
+    SetMapTexture(record, data.shadowMap);
+    record.worldToShadow = data.worldToShadow[0];
+    if (TierHasCascades() && data.shadowMap != nullptr && lightData.m_Type == kLightDirectional)
+    {
+        if (record.cached == nullptr)
+        {
+            SetShadowsKeywords(passContext, kLightDirectional, lightData.m_Shadows.m_Type, shadowProjection, false, soft);
+            RenderTexture* screen = CollectShadows(data, record, soft, clearFirst);
+            // The cascaded map went back to the pool; the screen-space map stands in for it.
+            data.shadowMap = screen;
+            SetMapTexture(record, screen);
+        }
+    }
+    else
+        SetNoShadowsKeywords(passContext);
+    if (record.cached == nullptr)
+    {
+        if (ctx.shadowMapCache != nullptr && data.shadowMap != nullptr)
+            StoreShadowMapInCache(ctx.shadowMapCache, data, LightInstanceID(light));
+        else if (data.shadowMap != nullptr)
+            GetRenderBufferManager().ReleaseTempBuffer(data.shadowMap);
+    }
 }
 
 void ForwardShaderRenderLoop::RenderForwardShadowMaps(bool clearFirst, int renderFlag)
 {
-    (void)clearFirst;
-    (void)renderFlag;
-    if ((flags & kFlagHasShadows) == 0)
+    if ((flags & kFlagHasShadows) == 0 && mainShadow.cached == nullptr)
         return;
+    ShaderPassContext& passContext = *g_SharedPassContext;
+    SetNoShadowsKeywords(passContext);
+    const RenderLoopSettings settings = GetRenderLoopSettings();
+    const bool soft = GetSoftShadowsEnabled(settings.hasShadows, settings.hasSoftShadows, settings.shadows, settings.shadowDistance);
+    if (soft)
+        flags |= kFlagSoftShadows;
+    const bool any = mainLight != nullptr || !additionalShadows.empty();
+    Vector4f centre;
+    float distance = 0, radius = 0;
+    CalculateLightShadowCenterAndType(*context->camera, centre, distance, radius);
+    shadowFadeCenter = centre.x;
+    shadowFadeType = centre.w;
+    GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecShadowFadeCenterAndType, centre);
+    if (mainLight != nullptr && (mainShadow.job != nullptr || mainShadow.cached != nullptr))
+        RenderLightShadowMaps(mainShadow, soft, clearFirst);
+    for (size_t i = 0; i < additionalShadows.size(); ++i)
+        if (additionalShadows[i].job != nullptr || additionalShadows[i].cached != nullptr)
+            RenderLightShadowMaps(additionalShadows[i], soft, clearFirst);
+    if (any)
+    {
+        context->camera->SetupRender(passContext, renderFlag | Camera::kRenderFlagBindTarget);
+        SetNoShadowsKeywords(passContext);
+    }
+}
+
+void ForwardShaderRenderLoop::ApplyShadow(ShaderPassContext& passContext, const ForwardShadowMap* record, bool& keywordsSet)
+{
+    if (record != nullptr && record->light != nullptr && record->light->lightData != nullptr)
+    {
+        const SharedLightData& light = *record->light->lightData;
+        const bool directional = light.m_Type == kLightDirectional;
+        SetLightShadowProps(*this, *record, passContext);
+        SetShadowsKeywords(passContext, light.m_Type, light.m_Shadows.m_Type, shadowProjection,
+                           directional && TierHasCascades(), (flags & kFlagSoftShadows) != 0);
+        keywordsSet = true;
+    }
+    else if (keywordsSet)
+    {
+        SetNoShadowsKeywords(passContext);
+        keywordsSet = false;
+    }
 }
 
 void ForwardShaderRenderLoop::CleanupShadowJobHeaders()
 {
+    if (mainShadow.job != nullptr)
+        mainShadow.job->Release();
     mainShadow.job = nullptr;
     for (size_t i = 0; i < additionalShadows.size(); ++i)
+    {
+        if (additionalShadows[i].job != nullptr)
+            additionalShadows[i].job->Release();
         additionalShadows[i].job = nullptr;
+    }
 }
 
 void ForwardShaderRenderLoop::CleanupAfterRendering()
@@ -127,15 +374,31 @@ inline int ShaderID(const Shader* shader)
 }
 } // namespace
 
+void BuildRenderObjectSortKeys(const RenderObjectData* objects, size_t count, const RenderNodeQueue& queue,
+                               dynamic_array<RenderObjectSortKeys>& out)
+{
+    out.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const RenderNode& node = queue.GetNode((unsigned)objects[i].nodeIndex);
+        RenderObjectSortKeys& k = out[i];
+        k.sortingKey = node.rendererData.sortingKey;
+        k.lightmapKey = LightmapKey(node);
+        k.staticBatchIndex = node.staticBatchIndex;
+        k.shaderID = ShaderID(objects[i].shader);
+        k.canvasOrder = node.sortingSubOrder;
+    }
+}
+
 template<>
 bool RenderObjectSorter<true>::operator()(const RenderPassData& a, const RenderPassData& b) const
 {
     const RenderObjectData& oa = objects[a.objectIndex];
     const RenderObjectData& ob = objects[b.objectIndex];
-    const RenderNode& na = queue->GetNode(oa.nodeIndex);
-    const RenderNode& nb = queue->GetNode(ob.nodeIndex);
-    if (na.rendererData.sortingKey != nb.rendererData.sortingKey)
-        return na.rendererData.sortingKey < nb.rendererData.sortingKey;
+    const RenderObjectSortKeys& ka = keys[a.objectIndex];
+    const RenderObjectSortKeys& kb = keys[b.objectIndex];
+    if (ka.sortingKey != kb.sortingKey)
+        return ka.sortingKey < kb.sortingKey;
     if (oa.queue != ob.queue)
         return oa.queue < ob.queue;
     const bool firstA = (a.passInfo & kPassInfoFirstPass) != 0;
@@ -145,19 +408,17 @@ bool RenderObjectSorter<true>::operator()(const RenderPassData& a, const RenderP
     if (sortFlag)
     {
         // Sign and upper exponent: a coarse front-to-back order that keeps state sorting below it.
-        const uint32_t ka = FloatBits(oa.sortDistance) >> 24;
-        const uint32_t kb = FloatBits(ob.sortDistance) >> 24;
-        if (ka != kb)
-            return ka < kb;
+        const uint32_t ca = FloatBits(oa.sortDistance) >> 24;
+        const uint32_t cb = FloatBits(ob.sortDistance) >> 24;
+        if (ca != cb)
+            return ca < cb;
     }
-    const uint32_t la = LightmapKey(na), lb = LightmapKey(nb);
-    if (la != lb)
-        return la < lb;
-    if (na.staticBatchIndex != nb.staticBatchIndex)
-        return na.staticBatchIndex > nb.staticBatchIndex;
-    const int sa = ShaderID(oa.shader), sb = ShaderID(ob.shader);
-    if (sa != sb)
-        return sa < sb;
+    if (ka.lightmapKey != kb.lightmapKey)
+        return ka.lightmapKey < kb.lightmapKey;
+    if (ka.staticBatchIndex != kb.staticBatchIndex)
+        return ka.staticBatchIndex > kb.staticBatchIndex;
+    if (ka.shaderID != kb.shaderID)
+        return ka.shaderID < kb.shaderID;
     if (oa.materialInstanceID != ob.materialInstanceID)
         return oa.materialInstanceID < ob.materialInstanceID;
     const uint32_t pa = a.passInfo & kPassInfoIndexMask, pb = b.passInfo & kPassInfoIndexMask;
@@ -167,8 +428,8 @@ bool RenderObjectSorter<true>::operator()(const RenderPassData& a, const RenderP
         return oa.geometryKey > ob.geometryKey;
     if (oa.sortDistance != ob.sortDistance)
         return oa.sortDistance > ob.sortDistance;
-    if (na.sortingSubOrder != nb.sortingSubOrder)
-        return na.sortingSubOrder > nb.sortingSubOrder;
+    if (ka.canvasOrder != kb.canvasOrder)
+        return ka.canvasOrder > kb.canvasOrder;
     return a.objectIndex < b.objectIndex;
 }
 
@@ -177,30 +438,28 @@ bool RenderObjectSorter<false>::operator()(const RenderPassData& a, const Render
 {
     const RenderObjectData& oa = objects[a.objectIndex];
     const RenderObjectData& ob = objects[b.objectIndex];
-    const RenderNode& na = queue->GetNode(oa.nodeIndex);
-    const RenderNode& nb = queue->GetNode(ob.nodeIndex);
-    if (na.rendererData.sortingKey != nb.rendererData.sortingKey)
-        return na.rendererData.sortingKey < nb.rendererData.sortingKey;
+    const RenderObjectSortKeys& ka = keys[a.objectIndex];
+    const RenderObjectSortKeys& kb = keys[b.objectIndex];
+    if (ka.sortingKey != kb.sortingKey)
+        return ka.sortingKey < kb.sortingKey;
     if (oa.queue != ob.queue)
         return oa.queue < ob.queue;
     if (oa.sortDistance != ob.sortDistance)
         return oa.sortDistance < ob.sortDistance;
-    if (na.sortingSubOrder != nb.sortingSubOrder)
-        return na.sortingSubOrder < nb.sortingSubOrder;
+    if (ka.canvasOrder != kb.canvasOrder)
+        return ka.canvasOrder < kb.canvasOrder;
     if (oa.materialInstanceID != ob.materialInstanceID && oa.materialIndex != ob.materialIndex)
         return oa.materialIndex < ob.materialIndex;
     const bool firstA = (a.passInfo & kPassInfoFirstPass) != 0;
     const bool firstB = (b.passInfo & kPassInfoFirstPass) != 0;
     if (firstA != firstB)
         return firstA;
-    const uint32_t la = LightmapKey(na), lb = LightmapKey(nb);
-    if (la != lb)
-        return la < lb;
-    if (na.staticBatchIndex != nb.staticBatchIndex)
-        return na.staticBatchIndex > nb.staticBatchIndex;
-    const int sa = ShaderID(oa.shader), sb = ShaderID(ob.shader);
-    if (sa != sb)
-        return sa < sb;
+    if (ka.lightmapKey != kb.lightmapKey)
+        return ka.lightmapKey < kb.lightmapKey;
+    if (ka.staticBatchIndex != kb.staticBatchIndex)
+        return ka.staticBatchIndex > kb.staticBatchIndex;
+    if (ka.shaderID != kb.shaderID)
+        return ka.shaderID < kb.shaderID;
     if (oa.materialInstanceID != ob.materialInstanceID)
         return oa.materialInstanceID < ob.materialInstanceID;
     const uint32_t pa = a.passInfo & kPassInfoIndexMask, pb = b.passInfo & kPassInfoIndexMask;
@@ -309,6 +568,7 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
     const LightProbeProxyVolumeContext& proxyVolumes = ctx.sharedScene->lightProbeProxyVolumeContext;
 
     ForwardShaderRenderState current = {nullptr, nullptr, nullptr, 0, 0, nullptr};
+    bool shadowKeywordsSet = false;
     bool previousWasAdd = false;
     for (size_t p = 0; p < passes.size(); ++p)
     {
@@ -380,6 +640,8 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
                 const bool directional = light.type == kLightDirectional;
                 if (!directional)
                     device.SetScissorRect(LightScissorRect(light, ctx.renderRect));
+                ApplyShadow(passContext, receivesShadows && light.shadowedLightIndex >= 0 ? FindShadowMap(&light) : nullptr,
+                            shadowKeywordsSet);
                 batch.RenderSingleWithPass(passContext, material, object.shader, rp.pass, passIndex, &grabPasses,
                                            (uint32_t)object.nodeIndex, object.subsetIndex, false);
                 if (!directional)
@@ -415,6 +677,11 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
             case ZazovoDor::kPassForwardBase:
                 if (lighting != nullptr && lighting->setupForwardBaseLights != nullptr)
                     lighting->setupForwardBaseLights(*block, passContext, &spotCookie, &attenuation);
+                ApplyShadow(passContext,
+                            receivesShadows && block->mainLight != nullptr && block->mainLight->shadowedLightIndex >= 0
+                                ? FindShadowMap(block->mainLight)
+                                : nullptr,
+                            shadowKeywordsSet);
                 break;
             default:
                 break;
@@ -427,6 +694,8 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
         batch.Add((uint32_t)object.nodeIndex, object.subsetIndex);
     }
     batch.Flush();
+    if (shadowKeywordsSet)
+        SetNoShadowsKeywords(passContext);
     if (scissorWasOn)
         device.SetScissorRect(savedScissor);
     else
@@ -450,7 +719,9 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
         device.IgnoreNextUnresolveOnCurrentRenderTarget();
     if (lighting != nullptr && lighting->setupAmbient != nullptr)
         lighting->setupAmbient();
-    // The camera's command buffers before the forward objects (event 10 or 16) run here.
+    const RenderCameraEventType before = opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha;
+    ctx.camera->PrepareRenderEventCB(before, *g_SharedPassContext, *ctx.commandBufferQueue);
+    ctx.camera->InvokeRenderEventCB(before, *g_SharedPassContext, *ctx.commandBufferQueue);
     const RenderLoopSettings settings = GetRenderLoopSettings();
     if (!disableDynamicBatching && settings.enableDynamicBatching && !g_SharedPassContext->jobifiedRendering)
         flags |= kFlagDynamicBatching;
@@ -458,7 +729,9 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
         lighting->getForwardLightTextures(spotCookie, attenuation);
     StartRenderJobs(opaque);
     device.SetViewMatrix(ctx.worldToCamera);
-    // The camera's command buffers after the forward objects (event 11 or 17) run here.
+    const RenderCameraEventType after = opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha;
+    ctx.camera->PrepareRenderEventCB(after, *g_SharedPassContext, *ctx.commandBufferQueue);
+    ctx.camera->InvokeRenderEventCB(after, *g_SharedPassContext, *ctx.commandBufferQueue);
     CleanupAfterRendering();
 }
 
@@ -474,7 +747,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     const RenderNodeQueue& queue = *context.nodeQueue;
     SharedRendererScene& scene = *context.sharedScene;
     const bool vertexLitMode = cullResults.sceneCullParameters.renderPath == kRenderPathVertex;
-    const bool shadowsWanted = opaque && !vertexLitMode && settings.shadows != 0 && settings.shadowDistance > 0.0f;
+    const bool shadowsWanted = opaque && !vertexLitMode && context.camera->CalculateCanDoShadows();
     const bool localShadows = shadowsWanted && settings.hasLocalLightShadows;
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool rgbmLightmaps = caps.shaderLevel > 20 && caps.isDesktopGL && caps.gles.deviceLevel >= 5;
@@ -581,14 +854,29 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
             IsObjectWithinShadowRange(context.shadowJobData, node.rendererData.transformInfo.worldAABB))
         {
             const ActiveLight* main = block.mainLight;
-            if (main != nullptr && main->shadowedLightIndex >= 0 &&
-                (loop->mainLight == nullptr || loop->mainLight == main))
+            const AABB& bounds = node.rendererData.transformInfo.worldAABB;
+            if (main != nullptr && main->shadowedLightIndex >= 0)
             {
-                loop->mainLight = main;
-                loop->mainShadow.light = main;
-                loop->mainShadow.receiverBounds.Encapsulate(MinMaxAABB(node.rendererData.transformInfo.worldAABB));
+                if (loop->mainLight == nullptr || loop->mainLight == main)
+                {
+                    loop->mainLight = main;
+                    loop->mainShadow.light = main;
+                    loop->mainShadow.receiverBounds.Encapsulate(MinMaxAABB(bounds));
+                }
+                else
+                    loop->AddAdditionalShadowReceiver(*main, bounds);
             }
-            (void)localShadows;
+            if (localShadows && sub.HasFullForwardShadows())
+            {
+                const ActiveLight* const* addLights = block.GetAddLights();
+                for (int j = 0; j < block.addLightCount; ++j)
+                {
+                    const ActiveLight* light = addLights[j];
+                    if (light != nullptr && light->shadowedLightIndex >= 0 && light->withinShadowRange &&
+                        light != loop->mainLight)
+                        loop->AddAdditionalShadowReceiver(*light, bounds);
+                }
+            }
         }
 
         // Passes: count the drawable ones (stopping at two), then append them in pass order.
@@ -636,14 +924,16 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
 
     const int opaqueSortMode = context.camera->GetOpaqueSortMode();
     loop->sortFlag = opaqueSortMode == 1 || (opaqueSortMode == 0 && !caps.isPowerVR);
+    dynamic_array<RenderObjectSortKeys> sortKeys(kMemTempJobAlloc);
+    BuildRenderObjectSortKeys(loop->objects.data(), loop->objects.size(), queue, sortKeys);
     if (opaque)
     {
-        RenderObjectSorter<true> sorter = {loop->objects.data(), &queue, loop->sortFlag};
+        RenderObjectSorter<true> sorter = {loop->objects.data(), sortKeys.data(), loop->sortFlag};
         RenderLoopQuickSort(loop->passes.begin(), loop->passes.end(), sorter);
     }
     else
     {
-        RenderObjectSorter<false> sorter = {loop->objects.data(), &queue, loop->sortFlag};
+        RenderObjectSorter<false> sorter = {loop->objects.data(), sortKeys.data(), loop->sortFlag};
         RenderLoopQuickSort(loop->passes.begin(), loop->passes.end(), sorter);
     }
 

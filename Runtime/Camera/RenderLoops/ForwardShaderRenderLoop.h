@@ -22,6 +22,9 @@
 struct ActiveLight;
 struct CullResults;
 struct ShadowCachingData;
+class RenderTexture;
+class AABB;
+class ShaderPassContext;
 struct ShadowMapJobHeader;
 namespace ZazovoDor
 {
@@ -111,18 +114,39 @@ public:
     // The shadow steps; until shadow maps exist no light has a job and these leave every object unshadowed.
     void PrepareShadowMaps(const ActiveLight* light, const CullResults& cullResults);
     void RenderForwardShadowMaps(bool clearFirst, int renderFlag);
+    void RenderLightShadowMaps(ForwardShadowMap& record, bool soft, bool clearFirst);
+    RenderTexture* CollectShadows(const ShadowCachingData& data, const ForwardShadowMap& record, bool soft, bool clearFirst);
+    // A lit pass of a receiver: the light's shadow when the record has a map, else the shadow keywords off.
+    void ApplyShadow(ShaderPassContext& passContext, const ForwardShadowMap* record, bool& keywordsSet);
+    // The light's record (main or additional) when it has a map, else null.
+    ForwardShadowMap* FindShadowMap(const ActiveLight* light);
+    // Extends the light's additional record with a receiver's bounds, making the record when the light
+    // can reach within the shadow distance.
+    void AddAdditionalShadowReceiver(const ActiveLight& light, const AABB& bounds);
     void PerformRendering(bool disableDynamicBatching, bool clearFirst, bool opaque, int renderFlag);
     void StartRenderJobs(bool opaque);
     void CleanupAfterRendering();
     void CleanupShadowJobHeaders();
 };
 
-// Orders of the passes, by object data of `objects` and the node queue.
+// What the pass orders read of an object's node, gathered once per run so that the sort touches no node.
+struct RenderObjectSortKeys
+{
+    uint32_t sortingKey;      // sorting layer and order
+    uint32_t lightmapKey;     // static index low 16 bits, dynamic index high 16 bits
+    uint32_t staticBatchIndex;
+    int32_t shaderID;         // instance ID of the object's shader, 0 for none
+    uint16_t canvasOrder;
+};
+void BuildRenderObjectSortKeys(const RenderObjectData* objects, size_t count, const RenderNodeQueue& queue,
+                               dynamic_array<RenderObjectSortKeys>& out);
+
+// Orders of the passes, by the objects and their sort keys (same index).
 template<bool Opaque>
 struct RenderObjectSorter
 {
     const RenderObjectData* objects;
-    const RenderNodeQueue* queue;
+    const RenderObjectSortKeys* keys;
     bool sortFlag;
 
     bool operator()(const RenderPassData& a, const RenderPassData& b) const;

@@ -7,8 +7,10 @@
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/PerInstanceSetup.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
+#include "Runtime/Camera/RenderLoops/ScreenQuadAndDepthUtilities.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
@@ -32,6 +34,7 @@ const RenderTextureFormat kMotionVectorTextureFormat = (RenderTextureFormat)13;
 const int kMotionVectorLightMode = 12; // "MOTIONVECTORS"
 const int kMotionVectorsTempBuffer = 15;
 const int kMinRecordsPerMotionVectorChunk = 128;
+const unsigned kMotionClearDepth = 2;
 // The built-in shader's passes: 0 the objects, 1 the camera against the target's depth, 2 the
 // camera with the motion texture's own depth.
 const int kMotionCameraPassTargetDepth = 1;
@@ -89,55 +92,6 @@ ZazovoDor::Pass* FindMotionVectorPass(const Shader* shader, int& passIndex)
         }
     }
     return nullptr;
-}
-// The camera-space point of a viewport position at distance z (through the inverse projection).
-Vector3f MotionViewportToCameraPoint(const Camera& camera, float x, float y, float z)
-{
-    Matrix4x4f inverse;
-    if (!InvertMatrix4x4_Full(camera.GetProjectionMatrix().GetPtr(), inverse.GetPtr()))
-        return Vector3f(0.0f, 0.0f, z);
-    const float far = camera.GetFar();
-    Vector3f out(0.0f, 0.0f, 0.0f);
-    if (!inverse.PerspectiveMultiplyPoint3(Vector3f(2.0f * x - 1.0f, 2.0f * y - 1.0f, 2.0f * (z - camera.GetNear()) / far - 1.0f), out))
-        out = Vector3f(0.0f, 0.0f, 0.0f);
-    out.z = z;
-    return out;
-}
-
-// One quad over the viewport rectangle at depth 0; each corner's normal is its camera-space view
-// ray at distance z, interpolated by the shader.
-void DrawMotionCameraQuad(GfxDevice& device, const Camera& camera, const ChannelAssigns* channels, const Rectf& rect, float z)
-{
-    const float xs[4] = {rect.x, rect.x, rect.x + rect.width, rect.x + rect.width};
-    const float ys[4] = {rect.y, rect.y + rect.height, rect.y + rect.height, rect.y};
-    device.ImmediateBegin(kPrimitiveQuads, channels);
-    for (int i = 0; i < 4; ++i)
-    {
-        const Vector3f ray = MotionViewportToCameraPoint(camera, xs[i], ys[i], z);
-        device.ImmediateNormal(ray.x, ray.y, ray.z);
-        device.ImmediateVertex(xs[i], ys[i], 0.0f);
-    }
-    device.ImmediateEnd();
-}
-
-Vector4f MotionLODFadeValue(float fade)
-{
-    const float magnitude = std::fabs(fade);
-    float step = std::floor(magnitude * 16.0f);
-    if (step > 15.0f)
-        step = 15.0f;
-    return Vector4f(magnitude, step * 0.0625f, 0.0f, 0.0f);
-}
-
-void MotionSetupLODFade(GfxDevice& device, ShaderPassContext& context, float fade)
-{
-    device.GetBuiltinParamValues().SetVectorParam(kShaderVecLODFade, MotionLODFadeValue(fade));
-    context.keywordSet.Disable(kKeywordLODFadePercentage);
-    context.keywordSet.Disable(kKeywordLODFadeCrossfade);
-    if (fade < 0.0f)
-        context.keywordSet.Enable(kKeywordLODFadePercentage);
-    else if (fade > 0.0f)
-        context.keywordSet.Enable(kKeywordLODFadeCrossfade);
 }
 } // namespace
 
@@ -307,7 +261,7 @@ void MotionVectorRenderLoop::RenderChunk(ShaderPassContext& context, unsigned fi
         const RenderObjectData& object = m_Objects[record.objectIndex];
         const RenderNode& node = queue.GetNode((unsigned)object.nodeIndex);
         batch.Flush();
-        MotionSetupLODFade(device, context, node.lodFade);
+        SetupLODFade(device, context, node.lodFade);
         SetupOddNegativeScale(device, (node.rendererData.transformInfo.transformType & kOddNegativeScaleTransform) != 0);
         ShaderPropertySheet& sheet = batch.GetProperties().GetSheet();
         const bool hasLastPosition = node.rendererData.skinnedMotionVectors != 0;
@@ -387,10 +341,18 @@ void DoMotionVectorRenderLoop(RenderLoopContext& context)
         return;
     }
     AddRenderLoopTempBuffer(context.renderLoop, (BuiltinRenderTextureType)kMotionVectorsTempBuffer, motion);
+    // Binding a target resets the viewport; the transparent objects after this step draw in the
+    // camera's rectangle again.
+    const RectT<int> savedViewport = GetGfxDevice().GetViewport();
     RenderSurfaceHandle color = motion->GetColorSurfaceHandle();
     RenderTexture* textures[1] = {motion};
     RenderTexture::SetActive(1, &color, ownDepth ? motion->GetDepthSurfaceHandle() : target->GetDepthSurfaceHandle(), textures,
                              0, kCubeFaceUnknown, 0, 0);
+    GfxDevice& device = GetGfxDevice();
+    // A depth buffer of its own comes from the pool holding anything: the objects' depth test
+    // starts from the far plane.
+    if (ownDepth)
+        device.Clear(kMotionClearDepth, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
 
     // The camera's own motion, over the whole texture.
     const MotionVectorPropertyNames& names = GetMotionVectorPropertyNames();
@@ -398,7 +360,6 @@ void DoMotionVectorRenderLoop(RenderLoopContext& context)
     const Matrix4x4f nonJitteredVP = GetNonJitteredViewProjectionMatrix(*camera);
     material->SetMatrix(names.previousVP, previousVP);
     material->SetMatrix(names.nonJitteredVP, nonJitteredVP);
-    GfxDevice& device = GetGfxDevice();
     {
         const Matrix4x4f savedView = device.GetViewMatrix();
         const Matrix4x4f savedProjection = device.GetProjectionMatrix();
@@ -409,7 +370,7 @@ void DoMotionVectorRenderLoop(RenderLoopContext& context)
         const ChannelAssigns* channels =
             material->SetPass(ownDepth ? kMotionCameraPassOwnDepth : kMotionCameraPassTargetDepth, *g_SharedPassContext);
         if (channels != nullptr)
-            DrawMotionCameraQuad(device, *camera, channels, Rectf(0.0f, 0.0f, 1.0f, 1.0f), camera->GetNear());
+            RenderFullScreenQuad(device, *camera, channels, Rectf(0.0f, 0.0f, 1.0f, 1.0f), camera->GetNear());
         device.SetViewMatrix(savedView);
         device.SetProjectionMatrix(savedProjection);
     }
@@ -423,5 +384,6 @@ void DoMotionVectorRenderLoop(RenderLoopContext& context)
     OSTRA_DELETE(loop, kMemTempJobAlloc);
 
     RenderTexture::SetActive(camera->GetCurrentTargetTexture());
+    device.SetViewport(savedViewport);
     motion->SetGlobalProperty(names.texture, *g_SharedPassContext);
 }

@@ -275,21 +275,6 @@ void DoRenderLoop(RenderLoop& loop, RenderingPath renderPath, CullResults& cullR
 
 namespace
 {
-// Whether the camera renders into a texture of the filter chain, and whether it composites on the
-// screen: the forward-only cases of the camera's decisions (no multisampled chain targets here).
-bool FiltersNeedRenderIntoRT(const ImageFilters& filters)
-{
-    return !filters.GetOpaqueFilters().empty();
-}
-
-bool FiltersUseScreenForCompositing(const Camera& camera, bool rendersIntoRT)
-{
-    if (rendersIntoRT || camera.GetTargetTexture() != nullptr)
-        return false;
-    const unsigned clear = camera.GetClearFlags();
-    return clear != Camera::kClearSkybox && clear != Camera::kClearSolidColor;
-}
-
 void GrabCurrentTargetInto(RenderTexture* texture, const Camera& camera)
 {
     GfxDevice& device = GetGfxDevice();
@@ -311,9 +296,13 @@ void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaque)
         return;
     Camera& camera = *loop.context->camera;
     ImageFilters& filters = *loop.imageFilters;
-    // The command buffers of event 12 (opaque) or 18 (final) run here.
-    const bool rt = FiltersNeedRenderIntoRT(filters);
-    if (!filters.IsEmpty() && FiltersUseScreenForCompositing(camera, rt))
+    // The command buffers around the filters run from a node queue of their own.
+    RenderNodeQueue commandBufferNodes(kMemTempJobAlloc);
+    const RenderCameraEventType before = opaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects;
+    camera.PrepareRenderEventCB(before, *g_SharedPassContext, commandBufferNodes);
+    camera.InvokeRenderEventCB(before, *g_SharedPassContext, commandBufferNodes);
+    const bool rt = camera.CalculateNeedsToRenderIntoRT();
+    if (!filters.IsEmpty() && camera.GetUsesScreenForCompositing(rt))
     {
         RenderTexture* grabTarget = nullptr;
         if (opaque && !filters.GetOpaqueFilters().empty())
@@ -323,11 +312,14 @@ void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaque)
         if (grabTarget != nullptr)
             GrabCurrentTargetInto(grabTarget, camera);
     }
-    const bool usesScreen = filters.IsEmpty() ? false : FiltersUseScreenForCompositing(camera, rt);
+    const bool usesScreen = filters.IsEmpty() ? false : camera.GetUsesScreenForCompositing(rt);
     filters.DoRender(*g_SharedPassContext, target, rt, opaque, usesScreen, camera.GetUsingHDR());
     if (opaque && !usesScreen)
         camera.SetCurrentTargetTexture(filters.GetTargetAfterOpaque(rt, false));
-    // The command buffers of event 13 (opaque) or 19 (final) run here.
+    const RenderCameraEventType after = opaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects;
+    camera.PrepareRenderEventCB(after, *g_SharedPassContext, commandBufferNodes);
+    camera.InvokeRenderEventCB(after, *g_SharedPassContext, commandBufferNodes);
+    commandBufferNodes.Cleanup();
 }
 
 void CleanupAfterRenderLoop(RenderLoop& loop)

@@ -511,6 +511,9 @@ void InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     if (caps->hasRenderTextures)
         caps->maxRenderTextureSize = api->Get(GL_MAX_RENDERBUFFER_SIZE);
     caps->isES2Level = es2;
+    // Point-light shadow maps are 8-bit colour cube maps at every level: depth cube maps and float
+    // colour targets are not reliable across these drivers.
+    caps->prefersRGBAPointShadows = true;
     caps->isDesktopGL = desktop;
     caps->hasHalfFloatVertices = desktop || es3 || x.Ext("GL_OES_vertex_half_float");
     caps->hasTransformFeedback = g.transformFeedbackBufferCount > 0;

@@ -1,4 +1,5 @@
 #include "Runtime/Lighting/Lights/LightCulling.h"
+#include "Runtime/Camera/Occlusion/IUmbra.h"
 
 #include <cmath>
 
@@ -322,7 +323,14 @@ void CullLocalLightsJob(void* jobData, unsigned block)
     }
     range.rangeSize = (unsigned)visibleCount;
     data.blockOffScreenCounts[block] = offScreenCount;
-    // No occlusion module is in the tree: the record keeps its layout for one.
+    // The occlusion module drops the block's lights the camera's occlusion query hides.
+    if (IUmbra* umbra = GetIUmbra())
+    {
+        LocalLightCullJobData view = {data.cullingParameters, data.spheres, data.lightCount, data.shadowFlags,
+                                      reinterpret_cast<const void* const*>(data.lights), data.shadowCullData,
+                                      data.visibleList};
+        umbra->OcclusionCullLocalLights(view, range);
+    }
 }
 
 void CullLocalLightsCombineJob(void* jobData)

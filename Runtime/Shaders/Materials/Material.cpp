@@ -348,7 +348,9 @@ SharedMaterialData* Material::AcquireSharedMaterialData()
 
 SharedMaterialData* Material::AcquireSharedMaterialDataFromJob() const
 {
-    if (m_SharedMaterialData == nullptr || !m_SharedMaterialData->propertiesValid || m_SharedMaterialData->hashesDirty)
+    // A stand-in for a shader still to resolve goes to the main thread, which checks the reference.
+    if (m_SharedMaterialData == nullptr || !m_SharedMaterialData->propertiesValid || m_SharedMaterialData->hashesDirty ||
+        StandsInForUnresolvedShader())
         return nullptr;
     m_SharedMaterialData->AddRef();
     return m_SharedMaterialData;
@@ -369,10 +371,19 @@ const ShaderPropertySheet& Material::GetProperties()
     return m_SharedMaterialData->properties;
 }
 
+// A material awoken during a load before the shader it names was built on the default shader;
+// once that shader resolves the properties are built again on it.
+bool Material::StandsInForUnresolvedShader() const
+{
+    return m_SharedMaterialData != nullptr && m_SharedMaterialData->shader != nullptr &&
+           m_SharedMaterialData->shader == Shader::GetDefaultOrNull() && m_Shader.GetInstanceID() != 0;
+}
+
 void Material::EnsurePropertiesExist()
 {
     CreateSharedDataIfNeeded();
-    if (!m_SharedMaterialData->propertiesValid || m_SharedMaterialData->shader == nullptr)
+    if (!m_SharedMaterialData->propertiesValid || m_SharedMaterialData->shader == nullptr ||
+        (StandsInForUnresolvedShader() && ResolveShader() != nullptr))
         BuildProperties();
 }
 

@@ -192,6 +192,7 @@ private:
     void DidModifyShaderKeywordSet();
     // The resolved shader reference (no default).
     Shader* ResolveShader() const { return m_Shader; }
+    bool StandsInForUnresolvedShader() const;
 
     PPtr<Shader> m_Shader;
     int m_CustomRenderQueue;

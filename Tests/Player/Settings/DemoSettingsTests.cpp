@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Persistence/Loading/PreloadManager.h"
@@ -58,6 +59,21 @@ TEST(DemoSettingsTest, TheDemoToolsSettingsManagersLoadWithTheirValues)
         EXPECT_EQ(1280, player->defaultScreenWidth);
         ASSERT_NE(nullptr, GetGraphicsSettingsPtr());
         EXPECT_TRUE(GetGraphicsSettings().GetTierSettings(2).useCascadedShadowMaps);
+        // Our built-in depth-normals and motion-vector shaders, stored beside the managers.
+        const struct
+        {
+            int type;
+            const char* name;
+        } kBuiltinShaders[] = {{kBuiltinShaderDepthNormals, "Hidden/Internal-DepthNormalsTexture"},
+                               {kBuiltinShaderMotionVectors, "Hidden/Internal-MotionVectors"}};
+        for (const auto& builtin : kBuiltinShaders)
+        {
+            const BuiltinShaderSettings& settings = GetGraphicsSettings().GetBuiltinShaderSettings(builtin.type);
+            EXPECT_EQ(BuiltinShaderSettings::kBuiltin, settings.m_Mode) << builtin.name;
+            Shader* shader = PPtr<Shader>(settings.m_Shader.GetInstanceID());
+            ASSERT_NE(nullptr, shader) << builtin.name;
+            EXPECT_NE(std::string::npos, std::string(shader->GetScript().c_str()).find(builtin.name));
+        }
         ASSERT_NE(nullptr, GetTimeManagerPtr());
         EXPECT_EQ(0.025f, GetTimeManagerPtr()->GetFixedDeltaTime());
         ASSERT_NE(nullptr, GetQualitySettingsPtr());

@@ -6,7 +6,9 @@ using OstraEngine.Rendering;
 // the quad's slot and every frame runs a command buffer before the player renders. The buffer clears
 // a render texture to green and draws the tint material's square in its middle, blits with the yellow
 // copy of the tint material onto the screen, then binds the screen again and draws the square on the
-// left. A second buffer names a temporary it never got, every frame.
+// left. A second buffer names a temporary it never got, every frame. A camera of the game's renders
+// into a render texture, clearing it to red, and a third buffer attached to its last event clears
+// that texture to cyan after the camera's own clear.
 public class DemoMover : DavaVurudirov {}
 
 public class DemoQuad : DavaVurudirov
@@ -18,6 +20,8 @@ public class DemoQuad : DavaVurudirov
     RenderTexture m_Target;
     CommandBuffer m_Buffer;
     CommandBuffer m_Missing;
+    CommandBuffer m_Event;
+    RenderTexture m_CameraTarget;
     int m_Frames;
 
     static void Row(string label, Action action)
@@ -72,6 +76,19 @@ public class DemoQuad : DavaVurudirov
         m_Missing.SetRenderTarget("_NeverGotInTheGame");
         m_Missing.DrawMesh(m_Middle, Matrix4x4.identity, m_Tint, 0, 7);
 
+        m_CameraTarget = new RenderTexture(32, 32, 24);
+        m_Event = new CommandBuffer();
+        m_Event.name = "Event buffer";
+        m_Event.ClearRenderTarget(false, true, new Color(0, 1, 1, 1));
+        // Off-screen cameras render before the on-screen ones, so the last camera of a frame (the one a
+        // buffer run afterwards calls the camera target) is still the demo's, drawing to the screen.
+        Camera eventCamera = new GameObject("Event Camera").AddComponent<Camera>();
+        eventCamera.clearFlags = CameraClearFlags.SolidColor;
+        eventCamera.backgroundColor = new Color(1, 0, 0, 1);
+        eventCamera.targetTexture = m_CameraTarget;
+        eventCamera.AddCommandBuffer(CameraEvent.AfterEverything, m_Event);
+        Debug.Log("Rows: event camera buffers " + eventCamera.commandBufferCount + " of " + Camera.allCamerasCount + " cameras");
+
         Row("ExecuteCommandBuffer of null", () => Graphics.ExecuteCommandBuffer(null));
         CommandBuffer released = new CommandBuffer();
         released.Release();
@@ -92,6 +109,11 @@ public class DemoQuad : DavaVurudirov
             read.ReadPixels(new Rect(0, 0, 64, 64), 0, 0, false);
             RenderTexture.active = null;
             Debug.Log("Rows: target middle " + Hex(read.GetPixel(32, 32)) + ", corner " + Hex(read.GetPixel(3, 60)));
+            RenderTexture.active = m_CameraTarget;
+            Texture2D camera = new Texture2D(32, 32, TextureFormat.RGB24, false);
+            camera.ReadPixels(new Rect(0, 0, 32, 32), 0, 0, false);
+            RenderTexture.active = null;
+            Debug.Log("Rows: event camera target after its event " + Hex(camera.GetPixel(30, 30)));
         }
     }
 }

@@ -1,33 +1,46 @@
-// The occlusion module's place in the module order. Its code sits above the cameras, which this
-// library cannot call: the player's start-up hands the module's registration in before the modules
-// load, and RegisterModule_Umbra runs it. Without one the slot keeps empty callbacks, so the order
-// never changes.
+// The Umbra (occlusion) module registers the same four callbacks whatever is linked: they forward to
+// the callbacks the occlusion module's own code installs, so the module's place in the order never
+// changes and this library needs nothing from the ones above it.
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/Foundation/Startup/Modules/ModuleRegistrations.h"
 #include "Runtime/Foundation/Startup/Modules/UmbraModuleRegistration.h"
 
 namespace
 {
-void RegisterUmbraClasses() {}
-void ExportUmbraInternalCalls() {}
-void InitializeUmbraModule() {}
-void CleanupUmbraModule() {}
+const UmbraModuleCallbacks* gUmbraModuleCallbacks = nullptr;
 
-ModuleRegistrationFunction s_UmbraRegistration = nullptr;
+void RegisterUmbraClasses()
+{
+    if (gUmbraModuleCallbacks != nullptr && gUmbraModuleCallbacks->registerClasses != nullptr)
+        gUmbraModuleCallbacks->registerClasses();
+}
+
+void ExportUmbraInternalCalls()
+{
+    if (gUmbraModuleCallbacks != nullptr && gUmbraModuleCallbacks->registerInternalCalls != nullptr)
+        gUmbraModuleCallbacks->registerInternalCalls();
+}
+
+void InitializeUmbraModule()
+{
+    if (gUmbraModuleCallbacks != nullptr && gUmbraModuleCallbacks->initialize != nullptr)
+        gUmbraModuleCallbacks->initialize();
+}
+
+void CleanupUmbraModule()
+{
+    if (gUmbraModuleCallbacks != nullptr && gUmbraModuleCallbacks->cleanup != nullptr)
+        gUmbraModuleCallbacks->cleanup();
+}
 } // namespace
 
-void SetUmbraModuleRegistration(ModuleRegistrationFunction registration)
+void SetUmbraModuleCallbacks(const UmbraModuleCallbacks* callbacks)
 {
-    s_UmbraRegistration = registration;
+    gUmbraModuleCallbacks = callbacks;
 }
 
 void RegisterModule_Umbra()
 {
-    if (s_UmbraRegistration != nullptr)
-    {
-        s_UmbraRegistration();
-        return;
-    }
     ModuleManager::Get()->RegisterModule(RegisterUmbraClasses, ExportUmbraInternalCalls, InitializeUmbraModule,
                                          CleanupUmbraModule);
 }

@@ -3,6 +3,16 @@ using System.Runtime.CompilerServices;
 
 namespace OstraEngine.Rendering
 {
+    // Camera events 4 to 9, 21 and 22 belong to rendering paths this player does not build: buffers there never run.
+    public enum CameraEvent
+    {
+        BeforeDepthTexture = 0, AfterDepthTexture = 1, BeforeDepthNormalsTexture = 2, AfterDepthNormalsTexture = 3,
+        BeforeGBuffer = 4, AfterGBuffer = 5, BeforeLighting = 6, AfterLighting = 7, BeforeFinalPass = 8, AfterFinalPass = 9,
+        BeforeForwardOpaque = 10, AfterForwardOpaque = 11, BeforeImageEffectsOpaque = 12, AfterImageEffectsOpaque = 13,
+        BeforeSkybox = 14, AfterSkybox = 15, BeforeForwardAlpha = 16, AfterForwardAlpha = 17, BeforeImageEffects = 18,
+        AfterImageEffects = 19, AfterEverything = 20, BeforeReflections = 21, AfterReflections = 22
+    }
+    public enum OpaqueSortMode { Default = 0, FrontToBack = 1, NoDistanceSort = 2 }
     public enum LightEvent { BeforeShadowMap = 0, AfterShadowMap = 1, BeforeScreenspaceMask = 2, AfterScreenspaceMask = 3 }
     public enum BuiltinRenderTextureType { None = 0, CurrentActive = 1, CameraTarget = 2 }
     public enum ShadowSamplingMode { CompareDepths = 0, RawDepth = 1 }

@@ -5,12 +5,6 @@ using System.Runtime.CompilerServices;
 namespace OstraEngine
 {
     public class StateMachineBehaviour : ScriptableObject {}
-    public class Camera : Behaviour
-    {
-        static void FireOnPreCull(Camera camera) {}
-        static void FireOnPreRender(Camera camera) {}
-        static void FireOnPostRender(Camera camera) {}
-    }
     public class Collision {}
     public class Collision2D {}
 
