@@ -27,9 +27,12 @@ TEST(PlayedCommandBuffers, AScriptsBufferClearsDrawsIntoATargetBlitsAndPutsTheSc
         {"Rows: screen bound after the run True\n", 1},
         // The render texture holds the clear and the mesh the buffer drew into it.
         {"Rows: target middle FF3300, corner 00FF00\n", 1},
+        // The plain blit from the current target copied it whole.
+        {"Rows: copy middle FF3300, corner 00FF00\n", 1},
         // A buffer on a camera's last event ran after the camera's red clear, in its target.
         {"Rows: event camera buffers 1\n", 1},
         {"Rows: event camera target after its event 00FFFF\n", 1},
+        {"Rows: Render of the event camera: ok\n", 1},
         // Logged once however many frames run the buffer.
         {"CommandBuffer: temporary render texture _NeverGotInTheGame not found while executing Missing buffer "
          "(SetRenderTarget)",

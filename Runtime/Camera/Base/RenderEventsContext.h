@@ -5,8 +5,8 @@
 // its own events and of every light it rendered with are cleaned up.
 //
 // Preparing and executing a buffer needs the render-node queue and the render loops, which sit in
-// the camera library above this one; that library installs the three run functions at start-up.
-// Without them an event runs nothing.
+// the camera library above this one; the player installs that library's three run functions at
+// start-up. Without them an event runs nothing.
 #include "Runtime/Camera/Base/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 
