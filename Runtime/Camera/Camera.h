@@ -8,6 +8,7 @@
 
 #include "Runtime/Camera/Base/RenderEventsContext.h"
 #include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Camera/Shadows/ShadowMapCache.h"
 #include "Runtime/Foundation/Math/Color.h"
@@ -29,6 +30,7 @@ struct RenderLoop;
 class RenderTexture;
 class Shader;
 class ShaderPassContext;
+class Texture;
 class Transform;
 struct CullingParameters;
 struct CullResults;
@@ -348,6 +350,10 @@ public:
     // A script's render: updates renderers, culls even when disabled and renders, then puts the
     // device state back (unless kRenderFlagKeepDeviceState).
     void StandaloneRender(int renderFlags, Shader* replacement, const std::string& replacementTag);
+    // Renders the faces of faceMask (bit i: face i, +X to -Z) from the camera's position into a readable
+    // RGB24 or ARGB32 cube map or a cube render texture; false, with the error, when it cannot.
+    bool StandaloneRenderToCubemap(Texture* target, int faceMask, CustomCullFunction cullCallback = nullptr,
+                                   void* userData = nullptr);
     void StandaloneSetup(ShaderPassContext& context);
     bool IsCurrentlyRendering() const { return m_IsRendering; }
     bool IsRendering() const { return m_IsRendering; }

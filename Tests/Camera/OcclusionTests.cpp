@@ -837,13 +837,14 @@ TEST_F(OcclusionTest, LocalLightsAndCullingGroupSpheresAreTestedAgainstTheCamera
     const Vector4f spheres[5] = {Vector4f(0, 0, 0, 1), Vector4f(0, 0, 20, 1), Vector4f(1, 0, 20, 1), Vector4f(0, 0, -20, 1),
                                  Vector4f(2, 0, 1, 1)};
     const int precise[5] = {1, 1, 0, 0, 1};
-    int32_t candidates[6] = {-1, 0, 1, 2, 3, 4};
+    // The last entry names no light of the job: it is dropped, never read.
+    int32_t candidates[7] = {-1, 0, 1, 2, 3, 4, 9};
     IndexList visible;
     visible.indices = candidates;
-    visible.size = 6;
-    visible.reservedSize = 6;
+    visible.size = 7;
+    visible.reservedSize = 7;
     LocalLightCullJobData job = {&params, spheres, 5, precise, nullptr, nullptr, &visible};
-    BlockRange range = {1, 5, 1};
+    BlockRange range = {1, 6, 1};
     Module().OcclusionCullLocalLights(job, range);
     // The precise lights that meet a reached room first, then the others the frustum sees.
     EXPECT_EQ(3u, range.rangeSize);

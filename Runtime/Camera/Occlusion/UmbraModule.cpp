@@ -342,6 +342,8 @@ public:
         for (int i = 0; i < count; ++i)
         {
             const int light = candidates[i];
+            if (light < 0 || light >= job.lightCount)
+                continue; // not a candidate of this job
             const Vector4f& sphere = job.spheres[light];
             const float minimum[3] = {sphere.x - sphere.w, sphere.y - sphere.w, sphere.z - sphere.w};
             const float maximum[3] = {sphere.x + sphere.w, sphere.y + sphere.w, sphere.z + sphere.w};

@@ -1,8 +1,8 @@
 #include "Runtime/Lighting/Lights/LightCulling.h"
-#include "Runtime/Camera/Occlusion/IUmbra.h"
 
 #include <cmath>
 
+#include "Runtime/Camera/Occlusion/IUmbra.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/CullingJobs.h"
 #include "Runtime/Camera/Culling/ShadowCullData.h"
