@@ -33,7 +33,6 @@ struct RenderLoop;
 class RenderTexture;
 class Shader;
 class ShaderPassContext;
-class Texture;
 class Transform;
 struct CullingParameters;
 struct CullResults;

@@ -507,6 +507,8 @@ protected:
         const bool published = g_SharedPassContext->properties.FindPropertyOffset(name, ShaderPropertySheet::kShaderPropTexture) >= 0;
         if (published && shown != nullptr)
         {
+            RenderTexture::SetBackbufferActive();
+            m_Device->SetViewport(RectT<int>(0, 0, kSize, kSize));
             Shader* show = LoadShader("Test/ShowMotion", "Shader \"Test/ShowMotion\" {\nSubShader {\n" + PassText(0, nullptr, "ZWrite Off ZTest Always") + "}\n}\n",
                                       {kShowMotionProgram});
             const ChannelAssigns* channels = MaterialOn(show)->SetPass(0, *g_SharedPassContext);
@@ -623,5 +625,31 @@ TEST_F(MotionVectorPixelTest, TheBuiltinMotionVectorShaderWritesTheObjectsMotion
     std::vector<uint8_t> shown;
     ASSERT_TRUE(RunMotionStep(*camera, &shown));
     EXPECT_EQ("", CheckQuads(shown, {{0.4f, 0.9f, -0.5f, 0.5f, {6, 0, 0, 255}}}, {0, 0, 0, 255}));
+}
+// A camera drawing into a render texture without anti-aliasing: the motion texture takes the
+// target's size and shares its depth, and the camera pass is pass 1 (red).
+TEST_F(MotionVectorPixelTest, ATargetTextureWithoutAntiAliasingSharesItsDepthAndUsesPassOne)
+{
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[13])
+        GTEST_SKIP() << "no two-channel half-float render textures at this level";
+    Quad(-0.9f, -0.4f, -0.5f, 0.5f, MaterialOn(ObjectShader("Test/TargetMotionOpaque", "\"RenderType\"=\"Opaque\"")));
+    FlattenScene();
+    // The quad has not moved: only the camera pass draws.
+    TransformInfo& info = m_Scene->queue.GetNode(0).rendererData.transformInfo;
+    info.prevWorldMatrix = info.worldMatrix;
+    Camera* camera = MakeCamera();
+    camera->SetDepthTextureMode(Camera::kDepthTextureDepth | Camera::kDepthTextureMotionVectors);
+    RenderTexture* target = GetRenderBufferManager().GetTempBuffer(kSize, kSize, kDepthFormat24, kRTFormatARGB32, 0, 0, 0, 1);
+    ASSERT_NE(nullptr, target);
+    ASSERT_TRUE(target->Create());
+    camera->SetTargetTexture(target);
+    camera->ApplyRenderTexture();
+    ASSERT_EQ(target, camera->GetCurrentTargetTexture());
+    std::vector<uint8_t> shown;
+    ASSERT_TRUE(RunMotionStep(*camera, &shown));
+    EXPECT_EQ("", CheckQuads(shown, {}, {255, 0, 0, 255}));
+    camera->SetTargetTexture(nullptr);
+    camera->ApplyRenderTexture();
+    GetRenderBufferManager().ReleaseTempBuffer(target);
 }
 } // namespace DepthReplacementPixelTests

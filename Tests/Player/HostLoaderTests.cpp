@@ -74,10 +74,11 @@ void ExpectTheWorldPlayed(const std::string& output, bool heldKey)
     for (const char* line : {"DemoMover 'level0 mover': Application.isPlaying True\n",
                              "DemoMover 'level0 mover': 'Demo Doomed' was destroyed by Destroy\n",
                              "The referenced script on this Behaviour (Game Object 'Demo Floor') is missing!",
-                             // The inset camera asks for depth and motion vectors; its frames render the
-                             // camera-sized depth texture (a fifth of 1280 x 720).
-                             "DemoMover 'level0 mover': 'Demo Side Camera' depthTextureMode 5, supportsMotionVectors True\n",
-                             "DemoMover 'level0 mover': the inset camera's depth texture is 256 x 144\n"})
+                             // The inset camera asks for depth, depth-normals and motion vectors; its
+                             // frames render the camera-sized textures (a fifth of 1280 x 720).
+                             "DemoMover 'level0 mover': 'Demo Side Camera' depthTextureMode 7, supportsMotionVectors True\n",
+                             "DemoMover 'level0 mover': the inset camera's depth texture is 256 x 144, its depth-normals "
+                             "texture 256 x 144\n"})
         EXPECT_NE(std::string::npos, output.find(line)) << line << "\n" << output;
     EXPECT_EQ(std::string::npos, output.find("Destroy may not be called from edit mode")) << output;
     // About 50 fixed steps a second at the default fixed time step; at least 60 frames have run.

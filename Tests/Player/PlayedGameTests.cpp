@@ -104,7 +104,7 @@ TEST(PlayedGame, TheGraphicsRowsRefuseBadPassesAndModes)
 
 // A script's OnRenderImage on the inset camera's game object joins that camera's filter chain: the
 // camera renders into the chain's texture and the script's effect (a yellow clear of its
-// destination, the screen) makes the inset's image.
+// destination, the screen) makes the inset's image; one marked ImageEffectOpaque runs earlier.
 TEST(PlayedGame, AnImageEffectScriptMakesTheInsetCamerasImage)
 {
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
@@ -118,6 +118,10 @@ TEST(PlayedGame, AnImageEffectScriptMakesTheInsetCamerasImage)
     EXPECT_EQ(1u, Count(run.output, "Effect: added to Demo Side Camera\n")) << run.output;
     EXPECT_EQ(1u, Count(run.output, "Effect: OnRenderImage from a texture True to the screen True\n")) << run.output;
     EXPECT_EQ(1u, Count(run.output, "Effect: 30 images\n")) << run.output;
+    // The effect marked as opaque runs in the loop, before the final one of the same frame.
+    const size_t opaque = run.output.find("Effect: opaque OnRenderImage from a texture True\n");
+    EXPECT_NE(std::string::npos, opaque) << run.output;
+    EXPECT_LT(opaque, run.output.find("Effect: OnRenderImage from a texture")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
     ASSERT_TRUE(haveShot) << run.output;
     // The inset, at the top right, is the effect's yellow, not the sky the camera itself drew.

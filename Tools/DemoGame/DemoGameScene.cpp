@@ -191,6 +191,11 @@ bool AddScene(const std::vector<GameObject*>& gameObjects, std::vector<Object*>&
     camera->SetDepth(0.0f);
     camera->SetClearFlags(gCameraClearFlags);
     camera->SetBackgroundColor(Colour(gBackground, 1.0f));
+    // The camera sees the scene's own layer only: the level's other renderers (the moving cube on
+    // "Demo Root") stay out of its view.
+    camera->SetCullingMask(1u << DemoScene::kSceneLayer);
+    cube->SetLayer(DemoScene::kSceneLayer);
+    veil->SetLayer(DemoScene::kSceneLayer);
 
     Material* opaque = MakeMaterial("Demo/Opaque", kOpaqueSource, "Demo Cube", Colour(DemoScene::kCubeColour, 1.0f), extra);
     Material* blended =

@@ -2,7 +2,8 @@
 // level0's rendered scene: the full-screen "Demo Camera" at (0, 1, -6) looking along +z (depth 0),
 // an opaque cube ("Demo Cube", a flat green material) at the centre of its view, and before the
 // cube's right part a half-transparent white quad ("Demo Veil"), drawn after the opaque objects and
-// blended over them. The PlayerRun tests write the same scene into their own game folder.
+// blended over them. The camera sees only the scene's layer. The PlayerRun tests write the same
+// scene into their own game folder.
 #include <cstdint>
 
 // Sizes and colours the screenshot checks compute their expectations from.
@@ -14,6 +15,7 @@ const float kVeilAlpha = 0.5f;
 const float kCameraPosition[3] = {0.0f, 1.0f, -6.0f};
 const float kCubePosition[3] = {0.0f, 1.0f, 0.0f}; // a unit cube
 const float kVeilPosition[3] = {0.5f, 1.0f, -1.0f}; // a unit quad facing the camera
+const int kSceneLayer = 8; // the camera's culling mask holds this layer alone
 } // namespace DemoScene
 
 // Registers the level's shared-asset and level writers. The camera clears with the given flags

@@ -76,7 +76,7 @@ void RenderPassChunkStatic(GfxDeviceAsyncCommand::ArgScratch* scratch, const Gfx
 template<class Pass>
 void RenderInChunks(Pass& pass, unsigned recordCount, unsigned chunkCount, ShaderPassContext& context)
 {
-    dynamic_array<DepthOrReplacementPassScratch*> scratches(kMemTempJobAlloc);
+    dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> scratches(kMemTempJobAlloc);
     scratches.resize_uninitialized(chunkCount);
     const unsigned share = recordCount / chunkCount;
     for (unsigned i = 0; i < chunkCount; ++i)
@@ -89,9 +89,9 @@ void RenderInChunks(Pass& pass, unsigned recordCount, unsigned chunkCount, Shade
     }
     JobFence none;
     GetGfxDevice().ExecuteAsync((int)chunkCount, &RenderPassChunkStatic<Pass>,
-                                reinterpret_cast<GfxDeviceAsyncCommand::ArgScratch**>(scratches.data()), &pass, none);
+                                scratches.data(), &pass, none);
     for (unsigned i = 0; i < chunkCount; ++i)
-        OSTRA_DELETE(scratches[i], kMemTempJobAlloc);
+        OSTRA_DELETE(static_cast<DepthOrReplacementPassScratch*>(scratches[i]), kMemTempJobAlloc);
 }
 
 template<class Record, class Sorter>

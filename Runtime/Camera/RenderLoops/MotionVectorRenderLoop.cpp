@@ -231,7 +231,7 @@ void MotionVectorRenderLoop::PerformRendering(JobFence& sortFence)
         SyncFence(sortFence);
         return;
     }
-    dynamic_array<MotionVectorRenderLoopScratch*> scratches(kMemTempJobAlloc);
+    dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> scratches(kMemTempJobAlloc);
     scratches.resize_uninitialized(chunkCount);
     for (unsigned i = 0; i < chunkCount; ++i)
     {
@@ -243,9 +243,9 @@ void MotionVectorRenderLoop::PerformRendering(JobFence& sortFence)
         scratches[i] = scratch;
     }
     GetGfxDevice().ExecuteAsync((int)chunkCount, &RenderMotionVectorChunkStatic,
-                                reinterpret_cast<GfxDeviceAsyncCommand::ArgScratch**>(scratches.data()), this, sortFence);
+                                scratches.data(), this, sortFence);
     for (unsigned i = 0; i < chunkCount; ++i)
-        OSTRA_DELETE(scratches[i], kMemTempJobAlloc);
+        OSTRA_DELETE(static_cast<MotionVectorRenderLoopScratch*>(scratches[i]), kMemTempJobAlloc);
 }
 
 void MotionVectorRenderLoop::RenderChunk(ShaderPassContext& context, unsigned first, unsigned last) const

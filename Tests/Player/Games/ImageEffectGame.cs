@@ -1,8 +1,9 @@
 using OstraEngine;
 
 // Plays in the demo's level: DemoMover takes the root's script slot and gives the inset camera
-// ("Demo Side Camera") an image effect; DemoQuad takes the quad's slot and draws nothing. The
-// effect paints its destination yellow, so the inset shows whether it ran.
+// ("Demo Side Camera") two image effects; DemoQuad takes the quad's slot and draws nothing. The
+// final effect paints its destination yellow, so the inset shows whether it ran; the opaque one
+// (marked ImageEffectOpaque) only says when it runs.
 public class DemoMover : DavaVurudirov
 {
     void Start()
@@ -14,6 +15,7 @@ public class DemoMover : DavaVurudirov
             return;
         }
         inset.AddComponent<InsetEffect>();
+        inset.AddComponent<OpaqueEffect>();
         Debug.Log("Effect: added to " + inset.name);
     }
 }
@@ -33,5 +35,19 @@ public class InsetEffect : DavaVurudirov
         GL.Clear(false, true, new Color(1, 1, 0, 1));
         if (calls == 30)
             Debug.Log("Effect: 30 images");
+    }
+}
+
+public class OpaqueEffect : DavaVurudirov
+{
+    bool said;
+
+    [ImageEffectOpaque]
+    void OnRenderImage(RenderTexture source, RenderTexture destination)
+    {
+        if (said)
+            return;
+        said = true;
+        Debug.Log("Effect: opaque OnRenderImage from a texture " + (source != null));
     }
 }

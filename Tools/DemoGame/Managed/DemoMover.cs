@@ -15,7 +15,7 @@ public class DemoMover : DavaVurudirov
     bool m_DoomedReported;
     float m_HeldAxisPeak;
     bool m_Held;
-    bool m_DepthTextureReported;
+    bool m_DepthTexturesReported;
 
     static string F(float value)
     {
@@ -32,32 +32,38 @@ public class DemoMover : DavaVurudirov
         m_Doomed = new GameObject("Demo Doomed");
         Destroy(m_Doomed);
 
-        // The inset camera renders its depth texture and motion vectors every frame.
+        // The inset camera renders its depth and depth-normals textures and motion vectors every frame.
         GameObject side = GameObject.Find("Demo Side Camera");
         Camera sideCamera = side != null ? side.GetComponent<Camera>() : null;
         if (sideCamera != null)
         {
-            sideCamera.depthTextureMode = DepthTextureMode.Depth | DepthTextureMode.MotionVectors;
+            sideCamera.depthTextureMode = DepthTextureMode.Depth | DepthTextureMode.DepthNormals | DepthTextureMode.MotionVectors;
             Debug.Log("DemoMover '" + label + "': 'Demo Side Camera' depthTextureMode " + (int)sideCamera.depthTextureMode +
                       ", supportsMotionVectors " + SystemInfo.supportsMotionVectors);
         }
     }
 
-    // Once, the camera depth texture that the render pool holds after the inset camera rendered.
-    void ReportDepthTexture()
+    // Once, the camera depth textures that the render pool holds after the inset camera rendered.
+    void ReportDepthTextures()
     {
-        if (m_DepthTextureReported)
+        if (m_DepthTexturesReported)
             return;
+        string depth = null, depthNormals = null;
         foreach (Object found in Resources.FindObjectsOfTypeAll(typeof(RenderTexture)))
         {
             RenderTexture texture = found as RenderTexture;
-            if (texture != null && texture.name == "Camera DepthTexture")
-            {
-                m_DepthTextureReported = true;
-                Debug.Log("DemoMover '" + label + "': the inset camera's depth texture is " + texture.width + " x " + texture.height);
-                return;
-            }
+            if (texture == null)
+                continue;
+            if (texture.name == "Camera DepthTexture")
+                depth = texture.width + " x " + texture.height;
+            else if (texture.name == "Camera DepthNormalsTexture")
+                depthNormals = texture.width + " x " + texture.height;
         }
+        if (depth == null || depthNormals == null)
+            return;
+        m_DepthTexturesReported = true;
+        Debug.Log("DemoMover '" + label + "': the inset camera's depth texture is " + depth + ", its depth-normals texture " +
+                  depthNormals);
     }
 
     void FixedUpdate()
@@ -116,7 +122,7 @@ public class DemoMover : DavaVurudirov
         transform.localPosition = position;
         ++m_Frames;
         if (m_Frames >= 2)
-            ReportDepthTexture();
+            ReportDepthTextures();
         if (m_Frames == 1 || m_Frames % 60 == 0)
             Debug.Log("DemoMover '" + label + "' Update " + m_Frames + ": transform at (" + F(position.x) + ", " +
                       F(position.y) + ", " + F(position.z) + "), FixedUpdate calls " + m_FixedSteps);

@@ -29,4 +29,18 @@ namespace OstraEngine
     public sealed class DisallowMultipleComponent : Attribute
     {
     }
+
+    // An image effect's OnRenderImage runs right after the opaque geometry and the sky, not after
+    // everything.
+    [AttributeUsage(AttributeTargets.Method)]
+    public sealed class ImageEffectOpaque : Attribute
+    {
+    }
+
+    // An image effect's OnRenderImage turns a high-dynamic-range image into an ordinary one: the
+    // effects after it work in the default format.
+    [AttributeUsage(AttributeTargets.Method)]
+    public sealed class ImageEffectTransformsToLDR : Attribute
+    {
+    }
 }
