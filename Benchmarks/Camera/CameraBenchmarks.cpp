@@ -1,7 +1,7 @@
 // Eight clear-only cameras a frame through the render manager on llvmpipe, beside the bare GL ES
-// calls that clear the same eight rectangles on the same context. A frame of 10,000 mesh renderers
-// (culling, the forward loop, the draws) beside bare GL ES issuing the same draws with the same state.
-// A million points through Camera::WorldToScreenPoint beside the same projection as plain matrix code.
+// calls that clear the same eight rectangles on the same context; a million points through
+// Camera::WorldToScreenPoint beside the same projection as plain matrix code. (The frame of 10,000
+// mesh renderers is in Benchmarks/MeshRenderers: mesh renderers sit above the cameras.)
 #include <benchmark/benchmark.h>
 
 #include <SDL/SDL.h>
@@ -11,20 +11,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Camera/Renderers/Renderer.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshFilter.h"
-#include "Runtime/Meshes/MeshVertexFormatManager.h"
-#include "Runtime/Meshes/Renderers/MeshRenderer.h"
-#include "Runtime/Shaders/Assets/Shader.h"
-#include "Runtime/Shaders/Materials/CGProgram.h"
-#include "Runtime/Shaders/Materials/Material.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/StreamedBinaryRead.h"
-#include "Runtime/Serialize/StreamedBinaryWrite.h"
-#include "Tests/Support/ShaderAssetWriter.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -73,16 +60,6 @@ GfxDeviceGLES* CameraBenchDevice()
     RegisterClass_Texture();
     RegisterClass_RenderTexture();
     RegisterClass_Camera();
-    // The render-loop frames below need mesh renderers with materials.
-    RegisterClass_Renderer();
-    RegisterClass_LODGroup();
-    RegisterClass_TextAsset();
-    RegisterClass_Shader();
-    RegisterClass_Material();
-    RegisterClass_CGProgram();
-    RegisterClass_Mesh();
-    RegisterClass_MeshFilter();
-    RegisterClass_MeshRenderer();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();
@@ -91,7 +68,6 @@ GfxDeviceGLES* CameraBenchDevice()
     GameObject::InitializeMessageHandlers();
     Object::CallPostInitializeClass();
     SetGfxDevice(s_Device);
-    InitializeMeshVertexFormatManager();
     s_Device->BeginFrame();
     RenderTextureMap::Initialize();
     RenderTexture::SetBackbufferActive();
@@ -216,217 +192,4 @@ void BM_WorldToScreenPoint(benchmark::State& state)
     state.SetLabel(engine ? "Camera::WorldToScreenPoint" : "plain matrix code");
 }
 BENCHMARK(BM_WorldToScreenPoint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-// ---- a frame of 10,000 mesh renderers -----------------------------------------------------------
-
-const int kGridSide = 100; // 100 x 100 quads
-const char* const kFrameGlsl = "attribute vec4 _glesVertex;\n"
-                               "uniform highp mat4 glstate_matrix_mvp;\n"
-                               "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n";
-const char* const kFrameFragmentGlsl = "uniform lowp vec4 _Color;\n"
-                                       "void main() { gl_FragColor = _Color; }\n";
-
-// Our flat shader in its stored form (one GLSL ES program in the blob), read like a loaded asset.
-Shader* MakeFrameShader()
-{
-    const std::string source = "Shader \"Bench/Flat\" {\n"
-                               "Properties { _Color (\"Colour\", Color) = (0.2, 0.6, 1, 1) }\n"
-                               "SubShader { Tags { \"Queue\" = \"Geometry\" }\n"
-                               "  Pass { Tags { \"LightMode\" = \"ForwardBase\" }\n    Cull Off\n"
-                               "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
-                               "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
-                               "  }\n}\nFallback Off\n}\n";
-    const std::string program = std::string("#ifdef VERTEX\n") + kFrameGlsl + "#endif\n#ifdef FRAGMENT\n" +
-                                kFrameFragmentGlsl + "#endif\n";
-    TestSupport::StoredShader stored;
-    stored.name = "Bench/Flat";
-    stored.script = source.c_str();
-    stored.baked = true;
-    stored.SetPrograms({TestSupport::MakeGlslProgramPiece(program, {{0, 0}})});
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> write;
-    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-    write.Transfer(stored, "Base");
-    write.GetCachedWriter().CompleteWriting();
-    Shader* shader = static_cast<Shader*>(ProduceObjectOfType<Shader>(kMemBaseObject, kCreateObjectDefault));
-    Object::AllocateAndAssignInstanceID(shader);
-    MemoryCacheReader reader(bytes);
-    StreamedBinaryRead<false> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
-    shader->VirtualRedirectTransfer(read);
-    read.GetCachedReader().End();
-    shader->AwakeFromLoad(0);
-    return shader;
-}
-
-struct FrameScene
-{
-    Camera* camera = nullptr;
-    Mesh* mesh = nullptr;
-    Material* material = nullptr;
-    std::vector<Matrix4x4f> worldMatrices;
-};
-
-// Made on first use, after the clear-only cameras ran: a camera that is not in the render manager's
-// list (it renders standalone) and the grid of quads in front of it, all with one material.
-FrameScene* GetFrameScene()
-{
-    static FrameScene* s_Scene = nullptr;
-    if (s_Scene != nullptr || CameraBenchDevice() == nullptr)
-        return s_Scene;
-    FrameScene* scene = new FrameScene();
-    Shader* shader = MakeFrameShader();
-    if (!shader->IsSupported())
-        return nullptr;
-    scene->material = static_cast<Material*>(ProduceObjectOfType<Material>(kMemBaseObject, kCreateObjectDefault));
-    Object::AllocateAndAssignInstanceID(scene->material);
-    scene->material->Reset();
-    scene->material->SetShader(shader);
-    scene->material->AwakeFromLoad(4);
-    scene->mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
-    scene->mesh->AwakeFromLoad(4);
-    const Vector3f corners[4] = {{-0.4f, -0.4f, 0}, {0.4f, -0.4f, 0}, {0.4f, 0.4f, 0}, {-0.4f, 0.4f, 0}};
-    scene->mesh->SetVertices(corners, 4);
-    const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
-    scene->mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
-    for (int i = 0; i < kGridSide * kGridSide; ++i)
-    {
-        GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-        go->Reset();
-        Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *t);
-        t->Reset();
-        t->AwakeFromLoad(1);
-        MeshFilter* filter = static_cast<MeshFilter*>(Object::Produce(kClassID_MeshFilter, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *filter);
-        MeshRenderer* renderer =
-            static_cast<MeshRenderer*>(Object::Produce(kClassID_MeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *renderer);
-        go->Activate();
-        renderer->AwakeFromLoad(0);
-        filter->SetSharedMesh(PPtr<Mesh>(scene->mesh));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(PPtr<Material>(scene->material), 0);
-        t->SetPosition(Vector3f((float)(i % kGridSide), (float)(i / kGridSide), 0.0f));
-        Matrix4x4f world;
-        world.SetTranslate(Vector3f((float)(i % kGridSide), (float)(i / kGridSide), 0.0f));
-        scene->worldMatrices.push_back(world);
-    }
-    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-    go->Reset();
-    Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
-    scene->camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
-    GameObject::AddComponentInternal(*go, *t);
-    t->Reset();
-    t->AwakeFromLoad(1);
-    t->SetPosition(Vector3f((kGridSide - 1) * 0.5f, (kGridSide - 1) * 0.5f, -95.0f));
-    go->AddComponentInternal(scene->camera);
-    scene->camera->Reset();
-    scene->camera->SetClearFlags(Camera::kClearSolidColor);
-    scene->camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-    scene->camera->SetFar(200.0f);
-    scene->camera->SetEnabled(false); // rendered standalone, never by the render manager
-    go->Activate();
-    scene->camera->AwakeFromLoad(0);
-    s_Scene = scene;
-    return s_Scene;
-}
-
-uint32_t CompileStage(ApiGLES& api, GLenum type, const char* text)
-{
-    const uint32_t shader = api.glCreateShader(type);
-    api.glShaderSource(shader, 1, &text, nullptr);
-    api.glCompileShader(shader);
-    return shader;
-}
-
-void BM_Frame10kMeshRenderers(benchmark::State& state)
-{
-    FrameScene* scene = GetFrameScene();
-    if (scene == nullptr)
-    {
-        state.SkipWithError("no GL device or the frame shader did not build");
-        return;
-    }
-    ApiGLES& api = static_cast<GfxDeviceGLES&>(GetGfxDevice()).GetApi();
-    for (auto _ : state)
-    {
-        scene->camera->StandaloneRender(0, nullptr, std::string());
-        api.glFinish();
-    }
-    state.SetItemsProcessed((int64_t)state.iterations() * kGridSide * kGridSide);
-    state.SetLabel("Camera::StandaloneRender: cull, forward loop, draws");
-}
-BENCHMARK(BM_Frame10kMeshRenderers)->Unit(benchmark::kMillisecond);
-
-// The same quads with the same program text and state: one buffer pair, a matrix uniform per draw.
-void BM_RawGLES10kDraws(benchmark::State& state)
-{
-    FrameScene* scene = GetFrameScene();
-    if (scene == nullptr)
-    {
-        state.SkipWithError("no GL device or the frame shader did not build");
-        return;
-    }
-    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
-    ApiGLES& api = device.GetApi();
-    const std::string vertex = std::string("#define VERTEX\n") + kFrameGlsl;
-    const std::string fragment = std::string("#define FRAGMENT\nprecision mediump float;\n") + kFrameFragmentGlsl;
-    const uint32_t program = api.glCreateProgram();
-    const uint32_t vs = CompileStage(api, GL_VERTEX_SHADER, vertex.c_str());
-    const uint32_t fs = CompileStage(api, GL_FRAGMENT_SHADER, fragment.c_str());
-    api.glAttachShader(program, vs);
-    api.glAttachShader(program, fs);
-    api.glBindAttribLocation(program, 0, "_glesVertex");
-    api.glLinkProgram(program);
-    const float vertices[12] = {-0.4f, -0.4f, 0, 0.4f, -0.4f, 0, 0.4f, 0.4f, 0, -0.4f, 0.4f, 0};
-    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-    uint32_t buffers[2];
-    api.glGenBuffers(2, buffers);
-    api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    api.glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
-    api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
-    const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
-    const int colourLocation = api.glGetUniformLocation(program, "_Color");
-    const Matrix4x4f& view = scene->camera->GetWorldToCameraMatrix();
-    Matrix4x4f projection = scene->camera->GetProjectionMatrix();
-    Matrix4x4f viewProjection;
-    MultiplyMatrices4x4(projection, view, viewProjection);
-    const int width = ContextGLES::GetWidth(), height = ContextGLES::GetHeight();
-    for (auto _ : state)
-    {
-        api.glViewport(0, 0, width, height);
-        api.glClearColor(0, 0, 0, 1);
-        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        api.glUseProgram(program);
-        api.glDisable(GL_BLEND);
-        api.glDisable(GL_CULL_FACE);
-        api.glEnable(GL_DEPTH_TEST);
-        api.glDepthFunc(GL_LEQUAL);
-        api.glDepthMask(GL_TRUE);
-        api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-        api.glEnableVertexAttribArray(0);
-        api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
-        const float colour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
-        api.glUniform4fv(colourLocation, 1, colour);
-        for (const Matrix4x4f& world : scene->worldMatrices)
-        {
-            Matrix4x4f mvp;
-            MultiplyMatrices4x4(viewProjection, world, mvp);
-            api.glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, mvp.GetPtr());
-            api.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-        }
-        api.glFinish();
-    }
-    api.glDeleteBuffers(2, buffers);
-    api.glDeleteProgram(program);
-    api.glDeleteShader(vs);
-    api.glDeleteShader(fs);
-    device.InvalidateState();
-    state.SetItemsProcessed((int64_t)state.iterations() * kGridSide * kGridSide);
-    state.SetLabel("bare GL ES: the same draws and state");
-}
-BENCHMARK(BM_RawGLES10kDraws)->Unit(benchmark::kMillisecond);
 } // namespace
