@@ -103,4 +103,34 @@ TEST_F(MaterialDefaultShaderTest, RecordsOfAShaderThatGoesAwayReceiveTheDefault)
     EXPECT_TRUE(onOwn->GetSharedMaterialData()->hashesDirty);
     EXPECT_FALSE(onDefault->GetSharedMaterialData()->hashesDirty);
 }
+// During a load a material can awake before the shader it names (which comes later in the file): it
+// stands in with the default shader, and takes its own as soon as the reference resolves.
+TEST_F(MaterialDefaultShaderTest, AMaterialAwokenBeforeItsShaderTakesItOnceItResolves)
+{
+    const int shaderID = 987656;
+    material_test::StoredMaterial stored;
+    stored.name = "Early";
+    stored.shaderFileID = shaderID;
+    dynamic_array<uint8_t> bytes = material_test::WriteStored(stored, false);
+    Material* m = New<Material>();
+    material_test::ReadObject(material_test::kStreamed, bytes, *m);
+    m->AwakeFromLoad(0);
+    ASSERT_NE(nullptr, m->GetSharedMaterialData());
+    ASSERT_EQ(Shader::GetDefault(), m->GetSharedMaterialData()->shader);
+    EXPECT_EQ(nullptr, m->AcquireSharedMaterialDataFromJob()) << "a job leaves the stand-in to the main thread";
+
+    Shader* own = static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), shaderID, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, own);
+    own->SetScript(core::string(kOwnShader));
+    ASSERT_TRUE(own->IsSupported());
+    SharedMaterialData* held = m->AcquireSharedMaterialData();
+    EXPECT_EQ(own, held->shader);
+    EXPECT_EQ(own, m->GetShader());
+    EXPECT_EQ(2.0f, m->GetFloat(N("_Own")));
+    held->Release(kMemMaterial);
+    SharedMaterialData* fromJob = m->AcquireSharedMaterialDataFromJob();
+    EXPECT_EQ(held, fromJob) << "the built record serves jobs again";
+    if (fromJob != nullptr)
+        fromJob->Release(kMemMaterial);
+}
 } // namespace material_default_test
