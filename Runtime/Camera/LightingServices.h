@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Lighting/Base/ActiveLight.h"
 #include "Runtime/Lighting/Base/ForwardLightsBlock.h"
+#include "Runtime/Lighting/Base/ProbeRecords.h"
 
 class AABB;
 class BaseRenderer;
@@ -116,6 +117,12 @@ struct CameraLightingServices
     // one), and the culling masks of every registered light, in the light manager's order.
     Texture* (*getDefaultSpotCookie)();
     void (*getLightCullingMasks)(dynamic_array<uint32_t>& masks);
+
+    // Per render node: the two reflection probes and their blend for the node's box, chosen from the
+    // shared scene's copy of the context. An anchor index the context does not hold names no probe;
+    // no probe at all gives the context's default sample.
+    void (*sampleReflectionProbes)(const ReflectionProbesContext& context, const AABB& bounds, unsigned anchorIndex,
+                                   int anchorImportance, ReflectionProbeUsage usage, ReflectionSample& out);
 };
 
 // The installed table, or null before start-up installs one (and after clean-up).

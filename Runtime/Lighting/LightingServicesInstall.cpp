@@ -189,6 +189,7 @@ CameraLightingServices MakeCameraLightingServices()
     services.renderSkyboxAllFaces = &RenderSkyboxAllFaces;
     services.getDefaultSpotCookie = &LightingGetDefaultSpotCookie;
     services.getLightCullingMasks = &LightingGetLightCullingMasks;
+    services.sampleReflectionProbes = &SampleReflectionProbes;
     return services;
 }
 

@@ -7,6 +7,8 @@
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "ProbeTestSupport.h"
 #include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Lighting/LightingServicesInstall.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbe.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbes.h"
@@ -573,4 +575,64 @@ TEST_F(ReflectionProbeTest, TheCamerasReachTheProbesThroughTheirServices)
     EXPECT_EQ(0, index);
     EXPECT_EQ(4, importance);
     EXPECT_EQ(Vector3f(9, 9, 9), box.GetCenter());
+}
+
+// A render node's sample: its usage, probe box and anchor pair reach the sampling through the
+// services; usage 0 and a missing entry give the fallback; anchor indices the context does not hold
+// (past its end, negative) never index it and sample by the box.
+TEST_F(ReflectionProbeTest, ARenderNodeSamplesThroughTheServices)
+{
+    ReflectionProbe& probe = NewProbe(Vector3f(3, 0, 0), Vector3f(2, 2, 2));
+    Texture2D& baked = New<Texture2D>();
+    probe.SetBakedTexture(PPtr<Texture>(&baked));
+    Manager().UpdateSampleData();
+    const CameraLightingServices& production = GetProductionCameraLightingServices();
+    ASSERT_NE(nullptr, production.sampleReflectionProbes);
+    ReflectionProbesContext context;
+    production.copyReflectionProbesContext(context);
+    ReflectionSample fallback;
+    fallback.blend = 0.25f;
+    fallback.slots[0].texture = TextureID(777);
+
+    RenderNode node = RenderNode();
+    node.rendererData.reflectionProbeUsage = kReflectionProbesBlendProbes;
+    node.reflectionProbeBounds = AABB(Vector3f(3, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    node.reflectionProbeIndices[0] = -1;
+    node.reflectionProbeIndices[1] = -1;
+    const AABB far(Vector3f(50, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    const struct
+    {
+        bool installed;
+        int usage;
+        AABB bounds;
+        int16_t index;
+        bool expectProbe; // else the context's default sample, or the fallback for usage 0 / no entry
+    } kCases[] = {
+        {true, kReflectionProbesBlendProbes, node.reflectionProbeBounds, -1, true},
+        {true, kReflectionProbesSimple, node.reflectionProbeBounds, -1, true},
+        {true, kReflectionProbesBlendProbes, far, -1, false},
+        {true, kReflectionProbesBlendProbes, far, 0, true},     // the anchor's probe, whatever the box
+        {true, kReflectionProbesBlendProbes, far, 40, false},   // past the context
+        {true, kReflectionProbesBlendProbes, far, -7, false},   // negative
+        {true, kReflectionProbesBlendProbes, node.reflectionProbeBounds, 32767, true},
+        {true, kReflectionProbesOff, node.reflectionProbeBounds, 0, false},
+        {false, kReflectionProbesBlendProbes, node.reflectionProbeBounds, 0, false},
+    };
+    const CameraLightingServices* saved = GetCameraLightingServices();
+    for (const auto& c : kCases)
+    {
+        SetCameraLightingServices(c.installed ? &production : nullptr);
+        node.rendererData.reflectionProbeUsage = (uint32_t)c.usage;
+        node.reflectionProbeBounds = c.bounds;
+        node.reflectionProbeIndices[0] = c.index;
+        node.reflectionProbeIndices[1] = 1;
+        ReflectionSample out;
+        GetReflectionSample(context, node, fallback, out);
+        const bool toFallback = !c.installed || c.usage == kReflectionProbesOff;
+        const TextureID expected =
+            c.expectProbe ? baked.GetTextureID() : (toFallback ? TextureID(777) : context.defaultSample.slots[0].texture);
+        EXPECT_EQ(expected, out.slots[0].texture) << "usage " << c.usage << ", index " << c.index;
+        EXPECT_EQ(c.expectProbe ? 1.0f : (toFallback ? 0.25f : 0.0f), out.blend) << "usage " << c.usage << ", index " << c.index;
+    }
+    SetCameraLightingServices(saved);
 }

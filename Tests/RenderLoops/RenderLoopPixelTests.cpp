@@ -4,6 +4,7 @@
 // first. Path 0 draws the vertex-lit passes, paths 2 and 3 log and draw only the transparent objects.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -44,6 +45,8 @@
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Shaders/Model/IntShader.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Lighting/LightingServicesInstall.h"
 #include "Runtime/Lighting/Reflection/CubemapGPUFilters.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbe.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbes.h"
@@ -312,6 +315,10 @@ protected:
         SharedRendererScene* scene = OSTRA_NEW_ALIGNED(SharedRendererScene, kMemTempJobAlloc, 16)();
         std::vector<BaseRenderer*> renderers(m_Renderers.begin(), m_Renderers.end());
         AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), scene->queue);
+        // As the culling's shared scene does: the frame's reflection probes, when the lighting answers.
+        const CameraLightingServices* lighting = GetCameraLightingServices();
+        if (lighting != nullptr && lighting->copyReflectionProbesContext != nullptr)
+            lighting->copyReflectionProbesContext(scene->reflectionProbesContext);
         CullResults results;
         results.sceneCullParameters.renderPath = path;
         results.replacementShader = replacement;
@@ -920,6 +927,143 @@ TEST_F(ProbeFilterPixelTest, ARealtimeProbeRendersBlursAndPresentsItsCube)
     EXPECT_EQ(camera, manager->GetCamera());
     RenderTexture::SetBackbufferActive();
     SetReflectionProbeServices(nullptr);
+}
+
+// A pass painting the cube bound to "ostra_SpecCube0", looked up toward the camera.
+const char* const kSpecCubeProgram = "#ifdef VERTEX\n"
+                                     "attribute vec4 _glesVertex;\n"
+                                     "uniform highp mat4 glstate_matrix_mvp;\n"
+                                     "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                                     "#endif\n"
+                                     "#ifdef FRAGMENT\n"
+                                     "uniform lowp samplerCube ostra_SpecCube0;\n"
+                                     "void main() { gl_FragColor = textureCube(ostra_SpecCube0, vec3(0.0, 0.0, -1.0)); }\n"
+                                     "#endif\n";
+
+class ReflectionSamplePixelTest : public ProbeFilterPixelTest
+{
+protected:
+    void SetUp() override
+    {
+        ProbeFilterPixelTest::SetUp();
+        // Only what reflection probes need of the lighting: the anchor, the context copy and the sampling.
+        const CameraLightingServices& production = GetProductionCameraLightingServices();
+        m_Services = CameraLightingServices();
+        m_Services.findReflectionProbeFromAnchor = production.findReflectionProbeFromAnchor;
+        m_Services.copyReflectionProbesContext = production.copyReflectionProbesContext;
+        m_Services.sampleReflectionProbes = production.sampleReflectionProbes;
+        m_Saved = GetCameraLightingServices();
+        SetCameraLightingServices(&m_Services);
+        SetReflectionProbeServices(&kProbeTestServices);
+    }
+    void TearDown() override
+    {
+        SetReflectionProbeServices(nullptr);
+        SetCameraLightingServices(m_Saved);
+        ProbeFilterPixelTest::TearDown();
+    }
+    RenderTexture* UniformCube(const ColorRGBAf& colour)
+    {
+        RenderTexture* cube = NewCube(16, false);
+        for (int face = 0; face < 6; ++face)
+            FillFace(cube, face, 0, colour);
+        RenderTexture::SetBackbufferActive();
+        return cube;
+    }
+    // A probe of the mode centred at `position` with a box of `size`; baked and custom probes show
+    // `texture`.
+    ReflectionProbe* MakeProbe(ReflectionProbe::Mode mode, const Vector3f& position, const Vector3f& size, Texture* texture)
+    {
+        GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *transform);
+        transform->Reset();
+        transform->AwakeFromLoad(1);
+        transform->SetPosition(position);
+        ReflectionProbe* probe =
+            static_cast<ReflectionProbe*>(Object::Produce(kClassID_ReflectionProbe, 0, kMemBaseObject, kCreateObjectDefault));
+        probe->Reset();
+        probe->SetMode(mode);
+        probe->SetRefreshMode(ReflectionProbe::kRefreshViaScripting);
+        probe->SetHDR(false);
+        probe->SetResolution(16);
+        probe->SetBoxSize(size);
+        if (mode == ReflectionProbe::kModeBaked)
+            probe->SetBakedTexture(PPtr<Texture>(texture));
+        else if (mode == ReflectionProbe::kModeCustom)
+            probe->SetCustomBakedTexture(PPtr<Texture>(texture));
+        GameObject::AddComponentInternal(*go, *probe);
+        m_Objects.push_back(go->GetInstanceID());
+        m_Objects.push_back(transform->GetInstanceID());
+        m_Objects.push_back(probe->GetInstanceID());
+        go->Activate();
+        return probe;
+    }
+    // The pixel at the centre of a quad at (x, y, 0) seen by MakeCamera's camera.
+    static realdraw::Pixel QuadCentre(const std::vector<uint8_t>& pixels, float x, float y)
+    {
+        const float halfView = 10.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+        const int px = (int)std::lround(kSize * 0.5f * (1.0f + x / halfView));
+        const int py = (int)std::lround(kSize * 0.5f * (1.0f + y / halfView));
+        return At(pixels, px, py);
+    }
+
+    CameraLightingServices m_Services;
+    const CameraLightingServices* m_Saved = nullptr;
+};
+
+// Each object binds the cube of the probe whose box holds it: a baked probe's, a custom probe's and,
+// at ES 3 where probes render, a realtime probe's; an object outside every box and an object that
+// uses no probes bind the default reflection.
+TEST_F(ReflectionSamplePixelTest, EachObjectBindsTheCubeOfTheProbeAroundIt)
+{
+    ReflectionProbes* manager = GetReflectionProbes();
+    ASSERT_NE(nullptr, manager);
+    const bool realtime = IsES3();
+    if (realtime)
+    {
+        // Refreshed before the objects exist: its faces show the probe's background alone.
+        ReflectionProbe* probe = MakeProbe(ReflectionProbe::kModeRealtime, Vector3f(0, -3, 0), Vector3f(2.5f, 2.5f, 2.5f), nullptr);
+        probe->ScheduleRender(ReflectionProbe::kTimeSlicingNone, PPtr<RenderTexture>(), true);
+        manager->Update();
+        ASSERT_TRUE(probe->IsRealtimeTextureValid());
+        RenderTexture::SetBackbufferActive();
+    }
+    // The baked box reaches up over the quad that uses no probes.
+    MakeProbe(ReflectionProbe::kModeBaked, Vector3f(-3, 1.5f, 0), Vector3f(2.5f, 5.5f, 2.5f), UniformCube(ColorRGBAf(1, 0, 0, 1)));
+    MakeProbe(ReflectionProbe::kModeCustom, Vector3f(3, 0, 0), Vector3f(2.5f, 2.5f, 2.5f), UniformCube(ColorRGBAf(1, 1, 0, 1)));
+    manager->SetDefaultTexture(PPtr<Texture>(UniformCube(ColorRGBAf(0, 1, 0, 1))), 1.0f);
+
+    Shader* shader = CheckedShader("Test/SpecCube", "\"Queue\" = \"Geometry\"", {{"ForwardBase", kSpecCubeProgram}});
+    Material* material = MakeMaterial(shader, ColorRGBAf(1, 1, 1, 1));
+    const struct
+    {
+        float x, y;
+        int usage;
+        int r, g, b;
+        bool needsRealtime;
+    } kCases[] = {
+        {-3, 0, kReflectionProbesBlendProbes, 255, 0, 0, false},   // inside the baked probe
+        {3, 0, kReflectionProbesSimple, 255, 255, 0, false},       // inside the custom probe
+        {0, 3, kReflectionProbesBlendProbes, 0, 255, 0, false},    // outside every box
+        {-3, 3, kReflectionProbesOff, 0, 255, 0, false},           // no probes, though inside the baked box
+        {0, -3, kReflectionProbesBlendProbes, 49, 77, 121, true},  // inside the realtime probe
+    };
+    for (const auto& c : kCases)
+        if (!c.needsRealtime || realtime)
+            MakeQuad(material, c.x, c.y, 0.0f)->SetReflectionProbeUsage(c.usage);
+    manager->UpdateSampleData();
+
+    Camera* camera = MakeCamera();
+    const std::vector<uint8_t> pixels = Render(*camera, 1);
+    for (const auto& c : kCases)
+    {
+        if (c.needsRealtime && !realtime)
+            continue;
+        const realdraw::Pixel p = QuadCentre(pixels, c.x, c.y);
+        EXPECT_TRUE(Is(p, c.r, c.g, c.b)) << "quad at " << c.x << ", " << c.y << ": " << p.r << " " << p.g << " " << p.b;
+    }
 }
 
 TEST_F(RenderLoopPixelTest, RenderObjectsFollowTheQueuesAndTheMaterialSlots)

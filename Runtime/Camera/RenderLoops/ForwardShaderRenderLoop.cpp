@@ -16,6 +16,7 @@
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderLoops/PerInstanceSetup.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -566,6 +567,9 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
     const RenderLoopLightmaps& lightmaps = m_Lightmaps;
     const ReflectionProbesContext& reflections = ctx.sharedScene->reflectionProbesContext;
     const LightProbeProxyVolumeContext& proxyVolumes = ctx.sharedScene->lightProbeProxyVolumeContext;
+    // Passes of one node follow each other: the node's sample is chosen once for them.
+    ReflectionSample reflectionSample;
+    unsigned sampledNode = ~0u;
 
     ForwardShaderRenderState current = {nullptr, nullptr, nullptr, 0, 0, nullptr};
     bool shadowKeywordsSet = false;
@@ -626,7 +630,12 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
             GetLightProbeProxyVolumeSample(proxyVolumes, node.lightProbeProxyVolumeHandle, sample);
             proxyCache.Apply(node.lightProbeProxyVolumeHandle, sample, proxyVolumes.enabled);
         }
-        reflectionCache.Apply(reflections.defaultSample);
+        if ((unsigned)object.nodeIndex != sampledNode)
+        {
+            GetReflectionSample(reflections, node, reflections.defaultSample, reflectionSample);
+            sampledNode = (unsigned)object.nodeIndex;
+        }
+        reflectionCache.Apply(reflectionSample);
 
         if (isAdd)
         {

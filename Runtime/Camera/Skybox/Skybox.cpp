@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/GUI/GUITextureDraw.h"
 #include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
@@ -143,6 +144,22 @@ void ClearWithSkybox(bool clearDepth, const Camera* camera)
     if (clearDepth)
         device.Clear(kClearDepthAndStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
     Skybox::RenderSkybox(material, *camera);
+}
+
+void GetReflectionSample(const ReflectionProbesContext& context, const RenderNode& node, const ReflectionSample& fallback,
+                         ReflectionSample& out)
+{
+    const ReflectionProbeUsage usage = (ReflectionProbeUsage)node.rendererData.reflectionProbeUsage;
+    const CameraLightingServices* services = GetCameraLightingServices();
+    if (usage == kReflectionProbesOff || services == nullptr || services->sampleReflectionProbes == nullptr)
+    {
+        out = fallback;
+        return;
+    }
+    // The node holds the anchor's context index (-1 none) and its importance; a negative index
+    // widens to an index no context holds.
+    services->sampleReflectionProbes(context, node.reflectionProbeBounds, (unsigned)(int)node.reflectionProbeIndices[0],
+                                     (int)node.reflectionProbeIndices[1], usage, out);
 }
 
 void RegisterClass_Skybox()

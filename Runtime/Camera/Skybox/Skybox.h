@@ -8,6 +8,9 @@
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class Camera;
+struct ReflectionProbesContext;
+struct ReflectionSample;
+struct RenderNode;
 class GfxDevice;
 class Material;
 
@@ -49,5 +52,11 @@ private:
 // stencil cleared when asked, the camera's skybox material drawn. Nothing without a camera or a
 // material.
 void ClearWithSkybox(bool clearDepth, const Camera* camera);
+
+// The reflection sample a render node is drawn with: the probes chosen for the node's probe box (or
+// the one its anchor gives) while its usage is not off; otherwise, and while the lighting library
+// installs no sampling, `fallback`.
+void GetReflectionSample(const ReflectionProbesContext& context, const RenderNode& node, const ReflectionSample& fallback,
+                         ReflectionSample& out);
 
 void RegisterClass_Skybox();
