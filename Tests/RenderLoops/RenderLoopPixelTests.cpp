@@ -929,16 +929,19 @@ TEST_F(ProbeFilterPixelTest, ARealtimeProbeRendersBlursAndPresentsItsCube)
     SetReflectionProbeServices(nullptr);
 }
 
-// A pass painting the cube bound to "ostra_SpecCube0", looked up toward the camera.
-const char* const kSpecCubeProgram = "#ifdef VERTEX\n"
-                                     "attribute vec4 _glesVertex;\n"
-                                     "uniform highp mat4 glstate_matrix_mvp;\n"
-                                     "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
-                                     "#endif\n"
-                                     "#ifdef FRAGMENT\n"
-                                     "uniform lowp samplerCube ostra_SpecCube0;\n"
-                                     "void main() { gl_FragColor = textureCube(ostra_SpecCube0, vec3(0.0, 0.0, -1.0)); }\n"
-                                     "#endif\n";
+// A pass painting the cube bound to the named built-in ("ostra_SpecCube0" or "ostra_SpecCube1"),
+// looked up toward the camera.
+std::string SpecCubeProgram(const char* cube)
+{
+    return std::string("#ifdef VERTEX\n"
+                       "attribute vec4 _glesVertex;\n"
+                       "uniform highp mat4 glstate_matrix_mvp;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n"
+                       "uniform lowp samplerCube ") +
+           cube + ";\nvoid main() { gl_FragColor = textureCube(" + cube + ", vec3(0.0, 0.0, -1.0)); }\n#endif\n";
+}
 
 class ReflectionSamplePixelTest : public ProbeFilterPixelTest
 {
@@ -1015,7 +1018,8 @@ protected:
 
 // Each object binds the cube of the probe whose box holds it: a baked probe's, a custom probe's and,
 // at ES 3 where probes render, a realtime probe's; an object outside every box and an object that
-// uses no probes bind the default reflection.
+// uses no probes bind the default reflection; an object in two probes binds the less important one
+// as the second cube.
 TEST_F(ReflectionSamplePixelTest, EachObjectBindsTheCubeOfTheProbeAroundIt)
 {
     ReflectionProbes* manager = GetReflectionProbes();
@@ -1033,26 +1037,34 @@ TEST_F(ReflectionSamplePixelTest, EachObjectBindsTheCubeOfTheProbeAroundIt)
     // The baked box reaches up over the quad that uses no probes.
     MakeProbe(ReflectionProbe::kModeBaked, Vector3f(-3, 1.5f, 0), Vector3f(2.5f, 5.5f, 2.5f), UniformCube(ColorRGBAf(1, 0, 0, 1)));
     MakeProbe(ReflectionProbe::kModeCustom, Vector3f(3, 0, 0), Vector3f(2.5f, 2.5f, 2.5f), UniformCube(ColorRGBAf(1, 1, 0, 1)));
+    MakeProbe(ReflectionProbe::kModeCustom, Vector3f(3, 3, 0), Vector3f(2.5f, 2.5f, 2.5f), UniformCube(ColorRGBAf(0, 0, 1, 1)))
+        ->SetImportance(2);
+    MakeProbe(ReflectionProbe::kModeCustom, Vector3f(3, 3, 0), Vector3f(3, 3, 3), UniformCube(ColorRGBAf(1, 0, 1, 1)));
     manager->SetDefaultTexture(PPtr<Texture>(UniformCube(ColorRGBAf(0, 1, 0, 1))), 1.0f);
 
-    Shader* shader = CheckedShader("Test/SpecCube", "\"Queue\" = \"Geometry\"", {{"ForwardBase", kSpecCubeProgram}});
-    Material* material = MakeMaterial(shader, ColorRGBAf(1, 1, 1, 1));
+    Material* materials[2] = {
+        MakeMaterial(CheckedShader("Test/SpecCube0", "\"Queue\" = \"Geometry\"", {{"ForwardBase", SpecCubeProgram("ostra_SpecCube0")}}),
+                     ColorRGBAf(1, 1, 1, 1)),
+        MakeMaterial(CheckedShader("Test/SpecCube1", "\"Queue\" = \"Geometry\"", {{"ForwardBase", SpecCubeProgram("ostra_SpecCube1")}}),
+                     ColorRGBAf(1, 1, 1, 1))};
     const struct
     {
         float x, y;
         int usage;
+        int cube; // the built-in cube the quad's shader paints
         int r, g, b;
         bool needsRealtime;
     } kCases[] = {
-        {-3, 0, kReflectionProbesBlendProbes, 255, 0, 0, false},   // inside the baked probe
-        {3, 0, kReflectionProbesSimple, 255, 255, 0, false},       // inside the custom probe
-        {0, 3, kReflectionProbesBlendProbes, 0, 255, 0, false},    // outside every box
-        {-3, 3, kReflectionProbesOff, 0, 255, 0, false},           // no probes, though inside the baked box
-        {0, -3, kReflectionProbesBlendProbes, 49, 77, 121, true},  // inside the realtime probe
+        {-3, 0, kReflectionProbesBlendProbes, 0, 255, 0, 0, false},   // inside the baked probe
+        {3, 0, kReflectionProbesSimple, 0, 255, 255, 0, false},       // inside the custom probe
+        {0, 3, kReflectionProbesBlendProbes, 0, 0, 255, 0, false},    // outside every box
+        {-3, 3, kReflectionProbesOff, 0, 0, 255, 0, false},           // no probes, though inside the baked box
+        {3, 3, kReflectionProbesBlendProbes, 1, 255, 0, 255, false},  // the second of two probes
+        {0, -3, kReflectionProbesBlendProbes, 0, 49, 77, 121, true},  // inside the realtime probe
     };
     for (const auto& c : kCases)
         if (!c.needsRealtime || realtime)
-            MakeQuad(material, c.x, c.y, 0.0f)->SetReflectionProbeUsage(c.usage);
+            MakeQuad(materials[c.cube], c.x, c.y, 0.0f)->SetReflectionProbeUsage(c.usage);
     manager->UpdateSampleData();
 
     Camera* camera = MakeCamera();
