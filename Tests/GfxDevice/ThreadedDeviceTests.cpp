@@ -2,6 +2,7 @@
 // calls on the recording device; the render thread's replies, fences, pacing, display lists and the
 // stream's bulk paths.
 #include <atomic>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <mutex>
@@ -34,6 +35,7 @@ struct ThreadedTestHooks
     bool invalidState = false; // the real device reports a lost state until it is handled
     bool countMarkers = false;
     std::mt19937* random = nullptr; // set: random short sleeps while counting
+    bool windowBackBuffer = false;  // the real device has a window's back buffer (320 by 180, 2 samples)
 };
 ThreadedTestHooks s_ThreadedHooks;
 
@@ -56,7 +58,34 @@ class ThreadedTestDevice : public RecordingGfxDevice
 {
 public:
     // Small shared dynamic buffers: every draw record keeps a copy of its buffer.
-    ThreadedTestDevice() : RecordingGfxDevice(2, 4096, 1024) {}
+    ThreadedTestDevice() : RecordingGfxDevice(2, 4096, 1024)
+    {
+        if (!s_ThreadedHooks.windowBackBuffer)
+            return;
+        // One window's surfaces, and another context's window that SetActiveContext switches to.
+        for (int i = 0; i < 4; ++i)
+        {
+            RenderSurfaceBase& w = windowSurfaces[i];
+            memset((void*)&w, 0, sizeof(w));
+            w.width = i < 2 ? 320 : 640;
+            w.height = i < 2 ? 180 : 360;
+            w.depth = 1;
+            w.samples = i < 2 ? 2 : 1;
+            w.dim = kTexDim2D;
+            w.colorSurface = i % 2 == 0 ? 1 : 0;
+            w.backBuffer = 1;
+        }
+        m_BackBufferColor = &windowSurfaces[0];
+        m_BackBufferDepth = &windowSurfaces[1];
+    }
+    void SetActiveContext(void*) override
+    {
+        if (!s_ThreadedHooks.windowBackBuffer)
+            return;
+        m_BackBufferColor = &windowSurfaces[2];
+        m_BackBufferDepth = &windowSurfaces[3];
+    }
+    RenderSurfaceBase windowSurfaces[4];
     // An empty blob fails; any other makes a program of the kind in its first byte, noting the
     // thread that made it. A blob of two or more bytes makes a program that reads "_Tint" and the
     // vertex position.
@@ -640,6 +669,45 @@ TEST_F(ThreadedDevice, ModeOneRunsANamedRenderThreadAndModeTwoNone)
     EXPECT_FALSE(Client().GetWorker()->IsThreaded());
     EXPECT_EQ(0, countWorkers());
     EXPECT_TRUE(IsRealGfxDeviceThreadOwner());
+}
+
+// Cameras and render textures size the screen's viewport by the back buffer the device hands out:
+// the client's back-buffer surfaces describe the real device's, in either mode and after a context
+// switch, while staying the client's own surfaces.
+TEST_F(ThreadedDevice, TheClientsBackBufferSurfacesDescribeTheRealDevicesWindow)
+{
+    s_ThreadedHooks.windowBackBuffer = true;
+    for (int mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        Create(mode);
+        struct Expect
+        {
+            int width, height, samples;
+        };
+        auto check = [&](const Expect& e, const char* when) {
+            SCOPED_TRACE(when);
+            RenderSurfaceHandle handles[2] = {Client().GetBackBufferColorSurface(), Client().GetBackBufferDepthSurface()};
+            RenderSurfaceHandle real[2] = {Real().GetBackBufferColorSurface(), Real().GetBackBufferDepthSurface()};
+            for (int i = 0; i < 2; ++i)
+            {
+                ASSERT_TRUE(handles[i].IsValid());
+                const RenderSurfaceBase& s = *handles[i].object;
+                EXPECT_NE(real[i].object, handles[i].object) << "the client hands out its own surface";
+                EXPECT_EQ(real[i].object, RealSurfaceOf(handles[i].object));
+                EXPECT_EQ(e.width, s.width);
+                EXPECT_EQ(e.height, s.height);
+                EXPECT_EQ(e.samples, s.samples);
+                EXPECT_EQ(kTexDim2D, s.dim);
+                EXPECT_EQ(1, s.backBuffer);
+                EXPECT_EQ(i == 0 ? 1 : 0, s.colorSurface);
+            }
+        };
+        check({320, 180, 2}, "after creation");
+        Client().SetActiveContext(reinterpret_cast<void*>(0x10));
+        check({640, 360, 1}, "after a context switch");
+        DestroyGfxDevice();
+    }
 }
 
 TEST_F(ThreadedDevice, AReservedIdentifierIsReportedWithThePreviousCommand)

@@ -459,19 +459,23 @@ int Blend(unsigned char over, unsigned char under)
 }
 } // namespace
 
+namespace
+{
 // A game played through the player's start-up and frame loop: the render manager culls and renders
 // level0's camera, whose render pass clears to its background, draws the opaque cube and then the
-// half-transparent quad blended over the cube's right part and the background beside it.
-TEST(PlayerRun, TheCameraDrawsTheOpaqueCubeAndBlendsTheQuadOverIt)
+// half-transparent quad blended over the cube's right part and the background beside it. The
+// player settings ask for the direct device or for multithreaded rendering (the client device in
+// front of the real one, replayed on the render thread); both must give the same pixels.
+void ExpectTheCameraScene(bool threadedClient)
 {
-    if (!TestSupport::ClaimEngineStart())
-        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
     gAddGameWriters = &AddRenderedScene;
     gScreenshotAfterScene = true;
-    // The demo's player settings ask for the direct device.
     GfxDeviceStartupInputs inputs = GetGfxDeviceStartupInputs();
     inputs.hasPlayerSettings = true;
-    inputs.mtRenderingRuntime = false;
+    inputs.mtRenderingRuntime = threadedClient;
+    // The test runner may not count as a human at the controls, nor see several processors.
+    inputs.humanControlling = true;
+    inputs.processorCount = std::max(inputs.processorCount, 2);
     SetGfxDeviceStartupInputs(inputs);
     gRunScreenWidth = 320;
     gRunScreenHeight = 180;
@@ -482,6 +486,8 @@ TEST(PlayerRun, TheCameraDrawsTheOpaqueCubeAndBlendsTheQuadOverIt)
     EXPECT_EQ(0, result.code) << result.console;
     EXPECT_FALSE(IsRuntimeInitialized());
     EXPECT_EQ(std::string::npos, result.console.find("Attempting to render")) << result.console;
+    EXPECT_EQ(threadedClient, result.console.find("GfxDevice: creating device client; threaded=1\n") != std::string::npos)
+        << result.console;
     TestSupport::ScreenshotPixels shot;
     ASSERT_TRUE(shot.Read(folders.storage + "/screenshot.png"));
     ASSERT_EQ(320, shot.width);
@@ -518,6 +524,22 @@ TEST(PlayerRun, TheCameraDrawsTheOpaqueCubeAndBlendsTheQuadOverIt)
         EXPECT_NEAR(s.g, p[1], 2) << s.what << " at (" << px << ", " << py << ")";
         EXPECT_NEAR(s.b, p[2], 2) << s.what << " at (" << px << ", " << py << ")";
     }
+}
+} // namespace
+
+TEST(PlayerRun, TheCameraDrawsTheOpaqueCubeAndBlendsTheQuadOverIt)
+{
+    if (!TestSupport::ClaimEngineStart())
+        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    // The demo's player settings ask for the direct device.
+    ExpectTheCameraScene(false);
+}
+
+TEST(PlayerRun, TheThreadedClientDrawsTheCameraSceneAsTheDirectDeviceDoes)
+{
+    if (!TestSupport::ClaimEngineStart())
+        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    ExpectTheCameraScene(true);
 }
 
 TEST(PlayerRun, ASkinnedRendererInTheLevelIsSkinnedByTheFramesPassAndBakesItsTurnedHand)

@@ -208,8 +208,8 @@ void GfxDeviceClient::SetRealGfxDevice(GfxThreadableDevice* device)
         m_Renderer = device->GetRenderer();
         m_MaxBufferedFrames = device->GetMaxBufferedFrames();
         m_CurrentGPU = device->GetCurrentGPU();
-        AsClientSurface(m_BackBufferColor)->realSurface = device->GetBackBufferColorSurface().object;
-        AsClientSurface(m_BackBufferDepth)->realSurface = device->GetBackBufferDepthSurface().object;
+        AttachRealBackBufferSurface(AsClientSurface(m_BackBufferColor), device->GetBackBufferColorSurface().object);
+        AttachRealBackBufferSurface(AsClientSurface(m_BackBufferDepth), device->GetBackBufferDepthSurface().object);
     }
     else
     {
@@ -1848,8 +1848,8 @@ void GfxDeviceClient::SetActiveContext(void* context)
     else if (m_RealDevice)
     {
         m_RealDevice->SetActiveContext(context);
-        AsClientSurface(m_BackBufferColor)->realSurface = m_RealDevice->GetBackBufferColorSurface().object;
-        AsClientSurface(m_BackBufferDepth)->realSurface = m_RealDevice->GetBackBufferDepthSurface().object;
+        AttachRealBackBufferSurface(AsClientSurface(m_BackBufferColor), m_RealDevice->GetBackBufferColorSurface().object);
+        AttachRealBackBufferSurface(AsClientSurface(m_BackBufferDepth), m_RealDevice->GetBackBufferDepthSurface().object);
     }
     EndWaitingCommand();
 }

@@ -935,10 +935,9 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             ClientDeviceRenderSurface* color = ReadCommandPointer<ClientDeviceRenderSurface>(stream);
             ClientDeviceRenderSurface* depth = ReadCommandPointer<ClientDeviceRenderSurface>(stream);
             dev.SetActiveContext(context);
-            if (color)
-                color->realSurface = dev.GetBackBufferColorSurface().object;
-            if (depth)
-                depth->realSurface = dev.GetBackBufferDepthSurface().object;
+            // The client waits for the signal below, so its surfaces are the worker's to write.
+            AttachRealBackBufferSurface(color, dev.GetBackBufferColorSurface().object);
+            AttachRealBackBufferSurface(depth, dev.GetBackBufferDepthSurface().object);
             Signal();
             break;
         }

@@ -96,6 +96,25 @@ inline RenderSurfaceBase* RealSurfaceOf(RenderSurfaceBase* surface)
     return surface ? static_cast<ClientDeviceRenderSurface*>(surface)->realSurface : nullptr;
 }
 
+// A client back-buffer surface takes the real device's back-buffer surface as its real surface and
+// its description (size, samples, dimension): callers size their drawing by the back buffer they
+// are handed, and a client surface of 0 by 0 would give them an empty viewport. Its own load and
+// store actions and usage stay the client's.
+inline void AttachRealBackBufferSurface(ClientDeviceRenderSurface* own, RenderSurfaceBase* real)
+{
+    if (own == nullptr)
+        return;
+    own->realSurface = real;
+    if (real == nullptr)
+        return;
+    own->width = real->width;
+    own->height = real->height;
+    own->depth = real->depth;
+    own->samples = real->samples;
+    own->dim = real->dim;
+    own->backBuffer = 1;
+}
+
 // The client's cell for a compute program or constant buffer: the render thread stores the real
 // handle in it; a constant-buffer cell carries its size until then.
 struct ClientComputeCell
