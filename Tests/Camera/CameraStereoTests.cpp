@@ -379,13 +379,20 @@ TEST_F(CameraStereoTest, WhenStereoIsOnAndWhatTheSeparationIs)
 {
     Camera& camera = MakeCamera(3);
     RenderTexture& texture = MakeEyeTexture();
-    // No device: mono, the camera's own separation, and RenderStereo changes nothing.
+    static bool screenStereo = false;
+    const CameraScreenServices screen = {nullptr, nullptr, [] { return screenStereo; }};
+    SetCameraScreenServices(&screen);
+    // No device: mono, the camera's own separation, and RenderStereo changes nothing (a camera drawing
+    // into its texture on a stereoscopic screen stays mono after it).
     EXPECT_FALSE(camera.GetStereoEnabled());
     EXPECT_FLOAT_EQ(0.022f, camera.GetStereoSeparation());
     const Matrix4x4f view = camera.GetWorldToCameraMatrix();
+    camera.SetTargetTexture(&texture);
+    screenStereo = true;
     camera.RenderStereo(Camera::kRenderFlagBindTarget);
     EXPECT_TRUE(Renders().empty());
     EXPECT_TRUE(SameMatrix(view, camera.GetWorldToCameraMatrix()));
+    EXPECT_FALSE(camera.GetStereoEnabled());
 
     SetIVRDevice(&m_VR);
     struct Case
@@ -401,9 +408,6 @@ TEST_F(CameraStereoTest, WhenStereoIsOnAndWhatTheSeparationIs)
         {false, 3, false, false, false}, {true, 3, true, false, false},  {false, 0, false, true, true},
         {true, 3, true, true, false},
     };
-    static bool screenStereo = false;
-    const CameraScreenServices screen = {nullptr, nullptr, [] { return screenStereo; }};
-    SetCameraScreenServices(&screen);
     for (const Case& c : cases)
     {
         m_VR.active = c.active;
