@@ -153,11 +153,12 @@ public:
     float GetDepth() const { return m_State.m_Depth; }
     // Re-sorts a registered camera.
     void SetDepth(float depth);
-    float GetAspect() const { return m_State.m_Aspect; }
+    // A stereo camera of the playing world takes the headset's aspect and field of view while implicit.
+    float GetAspect() const;
     void SetAspect(float aspect);
     void ResetAspect();
     void WindowSizeHasChanged();
-    float GetFov() const { return m_State.m_FieldOfView; }
+    float GetFov() const;
     void SetFov(float fov);
     void ResetFieldOfView();
     float GetNear() const { return m_State.m_NearClipPlane; }
@@ -441,6 +442,8 @@ private:
     void DirtyProjection();
     static void InitializeRenderClass();
     void DestroyRenderLoop();
+    // The headset's field of view and aspect apply: a stereo game camera while the world plays.
+    bool HeadsetOverridesSettings() const;
 
     // Every setting and cache, copied whole by CopyFrom.
     struct CopiableState

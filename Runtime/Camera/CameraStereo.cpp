@@ -118,6 +118,42 @@ void Camera::SetStereoProjectionMatrix(int eye, const Matrix4x4f& matrix)
     m_State.m_ImplicitStereoProjectionMatrices = false;
 }
 
+bool Camera::HeadsetOverridesSettings() const
+{
+    return m_State.m_CameraType == 1 && IsWorldPlaying() && GetStereoEnabled();
+}
+
+float Camera::GetFov() const
+{
+    if (m_State.m_ImplicitFieldOfView)
+    {
+        const IVRDevice* vr = GetIVRDevice();
+        if (vr != nullptr && vr->GetOverrideFieldOfView() && HeadsetOverridesSettings())
+        {
+            const float fieldOfView = vr->GetFieldOfView();
+            // Kept, so the implicit projection is rebuilt with it.
+            if (fieldOfView != m_State.m_FieldOfView)
+            {
+                m_State.m_FieldOfView = fieldOfView;
+                m_State.m_DirtyProjectionMatrix = m_State.m_DirtySkyboxProjectionMatrix = true;
+                m_State.m_DirtyWorldToClipMatrix = true;
+            }
+        }
+    }
+    return m_State.m_FieldOfView;
+}
+
+float Camera::GetAspect() const
+{
+    if (m_State.m_ImplicitAspect)
+    {
+        const IVRDevice* vr = GetIVRDevice();
+        if (vr != nullptr && vr->GetOverrideAspect() && HeadsetOverridesSettings())
+            return vr->GetAspect();
+    }
+    return m_State.m_Aspect;
+}
+
 float Camera::GetStereoSeparation() const
 {
     if (m_State.m_ImplicitStereoViewMatrices)

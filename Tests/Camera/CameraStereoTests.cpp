@@ -42,6 +42,7 @@ public:
     bool active = true;
     bool stereoRendering = true;
     bool overrideSeparation = false;
+    bool overrideFieldOfViewAndAspect = false;
     float separation = 0.064f;
     RenderTexture* eyeTexture = nullptr;
     std::vector<std::string> calls;
@@ -96,10 +97,10 @@ public:
     {
         return EyeProjection(camera.GetProjectionMatrix(), eye);
     }
-    bool GetOverrideFieldOfView() const override { return false; }
-    float GetFieldOfView() const override { return 90.0f; }
-    bool GetOverrideAspect() const override { return false; }
-    float GetAspect() const override { return 1.0f; }
+    bool GetOverrideFieldOfView() const override { return overrideFieldOfViewAndAspect; }
+    float GetFieldOfView() const override { return 100.0f; }
+    bool GetOverrideAspect() const override { return overrideFieldOfViewAndAspect; }
+    float GetAspect() const override { return 1.5f; }
     bool GetOverrideStereoSeparation() const override { return overrideSeparation; }
     float GetStereoSeparation() const override { return separation; }
     int GetEyeTextureWidth() const override { return 32; }
@@ -437,4 +438,33 @@ TEST_F(CameraStereoTest, AStereoCameraDrawsNothingWhileTheDeviceDoesNotRenderSte
     MakeCamera(0);
     GetRenderManager().RenderCameras(0, nullptr);
     EXPECT_EQ(1u, Renders().size());
+}
+
+TEST_F(CameraStereoTest, AStereoGameCameraTakesTheHeadsetsFieldOfViewAspectAndEyeTextureSize)
+{
+    Camera& camera = MakeCamera(3);
+    const float aspect = camera.GetAspect();
+    const float screenWidth = camera.GetCameraRect(true).width;
+    ASSERT_NE(32.0f, screenWidth);
+    SetIVRDevice(&m_VR);
+    EXPECT_EQ(32.0f, camera.GetCameraRect(true).width) << "the eye texture's";
+    EXPECT_EQ(32.0f, camera.GetCameraRect(true).height);
+    m_VR.overrideFieldOfViewAndAspect = true;
+    EXPECT_EQ(60.0f, camera.GetFov()) << "not while the world is stopped";
+
+    SetIsWorldPlaying(true);
+    const Matrix4x4f projection = camera.GetProjectionMatrix();
+    camera.SetCameraType(2);
+    EXPECT_EQ(60.0f, camera.GetFov()) << "not for a camera other than a game camera";
+    camera.SetCameraType(1);
+    EXPECT_EQ(100.0f, camera.GetFov());
+    EXPECT_EQ(1.5f, camera.GetAspect());
+    EXPECT_FALSE(SameMatrix(projection, camera.GetProjectionMatrix())) << "the projection follows the new field of view";
+    camera.SetFov(50.0f);
+    EXPECT_EQ(50.0f, camera.GetFov()) << "a set field of view wins";
+    SetIsWorldPlaying(false);
+
+    EXPECT_EQ(aspect, camera.GetAspect());
+    SetIVRDevice(nullptr);
+    EXPECT_EQ(screenWidth, camera.GetCameraRect(true).width);
 }
