@@ -438,6 +438,14 @@ TEST_F(CameraStereoTest, AStereoCameraDrawsNothingWhileTheDeviceDoesNotRenderSte
     MakeCamera(0);
     GetRenderManager().RenderCameras(0, nullptr);
     EXPECT_EQ(1u, Renders().size());
+
+    // A stereoscopic screen without a VR device: every camera is stereo, and none draws.
+    SetIVRDevice(nullptr);
+    const CameraScreenServices screen = {nullptr, nullptr, [] { return true; }};
+    SetCameraScreenServices(&screen);
+    Renders().clear();
+    GetRenderManager().RenderCameras(0, nullptr);
+    EXPECT_TRUE(Renders().empty());
 }
 
 TEST_F(CameraStereoTest, AStereoGameCameraTakesTheHeadsetsFieldOfViewAspectAndEyeTextureSize)
