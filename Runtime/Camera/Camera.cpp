@@ -13,6 +13,8 @@
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/VRDeviceInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
@@ -728,6 +730,10 @@ Rectf Camera::GetTargetRect(bool zeroOrigin) const
     const RenderSurfaceHandle color0 = m_State.m_TargetColorBuffers[0];
     if (color0.IsValid() && !IsBackBufferSurface(color0))
         return Rectf(0, 0, (float)color0.object->width, (float)color0.object->height);
+    // A stereo camera draws into the headset's eye textures.
+    if (const IVRDevice* vr = GetIVRDevice())
+        if (vr->GetActive() && GetStereoEnabled())
+            return Rectf(0, 0, (float)vr->GetEyeTextureWidth(), (float)vr->GetEyeTextureHeight());
     Rectf screen = ScreenRect();
     if (zeroOrigin)
         screen.x = screen.y = 0.0f;

@@ -153,11 +153,12 @@ public:
     float GetDepth() const { return m_State.m_Depth; }
     // Re-sorts a registered camera.
     void SetDepth(float depth);
-    float GetAspect() const { return m_State.m_Aspect; }
+    // A stereo camera of the playing world takes the headset's aspect and field of view while implicit.
+    float GetAspect() const;
     void SetAspect(float aspect);
     void ResetAspect();
     void WindowSizeHasChanged();
-    float GetFov() const { return m_State.m_FieldOfView; }
+    float GetFov() const;
     void SetFov(float fov);
     void ResetFieldOfView();
     float GetNear() const { return m_State.m_NearClipPlane; }
@@ -191,7 +192,8 @@ public:
     bool GetUsingHDR() const { return m_State.m_UsingHDR; }
     void SetHDR(bool hdr) { m_State.m_HDR = hdr; }
     bool GetOcclusionCulling() const { return m_State.m_OcclusionCulling; }
-    float GetStereoSeparation() const { return m_State.m_StereoSeparation; }
+    // The VR device's separation when it overrides it for implicit stereo views, else the camera's.
+    float GetStereoSeparation() const;
     float GetStereoConvergence() const { return m_State.m_StereoConvergence; }
     bool GetStereoMirrorMode() const { return m_State.m_StereoMirrorMode; }
     const Vector3f& GetVelocity() const { return m_State.m_Velocity; }
@@ -232,6 +234,20 @@ public:
     {
         return m_NonJitteredProjectionMatrixSet ? m_NonJitteredProjectionMatrix : GetProjectionMatrix();
     }
+
+    // The matrices stereo and shadow renders override, with their implicit flags.
+    struct MatrixState
+    {
+        Matrix4x4f worldToCamera;
+        Matrix4x4f projection;
+        Matrix4x4f skyboxProjection;
+        bool implicitWorldToCamera;
+        bool implicitProjection;
+        bool implicitSkyboxProjection;
+    };
+    void SaveMatrixState(MatrixState& state) const;
+    // Marks every derived matrix dirty, so implicit ones are rebuilt.
+    void RestoreMatrixState(const MatrixState& state);
 
     // ---- rectangles (pixels)
     Rectf GetCameraRect(bool zeroOrigin) const;
@@ -357,6 +373,9 @@ public:
     bool StandaloneRenderToCubemap(Texture* target, int faceMask, CustomCullFunction cullCallback = nullptr,
                                    void* userData = nullptr);
     void StandaloneSetup(ShaderPassContext& context);
+    // Culls once (or once per eye) and renders each target eye through the VR device; the camera's
+    // matrices, viewport and target come back as they were.
+    void RenderStereo(int renderFlags);
     bool IsCurrentlyRendering() const { return m_IsRendering; }
     bool IsRendering() const { return m_IsRendering; }
     void SetReplacementShader(Shader* shader, const std::string& tag);
@@ -389,10 +408,18 @@ public:
     // The culling matrix follows the projection and view again.
     void ResetCullingMatrix() { m_State.m_ImplicitCullingMatrix = true; }
     void SetNonJitteredProjectionMatrix(const Matrix4x4f& matrix);
-    // Stereo needs a VR module or a stereoscopic screen; this platform has neither.
+    // Stereo: an active VR device with a target eye (a target texture only while the device's eye
+    // textures are bound), or a stereoscopic screen.
     bool GetStereoEnabled() const;
+    // Both eyes share one culling pass: implicit stereo matrices and both eyes, or mirror mode.
+    bool GetStereoSingleCullEnabled() const;
+    // The eyes rendered, [begin, end): 0 left, 1 right.
+    int GetStereoEyeBegin() const;
+    int GetStereoEyeEnd() const;
+    // An eye's matrices: the VR device's while implicit and stereo, else the ones scripts set.
     const Matrix4x4f& GetStereoViewMatrix(int eye) const;
     const Matrix4x4f& GetStereoProjectionMatrix(int eye) const;
+    const Matrix4x4f& GetStereoWorldToClipMatrix(int eye) const;
     void SetStereoViewMatrix(int eye, const Matrix4x4f& matrix);
     void SetStereoProjectionMatrix(int eye, const Matrix4x4f& matrix);
     void ResetStereoViewMatrices() { m_State.m_ImplicitStereoViewMatrices = true; }
@@ -415,6 +442,8 @@ private:
     void DirtyProjection();
     static void InitializeRenderClass();
     void DestroyRenderLoop();
+    // The headset's field of view and aspect apply: a stereo game camera while the world plays.
+    bool HeadsetOverridesSettings() const;
 
     // Every setting and cache, copied whole by CopyFrom.
     struct CopiableState

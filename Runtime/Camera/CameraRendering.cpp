@@ -685,7 +685,9 @@ void Camera::CleanupAfterRendering(const CullResults* results)
     if (m_RenderLoop != nullptr)
         CleanupAfterRenderLoop(*m_RenderLoop);
     CleanupDepthTextures();
-    ClearShadowMapCache(m_ShadowMapCache);
+    // Both eyes of a stereo camera share the shadow maps; the stereo render clears them after the last eye.
+    if (!GetStereoEnabled())
+        ClearShadowMapCache(m_ShadowMapCache);
 }
 
 void Camera::StandaloneRender(int renderFlags, Shader* replacement, const std::string& replacementTag)

@@ -1,5 +1,5 @@
-// The camera's settings that only scripts change: stereo matrices, the non-jittered projection, the
-// HDR warnings and render buffers handed in from scripts.
+// The camera's settings that only scripts change: the non-jittered projection, the HDR warnings and
+// render buffers handed in from scripts. The per-eye matrices live with stereo rendering.
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/Camera/CameraServices.h"
@@ -13,11 +13,6 @@
 
 namespace
 {
-int ClampEye(int eye)
-{
-    return eye == 1 ? 1 : 0;
-}
-
 RenderTexture* OwningRenderTexture(const ScriptingRenderBuffer& buffer)
 {
     return ObjectCastIfOfClass<RenderTexture>(Object::IDToPointer(buffer.m_RenderTextureInstanceID));
@@ -28,35 +23,6 @@ void Camera::SetNonJitteredProjectionMatrix(const Matrix4x4f& matrix)
 {
     m_NonJitteredProjectionMatrix = matrix;
     m_NonJitteredProjectionMatrixSet = true;
-}
-
-bool Camera::GetStereoEnabled() const
-{
-    // Stereo comes from a VR device or a stereoscopic screen; the player has no VR module and the
-    // TV's screen is never stereoscopic.
-    return false;
-}
-
-const Matrix4x4f& Camera::GetStereoViewMatrix(int eye) const
-{
-    return m_State.m_StereoViewMatrices[ClampEye(eye)];
-}
-
-const Matrix4x4f& Camera::GetStereoProjectionMatrix(int eye) const
-{
-    return m_State.m_StereoProjectionMatrices[ClampEye(eye)];
-}
-
-void Camera::SetStereoViewMatrix(int eye, const Matrix4x4f& matrix)
-{
-    m_State.m_StereoViewMatrices[ClampEye(eye)] = matrix;
-    m_State.m_ImplicitStereoViewMatrices = false;
-}
-
-void Camera::SetStereoProjectionMatrix(int eye, const Matrix4x4f& matrix)
-{
-    m_State.m_StereoProjectionMatrices[ClampEye(eye)] = matrix;
-    m_State.m_ImplicitStereoProjectionMatrices = false;
 }
 
 std::vector<std::string> Camera::GetHDRWarnings() const

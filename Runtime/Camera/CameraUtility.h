@@ -34,6 +34,8 @@ struct CameraScreenServices
 {
     bool (*getScreenRect)(Rectf& rect);
     float (*getInverseDeltaTime)();
+    // The screen shows stereo pairs.
+    bool (*isStereoscopic)();
 };
 const CameraScreenServices* GetCameraScreenServices();
 void SetCameraScreenServices(const CameraScreenServices* services);

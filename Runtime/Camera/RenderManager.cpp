@@ -6,6 +6,8 @@
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/VRDeviceInterface.h"
 #include "Runtime/Shaders/Passes/GrabPasses.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -90,6 +92,23 @@ void CullAndRender(Camera& camera)
         return;
     camera.UpdateVelocity();
     camera.Render(results, *g_SharedPassContext, Camera::kRenderFlagBindTarget);
+}
+
+// A stereo camera draws once per eye through the VR device, and only while the device renders stereo;
+// without one (a stereoscopic screen alone) it draws nothing.
+void RenderStereoOrNothing(Camera& camera)
+{
+    const IVRDevice* vr = GetIVRDevice();
+    if (vr != nullptr && vr->GetStereoRenderingEnabled())
+        camera.RenderStereo(Camera::kRenderFlagBindTarget);
+}
+
+void CullAndRenderOnScreen(Camera& camera)
+{
+    if (camera.GetEnabled() && camera.GetStereoEnabled())
+        RenderStereoOrNothing(camera);
+    else
+        CullAndRender(camera);
 }
 } // namespace
 
@@ -221,7 +240,7 @@ void RenderManager::RenderCameras(int displayIndex, AfterCameraCallback afterCam
         if (scene != nullptr)
             scene->BeginCameraRender();
         m_CurrentCamera = *it;
-        CullAndRender(*camera);
+        CullAndRenderOnScreen(*camera);
         camera->ClearIntermediateRenderers(0);
         if (scene != nullptr)
             scene->EndCameraRender();

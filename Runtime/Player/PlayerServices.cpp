@@ -247,7 +247,13 @@ float CameraInverseDeltaTime()
     return time != nullptr ? time->GetInvDeltaTime() : 0.0f;
 }
 
-const CameraScreenServices kCameraScreenServices = {&CameraScreenRect, &CameraInverseDeltaTime};
+bool CameraScreenIsStereoscopic()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->IsStereoscopic();
+}
+
+const CameraScreenServices kCameraScreenServices = {&CameraScreenRect, &CameraInverseDeltaTime, &CameraScreenIsStereoscopic};
 
 // Cameras decide their rendering path, anti-aliasing, soft particles and LOD fade steps from these.
 int CameraRenderingPathRuntime()
