@@ -1,13 +1,26 @@
 // A frame of 10,000 mesh renderers on llvmpipe (culling, the forward loop, the draws) beside bare GL
-// ES issuing the same draws with the same state.
+// ES issuing the same draws with the same state; the extraction of the same 10,000 visible renderers
+// into a render node queue beside a plain copy of their shared data; LOD selection of 10,000 groups
+// beside the one-square-root formula; 1,000 cubes drawn through dynamic batching beside bare GL ES
+// drawing each cube with its own call; 1,000 lit spheres (a directional and four point lights, the
+// point lights in additive passes) beside bare GL ES issuing the same draws and uniforms.
 #include <benchmark/benchmark.h>
 
 #include <SDL/SDL.h>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/LOD/LODGroupManager.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/Lighting/LightingServicesInstall.h"
+#include "Runtime/Lighting/Lights/Light.h"
+#include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -58,7 +71,8 @@ GfxDeviceGLES* FrameBenchDevice()
           &RegisterClass_GameManager, &RegisterClass_GlobalGameManager, &RegisterClass_GraphicsSettings,
           &RegisterClass_Texture, &RegisterClass_RenderTexture, &RegisterClass_Camera, &RegisterClass_Renderer,
           &RegisterClass_LODGroup, &RegisterClass_TextAsset, &RegisterClass_Shader, &RegisterClass_Material,
-          &RegisterClass_CGProgram, &RegisterClass_Mesh, &RegisterClass_MeshFilter, &RegisterClass_MeshRenderer})
+          &RegisterClass_CGProgram, &RegisterClass_Mesh, &RegisterClass_MeshFilter, &RegisterClass_MeshRenderer,
+          &RegisterClass_Light})
         registerClass();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
@@ -285,4 +299,772 @@ void BM_RawGLES10kDraws(benchmark::State& state)
     state.SetLabel("bare GL ES: the same draws and state");
 }
 BENCHMARK(BM_RawGLES10kDraws)->Unit(benchmark::kMillisecond);
+// The culled scene, kept: extraction reads the same visible lists every iteration.
+CullResults* GetCulledFrameScene()
+{
+    static CullResults* s_Results = nullptr;
+    FrameScene* scene = GetFrameScene();
+    if (s_Results != nullptr || scene == nullptr)
+        return s_Results;
+    s_Results = new CullResults();
+    scene->camera->StandaloneCull(nullptr, std::string(), *s_Results);
+    SyncFenceCullResults(*s_Results);
+    return s_Results;
+}
+
+int CountVisible(const CullResults& results)
+{
+    int count = 0;
+    for (int list = 0; list < kVisibleListCount; ++list)
+        count += results.sceneCullingOutput.visible[list].size;
+    return count;
+}
+
+void BM_ExtractRenderNodeQueue10k(benchmark::State& state)
+{
+    CullResults* results = GetCulledFrameScene();
+    if (results == nullptr)
+    {
+        state.SkipWithError("no GL device or the frame shader did not build");
+        return;
+    }
+    unsigned nodes = 0;
+    for (auto _ : state)
+    {
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        ExtractRenderNodeQueue(*results, 0, queue);
+        nodes = queue.GetArraySize();
+        benchmark::DoNotOptimize(nodes);
+        queue.Cleanup();
+    }
+    state.counters["visible"] = CountVisible(*results);
+    state.counters["nodes"] = nodes;
+    state.SetItemsProcessed((int64_t)state.iterations() * CountVisible(*results));
+}
+BENCHMARK(BM_ExtractRenderNodeQueue10k)->Unit(benchmark::kMicrosecond);
+
+// What extraction must do at least: each visible renderer's shared data copied and its one material
+// looked up (a reference taken).
+void BM_PlainCopyOfSharedRendererData10k(benchmark::State& state)
+{
+    CullResults* results = GetCulledFrameScene();
+    if (results == nullptr)
+    {
+        state.SkipWithError("no GL device or the frame shader did not build");
+        return;
+    }
+    std::vector<SharedRendererData> copies((size_t)CountVisible(*results));
+    std::vector<Material*> materials(copies.size());
+    for (auto _ : state)
+    {
+        size_t out = 0;
+        for (int list = 0; list < kVisibleListCount; ++list)
+        {
+            const IndexList& visible = results->sceneCullingOutput.visible[list];
+            const SceneNode* nodes = results->sceneCullParameters.renderers[list].nodes;
+            for (int i = 0; i < visible.size; ++i)
+            {
+                const BaseRenderer* renderer = nodes[visible.indices[i]].renderer;
+                copies[out] = renderer->GetRendererData();
+                materials[out] = renderer->GetMaterial(0);
+                ++out;
+            }
+        }
+        benchmark::DoNotOptimize(copies.data());
+        benchmark::DoNotOptimize(materials.data());
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)copies.size());
+}
+BENCHMARK(BM_PlainCopyOfSharedRendererData10k)->Unit(benchmark::kMicrosecond);
+
+// Selection recomputes at most once per millisecond of this clock: every read is a second later.
+class AdvancingClock : public IUtilityPlayerServices
+{
+public:
+    std::string GetPlayerSettingsString(const char*) override { return std::string(); }
+    std::string GetPersistentDataPath() override { return std::string(); }
+    std::string GetTemporaryCachePath() override { return std::string(); }
+    double GetTimeSinceStartup() override { return now += 1.0; }
+    double now = 0.0;
+};
+
+const int kLODGroupCount = 10000;
+const float kLODHeights[3] = {0.6f, 0.3f, 0.1f};
+
+// One LOD group component (levels 0.6, 0.3, 0.1, size 1) registered in as many slots as there are
+// groups, at the grid's points: the selection reads only the slots.
+LODGroupManager* GetLODBenchManager(std::vector<Vector3f>& points)
+{
+    if (GetFrameScene() == nullptr)
+        return nullptr;
+    if (GetLODGroupManagerPtr() == nullptr)
+        InitializeLODGroupManager();
+    LODGroupManager& manager = GetLODGroupManager();
+    static LODGroup* s_Group = nullptr;
+    if (s_Group == nullptr)
+    {
+        GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *t);
+        t->Reset();
+        t->AwakeFromLoad(1);
+        s_Group = static_cast<LODGroup*>(Object::Produce(kClassID_LODGroup, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *s_Group);
+        s_Group->Reset();
+        std::vector<LODGroup::LOD> levels(3);
+        for (int i = 0; i < 3; ++i)
+            levels[(size_t)i].screenRelativeHeight = kLODHeights[i];
+        s_Group->SetLODArray(levels);
+        manager.SetLODBias(1.0f);
+        manager.SetMaximumLODLevel(0);
+        while (manager.GetSlotCount() < (size_t)kLODGroupCount + 1)
+            manager.AddLODGroup(*s_Group, Vector3f(0, 0, 0), 1.0f);
+        for (int i = 1; i <= kLODGroupCount; ++i)
+            manager.SetWorldReferencePoint(i, Vector3f((float)(i % 100), (float)(i / 100 % 100), (float)(i % 37)));
+    }
+    points.resize((size_t)kLODGroupCount);
+    for (int i = 1; i <= kLODGroupCount; ++i)
+        points[(size_t)i - 1] = manager.GetSelectionData(i).worldReferencePoint;
+    return &manager;
+}
+
+CullingParameters LODBenchParameters()
+{
+    CullingParameters params;
+    params.isOrthographic = false;
+    params.lodParams.cameraPosition = Vector3f(49.5f, 49.5f, -20.0f);
+    params.lodParams.fieldOfView = 60.0f;
+    params.lodParams.orthoSize = 5.0f;
+    params.lodParams.cameraPixelHeight = 720;
+    return params;
+}
+
+void BM_LODSelection10kGroups(benchmark::State& state)
+{
+    std::vector<Vector3f> points;
+    LODGroupManager* manager = GetLODBenchManager(points);
+    if (manager == nullptr)
+    {
+        state.SkipWithError("no GL device or the frame shader did not build");
+        return;
+    }
+    AdvancingClock clock;
+    IUtilityPlayerServices* previous = GetInstalledUtilityPlayerServices();
+    SetUtilityPlayerServices(&clock);
+    const CullingParameters params = LODBenchParameters();
+    const Camera* camera = reinterpret_cast<const Camera*>(&clock); // only compared, never read
+    for (auto _ : state)
+    {
+        LODDataArray array = manager->CalculateLODDataArray(params, camera, 1.0f / 60.0f);
+        benchmark::DoNotOptimize(array.masks);
+        benchmark::ClobberMemory();
+    }
+    manager->DestroyCameraLODData(camera);
+    SetUtilityPlayerServices(previous);
+    state.SetItemsProcessed((int64_t)state.iterations() * kLODGroupCount);
+}
+BENCHMARK(BM_LODSelection10kGroups)->Unit(benchmark::kMicrosecond);
+
+// The formula alone: relative distance from one square root, the first level whose distance is
+// beyond it, that level's bit.
+void BM_LODOneSqrtFormula10kGroups(benchmark::State& state)
+{
+    std::vector<Vector3f> points;
+    if (GetLODBenchManager(points) == nullptr)
+    {
+        state.SkipWithError("no GL device or the frame shader did not build");
+        return;
+    }
+    const CullingParameters params = LODBenchParameters();
+    const float scale = 2.0f * std::tan(params.lodParams.fieldOfView * 3.1415927f / 360.0f);
+    const float distances[3] = {1.0f / kLODHeights[0], 1.0f / kLODHeights[1], 1.0f / kLODHeights[2]};
+    std::vector<uint8_t> masks(points.size());
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            const Vector3f offset = points[i] - params.lodParams.cameraPosition;
+            const float distance = std::sqrt(scale * scale * Dot(offset, offset));
+            int level = 0;
+            while (level < 3 && distance >= distances[level])
+                ++level;
+            masks[i] = level < 3 ? (uint8_t)(1u << level) : 0;
+        }
+        benchmark::DoNotOptimize(masks.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * kLODGroupCount);
+}
+BENCHMARK(BM_LODOneSqrtFormula10kGroups)->Unit(benchmark::kMicrosecond);
+// ---- 1,000 batched cubes ---------------------------------------------------------------------------
+
+const int kCubeColumns = 40, kCubeRows = 25, kCubeCount = kCubeColumns * kCubeRows;
+const float kCubeSpacing = 1.5f;
+const float kCubeWallZ = 300.0f; // beyond the far plane of the grid's camera
+
+Vector3f CubePosition(int i)
+{
+    return Vector3f((float)(i % kCubeColumns) * kCubeSpacing, (float)(i / kCubeColumns) * kCubeSpacing, kCubeWallZ);
+}
+
+// A unit cube, 24 vertices (four per face) and 36 indices.
+void CubeGeometry(std::vector<Vector3f>& vertices, std::vector<uint16_t>& indices)
+{
+    vertices.clear();
+    indices.clear();
+    for (int axis = 0; axis < 3; ++axis)
+        for (int sign = -1; sign <= 1; sign += 2)
+        {
+            const uint16_t base = (uint16_t)vertices.size();
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                float p[3];
+                p[axis] = 0.5f * (float)sign;
+                p[(axis + 1) % 3] = (corner == 1 || corner == 2) ? 0.5f : -0.5f;
+                p[(axis + 2) % 3] = corner >= 2 ? 0.5f : -0.5f;
+                vertices.push_back(Vector3f(p[0], p[1], p[2]));
+            }
+            const uint16_t face[6] = {0, 1, 2, 0, 2, 3};
+            for (uint16_t k : face)
+                indices.push_back((uint16_t)(base + k));
+        }
+}
+
+struct CubeScene
+{
+    Camera* camera = nullptr;
+    std::vector<Matrix4x4f> worldMatrices;
+};
+
+// The cubes in a 40 x 25 wall, one material, and a camera of their own in front of them; the grid
+// of the frame benchmark is kept out of this camera's view by its culling mask, the wall out of the
+// grid camera's by distance.
+CubeScene* GetCubeScene()
+{
+    static CubeScene* s_Scene = nullptr;
+    FrameScene* frame = GetFrameScene();
+    if (s_Scene != nullptr || frame == nullptr)
+        return s_Scene;
+    CubeScene* scene = new CubeScene();
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->AwakeFromLoad(4);
+    std::vector<Vector3f> vertices;
+    std::vector<uint16_t> indices;
+    CubeGeometry(vertices, indices);
+    mesh->SetVertices(vertices.data(), (int)vertices.size());
+    mesh->SetIndices(indices.data(), (int)indices.size(), 0, kPrimitiveTriangles);
+    const int kCubeLayer = 8;
+    frame->camera->SetCullingMask(~(1u << kCubeLayer));
+    for (int i = 0; i < kCubeCount; ++i)
+    {
+        GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        go->SetLayer(kCubeLayer);
+        Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *t);
+        t->Reset();
+        t->AwakeFromLoad(1);
+        MeshFilter* filter = static_cast<MeshFilter*>(Object::Produce(kClassID_MeshFilter, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *filter);
+        MeshRenderer* renderer =
+            static_cast<MeshRenderer*>(Object::Produce(kClassID_MeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *renderer);
+        go->Activate();
+        renderer->AwakeFromLoad(0);
+        filter->SetSharedMesh(PPtr<Mesh>(mesh));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(frame->material), 0);
+        t->SetPosition(CubePosition(i));
+        Matrix4x4f world;
+        world.SetTranslate(CubePosition(i));
+        scene->worldMatrices.push_back(world);
+    }
+    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    go->Reset();
+    Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+    scene->camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
+    GameObject::AddComponentInternal(*go, *t);
+    t->Reset();
+    t->AwakeFromLoad(1);
+    t->SetPosition(Vector3f((kCubeColumns - 1) * kCubeSpacing * 0.5f, (kCubeRows - 1) * kCubeSpacing * 0.5f, kCubeWallZ - 60.0f));
+    go->AddComponentInternal(scene->camera);
+    scene->camera->Reset();
+    scene->camera->SetClearFlags(Camera::kClearSolidColor);
+    scene->camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    scene->camera->SetFar(200.0f);
+    scene->camera->SetCullingMask(1u << kCubeLayer);
+    scene->camera->SetEnabled(false);
+    go->Activate();
+    scene->camera->AwakeFromLoad(0);
+    s_Scene = scene;
+    return s_Scene;
+}
+
+void DynamicBatchingOn(RenderLoopSettings& out)
+{
+    out = RenderLoopSettings();
+    out.enableDynamicBatching = true;
+}
+const RenderLoopSettingsServices kDynamicBatchingOn = {&DynamicBatchingOn};
+
+void BM_Frame1000BatchedCubes(benchmark::State& state)
+{
+    CubeScene* scene = GetCubeScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no GL device or the frame shader did not build");
+        return;
+    }
+    const RenderLoopSettingsServices* previous = GetRenderLoopSettingsServices();
+    SetRenderLoopSettingsServices(&kDynamicBatchingOn);
+    GfxDevice& device = GetGfxDevice();
+    ApiGLES& api = static_cast<GfxDeviceGLES&>(device).GetApi();
+    uint32_t calls = 0, batches = 0, batchedMeshes = 0;
+    for (auto _ : state)
+    {
+        device.GetFrameStats().ResetFrame();
+        device.GetFrameStats().BeginFrameStats();
+        scene->camera->StandaloneRender(0, nullptr, std::string());
+        api.glFinish();
+        device.GetFrameStats().EndClientFrameStats();
+        const GfxDeviceStats::DrawStats& draws = device.GetFrameStats().GetDrawStats();
+        calls = draws.counters[GfxDeviceStats::kCalls];
+        batches = draws.counters[GfxDeviceStats::kDynamicBatches];
+        batchedMeshes = draws.counters[GfxDeviceStats::kDynamicBatchedMeshes];
+    }
+    SetRenderLoopSettingsServices(previous);
+    state.counters["drawCalls"] = calls;
+    state.counters["batches"] = batches;
+    state.counters["batchedMeshes"] = batchedMeshes;
+    state.SetItemsProcessed((int64_t)state.iterations() * kCubeCount);
+    state.SetLabel("Camera::StandaloneRender with dynamic batching");
+}
+BENCHMARK(BM_Frame1000BatchedCubes)->Unit(benchmark::kMillisecond);
+
+// The same cubes with the same program and state, one uniform and one draw call per cube.
+void BM_RawGLES1000CubeDraws(benchmark::State& state)
+{
+    CubeScene* scene = GetCubeScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no GL device or the frame shader did not build");
+        return;
+    }
+    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
+    ApiGLES& api = device.GetApi();
+    const std::string vertex = std::string("#define VERTEX\n") + kFrameGlsl;
+    const std::string fragment = std::string("#define FRAGMENT\nprecision mediump float;\n") + kFrameFragmentGlsl;
+    const uint32_t program = api.glCreateProgram();
+    const uint32_t vs = CompileStage(api, GL_VERTEX_SHADER, vertex.c_str());
+    const uint32_t fs = CompileStage(api, GL_FRAGMENT_SHADER, fragment.c_str());
+    api.glAttachShader(program, vs);
+    api.glAttachShader(program, fs);
+    api.glBindAttribLocation(program, 0, "_glesVertex");
+    api.glLinkProgram(program);
+    std::vector<Vector3f> vertices;
+    std::vector<uint16_t> indices;
+    CubeGeometry(vertices, indices);
+    uint32_t buffers[2];
+    api.glGenBuffers(2, buffers);
+    api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    api.glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(vertices.size() * sizeof(Vector3f)), vertices.data(), GL_STATIC_DRAW);
+    api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(indices.size() * sizeof(uint16_t)), indices.data(), GL_STATIC_DRAW);
+    const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
+    const int colourLocation = api.glGetUniformLocation(program, "_Color");
+    const Matrix4x4f& view = scene->camera->GetWorldToCameraMatrix();
+    Matrix4x4f projection = scene->camera->GetProjectionMatrix();
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(projection, view, viewProjection);
+    const int width = ContextGLES::GetWidth(), height = ContextGLES::GetHeight();
+    for (auto _ : state)
+    {
+        api.glViewport(0, 0, width, height);
+        api.glClearColor(0, 0, 0, 1);
+        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        api.glUseProgram(program);
+        api.glDisable(GL_BLEND);
+        api.glDisable(GL_CULL_FACE);
+        api.glEnable(GL_DEPTH_TEST);
+        api.glDepthFunc(GL_LEQUAL);
+        api.glDepthMask(GL_TRUE);
+        api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        api.glEnableVertexAttribArray(0);
+        api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        const float colour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
+        api.glUniform4fv(colourLocation, 1, colour);
+        for (const Matrix4x4f& world : scene->worldMatrices)
+        {
+            Matrix4x4f mvp;
+            MultiplyMatrices4x4(viewProjection, world, mvp);
+            api.glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, mvp.GetPtr());
+            api.glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_SHORT, nullptr);
+        }
+        api.glFinish();
+    }
+    api.glDeleteBuffers(2, buffers);
+    api.glDeleteProgram(program);
+    api.glDeleteShader(vs);
+    api.glDeleteShader(fs);
+    device.InvalidateState();
+    state.SetItemsProcessed((int64_t)state.iterations() * kCubeCount);
+    state.SetLabel("bare GL ES: one call per cube");
+}
+BENCHMARK(BM_RawGLES1000CubeDraws)->Unit(benchmark::kMillisecond);
+// ---- 1,000 lit spheres -----------------------------------------------------------------------------
+
+const float kSphereWallZ = 600.0f;
+const int kSphereLayer = 9;
+const int kPointLightCount = 4;
+
+const char* const kLitBaseGlsl = "attribute vec4 _glesVertex;\n"
+                                 "attribute vec3 _glesNormal;\n"
+                                 "uniform highp mat4 glstate_matrix_mvp;\n"
+                                 "uniform highp mat4 ostra_ObjectToWorld;\n"
+                                 "uniform highp vec4 _WorldSpaceLightPos0;\n"
+                                 "uniform lowp vec4 _LightColor0;\n"
+                                 "varying lowp vec4 v_Colour;\n"
+                                 "void main() {\n"
+                                 "  vec3 n = normalize((ostra_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);\n"
+                                 "  v_Colour = _LightColor0 * max(dot(n, _WorldSpaceLightPos0.xyz), 0.0);\n"
+                                 "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                 "}\n";
+const char* const kLitAddGlsl = "attribute vec4 _glesVertex;\n"
+                                "attribute vec3 _glesNormal;\n"
+                                "uniform highp mat4 glstate_matrix_mvp;\n"
+                                "uniform highp mat4 ostra_ObjectToWorld;\n"
+                                "uniform highp vec4 _WorldSpaceLightPos0;\n"
+                                "uniform lowp vec4 _LightColor0;\n"
+                                "varying lowp vec4 v_Colour;\n"
+                                "void main() {\n"
+                                "  vec3 world = (ostra_ObjectToWorld * _glesVertex).xyz;\n"
+                                "  vec3 n = normalize((ostra_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);\n"
+                                "  vec3 toLight = _WorldSpaceLightPos0.xyz - world;\n"
+                                "  float atten = 1.0 / (1.0 + dot(toLight, toLight) * 0.01);\n"
+                                "  v_Colour = _LightColor0 * max(dot(n, normalize(toLight)), 0.0) * atten;\n"
+                                "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                "}\n";
+const char* const kLitFragmentGlsl = "varying lowp vec4 v_Colour;\n"
+                                     "void main() { gl_FragColor = v_Colour; }\n";
+
+Shader* MakeLitShader()
+{
+    const std::string source = "Shader \"Bench/Lit\" {\n"
+                               "SubShader { Tags { \"Queue\" = \"Geometry\" }\n"
+                               "  Pass { Tags { \"LightMode\" = \"ForwardBase\" }\n"
+                               "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                               "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                               "  }\n"
+                               "  Pass { Tags { \"LightMode\" = \"ForwardAdd\" }\n    Blend One One\n    ZWrite Off\n"
+                               "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 1 } SubProgram \"gles3 \" { GpuProgramIndex 1 } }\n"
+                               "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 1 } SubProgram \"gles3 \" { GpuProgramIndex 1 } }\n"
+                               "  }\n}\nFallback Off\n}\n";
+    const std::string base = std::string("#ifdef VERTEX\n") + kLitBaseGlsl + "#endif\n#ifdef FRAGMENT\n" + kLitFragmentGlsl + "#endif\n";
+    const std::string add = std::string("#ifdef VERTEX\n") + kLitAddGlsl + "#endif\n#ifdef FRAGMENT\n" + kLitFragmentGlsl + "#endif\n";
+    TestSupport::StoredShader stored;
+    stored.name = "Bench/Lit";
+    stored.script = source.c_str();
+    stored.baked = true;
+    stored.SetPrograms({TestSupport::MakeGlslProgramPiece(base, {{0, 0}}), TestSupport::MakeGlslProgramPiece(add, {{0, 0}})});
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<false> write;
+    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+    write.Transfer(stored, "Base");
+    write.GetCachedWriter().CompleteWriting();
+    Shader* shader = static_cast<Shader*>(ProduceObjectOfType<Shader>(kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(shader);
+    MemoryCacheReader reader(bytes);
+    StreamedBinaryRead<false> read;
+    read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
+    shader->VirtualRedirectTransfer(read);
+    read.GetCachedReader().End();
+    shader->AwakeFromLoad(0);
+    return shader;
+}
+
+// A sphere of radius 0.5: 12 rings of 16 segments, positions and normals.
+void SphereGeometry(std::vector<Vector3f>& positions, std::vector<Vector3f>& normals, std::vector<uint16_t>& indices)
+{
+    const int rings = 12, segments = 16;
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s <= segments; ++s)
+        {
+            const float theta = 3.1415927f * (float)r / (float)rings, phi = 2.0f * 3.1415927f * (float)s / (float)segments;
+            const Vector3f n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            normals.push_back(n);
+            positions.push_back(n * 0.5f);
+        }
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s)
+        {
+            const uint16_t a = (uint16_t)(r * (segments + 1) + s), b = (uint16_t)(a + segments + 1);
+            const uint16_t quad[6] = {a, b, (uint16_t)(a + 1), (uint16_t)(a + 1), b, (uint16_t)(b + 1)};
+            indices.insert(indices.end(), quad, quad + 6);
+        }
+}
+
+struct LitScene
+{
+    Camera* camera = nullptr;
+    std::vector<Matrix4x4f> worldMatrices;
+    Vector3f directionToSun;
+    ColorRGBAf sunColour;
+    Vector3f pointPositions[kPointLightCount];
+    ColorRGBAf pointColours[kPointLightCount];
+};
+
+GameObject* MakeBenchObject(const Vector3f& position, int layer)
+{
+    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    go->Reset();
+    go->SetLayer((uint32_t)layer);
+    Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+    GameObject::AddComponentInternal(*go, *t);
+    t->Reset();
+    t->AwakeFromLoad(1);
+    t->SetPosition(position);
+    return go;
+}
+
+Light* MakeBenchLight(const Vector3f& position, int type, const ColorRGBAf& colour)
+{
+    GameObject* go = MakeBenchObject(position, kSphereLayer); // a camera sees only the lights of its layers
+    Light* light = static_cast<Light*>(Object::Produce(kClassID_Light, 0, kMemBaseObject, kCreateObjectDefault));
+    GameObject::AddComponentInternal(*go, *light);
+    light->Reset();
+    light->SetType(type);
+    light->SetColor(colour);
+    light->SetIntensity(1.0f);
+    SharedLightData* data = light->AcquireLightData();
+    data->m_Range = 80.0f; // every point light reaches every sphere
+    data->Precalc();
+    data->Release();
+    go->Activate();
+    light->AwakeFromLoad(0);
+    return light;
+}
+
+LitScene* GetLitScene()
+{
+    static LitScene* s_Scene = nullptr;
+    FrameScene* frame = GetFrameScene();
+    if (s_Scene != nullptr || frame == nullptr || GetCubeScene() == nullptr)
+        return s_Scene;
+    Shader* shader = MakeLitShader();
+    if (!shader->IsSupported())
+        return nullptr;
+    LitScene* scene = new LitScene();
+    frame->camera->SetCullingMask(~((1u << 8) | (1u << kSphereLayer)));
+    InstallCameraLightingServices();
+    if (GetLightManagerPtr() == nullptr)
+        LightManager::InitializeClass(); // in the player the render settings class makes it
+    Material* material = static_cast<Material*>(ProduceObjectOfType<Material>(kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(material);
+    material->Reset();
+    material->SetShader(shader);
+    material->AwakeFromLoad(4);
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->AwakeFromLoad(4);
+    std::vector<Vector3f> positions, normals;
+    std::vector<uint16_t> indices;
+    SphereGeometry(positions, normals, indices);
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetIndices(indices.data(), (uint32_t)indices.size(), 0, kPrimitiveTriangles);
+    for (int i = 0; i < kCubeCount; ++i)
+    {
+        const Vector3f position = CubePosition(i) + Vector3f(0, 0, kSphereWallZ - kCubeWallZ);
+        GameObject* go = MakeBenchObject(position, kSphereLayer);
+        MeshFilter* filter = static_cast<MeshFilter*>(Object::Produce(kClassID_MeshFilter, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *filter);
+        MeshRenderer* renderer =
+            static_cast<MeshRenderer*>(Object::Produce(kClassID_MeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *renderer);
+        go->Activate();
+        renderer->AwakeFromLoad(0);
+        filter->SetSharedMesh(PPtr<Mesh>(mesh));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(material), 0);
+        Matrix4x4f world;
+        world.SetTranslate(position);
+        scene->worldMatrices.push_back(world);
+    }
+    const Vector3f centre((kCubeColumns - 1) * kCubeSpacing * 0.5f, (kCubeRows - 1) * kCubeSpacing * 0.5f, kSphereWallZ);
+    scene->sunColour = ColorRGBAf(1.0f, 0.95f, 0.9f, 1.0f);
+    MakeBenchLight(centre, kLightDirectional, scene->sunColour);
+    for (int l = 0; l < kPointLightCount; ++l)
+    {
+        scene->pointPositions[l] = centre + Vector3f(l % 2 == 0 ? -15.0f : 15.0f, l < 2 ? -8.0f : 8.0f, -3.0f);
+        scene->pointColours[l] = ColorRGBAf(0.2f * (float)(l + 1), 0.5f, 1.0f - 0.2f * (float)l, 1.0f);
+        MakeBenchLight(scene->pointPositions[l], kLightPoint, scene->pointColours[l]);
+    }
+    GameObject* go = MakeBenchObject(centre - Vector3f(0, 0, 60.0f), 0);
+    scene->camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
+    go->AddComponentInternal(scene->camera);
+    scene->camera->Reset();
+    scene->camera->SetClearFlags(Camera::kClearSolidColor);
+    scene->camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    scene->camera->SetFar(200.0f);
+    scene->camera->SetCullingMask(1u << kSphereLayer);
+    scene->camera->SetEnabled(false);
+    go->Activate();
+    scene->camera->AwakeFromLoad(0);
+    s_Scene = scene;
+    return s_Scene;
+}
+
+void FourPixelLights(RenderLoopSettings& out)
+{
+    out = RenderLoopSettings();
+    out.pixelLightCount = kPointLightCount;
+}
+const RenderLoopSettingsServices kFourPixelLights = {&FourPixelLights};
+
+void BM_Frame1000LitSpheres(benchmark::State& state)
+{
+    LitScene* scene = GetLitScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no GL device or the lit shader did not build");
+        return;
+    }
+    const RenderLoopSettingsServices* previous = GetRenderLoopSettingsServices();
+    SetRenderLoopSettingsServices(&kFourPixelLights);
+    GfxDevice& device = GetGfxDevice();
+    ApiGLES& api = static_cast<GfxDeviceGLES&>(device).GetApi();
+    uint32_t calls = 0, passes = 0;
+    for (auto _ : state)
+    {
+        device.GetFrameStats().ResetFrame();
+        device.GetFrameStats().BeginFrameStats();
+        scene->camera->StandaloneRender(0, nullptr, std::string());
+        api.glFinish();
+        device.GetFrameStats().EndClientFrameStats();
+        calls = device.GetFrameStats().GetDrawStats().counters[GfxDeviceStats::kCalls];
+        passes = device.GetFrameStats().GetDrawStats().counters[GfxDeviceStats::kSetPassCalls];
+    }
+    {
+        CullResults results;
+        scene->camera->StandaloneCull(nullptr, std::string(), results);
+        SyncFenceCullResults(results);
+        state.counters["activeLights"] = (double)results.activeLights.lights.size();
+    }
+    SetRenderLoopSettingsServices(previous);
+    state.counters["drawCalls"] = calls;
+    state.counters["setPassCalls"] = passes;
+    state.SetItemsProcessed((int64_t)state.iterations() * kCubeCount);
+    state.SetLabel("Camera::StandaloneRender: base pass and four additive lights");
+}
+BENCHMARK(BM_Frame1000LitSpheres)->Unit(benchmark::kMillisecond);
+
+uint32_t LinkLitProgram(ApiGLES& api, const char* vertexText)
+{
+    const std::string vertex = std::string("#define VERTEX\n") + vertexText;
+    const std::string fragment = std::string("#define FRAGMENT\nprecision mediump float;\n") + kLitFragmentGlsl;
+    const uint32_t program = api.glCreateProgram();
+    const uint32_t vs = CompileStage(api, GL_VERTEX_SHADER, vertex.c_str());
+    const uint32_t fs = CompileStage(api, GL_FRAGMENT_SHADER, fragment.c_str());
+    api.glAttachShader(program, vs);
+    api.glAttachShader(program, fs);
+    api.glBindAttribLocation(program, 0, "_glesVertex");
+    api.glBindAttribLocation(program, 2, "_glesNormal");
+    api.glLinkProgram(program);
+    api.glDeleteShader(vs);
+    api.glDeleteShader(fs);
+    return program;
+}
+
+// Per sphere: the base draw with the directional light, then one additive draw per point light,
+// each with its matrices and light uniforms.
+void BM_RawGLES1000LitSpheres(benchmark::State& state)
+{
+    LitScene* scene = GetLitScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no GL device or the lit shader did not build");
+        return;
+    }
+    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
+    ApiGLES& api = device.GetApi();
+    const uint32_t programs[2] = {LinkLitProgram(api, kLitBaseGlsl), LinkLitProgram(api, kLitAddGlsl)};
+    int mvp[2], world[2], lightPos[2], lightColour[2];
+    for (int p = 0; p < 2; ++p)
+    {
+        mvp[p] = api.glGetUniformLocation(programs[p], "glstate_matrix_mvp");
+        world[p] = api.glGetUniformLocation(programs[p], "ostra_ObjectToWorld");
+        lightPos[p] = api.glGetUniformLocation(programs[p], "_WorldSpaceLightPos0");
+        lightColour[p] = api.glGetUniformLocation(programs[p], "_LightColor0");
+    }
+    std::vector<Vector3f> positions, normals;
+    std::vector<uint16_t> indices;
+    SphereGeometry(positions, normals, indices);
+    std::vector<float> interleaved;
+    for (size_t i = 0; i < positions.size(); ++i)
+        interleaved.insert(interleaved.end(), {positions[i].x, positions[i].y, positions[i].z, normals[i].x, normals[i].y, normals[i].z});
+    uint32_t buffers[2];
+    api.glGenBuffers(2, buffers);
+    api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    api.glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(interleaved.size() * sizeof(float)), interleaved.data(), GL_STATIC_DRAW);
+    api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(indices.size() * sizeof(uint16_t)), indices.data(), GL_STATIC_DRAW);
+    const Matrix4x4f& view = scene->camera->GetWorldToCameraMatrix();
+    Matrix4x4f projection = scene->camera->GetProjectionMatrix();
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(projection, view, viewProjection);
+    const int width = ContextGLES::GetWidth(), height = ContextGLES::GetHeight();
+    const float sun[4] = {0.0f, 0.0f, -1.0f, 0.0f};
+    for (auto _ : state)
+    {
+        api.glViewport(0, 0, width, height);
+        api.glClearColor(0, 0, 0, 1);
+        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        api.glEnable(GL_DEPTH_TEST);
+        api.glDepthFunc(GL_LEQUAL);
+        api.glEnable(GL_CULL_FACE);
+        api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        api.glEnableVertexAttribArray(0);
+        api.glEnableVertexAttribArray(2);
+        api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+        api.glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
+        for (const Matrix4x4f& objectToWorld : scene->worldMatrices)
+        {
+            Matrix4x4f m;
+            MultiplyMatrices4x4(viewProjection, objectToWorld, m);
+            api.glUseProgram(programs[0]);
+            api.glDisable(GL_BLEND);
+            api.glDepthMask(GL_TRUE);
+            api.glUniformMatrix4fv(mvp[0], 1, GL_FALSE, m.GetPtr());
+            api.glUniformMatrix4fv(world[0], 1, GL_FALSE, objectToWorld.GetPtr());
+            api.glUniform4fv(lightPos[0], 1, sun);
+            api.glUniform4fv(lightColour[0], 1, scene->sunColour.GetPtr());
+            api.glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_SHORT, nullptr);
+            api.glUseProgram(programs[1]);
+            api.glEnable(GL_BLEND);
+            api.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
+            api.glDepthMask(GL_FALSE);
+            api.glUniformMatrix4fv(mvp[1], 1, GL_FALSE, m.GetPtr());
+            api.glUniformMatrix4fv(world[1], 1, GL_FALSE, objectToWorld.GetPtr());
+            for (int l = 0; l < kPointLightCount; ++l)
+            {
+                const float position[4] = {scene->pointPositions[l].x, scene->pointPositions[l].y, scene->pointPositions[l].z, 1.0f};
+                api.glUniform4fv(lightPos[1], 1, position);
+                api.glUniform4fv(lightColour[1], 1, scene->pointColours[l].GetPtr());
+                api.glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_SHORT, nullptr);
+            }
+        }
+        api.glFinish();
+    }
+    api.glDeleteBuffers(2, buffers);
+    api.glDeleteProgram(programs[0]);
+    api.glDeleteProgram(programs[1]);
+    device.InvalidateState();
+    state.counters["drawCalls"] = (double)(kCubeCount * (1 + kPointLightCount));
+    state.SetItemsProcessed((int64_t)state.iterations() * kCubeCount);
+    state.SetLabel("bare GL ES: the same draws and light uniforms");
+}
+BENCHMARK(BM_RawGLES1000LitSpheres)->Unit(benchmark::kMillisecond);
 } // namespace

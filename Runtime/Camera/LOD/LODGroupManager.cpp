@@ -377,17 +377,23 @@ void LODGroupManager::CalculateLODMasks(const CullingParameters& params, float d
     const int maximumLevel = m_MaximumLODLevel < 0 ? 0 : m_MaximumLODLevel;
     const uint8_t startBit = (uint8_t)(1u << (maximumLevel < 7 ? maximumLevel : 7));
     fades[0] = 0.0f;
-    const Vector3f& camera = params.lodParams.cameraPosition;
-    for (size_t i = 1; i < m_SelectionData.size(); ++i)
+    // Held in locals: the byte stores through `masks` may alias anything, which would otherwise
+    // reload the slot array and the camera position for every group.
+    const Vector3f camera = params.lodParams.cameraPosition;
+    const bool orthographic = params.isOrthographic;
+    const float scaleSquared = scale * scale;
+    const LODSelectionData* slots = m_SelectionData.data();
+    const size_t slotCount = m_SelectionData.size();
+    for (size_t i = 1; i < slotCount; ++i)
     {
-        const LODSelectionData& slot = m_SelectionData[i];
+        const LODSelectionData& slot = slots[i];
         float distance;
-        if (params.isOrthographic)
+        if (orthographic)
             distance = scale;
         else
         {
             const Vector3f offset = slot.worldReferencePoint - camera;
-            distance = std::sqrt(scale * scale * Dot(offset, offset));
+            distance = std::sqrt(scaleSquared * Dot(offset, offset));
         }
         CalculateLODMask(slot, distance, maximumLevel, startBit, step, masks[i], fades[i]);
     }
