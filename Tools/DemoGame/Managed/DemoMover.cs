@@ -16,8 +16,6 @@ public class DemoMover : DavaVurudirov
     float m_HeldAxisPeak;
     bool m_Held;
     bool m_DepthTexturesReported;
-    bool m_BecameVisibleReported;
-    bool m_BecameInvisibleReported;
 
     static string F(float value)
     {
@@ -68,20 +66,15 @@ public class DemoMover : DavaVurudirov
                   depthNormals);
     }
 
-    // The root's cube starts in the full-screen camera's view and flies out of it: each change once.
+    // The root's cube starts in the full-screen camera's view and flies out of it: the renderer
+    // hears of each change once.
     void OnBecameVisible()
     {
-        if (m_BecameVisibleReported)
-            return;
-        m_BecameVisibleReported = true;
         Debug.Log("DemoMover '" + label + "' became visible at frame " + Time.frameCount);
     }
 
     void OnBecameInvisible()
     {
-        if (m_BecameInvisibleReported)
-            return;
-        m_BecameInvisibleReported = true;
         Debug.Log("DemoMover '" + label + "' became invisible at frame " + Time.frameCount);
     }
 
