@@ -291,7 +291,7 @@ bool AddScene(const std::vector<GameObject*>& gameObjects, std::vector<Object*>&
     gSceneCube = gSceneQuad = gSceneSphere = nullptr; // the shared assets writer destroys them
 
     // The renderers the mesh writer put on "Demo Root" (a mesh renderer) and "Right Arm" (a skinned
-    // one) take lit materials of their own.
+    // one) take lit materials of their own; a game written without that writer has neither.
     bool othersLit = true;
     const struct
     {
@@ -302,9 +302,11 @@ bool AddScene(const std::vector<GameObject*>& gameObjects, std::vector<Object*>&
     for (const auto& other : others)
     {
         Renderer* renderer = other.holder->QueryComponent<Renderer>();
+        if (renderer == nullptr)
+            continue;
         const unsigned char rgb[3] = {other.colour[0], other.colour[1], other.colour[2]};
         Material* material = MakeMaterial("Demo/Lit", kLitSource, other.name, Colour(rgb, 1.0f), extra, true);
-        if (renderer == nullptr || material == nullptr)
+        if (material == nullptr)
         {
             othersLit = false;
             continue;
