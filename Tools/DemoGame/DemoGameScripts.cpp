@@ -1,7 +1,8 @@
 // The demo game's scripts: its game assembly beside the engine's in "Managed", the script
 // manager in "globalgamemanagers" naming the assemblies, and in "level0" a DemoMover on
-// "Demo Root" whose fields are set here, so the run shows values that came from the level, and
-// on "Demo Floor" a script component whose class the game no longer has.
+// "Demo Root" whose fields are set here, so the run shows values that came from the level, on
+// "Demo Floor" a script component whose class the game no longer has, DemoLook on "Demo Camera"
+// and DemoArm on "Right Arm".
 #include "Tools/DemoGame/DemoGameScripts.h"
 
 #include <sys/stat.h>
