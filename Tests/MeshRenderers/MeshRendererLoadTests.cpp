@@ -96,7 +96,8 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
         if (Object* object = ReadObjectFromPersistentManager(GetPersistentManager().GetInstanceIDFromPathAndFileID(level, pathID)))
             if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(object))
                 renderers.push_back(renderer);
-    // The moving cube on "Demo Root", and the rendered scene's cube and half-transparent quad.
+    // The moving cube on "Demo Root", and the rendered scene's cube, half-transparent quad and lit
+    // sphere: all with a material, all on the layer the full-screen camera sees.
     std::vector<std::string> owners;
     for (MeshRenderer* renderer : renderers)
     {
@@ -104,8 +105,10 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
         ASSERT_NE(nullptr, go);
         owners.push_back(go->GetName());
         EXPECT_EQ(1, renderer->GetMaterialCount()) << go->GetName();
+        EXPECT_NE(0, renderer->GetMaterial(0).GetInstanceID()) << go->GetName();
+        EXPECT_EQ(8, (int)go->GetLayer()) << go->GetName();
     }
-    EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil"}), owners);
+    EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil", "DemoSphere"}), owners);
 }
 
 TEST_F(MeshRendererLoadTest, TheDemoLevelsCylinderIsSkinnedFromTheArmAndTheHand)
@@ -136,6 +139,10 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCylinderIsSkinnedFromTheArmAndTheHand)
     SkinnedMeshRenderer& renderer = *renderers[0];
     ASSERT_NE(nullptr, renderer.GetGameObjectPtr());
     EXPECT_STREQ("Right Arm", renderer.GetGameObjectPtr()->GetName());
+    // Drawn by the full-screen camera with a material of its own.
+    EXPECT_EQ(1, renderer.GetMaterialCount());
+    EXPECT_NE(0, renderer.GetMaterial(0).GetInstanceID());
+    EXPECT_EQ(8, (int)renderer.GetGameObjectPtr()->GetLayer());
     Mesh* mesh = renderer.GetMesh();
     ASSERT_NE(nullptr, mesh);
     EXPECT_STREQ("DemoCylinder", mesh->GetName());

@@ -10,9 +10,11 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -90,10 +92,26 @@ void ExpectTheWorldPlayed(const std::string& output, bool heldKey)
         EXPECT_EQ(-1.0, peak) << output;
 }
 
-// The demo's end-of-frame drawing: a blue clear, and across the middle half of the height the quad
-// of the broken shader's material (the error shader's magenta) on the left and the tint material's
-// stored colour on the right; after it, level0's camera draws its inset at the top right (the top
-// fifth of the rows, the right fifth of the columns): looking along -z it sees its sky's -z face.
+// The full-screen camera's projection (at the origin of its own frame, looking along +z) of a point
+// relative to the camera, as fractions of the screenshot (y from the top); the demo's cameras keep
+// the default 60 degree vertical field of view.
+struct ScreenFraction
+{
+    double x, y;
+};
+ScreenFraction ProjectFromDemoCamera(double dx, double dy, double dz, double aspect)
+{
+    const double t = std::tan(30.0 * 3.14159265358979 / 180.0);
+    return {0.5 + dx / (dz * t * aspect) * 0.5, 0.5 - dy / (dz * t) * 0.5};
+}
+
+// The demo's end-of-frame drawing: a clear to the main camera's background (DemoLook sets it to
+// (0.2, 0.4, 0.8)), and across the middle half of the height the quad of the broken shader's
+// material (the error shader's magenta) on the left and the tint material's stored colour on the
+// right; after it, level0's camera draws its inset at the top right (the top fifth of the rows, the
+// right fifth of the columns): looking along -z it sees its sky's -z face. The full-screen camera
+// draws over the quads: the green cube at the centre, the lit sphere in the left part of the middle
+// row, the skinned cylinder in the right third.
 void ExpectDemoQuadsInScreenshot(const std::string& path)
 {
     TestSupport::ScreenshotPixels shot;
@@ -105,17 +123,90 @@ void ExpectDemoQuadsInScreenshot(const std::string& path)
         double x, y;
         uint32_t rgb;
     };
+    const uint32_t background = 0x3366CC; // (51, 102, 204)
     const Sample samples[] = {
-        {0.25, 0.5, 0xFF00FF}, {0.75, 0.5, 0xFF3300}, {0.05, 0.3, 0xFF00FF}, {0.95, 0.7, 0xFF3300},
-        {0.25, 0.1, 0x0000FF}, {0.75, 0.1, 0x0000FF}, {0.25, 0.9, 0x0000FF}, {0.75, 0.9, 0x0000FF},
-        {0.9, 0.1, 0x5AA0E6},  {0.81, 0.01, 0x5AA0E6}, {0.99, 0.19, 0x5AA0E6}, {0.79, 0.1, 0x0000FF},
-        {0.9, 0.21, 0x0000FF},
+        {0.45, 0.5, 0xFF00FF}, {0.6, 0.65, 0xFF3300}, {0.05, 0.3, 0xFF00FF}, {0.95, 0.7, 0xFF3300},
+        {0.25, 0.1, background}, {0.75, 0.1, background}, {0.25, 0.9, background}, {0.75, 0.9, background},
+        {0.9, 0.1, 0x5AA0E6},  {0.81, 0.01, 0x5AA0E6}, {0.99, 0.19, 0x5AA0E6}, {0.79, 0.1, background},
+        {0.9, 0.21, background}, {0.47, 0.5, 0x00C800},
     };
     for (const Sample& sample : samples)
     {
         EXPECT_EQ(sample.rgb, shot.AtFraction(sample.x, sample.y))
             << std::hex << "at (" << sample.x << ", " << sample.y << ") of " << std::dec << shot.width << " x " << shot.height;
     }
+    // The camera's own background at the corner.
+    const uint8_t* corner = shot.At(2, 2);
+    EXPECT_EQ(background, (uint32_t)(corner[0] << 16 | corner[1] << 8 | corner[2]));
+
+    const double aspect = (double)shot.width / shot.height;
+    // The lit sphere: a radius-1 sphere 3 units left of the camera's axis, 6 ahead. The ray through
+    // its centre meets it where the normal points back along the ray; the pixel there is the
+    // albedo DemoLook sets, (1, 0.8, 0), times the flat ambient 0.2 plus the light's colour
+    // (1, 0.96, 0.9) at intensity 1.5 times the cosine to the light, pitched 50 degrees down and
+    // turned 30 degrees right.
+    const double toSphere[3] = {-3.0, 0.0, 6.0};
+    const ScreenFraction centre = ProjectFromDemoCamera(toSphere[0], toSphere[1], toSphere[2], aspect);
+    const double length = std::sqrt(toSphere[0] * toSphere[0] + toSphere[2] * toSphere[2]);
+    const double pitch = 50.0 * 3.14159265358979 / 180.0, yaw = 30.0 * 3.14159265358979 / 180.0;
+    const double towardsLight[3] = {-std::cos(pitch) * std::sin(yaw), std::sin(pitch), -std::cos(pitch) * std::cos(yaw)};
+    const double cosine = -(toSphere[0] * towardsLight[0] + toSphere[2] * towardsLight[2]) / length;
+    const double albedo[3] = {1.0, 0.8, 0.0}, light[3] = {1.0, 0.96, 0.9};
+    const uint8_t* lit = shot.At((int)(centre.x * shot.width), (int)(centre.y * shot.height));
+    for (int c = 0; c < 3; ++c)
+    {
+        const double expected = std::min(1.0, albedo[c] * (0.2 + 1.5 * light[c] * std::max(0.0, cosine))) * 255.0;
+        EXPECT_NEAR(expected, lit[c], 4.0) << "the sphere's centre, channel " << c;
+    }
+    EXPECT_GT(lit[0], 150); // yellow: red and green, no blue
+    EXPECT_GT(lit[1], 110);
+    EXPECT_LT(lit[2], 10);
+    // Shaded across its face: the middle row over the sphere's part holds many colours.
+    std::set<uint32_t> colours;
+    for (int x = shot.width / 8; x <= 3 * shot.width / 8; ++x)
+    {
+        const uint8_t* p = shot.At(x, shot.height / 2);
+        colours.insert((uint32_t)(p[0] << 16 | p[1] << 8 | p[2]));
+    }
+    EXPECT_GE(colours.size(), 16u);
+    // The cylinder ("Right Arm" held 3 units right of the axis, hanging from 0.5 above the camera's
+    // height): on the middle row in the right third, its lit blue over the tint's orange.
+    const ScreenFraction arm = ProjectFromDemoCamera(3.0, 0.0, 6.0, aspect);
+    int cylinder = 0;
+    for (int x = 2 * shot.width / 3; x < shot.width; ++x)
+    {
+        const uint8_t* p = shot.At(x, shot.height / 2);
+        if (p[2] > p[0] && p[2] > 100)
+            ++cylinder;
+    }
+    EXPECT_GT(cylinder, shot.width / 40) << "the cylinder near " << arm.x;
+    const uint8_t* onArm = shot.At((int)(arm.x * shot.width), shot.height / 2);
+    EXPECT_GT(onArm[2], onArm[0]) << "the cylinder at " << arm.x;
+}
+
+// How often `text` appears in `output`.
+size_t Occurrences(const std::string& output, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+// The root's cube (a unit cube) flies out of the full-screen camera's view through its right side,
+// 0.16 to the right each frame: the first frame whose position puts the box past the right plane
+// of the frustum (the camera 6 units before it); the frame after hears of it before its scripts.
+int DemoRootInvisibleFrame(double aspect)
+{
+    const double edge = 6.5 * std::tan(30.0 * 3.14159265358979 / 180.0) * aspect + 0.5;
+    float x = 0.0f;
+    for (int frame = 1; frame < 1000; ++frame)
+    {
+        x += 16.0f * 0.01f;
+        if (x > edge)
+            return frame + 1;
+    }
+    return -1;
 }
 } // namespace
 
@@ -213,8 +304,9 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "Creating OpenGL ES 3.2 graphics device ; Context level  <OpenGL ES 3.1 AEP>",
                                  "Initialize engine version: ",
                                  "/Managed/User/Assembly-CSharp.dll into Ostra Child Domain\n",
-                                 "DemoMover 'level0 mover' starts: speed 0.75, direction (1.00, 0.50, 0.00)",
-                                 "DemoMover 'level0 mover' Update 1: transform at (0.01, 0.00, 0.00)",
+                                 "DemoMover 'level0 mover' starts: speed 16.00, direction (1.00, 0.50, 0.00)",
+                                 "DemoMover 'level0 mover' Update 1: transform at (0.16, 0.08, 0.00)",
+                                 "DemoLook: light intensity 1.50\n",
                                  "Memory leak report: no allocation left\n"})
             EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
         EXPECT_NE(std::string::npos, run.output.find("DemoMover in scene 'level0', frame ")) << run.output;
@@ -222,6 +314,15 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                              run.output.find("DemoMover 'level0 mover': OK pressed at ") != std::string::npos;
         EXPECT_EQ(c.pressesOK, pressed) << c.options << "\n" << run.output;
         ExpectTheWorldPlayed(run.output, c.holdsKey);
+        // The root's cube starts in the full-screen camera's view and leaves it (a second of frames
+        // at 46 a second or more): each change heard once.
+        const std::string visible = "DemoMover 'level0 mover' became visible at frame 1\n";
+        const std::string invisible = "DemoMover 'level0 mover' became invisible at frame " +
+                                      std::to_string(DemoRootInvisibleFrame(1280.0 / 720.0)) + "\n";
+        EXPECT_EQ(1u, Occurrences(run.output, visible)) << c.options << "\n" << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, invisible)) << c.options << "\n" << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "' became visible at frame ")) << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "' became invisible at frame ")) << run.output;
         // The broken shader's GLSL does not compile: no sub-shader can run, so the shader is set to
         // the default one.
         EXPECT_NE(std::string::npos,

@@ -17,6 +17,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -55,6 +56,7 @@
 #include "Tests/Support/ScreenshotPixels.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/EngineProcess.h"
+#include "Tools/DemoGame/DemoGameLighting.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 
 using namespace PlayerTest;
@@ -540,6 +542,78 @@ TEST(PlayerRun, TheThreadedClientDrawsTheCameraSceneAsTheDirectDeviceDoes)
     if (!TestSupport::ClaimEngineStart())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";
     ExpectTheCameraScene(true);
+}
+
+namespace
+{
+void AddLitScene()
+{
+    AddDemoSceneWriters(2, kSceneBackground);
+    AddDemoLightingWriters();
+}
+
+// The lit shader's colour where the sphere's normal is `n`: the albedo times the flat ambient 0.2
+// plus the light's colour (intensity 1) times the cosine to the light, pitched 50 degrees down and
+// turned 30 degrees right, as 8-bit values.
+void LitSphereColour(const Vector3f& n, int (&rgb)[3])
+{
+    const float pitch = 50.0f * 3.14159265f / 180.0f, yaw = 30.0f * 3.14159265f / 180.0f;
+    const Vector3f towardsLight(-std::cos(pitch) * std::sin(yaw), std::sin(pitch), -std::cos(pitch) * std::cos(yaw));
+    const float cosine = std::max(0.0f, Dot(n, towardsLight));
+    const float light[3] = {1.0f, 0.96f, 0.9f};
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = (int)std::lround(std::min(1.0f, DemoScene::kSphereColour[c] / 255.0f * (0.2f + light[c] * cosine)) * 255.0f);
+}
+} // namespace
+
+// The sphere's lit shader through the player: the frame's light culling makes level0's directional
+// light the main light of the forward base pass, whose uniforms it reads with the render settings'
+// flat ambient. Where its normal faces the camera the pixel is the diffuse term over the ambient;
+// where it faces away from the light, the ambient alone.
+TEST(PlayerRun, TheLitSphereShowsTheDirectionalLightOverTheFlatAmbient)
+{
+    if (!TestSupport::ClaimEngineStart())
+        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    gAddGameWriters = &AddLitScene;
+    gScreenshotAfterScene = true;
+    GfxDeviceStartupInputs inputs = GetGfxDeviceStartupInputs();
+    inputs.hasPlayerSettings = true;
+    inputs.mtRenderingRuntime = false;
+    SetGfxDeviceStartupInputs(inputs);
+    gRunScreenWidth = 320;
+    gRunScreenHeight = 180;
+    RunFolders folders;
+    ASSERT_FALSE(folders.root.empty());
+    RunResult result;
+    RunPlayerFromGraphics(folders.app, folders.storage, kEndByQuit, result);
+    EXPECT_EQ(0, result.code) << result.console;
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(folders.storage + "/screenshot.png"));
+    ASSERT_EQ(320, shot.width);
+
+    const Vector3f centre(DemoScene::kSpherePosition[0], DemoScene::kSpherePosition[1], DemoScene::kSpherePosition[2]);
+    const Vector3f camera(DemoScene::kCameraPosition[0], DemoScene::kCameraPosition[1], DemoScene::kCameraPosition[2]);
+    struct Sample
+    {
+        const char* what;
+        Vector3f normal;
+    };
+    const Sample samples[] = {
+        {"towards the camera", Normalize(camera - centre)},
+        {"away from the light, lower right", Normalize(Vector3f(0.6f, -0.7f, -0.4f))},
+        {"upper left, towards the light", Normalize(Vector3f(-0.2f, 0.45f, -0.85f))},
+    };
+    for (const Sample& s : samples)
+    {
+        const Vector3f p = centre + s.normal * DemoScene::kSphereRadius;
+        int px = 0, py = 0;
+        ProjectToScreenshot(p.x, p.y, p.z, shot.width, shot.height, px, py);
+        int expected[3];
+        LitSphereColour(s.normal, expected);
+        const uint8_t* at = shot.At(px, py);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(expected[c], at[c], 4) << s.what << " at (" << px << ", " << py << "), channel " << c;
+    }
 }
 
 TEST(PlayerRun, ASkinnedRendererInTheLevelIsSkinnedByTheFramesPassAndBakesItsTurnedHand)

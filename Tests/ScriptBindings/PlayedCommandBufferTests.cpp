@@ -51,7 +51,8 @@ TEST(PlayedCommandBuffers, AScriptsBufferClearsDrawsIntoATargetBlitsAndPutsTheSc
         double x, y;
         uint32_t rgb;
     } samples[] = {
-        {0.25, 0.5, 0xFF3300}, {0.1, 0.35, 0xFF3300}, // the square drawn on the screen after the blit
+        // The square drawn on the screen after the blit (beside the level's lit sphere over its middle).
+        {0.42, 0.5, 0xFF3300}, {0.1, 0.35, 0xFF3300},
         {0.75, 0.5, 0xFFCC00}, {0.5, 0.15, 0xFFCC00}, {0.02, 0.9, 0xFFCC00}, // the blit's yellow over the blue clear
     };
     for (const auto& sample : samples)

@@ -100,11 +100,14 @@ TEST(PlayedGraphicsRows, ImmediateAndDrawNowRowsDrawOnTheDeviceAndRefuseBadInput
         uint32_t rgb;
     };
     const Sample samples[] = {
-        {0.25, 0.5, 0xFF3300}, {0.1, 0.35, 0xFF3300},  // the GL quad: the tint material's stored colour
+        // The GL quad: the tint material's stored colour (right of the level's lit sphere, which
+        // covers its middle).
+        {0.42, 0.5, 0xFF3300}, {0.1, 0.35, 0xFF3300},
         {0.75, 0.5, 0xFFCC00}, {0.9, 0.65, 0xFFCC00},  // the mesh drawn now with the yellow copy
         {0.5, 0.85, 0x00FF00},                         // the script texture, near the bottom
-        // Between the two quads, above the level camera's cube and quad at the centre.
-        {0.02, 0.1, 0x0000FF}, {0.98, 0.9, 0x0000FF}, {0.5, 0.65, 0x0000FF}, {0.5, 0.15, 0x0000FF},
+        // Between the two quads, above the level camera's cube and quad at the centre and below the
+        // root's cube (this game's DemoMover leaves it at the origin).
+        {0.02, 0.1, 0x0000FF}, {0.98, 0.9, 0x0000FF}, {0.5, 0.765, 0x0000FF}, {0.5, 0.15, 0x0000FF},
     };
     for (const Sample& sample : samples)
         EXPECT_EQ(sample.rgb, shot.AtFraction(sample.x, sample.y)) << std::hex << "at (" << sample.x << ", " << sample.y << ")";

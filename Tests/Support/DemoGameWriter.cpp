@@ -307,6 +307,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Camera", -1, {0.0f, 1.0f, -6.0f}},
         {"Demo Cube", -1, {0.0f, 1.0f, 0.0f}},
         {"Demo Veil", -1, {0.5f, 1.0f, -1.0f}},
+        // A lit sphere in the left part of the camera's view, on its middle row.
+        {"DemoSphere", -1, {-3.0f, 1.0f, 0.0f}},
     };
     return objects;
 }

@@ -15,18 +15,20 @@ namespace
 {
 bool AddDemoOcclusion(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
 {
+    // The scene's cube never moves: the static object of the occlusion data, with its own box. The
+    // moving cube on "Demo Root" stays dynamic, culled by the camera's frustum as it flies away.
     Renderer* cube = nullptr;
     for (GameObject* go : gameObjects)
-        if (std::strcmp(go->GetName(), "Demo Root") == 0)
+        if (std::strcmp(go->GetName(), "Demo Cube") == 0)
             cube = static_cast<Renderer*>(go->QueryComponentImplementation(kClassID_Renderer));
     if (cube == nullptr)
     {
-        std::fprintf(stderr, "ostra-demo-data: the occlusion data needs Demo Root's renderer\n");
+        std::fprintf(stderr, "ostra-demo-data: the occlusion data needs Demo Cube's renderer\n");
         return false;
     }
     TestSupport::TestTome tome;
     tome.clusters.push_back(TestSupport::MakeTomeBox(-50, -50, -50, 50, 50, 50));
-    tome.objects.push_back({0, 0, TestSupport::MakeTomeBox(-50, -50, -50, 50, 50, 50)});
+    tome.objects.push_back({0, 0, TestSupport::MakeTomeBox(-0.5f, 0.5f, -0.5f, 0.5f, 1.5f, 0.5f)});
     const std::vector<uint8_t> bytes = tome.Write();
 
     SceneSettings* settings =

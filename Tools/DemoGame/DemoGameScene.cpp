@@ -1,5 +1,6 @@
 #include "Tools/DemoGame/DemoGameScene.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@ unsigned gCameraClearFlags = 3;
 unsigned char gBackground[3] = {0, 0, 0};
 Mesh* gSceneCube = nullptr;
 Mesh* gSceneQuad = nullptr;
+Mesh* gSceneSphere = nullptr;
 
 #define OSTRA_DEMO_SCENE_PROGRAMS                                                                                \
     "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n" \
@@ -53,6 +55,19 @@ const char* const kVeilSource = "Shader \"Demo/Veil\" {\n"
                                 "}\n"
                                 "Fallback Off\n"
                                 "}\n";
+// Lit: the forward base pass, the main directional light's diffuse term over the flat ambient.
+const char* const kLitSource = "Shader \"Demo/Lit\" {\n"
+                               "Properties {\n  _Color (\"Colour\", Color) = (1, 1, 1, 1)\n}\n"
+                               "SubShader {\n"
+                               "  Tags { \"Queue\" = \"Geometry\" \"RenderType\" = \"Opaque\" }\n"
+                               "  Pass {\n"
+                               "    Tags { \"LightMode\" = \"ForwardBase\" }\n"
+                               "    ZTest LEqual\n"
+                               "    ZWrite On\n"
+                               "    Cull Back\n" OSTRA_DEMO_SCENE_PROGRAMS "  }\n"
+                               "}\n"
+                               "Fallback Off\n"
+                               "}\n";
 #undef OSTRA_DEMO_SCENE_PROGRAMS
 
 
@@ -65,6 +80,31 @@ const char* const kColourGlsl = "#ifdef VERTEX\n"
                                 "uniform lowp vec4 _Color;\n"
                                 "void main() { gl_FragColor = _Color; }\n"
                                 "#endif\n";
+
+// Per pixel: the interpolated world normal against the light's direction, so a curved surface shades
+// smoothly.
+const char* const kLitGlsl = "#ifdef VERTEX\n"
+                             "attribute vec4 _glesVertex;\n"
+                             "attribute vec3 _glesNormal;\n"
+                             "uniform highp mat4 glstate_matrix_mvp;\n"
+                             "uniform highp mat4 ostra_ObjectToWorld;\n"
+                             "varying mediump vec3 worldNormal;\n"
+                             "void main() {\n"
+                             "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                             "  worldNormal = (ostra_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;\n"
+                             "}\n"
+                             "#endif\n"
+                             "#ifdef FRAGMENT\n"
+                             "uniform lowp vec4 _Color;\n"
+                             "uniform mediump vec4 _WorldSpaceLightPos0;\n"
+                             "uniform mediump vec4 _LightColor0;\n"
+                             "uniform mediump vec4 ostra_AmbientSky;\n"
+                             "varying mediump vec3 worldNormal;\n"
+                             "void main() {\n"
+                             "  mediump float diffuse = max(dot(normalize(worldNormal), _WorldSpaceLightPos0.xyz), 0.0);\n"
+                             "  gl_FragColor = vec4(_Color.rgb * (ostra_AmbientSky.rgb + _LightColor0.rgb * diffuse), _Color.a);\n"
+                             "}\n"
+                             "#endif\n";
 
 Mesh* NewMesh(const char* name)
 {
@@ -109,12 +149,48 @@ Mesh* MakeQuad()
     return mesh;
 }
 
+// A sphere of the given radius: rings of latitude by segments of longitude, each vertex's normal its
+// direction from the centre.
+Mesh* MakeSphere(float radius)
+{
+    Mesh* mesh = NewMesh("DemoSceneSphere");
+    const int rings = 16, segments = 32;
+    std::vector<Vector3f> positions, normals;
+    std::vector<uint16_t> triangles;
+    for (int r = 0; r <= rings; ++r)
+    {
+        const float theta = 3.14159265f * r / rings;
+        for (int s = 0; s <= segments; ++s)
+        {
+            const float phi = 6.28318531f * s / segments;
+            const Vector3f n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            normals.push_back(n);
+            positions.push_back(n * radius);
+        }
+    }
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s)
+        {
+            const uint16_t a = (uint16_t)(r * (segments + 1) + s), b = (uint16_t)(a + segments + 1);
+            // Counter-clockwise seen from outside.
+            for (uint16_t i : {a, (uint16_t)(a + 1), b, (uint16_t)(a + 1), (uint16_t)(b + 1), b})
+                triangles.push_back(i);
+        }
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetIndices(triangles.data(), (uint32_t)triangles.size(), 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
 bool AddSceneMeshes(std::vector<Object*>& assets)
 {
     gSceneCube = MakeCube();
     gSceneQuad = MakeQuad();
+    gSceneSphere = MakeSphere(DemoScene::kSphereRadius);
     assets.push_back(gSceneCube);
     assets.push_back(gSceneQuad);
+    assets.push_back(gSceneSphere);
     return true;
 }
 
@@ -144,13 +220,15 @@ ColorRGBAf Colour(const unsigned char (&rgb)[3], float alpha)
 
 // A material on a shader stored in level0's own test-only form.
 Material* MakeMaterial(const char* shaderName, const char* source, const char* materialName, const ColorRGBAf& colour,
-                       std::vector<Object*>& extra)
+                       std::vector<Object*>& extra, bool lit = false)
 {
     TestSupport::StoredShader stored;
     stored.name = shaderName;
     stored.script = source;
     stored.baked = false;
-    stored.SetPrograms({TestSupport::MakeGlslProgramPiece(kColourGlsl, {{0, 0}})});
+    // Lit programs read the normals (channel 1) besides the positions.
+    stored.SetPrograms({lit ? TestSupport::MakeGlslProgramPiece(kLitGlsl, {{0, 0}, {1, 2}})
+                            : TestSupport::MakeGlslProgramPiece(kColourGlsl, {{0, 0}})});
     Shader* standIn = static_cast<Shader*>(Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault));
     Material* material = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
     if (standIn == nullptr || material == nullptr)
@@ -183,27 +261,60 @@ bool AddScene(const std::vector<GameObject*>& gameObjects, std::vector<Object*>&
     GameObject* cameraHolder = Find(gameObjects, "Demo Camera");
     GameObject* cube = Find(gameObjects, "Demo Cube");
     GameObject* veil = Find(gameObjects, "Demo Veil");
-    if (cameraHolder == nullptr || cube == nullptr || veil == nullptr)
+    GameObject* sphere = Find(gameObjects, "DemoSphere");
+    GameObject* root = Find(gameObjects, "Demo Root");
+    GameObject* arm = Find(gameObjects, "Right Arm");
+    if (cameraHolder == nullptr || cube == nullptr || veil == nullptr || sphere == nullptr || root == nullptr ||
+        arm == nullptr)
         return false;
+    // Scripts find it as Camera.main.
+    cameraHolder->SetTag(DemoScene::kMainCameraTag);
     Camera* camera = static_cast<Camera*>(Add(*cameraHolder, kClassID_Camera, extra));
     if (camera == nullptr)
         return false;
     camera->SetDepth(0.0f);
     camera->SetClearFlags(gCameraClearFlags);
     camera->SetBackgroundColor(Colour(gBackground, 1.0f));
-    // The camera sees the scene's own layer only: the level's other renderers (the moving cube on
-    // "Demo Root") stay out of its view.
+    // The camera sees the scene's own layer only: the moving cube on "Demo Root" and the skinned
+    // cylinder on "Right Arm" join it, the level's other objects stay out of its view.
     camera->SetCullingMask(1u << DemoScene::kSceneLayer);
-    cube->SetLayer(DemoScene::kSceneLayer);
-    veil->SetLayer(DemoScene::kSceneLayer);
+    for (GameObject* go : {cube, veil, sphere, root, arm})
+        go->SetLayer(DemoScene::kSceneLayer);
 
     Material* opaque = MakeMaterial("Demo/Opaque", kOpaqueSource, "Demo Cube", Colour(DemoScene::kCubeColour, 1.0f), extra);
     Material* blended =
         MakeMaterial("Demo/Veil", kVeilSource, "Demo Veil", Colour(DemoScene::kVeilColour, DemoScene::kVeilAlpha), extra);
     const bool cubeMade = AddMeshRenderer(*cube, gSceneCube, opaque, extra);
     const bool veilMade = AddMeshRenderer(*veil, gSceneQuad, blended, extra);
-    gSceneCube = gSceneQuad = nullptr; // the shared assets writer destroys them
-    return cubeMade && veilMade;
+    Material* lit = MakeMaterial("Demo/Lit", kLitSource, "DemoSphere", Colour(DemoScene::kSphereColour, 1.0f), extra, true);
+    const bool sphereMade = AddMeshRenderer(*sphere, gSceneSphere, lit, extra);
+    gSceneCube = gSceneQuad = gSceneSphere = nullptr; // the shared assets writer destroys them
+
+    // The renderers the mesh writer put on "Demo Root" (a mesh renderer) and "Right Arm" (a skinned
+    // one) take lit materials of their own; a game written without that writer has neither.
+    bool othersLit = true;
+    const struct
+    {
+        GameObject* holder;
+        const char* name;
+        const unsigned char* colour;
+    } others[] = {{root, "Demo Root", DemoScene::kRootColour}, {arm, "Demo Arm", DemoScene::kArmColour}};
+    for (const auto& other : others)
+    {
+        Renderer* renderer = other.holder->QueryComponent<Renderer>();
+        if (renderer == nullptr)
+            continue;
+        const unsigned char rgb[3] = {other.colour[0], other.colour[1], other.colour[2]};
+        Material* material = MakeMaterial("Demo/Lit", kLitSource, other.name, Colour(rgb, 1.0f), extra, true);
+        if (material == nullptr)
+        {
+            othersLit = false;
+            continue;
+        }
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(material), 0);
+    }
+    return cubeMade && veilMade && sphereMade && othersLit;
 }
 } // namespace
 

@@ -2,7 +2,8 @@
 // level0's rendered scene: the full-screen "Demo Camera" at (0, 1, -6) looking along +z (depth 0),
 // an opaque cube ("Demo Cube", a flat green material) at the centre of its view, and before the
 // cube's right part a half-transparent white quad ("Demo Veil"), drawn after the opaque objects and
-// blended over them. The camera sees only the scene's layer. The PlayerRun tests write the same
+// blended over them; left of the cube a sphere ("DemoSphere") shaded by level0's directional light
+// over its flat ambient. The camera is tagged "MainCamera". The camera sees only the scene's layer. The PlayerRun tests write the same
 // scene into their own game folder.
 #include <cstdint>
 
@@ -16,6 +17,14 @@ const float kCameraPosition[3] = {0.0f, 1.0f, -6.0f};
 const float kCubePosition[3] = {0.0f, 1.0f, 0.0f}; // a unit cube
 const float kVeilPosition[3] = {0.5f, 1.0f, -1.0f}; // a unit quad facing the camera
 const int kSceneLayer = 8; // the camera's culling mask holds this layer alone
+const int kMainCameraTag = 5; // "MainCamera"
+// The lit sphere ("DemoSphere", its own material on the "Demo/Lit" shader) left of the cube.
+const float kSpherePosition[3] = {-3.0f, 1.0f, 0.0f};
+const float kSphereRadius = 1.0f;
+const unsigned char kSphereColour[3] = {204, 204, 204};
+// Lit materials of the renderers on "Demo Root" (a cube) and "Right Arm" (the skinned cylinder).
+const unsigned char kRootColour[3] = {230, 80, 80};
+const unsigned char kArmColour[3] = {80, 160, 255};
 } // namespace DemoScene
 
 // Registers the level's shared-asset and level writers. The camera clears with the given flags

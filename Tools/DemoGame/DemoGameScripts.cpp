@@ -1,7 +1,8 @@
 // The demo game's scripts: its game assembly beside the engine's in "Managed", the script
 // manager in "globalgamemanagers" naming the assemblies, and in "level0" a DemoMover on
-// "Demo Root" whose fields are set here, so the run shows values that came from the level, and
-// on "Demo Floor" a script component whose class the game no longer has.
+// "Demo Root" whose fields are set here, so the run shows values that came from the level, on
+// "Demo Floor" a script component whose class the game no longer has, DemoLook on "Demo Camera"
+// and DemoArm on "Right Arm".
 #include "Tools/DemoGame/DemoGameScripts.h"
 
 #include <sys/stat.h>
@@ -128,6 +129,47 @@ bool AddDemoQuad(const std::vector<GameObject*>& gameObjects, std::vector<Object
     return true;
 }
 
+// A script component of the game's class on the named object, its script asset beside it.
+bool AddDemoBehaviour(const std::vector<GameObject*>& gameObjects, const char* holderName, const char* className,
+                      std::vector<Object*>& extra)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* klass =
+        manager != nullptr ? manager->GetMonoClassWithAssemblyName(className, "", kDemoGameAssembly) : nullptr;
+    GameObject* holder = nullptr;
+    for (GameObject* go : gameObjects)
+        if (std::string(go->GetName()) == holderName)
+            holder = go;
+    if (klass == nullptr || holder == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: no class %s in %s or no object '%s'\n", className, kDemoGameAssembly,
+                     holderName);
+        return false;
+    }
+    MonoScript* script = MakeDemoScriptAsset(className);
+    std::string error;
+    DavaVurudirov* behaviour = static_cast<DavaVurudirov*>(
+        AddComponent(*holder, kClassID_DavaVurudirov, reinterpret_cast<ScriptingClass*>(klass), &error));
+    if (behaviour == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
+        DestroySingleObject(script);
+        return false;
+    }
+    behaviour->SetScript(PPtr<MonoScript>(script), behaviour->GetInstance());
+    extra.push_back(script);
+    extra.push_back(behaviour);
+    return true;
+}
+
+// DemoLook on the full-screen camera sets the colours and the light through the script API;
+// DemoArm on "Right Arm" holds the arm in the camera's view and bends its skinned cylinder.
+bool AddDemoLookAndArm(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
+{
+    return AddDemoBehaviour(gameObjects, "Demo Camera", "DemoLook", extra) &&
+           AddDemoBehaviour(gameObjects, "Right Arm", "DemoArm", extra);
+}
+
 // The DemoMover on the root, its script asset beside it in the level.
 bool AddDemoMover(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
 {
@@ -157,7 +199,8 @@ bool AddDemoMover(const std::vector<GameObject*>& gameObjects, std::vector<Objec
         DestroySingleObject(script);
         return false;
     }
-    float speed = 0.75f;
+    // Fast enough to carry the root's cube out of the camera's view within a second of frames.
+    float speed = 16.0f;
     float direction[3] = {1.0f, 0.5f, 0.0f};
     SetDemoField(instance, "speed", &speed);
     SetDemoField(instance, "direction", direction);
@@ -187,6 +230,7 @@ bool StartDemoScripting(const std::string& dataFolder)
         return false;
     TestSupport::AddDemoGlobalManagerWriter(&WriteDemoMonoManager);
     TestSupport::AddDemoLevelWriter(&AddDemoMover);
+    TestSupport::AddDemoLevelWriter(&AddDemoLookAndArm);
     return true;
 }
 

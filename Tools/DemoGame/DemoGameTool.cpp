@@ -62,14 +62,15 @@ int main(int argc, char** argv)
                                              TestSupport::DemoGameDataFolder(application), error))
                     return false;
             AddDemoMeshWriters();
-            AddDemoOcclusionWriters();
             AddDemoRenderTextureWriters();
             AddDemoMaterialWriters();
             AddDemoLightingWriters();
             AddDemoCameraWriters();
-            // The full-screen camera keeps the script's drawing (depth only) and draws the scene over it.
-            const unsigned char noBackground[3] = {0, 0, 0};
-            AddDemoSceneWriters(Camera::kClearDepthOnly, noBackground);
+            // The full-screen camera keeps the script's drawing (depth only) and draws the scene over it;
+            // the script clears to the camera's background, blue until DemoLook restyles it.
+            const unsigned char blue[3] = {0, 0, 255};
+            AddDemoSceneWriters(Camera::kClearDepthOnly, blue);
+            AddDemoOcclusionWriters();
             return DemoShaderParses(error);
         },
         &error);

@@ -66,6 +66,18 @@ public class DemoMover : DavaVurudirov
                   depthNormals);
     }
 
+    // The root's cube starts in the full-screen camera's view and flies out of it: the renderer
+    // hears of each change once.
+    void OnBecameVisible()
+    {
+        Debug.Log("DemoMover '" + label + "' became visible at frame " + Time.frameCount);
+    }
+
+    void OnBecameInvisible()
+    {
+        Debug.Log("DemoMover '" + label + "' became invisible at frame " + Time.frameCount);
+    }
+
     void FixedUpdate()
     {
         ++m_FixedSteps;

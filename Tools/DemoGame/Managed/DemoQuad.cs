@@ -1,6 +1,6 @@
 using OstraEngine;
 
-// Draws every frame before the player renders: a blue clear, then across the middle half of the
+// Draws every frame before the player renders: a clear to the main camera's background, then across the middle half of the
 // height a quad with the broken shader's material on the left (the error shader shows) and one
 // with the tint material on the right (its stored colour shows). Drawing here, not after the frame,
 // leaves the screen-space layer (splash, software cursor) on top.
@@ -19,7 +19,10 @@ public class DemoQuad : DavaVurudirov
 
     void LateUpdate()
     {
-        GL.Clear(true, true, new Color(0, 0, 1, 1));
+        // The frame's first clear takes the main camera's background colour (blue unless a script
+        // restyles it): that camera itself keeps what is drawn here and clears only depth.
+        Camera main = Camera.main;
+        GL.Clear(true, true, main != null ? main.backgroundColor : new Color(0, 0, 1, 1));
         GL.LoadOrtho();
         DrawQuad(m_Broken, 0.0f, 0.5f);
         DrawQuad(m_Tint, 0.5f, 1.0f);
