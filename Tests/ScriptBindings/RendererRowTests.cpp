@@ -1,11 +1,14 @@
 // The renderer, mesh-filter and combining rows run from C# (Tests/ScriptBindings/Managed/
 // RendererChecks.cs) against renderers made natively as a loaded scene would hold them: settings
 // read and written through their packed fields, material slots, per-renderer property blocks,
-// world bounds, static batching, and the refusals of bad input.
+// world bounds, static batching, the skinned and mesh renderers' own rows, and the refusals of bad
+// input.
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbe.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -19,6 +22,12 @@ namespace RendererRowTests
 class RendererRowTest : public GraphicsBindingTest
 {
 protected:
+    void SetUp() override
+    {
+        RegisterClass_MeshRenderer();
+        RegisterClass_SkinnedMeshRenderer();
+        GraphicsBindingTest::SetUp();
+    }
     // An active game object with a transform at position and a test renderer of that many empty
     // material slots.
     BindingTestRenderer& NewRenderer(const char* name, const Vector3f& position, int materialSlots)
@@ -201,4 +210,34 @@ TEST_F(RendererRowTest, ClosestProbesFillTheScriptListThroughItsOwnLayout)
               "into a list of floats: ArgumentException 'result must be a list of ReflectionProbeBlendInfo'\n"
               "on a destroyed renderer: NullReferenceException ''",
               Check("RendererChecks", "ClosestProbeRows", arguments, 1));
+}
+
+TEST_F(RendererRowTest, SkinnedAndMeshRendererRowsForwardAndRefuseMissingObjects)
+{
+    BindingTest::ModeLogCapture log;
+    EXPECT_EQ("bones at first: 0\n"
+              "bones = Skin, null, destroyed: 3 Skin null null\n"
+              "bones = null: 0\n"
+              "rootBone = Skin: Skin\n"
+              "rootBone = null: null\n"
+              "quality = Bones2: Bones2\n"
+              "quality = 3: Auto\n"
+              "sharedMesh = Quad: Quad\n"
+              "updateWhenOffscreen, skinnedMotionVectors: True False\n"
+              "localBounds: (1 2 3) (4 5 6)\n"
+              "baked: 4 vertices\n"
+              "BakeMesh(null): NullReferenceException ''\n"
+              "BakeMesh(destroyed): NullReferenceException ''\n"
+              "GetBlendShapeWeight(0) without shapes: 0\n"
+              "GetBlendShapeWeight(-1): 0\n"
+              "sharedMesh = null: null\n"
+              "additionalVertexStreams at first: null\n"
+              "additionalVertexStreams = Quad: Quad\n"
+              "additionalVertexStreams = destroyed: null\n"
+              "quality of a destroyed renderer: NullReferenceException ''\n"
+              "bones = null on it: NullReferenceException ''\n"
+              "additionalVertexStreams on a destroyed one: NullReferenceException ''",
+              Check("RendererChecks", "SkinnedRows"));
+    // A negative blend-shape index reaches the renderer's own range check, not its weight table.
+    ExpectLogged(log, {{"Array index (-1) is out of bounds (size=0)", 1}});
 }
