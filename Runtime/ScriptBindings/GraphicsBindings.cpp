@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "Runtime/Camera/Base/RenderingCommandBuffer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/CommandBuffers/CommandBufferExecution.h"
 #include "Runtime/Camera/GUI/GUITextureDraw.h"
 #include "Runtime/Foundation/Math/Color.h"
@@ -18,6 +21,8 @@
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+#include "Runtime/Lighting/Lights/ForwardLights.h"
+#include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/MeshScripting.h"
@@ -360,6 +365,32 @@ void Graphics_CUSTOM_ExecuteCommandBuffer(MonoObject* buffer)
     RenderingCommandBuffer& commands = ScriptingObjectWithIntPtrField<RenderingCommandBuffer>(buffer).GetReference();
     ExecuteCommandBufferImmediately(commands, *g_SharedPassContext);
 }
+// A null source grabs the current target (the image filters' rule).
+void Graphics_CUSTOM_Blit(MonoObject* source, MonoObject* destination)
+{
+    ImageFilters::Blit(*g_SharedPassContext, GraphicsTextureArg(source).GetPtr(), GraphicsRenderTextureArg(destination).GetPtr());
+}
+void Graphics_CUSTOM_Internal_BlitMaterial(MonoObject* source, MonoObject* destination, MonoObject* material, int pass,
+                                           MonoBoolean setRenderTarget)
+{
+    Material* blitMaterial = GraphicsMaterialArg(material).GetPtr();
+    if (blitMaterial == nullptr)
+        Scripting::RaiseArgumentException("material is null");
+    ImageFilters::Blit(*g_SharedPassContext, GraphicsTextureArg(source).GetPtr(), GraphicsRenderTextureArg(destination).GetPtr(),
+                       blitMaterial, pass, setRenderTarget != 0, kCubeFaceUnknown, Vector2f(1, 1), Vector2f(0, 0));
+}
+void Graphics_CUSTOM_Internal_BlitMultiTap(MonoObject* source, MonoObject* destination, MonoObject* material,
+                                           MonoArray* offsets)
+{
+    Material* blitMaterial = GraphicsMaterialArg(material).GetPtr();
+    if (blitMaterial == nullptr)
+        Scripting::RaiseArgumentException("material is null");
+    if (offsets == nullptr)
+        Scripting::RaiseArgumentException("offsets is null");
+    ImageFilters::BlitMultiTap(*g_SharedPassContext, GraphicsTextureArg(source).GetPtr(),
+                               GraphicsRenderTextureArg(destination).GetPtr(), blitMaterial, (int)ArrayLength(offsets),
+                               ArrayData<Vector2f>(offsets), kCubeFaceUnknown);
+}
 void Graphics_CUSTOM_CopyTexture_Full(MonoObject* source, MonoObject* destination)
 {
     CopyTexture(GraphicsTextureArg(source).GetPtr(), GraphicsTextureArg(destination).GetPtr());
@@ -474,6 +505,16 @@ void Graphics_CUSTOM_Internal_SetRandomWriteTargetBuffer(int index, MonoObject* 
     if (!preserveCounterValue)
         native.SetCounterValue(0);
     GetGfxDevice().SetRandomWriteTargetBuffer(index, native.GetBufferID());
+}
+// Null and destroyed elements stay in the list as empty places; the light setup passes over them.
+void Graphics_CUSTOM_SetupVertexLights(MonoArray* lights)
+{
+    std::vector<Light*> list;
+    const size_t count = ArrayLength(lights);
+    list.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        list.push_back(ReadOnlyScriptingObjectOfType<Light>(Scripting::GetScriptingArrayObjectElementNoRefImpl(lights, i)).GetPtr());
+    SetupVertexLights(list, *g_SharedPassContext);
 }
 
 // ---- OstraEngine.GL
@@ -654,6 +695,10 @@ void GL_CUSTOM_INTERNAL_CALL_Internal_Clear(MonoBoolean clearDepth, MonoBoolean 
     const ColorRGBAf colour = color != nullptr ? *color : ColorRGBAf(0, 0, 0, 0);
     GraphicsHelper::Clear(flags, colour, depth, 0, *g_SharedPassContext);
 }
+void GL_CUSTOM_ClearWithSkybox(MonoBoolean clearDepth, MonoObject* camera)
+{
+    ClearWithSkybox(clearDepth != 0, ReadOnlyScriptingObjectOfType<Camera>(camera).GetPtr());
+}
 void GL_CUSTOM_Flush()
 {
     GetGfxDevice().Flush();
@@ -689,6 +734,9 @@ const char* const s_DrawingBindingNames[] = {
     "OstraEngine.Graphics::DrawProceduralIndirect",
     "OstraEngine.Graphics::DrawTexture",
     "OstraEngine.Graphics::ExecuteCommandBuffer",
+    "OstraEngine.Graphics::Blit",
+    "OstraEngine.Graphics::Internal_BlitMaterial",
+    "OstraEngine.Graphics::Internal_BlitMultiTap",
     "OstraEngine.Graphics::CopyTexture_Full",
     "OstraEngine.Graphics::CopyTexture_Slice",
     "OstraEngine.Graphics::CopyTexture_Region",
@@ -701,6 +749,7 @@ const char* const s_DrawingBindingNames[] = {
     "OstraEngine.Graphics::ClearRandomWriteTargets",
     "OstraEngine.Graphics::Internal_SetRandomWriteTargetRT",
     "OstraEngine.Graphics::Internal_SetRandomWriteTargetBuffer",
+    "OstraEngine.Graphics::SetupVertexLights",
     "OstraEngine.GL::Vertex3",
     "OstraEngine.GL::INTERNAL_CALL_Vertex",
     "OstraEngine.GL::INTERNAL_CALL_Color",
@@ -730,6 +779,7 @@ const char* const s_DrawingBindingNames[] = {
     "OstraEngine.GL::set_invertCulling",
     "OstraEngine.GL::SetRevertBackfacing",
     "OstraEngine.GL::INTERNAL_CALL_Internal_Clear",
+    "OstraEngine.GL::ClearWithSkybox",
     "OstraEngine.GL::Flush",
     "OstraEngine.GL::InvalidateState",
     "OstraEngine.GL::IssuePluginEvent",
@@ -749,6 +799,9 @@ const void* const s_DrawingBindingFunctions[] = {
     (const void*)&Graphics_CUSTOM_DrawProceduralIndirect,
     (const void*)&Graphics_CUSTOM_DrawTexture,
     (const void*)&Graphics_CUSTOM_ExecuteCommandBuffer,
+    (const void*)&Graphics_CUSTOM_Blit,
+    (const void*)&Graphics_CUSTOM_Internal_BlitMaterial,
+    (const void*)&Graphics_CUSTOM_Internal_BlitMultiTap,
     (const void*)&Graphics_CUSTOM_CopyTexture_Full,
     (const void*)&Graphics_CUSTOM_CopyTexture_Slice,
     (const void*)&Graphics_CUSTOM_CopyTexture_Region,
@@ -761,6 +814,7 @@ const void* const s_DrawingBindingFunctions[] = {
     (const void*)&Graphics_CUSTOM_ClearRandomWriteTargets,
     (const void*)&Graphics_CUSTOM_Internal_SetRandomWriteTargetRT,
     (const void*)&Graphics_CUSTOM_Internal_SetRandomWriteTargetBuffer,
+    (const void*)&Graphics_CUSTOM_SetupVertexLights,
     (const void*)&GL_CUSTOM_Vertex3,
     (const void*)&GL_CUSTOM_INTERNAL_CALL_Vertex,
     (const void*)&GL_CUSTOM_INTERNAL_CALL_Color,
@@ -790,6 +844,7 @@ const void* const s_DrawingBindingFunctions[] = {
     (const void*)&GL_Set_Custom_PropInvertCulling,
     (const void*)&GL_CUSTOM_SetRevertBackfacing,
     (const void*)&GL_CUSTOM_INTERNAL_CALL_Internal_Clear,
+    (const void*)&GL_CUSTOM_ClearWithSkybox,
     (const void*)&GL_CUSTOM_Flush,
     (const void*)&GL_CUSTOM_InvalidateState,
     (const void*)&GL_CUSTOM_IssuePluginEvent,

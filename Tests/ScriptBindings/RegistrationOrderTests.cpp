@@ -67,10 +67,10 @@ const std::vector<ClassRows> kGraphicsRows = {
     {"OstraEngine.Graphics",
      {"-Internal_DrawMeshTR", "-Internal_DrawMeshMatrix", "INTERNAL_CALL_Internal_DrawMeshNow1",
       "INTERNAL_CALL_Internal_DrawMeshNow2", "DrawProcedural", "DrawProceduralIndirect", "DrawTexture",
-      "ExecuteCommandBuffer", "-Blit", "-Internal_BlitMaterial", "-Internal_BlitMultiTap", "CopyTexture_Full",
+      "ExecuteCommandBuffer", "Blit", "Internal_BlitMaterial", "Internal_BlitMultiTap", "CopyTexture_Full",
       "CopyTexture_Slice", "CopyTexture_Region", "Internal_SetNullRT", "Internal_SetRTSimple", "Internal_SetMRTSimple",
       "Internal_SetMRTFullSetup", "GetActiveColorBuffer", "GetActiveDepthBuffer", "ClearRandomWriteTargets",
-      "Internal_SetRandomWriteTargetRT", "Internal_SetRandomWriteTargetBuffer", "-SetupVertexLights"}},
+      "Internal_SetRandomWriteTargetRT", "Internal_SetRandomWriteTargetBuffer", "SetupVertexLights"}},
     {"OstraEngine.GL",
      {"Vertex3", "INTERNAL_CALL_Vertex", "INTERNAL_CALL_Color", "INTERNAL_CALL_TexCoord", "TexCoord2", "TexCoord3",
       "MultiTexCoord2", "MultiTexCoord3", "INTERNAL_CALL_MultiTexCoord", "BeginInternal", "End", "LoadOrtho",
@@ -78,7 +78,7 @@ const std::vector<ClassRows> kGraphicsRows = {
       "LoadIdentity", "INTERNAL_get_modelview", "INTERNAL_set_modelview", "INTERNAL_CALL_MultMatrix", "PushMatrix",
       "PopMatrix", "INTERNAL_CALL_GetGPUProjectionMatrix", "get_wireframe", "set_wireframe", "get_sRGBWrite",
       "set_sRGBWrite", "get_invertCulling", "set_invertCulling", "SetRevertBackfacing", "INTERNAL_CALL_Internal_Clear",
-      "-ClearWithSkybox", "Flush", "InvalidateState", "IssuePluginEvent", "IssuePluginEventInternal", "RenderTargetBarrier"}},
+      "ClearWithSkybox", "Flush", "InvalidateState", "IssuePluginEvent", "IssuePluginEventInternal", "RenderTargetBarrier"}},
 };
 
 const std::vector<ClassRows> kMeshRows = {

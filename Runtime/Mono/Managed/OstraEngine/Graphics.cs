@@ -184,6 +184,21 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ExecuteCommandBuffer(OstraEngine.Rendering.CommandBuffer buffer);
 
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Blit(Texture source, RenderTexture dest);
+        public static void Blit(Texture source, RenderTexture dest, Material mat) { Internal_BlitMaterial(source, dest, mat, -1, true); }
+        public static void Blit(Texture source, RenderTexture dest, Material mat, int pass) { Internal_BlitMaterial(source, dest, mat, pass, true); }
+        public static void Blit(Texture source, Material mat) { Internal_BlitMaterial(source, null, mat, -1, false); }
+        public static void Blit(Texture source, Material mat, int pass) { Internal_BlitMaterial(source, null, mat, pass, false); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_BlitMaterial(Texture source, RenderTexture dest, Material mat, int pass, bool setRT);
+        public static void BlitMultiTap(Texture source, RenderTexture dest, Material mat, params Vector2[] offsets)
+        {
+            Internal_BlitMultiTap(source, dest, mat, offsets);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_BlitMultiTap(Texture source, RenderTexture dest, Material mat, Vector2[] offsets);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetupVertexLights(Light[] lights);
+
         public static void CopyTexture(Texture src, Texture dst) { CopyTexture_Full(src, dst); }
         public static void CopyTexture(Texture src, int srcElement, int srcMip, Texture dst, int dstElement, int dstMip)
         {
@@ -359,6 +374,7 @@ namespace OstraEngine
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_Internal_Clear(bool clearDepth, bool clearColor, ref Color backgroundColor, float depth);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearWithSkybox(bool clearDepth, Camera camera);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Flush();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void InvalidateState();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void IssuePluginEvent(int eventID);
