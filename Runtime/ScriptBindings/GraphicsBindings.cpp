@@ -8,6 +8,8 @@
 
 #include "Runtime/Camera/Base/RenderingCommandBuffer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/CommandBuffers/CommandBufferExecution.h"
@@ -601,6 +603,19 @@ void GL_CUSTOM_LoadOrtho()
 }
 // A pixel projection over the rectangle (y upward, near -1, far 100) with an identity view; the
 // OpenGL ES device needs no half-texel offsets.
+// Pixel coordinates of the camera being rendered; outside a camera's render nothing changes.
+void GL_CUSTOM_LoadPixelMatrix()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    const Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+    if (camera == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f pixels;
+    CalcPixelMatrix(camera->GetCameraRect(true), pixels);
+    device.SetProjectionMatrix(pixels);
+    device.SetViewMatrix(Matrix4x4f::identity);
+}
 void GL_CUSTOM_LoadPixelMatrixArgs(float left, float right, float bottom, float top)
 {
     GfxDevice& device = GetGfxDevice();
@@ -608,6 +623,10 @@ void GL_CUSTOM_LoadPixelMatrixArgs(float left, float right, float bottom, float 
     CalcPixelMatrix(Rectf(left, bottom, right - left, top - bottom), pixels);
     device.SetProjectionMatrix(pixels);
     device.SetViewMatrix(Matrix4x4f::identity);
+}
+void GL_CUSTOM_INTERNAL_CALL_Viewport(const Rectf* rect)
+{
+    GetGfxDevice().SetViewport(RectfToRectInt(*rect));
 }
 void GL_CUSTOM_INTERNAL_CALL_LoadProjectionMatrix(const Matrix4x4f* matrix)
 {
@@ -762,7 +781,9 @@ const char* const s_DrawingBindingNames[] = {
     "OstraEngine.GL::BeginInternal",
     "OstraEngine.GL::End",
     "OstraEngine.GL::LoadOrtho",
+    "OstraEngine.GL::LoadPixelMatrix",
     "OstraEngine.GL::LoadPixelMatrixArgs",
+    "OstraEngine.GL::INTERNAL_CALL_Viewport",
     "OstraEngine.GL::INTERNAL_CALL_LoadProjectionMatrix",
     "OstraEngine.GL::LoadIdentity",
     "OstraEngine.GL::INTERNAL_get_modelview",
@@ -827,7 +848,9 @@ const void* const s_DrawingBindingFunctions[] = {
     (const void*)&GL_CUSTOM_BeginInternal,
     (const void*)&GL_CUSTOM_End,
     (const void*)&GL_CUSTOM_LoadOrtho,
+    (const void*)&GL_CUSTOM_LoadPixelMatrix,
     (const void*)&GL_CUSTOM_LoadPixelMatrixArgs,
+    (const void*)&GL_CUSTOM_INTERNAL_CALL_Viewport,
     (const void*)&GL_CUSTOM_INTERNAL_CALL_LoadProjectionMatrix,
     (const void*)&GL_CUSTOM_LoadIdentity,
     (const void*)&GL_CUSTOM_INTERNAL_get_modelview,

@@ -74,7 +74,7 @@ const std::vector<ClassRows> kGraphicsRows = {
     {"OstraEngine.GL",
      {"Vertex3", "INTERNAL_CALL_Vertex", "INTERNAL_CALL_Color", "INTERNAL_CALL_TexCoord", "TexCoord2", "TexCoord3",
       "MultiTexCoord2", "MultiTexCoord3", "INTERNAL_CALL_MultiTexCoord", "BeginInternal", "End", "LoadOrtho",
-      "-LoadPixelMatrix", "LoadPixelMatrixArgs", "-INTERNAL_CALL_Viewport", "INTERNAL_CALL_LoadProjectionMatrix",
+      "LoadPixelMatrix", "LoadPixelMatrixArgs", "INTERNAL_CALL_Viewport", "INTERNAL_CALL_LoadProjectionMatrix",
       "LoadIdentity", "INTERNAL_get_modelview", "INTERNAL_set_modelview", "INTERNAL_CALL_MultMatrix", "PushMatrix",
       "PopMatrix", "INTERNAL_CALL_GetGPUProjectionMatrix", "get_wireframe", "set_wireframe", "get_sRGBWrite",
       "set_sRGBWrite", "get_invertCulling", "set_invertCulling", "SetRevertBackfacing", "INTERNAL_CALL_Internal_Clear",

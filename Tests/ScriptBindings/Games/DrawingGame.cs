@@ -96,6 +96,12 @@ public class DemoQuad : DavaVurudirov
         Row("SetupVertexLights(null)", () => Graphics.SetupVertexLights(null));
         Row("ClearWithSkybox without a camera", () => GL.ClearWithSkybox(true, null));
         RenderTexture.active = null;
+        Matrix4x4 view = Matrix4x4.identity;
+        view.m03 = 7;
+        GL.modelview = view;
+        GL.LoadPixelMatrix();
+        Debug.Log("Rows: LoadPixelMatrix outside a camera keeps the view " + (GL.modelview.m03 == 7));
+        GL.LoadIdentity();
 
         Debug.Log("Rows: SetPass(0) " + m_Tint.SetPass(0));
         Row("DrawMeshNow of null", () => Graphics.DrawMeshNow(null, Matrix4x4.identity));

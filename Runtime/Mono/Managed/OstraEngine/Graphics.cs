@@ -319,6 +319,9 @@ namespace OstraEngine
             LoadPixelMatrixArgs(left, right, bottom, top);
         }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void LoadPixelMatrixArgs(float left, float right, float bottom, float top);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void LoadPixelMatrix();
+        public static void Viewport(Rect pixelRect) { INTERNAL_CALL_Viewport(ref pixelRect); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Viewport(ref Rect pixelRect);
         public static void LoadProjectionMatrix(Matrix4x4 mat) { INTERNAL_CALL_LoadProjectionMatrix(ref mat); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_LoadProjectionMatrix(ref Matrix4x4 mat);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void LoadIdentity();
