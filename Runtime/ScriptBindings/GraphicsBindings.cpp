@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/CommandBuffers/CommandBufferExecution.h"
@@ -277,6 +278,70 @@ const ChannelAssigns* ChannelsForDrawNow()
     if (channels == nullptr)
         DebugStringToFile("DrawMesh requires material.SetPass before!", 0, __FILE__, __LINE__, kLogModeError);
     return channels;
+}
+// The draw-for-this-frame records as the engine assembly lays them out (plain values only).
+struct DrawMeshTRArguments
+{
+    int32_t layer;
+    int32_t subMeshIndex;
+    Quaternionf rotation;
+    Vector3f position;
+    int32_t castShadows;
+    int32_t receiveShadows;
+    int32_t probeAnchorInstanceID;
+    uint8_t useLightProbes;
+};
+struct DrawMeshMatrixArguments
+{
+    int32_t layer;
+    int32_t subMeshIndex;
+    Matrix4x4f matrix;
+    int32_t castShadows;
+    int32_t receiveShadows;
+    int32_t probeAnchorInstanceID;
+    uint8_t useLightProbes;
+};
+static_assert(sizeof(DrawMeshTRArguments) == 52, "the script record's size");
+static_assert(sizeof(DrawMeshMatrixArguments) == 88, "the script record's size");
+
+// Queues the mesh for the camera's next render (every camera's when none is given) until the
+// frame ends.
+void AddScriptMeshRenderer(const Matrix4x4f& matrix, int layer, int subMeshIndex, int castShadows, int receiveShadows,
+                           int probeAnchor, uint8_t useLightProbes, MonoObject* properties, MonoObject* material,
+                           MonoObject* mesh, MonoObject* camera)
+{
+    MeshIntermediateRenderer* renderer = AddMeshIntermediateRenderer(
+        matrix, GraphicsMeshArg(mesh).GetPtr(), PPtr<Material>(Scripting::GetInstanceIDFor(material)), layer,
+        (ShadowCastingMode)castShadows, receiveShadows != 0, subMeshIndex, ReadOnlyScriptingObjectOfType<Camera>(camera).GetPtr());
+    if (renderer == nullptr)
+        return;
+    if (probeAnchor != 0)
+    {
+        renderer->SetProbeAnchor(PPtr<Transform>(probeAnchor));
+        renderer->GetWritableRendererData().reflectionProbeUsage = 3;
+    }
+    if (useLightProbes != 0)
+        renderer->GetWritableRendererData().lightProbeUsage = 1;
+    if (ShaderPropertySheet* sheet = PropertyBlockArg(properties).GetPtr())
+    {
+        sheet->ComputeHash();
+        renderer->CopyCustomPropertiesFrom(*sheet);
+    }
+}
+void Graphics_CUSTOM_Internal_DrawMeshTR(const DrawMeshTRArguments* arguments, MonoObject* properties, MonoObject* material,
+                                         MonoObject* mesh, MonoObject* camera)
+{
+    Matrix4x4f matrix;
+    matrix.SetTR(arguments->position, arguments->rotation);
+    AddScriptMeshRenderer(matrix, arguments->layer, arguments->subMeshIndex, arguments->castShadows, arguments->receiveShadows,
+                          arguments->probeAnchorInstanceID, arguments->useLightProbes, properties, material, mesh, camera);
+}
+void Graphics_CUSTOM_Internal_DrawMeshMatrix(const DrawMeshMatrixArguments* arguments, MonoObject* properties,
+                                             MonoObject* material, MonoObject* mesh, MonoObject* camera)
+{
+    AddScriptMeshRenderer(arguments->matrix, arguments->layer, arguments->subMeshIndex, arguments->castShadows,
+                          arguments->receiveShadows, arguments->probeAnchorInstanceID, arguments->useLightProbes, properties,
+                          material, mesh, camera);
 }
 void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow1(MonoObject* mesh, const Vector3f* position,
                                                         const Quaternionf* rotation, int subMesh)
@@ -747,6 +812,8 @@ const char* const s_DrawingBindingNames[] = {
     "OstraEngine.RenderBufferHelper::GetStoreAction",
     "OstraEngine.RenderBufferHelper::SetStoreAction",
     "OstraEngine.RenderBufferHelper::INTERNAL_CALL_GetNativeRenderBufferPtr",
+    "OstraEngine.Graphics::Internal_DrawMeshTR",
+    "OstraEngine.Graphics::Internal_DrawMeshMatrix",
     "OstraEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow1",
     "OstraEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2",
     "OstraEngine.Graphics::DrawProcedural",
@@ -814,6 +881,8 @@ const void* const s_DrawingBindingFunctions[] = {
     (const void*)&RenderBufferHelper_CUSTOM_GetStoreAction,
     (const void*)&RenderBufferHelper_CUSTOM_SetStoreAction,
     (const void*)&RenderBufferHelper_CUSTOM_INTERNAL_CALL_GetNativeRenderBufferPtr,
+    (const void*)&Graphics_CUSTOM_Internal_DrawMeshTR,
+    (const void*)&Graphics_CUSTOM_Internal_DrawMeshMatrix,
     (const void*)&Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow1,
     (const void*)&Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2,
     (const void*)&Graphics_CUSTOM_DrawProcedural,

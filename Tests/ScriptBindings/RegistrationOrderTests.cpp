@@ -65,7 +65,7 @@ const std::vector<ClassRows> kGraphicsRows = {
     {"OstraEngine.RenderBufferHelper",
      {"GetLoadAction", "SetLoadAction", "GetStoreAction", "SetStoreAction", "INTERNAL_CALL_GetNativeRenderBufferPtr"}},
     {"OstraEngine.Graphics",
-     {"-Internal_DrawMeshTR", "-Internal_DrawMeshMatrix", "INTERNAL_CALL_Internal_DrawMeshNow1",
+     {"Internal_DrawMeshTR", "Internal_DrawMeshMatrix", "INTERNAL_CALL_Internal_DrawMeshNow1",
       "INTERNAL_CALL_Internal_DrawMeshNow2", "DrawProcedural", "DrawProceduralIndirect", "DrawTexture",
       "ExecuteCommandBuffer", "Blit", "Internal_BlitMaterial", "Internal_BlitMultiTap", "CopyTexture_Full",
       "CopyTexture_Slice", "CopyTexture_Region", "Internal_SetNullRT", "Internal_SetRTSimple", "Internal_SetMRTSimple",

@@ -5,7 +5,10 @@
 // input.
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Camera/Renderers/RendererScene.h"
+#include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbe.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
@@ -240,4 +243,33 @@ TEST_F(RendererRowTest, SkinnedAndMeshRendererRowsForwardAndRefuseMissingObjects
               Check("RendererChecks", "SkinnedRows"));
     // A negative blend-shape index reaches the renderer's own range check, not its weight table.
     ExpectLogged(log, {{"Array index (-1) is out of bounds (size=0)", 1}});
+}
+
+TEST_F(RendererRowTest, MeshesDrawnForTheFrameJoinTheScenesIntermediateRenderersWithTheirSettings)
+{
+    IntermediateRenderers& queued = GetRendererScene().GetIntermediateRenderers();
+    queued.Clear(0);
+    Material& material = NewMaterial("Paint");
+    void* arguments[] = {Wrapper(material)};
+    EXPECT_EQ("DrawMesh of null mesh: ok", Check("RendererChecks", "DrawMeshRows", arguments, 1));
+    ASSERT_EQ(3u, queued.GetCount());
+    const BaseRenderer* byPosition = queued.GetSceneNodes()[0].renderer;
+    const BaseRenderer* byMatrix = queued.GetSceneNodes()[1].renderer;
+    ASSERT_NE(nullptr, byPosition);
+    ASSERT_NE(nullptr, byMatrix);
+    EXPECT_EQ(5, queued.GetSceneNodes()[0].layer);
+    EXPECT_EQ(6, queued.GetSceneNodes()[1].layer);
+    EXPECT_EQ(7, queued.GetSceneNodes()[2].layer);
+    EXPECT_EQ(material.GetInstanceID(), byPosition->GetMaterial(0).GetInstanceID());
+    EXPECT_FLOAT_EQ(2.0f, byPosition->GetRendererData().transformInfo.worldMatrix.Get(1, 3));
+    EXPECT_FLOAT_EQ(4.0f, byMatrix->GetRendererData().transformInfo.worldMatrix.Get(0, 3));
+    EXPECT_EQ(1u, byPosition->GetRendererData().lightProbeUsage);
+    EXPECT_NE(3u, byPosition->GetRendererData().reflectionProbeUsage) << "no anchor was given";
+    EXPECT_EQ((uint32_t)kShadowCastingShadowsOnly, byMatrix->GetRendererData().castShadows);
+    EXPECT_EQ(0u, byMatrix->GetRendererData().receiveShadows);
+    EXPECT_EQ(0u, byMatrix->GetRendererData().lightProbeUsage);
+    EXPECT_EQ(3u, byMatrix->GetRendererData().reflectionProbeUsage);
+    EXPECT_NE(0, byMatrix->GetProbeAnchor().GetInstanceID());
+    EXPECT_NE(nullptr, byMatrix->GetRendererData().customProperties) << "the block's values were not copied";
+    queued.Clear(0);
 }

@@ -293,6 +293,22 @@ namespace GraphicsChecks
             return report.ToString();
         }
 
+        // Two meshes queued for this frame's cameras: by position and rotation, and by matrix with a
+        // probe anchor, without light probes and with a property block.
+        public static string DrawMeshRows(Material material)
+        {
+            Report report = new Report();
+            Mesh quad = Quad("Quad", 0);
+            GameObject anchor = new GameObject("Anchor");
+            Graphics.DrawMesh(quad, new Vector3(1, 2, 3), Quaternion.identity, material, 5);
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            block.SetFloat("_Glow", 2.5f);
+            Graphics.DrawMesh(quad, Shift(4), material, 6, null, 0, block, OstraEngine.Rendering.ShadowCastingMode.ShadowsOnly,
+                              false, anchor.transform, false);
+            report.Try("DrawMesh of null mesh", () => Graphics.DrawMesh(null, Matrix4x4.identity, material, 7));
+            return report.ToString();
+        }
+
         public static string CombineRows()
         {
             Report report = new Report();

@@ -181,6 +181,66 @@ namespace OstraEngine
         }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void DrawTexture(ref InternalDrawTextureArguments arguments);
 
+        internal struct Internal_DrawMeshTRArguments
+        {
+            public int layer;
+            public int submeshIndex;
+            public Quaternion rotation;
+            public Vector3 position;
+            public int castShadows;
+            public int receiveShadows;
+            public int reflectionProbeAnchorInstanceID;
+            public bool useLightProbes;
+        }
+        internal struct Internal_DrawMeshMatrixArguments
+        {
+            public int layer;
+            public int submeshIndex;
+            public Matrix4x4 matrix;
+            public int castShadows;
+            public int receiveShadows;
+            public int reflectionProbeAnchorInstanceID;
+            public bool useLightProbes;
+        }
+        // Drawn by the cameras' next renders this frame, as if a renderer held the mesh.
+        public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer,
+                                    Camera camera = null, int submeshIndex = 0, MaterialPropertyBlock properties = null,
+                                    OstraEngine.Rendering.ShadowCastingMode castShadows = OstraEngine.Rendering.ShadowCastingMode.On, bool receiveShadows = true,
+                                    Transform probeAnchor = null, bool useLightProbes = true)
+        {
+            Internal_DrawMeshTRArguments arguments = new Internal_DrawMeshTRArguments();
+            arguments.layer = layer;
+            arguments.submeshIndex = submeshIndex;
+            arguments.rotation = rotation;
+            arguments.position = position;
+            arguments.castShadows = (int)castShadows;
+            arguments.receiveShadows = receiveShadows ? 1 : 0;
+            arguments.reflectionProbeAnchorInstanceID = probeAnchor != null ? probeAnchor.GetInstanceID() : 0;
+            arguments.useLightProbes = useLightProbes;
+            Internal_DrawMeshTR(ref arguments, properties, material, mesh, camera);
+        }
+        public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer, Camera camera = null,
+                                    int submeshIndex = 0, MaterialPropertyBlock properties = null,
+                                    OstraEngine.Rendering.ShadowCastingMode castShadows = OstraEngine.Rendering.ShadowCastingMode.On, bool receiveShadows = true,
+                                    Transform probeAnchor = null, bool useLightProbes = true)
+        {
+            Internal_DrawMeshMatrixArguments arguments = new Internal_DrawMeshMatrixArguments();
+            arguments.layer = layer;
+            arguments.submeshIndex = submeshIndex;
+            arguments.matrix = matrix;
+            arguments.castShadows = (int)castShadows;
+            arguments.receiveShadows = receiveShadows ? 1 : 0;
+            arguments.reflectionProbeAnchorInstanceID = probeAnchor != null ? probeAnchor.GetInstanceID() : 0;
+            arguments.useLightProbes = useLightProbes;
+            Internal_DrawMeshMatrix(ref arguments, properties, material, mesh, camera);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_DrawMeshTR(ref Internal_DrawMeshTRArguments arguments, MaterialPropertyBlock properties,
+                                               Material material, Mesh mesh, Camera camera);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_DrawMeshMatrix(ref Internal_DrawMeshMatrixArguments arguments, MaterialPropertyBlock properties,
+                                                   Material material, Mesh mesh, Camera camera);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ExecuteCommandBuffer(OstraEngine.Rendering.CommandBuffer buffer);
 
