@@ -668,7 +668,7 @@ void GL_CUSTOM_LoadOrtho()
 }
 // A pixel projection over the rectangle (y upward, near -1, far 100) with an identity view; the
 // OpenGL ES device needs no half-texel offsets.
-// Pixel coordinates of the camera being rendered; outside a camera's render nothing changes.
+// Pixel coordinates of the render manager's current camera; without one nothing changes.
 void GL_CUSTOM_LoadPixelMatrix()
 {
     RenderManager* manager = GetRenderManagerPtr();

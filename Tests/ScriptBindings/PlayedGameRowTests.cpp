@@ -92,7 +92,7 @@ TEST(PlayedGraphicsRows, ImmediateAndDrawNowRowsDrawOnTheDeviceAndRefuseBadInput
         {"Rows: SetupVertexLights of null lights: ok\n", 1},
         {"Rows: SetupVertexLights(null): ok\n", 1},
         {"Rows: ClearWithSkybox without a camera: ok\n", 1},
-        {"Rows: LoadPixelMatrix outside a camera keeps the view True\n", 1},
+        {"Rows: LoadPixelMatrix before any camera keeps the view True\n", 1},
         {"Rows: SetPass(0) True\n", 1},
         {"Rows: DrawMeshNow of null: NullReferenceException ''\n", 1},
         {"Rows: SetPass of a destroyed material: NullReferenceException ''\n", 1},

@@ -100,7 +100,7 @@ public class DemoQuad : DavaVurudirov
         view.m03 = 7;
         GL.modelview = view;
         GL.LoadPixelMatrix();
-        Debug.Log("Rows: LoadPixelMatrix outside a camera keeps the view " + (GL.modelview.m03 == 7));
+        Debug.Log("Rows: LoadPixelMatrix before any camera keeps the view " + (GL.modelview.m03 == 7));
         GL.LoadIdentity();
 
         Debug.Log("Rows: SetPass(0) " + m_Tint.SetPass(0));
