@@ -7,6 +7,12 @@
 #include <cstring>
 
 #include "Runtime/Camera/Base/RenderingCommandBuffer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/CommandBuffers/CommandBufferExecution.h"
 #include "Runtime/Camera/GUI/GUITextureDraw.h"
 #include "Runtime/Foundation/Math/Color.h"
@@ -18,6 +24,8 @@
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+#include "Runtime/Lighting/Lights/ForwardLights.h"
+#include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/MeshScripting.h"
@@ -271,6 +279,70 @@ const ChannelAssigns* ChannelsForDrawNow()
         DebugStringToFile("DrawMesh requires material.SetPass before!", 0, __FILE__, __LINE__, kLogModeError);
     return channels;
 }
+// The draw-for-this-frame records as the engine assembly lays them out (plain values only).
+struct DrawMeshTRArguments
+{
+    int32_t layer;
+    int32_t subMeshIndex;
+    Quaternionf rotation;
+    Vector3f position;
+    int32_t castShadows;
+    int32_t receiveShadows;
+    int32_t probeAnchorInstanceID;
+    uint8_t useLightProbes;
+};
+struct DrawMeshMatrixArguments
+{
+    int32_t layer;
+    int32_t subMeshIndex;
+    Matrix4x4f matrix;
+    int32_t castShadows;
+    int32_t receiveShadows;
+    int32_t probeAnchorInstanceID;
+    uint8_t useLightProbes;
+};
+static_assert(sizeof(DrawMeshTRArguments) == 52, "the script record's size");
+static_assert(sizeof(DrawMeshMatrixArguments) == 88, "the script record's size");
+
+// Queues the mesh for the camera's next render (every camera's when none is given) until the
+// frame ends.
+void AddScriptMeshRenderer(const Matrix4x4f& matrix, int layer, int subMeshIndex, int castShadows, int receiveShadows,
+                           int probeAnchor, uint8_t useLightProbes, MonoObject* properties, MonoObject* material,
+                           MonoObject* mesh, MonoObject* camera)
+{
+    MeshIntermediateRenderer* renderer = AddMeshIntermediateRenderer(
+        matrix, GraphicsMeshArg(mesh).GetPtr(), PPtr<Material>(Scripting::GetInstanceIDFor(material)), layer,
+        (ShadowCastingMode)castShadows, receiveShadows != 0, subMeshIndex, ReadOnlyScriptingObjectOfType<Camera>(camera).GetPtr());
+    if (renderer == nullptr)
+        return;
+    if (probeAnchor != 0)
+    {
+        renderer->SetProbeAnchor(PPtr<Transform>(probeAnchor));
+        renderer->GetWritableRendererData().reflectionProbeUsage = 3;
+    }
+    if (useLightProbes != 0)
+        renderer->GetWritableRendererData().lightProbeUsage = 1;
+    if (ShaderPropertySheet* sheet = PropertyBlockArg(properties).GetPtr())
+    {
+        sheet->ComputeHash();
+        renderer->CopyCustomPropertiesFrom(*sheet);
+    }
+}
+void Graphics_CUSTOM_Internal_DrawMeshTR(const DrawMeshTRArguments* arguments, MonoObject* properties, MonoObject* material,
+                                         MonoObject* mesh, MonoObject* camera)
+{
+    Matrix4x4f matrix;
+    matrix.SetTR(arguments->position, arguments->rotation);
+    AddScriptMeshRenderer(matrix, arguments->layer, arguments->subMeshIndex, arguments->castShadows, arguments->receiveShadows,
+                          arguments->probeAnchorInstanceID, arguments->useLightProbes, properties, material, mesh, camera);
+}
+void Graphics_CUSTOM_Internal_DrawMeshMatrix(const DrawMeshMatrixArguments* arguments, MonoObject* properties,
+                                             MonoObject* material, MonoObject* mesh, MonoObject* camera)
+{
+    AddScriptMeshRenderer(arguments->matrix, arguments->layer, arguments->subMeshIndex, arguments->castShadows,
+                          arguments->receiveShadows, arguments->probeAnchorInstanceID, arguments->useLightProbes, properties,
+                          material, mesh, camera);
+}
 void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow1(MonoObject* mesh, const Vector3f* position,
                                                         const Quaternionf* rotation, int subMesh)
 {
@@ -359,6 +431,32 @@ void Graphics_CUSTOM_ExecuteCommandBuffer(MonoObject* buffer)
 {
     RenderingCommandBuffer& commands = ScriptingObjectWithIntPtrField<RenderingCommandBuffer>(buffer).GetReference();
     ExecuteCommandBufferImmediately(commands, *g_SharedPassContext);
+}
+// A null source grabs the current target (the image filters' rule).
+void Graphics_CUSTOM_Blit(MonoObject* source, MonoObject* destination)
+{
+    ImageFilters::Blit(*g_SharedPassContext, GraphicsTextureArg(source).GetPtr(), GraphicsRenderTextureArg(destination).GetPtr());
+}
+void Graphics_CUSTOM_Internal_BlitMaterial(MonoObject* source, MonoObject* destination, MonoObject* material, int pass,
+                                           MonoBoolean setRenderTarget)
+{
+    Material* blitMaterial = GraphicsMaterialArg(material).GetPtr();
+    if (blitMaterial == nullptr)
+        Scripting::RaiseArgumentException("material is null");
+    ImageFilters::Blit(*g_SharedPassContext, GraphicsTextureArg(source).GetPtr(), GraphicsRenderTextureArg(destination).GetPtr(),
+                       blitMaterial, pass, setRenderTarget != 0, kCubeFaceUnknown, Vector2f(1, 1), Vector2f(0, 0));
+}
+void Graphics_CUSTOM_Internal_BlitMultiTap(MonoObject* source, MonoObject* destination, MonoObject* material,
+                                           MonoArray* offsets)
+{
+    Material* blitMaterial = GraphicsMaterialArg(material).GetPtr();
+    if (blitMaterial == nullptr)
+        Scripting::RaiseArgumentException("material is null");
+    if (offsets == nullptr)
+        Scripting::RaiseArgumentException("offsets is null");
+    ImageFilters::BlitMultiTap(*g_SharedPassContext, GraphicsTextureArg(source).GetPtr(),
+                               GraphicsRenderTextureArg(destination).GetPtr(), blitMaterial, (int)ArrayLength(offsets),
+                               ArrayData<Vector2f>(offsets), kCubeFaceUnknown);
 }
 void Graphics_CUSTOM_CopyTexture_Full(MonoObject* source, MonoObject* destination)
 {
@@ -475,6 +573,16 @@ void Graphics_CUSTOM_Internal_SetRandomWriteTargetBuffer(int index, MonoObject* 
         native.SetCounterValue(0);
     GetGfxDevice().SetRandomWriteTargetBuffer(index, native.GetBufferID());
 }
+// Null and destroyed elements stay in the list as empty places; the light setup passes over them.
+void Graphics_CUSTOM_SetupVertexLights(MonoArray* lights)
+{
+    std::vector<Light*> list;
+    const size_t count = ArrayLength(lights);
+    list.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        list.push_back(ReadOnlyScriptingObjectOfType<Light>(Scripting::GetScriptingArrayObjectElementNoRefImpl(lights, i)).GetPtr());
+    SetupVertexLights(list, *g_SharedPassContext);
+}
 
 // ---- OstraEngine.GL
 
@@ -560,6 +668,19 @@ void GL_CUSTOM_LoadOrtho()
 }
 // A pixel projection over the rectangle (y upward, near -1, far 100) with an identity view; the
 // OpenGL ES device needs no half-texel offsets.
+// Pixel coordinates of the render manager's current camera; without one nothing changes.
+void GL_CUSTOM_LoadPixelMatrix()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    const Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+    if (camera == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f pixels;
+    CalcPixelMatrix(camera->GetCameraRect(true), pixels);
+    device.SetProjectionMatrix(pixels);
+    device.SetViewMatrix(Matrix4x4f::identity);
+}
 void GL_CUSTOM_LoadPixelMatrixArgs(float left, float right, float bottom, float top)
 {
     GfxDevice& device = GetGfxDevice();
@@ -567,6 +688,10 @@ void GL_CUSTOM_LoadPixelMatrixArgs(float left, float right, float bottom, float 
     CalcPixelMatrix(Rectf(left, bottom, right - left, top - bottom), pixels);
     device.SetProjectionMatrix(pixels);
     device.SetViewMatrix(Matrix4x4f::identity);
+}
+void GL_CUSTOM_INTERNAL_CALL_Viewport(const Rectf* rect)
+{
+    GetGfxDevice().SetViewport(RectfToRectInt(*rect));
 }
 void GL_CUSTOM_INTERNAL_CALL_LoadProjectionMatrix(const Matrix4x4f* matrix)
 {
@@ -654,6 +779,10 @@ void GL_CUSTOM_INTERNAL_CALL_Internal_Clear(MonoBoolean clearDepth, MonoBoolean 
     const ColorRGBAf colour = color != nullptr ? *color : ColorRGBAf(0, 0, 0, 0);
     GraphicsHelper::Clear(flags, colour, depth, 0, *g_SharedPassContext);
 }
+void GL_CUSTOM_ClearWithSkybox(MonoBoolean clearDepth, MonoObject* camera)
+{
+    ClearWithSkybox(clearDepth != 0, ReadOnlyScriptingObjectOfType<Camera>(camera).GetPtr());
+}
 void GL_CUSTOM_Flush()
 {
     GetGfxDevice().Flush();
@@ -683,12 +812,17 @@ const char* const s_DrawingBindingNames[] = {
     "OstraEngine.RenderBufferHelper::GetStoreAction",
     "OstraEngine.RenderBufferHelper::SetStoreAction",
     "OstraEngine.RenderBufferHelper::INTERNAL_CALL_GetNativeRenderBufferPtr",
+    "OstraEngine.Graphics::Internal_DrawMeshTR",
+    "OstraEngine.Graphics::Internal_DrawMeshMatrix",
     "OstraEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow1",
     "OstraEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2",
     "OstraEngine.Graphics::DrawProcedural",
     "OstraEngine.Graphics::DrawProceduralIndirect",
     "OstraEngine.Graphics::DrawTexture",
     "OstraEngine.Graphics::ExecuteCommandBuffer",
+    "OstraEngine.Graphics::Blit",
+    "OstraEngine.Graphics::Internal_BlitMaterial",
+    "OstraEngine.Graphics::Internal_BlitMultiTap",
     "OstraEngine.Graphics::CopyTexture_Full",
     "OstraEngine.Graphics::CopyTexture_Slice",
     "OstraEngine.Graphics::CopyTexture_Region",
@@ -701,6 +835,7 @@ const char* const s_DrawingBindingNames[] = {
     "OstraEngine.Graphics::ClearRandomWriteTargets",
     "OstraEngine.Graphics::Internal_SetRandomWriteTargetRT",
     "OstraEngine.Graphics::Internal_SetRandomWriteTargetBuffer",
+    "OstraEngine.Graphics::SetupVertexLights",
     "OstraEngine.GL::Vertex3",
     "OstraEngine.GL::INTERNAL_CALL_Vertex",
     "OstraEngine.GL::INTERNAL_CALL_Color",
@@ -713,7 +848,9 @@ const char* const s_DrawingBindingNames[] = {
     "OstraEngine.GL::BeginInternal",
     "OstraEngine.GL::End",
     "OstraEngine.GL::LoadOrtho",
+    "OstraEngine.GL::LoadPixelMatrix",
     "OstraEngine.GL::LoadPixelMatrixArgs",
+    "OstraEngine.GL::INTERNAL_CALL_Viewport",
     "OstraEngine.GL::INTERNAL_CALL_LoadProjectionMatrix",
     "OstraEngine.GL::LoadIdentity",
     "OstraEngine.GL::INTERNAL_get_modelview",
@@ -730,6 +867,7 @@ const char* const s_DrawingBindingNames[] = {
     "OstraEngine.GL::set_invertCulling",
     "OstraEngine.GL::SetRevertBackfacing",
     "OstraEngine.GL::INTERNAL_CALL_Internal_Clear",
+    "OstraEngine.GL::ClearWithSkybox",
     "OstraEngine.GL::Flush",
     "OstraEngine.GL::InvalidateState",
     "OstraEngine.GL::IssuePluginEvent",
@@ -743,12 +881,17 @@ const void* const s_DrawingBindingFunctions[] = {
     (const void*)&RenderBufferHelper_CUSTOM_GetStoreAction,
     (const void*)&RenderBufferHelper_CUSTOM_SetStoreAction,
     (const void*)&RenderBufferHelper_CUSTOM_INTERNAL_CALL_GetNativeRenderBufferPtr,
+    (const void*)&Graphics_CUSTOM_Internal_DrawMeshTR,
+    (const void*)&Graphics_CUSTOM_Internal_DrawMeshMatrix,
     (const void*)&Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow1,
     (const void*)&Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2,
     (const void*)&Graphics_CUSTOM_DrawProcedural,
     (const void*)&Graphics_CUSTOM_DrawProceduralIndirect,
     (const void*)&Graphics_CUSTOM_DrawTexture,
     (const void*)&Graphics_CUSTOM_ExecuteCommandBuffer,
+    (const void*)&Graphics_CUSTOM_Blit,
+    (const void*)&Graphics_CUSTOM_Internal_BlitMaterial,
+    (const void*)&Graphics_CUSTOM_Internal_BlitMultiTap,
     (const void*)&Graphics_CUSTOM_CopyTexture_Full,
     (const void*)&Graphics_CUSTOM_CopyTexture_Slice,
     (const void*)&Graphics_CUSTOM_CopyTexture_Region,
@@ -761,6 +904,7 @@ const void* const s_DrawingBindingFunctions[] = {
     (const void*)&Graphics_CUSTOM_ClearRandomWriteTargets,
     (const void*)&Graphics_CUSTOM_Internal_SetRandomWriteTargetRT,
     (const void*)&Graphics_CUSTOM_Internal_SetRandomWriteTargetBuffer,
+    (const void*)&Graphics_CUSTOM_SetupVertexLights,
     (const void*)&GL_CUSTOM_Vertex3,
     (const void*)&GL_CUSTOM_INTERNAL_CALL_Vertex,
     (const void*)&GL_CUSTOM_INTERNAL_CALL_Color,
@@ -773,7 +917,9 @@ const void* const s_DrawingBindingFunctions[] = {
     (const void*)&GL_CUSTOM_BeginInternal,
     (const void*)&GL_CUSTOM_End,
     (const void*)&GL_CUSTOM_LoadOrtho,
+    (const void*)&GL_CUSTOM_LoadPixelMatrix,
     (const void*)&GL_CUSTOM_LoadPixelMatrixArgs,
+    (const void*)&GL_CUSTOM_INTERNAL_CALL_Viewport,
     (const void*)&GL_CUSTOM_INTERNAL_CALL_LoadProjectionMatrix,
     (const void*)&GL_CUSTOM_LoadIdentity,
     (const void*)&GL_CUSTOM_INTERNAL_get_modelview,
@@ -790,6 +936,7 @@ const void* const s_DrawingBindingFunctions[] = {
     (const void*)&GL_Set_Custom_PropInvertCulling,
     (const void*)&GL_CUSTOM_SetRevertBackfacing,
     (const void*)&GL_CUSTOM_INTERNAL_CALL_Internal_Clear,
+    (const void*)&GL_CUSTOM_ClearWithSkybox,
     (const void*)&GL_CUSTOM_Flush,
     (const void*)&GL_CUSTOM_InvalidateState,
     (const void*)&GL_CUSTOM_IssuePluginEvent,

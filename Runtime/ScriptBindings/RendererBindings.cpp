@@ -1,6 +1,6 @@
 // The renderer rows of the graphics export: OstraEngine.MeshFilter, the CombineInstance struct,
-// OstraEngine.Renderer and OstraEngine.StaticBatchingUtility, registered ahead of the property
-// blocks. The mesh and skinned-mesh renderer rows wait for those renderer classes. The combine
+// OstraEngine.SkinnedMeshRenderer, OstraEngine.Renderer, OstraEngine.MeshRenderer and
+// OstraEngine.StaticBatchingUtility, registered ahead of the property blocks. The combine
 // elements and the reflection-probe blend infos are read and written through the field offsets the
 // runtime gives, so the same code serves 32- and 64-bit builds.
 #include <cstring>
@@ -16,6 +16,8 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshCombiner.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCalls.h"
@@ -44,6 +46,14 @@ typedef ScriptingObjectWithIntPtrField<ShaderPropertySheet> RendererPropertyBloc
 Renderer& RendererOf(MonoObject* self)
 {
     return static_cast<Renderer&>(ObjectArg(self).GetReference());
+}
+SkinnedMeshRenderer& SkinnedOf(MonoObject* self)
+{
+    return ReadOnlyScriptingObjectOfType<SkinnedMeshRenderer>(self).GetReference();
+}
+MeshRenderer& MeshRendererOf(MonoObject* self)
+{
+    return ReadOnlyScriptingObjectOfType<MeshRenderer>(self).GetReference();
 }
 MeshFilter& MeshFilterOf(MonoObject* self)
 {
@@ -105,6 +115,88 @@ void MeshFilter_Set_Custom_PropSharedMesh(MonoObject* self, MonoObject* mesh)
 MonoObject* CombineInstance_CUSTOM_InternalGetMesh(void* /*self*/, int instanceID)
 {
     return WrapperOf(MeshForInstanceID(instanceID));
+}
+
+// ---- OstraEngine.SkinnedMeshRenderer
+
+MonoArray* SkinnedMeshRenderer_Get_Custom_PropBones(MonoObject* self)
+{
+    return ArrayOfObjects(SkinnedOf(self).GetBones(), kClassID_Transform);
+}
+// A null array gives an empty bone list; null or destroyed elements become empty references.
+void SkinnedMeshRenderer_Set_Custom_PropBones(MonoObject* self, MonoArray* bones)
+{
+    dynamic_array<PPtr<Transform> > list(kMemTempAlloc);
+    const size_t count = bones != nullptr ? ArrayLength(bones) : 0;
+    list.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        MonoObject* element = Scripting::GetScriptingArrayObjectElementNoRefImpl(bones, i);
+        list[i] = PPtr<Transform>(ObjectArg(element).GetPtr() != nullptr ? InstanceIDOf(element) : 0);
+    }
+    SkinnedOf(self).SetBones(list);
+}
+MonoObject* SkinnedMeshRenderer_Get_Custom_PropRootBone(MonoObject* self)
+{
+    return WrapperOf((Transform*)SkinnedOf(self).GetRootBone());
+}
+void SkinnedMeshRenderer_Set_Custom_PropRootBone(MonoObject* self, MonoObject* rootBone)
+{
+    SkinnedOf(self).SetRootBone(PPtr<Transform>(rootBone != nullptr ? InstanceIDOf(rootBone) : 0));
+}
+int SkinnedMeshRenderer_Get_Custom_PropQuality(MonoObject* self)
+{
+    return SkinnedOf(self).GetQuality();
+}
+void SkinnedMeshRenderer_Set_Custom_PropQuality(MonoObject* self, int quality)
+{
+    SkinnedOf(self).SetQuality(quality);
+}
+MonoObject* SkinnedMeshRenderer_Get_Custom_PropSharedMesh(MonoObject* self)
+{
+    return WrapperOf(SkinnedOf(self).GetMesh());
+}
+void SkinnedMeshRenderer_Set_Custom_PropSharedMesh(MonoObject* self, MonoObject* mesh)
+{
+    SkinnedOf(self).SetMesh(RendererMeshArg(mesh).GetPtr());
+}
+MonoBoolean SkinnedMeshRenderer_Get_Custom_PropUpdateWhenOffscreen(MonoObject* self)
+{
+    return SkinnedOf(self).GetUpdateWhenOffscreen() ? 1 : 0;
+}
+void SkinnedMeshRenderer_Set_Custom_PropUpdateWhenOffscreen(MonoObject* self, MonoBoolean value)
+{
+    SkinnedOf(self).SetUpdateWhenOffscreen(value != 0);
+}
+MonoBoolean SkinnedMeshRenderer_Get_Custom_PropSkinnedMotionVectors(MonoObject* self)
+{
+    return SkinnedOf(self).GetSkinnedMeshMotionVectors() ? 1 : 0;
+}
+void SkinnedMeshRenderer_Set_Custom_PropSkinnedMotionVectors(MonoObject* self, MonoBoolean value)
+{
+    SkinnedOf(self).SetSkinnedMeshMotionVectors(value != 0);
+}
+void SkinnedMeshRenderer_CUSTOM_INTERNAL_get_localBounds(MonoObject* self, AABB* value)
+{
+    SkinnedOf(self).GetSkinnedMeshLocalAABB(*value);
+}
+void SkinnedMeshRenderer_CUSTOM_INTERNAL_set_localBounds(MonoObject* self, const AABB* value)
+{
+    SkinnedOf(self).SetLocalAABB(*value);
+}
+void SkinnedMeshRenderer_CUSTOM_BakeMesh(MonoObject* self, MonoObject* mesh)
+{
+    SkinnedMeshRenderer& renderer = SkinnedOf(self);
+    renderer.BakeMesh(RendererMeshArg(mesh).GetReference());
+}
+// The renderer checks the index against its blend shapes (negative ones included).
+float SkinnedMeshRenderer_CUSTOM_GetBlendShapeWeight(MonoObject* self, int index)
+{
+    return SkinnedOf(self).GetBlendShapeWeight(index);
+}
+void SkinnedMeshRenderer_CUSTOM_SetBlendShapeWeight(MonoObject* self, int index, float value)
+{
+    SkinnedOf(self).SetBlendShapeWeight(index, value);
 }
 
 // ---- OstraEngine.Renderer
@@ -412,6 +504,17 @@ void Renderer_CUSTOM_GetClosestReflectionProbesInternal(MonoObject* self, MonoOb
     }
 }
 
+// ---- OstraEngine.MeshRenderer
+
+MonoObject* MeshRenderer_Get_Custom_PropAdditionalVertexStreams(MonoObject* self)
+{
+    return WrapperOf(MeshRendererOf(self).GetAdditionalVertexStreams());
+}
+void MeshRenderer_Set_Custom_PropAdditionalVertexStreams(MonoObject* self, MonoObject* mesh)
+{
+    MeshRendererOf(self).SetAdditionalVertexStreams(RendererMeshArg(mesh).GetPtr());
+}
+
 // ---- OstraEngine.StaticBatchingUtility
 
 MonoObject* StaticBatchingUtility_CUSTOM_InternalCombineVertices(MonoArray* meshes, MonoString* meshName)
@@ -469,6 +572,23 @@ const char* const s_RendererBindingNames[] = {
     "OstraEngine.MeshFilter::get_sharedMesh",
     "OstraEngine.MeshFilter::set_sharedMesh",
     "OstraEngine.CombineInstance::InternalGetMesh",
+    "OstraEngine.SkinnedMeshRenderer::get_bones",
+    "OstraEngine.SkinnedMeshRenderer::set_bones",
+    "OstraEngine.SkinnedMeshRenderer::get_rootBone",
+    "OstraEngine.SkinnedMeshRenderer::set_rootBone",
+    "OstraEngine.SkinnedMeshRenderer::get_quality",
+    "OstraEngine.SkinnedMeshRenderer::set_quality",
+    "OstraEngine.SkinnedMeshRenderer::get_sharedMesh",
+    "OstraEngine.SkinnedMeshRenderer::set_sharedMesh",
+    "OstraEngine.SkinnedMeshRenderer::get_updateWhenOffscreen",
+    "OstraEngine.SkinnedMeshRenderer::set_updateWhenOffscreen",
+    "OstraEngine.SkinnedMeshRenderer::get_skinnedMotionVectors",
+    "OstraEngine.SkinnedMeshRenderer::set_skinnedMotionVectors",
+    "OstraEngine.SkinnedMeshRenderer::INTERNAL_get_localBounds",
+    "OstraEngine.SkinnedMeshRenderer::INTERNAL_set_localBounds",
+    "OstraEngine.SkinnedMeshRenderer::BakeMesh",
+    "OstraEngine.SkinnedMeshRenderer::GetBlendShapeWeight",
+    "OstraEngine.SkinnedMeshRenderer::SetBlendShapeWeight",
     "OstraEngine.Renderer::get_staticBatchRootTransform",
     "OstraEngine.Renderer::set_staticBatchRootTransform",
     "OstraEngine.Renderer::get_staticBatchIndex",
@@ -523,6 +643,8 @@ const char* const s_RendererBindingNames[] = {
     "OstraEngine.Renderer::get_sortingOrder",
     "OstraEngine.Renderer::set_sortingOrder",
     "OstraEngine.Renderer::GetClosestReflectionProbesInternal",
+    "OstraEngine.MeshRenderer::get_additionalVertexStreams",
+    "OstraEngine.MeshRenderer::set_additionalVertexStreams",
     "OstraEngine.StaticBatchingUtility::InternalCombineVertices",
     "OstraEngine.StaticBatchingUtility::InternalCombineIndices",
     nullptr,
@@ -533,6 +655,23 @@ const void* const s_RendererBindingFunctions[] = {
     (const void*)&MeshFilter_Get_Custom_PropSharedMesh,
     (const void*)&MeshFilter_Set_Custom_PropSharedMesh,
     (const void*)&CombineInstance_CUSTOM_InternalGetMesh,
+    (const void*)&SkinnedMeshRenderer_Get_Custom_PropBones,
+    (const void*)&SkinnedMeshRenderer_Set_Custom_PropBones,
+    (const void*)&SkinnedMeshRenderer_Get_Custom_PropRootBone,
+    (const void*)&SkinnedMeshRenderer_Set_Custom_PropRootBone,
+    (const void*)&SkinnedMeshRenderer_Get_Custom_PropQuality,
+    (const void*)&SkinnedMeshRenderer_Set_Custom_PropQuality,
+    (const void*)&SkinnedMeshRenderer_Get_Custom_PropSharedMesh,
+    (const void*)&SkinnedMeshRenderer_Set_Custom_PropSharedMesh,
+    (const void*)&SkinnedMeshRenderer_Get_Custom_PropUpdateWhenOffscreen,
+    (const void*)&SkinnedMeshRenderer_Set_Custom_PropUpdateWhenOffscreen,
+    (const void*)&SkinnedMeshRenderer_Get_Custom_PropSkinnedMotionVectors,
+    (const void*)&SkinnedMeshRenderer_Set_Custom_PropSkinnedMotionVectors,
+    (const void*)&SkinnedMeshRenderer_CUSTOM_INTERNAL_get_localBounds,
+    (const void*)&SkinnedMeshRenderer_CUSTOM_INTERNAL_set_localBounds,
+    (const void*)&SkinnedMeshRenderer_CUSTOM_BakeMesh,
+    (const void*)&SkinnedMeshRenderer_CUSTOM_GetBlendShapeWeight,
+    (const void*)&SkinnedMeshRenderer_CUSTOM_SetBlendShapeWeight,
     (const void*)&Renderer_Get_Custom_PropStaticBatchRootTransform,
     (const void*)&Renderer_Set_Custom_PropStaticBatchRootTransform,
     (const void*)&Renderer_Get_Custom_PropStaticBatchIndex,
@@ -587,6 +726,8 @@ const void* const s_RendererBindingFunctions[] = {
     (const void*)&Renderer_Get_Custom_PropSortingOrder,
     (const void*)&Renderer_Set_Custom_PropSortingOrder,
     (const void*)&Renderer_CUSTOM_GetClosestReflectionProbesInternal,
+    (const void*)&MeshRenderer_Get_Custom_PropAdditionalVertexStreams,
+    (const void*)&MeshRenderer_Set_Custom_PropAdditionalVertexStreams,
     (const void*)&StaticBatchingUtility_CUSTOM_InternalCombineVertices,
     (const void*)&StaticBatchingUtility_CUSTOM_InternalCombineIndices,
     nullptr,

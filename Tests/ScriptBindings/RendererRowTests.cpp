@@ -1,11 +1,17 @@
 // The renderer, mesh-filter and combining rows run from C# (Tests/ScriptBindings/Managed/
 // RendererChecks.cs) against renderers made natively as a loaded scene would hold them: settings
 // read and written through their packed fields, material slots, per-renderer property blocks,
-// world bounds, static batching, and the refusals of bad input.
+// world bounds, static batching, the skinned and mesh renderers' own rows, and the refusals of bad
+// input.
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Camera/Renderers/RendererScene.h"
+#include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbe.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -19,6 +25,12 @@ namespace RendererRowTests
 class RendererRowTest : public GraphicsBindingTest
 {
 protected:
+    void SetUp() override
+    {
+        RegisterClass_MeshRenderer();
+        RegisterClass_SkinnedMeshRenderer();
+        GraphicsBindingTest::SetUp();
+    }
     // An active game object with a transform at position and a test renderer of that many empty
     // material slots.
     BindingTestRenderer& NewRenderer(const char* name, const Vector3f& position, int materialSlots)
@@ -201,4 +213,63 @@ TEST_F(RendererRowTest, ClosestProbesFillTheScriptListThroughItsOwnLayout)
               "into a list of floats: ArgumentException 'result must be a list of ReflectionProbeBlendInfo'\n"
               "on a destroyed renderer: NullReferenceException ''",
               Check("RendererChecks", "ClosestProbeRows", arguments, 1));
+}
+
+TEST_F(RendererRowTest, SkinnedAndMeshRendererRowsForwardAndRefuseMissingObjects)
+{
+    BindingTest::ModeLogCapture log;
+    EXPECT_EQ("bones at first: 0\n"
+              "bones = Skin, null, destroyed: 3 Skin null null\n"
+              "bones = null: 0\n"
+              "rootBone = Skin: Skin\n"
+              "rootBone = null: null\n"
+              "quality = Bones2: Bones2\n"
+              "quality = 3: Auto\n"
+              "sharedMesh = Quad: Quad\n"
+              "updateWhenOffscreen, skinnedMotionVectors: True False\n"
+              "localBounds: (1 2 3) (4 5 6)\n"
+              "baked: 4 vertices\n"
+              "BakeMesh(null): NullReferenceException ''\n"
+              "BakeMesh(destroyed): NullReferenceException ''\n"
+              "GetBlendShapeWeight(0) without shapes: 0\n"
+              "GetBlendShapeWeight(-1): 0\n"
+              "sharedMesh = null: null\n"
+              "additionalVertexStreams at first: null\n"
+              "additionalVertexStreams = Quad: Quad\n"
+              "additionalVertexStreams = destroyed: null\n"
+              "quality of a destroyed renderer: NullReferenceException ''\n"
+              "bones = null on it: NullReferenceException ''\n"
+              "additionalVertexStreams on a destroyed one: NullReferenceException ''",
+              Check("RendererChecks", "SkinnedRows"));
+    // A negative blend-shape index reaches the renderer's own range check, not its weight table.
+    ExpectLogged(log, {{"Array index (-1) is out of bounds (size=0)", 1}});
+}
+
+TEST_F(RendererRowTest, MeshesDrawnForTheFrameJoinTheScenesIntermediateRenderersWithTheirSettings)
+{
+    IntermediateRenderers& queued = GetRendererScene().GetIntermediateRenderers();
+    queued.Clear(0);
+    Material& material = NewMaterial("Paint");
+    void* arguments[] = {Wrapper(material)};
+    EXPECT_EQ("DrawMesh of null mesh: ok", Check("RendererChecks", "DrawMeshRows", arguments, 1));
+    ASSERT_EQ(3u, queued.GetCount());
+    const BaseRenderer* byPosition = queued.GetSceneNodes()[0].renderer;
+    const BaseRenderer* byMatrix = queued.GetSceneNodes()[1].renderer;
+    ASSERT_NE(nullptr, byPosition);
+    ASSERT_NE(nullptr, byMatrix);
+    EXPECT_EQ(5, queued.GetSceneNodes()[0].layer);
+    EXPECT_EQ(6, queued.GetSceneNodes()[1].layer);
+    EXPECT_EQ(7, queued.GetSceneNodes()[2].layer);
+    EXPECT_EQ(material.GetInstanceID(), byPosition->GetMaterial(0).GetInstanceID());
+    EXPECT_FLOAT_EQ(2.0f, byPosition->GetRendererData().transformInfo.worldMatrix.Get(1, 3));
+    EXPECT_FLOAT_EQ(4.0f, byMatrix->GetRendererData().transformInfo.worldMatrix.Get(0, 3));
+    EXPECT_EQ(1u, byPosition->GetRendererData().lightProbeUsage);
+    EXPECT_NE(3u, byPosition->GetRendererData().reflectionProbeUsage) << "no anchor was given";
+    EXPECT_EQ((uint32_t)kShadowCastingShadowsOnly, byMatrix->GetRendererData().castShadows);
+    EXPECT_EQ(0u, byMatrix->GetRendererData().receiveShadows);
+    EXPECT_EQ(0u, byMatrix->GetRendererData().lightProbeUsage);
+    EXPECT_EQ(3u, byMatrix->GetRendererData().reflectionProbeUsage);
+    EXPECT_NE(0, byMatrix->GetProbeAnchor().GetInstanceID());
+    EXPECT_NE(nullptr, byMatrix->GetRendererData().customProperties) << "the block's values were not copied";
+    queued.Clear(0);
 }

@@ -83,11 +83,43 @@ public class DemoQuad : DavaVurudirov
         Graphics.ClearRandomWriteTargets();
         Row("DrawProceduralIndirect without a buffer", () => Graphics.DrawProceduralIndirect(MeshTopology.Triangles, null, 0));
 
+        RenderTexture copy = new RenderTexture(4, 4, 0);
+        Graphics.Blit(m_Green, copy);
+        Debug.Log("Rows: blit of the green texture " + CentrePixel(copy));
+        Graphics.Blit(m_Green, copy, m_Yellow, 0);
+        Debug.Log("Rows: blit through the yellow material " + CentrePixel(copy));
+        Row("Blit without a material", () => Graphics.Blit(m_Green, copy, null, 0));
+        Row("BlitMultiTap without a material", () => Graphics.BlitMultiTap(m_Green, copy, null, new Vector2(0, 0)));
+        Row("BlitMultiTap without offsets", () => Graphics.BlitMultiTap(m_Green, copy, m_Yellow, null));
+        Row("BlitMultiTap with no offset", () => Graphics.BlitMultiTap(m_Green, copy, m_Yellow));
+        Row("SetupVertexLights of null lights", () => Graphics.SetupVertexLights(new Light[] {null, null}));
+        Row("SetupVertexLights(null)", () => Graphics.SetupVertexLights(null));
+        Row("ClearWithSkybox without a camera", () => GL.ClearWithSkybox(true, null));
+        RenderTexture.active = null;
+        Matrix4x4 view = Matrix4x4.identity;
+        view.m03 = 7;
+        GL.modelview = view;
+        GL.LoadPixelMatrix();
+        Debug.Log("Rows: LoadPixelMatrix before any camera keeps the view " + (GL.modelview.m03 == 7));
+        GL.LoadIdentity();
+
         Debug.Log("Rows: SetPass(0) " + m_Tint.SetPass(0));
         Row("DrawMeshNow of null", () => Graphics.DrawMeshNow(null, Matrix4x4.identity));
         Material doomed = new Material(m_Tint);
         OstraEngine.Object.DestroyImmediate(doomed);
         Row("SetPass of a destroyed material", () => doomed.SetPass(0));
+    }
+
+    // The read-back colour in the middle of a render texture, as 0-255 components.
+    static string CentrePixel(RenderTexture texture)
+    {
+        RenderTexture.active = texture;
+        Texture2D read = new Texture2D(texture.width, texture.height, TextureFormat.RGB24, false);
+        read.ReadPixels(new Rect(0, 0, texture.width, texture.height), 0, 0);
+        Color32 c = read.GetPixels32()[texture.width * (texture.height / 2) + texture.width / 2];
+        RenderTexture.active = null;
+        OstraEngine.Object.DestroyImmediate(read);
+        return c.r + " " + c.g + " " + c.b;
     }
 
     void LateUpdate()

@@ -232,6 +232,83 @@ namespace GraphicsChecks
             return array;
         }
 
+        static string B(Bounds b) { return V(b.center) + " " + V(b.extents); }
+
+        // A skinned renderer added to a fresh game object; its bones, root, mesh, settings, local
+        // box and blend shapes, and the refusals of missing objects.
+        public static string SkinnedRows()
+        {
+            Report report = new Report();
+            GameObject holder = new GameObject("Skin");
+            SkinnedMeshRenderer skin = (SkinnedMeshRenderer)holder.AddComponent(typeof(SkinnedMeshRenderer));
+            report.Add("bones at first", skin.bones.Length);
+            GameObject goneHolder = new GameObject("Gone");
+            Transform gone = goneHolder.transform;
+            Object.DestroyImmediate(goneHolder);
+            skin.bones = new Transform[] {holder.transform, null, gone};
+            Transform[] bones = skin.bones;
+            report.Add("bones = Skin, null, destroyed", bones.Length + " " + Name(bones[0]) + " " + Name(bones[1]) + " " + Name(bones[2]));
+            skin.bones = null;
+            report.Add("bones = null", skin.bones.Length);
+            skin.rootBone = holder.transform;
+            report.Add("rootBone = Skin", Name(skin.rootBone));
+            skin.rootBone = null;
+            report.Add("rootBone = null", Name(skin.rootBone));
+            skin.quality = SkinQuality.Bones2;
+            report.Add("quality = Bones2", skin.quality);
+            skin.quality = (SkinQuality)3;
+            report.Add("quality = 3", skin.quality);
+            Mesh quad = Quad("Quad", 0);
+            skin.sharedMesh = quad;
+            report.Add("sharedMesh = Quad", Name(skin.sharedMesh));
+            skin.updateWhenOffscreen = true;
+            skin.skinnedMotionVectors = false;
+            report.Add("updateWhenOffscreen, skinnedMotionVectors", skin.updateWhenOffscreen + " " + skin.skinnedMotionVectors);
+            skin.localBounds = new Bounds(new Vector3(1, 2, 3), new Vector3(8, 10, 12));
+            report.Add("localBounds", B(skin.localBounds));
+            Mesh baked = new Mesh();
+            skin.BakeMesh(baked);
+            report.Add("baked", baked.vertexCount + " vertices");
+            report.Try("BakeMesh(null)", () => skin.BakeMesh(null));
+            Mesh goneMesh = new Mesh();
+            Object.DestroyImmediate(goneMesh);
+            report.Try("BakeMesh(destroyed)", () => skin.BakeMesh(goneMesh));
+            report.Add("GetBlendShapeWeight(0) without shapes", skin.GetBlendShapeWeight(0));
+            report.Add("GetBlendShapeWeight(-1)", skin.GetBlendShapeWeight(-1));
+            skin.SetBlendShapeWeight(-1, 50);
+            skin.sharedMesh = null;
+            report.Add("sharedMesh = null", Name(skin.sharedMesh));
+
+            MeshRenderer plain = (MeshRenderer)holder.AddComponent(typeof(MeshRenderer));
+            report.Add("additionalVertexStreams at first", Name(plain.additionalVertexStreams));
+            plain.additionalVertexStreams = quad;
+            report.Add("additionalVertexStreams = Quad", Name(plain.additionalVertexStreams));
+            plain.additionalVertexStreams = goneMesh;
+            report.Add("additionalVertexStreams = destroyed", Name(plain.additionalVertexStreams));
+
+            Object.DestroyImmediate(holder);
+            report.Try("quality of a destroyed renderer", () => { SkinQuality q = skin.quality; });
+            report.Try("bones = null on it", () => skin.bones = null);
+            report.Try("additionalVertexStreams on a destroyed one", () => { Mesh m = plain.additionalVertexStreams; });
+            return report.ToString();
+        }
+
+        // Two meshes queued for this frame's cameras: by position and rotation, and by matrix with a
+        // probe anchor, without light probes and with a property block.
+        public static string DrawMeshRows(Material material)
+        {
+            Report report = new Report();
+            Mesh quad = Quad("Quad", 0);
+            GameObject anchor = new GameObject("Anchor");
+            Graphics.DrawMesh(quad, new Vector3(1, 2, 3), Quaternion.identity, material, 5);
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            block.SetFloat("_Glow", 2.5f);
+            Graphics.DrawMesh(quad, Shift(4), material, 6, null, 0, block, OstraEngine.Rendering.ShadowCastingMode.ShadowsOnly,
+                              false, anchor.transform, false);
+            report.Try("DrawMesh of null mesh", () => Graphics.DrawMesh(null, Matrix4x4.identity, material, 7));
+            return report.ToString();
+        }
+
         public static string CombineRows()
         {
             Report report = new Report();

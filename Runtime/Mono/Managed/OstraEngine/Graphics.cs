@@ -181,8 +181,83 @@ namespace OstraEngine
         }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void DrawTexture(ref InternalDrawTextureArguments arguments);
 
+        internal struct Internal_DrawMeshTRArguments
+        {
+            public int layer;
+            public int submeshIndex;
+            public Quaternion rotation;
+            public Vector3 position;
+            public int castShadows;
+            public int receiveShadows;
+            public int reflectionProbeAnchorInstanceID;
+            public bool useLightProbes;
+        }
+        internal struct Internal_DrawMeshMatrixArguments
+        {
+            public int layer;
+            public int submeshIndex;
+            public Matrix4x4 matrix;
+            public int castShadows;
+            public int receiveShadows;
+            public int reflectionProbeAnchorInstanceID;
+            public bool useLightProbes;
+        }
+        // Drawn by the cameras' next renders this frame, as if a renderer held the mesh.
+        public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer,
+                                    Camera camera = null, int submeshIndex = 0, MaterialPropertyBlock properties = null,
+                                    OstraEngine.Rendering.ShadowCastingMode castShadows = OstraEngine.Rendering.ShadowCastingMode.On, bool receiveShadows = true,
+                                    Transform probeAnchor = null, bool useLightProbes = true)
+        {
+            Internal_DrawMeshTRArguments arguments = new Internal_DrawMeshTRArguments();
+            arguments.layer = layer;
+            arguments.submeshIndex = submeshIndex;
+            arguments.rotation = rotation;
+            arguments.position = position;
+            arguments.castShadows = (int)castShadows;
+            arguments.receiveShadows = receiveShadows ? 1 : 0;
+            arguments.reflectionProbeAnchorInstanceID = probeAnchor != null ? probeAnchor.GetInstanceID() : 0;
+            arguments.useLightProbes = useLightProbes;
+            Internal_DrawMeshTR(ref arguments, properties, material, mesh, camera);
+        }
+        public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer, Camera camera = null,
+                                    int submeshIndex = 0, MaterialPropertyBlock properties = null,
+                                    OstraEngine.Rendering.ShadowCastingMode castShadows = OstraEngine.Rendering.ShadowCastingMode.On, bool receiveShadows = true,
+                                    Transform probeAnchor = null, bool useLightProbes = true)
+        {
+            Internal_DrawMeshMatrixArguments arguments = new Internal_DrawMeshMatrixArguments();
+            arguments.layer = layer;
+            arguments.submeshIndex = submeshIndex;
+            arguments.matrix = matrix;
+            arguments.castShadows = (int)castShadows;
+            arguments.receiveShadows = receiveShadows ? 1 : 0;
+            arguments.reflectionProbeAnchorInstanceID = probeAnchor != null ? probeAnchor.GetInstanceID() : 0;
+            arguments.useLightProbes = useLightProbes;
+            Internal_DrawMeshMatrix(ref arguments, properties, material, mesh, camera);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_DrawMeshTR(ref Internal_DrawMeshTRArguments arguments, MaterialPropertyBlock properties,
+                                               Material material, Mesh mesh, Camera camera);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_DrawMeshMatrix(ref Internal_DrawMeshMatrixArguments arguments, MaterialPropertyBlock properties,
+                                                   Material material, Mesh mesh, Camera camera);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ExecuteCommandBuffer(OstraEngine.Rendering.CommandBuffer buffer);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Blit(Texture source, RenderTexture dest);
+        public static void Blit(Texture source, RenderTexture dest, Material mat) { Internal_BlitMaterial(source, dest, mat, -1, true); }
+        public static void Blit(Texture source, RenderTexture dest, Material mat, int pass) { Internal_BlitMaterial(source, dest, mat, pass, true); }
+        public static void Blit(Texture source, Material mat) { Internal_BlitMaterial(source, null, mat, -1, false); }
+        public static void Blit(Texture source, Material mat, int pass) { Internal_BlitMaterial(source, null, mat, pass, false); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_BlitMaterial(Texture source, RenderTexture dest, Material mat, int pass, bool setRT);
+        public static void BlitMultiTap(Texture source, RenderTexture dest, Material mat, params Vector2[] offsets)
+        {
+            Internal_BlitMultiTap(source, dest, mat, offsets);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_BlitMultiTap(Texture source, RenderTexture dest, Material mat, Vector2[] offsets);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetupVertexLights(Light[] lights);
 
         public static void CopyTexture(Texture src, Texture dst) { CopyTexture_Full(src, dst); }
         public static void CopyTexture(Texture src, int srcElement, int srcMip, Texture dst, int dstElement, int dstMip)
@@ -304,6 +379,9 @@ namespace OstraEngine
             LoadPixelMatrixArgs(left, right, bottom, top);
         }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void LoadPixelMatrixArgs(float left, float right, float bottom, float top);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void LoadPixelMatrix();
+        public static void Viewport(Rect pixelRect) { INTERNAL_CALL_Viewport(ref pixelRect); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Viewport(ref Rect pixelRect);
         public static void LoadProjectionMatrix(Matrix4x4 mat) { INTERNAL_CALL_LoadProjectionMatrix(ref mat); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_LoadProjectionMatrix(ref Matrix4x4 mat);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void LoadIdentity();
@@ -359,6 +437,7 @@ namespace OstraEngine
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_Internal_Clear(bool clearDepth, bool clearColor, ref Color backgroundColor, float depth);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearWithSkybox(bool clearDepth, Camera camera);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Flush();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void InvalidateState();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void IssuePluginEvent(int eventID);

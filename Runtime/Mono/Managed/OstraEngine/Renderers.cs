@@ -160,6 +160,61 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void GetClosestReflectionProbesInternal(object result);
     }
 
+    public enum SkinQuality { Auto = 0, Bone1 = 1, Bones2 = 2, Bones4 = 4 }
+
+    public class SkinnedMeshRenderer : Renderer
+    {
+        public extern Transform[] bones
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern Transform rootBone
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern SkinQuality quality
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern Mesh sharedMesh
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool updateWhenOffscreen
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool skinnedMotionVectors
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public Bounds localBounds
+        {
+            get { Bounds value; INTERNAL_get_localBounds(out value); return value; }
+            set { INTERNAL_set_localBounds(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localBounds(out Bounds value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localBounds(ref Bounds value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void BakeMesh(Mesh mesh);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetBlendShapeWeight(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetBlendShapeWeight(int index, float value);
+    }
+
+    public class MeshRenderer : Renderer
+    {
+        public extern Mesh additionalVertexStreams
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+    }
+
     public sealed class MeshFilter : Component
     {
         public extern Mesh mesh
