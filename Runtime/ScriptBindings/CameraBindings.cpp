@@ -161,11 +161,19 @@ MonoBoolean Camera_Get_Custom_PropStereoMirrorMode(MonoObject* self) { return Ca
 void Camera_Set_Custom_PropStereoMirrorMode(MonoObject* self, MonoBoolean value) { CameraOf(self).SetStereoMirrorMode(value != 0); }
 int Camera_Get_Custom_PropStereoTargetEye(MonoObject* self) { return CameraOf(self).GetTargetEye(); }
 void Camera_Set_Custom_PropStereoTargetEye(MonoObject* self, int value) { CameraOf(self).SetTargetEye(value); }
-void Camera_CUSTOM_INTERNAL_CALL_GetStereoViewMatrix(MonoObject* self, int eye, Matrix4x4f* value) { *value = CameraOf(self).GetStereoViewMatrix(eye); }
-void Camera_CUSTOM_INTERNAL_CALL_SetStereoViewMatrix(MonoObject* self, int eye, const Matrix4x4f* value) { CameraOf(self).SetStereoViewMatrix(eye, *value); }
+// A camera has two eyes; another index would read or write past the per-eye matrices.
+Camera& CameraWithEye(MonoObject* self, int eye)
+{
+    Camera& camera = CameraOf(self);
+    if (eye != 0 && eye != 1)
+        Scripting::RaiseArgumentException("Invalid stereoscopic eye %d: a camera has eyes 0 and 1", eye);
+    return camera;
+}
+void Camera_CUSTOM_INTERNAL_CALL_GetStereoViewMatrix(MonoObject* self, int eye, Matrix4x4f* value) { *value = CameraWithEye(self, eye).GetStereoViewMatrix(eye); }
+void Camera_CUSTOM_INTERNAL_CALL_SetStereoViewMatrix(MonoObject* self, int eye, const Matrix4x4f* value) { CameraWithEye(self, eye).SetStereoViewMatrix(eye, *value); }
 void Camera_CUSTOM_ResetStereoViewMatrices(MonoObject* self) { CameraOf(self).ResetStereoViewMatrices(); }
-void Camera_CUSTOM_INTERNAL_CALL_GetStereoProjectionMatrix(MonoObject* self, int eye, Matrix4x4f* value) { *value = CameraOf(self).GetStereoProjectionMatrix(eye); }
-void Camera_CUSTOM_INTERNAL_CALL_SetStereoProjectionMatrix(MonoObject* self, int eye, const Matrix4x4f* value) { CameraOf(self).SetStereoProjectionMatrix(eye, *value); }
+void Camera_CUSTOM_INTERNAL_CALL_GetStereoProjectionMatrix(MonoObject* self, int eye, Matrix4x4f* value) { *value = CameraWithEye(self, eye).GetStereoProjectionMatrix(eye); }
+void Camera_CUSTOM_INTERNAL_CALL_SetStereoProjectionMatrix(MonoObject* self, int eye, const Matrix4x4f* value) { CameraWithEye(self, eye).SetStereoProjectionMatrix(eye, *value); }
 void Camera_CUSTOM_ResetStereoProjectionMatrices(MonoObject* self) { CameraOf(self).ResetStereoProjectionMatrices(); }
 int Camera_Get_Custom_PropTargetDisplay(MonoObject* self) { return CameraOf(self).GetTargetDisplay(); }
 void Camera_Set_Custom_PropTargetDisplay(MonoObject* self, int value) { CameraOf(self).SetTargetDisplay(value); }

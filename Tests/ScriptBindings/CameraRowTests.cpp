@@ -111,6 +111,8 @@ TEST_F(CameraRowTest, SettingsReadBackAndTheRowsOfTheirOwnRefuseWhatTheyCannotTa
               "clearFlags: Depth\n"
               "stereo: False 0.1 5 True Left\n"
               "right eye view: 7\n"
+              "eye 2 view: ArgumentException 'Invalid stereoscopic eye 2: a camera has eyes 0 and 1'\n"
+              "eye -1 projection: ArgumentException 'Invalid stereoscopic eye -1: a camera has eyes 0 and 1'\n"
               "depth mode, stencil: Depth True\n"
               "preview layer: 31\n"
               "filtered: True\n"

@@ -60,6 +60,8 @@ namespace GraphicsChecks
             eye.m03 = 7;
             camera.SetStereoViewMatrix(Camera.StereoscopicEye.Right, eye);
             report.Add("right eye view", camera.GetStereoViewMatrix(Camera.StereoscopicEye.Right)[0, 3]);
+            report.Try("eye 2 view", () => camera.GetStereoViewMatrix((Camera.StereoscopicEye)2));
+            report.Try("eye -1 projection", () => camera.SetStereoProjectionMatrix((Camera.StereoscopicEye)(-1), eye));
             camera.depthTextureMode = DepthTextureMode.Depth;
             camera.clearStencilAfterLightingPass = true;
             report.Add("depth mode, stencil", camera.depthTextureMode + " " + camera.clearStencilAfterLightingPass);
