@@ -649,7 +649,8 @@ void Camera::PostMultiCustomRender(int renderFlags, bool)
 void Camera::DoRenderPostLayers(const CullResults* results, ShaderPassContext& context, bool)
 {
     RenderHaloAndLensFlare(results, context, GetWorldToCameraMatrix());
-    // Scripts' OnRenderObject runs here once script behaviours register with the render manager.
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->InvokeOnRenderObjectCallbacks();
 }
 
 void Camera::RenderHaloAndLensFlare(const CullResults*, ShaderPassContext&, const Matrix4x4f&)
@@ -694,7 +695,13 @@ void Camera::StandaloneRender(int renderFlags, Shader* replacement, const std::s
 {
     RenderManager::UpdateAllRenderers();
     if (m_State.m_CameraType != 4)
+    {
+        // The frame's canvas update (the UI module's slots, as the player loop runs them), then
+        // whoever waits for a standalone render.
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateCanvasesAlignWithCamera);
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateCanvasesWillRender);
         GlobalCallbacks::Get().beforeStandaloneCameraRender.Invoke(*this);
+    }
 
     ShaderPassContext& context = *g_SharedPassContext;
     CameraRenderOldState old;

@@ -289,6 +289,27 @@ void RenderManager::RemoveAllIntermediateRenderers()
     ForEachCamera(gRenderManager->m_Cameras, [](Camera& camera) { camera.ClearIntermediateRenderers(0); });
 }
 
+void RenderManager::AddOnRenderObjectCallback(RenderObjectScriptNode& node)
+{
+    m_OnRenderObjectCallbacks.push_front(node);
+}
+
+void RenderManager::InvokeOnRenderObjectCallbacks()
+{
+    if (m_OnRenderObjectCallbacks.empty())
+        return;
+    // The receivers wait in a list of their own and go back one by one before their call, oldest
+    // first: a receiver that leaves during the walk just unlinks from whichever list holds it.
+    RenderObjectScriptList pending;
+    pending.append(m_OnRenderObjectCallbacks);
+    while (!pending.empty())
+    {
+        RenderObjectScriptNode& node = pending.back();
+        m_OnRenderObjectCallbacks.push_front(node);
+        node->InvokeOnRenderObject();
+    }
+}
+
 void RenderManager::OnWindowSizeHasChanged()
 {
     ForEachCamera(m_Cameras, [](Camera& camera) { camera.WindowSizeHasChanged(); });

@@ -3,10 +3,12 @@
 // ascending depth, one for cameras that draw to the screen and one for cameras that draw into a
 // render texture. While a list is walked, cameras added or removed (scripts run during culling and
 // rendering) wait in pending lists and are applied after the walk. The lists hold references, not
-// pointers: a camera destroyed without leaving resolves to null and is skipped.
+// pointers: a camera destroyed without leaving resolves to null and is skipped. It also keeps the
+// script components that receive "OnRenderObject" after each camera's scene.
 #include <list>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class Camera;
@@ -18,6 +20,7 @@ public:
     typedef std::list<PPtr<Camera> > CameraList;
     // Called after each on-screen camera; may be null.
     typedef void (*AfterCameraCallback)();
+    typedef List<RenderObjectScriptNode> RenderObjectScriptList;
 
     static void InitializeClass();
     static void CleanupClass();
@@ -35,6 +38,12 @@ public:
     static void UpdateAllRenderers();
     // The scene's and every camera's one-frame renderers go.
     static void RemoveAllIntermediateRenderers();
+
+    // A script joins the "OnRenderObject" receivers (it leaves by unlinking its node).
+    void AddOnRenderObjectCallback(RenderObjectScriptNode& node);
+    // Every receiver in registration order; one may leave, or make another leave, during the walk.
+    void InvokeOnRenderObjectCallbacks();
+    const RenderObjectScriptList& GetOnRenderObjectCallbacks() const { return m_OnRenderObjectCallbacks; }
 
     void OnWindowSizeHasChanged();
     // A render texture or one of its surfaces goes: the cameras holding it let go (render textures
@@ -61,6 +70,8 @@ private:
     CameraList m_CamerasToAdd;
     CameraList m_CamerasToRemove;
     bool m_InsideRenderOrCull = false;
+    // Newest first; its destruction unlinks the nodes, so their scripts see themselves unregistered.
+    RenderObjectScriptList m_OnRenderObjectCallbacks;
 };
 
 // Null before RenderManager::InitializeClass (the graphics settings class does it) and after its

@@ -69,7 +69,7 @@ int ScriptMessageID(const char* name)
 
 DavaVurudirov::DavaVurudirov(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_ScriptCache(nullptr), m_Methods(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this),
-      m_LateUpdateNode(this), m_DidAwake(false), m_DidStart(false), m_IsDestroying(false)
+      m_LateUpdateNode(this), m_RenderObjectNode(this), m_DidAwake(false), m_DidStart(false), m_IsDestroying(false)
 {
 }
 
@@ -362,7 +362,18 @@ void DavaVurudirov::AwakeFromLoad(AwakeFromLoadMode mode)
 namespace
 {
 const ScriptImageEffectHooks* gScriptImageEffectHooks = nullptr;
+const ScriptRenderObjectHooks* gScriptRenderObjectHooks = nullptr;
 } // namespace
+
+void SetScriptRenderObjectHooks(const ScriptRenderObjectHooks* hooks)
+{
+    gScriptRenderObjectHooks = hooks;
+}
+
+const ScriptRenderObjectHooks* GetScriptRenderObjectHooks()
+{
+    return gScriptRenderObjectHooks;
+}
 
 void SetScriptImageEffectHooks(const ScriptImageEffectHooks* hooks)
 {
@@ -444,15 +455,24 @@ void DavaVurudirov::AddBehaviourCallbacksToManagers()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (!GetMethod(kLateUpdate).IsNull())
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (!GetMethod(kRenderObject).IsNull() && gScriptRenderObjectHooks != nullptr &&
+        gScriptRenderObjectHooks->addRenderObjectScript != nullptr)
+        gScriptRenderObjectHooks->addRenderObjectScript(m_RenderObjectNode);
     if (!GetMethod(kGUI).IsNull())
         printf_console("OnGUI function detected on DavaVurudirov, but not called, because IMGUI module is stripped.\n");
 }
 
-void DavaVurudirov::RemoveFromManager()
+void DavaVurudirov::UnlinkFromManagers()
 {
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
+}
+
+void DavaVurudirov::RemoveFromManager()
+{
+    UnlinkFromManagers();
     if (GetInstance() != nullptr && !GetMethod(kRenderImageFilter).IsNull() && gScriptImageEffectHooks != nullptr &&
         gScriptImageEffectHooks->removeImageFilter != nullptr)
     {
@@ -518,9 +538,7 @@ bool DavaVurudirov::WillUnloadScriptableObject()
 
 void DavaVurudirov::MainThreadCleanup()
 {
-    m_UpdateNode.RemoveFromList();
-    m_FixedUpdateNode.RemoveFromList();
-    m_LateUpdateNode.RemoveFromList();
+    UnlinkFromManagers();
     // Coroutines hold no reference to a destroyed owner: their pending calls go with the object.
     while (!m_ActiveCoroutines.empty())
         StopCoroutineRecord(&m_ActiveCoroutines.front());
@@ -587,6 +605,15 @@ void DavaVurudirov::Start()
         InvokeMethodOrCoroutineChecked(GetMethod(kCoroutineMain), nullptr);
     if (IsInstanceValid() && !GetMethod(kCoroutineStart).IsNull())
         InvokeMethodOrCoroutineChecked(GetMethod(kCoroutineStart), nullptr);
+}
+
+void DavaVurudirov::InvokeOnRenderObject()
+{
+    if (GetInstance() == nullptr)
+        return;
+    Start();
+    if (IsInstanceValid())
+        CallMethodIfAvailable(kRenderObject);
 }
 
 int DavaVurudirov::DelayedStartCall(Object* object, void*)

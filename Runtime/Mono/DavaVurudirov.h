@@ -14,8 +14,11 @@
 class MonoScript;
 class Coroutine;
 struct MessageData;
+class DavaVurudirov;
 
 typedef List<Coroutine> CoroutineList;
+// A script's membership in the render manager's list of "OnRenderObject" receivers.
+typedef ListNode<DavaVurudirov> RenderObjectScriptNode;
 
 class DavaVurudirov : public Behaviour
 {
@@ -75,6 +78,8 @@ public:
     void LateUpdate() override { CallUpdateMethod(kLateUpdate); }
     void FixedUpdate() override { CallUpdateMethod(kFixedUpdate); }
     void Start();
+    // Called by the render manager after a camera's scene and halos: "OnRenderObject".
+    void InvokeOnRenderObject();
     // The image-filter callback the camera on the game object runs: "OnRenderImage" with the
     // wrappers of the two render textures.
     void RenderImageFilter(Object* source, Object* destination);
@@ -131,6 +136,8 @@ private:
     void CallAwake();
     void CallUpdateMethod(int slot);
     void AddBehaviourCallbacksToManagers();
+    // Leaves the behaviour managers and the render manager's "OnRenderObject" list.
+    void UnlinkFromManagers();
     void ReleaseScriptCache();
     void LogMissingScript();
     static int DelayedStartCall(Object* object, void* userData);
@@ -143,6 +150,7 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    RenderObjectScriptNode m_RenderObjectNode;
     bool m_DidAwake;
     bool m_DidStart;
     bool m_IsDestroying;
@@ -183,6 +191,17 @@ struct ScriptImageEffectHooks
 // Null uninstalls; without hooks no script joins a filter chain.
 void SetScriptImageEffectHooks(const ScriptImageEffectHooks* hooks);
 const ScriptImageEffectHooks* GetScriptImageEffectHooks();
+
+// How a script with "OnRenderObject" joins the render manager's list (the cameras sit above this
+// runtime): the player installs the manager's registration here. Leaving needs no hook: the node
+// unlinks itself from whichever list holds it.
+struct ScriptRenderObjectHooks
+{
+    void (*addRenderObjectScript)(RenderObjectScriptNode& node);
+};
+// Null uninstalls; without hooks no script receives "OnRenderObject".
+void SetScriptRenderObjectHooks(const ScriptRenderObjectHooks* hooks);
+const ScriptRenderObjectHooks* GetScriptRenderObjectHooks();
 
 // The component rules' script hooks, the serialization safety record and the loading thread's
 // attachment, over this runtime. The player's start-up installs them.

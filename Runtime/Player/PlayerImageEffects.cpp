@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerImageEffects.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -34,7 +35,20 @@ void RemoveScriptImageFilter(DavaVurudirov& component)
 }
 
 const ScriptImageEffectHooks kPlayerImageEffectHooks = {&AddScriptImageFilter, &RemoveScriptImageFilter};
+
+void AddScriptRenderObject(RenderObjectScriptNode& node)
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->AddOnRenderObjectCallback(node);
+}
+
+const ScriptRenderObjectHooks kPlayerRenderObjectHooks = {&AddScriptRenderObject};
 } // namespace
+
+const ScriptRenderObjectHooks* GetPlayerRenderObjectHooks()
+{
+    return &kPlayerRenderObjectHooks;
+}
 
 const ScriptImageEffectHooks* GetPlayerImageEffectHooks()
 {
@@ -44,10 +58,13 @@ const ScriptImageEffectHooks* GetPlayerImageEffectHooks()
 void InstallPlayerImageEffectHooks()
 {
     SetScriptImageEffectHooks(&kPlayerImageEffectHooks);
+    SetScriptRenderObjectHooks(&kPlayerRenderObjectHooks);
 }
 
 void UninstallPlayerImageEffectHooks()
 {
     if (GetScriptImageEffectHooks() == &kPlayerImageEffectHooks)
         SetScriptImageEffectHooks(nullptr);
+    if (GetScriptRenderObjectHooks() == &kPlayerRenderObjectHooks)
+        SetScriptRenderObjectHooks(nullptr);
 }

@@ -439,7 +439,8 @@ void InstallPlayerServices()
     InstallPlayerManagerHooks();
     // Script components: component rules, serialization safety, the loading thread's attachment.
     InstallScriptComponentServices();
-    // Script components with "OnRenderImage" join their camera's filter chain.
+    // Script components with "OnRenderImage" join their camera's filter chain, those with
+    // "OnRenderObject" the render manager's receivers.
     InstallPlayerImageEffectHooks();
     // Cached bundle downloads give their bundle to scripts through this.
     InstallWWWCachedAssetBundleFunction();
@@ -696,6 +697,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
         {"SetScriptImageEffectHooks", "cameras' image filters",
          StateOf(GetScriptImageEffectHooks(), GetPlayerImageEffectHooks())},
+        {"SetScriptRenderObjectHooks", "render manager's OnRenderObject receivers",
+         StateOf(GetScriptRenderObjectHooks(), GetPlayerRenderObjectHooks())},
         {"SetCommandBufferRunFunctions", "command-buffer preparation and execution",
          StateOf(GetCommandBufferRunFunctions(), &GetProductionCommandBufferRunFunctions())},
         // Installed by their owners during the runtime's initialisation table or class registration.

@@ -679,6 +679,33 @@ TEST_F(CameraTest, CamerasRenderInDepthOrderWithChangesDuringTheWalkAppliedAfter
     EXPECT_FLOAT_EQ(1280.0f / 720.0f, b->GetAspect()) << "not listed";
 }
 
+// The "OnRenderObject" receivers: the newest goes first in the list (the walk runs from the back,
+// so calls follow registration), a node that unlinks itself leaves it, and the manager's end
+// unlinks the rest so their scripts see themselves unregistered.
+TEST(RenderManagerReceivers, ANewReceiverGoesFirstAndTheManagersEndUnlinksEveryOne)
+{
+    RenderObjectScriptNode first, second, third;
+    {
+        RenderManager manager;
+        manager.AddOnRenderObjectCallback(first);
+        manager.AddOnRenderObjectCallback(second);
+        manager.AddOnRenderObjectCallback(third);
+        const RenderManager::RenderObjectScriptList& list = manager.GetOnRenderObjectCallbacks();
+        EXPECT_EQ(&third, &list.front());
+        EXPECT_EQ(&second, list.front().GetNext());
+        EXPECT_EQ(&first, &list.back());
+        second.RemoveFromList();
+        EXPECT_EQ(2u, list.size_slow());
+        // Registered again, it is the newest.
+        manager.AddOnRenderObjectCallback(second);
+        EXPECT_EQ(&second, &list.front());
+        EXPECT_EQ(&first, &list.back());
+    }
+    EXPECT_FALSE(first.IsInList());
+    EXPECT_FALSE(second.IsInList());
+    EXPECT_FALSE(third.IsInList());
+}
+
 TEST_F(CameraTest, EachCameraClearsItsRectangleAsItsClearFlagsSay)
 {
     const ColorRGBAf before(1.0f, 0.0f, 1.0f, 1.0f);
@@ -1075,4 +1102,48 @@ TEST_F(CameraTest, AStandaloneRenderLeavesTheDeviceStateAsItWas)
     const std::vector<uint8_t> pixels = realdraw::ReadPixels(m_Device->GetApi(), kScreenWidth, kScreenHeight);
     EXPECT_EQ(PixelText(CameraPixel(camera->GetBackgroundColor())), PixelText(realdraw::At(pixels, kScreenWidth, 1000, 600)));
     EXPECT_EQ("0 0 255", PixelText(realdraw::At(pixels, kScreenWidth, 100, 100)));
+}
+
+namespace
+{
+std::vector<std::string>& StandaloneSteps()
+{
+    static std::vector<std::string> steps;
+    return steps;
+}
+void AlignCanvases()
+{
+    StandaloneSteps().push_back("align canvases");
+}
+void CanvasesWillRender()
+{
+    StandaloneSteps().push_back("canvases will render");
+}
+void BeforeStandalone(Camera&)
+{
+    StandaloneSteps().push_back("before standalone render");
+}
+} // namespace
+
+// A standalone render first runs the frame's canvas update (the UI slots of the player loop's
+// table), then the before-standalone-render callbacks; a camera of type 4 runs neither.
+TEST_F(CameraTest, AStandaloneRenderUpdatesTheCanvasesBeforeItsCallbacksUnlessTheCameraIsOfType4)
+{
+    Camera* camera = MakeCamera();
+    const PlayerLoopCallbacks saved = gPlayerLoopCallbacks;
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kUpdateCanvasesAlignWithCamera] = &AlignCanvases;
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kUpdateCanvasesWillRender] = &CanvasesWillRender;
+    GlobalCallbacks::Get().beforeStandaloneCameraRender.Register(&BeforeStandalone);
+    for (const int type : {1, 4})
+    {
+        StandaloneSteps().clear();
+        camera->SetCameraType(type);
+        camera->StandaloneRender(Camera::kRenderFlagBindTarget, nullptr, "");
+        const std::vector<std::string> expected =
+            type == 4 ? std::vector<std::string>{}
+                      : std::vector<std::string>{"align canvases", "canvases will render", "before standalone render"};
+        EXPECT_EQ(expected, StandaloneSteps()) << "camera type " << type;
+    }
+    GlobalCallbacks::Get().beforeStandaloneCameraRender.Unregister(&BeforeStandalone);
+    gPlayerLoopCallbacks = saved;
 }

@@ -129,3 +129,58 @@ TEST(PlayedGame, AnImageEffectScriptMakesTheInsetCamerasImage)
         for (const double y : {0.02, 0.1, 0.18})
             EXPECT_EQ(0xFFFF00u, shot.AtFraction(x, y)) << "at (" << x << ", " << y << ")";
 }
+
+// Scripts with OnRenderObject are called after each camera's scene, once per render of every
+// camera (the inset's script renders too, but not one with a replacement shader), in the order
+// they were enabled; a receiver that leaves during the walk, or makes a later one leave, is left
+// out from then on. What they draw is in the frame.
+TEST(PlayedGame, OnRenderObjectReceiversDrawIntoEveryCamerasRenderInTheirOrder)
+{
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const PlayedGame run =
+        TestSupport::PlayGame(tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/RenderObjectGame/Assembly-CSharp.dll",
+                              "--screenshot-after 6 --quit-after 7");
+    TestSupport::ScreenshotPixels shot;
+    const bool haveShot = shot.Read(run.storage + "/screenshot.png");
+    TestSupport::RemovePlayedGame(run);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    struct Line
+    {
+        const char* text;
+        size_t count;
+    };
+    const Line lines[] = {
+        {"RenderObject: receivers added\n", 1},
+        // Quitter leaves in its first call; Killer then takes out Victim, which waited in the same walk.
+        {"RenderObject: walk 1: Painter Quitter Killer Last\n", 1},
+        {"RenderObject: walk 2: Painter Killer Last\n", 1},
+        // Killer's fifth call brings Victim back during a walk: it joins the receivers already called
+        // in that walk, right after Killer, and keeps that place.
+        {"RenderObject: walk 6: Painter Killer Victim Last\n", 1},
+        {"RenderObject: Render() called the receivers 1 time(s)\n", 1},
+        {"RenderObject: called in a replacement render", 0},
+        {"RenderObject: Demo Camera once per render True\n", 1},
+        {"RenderObject: Demo Side Camera once per render True\n", 1},
+        {"RenderObject: Quitter called 1 time(s)\n", 1},
+    };
+    for (const Line& line : lines)
+        EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+    ASSERT_TRUE(haveShot) << run.output;
+    // Painter's squares: the bottom left quarter of each camera's rectangle, red in the full-screen
+    // camera, green in the inset at the top right; the rest of each is not theirs.
+    struct Sample
+    {
+        double x, y;
+        uint32_t colour;
+        bool painted;
+    };
+    const Sample samples[] = {
+        {0.05, 0.95, 0xFF0000u, true}, {0.45, 0.55, 0xFF0000u, true},  {0.55, 0.95, 0xFF0000u, false},
+        {0.05, 0.45, 0xFF0000u, false}, {0.82, 0.18, 0x00FF00u, true}, {0.88, 0.12, 0x00FF00u, true},
+        {0.95, 0.05, 0x00FF00u, false}, {0.85, 0.05, 0x00FF00u, false}, {0.95, 0.15, 0x00FF00u, false},
+    };
+    for (const Sample& s : samples)
+        EXPECT_EQ(s.painted, shot.AtFraction(s.x, s.y) == s.colour)
+            << "at (" << s.x << ", " << s.y << "): " << std::hex << shot.AtFraction(s.x, s.y);
+}

@@ -168,7 +168,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetLightQualityQueries", "SetShadowQualitySource", "SetCameraLightingServices",
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
                                                "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
-                                               "SetScriptImageEffectHooks", "SetCommandBufferRunFunctions",
+                                               "SetScriptImageEffectHooks", "SetScriptRenderObjectHooks",
+                                               "SetCommandBufferRunFunctions",
                                                "SetSkinnedMeshSettingsFunctions"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
