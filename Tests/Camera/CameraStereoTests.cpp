@@ -3,6 +3,7 @@
 // and, with no device installed, cameras that draw mono as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,7 @@ public:
     float GetStereoSeparation() const override { return separation; }
     int GetEyeTextureWidth() const override { return 32; }
     int GetEyeTextureHeight() const override { return 32; }
-    void RenderOcclusionMesh() override {}
+    void RenderOcclusionMesh() override { calls.push_back("RenderOcclusionMesh"); }
     bool GetIsParallelProjection() const override { return false; }
 };
 
@@ -287,6 +288,8 @@ TEST_F(CameraStereoTest, TargetEyesAndMirrorModeDrawTheirEyesWithTheDevicesMatri
         for (int eye : c.eyes)
         {
             expectedCalls.push_back("SetStereoRenderTarget " + std::to_string(eye) + " 0");
+            // Each eye's opaque run masks what the lenses never show.
+            expectedCalls.push_back("RenderOcclusionMesh");
             expectedCalls.push_back("EndEye " + std::to_string(eye));
         }
         expectedCalls.push_back("PostRender");
@@ -475,4 +478,21 @@ TEST_F(CameraStereoTest, AStereoGameCameraTakesTheHeadsetsFieldOfViewAspectAndEy
     EXPECT_EQ(aspect, camera.GetAspect());
     SetIVRDevice(nullptr);
     EXPECT_EQ(screenWidth, camera.GetCameraRect(true).width);
+}
+
+// The occlusion mesh goes before the opaque run of every camera while the headset is active, also
+// for a camera that is not stereo; an inactive headset draws none.
+TEST_F(CameraStereoTest, TheOcclusionMeshComesBeforeTheOpaqueRunOnlyWithAnActiveDevice)
+{
+    SetIVRDevice(&m_VR);
+    Camera& camera = MakeCamera(0);
+    ASSERT_FALSE(camera.GetStereoEnabled());
+    for (const bool active : {true, false})
+    {
+        m_VR.active = active;
+        m_VR.calls.clear();
+        camera.StandaloneRender(Camera::kRenderFlagBindTarget, nullptr, "");
+        EXPECT_EQ(active ? 1 : 0, std::count(m_VR.calls.begin(), m_VR.calls.end(), std::string("RenderOcclusionMesh")))
+            << "active " << active;
+    }
 }

@@ -18,6 +18,8 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
@@ -728,6 +730,12 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
         device.IgnoreNextUnresolveOnCurrentRenderTarget();
     if (lighting != nullptr && lighting->setupAmbient != nullptr)
         lighting->setupAmbient();
+    // A headset masks the pixels its lenses never show before the opaque objects draw, unless the
+    // render asks not to.
+    if (opaque && (renderFlag & Camera::kRenderFlagNoTargetTextureBlit) == 0)
+        if (IVRDevice* vr = GetIVRDevice())
+            if (vr->GetActive())
+                vr->RenderOcclusionMesh();
     const RenderCameraEventType before = opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha;
     ctx.camera->PrepareRenderEventCB(before, *g_SharedPassContext, *ctx.commandBufferQueue);
     ctx.camera->InvokeRenderEventCB(before, *g_SharedPassContext, *ctx.commandBufferQueue);
