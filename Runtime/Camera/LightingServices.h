@@ -32,6 +32,7 @@ struct ReflectionProbesContext;
 struct Vector3f;
 struct RenderLoopLightmaps;
 struct ColorRGBAf;
+struct SphericalHarmonicsL2;
 
 struct CameraLightingServices
 {
@@ -123,6 +124,12 @@ struct CameraLightingServices
     // no probe at all gives the context's default sample.
     void (*sampleReflectionProbes)(const ReflectionProbesContext& context, const AABB& bounds, unsigned anchorIndex,
                                    int anchorImportance, ReflectionProbeUsage usage, ReflectionSample& out);
+
+    // Per render node, its probe SH: the probes' coefficients interpolated at its coordinates, or
+    // those of the one probe it is bound to (zero without probe data).
+    void (*interpolateLightProbeCoefficients)(const LightProbeContext& context,
+                                              const LightProbeSamplingCoordinates& coordinates, SphericalHarmonicsL2& sh);
+    void (*getNonInterpolatedLightProbe)(const LightProbeContext& context, int probeIndex, SphericalHarmonicsL2& sh);
 };
 
 // The installed table, or null before start-up installs one (and after clean-up).

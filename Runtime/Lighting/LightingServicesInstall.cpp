@@ -165,6 +165,8 @@ CameraLightingServices MakeCameraLightingServices()
     services.initLightProbeContext = &LightingInitLightProbeContext;
     services.calculateLightProbeSamplingCoordinates = &LightingCalculateLightProbeSamplingCoordinates;
     services.calculateExplicitLightProbeCoordinates = &CalculateExplicitLightProbeCoordinates;
+    services.interpolateLightProbeCoefficients = &InterpolateLightProbeCoefficients;
+    services.getNonInterpolatedLightProbe = &GetNonInterpolatedLightProbe;
     services.findReflectionProbeFromAnchor = &LightingFindReflectionProbeFromAnchor;
     services.copyReflectionProbesContext = &LightingCopyReflectionProbesContext;
     services.getSkyboxMaterial = &LightingGetSkyboxMaterial;

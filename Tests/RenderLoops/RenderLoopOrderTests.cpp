@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/PerInstanceSetup.h"
@@ -324,6 +325,65 @@ TEST_F(PerInstanceCacheTest, SHVectorsFromTheCoefficients)
     ApplySHConstants(nullptr, ambient);
     ExpectVector(Vector4f(0, 0, 0, 1), Vector(kShaderVecSHAr));
     ExpectVector(Vector4f(0, 0, 0, 1), Vector(kShaderVecSHC));
+}
+
+// Stand-in probe lookups: the red constant band says which one answered (the probe's index, or ten
+// times the first weight).
+void StandInProbeIndexSH(const LightProbeContext&, int probeIndex, SphericalHarmonicsL2& sh)
+{
+    sh.SetZero();
+    sh.sh[0] = (float)probeIndex;
+}
+
+void StandInInterpolatedSH(const LightProbeContext&, const LightProbeSamplingCoordinates& coordinates,
+                           SphericalHarmonicsL2& sh)
+{
+    sh.SetZero();
+    sh.sh[0] = 10.0f * coordinates.weights.x;
+}
+
+// A node's SH: the ambient without probes, else its one probe or the interpolation at its
+// coordinates; without the lookups, zero. Each case starts from another SH, so each must write.
+TEST_F(PerInstanceCacheTest, ApplySHTakesTheAmbientTheNodesProbeOrTheInterpolation)
+{
+    CameraLightingServices services = CameraLightingServices();
+    services.getNonInterpolatedLightProbe = &StandInProbeIndexSH;
+    services.interpolateLightProbeCoefficients = &StandInInterpolatedSH;
+    const CameraLightingServices* installed = GetCameraLightingServices();
+    LightProbeContext context;
+    context.ambientProbe.SetZero();
+    context.ambientProbe.sh[0] = 0.5f;
+    const struct
+    {
+        const char* name;
+        bool useProbes;
+        bool explicitProbe;
+        bool withServices;
+        float red; // "ostra_SHAr" w: the red constant band
+    } kCases[] = {
+        {"ambient", false, true, true, 0.5f},
+        {"explicit probe 7", true, true, true, 7.0f},
+        {"interpolated", true, false, true, 2.5f},
+        {"no lookups", true, false, false, 0.0f},
+    };
+    for (const auto& c : kCases)
+    {
+        SetCameraLightingServices(c.withServices ? &services : nullptr);
+        BatchRenderer batch(m_Stats, m_Queue, false, false);
+        SHConstantCache cache(batch, m_Stats);
+        SphericalHarmonicsL2 before;
+        before.SetZero();
+        before.sh[0] = 99.0f;
+        cache.Apply(before);
+        RenderNode node = RenderNode();
+        node.rendererData.useExplicitLightProbe = c.explicitProbe;
+        node.lightProbeCoordinates.weights = Vector4f(0.25f, 0.75f, 0.0f, 0.0f);
+        node.lightProbeCoordinates.tetrahedronIndex = 7;
+        ApplySH(cache, context, node, c.useProbes);
+        EXPECT_FLOAT_EQ(c.red, Vector(kShaderVecSHAr).w) << c.name;
+        batch.GetProperties().Flush();
+    }
+    SetCameraLightingServices(installed);
 }
 
 TEST_F(PerInstanceCacheTest, LightmapKeywordsAndScaleOffset)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Base/ShaderKeywords.h"
@@ -186,6 +187,31 @@ void SHConstantCache::Apply(const SphericalHarmonicsL2& sh)
         return;
     m_Current = sh;
     SetSHConstants(m_Batch, sh);
+}
+
+void ApplySH(SHConstantCache& cache, const LightProbeContext& context, const RenderNode& node, bool useProbes)
+{
+    if (!useProbes)
+    {
+        cache.Apply(context.ambientProbe);
+        return;
+    }
+    // The probe lookups live with the lights, above this library.
+    SphericalHarmonicsL2 sh;
+    sh.SetZero();
+    const CameraLightingServices* services = GetCameraLightingServices();
+    if (services != nullptr)
+    {
+        if (node.rendererData.useExplicitLightProbe)
+        {
+            // An explicit probe's coordinates hold its index in the cell field.
+            if (services->getNonInterpolatedLightProbe != nullptr)
+                services->getNonInterpolatedLightProbe(context, node.lightProbeCoordinates.tetrahedronIndex, sh);
+        }
+        else if (services->interpolateLightProbeCoefficients != nullptr)
+            services->interpolateLightProbeCoefficients(context, node.lightProbeCoordinates, sh);
+    }
+    cache.Apply(sh);
 }
 
 // ---- LOD fade -----------------------------------------------------------------------------------

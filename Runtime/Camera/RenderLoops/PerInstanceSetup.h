@@ -101,6 +101,10 @@ private:
     RenderLoopStats& m_Stats;
 };
 
+// The node's SH: with useProbes its probe SH (of its one probe when it is bound to one, else
+// interpolated at its coordinates), without them the context's ambient SH; then the cache's Apply.
+void ApplySH(SHConstantCache& cache, const LightProbeContext& context, const RenderNode& node, bool useProbes);
+
 float SignOrZero(const float& value);
 void SetupLODFadeKeyword(ShaderPassContext& context, int mode);
 void SetupLODFade(GfxDevice& device, ShaderPassContext& context, float fade);
