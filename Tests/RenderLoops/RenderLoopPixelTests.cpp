@@ -61,6 +61,7 @@
 #include "Support/BuiltinBlitShaders.h"
 #include "Support/BuiltinCubeShaders.h"
 #include "Support/ShaderAssetWriter.h"
+#include "Shaders/BuiltinShaderTestSupport.h"
 
 namespace RenderLoopPixelTests
 {
@@ -228,6 +229,8 @@ protected:
         read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
         shader->VirtualRedirectTransfer(read);
         read.GetCachedReader().End();
+        // As the loader does: the threaded half, then the main thread's.
+        shader->AwakeFromLoadThreaded();
         shader->AwakeFromLoad(0);
         return shader;
     }
@@ -644,6 +647,44 @@ TEST_F(RenderLoopPixelTest, ASubShaderThatCannotRunHereFallsToTheNextAndAShaderW
     // form to draw with: the object is left out.
     const realdraw::Pixel left = At(pixels, kSize / 4, kSize / 2);
     EXPECT_TRUE(Is(left, 0, 0, 0)) << left.r << " " << left.g << " " << left.b;
+}
+
+// A mesh renderer whose shader's GLSL does not compile still draws: its only sub-shader cannot run,
+// so the shader takes the built-in error shader's form when it loads, and the camera's loop draws
+// that (magenta) at the renderer's pixels, beside a sound renderer's green, frame after frame.
+TEST_F(RenderLoopPixelTest, AShaderThatFailsToCompileDrawsTheErrorShaderAtItsPixels)
+{
+    builtinshadertest::BuiltinShaderEnvironment builtins;
+    builtins.StartBuiltinResources();
+    ASSERT_NE(nullptr, Shader::GetDefault());
+    // The fragment stage assigns a vec3 to gl_FragColor: the compiler refuses it.
+    const char* const broken = "#ifdef VERTEX\n"
+                               "attribute vec4 _glesVertex;\n"
+                               "uniform highp mat4 glstate_matrix_mvp;\n"
+                               "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                               "#endif\n"
+                               "#ifdef FRAGMENT\n"
+                               "void main() { gl_FragColor = vec3(0.0, 1.0, 1.0); }\n"
+                               "#endif\n";
+    Shader* sound = ColourShader(false);
+    Shader* brokenShader = MakeShader("Test/Broken", "\"Queue\" = \"Geometry\"", {{"ForwardBase", broken}});
+    EXPECT_EQ(Shader::GetDefaultZazovoDorShader(), brokenShader->GetShader());
+    Camera* camera = MakeCamera();
+    MakeQuad(MakeMaterial(sound, ColorRGBAf(0, 1, 0, 1)), 1.2f, 0, -6);
+    MakeQuad(MakeMaterial(brokenShader, ColorRGBAf(1, 1, 1, 1)), -1.2f, 0, -6);
+    // The quads' centres (side 2 at distance 4 in the camera's 60 degree view) and the gap between.
+    const int left = kSize / 4, right = kSize * 3 / 4, y = kSize / 2;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        const std::vector<uint8_t> pixels = Render(*camera, kRenderPathForward);
+        const realdraw::Pixel l = At(pixels, left, y), r = At(pixels, right, y), gap = At(pixels, kSize / 2, y);
+        EXPECT_TRUE(Is(l, 255, 0, 255)) << frame << ": " << l.r << " " << l.g << " " << l.b;
+        EXPECT_TRUE(Is(r, 0, 255, 0)) << frame << ": " << r.r << " " << r.g << " " << r.b;
+        EXPECT_TRUE(Is(gap, 0, 0, 0)) << frame << ": " << gap.r << " " << gap.g << " " << gap.b;
+        // What the camera does after its loop.
+        Shader::HandleShadersWithErrors();
+    }
+    builtins.StopBuiltinResources();
 }
 
 // A camera at the origin surrounded by six quads of six colours renders each face of a cube map
