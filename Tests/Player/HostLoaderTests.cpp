@@ -20,6 +20,7 @@
 #include <string>
 
 #include "Tests/Support/ScreenshotPixels.h"
+#include "Tools/DemoGame/DemoGameScene.h"
 
 namespace
 {
@@ -140,6 +141,32 @@ void ExpectDemoQuadsInScreenshot(const std::string& path)
     EXPECT_EQ(background, (uint32_t)(corner[0] << 16 | corner[1] << 8 | corner[2]));
 
     const double aspect = (double)shot.width / shot.height;
+    // The half-transparent veil before the cube's right part, blended by its alpha over the cube's
+    // front face and, beside the cube, over the tint quad's orange.
+    {
+        const double alpha = DemoScene::kVeilAlpha;
+        const float* eye = DemoScene::kCameraPosition;
+        const float* cube = DemoScene::kCubePosition;
+        const float* veil = DemoScene::kVeilPosition;
+        const unsigned char orange[3] = {0xFF, 0x33, 0x00};
+        const struct
+        {
+            const char* what;
+            double x, y, z;
+            const unsigned char* under;
+        } veiled[] = {
+            {"the veil over the cube", cube[0] + 0.25, cube[1], cube[2] - 0.5, DemoScene::kCubeColour},
+            {"the veil beside the cube", veil[0] + 0.4, veil[1], veil[2], orange},
+        };
+        for (const auto& v : veiled)
+        {
+            const ScreenFraction at = ProjectFromDemoCamera(v.x - eye[0], v.y - eye[1], v.z - eye[2], aspect);
+            const uint8_t* p = shot.At((int)(at.x * shot.width), (int)(at.y * shot.height));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(alpha * DemoScene::kVeilColour[c] + (1.0 - alpha) * v.under[c], p[c], 2.5)
+                    << v.what << " at (" << at.x << ", " << at.y << "), channel " << c;
+        }
+    }
     // The lit sphere: a radius-1 sphere 3 units left of the camera's axis, 6 ahead. The ray through
     // its centre meets it where the normal points back along the ray; the pixel there is the
     // albedo DemoLook sets, (1, 0.8, 0), times the flat ambient 0.2 plus the light's colour
