@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "Mono/BindingTestSupport.h"
-#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "ScriptBindings/GraphicsBindingWorld.h"
 
 namespace GraphicsBindingTestSupport
 {
+using GraphicsBindingWorld::NewTestRenderer;
+
 class GraphicsBindingTest : public testing::Test
 {
 protected:
@@ -33,28 +34,6 @@ protected:
 
     RecordingGfxDevice m_Device;
 };
-
-// An active game object with a transform at position and a test renderer of that many empty
-// material slots.
-inline BindingTestRenderer& NewTestRenderer(const char* name, const Vector3f& position, int materialSlots)
-{
-    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-    go->Reset();
-    go->SetName(name);
-    Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
-    BindingTestRenderer* renderer = static_cast<BindingTestRenderer*>(
-        Object::Produce(BindingTestRenderer::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    GameObject::AddComponentInternal(*go, *transform);
-    GameObject::AddComponentInternal(*go, *renderer);
-    transform->Reset();
-    transform->AwakeFromLoad(1);
-    transform->SetPosition(position);
-    go->Activate();
-    renderer->Reset();
-    renderer->SetMaterialCount(materialSlots);
-    renderer->AwakeFromLoad(0);
-    return *renderer;
-}
 
 // Each message logged exactly as often as given.
 inline void ExpectLogged(const BindingTest::ModeLogCapture& log, const std::vector<std::pair<const char*, size_t>>& messages)

@@ -178,12 +178,7 @@ public class DemoQuad : DavaVurudirov
             GL.Clear(true, true, new Color(0, 0, 1, 1));
             GL.PushMatrix();
             GL.LoadOrtho();
-            GL.Begin(GL.QUADS);
-            GL.Vertex3(0, 0, 0);
-            GL.Vertex3(1, 0, 0);
-            GL.Vertex3(1, 1, 0);
-            GL.Vertex3(0, 1, 0);
-            GL.End();
+            GLQuad(0, 0, 1, 1);
             string quad = CentrePixel(probe);
             RenderTexture.active = probe;
             GL.Clear(true, true, new Color(0, 0, 1, 1));
@@ -195,6 +190,17 @@ public class DemoQuad : DavaVurudirov
         }
         OstraEngine.Object.DestroyImmediate(probe);
         OstraEngine.Object.DestroyImmediate(cover);
+    }
+
+    // An immediate-mode quad (GL.Begin(7)) from (left, bottom) to (right, top) at depth 0.
+    static void GLQuad(float left, float bottom, float right, float top)
+    {
+        GL.Begin(GL.QUADS);
+        GL.Vertex3(left, bottom, 0);
+        GL.Vertex3(right, bottom, 0);
+        GL.Vertex3(right, top, 0);
+        GL.Vertex3(left, top, 0);
+        GL.End();
     }
 
     // Sets the buffer's (internal) action property unless the value is negative, then reads it back.
@@ -224,14 +230,7 @@ public class DemoQuad : DavaVurudirov
         GL.Clear(true, true, new Color(0, 0, 1, 1));
         GL.LoadOrtho();
         if (m_Tint.SetPass(0))
-        {
-            GL.Begin(GL.QUADS);
-            GL.Vertex3(0.05f, 0.3f, 0);
-            GL.Vertex3(0.45f, 0.3f, 0);
-            GL.Vertex3(0.45f, 0.7f, 0);
-            GL.Vertex3(0.05f, 0.7f, 0);
-            GL.End();
-        }
+            GLQuad(0.05f, 0.3f, 0.45f, 0.7f);
         GL.PushMatrix();
         GL.LoadPixelMatrix(0, Screen.width, Screen.height, 0);
         Graphics.DrawTexture(new Rect(Screen.width * 0.4f, Screen.height * 0.8f, Screen.width * 0.2f, Screen.height * 0.1f),
