@@ -54,19 +54,8 @@ struct BindingBenchmarkWorld
         pixels->InitTexture(256, 256, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags);
         pixels->AwakeFromLoad(4);
         texture = scripting_gchandle_new(Scripting::ScriptingWrapperFor(pixels));
-        GameObject* holder = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-        holder->Reset();
-        Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
-        BindingTestRenderer* shown = static_cast<BindingTestRenderer*>(
-            Object::Produce(BindingTestRenderer::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*holder, *transform);
-        GameObject::AddComponentInternal(*holder, *shown);
-        transform->Reset();
-        transform->AwakeFromLoad(1);
-        holder->Activate();
-        shown->Reset();
-        shown->AwakeFromLoad(0);
-        renderer = scripting_gchandle_new(Scripting::ScriptingWrapperFor(shown));
+        BindingTestRenderer& shown = GraphicsBindingWorld::NewTestRenderer("Shown", Vector3f(0, 0, 0), 0);
+        renderer = scripting_gchandle_new(Scripting::ScriptingWrapperFor(&shown));
         started = true;
     }
 };

@@ -343,6 +343,24 @@ void Graphics_CUSTOM_Internal_DrawMeshMatrix(const DrawMeshMatrixArguments* argu
                           arguments->receiveShadows, arguments->probeAnchorInstanceID, arguments->useLightProbes, properties,
                           material, mesh, camera);
 }
+// A mesh drawn now is in world space: while a camera renders it is seen through that camera's view,
+// whatever view the script left on the device, and the script's view comes back afterwards.
+class DrawNowCameraView
+{
+public:
+    DrawNowCameraView() : m_Saved(GetGfxDevice().GetViewMatrix())
+    {
+        RenderManager* manager = GetRenderManagerPtr();
+        if (const Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr)
+            GetGfxDevice().SetViewMatrix(camera->GetWorldToCameraMatrix());
+    }
+    ~DrawNowCameraView() { GetGfxDevice().SetViewMatrix(m_Saved); }
+    DrawNowCameraView(const DrawNowCameraView&) = delete;
+    DrawNowCameraView& operator=(const DrawNowCameraView&) = delete;
+
+private:
+    const Matrix4x4f m_Saved;
+};
 void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow1(MonoObject* mesh, const Vector3f* position,
                                                         const Quaternionf* rotation, int subMesh)
 {
@@ -350,6 +368,7 @@ void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow1(MonoObject* mesh, const
     if (channels == nullptr)
         return;
     Mesh& native = GraphicsMeshArg(mesh).GetReference();
+    DrawNowCameraView view;
     DrawUtil::DrawMesh(*channels, native, *position, *rotation, subMesh);
 }
 void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2(MonoObject* mesh, const Matrix4x4f* matrix, int subMesh)
@@ -358,6 +377,7 @@ void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2(MonoObject* mesh, const
     if (channels == nullptr)
         return;
     Mesh& native = GraphicsMeshArg(mesh).GetReference();
+    DrawNowCameraView view;
     DrawUtil::DrawMesh(*channels, native, *matrix, subMesh);
 }
 void Graphics_CUSTOM_DrawProcedural(int topology, int vertexCount, int instanceCount)

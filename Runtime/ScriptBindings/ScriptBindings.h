@@ -4,15 +4,13 @@
 // GraphicsBindings.cpp (property blocks, render buffers, Graphics, GL, and at their place the
 // quality-settings and screen rows the player installs), MeshBindings.cpp, TextureBindings.cpp,
 // ShaderBindings.cpp, LightBindings.cpp, CommandBufferBindings.cpp and CameraBindings.cpp.
+#include <cstdint>
+
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class ChannelAssigns;
 class ICallString;
 class Shader;
-namespace ZazovoDor
-{
-class IntShader;
-}
 
 // Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera) in their places of the core binding table; the player's
 // start-up calls it before the runtime registers internal calls.
@@ -29,11 +27,12 @@ void SetQualityAndScreenBindingTable(const char* const* names, const void* const
 
 // The pass a script set up last (Material.SetPass), read by the immediate-mode and draw-now rows.
 // The channels belong to the shader's parsed form: they are valid only while the shader exists and
-// still holds that form (`ChannelsIfValid`); a destroyed shader or a re-parse clears them.
+// still holds that form (`ChannelsIfValid`, by the form's serial); a destroyed or unloaded shader or a
+// re-parse clears them.
 struct ScriptingCurrentPass
 {
     PPtr<Shader> shader;
-    const ZazovoDor::IntShader* form = nullptr;
+    uint32_t formSerial = 0; // of the shader's parsed form at SetPass (0: none)
     const ChannelAssigns* channels = nullptr;
 
     const ChannelAssigns* ChannelsIfValid();

@@ -434,7 +434,8 @@ MonoBoolean Material_CUSTOM_SetPass(MonoObject* self, int pass)
     ScriptingCurrentPass& current = GetScriptingCurrentPass();
     Shader* shader = material.GetShader();
     current.shader = shader;
-    current.form = shader != nullptr ? shader->GetShader() : nullptr;
+    const ZazovoDor::IntShader* form = shader != nullptr ? shader->GetShader() : nullptr;
+    current.formSerial = form != nullptr ? form->GetSerial() : 0;
     current.channels = material.SetPassSlow(pass, *g_SharedPassContext, 0, true);
     return current.channels != nullptr ? 1 : 0;
 }
@@ -740,10 +741,13 @@ const void* const s_ShaderBindingFunctions[] = {
 static_assert(sizeof(s_ShaderBindingNames) == sizeof(s_ShaderBindingFunctions), "one handler per name");
 } // namespace
 
+// Compared by serial, not by address: an unloaded shader that loads again, or a new parse, can reuse
+// the old object's and form's addresses while the channels point into freed passes.
 const ChannelAssigns* ScriptingCurrentPass::ChannelsIfValid()
 {
     Shader* current = shader;
-    if (channels != nullptr && (current == nullptr || current->GetShader() != form))
+    const ZazovoDor::IntShader* form = current != nullptr ? current->GetShader() : nullptr;
+    if (channels != nullptr && (form == nullptr || form->GetSerial() != formSerial))
         channels = nullptr;
     return channels;
 }

@@ -37,7 +37,7 @@ std::string Ref(const RenderCommandTextureRef& ref)
 }
 
 // One line per recorded command, with the values the rows decide.
-std::vector<std::string> Describe(RenderingCommandBuffer& buffer, int tempName, int tintName)
+std::vector<std::string> Describe(RenderingCommandBuffer& buffer, int tempName, int tintName, int rendererID)
 {
     std::vector<std::string> lines;
     RenderCommandReader reader(buffer);
@@ -97,6 +97,13 @@ std::vector<std::string> Describe(RenderingCommandBuffer& buffer, int tempName, 
                  << c.shaderPass;
             break;
         }
+        case kRenderCommandDrawRenderer:
+        {
+            const RenderCommandDrawRenderer& c = RenderCommandReader::Payload<RenderCommandDrawRenderer>(view);
+            line << "renderer " << (c.rendererInstanceID == rendererID ? "drawn" : "other") << " material "
+                 << c.materialInstanceID << " sub-mesh " << c.subMeshIndex << " pass " << c.shaderPass;
+            break;
+        }
         case kRenderCommandReleaseTempRT:
             line << "release " << (RenderCommandReader::Payload<RenderCommandReleaseTempRT>(view).nameID == tempName ? "temp" : "other");
             break;
@@ -126,16 +133,19 @@ TEST_F(CommandBufferRowTest, TheExportRegistersItsRowsInOrderAndTheEngineAssembl
 
 TEST_F(CommandBufferRowTest, AScriptRecordsCommandsAndTheRefusedOnesLeaveNothing)
 {
+    BindingTestRenderer& renderer = NewTestRenderer("Outlined", Vector3f(0, 0, 0), 1);
+    const int rendererID = renderer.GetInstanceID();
+    void* arguments[] = {Scripting::ScriptingWrapperFor(&renderer)};
     BindingTest::ModeLogCapture log;
     EXPECT_EQ("new: 'Unnamed command buffer' 0\n"
               "name: Outline pass\n"
               "DrawMesh(null): NullReferenceException 'mesh is null'\n"
               "DrawMesh(destroyed): NullReferenceException 'mesh is null'\n"
               "DrawRenderer(null): NullReferenceException 'renderer is null'\n"
-              "DrawRenderer(a transform): NullReferenceException 'renderer is null'\n"
+              "DrawRenderer(a destroyed renderer): NullReferenceException 'renderer is null'\n"
               "DrawProceduralIndirect(null): ok\n"
               "recorded something: True",
-              Check("CommandBufferChecks", "RecordingRows"));
+              Check("CommandBufferChecks", "RecordingRows", arguments, 1));
     ExpectLogged(log, {{"Invalid color buffer count for SetRenderTarget", 3},
                        {"CommandBuffer.DrawProceduralIndirect with null buffer", 1}});
 
@@ -157,9 +167,10 @@ TEST_F(CommandBufferRowTest, AScriptRecordsCommandsAndTheRefusedOnesLeaveNothing
         "float array of 3",
         "float array of 0",
         "mesh set material 0 pass -1",
+        "renderer drawn material 0 sub-mesh 1 pass 2",
         "release temp",
     };
-    EXPECT_EQ(expected, Describe(*buffer, temp.index, tint.index));
+    EXPECT_EQ(expected, Describe(*buffer, temp.index, tint.index, rendererID));
 }
 
 TEST_F(CommandBufferRowTest, AReleasedBufferRaisesGetRefAndReleasesNothingTwice)

@@ -13,6 +13,8 @@
 
 namespace GraphicsBindingTestSupport
 {
+using GraphicsBindingWorld::NewTestRenderer;
+
 class GraphicsBindingTest : public testing::Test
 {
 protected:

@@ -23,6 +23,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
@@ -87,5 +88,27 @@ inline bool Start(RecordingGfxDevice& device)
     GameObject::InitializeMessageHandlers();
     InstallScriptingRuntimeServices();
     return true;
+}
+
+// An active game object with a transform at position and a test renderer of that many empty
+// material slots.
+inline BindingTestRenderer& NewTestRenderer(const char* name, const Vector3f& position, int materialSlots)
+{
+    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    go->Reset();
+    go->SetName(name);
+    Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+    BindingTestRenderer* renderer = static_cast<BindingTestRenderer*>(
+        Object::Produce(BindingTestRenderer::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    GameObject::AddComponentInternal(*go, *transform);
+    GameObject::AddComponentInternal(*go, *renderer);
+    transform->Reset();
+    transform->AwakeFromLoad(1);
+    transform->SetPosition(position);
+    go->Activate();
+    renderer->Reset();
+    renderer->SetMaterialCount(materialSlots);
+    renderer->AwakeFromLoad(0);
+    return *renderer;
 }
 } // namespace GraphicsBindingWorld

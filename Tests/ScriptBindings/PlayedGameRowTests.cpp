@@ -54,7 +54,8 @@ TEST(PlayedGraphicsRows, ImmediateAndDrawNowRowsDrawOnTheDeviceAndRefuseBadInput
     const TestSupport::PlayedGame run = PlayRows("DrawingGame", "--screenshot-after 5.5 --quit-after 7");
     EXPECT_EQ(0, run.exitCode) << run.output;
     const Line lines[] = {
-        {"DrawMesh requires material.SetPass before!", 1},
+        // Before any SetPass, and once after the pass's shader was unloaded.
+        {"DrawMesh requires material.SetPass before!", 2},
         {"Rows: DrawMeshNow before any SetPass: ok\n", 1},
         {"Rows: GL.Begin(2): OstraException 'Invalid mode for GL.Begin'\n", 1},
         {"Matrix stack full depth reached", 3},
@@ -80,6 +81,8 @@ TEST(PlayedGraphicsRows, ImmediateAndDrawNowRowsDrawOnTheDeviceAndRefuseBadInput
          1},
         {"Rows: active after SetRenderTarget(rt) True\n", 1},
         {"Rows: active after SetRenderTarget(null) True\n", 1},
+        {"Rows: empty buffer actions 0 0\n", 1},
+        {"Rows: colour load action 2, after SetRenderTarget 0\n", 1},
         {"Rows: random-write target 99: ok\n", 1},
         {"Rows: random-write null buffer: NullReferenceException 'GetRef'\n", 1},
         {"Graphics.DrawProceduralIndirect with null buffer", 1},
@@ -96,6 +99,9 @@ TEST(PlayedGraphicsRows, ImmediateAndDrawNowRowsDrawOnTheDeviceAndRefuseBadInput
         {"Rows: SetPass(0) True\n", 1},
         {"Rows: DrawMeshNow of null: NullReferenceException ''\n", 1},
         {"Rows: SetPass of a destroyed material: NullReferenceException ''\n", 1},
+        {"Rows: while the pass lives SetPass True, GL quad 255 51 0, mesh 255 51 0\n", 1},
+        {"Rows: after its shader was unloaded SetPass True, GL quad 0 0 255, mesh 0 0 255\n", 1},
+        {"Rows: DrawMeshNow in OnPostRender gives back the script's view True\n", 1},
         {"Rows: drawn at ", 1},
         {"host: calling Quit", 1},
     };
@@ -113,7 +119,8 @@ TEST(PlayedGraphicsRows, ImmediateAndDrawNowRowsDrawOnTheDeviceAndRefuseBadInput
         // The GL quad: the tint material's stored colour (right of the level's lit sphere, which
         // covers its middle).
         {0.42, 0.5, 0xFF3300}, {0.1, 0.35, 0xFF3300},
-        {0.75, 0.5, 0xFFCC00}, {0.9, 0.65, 0xFFCC00},  // the mesh drawn now with the yellow copy
+        // The world-space mesh drawn now with the yellow copy while the full-screen camera renders.
+        {0.75, 0.5, 0xFFCC00}, {0.9, 0.65, 0xFFCC00},
         {0.5, 0.85, 0x00FF00},                         // the script texture, near the bottom
         // Between the two quads, above the level camera's cube and quad at the centre and below the
         // root's cube (this game's DemoMover leaves it at the origin).

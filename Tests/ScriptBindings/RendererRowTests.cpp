@@ -31,26 +31,9 @@ protected:
         RegisterClass_SkinnedMeshRenderer();
         GraphicsBindingTest::SetUp();
     }
-    // An active game object with a transform at position and a test renderer of that many empty
-    // material slots.
-    BindingTestRenderer& NewRenderer(const char* name, const Vector3f& position, int materialSlots)
+    static BindingTestRenderer& NewRenderer(const char* name, const Vector3f& position, int materialSlots)
     {
-        GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-        go->Reset();
-        go->SetName(name);
-        Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
-        BindingTestRenderer* renderer = static_cast<BindingTestRenderer*>(
-            Object::Produce(BindingTestRenderer::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *transform);
-        GameObject::AddComponentInternal(*go, *renderer);
-        transform->Reset();
-        transform->AwakeFromLoad(1);
-        transform->SetPosition(position);
-        go->Activate();
-        renderer->Reset();
-        renderer->SetMaterialCount(materialSlots);
-        renderer->AwakeFromLoad(0);
-        return *renderer;
+        return NewTestRenderer(name, position, materialSlots);
     }
     static Material& NewMaterial(const char* name)
     {

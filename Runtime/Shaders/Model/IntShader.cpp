@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Model/IntShader.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Shaders/Base/LastParsedShaderName.h"
@@ -41,10 +42,16 @@ std::vector<std::string>& ShadersBeingConverted()
     return names;
 }
 
+namespace
+{
+// Loading threads parse shaders too. 0 is never handed out.
+std::atomic<uint32_t> s_NextSerial(1);
+} // namespace
+
 IntShader::IntShader()
     : m_ActiveSubShader(0), m_RenderQueue(2000), m_MaximumShaderLOD(-1), m_IgnoreProjector(false),
       m_DisableBatching(kDisableBatchingNever), m_HasLitPasses(false), m_PropsAffectingStateBlocks(kMemShader),
-      m_DefaultProperties(nullptr)
+      m_DefaultProperties(nullptr), m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed))
 {
     for (int& index : m_PathSubShaders)
         index = -1;

@@ -2,6 +2,7 @@
 // The run-time shader a Shader asset owns: its sub-shaders (and those removed as unsupported), what
 // is derived from their tags under the level-of-detail limit (active sub-shader, path sub-shaders,
 // queue, flags), its default property values, fallback and dependencies.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,10 @@ public:
 
     IntShader();
     ~IntShader();
+
+    // Unique to this parsed form for the whole run: a form made later at the same address (a shader
+    // unloaded and loaded again, or parsed anew) has another serial.
+    uint32_t GetSerial() const { return m_Serial; }
 
     // Builds the run-time shader from a parsed one; the lookup finds other shaders by name.
     static IntShader* CreateFromParsedShader(const ParserShader& parsed, std::vector<PPtr<Shader> >& dependencies,
@@ -104,6 +109,7 @@ private:
     bool m_HasLitPasses;
     dynamic_array<int> m_PropsAffectingStateBlocks;
     ShaderPropertySheet* m_DefaultProperties;
+    const uint32_t m_Serial;
     OstraStr m_FallbackName;
     OstraStr m_CustomEditorName;
     Dependencies m_Dependencies;

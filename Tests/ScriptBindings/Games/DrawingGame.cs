@@ -1,16 +1,57 @@
 using System;
 using System.Collections;
+using System.Reflection;
 using OstraEngine;
 
 // Plays in the demo's level: DemoMover takes the root's script slot and does nothing; DemoQuad takes
 // the quad's slot, runs the Graphics and GL rows once, and every frame draws with them before the
-// player renders: a blue clear, the tint material's quad on the left (GL.Begin(7) after SetPass(0)),
-// a script-built mesh with a yellow copy of it on the right (Graphics.DrawMeshNow) and a green
-// script texture near the bottom (Graphics.DrawTexture in a pixel matrix).
+// player renders: a blue clear, the tint material's quad on the left (GL.Begin(7) after SetPass(0))
+// and a green script texture near the bottom (Graphics.DrawTexture in a pixel matrix). DemoLook takes
+// the full-screen camera's slot and, after that camera renders, draws a world-space mesh with a yellow
+// copy of the tint on the right (Graphics.DrawMeshNow during the camera's render).
 public class DemoMover : DavaVurudirov {}
+
+public class DemoLook : DavaVurudirov
+{
+    Mesh m_InView;
+    bool m_Reported;
+
+    void OnPostRender()
+    {
+        Camera camera = GetComponent<Camera>();
+        if (camera == null || DemoQuad.Yellow == null || DemoQuad.Quad == null)
+            return;
+        if (m_InView == null)
+        {
+            // The quad's x and y are the viewport place it should show at: its corners go into the
+            // world two units in front of the camera.
+            Vector3[] corners = DemoQuad.Quad.vertices;
+            for (int i = 0; i < corners.Length; ++i)
+                corners[i] = camera.ViewportToWorldPoint(new Vector3(corners[i].x, corners[i].y, 2));
+            m_InView = new Mesh();
+            m_InView.vertices = corners;
+            m_InView.triangles = DemoQuad.Quad.triangles;
+        }
+        // A view far off to the side: only the camera's own view puts the mesh where the camera sees it.
+        Matrix4x4 away = Matrix4x4.identity;
+        away.m03 = 100;
+        GL.PushMatrix();
+        GL.modelview = away;
+        if (DemoQuad.Yellow.SetPass(0))
+            Graphics.DrawMeshNow(m_InView, Matrix4x4.identity);
+        if (!m_Reported)
+        {
+            m_Reported = true;
+            Debug.Log("Rows: DrawMeshNow in OnPostRender gives back the script's view " + (GL.modelview.m03 == 100));
+        }
+        GL.PopMatrix();
+    }
+}
 
 public class DemoQuad : DavaVurudirov
 {
+    public static Material Yellow;
+    public static Mesh Quad;
     Material m_Tint;
     Material m_Yellow;
     Mesh m_Quad;
@@ -44,6 +85,8 @@ public class DemoQuad : DavaVurudirov
         m_Green.SetPixels32(new Color32[] {new Color32(0, 255, 0, 255), new Color32(0, 255, 0, 255), new Color32(0, 255, 0, 255),
                                            new Color32(0, 255, 0, 255)});
         m_Green.Apply(false);
+        Yellow = m_Yellow;
+        Quad = m_Quad;
 
         Row("DrawMeshNow before any SetPass", () => Graphics.DrawMeshNow(m_Quad, Matrix4x4.identity));
         Row("GL.Begin(2)", () => GL.Begin(2));
@@ -78,6 +121,13 @@ public class DemoQuad : DavaVurudirov
         Debug.Log("Rows: active after SetRenderTarget(rt) " + (RenderTexture.active == target));
         Graphics.SetRenderTarget((RenderTexture)null);
         Debug.Log("Rows: active after SetRenderTarget(null) " + (RenderTexture.active == null));
+        // An empty buffer takes no action and reads 0; a texture's colour action holds until the next
+        // render-target change takes it.
+        Debug.Log("Rows: empty buffer actions " + BufferAction(empty, "loadAction", 2) + " " + BufferAction(empty, "storeAction", 1));
+        string held = BufferAction(target.colorBuffer, "loadAction", 2);
+        Graphics.SetRenderTarget(target.colorBuffer, target.depthBuffer);
+        Debug.Log("Rows: colour load action " + held + ", after SetRenderTarget " + BufferAction(target.colorBuffer, "loadAction", -1));
+        Graphics.SetRenderTarget((RenderTexture)null);
         Row("random-write target 99", () => Graphics.SetRandomWriteTarget(99, target));
         Row("random-write null buffer", () => Graphics.SetRandomWriteTarget(0, (ComputeBuffer)null, false));
         Graphics.ClearRandomWriteTargets();
@@ -108,6 +158,59 @@ public class DemoQuad : DavaVurudirov
         Material doomed = new Material(m_Tint);
         OstraEngine.Object.DestroyImmediate(doomed);
         Row("SetPass of a destroyed material", () => doomed.SetPass(0));
+        PassOfAnUnloadedShader();
+    }
+
+    // A pass counts only while its shader lives: once the tint shader is unloaded (it loads again when
+    // next used, a new parse) GL.Begin and DrawMeshNow draw nothing until the next SetPass.
+    void PassOfAnUnloadedShader()
+    {
+        Mesh cover = new Mesh();
+        cover.vertices = new Vector3[] {new Vector3(0, 0, 0), new Vector3(1, 0, 0), new Vector3(1, 1, 0), new Vector3(0, 1, 0)};
+        cover.triangles = new int[] {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+        RenderTexture probe = new RenderTexture(4, 4, 0);
+        for (int round = 0; round < 2; ++round)
+        {
+            bool set = m_Tint.SetPass(0);
+            if (round == 1)
+                Resources.UnloadAsset(Shader.Find("Demo/Tint"));
+            RenderTexture.active = probe;
+            GL.Clear(true, true, new Color(0, 0, 1, 1));
+            GL.PushMatrix();
+            GL.LoadOrtho();
+            GLQuad(0, 0, 1, 1);
+            string quad = CentrePixel(probe);
+            RenderTexture.active = probe;
+            GL.Clear(true, true, new Color(0, 0, 1, 1));
+            Graphics.DrawMeshNow(cover, Matrix4x4.identity);
+            string mesh = CentrePixel(probe);
+            GL.PopMatrix();
+            Debug.Log("Rows: " + (round == 0 ? "while the pass lives" : "after its shader was unloaded") + " SetPass " + set +
+                      ", GL quad " + quad + ", mesh " + mesh);
+        }
+        OstraEngine.Object.DestroyImmediate(probe);
+        OstraEngine.Object.DestroyImmediate(cover);
+    }
+
+    // An immediate-mode quad (GL.Begin(7)) from (left, bottom) to (right, top) at depth 0.
+    static void GLQuad(float left, float bottom, float right, float top)
+    {
+        GL.Begin(GL.QUADS);
+        GL.Vertex3(left, bottom, 0);
+        GL.Vertex3(right, bottom, 0);
+        GL.Vertex3(right, top, 0);
+        GL.Vertex3(left, top, 0);
+        GL.End();
+    }
+
+    // Sets the buffer's (internal) action property unless the value is negative, then reads it back.
+    static string BufferAction(RenderBuffer buffer, string name, int value)
+    {
+        PropertyInfo property = typeof(RenderBuffer).GetProperty(name, BindingFlags.Instance | BindingFlags.NonPublic);
+        object boxed = buffer;
+        if (value >= 0)
+            property.SetValue(boxed, Enum.ToObject(property.PropertyType, value), null);
+        return Convert.ToInt32(property.GetValue(boxed, null)).ToString();
     }
 
     // The read-back colour in the middle of a render texture, as 0-255 components.
@@ -127,16 +230,7 @@ public class DemoQuad : DavaVurudirov
         GL.Clear(true, true, new Color(0, 0, 1, 1));
         GL.LoadOrtho();
         if (m_Tint.SetPass(0))
-        {
-            GL.Begin(GL.QUADS);
-            GL.Vertex3(0.05f, 0.3f, 0);
-            GL.Vertex3(0.45f, 0.3f, 0);
-            GL.Vertex3(0.45f, 0.7f, 0);
-            GL.Vertex3(0.05f, 0.7f, 0);
-            GL.End();
-        }
-        if (m_Yellow.SetPass(0))
-            Graphics.DrawMeshNow(m_Quad, Matrix4x4.identity);
+            GLQuad(0.05f, 0.3f, 0.45f, 0.7f);
         GL.PushMatrix();
         GL.LoadPixelMatrix(0, Screen.width, Screen.height, 0);
         Graphics.DrawTexture(new Rect(Screen.width * 0.4f, Screen.height * 0.8f, Screen.width * 0.2f, Screen.height * 0.1f),

@@ -12,7 +12,8 @@ namespace GraphicsChecks
         static Mesh s_Mesh;
         public static Mesh LastMesh() { return s_Mesh; }
 
-        public static string RecordingRows()
+        // The renderer is drawn once and then destroyed.
+        public static string RecordingRows(Renderer renderer)
         {
             Report report = new Report();
             CommandBuffer buffer = new CommandBuffer();
@@ -42,9 +43,10 @@ namespace GraphicsChecks
             Mesh gone = new Mesh();
             OstraEngine.Object.DestroyImmediate(gone);
             report.Try("DrawMesh(destroyed)", () => buffer.DrawMesh(gone, Matrix4x4.identity, null));
+            buffer.DrawRenderer(renderer, null, 1, 2);
             report.Try("DrawRenderer(null)", () => buffer.DrawRenderer(null, null));
-            GameObject holder = new GameObject("Holder");
-            report.Try("DrawRenderer(a transform)", () => buffer.DrawRenderer(holder.transform, null));
+            OstraEngine.Object.DestroyImmediate(renderer);
+            report.Try("DrawRenderer(a destroyed renderer)", () => buffer.DrawRenderer(renderer, null));
             report.Try("DrawProceduralIndirect(null)", () => buffer.DrawProceduralIndirect(Matrix4x4.identity, null, 0, MeshTopology.Triangles, null, 0, null));
             buffer.ReleaseTemporaryRT(temp);
             report.Add("recorded something", buffer.sizeInBytes > 0);

@@ -74,10 +74,9 @@ namespace OstraEngine.Rendering
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_DrawMesh(CommandBuffer self, Mesh mesh, ref Matrix4x4 matrix, Material material, int submeshIndex, int shaderPass, MaterialPropertyBlock properties);
 
-        // Draws a renderer component; any other component is refused as no renderer.
-        public void DrawRenderer(Component renderer, Material material) { DrawRenderer(renderer, material, 0, -1); }
+        public void DrawRenderer(Renderer renderer, Material material) { DrawRenderer(renderer, material, 0, -1); }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void DrawRenderer(Component renderer, Material material, int submeshIndex, int shaderPass);
+        public extern void DrawRenderer(Renderer renderer, Material material, int submeshIndex, int shaderPass);
 
         public void DrawProcedural(Matrix4x4 matrix, Material material, int shaderPass, MeshTopology topology, int vertexCount, int instanceCount, MaterialPropertyBlock properties)
         {
