@@ -773,4 +773,5 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportLight, &RegisterLightInternalCalls);
     InstallBindingExport(kInstalledExportCommandBuffer, &RegisterCommandBufferInternalCalls);
     InstallBindingExport(kInstalledExportCamera, &RegisterCameraInternalCalls);
+    InstallBindingExport(kInstalledExportCullingGroup, &RegisterCullingGroupInternalCalls);
 }
