@@ -16,6 +16,7 @@
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 
 using namespace RendererTestSupport;
@@ -386,4 +387,33 @@ TEST_F(SceneCullingTest, TypeListenersHearTheCameraAndItsWorldToCameraMatrix)
     EXPECT_FALSE(heard.innerValid);
     EXPECT_EQ(1u, log.Count("Recursive culling with the same camera is not possible."));
     EXPECT_EQ(1, heard.calls);
+}
+
+// The render loops and the command buffers share one extraction of a camera's results: asking
+// twice gives the same scene with the same nodes; after it is destroyed the next ask makes it anew.
+TEST_F(SceneCullingTest, TheSharedRendererSceneIsMadeOncePerCullResults)
+{
+    Material& material = NewMaterial("shared");
+    for (float z : {10.0f, 20.0f, -20.0f})
+    {
+        TestRenderer& r = SceneRenderer("shared", Vector3f(0, 0, z));
+        r.SetMaterialCount(1);
+        r.SetMaterial(PPtr<Material>(&material), 0);
+    }
+    Camera& camera = NewCamera(Vector3f(0, 0, 0));
+    CullResults results;
+    camera.Cull(results, false);
+    ASSERT_TRUE(results.isValid);
+    SharedRendererScene* first = results.GetOrCreateSharedRendererScene();
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(2u, first->queue.GetNodeCount()) << "the two renderers ahead of the camera";
+    const RenderNodeQueue::Node* nodes = &first->queue.GetNode(0);
+    EXPECT_EQ(first, results.GetOrCreateSharedRendererScene());
+    EXPECT_EQ(2u, first->queue.GetNodeCount()) << "nothing extracted a second time";
+    EXPECT_EQ(nodes, &first->queue.GetNode(0));
+    results.DestroySharedRendererScene();
+    EXPECT_EQ(nullptr, results.sharedRendererScene);
+    SharedRendererScene* again = results.GetOrCreateSharedRendererScene();
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(2u, again->queue.GetNodeCount());
 }
