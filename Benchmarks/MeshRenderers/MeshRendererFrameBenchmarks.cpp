@@ -343,8 +343,8 @@ void BM_ExtractRenderNodeQueue10k(benchmark::State& state)
 }
 BENCHMARK(BM_ExtractRenderNodeQueue10k)->Unit(benchmark::kMicrosecond);
 
-// What extraction must do at least: each visible renderer's shared data copied and its one material
-// looked up (a reference taken).
+// What extraction must do at least: each visible renderer's shared data copied and one reference
+// taken on its material's shared data (and given back, as clearing the queue does).
 void BM_PlainCopyOfSharedRendererData10k(benchmark::State& state)
 {
     CullResults* results = GetCulledFrameScene();
@@ -354,7 +354,7 @@ void BM_PlainCopyOfSharedRendererData10k(benchmark::State& state)
         return;
     }
     std::vector<SharedRendererData> copies((size_t)CountVisible(*results));
-    std::vector<Material*> materials(copies.size());
+    std::vector<SharedMaterialData*> materials(copies.size());
     for (auto _ : state)
     {
         size_t out = 0;
@@ -366,12 +366,16 @@ void BM_PlainCopyOfSharedRendererData10k(benchmark::State& state)
             {
                 const BaseRenderer* renderer = nodes[visible.indices[i]].renderer;
                 copies[out] = renderer->GetRendererData();
-                materials[out] = renderer->GetMaterial(0);
+                Material* material = renderer->GetMaterial(0);
+                materials[out] = material != nullptr ? material->AcquireSharedMaterialData() : nullptr;
                 ++out;
             }
         }
         benchmark::DoNotOptimize(copies.data());
         benchmark::DoNotOptimize(materials.data());
+        for (SharedMaterialData* data : materials)
+            if (data != nullptr)
+                data->Release(kMemMaterial);
     }
     state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)copies.size());
 }

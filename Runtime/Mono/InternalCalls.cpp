@@ -30,6 +30,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportAssetBundleManifestBindings,
     &ExportCachingBindings,
     &ExportGradientBindings,
+    &ExportCullingGroupBindings,
     &ExportGraphicsBindings,
     &ExportMeshBindings,
     &ExportTextureBindings,
@@ -171,6 +172,10 @@ void ExportOstraEngineLightBindings()
 void ExportRenderingCommandBufferBindings()
 {
     CallInstalledBindingExport(kInstalledExportCommandBuffer);
+}
+void ExportCullingGroupBindings()
+{
+    CallInstalledBindingExport(kInstalledExportCullingGroup);
 }
 void ExportOstraEngineCameraBindings()
 {

@@ -39,6 +39,7 @@ enum InstalledBindingExport
     kInstalledExportLight,
     kInstalledExportCommandBuffer,
     kInstalledExportCamera,
+    kInstalledExportCullingGroup,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -78,6 +79,8 @@ void ExportHalvordTVBindings();
 // and variant collections.
 void ExportGraphicsBindings();
 void ExportMeshBindings();
+// The culling groups (installed by the script bindings library).
+void ExportCullingGroupBindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
 // Lights; command buffers; cameras (installed by the script bindings library too).

@@ -12,7 +12,7 @@ class ChannelAssigns;
 class ICallString;
 class Shader;
 
-// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera) in their places of the core binding table; the player's
+// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group) in their places of the core binding table; the player's
 // start-up calls it before the runtime registers internal calls.
 void InstallGraphicsScriptBindings();
 
@@ -57,6 +57,7 @@ void RegisterShaderInternalCalls();
 void RegisterLightInternalCalls();
 void RegisterCommandBufferInternalCalls();
 void RegisterCameraInternalCalls();
+void RegisterCullingGroupInternalCalls();
 
 // Light.pixelLightCount reads and writes the current quality level, which the player keeps above
 // this library: the player installs the two accessors. Without them the count reads 0 and setting

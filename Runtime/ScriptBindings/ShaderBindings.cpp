@@ -777,4 +777,5 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportLight, &RegisterLightInternalCalls);
     InstallBindingExport(kInstalledExportCommandBuffer, &RegisterCommandBufferInternalCalls);
     InstallBindingExport(kInstalledExportCamera, &RegisterCameraInternalCalls);
+    InstallBindingExport(kInstalledExportCullingGroup, &RegisterCullingGroupInternalCalls);
 }

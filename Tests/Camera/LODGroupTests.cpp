@@ -11,6 +11,7 @@
 
 #include "RendererTestSupport.h"
 #include "Runtime/Camera/Culling/CullingParameters.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Meshes/MeshTypes.h" // the stored form of Vector3f
@@ -220,6 +221,17 @@ TEST_F(LODGroupTest, AFadeWidthOfHalfCrossFadesTheLastPartOfTheLevelsBand)
     EXPECT_NEAR(cases[2].fade, LODGroupManager::CalculateLODFade(&result, node), 1e-4f);
     const SceneNode& coarseNode = GetRendererScene().GetRendererNode(coarse.GetSceneHandle());
     EXPECT_NEAR(1.0f - cases[2].fade, LODGroupManager::CalculateLODFade(&result, coarseNode), 1e-4f);
+
+    // Added straight to a queue (no culling pass, so no LOD data), the fading renderer draws unfaded.
+    ASSERT_GT(cases[2].fade, 0.1f);
+    Material& material = NewMaterial("fading");
+    fine.SetMaterialCount(1);
+    fine.SetMaterial(PPtr<Material>(&material), 0);
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    BaseRenderer* direct[] = {&fine};
+    AddRenderersToRenderNodeQueue(direct, 1, queue);
+    ASSERT_EQ(1u, queue.GetNodeCount());
+    EXPECT_EQ(LODGroupManager::kLODFadeDisabled, queue.GetNode(0).lodFade);
 }
 
 TEST_F(LODGroupTest, AnAnimatedFadeLastsThirtyFramesAtSixtyFramesASecond)

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "Platform/Umbra/UmbraKit.h"
 #include "RendererTestSupport.h"
 #include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Culling/CullingJobs.h"
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
 #include "Runtime/Camera/Occlusion/IUmbra.h"
@@ -70,36 +72,6 @@ TestTome ThreeRooms(int firstGateUserID)
     return tome;
 }
 
-// A camera at `position` looking along +z (or -z), 60 degrees, near 0.3, far 100.
-struct TestCamera
-{
-    Matrix4x4f worldToClip;
-    Plane planes[6];
-
-    TestCamera(const Vector3f& position, bool lookBack = false)
-    {
-        Matrix4x4f projection;
-        projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
-        // World to camera: move the camera to the origin, then face -z (the camera's forward).
-        Matrix4x4f view;
-        view.SetIdentity();
-        view.Get(0, 0) = lookBack ? -1.0f : 1.0f;
-        view.Get(2, 2) = lookBack ? 1.0f : -1.0f;
-        view.Get(0, 3) = -position.x * view.Get(0, 0);
-        view.Get(1, 3) = -position.y;
-        view.Get(2, 3) = -position.z * view.Get(2, 2);
-        MultiplyMatrices4x4(projection, view, worldToClip);
-        ExtractProjectionPlanes(worldToClip, planes);
-    }
-
-    void Fill(SceneCullingParameters& params, const Vector3f& position) const
-    {
-        params.worldToClipMatrix = worldToClip;
-        params.position = position;
-        SetCullingPlanes(params, planes, 6);
-    }
-};
-
 // What the portal query must report, worked out from the tome's records and the engine's own frustum
 // planes: the rooms reached from the camera's room through open doorways the frustum sees, then
 // the objects of those rooms (and those in no room) inside the frustum.
@@ -155,6 +127,7 @@ protected:
 
     void TearDown() override
     {
+        SetCullingJobCountOverride(0);
         RendererTest::TearDown();
         SetManagerPtrInContext(ManagerContext::kSceneSettings, nullptr);
         CleanupUmbraModule();
@@ -196,7 +169,7 @@ protected:
     // The static occlusion query of one camera, as camera culling runs it: list 0 is the
     // visibility's object storage.
     std::set<int> QueryStatic(const Umbra::Tome* tome, void* gateState, const TestCamera& camera, const Vector3f& position,
-                              bool* occlusionStayedOn = nullptr)
+                              bool* occlusionStayedOn = nullptr, std::vector<int>* inOrder = nullptr)
     {
         SceneCullingParameters params;
         camera.Fill(params, position);
@@ -215,6 +188,9 @@ protected:
         EXPECT_EQ((size_t)output.visible[kStaticRenderers].size, visible.size()) << "an object reported twice";
         if (occlusionStayedOn != nullptr)
             *occlusionStayedOn = output.useUmbraOcclusion;
+        if (inOrder != nullptr)
+            inOrder->assign(output.visible[kStaticRenderers].indices,
+                            output.visible[kStaticRenderers].indices + output.visible[kStaticRenderers].size);
         Module().FreeVisibility(output.umbraVisibility, false, kMemTempJobAlloc);
         DestroyIndexList(output.visible[kStaticRenderers]);
         return visible;
@@ -375,6 +351,58 @@ TEST_F(OcclusionTest, PortalQueryReportsTheFrustumsObjectsInTheRoomsItReaches)
     for (int o : shut)
         EXPECT_TRUE(o < 10 || o == 30) << o;
 
+    Module().CleanupUmbraTomeData(tome);
+}
+
+TEST_F(OcclusionTest, ASplitQueryMergesToTheOneJobListInItsOrder)
+{
+    const TestTome rooms = ThreeRooms(100);
+    const std::vector<uint8_t> bytes = rooms.Write();
+    const Umbra::Tome* tome = Module().LoadUmbraTome(bytes.data(), (uint32_t)bytes.size());
+    ASSERT_NE(nullptr, tome);
+    std::vector<uint8_t> gateState(tome->getGateStateSize(), 0);
+    struct View
+    {
+        const char* name;
+        Vector3f position;
+        bool lookBack;
+        int closedGate;
+    };
+    const View views[] = {
+        {"room 0 ahead", Vector3f(0, 0, -4), false, -1},
+        {"room 0 ahead, far door shut", Vector3f(0, 0, -4), false, 1},
+        {"room 2 back", Vector3f(0, 0, 24), true, -1},
+        {"outside every room", Vector3f(0, 50, -4), false, -1},
+    };
+    for (const View& view : views)
+    {
+        Umbra::GateStateVector states(gateState.data(), gateState.size(), true);
+        if (view.closedGate >= 0)
+            states.setState(view.closedGate, false);
+        const TestCamera camera(view.position, view.lookBack);
+        SetCullingJobCountOverride(1);
+        std::vector<int> single;
+        bool singleOn = false;
+        QueryStatic(tome, gateState.data(), camera, view.position, &singleOn, &single);
+        if (view.position.y < 10)
+        {
+            ASSERT_FALSE(single.empty()) << view.name;
+        }
+        // 16 asks for more jobs than the query splits into; it runs the largest split.
+        for (unsigned jobs : {2u, 3u, 5u, 6u, 16u})
+        {
+            SetCullingJobCountOverride(jobs);
+            std::vector<int> split;
+            bool splitOn = !singleOn;
+            QueryStatic(tome, gateState.data(), camera, view.position, &splitOn, &split);
+            EXPECT_EQ(singleOn, splitOn) << view.name << ", " << jobs << " jobs";
+            if (singleOn)
+            {
+                EXPECT_EQ(single, split) << view.name << ", " << jobs << " jobs";
+            }
+        }
+    }
+    SetCullingJobCountOverride(0);
     Module().CleanupUmbraTomeData(tome);
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/Camera/LOD/LODGroupManager.h"
 #include "Runtime/Camera/Occlusion/OcclusionArea.h"
@@ -14,6 +16,9 @@
 #include "Runtime/Camera/Occlusion/SceneSettings.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Plane.h"
+#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -104,10 +109,10 @@ inline void (*NotificationRecorder::s_OnMessage)(NotificationRecorder&, const st
 // Classes and message tables once per process.
 inline void InitializeRendererTestEnvironment()
 {
-    static bool done = false;
-    if (done)
+    // Suites that tear the class tables down (the GLES fixtures) may run in between: set up again
+    // whenever the test renderer's class is gone.
+    if (Object::ClassIDToRTTI(24) != nullptr)
         return;
-    done = true;
     Object::StaticInitialize();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();
@@ -116,6 +121,8 @@ inline void InitializeRendererTestEnvironment()
     RegisterClass_Component();
     RegisterClass_Transform();
     RegisterClass_Renderer();
+    RegisterClass_Behaviour();
+    RegisterClass_Camera();
     RegisterClass_LODGroup();
     RegisterClass_GameManager();
     RegisterClass_LevelGameManager();
@@ -177,6 +184,36 @@ struct StoredBytes
     }
     bool swap;
     std::vector<uint8_t> bytes;
+};
+
+// A camera at `position` looking along +z (or -z), 60 degrees, near 0.3, far 100.
+struct TestCamera
+{
+    Matrix4x4f worldToClip;
+    Plane planes[6];
+
+    TestCamera(const Vector3f& position, bool lookBack = false)
+    {
+        Matrix4x4f projection;
+        projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
+        // World to camera: move the camera to the origin, then face -z (the camera's forward).
+        Matrix4x4f view;
+        view.SetIdentity();
+        view.Get(0, 0) = lookBack ? -1.0f : 1.0f;
+        view.Get(2, 2) = lookBack ? 1.0f : -1.0f;
+        view.Get(0, 3) = -position.x * view.Get(0, 0);
+        view.Get(1, 3) = -position.y;
+        view.Get(2, 3) = -position.z * view.Get(2, 2);
+        MultiplyMatrices4x4(projection, view, worldToClip);
+        ExtractProjectionPlanes(worldToClip, planes);
+    }
+
+    void Fill(SceneCullingParameters& params, const Vector3f& position) const
+    {
+        params.worldToClipMatrix = worldToClip;
+        params.position = position;
+        SetCullingPlanes(params, planes, 6);
+    }
 };
 
 class RendererTest : public ::testing::Test

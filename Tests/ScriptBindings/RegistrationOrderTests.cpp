@@ -142,6 +142,13 @@ const std::vector<ClassRows> kShaderRows = {
       "Clear", "get_isWarmedUp", "WarmUp"}},
 };
 
+const std::vector<ClassRows> kCullingGroupRows = {
+    {"OstraEngine.CullingGroup",
+     {"Dispose", "get_enabled", "set_enabled", "get_targetCamera", "set_targetCamera", "SetBoundingSpheres",
+      "SetBoundingSphereCount", "EraseSwapBack", "QueryIndices", "IsVisible", "GetDistance", "SetBoundingDistances",
+      "INTERNAL_CALL_SetDistanceReferencePoint", "SetDistanceReferencePoint", "Init", "FinalizerFailure"}},
+};
+
 class GraphicsRegistrationTest : public GraphicsBindingTest
 {
 };
@@ -162,6 +169,7 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"mesh", &ExportMeshBindings, &kMeshRows},
         {"texture", &ExportTextureBindings, &kTextureRows},
         {"shader", &ExportShaderBindings, &kShaderRows},
+        {"culling group", &ExportCullingGroupBindings, &kCullingGroupRows},
     };
     for (const Case& c : cases)
     {
@@ -176,7 +184,7 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
 // game calls stays unresolved.
 TEST_F(GraphicsRegistrationTest, RowsLeftForLaterAreNeitherRegisteredNorDeclared)
 {
-    for (const std::vector<ClassRows>* table : {&kGraphicsRows, &kMeshRows, &kTextureRows, &kShaderRows})
+    for (const std::vector<ClassRows>* table : {&kGraphicsRows, &kMeshRows, &kTextureRows, &kShaderRows, &kCullingGroupRows})
         for (const ClassRows& rows : *table)
             for (const char* member : rows.members)
                 if (member[0] == '-')

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/CullingJobs.h"
 #include "Runtime/Camera/Culling/LightCulling.h"
@@ -304,6 +305,10 @@ void CullStaticSceneWithUmbra(JobFence& done, const SceneCullingParameters& para
     data->params = &params;
     data->output = &output;
     data->jobCount = GetJobQueueThreadCount() <= 2 || params.umbraDebugRenderer != nullptr ? 1 : kMaxUmbraQueryJobs;
+    // Tests force the split query (and its merge) on a machine that would run one job.
+    const unsigned forced = GetCullingJobCountOverride();
+    if (forced != 0 && params.umbraDebugRenderer == nullptr)
+        data->jobCount = forced < (unsigned)kMaxUmbraQueryJobs ? forced : (unsigned)kMaxUmbraQueryJobs;
     data->visibilities[0] = output.umbraVisibility;
     for (unsigned j = 0; j < data->jobCount; ++j)
     {
@@ -416,7 +421,10 @@ void CullScene(SceneCullingParameters& params, const Camera* camera, CullResults
     InvokeOnWillRenderObject(results.willRenderRenderers);
 
     Matrix4x4f worldToCamera;
-    worldToCamera.SetIdentity();
+    if (camera != nullptr)
+        worldToCamera = camera->GetWorldToCameraMatrix();
+    else
+        worldToCamera.SetIdentity();
     for (int type = 0; type < kRendererTypeCount; ++type)
     {
         const dynamic_array<BaseRenderer*>& list = results.typeVisibleRenderers[type];

@@ -1,6 +1,8 @@
 #include "Runtime/Camera/Renderers/BaseRenderer.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
@@ -109,9 +111,14 @@ int BaseRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSource
 
 void BaseRenderer::RendererCullingCallback()
 {
-    Camera* camera = nullptr;
+    // Listeners see the camera being rendered, as they do when a whole culling pass reports its renderers.
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
     Matrix4x4f worldToCamera;
-    worldToCamera.SetIdentity();
+    if (camera != nullptr)
+        worldToCamera = camera->GetWorldToCameraMatrix();
+    else
+        worldToCamera.SetIdentity();
     BaseRenderer* self = this;
     GlobalCallbacks::Get().rendererCullingOutput[GetRendererType()].Invoke(&self, 1, camera, worldToCamera);
 }

@@ -5,7 +5,9 @@
 #include "Runtime/Foundation/Memory/MemoryPool.h"
 #include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/Material.h"
 
@@ -162,6 +164,15 @@ void MeshIntermediateRenderer::Initialize(const Matrix4x4f& matrix, Mesh* mesh, 
     }
     m_SubMeshIndex = subMeshIndex;
     IntermediateRenderer::Initialize(matrix, localBounds, material, layer, castShadows, receiveShadows);
+}
+
+void MeshIntermediateRenderer::RenderSubMesh(int subMesh, const ChannelAssigns& channels)
+{
+    if (m_Mesh == nullptr)
+        return;
+    if (m_RendererData.customProperties != nullptr)
+        GetGfxDevice().SetShaderPropertiesCopied(*m_RendererData.customProperties);
+    DrawUtil::DrawMeshRaw(channels, *m_Mesh, subMesh, 0, nullptr);
 }
 
 int MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source)

@@ -11,6 +11,7 @@
 #include "Runtime/Meshes/IntermediateUsers.h"
 
 class Camera;
+class ChannelAssigns;
 class Mesh;
 class ShaderPropertySheet;
 
@@ -65,6 +66,9 @@ public:
     Mesh* GetMesh() const override { return m_Mesh; }
     void OnAssetDeleted() override { m_Mesh = nullptr; }
     int GetSubMeshIndex() const { return m_SubMeshIndex; }
+    // Draws one sub-mesh with the renderer's own properties on the current device (the caller has
+    // set the pass); nothing once the mesh is gone.
+    void RenderSubMesh(int subMesh, const ChannelAssigns& channels);
 
     // Objects come from a pool of their own ("new" answers null when it is exhausted).
     static void* operator new(size_t size) noexcept;

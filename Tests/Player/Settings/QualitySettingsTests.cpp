@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Player/Settings/SettingsTestSupport.h"
+#include "Runtime/Camera/LOD/LODGroupManager.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 
@@ -167,6 +168,29 @@ TEST_F(QualitySettingsTest, TheLevelInEffectComesFromThePreferencesAndIsPersiste
     EXPECT_EQ(2, PlayerPrefs::GetInt("OstraGraphicsQuality", -1));
     EXPECT_EQ(1, defaults->GetAppliedAnisotropicTextures());
     EXPECT_EQ(0.7f, defaults->GetAppliedLODBias());
+}
+
+// The level in effect and every change to its LOD settings reach the global LOD group manager
+// that culling reads.
+TEST_F(QualitySettingsTest, TheLevelsLODBiasAndMaximumLevelReachTheLODGroupManager)
+{
+    const bool ownManager = GetLODGroupManagerPtr() == nullptr;
+    if (ownManager)
+        InitializeLODGroupManager();
+    LODGroupManager& lodGroups = *GetLODGroupManagerPtr();
+    QualitySettings* settings = Create<QualitySettings>();
+    settings->SetCurrentIndex(2, false);
+    EXPECT_EQ(0.7f, lodGroups.GetLODBias());
+    EXPECT_EQ(0, lodGroups.GetMaximumLODLevel());
+    settings->SetLODBias(1.5f);
+    settings->SetMaximumLODLevel(2);
+    EXPECT_EQ(1.5f, lodGroups.GetLODBias());
+    EXPECT_EQ(2, lodGroups.GetMaximumLODLevel());
+    settings->SetCurrentIndex(5, false);
+    EXPECT_EQ(settings->GetLevels()[5].lodBias, lodGroups.GetLODBias());
+    EXPECT_EQ(settings->GetLevels()[5].maximumLODLevel, lodGroups.GetMaximumLODLevel());
+    if (ownManager)
+        CleanupLODGroupManager();
 }
 
 TEST_F(QualitySettingsTest, OnlyChangesOfAntiAliasingOrVerticalSyncReapplyTheScreen)

@@ -52,12 +52,6 @@ namespace OstraEngine
         }
     }
 
-    public sealed class CullingGroup
-    {
-        internal IntPtr m_Ptr;
-        static void SendEvents(CullingGroup group, IntPtr events, int count) {}
-    }
-
     public class Display
     {
         public static Display[] displays = new Display[] { new Display() };
