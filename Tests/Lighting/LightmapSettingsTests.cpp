@@ -471,7 +471,7 @@ protected:
         size_t position = 0; // where the reader stood when the object was done
         bool guardSeen = false; // the object took in bytes from beyond the data
     };
-    static const uint8_t kGuard = 0x5A;
+    static constexpr uint8_t kGuard = 0x5A;
     // The first `size` bytes of `source` in an array whose memory goes on with guard bytes: a read
     // past the data would take them in.
     static dynamic_array<uint8_t> Guarded(const dynamic_array<uint8_t>& source, size_t size)
