@@ -3,7 +3,9 @@
 // and the cameras' light step reaching all of it through the lighting services table.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "LightingTestSupport.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Camera/Culling/CullingJobs.h"
 #include "Runtime/Camera/Culling/LightCulling.h"
 #include "Runtime/Camera/Culling/ShadowCullData.h"
+#include "Runtime/Camera/Occlusion/IUmbra.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Lighting/LightingServicesInstall.h"
@@ -354,4 +357,99 @@ TEST_F(ActiveLightsTest, ALightOfAnUnknownTypeIsReported)
     EXPECT_TRUE(directional.empty());
     EXPECT_TRUE(local.empty());
     EXPECT_EQ(1u, log.Count("Unsupported light type"));
+}
+
+namespace ActiveLightsTestsSupport
+{
+// An occlusion module whose query hides every candidate light above y = 0.25; it keeps the rest of
+// each block in order and records the blocks it was asked about.
+class HidingAboveUmbra : public IUmbra
+{
+public:
+    const Umbra::Tome* LoadUmbraTome(const uint8_t*, uint32_t) override { return nullptr; }
+    void CleanupUmbraTomeData(const Umbra::Tome*) override {}
+    int GetTomeSize(const Umbra::Tome*) override { return 0; }
+    int GetUmbraObjectCount(const Umbra::Tome*) override { return 0; }
+    int GetObjectUserID(const Umbra::Tome*, int) override { return -1; }
+    Umbra::ShadowCuller* CreateShadowCuller() override { return nullptr; }
+    void DeleteShadowCuller(Umbra::ShadowCuller*) override {}
+    Umbra::OcclusionBuffer* GetUmbraVisibilityOutputBuffer(const Umbra::Visibility*) override { return nullptr; }
+    Umbra::Visibility* AllocateVisibility(const Umbra::Tome*, int*, MemLabelIdentifier) override { return nullptr; }
+    void FreeVisibility(Umbra::Visibility*, bool, MemLabelIdentifier) override {}
+    void SetOcclusionPortalEnabled(const Umbra::Tome*, void*, uint32_t, bool) override {}
+    void* SetupPortals() override { return nullptr; }
+    void OcclusionCullLocalLights(LocalLightCullJobData& job, BlockRange& range) override
+    {
+        int32_t* indices = job.visibleList->indices + range.startIndex;
+        unsigned kept = 0;
+        for (unsigned k = 0; k < range.rangeSize; ++k)
+            if (job.spheres[indices[k]].y <= 0.25f)
+                indices[kept++] = indices[k];
+        range.rangeSize = kept;
+        ++blocks;
+    }
+    int CullShadowCastersWithUmbraThreaded(ShadowCullingJobData&, BlockRange&, int) override { return 0; }
+    void RemoveDuplicatesFromMultipleIndexLists(CullingOutput&, const Umbra::Tome*, Umbra::Visibility**, int) override {}
+    bool QueryPortalVisibility(Umbra::Visibility*, const SceneCullingParameters*, uint32_t, int, int) override
+    {
+        return false;
+    }
+    void BuildMaskShadowCuller(Umbra::ShadowCuller&, const Umbra::Visibility*, const SceneCullingParameters*,
+                               const Vector3f*, const Vector3f*, int) override
+    {
+    }
+    void CullDynamicObjectsUmbra(const AABB*, const Umbra::OcclusionBuffer*, IndexList&) override {}
+    void CullBoundingSpheresUmbra(const Vector4f*, const Umbra::OcclusionBuffer*, uint32_t, uint32_t, uint8_t*, uint8_t,
+                                  bool) override
+    {
+    }
+    std::atomic<int> blocks{0};
+};
+} // namespace ActiveLightsTestsSupport
+
+// With an occlusion module installed, the local lights its query hides in any block stay out of the
+// combined visible list: they are neither active lights nor counted, and the rest keep their order.
+// Directional lights never reach the query.
+TEST_F(ActiveLightsTest, LocalLightsTheOcclusionQueryHidesAreNotActive)
+{
+    // 64 point lights in a row ahead of the camera (four blocks of 16 at most), every third raised to
+    // y 0.5 (hidden), and a sun.
+    std::set<const SharedLightData*> hidden;
+    for (int i = 0; i < 64; ++i)
+    {
+        Light* light = Point(Vector3f(0, i % 3 == 1 ? 0.5f : 0.0f, 10.0f + 0.3f * (float)i), 0.2f);
+        if (i % 3 == 1)
+            hidden.insert(&light->GetLightData());
+    }
+    MakeLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), "Sun");
+    const unsigned jobCounts[2] = {1, 4};
+    std::vector<const SharedLightData*> kept[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        SetCullingJobCountOverride(jobCounts[run]);
+        HidingAboveUmbra umbra;
+        IUmbra* saved = GetIUmbra();
+        SetIUmbra(&umbra);
+        CullResults results;
+        Cull(results);
+        SetIUmbra(saved);
+        const ActiveLights& active = results.activeLights;
+        EXPECT_GE(umbra.blocks.load(), (int)jobCounts[run]) << "every block goes through the query";
+        EXPECT_EQ(1, active.numDirLights);
+        EXPECT_EQ(64 - (int)hidden.size(), active.numOnscreenPointLights) << jobCounts[run] << " blocks";
+        EXPECT_EQ(0, active.numOffscreenPointLights);
+        ASSERT_EQ(size_t(1 + 64 - hidden.size()), active.lights.size());
+        for (const ActiveLight& a : active.lights)
+        {
+            EXPECT_EQ(0u, hidden.count(a.lightData)) << "a hidden light is active";
+            if (a.type != kLightDirectional)
+                kept[run].push_back(a.lightData);
+        }
+    }
+    EXPECT_EQ(kept[0], kept[1]);
+    // Without the module the same lights are all active.
+    SetCullingJobCountOverride(4);
+    CullResults results;
+    Cull(results);
+    EXPECT_EQ(64, results.activeLights.numOnscreenPointLights);
 }

@@ -154,26 +154,37 @@ using namespace AmbientProbeBakeGLESTestsSupport;
 
 TEST_F(AmbientProbeBakeTest, AConstantSkyBakesToItsLinearColourInTheConstantBand)
 {
-    // 8-bit values 200, 100, 30 for red, green and blue.
+    // 8-bit values 200, 100, 30 for red, green and blue, baked into the half-float target and, with
+    // that format turned off, into the 8-bit one whose bytes are scaled by the intensity.
     Material* sky = SkyMaterial({"200.0 / 255.0, 100.0 / 255.0, 30.0 / 255.0, 1.0"});
-    SphericalHarmonicsL2 sh;
-    ASSERT_TRUE(AmbientProbeBaker::BakeAmbientProbe(sky, sh, 1.0f));
     const int k[3] = {200, 100, 30};
-    for (int c = 0; c < 3; ++c)
+    const bool halfFloat = GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGBHalf];
+    for (bool halfTarget : {true, false})
     {
-        // Half-float targets read back within a few thousandths of the byte values.
-        EXPECT_NEAR(GammaToLinearSpace(k[c] / 255.0f), sh.sh[c * 9], 4e-3f) << "channel " << c;
-        for (int j = 1; j < 9; ++j)
-            EXPECT_NEAR(0.0f, sh.sh[c * 9 + j], 4e-3f) << "channel " << c << " coefficient " << j;
-    }
-    // Everything the bake borrowed went back: the temporary, the target and the matrices.
-    EXPECT_EQ(0, GetRenderBufferManager().GetTakenCount());
-    EXPECT_EQ(nullptr, RenderTexture::GetActive(0));
-    EXPECT_FALSE(m_Device->GetUserBackfaceMode());
+        if (halfTarget && !halfFloat)
+            continue;
+        const char* path = halfTarget ? "half-float target" : "8-bit target";
+        GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGBHalf] = halfTarget;
+        SphericalHarmonicsL2 sh;
+        ASSERT_TRUE(AmbientProbeBaker::BakeAmbientProbe(sky, sh, 1.0f)) << path;
+        for (int c = 0; c < 3; ++c)
+        {
+            // Both targets read back within a few thousandths of the byte values.
+            EXPECT_NEAR(GammaToLinearSpace(k[c] / 255.0f), sh.sh[c * 9], 4e-3f) << path << ", channel " << c;
+            for (int j = 1; j < 9; ++j)
+                EXPECT_NEAR(0.0f, sh.sh[c * 9 + j], 4e-3f) << path << ", channel " << c << " coefficient " << j;
+        }
+        // Everything the bake borrowed went back: the temporary, the target and the matrices.
+        EXPECT_EQ(0, GetRenderBufferManager().GetTakenCount()) << path;
+        EXPECT_EQ(nullptr, RenderTexture::GetActive(0)) << path;
+        EXPECT_FALSE(m_Device->GetUserBackfaceMode()) << path;
 
-    // The intensity scales the gamma value before it is linearised.
-    ASSERT_TRUE(AmbientProbeBaker::BakeAmbientProbe(sky, sh, 0.5f));
-    EXPECT_NEAR(GammaToLinearSpace(100.0f / 255.0f), sh.sh[0], 4e-3f);
+        // The intensity scales the gamma value before it is linearised.
+        ASSERT_TRUE(AmbientProbeBaker::BakeAmbientProbe(sky, sh, 0.5f)) << path;
+        EXPECT_NEAR(GammaToLinearSpace(100.0f / 255.0f), sh.sh[0], 4e-3f) << path;
+        EXPECT_NEAR(GammaToLinearSpace(15.0f / 255.0f), sh.sh[18], 4e-3f) << path;
+    }
+    GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGBHalf] = halfFloat;
 }
 
 TEST_F(AmbientProbeBakeTest, ASixPassSkyDrawsEachCubeFaceWithItsBoxFace)

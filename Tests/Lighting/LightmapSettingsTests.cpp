@@ -3,6 +3,7 @@
 // stored forms of older versions, and the limits.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,13 @@
 #include "Runtime/ObjectModel/Scenes/OstraScene.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 #include "Runtime/Shaders/Base/TextureDecodeValues.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Support/LogCapture.h"
+#include "Support/ObjectStreams.h"
 #include "Support/TestObjectClass.h"
 
 namespace LightmapSettingsTestsSupport
@@ -403,4 +410,178 @@ TEST_F(LightmapSettingsTest, TheNextActiveSceneTakesTheMergedData)
     OstraScene empty(3, OstraStr("c"), OstraStr(""), OstraGUID(), 2);
     LightmapSettings::DidChangeActiveScene(&empty, &a);
     EXPECT_EQ(5, previous->GetLightmapCount());
+}
+
+namespace LightmapSettingsTestsSupport
+{
+// Lights, render settings and lightmap settings side by side, for the stored records of all three.
+class DamagedLightingRecordTest : public LightSceneTest
+{
+protected:
+    void RegisterClasses() override
+    {
+        LightSceneTest::RegisterClasses();
+        RegisterClass_LightmapSettings();
+        RegisterClass_LightProbes();
+    }
+    void SetUp() override
+    {
+        LightSceneTest::SetUp();
+        ManagerContextInitializeClasses();
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
+        LightSceneTest::TearDown();
+    }
+
+    // A record of the class with its fields away from their defaults.
+    Object* Sample(int classID)
+    {
+        Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+        object->Reset();
+        if (classID == kClassID_Light)
+        {
+            Light* light = static_cast<Light*>(object);
+            light->SetType(kLightSpot);
+            light->SetIntensity(2);
+            light->GetWritableLightData().m_Range = 7;
+        }
+        else if (classID == kClassID_RenderSettings)
+        {
+            RenderSettings* render = static_cast<RenderSettings*>(object);
+            render->SetUseFog(true);
+            render->SetFogMode(kFogLinear);
+            render->SetAmbientMode(kAmbientTrilight);
+        }
+        else
+        {
+            LightmapSettings* lightmaps = static_cast<LightmapSettings*>(object);
+            dynamic_array<LightmapData> data(kMemTempAlloc);
+            data.resize_initialized(3, LightmapData());
+            data[1].m_Lightmap = PPtr<Texture2D>(NewTexture(4, 4));
+            lightmaps->SetLightmaps(data);
+        }
+        return object;
+    }
+
+    struct ReadResult
+    {
+        bool error = false;  // the reader flagged the data as corrupt
+        size_t position = 0; // where the reader stood when the object was done
+        bool guardSeen = false; // the object took in bytes from beyond the data
+    };
+    static constexpr uint8_t kGuard = 0x5A;
+    // The first `size` bytes of `source` in an array whose memory goes on with guard bytes: a read
+    // past the data would take them in.
+    static dynamic_array<uint8_t> Guarded(const dynamic_array<uint8_t>& source, size_t size)
+    {
+        dynamic_array<uint8_t> bytes(size + 64, kGuard, kMemTempAlloc);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = source[i];
+        bytes.resize_uninitialized(size);
+        return bytes;
+    }
+    static bool HasGuardRun(const dynamic_array<uint8_t>& bytes)
+    {
+        for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+            if (bytes[i] == kGuard && bytes[i + 1] == kGuard && bytes[i + 2] == kGuard && bytes[i + 3] == kGuard)
+                return true;
+        return false;
+    }
+    // Reads the bytes into a fresh object of the class, streamed or by the type tree, writes what it
+    // took in back out, then repairs it as loading does.
+    static ReadResult Read(int classID, dynamic_array<uint8_t>& bytes, bool tolerant, const TypeTree& tree)
+    {
+        Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+        object->Reset();
+        ReadResult result;
+        MemoryCacheReader source(bytes);
+        if (tolerant)
+        {
+            SafeBinaryRead read;
+            read.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemDefault);
+            read.InitRead(source);
+            object->VirtualRedirectTransfer(read);
+            result.error = read.GetCachedReader().IsOutOfBounds();
+            result.position = read.GetCachedReader().GetPosition();
+            read.GetCachedReader().End();
+        }
+        else
+        {
+            StreamedBinaryRead<false> read;
+            read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
+            object->VirtualRedirectTransfer(read);
+            result.error = read.GetCachedReader().IsOutOfBounds();
+            result.position = read.GetCachedReader().GetPosition();
+            read.GetCachedReader().End();
+        }
+        result.guardSeen = HasGuardRun(TestSupport::WriteObjectStreamed<false>(*object));
+        object->CheckConsistency();
+        DestroySingleObject(object);
+        return result;
+    }
+};
+} // namespace LightmapSettingsTestsSupport
+
+// Cut short anywhere, or with a word made huge, a stored Light, RenderSettings or LightmapSettings
+// record gives the reader's corruption error (logged once) and the object takes in nothing from the
+// memory after the data; the intact record reads clean to its end.
+TEST_F(DamagedLightingRecordTest, TruncatedAndDamagedRecordsGiveTheReadersErrorWithoutReadingPastTheData)
+{
+    const char* const kError = "is corrupted! Remove it and launch ostra again!\n[Position out of bounds!]";
+    const struct
+    {
+        int classID;
+        const char* name;
+        bool hasArrays; // a length word made huge must then be refused
+    } kClasses[] = {{kClassID_Light, "Light", false}, {kClassID_RenderSettings, "RenderSettings", false},
+                    {kClassID_LightmapSettings, "LightmapSettings", true}};
+    for (const auto& c : kClasses)
+    {
+        Object* sample = Sample(c.classID);
+        const dynamic_array<uint8_t> intact = TestSupport::WriteObjectStreamed<false>(*sample);
+        TypeTree tree;
+        GenerateTypeTree(*sample, tree);
+        DestroySingleObject(sample);
+        ASSERT_GT(intact.size(), 16u) << c.name;
+        ASSERT_FALSE(HasGuardRun(intact)) << c.name;
+        for (bool tolerant : {false, true})
+        {
+            const char* reader = tolerant ? "tolerant" : "streamed";
+            {
+                LogCapture log;
+                dynamic_array<uint8_t> bytes = intact;
+                const ReadResult whole = Read(c.classID, bytes, tolerant, tree);
+                EXPECT_FALSE(whole.error) << c.name << " " << reader;
+                EXPECT_EQ(intact.size(), whole.position) << c.name << " " << reader;
+                EXPECT_EQ(0u, log.Count(kError)) << c.name << " " << reader;
+            }
+            // Every cut.
+            for (size_t cut = 0; cut < intact.size(); ++cut)
+            {
+                LogCapture log;
+                dynamic_array<uint8_t> bytes = Guarded(intact, cut);
+                const ReadResult r = Read(c.classID, bytes, tolerant, tree);
+                EXPECT_TRUE(r.error) << c.name << " " << reader << " cut at " << cut;
+                EXPECT_FALSE(r.guardSeen) << c.name << " " << reader << " cut at " << cut;
+                EXPECT_EQ(1u, log.Count(kError)) << c.name << " " << reader << " cut at " << cut;
+            }
+            // Each aligned word in turn made huge: an array length that big is refused by the reader;
+            // no word takes it past the data.
+            bool refusedSomeWord = false;
+            for (size_t at = 0; at + 4 <= intact.size(); at += 4)
+            {
+                LogCapture log;
+                dynamic_array<uint8_t> bytes = Guarded(intact, intact.size());
+                const uint32_t huge = 0x7FFFFFF0u;
+                memcpy(bytes.data() + at, &huge, 4);
+                const ReadResult r = Read(c.classID, bytes, tolerant, tree);
+                EXPECT_FALSE(r.guardSeen) << c.name << " " << reader << " word at " << at;
+                EXPECT_EQ(r.error ? 1u : 0u, log.Count(kError)) << c.name << " " << reader << " word at " << at;
+                refusedSomeWord |= r.error;
+            }
+            EXPECT_EQ(c.hasArrays, refusedSomeWord) << c.name << " " << reader;
+        }
+    }
 }

@@ -92,11 +92,13 @@ protected:
         SetReflectionProbeServices(&kFrameCountServices);
         ProbeObjectsTest::SetUp();
         RenderTextureMap::Initialize();
+        ReflectionProbes::InitializeClass(); // the render settings class makes it in the player
         ASSERT_NE(nullptr, GetReflectionProbes());
     }
     void TearDown() override
     {
         ProbeObjectsTest::TearDown();
+        ReflectionProbes::CleanupClass();
         RenderTextureMap::Cleanup();
         EXPECT_EQ(nullptr, GetReflectionProbes());
         SetReflectionProbeServices(nullptr);

@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "LightingTestSupport.h"
+#include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
+#include "Runtime/Lighting/LightingServicesInstall.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbes.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/Shaders/Base/BuiltinShaderParams.h"
@@ -358,4 +364,62 @@ TEST_F(RenderSettingsTest, TheActiveScenesSettingsPushTheirStateOnAwakeAndOnActi
     GlobalCallbacks::Get().activeSceneChanged.Invoke(nullptr, nullptr);
     EXPECT_EQ(Splat(10000), Builtin(kShaderVecFogStart)) << "fog off in the new scene";
     EXPECT_FALSE(FogKeyword(kKeywordFogExp));
+}
+
+// The render settings class makes the probes' manager, and what a renderer with no probe near it
+// reflects is the settings' default: the custom cube map when the mode is not 0, else the generated
+// one, at the reflection intensity; with neither, the black cube.
+TEST_F(RenderSettingsTest, WithNoProbeANodeSamplesTheDefaultReflection)
+{
+    ReflectionProbes* probes = GetReflectionProbes();
+    ASSERT_NE(nullptr, probes);
+    RenderSettings* settings = MakeActiveRenderSettings();
+    Cubemap* custom = NewCubemap(8);
+    Cubemap* generated = NewCubemap(8);
+    const struct
+    {
+        int mode;
+        Cubemap* custom;
+        Cubemap* generated;
+        float intensity;
+        Cubemap* expected; // null: the black cube
+    } kCases[] = {
+        {1, custom, generated, 0.5f, custom},
+        {0, custom, generated, 2.0f, generated},
+        {0, custom, nullptr, 1.0f, nullptr},
+        {1, nullptr, generated, 0.75f, nullptr},
+    };
+    const CameraLightingServices& production = GetProductionCameraLightingServices();
+    const CameraLightingServices* saved = GetCameraLightingServices();
+    SetCameraLightingServices(&production);
+    RenderNode node = RenderNode();
+    node.rendererData.reflectionProbeUsage = kReflectionProbesBlendProbes;
+    node.reflectionProbeBounds = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    node.reflectionProbeIndices[0] = -1;
+    node.reflectionProbeIndices[1] = -1;
+    ReflectionSample fallback;
+    fallback.slots[0].texture = TextureID(777);
+    for (const auto& c : kCases)
+    {
+        settings->SetCustomReflection(c.custom);
+        settings->SetGeneratedSkyboxReflection(c.generated);
+        settings->SetDefaultReflectionMode(c.mode);
+        settings->SetReflectionIntensity(c.intensity);
+        ReflectionProbesContext context;
+        production.copyReflectionProbesContext(context);
+        ReflectionSample sample;
+        GetReflectionSample(context, node, fallback, sample);
+        bool usedBlack = false;
+        probes->GetDefaultTexture(&usedBlack);
+        EXPECT_EQ(c.expected == nullptr, usedBlack) << "mode " << c.mode;
+        EXPECT_EQ(c.expected != nullptr ? c.expected->GetTextureID() : builtintex::GetBlackCubeTextureID(),
+                  sample.slots[0].texture)
+            << "mode " << c.mode;
+        if (c.expected != nullptr)
+        {
+            EXPECT_EQ(GetProbeTextureDecodeValues(c.expected, c.intensity), sample.slots[0].decode) << "mode " << c.mode;
+        }
+        EXPECT_EQ(0.0f, sample.blend) << "mode " << c.mode;
+    }
+    SetCameraLightingServices(saved);
 }

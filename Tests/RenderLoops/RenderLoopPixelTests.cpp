@@ -159,6 +159,7 @@ protected:
         Object::CallInitializeClass();
         GameObject::InitializeMessageHandlers();
         Object::CallPostInitializeClass();
+        ReflectionProbes::InitializeClass(); // the render settings class makes it in the player
         ASSERT_NE(nullptr, CreateFramedDevice(realgles::PixelTestLevel()));
         SetGfxDevice(m_Device);
         InitializeMeshVertexFormatManager();
@@ -180,6 +181,7 @@ protected:
             RenderBufferManager::CleanupRenderBufferManager();
         }
         TestSupport::DeleteAllLiveObjects();
+        ReflectionProbes::CleanupClass();
         Object::CleanupAllClasses();
         Object::StaticDestroy();
         RenderTextureMap::Cleanup();

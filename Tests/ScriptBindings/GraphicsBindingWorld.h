@@ -11,6 +11,7 @@
 #include "ScriptBindings/BindingTestRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbe.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Mono/DavaVurudirov.h"
@@ -61,6 +62,7 @@ inline bool Start(RecordingGfxDevice& device)
         registerClass();
     RegisterClass_Renderer();
     RegisterClass_ReflectionProbe();
+    ReflectionProbes::InitializeClass(); // the render settings class makes it in the player
     RegisterInitializeClassCallback(BindingTestRenderer::kClassID, &BindingTestRenderer::RegisterClass, nullptr, nullptr, nullptr);
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

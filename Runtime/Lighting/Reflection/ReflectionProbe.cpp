@@ -367,8 +367,9 @@ Vector3f ReflectionProbe::GetGlobalExtents() const
     return Vector3f(std::fabs(m_BoxSize.x), std::fabs(m_BoxSize.y), std::fabs(m_BoxSize.z)) * 0.5f;
 }
 
+// The probes' manager is made and removed with the render settings class.
 void RegisterClass_ReflectionProbe()
 {
-    RegisterInitializeClassCallback(ReflectionProbe::GetClassIDStatic(), &ReflectionProbe::RegisterClass,
-                                    &ReflectionProbes::InitializeClass, nullptr, &ReflectionProbes::CleanupClass);
+    RegisterInitializeClassCallback(ReflectionProbe::GetClassIDStatic(), &ReflectionProbe::RegisterClass, nullptr, nullptr,
+                                    nullptr);
 }

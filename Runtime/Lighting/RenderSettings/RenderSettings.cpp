@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/Lighting/SphericalHarmonics/AmbientProbeBaker.h"
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
@@ -137,6 +138,7 @@ void RenderSettings::InitializeClass()
     RegisterAllowNameConversion("RenderSettings", "m_Ambient", kOldAmbientName);
     RegisterAllowNameConversion("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     LightManager::InitializeClass();
+    ReflectionProbes::InitializeClass();
     LightProbeProxyVolumeManager::InitializeClass();
     GlobalCallbacks::Get().activeSceneChanged.Register(&RenderSettingsDidChangeActiveScene);
 }
@@ -152,6 +154,7 @@ void RenderSettings::CleanupClass()
 {
     GlobalCallbacks::Get().activeSceneChanged.Unregister(&RenderSettingsDidChangeActiveScene);
     LightProbeProxyVolumeManager::CleanupClass();
+    ReflectionProbes::CleanupClass();
     LightManager::CleanupClass();
 }
 
@@ -540,8 +543,9 @@ Cubemap* RenderSettings::GetDefaultReflection() const
 
 void RenderSettings::UpdateDefaultReflection()
 {
-    // The reflection-probe manager takes GetDefaultReflection() and the reflection intensity as its
-    // default texture; it is not in the tree yet, so there is no one to hand them to.
+    // What a renderer with no probe around it reflects.
+    if (ReflectionProbes* probes = GetReflectionProbes())
+        probes->SetDefaultTexture(PPtr<Texture>(GetDefaultReflection()), m_ReflectionIntensity);
 }
 
 void RenderSettings::SetHaloStrength(float strength)
