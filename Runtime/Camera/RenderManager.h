@@ -5,11 +5,13 @@
 // rendering) wait in pending lists and are applied after the walk. The lists hold references, not
 // pointers: a camera destroyed without leaving resolves to null and is skipped.
 #include <list>
+#include <map>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class Camera;
+class Projector;
 class RenderTexture;
 
 class RenderManager
@@ -18,6 +20,8 @@ public:
     typedef std::list<PPtr<Camera> > CameraList;
     // Called after each on-screen camera; may be null.
     typedef void (*AfterCameraCallback)();
+    // Projectors by render queue, ascending; equal queues keep the order they were added in.
+    typedef std::multimap<int, Projector*> ProjectorMap;
 
     static void InitializeClass();
     static void CleanupClass();
@@ -31,10 +35,19 @@ public:
     // Every off-screen camera, in depth order, whatever its display.
     void RenderOffscreenCameras();
 
+    // A projector that moves to another queue removes itself first; removing takes every entry.
+    void AddCameraProjector(Projector* projector, int renderQueue);
+    void RemoveCameraProjector(Projector* projector);
+    const ProjectorMap& GetProjectors() const { return m_Projectors; }
+
     // The frame's renderer update: pending renderers join or leave the renderer scene.
     static void UpdateAllRenderers();
     // The scene's and every camera's one-frame renderers go.
     static void RemoveAllIntermediateRenderers();
+
+    // A frame that does not render: the renderers' moved bounds are still taken in and the cameras'
+    // one-frame renderers still go.
+    void BatchModeUpdate();
 
     void OnWindowSizeHasChanged();
     // A render texture or one of its surfaces goes: the cameras holding it let go (render textures
@@ -61,6 +74,7 @@ private:
     CameraList m_CamerasToAdd;
     CameraList m_CamerasToRemove;
     bool m_InsideRenderOrCull = false;
+    ProjectorMap m_Projectors;
 };
 
 // Null before RenderManager::InitializeClass (the graphics settings class does it) and after its

@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerImageEffects.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -34,7 +35,28 @@ void RemoveScriptImageFilter(DavaVurudirov& component)
 }
 
 const ScriptImageEffectHooks kPlayerImageEffectHooks = {&AddScriptImageFilter, &RemoveScriptImageFilter};
+
+// The scripts enabled before their game object had a camera found none to join.
+void JoinScriptsToCameraAddedByCode(Camera& camera)
+{
+    GameObject* go = camera.GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+    {
+        if (go->GetComponentClassIDAtIndex(i) != kClassID_DavaVurudirov)
+            continue;
+        DavaVurudirov* script = static_cast<DavaVurudirov*>(go->GetComponentPtrAtIndex(i));
+        if (script != nullptr && script->GetEnabled())
+            script->AddImageEffectCallbacksToManagers();
+    }
+}
 } // namespace
+
+CameraAddedByCodeHook GetPlayerCameraAddedByCodeHook()
+{
+    return &JoinScriptsToCameraAddedByCode;
+}
 
 const ScriptImageEffectHooks* GetPlayerImageEffectHooks()
 {
@@ -44,10 +66,13 @@ const ScriptImageEffectHooks* GetPlayerImageEffectHooks()
 void InstallPlayerImageEffectHooks()
 {
     SetScriptImageEffectHooks(&kPlayerImageEffectHooks);
+    SetCameraAddedByCodeHook(&JoinScriptsToCameraAddedByCode);
 }
 
 void UninstallPlayerImageEffectHooks()
 {
     if (GetScriptImageEffectHooks() == &kPlayerImageEffectHooks)
         SetScriptImageEffectHooks(nullptr);
+    if (GetCameraAddedByCodeHook() == &JoinScriptsToCameraAddedByCode)
+        SetCameraAddedByCodeHook(nullptr);
 }

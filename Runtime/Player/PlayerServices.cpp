@@ -588,7 +588,7 @@ void CleanupAfterLoad()
     // Temporary render textures the unloaded scene released go now.
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
         pool->GarbageCollect(0);
-    // Renderers and physics join here with their subsystems.
+    // Physics joins here with its subsystem.
     if (PlayerGfxDevice* device = GetPlayerGfxDevicePtr())
         device->InvalidateState();
     ClearRepeatingLogMessageState();
@@ -596,6 +596,10 @@ void CleanupAfterLoad()
     const PlayerScriptingHooks* scripting = GetPlayerScriptingHooks();
     if (scripting != nullptr && scripting->collectGarbage != nullptr)
         scripting->collectGarbage();
+    // The loaded scene's renderers are in the renderer scene before its first frame culls.
+    const PlayerGraphicsHooks* graphics = GetPlayerGraphicsHooks();
+    if (graphics != nullptr && graphics->updateAllRenderers != nullptr)
+        graphics->updateAllRenderers();
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
         delayed->Update(16);
     if (QualitySettings* quality = GetQualitySettingsPtr())
@@ -696,6 +700,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
         {"SetScriptImageEffectHooks", "cameras' image filters",
          StateOf(GetScriptImageEffectHooks(), GetPlayerImageEffectHooks())},
+        {"SetCameraAddedByCodeHook", "script components on a camera's game object",
+         StateOf(FunctionAddress(GetCameraAddedByCodeHook()), FunctionAddress(GetPlayerCameraAddedByCodeHook()))},
         {"SetCommandBufferRunFunctions", "command-buffer preparation and execution",
          StateOf(GetCommandBufferRunFunctions(), &GetProductionCommandBufferRunFunctions())},
         // Installed by their owners during the runtime's initialisation table or class registration.
