@@ -4,6 +4,8 @@
 #include <cstring>
 #include <cstdint>
 
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/LOD/LODGroupManager.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
@@ -41,6 +43,8 @@ const int kCameraCullingBitsFlags = 0x400001;
 enum
 {
     kAwakeFromLoadThreaded = 1,
+    kAwakeFromCode = 4, // added as a component by code
+    kSurfaceUseResolvedBuffer = 4,
     kClearColor = 1,
     kClearDepthStencil = 6,
     kClearAll = 7
@@ -172,6 +176,20 @@ RectT<int> RectfToRectInt(const Rectf& r)
     const int64_t x1 = TruncateEdgeToInt(r.x + r.width + 0.5f);
     const int64_t y1 = TruncateEdgeToInt(r.y + r.height + 0.5f);
     return RectT<int>((int)x0, (int)y0, ClampToInt(x1 - x0), ClampToInt(y1 - y0));
+}
+
+void SetGLViewport(const Rectf& r)
+{
+    GetGfxDevice().SetViewport(RectfToRectInt(r));
+}
+
+Rectf GetCameraOrWindowRect(const Camera* camera)
+{
+    if (camera != nullptr)
+        return camera->GetCameraRect(true);
+    Rectf screen = ScreenRect();
+    screen.x = screen.y = 0.0f;
+    return screen;
 }
 
 bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
@@ -363,7 +381,29 @@ void Camera::MainThreadCleanup()
     m_RenderEvents.RemoveAllCommandBuffers();
     DestroyRenderLoop();
     m_CurrentTargetTexture = nullptr;
+    // The LOD fades kept for this camera go now: a camera made later at the same address must not
+    // start from them.
+    dynamic_array<LODGroupManager*> lodManagers(kMemTempAlloc);
+    LODGroupManager::CollectAllLODGroupManagers(this, lodManagers, false);
+    for (LODGroupManager* manager : lodManagers)
+        if (manager != nullptr)
+            manager->DestroyCameraLODData(this);
     Super::MainThreadCleanup();
+}
+
+namespace
+{
+CameraAddedByCodeHook gCameraAddedByCodeHook = nullptr;
+} // namespace
+
+CameraAddedByCodeHook GetCameraAddedByCodeHook()
+{
+    return gCameraAddedByCodeHook;
+}
+
+void SetCameraAddedByCodeHook(CameraAddedByCodeHook hook)
+{
+    gCameraAddedByCodeHook = hook;
 }
 
 void Camera::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -377,6 +417,8 @@ void Camera::AwakeFromLoad(AwakeFromLoadMode mode)
             manager->AddCamera(this);
         }
     }
+    if ((mode & kAwakeFromCode) != 0 && gCameraAddedByCodeHook != nullptr)
+        gCameraAddedByCodeHook(*this);
     m_State.m_DirtyWorldToCameraMatrix = m_State.m_DirtyProjectionMatrix = m_State.m_DirtyWorldToClipMatrix =
         m_State.m_DirtySkyboxProjectionMatrix = true;
     WindowSizeHasChanged();
@@ -815,6 +857,15 @@ Vector3f Camera::WorldToViewportPoint(const Vector3f& p) const
     return ScreenToViewportPoint(WorldToScreenPoint(p));
 }
 
+float Camera::CalculateFarPlaneWorldSpaceLength() const
+{
+    const Rectf r = GetCameraRect(true);
+    const float farPlane = m_State.m_FarClipPlane;
+    const Vector3f left = ScreenToWorldPoint(Vector3f(r.x, r.y, farPlane));
+    const Vector3f right = ScreenToWorldPoint(Vector3f(r.x + r.width, r.y, farPlane));
+    return Magnitude(right - left);
+}
+
 Vector3f Camera::ScreenToWorldPoint(const Vector3f& s) const
 {
     Matrix4x4f clipToWorld;
@@ -921,6 +972,19 @@ void Camera::SetTargetTextureBuffers(RenderTexture* texture, int count, const Re
         if (wasCurrent && hadTarget && (texture != nullptr || s.m_TargetBuffersOriginatingRT[0] != nullptr))
             manager->SetCurrentCamera(this);
     }
+}
+
+void Camera::SetSurfaceUseResolvedBuffer(RenderTexture* texture)
+{
+    GfxDevice& device = GetGfxDevice();
+    const RenderSurfaceHandle color = texture != nullptr ? texture->GetColorSurfaceHandle() : device.GetBackBufferColorSurface();
+    const RenderSurfaceHandle depth = texture != nullptr ? texture->GetDepthSurfaceHandle() : device.GetBackBufferDepthSurface();
+    // Only a multisampled surface has a resolved buffer to read from.
+    if (!color.IsValid() || color.object->samples <= 1)
+        return;
+    device.SetSurfaceFlags(color, kSurfaceUseResolvedBuffer, 0);
+    if (depth.IsValid())
+        device.SetSurfaceFlags(depth, kSurfaceUseResolvedBuffer, 0);
 }
 
 bool Camera::ApplyRenderTexture()

@@ -264,6 +264,8 @@ public:
     Vector3f WorldToScreenPoint(const Vector3f& p, bool* ok = nullptr) const;
     Vector3f WorldToViewportPoint(const Vector3f& p) const;
     Vector3f ScreenToWorldPoint(const Vector3f& s) const;
+    // The far plane's width in world units.
+    float CalculateFarPlaneWorldSpaceLength() const;
     Vector3f ViewportToWorldPoint(const Vector3f& v) const;
     // From the near plane through the screen point: along the forward axis for an orthographic
     // camera. A point that does not unproject gives a ray from the camera along +z.
@@ -277,6 +279,9 @@ public:
     // Binds the target (the back buffer unless a texture or buffers are set); true when colour
     // surface 0 is the back buffer.
     bool ApplyRenderTexture();
+    // A multisampled target (the texture's surfaces, or the back buffer's for null) is read from its
+    // resolved buffer from now on.
+    static void SetSurfaceUseResolvedBuffer(RenderTexture* texture);
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
     // The render loop points the camera at the filter chain's texture after the opaque filters.
     void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
@@ -532,3 +537,6 @@ private:
 };
 
 void RegisterClass_Camera();
+
+// The camera's pixel rectangle from (0, 0); the screen's for null.
+Rectf GetCameraOrWindowRect(const Camera* camera);

@@ -31,3 +31,10 @@ enum CameraScriptEvent
     kCameraScriptPostRender
 };
 void InvokeCameraScriptEvent(Camera& camera, CameraScriptEvent event);
+
+// A camera added to a game object by code: the script components already there (their image
+// effects found no camera when they were enabled) join it. The script runtime sits above this
+// library, so the player installs the hook; without it nothing joins.
+typedef void (*CameraAddedByCodeHook)(Camera& camera);
+CameraAddedByCodeHook GetCameraAddedByCodeHook();
+void SetCameraAddedByCodeHook(CameraAddedByCodeHook hook);

@@ -10,6 +10,8 @@ class GfxDevice;
 // edges truncated. An edge whose sum is negative gives 0: converting a negative float to an unsigned
 // value is undefined, and the devices this runs on disagree about it.
 RectT<int> RectfToRectInt(const Rectf& r);
+// The device viewport over the pixels of r.
+void SetGLViewport(const Rectf& r);
 
 // World point to screen pixels of `viewport`; z is the distance in front of the camera. False (and a
 // zero result) when the point projects to w = 0.

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/VRDeviceInterface.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Passes/GrabPasses.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -119,10 +120,15 @@ void RenderManager::InitializeClass()
     SetRenderTextureDestructionListener(&kRenderManagerListener);
     ZazovoDor::SetGrabPassCameraFunctions(&kGrabPassCameraFunctions);
     SetRenderBufferCameraFunctions(&kPoolCameraFunctions);
+    // A device reset loses the buffers the one-frame renderers draw from.
+    CallbackArray& resets = GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks;
+    if (!resets.IsRegistered(&RenderManager::RemoveAllIntermediateRenderers))
+        resets.Register(&RenderManager::RemoveAllIntermediateRenderers);
 }
 
 void RenderManager::CleanupClass()
 {
+    GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Unregister(&RenderManager::RemoveAllIntermediateRenderers);
     SetRenderTextureDestructionListener(nullptr);
     ZazovoDor::SetGrabPassCameraFunctions(nullptr);
     SetRenderBufferCameraFunctions(nullptr);
@@ -308,6 +314,31 @@ void RenderManager::InvokeOnRenderObjectCallbacks()
         m_OnRenderObjectCallbacks.push_front(node);
         node->InvokeOnRenderObject();
     }
+}
+
+void RenderManager::AddCameraProjector(Projector* projector, int renderQueue)
+{
+    // A multimap puts an equal key after the ones already there.
+    m_Projectors.insert(ProjectorMap::value_type(renderQueue, projector));
+}
+
+void RenderManager::RemoveCameraProjector(Projector* projector)
+{
+    for (ProjectorMap::iterator it = m_Projectors.begin(); it != m_Projectors.end();)
+    {
+        if (it->second == projector)
+            it = m_Projectors.erase(it);
+        else
+            ++it;
+    }
+}
+
+void RenderManager::BatchModeUpdate()
+{
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->RecalculateDirtyBounds();
+    ForEachCamera(m_OffScreenCameras, [](Camera& camera) { camera.ClearIntermediateRenderers(0); });
+    ForEachCamera(m_Cameras, [](Camera& camera) { camera.ClearIntermediateRenderers(0); });
 }
 
 void RenderManager::OnWindowSizeHasChanged()

@@ -6,12 +6,14 @@
 // pointers: a camera destroyed without leaving resolves to null and is skipped. It also keeps the
 // script components that receive "OnRenderObject" after each camera's scene.
 #include <list>
+#include <map>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class Camera;
+class Projector;
 class RenderTexture;
 
 class RenderManager
@@ -21,6 +23,8 @@ public:
     // Called after each on-screen camera; may be null.
     typedef void (*AfterCameraCallback)();
     typedef List<RenderObjectScriptNode> RenderObjectScriptList;
+    // Projectors by render queue, ascending; equal queues keep the order they were added in.
+    typedef std::multimap<int, Projector*> ProjectorMap;
 
     static void InitializeClass();
     static void CleanupClass();
@@ -34,6 +38,11 @@ public:
     // Every off-screen camera, in depth order, whatever its display.
     void RenderOffscreenCameras();
 
+    // A projector that moves to another queue removes itself first; removing takes every entry.
+    void AddCameraProjector(Projector* projector, int renderQueue);
+    void RemoveCameraProjector(Projector* projector);
+    const ProjectorMap& GetProjectors() const { return m_Projectors; }
+
     // The frame's renderer update: pending renderers join or leave the renderer scene.
     static void UpdateAllRenderers();
     // The scene's and every camera's one-frame renderers go.
@@ -44,6 +53,9 @@ public:
     // Every receiver in registration order; one may leave, or make another leave, during the walk.
     void InvokeOnRenderObjectCallbacks();
     const RenderObjectScriptList& GetOnRenderObjectCallbacks() const { return m_OnRenderObjectCallbacks; }
+    // A frame that does not render: the renderers' moved bounds are still taken in and the cameras'
+    // one-frame renderers still go.
+    void BatchModeUpdate();
 
     void OnWindowSizeHasChanged();
     // A render texture or one of its surfaces goes: the cameras holding it let go (render textures
@@ -72,6 +84,7 @@ private:
     bool m_InsideRenderOrCull = false;
     // Newest first; its destruction unlinks the nodes, so their scripts see themselves unregistered.
     RenderObjectScriptList m_OnRenderObjectCallbacks;
+    ProjectorMap m_Projectors;
 };
 
 // Null before RenderManager::InitializeClass (the graphics settings class does it) and after its

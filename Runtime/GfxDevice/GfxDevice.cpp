@@ -688,6 +688,14 @@ void GfxDevice::CopyContextDataFrom(const GfxDevice* other)
     m_GlobalSlopeDepthBias = other->m_GlobalSlopeDepthBias;
 }
 
+CallbackArray GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks;
+
+bool GfxDevice::IsRenderingToBackBuffer() const
+{
+    const RenderSurfaceHandle color = GetActiveRenderColorSurface(0);
+    return color.IsValid() && color.object->backBuffer != 0;
+}
+
 void GfxDevice::CommonReloadResources(unsigned flags)
 {
     // Texture reloading and render-texture release belong to the texture layer, which registers

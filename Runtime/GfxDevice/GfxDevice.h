@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Utilities/CallbackArray.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Foundation/Utilities/UniqueIDGenerator.h"
@@ -235,6 +236,8 @@ public:
     virtual void IgnoreNextUnresolveOnCurrentRenderTarget() {}
     virtual void IgnoreNextUnresolveOnRS(RenderSurfaceHandle rs) {}
     virtual RenderSurfaceHandle GetActiveRenderColorSurface(int index) const = 0;
+    // Whether colour target 0 is the back buffer (pixel matrices flip their texel offsets there).
+    bool IsRenderingToBackBuffer() const;
     virtual RenderSurfaceHandle GetActiveRenderDepthSurface() const = 0;
     virtual int GetActiveRenderTargetCount() const = 0;
     virtual int GetActiveRenderSurfaceWidth() const;
@@ -477,6 +480,10 @@ public:
     size_t GetAsyncJobFenceCount() const { return m_AsyncJobFences.size(); }
 
     static uint32_t GetCreatedTextureIDCount();
+
+    // Engine parts that keep per-frame device data (one-frame renderers and the like) join here;
+    // the device runs the array when it recreates its dynamic resources after a lost context.
+    static CallbackArray ResetGfxDeviceDynamicResourcesCallbacks;
 
 protected:
     void OnCreate();

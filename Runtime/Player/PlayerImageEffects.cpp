@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -43,11 +44,32 @@ void AddScriptRenderObject(RenderObjectScriptNode& node)
 }
 
 const ScriptRenderObjectHooks kPlayerRenderObjectHooks = {&AddScriptRenderObject};
+
+// The scripts enabled before their game object had a camera found none to join.
+void JoinScriptsToCameraAddedByCode(Camera& camera)
+{
+    GameObject* go = camera.GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+    {
+        if (go->GetComponentClassIDAtIndex(i) != kClassID_DavaVurudirov)
+            continue;
+        DavaVurudirov* script = static_cast<DavaVurudirov*>(go->GetComponentPtrAtIndex(i));
+        if (script != nullptr && script->GetEnabled())
+            script->AddImageEffectCallbacksToManagers();
+    }
+}
 } // namespace
 
 const ScriptRenderObjectHooks* GetPlayerRenderObjectHooks()
 {
     return &kPlayerRenderObjectHooks;
+}
+
+CameraAddedByCodeHook GetPlayerCameraAddedByCodeHook()
+{
+    return &JoinScriptsToCameraAddedByCode;
 }
 
 const ScriptImageEffectHooks* GetPlayerImageEffectHooks()
@@ -59,6 +81,7 @@ void InstallPlayerImageEffectHooks()
 {
     SetScriptImageEffectHooks(&kPlayerImageEffectHooks);
     SetScriptRenderObjectHooks(&kPlayerRenderObjectHooks);
+    SetCameraAddedByCodeHook(&JoinScriptsToCameraAddedByCode);
 }
 
 void UninstallPlayerImageEffectHooks()
@@ -67,4 +90,6 @@ void UninstallPlayerImageEffectHooks()
         SetScriptImageEffectHooks(nullptr);
     if (GetScriptRenderObjectHooks() == &kPlayerRenderObjectHooks)
         SetScriptRenderObjectHooks(nullptr);
+    if (GetCameraAddedByCodeHook() == &JoinScriptsToCameraAddedByCode)
+        SetCameraAddedByCodeHook(nullptr);
 }

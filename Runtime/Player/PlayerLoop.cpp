@@ -262,6 +262,8 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
             PresentAfterDraw(mode);
         }
     }
+    else if (graphics != nullptr && graphics->batchModeUpdate != nullptr)
+        graphics->batchModeUpdate();
     // The frame's one-frame renderers are gone once it is presented.
     if (RendererScene* scene = GetRendererScenePtr())
         scene->ClearIntermediateRenderers();

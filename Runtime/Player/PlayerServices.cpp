@@ -589,7 +589,7 @@ void CleanupAfterLoad()
     // Temporary render textures the unloaded scene released go now.
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
         pool->GarbageCollect(0);
-    // Renderers and physics join here with their subsystems.
+    // Physics joins here with its subsystem.
     if (PlayerGfxDevice* device = GetPlayerGfxDevicePtr())
         device->InvalidateState();
     ClearRepeatingLogMessageState();
@@ -597,6 +597,10 @@ void CleanupAfterLoad()
     const PlayerScriptingHooks* scripting = GetPlayerScriptingHooks();
     if (scripting != nullptr && scripting->collectGarbage != nullptr)
         scripting->collectGarbage();
+    // The loaded scene's renderers are in the renderer scene before its first frame culls.
+    const PlayerGraphicsHooks* graphics = GetPlayerGraphicsHooks();
+    if (graphics != nullptr && graphics->updateAllRenderers != nullptr)
+        graphics->updateAllRenderers();
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
         delayed->Update(16);
     if (QualitySettings* quality = GetQualitySettingsPtr())
@@ -699,6 +703,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetScriptImageEffectHooks(), GetPlayerImageEffectHooks())},
         {"SetScriptRenderObjectHooks", "render manager's OnRenderObject receivers",
          StateOf(GetScriptRenderObjectHooks(), GetPlayerRenderObjectHooks())},
+        {"SetCameraAddedByCodeHook", "script components on a camera's game object",
+         StateOf(FunctionAddress(GetCameraAddedByCodeHook()), FunctionAddress(GetPlayerCameraAddedByCodeHook()))},
         {"SetCommandBufferRunFunctions", "command-buffer preparation and execution",
          StateOf(GetCommandBufferRunFunctions(), &GetProductionCommandBufferRunFunctions())},
         // Installed by their owners during the runtime's initialisation table or class registration.

@@ -77,6 +77,8 @@ struct PlayerGraphicsHooks
     void (*updateAllRenderers)();
     // Skins the visible skinned meshes of a frame that renders, on a valid device.
     void (*updateAllSkinnedMeshes)();
+    // What a frame that does not render still does to the renderers and cameras.
+    void (*batchModeUpdate)();
 };
 
 // The settings, time, input, screen and preference managers. Every entry is optional; an absent

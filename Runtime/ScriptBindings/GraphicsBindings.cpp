@@ -686,8 +686,7 @@ void GL_CUSTOM_LoadOrtho()
     device.SetViewMatrix(Matrix4x4f::identity);
     device.SetProjectionMatrix(ortho);
 }
-// A pixel projection over the rectangle (y upward, near -1, far 100) with an identity view; the
-// OpenGL ES device needs no half-texel offsets.
+// A pixel projection over the rectangle (y upward, near -1, far 100) with an identity view.
 // Pixel coordinates of the render manager's current camera; without one nothing changes.
 void GL_CUSTOM_LoadPixelMatrix()
 {
@@ -695,23 +694,15 @@ void GL_CUSTOM_LoadPixelMatrix()
     const Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
     if (camera == nullptr)
         return;
-    GfxDevice& device = GetGfxDevice();
-    Matrix4x4f pixels;
-    CalcPixelMatrix(camera->GetCameraRect(true), pixels);
-    device.SetProjectionMatrix(pixels);
-    device.SetViewMatrix(Matrix4x4f::identity);
+    LoadPixelMatrix(camera->GetCameraRect(true), GetGfxDevice(), true, false);
 }
 void GL_CUSTOM_LoadPixelMatrixArgs(float left, float right, float bottom, float top)
 {
-    GfxDevice& device = GetGfxDevice();
-    Matrix4x4f pixels;
-    CalcPixelMatrix(Rectf(left, bottom, right - left, top - bottom), pixels);
-    device.SetProjectionMatrix(pixels);
-    device.SetViewMatrix(Matrix4x4f::identity);
+    LoadPixelMatrix(Rectf(left, bottom, right - left, top - bottom), GetGfxDevice(), true, false);
 }
 void GL_CUSTOM_INTERNAL_CALL_Viewport(const Rectf* rect)
 {
-    GetGfxDevice().SetViewport(RectfToRectInt(*rect));
+    SetGLViewport(*rect);
 }
 void GL_CUSTOM_INTERNAL_CALL_LoadProjectionMatrix(const Matrix4x4f* matrix)
 {

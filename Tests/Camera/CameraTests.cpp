@@ -10,16 +10,23 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
+#include "GfxDevice/Support/RecordingGfxDevice.h"
 #include "GfxDeviceGLES/HeadlessGLESFixture.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
 #include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/Camera/GUI/GUITextureDraw.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LOD/LODGroupManager.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
+#include "Runtime/Meshes/MeshScripting.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
@@ -27,6 +34,8 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Shaders/Base/BuiltinShaderParams.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+#include "Runtime/Shaders/Base/ShaderKeywords.h"
 #include "Runtime/Serialize/ProxyTransfer.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
@@ -449,6 +458,7 @@ TEST_F(CameraTest, BadSettingsAreRepairedAndMakeTheCameraInvalidToRender)
         EXPECT_FLOAT_EQ(r.nearAfter, camera->GetNear()) << r.nearPlane;
         EXPECT_FLOAT_EQ(r.farAfter, camera->GetFar()) << r.farPlane;
     }
+    camera->SetEnabled(false);
 
     struct Validity
     {
@@ -476,6 +486,23 @@ TEST_F(CameraTest, BadSettingsAreRepairedAndMakeTheCameraInvalidToRender)
         EXPECT_EQ(v.valid, fresh->IsValidToRender()) << v.what;
         // Drawing an invalid camera does nothing and never crashes.
         fresh->StandaloneRender(Camera::kRenderFlagBindTarget, nullptr, "");
+        fresh->SetEnabled(false);
+    }
+    // Listed and rendered with the frame, an invalid camera leaves every pixel as it was.
+    for (const Validity& v : validity)
+    {
+        if (v.valid)
+            continue;
+        Camera* listed = MakeCamera();
+        listed->SetClearFlags(Camera::kClearSolidColor);
+        listed->SetBackgroundColor(ColorRGBAf(1, 0, 0, 1));
+        v.set(*listed);
+        const std::vector<uint8_t> pixels = RenderOver(ColorRGBAf(0, 0, 1, 1));
+        size_t changed = 0;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+            changed += (pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 255) ? 1 : 0;
+        EXPECT_EQ(0u, changed) << v.what;
+        listed->SetEnabled(false);
     }
 }
 
@@ -815,6 +842,430 @@ TEST_F(CameraTest, TruncatedRecordsAreReportedAndLeaveAUsableCamera)
             DestroySingleObject(target);
         }
     }
+}
+
+// A frame that does not render drops the listed cameras' one-frame renderers (the scene's go at
+// the frame's end anyway); a device reset drops the scene's and every listed camera's.
+TEST_F(CameraTest, OneFrameRenderersGoInAFrameThatDoesNotRenderAndInADeviceReset)
+{
+    CallbackArray& resets = GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks;
+    auto entries = [&resets]() {
+        size_t n = 0;
+        for (size_t i = 0; i < resets.GetNumRegistered(); ++i)
+            n += resets.GetEntry(i).function == &RenderManager::RemoveAllIntermediateRenderers ? 1 : 0;
+        return n;
+    };
+    RenderManager::InitializeClass();
+    EXPECT_EQ(1u, entries()) << "the class step joins the device resets once";
+
+    Camera* onScreen = MakeCamera();
+    Camera* offScreen = MakeCamera(Vector3f(0, 1, -6), 1.0f);
+    RenderTexture* texture = New<RenderTexture>();
+    texture->SetWidth(64);
+    texture->SetHeight(32);
+    texture->AwakeFromLoad(0);
+    offScreen->SetTargetTexture(texture);
+    Camera* unlisted = MakeCamera();
+    unlisted->SetEnabled(false);
+    ASSERT_EQ(1u, GetRenderManager().GetOffscreenCameras().size());
+    auto queue = [](Camera* camera) {
+        AddMeshIntermediateRenderer(Matrix4x4f::identity, nullptr, PPtr<Material>(), 0, kShadowCastingOff, false, 0, camera);
+    };
+    queue(nullptr);
+    queue(onScreen);
+    queue(offScreen);
+    GetRenderManager().BatchModeUpdate();
+    EXPECT_EQ(1, GetRendererScene().GetIntermediateObjectCount());
+    EXPECT_EQ(0u, onScreen->GetIntermediateRenderers().GetCount());
+    EXPECT_EQ(0u, offScreen->GetIntermediateRenderers().GetCount());
+
+    queue(onScreen);
+    queue(onScreen);
+    queue(offScreen);
+    queue(unlisted);
+    ASSERT_EQ(2u, onScreen->GetIntermediateRenderers().GetCount());
+    {
+        LogCapture log; // the context's recovery also refuses to reload shaders here
+        m_Device->ReloadResources();
+    }
+    EXPECT_EQ(0, GetRendererScene().GetIntermediateObjectCount());
+    EXPECT_EQ(0u, onScreen->GetIntermediateRenderers().GetCount());
+    EXPECT_EQ(0u, offScreen->GetIntermediateRenderers().GetCount());
+    EXPECT_EQ(1u, unlisted->GetIntermediateRenderers().GetCount()) << "a camera out of the manager is not reached";
+    unlisted->ClearIntermediateRenderers(0);
+
+    // Once the manager is gone the device no longer calls into it.
+    RenderManager::CleanupClass();
+    EXPECT_EQ(0u, entries());
+    queue(nullptr);
+    {
+        LogCapture log;
+        m_Device->ReloadResources();
+    }
+    EXPECT_EQ(1, GetRendererScene().GetIntermediateObjectCount());
+    GetRendererScene().ClearIntermediateRenderers();
+    RenderManager::InitializeClass();
+    EXPECT_EQ(1u, entries());
+}
+
+TEST_F(CameraTest, ADestroyedCameraTakesItsLODRecordWithIt)
+{
+    const bool ownManager = GetLODGroupManagerPtr() == nullptr;
+    if (ownManager)
+        InitializeLODGroupManager();
+    LODGroupManager& lods = GetLODGroupManager();
+    const size_t before = lods.GetCameraLODDataCount();
+    Camera* kept = MakeCamera();
+    Camera* destroyed = MakeCamera(Vector3f(2, 1, -6), 1.0f);
+    for (Camera* camera : {kept, destroyed})
+    {
+        CullResults results;
+        camera->Cull(results, false);
+    }
+    ASSERT_EQ(before + 2, lods.GetCameraLODDataCount()) << "culling gives each camera its record";
+    DestroySingleObject(destroyed);
+    EXPECT_EQ(before + 1, lods.GetCameraLODDataCount());
+    DestroySingleObject(kept);
+    EXPECT_EQ(before, lods.GetCameraLODDataCount());
+    if (ownManager)
+        CleanupLODGroupManager();
+}
+
+namespace
+{
+// A device whose back buffer has the given sample count and maybe no depth surface.
+class BackBufferDevice : public RecordingGfxDevice
+{
+public:
+    BackBufferDevice(int samples, bool depth) : m_HasDepth(depth)
+    {
+        m_Color = RenderSurfaceBase();
+        m_Depth = RenderSurfaceBase();
+        m_Color.samples = m_Depth.samples = samples;
+    }
+    RenderSurfaceHandle GetBackBufferColorSurface() override { return RenderSurfaceHandle(&m_Color); }
+    RenderSurfaceHandle GetBackBufferDepthSurface() override { return RenderSurfaceHandle(m_HasDepth ? &m_Depth : nullptr); }
+
+private:
+    RenderSurfaceBase m_Color;
+    RenderSurfaceBase m_Depth;
+    bool m_HasDepth;
+};
+} // namespace
+
+TEST(CameraResolvedBuffer, OnlyAMultisampledTargetIsToldToReadItsResolvedBuffer)
+{
+    struct Case
+    {
+        int samples;
+        bool depth;
+        size_t calls;
+    };
+    const Case cases[] = {{1, true, 0}, {0, true, 0}, {4, true, 2}, {2, false, 1}};
+    for (const Case& c : cases)
+    {
+        BackBufferDevice device(c.samples, c.depth);
+        SetGfxDevice(&device);
+        Camera::SetSurfaceUseResolvedBuffer(nullptr);
+        SetGfxDevice(nullptr);
+        const std::vector<std::string> calls = device.CallsNamed("SetSurfaceFlags");
+        EXPECT_EQ(c.calls, calls.size()) << c.samples << " samples";
+        for (const std::string& call : calls)
+            EXPECT_EQ("SetSurfaceFlags 4 0", call);
+    }
+}
+
+namespace
+{
+struct QualityValues
+{
+    int antiAliasing = 0;
+    bool softParticles = false;
+};
+QualityValues& Quality()
+{
+    static QualityValues values;
+    return values;
+}
+const CameraPlayerSettingsServices kQualityServices = {
+    []() { return 1; }, []() { return Quality().antiAliasing; }, []() { return Quality().softParticles; },
+    []() { return 0.02f; }};
+
+void NoImageFilter(Ostra::Component*, RenderTexture*, RenderTexture*) {}
+
+// The device and quality values of one case, put back when it ends.
+class DecisionSetting
+{
+public:
+    DecisionSetting() : m_Caps(GetGraphicsCaps()), m_Services(GetCameraPlayerSettingsServices())
+    {
+        SetCameraPlayerSettingsServices(&kQualityServices);
+    }
+    ~DecisionSetting()
+    {
+        GetGraphicsCaps() = m_Caps;
+        SetCameraPlayerSettingsServices(m_Services);
+        Quality() = QualityValues();
+    }
+
+private:
+    GraphicsCaps m_Caps;
+    const CameraPlayerSettingsServices* m_Services;
+};
+
+const char* const kForwardMSAAWarning =
+    "HDR and MultisampleAntiAliasing (in Forward Rendering Path) is not supported. This camera will render without HDR "
+    "buffers. Disable Antialiasing in the Quality settings if you want to use HDR.";
+const char* const kHDRFormatWarning =
+    "HDR RenderTexture format is not supported on this platform. This camera will render without HDR buffers.";
+} // namespace
+
+// What a camera decides about HDR, an intermediate target, its anti-aliasing and compositing on the
+// screen, from its settings, the quality level and the device; and the warnings that say why HDR
+// is off.
+TEST_F(CameraTest, RenderingDecisionsFollowThePathTheQualityLevelAndTheDevice)
+{
+    enum { kNoFilters, kOpaqueFilter, kFinalFilter };
+    struct Case
+    {
+        const char* what;
+        int path;
+        bool hdr;
+        int antiAliasing;
+        bool msaaTargets, screenMSAA, resolve, hdrFormat;
+        int filters;
+        unsigned clearFlags;
+        bool usingHDR, intoRT;
+        int antiAliasingForRT;
+        bool screenCompositing;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"deferred falls back to forward with HDR", 3, true, 0, true, false, true, true, kNoFilters, 1, true, false, 1, false, {}},
+        {"deferred fallback with MSAA: no HDR", 3, true, 2, true, false, true, true, kNoFilters, 1, false, false, 2, true,
+         {kForwardMSAAWarning}},
+        {"no HDR format", 1, true, 0, true, false, true, false, kNoFilters, 3, false, false, 1, true, {kHDRFormatWarning}},
+        {"both warnings", 1, true, 2, false, false, false, false, kNoFilters, 2, false, false, 1, false,
+         {kForwardMSAAWarning, kHDRFormatWarning}},
+        {"vertex lit with MSAA: no HDR, no warning", 0, true, 2, false, false, false, true, kNoFilters, 1, false, false, 1,
+         false, {}},
+        {"an opaque filter renders into a texture", 1, false, 0, true, false, true, true, kOpaqueFilter, 4, false, true, 1,
+         false, {}},
+        {"MSAA with a final filter", 1, false, 4, true, false, true, true, kFinalFilter, 1, false, true, 4, false,
+         {kForwardMSAAWarning}},
+        {"MSAA without resolving targets", 1, false, 4, true, false, false, true, kOpaqueFilter, 1, false, false, 1, true,
+         {kForwardMSAAWarning}},
+        {"the screen keeps MSAA", 1, false, 4, true, true, true, true, kFinalFilter, 2, false, false, 1, false,
+         {kForwardMSAAWarning}},
+        {"no MSAA targets, final filter only", 1, false, 4, false, false, true, true, kFinalFilter, 1, false, false, 1, false,
+         {kForwardMSAAWarning}},
+    };
+    const int hdrFormat = m_Device->GetDefaultHDRRTFormat();
+    ASSERT_GE(hdrFormat, 0);
+    ASSERT_LT(hdrFormat, (int)kCapsRenderTextureFormatCount);
+    for (const Case& c : cases)
+    {
+        DecisionSetting setting;
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasMultiSampleRenderTargets = c.msaaTargets;
+        caps.cameraFlag0 = c.screenMSAA;
+        caps.hasMultiSampleAutoResolve = c.resolve;
+        // The device falls back to its default format when the half-float one is missing: both go.
+        caps.supportsRenderTextureFormat[hdrFormat] = c.hdrFormat;
+        if (!c.hdrFormat)
+            caps.supportsRenderTextureFormat[m_Device->GetDefaultHDRRTFormat()] = false;
+        Quality().antiAliasing = c.antiAliasing;
+        Camera* camera = MakeCamera();
+        camera->SetRenderingPath(c.path);
+        camera->SetHDR(c.hdr);
+        camera->SetClearFlags(c.clearFlags);
+        if (c.filters != kNoFilters)
+            camera->AddImageFilter(ImageFilter(camera, &NoImageFilter, false, c.filters == kOpaqueFilter));
+        EXPECT_EQ(c.usingHDR, camera->CalculateUsingHDR()) << c.what;
+        const bool intoRT = camera->CalculateNeedsToRenderIntoRT();
+        EXPECT_EQ(c.intoRT, intoRT) << c.what;
+        EXPECT_EQ(c.antiAliasingForRT, camera->CalculateAntiAliasingForRT()) << c.what;
+        EXPECT_EQ(c.screenCompositing, camera->GetUsesScreenForCompositing(intoRT)) << c.what;
+        EXPECT_EQ(c.warnings, camera->GetHDRWarnings()) << c.what;
+    }
+
+    // A target texture gives its own anti-aliasing and never composites on the screen.
+    {
+        DecisionSetting setting;
+        GetGraphicsCaps().hasMultiSampleRenderTargets = true;
+        GetGraphicsCaps().hasMultiSampleAutoResolve = true;
+        Quality().antiAliasing = 4;
+        Camera* camera = MakeCamera();
+        RenderTexture* texture = New<RenderTexture>();
+        texture->SetWidth(64);
+        texture->SetHeight(32);
+        texture->SetAntiAliasing(8);
+        texture->AwakeFromLoad(0);
+        camera->SetTargetTexture(texture);
+        EXPECT_EQ(8, camera->CalculateAntiAliasingForRT());
+        EXPECT_FALSE(camera->GetUsesScreenForCompositing(false));
+        camera->SetTargetTexture(nullptr);
+        EXPECT_EQ(4, camera->CalculateAntiAliasingForRT());
+        EXPECT_TRUE(camera->GetUsesScreenForCompositing(false));
+    }
+
+    // Soft particles read the depth texture: a perspective camera that renders one turns them on
+    // for its render, an orthographic one never.
+    struct Soft
+    {
+        bool orthographic;
+        bool quality;
+        bool on;
+    };
+    for (const Soft& s : {Soft{false, true, true}, Soft{true, true, false}, Soft{false, false, false}})
+    {
+        DecisionSetting setting;
+        GetGraphicsCaps().hasRenderTextures = true;
+        GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth] = true;
+        Quality().softParticles = s.quality;
+        Camera* camera = MakeCamera();
+        camera->SetOrthographic(s.orthographic);
+        camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
+        g_SharedPassContext->keywordSet.Enable(kKeywordSoftParticlesOn);
+        camera->StandaloneRender(Camera::kRenderFlagBindTarget, nullptr, "");
+        EXPECT_EQ(s.on, g_SharedPassContext->keywordSet.IsEnabled(kKeywordSoftParticlesOn))
+            << (s.orthographic ? "orthographic" : "perspective") << ", quality " << s.quality;
+        camera->SetEnabled(false);
+    }
+    g_SharedPassContext->keywordSet.Disable(kKeywordSoftParticlesOn);
+}
+
+// Buffers handed in from scripts that mix a texture's and the screen's, or differ in size, are
+// refused with their error and the camera keeps drawing where it drew.
+TEST_F(CameraTest, TargetBuffersThatMixSourcesOrSizesAreRefusedAndTheCameraIsUnchanged)
+{
+    auto makeTexture = [](int width, int height) {
+        RenderTexture* texture = New<RenderTexture>();
+        texture->SetWidth(width);
+        texture->SetHeight(height);
+        texture->AwakeFromLoad(0);
+        EXPECT_TRUE(texture->Create());
+        return texture;
+    };
+    RenderTexture* a = makeTexture(64, 32);
+    RenderTexture* b = makeTexture(32, 16);
+    auto colorOf = [](RenderTexture* t) { return ScriptingRenderBuffer{t->GetInstanceID(), t->GetColorSurfaceHandle().object}; };
+    auto depthOf = [](RenderTexture* t) { return ScriptingRenderBuffer{t->GetInstanceID(), t->GetDepthSurfaceHandle().object}; };
+    const ScriptingRenderBuffer screen;
+    const char* const kMixColors = "You're trying to mix color buffers from RenderTexture and from screen.";
+    const char* const kMixDepth = "You're trying to mix color and depth buffers from RenderTexture and from screen.";
+    const char* const kSizes = "Camera.SetTargetBuffers can only accept RenderBuffers with same size.";
+    struct Case
+    {
+        std::vector<ScriptingRenderBuffer> colors;
+        ScriptingRenderBuffer depth;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{colorOf(a), screen}, depthOf(a), kMixColors},
+        {{screen, colorOf(a)}, screen, kMixColors},
+        {{colorOf(a)}, screen, kMixDepth},
+        {{screen}, depthOf(a), kMixDepth},
+        {{colorOf(a), colorOf(b)}, depthOf(a), kSizes},
+        {{colorOf(a)}, depthOf(b), kSizes},
+    };
+    Camera* camera = MakeCamera();
+    const std::vector<int> onScreen = Ids(GetRenderManager().GetOnscreenCameras());
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        camera->SetTargetBuffersScript((int)c.colors.size(), c.colors.data(), &c.depth);
+        EXPECT_EQ(1u, log.Count(c.error)) << c.error;
+        EXPECT_EQ(1u, log.Size()) << c.error;
+        EXPECT_EQ(Rectf(0, 0, kScreenWidth, kScreenHeight), camera->GetCameraRect(true)) << c.error;
+        EXPECT_EQ(onScreen, Ids(GetRenderManager().GetOnscreenCameras())) << c.error;
+    }
+    // Matching buffers of one texture are taken.
+    const ScriptingRenderBuffer color = colorOf(a), depth = depthOf(a);
+    camera->SetTargetBuffersScript(1, &color, &depth);
+    EXPECT_EQ(Rectf(0, 0, 64, 32), camera->GetCameraRect(true));
+    camera->SetEnabled(false);
+}
+
+TEST_F(CameraTest, ProjectorsAreOrderedByQueueWithEqualQueuesInTheOrderAdded)
+{
+    RenderManager& manager = GetRenderManager();
+    // The map never looks at a projector: addresses stand for them.
+    int storage[3] = {};
+    Projector* const p0 = reinterpret_cast<Projector*>(&storage[0]);
+    Projector* const p1 = reinterpret_cast<Projector*>(&storage[1]);
+    Projector* const p2 = reinterpret_cast<Projector*>(&storage[2]);
+    auto entries = [&manager]() {
+        std::vector<std::pair<int, Projector*> > out;
+        for (const auto& entry : manager.GetProjectors())
+            out.push_back(entry);
+        return out;
+    };
+    typedef std::vector<std::pair<int, Projector*> > Entries;
+    manager.AddCameraProjector(p0, 2501);
+    manager.AddCameraProjector(p1, 2000);
+    manager.AddCameraProjector(p2, 2501);
+    EXPECT_EQ((Entries{{2000, p1}, {2501, p0}, {2501, p2}}), entries());
+    // Adding again does not replace: removal takes every entry of the projector.
+    manager.AddCameraProjector(p0, 1000);
+    EXPECT_EQ((Entries{{1000, p0}, {2000, p1}, {2501, p0}, {2501, p2}}), entries());
+    manager.RemoveCameraProjector(p0);
+    EXPECT_EQ((Entries{{2000, p1}, {2501, p2}}), entries());
+    manager.RemoveCameraProjector(p0);
+    manager.RemoveCameraProjector(p1);
+    manager.RemoveCameraProjector(p2);
+    EXPECT_TRUE(manager.GetProjectors().empty());
+}
+
+// Pixel matrices with and without the half-texel shift, the far plane's world width, the window
+// rectangle and the viewport of a float rectangle.
+TEST_F(CameraTest, PixelMatricesTheFarPlaneWidthAndTheWindowRectangle)
+{
+    struct Offsets
+    {
+        bool halfTexel, invertY, backBuffer;
+        float m12, m13;
+    };
+    const Offsets offsets[] = {
+        {false, false, true, -1.0f, -1.0f}, {false, true, false, -1.0f, -1.0f}, {true, false, false, -1.01f, -1.02f},
+        {true, false, true, -1.01f, -0.98f}, {true, true, true, -1.01f, -1.02f}, {true, true, false, -1.01f, -0.98f},
+    };
+    const bool halfTexelBefore = GetGraphicsCaps().needsHalfTexelOffset;
+    for (const Offsets& o : offsets)
+    {
+        GetGraphicsCaps().needsHalfTexelOffset = o.halfTexel;
+        Matrix4x4f m;
+        CalcPixelMatrix(Rectf(0, 0, 100, 50), m);
+        ApplyTexelOffsetsToPixelMatrix(o.invertY, m, o.backBuffer);
+        EXPECT_FLOAT_EQ(o.m12, m.m_Data[12]) << o.halfTexel << o.invertY << o.backBuffer;
+        EXPECT_FLOAT_EQ(o.m13, m.m_Data[13]) << o.halfTexel << o.invertY << o.backBuffer;
+    }
+    // Loaded on the back buffer: flipped offsets, an identity view when asked.
+    GetGraphicsCaps().needsHalfTexelOffset = true;
+    RenderTexture::SetBackbufferActive();
+    EXPECT_TRUE(m_Device->IsRenderingToBackBuffer());
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(3, 0, 0));
+    m_Device->SetViewMatrix(view);
+    LoadPixelMatrix(Rectf(0, 0, 100, 50), *m_Device, false, false);
+    EXPECT_FLOAT_EQ(-0.98f, m_Device->GetProjectionMatrix().m_Data[13]);
+    EXPECT_FLOAT_EQ(3.0f, m_Device->GetViewMatrix().m_Data[12]);
+    LoadPixelMatrix(Rectf(0, 0, 100, 50), *m_Device, true, false);
+    EXPECT_FLOAT_EQ(0.0f, m_Device->GetViewMatrix().m_Data[12]);
+    GetGraphicsCaps().needsHalfTexelOffset = halfTexelBefore;
+
+    Camera* camera = MakeCamera();
+    const float aspect = (float)kScreenWidth / kScreenHeight;
+    EXPECT_NEAR(2.0f * 1000.0f * std::tan(30.0f * 3.14159265f / 180.0f) * aspect, camera->CalculateFarPlaneWorldSpaceLength(), 0.5f);
+    camera->SetOrthographic(true);
+    EXPECT_NEAR(2.0f * 5.0f * aspect, camera->CalculateFarPlaneWorldSpaceLength(), 1e-3f);
+
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0.25f, 0.5f, 0.5f));
+    EXPECT_EQ(camera->GetCameraRect(true), GetCameraOrWindowRect(camera));
+    EXPECT_EQ(Rectf(0, 0, kScreenWidth, kScreenHeight), GetCameraOrWindowRect(nullptr));
+    SetGLViewport(Rectf(10.4f, 20.6f, 100.2f, 50.1f));
+    EXPECT_EQ(RectT<int>(10, 21, 101, 50), m_Device->GetViewport());
+    camera->SetEnabled(false);
 }
 
 TEST_F(CameraTest, CopyFromTakesThePlaceAndEverySettingButNotTheEnabledFlag)

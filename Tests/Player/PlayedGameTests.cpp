@@ -104,7 +104,8 @@ TEST(PlayedGame, TheGraphicsRowsRefuseBadPassesAndModes)
 
 // A script's OnRenderImage on the inset camera's game object joins that camera's filter chain: the
 // camera renders into the chain's texture and the script's effect (a yellow clear of its
-// destination, the screen) makes the inset's image; one marked ImageEffectOpaque runs earlier.
+// destination, the screen) makes the inset's image; one marked ImageEffectOpaque runs earlier. A
+// camera added by code after its script takes that script's effect.
 TEST(PlayedGame, AnImageEffectScriptMakesTheInsetCamerasImage)
 {
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
@@ -118,6 +119,7 @@ TEST(PlayedGame, AnImageEffectScriptMakesTheInsetCamerasImage)
     EXPECT_EQ(1u, Count(run.output, "Effect: added to Demo Side Camera\n")) << run.output;
     EXPECT_EQ(1u, Count(run.output, "Effect: OnRenderImage from a texture True to the screen True\n")) << run.output;
     EXPECT_EQ(1u, Count(run.output, "Effect: 30 images\n")) << run.output;
+    EXPECT_EQ(1u, Count(run.output, "Effect: the camera added by code runs the effect added before it\n")) << run.output;
     // The effect marked as opaque runs in the loop, before the final one of the same frame.
     const size_t opaque = run.output.find("Effect: opaque OnRenderImage from a texture True\n");
     EXPECT_NE(std::string::npos, opaque) << run.output;

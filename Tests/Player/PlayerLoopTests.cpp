@@ -207,6 +207,26 @@ TEST_F(PlayerLoopTest, PresentModesPlaceThePresent)
     EXPECT_EQ((std::vector<int>{start, kEventPresent, end, start, kEventPresent, end}), order);
 }
 
+// A frame told not to render gives the renderers and cameras their batch-mode update instead.
+TEST_F(PlayerLoopTest, AFrameThatDoesNotRenderRunsTheBatchModeUpdateInstead)
+{
+    enum { kEventRenderCameras = 200, kEventBatchModeUpdate = 201 };
+    m_GraphicsHooks.renderCameras = []() { Events().push_back(kEventRenderCameras); };
+    m_GraphicsHooks.batchModeUpdate = []() { Events().push_back(kEventBatchModeUpdate); };
+    auto frameEvents = [](bool render) {
+        Events().clear();
+        PlayerLoop(false, render, nullptr);
+        std::vector<int> seen;
+        for (int event : Events())
+            if (event == kEventRenderCameras || event == kEventBatchModeUpdate)
+                seen.push_back(event);
+        return seen;
+    };
+    EXPECT_EQ((std::vector<int>{kEventBatchModeUpdate}), frameEvents(false));
+    EXPECT_EQ((std::vector<int>{kEventRenderCameras}), frameEvents(true));
+    EXPECT_EQ((std::vector<int>{kEventBatchModeUpdate}), frameEvents(false));
+}
+
 TEST_F(PlayerLoopTest, ALostDeviceSkipsRenderingButTheFrameCompletes)
 {
     LogCapture log;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Foundation/Utilities/AssetReference.h"
 #include "Runtime/Foundation/Utilities/AsyncOperation.h"
@@ -169,6 +171,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
                                                "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
                                                "SetScriptImageEffectHooks", "SetScriptRenderObjectHooks",
+                                               "SetCameraAddedByCodeHook",
                                                "SetCommandBufferRunFunctions",
                                                "SetSkinnedMeshSettingsFunctions"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
@@ -220,6 +223,18 @@ TEST_F(PlayerStartupTest, CleanupAfterALoadCollectsTheScriptsGarbageAndReapplies
     EXPECT_EQ(quality->GetCurrent().anisotropicTextures, (int)Texture::GetAnisoLimit());
     EXPECT_EQ(quality->GetCurrent().textureQuality, Texture::GetMasterTextureLimit());
     SetPlayerScriptingHooks(nullptr);
+}
+
+// A renderer that came with the scene is in the renderer scene before the first frame culls.
+TEST_F(PlayerStartupTest, CleanupAfterALoadPutsTheScenesRenderersIntoTheRendererScene)
+{
+    GameObject& go = CreateGameObject("Loaded Renderer", "Transform", "MeshRenderer", nullptr);
+    Renderer* renderer = static_cast<Renderer*>(go.QueryComponentExactTypeImplementation(kClassID_MeshRenderer));
+    ASSERT_NE(nullptr, renderer);
+    ASSERT_FALSE(renderer->IsInScene()) << "a renderer waits for the renderer update";
+    CleanupAfterLoad();
+    EXPECT_TRUE(renderer->IsInScene());
+    EXPECT_EQ(renderer, GetRendererScene().GetRendererNode(renderer->GetSceneHandle()).renderer);
 }
 
 TEST_F(PlayerStartupTest, GlobalManagersLoadThroughThePersistentManager)

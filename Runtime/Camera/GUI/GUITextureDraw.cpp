@@ -12,6 +12,7 @@
 #include "Runtime/Persistence/Resources/ResourcePersistence.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Shaders/Passes/GlobalShaderProperties.h"
@@ -244,13 +245,41 @@ void CalcPixelMatrix(const Rectf& r, Matrix4x4f& out)
     out.SetOrtho(r.x, r.x + r.width, r.y, r.y + r.height, -1.0f, 100.0f);
 }
 
+void GetHalfTexelOffsets(float& x, float& y, bool flipped)
+{
+    if (GetGraphicsCaps().needsHalfTexelOffset)
+    {
+        x = 0.5f;
+        y = flipped ? -0.5f : 0.5f;
+    }
+    else
+        x = y = 0.0f;
+}
+
+void ApplyTexelOffsetsToPixelMatrix(bool invertY, Matrix4x4f& m, bool renderingToBackBuffer)
+{
+    float x, y;
+    GetHalfTexelOffsets(x, y, renderingToBackBuffer);
+    if (invertY)
+        y = -y;
+    m.m_Data[12] -= x * m.m_Data[0];
+    m.m_Data[13] -= y * m.m_Data[5];
+}
+
+void LoadPixelMatrix(const Rectf& r, GfxDevice& device, bool setIdentityView, bool invertY)
+{
+    Matrix4x4f m;
+    CalcPixelMatrix(r, m);
+    ApplyTexelOffsetsToPixelMatrix(invertY, m, device.IsRenderingToBackBuffer());
+    device.SetProjectionMatrix(m);
+    if (setIdentityView)
+        device.SetViewMatrix(Matrix4x4f::identity);
+}
+
 void SetupPixelCorrectCoordinates(GfxDevice& device, int width, int height)
 {
     device.SetViewport(RectT<int>(0, 0, width, height));
-    Matrix4x4f projection;
-    CalcPixelMatrix(Rectf(0.0f, 0.0f, (float)width, (float)height), projection);
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(Matrix4x4f::identity);
+    LoadPixelMatrix(Rectf(0.0f, 0.0f, (float)width, (float)height), device, true, false);
 }
 
 GfxDeviceMatricesScope::GfxDeviceMatricesScope(GfxDevice& device)

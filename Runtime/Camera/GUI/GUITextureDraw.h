@@ -48,8 +48,15 @@ void CleanupGUITextureMaterial();
 
 // Orthographic pixel matrix over r: x r.x..r.x + width, y r.y..r.y + height (upward), near -1, far 100.
 void CalcPixelMatrix(const Rectf& r, Matrix4x4f& out);
+// The half-texel shift of devices that sample texel corners (y negated on a flipped target); 0 on
+// the others, OpenGL ES among them.
+void GetHalfTexelOffsets(float& x, float& y, bool flipped);
+void ApplyTexelOffsetsToPixelMatrix(bool invertY, Matrix4x4f& m, bool renderingToBackBuffer);
+// The pixel matrix of r, with the device's texel offsets, as the projection; with an identity view
+// when asked.
+void LoadPixelMatrix(const Rectf& r, GfxDevice& device, bool setIdentityView, bool invertY);
 // The viewport becomes (0, 0, width, height) and the projection that rectangle in pixels, with an
-// identity view. The device needs no half-texel offsets (OpenGL ES).
+// identity view.
 void SetupPixelCorrectCoordinates(GfxDevice& device, int width, int height);
 
 // Saves the world, view and projection matrices and restores them when it goes.

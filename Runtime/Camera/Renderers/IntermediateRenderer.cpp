@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Memory/MemoryPool.h"
@@ -257,8 +258,11 @@ void IntermediateRenderers::Clear(unsigned keepCount)
 
 void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
 {
-    (void)camera;
-    GetRendererScene().GetIntermediateRenderers().Add(renderer);
+    // A renderer meant for one camera must not reach the others through the scene's list.
+    if (camera != nullptr)
+        camera->GetIntermediateRenderers().Add(renderer);
+    else
+        GetRendererScene().GetIntermediateRenderers().Add(renderer);
 }
 
 MeshIntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, const AABB& localBounds,

@@ -807,6 +807,8 @@ void GfxDeviceGLES::ReloadResources()
     ResetAllBuffers();
     DeleteDynamicVBO();
     GetDynamicVBO();
+    // What was queued for this frame refers to the lost buffers: its owners drop it.
+    ResetGfxDeviceDynamicResourcesCallbacks.Invoke();
     CommonReloadResources(7);
     if (m_ContextManager)
         m_ContextManager->Invalidate(m_Api);

@@ -67,6 +67,12 @@ void EngineUpdateAllRenderers()
     RenderManager::UpdateAllRenderers();
 }
 
+void EngineBatchModeUpdate()
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->BatchModeUpdate();
+}
+
 void EngineUpdateAllSkinnedMeshes()
 {
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateRender, nullptr);
@@ -75,7 +81,7 @@ void EngineUpdateAllSkinnedMeshes()
 const PlayerGraphicsHooks kEnginePlayerGraphicsHooks = {
     &InitializeEnginePlayerGfxDevice, &DestroyEnginePlayerGfxDevice,
     &EngineRenderOffscreenCameras, &EngineRenderCameras, &EngineUpdateAllRenderers,
-    &EngineUpdateAllSkinnedMeshes,
+    &EngineUpdateAllSkinnedMeshes, &EngineBatchModeUpdate,
 };
 
 // Super size: the frame is drawn again for each of n x n tiles and every tile pixel (x, y) lands
