@@ -241,11 +241,13 @@ TEST_F(SkinnedMeshRendererTest, BadSkinsAreRefusedWithTheirMessageAndGetNoSkin)
         size_t boneTransforms; // transforms listed for the two bind poses
         bool dropSubMeshes;
         const char* message; // expected once, or null for a silent refusal
+        bool shortSkin = false; // the mesh's influences one vertex short of its vertices
     } kCases[] = {
         {"a bone index past the bind poses", 2, 2, false, "Bone influences do not match bones."},
         {"a negative bone index", -5, 2, false, "Bone influences do not match bones."},
         {"fewer bone transforms than bind poses", -1, 1, false, nullptr},
         {"no sub-meshes", -1, 2, true, nullptr},
+        {"a skin shorter than the vertices", -1, 2, false, "Bone influences do not match bones.", true},
     };
     for (const Case& c : kCases)
     {
@@ -264,6 +266,14 @@ TEST_F(SkinnedMeshRendererTest, BadSkinsAreRefusedWithTheirMessageAndGetNoSkin)
         }
         if (c.dropSubMeshes)
             scene.mesh->SetSubMeshCount(0, false);
+        if (c.shortSkin)
+        {
+            // The mesh's own setters keep the lengths equal; damaged shared data can still differ.
+            dynamic_array<BoneInfluence>& skin =
+                const_cast<dynamic_array<BoneInfluence>&>(scene.mesh->GetSharedData().m_Skinning.m_Skin);
+            skin.resize_uninitialized(skin.size() - 1);
+            scene.mesh->ClearSkinCache();
+        }
         LogCapture log;
         scene.renderer->BecameVisible();
         EXPECT_EQ(0u, SkinFrame().size()) << c.what;
@@ -485,6 +495,8 @@ TEST_F(SkinnedMeshRendererTest, LastFramesSkinIsKeptForMotionVectorsUntilTheyAre
     BaseRenderer* renderers[1] = {scene.renderer};
     AddRenderersToRenderNodeQueue(renderers, 1, queue);
     ASSERT_EQ(1u, queue.GetNodeCount());
+    // The motion-vector pass reads the flag off the node to draw it with its last positions.
+    EXPECT_EQ(1u, queue.GetNode(0).rendererData.skinnedMotionVectors);
     ChannelAssigns channels;
     channels.Bind(kShaderChannelVertex, kVertexCompVertex);
     m_Device->ClearLog();
@@ -498,5 +510,10 @@ TEST_F(SkinnedMeshRendererTest, LastFramesSkinIsKeptForMotionVectorsUntilTheyAre
     EXPECT_EQ(nullptr, scene.renderer->GetPreviousSkinBuffer());
     scene.renderer->UpdatePreviousFrameData();
     EXPECT_EQ(nullptr, scene.renderer->GetPreviousSkinBuffer()) << "no swap without motion vectors";
+    RenderNodeQueue without(kMemTempAlloc);
+    AddRenderersToRenderNodeQueue(renderers, 1, without);
+    ASSERT_EQ(1u, without.GetNodeCount());
+    EXPECT_EQ(0u, without.GetNode(0).rendererData.skinnedMotionVectors);
+    without.Cleanup();
 }
 } // namespace SkinnedMeshRendererTests

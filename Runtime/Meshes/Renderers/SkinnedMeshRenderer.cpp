@@ -729,6 +729,8 @@ int SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Deprecate
     node.rendererSpecificData = data;
     node.renderCallback = &SkinnedMeshRenderer_Render;
     node.renderWithLastPositionCallback = &SkinnedMeshRenderer_RenderWithLastPosition;
+    // The motion-vector pass draws the node with its last positions only when this is set.
+    node.rendererData.skinnedMotionVectors = m_SkinnedMotionVectors ? 1u : 0u;
     node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
     // Skinned nodes are never batched: the draw-multiple callback and batching flags stay cleared.
     return index;
