@@ -420,6 +420,7 @@ protected:
         m_Animation.nodes = {{101, 1}, {102, 2}};
         m_Animation.poses = {scene.owner->QueryComponent<Transform>()->GetLocalToWorldMatrix(),
                              scene.bones[0]->GetLocalToWorldMatrix(), scene.bones[1]->GetLocalToWorldMatrix()};
+        m_Animation.poses.resize(8, Matrix4x4f::identity); // nodes 3 to 7 at the origin
         scene.renderer->SetBones(dynamic_array<PPtr<Transform> >());
         scene.renderer->UpdateCachedMesh();
     }
@@ -469,6 +470,12 @@ TEST_F(OptimisedSkinTest, TheAnimatorsSkeletonSkinsTheMeshUntilItClearsItsBindin
     EXPECT_FALSE(animator.HasEvent(&SkinnedMeshRenderer::AnimatorModifiedCallback, scene.renderer));
     // Built again on demand.
     EXPECT_EQ(&animator, scene.renderer->GetAnimator());
+    // A destroyed animator's listeners hear only that it goes (its own clean-up runs after they are
+    // removed): the renderer drops its pointer then too.
+    scene.owner->RemoveComponentFromGameObjectInternal(animator);
+    DestroySingleObject(&animator);
+    EXPECT_EQ(nullptr, scene.renderer->GetCachedAnimator());
+    EXPECT_TRUE(scene.renderer->GetOptBones().empty());
     scene.renderer->BecameInvisible();
 }
 

@@ -286,7 +286,9 @@ void SkinnedMeshRenderer::DidDeleteMesh(const Mesh* deleted)
 
 void SkinnedMeshRenderer::AnimatorModifiedCallback(void* userData, void*, int event)
 {
-    if (event == kEventAnimatorClearBindings)
+    // The animator's own clean-up runs after its listeners are removed, so its destruction is heard
+    // only as the will-destroy event: the pointer must not outlive it either.
+    if (event == kEventAnimatorClearBindings || event == kEventWillDestroy)
         static_cast<SkinnedMeshRenderer*>(userData)->ClearCachedAnimatorBinding();
 }
 
