@@ -47,6 +47,19 @@ struct TwoVertexSkin
         info.cachedPose = poses;
     }
 };
+// One channel "Smile" of one frame at full weight 100 with the given position deltas.
+BlendShapeData OneFrameSmile(const Vector3f* deltas, size_t count)
+{
+    BlendShapeData shapes;
+    BlendShape frame;
+    SetBlendShapeVertices(deltas, nullptr, nullptr, shapes.vertices, frame, count);
+    shapes.shapes.push_back(frame);
+    shapes.fullWeights.push_back(100.0f);
+    BlendShapeChannel channel;
+    InitializeChannel("Smile", 0, 1, channel);
+    shapes.channels.push_back(channel);
+    return shapes;
+}
 } // namespace SkinningTestsSupport
 using namespace SkinningTestsSupport;
 
@@ -151,16 +164,9 @@ TEST(Skinning, WithoutBonesTheSourceIsCopiedAndAClothScaleApplied)
 
 TEST(Skinning, BlendShapesApplyBeforeBonesAndAloneWithoutThem)
 {
-    // One channel, one frame at full weight 100 moving vertex 1 by (0, 0, 4).
-    BlendShapeData shapes;
+    // Moving vertex 1 by (0, 0, 4) at full weight.
     const Vector3f deltas[2] = {{0, 0, 0}, {0, 0, 4}};
-    BlendShape frame;
-    SetBlendShapeVertices(deltas, nullptr, nullptr, shapes.vertices, frame, 2);
-    shapes.shapes.push_back(frame);
-    shapes.fullWeights.push_back(100.0f);
-    BlendShapeChannel channel;
-    InitializeChannel("Smile", 0, 1, channel);
-    shapes.channels.push_back(channel);
+    const BlendShapeData shapes = OneFrameSmile(deltas, 2);
     const float weight = 50.0f;
     for (bool withBones : {true, false})
     {
@@ -188,14 +194,7 @@ TEST(Skinning, APositionsOnlyBlendShapedSkinStaysInsideItsVertices)
     // last vertex reaches into the spare bytes after it (an overrun shows under the sanitizer).
     const int count = 3;
     const Vector3f deltas[count] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 4}};
-    BlendShapeData shapes;
-    BlendShape frame;
-    SetBlendShapeVertices(deltas, nullptr, nullptr, shapes.vertices, frame, count);
-    shapes.shapes.push_back(frame);
-    shapes.fullWeights.push_back(100.0f);
-    BlendShapeChannel channel;
-    InitializeChannel("Smile", 0, 1, channel);
-    shapes.channels.push_back(channel);
+    const BlendShapeData shapes = OneFrameSmile(deltas, count);
     const float weight = 50.0f;
     const int32_t one[count] = {0, 0, 0};
     const BoneInfluence2 two[count] = {{{1, 0}, {0, 0}}, {{1, 0}, {0, 0}}, {{1, 0}, {0, 0}}};
