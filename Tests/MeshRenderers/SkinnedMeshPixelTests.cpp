@@ -177,6 +177,19 @@ TEST_F(SkinnedMeshES3Test, TheRenderPassSkinsIntoTheRenderersBufferAsTheCPUBlend
     shapes.fullWeights.push_back(100.0f);
     mesh.SwapBlendShapeData(shapes);
     scene.renderer->UpdateCachedMesh();
+    // Weights up to 0.0001 count as none: the GPU keeps the skin.
+    const struct
+    {
+        float weight;
+        bool onGPU;
+    } kThresholds[] = {{0.00005f, true}, {0.0002f, false}};
+    for (const auto& t : kThresholds)
+    {
+        scene.renderer->SetBlendShapeWeight(0, t.weight);
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateRender, &prepared);
+        ASSERT_EQ(1u, prepared.size());
+        EXPECT_EQ(t.onGPU, 3 == scene.renderer->GetSkinBuffer()->GetBuffer()->GetMode()) << t.weight;
+    }
     scene.renderer->SetBlendShapeWeight(0, 100.0f);
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateRender, &prepared);
     ASSERT_EQ(1u, prepared.size());

@@ -3,11 +3,16 @@
 // the bones, baking writes the pose into a mesh, and bad skins are refused without a skin.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "MeshRendererTestSupport.h"
 #include "SkinnedMeshTestSupport.h"
+#include "Runtime/Foundation/Math/MatrixKernels.h"
+#include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/Renderers/BlendShapeAnimationBinding.h"
@@ -16,6 +21,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Support/LogCapture.h"
 #include "Support/ObjectStreams.h"
+#include "Support/TestObjectClass.h"
 
 using namespace SkinnedMeshTestSupport;
 
@@ -241,11 +247,13 @@ TEST_F(SkinnedMeshRendererTest, BadSkinsAreRefusedWithTheirMessageAndGetNoSkin)
         size_t boneTransforms; // transforms listed for the two bind poses
         bool dropSubMeshes;
         const char* message; // expected once, or null for a silent refusal
+        bool shortSkin = false; // the mesh's influences one vertex short of its vertices
     } kCases[] = {
         {"a bone index past the bind poses", 2, 2, false, "Bone influences do not match bones."},
         {"a negative bone index", -5, 2, false, "Bone influences do not match bones."},
         {"fewer bone transforms than bind poses", -1, 1, false, nullptr},
         {"no sub-meshes", -1, 2, true, nullptr},
+        {"a skin shorter than the vertices", -1, 2, false, "Bone influences do not match bones.", true},
     };
     for (const Case& c : kCases)
     {
@@ -264,6 +272,14 @@ TEST_F(SkinnedMeshRendererTest, BadSkinsAreRefusedWithTheirMessageAndGetNoSkin)
         }
         if (c.dropSubMeshes)
             scene.mesh->SetSubMeshCount(0, false);
+        if (c.shortSkin)
+        {
+            // The mesh's own setters keep the lengths equal; damaged shared data can still differ.
+            dynamic_array<BoneInfluence>& skin =
+                const_cast<dynamic_array<BoneInfluence>&>(scene.mesh->GetSharedData().m_Skinning.m_Skin);
+            skin.resize_uninitialized(skin.size() - 1);
+            scene.mesh->ClearSkinCache();
+        }
         LogCapture log;
         scene.renderer->BecameVisible();
         EXPECT_EQ(0u, SkinFrame().size()) << c.what;
@@ -305,6 +321,192 @@ TEST_F(SkinnedMeshRendererTest, AnOptimisedRendererWhoseHashesMissTheBindPosesSa
     const size_t streamBytes = (size_t)vertices.GetStream(0).stride * kRowCount;
     ASSERT_EQ(streamBytes, bytes.size());
     EXPECT_EQ(0, memcmp(vertices.GetDataPtr() + vertices.GetStream(0).offset, bytes.data(), streamBytes));
+}
+
+// An animator stand-in under the animator's class ID: the renderer finds it by class among its
+// ancestors and listens to its events.
+class FakeAnimator : public Ostra::Component
+{
+public:
+    OSTRA_TEST_OBJECT_CLASS(FakeAnimator, Ostra::Component, 95, "Animator")
+    FakeAnimator(MemLabelIdentifier label, ObjectCreationMode mode) : Ostra::Component(label, mode) {}
+};
+
+// An animation module with one optimised skeleton: path hashes name its nodes; its hook writes
+// the nodes' poses (or skin matrices relative to the root node) as that module would.
+struct SkeletonAnimation : IAnimation
+{
+    void RegisterIAnimationBinding(int, int, IAnimationBinding*) override {}
+    bool PathHashesToIndices(Object&, const uint32_t* hashes, int count, uint16_t* out) override
+    {
+        ++lookups;
+        for (int i = 0; i < count; ++i)
+        {
+            std::map<uint32_t, uint16_t>::const_iterator found = nodes.find(hashes[i]);
+            if (found == nodes.end())
+                return false;
+            out[i] = found->second;
+        }
+        return true;
+    }
+    JobFence* GetReadWriteGlobalSpaceSkeletonPoseFence(Object&) override { return &poseFence; }
+
+    static void CalculateSkinMatrices(void* data)
+    {
+        CalculateSkinMatricesTask* task = static_cast<CalculateSkinMatricesTask*>(data);
+        ++s_Current->hookCalls;
+        Matrix4x4f toRoot;
+        InvertMatrix4x4_Full(s_Current->poses[task->rootIndex].m_Data, toRoot.m_Data);
+        for (int i = 0; i < task->count; ++i)
+        {
+            const Matrix4x4f& pose = s_Current->poses[task->skeletonIndices[i]];
+            if (task->posesOnly)
+            {
+                task->outMatrices[i] = pose;
+                continue;
+            }
+            Matrix4x4f relative;
+            MultiplyMatrices4x4(toRoot.m_Data, pose.m_Data, relative.m_Data);
+            MultiplyMatrices4x4(relative.m_Data, task->sharedMeshData->m_Skinning.m_BindPose[(size_t)i].m_Data,
+                                task->outMatrices[i].m_Data);
+        }
+        if (task->sharedMeshData != nullptr)
+            task->sharedMeshData->Release(kMemDefault);
+        OSTRA_DELETE(task, kMemTempJobAlloc);
+    }
+
+    std::map<uint32_t, uint16_t> nodes;
+    std::vector<Matrix4x4f> poses;
+    JobFence poseFence;
+    int lookups = 0;
+    int hookCalls = 0;
+    static SkeletonAnimation* s_Current;
+};
+SkeletonAnimation* SkeletonAnimation::s_Current = nullptr;
+
+class OptimisedSkinTest : public SkinnedMeshRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        SkinnedMeshRendererTest::SetUp();
+        FakeAnimator::RegisterClass();
+        SkeletonAnimation::s_Current = &m_Animation;
+        SetIAnimation(&m_Animation);
+        gCalculateAnimatorSkinMatricesFunc = &SkeletonAnimation::CalculateSkinMatrices;
+    }
+    void TearDown() override
+    {
+        gCalculateAnimatorSkinMatricesFunc = nullptr;
+        SetIAnimation(nullptr);
+        SkeletonAnimation::s_Current = nullptr;
+        SkinnedMeshRendererTest::TearDown();
+    }
+    FakeAnimator& AddAnimator(GameObject& gameObject)
+    {
+        FakeAnimator* animator = static_cast<FakeAnimator*>(ProduceObjectOfType<FakeAnimator>(kMemBaseObject, kCreateObjectDefault));
+        Object::CalculateCachedClassID(animator);
+        Object::AllocateAndAssignInstanceID(animator);
+        m_Objects.push_back(animator->GetInstanceID());
+        GameObject::AddComponentInternal(gameObject, *animator);
+        return *animator;
+    }
+    // The scene's two bones become skeleton nodes 1 and 2 (hashes 101 and 102), its renderer's own
+    // transform node 0; the renderer keeps no bone transforms.
+    void MakeOptimised(SkinnedScene& scene)
+    {
+        const uint32_t hashes[2] = {101, 102};
+        scene.mesh->SetBoneNameHashes(hashes, 2);
+        m_Animation.nodes = {{101, 1}, {102, 2}};
+        m_Animation.poses = {scene.owner->QueryComponent<Transform>()->GetLocalToWorldMatrix(),
+                             scene.bones[0]->GetLocalToWorldMatrix(), scene.bones[1]->GetLocalToWorldMatrix()};
+        m_Animation.poses.resize(8, Matrix4x4f::identity); // nodes 3 to 7 at the origin
+        scene.renderer->SetBones(dynamic_array<PPtr<Transform> >());
+        scene.renderer->UpdateCachedMesh();
+    }
+    SkeletonAnimation m_Animation;
+};
+
+TEST_F(OptimisedSkinTest, TheAnimatorsSkeletonSkinsTheMeshUntilItClearsItsBindings)
+{
+    SkinnedScene scene = MakeScene();
+    scene.renderer->SetQuality(4);
+    FakeAnimator& animator = AddAnimator(*scene.owner);
+    MakeOptimised(scene);
+    ASSERT_TRUE(scene.renderer->IsOptimized());
+
+    scene.renderer->BecameVisible();
+    ASSERT_EQ(1u, SkinFrame().size());
+    ASSERT_EQ(&animator, scene.renderer->GetCachedAnimator());
+    ASSERT_EQ(2u, scene.renderer->GetOptBones().size());
+    EXPECT_EQ(1, scene.renderer->GetOptBones()[0]);
+    EXPECT_EQ(2, scene.renderer->GetOptBones()[1]);
+    EXPECT_EQ(0, scene.renderer->GetOptRootBoneIndex()) << "the animator sits on the renderer's own object";
+    EXPECT_TRUE(animator.HasEvent(&SkinnedMeshRenderer::AnimatorModifiedCallback, scene.renderer));
+    EXPECT_LE(1, m_Animation.hookCalls);
+    // The hook's matrices skin the vertices as the bones' own transforms would.
+    const VertexData& vertices = scene.mesh->GetVertexData();
+    const int stride = vertices.GetStream(0).stride;
+    const std::vector<uint8_t>& bytes = SkinBytes(*scene.renderer);
+    ASSERT_EQ((size_t)stride * kRowCount, bytes.size());
+    for (int r = 0; r < kRowCount; ++r)
+    {
+        Vector3f position, normal;
+        scene.Expected(r, 4, RowPosition(r), Vector3f(0.0f, 0.6f, 0.8f), position, normal);
+        ExpectNear(position, ReadVector(bytes.data(), stride, r, 0), 1e-5f, "optimised", r);
+    }
+    // The next pose write waits for the skin matrices.
+    EXPECT_EQ(scene.renderer->GetSkinMatricesFence().group, m_Animation.poseFence.group);
+
+    // The animated poses come straight from the skeleton.
+    Matrix4x4f poses[2];
+    ASSERT_TRUE(scene.renderer->CalculateAnimatedPoses(poses, 2));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(m_Animation.poses[2].m_Data[i], poses[1].m_Data[i]) << i;
+
+    // The animator clearing its bindings drops the renderer's: no pointer, no callback left.
+    animator.InvokeEvent(kEventAnimatorClearBindings);
+    EXPECT_EQ(nullptr, scene.renderer->GetCachedAnimator());
+    EXPECT_FALSE(animator.HasEvent(&SkinnedMeshRenderer::AnimatorModifiedCallback, scene.renderer));
+    // Built again on demand.
+    EXPECT_EQ(&animator, scene.renderer->GetAnimator());
+    // A destroyed animator's listeners hear only that it goes (its own clean-up runs after they are
+    // removed): the renderer drops its pointer then too.
+    scene.owner->RemoveComponentFromGameObjectInternal(animator);
+    DestroySingleObject(&animator);
+    EXPECT_EQ(nullptr, scene.renderer->GetCachedAnimator());
+    EXPECT_TRUE(scene.renderer->GetOptBones().empty());
+    scene.renderer->BecameInvisible();
+}
+
+TEST_F(OptimisedSkinTest, AnAncestorsAnimatorIsKeptOnlyWhenItsSkeletonKnowsTheRenderersPath)
+{
+    for (bool rootKnown : {false, true})
+    {
+        SkinnedScene scene = MakeScene();
+        GameObject& parent = NewGameObject(false);
+        FakeAnimator& animator = AddAnimator(parent);
+        scene.owner->SetName("Body");
+        ASSERT_TRUE(scene.owner->QueryComponent<Transform>()->SetParent(parent.QueryComponent<Transform>()));
+        MakeOptimised(scene);
+        // Without a stored root hash the renderer's path below the animator names its node.
+        const uint32_t bodyHash = CRCDone(CRCFeed(CRCBegin(), "Body", 4));
+        if (rootKnown)
+            m_Animation.nodes[bodyHash] = 7;
+        LogCapture log;
+        scene.renderer->CreateCachedAnimatorBinding();
+        EXPECT_EQ(rootKnown ? &animator : nullptr, scene.renderer->GetCachedAnimator()) << rootKnown;
+        EXPECT_EQ(rootKnown, animator.HasEvent(&SkinnedMeshRenderer::AnimatorModifiedCallback, scene.renderer)) << rootKnown;
+        EXPECT_EQ(rootKnown ? 2u : 0u, scene.renderer->GetOptBones().size()) << rootKnown;
+        if (rootKnown)
+        {
+            EXPECT_EQ(7, scene.renderer->GetOptRootBoneIndex());
+        }
+        // Unskinned without skeleton indices: no matrices task, no skin matrices.
+        Matrix4x4f poses[2];
+        EXPECT_EQ(rootKnown, scene.renderer->CalculateAnimatedPoses(poses, 2)) << rootKnown;
+        scene.renderer->ClearCachedAnimatorBinding();
+    }
 }
 
 TEST_F(SkinnedMeshRendererTest, AVisibleRendererSkinsOnItsNodeAndTheNodeDrawsItsSkinBuffer)
@@ -485,6 +687,8 @@ TEST_F(SkinnedMeshRendererTest, LastFramesSkinIsKeptForMotionVectorsUntilTheyAre
     BaseRenderer* renderers[1] = {scene.renderer};
     AddRenderersToRenderNodeQueue(renderers, 1, queue);
     ASSERT_EQ(1u, queue.GetNodeCount());
+    // The motion-vector pass reads the flag off the node to draw it with its last positions.
+    EXPECT_EQ(1u, queue.GetNode(0).rendererData.skinnedMotionVectors);
     ChannelAssigns channels;
     channels.Bind(kShaderChannelVertex, kVertexCompVertex);
     m_Device->ClearLog();
@@ -498,5 +702,10 @@ TEST_F(SkinnedMeshRendererTest, LastFramesSkinIsKeptForMotionVectorsUntilTheyAre
     EXPECT_EQ(nullptr, scene.renderer->GetPreviousSkinBuffer());
     scene.renderer->UpdatePreviousFrameData();
     EXPECT_EQ(nullptr, scene.renderer->GetPreviousSkinBuffer()) << "no swap without motion vectors";
+    RenderNodeQueue without(kMemTempAlloc);
+    AddRenderersToRenderNodeQueue(renderers, 1, without);
+    ASSERT_EQ(1u, without.GetNodeCount());
+    EXPECT_EQ(0u, without.GetNode(0).rendererData.skinnedMotionVectors);
+    without.Cleanup();
 }
 } // namespace SkinnedMeshRendererTests

@@ -548,6 +548,45 @@ TEST_F(MeshTest, LoadedBlendShapesThatPointOutsideAreDropped)
 
 namespace
 {
+TEST_F(MeshTest, LoadedBoneWeightsOfAnotherLengthThanTheVerticesAreDropped)
+{
+    for (size_t stored : {(size_t)3, (size_t)5})
+    {
+        Mesh& source = MakeQuad();
+        const BoneInfluence weight = {{1, 0, 0, 0}, {0, 0, 0, 0}};
+        const BoneInfluence weights[4] = {weight, weight, weight, weight};
+        ASSERT_TRUE(source.SetBoneWeights(weights, 4));
+        {
+            Mesh& intact = Make();
+            LogCapture log;
+            dynamic_array<uint8_t> bytes = WriteObject(source, false);
+            ReadObject(kStreamed, bytes, TypeTree(), intact);
+            EXPECT_EQ(4u, intact.GetBoneWeights().size()) << stored;
+            EXPECT_EQ(0u, log.Size()) << stored;
+        }
+        // The stored influences one vertex short, or one too many.
+        dynamic_array<BoneInfluence>& skin =
+            const_cast<dynamic_array<BoneInfluence>&>(source.GetSharedData().m_Skinning.m_Skin);
+        if (stored < skin.size())
+            skin.resize_uninitialized(stored);
+        else
+            skin.push_back(weight);
+        for (ReaderKind kind : {kStreamed, kSafe})
+        {
+            TypeTree tree;
+            GenerateTypeTree(source, tree);
+            Mesh& back = Make();
+            LogCapture log;
+            dynamic_array<uint8_t> bytes = WriteObject(source, false);
+            ReadObject(kind, bytes, tree, back);
+            EXPECT_EQ(1u, log.Count("Mesh bone weights do not match the vertex count; they are dropped.")) << stored << ", " << ReaderName(kind);
+            EXPECT_TRUE(back.GetBoneWeights().empty()) << stored;
+            EXPECT_EQ(4u, back.GetVertexCount()) << stored;
+            EXPECT_EQ(nullptr, back.GetSkinInfluence(4)) << stored;
+        }
+    }
+}
+
 TEST_F(MeshTest, PerBoneBoundsFollowTheBindPoses)
 {
     Mesh& mesh = Make();

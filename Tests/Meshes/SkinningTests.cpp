@@ -9,6 +9,7 @@
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/Meshes/Skinning/Skinning.h"
+#include "Runtime/Meshes/VertexKernels/BoneInfluence.h"
 
 namespace SkinningTestsSupport
 {
@@ -46,6 +47,19 @@ struct TwoVertexSkin
         info.cachedPose = poses;
     }
 };
+// One channel "Smile" of one frame at full weight 100 with the given position deltas.
+BlendShapeData OneFrameSmile(const Vector3f* deltas, size_t count)
+{
+    BlendShapeData shapes;
+    BlendShape frame;
+    SetBlendShapeVertices(deltas, nullptr, nullptr, shapes.vertices, frame, count);
+    shapes.shapes.push_back(frame);
+    shapes.fullWeights.push_back(100.0f);
+    BlendShapeChannel channel;
+    InitializeChannel("Smile", 0, 1, channel);
+    shapes.channels.push_back(channel);
+    return shapes;
+}
 } // namespace SkinningTestsSupport
 using namespace SkinningTestsSupport;
 
@@ -150,16 +164,9 @@ TEST(Skinning, WithoutBonesTheSourceIsCopiedAndAClothScaleApplied)
 
 TEST(Skinning, BlendShapesApplyBeforeBonesAndAloneWithoutThem)
 {
-    // One channel, one frame at full weight 100 moving vertex 1 by (0, 0, 4).
-    BlendShapeData shapes;
+    // Moving vertex 1 by (0, 0, 4) at full weight.
     const Vector3f deltas[2] = {{0, 0, 0}, {0, 0, 4}};
-    BlendShape frame;
-    SetBlendShapeVertices(deltas, nullptr, nullptr, shapes.vertices, frame, 2);
-    shapes.shapes.push_back(frame);
-    shapes.fullWeights.push_back(100.0f);
-    BlendShapeChannel channel;
-    InitializeChannel("Smile", 0, 1, channel);
-    shapes.channels.push_back(channel);
+    const BlendShapeData shapes = OneFrameSmile(deltas, 2);
     const float weight = 50.0f;
     for (bool withBones : {true, false})
     {
@@ -178,6 +185,48 @@ TEST(Skinning, BlendShapesApplyBeforeBonesAndAloneWithoutThem)
         EXPECT_EQ(withBones ? Vector3f(0, 21, 2) : Vector3f(0, 1, 2), skin.destination[1].position) << withBones;
         EXPECT_EQ(withBones ? Vector3f(11, 0, 0) : Vector3f(1, 0, 0), skin.destination[0].position) << withBones;
         EXPECT_EQ(Vector3f(0, 1, 0), skin.source[1].position) << "the source stays as it was";
+    }
+}
+
+TEST(Skinning, APositionsOnlyBlendShapedSkinStaysInsideItsVertices)
+{
+    // Twelve-byte vertices: the vector kernels load four floats a position, so the blended copy's
+    // last vertex reaches into the spare bytes after it (an overrun shows under the sanitizer).
+    const int count = 3;
+    const Vector3f deltas[count] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 4}};
+    const BlendShapeData shapes = OneFrameSmile(deltas, count);
+    const float weight = 50.0f;
+    const int32_t one[count] = {0, 0, 0};
+    const BoneInfluence2 two[count] = {{{1, 0}, {0, 0}}, {{1, 0}, {0, 0}}, {{1, 0}, {0, 0}}};
+    const BoneInfluence four[count] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}}};
+    const struct
+    {
+        int bonesPerVertex;
+        const void* influences;
+    } rows[] = {{1, one}, {2, two}, {4, four}};
+    for (const auto& row : rows)
+    {
+        // Exactly sized heap blocks, so that a read or write past either shows.
+        std::vector<Vector3f> source = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        std::vector<Vector3f> destination(count);
+        Matrix4x4f pose = SkinTranslation(10, 20, 30);
+        SkinMeshInfo info;
+        info.bonesPerVertex = row.bonesPerVertex;
+        info.boneInfluences = row.influences;
+        info.boneCount = 1;
+        info.cachedPose = &pose;
+        info.inVertices = source.data();
+        info.outVertices = destination.data();
+        info.inStride = info.outStride = sizeof(Vector3f);
+        info.vertexCount = count;
+        info.blendshapes = &shapes;
+        info.blendshapeWeights = &weight;
+        info.blendshapeCount = 1;
+        DeformSkinnedMesh(info);
+        const Vector3f expected[count] = {{11, 20, 30}, {10, 21, 30}, {10, 20, 33}};
+        for (int v = 0; v < count; ++v)
+            for (int a = 0; a < 3; ++a)
+                EXPECT_NEAR(expected[v][a], destination[(size_t)v][a], 1e-5f) << row.bonesPerVertex << " bones, vertex " << v;
     }
 }
 

@@ -38,6 +38,12 @@ const char* const kClearShaderGlsl = "#ifdef VERTEX\n"
                                      "void main() { gl_FragColor = xlv_COLOR; }\n"
                                      "#endif\n";
 
+std::vector<BuiltinResourceWriter>& BuiltinResourceWriters()
+{
+    static std::vector<BuiltinResourceWriter> writers;
+    return writers;
+}
+
 void PutWord(std::string& out, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
@@ -197,6 +203,17 @@ bool WriteBuiltinResources(const std::string& applicationFolder, const char* err
     AddBuiltinGUITextureShader(writer);
     AddBuiltinBlitShaders(writer);
     AddBuiltinSplashLogo(writer);
+    for (BuiltinResourceWriter write : BuiltinResourceWriters())
+        if (!write(writer))
+            return false;
     return writer.WriteToFile(folder + "/ostra default resources");
+}
+
+void AddBuiltinResourceWriter(BuiltinResourceWriter write)
+{
+    for (BuiltinResourceWriter known : BuiltinResourceWriters())
+        if (known == write)
+            return;
+    BuiltinResourceWriters().push_back(write);
 }
 } // namespace TestSupport

@@ -91,4 +91,9 @@ enum
 // `errorShaderSource` replaces the error shader's source when given (tests of a damaged built-in
 // file).
 bool WriteBuiltinResources(const std::string& applicationFolder, const char* errorShaderSource = nullptr);
+
+// Adds objects to the built-in resources file at their fixed local identifiers (the demo tool adds
+// the primitive meshes, whose class lives above this library).
+typedef bool (*BuiltinResourceWriter)(SerializedFileWriter& writer);
+void AddBuiltinResourceWriter(BuiltinResourceWriter write);
 } // namespace TestSupport

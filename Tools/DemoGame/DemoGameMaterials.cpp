@@ -28,7 +28,9 @@ enum
     // The reflection-probe filters' shaders, found by name in the script mapper.
     kCubeCopyShaderID = 1201,
     kCubeBlurShaderID = 1202,
-    kCubeBlendShaderID = 1203
+    kCubeBlendShaderID = 1203,
+    // The default material's shader: created primitives draw with it.
+    kStandardShaderID = 1204
 };
 
 #define OSTRA_DEMO_PASS_PROGRAMS                                                                              \
@@ -56,6 +58,13 @@ const char* const kBrokenSource = "Shader \"Demo/Broken\" {\n"
                                   "    Cull Off\n" OSTRA_DEMO_PASS_PROGRAMS "  }\n"
                                   "}\n"
                                   "}\n";
+// A stand-in for the default material's shader: unlit, one flat colour, depth-tested.
+const char* const kStandardSource = "Shader \"Standard\" {\n"
+                                    "SubShader {\n"
+                                    "  Pass {\n" OSTRA_DEMO_PASS_PROGRAMS "  }\n"
+                                    "}\n"
+                                    "Fallback Off\n"
+                                    "}\n";
 #undef OSTRA_DEMO_PASS_PROGRAMS
 
 const char* const kTintGlsl = "#ifdef VERTEX\n"
@@ -67,6 +76,15 @@ const char* const kTintGlsl = "#ifdef VERTEX\n"
                               "uniform lowp vec4 _Color;\n"
                               "void main() { gl_FragColor = _Color; }\n"
                               "#endif\n";
+
+const char* const kStandardGlsl = "#ifdef VERTEX\n"
+                                  "attribute vec4 _glesVertex;\n"
+                                  "uniform highp mat4 glstate_matrix_mvp;\n"
+                                  "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                                  "#endif\n"
+                                  "#ifdef FRAGMENT\n"
+                                  "void main() { gl_FragColor = vec4(192.0 / 255.0, 128.0 / 255.0, 64.0 / 255.0, 1.0); }\n"
+                                  "#endif\n";
 
 // The fragment stage assigns a vec3 to a vec4: the device's compiler refuses it when the pass
 // first draws.
@@ -104,17 +122,20 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
     TestSupport::StoredShader broken = MakeStoredShader("Demo/Broken", kBrokenSource, kBrokenGlsl);
     TestSupport::AddStoredShader(writer, kTintShaderID, tint);
     TestSupport::AddStoredShader(writer, kBrokenShaderID, broken);
-    struct CubeShader
+    // Shaders that engine code finds by name in the script mapper.
+    struct MappedShader
     {
         TestSupport::StoredShader stored;
         int64_t pathID;
         const char* name;
-    } cubeShaders[] = {{TestSupport::MakeCubeCopyShader(), kCubeCopyShaderID, "Hidden/CubeCopy"},
-                       {TestSupport::MakeCubeBlurShader(), kCubeBlurShaderID, "Hidden/CubeBlur"},
-                       {TestSupport::MakeCubeBlendShader(), kCubeBlendShaderID, "Hidden/CubeBlend"}};
-    for (CubeShader& cube : cubeShaders)
-        TestSupport::AddStoredShader(writer, cube.pathID, cube.stored);
-    Shader* cubeStandIns[3] = {};
+    } mappedShaders[] = {{TestSupport::MakeCubeCopyShader(), kCubeCopyShaderID, "Hidden/CubeCopy"},
+                         {TestSupport::MakeCubeBlurShader(), kCubeBlurShaderID, "Hidden/CubeBlur"},
+                         {TestSupport::MakeCubeBlendShader(), kCubeBlendShaderID, "Hidden/CubeBlend"},
+                         {MakeStoredShader("Standard", kStandardSource, kStandardGlsl), kStandardShaderID, "Standard"}};
+    const int kMappedShaderCount = (int)(sizeof(mappedShaders) / sizeof(mappedShaders[0]));
+    for (MappedShader& mapped : mappedShaders)
+        TestSupport::AddStoredShader(writer, mapped.pathID, mapped.stored);
+    Shader* mappedStandIns[kMappedShaderCount] = {};
 
     // Engine objects stand in for the stored shaders while the materials and managers that name
     // them are written.
@@ -137,13 +158,13 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
         brokenMaterial->SetShader(brokenShader);
         mapper->AddBuiltinShader("Demo/Tint", PPtr<Shader>(tintShader));
         mapper->AddBuiltinShader("Demo/Broken", PPtr<Shader>(brokenShader));
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < kMappedShaderCount; ++i)
         {
-            cubeStandIns[i] = ProduceReset<Shader>(kClassID_Shader);
-            if (cubeStandIns[i] == nullptr)
+            mappedStandIns[i] = ProduceReset<Shader>(kClassID_Shader);
+            if (mappedStandIns[i] == nullptr)
                 continue;
-            cubeStandIns[i]->SetName(cubeShaders[i].name);
-            mapper->AddBuiltinShader(cubeShaders[i].name, PPtr<Shader>(cubeStandIns[i]));
+            mappedStandIns[i]->SetName(mappedShaders[i].name);
+            mapper->AddBuiltinShader(mappedShaders[i].name, PPtr<Shader>(mappedStandIns[i]));
         }
         resources->AddResource("demo/tint", PPtr<Object>(tintMaterial));
         resources->AddResource("demo/broken", PPtr<Object>(brokenMaterial));
@@ -151,9 +172,9 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
         TestSupport::SameFileReferences references;
         references.pathIDs[tintShader->GetInstanceID()] = kTintShaderID;
         references.pathIDs[brokenShader->GetInstanceID()] = kBrokenShaderID;
-        for (int i = 0; i < 3; ++i)
-            if (cubeStandIns[i] != nullptr)
-                references.pathIDs[cubeStandIns[i]->GetInstanceID()] = cubeShaders[i].pathID;
+        for (int i = 0; i < kMappedShaderCount; ++i)
+            if (mappedStandIns[i] != nullptr)
+                references.pathIDs[mappedStandIns[i]->GetInstanceID()] = mappedShaders[i].pathID;
         references.pathIDs[tintMaterial->GetInstanceID()] = kTintMaterialID;
         references.pathIDs[brokenMaterial->GetInstanceID()] = kBrokenMaterialID;
         IPersistentManager* previous = GetIPersistentManager();
@@ -164,11 +185,13 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
         writer.AddObject(ManagerContext::kResourceManager + 1, *resources);
         SetIPersistentManager(previous);
     }
-    Object* objects[] = {resources, mapper, brokenMaterial, tintMaterial, brokenShader, tintShader,
-                         cubeStandIns[0], cubeStandIns[1], cubeStandIns[2]};
+    Object* objects[] = {resources, mapper, brokenMaterial, tintMaterial, brokenShader, tintShader};
     for (Object* object : objects)
         if (object != nullptr)
             DestroySingleObject(object);
+    for (Shader* standIn : mappedStandIns)
+        if (standIn != nullptr)
+            DestroySingleObject(standIn);
     return made;
 }
 } // namespace

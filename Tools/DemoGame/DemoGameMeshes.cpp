@@ -13,11 +13,13 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Tests/Support/DemoGameWriter.h"
+#include "Tests/Support/SerializedFileWriter.h"
+#include "Tests/Support/ShaderAssetWriter.h"
 
 namespace
 {
-// A unit cube: four vertices per face with the face's normal, colour and UVs.
-Mesh* MakeDemoCube(const char* name)
+// A unit cube: four vertices per face with the face's normal, colour (when asked) and UVs.
+Mesh* MakeDemoCube(const char* name, bool withFaceColours = true)
 {
     Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
     mesh->Reset();
@@ -50,11 +52,47 @@ Mesh* MakeDemoCube(const char* name)
     }
     mesh->SetVertices(positions.data(), positions.size());
     mesh->SetNormals(vertexNormals.data(), vertexNormals.size());
-    mesh->SetColors(colours.data(), colours.size());
+    if (withFaceColours)
+        mesh->SetColors(colours.data(), colours.size());
     mesh->SetUv(0, uvs.data(), uvs.size());
     mesh->SetIndices(triangles.data(), (uint32_t)triangles.size(), 0, kPrimitiveTriangles);
     mesh->RecalculateBounds();
     return mesh;
+}
+
+// A unit quad in the xy plane facing -z.
+Mesh* MakeBuiltinQuad()
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->SetName("Quad");
+    const Vector3f positions[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    const Vector2f uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const uint16_t triangles[6] = {0, 2, 1, 0, 3, 2};
+    mesh->SetVertices(positions, 4);
+    mesh->SetNormals(normals, 4);
+    mesh->SetUv(0, uvs, 4);
+    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// The primitive meshes that GameObject.CreatePrimitive takes from the built-in resources, at the
+// local identifiers of the built-in table.
+bool WriteBuiltinPrimitiveMeshes(TestSupport::SerializedFileWriter& writer)
+{
+    struct Primitive
+    {
+        int64_t fileID;
+        Mesh* mesh;
+    } primitives[] = {{10202, MakeDemoCube("Cube", false)}, {10210, MakeBuiltinQuad()}};
+    for (const Primitive& primitive : primitives)
+    {
+        writer.AddObject(primitive.fileID, *primitive.mesh);
+        DestroySingleObject(primitive.mesh);
+    }
+    return true;
 }
 
 // A closed cylinder of radius 0.5 and height 1 around y: a side of kSegments faces with one colour
@@ -190,4 +228,5 @@ void AddDemoMeshWriters()
 {
     TestSupport::AddDemoSharedAssetWriter(&AddDemoSharedMeshes);
     TestSupport::AddDemoLevelWriter(&AddDemoMeshFilters);
+    TestSupport::AddBuiltinResourceWriter(&WriteBuiltinPrimitiveMeshes);
 }

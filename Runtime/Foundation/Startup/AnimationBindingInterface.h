@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string>
 
+class Matrix4x4f;
 class Object;
+class SharedMeshData;
+struct JobFence;
 
 // A curve's binding as the animation module generates it.
 struct GenericBinding
@@ -46,4 +49,32 @@ public:
     virtual ~IAnimation() {}
     // Makes the binding answer for that custom binding type of objects of that class.
     virtual void RegisterIAnimationBinding(int classID, int customBindingType, IAnimationBinding* binding) = 0;
+    // Maps path hashes to the 16-bit skeleton indices of the animator's avatar; false (after the
+    // module's message) when the animator keeps a transform hierarchy, has no avatar, or a hash names
+    // no skeleton node. A module without skeletons answers false.
+    virtual bool PathHashesToIndices(Object& /*animator*/, const uint32_t* /*hashes*/, int /*count*/, uint16_t* /*outIndices*/)
+    {
+        return false;
+    }
+    // The fence guarding the animator's global skeleton pose; null when the module keeps none.
+    virtual JobFence* GetReadWriteGlobalSpaceSkeletonPoseFence(Object& /*animator*/) { return nullptr; }
 };
+
+// What the animator's skin-matrix hook computes for a renderer of an optimised hierarchy: with
+// `posesOnly` each bone's global pose, otherwise each bone's pose relative to the root skeleton index
+// times the bind pose of `sharedMeshData`. Allocated with the temporary job label; the hook releases
+// the mesh data reference and frees the task.
+struct CalculateSkinMatricesTask
+{
+    Object* animator;
+    const uint16_t* skeletonIndices;
+    uint16_t rootIndex;
+    int count;
+    SharedMeshData* sharedMeshData; // null without bind poses
+    bool posesOnly;
+    Matrix4x4f* outMatrices;
+};
+// Installed by the animation module; null without one. Its argument is a CalculateSkinMatricesTask,
+// so that it can run as a job.
+typedef void (*CalculateAnimatorSkinMatricesFunc)(void* task);
+extern CalculateAnimatorSkinMatricesFunc gCalculateAnimatorSkinMatricesFunc;

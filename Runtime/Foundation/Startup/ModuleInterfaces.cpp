@@ -1,5 +1,9 @@
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 
+#include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
+
+CalculateAnimatorSkinMatricesFunc gCalculateAnimatorSkinMatricesFunc = nullptr;
+
 namespace
 {
 IAnimationStateNetworkProvider* s_IAnimationStateNetworkProvider = nullptr;

@@ -7,7 +7,9 @@
 #include "Runtime/Foundation/Math/MatrixKernels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
+#include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -284,7 +286,9 @@ void SkinnedMeshRenderer::DidDeleteMesh(const Mesh* deleted)
 
 void SkinnedMeshRenderer::AnimatorModifiedCallback(void* userData, void*, int event)
 {
-    if (event == kEventAnimatorClearBindings)
+    // The animator's own clean-up runs after its listeners are removed, so its destruction is heard
+    // only as the will-destroy event: the pointer must not outlive it either.
+    if (event == kEventAnimatorClearBindings || event == kEventWillDestroy)
         static_cast<SkinnedMeshRenderer*>(userData)->ClearCachedAnimatorBinding();
 }
 
@@ -313,10 +317,35 @@ void SkinnedMeshRenderer::CreateCachedAnimatorBinding()
     }
     // The skeleton indices come from the animation module; without one (or without an animator)
     // nothing is bound, and no pointer is kept that no event would clear.
-    if (animator == nullptr || GetIAnimation() == nullptr)
+    IAnimation* animation = GetIAnimation();
+    if (animator == nullptr || animation == nullptr)
         return;
-    // The module in this player answers no path-hash lookups, so the binding goes no further: the
-    // animator is not kept without its event callback.
+    uint16_t rootIndex = 0;
+    Ostra::Component* animatorComponent = static_cast<Ostra::Component*>(animator);
+    if (animatorComponent->GetGameObjectPtr() != GetGameObjectPtr())
+    {
+        uint32_t hash = m_CachedMesh->GetRootBoneNameHash();
+        if (hash == 0)
+        {
+            GameObject* animatorObject = animatorComponent->GetGameObjectPtr();
+            const Transform* animatorTransform =
+                animatorObject != nullptr ? animatorObject->QueryComponent<Transform>() : nullptr;
+            const std::string path = CalculateTransformPath(GetTransform(), animatorTransform);
+            hash = CRCDone(CRCFeed(CRCBegin(), path.data(), path.size()));
+        }
+        if (hash == 0 || !animation->PathHashesToIndices(*animator, &hash, 1, &rootIndex))
+            return;
+    }
+    m_OptRootBoneIndex = rootIndex;
+    const dynamic_array<uint32_t>& hashes = m_CachedMesh->GetBoneNameHashes();
+    m_OptBones.resize_uninitialized(hashes.size());
+    if (!animation->PathHashesToIndices(*animator, hashes.data(), (int)hashes.size(), m_OptBones.data()))
+    {
+        m_OptBones.clear();
+    }
+    // Kept only with its callback registered: the animator's clear-bindings event drops the pointer.
+    animator->AddEvent(&SkinnedMeshRenderer::AnimatorModifiedCallback, this);
+    m_CachedAnimator = animator;
 }
 
 void SkinnedMeshRenderer::ClearCachedAnimatorBinding()
@@ -336,13 +365,43 @@ const dynamic_array<uint16_t>& SkinnedMeshRenderer::GetOptBones()
     return m_OptBones;
 }
 
+Object* SkinnedMeshRenderer::GetAnimator()
+{
+    if (m_CachedAnimator == nullptr)
+        CreateCachedAnimatorBinding();
+    return m_CachedAnimator;
+}
+
+CalculateSkinMatricesTask* SkinnedMeshRenderer::CreateSkinMatricesTask(Matrix4x4f* out, int count, bool withBindPoses, bool posesOnly)
+{
+    const dynamic_array<uint16_t>& bones = GetOptBones();
+    if (bones.empty() || gCalculateAnimatorSkinMatricesFunc == nullptr || m_CachedAnimator == nullptr)
+        return nullptr;
+    CalculateSkinMatricesTask* task = OSTRA_NEW(CalculateSkinMatricesTask, kMemTempJobAlloc);
+    task->animator = m_CachedAnimator;
+    task->skeletonIndices = bones.data();
+    task->rootIndex = m_OptRootBoneIndex;
+    task->count = count;
+    task->sharedMeshData = withBindPoses && m_CachedMesh != nullptr ? m_CachedMesh->AcquireSharedMeshData() : nullptr;
+    task->posesOnly = posesOnly;
+    task->outMatrices = out;
+    return task;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Poses and bounds
 
 bool SkinnedMeshRenderer::CalculateAnimatedPoses(Matrix4x4f* out, int count)
 {
     if (IsOptimized())
-        return false; // the animator's skeleton hook is not part of this player
+    {
+        // The animator's hook writes the skeleton's poses at once.
+        CalculateSkinMatricesTask* task = CreateSkinMatricesTask(out, count, false, true);
+        if (task == nullptr)
+            return false;
+        gCalculateAnimatorSkinMatricesFunc(task);
+        return true;
+    }
     if ((int)m_Bones.size() < count)
         return false;
     bool any = false;
@@ -729,6 +788,8 @@ int SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Deprecate
     node.rendererSpecificData = data;
     node.renderCallback = &SkinnedMeshRenderer_Render;
     node.renderWithLastPositionCallback = &SkinnedMeshRenderer_RenderWithLastPosition;
+    // The motion-vector pass draws the node with its last positions only when this is set.
+    node.rendererData.skinnedMotionVectors = m_SkinnedMotionVectors ? 1u : 0u;
     node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
     // Skinned nodes are never batched: the draw-multiple callback and batching flags stay cleared.
     return index;

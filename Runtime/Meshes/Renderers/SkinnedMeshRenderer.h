@@ -18,6 +18,7 @@ class GPUSkinPoseBuffer;
 class SharedGfxBuffer;
 struct GeometryJobInstruction;
 struct SkinMeshInfo;
+struct CalculateSkinMatricesTask;
 class JobBatchDispatcher;
 
 // What the player's settings decide for skinning; the player installs it. Without it GPU skinning is
@@ -86,6 +87,16 @@ public:
     void CreateCachedAnimatorBinding();
     void ClearCachedAnimatorBinding();
     Object* GetCachedAnimator() const { return m_CachedAnimator; }
+    // Registered on the bound animator: its clear-bindings event clears the renderer's binding.
+    static void AnimatorModifiedCallback(void* userData, void* sender, int event);
+    // The bound animator of an optimised hierarchy (the binding built on demand), or null.
+    Object* GetAnimator();
+    uint16_t GetOptRootBoneIndex() const { return m_OptRootBoneIndex; }
+    // The job writing the skin matrices of an optimised hierarchy.
+    const JobFence& GetSkinMatricesFence() const { return m_SkinMatricesFence; }
+    // A task for the animator's skin-matrix hook writing `count` matrices to `out`; null without
+    // skeleton indices or without the hook.
+    CalculateSkinMatricesTask* CreateSkinMatricesTask(Matrix4x4f* out, int count, bool withBindPoses, bool posesOnly);
 
     // Poses and bounds.
     bool CalculateAnimatedPoses(Matrix4x4f* out, int count);
@@ -146,7 +157,6 @@ public:
 private:
     void UpdateVisibleSkinnedMeshQueue(bool active);
     void ReleaseSkinBuffers();
-    static void AnimatorModifiedCallback(void* userData, void* sender, int event);
 
     JobFence m_SkinMatricesFence;
     UniqueSmallID m_SkinningJobID;

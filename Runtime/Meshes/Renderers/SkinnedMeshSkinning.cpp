@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -50,7 +53,7 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags, JobBatchDispatcher* di
     return info;
 }
 
-SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatcher*)
+SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatcher* dispatcher)
 {
     m_NeedsSkinningOnRender = false;
     Mesh* mesh = m_CachedMesh;
@@ -94,8 +97,36 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
     {
         info->bonesPerVertex = GetBonesPerVertexCount();
         info->boneInfluences = mesh->GetSkinInfluence(info->bonesPerVertex);
-        const Matrix4x4f root = GetActualRootBone().GetWorldToLocalMatrixNoScale();
-        if (info->boneInfluences == nullptr || !CalculateSkinningMatrices(root, info->cachedPose, n))
+        if (info->boneInfluences == nullptr)
+        {
+            SkinMeshInfo::Deallocate(info);
+            return nullptr;
+        }
+        if (IsOptimized())
+        {
+            // The animator's hook writes root-relative skin matrices once its pose is written; whoever
+            // writes the pose next waits for the hook in turn.
+            CalculateSkinMatricesTask* task = CreateSkinMatricesTask(info->cachedPose, n, true, false);
+            if (task == nullptr)
+            {
+                SkinMeshInfo::Deallocate(info);
+                return nullptr;
+            }
+            JobFence* pose = GetIAnimation() != nullptr ? GetIAnimation()->GetReadWriteGlobalSpaceSkeletonPoseFence(*m_CachedAnimator) : nullptr;
+            const JobFence dependsOn = pose != nullptr ? *pose : JobFence();
+            SyncFence(m_SkinMatricesFence);
+            if (dispatcher != nullptr)
+                dispatcher->ScheduleJobDependsInternal(m_SkinMatricesFence, gCalculateAnimatorSkinMatricesFunc, task, dependsOn);
+            else
+                ScheduleJobDependsInternal(m_SkinMatricesFence, gCalculateAnimatorSkinMatricesFunc, task, dependsOn, 0);
+            if (pose != nullptr)
+            {
+                ClearFenceWithoutSync(*pose);
+                *pose = m_SkinMatricesFence;
+            }
+            info->fence = m_SkinMatricesFence;
+        }
+        else if (!CalculateSkinningMatrices(GetActualRootBone().GetWorldToLocalMatrixNoScale(), info->cachedPose, n))
         {
             SkinMeshInfo::Deallocate(info);
             return nullptr;
