@@ -1,9 +1,9 @@
 #include "Runtime/Player/PlayerImageEffects.h"
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Textures/RenderTexture.h"
