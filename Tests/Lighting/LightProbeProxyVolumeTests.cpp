@@ -376,6 +376,19 @@ TEST_F(ProxyVolumeTest, TheRenderManagersFrameUpdateBlendsAndARefusedGridWritesN
     EXPECT_EQ(8, texture->GetDataWidth());
     EXPECT_NE(nullptr, texture->GetImageDataPointer());
     EXPECT_EQ(texture->GetTextureID(), Manager().GetContext().samples[0].texture);
+
+    // A box mode outside 0..2, as a damaged file may hold, defines no box: no blend, no upload.
+    for (int mode : {3, -1})
+    {
+        LightProbeProxyVolume* unknown = NewVolume(nullptr);
+        unknown->SetResolutionMode(1);
+        unknown->SetCustomResolution(2, 1, 1);
+        unknown->SetBoundingBoxMode(mode);
+        RenderManager::UpdateAllRenderers();
+        Texture3D* none = unknown->GetSHCoefficientsTexture();
+        EXPECT_TRUE(none == nullptr || none->GetImageDataPointer() == nullptr) << "mode " << mode;
+        EXPECT_NE(nullptr, volume->GetSHCoefficientsTexture()->GetImageDataPointer()) << "mode " << mode;
+    }
 }
 
 TEST_F(ProxyVolumeTest, TheStoredFormKeepsItsFieldsInOrderAndReadsBackByTypeTree)

@@ -287,11 +287,17 @@ TEST_F(LightmapSettingsTest, LightProbesAndTheNonAdditiveLoad)
     withProbes->SetLightProbes(other);
     LoadAdditively(3, withProbes, {});
     EXPECT_EQ(other, active->GetLightProbes());
+    EXPECT_EQ(other, GetLightProbes());
 
     // A single load with no lightmaps leaves the ranges alone.
     const size_t ranges = active->GetSceneRanges().size();
     LoadAdditively(4, nullptr, {}, 0);
     EXPECT_EQ(ranges, active->GetSceneRanges().size());
+
+    active->SetLightProbes(nullptr);
+    EXPECT_EQ(nullptr, GetLightProbes()) << "settings without probes";
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
+    EXPECT_EQ(nullptr, GetLightProbes()) << "no settings";
 }
 
 TEST_F(LightmapSettingsTest, TheSnapshotARenderPassHoldsNeverChanges)

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Lighting/LightingServicesInstall.h"
+#include "Runtime/Lighting/Reflection/CubemapGPUFilters.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbe.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
@@ -314,6 +315,20 @@ TEST_F(ReflectionProbeTest, RendersAreScheduledAsTimeSlicedJobs)
     other.SetRefreshMode(ReflectionProbe::kRefreshEveryFrame);
     manager.RefreshAllRealtimeProbes();
     EXPECT_EQ(1u, manager.GetImmediateJobs().size());
+}
+
+// The finished chain reads each level from a wider blurred one: for a 128 cube, level 1 at about 2.06;
+// the last level always 7.
+TEST(ReflectionProbeFilters, FinishedLevelsReadTheBlurredChainAtTheirConesLevelOfDetail)
+{
+    const struct
+    {
+        unsigned level;
+        int width;
+        float lod;
+    } kCases[] = {{1, 128, 2.0633f}, {2, 128, 3.9842f}, {6, 128, 7.0f}, {7, 128, 7.0f}, {4, 16, 7.0f}};
+    for (const auto& c : kCases)
+        EXPECT_NEAR(c.lod, CubemapConvolutionLevelOfDetail(c.level, c.width), 2e-3f) << c.level << " of " << c.width;
 }
 
 TEST_F(ReflectionProbeTest, RenderTexturesAreClampedAndPooledRenderersReused)

@@ -211,6 +211,27 @@ void ExpectDemoQuadsInScreenshot(const std::string& path)
     EXPECT_GT(onArm[2], onArm[0]) << "the cylinder at " << arm.x;
 }
 
+// The mirror sphere in the inset camera's view (the camera at (0, 1, -6) turned to look along -z,
+// drawn into the top right fifth): a realtime reflection probe at its centre rendered the red wall
+// 2 units behind that camera, which neither camera shows. At the sphere's centre the reflected ray
+// runs back towards the camera, into the wall: red though no wall is in view. (The pixel
+// (3W/4, H/2) is the full-screen camera's, where the skinned cylinder is; the sphere's centre is
+// tested instead.)
+void ExpectTheMirrorShowsTheWallBehindTheInsetCamera(const std::string& path)
+{
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(path)) << path;
+    const double mirror[3] = {-3.08, 2.73, -12.0}, camera[3] = {0.0, 1.0, -6.0};
+    // In the inset camera's frame: its right is world -x, its depth world -z.
+    const double aspect = (0.2 * shot.width) / (0.2 * shot.height);
+    const ScreenFraction inInset =
+        ProjectFromDemoCamera(-(mirror[0] - camera[0]), mirror[1] - camera[1], -(mirror[2] - camera[2]), aspect);
+    const double fx = 0.8 + 0.2 * inInset.x, fy = 0.2 * inInset.y;
+    const uint8_t* p = shot.At((int)(fx * shot.width), (int)(fy * shot.height));
+    EXPECT_TRUE(p[0] > 2 * p[1] && p[0] > 2 * p[2])
+        << "the mirror's centre at (" << fx << ", " << fy << "): " << (int)p[0] << " " << (int)p[1] << " " << (int)p[2];
+}
+
 // How often `text` appears in `output`.
 size_t Occurrences(const std::string& output, const std::string& text)
 {
@@ -358,6 +379,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         EXPECT_EQ(std::string::npos, run.output.find("Unsupported: 'Demo/Tint'")) << c.options << "\n" << run.output;
     }
     ExpectDemoQuadsInScreenshot(storage + "/screenshot.png");
+    ExpectTheMirrorShowsTheWallBehindTheInsetCamera(storage + "/screenshot.png");
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

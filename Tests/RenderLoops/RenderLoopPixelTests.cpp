@@ -52,6 +52,7 @@
 #include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -810,6 +811,9 @@ protected:
         texture->SetHeight(size);
         texture->SetDimension(kTexDimCUBE);
         texture->SetColorFormat(0);
+        // As the probes' own textures: no depth, so the levels stay ours to draw rather than GL's to
+        // generate from level 0.
+        texture->SetDepthFormat(kDepthFormatNone);
         texture->SetMipMap(mipmaps);
         texture->SetGenerateMips(false);
         EXPECT_TRUE(texture->Create());
@@ -843,6 +847,45 @@ protected:
         return realdraw::At(pixels, side, side / 2, side / 2);
     }
     static bool IsES3() { return IsGfxLevelES3(realgles::PixelTestLevel()); }
+    // An active realtime probe of resolution 16 at `position`, refreshed only when scripts ask.
+    ReflectionProbe* MakeRealtimeProbe(const Vector3f& position)
+    {
+        GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *transform);
+        transform->Reset();
+        transform->AwakeFromLoad(1);
+        transform->SetPosition(position);
+        ReflectionProbe* probe =
+            static_cast<ReflectionProbe*>(Object::Produce(kClassID_ReflectionProbe, 0, kMemBaseObject, kCreateObjectDefault));
+        probe->Reset();
+        probe->SetMode(ReflectionProbe::kModeRealtime);
+        probe->SetRefreshMode(ReflectionProbe::kRefreshViaScripting);
+        probe->SetHDR(false);
+        probe->SetResolution(16);
+        GameObject::AddComponentInternal(*go, *probe);
+        m_Objects.push_back(go->GetInstanceID());
+        m_Objects.push_back(transform->GetInstanceID());
+        m_Objects.push_back(probe->GetInstanceID());
+        go->Activate();
+        return probe;
+    }
+    // A mapper whose blend and blur shaders do not parse, so never compile.
+    void UseBrokenFilterShaders()
+    {
+        ScriptMapper* broken = New<ScriptMapper>();
+        for (const char* name : {"Hidden/CubeBlur", "Hidden/CubeBlend"})
+        {
+            const std::string source = std::string("Shader \"") + name + "\" { SubShader { Pass { ZTest Nowhere { } } }";
+            Shader* shader = MakeShaderFromSource(name, source, {});
+            EXPECT_FALSE(shader->IsSupported()) << name;
+            broken->AddBuiltinShader(core::string(name), PPtr<Shader>(shader));
+        }
+        TestSupport::StoredShader copy = TestSupport::MakeCubeCopyShader();
+        broken->AddBuiltinShader(core::string("Hidden/CubeCopy"), PPtr<Shader>(ReadStoredShader(copy)));
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, broken);
+    }
 
     ScriptMapper* m_Mapper = nullptr;
 };
@@ -888,26 +931,35 @@ TEST_F(ProbeFilterPixelTest, CubeMapsBlendAndBlurOnTheGPU)
                 EXPECT_TRUE(Is(p, 0, 0, 0)) << w.weight << " face " << face << ": " << p.r << " " << p.g << " " << p.b;
         }
     }
+    // The copy takes every level: each level of `a` gets colours of its own.
+    for (int mip = 1; (16 >> mip) > 0; ++mip)
+        for (int face = 0; face < 6; ++face)
+        {
+            const int* c = kFaceColours[(face + mip) % 6];
+            FillFace(a, face, mip, ColorRGBAf(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1));
+        }
     RenderTexture* copy = NewCube(16, true);
     ASSERT_TRUE(CubemapGPUBlend(a, a, 1.0f, copy));
-    for (int face = 0; face < 6; ++face)
-    {
-        const realdraw::Pixel p = FaceCentre(copy, face, 0);
-        EXPECT_TRUE(Is(p, kFaceColours[face][0], kFaceColours[face][1], kFaceColours[face][2])) << "copy, face " << face;
-    }
+    for (int mip = 0; (16 >> mip) > 0; ++mip)
+        for (int face = 0; face < 6; ++face)
+        {
+            const realdraw::Pixel p = FaceCentre(copy, face, mip);
+            const int* c = kFaceColours[(face + mip) % 6];
+            EXPECT_TRUE(Is(p, c[0], c[1], c[2])) << "copy, level " << mip << " face " << face << ": " << p.r << " " << p.g << " " << p.b;
+        }
 
     RenderTexture* uniform = NewCube(16, true);
     RenderTexture* scratch = NewCube(16, true);
     for (int face = 0; face < 6; ++face)
         FillFace(uniform, face, 0, ColorRGBAf(0.4f, 0.6f, 0.2f, 1));
     EXPECT_EQ(1, CubemapGPUConvolution(uniform, scratch, false, 63, 0, kCubemapConvolutionAllMips, true));
-    // Level 0 is the source of the chain and stays as it was. (The blurred levels are not read back:
-    // a framebuffer on a cube level above 0 reads nothing on llvmpipe here.)
-    for (int face = 0; face < 6; ++face)
-    {
-        const realdraw::Pixel p = FaceCentre(uniform, face, 0);
-        EXPECT_TRUE(Is(p, 102, 153, 51)) << "face " << face << ": " << p.r << " " << p.g << " " << p.b;
-    }
+    // Level 0 is the source of the chain and stays as it was; a constant blurs to itself on every level.
+    for (int mip = 0; (16 >> mip) > 0; ++mip)
+        for (int face = 0; face < 6; ++face)
+        {
+            const realdraw::Pixel p = FaceCentre(uniform, face, mip);
+            EXPECT_TRUE(Is(p, 102, 153, 51)) << "level " << mip << " face " << face << ": " << p.r << " " << p.g << " " << p.b;
+        }
     // A call for level 1 of one face neither finishes the chain nor the last face.
     EXPECT_EQ(0, CubemapGPUConvolution(uniform, scratch, true, 1 << 2, 1, 1, false));
     // A texture without a chain of its own is never convolved by the probe renderer.
@@ -930,23 +982,7 @@ TEST_F(ProbeFilterPixelTest, ARealtimeProbeRendersBlursAndPresentsItsCube)
     if (!IsES3())
         GTEST_SKIP() << "rendering into cube mip levels needs OpenGL ES 3";
     SetReflectionProbeServices(&kProbeTestServices);
-    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-    go->Reset();
-    Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
-    GameObject::AddComponentInternal(*go, *transform);
-    transform->Reset();
-    transform->AwakeFromLoad(1);
-    ReflectionProbe* probe = static_cast<ReflectionProbe*>(Object::Produce(kClassID_ReflectionProbe, 0, kMemBaseObject, kCreateObjectDefault));
-    probe->Reset();
-    probe->SetMode(ReflectionProbe::kModeRealtime);
-    probe->SetRefreshMode(ReflectionProbe::kRefreshViaScripting);
-    probe->SetHDR(false);
-    probe->SetResolution(16);
-    GameObject::AddComponentInternal(*go, *probe);
-    m_Objects.push_back(go->GetInstanceID());
-    m_Objects.push_back(transform->GetInstanceID());
-    m_Objects.push_back(probe->GetInstanceID());
-    go->Activate();
+    ReflectionProbe* probe = MakeRealtimeProbe(Vector3f(0, 0, 0));
 
     ReflectionProbes* manager = GetReflectionProbes();
     ASSERT_NE(nullptr, manager);
@@ -968,6 +1004,113 @@ TEST_F(ProbeFilterPixelTest, ARealtimeProbeRendersBlursAndPresentsItsCube)
     ASSERT_NE(nullptr, camera);
     EXPECT_FALSE(camera->GetEnabled());
     EXPECT_EQ(camera, manager->GetCamera());
+    RenderTexture::SetBackbufferActive();
+    SetReflectionProbeServices(nullptr);
+}
+
+// A realtime probe with a red wall on its +z side: the face toward the wall is red, the face away shows
+// the background, and the blur leaves no level of any face unwritten.
+TEST_F(ProbeFilterPixelTest, AProbeBesideARedWallFillsEveryLevel)
+{
+    if (!IsES3())
+        GTEST_SKIP() << "rendering into cube mip levels needs OpenGL ES 3";
+    SetReflectionProbeServices(&kProbeTestServices);
+    MakeQuad(MakeMaterial(ColourShader(false), ColorRGBAf(1, 0, 0, 1)), 0, 0, 3);
+    ReflectionProbe* probe = MakeRealtimeProbe(Vector3f(0, 0, 0));
+    probe->ScheduleRender(ReflectionProbe::kTimeSlicingNone, PPtr<RenderTexture>(), true);
+    GetReflectionProbes()->Update();
+    ASSERT_TRUE(probe->IsRealtimeTextureValid());
+    RenderTexture* result = probe->GetRealtimeTexture();
+    ASSERT_NE(nullptr, result);
+    const realdraw::Pixel wall = FaceCentre(result, kCubeFacePositiveZ, 0);
+    EXPECT_TRUE(wall.r > 2 * wall.g && wall.r > 2 * wall.b) << wall.r << " " << wall.g << " " << wall.b;
+    const realdraw::Pixel away = FaceCentre(result, kCubeFaceNegativeZ, 0);
+    EXPECT_TRUE(Is(away, 49, 77, 121)) << away.r << " " << away.g << " " << away.b;
+    for (int mip = 0; (result->GetWidth() >> mip) > 0; ++mip)
+        for (int face = 0; face < 6; ++face)
+        {
+            // An unwritten level reads as zero; everything the probe sees is brighter.
+            const realdraw::Pixel p = FaceCentre(result, face, mip);
+            EXPECT_GT(p.r + p.g + p.b, 60) << "level " << mip << " face " << face << ": " << p.r << " " << p.g << " " << p.b;
+            if (face == kCubeFacePositiveZ && mip <= 1)
+            {
+                EXPECT_GT(p.r, p.b) << "level " << mip;
+            }
+        }
+    RenderTexture::SetBackbufferActive();
+    SetReflectionProbeServices(nullptr);
+}
+
+int gProbeFrame = 0;
+int ProbeFrame()
+{
+    return gProbeFrame;
+}
+const ReflectionProbeServices kCountedProbeServices = {&ProbeFrame, &ProbesRealtime, nullptr, nullptr};
+
+// A render into a caller's target finishes like any other, so the next render is not refused; a render
+// face by face takes one job a frame, eight frames in all.
+TEST_F(ProbeFilterPixelTest, RendersIntoATargetAndFaceByFaceFinish)
+{
+    if (!IsES3())
+        GTEST_SKIP() << "rendering into cube mip levels needs OpenGL ES 3";
+    SetReflectionProbeServices(&kCountedProbeServices);
+    gProbeFrame = 10;
+    ReflectionProbe* probe = MakeRealtimeProbe(Vector3f(0, 0, 0));
+    ReflectionProbes* manager = GetReflectionProbes();
+    ASSERT_NE(nullptr, manager);
+    EXPECT_EQ(-1, manager->GetRealtimeEnabled()) << "unknown until the first update";
+
+    RenderTexture* target = NewCube(16, true);
+    const int id = probe->ScheduleRender(ReflectionProbe::kTimeSlicingNone, PPtr<RenderTexture>(target), true);
+    EXPECT_FALSE(probe->IsFinishedRendering(id));
+    manager->Update();
+    EXPECT_EQ(1, manager->GetRealtimeEnabled());
+    EXPECT_TRUE(probe->IsFinishedRendering(id));
+    EXPECT_FALSE(probe->IsRenderPending());
+    for (int face = 0; face < 6; ++face)
+    {
+        const realdraw::Pixel p = FaceCentre(target, face, 0);
+        EXPECT_TRUE(Is(p, 49, 77, 121)) << "target face " << face << ": " << p.r << " " << p.g << " " << p.b;
+    }
+
+    gProbeFrame = 20;
+    const int faces = probe->ScheduleRender(ReflectionProbe::kTimeSlicingIndividualFaces, PPtr<RenderTexture>(), false);
+    EXPECT_EQ(20, faces) << "a finished render does not hold the next one back";
+    for (int frame = 1; frame <= 8; ++frame)
+    {
+        ++gProbeFrame;
+        manager->Update();
+        EXPECT_EQ(frame == 8, probe->IsFinishedRendering(faces)) << "frame " << frame;
+    }
+    EXPECT_TRUE(probe->IsRealtimeTextureValid());
+    EXPECT_FALSE(probe->IsRenderPending());
+    RenderTexture::SetBackbufferActive();
+    SetReflectionProbeServices(nullptr);
+}
+
+// Hidden shaders that do not compile draw nothing: the convolution answers -1, the blend false, and a
+// probe rendered with them keeps showing the black cube, never an unwritten texture.
+TEST_F(ProbeFilterPixelTest, HiddenShadersThatDoNotCompileLeaveTheProbesTexture)
+{
+    if (!IsES3())
+        GTEST_SKIP() << "rendering into cube mip levels needs OpenGL ES 3";
+    LogCapture log;
+    UseBrokenFilterShaders();
+    RenderTexture* cube = NewCube(16, true);
+    EXPECT_EQ(-1, CubemapGPUConvolution(cube, NewCube(16, true), false, 63, 0, kCubemapConvolutionAllMips, true));
+    EXPECT_FALSE(CubemapGPUBlend(cube, cube, 1.0f, NewCube(16, true)));
+
+    SetReflectionProbeServices(&kCountedProbeServices);
+    gProbeFrame = 5;
+    ReflectionProbe* probe = MakeRealtimeProbe(Vector3f(0, 0, 0));
+    const int id = probe->ScheduleRender(ReflectionProbe::kTimeSlicingNone, PPtr<RenderTexture>(), true);
+    GetReflectionProbes()->Update();
+    EXPECT_FALSE(probe->IsRealtimeTextureValid());
+    EXPECT_EQ(nullptr, probe->GetRealtimeTexture());
+    EXPECT_EQ(builtintex::GetBlackCube(), probe->GetTexture());
+    EXPECT_FALSE(probe->IsFinishedRendering(id));
+    EXPECT_FALSE(probe->IsRenderPending());
     RenderTexture::SetBackbufferActive();
     SetReflectionProbeServices(nullptr);
 }
@@ -1162,4 +1305,3 @@ TEST_F(RenderLoopPixelTest, RenderObjectsFollowTheQueuesAndTheMaterialSlots)
     EXPECT_NEAR(-7.0f, m_OpaqueObjects[1].sortDistance, 1e-4f);
 }
 } // namespace RenderLoopPixelTests
-

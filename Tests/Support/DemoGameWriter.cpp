@@ -309,6 +309,10 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Veil", -1, {0.5f, 1.0f, -1.0f}},
         // A lit sphere in the left part of the camera's view, on its middle row.
         {"DemoSphere", -1, {-3.0f, 1.0f, 0.0f}},
+        // A mirror sphere with a realtime reflection probe in the inset camera's view, and the red
+        // wall behind that camera it reflects.
+        {"Demo Mirror", -1, {-3.08f, 2.73f, -12.0f}},
+        {"Demo Red Wall", -1, {0.0f, 1.0f, -4.0f}},
     };
     return objects;
 }

@@ -16,6 +16,7 @@
 #include "Tools/DemoGame/DemoGameLighting.h"
 #include "Tools/DemoGame/DemoGameOcclusion.h"
 #include "Tools/DemoGame/DemoGameCamera.h"
+#include "Tools/DemoGame/DemoGameReflection.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameMaterials.h"
 #include "Tools/DemoGame/DemoGameMeshes.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
             // the script clears to the camera's background, blue until DemoLook restyles it.
             const unsigned char blue[3] = {0, 0, 255};
             AddDemoSceneWriters(Camera::kClearDepthOnly, blue);
+            AddDemoReflectionWriters();
             AddDemoOcclusionWriters();
             return DemoShaderParses(error);
         },

@@ -54,6 +54,8 @@ std::vector<Object*> MakeDemoSettingsManagers()
 
     QualitySettings* quality = ProduceDemoManager<QualitySettings>();
     quality->SetCurrentIndex(3, false); // "Good"
+    // The mirror sphere's probe renders in the frame loop only where the level allows realtime probes.
+    quality->SetRealtimeReflectionProbes(true);
     managers.push_back(quality);
 
     TimeManager* time = ProduceDemoManager<TimeManager>();

@@ -489,6 +489,8 @@ void InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     // Shared rules that need the GLES answers.
     caps->copyTextureSupport = g.hasCopyImage ? 31 : 0;
     caps->hasRenderTo3DAndArrays = caps->hasRenderTextures && caps->has3DTextures && caps->has2DArrayTextures;
+    // Without it every render texture, a reflection probe's cube included, was made with level 0 alone.
+    caps->hasRenderTextureMipMaps = caps->hasRenderTextures;
     if (desktop || es3)
         caps->hasDepthCubemaps = true;
     else if (es2)

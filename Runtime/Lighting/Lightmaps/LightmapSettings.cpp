@@ -484,6 +484,12 @@ LightmapSettings& GetLightmapSettings()
     return *GetLightmapSettingsPtr();
 }
 
+LightProbes* GetLightProbes()
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? settings->GetLightProbes() : nullptr;
+}
+
 const GISettings& GetGISettings()
 {
     static const GISettings kDefaults;

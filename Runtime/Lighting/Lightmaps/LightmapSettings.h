@@ -186,6 +186,8 @@ private:
 // The active scene's lightmap settings (manager slot 25), or null.
 LightmapSettings* GetLightmapSettingsPtr();
 LightmapSettings& GetLightmapSettings();
+// The light probes the current lightmap settings hold; null without the manager or probes.
+LightProbes* GetLightProbes();
 
 // The scene-load, scene-unload and active-scene callbacks of the lightmap settings.
 void LightmapSettingsSceneLoaded(int sceneHandle, AwakeFromLoadQueue& queue, int loadingMode);

@@ -460,7 +460,10 @@ void LightProbeProxyVolumeManager::UpdateProxyVolume(LightProbeProxyVolume& volu
     volume.m_SampleSlot = (int16_t)slot;
     UpdateBoundingBox(volume);
     UpdateResolution(volume);
-    if (!m_Context.enabled)
+    // A mode from a damaged file defines no box: nothing is blended into or uploaded for it.
+    const bool knownBox = volume.m_BoundingBoxMode >= LightProbeProxyVolume::kBoundingBoxAutomaticLocal &&
+                          volume.m_BoundingBoxMode <= LightProbeProxyVolume::kBoundingBoxCustom;
+    if (!m_Context.enabled || !knownBox)
         return;
     if (volume.m_RefreshMode != LightProbeProxyVolume::kRefreshEveryFrame && !volume.m_Dirty)
         return;

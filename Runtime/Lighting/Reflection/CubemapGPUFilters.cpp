@@ -30,7 +30,7 @@ const float kFaceDirections[6][4][3] = {
 const float kQuadCorners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
 
 // Kept by reference: an engine clean-up that destroys every object leaves nothing dangling here, and
-// the next use makes them again.
+// the next use makes them again (see Resolve).
 struct CubeFilterMaterials
 {
     PPtr<Material> blur;
@@ -38,11 +38,6 @@ struct CubeFilterMaterials
     PPtr<Material> blend;
 };
 CubeFilterMaterials gMaterials;
-
-Material* Resolve(const PPtr<Material>& material)
-{
-    return ObjectCastIfOfClass<Material>(Object::IDToPointer(material.GetInstanceID()));
-}
 
 struct CubeFilterNames
 {
@@ -64,20 +59,30 @@ const CubeFilterNames& Names()
 Shader* FindHiddenShader(const char* name)
 {
     ScriptMapper* mapper = GetScriptMapperPtr();
-    return mapper != nullptr ? mapper->FindShader(core::string(name)) : nullptr;
+    Shader* shader = mapper != nullptr ? mapper->FindShader(core::string(name)) : nullptr;
+    // A shader that did not compile would draw the error colour into the probe's levels.
+    return shader != nullptr && shader->IsSupported() ? shader : nullptr;
+}
+
+// The kept material while it still draws with `shader`: after a clean-up the identifier may name
+// another object, and a changed script mapper may name another shader.
+Material* Resolve(const PPtr<Material>& material, const Shader* shader)
+{
+    Material* found = ObjectCastIfOfClass<Material>(Object::IDToPointer(material.GetInstanceID()));
+    return found != nullptr && shader != nullptr && found->GetShader() == shader ? found : nullptr;
 }
 
 // Both convolution materials, made together on first use; nothing is made while one is missing.
 bool EnsureConvolutionMaterials(Material*& blurMaterial, Material*& copyMaterial)
 {
-    blurMaterial = Resolve(gMaterials.blur);
-    copyMaterial = Resolve(gMaterials.copy);
-    if (blurMaterial != nullptr && copyMaterial != nullptr)
-        return true;
     Shader* copy = FindHiddenShader("Hidden/CubeCopy");
     Shader* blur = FindHiddenShader("Hidden/CubeBlur");
     if (copy == nullptr || blur == nullptr)
         return false;
+    blurMaterial = Resolve(gMaterials.blur, blur);
+    copyMaterial = Resolve(gMaterials.copy, copy);
+    if (blurMaterial != nullptr && copyMaterial != nullptr)
+        return true;
     copyMaterial = Material::CreateMaterial(*copy, kCubeFilterHideFlags);
     blurMaterial = Material::CreateMaterial(*blur, kCubeFilterHideFlags);
     gMaterials.copy = PPtr<Material>(copyMaterial);
@@ -134,6 +139,15 @@ float RemapLevelOfDetail(float r, int width, bool lastLevel)
     return (float)a + (o - low) / (high - low);
 }
 } // namespace
+
+float CubemapConvolutionLevelOfDetail(unsigned level, int width)
+{
+    // Summed a sixth at a time, as the chain walks its levels.
+    float r = 0.0f;
+    for (unsigned l = 1; l <= level; ++l)
+        r += 1.0f / 6.0f;
+    return RemapLevelOfDetail(r, width, width > 0 && (width >> level) == 1);
+}
 
 void RenderCubemapFaceQuad(GfxDevice& device, MaterialStateCache& cache, RenderTexture* target, int mip, float depth,
                            int face)
@@ -211,11 +225,9 @@ int CubemapGPUConvolution(RenderTexture* texture, RenderTexture* scratch, bool c
                     c.SetFloat(names.level, (float)j);
                 });
         scratch->SetFilterMode(kFilterTrilinear);
-        float r = 0.0f;
         for (unsigned l = 1; (width >> l) > 0; ++l)
         {
-            r += 1.0f / 6.0f;
-            const float lod = RemapLevelOfDetail(r, width, (width >> l) == 1);
+            const float lod = CubemapConvolutionLevelOfDetail(l, width);
             DrawLevel(device, cache, copyMaterial, texture, (int)l, faceMask, depth, [&](MaterialStateCache& c) {
                 c.SetTexture(names.mainTex, scratch);
                 c.SetFloat(names.level, lod);
@@ -252,12 +264,12 @@ int CubemapGPUConvolution(RenderTexture* texture, RenderTexture* scratch, bool c
 
 bool CubemapGPUBlend(Texture* a, Texture* b, float t, RenderTexture* target)
 {
-    Material* blend = Resolve(gMaterials.blend);
+    Shader* shader = FindHiddenShader("Hidden/CubeBlend");
+    if (shader == nullptr)
+        return false;
+    Material* blend = Resolve(gMaterials.blend, shader);
     if (blend == nullptr)
     {
-        Shader* shader = FindHiddenShader("Hidden/CubeBlend");
-        if (shader == nullptr)
-            return false;
         blend = Material::CreateMaterial(*shader, kCubeFilterHideFlags);
         gMaterials.blend = PPtr<Material>(blend);
     }

@@ -245,8 +245,10 @@ bool ReflectionProbes::UpdateRealtimeReflectionProbesTimesliced()
 {
     const ReflectionProbeServices* services = GetReflectionProbeServices();
     m_RealtimeEnabled = services != nullptr && services->isRealtimeReflectionEnabled != nullptr &&
-                        services->isRealtimeReflectionEnabled();
-    if (!m_RealtimeEnabled)
+                                services->isRealtimeReflectionEnabled()
+                            ? 1
+                            : 0;
+    if (m_RealtimeEnabled == 0)
         return false;
     // A job may schedule more; the list is taken as it stood.
     dynamic_array<ReflectionProbeJob> immediate(m_ImmediateJobs);
@@ -275,16 +277,25 @@ void ReflectionProbe::UseRendererResult(ProbeRenderer* renderer)
     if (renderer == nullptr || renderer->m_Texture == nullptr)
         return;
     RenderTexture* source = renderer->m_Texture;
+    // The render is over either way: a later ScheduleRender must not wait for it.
+    m_RenderPending = false;
     if (RenderTexture* target = ObjectCastIfOfClass<RenderTexture>(Object::IDToPointer(m_TargetTexture.GetInstanceID())))
     {
-        CubemapGPUBlend(source, source, 1.0f, target);
+        if (CubemapGPUBlend(source, source, 1.0f, target))
+            m_LastFinishedFrame = GetReflectionProbeFrameCount();
         DestroyRealtimeTexture();
         return;
     }
-    if (m_RealtimeTexture == nullptr)
+    const bool allocated = m_RealtimeTexture == nullptr;
+    if (allocated)
         m_RealtimeTexture = ReflectionProbes::AllocateRenderTexture(*this, ReflectionProbes::IsSmoothnessSupported());
-    CubemapGPUBlend(source, source, 1.0f, m_RealtimeTexture);
+    if (!CubemapGPUBlend(source, source, 1.0f, m_RealtimeTexture))
+    {
+        // Nothing was written: the probe keeps what it showed, never a texture of undefined contents.
+        if (allocated)
+            DestroyRealtimeTexture();
+        return;
+    }
     m_RealtimeTextureValid = true;
-    m_RenderPending = false;
     m_LastFinishedFrame = GetReflectionProbeFrameCount();
 }

@@ -157,6 +157,8 @@ public:
     bool UpdateRealtimeReflectionProbesTimesliced();
     // Once a frame, before the on-screen cameras render.
     bool Update();
+    // 1 or 0 as the quality setting answered at the last time-sliced update; -1 before the first.
+    int GetRealtimeEnabled() const { return m_RealtimeEnabled; }
 
 private:
     void FillCubeEntry(ReflectionProbe& probe, unsigned index);
@@ -166,7 +168,7 @@ private:
 
     PPtr<Texture> m_DefaultTexture;
     PPtr<Camera> m_Camera;
-    bool m_RealtimeEnabled = false;
+    int m_RealtimeEnabled = -1; // the last read of the quality setting; -1 before the first
     float m_DefaultIntensity;
     dynamic_array<ReflectionProbe*> m_Probes;
     dynamic_array<ProbeRenderer*> m_RendererPool;
