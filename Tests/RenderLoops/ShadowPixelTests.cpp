@@ -419,6 +419,26 @@ protected:
         return camera;
     }
 
+    // The camera, made current (camera-sized temporaries, the depth texture and the screen-space map,
+    // follow it), before a caster 4 in front of it and a 10 x 10 receiver of screen-space shadows
+    // behind, which also writes the camera's depth texture through its shadow-caster pass. Null
+    // without a render manager.
+    Camera* MakeScreenSpaceScene()
+    {
+        if (GetRenderManagerPtr() == nullptr)
+            return nullptr;
+        Camera* camera = MakeCamera();
+        GetRenderManager().SetCurrentCamera(camera);
+        Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                        {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
+        Material* receiver = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kScreenReceiverProgram},
+                                                            {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
+        MakeQuad(receiver, Vector3f(0, 0, -2), 5);
+        MakeQuad(caster, Vector3f(0, 0, -6), 1);
+        m_DepthTexture = true;
+        return camera;
+    }
+
     // Culls the light's casters from the scene's dynamic list, renders the forward loop and reads
     // the frame back. The light of the type shines along `direction` (from `position`).
     std::vector<uint8_t> Render(Camera& camera, const Vector3f& direction, int type = kLightDirectional,
@@ -977,18 +997,8 @@ TEST_F(ShadowPixelTest, CascadedShadowsAreCollectedIntoTheScreenSpaceMap)
     EXPECT_EQ(1, screenSpace->GetSubShaderWithTagValue(shadertag::GetShaderTagID("ShadowmapFilter"),
                                                        shadertag::GetShaderTagID("PCF_5x5")));
 
-    Camera* camera = MakeCamera();
-    // Camera-sized temporaries (the depth texture, the screen-space map) follow the current camera.
-    ASSERT_NE(nullptr, GetRenderManagerPtr());
-    GetRenderManager().SetCurrentCamera(camera);
-    Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
-                                                    {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
-    // The receiver also writes the camera's depth texture through its shadow-caster pass.
-    Material* receiver = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kScreenReceiverProgram},
-                                                        {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
-    MakeQuad(receiver, Vector3f(0, 0, -2), 5);
-    MakeQuad(caster, Vector3f(0, 0, -6), 1);
-    m_DepthTexture = true;
+    Camera* camera = MakeScreenSpaceScene();
+    ASSERT_NE(nullptr, camera);
     for (int cascades : {1, 2, 4})
     {
         gQuality.shadowCascades = cascades;
@@ -1029,16 +1039,8 @@ TEST_F(ShadowPixelTest, SoftShadowsTakeThePcfSubShaderAndSpreadTheEdge)
     // The ES 3 programs of the screen-space shader compare through a shadow sampler.
     GetGraphicsCaps().hasShadowSamplers = true;
     UseScreenSpaceShadows();
-    Camera* camera = MakeCamera();
-    ASSERT_NE(nullptr, GetRenderManagerPtr());
-    GetRenderManager().SetCurrentCamera(camera);
-    Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
-                                                    {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
-    Material* receiver = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kScreenReceiverProgram},
-                                                        {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
-    MakeQuad(receiver, Vector3f(0, 0, -2), 5);
-    MakeQuad(caster, Vector3f(0, 0, -6), 1);
-    m_DepthTexture = true;
+    Camera* camera = MakeScreenSpaceScene();
+    ASSERT_NE(nullptr, camera);
     gQuality.hasSoftShadows = true;
     gQuality.shadowCascades = 1;
     struct Case

@@ -309,6 +309,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Veil", -1, {0.5f, 1.0f, -1.0f}},
         // A lit sphere in the left part of the camera's view, on its middle row.
         {"DemoSphere", -1, {-3.0f, 1.0f, 0.0f}},
+        // The ground the scene's shadows fall on, at y = 0 behind the sphere and the cube.
+        {"Demo Ground", -1, {-1.0f, 0.0f, 2.0f}},
     };
     return objects;
 }

@@ -17,6 +17,7 @@
 #include "Tools/DemoGame/DemoGameOcclusion.h"
 #include "Tools/DemoGame/DemoGameCamera.h"
 #include "Tools/DemoGame/DemoGameScene.h"
+#include "Tools/DemoGame/DemoGameShadows.h"
 #include "Tools/DemoGame/DemoGameMaterials.h"
 #include "Tools/DemoGame/DemoGameMeshes.h"
 #include "Tools/DemoGame/DemoGameRenderTextures.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
             const unsigned char blue[3] = {0, 0, 255};
             AddDemoSceneWriters(Camera::kClearDepthOnly, blue);
             AddDemoOcclusionWriters();
+            AddDemoShadowWriters();
             return DemoShaderParses(error);
         },
         &error);
