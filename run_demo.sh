@@ -11,7 +11,8 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "${OSTRA_JOBS:-$(nproc)}" --target ostra-host OstraPlayer ostra-demo-data OstraEngineAssembly OstraGamepadClient
 rm -rf out/demo-app out/demo-storage
 mkdir -p out/demo-storage
-./build/Tools/DemoGame/ostra-demo-data out/demo-app
+# OSTRA_DEMO_SHADOWS=0 writes the demo with its quality level's shadows off.
+OSTRA_DEMO_SHADOWS="${OSTRA_DEMO_SHADOWS:-1}" ./build/Tools/DemoGame/ostra-demo-data out/demo-app
 # The game ships the engine's managed assembly beside its own scripts.
 cp build/Managed/OstraEngine.dll out/demo-app/resources/Data/Managed/
 set +e

@@ -14,7 +14,7 @@ public:
     struct DrawStats
     {
         // 0-4 per-draw counters (calls, triangles, vertices, ...), 5 dynamic batches, 6 batched meshes,
-        // 7 batched primitives, 8 batched vertices, 17 set-pass calls.
+        // 7 batched primitives, 8 batched vertices, 9 shadow casters drawn, 17 set-pass calls.
         uint32_t counters[18];
         uint64_t bigCounter;
         uint64_t dynamicBatchingTimeNs;
@@ -37,6 +37,7 @@ public:
         kDynamicBatchedMeshes = 6,
         kDynamicBatchedPrimitives = 7,
         kDynamicBatchedVertices = 8,
+        kShadowCasters = 9,
         kSetPassCalls = 17
     };
 

@@ -109,3 +109,29 @@ TEST_F(ShadowMapRenderingRecordTest, MapsAreClearedByLightTypeAndOneCascadeKeeps
     EXPECT_EQ(nullptr, RenderShadowMaps(unsized, context));
     unsized->Release();
 }
+
+// The map's job turns the user back-face mode on for point lights only and hands the device back
+// with the mode it found; the wireframe mode likewise.
+TEST_F(ShadowMapRenderingRecordTest, TheJobRestoresTheBackFaceAndWireframeModesItFound)
+{
+    for (const int type : {kLightDirectional, kLightSpot, kLightPoint})
+        for (const bool before : {false, true})
+        {
+            ShadowMapJobHeader* header = Header(type, 1);
+            m_Device->SetUserBackfaceMode(before);
+            m_Device->SetWireframe(before);
+            m_Device->ClearLog();
+            ShaderPassContext context;
+            RenderTexture* map = RenderShadowMaps(header, context);
+            ASSERT_NE(nullptr, map) << type;
+            const std::vector<std::string> modes = Calls("SetUserBackfaceMode");
+            ASSERT_EQ(2u, modes.size()) << type << " " << before;
+            EXPECT_EQ(std::string("SetUserBackfaceMode ") + (type == kLightPoint ? "1" : "0"), modes[0]) << type;
+            EXPECT_EQ(before, m_Device->GetUserBackfaceMode()) << type << " " << before;
+            EXPECT_EQ(before, m_Device->GetWireframe()) << type << " " << before;
+            GetRenderBufferManager().ReleaseTempBuffer(map);
+            header->Release();
+        }
+    m_Device->SetUserBackfaceMode(false);
+    m_Device->SetWireframe(false);
+}

@@ -108,7 +108,8 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
         EXPECT_NE(0, renderer->GetMaterial(0).GetInstanceID()) << go->GetName();
         EXPECT_EQ(8, (int)go->GetLayer()) << go->GetName();
     }
-    EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil", "DemoSphere"}), owners);
+    // The lit ground quad under the scene too.
+    EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil", "DemoSphere", "Demo Ground"}), owners);
 }
 
 TEST_F(MeshRendererLoadTest, TheDemoLevelsCylinderIsSkinnedFromTheArmAndTheHand)

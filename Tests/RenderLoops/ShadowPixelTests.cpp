@@ -5,8 +5,12 @@
 // ignores depth, so the frame shows it whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -29,9 +33,11 @@
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Camera/Shadows/ShadowMapCache.h"
+#include "Runtime/Camera/Shadows/ShadowMapPreparation.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Lighting/Base/ForwardLightsBlock.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
@@ -302,15 +308,33 @@ protected:
     }
     Material* MakeMaterial(const char* name, const std::vector<PassSpec>& passes)
     {
+        std::vector<std::string> programs;
+        for (const PassSpec& pass : passes)
+            programs.push_back(pass.program);
+        return MakeMaterialFromSource(name, ShaderSource(name, passes), programs);
+    }
+    // A material on a shader of the given source whose programs (GLSL, position only) are in blob order.
+    Material* MakeMaterialFromSource(const char* name, const std::string& source, const std::vector<std::string>& glsl)
+    {
         TestSupport::StoredShader stored;
         stored.name = name;
-        const std::string source = ShaderSource(name, passes);
         stored.script = source.c_str();
         stored.baked = true;
         std::vector<std::string> programs;
-        for (const PassSpec& pass : passes)
-            programs.push_back(TestSupport::MakeGlslProgramPiece(pass.program, {{0, 0}}));
+        for (const std::string& program : glsl)
+            programs.push_back(TestSupport::MakeGlslProgramPiece(program, {{0, 0}}));
         stored.SetPrograms(programs);
+        Shader* shader = LoadStoredShader(stored);
+        EXPECT_TRUE(shader->IsSupported()) << name;
+        Material* material = New<Material>();
+        material->Reset();
+        material->SetShader(shader);
+        material->AwakeFromLoad(4);
+        return material;
+    }
+    // The stored form read back as the player reads it.
+    Shader* LoadStoredShader(TestSupport::StoredShader stored)
+    {
         dynamic_array<uint8_t> bytes;
         MemoryCacheWriter sink(bytes);
         StreamedBinaryWrite<false> write;
@@ -324,12 +348,20 @@ protected:
         shader->VirtualRedirectTransfer(read);
         read.GetCachedReader().End();
         shader->AwakeFromLoad(0);
-        EXPECT_TRUE(shader->IsSupported()) << name;
-        Material* material = New<Material>();
-        material->Reset();
-        material->SetShader(shader);
-        material->AwakeFromLoad(4);
-        return material;
+        return shader;
+    }
+    // Every tier collects directional shadows into screen space with our built-in shader.
+    Shader* UseScreenSpaceShadows()
+    {
+        Shader* screenSpace = LoadStoredShader(TestSupport::MakeBuiltinScreenSpaceShadowsShader());
+        EXPECT_TRUE(screenSpace->IsSupported());
+        GraphicsSettings* settings = New<GraphicsSettings>();
+        settings->Reset();
+        for (int tier = 0; tier < 3; ++tier)
+            settings->GetTierSettings(tier).useCascadedShadowMaps = true;
+        settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = ShaderRef(screenSpace->GetInstanceID());
+        SetManagerPtrInContext(ManagerContext::kGraphicsSettings, settings);
+        return screenSpace;
     }
     // A square of side 2 x scale facing the camera, centred at (x, y, z).
     MeshRenderer* MakeQuad(Material* material, const Vector3f& position, float scale)
@@ -387,6 +419,26 @@ protected:
         return camera;
     }
 
+    // The camera, made current (camera-sized temporaries, the depth texture and the screen-space map,
+    // follow it), before a caster 4 in front of it and a 10 x 10 receiver of screen-space shadows
+    // behind, which also writes the camera's depth texture through its shadow-caster pass. Null
+    // without a render manager.
+    Camera* MakeScreenSpaceScene()
+    {
+        if (GetRenderManagerPtr() == nullptr)
+            return nullptr;
+        Camera* camera = MakeCamera();
+        GetRenderManager().SetCurrentCamera(camera);
+        Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                        {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
+        Material* receiver = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kScreenReceiverProgram},
+                                                            {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
+        MakeQuad(receiver, Vector3f(0, 0, -2), 5);
+        MakeQuad(caster, Vector3f(0, 0, -6), 1);
+        m_DepthTexture = true;
+        return camera;
+    }
+
     // Culls the light's casters from the scene's dynamic list, renders the forward loop and reads
     // the frame back. The light of the type shines along `direction` (from `position`).
     std::vector<uint8_t> Render(Camera& camera, const Vector3f& direction, int type = kLightDirectional,
@@ -401,7 +453,7 @@ protected:
         light->m_SpotAngle = 90;
         light->m_CotanHalfSpotAngle = 1.0f;
         light->m_CullingMask = 0xFFFFFFFFu;
-        light->m_Shadows.m_Type = 1;
+        light->m_Shadows.m_Type = m_ShadowType;
         light->m_Shadows.m_Strength = 1;
         light->m_Shadows.m_Bias = 0.05f;
         light->m_Shadows.m_NormalBias = 0;
@@ -415,6 +467,8 @@ protected:
         m.Get(2, 3) = position.z;
         light->m_LocalToWorld = m;
         InvertMatrix4x4_Full(m.GetPtr(), light->m_WorldToLocal.GetPtr());
+        if (m_EditLight)
+            m_EditLight(*light);
 
         CullResults results;
         SceneCullingParameters& params = results.sceneCullParameters;
@@ -424,7 +478,7 @@ protected:
         params.renderPath = kRenderPathForward;
         params.cullingMask = 0xFFFFFFFFu;
         results.shadowCullData = new (OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowCullData), 16)) ShadowCullData();
-        SetupShadowCullData(camera, ShaderReplaceData(), &params, *results.shadowCullData);
+        SetupShadowCullData(camera, m_Replacement, &params, *results.shadowCullData);
         ActiveLight active;
         active.lightData = light; // the active lights release this reference
         active.isOnScreen = true;
@@ -445,6 +499,12 @@ protected:
         else
             CullLocalLightShadowCasters(0, m_Shadowed, false, results);
         gLight = &results.activeLights.lights[0];
+        if (m_PrepareOnly)
+        {
+            Prepare(results);
+            gLight = nullptr;
+            return std::vector<uint8_t>();
+        }
 
         SharedRendererScene* scene = OSTRA_NEW_ALIGNED(SharedRendererScene, kMemTempJobAlloc, 16)();
         std::vector<BaseRenderer*> renderers(m_Renderers.begin(), m_Renderers.end());
@@ -475,12 +535,51 @@ protected:
         CleanupAfterRenderLoop(*loop);
         DeleteRenderLoop(loop);
         m_CachedMaps = (int)cache->entries.size();
+        // Clearing hands each cached map back to the pool once; an entry without a map gives nothing back.
+        StoreShadowMapInCache(cache, ShadowCachingData(), -1);
+        const int taken = GetRenderBufferManager().GetTakenCount();
         ClearShadowMapCache(cache);
+        m_ReturnedMaps = taken - GetRenderBufferManager().GetTakenCount();
         DestroyShadowMapCache(cache);
         scene->queue.Cleanup();
         scene->Release();
         gLight = nullptr;
         return realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
+    }
+    // What the light's preparation gives receivers in front of the camera, in place of the frame.
+    struct Prepared
+    {
+        bool job = false;
+        int width = 0, height = 0, format = -1, cascades = 0;
+        bool finite = true; // every matrix the map would be drawn and read with
+    };
+    void Prepare(CullResults& results)
+    {
+        m_Prepared = Prepared();
+        const MinMaxAABB receivers(Vector3f(-5, -5, -3), Vector3f(5, 5, -1));
+        ShadowMapJobHeader* header = PrepareShadowMaps(results, results.activeLights.lights[0], receivers);
+        if (header == nullptr)
+            return;
+        SyncFence(header->prepareFence);
+        m_Prepared.job = true;
+        m_Prepared.width = header->width;
+        m_Prepared.height = header->height;
+        m_Prepared.format = header->format;
+        m_Prepared.cascades = header->cascadeCount;
+        std::vector<const Matrix4x4f*> matrices;
+        if (header->lightType == kLightPoint)
+            for (int f = 0; f < 6; ++f)
+                matrices.insert(matrices.end(), {&header->faceView[f], &header->faceProjection[f]});
+        else if (header->lightType == kLightSpot)
+            matrices.insert(matrices.end(), {&header->spotView, &header->spotProjection, &header->worldToShadow[0]});
+        else
+            for (int c = 0; c < header->cascadeCount; ++c)
+                matrices.insert(matrices.end(), {&header->cascades[c].viewMatrix, &header->cascades[c].projectionMatrix,
+                                                 &header->worldToShadow[c]});
+        for (const Matrix4x4f* matrix : matrices)
+            for (int i = 0; i < 16; ++i)
+                m_Prepared.finite = m_Prepared.finite && std::isfinite(matrix->GetPtr()[i]);
+        header->Release();
     }
     static int Grey(const std::vector<uint8_t>& pixels, int x, int y) { return realdraw::At(pixels, kSize, x, y).r; }
 
@@ -490,7 +589,13 @@ protected:
     const CameraLightingServices* m_SavedServices = nullptr;
     int m_Shadowed = 0;
     int m_CachedMaps = 0;
+    int m_ReturnedMaps = 0;
     bool m_DepthTexture = false;
+    int m_ShadowType = 1; // hard
+    ShaderReplaceData m_Replacement; // the shadow culling record's shader replacement
+    std::function<void(SharedLightData&)> m_EditLight; // changes the light after Render has set it up
+    bool m_PrepareOnly = false;
+    Prepared m_Prepared;
 };
 
 TEST_F(ShadowPixelTest, ADirectionalShadowDarkensTheReceiverWhereTheCasterCoversIt)
@@ -517,10 +622,12 @@ TEST_F(ShadowPixelTest, ADirectionalShadowDarkensTheReceiverWhereTheCasterCovers
         gQuality.shadows = 0;
         const std::vector<uint8_t> lit = Render(*camera, k.lightDirection);
         EXPECT_EQ(0, m_CachedMaps) << k.name;
+        EXPECT_EQ(0, m_ReturnedMaps) << k.name;
         gQuality.shadows = 1;
         const std::vector<uint8_t> shadowed = Render(*camera, k.lightDirection);
         EXPECT_EQ(1, m_Shadowed) << k.name;
         EXPECT_EQ(1, m_CachedMaps) << k.name;
+        EXPECT_EQ(1, m_ReturnedMaps) << k.name;
         const int c = kSize / 2;
         EXPECT_GT(Grey(lit, c, c), 240) << k.name;
         EXPECT_LT(Grey(shadowed, c, c), 100) << k.name;
@@ -535,6 +642,214 @@ TEST_F(ShadowPixelTest, ADirectionalShadowDarkensTheReceiverWhereTheCasterCovers
         // Out of the next case's way: far behind the receiver.
         static_cast<Transform*>(casterRenderer->GetGameObjectPtr()->GetTransformPtr())->SetPosition(Vector3f(0, 0, 100));
     }
+}
+// Under a tagged shader replacement the casters draw with the replacement's sub-shader of their
+// tag's value: a caster whose own shader has no shadow-caster pass still throws its shadow through
+// the replacement's; one whose value the replacement lacks throws none.
+TEST_F(ShadowPixelTest, ATaggedReplacementCastsThroughTheSubShaderOfTheCastersTagValue)
+{
+    Camera* camera = MakeCamera();
+    const std::string programs = "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                                 "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n";
+    const auto source = [&programs](const char* name, const char* renderType, const char* lightMode, const char* state) {
+        return std::string("Shader \"") + name + "\" {\nSubShader {\n  Tags { \"Queue\" = \"Geometry\" \"RenderType\" = \"" +
+               renderType + "\" }\n  Pass {\n    Tags { \"LightMode\" = \"" + lightMode + "\" }\n    " + state + "\n" + programs +
+               "  }\n}\nFallback Off\n}\n";
+    };
+    Material* replacement =
+        MakeMaterialFromSource("Test/Replacement", source("Test/Replacement", "Opaque", "ShadowCaster", "ZWrite On\n    Cull Off"),
+                               {kCasterProgram});
+    Material* receiver = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kReceiverProgram}});
+    MakeQuad(receiver, Vector3f(0, 0, -2), 5);
+    m_Replacement = ShaderReplaceData(replacement->GetShader(), shadertag::GetShaderTagID("RenderType"));
+    struct Case
+    {
+        const char* renderType;
+        bool shadowed;
+    };
+    for (const Case& k : {Case{"Transparent", false}, Case{"Opaque", true}})
+    {
+        // Drawn in the base pass only: no shadow-caster pass of its own.
+        const std::string name = std::string("Test/PlainCaster") + k.renderType;
+        Material* caster = MakeMaterialFromSource(
+            name.c_str(), source(name.c_str(), k.renderType, "ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off"),
+            {kRedProgram});
+        MeshRenderer* casterRenderer = MakeQuad(caster, Vector3f(0, 0, -6), 1);
+        const std::vector<uint8_t> frame = Render(*camera, Vector3f(0, 0, 1));
+        const int c = kSize / 2;
+        if (k.shadowed)
+        {
+            EXPECT_LT(Grey(frame, c, c), 100) << k.renderType;
+        }
+        else
+        {
+            EXPECT_GT(Grey(frame, c, c), 240) << k.renderType;
+        }
+        EXPECT_GT(Grey(frame, c + 20, c), 240) << k.renderType;
+        static_cast<Transform*>(casterRenderer->GetGameObjectPtr()->GetTransformPtr())->SetPosition(Vector3f(0, 0, 100));
+    }
+    m_Replacement = ShaderReplaceData();
+}
+// One map per light and camera frame: with an opaque and a transparent receiver in view, the opaque
+// run renders the light's map and caches it; the transparent run renders no map of its own (it
+// collects no receivers), so the frame's statistics count the caster's one part once. The opaque
+// receiver darkens where the caster covers it; clearing the cache hands the one map back to the pool.
+TEST_F(ShadowPixelTest, OneMapIsRenderedPerLightAndCameraFrame)
+{
+    Camera* camera = MakeCamera();
+    Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                    {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
+    Material* opaque = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kReceiverProgram}});
+    std::string transparentSource = ShaderSource("Test/TransparentReceiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", ""}});
+    const size_t queue = transparentSource.find("\"Geometry\"");
+    ASSERT_NE(std::string::npos, queue);
+    transparentSource.replace(queue, std::strlen("\"Geometry\""), "\"Transparent\"");
+    Material* transparent = MakeMaterialFromSource("Test/TransparentReceiver", transparentSource, {kReceiverProgram});
+    // The opaque receiver on the left half, the transparent one on the right; the caster's shadow
+    // (2 wide, along the view) straddles both.
+    MakeQuad(opaque, Vector3f(-2.5f, 0, -2), 2.5f);
+    MakeQuad(transparent, Vector3f(2.5f, 0, -2), 2.5f);
+    MakeQuad(caster, Vector3f(0, 0, -6), 1);
+    GfxDeviceStats& stats = GetGfxDevice().GetFrameStats();
+    stats.ResetFrame();
+    stats.BeginFrameStats();
+    const std::vector<uint8_t> frame = Render(*camera, Vector3f(0, 0, 1));
+    stats.EndClientFrameStats();
+    EXPECT_EQ(1u, stats.GetDrawStats().counters[GfxDeviceStats::kShadowCasters]);
+    EXPECT_EQ(1, m_CachedMaps);
+    EXPECT_EQ(1, m_ReturnedMaps);
+    const int c = kSize / 2;
+    EXPECT_LT(Grey(frame, c - 3, c), 100); // the opaque receiver in the shadow
+    EXPECT_GT(Grey(frame, c - 20, c), 240);
+}
+// The light's preparation through PrepareShadowMaps, a caster in front of receivers that the light
+// covers: the map's size and format, and bad lights and settings that give the clamps or no job,
+// never a broken matrix or a map past the device's ceilings. The tier collects cascades.
+TEST_F(ShadowPixelTest, PreparationSizesTheMapAndRefusesOrClampsBadLights)
+{
+    UseScreenSpaceShadows();
+    Camera* camera = MakeCamera();
+    Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                    {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
+    MakeQuad(caster, Vector3f(0, 0, -6), 1);
+    m_PrepareOnly = true;
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // The render-texture formats of point-light distances, in the order they are tried.
+    const int kFormatRFloat = 14, kFormatRGFloat = 12, kFormatRHalf = 15;
+    enum Job
+    {
+        kNoJob,
+        kJob,
+        kEither // no job, or one of finite matrices within the ceilings
+    };
+    struct Case
+    {
+        const char* name;
+        int type;
+        std::function<void(SharedLightData&)> edit;
+        std::function<void(GraphicsCaps&)> device;
+        int cascades;
+        Job job;
+        int width, height, format; // when a job is expected; 0 and -1 check nothing
+    };
+    const auto none = [](SharedLightData&) {};
+    const auto plain = [](GraphicsCaps&) {};
+    const auto noSamplers = [](GraphicsCaps& c) { c.hasShadowSamplers = false; };
+    const auto samplers = [](GraphicsCaps& c) { c.hasShadowSamplers = true; };
+    const Case cases[] = {
+        {"one cascade", kLightDirectional, none, noSamplers, 1, kJob, 256, 256, kRTFormatDepth},
+        {"two cascades share a map of half the height", kLightDirectional, none, noSamplers, 2, kJob, 256, 128, kRTFormatDepth},
+        {"shadow samplers take the comparison format", kLightDirectional, none, samplers, 2, kJob, 256, 128, kRTFormatShadowMap},
+        {"four cascades", kLightDirectional, none, noSamplers, 4, kJob, 256, 256, kRTFormatDepth},
+        {"a spot light", kLightSpot, none, noSamplers, 1, kJob, 256, 256, kRTFormatDepth},
+        {"a point light, colour distances", kLightPoint, none,
+         [](GraphicsCaps& c) { c.prefersRGBAPointShadows = true; c.supportsRenderTextureFormat[kRTFormatARGB32] = true; }, 1,
+         kJob, 256, 256, kRTFormatARGB32},
+        {"a point light, float distances first", kLightPoint, none,
+         [=](GraphicsCaps& c) {
+             c.prefersRGBAPointShadows = false;
+             for (int f : {kFormatRFloat, kFormatRGFloat, kFormatRHalf})
+                 c.supportsRenderTextureFormat[f] = true;
+         },
+         1, kJob, 256, 256, kFormatRFloat},
+        {"a point light, half floats last", kLightPoint, none,
+         [=](GraphicsCaps& c) {
+             c.prefersRGBAPointShadows = false;
+             c.supportsRenderTextureFormat[kFormatRFloat] = c.supportsRenderTextureFormat[kFormatRGFloat] = false;
+             c.supportsRenderTextureFormat[kFormatRHalf] = true;
+         },
+         1, kJob, 256, 256, kFormatRHalf},
+        {"a point light without a distance format", kLightPoint, none,
+         [=](GraphicsCaps& c) {
+             c.prefersRGBAPointShadows = false;
+             for (int f : {kFormatRFloat, kFormatRGFloat, kFormatRHalf})
+                 c.supportsRenderTextureFormat[f] = false;
+         },
+         1, kNoJob, 0, 0, -1},
+        {"a spot light of range 0", kLightSpot, [](SharedLightData& l) { l.m_Range = 0; }, plain, 1, kEither, 0, 0, -1},
+        {"a point light of range 0", kLightPoint, [](SharedLightData& l) { l.m_Range = 0; },
+         [](GraphicsCaps& c) { c.prefersRGBAPointShadows = true; c.supportsRenderTextureFormat[kRTFormatARGB32] = true; }, 1,
+         kEither, 0, 0, -1},
+        {"a spot angle of 0", kLightSpot, [](SharedLightData& l) { l.m_SpotAngle = 0; l.m_CotanHalfSpotAngle = INFINITY; }, plain, 1,
+         kEither, 0, 0, -1},
+        {"a spot angle of 180", kLightSpot, [](SharedLightData& l) { l.m_SpotAngle = 180; l.m_CotanHalfSpotAngle = 0; }, plain, 1,
+         kEither, 0, 0, -1},
+        {"a NaN direction", kLightDirectional,
+         [nan](SharedLightData& l) {
+             for (int r = 0; r < 3; ++r)
+                 l.m_LocalToWorld.Get(r, 2) = l.m_WorldToLocal.Get(2, r) = nan;
+         },
+         plain, 2, kEither, 0, 0, -1},
+        {"a custom resolution of 10^6", kLightDirectional, [](SharedLightData& l) { l.m_Shadows.m_CustomResolution = 1000000; },
+         plain, 1, kJob, 0, 0, -1},
+        {"resolution setting 7", kLightSpot,
+         [](SharedLightData& l) { l.m_Shadows.m_CustomResolution = 0; l.m_Shadows.m_Resolution = 7; }, plain, 1, kEither, 0, 0, -1},
+        {"resolution setting -5", kLightSpot,
+         [](SharedLightData& l) { l.m_Shadows.m_CustomResolution = 0; l.m_Shadows.m_Resolution = -5; }, plain, 1, kEither, 0, 0, -1},
+    };
+    for (const Case& k : cases)
+    {
+        caps = saved;
+        k.device(caps);
+        gQuality.shadowCascades = k.cascades;
+        gQuality.shadowCascade2Split = 0.25f;
+        m_EditLight = k.edit;
+        const Vector3f position = k.type == kLightDirectional ? Vector3f(0, 0, 0) : Vector3f(0, 0, -9);
+        Render(*camera, Vector3f(0, 0, 1), k.type, position);
+        if (k.job == kNoJob)
+        {
+            EXPECT_FALSE(m_Prepared.job) << k.name;
+            continue;
+        }
+        if (k.job == kJob)
+        {
+            EXPECT_TRUE(m_Prepared.job) << k.name;
+        }
+        if (!m_Prepared.job)
+            continue;
+        EXPECT_TRUE(m_Prepared.finite) << k.name;
+        const int ceiling = k.type == kLightPoint ? std::min(caps.maxCubeMapSize, 1024) : std::min(caps.maxRenderTextureSize, 4096);
+        EXPECT_LE(m_Prepared.width, ceiling) << k.name;
+        EXPECT_LE(m_Prepared.height, ceiling) << k.name;
+        EXPECT_GT(m_Prepared.height, 4) << k.name;
+        if (k.width != 0)
+        {
+            EXPECT_EQ(k.width, m_Prepared.width) << k.name;
+            EXPECT_EQ(k.height, m_Prepared.height) << k.name;
+            EXPECT_EQ(k.cascades, m_Prepared.cascades) << k.name;
+        }
+        if (k.format != -1)
+        {
+            EXPECT_EQ(k.format, m_Prepared.format) << k.name;
+        }
+    }
+    caps = saved;
+    m_EditLight = nullptr;
+    m_PrepareOnly = false;
+    CleanupScreenSpaceShadows();
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
 }
 TEST_F(ShadowPixelTest, ASpotShadowDarkensTheReceiverInItsAdditivePass)
 {
@@ -551,7 +866,13 @@ TEST_F(ShadowPixelTest, ASpotShadowDarkensTheReceiverInItsAdditivePass)
     gQuality.shadows = 0;
     const std::vector<uint8_t> lit = Render(*camera, Vector3f(0, 0, 1), kLightSpot, position);
     gQuality.shadows = 1;
+    // The frame's statistics count the one caster part the map drew (the receiver has no caster pass).
+    GfxDeviceStats& stats = GetGfxDevice().GetFrameStats();
+    stats.ResetFrame();
+    stats.BeginFrameStats();
     const std::vector<uint8_t> shadowed = Render(*camera, Vector3f(0, 0, 1), kLightSpot, position);
+    stats.EndClientFrameStats();
+    EXPECT_EQ(1u, stats.GetDrawStats().counters[GfxDeviceStats::kShadowCasters]);
     EXPECT_EQ(1, m_Shadowed);
     EXPECT_EQ(1, m_CachedMaps);
     const int c = kSize / 2;
@@ -575,9 +896,16 @@ TEST_F(ShadowPixelTest, WithCascadesButNoScreenSpaceShaderTheLightWarnsAndDrawsU
     Material* receiver = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kReceiverProgram}});
     MakeQuad(receiver, Vector3f(0, 0, -2), 5);
     MakeQuad(caster, Vector3f(0, 0, -6), 1);
+    ClearRepeatingLogMessageState();
     LogCapture log;
     const std::vector<uint8_t> frame = Render(*camera, Vector3f(0, 0, 1));
     EXPECT_EQ(1u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
+    // A repeating warning: the next frames say nothing more until the repeated messages are forgotten.
+    Render(*camera, Vector3f(0, 0, 1));
+    EXPECT_EQ(1u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
+    ClearRepeatingLogMessageState();
+    Render(*camera, Vector3f(0, 0, 1));
+    EXPECT_EQ(2u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
     // The receiver still draws (this test shader has no unshadowed variant to switch to, so its
     // colour says nothing here); the cascaded map went back to the pool and nothing is cached.
     const realdraw::Pixel centre = realdraw::At(frame, kSize, kSize / 2, kSize / 2);
@@ -665,43 +993,12 @@ TEST_F(ShadowPixelTest, TheCameraRecordPlacesTheShadowFrustumAndSphere)
 }
 TEST_F(ShadowPixelTest, CascadedShadowsAreCollectedIntoTheScreenSpaceMap)
 {
-    // The tier collects directional shadows into screen space with our built-in shader.
-    TestSupport::StoredShader stored = TestSupport::MakeBuiltinScreenSpaceShadowsShader();
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> write;
-    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-    write.Transfer(stored, "Base");
-    write.GetCachedWriter().CompleteWriting();
-    Shader* screenSpace = New<Shader>();
-    MemoryCacheReader reader(bytes);
-    StreamedBinaryRead<false> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
-    screenSpace->VirtualRedirectTransfer(read);
-    read.GetCachedReader().End();
-    screenSpace->AwakeFromLoad(0);
-    ASSERT_TRUE(screenSpace->IsSupported());
+    Shader* screenSpace = UseScreenSpaceShadows();
     EXPECT_EQ(1, screenSpace->GetSubShaderWithTagValue(shadertag::GetShaderTagID("ShadowmapFilter"),
                                                        shadertag::GetShaderTagID("PCF_5x5")));
-    GraphicsSettings* settings = New<GraphicsSettings>();
-    settings->Reset();
-    for (int tier = 0; tier < 3; ++tier)
-        settings->GetTierSettings(tier).useCascadedShadowMaps = true;
-    settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = ShaderRef(screenSpace->GetInstanceID());
-    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, settings);
 
-    Camera* camera = MakeCamera();
-    // Camera-sized temporaries (the depth texture, the screen-space map) follow the current camera.
-    ASSERT_NE(nullptr, GetRenderManagerPtr());
-    GetRenderManager().SetCurrentCamera(camera);
-    Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
-                                                    {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
-    // The receiver also writes the camera's depth texture through its shadow-caster pass.
-    Material* receiver = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kScreenReceiverProgram},
-                                                        {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
-    MakeQuad(receiver, Vector3f(0, 0, -2), 5);
-    MakeQuad(caster, Vector3f(0, 0, -6), 1);
-    m_DepthTexture = true;
+    Camera* camera = MakeScreenSpaceScene();
+    ASSERT_NE(nullptr, camera);
     for (int cascades : {1, 2, 4})
     {
         gQuality.shadowCascades = cascades;
@@ -710,10 +1007,70 @@ TEST_F(ShadowPixelTest, CascadedShadowsAreCollectedIntoTheScreenSpaceMap)
         const std::vector<uint8_t> frame = Render(*camera, Vector3f(0, 0, 1));
         EXPECT_EQ(0u, log.Count("Screenspace cascaded shadow map support is disabled")) << cascades;
         EXPECT_EQ(1, m_CachedMaps) << cascades; // the screen-space map stands for the light in the cache
+        EXPECT_EQ(1, m_ReturnedMaps) << cascades; // and goes back to the pool alone (the cascaded one went before)
         const int c = kSize / 2;
         EXPECT_LT(Grey(frame, c, c), 100) << cascades;
         EXPECT_GT(Grey(frame, c + 20, c), 240) << cascades;
         EXPECT_GT(Grey(frame, c, c - 20), 240) << cascades;
+    }
+    // The collected map is a camera-sized temporary of its own name.
+    SharedLightData light(kMemTempJobAlloc);
+    light.m_Type = kLightDirectional;
+    RenderTexture* screen = ComputeScreenSpaceShadowMap(*camera, light, nullptr, 1, 0, *g_SharedPassContext);
+    ASSERT_NE(nullptr, screen);
+    EXPECT_STREQ("Screenspace ShadowMap", screen->GetName());
+    EXPECT_EQ(kSize, screen->GetWidth());
+    GetRenderBufferManager().ReleaseTempBuffer(screen);
+    RenderTexture::SetBackbufferActive();
+    GetRenderManager().SetCurrentCamera(nullptr);
+    CleanupScreenSpaceShadows();
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
+}
+
+// Hard and soft shadows through the screen-space map. A soft light (shadow type 2) at a quality
+// level of soft shadows takes the screen-space shader's "PCF_5x5" sub-shader: its 5 x 5 taps spread
+// the shadow's edge over a band of greys between lit and shadowed, several times wider than the
+// hard sub-shader's (whose only in-between pixels are the bilinear comparison's one texel). A soft
+// light whose quality level allows hard shadows alone keeps the hard sub-shader.
+TEST_F(ShadowPixelTest, SoftShadowsTakeThePcfSubShaderAndSpreadTheEdge)
+{
+    if (GetGraphicsCaps().isES2Level || GetGraphicsCaps().shaderLevel < 30)
+        GTEST_SKIP() << "soft shadows need an OpenGL ES 3 level (OSTRA_GLES_TEST_LEVEL=es3)";
+    // The ES 3 programs of the screen-space shader compare through a shadow sampler.
+    GetGraphicsCaps().hasShadowSamplers = true;
+    UseScreenSpaceShadows();
+    Camera* camera = MakeScreenSpaceScene();
+    ASSERT_NE(nullptr, camera);
+    gQuality.hasSoftShadows = true;
+    gQuality.shadowCascades = 1;
+    struct Case
+    {
+        const char* name;
+        int lightType;
+        int qualityShadows;
+        bool softEdge;
+    };
+    const Case cases[] = {{"hard light", 1, 2, false}, {"soft light, hard-only quality", 2, 1, false}, {"soft light", 2, 2, true}};
+    int hardBand = -1;
+    for (const Case& k : cases)
+    {
+        m_ShadowType = k.lightType;
+        gQuality.shadows = k.qualityShadows;
+        const std::vector<uint8_t> frame = Render(*camera, Vector3f(0, 0, 1));
+        const int c = kSize / 2;
+        EXPECT_LT(Grey(frame, c, c), 60) << k.name;
+        EXPECT_GT(Grey(frame, c + 20, c), 240) << k.name;
+        int band = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                band += Grey(frame, x, y) > 60 && Grey(frame, x, y) < 200 ? 1 : 0;
+        if (!k.softEdge)
+        {
+            hardBand = std::max(hardBand, band);
+            continue;
+        }
+        EXPECT_GT(band, 40) << k.name;
+        EXPECT_GT(band, 2 * hardBand) << k.name;
     }
     GetRenderManager().SetCurrentCamera(nullptr);
     CleanupScreenSpaceShadows();

@@ -1,5 +1,9 @@
 #include "Tests/Support/BuiltinShadowShaders.h"
 
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Tests/Support/DemoGameWriter.h"
+
 namespace TestSupport
 {
 namespace
@@ -202,5 +206,38 @@ StoredShader MakeBuiltinScreenSpaceShadowsShader()
     shader.SetPrograms({MakeGlslProgramPiece(kHardEs2Glsl, bindings), MakeGlslProgramPiece(kHardEs3Glsl, bindings),
                         MakeGlslProgramPiece(kPcfEs2Glsl, bindings), MakeGlslProgramPiece(kPcfEs3Glsl, bindings)});
     return shader;
+}
+} // namespace TestSupport
+
+namespace TestSupport
+{
+namespace
+{
+int gDemoScreenSpaceShadowsStandIn = 0;
+
+bool WriteDemoBuiltinScreenSpaceShadowsShader(SerializedFileWriter& writer)
+{
+    StoredShader shader = MakeBuiltinScreenSpaceShadowsShader();
+    AddStoredShader(writer, kDemoScreenSpaceShadowsShaderPathID, shader);
+    return true;
+}
+} // namespace
+
+int AddDemoBuiltinScreenSpaceShadowsShader()
+{
+    Object* shader = Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault);
+    if (shader == nullptr)
+        return 0;
+    gDemoScreenSpaceShadowsStandIn = shader->GetInstanceID();
+    AddDemoGlobalManagerReference(shader->GetInstanceID(), kDemoScreenSpaceShadowsShaderPathID);
+    AddDemoGlobalManagerWriter(&WriteDemoBuiltinScreenSpaceShadowsShader);
+    return gDemoScreenSpaceShadowsStandIn;
+}
+
+void DestroyDemoBuiltinScreenSpaceShadowsShaderStandIn()
+{
+    if (Object* standIn = Object::IDToPointer(gDemoScreenSpaceShadowsStandIn))
+        DestroySingleObject(standIn);
+    gDemoScreenSpaceShadowsStandIn = 0;
 }
 } // namespace TestSupport

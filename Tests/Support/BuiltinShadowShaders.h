@@ -15,3 +15,16 @@ extern const char* const kBuiltinScreenSpaceShadowsShaderSource;
 // The stored form, its programs in blob order (hard ES 2, hard ES 3, PCF ES 2, PCF ES 3).
 StoredShader MakeBuiltinScreenSpaceShadowsShader();
 } // namespace TestSupport
+
+namespace TestSupport
+{
+// The demo game keeps it in "globalgamemanagers" at this local identifier.
+enum
+{
+    kDemoScreenSpaceShadowsShaderPathID = 1103
+};
+// Makes the stand-in the graphics settings name while they are written (its instance ID, 0 when
+// none could be made), maps it to the identifier above and adds the writer that stores our shader.
+int AddDemoBuiltinScreenSpaceShadowsShader();
+void DestroyDemoBuiltinScreenSpaceShadowsShaderStandIn();
+} // namespace TestSupport

@@ -313,6 +313,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // wall behind that camera it reflects.
         {"Demo Mirror", -1, {-3.08f, 2.73f, -12.0f}},
         {"Demo Red Wall", -1, {0.0f, 1.0f, -4.0f}},
+        // The ground the scene's shadows fall on, at y = 0 behind the sphere and the cube.
+        {"Demo Ground", -1, {-1.0f, 0.0f, 2.0f}},
     };
     return objects;
 }

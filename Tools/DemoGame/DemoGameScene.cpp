@@ -55,19 +55,31 @@ const char* const kVeilSource = "Shader \"Demo/Veil\" {\n"
                                 "}\n"
                                 "Fallback Off\n"
                                 "}\n";
-// Lit: the forward base pass, the main directional light's diffuse term over the flat ambient.
-const char* const kLitSource = "Shader \"Demo/Lit\" {\n"
-                               "Properties {\n  _Color (\"Colour\", Color) = (1, 1, 1, 1)\n}\n"
-                               "SubShader {\n"
-                               "  Tags { \"Queue\" = \"Geometry\" \"RenderType\" = \"Opaque\" }\n"
-                               "  Pass {\n"
-                               "    Tags { \"LightMode\" = \"ForwardBase\" }\n"
-                               "    ZTest LEqual\n"
-                               "    ZWrite On\n"
-                               "    Cull Back\n" OSTRA_DEMO_SCENE_PROGRAMS "  }\n"
-                               "}\n"
-                               "Fallback Off\n"
-                               "}\n";
+// Lit: the forward base pass, the main directional light's diffuse term over the flat ambient,
+// darkened where the light's screen-space shadow map says so; and the shadow-caster pass, which
+// draws the object into the light's shadow map and into the camera's depth texture.
+const char* const kLitSource =
+    "Shader \"Demo/Lit\" {\n"
+    "Properties {\n  _Color (\"Colour\", Color) = (1, 1, 1, 1)\n}\n"
+    "SubShader {\n"
+    "  Tags { \"Queue\" = \"Geometry\" \"RenderType\" = \"Opaque\" }\n"
+    "  Pass {\n"
+    "    Tags { \"LightMode\" = \"ForwardBase\" }\n"
+    "    ZTest LEqual\n"
+    "    ZWrite On\n"
+    "    Cull Back\n" OSTRA_DEMO_SCENE_PROGRAMS "  }\n"
+    "  Pass {\n"
+    "    Name \"ShadowCaster\"\n"
+    "    Tags { \"LightMode\" = \"ShadowCaster\" }\n"
+    "    ZTest LEqual\n"
+    "    ZWrite On\n"
+    "    Cull Back\n"
+    "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 1 } SubProgram \"gles3 \" { GpuProgramIndex 1 } }\n"
+    "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 1 } SubProgram \"gles3 \" { GpuProgramIndex 1 } }\n"
+    "  }\n"
+    "}\n"
+    "Fallback Off\n"
+    "}\n";
 #undef OSTRA_DEMO_SCENE_PROGRAMS
 
 
@@ -82,15 +94,20 @@ const char* const kColourGlsl = "#ifdef VERTEX\n"
                                 "#endif\n";
 
 // Per pixel: the interpolated world normal against the light's direction, so a curved surface shades
-// smoothly.
+// smoothly. The light's term is scaled by its shadow attenuation, read from "_ShadowMapTexture" at
+// the pixel's place on the screen: the screen-space map the light's cascades were collected into
+// (the demo's tier collects them), or the white texture the render settings leave there when the
+// light casts no shadow.
 const char* const kLitGlsl = "#ifdef VERTEX\n"
                              "attribute vec4 _glesVertex;\n"
                              "attribute vec3 _glesNormal;\n"
                              "uniform highp mat4 glstate_matrix_mvp;\n"
                              "uniform highp mat4 ostra_ObjectToWorld;\n"
                              "varying mediump vec3 worldNormal;\n"
+                             "varying highp vec4 screenPosition;\n"
                              "void main() {\n"
                              "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                             "  screenPosition = gl_Position;\n"
                              "  worldNormal = (ostra_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz;\n"
                              "}\n"
                              "#endif\n"
@@ -99,12 +116,26 @@ const char* const kLitGlsl = "#ifdef VERTEX\n"
                              "uniform mediump vec4 _WorldSpaceLightPos0;\n"
                              "uniform mediump vec4 _LightColor0;\n"
                              "uniform mediump vec4 ostra_AmbientSky;\n"
+                             "uniform highp sampler2D _ShadowMapTexture;\n"
                              "varying mediump vec3 worldNormal;\n"
+                             "varying highp vec4 screenPosition;\n"
                              "void main() {\n"
                              "  mediump float diffuse = max(dot(normalize(worldNormal), _WorldSpaceLightPos0.xyz), 0.0);\n"
-                             "  gl_FragColor = vec4(_Color.rgb * (ostra_AmbientSky.rgb + _LightColor0.rgb * diffuse), _Color.a);\n"
+                             "  highp vec2 uv = screenPosition.xy / screenPosition.w * 0.5 + 0.5;\n"
+                             "  mediump float shadow = texture2D(_ShadowMapTexture, uv).r;\n"
+                             "  gl_FragColor = vec4(_Color.rgb * (ostra_AmbientSky.rgb + _LightColor0.rgb * diffuse * shadow), _Color.a);\n"
                              "}\n"
                              "#endif\n";
+
+// The shadow caster: depth alone (the colour is never read).
+const char* const kLitCasterGlsl = "#ifdef VERTEX\n"
+                                   "attribute vec4 _glesVertex;\n"
+                                   "uniform highp mat4 glstate_matrix_mvp;\n"
+                                   "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                                   "#endif\n"
+                                   "#ifdef FRAGMENT\n"
+                                   "void main() { gl_FragColor = vec4(1.0); }\n"
+                                   "#endif\n";
 
 Mesh* NewMesh(const char* name)
 {
@@ -227,8 +258,11 @@ Material* MakeMaterial(const char* shaderName, const char* source, const char* m
     stored.script = source;
     stored.baked = false;
     // Lit programs read the normals (channel 1) besides the positions.
-    stored.SetPrograms({lit ? TestSupport::MakeGlslProgramPiece(kLitGlsl, {{0, 0}, {1, 2}})
-                            : TestSupport::MakeGlslProgramPiece(kColourGlsl, {{0, 0}})});
+    if (lit)
+        stored.SetPrograms({TestSupport::MakeGlslProgramPiece(kLitGlsl, {{0, 0}, {1, 2}}),
+                            TestSupport::MakeGlslProgramPiece(kLitCasterGlsl, {{0, 0}})});
+    else
+        stored.SetPrograms({TestSupport::MakeGlslProgramPiece(kColourGlsl, {{0, 0}})});
     Shader* standIn = static_cast<Shader*>(Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault));
     Material* material = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
     if (standIn == nullptr || material == nullptr)
@@ -317,6 +351,16 @@ bool AddScene(const std::vector<GameObject*>& gameObjects, std::vector<Object*>&
     return cubeMade && veilMade && sphereMade && othersLit;
 }
 } // namespace
+
+bool AddDemoMeshRenderer(GameObject& go, Mesh* mesh, Material* material, std::vector<Object*>& extra)
+{
+    return AddMeshRenderer(go, mesh, material, extra);
+}
+
+Material* MakeDemoLitMaterial(const char* materialName, const ColorRGBAf& colour, std::vector<Object*>& extra)
+{
+    return MakeMaterial("Demo/Lit", kLitSource, materialName, colour, extra, true);
+}
 
 void AddDemoSceneWriters(unsigned cameraClearFlags, const unsigned char (&background)[3])
 {

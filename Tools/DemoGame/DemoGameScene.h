@@ -6,6 +6,13 @@
 // over its flat ambient. The camera is tagged "MainCamera". The camera sees only the scene's layer. The PlayerRun tests write the same
 // scene into their own game folder.
 #include <cstdint>
+#include <vector>
+
+struct ColorRGBAf;
+class GameObject;
+class Material;
+class Mesh;
+class Object;
 
 // Sizes and colours the screenshot checks compute their expectations from.
 namespace DemoScene
@@ -30,3 +37,10 @@ const unsigned char kArmColour[3] = {80, 160, 255};
 // Registers the level's shared-asset and level writers. The camera clears with the given flags
 // (3 keeps what the frame drew before it; 2 clears to its background colour) and colour.
 void AddDemoSceneWriters(unsigned cameraClearFlags, const unsigned char (&background)[3]);
+
+// A material of the given name and colour on the level's lit shader ("Demo/Lit"), for the writers
+// of other lit objects in level0 (called while a level writer runs; the material joins `extra`).
+Material* MakeDemoLitMaterial(const char* materialName, const ColorRGBAf& colour, std::vector<Object*>& extra);
+// A mesh filter of the mesh and a mesh renderer of the material on the game object (the components
+// join `extra`); false when either is missing.
+bool AddDemoMeshRenderer(GameObject& go, Mesh* mesh, Material* material, std::vector<Object*>& extra);

@@ -18,6 +18,7 @@
 #include "Tools/DemoGame/DemoGameCamera.h"
 #include "Tools/DemoGame/DemoGameReflection.h"
 #include "Tools/DemoGame/DemoGameScene.h"
+#include "Tools/DemoGame/DemoGameShadows.h"
 #include "Tools/DemoGame/DemoGameMaterials.h"
 #include "Tools/DemoGame/DemoGameMeshes.h"
 #include "Tools/DemoGame/DemoGameRenderTextures.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
             AddDemoSceneWriters(Camera::kClearDepthOnly, blue);
             AddDemoReflectionWriters();
             AddDemoOcclusionWriters();
+            AddDemoShadowWriters();
             return DemoShaderParses(error);
         },
         &error);

@@ -2,6 +2,8 @@
 
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Tests/Support/BuiltinDepthShaders.h"
+#include "Tests/Support/BuiltinShadowShaders.h"
+#include "Tools/DemoGame/DemoGameShadows.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DemoGame/DemoGameCursor.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
@@ -50,12 +52,18 @@ std::vector<Object*> MakeDemoSettingsManagers()
     const TestSupport::DemoBuiltinDepthShaderIDs depthShaders = TestSupport::AddDemoBuiltinDepthShaders();
     graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = ShaderRef(depthShaders.depthNormals);
     graphics->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = ShaderRef(depthShaders.motionVectors);
+    // The OpenGL ES 3 tiers (1 for ES 3.x, 2 above) collect the directional light's cascades into
+    // screen space with our shader, which the demo's lit shader reads its shadow from.
+    graphics->GetTierSettings(1).useCascadedShadowMaps = true;
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader =
+        ShaderRef(TestSupport::AddDemoBuiltinScreenSpaceShadowsShader());
     managers.push_back(graphics);
 
     QualitySettings* quality = ProduceDemoManager<QualitySettings>();
     quality->SetCurrentIndex(3, false); // "Good"
     // The mirror sphere's probe renders in the frame loop only where the level allows realtime probes.
     quality->SetRealtimeReflectionProbes(true);
+    quality->SetShadows(DemoShadowsOn() ? 2 : 0);
     managers.push_back(quality);
 
     TimeManager* time = ProduceDemoManager<TimeManager>();
@@ -91,6 +99,7 @@ void DestroyDemoSettingsManagers(std::vector<Object*>& managers)
 {
     for (Object* manager : managers)
         DestroySingleObject(manager);
+    TestSupport::DestroyDemoBuiltinScreenSpaceShadowsShaderStandIn();
     TestSupport::DestroyDemoBuiltinDepthShaderStandIns();
     // The list's memory goes too, while the engine's allocators are still there.
     std::vector<Object*>().swap(managers);

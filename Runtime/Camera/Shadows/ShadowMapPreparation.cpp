@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Culling/ShadowCasterCulling.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/Renderers/BaseRenderer.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Foundation/Math/Frustum.h"
@@ -73,13 +74,11 @@ float LocalNear(const ShadowMapJobHeader& h, float lightNear)
     return lightNear > fallback ? lightNear : fallback;
 }
 
-int SubShaderIndexToUse(const Shader* shader, const ShadowJobData& data)
+// A tagged replacement picks the replacement's sub-shader by the material's (or its shader's) tag
+// value, and leaves out objects without one; without replacement the shader's active sub-shader.
+int SubShaderIndexToUse(const Shader* shader, const ShadowJobData& data, const SharedMaterialData& material)
 {
-    // A tagged replacement picks its sub-shader by the material's tag; a plain one and no
-    // replacement use the shader's active sub-shader.
-    if (data.replacementShader != nullptr && data.replacementTag != -1)
-        return -1;
-    return shader->GetActiveSubShaderIndex();
+    return CalculateSubShaderIndexToUse(shader, ShaderReplaceData(data.replacementShader, data.replacementTag), material);
 }
 
 void CollectCasters(ShadowMapJobHeader& h)
@@ -97,7 +96,7 @@ void CollectCasters(ShadowMapJobHeader& h)
             const SharedMaterialData* material = node.materials[m].sharedMaterialData;
             if (material == nullptr || material->shader == nullptr)
                 continue;
-            const int subShader = SubShaderIndexToUse(material->shader, h.jobData);
+            const int subShader = SubShaderIndexToUse(material->shader, h.jobData, *material);
             if (subShader < 0)
                 continue;
             Shader* shader = h.jobData.replacementShader != nullptr ? h.jobData.replacementShader : material->shader;
@@ -148,7 +147,11 @@ void PrepareSpotLight(ShadowMapJobHeader& h, float lightNear)
     Matrix4x4f flip;
     flip.SetScale(Vector3f(1, 1, -1));
     h.spotView = flip * h.light->m_WorldToLocal;
-    h.spotProjection.SetPerspectiveCotan(h.light->m_CotanHalfSpotAngle, LocalNear(h, lightNear), h.lightRange);
+    // A spot angle outside 1 to 179 degrees (0 gives an infinite cotangent) takes the nearer end.
+    const float kMinCotan = 0.0087268677f, kMaxCotan = 114.588650f;
+    const float cotan = h.light->m_CotanHalfSpotAngle;
+    const float clamped = !(cotan >= kMinCotan) ? kMinCotan : (cotan > kMaxCotan ? kMaxCotan : cotan);
+    h.spotProjection.SetPerspectiveCotan(clamped, LocalNear(h, lightNear), h.lightRange);
     h.worldToShadow[0] = TextureBias() * h.spotProjection * h.spotView;
 }
 
@@ -591,6 +594,10 @@ ShadowMapJobHeader* PrepareShadowMaps(const CullResults& results, const ActiveLi
     SyncFence(entry.cullFence);
     GlobalCallbacks::Get().cullingScene.Invoke(entry.cullingOutput, camera->renderers);
     const SharedLightData& light = *activeLight.lightData;
+    // A light whose transform is broken (a NaN direction) casts no shadow.
+    const Vector3f direction = light.GetWorldDirection();
+    if (!std::isfinite(direction.x) || !std::isfinite(direction.y) || !std::isfinite(direction.z))
+        return nullptr;
     SendCullingCallbacks(entry.cullingOutput, cullData, light);
 
     void* memory = OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowMapJobHeader), 16);

@@ -83,6 +83,7 @@ void RenderShadowMapsJob(GfxDevice& device, const ShadowMapJobHeader& header, Re
 {
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
+    const bool backface = device.GetUserBackfaceMode();
     device.SetUserBackfaceMode(header.lightType == kLightPoint);
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
@@ -144,7 +145,7 @@ void RenderShadowMapsJob(GfxDevice& device, const ShadowMapJobHeader& header, Re
     }
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
-    device.SetUserBackfaceMode(false);
+    device.SetUserBackfaceMode(backface);
     device.SetWireframe(wireframe);
     if (header.light != nullptr)
     {
@@ -200,6 +201,8 @@ int RenderShadowCasters(int cascadeIndex, const ShadowMapJobHeader& header, Shad
     }
     std::sort(entries.begin(), entries.end(),
               [](const CompactCasterSortData& a, const CompactCasterSortData& b) { return a.key < b.key; });
+    if (device.GetFrameStats().IsCollecting())
+        device.GetFrameStats().AddToDrawCounter(GfxDeviceStats::kShadowCasters, (uint32_t)entries.size());
     if (entries.empty())
         return 0;
 
@@ -343,7 +346,8 @@ RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, const SharedLig
     const GraphicsSettings* settings = GetGraphicsSettingsPtr();
     if (settings != nullptr)
         settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).CreateMaterialIfNeeded(&gScreenSpaceShadowMaterial, 1, 0x3D);
-    const bool stereo = false;
+    // In stereo the cascaded map stays for the second eye.
+    const bool stereo = camera.GetStereoEnabled();
     RenderBufferManager& pool = GetRenderBufferManager();
     if (gScreenSpaceShadowMaterial == nullptr || gScreenSpaceShadowMaterial->GetShader() == nullptr)
     {

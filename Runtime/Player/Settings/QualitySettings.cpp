@@ -359,6 +359,7 @@ void QualitySettings::SetExpensiveChanged(T& field, T value)
 
 QUALITY_SET(SetPixelLightCount, int, level->pixelLightCount = value)
 QUALITY_SET(SetShadowProjection, int, level->shadowProjection = Clamp(value, 0, 1))
+QUALITY_SET(SetShadows, int, level->shadows = Clamp(value, 0, 2))
 QUALITY_SET(SetShadowResolution, int, level->shadowResolution = Clamp(value, 0, 3))
 QUALITY_SET(SetShadowCascades, int, level->shadowCascades = ValidCascades(value > 4 ? 4 : value))
 QUALITY_SET(SetShadowDistance, float, level->shadowDistance = value < 0 ? 0 : value)

@@ -100,6 +100,7 @@ public:
 
     // Setters on the current level.
     void SetPixelLightCount(int value);
+    void SetShadows(int value); // 0 none, 1 hard only, 2 hard and soft
     void SetShadowProjection(int value);
     void SetShadowResolution(int value);
     void SetShadowCascades(int value);
