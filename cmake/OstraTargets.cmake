@@ -117,8 +117,14 @@ function(ostra_test_suite target folder)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Tests)
   # The suites' own code is built at -O1: they run the libraries' optimized code, and the test
-  # bodies (assertion macros, fixtures) compile a third faster than at -O2.
-  target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS} -O1)
+  # bodies (assertion macros, fixtures) compile a third faster than at -O2. Under the sanitizers the
+  # instrumented test bodies are the slowest part of the build: there they stay unoptimized (-O0
+  # compiles them about a third faster again) while the libraries under test keep -O1.
+  if(OSTRA_SANITIZE)
+    target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS} -O0)
+  else()
+    target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS} -O1)
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock Threads::Threads)
   ostra_unity(${target})
   # Every batch of every suite starts with GoogleTest's headers.
