@@ -11,14 +11,15 @@ namespace GraphicsChecks
             for (int i = 0; i < count; ++i)
                 mesh.Optimize();
         }
-        static int s_EnabledSeen;
+        // Public, so that the reads count for something the compiler cannot see unused.
+        public static int EnabledSeen;
         public static void EnabledReads(Renderer renderer, int count)
         {
             int seen = 0;
             for (int i = 0; i < count; ++i)
                 if (renderer.enabled)
                     ++seen;
-            s_EnabledSeen = seen;
+            EnabledSeen = seen;
         }
         public static void SetFloats(Material material, int count)
         {
