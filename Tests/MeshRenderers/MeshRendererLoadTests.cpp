@@ -92,12 +92,13 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
     // Objects of classes this suite does not register stay unloaded.
     LogCapture log;
     std::vector<MeshRenderer*> renderers;
-    for (int64_t pathID = 1; pathID < 64; ++pathID)
+    for (int64_t pathID = 1; pathID < 256; ++pathID)
         if (Object* object = ReadObjectFromPersistentManager(GetPersistentManager().GetInstanceIDFromPathAndFileID(level, pathID)))
             if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(object))
                 renderers.push_back(renderer);
-    // The moving cube on "Demo Root", and the rendered scene's cube, half-transparent quad and lit
-    // sphere: all with a material, all on the layer the full-screen camera sees.
+    // The moving cube on "Demo Root", the rendered scene's cube, half-transparent quad and lit sphere
+    // and the ground under them: all with a material, all on the layer the full-screen camera sees.
+    // The mirror sphere and the red wall it reflects stay on the default layer, out of that view.
     std::vector<std::string> owners;
     for (MeshRenderer* renderer : renderers)
     {
@@ -106,10 +107,12 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
         owners.push_back(go->GetName());
         EXPECT_EQ(1, renderer->GetMaterialCount()) << go->GetName();
         EXPECT_NE(0, renderer->GetMaterial(0).GetInstanceID()) << go->GetName();
-        EXPECT_EQ(8, (int)go->GetLayer()) << go->GetName();
+        const bool reflectionScene = go->GetName() == std::string("Demo Mirror") || go->GetName() == std::string("Demo Red Wall");
+        EXPECT_EQ(reflectionScene ? 0 : 8, (int)go->GetLayer()) << go->GetName();
     }
-    // The lit ground quad under the scene too.
-    EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil", "DemoSphere", "Demo Ground"}), owners);
+    EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil", "DemoSphere", "Demo Mirror", "Demo Red Wall",
+                                        "Demo Ground"}),
+              owners);
 }
 
 TEST_F(MeshRendererLoadTest, TheDemoLevelsCylinderIsSkinnedFromTheArmAndTheHand)
