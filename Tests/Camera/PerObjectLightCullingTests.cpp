@@ -19,7 +19,7 @@ namespace PerObjectLightCullingTestsSupport
 {
 enum { kLayerWithoutFirstLight = 5 };
 
-struct LightSpec
+struct TestLight
 {
     int type;
     Vector3f position;
@@ -30,26 +30,26 @@ struct LightSpec
     int lightmapMode;
 };
 
-void AddLight(ActiveLights& lights, const LightSpec& spec)
+void AddLight(ActiveLights& lights, const TestLight& wanted)
 {
     SharedLightData* data = OSTRA_NEW(SharedLightData, kMemDefault)(kMemDefault);
-    data->m_Type = spec.type;
-    data->m_Range = spec.range;
-    data->m_Shadows.m_Type = spec.shadowType;
+    data->m_Type = wanted.type;
+    data->m_Range = wanted.range;
+    data->m_Shadows.m_Type = wanted.shadowType;
     data->m_RenderMode = kLightRenderModeAuto;
     // Spot lights look along +z from their position, with a 30 degree cone.
     data->m_CotanHalfSpotAngle = 1.0f / std::tan(15.0f * 3.14159265f / 180.0f);
-    data->m_LocalToWorld.SetTranslate(spec.position);
-    data->m_WorldToLocal.SetTranslate(-spec.position);
+    data->m_LocalToWorld.SetTranslate(wanted.position);
+    data->m_WorldToLocal.SetTranslate(-wanted.position);
     ActiveLight light;
     light.lightData = data; // the list takes this reference
-    light.cullingMask = spec.cullingMask;
-    light.lightmapMode = spec.lightmapMode;
-    light.luminance = spec.luminance;
-    light.positionRange = Vector4f(spec.position.x, spec.position.y, spec.position.z, spec.range);
-    light.boundingBox = AABB(spec.position + Vector3f(0, 0, spec.range * 0.5f), Vector3f(spec.range, spec.range, spec.range));
-    if (spec.type == kLightPoint)
-        light.boundingBox = AABB(spec.position, Vector3f(spec.range, spec.range, spec.range));
+    light.cullingMask = wanted.cullingMask;
+    light.lightmapMode = wanted.lightmapMode;
+    light.luminance = wanted.luminance;
+    light.positionRange = Vector4f(wanted.position.x, wanted.position.y, wanted.position.z, wanted.range);
+    light.boundingBox = AABB(wanted.position + Vector3f(0, 0, wanted.range * 0.5f), Vector3f(wanted.range, wanted.range, wanted.range));
+    if (wanted.type == kLightPoint)
+        light.boundingBox = AABB(wanted.position, Vector3f(wanted.range, wanted.range, wanted.range));
     lights.lights.push_back(light);
 }
 
@@ -69,29 +69,29 @@ void MakeLights(ActiveLights& lights)
     lights.numOffscreenPointLights = 1;
 }
 
-struct NodeSpec
+struct TestNode
 {
     Vector3f position;
     int layer;
     bool lightmapped;
 };
 
-void AddNode(RenderNodeQueue& queue, const NodeSpec& spec)
+void AddNode(RenderNodeQueue& queue, const TestNode& wanted)
 {
     const unsigned index = queue.AddSpaceForExtraNodes(1);
     RenderNode& node = queue.GetNode(index);
     memset((void*)&node, 0, sizeof(node));
-    node.layer = spec.layer;
+    node.layer = wanted.layer;
     TransformInfo& t = node.rendererData.transformInfo;
-    t.worldMatrix.SetTranslate(spec.position);
+    t.worldMatrix.SetTranslate(wanted.position);
     t.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
-    t.worldAABB = AABB(spec.position, Vector3f(0.5f, 0.5f, 0.5f));
-    node.rendererData.lightmapIndex[0] = spec.lightmapped ? 0 : 0xFFFF;
+    t.worldAABB = AABB(wanted.position, Vector3f(0.5f, 0.5f, 0.5f));
+    node.rendererData.lightmapIndex[0] = wanted.lightmapped ? 0 : 0xFFFF;
     node.rendererData.lightmapIndex[1] = 0xFFFF;
     queue.SetNodeCount((int)index + 1);
 }
 
-const NodeSpec kNodes[] = {
+const TestNode kNodes[] = {
     {Vector3f(0, 0, 0), 0, false},
     {Vector3f(20, 0, 0), 0, false},
     {Vector3f(0, 0, 0), kLayerWithoutFirstLight, false},
@@ -117,8 +117,8 @@ TEST(PerObjectLightCulling, EachNodeGetsTheLightsThatTouchItMostImportantFirst)
     ActiveLights lights;
     MakeLights(lights);
     RenderNodeQueue queue(kMemTempJobAlloc);
-    for (const NodeSpec& spec : kNodes)
-        AddNode(queue, spec);
+    for (const TestNode& node : kNodes)
+        AddNode(queue, node);
     PerObjectLightCullingOutput output;
     CullAllPerObjectLights(1, queue, lights, output);
     SyncFence(output.fence);
@@ -164,8 +164,8 @@ TEST(PerObjectLightCulling, AnyNumberOfRangeJobsGivesTheOneJobLists)
     MakeLights(lights);
     RenderNodeQueue queue(kMemTempJobAlloc);
     for (int repeat = 0; repeat < 40; ++repeat)
-        for (const NodeSpec& spec : kNodes)
-            AddNode(queue, spec);
+        for (const TestNode& node : kNodes)
+            AddNode(queue, node);
     std::vector<std::string> reference;
     for (unsigned jobs : {1u, 2u, 3u, 7u, 16u})
     {

@@ -67,7 +67,7 @@ void TwoPixelLights(RenderLoopSettings& out)
 }
 const RenderLoopSettingsServices kTwoPixelLights = {&TwoPixelLights};
 
-struct LightSpec
+struct TestLight
 {
     int type;
     Vector3f position;  // point lights
@@ -251,17 +251,17 @@ protected:
         camera->AwakeFromLoad(0);
         return camera;
     }
-    void MakeLight(const LightSpec& spec)
+    void MakeLight(const TestLight& wanted)
     {
-        const float half = spec.yawDegrees * 0.5f * 3.14159265f / 180.0f;
-        GameObject* go = MakeObject(spec.position, Quaternionf(0, std::sin(half), 0, std::cos(half)));
+        const float half = wanted.yawDegrees * 0.5f * 3.14159265f / 180.0f;
+        GameObject* go = MakeObject(wanted.position, Quaternionf(0, std::sin(half), 0, std::cos(half)));
         Light* light = Produce<Light>(kClassID_Light);
         GameObject::AddComponentInternal(*go, *light);
         light->Reset();
-        light->SetType(spec.type);
-        light->SetColor(spec.colour);
+        light->SetType(wanted.type);
+        light->SetColor(wanted.colour);
         light->SetIntensity(1.0f);
-        light->GetWritableLightData().m_Range = spec.range;
+        light->GetWritableLightData().m_Range = wanted.range;
         light->Precalc();
         go->Activate();
         light->AwakeFromLoad(0);
@@ -287,11 +287,11 @@ Vector3f QuadPointAt(int px, int py)
 
 // albedo x (ambient + the directional lights' colour x N.L + the point lights' colour x N.L x
 // attenuation), each channel in 0..255.
-void ExpectedAt(const Vector3f& p, const ColorRGBAf& albedo, float ambient, const std::vector<LightSpec>& lights, int out[3])
+void ExpectedAt(const Vector3f& p, const ColorRGBAf& albedo, float ambient, const std::vector<TestLight>& lights, int out[3])
 {
     const Vector3f normal(0, 0, -1);
     float light[3] = {ambient, ambient, ambient};
-    for (const LightSpec& l : lights)
+    for (const TestLight& l : lights)
     {
         float factor = 0.0f;
         if (l.type == kLightDirectional)
@@ -321,13 +321,13 @@ TEST_F(ForwardLightsPixelTest, LitPixelsMatchTheLightingFormula)
     const ColorRGBAf albedo(0.8f, 0.6f, 1.0f, 1.0f);
     const float ambient = 0.2f;
     // 60 degrees between the light and the quad's normal: N.L is 0.5.
-    const LightSpec sun = {kLightDirectional, Vector3f(0, 0, -5), 60.0f, ColorRGBAf(0.9f, 0.7f, 0.5f, 1), 10.0f};
+    const TestLight sun = {kLightDirectional, Vector3f(0, 0, -5), 60.0f, ColorRGBAf(0.9f, 0.7f, 0.5f, 1), 10.0f};
     // 1.2 in front of the quad at x -2; its range of 3 ends well short of the right side.
-    const LightSpec lamp = {kLightPoint, Vector3f(-2, 0, -1.2f), 0.0f, ColorRGBAf(0.3f, 0.9f, 0.6f, 1), 3.0f};
+    const TestLight lamp = {kLightPoint, Vector3f(-2, 0, -1.2f), 0.0f, ColorRGBAf(0.3f, 0.9f, 0.6f, 1), 3.0f};
     const struct
     {
         const char* what;
-        std::vector<LightSpec> lights;
+        std::vector<TestLight> lights;
     } kCases[] = {
         {"the directional light alone: albedo x (0.5 colour + ambient)", {sun}},
         {"the point light alone, in its additive pass", {lamp}},
@@ -340,7 +340,7 @@ TEST_F(ForwardLightsPixelTest, LitPixelsMatchTheLightingFormula)
         Camera* camera = MakeCamera();
         m_Settings->SetAmbientSkyColor(ColorRGBAf(ambient, ambient, ambient, 1));
         MakeQuad(LitMaterial(albedo));
-        for (const LightSpec& light : c.lights)
+        for (const TestLight& light : c.lights)
             MakeLight(light);
         const std::vector<uint8_t> pixels = Draw(*camera);
         for (int px : kColumns)
