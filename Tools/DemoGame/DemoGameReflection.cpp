@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/ShaderAssetWriter.h"
+#include "Tools/DemoGame/DemoGameScene.h"
 
 namespace
 {
@@ -82,25 +83,6 @@ const char* const kWallGlsl = "#ifdef VERTEX\n"
                               "void main() { gl_FragColor = _Color; }\n"
                               "#endif\n";
 
-GameObject* Find(const std::vector<GameObject*>& gameObjects, const char* name)
-{
-    for (GameObject* go : gameObjects)
-        if (std::strcmp(go->GetName(), name) == 0)
-            return go;
-    return nullptr;
-}
-
-Ostra::Component* Add(GameObject& go, int classID, std::vector<Object*>& extra)
-{
-    std::string error;
-    Ostra::Component* component = AddComponent(go, classID, nullptr, &error);
-    if (component == nullptr)
-        std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
-    else
-        extra.push_back(component);
-    return component;
-}
-
 // A material on a level shader of one program; `channels` binds the program's inputs.
 Material* MakeShaded(const char* name, const char* source, const char* glsl, const std::vector<std::pair<int, int> >& channels,
                      std::vector<Object*>& extra)
@@ -130,8 +112,8 @@ bool ShowMeshOf(GameObject& go, GameObject* donor, Material* material, std::vect
     MeshFilter* source = donor != nullptr ? donor->QueryComponent<MeshFilter>() : nullptr;
     if (source == nullptr || material == nullptr)
         return false;
-    MeshFilter* filter = static_cast<MeshFilter*>(Add(go, kClassID_MeshFilter, extra));
-    Renderer* renderer = static_cast<Renderer*>(Add(go, kClassID_MeshRenderer, extra));
+    MeshFilter* filter = static_cast<MeshFilter*>(AddDemoComponent(go, kClassID_MeshFilter, extra));
+    Renderer* renderer = static_cast<Renderer*>(AddDemoComponent(go, kClassID_MeshRenderer, extra));
     if (filter == nullptr || renderer == nullptr)
         return false;
     filter->SetSharedMesh(source->GetSharedMesh());
@@ -142,8 +124,8 @@ bool ShowMeshOf(GameObject& go, GameObject* donor, Material* material, std::vect
 
 bool AddReflection(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
 {
-    GameObject* mirror = Find(gameObjects, "Demo Mirror");
-    GameObject* wall = Find(gameObjects, "Demo Red Wall");
+    GameObject* mirror = FindDemoObject(gameObjects, "Demo Mirror");
+    GameObject* wall = FindDemoObject(gameObjects, "Demo Red Wall");
     if (mirror == nullptr || wall == nullptr)
         return false;
     // The scene's sphere is of the mirror's radius; its quad is a unit square facing -z.
@@ -154,8 +136,8 @@ bool AddReflection(const std::vector<GameObject*>& gameObjects, std::vector<Obje
     const unsigned char* red = DemoReflection::kWallColour;
     wallMaterial->GetSavedProperties().m_Colors[ShaderPropertySheet::FastPropertyName("_Color")] =
         ColorRGBAf(red[0] / 255.0f, red[1] / 255.0f, red[2] / 255.0f, 1.0f);
-    if (!ShowMeshOf(*mirror, Find(gameObjects, "DemoSphere"), mirrorMaterial, extra) ||
-        !ShowMeshOf(*wall, Find(gameObjects, "Demo Veil"), wallMaterial, extra))
+    if (!ShowMeshOf(*mirror, FindDemoObject(gameObjects, "DemoSphere"), mirrorMaterial, extra) ||
+        !ShowMeshOf(*wall, FindDemoObject(gameObjects, "Demo Veil"), wallMaterial, extra))
         return false;
     const float* m = DemoReflection::kMirrorPosition;
     const float* w = DemoReflection::kWallPosition;
@@ -166,7 +148,7 @@ bool AddReflection(const std::vector<GameObject*>& gameObjects, std::vector<Obje
     wallTransform->SetLocalRotation(Quaternionf(0.0f, 1.0f, 0.0f, 0.0f));
     wallTransform->SetLocalScale(Vector3f(DemoReflection::kWallSize, DemoReflection::kWallSize, 1.0f));
 
-    ReflectionProbe* probe = static_cast<ReflectionProbe*>(Add(*mirror, kClassID_ReflectionProbe, extra));
+    ReflectionProbe* probe = static_cast<ReflectionProbe*>(AddDemoComponent(*mirror, kClassID_ReflectionProbe, extra));
     if (probe == nullptr)
         return false;
     probe->SetMode(ReflectionProbe::kModeRealtime);

@@ -17,6 +17,25 @@
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/ShaderAssetWriter.h"
 
+GameObject* FindDemoObject(const std::vector<GameObject*>& gameObjects, const char* name)
+{
+    for (GameObject* go : gameObjects)
+        if (std::strcmp(go->GetName(), name) == 0)
+            return go;
+    return nullptr;
+}
+
+Ostra::Component* AddDemoComponent(GameObject& go, int classID, std::vector<Object*>& extra)
+{
+    std::string error;
+    Ostra::Component* component = AddComponent(go, classID, nullptr, &error);
+    if (component == nullptr)
+        std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
+    else
+        extra.push_back(component);
+    return component;
+}
+
 namespace
 {
 unsigned gCameraClearFlags = 3;
@@ -227,21 +246,12 @@ bool AddSceneMeshes(std::vector<Object*>& assets)
 
 GameObject* Find(const std::vector<GameObject*>& gameObjects, const char* name)
 {
-    for (GameObject* go : gameObjects)
-        if (std::strcmp(go->GetName(), name) == 0)
-            return go;
-    return nullptr;
+    return FindDemoObject(gameObjects, name);
 }
 
 Ostra::Component* Add(GameObject& go, int classID, std::vector<Object*>& extra)
 {
-    std::string error;
-    Ostra::Component* component = AddComponent(go, classID, nullptr, &error);
-    if (component == nullptr)
-        std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
-    else
-        extra.push_back(component);
-    return component;
+    return AddDemoComponent(go, classID, extra);
 }
 
 ColorRGBAf Colour(const unsigned char (&rgb)[3], float alpha)

@@ -13,6 +13,10 @@ class GameObject;
 class Material;
 class Mesh;
 class Object;
+namespace Ostra
+{
+class Component;
+}
 
 // Sizes and colours the screenshot checks compute their expectations from.
 namespace DemoScene
@@ -44,3 +48,7 @@ Material* MakeDemoLitMaterial(const char* materialName, const ColorRGBAf& colour
 // A mesh filter of the mesh and a mesh renderer of the material on the game object (the components
 // join `extra`); false when either is missing.
 bool AddDemoMeshRenderer(GameObject& go, Mesh* mesh, Material* material, std::vector<Object*>& extra);
+// The level's game object of that name (null when there is none).
+GameObject* FindDemoObject(const std::vector<GameObject*>& gameObjects, const char* name);
+// A component of the class on the game object, joining `extra`; null (and a message) when refused.
+Ostra::Component* AddDemoComponent(GameObject& go, int classID, std::vector<Object*>& extra);
