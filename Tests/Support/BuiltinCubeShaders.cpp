@@ -98,6 +98,16 @@ StoredShader MakeCubeBlurShader()
     return MakeCubeShader("Hidden/CubeBlur", "CubeBlur", "  _MainTex (\"Cube\", Cube) = \"grey\" {}\n", kBlurUniforms, kBlurBody);
 }
 
+std::string CubeCopyProgramEs3()
+{
+    return Es3Program(kCopyUniforms, kCopyBody);
+}
+
+std::string CubeBlurProgramEs3()
+{
+    return Es3Program(kBlurUniforms, kBlurBody);
+}
+
 StoredShader MakeCubeBlendShader()
 {
     return MakeCubeShader("Hidden/CubeBlend", "CubeBlend",
