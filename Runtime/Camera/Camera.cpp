@@ -782,16 +782,37 @@ Rectf Camera::GetTargetRect(bool zeroOrigin) const
     return screen;
 }
 
-Rectf Camera::GetCameraRect(bool zeroOrigin) const
+namespace
 {
-    const Rectf t = GetTargetRect(zeroOrigin);
-    const Rectf& v = m_State.m_NormalizedViewPortRect;
+Rectf ClipViewportToTarget(const Rectf& t, const Rectf& v)
+{
     const Rectf r(t.x + v.x * t.width, t.y + v.y * t.height, v.width * t.width, v.height * t.height);
     const float x0 = std::max(r.x, t.x);
     const float y0 = std::max(r.y, t.y);
     const float x1 = std::min(r.x + r.width, t.x + t.width);
     const float y1 = std::min(r.y + r.height, t.y + t.height);
     return Rectf(x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f));
+}
+} // namespace
+
+Rectf Camera::GetCameraRect(bool zeroOrigin) const
+{
+    return ClipViewportToTarget(GetTargetRect(zeroOrigin), m_State.m_NormalizedViewPortRect);
+}
+
+RectT<int> Camera::GetScreenViewportRectInt() const
+{
+    const Rectf t = GetTargetRect(true);
+    const Rectf& v = m_State.m_NormalizedViewPortRect;
+    if (!m_ScreenViewportCacheValid || memcmp(&m_ScreenViewportSourceTarget, &t, sizeof(Rectf)) != 0 ||
+        memcmp(&m_ScreenViewportSourceViewport, &v, sizeof(Rectf)) != 0)
+    {
+        m_ScreenViewportCache = RectfToRectInt(ClipViewportToTarget(t, v));
+        m_ScreenViewportSourceTarget = t;
+        m_ScreenViewportSourceViewport = v;
+        m_ScreenViewportCacheValid = true;
+    }
+    return m_ScreenViewportCache;
 }
 
 Rectf Camera::GetRenderRectangle() const
