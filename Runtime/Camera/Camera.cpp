@@ -102,25 +102,34 @@ Matrix4x4f ImplicitProjection(bool orthographic, float size, float orthoAspect, 
     return m;
 }
 
-Rectf BackBufferRect()
+// The rectangles below are filled in place rather than returned: the pixel rectangle is asked for
+// once per converted point, and rebuilding a returned rectangle from its separately stored fields
+// stalls the load that follows.
+void BackBufferRectInto(Rectf& rect)
 {
-    Rectf rect;
+    rect = Rectf();
     if (!IsGfxDevice())
-        return rect;
+        return;
     RenderSurfaceHandle back = GetGfxDevice().GetBackBufferColorSurface();
     if (back.IsValid())
         rect.Set(0, 0, (float)back.object->width, (float)back.object->height);
-    return rect;
 }
 
 // The screen rectangle: the player's screen, else the back buffer.
+void ScreenRectInto(Rectf& rect)
+{
+    rect = Rectf();
+    if (gCameraScreenServices != nullptr && gCameraScreenServices->getScreenRect != nullptr &&
+        gCameraScreenServices->getScreenRect(rect))
+        return;
+    BackBufferRectInto(rect);
+}
+
 Rectf ScreenRect()
 {
     Rectf rect;
-    if (gCameraScreenServices != nullptr && gCameraScreenServices->getScreenRect != nullptr &&
-        gCameraScreenServices->getScreenRect(rect))
-        return rect;
-    return BackBufferRect();
+    ScreenRectInto(rect);
+    return rect;
 }
 
 bool IsBackBufferSurface(RenderSurfaceHandle surface)
@@ -767,23 +776,52 @@ void Camera::UpdatePreviousViewProjectionMatrix()
 
 Rectf Camera::GetTargetRect(bool zeroOrigin) const
 {
+    Rectf t;
+    TargetRectInto(zeroOrigin, t);
+    return t;
+}
+
+void Camera::TargetRectInto(bool zeroOrigin, Rectf& out) const
+{
     if (RenderTexture* target = GetTargetTexture())
-        return Rectf(0, 0, (float)target->GetWidth(), (float)target->GetHeight());
+    {
+        out.Set(0, 0, (float)target->GetWidth(), (float)target->GetHeight());
+        return;
+    }
     const RenderSurfaceHandle color0 = m_State.m_TargetColorBuffers[0];
     if (color0.IsValid() && !IsBackBufferSurface(color0))
-        return Rectf(0, 0, (float)color0.object->width, (float)color0.object->height);
+    {
+        out.Set(0, 0, (float)color0.object->width, (float)color0.object->height);
+        return;
+    }
     // A stereo camera draws into the headset's eye textures.
     if (const IVRDevice* vr = GetIVRDevice())
         if (vr->GetActive() && GetStereoEnabled())
-            return Rectf(0, 0, (float)vr->GetEyeTextureWidth(), (float)vr->GetEyeTextureHeight());
-    Rectf screen = ScreenRect();
+        {
+            out.Set(0, 0, (float)vr->GetEyeTextureWidth(), (float)vr->GetEyeTextureHeight());
+            return;
+        }
+    ScreenRectInto(out);
     if (zeroOrigin)
-        screen.x = screen.y = 0.0f;
-    return screen;
+        out.x = out.y = 0.0f;
 }
 
 namespace
 {
+inline uint32_t FloatBits(float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, sizeof(bits));
+    return bits;
+}
+
+// Field by field, so that a rectangle just stored a field at a time is read back without a stall.
+inline bool SameBits(const Rectf& a, const Rectf& b)
+{
+    return FloatBits(a.x) == FloatBits(b.x) && FloatBits(a.y) == FloatBits(b.y) && FloatBits(a.width) == FloatBits(b.width) &&
+           FloatBits(a.height) == FloatBits(b.height);
+}
+
 Rectf ClipViewportToTarget(const Rectf& t, const Rectf& v)
 {
     const Rectf r(t.x + v.x * t.width, t.y + v.y * t.height, v.width * t.width, v.height * t.height);
@@ -802,10 +840,10 @@ Rectf Camera::GetCameraRect(bool zeroOrigin) const
 
 RectT<int> Camera::GetScreenViewportRectInt() const
 {
-    const Rectf t = GetTargetRect(true);
+    Rectf t;
+    TargetRectInto(true, t);
     const Rectf& v = m_State.m_NormalizedViewPortRect;
-    if (!m_ScreenViewportCacheValid || memcmp(&m_ScreenViewportSourceTarget, &t, sizeof(Rectf)) != 0 ||
-        memcmp(&m_ScreenViewportSourceViewport, &v, sizeof(Rectf)) != 0)
+    if (!m_ScreenViewportCacheValid || !SameBits(m_ScreenViewportSourceTarget, t) || !SameBits(m_ScreenViewportSourceViewport, v))
     {
         m_ScreenViewportCache = RectfToRectInt(ClipViewportToTarget(t, v));
         m_ScreenViewportSourceTarget = t;

@@ -442,6 +442,7 @@ private:
     void SetTargetTextureBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
                                  RenderSurfaceHandle depth, RenderTexture** originating);
     Rectf GetTargetRect(bool zeroOrigin) const;
+    void TargetRectInto(bool zeroOrigin, Rectf& out) const;
     Transform* GetCameraTransform() const;
     const Matrix4x4f& CachedCameraToWorldMatrix() const;
     void DirtyProjection();
