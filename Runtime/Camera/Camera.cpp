@@ -201,10 +201,13 @@ Rectf GetCameraOrWindowRect(const Camera* camera)
     return screen;
 }
 
-bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
-                   const RectT<int>& viewport, Vector3f& out)
+namespace
 {
-    // The perspective multiply written out: it runs once per converted point.
+// The perspective multiply written out, and inlined into the camera's own conversion: it runs once per
+// converted point.
+inline bool ProjectPoint(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
+                         const RectT<int>& viewport, Vector3f& out)
+{
     const float* m = worldToClip.GetPtr();
     const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
     if (!(std::fabs(w) > 1.0e-7f))
@@ -220,6 +223,13 @@ bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Mat
     const Vector3f forward = -cameraToWorld.GetAxisZ();
     out.z = Dot(p - cameraToWorld.GetPosition(), forward);
     return true;
+}
+} // namespace
+
+bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
+                   const RectT<int>& viewport, Vector3f& out)
+{
+    return ProjectPoint(p, cameraToWorld, worldToClip, viewport, out);
 }
 
 bool CameraUnProject(const Vector3f& s, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
@@ -905,7 +915,8 @@ Vector3f Camera::ScreenToViewportPoint(const Vector3f& s) const
 Vector3f Camera::WorldToScreenPoint(const Vector3f& p, bool* ok) const
 {
     Vector3f out;
-    const bool projected = CameraProject(p, CachedCameraToWorldMatrix(), GetWorldToClipMatrix(), GetScreenViewportRectInt(), out);
+    const RectT<int> viewport = GetScreenViewportRectInt();
+    const bool projected = ProjectPoint(p, CachedCameraToWorldMatrix(), GetWorldToClipMatrix(), viewport, out);
     if (ok != nullptr)
         *ok = projected;
     return out;
