@@ -102,25 +102,34 @@ Matrix4x4f ImplicitProjection(bool orthographic, float size, float orthoAspect, 
     return m;
 }
 
-Rectf BackBufferRect()
+// The rectangles below are filled in place rather than returned: the pixel rectangle is asked for
+// once per converted point, and rebuilding a returned rectangle from its separately stored fields
+// stalls the load that follows.
+void BackBufferRectInto(Rectf& rect)
 {
-    Rectf rect;
+    rect = Rectf();
     if (!IsGfxDevice())
-        return rect;
+        return;
     RenderSurfaceHandle back = GetGfxDevice().GetBackBufferColorSurface();
     if (back.IsValid())
         rect.Set(0, 0, (float)back.object->width, (float)back.object->height);
-    return rect;
 }
 
 // The screen rectangle: the player's screen, else the back buffer.
+void ScreenRectInto(Rectf& rect)
+{
+    rect = Rectf();
+    if (gCameraScreenServices != nullptr && gCameraScreenServices->getScreenRect != nullptr &&
+        gCameraScreenServices->getScreenRect(rect))
+        return;
+    BackBufferRectInto(rect);
+}
+
 Rectf ScreenRect()
 {
     Rectf rect;
-    if (gCameraScreenServices != nullptr && gCameraScreenServices->getScreenRect != nullptr &&
-        gCameraScreenServices->getScreenRect(rect))
-        return rect;
-    return BackBufferRect();
+    ScreenRectInto(rect);
+    return rect;
 }
 
 bool IsBackBufferSurface(RenderSurfaceHandle surface)
@@ -192,10 +201,13 @@ Rectf GetCameraOrWindowRect(const Camera* camera)
     return screen;
 }
 
-bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
-                   const RectT<int>& viewport, Vector3f& out)
+namespace
 {
-    // The perspective multiply written out: it runs once per converted point.
+// The perspective multiply written out, and inlined into the camera's own conversion: it runs once per
+// converted point.
+inline bool ProjectPoint(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
+                         const RectT<int>& viewport, Vector3f& out)
+{
     const float* m = worldToClip.GetPtr();
     const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
     if (!(std::fabs(w) > 1.0e-7f))
@@ -211,6 +223,13 @@ bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Mat
     const Vector3f forward = -cameraToWorld.GetAxisZ();
     out.z = Dot(p - cameraToWorld.GetPosition(), forward);
     return true;
+}
+} // namespace
+
+bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
+                   const RectT<int>& viewport, Vector3f& out)
+{
+    return ProjectPoint(p, cameraToWorld, worldToClip, viewport, out);
 }
 
 bool CameraUnProject(const Vector3f& s, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
@@ -767,31 +786,81 @@ void Camera::UpdatePreviousViewProjectionMatrix()
 
 Rectf Camera::GetTargetRect(bool zeroOrigin) const
 {
+    Rectf t;
+    TargetRectInto(zeroOrigin, t);
+    return t;
+}
+
+void Camera::TargetRectInto(bool zeroOrigin, Rectf& out) const
+{
     if (RenderTexture* target = GetTargetTexture())
-        return Rectf(0, 0, (float)target->GetWidth(), (float)target->GetHeight());
+    {
+        out.Set(0, 0, (float)target->GetWidth(), (float)target->GetHeight());
+        return;
+    }
     const RenderSurfaceHandle color0 = m_State.m_TargetColorBuffers[0];
     if (color0.IsValid() && !IsBackBufferSurface(color0))
-        return Rectf(0, 0, (float)color0.object->width, (float)color0.object->height);
+    {
+        out.Set(0, 0, (float)color0.object->width, (float)color0.object->height);
+        return;
+    }
     // A stereo camera draws into the headset's eye textures.
     if (const IVRDevice* vr = GetIVRDevice())
         if (vr->GetActive() && GetStereoEnabled())
-            return Rectf(0, 0, (float)vr->GetEyeTextureWidth(), (float)vr->GetEyeTextureHeight());
-    Rectf screen = ScreenRect();
+        {
+            out.Set(0, 0, (float)vr->GetEyeTextureWidth(), (float)vr->GetEyeTextureHeight());
+            return;
+        }
+    ScreenRectInto(out);
     if (zeroOrigin)
-        screen.x = screen.y = 0.0f;
-    return screen;
+        out.x = out.y = 0.0f;
 }
 
-Rectf Camera::GetCameraRect(bool zeroOrigin) const
+namespace
 {
-    const Rectf t = GetTargetRect(zeroOrigin);
-    const Rectf& v = m_State.m_NormalizedViewPortRect;
+inline uint32_t FloatBits(float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, sizeof(bits));
+    return bits;
+}
+
+// Field by field, so that a rectangle just stored a field at a time is read back without a stall.
+inline bool SameBits(const Rectf& a, const Rectf& b)
+{
+    return FloatBits(a.x) == FloatBits(b.x) && FloatBits(a.y) == FloatBits(b.y) && FloatBits(a.width) == FloatBits(b.width) &&
+           FloatBits(a.height) == FloatBits(b.height);
+}
+
+Rectf ClipViewportToTarget(const Rectf& t, const Rectf& v)
+{
     const Rectf r(t.x + v.x * t.width, t.y + v.y * t.height, v.width * t.width, v.height * t.height);
     const float x0 = std::max(r.x, t.x);
     const float y0 = std::max(r.y, t.y);
     const float x1 = std::min(r.x + r.width, t.x + t.width);
     const float y1 = std::min(r.y + r.height, t.y + t.height);
     return Rectf(x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f));
+}
+} // namespace
+
+Rectf Camera::GetCameraRect(bool zeroOrigin) const
+{
+    return ClipViewportToTarget(GetTargetRect(zeroOrigin), m_State.m_NormalizedViewPortRect);
+}
+
+RectT<int> Camera::GetScreenViewportRectInt() const
+{
+    Rectf t;
+    TargetRectInto(true, t);
+    const Rectf& v = m_State.m_NormalizedViewPortRect;
+    if (!m_ScreenViewportCacheValid || !SameBits(m_ScreenViewportSourceTarget, t) || !SameBits(m_ScreenViewportSourceViewport, v))
+    {
+        m_ScreenViewportCache = RectfToRectInt(ClipViewportToTarget(t, v));
+        m_ScreenViewportSourceTarget = t;
+        m_ScreenViewportSourceViewport = v;
+        m_ScreenViewportCacheValid = true;
+    }
+    return m_ScreenViewportCache;
 }
 
 Rectf Camera::GetRenderRectangle() const
@@ -846,7 +915,8 @@ Vector3f Camera::ScreenToViewportPoint(const Vector3f& s) const
 Vector3f Camera::WorldToScreenPoint(const Vector3f& p, bool* ok) const
 {
     Vector3f out;
-    const bool projected = CameraProject(p, CachedCameraToWorldMatrix(), GetWorldToClipMatrix(), GetScreenViewportRectInt(), out);
+    const RectT<int> viewport = GetScreenViewportRectInt();
+    const bool projected = ProjectPoint(p, CachedCameraToWorldMatrix(), GetWorldToClipMatrix(), viewport, out);
     if (ok != nullptr)
         *ok = projected;
     return out;

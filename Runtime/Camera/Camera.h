@@ -251,7 +251,7 @@ public:
 
     // ---- rectangles (pixels)
     Rectf GetCameraRect(bool zeroOrigin) const;
-    RectT<int> GetScreenViewportRectInt() const { return RectfToRectInt(GetCameraRect(true)); }
+    RectT<int> GetScreenViewportRectInt() const;
     Rectf GetRenderRectangle() const;
     void SetScreenViewportRect(const Rectf& rect);
     // False for an empty or off-target viewport, far not beyond near, a non-positive perspective
@@ -442,6 +442,7 @@ private:
     void SetTargetTextureBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
                                  RenderSurfaceHandle depth, RenderTexture** originating);
     Rectf GetTargetRect(bool zeroOrigin) const;
+    void TargetRectInto(bool zeroOrigin, Rectf& out) const;
     Transform* GetCameraTransform() const;
     const Matrix4x4f& CachedCameraToWorldMatrix() const;
     void DirtyProjection();
@@ -521,6 +522,13 @@ private:
     mutable Matrix4x4f m_CameraToWorldSource;
     mutable Matrix4x4f m_CameraToWorldCache;
     mutable bool m_CameraToWorldCacheValid = false;
+    // The integer pixel rectangle and the target rectangle and viewport it was made from: the target
+    // is asked for on every call (the screen, a texture or a headset may change it behind the camera's
+    // back), only the clipping and rounding are skipped while both compare equal bit for bit.
+    mutable Rectf m_ScreenViewportSourceTarget;
+    mutable Rectf m_ScreenViewportSourceViewport;
+    mutable RectT<int> m_ScreenViewportCache;
+    mutable bool m_ScreenViewportCacheValid = false;
     bool m_IsRendering;
     bool m_StereoTargetTextureAllowed;
     bool m_IsCulling;

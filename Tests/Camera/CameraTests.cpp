@@ -584,6 +584,55 @@ TEST_F(CameraTest, SettersKeepTheMatricesAndRectanglesInStep)
     }
 }
 
+// The pixel rectangle of the conversions follows what changes without the camera hearing of it: the
+// player's screen, a target texture's size, and the camera's own viewport and target.
+TEST_F(CameraTest, ScreenPointsFollowTheScreenAndTargetSizeBetweenConversions)
+{
+    Camera* camera = MakeCamera();
+    const Vector3f ahead(0, 1, 0);
+    static Rectf screen;
+    screen = Rectf(0, 0, 800, 600);
+    const CameraScreenServices services = {[](Rectf& rect) {
+                                               rect = screen;
+                                               return true;
+                                           },
+                                           nullptr};
+    SetCameraScreenServices(&services);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        Vector2f centre;
+    };
+    RenderTexture* texture = New<RenderTexture>();
+    texture->SetWidth(64);
+    texture->SetHeight(32);
+    texture->AwakeFromLoad(0);
+    const Step steps[] = {
+        {"first screen", [] {}, Vector2f(400, 300)},
+        {"screen resized", [] { screen = Rectf(0, 0, 1000, 500); }, Vector2f(500, 250)},
+        {"screen moved (zero origin kept)", [] { screen = Rectf(30, 40, 1000, 500); }, Vector2f(500, 250)},
+        {"viewport", [camera] { camera->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1)); }, Vector2f(750, 250)},
+        {"target texture", [camera, texture] { camera->SetTargetTexture(texture); }, Vector2f(48, 16)},
+        {"target resized", [texture] { texture->SetWidth(128); }, Vector2f(96, 16)},
+        {"target removed", [camera] { camera->SetTargetTexture(nullptr); }, Vector2f(750, 250)},
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        const Vector3f s = camera->WorldToScreenPoint(ahead);
+        EXPECT_NEAR(step.centre.x, s.x, 1e-3f) << step.what;
+        EXPECT_NEAR(step.centre.y, s.y, 1e-3f) << step.what;
+        const RectT<int> expected = RectfToRectInt(camera->GetCameraRect(true));
+        const RectT<int> got = camera->GetScreenViewportRectInt();
+        EXPECT_TRUE(expected.x == got.x && expected.y == got.y && expected.width == got.width && expected.height == got.height)
+            << step.what;
+        EXPECT_NEAR(1.0f, camera->WorldToViewportPoint(ahead).x * 2.0f, 1e-4f) << step.what;
+    }
+    SetCameraScreenServices(nullptr);
+    DestroySingleObject(texture);
+}
+
 TEST_F(CameraTest, CamerasRenderInDepthOrderWithChangesDuringTheWalkAppliedAfterIt)
 {
     RenderManager& manager = GetRenderManager();
