@@ -320,8 +320,9 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     // The remote's OK key (symbol 354, Return to scripts) reaches the script through Input, which
     // stores the count in the preferences and names the scene.
     // The remote's right key (symbol 349) held for a second moves the "Horizontal" axis all the way.
-    // The first run also takes a screenshot after the splash.
-    const Case cases[] = {{"--screenshot-after 5.5 --hold-key-after 6 349 1 --quit-after 8", 0, "host: calling Quit", false, true},
+    // The first run also takes a screenshot two seconds after the splash: by then the root's cube has
+    // left the view (46 frames) even at a slow machine's frame rate, so it hides none of the samples.
+    const Case cases[] = {{"--screenshot-after 6.5 --hold-key-after 7 349 1 --quit-after 9", 0, "host: calling Quit", false, true},
                           {"--key-after 7 354 --hub-key-after 8", 100, "host: hub key", true, false}};
 #if defined(OSTRA_SANITIZER_BUILD)
     // Instrumented code and its leak check at exit take seconds of their own on a loaded machine.
