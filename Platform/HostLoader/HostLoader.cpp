@@ -68,6 +68,14 @@ void SleepSeconds(double seconds)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
+
+#if defined(OSTRA_SANITIZER_BUILD)
+// Instrumented start-up and frames run several times slower: the actions keep their order but wait
+// longer, so that the game has played as far when they come.
+const double kActionTimeScale = 3.0;
+#else
+const double kActionTimeScale = 1.0;
+#endif
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,7 +186,7 @@ int main(int argc, char** argv)
     for (const HostAction& action : actions)
     {
         std::thread([=]() {
-            SleepSeconds(action.seconds);
+            SleepSeconds(action.seconds * kActionTimeScale);
             switch (action.kind)
             {
             case HostAction::kQuit:
