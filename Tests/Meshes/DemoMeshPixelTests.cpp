@@ -76,9 +76,9 @@ protected:
         }
         HeadlessGLESTest::TearDown();
     }
-    Mesh* Load(int64_t pathID)
+    Mesh* Load(int64_t pathID, const char* file = "sharedassets0.assets")
     {
-        const std::string path = s_Dir + "/app/resources/Data/sharedassets0.assets";
+        const std::string path = s_Dir + "/app/resources/Data/" + file;
         const int id = GetPersistentManager().GetInstanceIDFromPathAndFileID(path, pathID);
         return dynamic_cast<Mesh*>(ReadObjectFromPersistentManager(id));
     }
@@ -165,6 +165,82 @@ TEST_F(DemoMeshPixelTest, EachDemoMeshShowsItsFaceColours)
                 << " instead of " << (int)want.r << " " << (int)want.g << " " << (int)want.b;
         }
         EXPECT_GE(checked, c.facesExpected);
+    }
+}
+
+// The round primitives GameObject.CreatePrimitive takes from the built-in resource file, drawn with
+// their normals as colours, turned a quarter segment about y so that the centre of the target sees
+// a column of vertices: the side is drawn (front faces survive back-face culling) in the colour of
+// the normal facing the camera, and each shape ends where its size says.
+TEST_F(DemoMeshPixelTest, TheBuiltinRoundPrimitivesDrawWithOutwardNormalsAtTheirSize)
+{
+    ASSERT_NE(nullptr, m_Device);
+    ApiGLES& api = m_Device->GetApi();
+    m_Program = realdraw::BuildMatrixVertexColorProgram(api);
+    ASSERT_NE(0u, m_Program);
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelNormal, kVertexCompColor);
+
+    const float scale = 0.5f;
+    Matrix4x4f matrix;
+    QuaternionToMatrix(AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f * 0.75f), matrix);
+    // The object-space normal that faces the camera (world -z).
+    const Vector3f facing(-matrix.Get(2, 0), -matrix.Get(2, 1), -matrix.Get(2, 2));
+    ASSERT_NEAR(0.7071f, facing.x, 1e-3f);
+    ASSERT_NEAR(0.7071f, facing.z, 1e-3f);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            matrix.Get(r, c) *= scale;
+
+    const struct
+    {
+        int64_t fileID;
+        const char* name;
+        float halfHeight;
+    } cases[] = {{10207, "Sphere", 0.5f}, {10208, "Capsule", 1.0f}, {10206, "Cylinder", 1.0f}};
+    const int centre = kSize / 2;
+    const int halfWidthPixels = (int)(0.5f * scale * centre);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        Mesh* mesh = Load(c.fileID, "Resources/ostra default resources");
+        ASSERT_NE(nullptr, mesh);
+        ASSERT_STREQ(c.name, mesh->GetName());
+        EXPECT_EQ(0u, log.Size()) << (log.Size() ? log.Messages()[0] : "");
+
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{2, 0, 0.0f}));
+        api.BindProgram(m_Program);
+        api.glUniformMatrix4fv(api.glGetUniformLocation(m_Program, "m"), 1, GL_FALSE, matrix.GetPtr());
+        mesh->CreateMeshIfNeeded();
+        DrawUtil::DrawMesh(channels, *mesh, matrix, -1);
+        const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
+        ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+
+        // The pixel's centre lies half a pixel off the column, a few degrees round the shape; a normal
+        // turned inwards, or a back face shown, would read black.
+        const realdraw::Pixel middle = realdraw::At(pixels, kSize, centre, centre);
+        const int want = (int)(facing.x * 255.0f + 0.5f);
+        EXPECT_TRUE(std::abs(middle.r - want) <= 25 && middle.g <= 25 && std::abs(middle.b - want) <= 25)
+            << middle.r << " " << middle.g << " " << middle.b << " instead of " << want << " 0 " << want;
+
+        const int halfHeightPixels = (int)(c.halfHeight * scale * centre);
+        struct Probe
+        {
+            int x, y;
+            bool drawn;
+        } probes[] = {{centre, centre + halfHeightPixels - 2, true},  {centre, centre - halfHeightPixels + 2, true},
+                      {centre, centre + halfHeightPixels + 2, false}, {centre, centre - halfHeightPixels - 3, false},
+                      {centre + halfWidthPixels - 2, centre, true},   {centre - halfWidthPixels + 2, centre, true},
+                      {centre + halfWidthPixels + 2, centre, false},  {centre - halfWidthPixels - 3, centre, false}};
+        for (const Probe& probe : probes)
+        {
+            const realdraw::Pixel p = realdraw::At(pixels, kSize, probe.x, probe.y);
+            EXPECT_EQ(probe.drawn, p.r != 0 || p.g != 0 || p.b != 0)
+                << probe.x << "," << probe.y << ": " << p.r << " " << p.g << " " << p.b;
+        }
     }
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshPrimitives.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -18,8 +19,8 @@
 
 namespace
 {
-// A unit cube: four vertices per face with the face's normal, colour (when asked) and UVs.
-Mesh* MakeDemoCube(const char* name, bool withFaceColours = true)
+// A unit cube: four vertices per face with the face's normal, colour and UVs.
+Mesh* MakeDemoCube(const char* name)
 {
     Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
     mesh->Reset();
@@ -52,28 +53,9 @@ Mesh* MakeDemoCube(const char* name, bool withFaceColours = true)
     }
     mesh->SetVertices(positions.data(), positions.size());
     mesh->SetNormals(vertexNormals.data(), vertexNormals.size());
-    if (withFaceColours)
-        mesh->SetColors(colours.data(), colours.size());
+    mesh->SetColors(colours.data(), colours.size());
     mesh->SetUv(0, uvs.data(), uvs.size());
     mesh->SetIndices(triangles.data(), (uint32_t)triangles.size(), 0, kPrimitiveTriangles);
-    mesh->RecalculateBounds();
-    return mesh;
-}
-
-// A unit quad in the xy plane facing -z.
-Mesh* MakeBuiltinQuad()
-{
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
-    mesh->Reset();
-    mesh->SetName("Quad");
-    const Vector3f positions[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
-    const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
-    const Vector2f uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const uint16_t triangles[6] = {0, 2, 1, 0, 3, 2};
-    mesh->SetVertices(positions, 4);
-    mesh->SetNormals(normals, 4);
-    mesh->SetUv(0, uvs, 4);
-    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
     mesh->RecalculateBounds();
     return mesh;
 }
@@ -82,15 +64,22 @@ Mesh* MakeBuiltinQuad()
 // local identifiers of the built-in table.
 bool WriteBuiltinPrimitiveMeshes(TestSupport::SerializedFileWriter& writer)
 {
-    struct Primitive
+    const struct
     {
         int64_t fileID;
-        Mesh* mesh;
-    } primitives[] = {{10202, MakeDemoCube("Cube", false)}, {10210, MakeBuiltinQuad()}};
-    for (const Primitive& primitive : primitives)
+        int type;
+    } primitives[] = {{10207, kPrimitiveSphere}, {10208, kPrimitiveCapsule}, {10206, kPrimitiveCylinder},
+                      {10202, kPrimitiveCube},   {10209, kPrimitivePlane},   {10210, kPrimitiveQuad}};
+    for (const auto& primitive : primitives)
     {
-        writer.AddObject(primitive.fileID, *primitive.mesh);
-        DestroySingleObject(primitive.mesh);
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+        mesh->Reset();
+        const bool built = BuildPrimitiveMesh(primitive.type, *mesh);
+        if (built)
+            writer.AddObject(primitive.fileID, *mesh);
+        DestroySingleObject(mesh);
+        if (!built)
+            return false;
     }
     return true;
 }
