@@ -297,3 +297,64 @@ TEST(Skinning, TheVectorPathTakesVerticesWiderThanItsScratch)
         }
     EXPECT_EQ(0xCD, vector[stride * count - 1]) << "the tangent's w is the last byte written";
 }
+
+// The fixed-stride kernels take one and two bones in runs of vertices and finish the last one or two
+// alone: every short count, for each bone count and channel set, matches the scalar path and leaves
+// the bytes after the last vertex alone.
+TEST(Skinning, ShortRunsOfTheFixedStrideKernelsMatchTheScalarPathAndStopAtTheLastVertex)
+{
+    Matrix4x4f poses[3] = {SkinTranslation(1, 2, 3), SkinTranslation(-4, 0, 5), SkinTranslation(0, 7, 0)};
+    poses[1].m_Data[0] = 0.5f;
+    poses[1].m_Data[1] = 0.8f;
+    poses[2].m_Data[5] = -1.5f;
+    poses[2].m_Data[9] = 0.3f;
+    for (int bones : {1, 2, 4})
+        for (int set = 0; set < 3; ++set)
+            for (int count = 1; count <= 6; ++count)
+            {
+                SCOPED_TRACE(testing::Message() << bones << " bones, channel set " << set << ", " << count << " vertices");
+                const int stride = set == 0 ? 12 : (set == 1 ? 24 : 40);
+                const size_t bytes = (size_t)stride * count;
+                std::vector<uint8_t> source(bytes);
+                for (size_t i = 0; i < bytes / 4; ++i)
+                {
+                    const float f = 0.25f * (float)(i % 11) - 1.0f;
+                    std::memcpy(&source[4 * i], &f, 4);
+                }
+                std::vector<int32_t> one;
+                std::vector<BoneInfluence2> two;
+                std::vector<BoneInfluence> four;
+                for (int v = 0; v < count; ++v)
+                {
+                    one.push_back(v % 3);
+                    two.push_back(BoneInfluence2{{0.7f, 0.3f}, {v % 3, (v + 1) % 3}});
+                    four.push_back(BoneInfluence{{0.4f, 0.3f, 0.2f, 0.1f}, {v % 3, (v + 1) % 3, (v + 2) % 3, 0}});
+                }
+                std::vector<uint8_t> fast(bytes + 32, 0xCD), scalar(bytes + 32, 0xCD);
+                SkinMeshInfo info;
+                info.bonesPerVertex = bones;
+                info.boneInfluences = bones == 1 ? (const void*)one.data() : bones == 2 ? (const void*)two.data() : (const void*)four.data();
+                info.boneCount = 3;
+                info.inVertices = source.data();
+                info.inStride = info.outStride = stride;
+                info.normalOffset = 12;
+                info.tangentOffset = 24;
+                info.skinNormals = set >= 1;
+                info.skinTangents = set == 2;
+                info.vertexCount = count;
+                info.cachedPose = poses;
+                info.outVertices = fast.data();
+                ASSERT_TRUE(SkinMeshOptimizedMobile(info));
+                info.outVertices = scalar.data();
+                SkinMesh(info);
+                for (size_t i = 0; i < bytes / 4; ++i)
+                {
+                    float a, b;
+                    std::memcpy(&a, &fast[4 * i], 4);
+                    std::memcpy(&b, &scalar[4 * i], 4);
+                    EXPECT_NEAR(b, a, 1e-5f) << "float " << i;
+                }
+                for (size_t i = bytes; i < fast.size(); ++i)
+                    EXPECT_EQ(0xCD, fast[i]) << "byte " << i << " past the last vertex";
+            }
+}

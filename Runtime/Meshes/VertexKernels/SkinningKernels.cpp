@@ -1,6 +1,11 @@
 #include "Runtime/Meshes/VertexKernels/SkinningKernels.h"
 
+#include <cstddef>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "Runtime/Meshes/VertexKernels/BoneInfluence.h"
 #include "Runtime/Meshes/VertexKernels/KernelVectors.h"
@@ -34,8 +39,37 @@ inline KernelVectors::M4 BlendPoseNEON(const float* poses, const uint8_t* influe
     return AddScaledM(m, LoadM(poses + 16 * b.boneIndex[3]), b.weight[3]);
 }
 
+#if OSTRA_VERTEX_KERNELS_NEON
+inline KernelVectors::V4 PointOf(const KernelVectors::M4& m, const float* p)
+{
+    return KernelVectors::Point(m, KernelVectors::Load4(p));
+}
+inline KernelVectors::V4 DirectionOf(const KernelVectors::M4& m, const float* d)
+{
+    return KernelVectors::Direction(m, KernelVectors::Load4(d));
+}
+#else
+// Off ARM each coordinate is splatted straight from memory: one broadcast load instead of a load and a
+// shuffle, and a multiply-add chain the FMA build fuses.
+inline KernelVectors::V4 PointOf(const KernelVectors::M4& m, const float* p)
+{
+    using VectorMath::Splat;
+    KernelVectors::V4 r = m.c0 * Splat(p[0]) + m.c3;
+    r = m.c1 * Splat(p[1]) + r;
+    return m.c2 * Splat(p[2]) + r;
+}
+inline KernelVectors::V4 DirectionOf(const KernelVectors::M4& m, const float* d)
+{
+    using VectorMath::Splat;
+    KernelVectors::V4 r = m.c0 * Splat(d[0]);
+    r = m.c1 * Splat(d[1]) + r;
+    return m.c2 * Splat(d[2]) + r;
+}
+#endif
+
 template<int kBones, int kChannels>
-void SkinFixedStride(const float* poses, const void* source, const void* sourceEnd, const void* influences, void* destination)
+inline __attribute__((always_inline)) void SkinFixedStrideBody(const float* poses, const void* source, const void* sourceEnd,
+                                                              const void* influences, void* destination)
 {
     using namespace KernelVectors;
     const int stride = kChannels == 0 ? 12 : (kChannels == 1 ? 24 : 40);
@@ -52,23 +86,177 @@ void SkinFixedStride(const float* poses, const void* source, const void* sourceE
         // Whole vectors where the vertex goes on behind the attribute: a store's spill into the next
         // attribute is overwritten by that attribute's store, and the vertex's last store is exact.
         if (kChannels == 0)
-            Store3(out, Point(m, Load3(v)));
+            Store3(out, PointOf(m, v));
         else if (kChannels == 1)
         {
-            Store4(out, Point(m, Load4(v)));
-            Store3(out + 3, Direction(m, Load3(v + 3)));
+            Store4(out, PointOf(m, v));
+            Store3(out + 3, DirectionOf(m, v + 3));
         }
         else
         {
             const V4 t = Load4(v + 6);
-            Store4(out, Point(m, Load4(v)));
-            Store4(out + 3, Direction(m, Load4(v + 3)));
-            Store4(out + 6, WithW(Direction(m, t), t));
+            Store4(out, PointOf(m, v));
+            Store4(out + 3, DirectionOf(m, v + 3));
+            Store4(out + 6, WithW(DirectionOf(m, v + 6), t));
         }
         in += stride;
         influence += influenceSize;
         out += stride / 4;
     } while (in < end);
+}
+
+#if !OSTRA_VERTEX_KERNELS_NEON && defined(__x86_64__)
+// Two vertices at once in 8-float registers (the first vertex in the low half): the matrix columns
+// and attributes of both are paired by 16-byte loads, each coordinate is splatted within its half.
+__attribute__((target("avx2,fma"))) inline __m256 LoadPair(const float* low, const float* high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+__attribute__((target("avx2,fma"))) inline __m256 PointPair(const __m256* c, __m256 p)
+{
+    __m256 r = _mm256_fmadd_ps(c[0], _mm256_permute_ps(p, 0x00), c[3]);
+    r = _mm256_fmadd_ps(c[1], _mm256_permute_ps(p, 0x55), r);
+    return _mm256_fmadd_ps(c[2], _mm256_permute_ps(p, 0xAA), r);
+}
+__attribute__((target("avx2,fma"))) inline __m256 DirectionPair(const __m256* c, __m256 d)
+{
+    __m256 r = _mm256_mul_ps(c[0], _mm256_permute_ps(d, 0x00));
+    r = _mm256_fmadd_ps(c[1], _mm256_permute_ps(d, 0x55), r);
+    return _mm256_fmadd_ps(c[2], _mm256_permute_ps(d, 0xAA), r);
+}
+__attribute__((target("avx2,fma"))) inline void StorePair(float* low, float* high, __m256 v)
+{
+    _mm_storeu_ps(low, _mm256_castps256_ps128(v));
+    _mm_storeu_ps(high, _mm256_extractf128_ps(v, 1));
+}
+
+template<typename T>
+inline T ReadField(const uint8_t* record, size_t offset)
+{
+    T value;
+    std::memcpy(&value, record + offset, sizeof(value));
+    return value;
+}
+
+// The poses of two consecutive vertices of one bone each, as column pairs.
+__attribute__((target("avx2,fma"))) inline void LoadPosePair(const float* poses, const uint8_t* influence, __m256* c)
+{
+    const float* a = poses + 16 * ReadField<int32_t>(influence, 0);
+    const float* b = poses + 16 * ReadField<int32_t>(influence, 4);
+    // Written out: a loop here is left rolled and sends the columns through the stack.
+    c[0] = LoadPair(a, b);
+    c[1] = LoadPair(a + 4, b + 4);
+    c[2] = LoadPair(a + 8, b + 8);
+    c[3] = LoadPair(a + 12, b + 12);
+}
+
+// One vertex's blended two-bone pose as columns 0|1 and 2|3, each pair one 8-float load a bone. An
+// attribute's x|y is splatted into the two halves, multiplied and the halves summed; z goes on the
+// third column alone.
+struct PoseColumns
+{
+    __m256 c01, c23;
+};
+__attribute__((target("avx2,fma"))) inline PoseColumns BlendTwoBoneColumns(const float* poses, const uint8_t* influence)
+{
+    const float* a = poses + 16 * ReadField<int32_t>(influence, offsetof(BoneInfluence2, boneIndex));
+    const float* b = poses + 16 * ReadField<int32_t>(influence, offsetof(BoneInfluence2, boneIndex) + 4);
+    const __m256 w0 = _mm256_set1_ps(ReadField<float>(influence, offsetof(BoneInfluence2, weight)));
+    const __m256 w1 = _mm256_set1_ps(ReadField<float>(influence, offsetof(BoneInfluence2, weight) + 4));
+    return PoseColumns{_mm256_fmadd_ps(_mm256_loadu_ps(b), w1, _mm256_mul_ps(_mm256_loadu_ps(a), w0)),
+                       _mm256_fmadd_ps(_mm256_loadu_ps(b + 8), w1, _mm256_mul_ps(_mm256_loadu_ps(a + 8), w0))};
+}
+// Reads 16 bytes at d.
+__attribute__((target("avx2,fma"))) inline __m128 DirectionColumns(const PoseColumns& m, const float* d)
+{
+    const __m256 xy = _mm256_permutevar_ps(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(d)),
+                                           _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    const __m256 sum = _mm256_mul_ps(m.c01, xy);
+    const __m128 r = _mm_add_ps(_mm256_castps256_ps128(sum), _mm256_extractf128_ps(sum, 1));
+    return _mm_fmadd_ps(_mm256_castps256_ps128(m.c23), _mm_broadcast_ss(d + 2), r);
+}
+__attribute__((target("avx2,fma"))) inline __m128 PointColumns(const PoseColumns& m, const float* p)
+{
+    return _mm_add_ps(DirectionColumns(m, p), _mm256_extractf128_ps(m.c23, 1));
+}
+
+// The same loop built for processors with AVX2 and FMA, chosen at run time; the fused multiply-adds
+// round once where the baseline build rounds twice (a difference far below the kernels' tolerance).
+// One bone goes in pairs, two bones through column pairs, while a vertex follows, so every 16-byte
+// access stays inside the buffers and every spill lands where a later store writes; the last vertex
+// or two through the loop above.
+template<int kBones, int kChannels>
+__attribute__((target("avx2,fma"))) void SkinFixedStrideFMA(const float* poses, const void* source, const void* sourceEnd,
+                                                           const void* influences, void* destination)
+{
+    const int stride = kChannels == 0 ? 3 : (kChannels == 1 ? 6 : 10); // floats
+    const float* in = static_cast<const float*>(source);
+    const float* const end = static_cast<const float*>(sourceEnd);
+    const uint8_t* influence = static_cast<const uint8_t*>(influences);
+    float* out = static_cast<float*>(destination);
+    if (kBones == 2)
+    {
+        for (; end - in >= 2 * stride; in += stride, out += stride, influence += sizeof(BoneInfluence2))
+        {
+            _mm_prefetch(reinterpret_cast<const char*>(in) + 256, _MM_HINT_T0);
+            const PoseColumns m = BlendTwoBoneColumns(poses, influence);
+            _mm_storeu_ps(out, PointColumns(m, in));
+            if (kChannels >= 1)
+                _mm_storeu_ps(out + 3, DirectionColumns(m, in + 3));
+            if (kChannels == 2)
+                _mm_storeu_ps(out + 6, _mm_blend_ps(DirectionColumns(m, in + 6), _mm_loadu_ps(in + 6), 0x8));
+        }
+    }
+    if (kBones == 1)
+    {
+        for (; end - in >= 3 * stride; in += 2 * stride, out += 2 * stride, influence += 8)
+        {
+            _mm_prefetch(reinterpret_cast<const char*>(in) + 256, _MM_HINT_T0);
+            __m256 c[4];
+            LoadPosePair(poses, influence, c);
+            const __m256 position = PointPair(c, LoadPair(in, in + stride));
+            if (kChannels == 0)
+            {
+                StorePair(out, out + stride, position);
+                continue;
+            }
+            const __m256 normal = DirectionPair(c, LoadPair(in + 3, in + stride + 3));
+            if (kChannels == 1)
+            {
+                _mm_storeu_ps(out, _mm256_castps256_ps128(position));
+                _mm_storeu_ps(out + 3, _mm256_castps256_ps128(normal));
+                _mm_storeu_ps(out + stride, _mm256_extractf128_ps(position, 1));
+                _mm_storeu_ps(out + stride + 3, _mm256_extractf128_ps(normal, 1));
+                continue;
+            }
+            const __m256 tangentIn = LoadPair(in + 6, in + stride + 6);
+            const __m256 tangent = _mm256_blend_ps(DirectionPair(c, tangentIn), tangentIn, 0x88);
+            _mm_storeu_ps(out, _mm256_castps256_ps128(position));
+            _mm_storeu_ps(out + 3, _mm256_castps256_ps128(normal));
+            _mm_storeu_ps(out + 6, _mm256_castps256_ps128(tangent));
+            _mm_storeu_ps(out + stride, _mm256_extractf128_ps(position, 1));
+            _mm_storeu_ps(out + stride + 3, _mm256_extractf128_ps(normal, 1));
+            _mm_storeu_ps(out + stride + 6, _mm256_extractf128_ps(tangent, 1));
+        }
+    }
+    SkinFixedStrideBody<kBones, kChannels>(poses, in, end, influence, out);
+}
+
+bool HasFusedMultiplyAdd()
+{
+    static const bool s_Has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return s_Has;
+}
+#endif
+
+template<int kBones, int kChannels>
+void SkinFixedStride(const float* poses, const void* source, const void* sourceEnd, const void* influences, void* destination)
+{
+#if !OSTRA_VERTEX_KERNELS_NEON && defined(__x86_64__)
+    if (HasFusedMultiplyAdd())
+        return SkinFixedStrideFMA<kBones, kChannels>(poses, source, sourceEnd, influences, destination);
+#endif
+    SkinFixedStrideBody<kBones, kChannels>(poses, source, sourceEnd, influences, destination);
 }
 
 // ---- the vector family: any stride, 16-byte attributes ---------------------------------------
