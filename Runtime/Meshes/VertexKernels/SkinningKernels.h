@@ -1,7 +1,8 @@
 #pragma once
 // The kernels that deform skinned vertices by blended bone poses, in three families with the same
-// arithmetic: the fixed-stride NEON kernels (portable vectors off ARM), the vector kernels of any
-// stride, and the scalar reference. None of them normalises normals or tangents.
+// arithmetic: the fixed-stride NEON kernels (portable vectors off ARM; on x86-64 an AVX2/FMA build of
+// them is chosen at run time where the processor has it), the vector kernels of any stride, and the
+// scalar reference. None of them normalises normals or tangents.
 #include <cstdint>
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 
