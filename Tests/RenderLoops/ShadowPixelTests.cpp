@@ -917,6 +917,36 @@ TEST_F(ShadowPixelTest, WithCascadesButNoScreenSpaceShaderTheLightWarnsAndDrawsU
     EXPECT_EQ(0, m_CachedMaps);
     SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
 }
+// A device whose cube-map ceiling is not a power of two: the point light's map is prepared at that
+// size, the pool refuses a cube of it, and the light draws without a shadow: no map, nothing cached.
+TEST_F(ShadowPixelTest, AShadowMapThePoolRefusesLeavesTheLightUnshadowed)
+{
+    Camera* camera = MakeCamera();
+    Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                    {"ShadowCaster", "ZWrite On\n    Cull Off", kDistanceCasterProgram}});
+    Material* receiver = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                        {"ForwardAdd", "ZTest Always\n    ZWrite Off\n    Cull Off", kCubeReceiverProgram}});
+    MakeQuad(receiver, Vector3f(0, 0, -2), 5);
+    MakeQuad(caster, Vector3f(1.5f, 1.5f, -6), 0.5f);
+    const Vector3f position(0, 0, -9);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int saved = caps.maxCubeMapSize;
+    caps.maxCubeMapSize = 200;
+    m_PrepareOnly = true;
+    Render(*camera, Vector3f(0, 0, 1), kLightPoint, position);
+    m_PrepareOnly = false;
+    EXPECT_TRUE(m_Prepared.job);
+    EXPECT_EQ(200, m_Prepared.width);
+    const int taken = GetRenderBufferManager().GetTakenCount();
+    const std::vector<uint8_t> frame = Render(*camera, Vector3f(0, 0, 1), kLightPoint, position);
+    caps.maxCubeMapSize = saved;
+    EXPECT_EQ(1, m_Shadowed);
+    EXPECT_EQ(0, m_CachedMaps);
+    EXPECT_EQ(taken, GetRenderBufferManager().GetTakenCount());
+    // Where the shadow would land the receiver is as bright as everywhere else.
+    EXPECT_GT(Grey(frame, 56, 56), 240);
+    EXPECT_GT(Grey(frame, 32, 32), 240);
+}
 TEST_F(ShadowPixelTest, APointShadowLandsWhereTheCubeFaceSendsIt)
 {
     Camera* camera = MakeCamera();
