@@ -15,11 +15,14 @@
 #include "Runtime/Camera/Culling/CullingJobs.h"
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
+#include "Runtime/Camera/Culling/ShadowCasterCulling.h"
+#include "Runtime/Camera/Culling/ShadowCullData.h"
 #include "Runtime/Camera/Occlusion/IUmbra.h"
 #include "Runtime/Camera/Occlusion/OcclusionCulling.h"
 #include "Runtime/Camera/Occlusion/UmbraModule.h"
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Foundation/Math/Plane.h"
+#include "Runtime/Lighting/Base/SharedLightData.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Support/TestTomeWriter.h"
 
@@ -833,6 +836,128 @@ TEST_F(OcclusionTest, CullingWithATomeTakesTheStaticListFromTheQueryAndTestsTheO
         EXPECT_EQ(ahead.GetSceneHandle() - scene.GetStaticObjectCount(), visibleDynamic.indices[0]);
         EXPECT_NE(behind.GetSceneHandle() - scene.GetStaticObjectCount(), visibleDynamic.indices[0]);
     }
+}
+
+// A directional light's casters when the camera culled with occlusion: the light's shadow culler
+// is built from what the camera's query saw (its static objects and the combined list of visible
+// dynamic boxes), and only casters whose shadow can fall on those stay, static and dynamic alike.
+TEST_F(OcclusionTest, ADirectionalLightKeepsTheCastersWhoseShadowCanFallOnWhatTheCameraSaw)
+{
+    const TestTome rooms = ThreeRooms(31);
+    const std::vector<uint8_t> bytes = rooms.Write();
+    dynamic_array<PPtr<Renderer> > renderers;
+    for (size_t i = 0; i < rooms.objects.size(); ++i)
+    {
+        const TestSupport::TomeBox& b = rooms.objects[i].box;
+        TestRenderer& r =
+            SceneRenderer("object", Vector3f((b.minimum[0] + b.maximum[0]) * 0.5f, 0, (b.minimum[2] + b.maximum[2]) * 0.5f));
+        renderers.push_back(PPtr<Renderer>(&r));
+    }
+    // Dynamic renderers: one the camera sees (in the farthest room, through both doorways), one
+    // above it, one above a static object the camera sees (object 2) and one above no seen object.
+    TestRenderer& ahead = SceneRenderer("dynamic ahead", Vector3f(0, 0, 20));
+    TestRenderer& overAhead = SceneRenderer("over the one ahead", Vector3f(0, 20, 20)); // above the view
+    TestRenderer& overSeen = SceneRenderer("over a seen object", Vector3f(0, 5, -3));
+    TestRenderer& overNothing = SceneRenderer("over nothing seen", Vector3f(6, 5, -3));
+    SceneSettings& settings = NewSceneSettings();
+    dynamic_array<PPtr<OcclusionPortal> > portals;
+    settings.SetUmbraTome(renderers, portals, bytes.data(), (uint32_t)bytes.size());
+    RendererScene& scene = GetRendererScene();
+    scene.BeginCameraRender();
+    ASSERT_EQ(31, scene.GetStaticObjectCount());
+    const int statics = scene.GetStaticObjectCount();
+
+    const Vector3f eye(0, 0, -4);
+    const TestCamera camera(eye);
+    const std::set<int> seenStatic = ExpectedVisible(rooms, camera, eye, {});
+    ASSERT_EQ(1u, seenStatic.count(2));
+    ASSERT_LT(seenStatic.size(), rooms.objects.size());
+    CullResults results;
+    results.Init(scene.GetUmbraTome());
+    SceneCullingParameters& record = results.sceneCullParameters;
+    camera.Fill(record, eye);
+    record.cullingMask = 0xFFFFFFFFu;
+    record.renderPath = 1; // forward
+    record.umbraTome = scene.GetUmbraTome();
+    record.umbraGateState = scene.GetUmbraGateState();
+    record.sceneCullingOutput = &results.sceneCullingOutput;
+    results.sceneCullingOutput.useUmbraOcclusion = true;
+    record.renderers[kStaticRenderers] =
+        RendererCullData(scene.GetStaticBoundingBoxes(), scene.GetStaticSceneNodes(), (uint32_t)statics);
+    record.renderers[kDynamicRenderers] =
+        RendererCullData(scene.GetDynamicBoundingBoxes(), scene.GetDynamicSceneNodes(), (uint32_t)scene.GetDynamicObjectCount());
+    CullStaticSceneWithUmbra(results.occlusionFence, record, results.sceneCullingOutput);
+    results.InitDynamic(record.renderers);
+    CullDynamicScene(results.cullingFence, results.occlusionFence, record, results.sceneCullingOutput);
+    SyncFence(results.cullingFence);
+    ASSERT_TRUE(results.sceneCullingOutput.useUmbraOcclusion);
+    const IndexList& seenDynamic = results.sceneCullingOutput.visible[kDynamicRenderers];
+    ASSERT_EQ(1, seenDynamic.size);
+    ASSERT_EQ(ahead.GetSceneHandle() - statics, seenDynamic.indices[0]);
+
+    // The camera's shadow record: its frustum, every layer, no layer distances.
+    ShadowCullData* data = new (OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowCullData), 16)) ShadowCullData();
+    results.shadowCullData = data;
+    data->worldToClip = data->shadowWorldToClip = data->cullingMatrix = camera.worldToClip;
+    InvertMatrix4x4_Full(camera.worldToClip.GetPtr(), data->shadowClipToWorld.GetPtr());
+    for (int i = 0; i < 6; ++i)
+    {
+        data->shadowFrustumPlanes[i] = camera.planes[i];
+        data->shadowFrustumPlanes[i].NormalizeRobust();
+        data->cameraFrustumPlanes[i] = data->shadowFrustumPlanes[i];
+    }
+    data->cullingMask = 0xFFFFFFFFu;
+    data->cameraPosition = eye;
+    data->viewDirection = Vector3f(0, 0, 1);
+    data->projectionNear = data->nearClip = 0.3f;
+    data->projectionFar = data->farClip = data->shadowDistance = 100.0f;
+    data->shadowFarRatio = 1.0f;
+    data->fieldOfView = 60.0f;
+    data->aspect = 1.0f;
+    for (float& distance : data->layerCullDistances)
+        distance = 0.0f;
+
+    // The light shines straight down.
+    SharedLightData* light = new (OSTRA_MALLOC(kMemTempJobAlloc, sizeof(SharedLightData))) SharedLightData(kMemTempJobAlloc);
+    light->m_Type = kLightDirectional;
+    light->m_CullingMask = 0xFFFFFFFFu;
+    light->m_Shadows.m_Type = 1;
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.SetBasis(Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0));
+    light->m_LocalToWorld = m;
+    InvertMatrix4x4_Full(m.GetPtr(), light->m_WorldToLocal.GetPtr());
+    ActiveLight active;
+    active.lightData = light; // the active lights release it
+    active.isOnScreen = true;
+    active.withinShadowRange = true;
+    active.type = kLightDirectional;
+    active.cullingMask = 0xFFFFFFFFu;
+    results.activeLights.lights.push_back(active);
+    results.activeLights.numDirLights = 1;
+    results.activeLights.hasMainLight = true;
+    ASSERT_EQ(1, AddShadowedLights(results, 0, 1));
+    CullDirectionalShadowCasters(1, record, results);
+
+    // The combined list: the visible dynamic entries as positions in lists 1 to 4 laid end to end
+    // (list 1 first), beside their boxes' corners.
+    ASSERT_EQ(1u, results.combinedDynamicVisibleList.size());
+    EXPECT_EQ(seenDynamic.indices[0], results.combinedDynamicVisibleList[0]);
+    ASSERT_EQ(2u, results.combinedDynamicBounds.size());
+    const AABB& aheadBox = scene.GetDynamicBoundingBoxes()[seenDynamic.indices[0]];
+    EXPECT_EQ(aheadBox.GetMin(), results.combinedDynamicBounds[0]);
+    EXPECT_EQ(aheadBox.GetMax(), results.combinedDynamicBounds[1]);
+
+    const ShadowedLight& entry = results.shadowedLights[0];
+    EXPECT_NE(nullptr, entry.umbraShadowCuller);
+    // Straight down, each static object can shadow only itself: exactly the seen ones stay.
+    const IndexList& staticCasters = entry.cullingOutput.visible[kStaticRenderers];
+    EXPECT_EQ(seenStatic, std::set<int>(staticCasters.indices, staticCasters.indices + staticCasters.size));
+    const IndexList& dynamicCasters = entry.cullingOutput.visible[kDynamicRenderers];
+    const std::set<int> expectedDynamic = {ahead.GetSceneHandle() - statics, overAhead.GetSceneHandle() - statics,
+                                           overSeen.GetSceneHandle() - statics};
+    EXPECT_EQ(expectedDynamic, std::set<int>(dynamicCasters.indices, dynamicCasters.indices + dynamicCasters.size));
+    EXPECT_EQ(0u, std::set<int>(dynamicCasters.indices, dynamicCasters.indices + dynamicCasters.size)
+                      .count(overNothing.GetSceneHandle() - statics));
 }
 
 TEST_F(OcclusionTest, LocalLightsAndCullingGroupSpheresAreTestedAgainstTheCamerasQuery)

@@ -21,6 +21,7 @@
 
 #include "Tests/Support/ScreenshotPixels.h"
 #include "Tools/DemoGame/DemoGameScene.h"
+#include "Tools/DemoGame/DemoGameShadows.h"
 
 namespace
 {
@@ -388,5 +389,72 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     const std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
     EXPECT_NE(std::string::npos, text.find("demo.presses")) << text;
     EXPECT_NE(0, access((storage + "/PlayerPrefs").c_str(), F_OK));
+    EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
+}
+
+// The directional light's hard shadows on the demo's ground: the demo written twice, as is and with
+// OSTRA_DEMO_SHADOWS=0 (its quality level's shadows off), and played to a screenshot each. Where the
+// sphere and the cubes shadow the ground (its rectangle on the screen, in the lower half) at least
+// 1,000 pixels are a third darker than the same pixels without shadows; everything else the other
+// demo checks look at stays as it was.
+TEST(HostLoader, TheDemoGameShadowsItsGroundUnlessItsQualityLevelTurnsShadowsOff)
+{
+    char folder[] = "/tmp/ostra-host-shadows-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    TestSupport::ScreenshotPixels shots[2];
+    for (int on = 1; on >= 0; --on)
+    {
+        const std::string app = std::string(folder) + (on ? "/on-app" : "/off-app");
+        const std::string storage = std::string(folder) + (on ? "/on-storage" : "/off-storage");
+        const std::string environment = on ? "" : "OSTRA_DEMO_SHADOWS=0 ";
+        ASSERT_EQ(0, system(("env " + environment + "'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null && cp '" +
+                             OSTRA_ENGINE_DLL + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" + storage + "'")
+                                .c_str()));
+        const HostRun run = RunHost("", "--screenshot-after 6.5 --quit-after 7.5", app, storage, "host: calling Quit");
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        ASSERT_TRUE(shots[on].Read(storage + "/screenshot.png")) << run.output;
+        ExpectDemoQuadsInScreenshot(storage + "/screenshot.png");
+    }
+    ASSERT_EQ(shots[0].width, shots[1].width);
+    ASSERT_EQ(shots[0].height, shots[1].height);
+    const TestSupport::ScreenshotPixels& lit = shots[0];
+    const TestSupport::ScreenshotPixels& shadowed = shots[1];
+    // The ground's rectangle through the full-screen camera: its near edge lowest on the screen, its
+    // far edge highest, its sides widest at the near edge.
+    const double aspect = (double)lit.width / lit.height;
+    const float* eye = DemoScene::kCameraPosition;
+    const float* g = DemoShadows::kGroundPosition;
+    const double halfX = DemoShadows::kGroundSize[0] * 0.5, halfZ = DemoShadows::kGroundSize[1] * 0.5;
+    const ScreenFraction nearLeft = ProjectFromDemoCamera(g[0] - halfX - eye[0], g[1] - eye[1], g[2] - halfZ - eye[2], aspect);
+    const ScreenFraction nearRight = ProjectFromDemoCamera(g[0] + halfX - eye[0], g[1] - eye[1], g[2] - halfZ - eye[2], aspect);
+    const ScreenFraction farLeft = ProjectFromDemoCamera(g[0] - halfX - eye[0], g[1] - eye[1], g[2] + halfZ - eye[2], aspect);
+    const int top = std::max(lit.height / 2, (int)(farLeft.y * lit.height));
+    const int bottom = std::min(lit.height, (int)(nearLeft.y * lit.height) + 1);
+    const int left = std::max(0, (int)(nearLeft.x * lit.width));
+    const int right = std::min(lit.width, (int)(nearRight.x * lit.width) + 1);
+    ASSERT_LT(top, bottom);
+    ASSERT_LT(left, right);
+    int darker = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+        {
+            const uint8_t* a = lit.At(x, y);
+            const uint8_t* b = shadowed.At(x, y);
+            const int before = a[0] + a[1] + a[2], after = b[0] + b[1] + b[2];
+            if (before > 0 && 3 * after <= 2 * before)
+                ++darker;
+        }
+    EXPECT_GE(darker, 1000) << "rows " << top << " to " << bottom << ", columns " << left << " to " << right;
+    // Outside the ground nothing darkens that much: the ground's background below it is the same.
+    int darkerBelow = 0;
+    for (int y = std::min(lit.height, bottom + 4); y < lit.height; ++y)
+        for (int x = 0; x < lit.width; ++x)
+        {
+            const uint8_t* a = lit.At(x, y);
+            const uint8_t* b = shadowed.At(x, y);
+            if (3 * (b[0] + b[1] + b[2]) <= 2 * (a[0] + a[1] + a[2]) && a[0] + a[1] + a[2] > 0)
+                ++darkerBelow;
+        }
+    EXPECT_LT(darkerBelow, 200);
     EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }

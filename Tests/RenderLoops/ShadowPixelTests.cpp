@@ -69,6 +69,8 @@
 namespace ShadowPixelTests
 {
 const int kSize = 64;
+// The light of the screen-space scenes: down and along the view.
+const Vector3f kScreenSpaceLight(0, -2, 1);
 
 const char* const kCasterProgram = "#ifdef VERTEX\n"
                                    "attribute vec4 _glesVertex;\n"
@@ -420,9 +422,10 @@ protected:
     }
 
     // The camera, made current (camera-sized temporaries, the depth texture and the screen-space map,
-    // follow it), before a caster 4 in front of it and a 10 x 10 receiver of screen-space shadows
-    // behind, which also writes the camera's depth texture through its shadow-caster pass. Null
-    // without a render manager.
+    // follow it), before a 10 x 10 receiver of screen-space shadows, which also writes the camera's
+    // depth texture through its shadow-caster pass, and a caster above the view (4 in front of the
+    // camera, 7 to 9 up): lit along kScreenSpaceLight it shadows the middle of the receiver, and the
+    // depth texture holds the receiver alone there. Null without a render manager.
     Camera* MakeScreenSpaceScene()
     {
         if (GetRenderManagerPtr() == nullptr)
@@ -433,8 +436,9 @@ protected:
                                                         {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
         Material* receiver = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kScreenReceiverProgram},
                                                             {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
-        MakeQuad(receiver, Vector3f(0, 0, -2), 5);
-        MakeQuad(caster, Vector3f(0, 0, -6), 1);
+        // It only receives: the slanted light would have it shadow itself.
+        MakeQuad(receiver, Vector3f(0, 0, -2), 5)->SetCastShadows(kShadowCastingOff);
+        MakeQuad(caster, Vector3f(0, 8, -6), 1);
         m_DepthTexture = true;
         return camera;
     }
@@ -913,6 +917,36 @@ TEST_F(ShadowPixelTest, WithCascadesButNoScreenSpaceShaderTheLightWarnsAndDrawsU
     EXPECT_EQ(0, m_CachedMaps);
     SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
 }
+// A device whose cube-map ceiling is not a power of two: the point light's map is prepared at that
+// size, the pool refuses a cube of it, and the light draws without a shadow: no map, nothing cached.
+TEST_F(ShadowPixelTest, AShadowMapThePoolRefusesLeavesTheLightUnshadowed)
+{
+    Camera* camera = MakeCamera();
+    Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                    {"ShadowCaster", "ZWrite On\n    Cull Off", kDistanceCasterProgram}});
+    Material* receiver = MakeMaterial("Test/Receiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                        {"ForwardAdd", "ZTest Always\n    ZWrite Off\n    Cull Off", kCubeReceiverProgram}});
+    MakeQuad(receiver, Vector3f(0, 0, -2), 5);
+    MakeQuad(caster, Vector3f(1.5f, 1.5f, -6), 0.5f);
+    const Vector3f position(0, 0, -9);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int saved = caps.maxCubeMapSize;
+    caps.maxCubeMapSize = 200;
+    m_PrepareOnly = true;
+    Render(*camera, Vector3f(0, 0, 1), kLightPoint, position);
+    m_PrepareOnly = false;
+    EXPECT_TRUE(m_Prepared.job);
+    EXPECT_EQ(200, m_Prepared.width);
+    const int taken = GetRenderBufferManager().GetTakenCount();
+    const std::vector<uint8_t> frame = Render(*camera, Vector3f(0, 0, 1), kLightPoint, position);
+    caps.maxCubeMapSize = saved;
+    EXPECT_EQ(1, m_Shadowed);
+    EXPECT_EQ(0, m_CachedMaps);
+    EXPECT_EQ(taken, GetRenderBufferManager().GetTakenCount());
+    // Where the shadow would land the receiver is as bright as everywhere else.
+    EXPECT_GT(Grey(frame, 56, 56), 240);
+    EXPECT_GT(Grey(frame, 32, 32), 240);
+}
 TEST_F(ShadowPixelTest, APointShadowLandsWhereTheCubeFaceSendsIt)
 {
     Camera* camera = MakeCamera();
@@ -1004,7 +1038,7 @@ TEST_F(ShadowPixelTest, CascadedShadowsAreCollectedIntoTheScreenSpaceMap)
         gQuality.shadowCascades = cascades;
         gQuality.shadowCascade2Split = 0.25f;
         LogCapture log;
-        const std::vector<uint8_t> frame = Render(*camera, Vector3f(0, 0, 1));
+        const std::vector<uint8_t> frame = Render(*camera, kScreenSpaceLight);
         EXPECT_EQ(0u, log.Count("Screenspace cascaded shadow map support is disabled")) << cascades;
         EXPECT_EQ(1, m_CachedMaps) << cascades; // the screen-space map stands for the light in the cache
         EXPECT_EQ(1, m_ReturnedMaps) << cascades; // and goes back to the pool alone (the cascaded one went before)
@@ -1013,6 +1047,19 @@ TEST_F(ShadowPixelTest, CascadedShadowsAreCollectedIntoTheScreenSpaceMap)
         EXPECT_GT(Grey(frame, c + 20, c), 240) << cascades;
         EXPECT_GT(Grey(frame, c, c - 20), 240) << cascades;
     }
+    // A camera away from the light's axis: each pixel's world position is rebuilt with the camera's
+    // own placement (not the full-screen quad's identity view), so the shadow stays where the caster
+    // throws it on the receiver, off the screen's centre, and the centre is lit.
+    gQuality.shadowCascades = 2;
+    Transform& placement = *static_cast<Transform*>(camera->GetGameObject()->GetTransformPtr());
+    placement.SetPosition(Vector3f(1.5f, 1.0f, -10.0f));
+    {
+        const std::vector<uint8_t> frame = Render(*camera, kScreenSpaceLight);
+        const Vector3f under = camera->WorldToScreenPoint(Vector3f(0, 0, -2));
+        EXPECT_LT(Grey(frame, (int)under.x, (int)under.y), 100) << under.x << ", " << under.y;
+        EXPECT_GT(Grey(frame, kSize / 2, kSize / 2), 240);
+    }
+    placement.SetPosition(Vector3f(0, 0, -10));
     // The collected map is a camera-sized temporary of its own name.
     SharedLightData light(kMemTempJobAlloc);
     light.m_Type = kLightDirectional;
@@ -1056,7 +1103,7 @@ TEST_F(ShadowPixelTest, SoftShadowsTakeThePcfSubShaderAndSpreadTheEdge)
     {
         m_ShadowType = k.lightType;
         gQuality.shadows = k.qualityShadows;
-        const std::vector<uint8_t> frame = Render(*camera, Vector3f(0, 0, 1));
+        const std::vector<uint8_t> frame = Render(*camera, kScreenSpaceLight);
         const int c = kSize / 2;
         EXPECT_LT(Grey(frame, c, c), 60) << k.name;
         EXPECT_GT(Grey(frame, c + 20, c), 240) << k.name;
@@ -1069,7 +1116,7 @@ TEST_F(ShadowPixelTest, SoftShadowsTakeThePcfSubShaderAndSpreadTheEdge)
             hardBand = std::max(hardBand, band);
             continue;
         }
-        EXPECT_GT(band, 40) << k.name;
+        EXPECT_GT(band, 24) << k.name; // the 7-pixel square's edge, a few pixels wide all round
         EXPECT_GT(band, 2 * hardBand) << k.name;
     }
     GetRenderManager().SetCurrentCamera(nullptr);

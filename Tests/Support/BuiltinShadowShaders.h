@@ -1,9 +1,11 @@
 #pragma once
 // Our built-in screen-space shadow shader, as the graphics settings name it ("m_ScreenSpaceShadows"):
 // "Hidden/Internal-ScreenSpaceShadows". Over a full-screen quad whose normals are the view rays to the
-// far plane, each pixel's world position is rebuilt from "_CameraDepthTexture"; the cascade whose split
-// range holds its depth maps it into the shadow map; the result is the light's attenuation (1 lit,
-// _LightShadowData.x shadowed) in every channel. Sub-shader 0 takes one sample; sub-shader 1, tagged
+// far plane, each pixel's world position is rebuilt from "_CameraDepthTexture" and the camera's
+// "ostra_CameraToWorld" (the device's view is the quad's identity by then); pixels where nothing was
+// drawn, or beyond the last cascade, are lit at once; the cascade whose split range holds its depth
+// maps it into the shadow map; the result is the light's attenuation (1 lit, _LightShadowData.x
+// shadowed) in every channel. Sub-shader 0 takes one sample; sub-shader 1, tagged
 // "ShadowmapFilter" = "PCF_5x5", averages 5 x 5 samples. The "gles " programs compare a plain depth
 // texture; the "gles3 " programs sample the map with comparison.
 #include "Tests/Support/ShaderAssetWriter.h"

@@ -49,6 +49,8 @@ bool AddDemoLighting(const std::vector<GameObject*>& gameObjects, std::vector<Ob
     light->SetType(kLightDirectional);
     light->SetColor(ColorRGBAf(1.0f, 0.96f, 0.9f, 1.0f));
     light->SetIntensity(1.0f);
+    // Hard shadows onto the ground; the quality level decides whether they are drawn.
+    light->SetShadowType(1);
     // Pitched down 50 degrees and turned 30 degrees to the right: from the upper left of a camera
     // that looks along +z, towards the lower right and into the scene.
     Transform* transform = static_cast<Transform*>(holder->GetTransformPtr());

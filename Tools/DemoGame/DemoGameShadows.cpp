@@ -48,9 +48,6 @@ bool AddShadows(const std::vector<GameObject*>& gameObjects, std::vector<Object*
         std::fprintf(stderr, "ostra-demo-data: the ground needs Demo Ground and its mesh\n");
         return false;
     }
-    // "Demo Light" keeps shadow type 0 for now: on llvmpipe the shadowed frames (a 2048 x 1024 map of
-    // two cascades, the camera's depth texture and the screen-space collection at 1280 x 720) are too
-    // slow for the demo's timed checks, and the collected map does not yet show the sphere's shadow.
     ground->SetLayer(DemoScene::kSceneLayer);
     const unsigned char* rgb = DemoShadows::kGroundColour;
     Material* material =

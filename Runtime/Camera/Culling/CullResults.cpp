@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Occlusion/IUmbra.h"
 #include "Runtime/Camera/Occlusion/OcclusionCulling.h"
 
 #include "Runtime/Camera/LightingServices.h"
@@ -71,8 +72,14 @@ CullResults::~CullResults()
 {
     SyncFenceCullResults(*this);
     DestroySharedRendererScene();
+    IUmbra* umbra = GetIUmbra();
     for (size_t i = 0; i < shadowedLights.size(); ++i)
+    {
         DestroyCullingOutput(shadowedLights[i].cullingOutput);
+        if (umbra != nullptr && shadowedLights[i].umbraShadowCuller != nullptr)
+            umbra->DeleteShadowCuller(shadowedLights[i].umbraShadowCuller);
+        shadowedLights[i].umbraShadowCuller = nullptr;
+    }
     ReleaseUmbraCullingOutput(sceneCullingOutput);
     DestroyCullingOutput(sceneCullingOutput);
     if (shadowCullData != nullptr)

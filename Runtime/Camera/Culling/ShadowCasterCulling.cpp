@@ -1,18 +1,21 @@
 #include "Runtime/Camera/Culling/ShadowCasterCulling.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
 #include "Runtime/Camera/Culling/ShadowCullData.h"
+#include "Runtime/Camera/Occlusion/IUmbra.h"
 #include "Runtime/Camera/Renderers/BaseRenderer.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Foundation/Math/Sphere.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
 
 namespace
@@ -125,14 +128,18 @@ enum CasterFilter
 
 // One light's casters in one list: range jobs of at least the job size, each writing its own part of
 // the output, compacted in order afterwards (all inline here).
+// With occlusion, `umbra` fills each range through the light's shadow culler (`listIndex` names the
+// renderer list) in place of the plane test.
 void CullCasterList(const SceneCullingParameters& params, const RendererCullData& list, IndexList& output,
-                    const ShadowCasterCullContext& context, CasterFilter filter)
+                    const ShadowCasterCullContext& context, CasterFilter filter, IUmbra* umbra = nullptr,
+                    const Umbra::ShadowCuller* culler = nullptr, int listIndex = 0)
 {
     output.size = 0;
     const int count = (int)list.rendererCount;
     if (count == 0 || output.indices == nullptr)
         return;
     const int rangeSize = gJobRangeSize > 0 ? gJobRangeSize : kMinShadowCastersPerJob;
+    const unsigned rangeCount = (unsigned)((count + rangeSize - 1) / rangeSize);
     for (int begin = 0; begin < count; begin += rangeSize)
     {
         const int end = begin + rangeSize < count ? begin + rangeSize : count;
@@ -140,7 +147,22 @@ void CullCasterList(const SceneCullingParameters& params, const RendererCullData
         range.indices = output.indices + output.size;
         range.size = 0;
         range.reservedSize = end - begin;
-        CullShadowCastersWithoutUmbra(range, params, list.bounds, begin, end);
+        if (umbra != nullptr)
+        {
+            // The module writes the range at its own start in the output; move it down to the
+            // compacted end of the ranges before it.
+            ShadowCullingJobData job = {&params, culler, listIndex, &output};
+            BlockRange block = {(unsigned)begin, (unsigned)(end - begin), rangeCount};
+            int written = umbra->CullShadowCastersWithUmbraThreaded(job, block, begin / rangeSize);
+            written = written < 0 ? 0 : (written > end - begin ? end - begin : written);
+            if (output.size != begin && written > 0)
+                std::memmove(range.indices, output.indices + begin, sizeof(int) * (size_t)written);
+            range.size = written;
+            // The static query answers scene indices; keep those of this list only.
+            FilterList(range, [&](int i) { return i >= 0 && i < count; });
+        }
+        else
+            CullShadowCastersWithoutUmbra(range, params, list.bounds, begin, end);
         FilterList(range, [&](int i) { return IsNodeVisible(list.nodes[i], list.bounds[i], params); });
         switch (filter)
         {
@@ -360,7 +382,9 @@ void CullDirectionalShadowCasters(int shadowedLightCount, const SceneCullingPara
     if (shadowedLightCount <= 0 || params.renderPath == 0 || results.shadowCullData == nullptr)
         return;
     const ShadowCullData& data = *results.shadowCullData;
-    if (params.sceneCullingOutput != nullptr && params.sceneCullingOutput->useUmbraOcclusion)
+    const CullingOutput* camera = params.sceneCullingOutput;
+    IUmbra* umbra = camera != nullptr && camera->useUmbraOcclusion ? GetIUmbra() : nullptr;
+    if (umbra != nullptr)
         GenerateCombinedDynamicVisibleList(results);
     const int count = shadowedLightCount < (int)results.shadowedLights.size() ? shadowedLightCount
                                                                               : (int)results.shadowedLights.size();
@@ -371,9 +395,28 @@ void CullDirectionalShadowCasters(int shadowedLightCount, const SceneCullingPara
         entry.cullParameters = params;
         PrepareParametersCullShadowCasters(light, data, entry.cullParameters, entry);
         const ShadowCasterCullContext context = MakeContext(light, data, ExcludeLightmapped(light, params));
+        bool anyRenderers = false;
         for (int l = 0; l < kVisibleListCount; ++l)
+            anyRenderers = anyRenderers || entry.cullParameters.renderers[l].rendererCount != 0;
+        if (umbra != nullptr && anyRenderers && entry.umbraShadowCuller == nullptr)
+        {
+            // Only casters whose shadow can fall on what the camera's query saw (the static objects
+            // of its visibility and the visible dynamic boxes) stay.
+            entry.umbraShadowCuller = umbra->CreateShadowCuller();
+            if (entry.umbraShadowCuller != nullptr)
+            {
+                const dynamic_array<Vector3f>& corners = results.combinedDynamicBounds;
+                umbra->BuildMaskShadowCuller(*entry.umbraShadowCuller, camera->umbraVisibility, &entry.cullParameters,
+                                             &entry.cullParameters.lightDirection, corners.empty() ? nullptr : corners.data(),
+                                             (int)(corners.size() / 2));
+            }
+        }
+        for (int l = 0; l < kVisibleListCount; ++l)
+        {
+            IUmbra* occlusion = entry.umbraShadowCuller != nullptr ? umbra : nullptr;
             CullCasterList(entry.cullParameters, entry.cullParameters.renderers[l], entry.cullingOutput.visible[l], context,
-                           kFilterDirectional);
+                           kFilterDirectional, occlusion, entry.umbraShadowCuller, l);
+        }
     }
 }
 
