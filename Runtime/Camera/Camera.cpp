@@ -56,8 +56,6 @@ enum
 const bool kClearColorBeforeSkybox = false;
 
 const CameraScreenServices* gCameraScreenServices = nullptr;
-// Moved by every change of the screen services' answer (see NotifyCameraScreenRectChanged).
-uint32_t gCameraScreenRectVersion = 1;
 // Every value the world-to-camera matrix takes gets a stamp of its own, so that the inverse kept
 // beside it is checked with one compare (a copied state carries its matrix's stamp).
 std::atomic<uint32_t> gWorldToCameraStamps{1};
@@ -294,8 +292,10 @@ void SetCameraScreenServices(const CameraScreenServices* services)
 
 void NotifyCameraScreenRectChanged()
 {
-    ++gCameraScreenRectVersion;
+    ++Camera::s_ScreenRectVersion;
 }
+
+uint32_t Camera::s_ScreenRectVersion = 1;
 
 uint32_t Camera::NextWorldToCameraStamp()
 {
@@ -852,7 +852,7 @@ bool Camera::ScreenViewportCacheIsCurrent() const
     // A screen rectangle is kept between calls while the screen services' version stays (they announce
     // their changes); textures, buffers and headsets are asked every time, and so is the back buffer
     // (when the services give no screen), whose size the device may change unannounced.
-    if (m_ScreenViewportSource == kScreenViewportFromTarget || m_ScreenViewportScreenVersion != gCameraScreenRectVersion)
+    if (m_ScreenViewportSource == kScreenViewportFromTarget || m_ScreenViewportScreenVersion != Camera::s_ScreenRectVersion)
         return false;
     const CopiableState& s = m_State;
     if (!SameBits(m_ScreenViewportSourceViewport, s.m_NormalizedViewPortRect) || !s.m_TargetTexture.IsNull())
@@ -882,7 +882,7 @@ RectT<int> Camera::GetScreenViewportRectInt() const
         m_ScreenViewportCacheValid = true;
     }
     m_ScreenViewportSource = source;
-    m_ScreenViewportScreenVersion = gCameraScreenRectVersion;
+    m_ScreenViewportScreenVersion = Camera::s_ScreenRectVersion;
     return m_ScreenViewportCache;
 }
 
@@ -935,7 +935,7 @@ Vector3f Camera::ScreenToViewportPoint(const Vector3f& s) const
     return Vector3f((s.x - r.x) / r.width, (s.y - r.y) / r.height, s.z);
 }
 
-const RectT<int>* Camera::CurrentScreenConversion() const
+const RectT<int>* Camera::CurrentScreenConversionChecked() const
 {
     const CopiableState& s = m_State;
     if (s.m_DirtyWorldToClipMatrix || (s.m_DirtyWorldToCameraMatrix && s.m_ImplicitWorldToCameraMatrix) ||

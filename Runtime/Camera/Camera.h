@@ -16,6 +16,7 @@
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
@@ -462,10 +463,27 @@ private:
     };
     ScreenViewportSource TargetRectInto(bool zeroOrigin, Rectf& out) const;
     static uint32_t NextWorldToCameraStamp();
+    // Moved by every change of the screen services' answer.
+    static uint32_t s_ScreenRectVersion;
+    friend void NotifyCameraScreenRectChanged();
     bool ScreenViewportCacheIsCurrent() const;
     // The cached pixel rectangle when it, the world-to-clip matrix and the camera-to-world inverse are
-    // all current, else null.
-    const RectT<int>* CurrentScreenConversion() const;
+    // all current, else null. The common case (nothing moved, the screen services' rectangle, no target
+    // and no headset) is checked inline, everything else out of line.
+    const RectT<int>* CurrentScreenConversion() const
+    {
+        const CopiableState& s = m_State;
+        const Rectf& v = s.m_NormalizedViewPortRect;
+        const Rectf& kept = m_ScreenViewportSourceViewport;
+        if (m_ScreenViewportSource == kScreenViewportFromServices && m_ScreenViewportScreenVersion == s_ScreenRectVersion &&
+            !s.m_DirtyWorldToClipMatrix && !(s.m_DirtyWorldToCameraMatrix && s.m_ImplicitWorldToCameraMatrix) &&
+            m_CameraToWorldStamp == s.m_WorldToCameraStamp && s.m_TargetTexture.IsNull() &&
+            !s.m_TargetColorBuffers[0].IsValid() && v.x == kept.x && v.y == kept.y && v.width == kept.width &&
+            v.height == kept.height && GetIVRDevice() == nullptr)
+            return &m_ScreenViewportCache;
+        return CurrentScreenConversionChecked();
+    }
+    const RectT<int>* CurrentScreenConversionChecked() const;
     Vector3f WorldToScreenPointUncached(const Vector3f& p, bool* ok) const;
     Transform* GetCameraTransform() const;
     const Matrix4x4f& CachedCameraToWorldMatrix() const;
