@@ -148,11 +148,21 @@ const std::vector<Vector3f>& ProjectedPoints()
     return points;
 }
 
-// Arg 1: the camera's own conversion per point; arg 0: one world-to-clip matrix, the perspective
-// divide and the viewport mapping inlined, with the view depth from the camera's axis.
+bool BenchScreenRect(Rectf& rect)
+{
+    rect.Set(0, 0, 1280, 720);
+    return true;
+}
+
+// Arg 1: the camera's own conversion per point, the screen being the back buffer; arg 2: the same
+// with screen services installed, as the player installs its screen manager's; arg 0: one
+// world-to-clip matrix, the perspective divide and the viewport mapping inlined, with the view depth
+// from the camera's axis.
 void BM_WorldToScreenPoint(benchmark::State& state)
 {
     const bool engine = state.range(0) != 0;
+    static const CameraScreenServices screen = {&BenchScreenRect, nullptr, nullptr};
+    SetCameraScreenServices(state.range(0) == 2 ? &screen : nullptr);
     if (CameraBenchDevice() == nullptr || GetRenderManagerPtr() == nullptr)
     {
         state.SkipWithError("no GL device");
@@ -188,8 +198,10 @@ void BM_WorldToScreenPoint(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
+    SetCameraScreenServices(nullptr);
     state.SetItemsProcessed((int64_t)state.iterations() * kProjectedPointCount);
-    state.SetLabel(engine ? "Camera::WorldToScreenPoint" : "plain matrix code");
+    state.SetLabel(!engine ? "plain matrix code"
+                           : state.range(0) == 2 ? "Camera::WorldToScreenPoint, screen services" : "Camera::WorldToScreenPoint");
 }
-BENCHMARK(BM_WorldToScreenPoint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldToScreenPoint)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 } // namespace

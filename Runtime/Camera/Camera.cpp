@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 
+#include <atomic>
+
 #include <cmath>
 #include <cstring>
 #include <cstdint>
@@ -54,6 +56,9 @@ enum
 const bool kClearColorBeforeSkybox = false;
 
 const CameraScreenServices* gCameraScreenServices = nullptr;
+// Every value the world-to-camera matrix takes gets a stamp of its own, so that the inverse kept
+// beside it is checked with one compare (a copied state carries its matrix's stamp).
+std::atomic<uint32_t> gWorldToCameraStamps{1};
 
 // The culling mask, stored as a "BitField" of its own version 2. Version 1 kept 16 layers: a stored
 // mask with layer 5 set stands for every layer from 16 on as well.
@@ -116,13 +121,15 @@ void BackBufferRectInto(Rectf& rect)
 }
 
 // The screen rectangle: the player's screen, else the back buffer.
-void ScreenRectInto(Rectf& rect)
+// True when the screen services answered, false when the back buffer did.
+bool ScreenRectInto(Rectf& rect)
 {
     rect = Rectf();
     if (gCameraScreenServices != nullptr && gCameraScreenServices->getScreenRect != nullptr &&
         gCameraScreenServices->getScreenRect(rect))
-        return;
+        return true;
     BackBufferRectInto(rect);
+    return false;
 }
 
 Rectf ScreenRect()
@@ -201,35 +208,11 @@ Rectf GetCameraOrWindowRect(const Camera* camera)
     return screen;
 }
 
-namespace
-{
-// The perspective multiply written out, and inlined into the camera's own conversion: it runs once per
-// converted point.
-inline bool ProjectPoint(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
-                         const RectT<int>& viewport, Vector3f& out)
-{
-    const float* m = worldToClip.GetPtr();
-    const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
-    if (!(std::fabs(w) > 1.0e-7f))
-    {
-        out = Vector3f(0, 0, 0);
-        return false;
-    }
-    const float invW = 1.0f / w;
-    const float clipX = (m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]) * invW;
-    const float clipY = (m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]) * invW;
-    out.x = (float)viewport.x + (clipX + 1.0f) * (float)viewport.width * 0.5f;
-    out.y = (float)viewport.y + (clipY + 1.0f) * (float)viewport.height * 0.5f;
-    const Vector3f forward = -cameraToWorld.GetAxisZ();
-    out.z = Dot(p - cameraToWorld.GetPosition(), forward);
-    return true;
-}
-} // namespace
 
 bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
                    const RectT<int>& viewport, Vector3f& out)
 {
-    return ProjectPoint(p, cameraToWorld, worldToClip, viewport, out);
+    return CameraProjectInline(p, cameraToWorld, worldToClip, viewport, out);
 }
 
 bool CameraUnProject(const Vector3f& s, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
@@ -304,6 +287,19 @@ const CameraScreenServices* GetCameraScreenServices()
 void SetCameraScreenServices(const CameraScreenServices* services)
 {
     gCameraScreenServices = services;
+    NotifyCameraScreenRectChanged();
+}
+
+void NotifyCameraScreenRectChanged()
+{
+    ++Camera::s_ScreenRectVersion;
+}
+
+uint32_t Camera::s_ScreenRectVersion = 1;
+
+uint32_t Camera::NextWorldToCameraStamp()
+{
+    return gWorldToCameraStamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 // ---- the component -------------------------------------------------------------------------------
@@ -319,7 +315,8 @@ Camera::CopiableState::CopiableState()
       m_ImplicitStereoViewMatrices(true), m_ImplicitStereoProjectionMatrices(true), m_ImplicitCullingMatrix(true),
       m_ImplicitAspect(true), m_ImplicitFieldOfView(true), m_Orthographic(false), m_OcclusionCulling(true),
       m_LayerCullSpherical(false), m_HDR(false), m_UsingHDR(false), m_ClearStencilAfterLightingPass(false),
-      m_StereoSeparation(0.022f), m_StereoConvergence(10.0f), m_CameraType(1), m_StereoMirrorMode(false)
+      m_StereoSeparation(0.022f), m_StereoConvergence(10.0f), m_CameraType(1), m_StereoMirrorMode(false),
+      m_WorldToCameraStamp(NextWorldToCameraStamp())
 {
     for (int i = 0; i < 8; ++i)
         m_TargetBuffersOriginatingRT[i] = nullptr;
@@ -634,6 +631,7 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
         flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
         Transform* transform = GetCameraTransform();
         s.m_WorldToCameraMatrix = transform != nullptr ? flip * transform->GetWorldToLocalMatrixNoScale() : flip;
+        s.m_WorldToCameraStamp = NextWorldToCameraStamp();
         s.m_DirtyWorldToCameraMatrix = false;
     }
     return s.m_WorldToCameraMatrix;
@@ -647,11 +645,10 @@ Matrix4x4f Camera::GetCameraToWorldMatrix() const
 const Matrix4x4f& Camera::CachedCameraToWorldMatrix() const
 {
     const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
-    if (!m_CameraToWorldCacheValid || memcmp(&m_CameraToWorldSource, &worldToCamera, sizeof(Matrix4x4f)) != 0)
+    if (m_CameraToWorldStamp != m_State.m_WorldToCameraStamp)
     {
         InvertMatrix4x4_Full(worldToCamera.GetPtr(), m_CameraToWorldCache.GetPtr());
-        m_CameraToWorldSource = worldToCamera;
-        m_CameraToWorldCacheValid = true;
+        m_CameraToWorldStamp = m_State.m_WorldToCameraStamp;
     }
     return m_CameraToWorldCache;
 }
@@ -700,6 +697,7 @@ void Camera::SetCullingMatrix(const Matrix4x4f& matrix)
 void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
 {
     m_State.m_WorldToCameraMatrix = matrix;
+    m_State.m_WorldToCameraStamp = NextWorldToCameraStamp();
     m_State.m_ImplicitWorldToCameraMatrix = false;
     m_State.m_DirtyWorldToClipMatrix = true;
 }
@@ -791,29 +789,30 @@ Rectf Camera::GetTargetRect(bool zeroOrigin) const
     return t;
 }
 
-void Camera::TargetRectInto(bool zeroOrigin, Rectf& out) const
+Camera::ScreenViewportSource Camera::TargetRectInto(bool zeroOrigin, Rectf& out) const
 {
     if (RenderTexture* target = GetTargetTexture())
     {
         out.Set(0, 0, (float)target->GetWidth(), (float)target->GetHeight());
-        return;
+        return kScreenViewportFromTarget;
     }
     const RenderSurfaceHandle color0 = m_State.m_TargetColorBuffers[0];
     if (color0.IsValid() && !IsBackBufferSurface(color0))
     {
         out.Set(0, 0, (float)color0.object->width, (float)color0.object->height);
-        return;
+        return kScreenViewportFromTarget;
     }
     // A stereo camera draws into the headset's eye textures.
     if (const IVRDevice* vr = GetIVRDevice())
         if (vr->GetActive() && GetStereoEnabled())
         {
             out.Set(0, 0, (float)vr->GetEyeTextureWidth(), (float)vr->GetEyeTextureHeight());
-            return;
+            return kScreenViewportFromTarget;
         }
-    ScreenRectInto(out);
+    const bool fromServices = ScreenRectInto(out);
     if (zeroOrigin)
         out.x = out.y = 0.0f;
+    return fromServices ? kScreenViewportFromServices : kScreenViewportFromBackBuffer;
 }
 
 namespace
@@ -848,10 +847,32 @@ Rectf Camera::GetCameraRect(bool zeroOrigin) const
     return ClipViewportToTarget(GetTargetRect(zeroOrigin), m_State.m_NormalizedViewPortRect);
 }
 
+bool Camera::ScreenViewportCacheIsCurrent() const
+{
+    // A screen rectangle is kept between calls while the screen services' version stays (they announce
+    // their changes); textures, buffers and headsets are asked every time, and so is the back buffer
+    // (when the services give no screen), whose size the device may change unannounced.
+    if (m_ScreenViewportSource == kScreenViewportFromTarget || m_ScreenViewportScreenVersion != Camera::s_ScreenRectVersion)
+        return false;
+    const CopiableState& s = m_State;
+    if (!SameBits(m_ScreenViewportSourceViewport, s.m_NormalizedViewPortRect) || !s.m_TargetTexture.IsNull())
+        return false;
+    const RenderSurfaceHandle color0 = s.m_TargetColorBuffers[0];
+    if ((color0.IsValid() && !IsBackBufferSurface(color0)) || GetIVRDevice() != nullptr)
+        return false;
+    if (m_ScreenViewportSource == kScreenViewportFromServices)
+        return true;
+    Rectf back;
+    BackBufferRectInto(back);
+    return SameBits(back, m_ScreenViewportSourceTarget);
+}
+
 RectT<int> Camera::GetScreenViewportRectInt() const
 {
+    if (ScreenViewportCacheIsCurrent())
+        return m_ScreenViewportCache;
     Rectf t;
-    TargetRectInto(true, t);
+    const ScreenViewportSource source = TargetRectInto(true, t);
     const Rectf& v = m_State.m_NormalizedViewPortRect;
     if (!m_ScreenViewportCacheValid || !SameBits(m_ScreenViewportSourceTarget, t) || !SameBits(m_ScreenViewportSourceViewport, v))
     {
@@ -860,6 +881,8 @@ RectT<int> Camera::GetScreenViewportRectInt() const
         m_ScreenViewportSourceViewport = v;
         m_ScreenViewportCacheValid = true;
     }
+    m_ScreenViewportSource = source;
+    m_ScreenViewportScreenVersion = Camera::s_ScreenRectVersion;
     return m_ScreenViewportCache;
 }
 
@@ -912,11 +935,20 @@ Vector3f Camera::ScreenToViewportPoint(const Vector3f& s) const
     return Vector3f((s.x - r.x) / r.width, (s.y - r.y) / r.height, s.z);
 }
 
-Vector3f Camera::WorldToScreenPoint(const Vector3f& p, bool* ok) const
+const RectT<int>* Camera::CurrentScreenConversionChecked() const
+{
+    const CopiableState& s = m_State;
+    if (s.m_DirtyWorldToClipMatrix || (s.m_DirtyWorldToCameraMatrix && s.m_ImplicitWorldToCameraMatrix) ||
+        m_CameraToWorldStamp != s.m_WorldToCameraStamp || !ScreenViewportCacheIsCurrent())
+        return nullptr;
+    return &m_ScreenViewportCache;
+}
+
+Vector3f Camera::WorldToScreenPointUncached(const Vector3f& p, bool* ok) const
 {
     Vector3f out;
     const RectT<int> viewport = GetScreenViewportRectInt();
-    const bool projected = ProjectPoint(p, CachedCameraToWorldMatrix(), GetWorldToClipMatrix(), viewport, out);
+    const bool projected = CameraProjectInline(p, CachedCameraToWorldMatrix(), GetWorldToClipMatrix(), viewport, out);
     if (ok != nullptr)
         *ok = projected;
     return out;

@@ -16,6 +16,7 @@
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
@@ -261,7 +262,19 @@ public:
     // ---- conversions
     Vector3f ViewportToScreenPoint(const Vector3f& v) const;
     Vector3f ScreenToViewportPoint(const Vector3f& s) const;
-    Vector3f WorldToScreenPoint(const Vector3f& p, bool* ok = nullptr) const;
+    // Inline: scripts and effects convert many points at a time. While nothing the answer depends on
+    // changed, the caches are used as they stand and the projection runs in the caller's loop.
+    Vector3f WorldToScreenPoint(const Vector3f& p, bool* ok = nullptr) const
+    {
+        const RectT<int>* viewport = CurrentScreenConversion();
+        if (viewport == nullptr)
+            return WorldToScreenPointUncached(p, ok);
+        Vector3f out;
+        const bool projected = CameraProjectInline(p, m_CameraToWorldCache, m_State.m_WorldToClipMatrix, *viewport, out);
+        if (ok != nullptr)
+            *ok = projected;
+        return out;
+    }
     Vector3f WorldToViewportPoint(const Vector3f& p) const;
     Vector3f ScreenToWorldPoint(const Vector3f& s) const;
     // The far plane's width in world units.
@@ -442,7 +455,36 @@ private:
     void SetTargetTextureBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
                                  RenderSurfaceHandle depth, RenderTexture** originating);
     Rectf GetTargetRect(bool zeroOrigin) const;
-    void TargetRectInto(bool zeroOrigin, Rectf& out) const;
+    enum ScreenViewportSource
+    {
+        kScreenViewportFromTarget,   // a texture, buffers or a headset
+        kScreenViewportFromServices, // the screen services' screen
+        kScreenViewportFromBackBuffer
+    };
+    ScreenViewportSource TargetRectInto(bool zeroOrigin, Rectf& out) const;
+    static uint32_t NextWorldToCameraStamp();
+    // Moved by every change of the screen services' answer.
+    static uint32_t s_ScreenRectVersion;
+    friend void NotifyCameraScreenRectChanged();
+    bool ScreenViewportCacheIsCurrent() const;
+    // The cached pixel rectangle when it, the world-to-clip matrix and the camera-to-world inverse are
+    // all current, else null. The common case (nothing moved, the screen services' rectangle, no target
+    // and no headset) is checked inline, everything else out of line.
+    const RectT<int>* CurrentScreenConversion() const
+    {
+        const CopiableState& s = m_State;
+        const Rectf& v = s.m_NormalizedViewPortRect;
+        const Rectf& kept = m_ScreenViewportSourceViewport;
+        if (m_ScreenViewportSource == kScreenViewportFromServices && m_ScreenViewportScreenVersion == s_ScreenRectVersion &&
+            !s.m_DirtyWorldToClipMatrix && !(s.m_DirtyWorldToCameraMatrix && s.m_ImplicitWorldToCameraMatrix) &&
+            m_CameraToWorldStamp == s.m_WorldToCameraStamp && s.m_TargetTexture.IsNull() &&
+            !s.m_TargetColorBuffers[0].IsValid() && v.x == kept.x && v.y == kept.y && v.width == kept.width &&
+            v.height == kept.height && GetIVRDevice() == nullptr)
+            return &m_ScreenViewportCache;
+        return CurrentScreenConversionChecked();
+    }
+    const RectT<int>* CurrentScreenConversionChecked() const;
+    Vector3f WorldToScreenPointUncached(const Vector3f& p, bool* ok) const;
     Transform* GetCameraTransform() const;
     const Matrix4x4f& CachedCameraToWorldMatrix() const;
     void DirtyProjection();
@@ -511,24 +553,28 @@ private:
         float m_StereoConvergence;
         int32_t m_CameraType;
         bool m_StereoMirrorMode;
+        uint32_t m_WorldToCameraStamp; // new with every value m_WorldToCameraMatrix takes
 
         CopiableState();
     };
 
     // The caches are filled by const getters.
     mutable CopiableState m_State;
-    // The inverse of the world-to-camera matrix it was computed from: conversions of many points ask
-    // for it per point, and a full inverse costs more than the conversion itself.
-    mutable Matrix4x4f m_CameraToWorldSource;
+    // The inverse of the world-to-camera matrix whose stamp it was computed from (0: none): conversions
+    // of many points ask for it per point, and a full inverse costs more than the conversion itself.
     mutable Matrix4x4f m_CameraToWorldCache;
-    mutable bool m_CameraToWorldCacheValid = false;
-    // The integer pixel rectangle and the target rectangle and viewport it was made from: the target
-    // is asked for on every call (the screen, a texture or a headset may change it behind the camera's
-    // back), only the clipping and rounding are skipped while both compare equal bit for bit.
+    mutable uint32_t m_CameraToWorldStamp = 0;
+    // The integer pixel rectangle and the target rectangle and viewport it was made from. A rectangle
+    // from the screen services is reused while their version (moved by every screen change they
+    // announce) and the camera's viewport and targets stay; any other target (a texture, buffers, a
+    // headset, the back buffer) can change behind the camera's back and is asked on every call, only
+    // the clipping and rounding being skipped while both compare equal bit for bit.
     mutable Rectf m_ScreenViewportSourceTarget;
     mutable Rectf m_ScreenViewportSourceViewport;
     mutable RectT<int> m_ScreenViewportCache;
+    mutable uint32_t m_ScreenViewportScreenVersion = 0;
     mutable bool m_ScreenViewportCacheValid = false;
+    mutable ScreenViewportSource m_ScreenViewportSource = kScreenViewportFromTarget;
     bool m_IsRendering;
     bool m_StereoTargetTextureAllowed;
     bool m_IsCulling;

@@ -17,6 +17,26 @@ void SetGLViewport(const Rectf& r);
 // zero result) when the point projects to w = 0.
 bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
                    const RectT<int>& viewport, Vector3f& out);
+// The same written out, for callers that run it once per point and want it inlined.
+inline bool CameraProjectInline(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
+                                const RectT<int>& viewport, Vector3f& out)
+{
+    const float* m = worldToClip.GetPtr();
+    const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+    if (!(w > 1.0e-7f || w < -1.0e-7f))
+    {
+        out = Vector3f(0, 0, 0);
+        return false;
+    }
+    const float invW = 1.0f / w;
+    const float clipX = (m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]) * invW;
+    const float clipY = (m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]) * invW;
+    out.x = (float)viewport.x + (clipX + 1.0f) * (float)viewport.width * 0.5f;
+    out.y = (float)viewport.y + (clipY + 1.0f) * (float)viewport.height * 0.5f;
+    const float* c = cameraToWorld.GetPtr();
+    out.z = (p.x - c[12]) * -c[8] + (p.y - c[13]) * -c[9] + (p.z - c[14]) * -c[10];
+    return true;
+}
 // Screen pixels plus a distance in front of the camera back to a world point.
 bool CameraUnProject(const Vector3f& s, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
                      const RectT<int>& viewport, Vector3f& out);
@@ -40,4 +60,8 @@ struct CameraScreenServices
     bool (*isStereoscopic)();
 };
 const CameraScreenServices* GetCameraScreenServices();
+// Installing or removing the services counts as a screen change.
 void SetCameraScreenServices(const CameraScreenServices* services);
+// Whoever answers getScreenRect calls this whenever its answer changes (a new size, a screen made
+// or gone): cameras keep the screen's rectangle between conversions until then.
+void NotifyCameraScreenRectChanged();

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
@@ -343,6 +344,7 @@ void RenderManager::BatchModeUpdate()
 
 void RenderManager::OnWindowSizeHasChanged()
 {
+    NotifyCameraScreenRectChanged();
     ForEachCamera(m_Cameras, [](Camera& camera) { camera.WindowSizeHasChanged(); });
 }
 

@@ -25,7 +25,7 @@ std::string BundleString(MonoString* text)
 
 AssetBundleLoadFromAsyncOperation& BundleOperationOf(MonoObject* self)
 {
-    AsyncOperation* operation = static_cast<AsyncOperation*>(Scripting::GetCachedPtrFromScriptingWrapper(self));
+    AsyncOperation* operation = static_cast<AsyncOperation*>(Scripting::GetIntPtrFieldFromScriptingWrapper(self));
     if (operation == nullptr)
         Scripting::RaiseNullException("GetRef");
     return *static_cast<AssetBundleLoadFromAsyncOperation*>(operation);
@@ -41,12 +41,12 @@ AssetBundle& BundleOf(MonoObject* self)
 MonoObject* NewCreateRequest(AssetBundleLoadFromAsyncOperation* operation)
 {
     MonoObject* request = scripting_object_new(GetCoreScriptingClasses().assetBundleCreateRequest);
-    Scripting::SetCachedPtrOnScriptingWrapper(request, static_cast<AsyncOperation*>(operation));
+    Scripting::SetIntPtrFieldOnScriptingWrapper(request, static_cast<AsyncOperation*>(operation));
     return request;
 }
 AssetBundleLoadAssetOperation& AssetOperationOf(MonoObject* self)
 {
-    AsyncOperation* operation = static_cast<AsyncOperation*>(Scripting::GetCachedPtrFromScriptingWrapper(self));
+    AsyncOperation* operation = static_cast<AsyncOperation*>(Scripting::GetIntPtrFieldFromScriptingWrapper(self));
     if (operation == nullptr)
         Scripting::RaiseNullException("GetRef");
     return *static_cast<AssetBundleLoadAssetOperation*>(operation);
@@ -54,7 +54,7 @@ AssetBundleLoadAssetOperation& AssetOperationOf(MonoObject* self)
 MonoObject* NewAssetRequest(AssetBundleLoadAssetOperation* operation)
 {
     MonoObject* request = scripting_object_new(GetCoreScriptingClasses().assetBundleRequest);
-    Scripting::SetCachedPtrOnScriptingWrapper(request, static_cast<AsyncOperation*>(operation));
+    Scripting::SetIntPtrFieldOnScriptingWrapper(request, static_cast<AsyncOperation*>(operation));
     return request;
 }
 MonoClass* RequestedClass(MonoObject* type)

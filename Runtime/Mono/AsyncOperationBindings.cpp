@@ -14,7 +14,7 @@ namespace
 // A request whose native field is zero raises "GetRef".
 AsyncOperation& OperationOf(MonoObject* self)
 {
-    AsyncOperation* operation = static_cast<AsyncOperation*>(Scripting::GetCachedPtrFromScriptingWrapper(self));
+    AsyncOperation* operation = static_cast<AsyncOperation*>(Scripting::GetIntPtrFieldFromScriptingWrapper(self));
     if (operation == nullptr)
         Scripting::RaiseNullException("GetRef");
     return *operation;
@@ -22,11 +22,11 @@ AsyncOperation& OperationOf(MonoObject* self)
 
 void AsyncOperation_CUSTOM_InternalDestroy(MonoObject* self)
 {
-    AsyncOperation* operation = static_cast<AsyncOperation*>(Scripting::GetCachedPtrFromScriptingWrapper(self));
+    AsyncOperation* operation = static_cast<AsyncOperation*>(Scripting::GetIntPtrFieldFromScriptingWrapper(self));
     if (operation == nullptr)
         return;
     // Cleared first, so a second call (finalizer after an explicit destroy) releases nothing.
-    Scripting::SetCachedPtrOnScriptingWrapper(self, nullptr);
+    Scripting::SetIntPtrFieldOnScriptingWrapper(self, nullptr);
     operation->Release();
 }
 MonoBoolean AsyncOperation_Get_Custom_PropIsDone(MonoObject* self)

@@ -107,7 +107,7 @@ MonoObject* Resources_CUSTOM_LoadAsync(MonoString* path, MonoObject* type)
     LoadResourceOperation* operation = LoadResourceOperation::LoadResource(normalized);
     CoreScriptingClasses& core = GetCoreScriptingClasses();
     MonoObject* request = scripting_object_new(core.resourceRequest);
-    Scripting::SetCachedPtrOnScriptingWrapper(request, static_cast<AsyncOperation*>(operation));
+    Scripting::SetIntPtrFieldOnScriptingWrapper(request, static_cast<AsyncOperation*>(operation));
     MonoSetObjectField(request, "m_Path", path);
     MonoSetObjectField(request, "m_Type", type);
     return request;
@@ -178,7 +178,7 @@ MonoObject* Resources_CUSTOM_UnloadUnusedAssets()
 {
     AsyncOperation* operation = CreateUnloadUnusedAssetsOperation(true);
     MonoObject* managed = scripting_object_new(GetCoreScriptingClasses().asyncOperation);
-    Scripting::SetCachedPtrOnScriptingWrapper(managed, operation);
+    Scripting::SetIntPtrFieldOnScriptingWrapper(managed, operation);
     return managed;
 }
 

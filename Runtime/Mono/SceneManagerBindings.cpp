@@ -107,7 +107,7 @@ MonoObject* SceneManager_CUSTOM_LoadSceneAsyncNameIndexInternal(MonoString* scen
         return nullptr;
     MonoObject* managed = scripting_object_new(GetCoreScriptingClasses().asyncOperation);
     // The managed operation keeps the creator's reference; its InternalDestroy releases it.
-    Scripting::SetCachedPtrOnScriptingWrapper(managed, static_cast<AsyncOperation*>(operation));
+    Scripting::SetIntPtrFieldOnScriptingWrapper(managed, static_cast<AsyncOperation*>(operation));
     return managed;
 }
 

@@ -111,6 +111,47 @@ void* GetCachedPtrFromScriptingWrapper(MonoObject* wrapper)
         memcpy(&pointer, (char*)wrapper + offset, sizeof(pointer));
     return pointer;
 }
+namespace
+{
+bool DeclaresInstanceField(MonoClass* klass)
+{
+    const uint32_t kStaticField = 0x10;
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+        if ((mono_field_get_flags(field) & kStaticField) == 0)
+            return true;
+    return false;
+}
+
+int IntPtrFieldOffset(MonoObject* wrapper)
+{
+    if (!wrapper)
+        return -1;
+    MonoClass* klass = mono_object_get_class(wrapper);
+    MonoClass* declaring = klass;
+    for (MonoClass* current = klass; current; current = mono_class_get_parent(current))
+        if (DeclaresInstanceField(current))
+            declaring = current;
+    return scripting_class_first_instance_field_offset(declaring, "its native data");
+}
+} // namespace
+
+void* GetIntPtrFieldFromScriptingWrapper(MonoObject* wrapper)
+{
+    const int offset = IntPtrFieldOffset(wrapper);
+    void* pointer = nullptr;
+    if (offset >= 0)
+        memcpy(&pointer, (char*)wrapper + offset, sizeof(pointer));
+    return pointer;
+}
+
+void SetIntPtrFieldOnScriptingWrapper(MonoObject* wrapper, void* structure)
+{
+    const int offset = IntPtrFieldOffset(wrapper);
+    if (offset >= 0)
+        memcpy((char*)wrapper + offset, &structure, sizeof(structure));
+}
+
 MonoObject* ScriptingWrapperFor(Object* object)
 {
     if (!object)

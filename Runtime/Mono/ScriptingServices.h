@@ -17,6 +17,12 @@ namespace Scripting
 // The wrapper's first field holds its engine object's address; its offset comes from the runtime.
 void SetCachedPtrOnScriptingWrapper(MonoObject* wrapper, void* engineObject);
 void* GetCachedPtrFromScriptingWrapper(MonoObject* wrapper);
+// A managed object that owns a plain native structure keeps its address in the first instance field
+// of its class's line (declared by the top-most class that declares one), read at the offset the
+// runtime gave that field: the runtime places reference fields first, so a wrapper with a reference
+// beside its address field has the address elsewhere than an engine object's wrapper.
+void* GetIntPtrFieldFromScriptingWrapper(MonoObject* wrapper);
+void SetIntPtrFieldOnScriptingWrapper(MonoObject* wrapper, void* structure);
 
 // The managed wrapper of an engine object, made on demand (a script component has none until it
 // is bound); null for null.

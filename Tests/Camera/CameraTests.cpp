@@ -584,8 +584,9 @@ TEST_F(CameraTest, SettersKeepTheMatricesAndRectanglesInStep)
     }
 }
 
-// The pixel rectangle of the conversions follows what changes without the camera hearing of it: the
-// player's screen, a target texture's size, and the camera's own viewport and target.
+// The pixel rectangle of the conversions follows every change between calls: the player's screen
+// (which announces its changes), a target texture's size and the back buffer's (which do not), and
+// the camera's own viewport and target.
 TEST_F(CameraTest, ScreenPointsFollowTheScreenAndTargetSizeBetweenConversions)
 {
     Camera* camera = MakeCamera();
@@ -608,14 +609,23 @@ TEST_F(CameraTest, ScreenPointsFollowTheScreenAndTargetSizeBetweenConversions)
     texture->SetWidth(64);
     texture->SetHeight(32);
     texture->AwakeFromLoad(0);
+    RenderSurfaceBase* back = GetGfxDevice().GetBackBufferColorSurface().object;
+    ASSERT_NE(nullptr, back);
+    ASSERT_EQ(1280, back->width);
+    ASSERT_EQ(720, back->height);
     const Step steps[] = {
         {"first screen", [] {}, Vector2f(400, 300)},
-        {"screen resized", [] { screen = Rectf(0, 0, 1000, 500); }, Vector2f(500, 250)},
-        {"screen moved (zero origin kept)", [] { screen = Rectf(30, 40, 1000, 500); }, Vector2f(500, 250)},
+        {"screen resized", [] { screen = Rectf(0, 0, 1000, 500); NotifyCameraScreenRectChanged(); }, Vector2f(500, 250)},
+        {"screen moved (zero origin kept)", [] { screen = Rectf(30, 40, 1000, 500); NotifyCameraScreenRectChanged(); },
+         Vector2f(500, 250)},
         {"viewport", [camera] { camera->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1)); }, Vector2f(750, 250)},
         {"target texture", [camera, texture] { camera->SetTargetTexture(texture); }, Vector2f(48, 16)},
         {"target resized", [texture] { texture->SetWidth(128); }, Vector2f(96, 16)},
         {"target removed", [camera] { camera->SetTargetTexture(nullptr); }, Vector2f(750, 250)},
+        {"no screen services: the back buffer", [] { SetCameraScreenServices(nullptr); }, Vector2f(960, 360)},
+        {"back buffer resized", [back] { back->width = 640; }, Vector2f(480, 360)},
+        {"back buffer restored", [back] { back->width = 1280; }, Vector2f(960, 360)},
+        {"screen services again", [&services] { SetCameraScreenServices(&services); }, Vector2f(750, 250)},
     };
     for (const Step& step : steps)
     {
@@ -631,6 +641,55 @@ TEST_F(CameraTest, ScreenPointsFollowTheScreenAndTargetSizeBetweenConversions)
     }
     SetCameraScreenServices(nullptr);
     DestroySingleObject(texture);
+}
+
+// The view behind the conversions follows moves, scripted view matrices, copies and stereo's
+// save and restore between calls; each answer matches a projection with a freshly inverted view.
+TEST_F(CameraTest, ScreenPointsFollowTheViewBetweenConversions)
+{
+    Camera* camera = MakeCamera();
+    Camera* far = MakeCamera(Vector3f(0, 1, -10));
+    Transform* transform = static_cast<Transform*>(camera->GetGameObjectPtr()->QueryComponentTransform());
+    const Vector3f ahead(0, 1, 0);
+    Matrix4x4f flip, shift, scripted;
+    flip.SetScale(Vector3f(1, 1, -1));
+    shift.SetTranslate(Vector3f(-2, -1, 7));
+    scripted = flip * shift; // a view from (2, 1, -7) along +z
+    Camera::MatrixState saved;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        float distance;
+    };
+    const Step steps[] = {
+        {"first view", [] {}, 6.0f},
+        {"moved", [transform] { transform->SetPosition(Vector3f(0, 1, -4)); }, 4.0f},
+        {"scripted view", [camera, &scripted, &saved] {
+             camera->SaveMatrixState(saved);
+             camera->SetWorldToCameraMatrix(scripted);
+         }, 7.0f},
+        {"state restored", [camera, &saved] { camera->RestoreMatrixState(saved); }, 4.0f},
+        {"copied from a camera further back", [camera, far] { camera->CopyFrom(*far); }, 10.0f},
+        {"view reset after a scripted one", [camera, &scripted] {
+             camera->SetWorldToCameraMatrix(scripted);
+             camera->WorldToScreenPoint(Vector3f(0, 0, 0));
+             camera->ResetWorldToCameraMatrix();
+         }, 10.0f},
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        const Vector3f got = camera->WorldToScreenPoint(ahead);
+        Matrix4x4f cameraToWorld;
+        ASSERT_TRUE(InvertMatrix4x4_Full(camera->GetWorldToCameraMatrix().GetPtr(), cameraToWorld.GetPtr()));
+        Vector3f want;
+        ASSERT_TRUE(CameraProject(ahead, cameraToWorld, camera->GetWorldToClipMatrix(), camera->GetScreenViewportRectInt(), want))
+            << step.what;
+        EXPECT_NEAR(step.distance, got.z, 1e-4f) << step.what;
+        EXPECT_NEAR(want.x, got.x, 1e-3f) << step.what;
+        EXPECT_NEAR(want.y, got.y, 1e-3f) << step.what;
+    }
 }
 
 TEST_F(CameraTest, CamerasRenderInDepthOrderWithChangesDuringTheWalkAppliedAfterIt)

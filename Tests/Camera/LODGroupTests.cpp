@@ -175,6 +175,35 @@ TEST_F(LODGroupTest, TheLevelFollowsDistanceBiasAndMaximumLevel)
     }
 }
 
+// Groups beyond their last level are culled without reading their whole slot: that must not hide a
+// forced level, an animated fade out of the last level, or the thresholds of a group that moved into a
+// removed group's slot.
+TEST_F(LODGroupTest, BeyondTheLastLevelForcedLevelsFadeOutsAndMovedSlotsStillSelect)
+{
+    LODGroup& small = NewGroup("small", Levels({0.6f}));
+    LODGroup& forced = NewGroup("forced", Levels({0.6f, 0.3f, 0.1f}));
+    LODGroup& animated = NewGroup("animated", Levels({0.6f, 0.3f, 0.1f}), LODGroup::kFadeModeCrossFade, true);
+    LODGroup& last = NewGroup("last", Levels({0.6f, 0.3f, 0.1f}));
+    ForceLODLevel(forced, 1);
+    const int animatedSlot = animated.GetLODGroupManagerIndex();
+    EXPECT_EQ(0b100u, Frame(5.0f).masks[animatedSlot]);
+    LODDataArray beyond = Frame(20.0f);
+    EXPECT_EQ(0b010u, beyond.masks[forced.GetLODGroupManagerIndex()]);
+    EXPECT_EQ(0b1100u, beyond.masks[animatedSlot]) << "fading from the last level into the culled bit";
+    for (int frame = 0; frame < 40; ++frame)
+        beyond = Frame(20.0f);
+    EXPECT_EQ(0b1000u, beyond.masks[animatedSlot]);
+    EXPECT_EQ(0u, beyond.masks[last.GetLODGroupManagerIndex()]);
+
+    // At 3 the one-level group is culled and the three-level one shows level 2; the latter takes the
+    // former's slot when it goes.
+    const int smallSlot = small.GetLODGroupManagerIndex();
+    EXPECT_EQ(0u, Frame(3.0f).masks[smallSlot]);
+    small.GetGameObjectPtr()->Deactivate();
+    ASSERT_EQ(smallSlot, last.GetLODGroupManagerIndex());
+    EXPECT_EQ(0b100u, Frame(3.0f).masks[smallSlot]);
+}
+
 TEST_F(LODGroupTest, AFadeWidthOfHalfCrossFadesTheLastPartOfTheLevelsBand)
 {
     // Level 0's band in relative distance is 1.25 to 1.667: under 60 degrees, 1.083 to 1.443.

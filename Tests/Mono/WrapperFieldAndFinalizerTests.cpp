@@ -1,6 +1,6 @@
 // The runtime's own threads keep working when a script's finalizer throws, collections started from
 // native code go through the class library, and the engine assembly's wrapper classes are read by
-// the position of their first instance field, not by its name.
+// their first instance field, not by its name, at the offset the runtime gave it.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -11,6 +11,7 @@
 
 #include "Mono/BindingTestSupport.h"
 #include "Mono/MonoTestRuntime.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -73,6 +74,37 @@ TEST(WrapperFields, TheFirstInstanceFieldIsTakenWhateverItsNameAndAClassWithoutO
         EXPECT_EQ(-1, scripting_class_first_instance_field_offset(none, "an address"));
     EXPECT_EQ(1u, log.Count("The engine class Game.RuntimeThreads.NoInstanceField has no instance field for an address"));
     EXPECT_EQ(-1, scripting_class_first_instance_field_offset(nullptr, "an address"));
+}
+
+// A structure-owning wrapper whose class has a reference beside its address field (the runtime puts
+// the reference first): the address is written and read at its own field, in a derived class too,
+// and the reference beside it is left alone.
+TEST(WrapperFields, AnAddressBesideAReferenceIsFoundAtItsOwnField)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartWithGameAssembly());
+    MonoClass* base = MonoTest::GameClass(kNameSpace, "AddressBesideReference");
+    ASSERT_NE(nullptr, base);
+    MonoClassField* address = mono_class_get_field_from_name(base, "m_Ptr");
+    MonoClassField* other = mono_class_get_field_from_name(base, "m_Other");
+    ASSERT_NE(nullptr, address);
+    ASSERT_NE(nullptr, other);
+    EXPECT_NE(2 * sizeof(void*), (size_t)mono_field_get_offset(address)) << "the layout this guards against";
+    for (const char* name : {"AddressBesideReference", "DerivedFromAddressBesideReference"})
+    {
+        MonoObject* wrapper = scripting_object_new(MonoTest::GameClass(kNameSpace, name));
+        ASSERT_NE(nullptr, wrapper) << name;
+        int structure = 0;
+        ScriptingObjectWithIntPtrField<int>(wrapper).SetPtr(&structure);
+        void* stored = nullptr;
+        mono_field_get_value(wrapper, address, &stored);
+        EXPECT_EQ(&structure, stored) << name;
+        MonoObject* beside = nullptr;
+        mono_field_get_value(wrapper, other, &beside);
+        EXPECT_EQ(nullptr, beside) << name;
+        EXPECT_EQ(&structure, ScriptingObjectWithIntPtrField<int>(wrapper).GetPtr()) << name;
+        ScriptingObjectWithIntPtrField<int>(wrapper).SetPtr(nullptr);
+        EXPECT_EQ(nullptr, Scripting::GetIntPtrFieldFromScriptingWrapper(wrapper)) << name;
+    }
 }
 
 // An engine assembly whose Object keeps the native address in a field of another name, after a

@@ -212,9 +212,10 @@ void LODGroupManager::CameraLODData::Clear()
 
 LODGroupManager::LODGroupManager(MemLabelIdentifier label)
     : m_ManagerIndex((int32_t)LODGroupManagerIndexGenerator().CreatePureIndex() - 1), m_SelectionData(label),
-      m_LODBias(1.0f), m_MaximumLODLevel(0), m_CrossFadeAnimationDuration(0.5f), m_CameraLODData(label), m_Label(label)
+      m_CullRecords(label), m_LODBias(1.0f), m_MaximumLODLevel(0), m_CrossFadeAnimationDuration(0.5f), m_CameraLODData(label), m_Label(label)
 {
     m_SelectionData.push_back(EmptySelectionData());
+    m_CullRecords.push_back(LODCullRecord{Vector3f(0.0f, 0.0f, 0.0f), 0.0f});
 }
 
 LODGroupManager::~LODGroupManager()
@@ -229,10 +230,12 @@ int LODGroupManager::AddLODGroup(LODGroup& group, const Vector3f& worldReference
 {
     const int index = (int)m_SelectionData.size();
     m_SelectionData.push_back(EmptySelectionData());
+    m_CullRecords.push_back(LODCullRecord{worldReferencePoint, 0.0f});
     UpdateLODGroupParameters(index, group, worldReferencePoint, worldSpaceSize);
     for (size_t i = 0; i < m_CameraLODData.size(); ++i)
         m_CameraLODData[i]->AddAtBack(0, 0.0f);
     m_SelectionData[(size_t)index].forceLODMask = 0;
+    RefreshCullRecord((size_t)index);
     return index;
 }
 
@@ -245,6 +248,8 @@ void LODGroupManager::RemoveLODGroup(int index)
         last.lodGroup->NotifyLODGroupManagerIndexChange(index);
     m_SelectionData[(size_t)index] = last;
     m_SelectionData.pop_back();
+    m_CullRecords[(size_t)index] = m_CullRecords.back();
+    m_CullRecords.pop_back();
     for (size_t i = 0; i < m_CameraLODData.size(); ++i)
         m_CameraLODData[i]->RemoveAtIndex((unsigned)index);
 }
@@ -317,17 +322,31 @@ void LODGroupManager::UpdateLODGroupParameters(int index, LODGroup& group, const
         }
     }
     slot.maxDistance = maxDistance;
+    RefreshCullRecord((size_t)index);
+}
+
+void LODGroupManager::RefreshCullRecord(size_t index)
+{
+    const LODSelectionData& slot = m_SelectionData[index];
+    LODCullRecord& record = m_CullRecords[index];
+    record.worldReferencePoint = slot.worldReferencePoint;
+    const bool fadesOut = slot.lodCount > 0 && IsAnimatedFadeData(slot.lodFadeData[slot.lodCount - 1]);
+    record.cullDistance = slot.forceLODMask == 0 && !fadesOut ? slot.maxDistance : INFINITY;
 }
 
 void LODGroupManager::ClearAllForceLODMask()
 {
     for (size_t i = 0; i < m_SelectionData.size(); ++i)
+    {
         m_SelectionData[i].forceLODMask = 0;
+        RefreshCullRecord(i);
+    }
 }
 
 void LODGroupManager::ReserveInternalArrays(unsigned count)
 {
     m_SelectionData.reserve(count);
+    m_CullRecords.reserve(count);
     for (size_t i = 0; i < m_CameraLODData.size(); ++i)
         m_CameraLODData[i]->Reserve(count);
 }
@@ -335,6 +354,7 @@ void LODGroupManager::ReserveInternalArrays(unsigned count)
 void LODGroupManager::ClearInternalArrays()
 {
     m_SelectionData.resize_uninitialized(1);
+    m_CullRecords.resize_uninitialized(1);
     for (size_t i = 0; i < m_CameraLODData.size(); ++i)
         m_CameraLODData[i]->Clear();
 }
@@ -378,24 +398,33 @@ void LODGroupManager::CalculateLODMasks(const CullingParameters& params, float d
     const uint8_t startBit = (uint8_t)(1u << (maximumLevel < 7 ? maximumLevel : 7));
     fades[0] = 0.0f;
     // Held in locals: the byte stores through `masks` may alias anything, which would otherwise
-    // reload the slot array and the camera position for every group.
+    // reload the slot arrays and the camera position for every group.
     const Vector3f camera = params.lodParams.cameraPosition;
     const bool orthographic = params.isOrthographic;
     const float scaleSquared = scale * scale;
     const LODSelectionData* slots = m_SelectionData.data();
+    const LODCullRecord* records = m_CullRecords.data();
     const size_t slotCount = m_SelectionData.size();
     for (size_t i = 1; i < slotCount; ++i)
     {
-        const LODSelectionData& slot = slots[i];
+        const LODCullRecord& record = records[i];
         float distance;
         if (orthographic)
             distance = scale;
         else
         {
-            const Vector3f offset = slot.worldReferencePoint - camera;
+            const Vector3f offset = record.worldReferencePoint - camera;
             distance = std::sqrt(scaleSquared * Dot(offset, offset));
         }
-        CalculateLODMask(slot, distance, maximumLevel, startBit, step, masks[i], fades[i]);
+        // Beyond the last level with nothing else to decide: culled without reading the full slot
+        // (NaN fails the test and takes the full path, as it did).
+        if (distance >= record.cullDistance)
+        {
+            masks[i] = 0;
+            fades[i] = 0.0f;
+            continue;
+        }
+        CalculateLODMask(slots[i], distance, maximumLevel, startBit, step, masks[i], fades[i]);
     }
 }
 

@@ -88,8 +88,16 @@ public:
     // The last slot (and its per-camera values) moves into index; its group is told.
     void RemoveLODGroup(int index);
     void UpdateLODGroupParameters(int index, LODGroup& group, const Vector3f& worldReferencePoint, float worldSpaceSize);
-    void SetWorldReferencePoint(int index, const Vector3f& point) { m_SelectionData[(size_t)index].worldReferencePoint = point; }
-    void SetForceLODMask(int index, uint32_t mask) { m_SelectionData[(size_t)index].forceLODMask = mask; }
+    void SetWorldReferencePoint(int index, const Vector3f& point)
+    {
+        m_SelectionData[(size_t)index].worldReferencePoint = point;
+        m_CullRecords[(size_t)index].worldReferencePoint = point;
+    }
+    void SetForceLODMask(int index, uint32_t mask)
+    {
+        m_SelectionData[(size_t)index].forceLODMask = mask;
+        RefreshCullRecord((size_t)index);
+    }
     void ClearAllForceLODMask();
     void ReserveInternalArrays(unsigned count);
     void ClearInternalArrays();
@@ -115,9 +123,21 @@ private:
     LODGroupManager& operator=(const LODGroupManager&) = delete;
 
     void CalculateLODMasks(const CullingParameters& params, float deltaTime, uint8_t* masks, float* fades);
+    void RefreshCullRecord(size_t index);
+
+    // What selection reads first of every slot, packed: most groups of a large scene are beyond
+    // their last level, and reading only these 16 bytes of them keeps the pass out of the full
+    // records. cullDistance is the slot's maxDistance when nothing but distance decides that the
+    // slot is culled (no forced mask, no animated fade out of the last level), else infinity.
+    struct LODCullRecord
+    {
+        Vector3f worldReferencePoint;
+        float cullDistance;
+    };
 
     int32_t m_ManagerIndex;
     dynamic_array<LODSelectionData> m_SelectionData;
+    dynamic_array<LODCullRecord> m_CullRecords; // one per slot, kept beside m_SelectionData
     float m_LODBias;
     int32_t m_MaximumLODLevel;
     float m_CrossFadeAnimationDuration;

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/CullingJobs.h"
 #include "Runtime/Camera/LOD/LODGroupManager.h"
+#include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/Material.h"
@@ -76,6 +77,65 @@ void RunPrepareCallbacks(RenderNodeQueuePrepareThreadContext& context, const Pre
     }
 }
 
+// Renderers are warmed a batch at a time before their callbacks run: each renderer, its game object
+// (the layer) and its material list is a separate cache miss, and asking for a batch's lines together
+// lets them arrive side by side instead of one after another inside the prepare callbacks.
+const uint32_t kWarmBatch = 32;
+
+inline void PrefetchLines(const void* start, size_t bytes)
+{
+    const char* p = static_cast<const char*>(start);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(p + offset);
+}
+
+void WarmRenderers(const RenderNodeQueuePrepareThreadContext& context, uint32_t begin, uint32_t end)
+{
+    const SceneNode* nodes = context.cullData.nodes;
+    const int32_t* indices = context.visibleList.indices;
+    for (uint32_t i = begin; i < end; ++i)
+        if (const BaseRenderer* renderer = nodes[indices[i]].renderer)
+        {
+            const unsigned type = (unsigned)renderer->GetRendererType();
+            // A component renderer whole (its game object and material list pointers sit outside
+            // the shared record), any other renderer its shared record.
+            if (type != kRendererTypeNone && type <= kLastComponentRendererType)
+                PrefetchLines(static_cast<const Renderer*>(renderer), sizeof(Renderer));
+            else
+                PrefetchLines(renderer, sizeof(BaseRenderer));
+        }
+    for (uint32_t i = begin; i < end; ++i)
+    {
+        const BaseRenderer* renderer = nodes[indices[i]].renderer;
+        if (renderer == nullptr)
+            continue;
+        const unsigned type = (unsigned)renderer->GetRendererType();
+        if (type == kRendererTypeNone || type > kLastComponentRendererType)
+            continue;
+        const Renderer* component = static_cast<const Renderer*>(renderer);
+        if (const GameObject* gameObject = component->GetGameObjectPtr())
+            PrefetchLines(gameObject, 128);
+        const dynamic_array<PPtr<Material> >& materials = component->GetMaterialArray();
+        if (!materials.empty())
+            __builtin_prefetch(materials.data());
+    }
+}
+
+// RunPrepareCallbacks over [currentIndex, visibleList.size) a warmed batch at a time; the callbacks
+// stop at the batch's end as they would at the list's.
+void RunPrepareCallbacksWarmed(RenderNodeQueuePrepareThreadContext& context, const PrepareRenderNodesFunction* table)
+{
+    const int32_t end = context.visibleList.size;
+    while (context.currentIndex < (uint32_t)end)
+    {
+        const uint32_t batchEnd = context.currentIndex + kWarmBatch < (uint32_t)end ? context.currentIndex + kWarmBatch : (uint32_t)end;
+        WarmRenderers(context, context.currentIndex, batchEnd);
+        context.visibleList.size = (int32_t)batchEnd;
+        RunPrepareCallbacks(context, table);
+    }
+    context.visibleList.size = end;
+}
+
 void PointContextAtList(RenderNodeQueuePrepareThreadContext& context, int list)
 {
     RenderNodeQueuePrepareContext& shared = *context.context;
@@ -104,7 +164,7 @@ void ExtractionJob(void* userData, unsigned jobIndex)
             PointContextAtList(context, list);
             context.currentIndex = position - earlier;
             context.visibleList.size = (int32_t)(size < end - earlier ? size : end - earlier);
-            RunPrepareCallbacks(context, table);
+            RunPrepareCallbacksWarmed(context, table);
             position = earlier + (uint32_t)context.visibleList.size;
         }
         earlier += size;

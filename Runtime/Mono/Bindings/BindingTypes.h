@@ -38,13 +38,14 @@ public:
     ScriptingObjectOfType(MonoObject* object) : ReadOnlyScriptingObjectOfType<T>(object) {}
 };
 
-// A managed object that owns a plain native structure through an address-sized first field.
+// A managed object that owns a plain native structure through an address-sized first field (found
+// per class: see GetIntPtrFieldFromScriptingWrapper).
 template<class T>
 class ScriptingObjectWithIntPtrField
 {
 public:
     ScriptingObjectWithIntPtrField(MonoObject* object) : m_Object(object) {}
-    T* GetPtr() const { return static_cast<T*>(Scripting::GetCachedPtrFromScriptingWrapper(m_Object)); }
+    T* GetPtr() const { return static_cast<T*>(Scripting::GetIntPtrFieldFromScriptingWrapper(m_Object)); }
     T& GetReference() const
     {
         T* structure = GetPtr();
@@ -52,7 +53,7 @@ public:
             Scripting::RaiseNullException("GetRef");
         return *structure;
     }
-    void SetPtr(T* structure) { Scripting::SetCachedPtrOnScriptingWrapper(m_Object, structure); }
+    void SetPtr(T* structure) { Scripting::SetIntPtrFieldOnScriptingWrapper(m_Object, structure); }
 
 private:
     MonoObject* m_Object;

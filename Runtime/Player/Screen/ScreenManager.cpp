@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
@@ -209,13 +210,17 @@ ScreenManagerFactory GetScreenManagerFactory()
 void InitScreenManager()
 {
     if (gScreenManager == nullptr && gScreenManagerFactory != nullptr)
+    {
         gScreenManager = gScreenManagerFactory();
+        NotifyCameraScreenRectChanged();
+    }
 }
 
 void ReleaseScreenManager()
 {
     delete gScreenManager;
     gScreenManager = nullptr;
+    NotifyCameraScreenRectChanged();
 }
 
 ScreenManager& GetScreenManager()

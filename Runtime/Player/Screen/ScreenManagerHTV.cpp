@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 
+#include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -30,6 +31,7 @@ void ScreenManagerHTV::SetResolutionImmediate(int width, int height, bool, int)
         return;
     m_Width = width;
     m_Height = height;
+    NotifyCameraScreenRectChanged();
     // Cameras with an implicit aspect follow the new size.
     if (RenderManager* cameras = GetRenderManagerPtr())
         cameras->OnWindowSizeHasChanged();

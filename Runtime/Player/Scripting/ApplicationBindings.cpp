@@ -360,7 +360,7 @@ MonoObject* Application_CUSTOM_RequestUserAuthorization(int mode)
     AsyncOperation* operation = GetUserAuthorizationManager().RequestUserAuthorization(mode);
     MonoObject* managed = scripting_object_new(GetCoreScriptingClasses().asyncOperation);
     // The managed operation holds the reference the request handed over.
-    Scripting::SetCachedPtrOnScriptingWrapper(managed, operation);
+    Scripting::SetIntPtrFieldOnScriptingWrapper(managed, operation);
     return managed;
 }
 MonoBoolean Application_CUSTOM_HasUserAuthorization(int mode)

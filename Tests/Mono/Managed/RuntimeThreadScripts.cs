@@ -33,6 +33,19 @@ namespace Game.RuntimeThreads
         public int later;
     }
 
+    // An address field declared first with a reference beside it: the runtime lays the reference
+    // out first. The derived class adds a reference of its own after the base's fields.
+    public class AddressBesideReference
+    {
+        internal System.IntPtr m_Ptr;
+        internal object m_Other;
+    }
+
+    public class DerivedFromAddressBesideReference : AddressBesideReference
+    {
+        internal string m_Name;
+    }
+
     public class NoInstanceField
     {
         public static int s_Only;
