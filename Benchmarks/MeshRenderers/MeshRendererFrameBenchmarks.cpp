@@ -335,6 +335,10 @@ void BM_Frame10kMeshRenderers(benchmark::State& state)
         scene->camera->StandaloneRender(0, nullptr, std::string());
         api.glFinish();
     }
+    // The counters come from one more frame, so that the timed ones collect no statistics.
+    const GfxDeviceStats::DrawStats& draws = RenderCountedFrame(*scene->camera);
+    state.counters["drawCalls"] = draws.counters[GfxDeviceStats::kCalls];
+    state.counters["setPassCalls"] = draws.counters[GfxDeviceStats::kSetPassCalls];
     state.SetItemsProcessed((int64_t)state.iterations() * kGridSide * kGridSide);
     state.SetLabel("Camera::StandaloneRender: cull, forward loop, draws");
 }
