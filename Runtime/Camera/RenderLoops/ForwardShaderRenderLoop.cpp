@@ -645,9 +645,9 @@ const TextureRef* CookieOf(const ActiveLight& light)
     return light.hasCookie ? &light.cookie : nullptr;
 }
 
-// Sorted passes visit the nodes out of memory order; each node spans several cache lines, so the
-// lines of a node some passes ahead are requested early, and its material slots a little later once
-// the node's line with their pointer has arrived.
+// Sorted passes visit the nodes and lights blocks out of memory order; each node spans several cache
+// lines, so the lines of a node some passes ahead are requested early, and its material slots a
+// little later once the node's line with their pointer has arrived.
 const size_t kNodePrefetchDistance = 8;
 
 inline void PrefetchNode(const RenderNode& node)
@@ -699,7 +699,15 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
     for (size_t p = 0; p < passes.size(); ++p)
     {
         if (p + kNodePrefetchDistance < passes.size())
-            PrefetchNode(queue.GetNode(objects[passes[p + kNodePrefetchDistance].objectIndex].nodeIndex));
+        {
+            const int ahead = passes[p + kNodePrefetchDistance].objectIndex;
+            PrefetchNode(queue.GetNode(objects[ahead].nodeIndex));
+            // The object's lights block: its SH and light counts are read for every pass.
+            const char* block = reinterpret_cast<const char*>(GetLightsBlock(ahead));
+            __builtin_prefetch(block);
+            __builtin_prefetch(block + 64);
+            __builtin_prefetch(block + 128);
+        }
         if (p + kNodePrefetchDistance / 2 < passes.size())
             __builtin_prefetch(queue.GetNode(objects[passes[p + kNodePrefetchDistance / 2].objectIndex].nodeIndex).materials);
         const RenderPassData& rp = passes[p];

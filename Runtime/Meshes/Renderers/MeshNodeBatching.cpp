@@ -159,6 +159,9 @@ void RenderMultipleMeshes(const RenderNodeQueue& queue, const RenderMultipleData
     {
         if (i + kPrefetchDistance < data.count)
             PrefetchBytes(&queue.GetNode(data.instances[i + kPrefetchDistance].nodeIndex), sizeof(RenderNode));
+        // The render data of a node whose lines were requested earlier.
+        if (i + kPrefetchDistance / 2 < data.count)
+            __builtin_prefetch(queue.GetNode(data.instances[i + kPrefetchDistance / 2].nodeIndex).rendererSpecificData);
         pairs[i] = GetPair(queue, data.instances[i]);
     }
     dynamic_array<DynamicBatchItem> items(kMemTempAlloc);
@@ -173,9 +176,9 @@ void RenderMultipleMeshes(const RenderNodeQueue& queue, const RenderMultipleData
     {
         if (p + kPrefetchDistance < data.count)
         {
-            PrefetchBytes(pairs[p + kPrefetchDistance].node, sizeof(RenderNode));
             if (pairs[p + kPrefetchDistance].data != nullptr)
                 __builtin_prefetch(pairs[p + kPrefetchDistance].data);
+            PrefetchBytes(pairs[p + kPrefetchDistance].node, sizeof(RenderNode));
         }
         const MeshPair& first = pairs[p];
         if (first.data == nullptr)
