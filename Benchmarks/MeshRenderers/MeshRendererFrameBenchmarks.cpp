@@ -89,30 +89,17 @@ GfxDeviceGLES* FrameBenchDevice()
     return s_Device;
 }
 
-const int kGridSide = 100; // 100 x 100 quads
-const char* const kFrameGlsl = "attribute vec4 _glesVertex;\n"
-                               "uniform highp mat4 glstate_matrix_mvp;\n"
-                               "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n";
-const char* const kFrameFragmentGlsl = "uniform lowp vec4 _Color;\n"
-                                       "void main() { gl_FragColor = _Color; }\n";
-
-// Our flat shader in its stored form (one GLSL ES program in the blob), read like a loaded asset.
-Shader* MakeFrameShader()
+// A shader in its stored form (GLSL ES programs in the blob), read like a loaded asset.
+Shader* ReadStoredShader(const char* name, const std::string& source, const std::vector<std::string>& programs)
 {
-    const std::string source = "Shader \"Bench/Flat\" {\n"
-                               "Properties { _Color (\"Colour\", Color) = (0.2, 0.6, 1, 1) }\n"
-                               "SubShader { Tags { \"Queue\" = \"Geometry\" }\n"
-                               "  Pass { Tags { \"LightMode\" = \"ForwardBase\" }\n    Cull Off\n"
-                               "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
-                               "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
-                               "  }\n}\nFallback Off\n}\n";
-    const std::string program = std::string("#ifdef VERTEX\n") + kFrameGlsl + "#endif\n#ifdef FRAGMENT\n" +
-                                kFrameFragmentGlsl + "#endif\n";
     TestSupport::StoredShader stored;
-    stored.name = "Bench/Flat";
+    stored.name = name;
     stored.script = source.c_str();
     stored.baked = true;
-    stored.SetPrograms({TestSupport::MakeGlslProgramPiece(program, {{0, 0}})});
+    std::vector<std::string> pieces;
+    for (const std::string& program : programs)
+        pieces.push_back(TestSupport::MakeGlslProgramPiece(program, {{0, 0}}));
+    stored.SetPrograms(pieces);
     dynamic_array<uint8_t> bytes;
     MemoryCacheWriter sink(bytes);
     StreamedBinaryWrite<false> write;
@@ -128,6 +115,178 @@ Shader* MakeFrameShader()
     read.GetCachedReader().End();
     shader->AwakeFromLoad(0);
     return shader;
+}
+
+// One program's two stages as the stored blob keeps them.
+std::string GlslProgram(const char* vertex, const char* fragment)
+{
+    return std::string("#ifdef VERTEX\n") + vertex + "#endif\n#ifdef FRAGMENT\n" + fragment + "#endif\n";
+}
+
+Material* MakeBenchMaterial(Shader* shader)
+{
+    Material* material = static_cast<Material*>(ProduceObjectOfType<Material>(kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(material);
+    material->Reset();
+    material->SetShader(shader);
+    material->AwakeFromLoad(4);
+    return material;
+}
+
+Mesh* MakeBenchMesh()
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->AwakeFromLoad(4);
+    return mesh;
+}
+
+// A game object with its transform at `position` in `layer`, not yet active.
+GameObject* MakeBenchObject(const Vector3f& position, int layer)
+{
+    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    go->Reset();
+    go->SetLayer((uint32_t)layer);
+    Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+    GameObject::AddComponentInternal(*go, *t);
+    t->Reset();
+    t->AwakeFromLoad(1);
+    t->SetPosition(position);
+    return go;
+}
+
+// An active mesh renderer of `mesh` with one material at `position`; its world matrix goes to `worlds`.
+void MakeBenchMeshRenderer(const Vector3f& position, int layer, Mesh* mesh, Material* material, std::vector<Matrix4x4f>& worlds)
+{
+    GameObject* go = MakeBenchObject(position, layer);
+    MeshFilter* filter = static_cast<MeshFilter*>(Object::Produce(kClassID_MeshFilter, 0, kMemBaseObject, kCreateObjectDefault));
+    GameObject::AddComponentInternal(*go, *filter);
+    MeshRenderer* renderer =
+        static_cast<MeshRenderer*>(Object::Produce(kClassID_MeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
+    GameObject::AddComponentInternal(*go, *renderer);
+    go->Activate();
+    renderer->AwakeFromLoad(0);
+    filter->SetSharedMesh(PPtr<Mesh>(mesh));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+    Matrix4x4f world;
+    world.SetTranslate(position);
+    worlds.push_back(world);
+}
+
+// A camera that clears to black, sees `cullingMask` up to 200 units, and is not in the render
+// manager's list: the benchmarks render it standalone.
+Camera* MakeBenchCamera(const Vector3f& position, uint32_t cullingMask)
+{
+    GameObject* go = MakeBenchObject(position, 0);
+    Camera* camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
+    go->AddComponentInternal(camera);
+    camera->Reset();
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    camera->SetFar(200.0f);
+    camera->SetCullingMask(cullingMask);
+    camera->SetEnabled(false);
+    go->Activate();
+    camera->AwakeFromLoad(0);
+    return camera;
+}
+
+// One standalone render of the camera, finished on the GPU, with the frame's device counters.
+const GfxDeviceStats::DrawStats& RenderCountedFrame(Camera& camera)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.GetFrameStats().ResetFrame();
+    device.GetFrameStats().BeginFrameStats();
+    camera.StandaloneRender(0, nullptr, std::string());
+    static_cast<GfxDeviceGLES&>(device).GetApi().glFinish();
+    device.GetFrameStats().EndClientFrameStats();
+    return device.GetFrameStats().GetDrawStats();
+}
+
+uint32_t CompileStage(ApiGLES& api, GLenum type, const char* text)
+{
+    const uint32_t shader = api.glCreateShader(type);
+    api.glShaderSource(shader, 1, &text, nullptr);
+    api.glCompileShader(shader);
+    return shader;
+}
+
+// The bare GL ES program of the same text, its attributes at the device's locations (0 position, 2 normal).
+uint32_t LinkRawProgram(ApiGLES& api, const char* vertexText, const char* fragmentText)
+{
+    const std::string vertex = std::string("#define VERTEX\n") + vertexText;
+    const std::string fragment = std::string("#define FRAGMENT\nprecision mediump float;\n") + fragmentText;
+    const uint32_t program = api.glCreateProgram();
+    const uint32_t vs = CompileStage(api, GL_VERTEX_SHADER, vertex.c_str());
+    const uint32_t fs = CompileStage(api, GL_FRAGMENT_SHADER, fragment.c_str());
+    api.glAttachShader(program, vs);
+    api.glAttachShader(program, fs);
+    api.glBindAttribLocation(program, 0, "_glesVertex");
+    api.glBindAttribLocation(program, 2, "_glesNormal");
+    api.glLinkProgram(program);
+    api.glDeleteShader(vs);
+    api.glDeleteShader(fs);
+    return program;
+}
+
+// A static buffer pair: vertices and 16-bit indices.
+void MakeRawBuffers(ApiGLES& api, const void* vertices, size_t vertexBytes, const std::vector<uint16_t>& indices, uint32_t buffers[2])
+{
+    api.glGenBuffers(2, buffers);
+    api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    api.glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)vertexBytes, vertices, GL_STATIC_DRAW);
+    api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(indices.size() * sizeof(uint16_t)), indices.data(), GL_STATIC_DRAW);
+}
+
+// What every bare frame starts with: the full viewport cleared to black, depth tested, the buffer pair bound.
+void BeginRawFrame(ApiGLES& api, const uint32_t buffers[2])
+{
+    api.glViewport(0, 0, ContextGLES::GetWidth(), ContextGLES::GetHeight());
+    api.glClearColor(0, 0, 0, 1);
+    api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    api.glEnable(GL_DEPTH_TEST);
+    api.glDepthFunc(GL_LEQUAL);
+    api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+}
+
+// The camera's view-projection, as the device composes it.
+Matrix4x4f ViewProjectionOf(Camera& camera)
+{
+    Matrix4x4f projection = camera.GetProjectionMatrix();
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(projection, camera.GetWorldToCameraMatrix(), viewProjection);
+    return viewProjection;
+}
+
+void EndRawBenchmark(GfxDeviceGLES& device, uint32_t buffers[2], std::initializer_list<uint32_t> programs)
+{
+    ApiGLES& api = device.GetApi();
+    api.glDeleteBuffers(2, buffers);
+    for (uint32_t program : programs)
+        api.glDeleteProgram(program);
+    device.InvalidateState();
+}
+
+const int kGridSide = 100; // 100 x 100 quads
+const char* const kFrameGlsl = "attribute vec4 _glesVertex;\n"
+                               "uniform highp mat4 glstate_matrix_mvp;\n"
+                               "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n";
+const char* const kFrameFragmentGlsl = "uniform lowp vec4 _Color;\n"
+                                       "void main() { gl_FragColor = _Color; }\n";
+
+// Our flat shader in its stored form, read like a loaded asset.
+Shader* MakeFrameShader()
+{
+    const std::string source = "Shader \"Bench/Flat\" {\n"
+                               "Properties { _Color (\"Colour\", Color) = (0.2, 0.6, 1, 1) }\n"
+                               "SubShader { Tags { \"Queue\" = \"Geometry\" }\n"
+                               "  Pass { Tags { \"LightMode\" = \"ForwardBase\" }\n    Cull Off\n"
+                               "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                               "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                               "  }\n}\nFallback Off\n}\n";
+    return ReadStoredShader("Bench/Flat", source, {GlslProgram(kFrameGlsl, kFrameFragmentGlsl)});
 }
 
 struct FrameScene
@@ -148,66 +307,18 @@ FrameScene* GetFrameScene()
     Shader* shader = MakeFrameShader();
     if (!shader->IsSupported())
         return nullptr;
-    scene->material = static_cast<Material*>(ProduceObjectOfType<Material>(kMemBaseObject, kCreateObjectDefault));
-    Object::AllocateAndAssignInstanceID(scene->material);
-    scene->material->Reset();
-    scene->material->SetShader(shader);
-    scene->material->AwakeFromLoad(4);
-    scene->mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
-    scene->mesh->AwakeFromLoad(4);
+    scene->material = MakeBenchMaterial(shader);
+    scene->mesh = MakeBenchMesh();
     const Vector3f corners[4] = {{-0.4f, -0.4f, 0}, {0.4f, -0.4f, 0}, {0.4f, 0.4f, 0}, {-0.4f, 0.4f, 0}};
     scene->mesh->SetVertices(corners, 4);
     const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
     scene->mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
     for (int i = 0; i < kGridSide * kGridSide; ++i)
-    {
-        GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-        go->Reset();
-        Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *t);
-        t->Reset();
-        t->AwakeFromLoad(1);
-        MeshFilter* filter = static_cast<MeshFilter*>(Object::Produce(kClassID_MeshFilter, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *filter);
-        MeshRenderer* renderer =
-            static_cast<MeshRenderer*>(Object::Produce(kClassID_MeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *renderer);
-        go->Activate();
-        renderer->AwakeFromLoad(0);
-        filter->SetSharedMesh(PPtr<Mesh>(scene->mesh));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(PPtr<Material>(scene->material), 0);
-        t->SetPosition(Vector3f((float)(i % kGridSide), (float)(i / kGridSide), 0.0f));
-        Matrix4x4f world;
-        world.SetTranslate(Vector3f((float)(i % kGridSide), (float)(i / kGridSide), 0.0f));
-        scene->worldMatrices.push_back(world);
-    }
-    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-    go->Reset();
-    Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
-    scene->camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
-    GameObject::AddComponentInternal(*go, *t);
-    t->Reset();
-    t->AwakeFromLoad(1);
-    t->SetPosition(Vector3f((kGridSide - 1) * 0.5f, (kGridSide - 1) * 0.5f, -95.0f));
-    go->AddComponentInternal(scene->camera);
-    scene->camera->Reset();
-    scene->camera->SetClearFlags(Camera::kClearSolidColor);
-    scene->camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-    scene->camera->SetFar(200.0f);
-    scene->camera->SetEnabled(false); // rendered standalone, never by the render manager
-    go->Activate();
-    scene->camera->AwakeFromLoad(0);
+        MakeBenchMeshRenderer(Vector3f((float)(i % kGridSide), (float)(i / kGridSide), 0.0f), 0, scene->mesh, scene->material,
+                              scene->worldMatrices);
+    scene->camera = MakeBenchCamera(Vector3f((kGridSide - 1) * 0.5f, (kGridSide - 1) * 0.5f, -95.0f), ~0u);
     s_Scene = scene;
     return s_Scene;
-}
-
-uint32_t CompileStage(ApiGLES& api, GLenum type, const char* text)
-{
-    const uint32_t shader = api.glCreateShader(type);
-    api.glShaderSource(shader, 1, &text, nullptr);
-    api.glCompileShader(shader);
-    return shader;
 }
 
 void BM_Frame10kMeshRenderers(benchmark::State& state)
@@ -224,6 +335,10 @@ void BM_Frame10kMeshRenderers(benchmark::State& state)
         scene->camera->StandaloneRender(0, nullptr, std::string());
         api.glFinish();
     }
+    // The counters come from one more frame, so that the timed ones collect no statistics.
+    const GfxDeviceStats::DrawStats& draws = RenderCountedFrame(*scene->camera);
+    state.counters["drawCalls"] = draws.counters[GfxDeviceStats::kCalls];
+    state.counters["setPassCalls"] = draws.counters[GfxDeviceStats::kSetPassCalls];
     state.SetItemsProcessed((int64_t)state.iterations() * kGridSide * kGridSide);
     state.SetLabel("Camera::StandaloneRender: cull, forward loop, draws");
 }
@@ -240,43 +355,20 @@ void BM_RawGLES10kDraws(benchmark::State& state)
     }
     GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
     ApiGLES& api = device.GetApi();
-    const std::string vertex = std::string("#define VERTEX\n") + kFrameGlsl;
-    const std::string fragment = std::string("#define FRAGMENT\nprecision mediump float;\n") + kFrameFragmentGlsl;
-    const uint32_t program = api.glCreateProgram();
-    const uint32_t vs = CompileStage(api, GL_VERTEX_SHADER, vertex.c_str());
-    const uint32_t fs = CompileStage(api, GL_FRAGMENT_SHADER, fragment.c_str());
-    api.glAttachShader(program, vs);
-    api.glAttachShader(program, fs);
-    api.glBindAttribLocation(program, 0, "_glesVertex");
-    api.glLinkProgram(program);
+    const uint32_t program = LinkRawProgram(api, kFrameGlsl, kFrameFragmentGlsl);
     const float vertices[12] = {-0.4f, -0.4f, 0, 0.4f, -0.4f, 0, 0.4f, 0.4f, 0, -0.4f, 0.4f, 0};
-    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     uint32_t buffers[2];
-    api.glGenBuffers(2, buffers);
-    api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    api.glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
-    api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
+    MakeRawBuffers(api, vertices, sizeof(vertices), {0, 1, 2, 0, 2, 3}, buffers);
     const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
     const int colourLocation = api.glGetUniformLocation(program, "_Color");
-    const Matrix4x4f& view = scene->camera->GetWorldToCameraMatrix();
-    Matrix4x4f projection = scene->camera->GetProjectionMatrix();
-    Matrix4x4f viewProjection;
-    MultiplyMatrices4x4(projection, view, viewProjection);
-    const int width = ContextGLES::GetWidth(), height = ContextGLES::GetHeight();
+    const Matrix4x4f viewProjection = ViewProjectionOf(*scene->camera);
     for (auto _ : state)
     {
-        api.glViewport(0, 0, width, height);
-        api.glClearColor(0, 0, 0, 1);
-        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        BeginRawFrame(api, buffers);
         api.glUseProgram(program);
         api.glDisable(GL_BLEND);
         api.glDisable(GL_CULL_FACE);
-        api.glEnable(GL_DEPTH_TEST);
-        api.glDepthFunc(GL_LEQUAL);
         api.glDepthMask(GL_TRUE);
-        api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
         api.glEnableVertexAttribArray(0);
         api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
         const float colour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
@@ -290,11 +382,7 @@ void BM_RawGLES10kDraws(benchmark::State& state)
         }
         api.glFinish();
     }
-    api.glDeleteBuffers(2, buffers);
-    api.glDeleteProgram(program);
-    api.glDeleteShader(vs);
-    api.glDeleteShader(fs);
-    device.InvalidateState();
+    EndRawBenchmark(device, buffers, {program});
     state.SetItemsProcessed((int64_t)state.iterations() * kGridSide * kGridSide);
     state.SetLabel("bare GL ES: the same draws and state");
 }
@@ -551,8 +639,7 @@ CubeScene* GetCubeScene()
     if (s_Scene != nullptr || frame == nullptr)
         return s_Scene;
     CubeScene* scene = new CubeScene();
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
-    mesh->AwakeFromLoad(4);
+    Mesh* mesh = MakeBenchMesh();
     std::vector<Vector3f> vertices;
     std::vector<uint16_t> indices;
     CubeGeometry(vertices, indices);
@@ -561,46 +648,9 @@ CubeScene* GetCubeScene()
     const int kCubeLayer = 8;
     frame->camera->SetCullingMask(~(1u << kCubeLayer));
     for (int i = 0; i < kCubeCount; ++i)
-    {
-        GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-        go->Reset();
-        go->SetLayer(kCubeLayer);
-        Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *t);
-        t->Reset();
-        t->AwakeFromLoad(1);
-        MeshFilter* filter = static_cast<MeshFilter*>(Object::Produce(kClassID_MeshFilter, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *filter);
-        MeshRenderer* renderer =
-            static_cast<MeshRenderer*>(Object::Produce(kClassID_MeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *renderer);
-        go->Activate();
-        renderer->AwakeFromLoad(0);
-        filter->SetSharedMesh(PPtr<Mesh>(mesh));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(PPtr<Material>(frame->material), 0);
-        t->SetPosition(CubePosition(i));
-        Matrix4x4f world;
-        world.SetTranslate(CubePosition(i));
-        scene->worldMatrices.push_back(world);
-    }
-    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-    go->Reset();
-    Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
-    scene->camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
-    GameObject::AddComponentInternal(*go, *t);
-    t->Reset();
-    t->AwakeFromLoad(1);
-    t->SetPosition(Vector3f((kCubeColumns - 1) * kCubeSpacing * 0.5f, (kCubeRows - 1) * kCubeSpacing * 0.5f, kCubeWallZ - 60.0f));
-    go->AddComponentInternal(scene->camera);
-    scene->camera->Reset();
-    scene->camera->SetClearFlags(Camera::kClearSolidColor);
-    scene->camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-    scene->camera->SetFar(200.0f);
-    scene->camera->SetCullingMask(1u << kCubeLayer);
-    scene->camera->SetEnabled(false);
-    go->Activate();
-    scene->camera->AwakeFromLoad(0);
+        MakeBenchMeshRenderer(CubePosition(i), kCubeLayer, mesh, frame->material, scene->worldMatrices);
+    scene->camera = MakeBenchCamera(
+        Vector3f((kCubeColumns - 1) * kCubeSpacing * 0.5f, (kCubeRows - 1) * kCubeSpacing * 0.5f, kCubeWallZ - 60.0f), 1u << kCubeLayer);
     s_Scene = scene;
     return s_Scene;
 }
@@ -622,17 +672,10 @@ void BM_Frame1000BatchedCubes(benchmark::State& state)
     }
     const RenderLoopSettingsServices* previous = GetRenderLoopSettingsServices();
     SetRenderLoopSettingsServices(&kDynamicBatchingOn);
-    GfxDevice& device = GetGfxDevice();
-    ApiGLES& api = static_cast<GfxDeviceGLES&>(device).GetApi();
     uint32_t calls = 0, batches = 0, batchedMeshes = 0;
     for (auto _ : state)
     {
-        device.GetFrameStats().ResetFrame();
-        device.GetFrameStats().BeginFrameStats();
-        scene->camera->StandaloneRender(0, nullptr, std::string());
-        api.glFinish();
-        device.GetFrameStats().EndClientFrameStats();
-        const GfxDeviceStats::DrawStats& draws = device.GetFrameStats().GetDrawStats();
+        const GfxDeviceStats::DrawStats& draws = RenderCountedFrame(*scene->camera);
         calls = draws.counters[GfxDeviceStats::kCalls];
         batches = draws.counters[GfxDeviceStats::kDynamicBatches];
         batchedMeshes = draws.counters[GfxDeviceStats::kDynamicBatchedMeshes];
@@ -657,44 +700,22 @@ void BM_RawGLES1000CubeDraws(benchmark::State& state)
     }
     GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
     ApiGLES& api = device.GetApi();
-    const std::string vertex = std::string("#define VERTEX\n") + kFrameGlsl;
-    const std::string fragment = std::string("#define FRAGMENT\nprecision mediump float;\n") + kFrameFragmentGlsl;
-    const uint32_t program = api.glCreateProgram();
-    const uint32_t vs = CompileStage(api, GL_VERTEX_SHADER, vertex.c_str());
-    const uint32_t fs = CompileStage(api, GL_FRAGMENT_SHADER, fragment.c_str());
-    api.glAttachShader(program, vs);
-    api.glAttachShader(program, fs);
-    api.glBindAttribLocation(program, 0, "_glesVertex");
-    api.glLinkProgram(program);
+    const uint32_t program = LinkRawProgram(api, kFrameGlsl, kFrameFragmentGlsl);
     std::vector<Vector3f> vertices;
     std::vector<uint16_t> indices;
     CubeGeometry(vertices, indices);
     uint32_t buffers[2];
-    api.glGenBuffers(2, buffers);
-    api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    api.glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(vertices.size() * sizeof(Vector3f)), vertices.data(), GL_STATIC_DRAW);
-    api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(indices.size() * sizeof(uint16_t)), indices.data(), GL_STATIC_DRAW);
+    MakeRawBuffers(api, vertices.data(), vertices.size() * sizeof(Vector3f), indices, buffers);
     const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
     const int colourLocation = api.glGetUniformLocation(program, "_Color");
-    const Matrix4x4f& view = scene->camera->GetWorldToCameraMatrix();
-    Matrix4x4f projection = scene->camera->GetProjectionMatrix();
-    Matrix4x4f viewProjection;
-    MultiplyMatrices4x4(projection, view, viewProjection);
-    const int width = ContextGLES::GetWidth(), height = ContextGLES::GetHeight();
+    const Matrix4x4f viewProjection = ViewProjectionOf(*scene->camera);
     for (auto _ : state)
     {
-        api.glViewport(0, 0, width, height);
-        api.glClearColor(0, 0, 0, 1);
-        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        BeginRawFrame(api, buffers);
         api.glUseProgram(program);
         api.glDisable(GL_BLEND);
         api.glDisable(GL_CULL_FACE);
-        api.glEnable(GL_DEPTH_TEST);
-        api.glDepthFunc(GL_LEQUAL);
         api.glDepthMask(GL_TRUE);
-        api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
         api.glEnableVertexAttribArray(0);
         api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
         const float colour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
@@ -708,11 +729,7 @@ void BM_RawGLES1000CubeDraws(benchmark::State& state)
         }
         api.glFinish();
     }
-    api.glDeleteBuffers(2, buffers);
-    api.glDeleteProgram(program);
-    api.glDeleteShader(vs);
-    api.glDeleteShader(fs);
-    device.InvalidateState();
+    EndRawBenchmark(device, buffers, {program});
     state.SetItemsProcessed((int64_t)state.iterations() * kCubeCount);
     state.SetLabel("bare GL ES: one call per cube");
 }
@@ -765,28 +782,8 @@ Shader* MakeLitShader()
                                "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 1 } SubProgram \"gles3 \" { GpuProgramIndex 1 } }\n"
                                "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 1 } SubProgram \"gles3 \" { GpuProgramIndex 1 } }\n"
                                "  }\n}\nFallback Off\n}\n";
-    const std::string base = std::string("#ifdef VERTEX\n") + kLitBaseGlsl + "#endif\n#ifdef FRAGMENT\n" + kLitFragmentGlsl + "#endif\n";
-    const std::string add = std::string("#ifdef VERTEX\n") + kLitAddGlsl + "#endif\n#ifdef FRAGMENT\n" + kLitFragmentGlsl + "#endif\n";
-    TestSupport::StoredShader stored;
-    stored.name = "Bench/Lit";
-    stored.script = source.c_str();
-    stored.baked = true;
-    stored.SetPrograms({TestSupport::MakeGlslProgramPiece(base, {{0, 0}}), TestSupport::MakeGlslProgramPiece(add, {{0, 0}})});
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> write;
-    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-    write.Transfer(stored, "Base");
-    write.GetCachedWriter().CompleteWriting();
-    Shader* shader = static_cast<Shader*>(ProduceObjectOfType<Shader>(kMemBaseObject, kCreateObjectDefault));
-    Object::AllocateAndAssignInstanceID(shader);
-    MemoryCacheReader reader(bytes);
-    StreamedBinaryRead<false> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
-    shader->VirtualRedirectTransfer(read);
-    read.GetCachedReader().End();
-    shader->AwakeFromLoad(0);
-    return shader;
+    return ReadStoredShader("Bench/Lit", source,
+                            {GlslProgram(kLitBaseGlsl, kLitFragmentGlsl), GlslProgram(kLitAddGlsl, kLitFragmentGlsl)});
 }
 
 // A sphere of radius 0.5: 12 rings of 16 segments, positions and normals.
@@ -820,19 +817,6 @@ struct LitScene
     ColorRGBAf pointColours[kPointLightCount];
 };
 
-GameObject* MakeBenchObject(const Vector3f& position, int layer)
-{
-    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-    go->Reset();
-    go->SetLayer((uint32_t)layer);
-    Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
-    GameObject::AddComponentInternal(*go, *t);
-    t->Reset();
-    t->AwakeFromLoad(1);
-    t->SetPosition(position);
-    return go;
-}
-
 Light* MakeBenchLight(const Vector3f& position, int type, const ColorRGBAf& colour)
 {
     GameObject* go = MakeBenchObject(position, kSphereLayer); // a camera sees only the lights of its layers
@@ -865,13 +849,8 @@ LitScene* GetLitScene()
     InstallCameraLightingServices();
     if (GetLightManagerPtr() == nullptr)
         LightManager::InitializeClass(); // in the player the render settings class makes it
-    Material* material = static_cast<Material*>(ProduceObjectOfType<Material>(kMemBaseObject, kCreateObjectDefault));
-    Object::AllocateAndAssignInstanceID(material);
-    material->Reset();
-    material->SetShader(shader);
-    material->AwakeFromLoad(4);
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
-    mesh->AwakeFromLoad(4);
+    Material* material = MakeBenchMaterial(shader);
+    Mesh* mesh = MakeBenchMesh();
     std::vector<Vector3f> positions, normals;
     std::vector<uint16_t> indices;
     SphereGeometry(positions, normals, indices);
@@ -879,23 +858,8 @@ LitScene* GetLitScene()
     mesh->SetNormals(normals.data(), normals.size());
     mesh->SetIndices(indices.data(), (uint32_t)indices.size(), 0, kPrimitiveTriangles);
     for (int i = 0; i < kCubeCount; ++i)
-    {
-        const Vector3f position = CubePosition(i) + Vector3f(0, 0, kSphereWallZ - kCubeWallZ);
-        GameObject* go = MakeBenchObject(position, kSphereLayer);
-        MeshFilter* filter = static_cast<MeshFilter*>(Object::Produce(kClassID_MeshFilter, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *filter);
-        MeshRenderer* renderer =
-            static_cast<MeshRenderer*>(Object::Produce(kClassID_MeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *renderer);
-        go->Activate();
-        renderer->AwakeFromLoad(0);
-        filter->SetSharedMesh(PPtr<Mesh>(mesh));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(PPtr<Material>(material), 0);
-        Matrix4x4f world;
-        world.SetTranslate(position);
-        scene->worldMatrices.push_back(world);
-    }
+        MakeBenchMeshRenderer(CubePosition(i) + Vector3f(0, 0, kSphereWallZ - kCubeWallZ), kSphereLayer, mesh, material,
+                              scene->worldMatrices);
     const Vector3f centre((kCubeColumns - 1) * kCubeSpacing * 0.5f, (kCubeRows - 1) * kCubeSpacing * 0.5f, kSphereWallZ);
     scene->sunColour = ColorRGBAf(1.0f, 0.95f, 0.9f, 1.0f);
     MakeBenchLight(centre, kLightDirectional, scene->sunColour);
@@ -905,17 +869,7 @@ LitScene* GetLitScene()
         scene->pointColours[l] = ColorRGBAf(0.2f * (float)(l + 1), 0.5f, 1.0f - 0.2f * (float)l, 1.0f);
         MakeBenchLight(scene->pointPositions[l], kLightPoint, scene->pointColours[l]);
     }
-    GameObject* go = MakeBenchObject(centre - Vector3f(0, 0, 60.0f), 0);
-    scene->camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
-    go->AddComponentInternal(scene->camera);
-    scene->camera->Reset();
-    scene->camera->SetClearFlags(Camera::kClearSolidColor);
-    scene->camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-    scene->camera->SetFar(200.0f);
-    scene->camera->SetCullingMask(1u << kSphereLayer);
-    scene->camera->SetEnabled(false);
-    go->Activate();
-    scene->camera->AwakeFromLoad(0);
+    scene->camera = MakeBenchCamera(centre - Vector3f(0, 0, 60.0f), 1u << kSphereLayer);
     s_Scene = scene;
     return s_Scene;
 }
@@ -937,18 +891,12 @@ void BM_Frame1000LitSpheres(benchmark::State& state)
     }
     const RenderLoopSettingsServices* previous = GetRenderLoopSettingsServices();
     SetRenderLoopSettingsServices(&kFourPixelLights);
-    GfxDevice& device = GetGfxDevice();
-    ApiGLES& api = static_cast<GfxDeviceGLES&>(device).GetApi();
     uint32_t calls = 0, passes = 0;
     for (auto _ : state)
     {
-        device.GetFrameStats().ResetFrame();
-        device.GetFrameStats().BeginFrameStats();
-        scene->camera->StandaloneRender(0, nullptr, std::string());
-        api.glFinish();
-        device.GetFrameStats().EndClientFrameStats();
-        calls = device.GetFrameStats().GetDrawStats().counters[GfxDeviceStats::kCalls];
-        passes = device.GetFrameStats().GetDrawStats().counters[GfxDeviceStats::kSetPassCalls];
+        const GfxDeviceStats::DrawStats& draws = RenderCountedFrame(*scene->camera);
+        calls = draws.counters[GfxDeviceStats::kCalls];
+        passes = draws.counters[GfxDeviceStats::kSetPassCalls];
     }
     {
         CullResults results;
@@ -964,23 +912,6 @@ void BM_Frame1000LitSpheres(benchmark::State& state)
 }
 BENCHMARK(BM_Frame1000LitSpheres)->Unit(benchmark::kMillisecond);
 
-uint32_t LinkLitProgram(ApiGLES& api, const char* vertexText)
-{
-    const std::string vertex = std::string("#define VERTEX\n") + vertexText;
-    const std::string fragment = std::string("#define FRAGMENT\nprecision mediump float;\n") + kLitFragmentGlsl;
-    const uint32_t program = api.glCreateProgram();
-    const uint32_t vs = CompileStage(api, GL_VERTEX_SHADER, vertex.c_str());
-    const uint32_t fs = CompileStage(api, GL_FRAGMENT_SHADER, fragment.c_str());
-    api.glAttachShader(program, vs);
-    api.glAttachShader(program, fs);
-    api.glBindAttribLocation(program, 0, "_glesVertex");
-    api.glBindAttribLocation(program, 2, "_glesNormal");
-    api.glLinkProgram(program);
-    api.glDeleteShader(vs);
-    api.glDeleteShader(fs);
-    return program;
-}
-
 // Per sphere: the base draw with the directional light, then one additive draw per point light,
 // each with its matrices and light uniforms.
 void BM_RawGLES1000LitSpheres(benchmark::State& state)
@@ -993,7 +924,7 @@ void BM_RawGLES1000LitSpheres(benchmark::State& state)
     }
     GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
     ApiGLES& api = device.GetApi();
-    const uint32_t programs[2] = {LinkLitProgram(api, kLitBaseGlsl), LinkLitProgram(api, kLitAddGlsl)};
+    const uint32_t programs[2] = {LinkRawProgram(api, kLitBaseGlsl, kLitFragmentGlsl), LinkRawProgram(api, kLitAddGlsl, kLitFragmentGlsl)};
     int mvp[2], world[2], lightPos[2], lightColour[2];
     for (int p = 0; p < 2; ++p)
     {
@@ -1009,27 +940,13 @@ void BM_RawGLES1000LitSpheres(benchmark::State& state)
     for (size_t i = 0; i < positions.size(); ++i)
         interleaved.insert(interleaved.end(), {positions[i].x, positions[i].y, positions[i].z, normals[i].x, normals[i].y, normals[i].z});
     uint32_t buffers[2];
-    api.glGenBuffers(2, buffers);
-    api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    api.glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(interleaved.size() * sizeof(float)), interleaved.data(), GL_STATIC_DRAW);
-    api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(indices.size() * sizeof(uint16_t)), indices.data(), GL_STATIC_DRAW);
-    const Matrix4x4f& view = scene->camera->GetWorldToCameraMatrix();
-    Matrix4x4f projection = scene->camera->GetProjectionMatrix();
-    Matrix4x4f viewProjection;
-    MultiplyMatrices4x4(projection, view, viewProjection);
-    const int width = ContextGLES::GetWidth(), height = ContextGLES::GetHeight();
+    MakeRawBuffers(api, interleaved.data(), interleaved.size() * sizeof(float), indices, buffers);
+    const Matrix4x4f viewProjection = ViewProjectionOf(*scene->camera);
     const float sun[4] = {0.0f, 0.0f, -1.0f, 0.0f};
     for (auto _ : state)
     {
-        api.glViewport(0, 0, width, height);
-        api.glClearColor(0, 0, 0, 1);
-        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        api.glEnable(GL_DEPTH_TEST);
-        api.glDepthFunc(GL_LEQUAL);
+        BeginRawFrame(api, buffers);
         api.glEnable(GL_CULL_FACE);
-        api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
         api.glEnableVertexAttribArray(0);
         api.glEnableVertexAttribArray(2);
         api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
@@ -1062,10 +979,7 @@ void BM_RawGLES1000LitSpheres(benchmark::State& state)
         }
         api.glFinish();
     }
-    api.glDeleteBuffers(2, buffers);
-    api.glDeleteProgram(programs[0]);
-    api.glDeleteProgram(programs[1]);
-    device.InvalidateState();
+    EndRawBenchmark(device, buffers, {programs[0], programs[1]});
     state.counters["drawCalls"] = (double)(kCubeCount * (1 + kPointLightCount));
     state.SetItemsProcessed((int64_t)state.iterations() * kCubeCount);
     state.SetLabel("bare GL ES: the same draws and light uniforms");

@@ -113,6 +113,57 @@ TEST_F(MeshNodeBatchingTest, RunsBatchWhereTheyMayAndBreakAtANodeThatMayNot)
     }
 }
 
+TEST_F(MeshNodeBatchingTest, NodesDrawnOneByOneEachDrawTheirOwnMesh)
+{
+    // Consecutive nodes of one mesh share one extraction; a node of another mesh in between, or a
+    // return to the first, must still draw its own buffers and range. Mirrored nodes never batch.
+    Mesh& small = GridMesh(6);
+    Mesh& large = GridMesh(9);
+    struct Case
+    {
+        const char* what;
+        std::vector<int> meshes; // 0 small, 1 large; negative: mirrored (-1 small, -2 large)
+        bool dynamicBatching;
+    } kCases[] = {
+        {"batching off", {0, 0, 1, 0, 1, 1}, false},
+        {"mirrored nodes between batchable ones", {0, -1, -2, 0}, true},
+    };
+    for (const Case& c : kCases)
+    {
+        std::vector<MeshRenderer*> renderers;
+        for (int m : c.meshes)
+        {
+            MeshRenderer& renderer = NewRenderer(m == 0 || m == -1 ? &small : &large);
+            renderer.GetTransform().SetPosition(Vector3f((float)renderers.size(), 0, 0));
+            if (m < 0)
+                renderer.GetTransform().SetLocalScale(Vector3f(-1, 1, 1));
+            renderers.push_back(&renderer);
+        }
+        // What each node draws on its own is what it must draw in the run.
+        std::vector<RecordingGfxDevice::Draw> alone;
+        for (MeshRenderer* renderer : renderers)
+        {
+            DrawRun({renderer}, c.dynamicBatching);
+            ASSERT_EQ(1u, m_Device->GetDraws().size()) << c.what;
+            alone.push_back(m_Device->GetDraws()[0]);
+        }
+        DrawRun(renderers, c.dynamicBatching);
+        EXPECT_EQ(0u, Count("BeginDynamicBatching")) << c.what;
+        const std::vector<RecordingGfxDevice::Draw>& draws = m_Device->GetDraws();
+        ASSERT_EQ(alone.size(), draws.size()) << c.what;
+        for (size_t i = 0; i < draws.size(); ++i)
+        {
+            EXPECT_EQ(alone[i].vertexBuffer, draws[i].vertexBuffer) << c.what << " node " << i;
+            EXPECT_EQ(alone[i].indexBuffer, draws[i].indexBuffer) << c.what << " node " << i;
+            ASSERT_EQ(1u, draws[i].ranges.size()) << c.what << " node " << i;
+            EXPECT_EQ(alone[i].ranges[0].indexCount, draws[i].ranges[0].indexCount) << c.what << " node " << i;
+            EXPECT_EQ(alone[i].ranges[0].vertexCount, draws[i].ranges[0].vertexCount) << c.what << " node " << i;
+        }
+        EXPECT_NE(alone.front().vertexBuffer, alone[2].vertexBuffer) << c.what;
+        m_Queue.Cleanup();
+    }
+}
+
 TEST_F(MeshNodeBatchingTest, NodesOfOneStaticBatchBecomeOneDrawWithARangeEach)
 {
     // Two sub-meshes of one combined mesh, drawn by two renderers of the batch.

@@ -231,6 +231,64 @@ TEST_F(PassOrderTest, TransparentTiesFallToCanvasOrderThenMaterialSlot)
     EXPECT_EQ((std::vector<int>{10, 30, 20, 0}), Order<false>(false));
 }
 
+// The frame sorts opaque passes by packed keys: on objects whose every key is drawn from a few values
+// (so that ties run deep, down to the object index), with both zeros, negative IDs and multi-pass
+// objects, the packed order must be the comparator's.
+TEST(PackedOpaqueOrderTest, GivesTheComparatorsOrder)
+{
+    std::mt19937 random(48);
+    auto pick = [&random](std::initializer_list<double> values) {
+        return *(values.begin() + (size_t)(random() % values.size()));
+    };
+    for (int round = 0; round < 40; ++round)
+    {
+        const int objectCount = 1 + (int)(random() % 90);
+        std::vector<RenderObjectData> objects((size_t)objectCount);
+        std::vector<RenderObjectSortKeys> keys((size_t)objectCount);
+        dynamic_array<RenderPassData> passes(kMemTempAlloc);
+        for (int i = 0; i < objectCount; ++i)
+        {
+            RenderObjectData& o = objects[(size_t)i];
+            std::memset(&o, 0, sizeof(o));
+            o.queue = (int16_t)pick({-10, 1999, 2000, 2450});
+            o.sortDistance = (float)pick({0.0, -0.0, -1.0, -1.5, -1000.0, -1.0e6, 3.0});
+            o.materialInstanceID = (int32_t)pick({-4, 5, 7});
+            o.materialIndex = (int16_t)pick({0, 1});
+            o.geometryKey = (uint32_t)pick({0, 9, 4294967295.0});
+            RenderObjectSortKeys& k = keys[(size_t)i];
+            k.sortingKey = (uint32_t)pick({0, 1, 4294967295.0});
+            k.lightmapKey = (uint32_t)pick({3, 0xFFFFFFFF});
+            k.staticBatchIndex = (uint32_t)pick({0, 7});
+            k.shaderID = (int32_t)pick({-2, 0, 11});
+            k.canvasOrder = (uint16_t)pick({0, 1, 65535});
+            const int passCount = 1 + (int)(random() % 2);
+            for (int p = 0; p < passCount; ++p)
+            {
+                RenderPassData pass = {nullptr, i, (uint32_t)(p == 0 ? 1 : (int)pick({0, 2, 255})) |
+                                                      (p == 0 ? (uint32_t)kPassInfoFirstPass : 0u)};
+                passes.push_back(pass);
+            }
+        }
+        std::shuffle(passes.begin(), passes.end(), random);
+        for (bool sortFlag : {false, true})
+        {
+            dynamic_array<RenderPassData> expected(kMemTempAlloc);
+            expected.assign(passes.begin(), passes.end());
+            RenderObjectSorter<true> sorter = {objects.data(), keys.data(), sortFlag};
+            std::stable_sort(expected.begin(), expected.end(), sorter);
+            dynamic_array<RenderPassData> packed(kMemTempAlloc);
+            packed.assign(passes.begin(), passes.end());
+            SortOpaquePasses(packed, objects.data(), keys.data(), sortFlag);
+            ASSERT_EQ(expected.size(), packed.size());
+            for (size_t i = 0; i < expected.size(); ++i)
+            {
+                ASSERT_EQ(expected[i].objectIndex, packed[i].objectIndex) << "round " << round << " position " << i;
+                ASSERT_EQ(expected[i].passInfo, packed[i].passInfo) << "round " << round << " position " << i;
+            }
+        }
+    }
+}
+
 // ---- per-instance caches ------------------------------------------------------------------------
 
 class PerInstanceCacheTest : public ::testing::Test

@@ -471,6 +471,114 @@ bool RenderObjectSorter<false>::operator()(const RenderPassData& a, const Render
     return a.objectIndex < b.objectIndex;
 }
 
+namespace
+{
+// A float's bits turned so that unsigned order is the float order; both zeros give the same value.
+inline uint32_t OrderedFloatBits(float f)
+{
+    const uint32_t u = FloatBits(f + 0.0f); // -0 + 0 is +0
+    return (u & 0x80000000u) != 0 ? ~u : u | 0x80000000u;
+}
+
+inline uint32_t SignedOrderBits(int32_t v)
+{
+    return (uint32_t)v ^ 0x80000000u;
+}
+} // namespace
+
+OpaquePassSortKey MakeOpaquePassSortKey(const RenderPassData& pass, uint32_t passPosition, const RenderObjectData& object,
+                                        const RenderObjectSortKeys& keys, bool sortFlag)
+{
+    // Ascending fields as they are, descending ones inverted, in the comparator's order.
+    const uint64_t notFirst = (pass.passInfo & kPassInfoFirstPass) != 0 ? 0u : 1u;
+    const uint64_t coarse = sortFlag ? FloatBits(object.sortDistance) >> 24 : 0u;
+    const uint64_t queue = (uint16_t)((int32_t)object.queue + 32768);
+    const uint64_t passIndex = pass.passInfo & kPassInfoIndexMask;
+    const uint64_t nearer = ~OrderedFloatBits(object.sortDistance);
+    const uint64_t canvas = (uint16_t)~keys.canvasOrder;
+    OpaquePassSortKey key;
+    key.words[0] = ((uint64_t)keys.sortingKey << 32) | (queue << 16) | (notFirst << 8) | coarse;
+    key.words[1] = ((uint64_t)keys.lightmapKey << 32) | (uint32_t)~keys.staticBatchIndex;
+    key.words[2] = ((uint64_t)SignedOrderBits(keys.shaderID) << 32) | SignedOrderBits(object.materialInstanceID);
+    // pass index (8 bits), geometry descending (32), then the upper 24 bits of the distance
+    key.words[3] = (passIndex << 56) | ((uint64_t)(uint32_t)~object.geometryKey << 24) | (nearer >> 8);
+    // the low 8 bits of the distance, canvas order descending (16), object index (32)
+    key.words[4] = ((nearer & 0xFFu) << 48) | (canvas << 32) | (uint32_t)pass.objectIndex;
+    key.pass = passPosition;
+    return key;
+}
+
+namespace
+{
+// The words of the packed keys that differ somewhere in the list; the others cannot decide.
+template<int N>
+struct CompactPassSortKey
+{
+    uint64_t words[N];
+    uint32_t pass;
+};
+
+template<int N>
+void SortByVaryingWords(dynamic_array<RenderPassData>& passes, const dynamic_array<OpaquePassSortKey>& full, const int* varying)
+{
+    const size_t count = full.size();
+    dynamic_array<CompactPassSortKey<N> > keys(kMemTempJobAlloc);
+    keys.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        for (int w = 0; w < N; ++w)
+            keys[i].words[w] = full[i].words[varying[w]];
+        keys[i].pass = full[i].pass;
+    }
+    RenderLoopQuickSort(keys.begin(), keys.end(), [](const CompactPassSortKey<N>& a, const CompactPassSortKey<N>& b) {
+        for (int w = 0; w < N; ++w)
+            if (a.words[w] != b.words[w])
+                return a.words[w] < b.words[w];
+        return false;
+    });
+    dynamic_array<RenderPassData> sorted(kMemTempJobAlloc);
+    sorted.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        sorted[i] = passes[keys[i].pass];
+    passes.swap(sorted);
+}
+} // namespace
+
+void SortOpaquePasses(dynamic_array<RenderPassData>& passes, const RenderObjectData* objects, const RenderObjectSortKeys* keys,
+                      bool sortFlag)
+{
+    const size_t count = passes.size();
+    if (count < 2)
+        return;
+    dynamic_array<OpaquePassSortKey> sortKeys(kMemTempJobAlloc);
+    sortKeys.resize_uninitialized(count);
+    uint64_t differs[5] = {0, 0, 0, 0, 0};
+    for (size_t i = 0; i < count; ++i)
+    {
+        const RenderPassData& pass = passes[i];
+        sortKeys[i] = MakeOpaquePassSortKey(pass, (uint32_t)i, objects[pass.objectIndex], keys[pass.objectIndex], sortFlag);
+        for (int w = 0; w < 5; ++w)
+            differs[w] |= sortKeys[i].words[w] ^ sortKeys[0].words[w];
+    }
+    // Most lists share their state words (one shader, one material): only the words that vary are
+    // sorted, in smaller records.
+    int varying[5];
+    int n = 0;
+    for (int w = 0; w < 5; ++w)
+        if (differs[w] != 0)
+            varying[n++] = w;
+    switch (n)
+    {
+    case 0: break; // every key equal: already in order
+    case 1: SortByVaryingWords<1>(passes, sortKeys, varying); break;
+    case 2: SortByVaryingWords<2>(passes, sortKeys, varying); break;
+    case 3: SortByVaryingWords<3>(passes, sortKeys, varying); break;
+    case 4: SortByVaryingWords<4>(passes, sortKeys, varying); break;
+    case 5: SortByVaryingWords<5>(passes, sortKeys, varying); break;
+    default: break;
+    }
+}
+
 // ---- drawing ------------------------------------------------------------------------------------
 
 namespace
@@ -536,6 +644,18 @@ const TextureRef* CookieOf(const ActiveLight& light)
 {
     return light.hasCookie ? &light.cookie : nullptr;
 }
+
+// Sorted passes visit the nodes and lights blocks out of memory order; each node spans several cache
+// lines, so the lines of a node some passes ahead are requested early, and its material slots a
+// little later once the node's line with their pointer has arrived.
+const size_t kNodePrefetchDistance = 8;
+
+inline void PrefetchNode(const RenderNode& node)
+{
+    const char* bytes = reinterpret_cast<const char*>(&node);
+    for (size_t offset = 0; offset < sizeof(RenderNode); offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
 } // namespace
 
 void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
@@ -578,6 +698,18 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
     bool previousWasAdd = false;
     for (size_t p = 0; p < passes.size(); ++p)
     {
+        if (p + kNodePrefetchDistance < passes.size())
+        {
+            const int ahead = passes[p + kNodePrefetchDistance].objectIndex;
+            PrefetchNode(queue.GetNode(objects[ahead].nodeIndex));
+            // The object's lights block: its SH and light counts are read for every pass.
+            const char* block = reinterpret_cast<const char*>(GetLightsBlock(ahead));
+            __builtin_prefetch(block);
+            __builtin_prefetch(block + 64);
+            __builtin_prefetch(block + 128);
+        }
+        if (p + kNodePrefetchDistance / 2 < passes.size())
+            __builtin_prefetch(queue.GetNode(objects[passes[p + kNodePrefetchDistance / 2].objectIndex].nodeIndex).materials);
         const RenderPassData& rp = passes[p];
         const RenderObjectData& object = objects[rp.objectIndex];
         const RenderNode& node = queue.GetNode(object.nodeIndex);
@@ -944,10 +1076,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     dynamic_array<RenderObjectSortKeys> sortKeys(kMemTempJobAlloc);
     BuildRenderObjectSortKeys(loop->objects.data(), loop->objects.size(), queue, sortKeys);
     if (opaque)
-    {
-        RenderObjectSorter<true> sorter = {loop->objects.data(), sortKeys.data(), loop->sortFlag};
-        RenderLoopQuickSort(loop->passes.begin(), loop->passes.end(), sorter);
-    }
+        SortOpaquePasses(loop->passes, loop->objects.data(), sortKeys.data(), loop->sortFlag);
     else
     {
         RenderObjectSorter<false> sorter = {loop->objects.data(), sortKeys.data(), loop->sortFlag};

@@ -156,5 +156,20 @@ bool RenderObjectSorter<true>::operator()(const RenderPassData& a, const RenderP
 template<>
 bool RenderObjectSorter<false>::operator()(const RenderPassData& a, const RenderPassData& b) const;
 
+// The opaque order packed into one key per pass, compared as unsigned words first to last: it gives
+// RenderObjectSorter<true>'s order (distances that compare equal, such as -0 and 0, tie alike) while
+// the sort reads neither the objects nor their keys. The transparent order compares material slots
+// only between different materials, which no single key can express: it keeps its comparator.
+struct OpaquePassSortKey
+{
+    uint64_t words[5];
+    uint32_t pass; // index in the unsorted pass list
+};
+OpaquePassSortKey MakeOpaquePassSortKey(const RenderPassData& pass, uint32_t passPosition, const RenderObjectData& object,
+                                        const RenderObjectSortKeys& keys, bool sortFlag);
+// Sorts the passes in the opaque order through their packed keys (only the words that vary in the list).
+void SortOpaquePasses(dynamic_array<RenderPassData>& passes, const RenderObjectData* objects, const RenderObjectSortKeys* keys,
+                      bool sortFlag);
+
 void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, const CullResults& cullResults,
                                bool opaque, bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag);

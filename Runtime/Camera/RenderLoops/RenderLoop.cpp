@@ -246,6 +246,9 @@ void DoRenderLoop(RenderLoop& loop, RenderingPath renderPath, CullResults& cullR
 
     ctx.opaqueObjects.resize_uninitialized(0);
     ctx.transparentObjects.resize_uninitialized(0);
+    // Most nodes are opaque with one material: the opaque list is sized for them at once rather
+    // than grown and copied while it fills.
+    ctx.opaqueObjects.reserve(ctx.nodeQueue != nullptr ? ctx.nodeQueue->GetNodeCount() : 0);
     BuildRenderObjects(ctx, replaceData);
 
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);

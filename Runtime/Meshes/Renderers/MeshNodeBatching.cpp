@@ -10,11 +10,23 @@
 #include "Runtime/Meshes/MeshBatching.h"
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/Meshes/Renderers/MeshNodeData.h"
+#include "Runtime/Meshes/Renderers/MeshNodeDrawing.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 
 namespace
 {
 const size_t kBatchStackBytes = 2016;
+
+// A run visits its nodes out of memory order: the nodes and render data some instances ahead are
+// requested early.
+const uint32_t kPrefetchDistance = 8;
+
+inline void PrefetchBytes(const void* start, size_t size)
+{
+    const char* bytes = static_cast<const char*>(start);
+    for (size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
 
 // What one (node, sub-mesh) pair of a run gives the batcher.
 struct MeshPair
@@ -66,6 +78,21 @@ void DrawSingle(const RenderNodeQueue& queue, const BatchInstanceData& instance,
         return;
     SetupObjectMatrix(node.rendererData.transformInfo.worldMatrix, node.rendererData.transformInfo.transformType);
     node.renderCallback(queue, instance.nodeIndex, channels, instance.subsetIndex);
+}
+
+// A node drawn by the plain mesh draw uses the buffers the run already extracted for it; any other
+// draw callback extracts for itself.
+void DrawSingleExtracted(const RenderNodeQueue& queue, const BatchInstanceData& instance, const MeshBuffers& buffers,
+                         const ChannelAssigns& channels, bool tessellated)
+{
+    const RenderNode& node = queue.GetNode(instance.nodeIndex);
+    if (node.renderCallback != &DrawUtil::DrawMeshRawFromNodeQueue)
+    {
+        DrawSingle(queue, instance, channels);
+        return;
+    }
+    SetupObjectMatrix(node.rendererData.transformInfo.worldMatrix, node.rendererData.transformInfo.transformType);
+    DrawUtil::DrawMeshRawWithBuffers(node, buffers, channels, instance.subsetIndex, tessellated);
 }
 
 void DrawStaticBatch(const MeshPair* pairs, uint32_t count, const MeshBuffers& buffers, const ChannelAssigns& channels)
@@ -129,15 +156,42 @@ void RenderMultipleMeshes(const RenderNodeQueue& queue, const RenderMultipleData
     MeshPair* pairs = pairBytes <= kBatchStackBytes ? reinterpret_cast<MeshPair*>(stack)
                                                     : static_cast<MeshPair*>(OSTRA_MALLOC_ALIGNED(kMemTempAlloc, pairBytes, 16));
     for (uint32_t i = 0; i < data.count; ++i)
+    {
+        if (i + kPrefetchDistance < data.count)
+            PrefetchBytes(&queue.GetNode(data.instances[i + kPrefetchDistance].nodeIndex), sizeof(RenderNode));
+        // The render data of a node whose lines were requested earlier.
+        if (i + kPrefetchDistance / 2 < data.count)
+            __builtin_prefetch(queue.GetNode(data.instances[i + kPrefetchDistance / 2].nodeIndex).rendererSpecificData);
         pairs[i] = GetPair(queue, data.instances[i]);
+    }
     dynamic_array<DynamicBatchItem> items(kMemTempAlloc);
+    const bool tessellated = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
 
+    // Consecutive nodes of one mesh extract the same buffers for these channels: the last extraction is kept.
+    MeshBuffers buffers;
+    const MeshRenderingData* extracted = nullptr;
+    bool extractedOk = false;
     uint32_t p = 0;
     while (p < data.count)
     {
+        if (p + kPrefetchDistance < data.count)
+        {
+            if (pairs[p + kPrefetchDistance].data != nullptr)
+                __builtin_prefetch(pairs[p + kPrefetchDistance].data);
+            PrefetchBytes(pairs[p + kPrefetchDistance].node, sizeof(RenderNode));
+        }
         const MeshPair& first = pairs[p];
-        MeshBuffers buffers;
-        if (first.data == nullptr || !Extract(first, sourceMask, buffers))
+        if (first.data == nullptr)
+        {
+            ++p;
+            continue;
+        }
+        if (extracted == nullptr || !first.data->SharesBuffersWith(*extracted))
+        {
+            extractedOk = Extract(first, sourceMask, buffers);
+            extracted = first.data;
+        }
+        if (!extractedOk)
         {
             ++p;
             continue;
@@ -168,6 +222,7 @@ void RenderMultipleMeshes(const RenderNodeQueue& queue, const RenderMultipleData
             }
             DrawStaticBatch(pairs + p, q - p, buffers, channels);
             p = q;
+            extracted = nullptr; // a batch draw may touch the device's buffers: extract afresh
             continue;
         }
 
@@ -202,10 +257,11 @@ void RenderMultipleMeshes(const RenderNodeQueue& queue, const RenderMultipleData
                 }
                 DrawDynamicBatch(device, channels, widened, items.data(), run.GetCount(), run.GetVertexTotal(), run.GetIndexTotal());
                 p += run.GetCount();
+                extracted = nullptr;
                 continue;
             }
         }
-        DrawSingle(queue, data.instances[p], channels);
+        DrawSingleExtracted(queue, data.instances[p], buffers, channels, tessellated);
         ++p;
     }
     if (pairBytes > kBatchStackBytes)

@@ -131,14 +131,20 @@ bool MeshRenderingData::ExtractMeshBuffersAndDrawRange(uint32_t channels, int su
 {
     if (!ExtractMeshBuffers(channels, buffers, keepIndexAndCount, appendPreviousPositions))
         return false;
+    GfxDevice& device = GetGfxDevice();
+    return GetDrawRange(subMeshIndex, device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain), range);
+}
+
+bool MeshRenderingData::GetDrawRange(int subMeshIndex, bool tessellated, DrawBuffersRange& range) const
+{
+    if (sharedMeshData == nullptr)
+        return false;
     const std::vector<SubMesh>& subMeshes = sharedMeshData->m_SubMeshes;
     // A mesh without sub-meshes has no range to draw.
     if (subMeshes.empty())
         return false;
     const uint32_t last = (uint32_t)subMeshes.size() - 1;
     const SubMesh& sm = subMeshes[(uint32_t)subMeshIndex > last ? last : (uint32_t)subMeshIndex];
-    GfxDevice& device = GetGfxDevice();
-    const bool tessellated = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
     memset(&range, 0, sizeof(range));
     range.topology = sm.topology;
     range.firstIndexByte = sm.firstByte;

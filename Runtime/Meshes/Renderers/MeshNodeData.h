@@ -36,6 +36,15 @@ struct MeshRenderingData
     // The same, plus the range of one sub-mesh (an index past the last draws the last).
     bool ExtractMeshBuffersAndDrawRange(uint32_t channels, int subMeshIndex, MeshBuffers& buffers, DrawBuffersRange& range,
                                         bool keepIndexAndCount, bool appendPreviousPositions) const;
+    // Only the range of one sub-mesh, for buffers extracted before; false when the mesh has none.
+    bool GetDrawRange(int subMeshIndex, bool tessellated, DrawBuffersRange& range) const;
+    // Two records extract the same buffers when they point at the same geometry, extra streams and skin.
+    bool SharesBuffersWith(const MeshRenderingData& other) const
+    {
+        return sharedMeshData == other.sharedMeshData && sharedRenderingData == other.sharedRenderingData &&
+               additionalSharedMeshData == other.additionalSharedMeshData &&
+               additionalRenderingData == other.additionalRenderingData && skinBuffer == other.skinBuffer;
+    }
 };
 
 // A record from the preparing thread's pages (never freed one by one); null when out of pages.

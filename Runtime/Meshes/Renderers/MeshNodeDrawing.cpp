@@ -16,11 +16,19 @@ void DrawMeshRawFromNodeQueue(const RenderNodeQueue& queue, unsigned nodeIndex, 
     const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.rendererSpecificData);
     if (data == nullptr)
         return;
-    DrawBuffersRange range;
-    memset(&range, 0, sizeof(range));
-    range.topology = -1;
     MeshBuffers buffers;
-    if (!data->ExtractMeshBuffersAndDrawRange(channels.GetSourceMap(), subMesh, buffers, range, false, false))
+    if (!data->ExtractMeshBuffers(channels.GetSourceMap(), buffers, false, false))
+        return;
+    GfxDevice& device = GetGfxDevice();
+    DrawMeshRawWithBuffers(node, buffers, channels, subMesh, device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain));
+}
+
+void DrawMeshRawWithBuffers(const RenderNode& node, const MeshBuffers& buffers, const ChannelAssigns& channels, int subMesh,
+                            bool tessellated)
+{
+    const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.rendererSpecificData);
+    DrawBuffersRange range;
+    if (data == nullptr || !data->GetDrawRange(subMesh, tessellated, range))
         return;
     GfxDevice& device = GetGfxDevice();
     if (const ShaderPropertySheet* properties = node.rendererData.customProperties)
