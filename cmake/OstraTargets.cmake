@@ -99,13 +99,50 @@ function(ostra_write_library_graph file)
   file(CONFIGURE OUTPUT "${file}" CONTENT "# kind\tname\tfolder\texcluded\tdepends\n${text}\n" @ONLY)
 endfunction()
 
-# ostra_test_suite(<target> <folder> [DEPENDS libs...])
-# One GoogleTest executable per subsystem; every test case is registered with CTest.
+# The cases that play a game through the host or the player: they count wall-clock seconds, and
+# several at once on a small or sanitized machine starve each other's frames, so each is a test of its
+# own and they take one lock, running one at a time beside the other tests.
+set(OSTRA_PLAYED_GAME_CASES "Played|^HostLoader\\.TheDemoGame|^DemoCursor\\.")
+# ostra_register_test_cases(<target> <separate>): after the suite links, its cases are listed and
+# registered with CTest, one test per GoogleTest suite (see cmake/OstraRegisterTests.cmake); the cases of
+# the suites that match the regex <separate> (those that cannot share a process) each get a test of
+# their own.
+function(ostra_register_test_cases target separate)
+  set(test_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
+  set(settings "${CMAKE_CURRENT_BINARY_DIR}/${target}_test_settings.cmake")
+  file(CONFIGURE OUTPUT "${settings}" CONTENT [==[
+set(TEST_WORKING_DIR [===[@CMAKE_CURRENT_BINARY_DIR@]===])
+set(TEST_FILE [===[@test_file@]===])
+set(TEST_TIMEOUT 600)
+set(SEPARATE_SUITES [===[@separate@]===])
+set(PLAYED_CASES [===[@OSTRA_PLAYED_GAME_CASES@]===])
+]==] @ONLY)
+  # Listed again whenever the suite, its settings or the script change.
+  add_custom_command(OUTPUT ${test_file}
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}> -D TEST_SETTINGS=${settings}
+            -P ${PROJECT_SOURCE_DIR}/cmake/OstraRegisterTests.cmake
+    DEPENDS ${target} ${settings} ${PROJECT_SOURCE_DIR}/cmake/OstraRegisterTests.cmake
+    COMMENT "Listing the cases of ${target}" VERBATIM)
+  add_custom_target(${target}CaseList ALL DEPENDS ${test_file})
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(CONFIGURE OUTPUT "${include_file}" CONTENT [==[
+if(EXISTS [===[@test_file@]===])
+  include([===[@test_file@]===])
+else()
+  add_test(@target@_NOT_BUILT @target@_NOT_BUILT)
+endif()
+]==] @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
+# ostra_test_suite(<target> <folder> [DEPENDS libs...] [SEPARATE_CASES regex])
+# One GoogleTest executable per subsystem; its cases are registered with CTest suite by suite, except
+# those of the GoogleTest suites that match SEPARATE_CASES, which run one case per process.
 # OSTRA_TEST_SUITES, when set, names the only suites that are built and registered (the sanitizer
 # pass of run_tests.sh uses it); the library graph still records every suite.
 set(OSTRA_TEST_SUITES "" CACHE STRING "Test suites to build and run (empty: all)")
 function(ostra_test_suite target folder)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SEPARATE_CASES" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   if(NOT sources)
     return() # a subsystem without tests yet
@@ -129,7 +166,7 @@ function(ostra_test_suite target folder)
   ostra_unity(${target})
   # Every batch of every suite starts with GoogleTest's headers.
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  ostra_register_test_cases(${target} "${ARG_SEPARATE_CASES}")
   ostra_record_graph_node(tests ${target} ${folder} "" "${ARG_DEPENDS}")
 endfunction()
 

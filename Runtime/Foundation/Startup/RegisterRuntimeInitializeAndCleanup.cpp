@@ -68,6 +68,9 @@ void RegisterRuntimeInitializeAndCleanup::ExecuteCleanup()
     {
         if (gCallbacks[i].cleanup != nullptr)
             gCallbacks[i].cleanup(gCallbacks[i].userData);
+        // What was cleaned up is set up again by the next start-up of the runtime in this process;
+        // otherwise that start-up would run on destroyed statics.
+        gCallbacks[i].done = false;
     }
 }
 

@@ -34,7 +34,8 @@ public:
     // Sorts the table by ascending order (entries with equal order keep their registration order)
     // and runs every initialisation that has not run yet.
     static void ExecuteInitializations();
-    // Runs every clean-up from the last entry to the first, whether or not its initialisation ran.
+    // Runs every clean-up from the last entry to the first, whether or not its initialisation ran;
+    // the next ExecuteInitializations runs every initialisation again.
     static void ExecuteCleanup();
 
     static int GetCallbackCount();

@@ -104,6 +104,20 @@ TEST(RuntimeInitializeRegistry, EachInitialisationRunsOnceAndLateEntriesRunNextT
     EXPECT_EQ(before + 4, Registry::GetCallbackCount());
 }
 
+TEST(RuntimeInitializeRegistry, AStartUpAfterACleanUpRunsTheInitialisationsAgain)
+{
+    static Recorder recorder;
+    static Tag tag = {&recorder, "again"};
+    Registry::Register(RecordInit, RecordCleanup, 0, &tag);
+
+    Registry::ExecuteInitializations();
+    Registry::ExecuteCleanup();
+    Registry::ExecuteInitializations();
+    Registry::ExecuteInitializations();
+    EXPECT_EQ((std::vector<std::string>{"init again", "cleanup again", "init again"}), recorder.events);
+    Registry::ExecuteCleanup();
+}
+
 TEST(RuntimeInitializeRegistryDeathTest, FourHundredFitAndTheNextEndsTheProcess)
 {
     // Exactly the table's capacity is accepted.
