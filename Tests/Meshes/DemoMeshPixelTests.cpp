@@ -82,6 +82,21 @@ protected:
         const int id = GetPersistentManager().GetInstanceIDFromPathAndFileID(path, pathID);
         return dynamic_cast<Mesh*>(ReadObjectFromPersistentManager(id));
     }
+    // Draws the mesh with back faces culled (the meshes are convex, so no face seen hides another)
+    // over a black clear and reads the frame back.
+    std::vector<uint8_t> DrawCulled(Mesh& mesh, const ChannelAssigns& channels, const Matrix4x4f& matrix)
+    {
+        ApiGLES& api = m_Device->GetApi();
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{2, 0, 0.0f}));
+        api.BindProgram(m_Program);
+        api.glUniformMatrix4fv(api.glGetUniformLocation(m_Program, "m"), 1, GL_FALSE, matrix.GetPtr());
+        mesh.CreateMeshIfNeeded();
+        DrawUtil::DrawMesh(channels, mesh, matrix, -1);
+        std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
+        EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+        return pixels;
+    }
     static std::string s_Dir;
     uint32_t m_Program = 0;
 };
@@ -120,15 +135,7 @@ TEST_F(DemoMeshPixelTest, EachDemoMeshShowsItsFaceColours)
         ASSERT_STREQ(c.name, mesh->GetName());
         EXPECT_EQ(0u, log.Size()) << (log.Size() ? log.Messages()[0] : "");
 
-        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-        // Back faces culled: the meshes are convex (the cylinder open), so no face seen hides another.
-        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{2, 0, 0.0f}));
-        api.BindProgram(m_Program);
-        api.glUniformMatrix4fv(api.glGetUniformLocation(m_Program, "m"), 1, GL_FALSE, matrix.GetPtr());
-        mesh->CreateMeshIfNeeded();
-        DrawUtil::DrawMesh(channels, *mesh, matrix, -1);
-        const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
-        ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+        const std::vector<uint8_t> pixels = DrawCulled(*mesh, channels, matrix);
 
         for (int x : {0, kSize - 1})
             for (int y : {0, kSize - 1})
@@ -210,14 +217,7 @@ TEST_F(DemoMeshPixelTest, TheBuiltinRoundPrimitivesDrawWithOutwardNormalsAtTheir
         ASSERT_STREQ(c.name, mesh->GetName());
         EXPECT_EQ(0u, log.Size()) << (log.Size() ? log.Messages()[0] : "");
 
-        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{2, 0, 0.0f}));
-        api.BindProgram(m_Program);
-        api.glUniformMatrix4fv(api.glGetUniformLocation(m_Program, "m"), 1, GL_FALSE, matrix.GetPtr());
-        mesh->CreateMeshIfNeeded();
-        DrawUtil::DrawMesh(channels, *mesh, matrix, -1);
-        const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
-        ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+        const std::vector<uint8_t> pixels = DrawCulled(*mesh, channels, matrix);
 
         // The pixel's centre lies half a pixel off the column, a few degrees round the shape; a normal
         // turned inwards, or a back face shown, would read black.
