@@ -153,15 +153,10 @@ function(ostra_test_suite target folder)
   endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Tests)
-  # The suites' own code is built at -O1: they run the libraries' optimized code, and the test
-  # bodies (assertion macros, fixtures) compile a third faster than at -O2. Under the sanitizers the
-  # instrumented test bodies are the slowest part of the build: there they stay unoptimized (-O0
-  # compiles them about a third faster again) while the libraries under test keep -O1.
-  if(OSTRA_SANITIZE)
-    target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS} -O0)
-  else()
-    target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS} -O1)
-  endif()
+  # The suites' own code (assertion macros, fixtures, scripted scenes) is built unoptimized: the
+  # libraries under test keep their optimized code, and the test bodies, the slowest part of the build
+  # on small CI machines, compile about a third faster than at -O1.
+  target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS} -O0)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock Threads::Threads)
   ostra_unity(${target})
   # Every batch of every suite starts with GoogleTest's headers.
