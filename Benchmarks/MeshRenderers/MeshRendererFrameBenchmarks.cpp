@@ -3,7 +3,8 @@
 // into a render node queue beside a plain copy of their shared data; LOD selection of 10,000 groups
 // beside the one-square-root formula; 1,000 cubes drawn through dynamic batching beside bare GL ES
 // drawing each cube with its own call; 1,000 lit spheres (a directional and four point lights, the
-// point lights in additive passes) beside bare GL ES issuing the same draws and uniforms.
+// point lights in additive passes) beside bare GL ES issuing the same draws and uniforms; a 2048 x 2048
+// shadow map of 1,000 casters through RenderShadowMaps beside bare GL ES drawing them into a depth framebuffer.
 #include <benchmark/benchmark.h>
 
 #include <SDL/SDL.h>
@@ -14,6 +15,15 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/Culling/ShadowCasterCulling.h"
+#include "Runtime/Camera/Culling/ShadowCullData.h"
+#include "Runtime/Camera/Shadows/ShadowMapPreparation.h"
+#include "Runtime/Camera/Shadows/ShadowMapRendering.h"
+#include "Runtime/Camera/Shadows/ShadowQuality.h"
+#include "Runtime/Camera/Renderers/RendererScene.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Lighting/Base/SharedLightData.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Camera/LOD/LODGroupManager.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
@@ -985,4 +995,231 @@ void BM_RawGLES1000LitSpheres(benchmark::State& state)
     state.SetLabel("bare GL ES: the same draws and light uniforms");
 }
 BENCHMARK(BM_RawGLES1000LitSpheres)->Unit(benchmark::kMillisecond);
+
+// ---- a 2048 x 2048 shadow map of 1,000 casters ------------------------------------------------------
+
+const int kCasterLayer = 11;
+const float kCasterWallZ = 900.0f; // away from the other scenes
+const char* const kCasterFragmentGlsl = "void main() { gl_FragColor = vec4(0.0); }\n";
+
+void BenchShadowQuality(ShadowQualityValues& out)
+{
+    out = ShadowQualityValues();
+    out.shadows = 1;
+    out.hasShadows = true;
+    out.shadowDistance = 150;
+    out.shadowProjection = 0;
+    out.shadowCascades = 1;
+    out.enableDynamicBatching = false; // one draw per caster, as the bare loop issues
+}
+
+Shader* MakeCasterShader()
+{
+    const std::string source = "Shader \"Bench/Caster\" {\n"
+                               "SubShader { Tags { \"Queue\" = \"Geometry\" }\n"
+                               "  Pass { Tags { \"LightMode\" = \"ShadowCaster\" }\n    ZWrite On\n    Cull Off\n"
+                               "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                               "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                               "  }\n}\nFallback Off\n}\n";
+    return ReadStoredShader("Bench/Caster", source, {GlslProgram(kFrameGlsl, kCasterFragmentGlsl)});
+}
+
+struct ShadowScene
+{
+    ShadowMapJobHeader* header = nullptr;
+    std::vector<Matrix4x4f> worldMatrices;
+    int casterCount = 0;
+};
+
+// The 40 x 25 cube wall again on a layer of its own, a camera 50 units before it that sees it whole,
+// and a directional light shining along the view with a custom 2048 resolution: its casters culled
+// and its map prepared once; every iteration renders the same job.
+ShadowScene* GetShadowScene()
+{
+    static ShadowScene* s_Scene = nullptr;
+    static bool s_Tried = false;
+    if (s_Tried || FrameBenchDevice() == nullptr)
+        return s_Scene;
+    s_Tried = true;
+    Shader* shader = MakeCasterShader();
+    if (!shader->IsSupported())
+        return nullptr;
+    if (GetRenderBufferManagerPtr() == nullptr)
+        RenderBufferManager::InitRenderBufferManager();
+    SetShadowQualitySource(&BenchShadowQuality);
+    ShadowScene* scene = new ShadowScene();
+    Material* material = MakeBenchMaterial(shader);
+    Mesh* mesh = MakeBenchMesh();
+    std::vector<Vector3f> vertices;
+    std::vector<uint16_t> indices;
+    CubeGeometry(vertices, indices);
+    mesh->SetVertices(vertices.data(), (int)vertices.size());
+    mesh->SetIndices(indices.data(), (int)indices.size(), 0, kPrimitiveTriangles);
+    for (int i = 0; i < kCubeCount; ++i)
+        MakeBenchMeshRenderer(CubePosition(i) + Vector3f(0, 0, kCasterWallZ - kCubeWallZ), kCasterLayer, mesh, material,
+                              scene->worldMatrices);
+    const Vector3f centre((kCubeColumns - 1) * kCubeSpacing * 0.5f, (kCubeRows - 1) * kCubeSpacing * 0.5f, kCasterWallZ);
+    Camera* camera = MakeBenchCamera(centre - Vector3f(0, 0, 50.0f), 1u << kCasterLayer);
+
+    GetRendererScene().RecalculateDirtyBounds();
+    Renderer::UpdateAllRenderersInternal(true);
+    RendererScene& rendererScene = GetRendererScene();
+    SharedLightData* light = new (OSTRA_MALLOC(kMemTempJobAlloc, sizeof(SharedLightData))) SharedLightData(kMemTempJobAlloc);
+    light->m_Type = kLightDirectional;
+    light->m_CullingMask = 1u << kCasterLayer;
+    light->m_Shadows.m_Type = 1;
+    light->m_Shadows.m_Strength = 1;
+    light->m_Shadows.m_Bias = 0.05f;
+    light->m_Shadows.m_NormalBias = 0;
+    light->m_Shadows.m_CustomResolution = 2048;
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.SetBasis(Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
+    light->m_LocalToWorld = m;
+    InvertMatrix4x4_Full(m.GetPtr(), light->m_WorldToLocal.GetPtr());
+
+    CullResults* results = new CullResults();
+    SceneCullingParameters& params = results->sceneCullParameters;
+    params.renderers[kDynamicRenderers] = RendererCullData(rendererScene.GetDynamicBoundingBoxes(), rendererScene.GetDynamicSceneNodes(),
+                                                           (uint32_t)rendererScene.GetDynamicObjectCount());
+    params.renderPath = kRenderPathForward;
+    params.cullingMask = 1u << kCasterLayer;
+    results->shadowCullData = new (OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowCullData), 16)) ShadowCullData();
+    SetupShadowCullData(*camera, ShaderReplaceData(), &params, *results->shadowCullData);
+    ActiveLight active;
+    active.lightData = light;
+    active.isOnScreen = true;
+    active.withinShadowRange = true;
+    active.type = kLightDirectional;
+    active.cullingMask = 1u << kCasterLayer;
+    active.screenRect[0] = Rectf(0, 0, 1, 1);
+    results->activeLights.lights.push_back(active);
+    results->activeLights.numDirLights = 1;
+    results->activeLights.hasMainLight = true;
+    const int shadowed = AddShadowedLights(*results, 0, 1);
+    CullDirectionalShadowCasters(shadowed, params, *results);
+    const Vector3f half((kCubeColumns * kCubeSpacing) * 0.5f + 1.0f, (kCubeRows * kCubeSpacing) * 0.5f + 1.0f, 1.0f);
+    const MinMaxAABB receivers(centre - half, centre + half);
+    scene->header = PrepareShadowMaps(*results, results->activeLights.lights[0], receivers);
+    if (scene->header == nullptr)
+        return nullptr;
+    SyncFence(scene->header->prepareFence);
+    scene->casterCount = (int)scene->header->casters.size();
+    s_Scene = scene;
+    return s_Scene;
+}
+
+void BM_ShadowMap2048Of1000Casters(benchmark::State& state)
+{
+    ShadowScene* scene = GetShadowScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no GL device, the caster shader did not build or the light got no shadow job");
+        return;
+    }
+    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
+    ApiGLES& api = device.GetApi();
+    RenderBufferManager& pool = GetRenderBufferManager();
+    uint32_t calls = 0;
+    for (auto _ : state)
+    {
+        device.GetFrameStats().ResetFrame();
+        device.GetFrameStats().BeginFrameStats();
+        RenderTexture* map = RenderShadowMaps(scene->header, *g_SharedPassContext);
+        api.glFinish();
+        device.GetFrameStats().EndClientFrameStats();
+        calls = device.GetFrameStats().GetDrawStats().counters[GfxDeviceStats::kCalls];
+        if (map == nullptr)
+        {
+            state.SkipWithError("the pool gave no shadow map");
+            break;
+        }
+        pool.ReleaseTempBuffer(map);
+    }
+    RenderTexture::SetBackbufferActive();
+    state.counters["casters"] = scene->casterCount;
+    state.counters["drawCalls"] = calls;
+    state.counters["size"] = scene->header->width;
+    state.SetItemsProcessed((int64_t)state.iterations() * scene->casterCount);
+    state.SetLabel("RenderShadowMaps: one cascade, 16-bit depth");
+}
+BENCHMARK(BM_ShadowMap2048Of1000Casters)->Unit(benchmark::kMillisecond);
+
+// The same casters into a 2048 x 2048 16-bit depth texture framebuffer with the map's state: cleared,
+// the border pixel scissored off, depth offset 1, 1, the light's view-projection, one draw per cube.
+void BM_RawGLES2048DepthOf1000Casters(benchmark::State& state)
+{
+    ShadowScene* scene = GetShadowScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no GL device, the caster shader did not build or the light got no shadow job");
+        return;
+    }
+    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
+    ApiGLES& api = device.GetApi();
+    const int size = scene->header->width;
+    const uint32_t program = LinkRawProgram(api, kFrameGlsl, kCasterFragmentGlsl);
+    std::vector<Vector3f> vertices;
+    std::vector<uint16_t> indices;
+    CubeGeometry(vertices, indices);
+    uint32_t buffers[2];
+    MakeRawBuffers(api, vertices.data(), vertices.size() * sizeof(Vector3f), indices, buffers);
+    uint32_t depth = 0, framebuffer = 0;
+    api.glGenTextures(1, &depth);
+    api.glBindTexture(GL_TEXTURE_2D, depth);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    api.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    api.glGenFramebuffers(1, &framebuffer);
+    api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+    if (api.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    {
+        state.SkipWithError("the depth framebuffer is not complete");
+        return;
+    }
+    const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(scene->header->cascades[0].projectionMatrix, scene->header->cascades[0].viewMatrix, viewProjection);
+    for (auto _ : state)
+    {
+        api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        api.glViewport(0, 0, size, size);
+        api.glDisable(GL_SCISSOR_TEST);
+        api.glDepthMask(GL_TRUE);
+        api.glClearDepthf(1.0f);
+        api.glClear(GL_DEPTH_BUFFER_BIT);
+        api.glEnable(GL_SCISSOR_TEST);
+        api.glScissor(1, 1, size - 2, size - 2);
+        api.glEnable(GL_DEPTH_TEST);
+        api.glDepthFunc(GL_LEQUAL);
+        api.glDisable(GL_BLEND);
+        api.glDisable(GL_CULL_FACE);
+        api.glEnable(GL_POLYGON_OFFSET_FILL);
+        api.glPolygonOffset(1.0f, 1.0f);
+        api.glUseProgram(program);
+        api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        api.glEnableVertexAttribArray(0);
+        api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        for (const Matrix4x4f& world : scene->worldMatrices)
+        {
+            Matrix4x4f mvp;
+            MultiplyMatrices4x4(viewProjection, world, mvp);
+            api.glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, mvp.GetPtr());
+            api.glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_SHORT, nullptr);
+        }
+        api.glFinish();
+    }
+    api.glDisable(GL_POLYGON_OFFSET_FILL);
+    api.glDisable(GL_SCISSOR_TEST);
+    api.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    api.glDeleteFramebuffers(1, &framebuffer);
+    api.glDeleteTextures(1, &depth);
+    EndRawBenchmark(device, buffers, {program});
+    RenderTexture::SetBackbufferActive();
+    state.counters["drawCalls"] = (double)scene->worldMatrices.size();
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)scene->worldMatrices.size());
+    state.SetLabel("bare GL ES: the same casters into a depth framebuffer");
+}
+BENCHMARK(BM_RawGLES2048DepthOf1000Casters)->Unit(benchmark::kMillisecond);
 } // namespace

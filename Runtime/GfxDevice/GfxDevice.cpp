@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Graphics/Image/Image.h"
 
 namespace
 {
@@ -337,6 +338,39 @@ int GfxDevice::GetTotalBufferCount() const
 size_t GfxDevice::GetTotalBufferBytes() const
 {
     return GetBufferBytes(0, kGfxBufferTargetVertex) + GetBufferBytes(0, kGfxBufferTargetIndex);
+}
+
+void GfxDevice::CountTextureUpload(TextureID texture, uint64_t bytes)
+{
+    uint64_t& counted = m_TextureBytes[texture];
+    m_TextureMemory += (int64_t)bytes - (int64_t)counted;
+    counted = bytes;
+}
+
+void GfxDevice::UncountTexture(TextureID texture)
+{
+    std::map<TextureID, uint64_t>::iterator it = m_TextureBytes.find(texture);
+    if (it == m_TextureBytes.end())
+        return;
+    m_TextureMemory -= (int64_t)it->second;
+    m_TextureBytes.erase(it);
+}
+
+uint64_t GfxDevice::TextureChainBytes(TextureFormat format, int width, int height, int depth, int faces, int mipCount)
+{
+    if (width < 1 || height < 1 || depth < 1 || faces < 1 || mipCount < 1)
+        return 0;
+    uint64_t bytes = 0;
+    // Past 32 levels every size is 1: nothing a real chain holds.
+    const int levels = mipCount < 32 ? mipCount : 32;
+    for (int j = 0; j < levels; ++j)
+    {
+        const int w = (width >> j) > 1 ? (width >> j) : 1;
+        const int h = (height >> j) > 1 ? (height >> j) : 1;
+        const int d = (depth >> j) > 1 ? (depth >> j) : 1;
+        bytes += (uint64_t)CalculateImageSize(w, h, format) * (uint64_t)d;
+    }
+    return bytes * (uint64_t)faces;
 }
 
 void GfxDevice::ResetDynamicBuffers()

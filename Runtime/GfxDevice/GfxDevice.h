@@ -440,6 +440,14 @@ public:
     size_t GetBufferBytes(GfxBufferLabel label, GfxBufferTarget target) const;
     int GetTotalBufferCount() const;
     size_t GetTotalBufferBytes() const;
+    // The running byte count of uploaded textures: an upload of a texture's mip chain sets that
+    // texture's share (a re-upload replaces it), deleting the texture takes it off.
+    void CountTextureUpload(TextureID texture, uint64_t bytes);
+    void UncountTexture(TextureID texture);
+    int64_t GetTextureMemory() const { return m_TextureMemory; }
+    // Bytes of faces chains of mipCount levels from width x height x depth (depth halves per level
+    // too) in the format; 0 for a size or level count no upload accepts.
+    static uint64_t TextureChainBytes(TextureFormat format, int width, int height, int depth, int faces, int mipCount);
     void ResetDynamicBuffers();
     void ResetAllBuffers();
     void CleanupSharedBuffers();
@@ -520,7 +528,8 @@ protected:
     DynamicBatchingState m_DynamicBatching;
     bool m_DrivenByRenderThread = false;
     GfxBuffer* m_BufferListHeads[kGfxBufferTargetCount];
-    std::map<TextureID, unsigned> m_TextureUsage; // concrete devices give it a use
+    std::map<TextureID, uint64_t> m_TextureBytes; // each counted texture's share of m_TextureMemory
+    int64_t m_TextureMemory = 0;
 };
 
 // Devices the render thread can drive.

@@ -1474,3 +1474,39 @@ TEST_F(ThreadedDevice, TheSharedDeclarationCacheOutlivesTheRenderThreadsLastDraw
     EXPECT_EQ(0, s_DrawsWithoutDeclarationCache.load());
     EXPECT_EQ(nullptr, gThreadedVertexDeclCache) << "the last client took the cache with it";
 }
+
+// The shadow-map budget reads the texture byte count on the main thread, from the client: the
+// client counts each texture's chain as it is uploaded, replaces it on a re-upload and takes it off
+// on delete, in either threading mode, whatever the real device does with it.
+TEST_F(ThreadedDevice, TheClientCountsTextureBytesOfUploadsReuploadsAndDeletes)
+{
+    const int kRGBA32 = 4, kDXT1 = 10;
+    for (int mode : {1, 2})
+    {
+        Create(mode);
+        GfxDeviceClient& d = Client();
+        const int64_t start = d.GetTextureMemory();
+        std::vector<uint8_t> pixels(4096, 0x7F);
+        // 8 x 8 with four levels: (64 + 16 + 4 + 1) pixels of 4 bytes.
+        d.UploadTexture2D(TextureID(21), kTexDim2D, pixels.data(), 340, 8, 8, kRGBA32, 4, 0, 0);
+        EXPECT_EQ(start + 340, d.GetTextureMemory()) << mode;
+        // Six faces of 4 x 4 DXT1 blocks with levels 4, 2, 1: one 8-byte block each.
+        d.UploadTextureCube(TextureID(22), pixels.data(), 144, 24, 4, kDXT1, 3, 0, 0);
+        EXPECT_EQ(start + 340 + 144, d.GetTextureMemory()) << mode;
+        // 4 x 4 x 4 volume of 4-byte texels, two levels: 256 + 32 bytes.
+        d.UploadTexture3D(TextureID(23), pixels.data(), 288, 4, 4, 4, kRGBA32, 2, 0);
+        EXPECT_EQ(start + 340 + 144 + 288, d.GetTextureMemory()) << mode;
+        // Three 2 x 2 elements of one level.
+        d.UploadTexture2DArray(TextureID(24), pixels.data(), 16, 2, 2, 3, kRGBA32, 1, 0, 0);
+        EXPECT_EQ(start + 340 + 144 + 288 + 48, d.GetTextureMemory()) << mode;
+        // A re-upload replaces the texture's share; sub-rectangles and refused sizes change nothing.
+        d.UploadTexture2D(TextureID(21), kTexDim2D, pixels.data(), 64, 4, 4, kRGBA32, 1, 0, 0);
+        d.UploadTextureSubData2D(TextureID(21), pixels.data(), 16, 0, 0, 0, 2, 2, kRGBA32, 0);
+        d.UploadTexture2D(TextureID(21), kTexDim2D, pixels.data(), 64, 0, 4, kRGBA32, 1, 0, 0);
+        EXPECT_EQ(start + 64 + 144 + 288 + 48, d.GetTextureMemory()) << mode;
+        for (int id : {21, 22, 23, 24, 25})
+            d.DeleteTexture(TextureID(id)); // 25 was never uploaded
+        EXPECT_EQ(start, d.GetTextureMemory()) << mode;
+        DestroyGfxDevice();
+    }
+}

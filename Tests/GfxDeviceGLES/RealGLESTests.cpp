@@ -471,3 +471,34 @@ TEST_F(RealGLESTest, StateChecksOfTheES31BindingsAndTheProgramInputsOnMesa)
     api.glDeleteBuffers(2, buffers);
     EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }
+
+// The device's texture byte count on Mesa: what GL holds for each texture's chain, replaced on a
+// re-upload, kept when GL is not reached (a refused upload), taken off on delete.
+TEST_F(RealGLESTest, TheTextureByteCountFollowsUploadsReuploadsAndDeletes)
+{
+    GfxDeviceGLES* device = Create();
+    ASSERT_NE(nullptr, device);
+    const int kRGBA32 = 4;
+    const int64_t start = device->GetTextureMemory();
+    std::vector<uint8_t> pixels(4096, 0x40);
+    const TextureID a = device->CreateTextureID(), b = device->CreateTextureID();
+    // 8 x 8 with four levels: (64 + 16 + 4 + 1) pixels of 4 bytes.
+    device->UploadTexture2D(a, kTexDim2D, pixels.data(), 340, 8, 8, kRGBA32, 4, 0, 0);
+    EXPECT_EQ(start + 340, device->GetTextureMemory());
+    // Six faces of 4 x 4, one level.
+    device->UploadTextureCube(b, pixels.data(), 384, 64, 4, kRGBA32, 1, 0, 0);
+    EXPECT_EQ(start + 340 + 384, device->GetTextureMemory());
+    device->UploadTexture2D(a, kTexDim2D, pixels.data(), 64, 4, 4, kRGBA32, 1, 0, 0);
+    EXPECT_EQ(start + 64 + 384, device->GetTextureMemory());
+    {
+        gfxtest::ConsoleCapture console; // the refusal's error
+        device->UploadTexture2D(a, kTexDim2D, pixels.data(), 63, 4, 4, kRGBA32, 1, 0, 0);
+    }
+    EXPECT_EQ(start + 64 + 384, device->GetTextureMemory()) << "a refused upload leaves the texture as it was";
+    device->DeleteTexture(a);
+    EXPECT_EQ(start + 384, device->GetTextureMemory());
+    device->DeleteTexture(a);
+    device->DeleteTexture(b);
+    EXPECT_EQ(start, device->GetTextureMemory());
+    EXPECT_EQ((GLenum)GL_NO_ERROR, device->GetApi().glGetError());
+}

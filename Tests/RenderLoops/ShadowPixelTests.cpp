@@ -855,6 +855,46 @@ TEST_F(ShadowPixelTest, PreparationSizesTheMapAndRefusesOrClampsBadLights)
     CleanupScreenSpaceShadows();
     SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
 }
+// Textures the device holds count against the shadow map's share of graphics memory like render
+// textures do: a large one in use halves the map, deleting it gives the full size back.
+TEST_F(ShadowPixelTest, ALargeTextureInUseShrinksTheShadowMapThroughTheBudget)
+{
+    Camera* camera = MakeCamera();
+    Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                    {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
+    MakeQuad(caster, Vector3f(0, 0, -6), 1);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.hasShadowSamplers = false;
+    gQuality.shadowCascades = 1;
+    m_PrepareOnly = true;
+    GfxDevice& device = GetGfxDevice();
+    // 1 MB of graphics memory beside what render textures hold: room for the 256 x 256 map.
+    caps.graphicsMemoryMB = 1.0f + (float)RenderTexture::GetTotalRenderTextureMemory() / (1024.0f * 1024.0f);
+    Render(*camera, Vector3f(0, 0, 1), kLightDirectional, Vector3f(0, 0, 0));
+    ASSERT_TRUE(m_Prepared.job);
+    ASSERT_EQ(256, m_Prepared.width);
+
+    // A 384 x 512 colour texture (768 KB) leaves a quarter of that memory.
+    const TextureID texture = device.CreateTextureID();
+    std::vector<uint8_t> pixels(384 * 512 * 4, 0x20);
+    device.UploadTexture2D(texture, kTexDim2D, pixels.data(), (int)pixels.size(), 384, 512, kTexFormatRGBA32Bit, 1, 0, 0);
+    const int64_t inUse = device.GetTextureMemory() + RenderTexture::GetTotalRenderTextureMemory();
+    int expected = 256, height = 256;
+    const bool fits = FitShadowMapIntoBudget(expected, height, kRTFormatDepth, false, caps.graphicsMemoryMB, inUse);
+    Render(*camera, Vector3f(0, 0, 1), kLightDirectional, Vector3f(0, 0, 0));
+    EXPECT_TRUE(fits);
+    EXPECT_LT(expected, 256);
+    EXPECT_TRUE(m_Prepared.job);
+    EXPECT_EQ(expected, m_Prepared.width);
+    EXPECT_EQ(expected, m_Prepared.height);
+
+    device.DeleteTexture(texture);
+    Render(*camera, Vector3f(0, 0, 1), kLightDirectional, Vector3f(0, 0, 0));
+    EXPECT_EQ(256, m_Prepared.width);
+    caps = saved;
+    m_PrepareOnly = false;
+}
 TEST_F(ShadowPixelTest, ASpotShadowDarkensTheReceiverInItsAdditivePass)
 {
     Camera* camera = MakeCamera();

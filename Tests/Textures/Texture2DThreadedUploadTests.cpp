@@ -198,3 +198,24 @@ TEST_F(Texture2DThreadedUploadTest, AStreamedUploadInFlightKeepsTheFilesPixels)
     GetGfxDevice().FinishRendering();
     EXPECT_EQ(1u, RealDevice().uploads.size());
 }
+
+// A texture's upload reaches the client's texture byte count, which main-thread readers (the
+// shadow-map budget) take: its whole chain on Apply, replaced when it is made again at another size,
+// taken off when the texture is destroyed.
+TEST_F(Texture2DThreadedUploadTest, UploadsAndDestructionMoveTheClientsTextureByteCount)
+{
+    GfxDevice& client = GetGfxDevice();
+    const int64_t start = client.GetTextureMemory();
+    Texture2D& texture = NewTexture();
+    ASSERT_TRUE(texture.InitTexture(16, 16, kTexFormatRGBA32Bit, Texture2D::kMipmapMask));
+    texture.Apply(false, false);
+    // 16, 8, 4, 2 and 1 pixels square, 4 bytes each.
+    EXPECT_EQ(start + (256 + 64 + 16 + 4 + 1) * 4, client.GetTextureMemory());
+    ASSERT_TRUE(texture.ResizeWithFormat(8, 4, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags));
+    texture.Apply(false, false);
+    EXPECT_EQ(start + 8 * 4 * 4, client.GetTextureMemory());
+    DestroySingleObject(m_Texture);
+    m_Texture = nullptr;
+    GetGfxDevice().FinishRendering();
+    EXPECT_EQ(start, client.GetTextureMemory());
+}

@@ -16,6 +16,7 @@
 #include "Runtime/Foundation/Math/Frustum.h"
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Base/ActiveLight.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
@@ -683,7 +684,9 @@ ShadowMapJobHeader* PrepareShadowMaps(const CullResults& results, const ActiveLi
         h.format = caps.hasShadowSamplers ? kRTFormatShadowMap : kRTFormatDepth;
     }
 
-    const int64_t bytesInUse = RenderTexture::GetTotalRenderTextureMemory();
+    // What textures and render textures already hold comes off the free graphics memory.
+    const int64_t textureBytes = IsGfxDevice() ? GetGfxDevice().GetTextureMemory() : 0;
+    const int64_t bytesInUse = textureBytes + RenderTexture::GetTotalRenderTextureMemory();
     if (!FitShadowMapIntoBudget(h.width, h.height, h.format, h.isCubeMap, caps.graphicsMemoryMB, bytesInUse))
     {
         EndRenderQueueExtraction(extraction);

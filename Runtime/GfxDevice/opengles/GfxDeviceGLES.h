@@ -224,6 +224,12 @@ public:
     void TextureMemoryBarrier(TextureID texture, gl::MemoryBarrierType type, bool immediate);
     // Before an upload: the once-per-frame finish some drivers need, and the wait for image writes.
     void BeforeTextureUpload(const GLESTexture& record);
+    // The bytes GL now holds for the texture; a refused upload (0 bytes) left it as it was.
+    void CountUploadGLES(TextureID texture, size_t bytes)
+    {
+        if (bytes != 0)
+            CountTextureUpload(texture, bytes);
+    }
     // Gives the window layer the clear it runs before each swap (alpha only, to 1, on the default
     // framebuffer of this device). Init installs it.
     void InstallWindowAlphaClear();

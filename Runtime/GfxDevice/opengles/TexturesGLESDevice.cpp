@@ -93,8 +93,8 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimensio
     if (!record)
         return;
     BeforeTextureUpload(*record);
-    gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize), 0, width, height, 1, mipCount,
-                        colorSpace);
+    CountUploadGLES(texture, gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize), 0,
+                                                 width, height, 1, mipCount, colorSpace));
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* srcData, int srcSize, int mipLevel, int x, int y,
@@ -115,8 +115,8 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* srcData,
     if (!record || faceDataSize < 0)
         return;
     BeforeTextureUpload(*record);
-    gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize), (size_t)faceDataSize, size,
-                        size, 1, mipCount, colorSpace);
+    CountUploadGLES(texture, gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize),
+                                                 (size_t)faceDataSize, size, size, 1, mipCount, colorSpace));
 }
 
 void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* srcData, int srcSize, int width, int height, int depth,
@@ -126,8 +126,8 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* srcData, i
     if (!record)
         return;
     BeforeTextureUpload(*record);
-    gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize), 0, width, height, depth,
-                        mipCount, 0);
+    CountUploadGLES(texture, gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, UploadSizeGLES(srcSize), 0,
+                                                 width, height, depth, mipCount, 0));
 }
 
 void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* srcData, size_t elementSize, int width, int height,
@@ -138,8 +138,8 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* srcDa
         return;
     // The caller hands depth elements of elementSize bytes each.
     BeforeTextureUpload(*record);
-    gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, elementSize * (size_t)depth, elementSize, width, height,
-                        depth, mipCount, colorSpace);
+    CountUploadGLES(texture, gles::UploadTexture(m_Api, GetTranslate(), m_State, *record, format, srcData, elementSize * (size_t)depth,
+                                                 elementSize, width, height, depth, mipCount, colorSpace));
 }
 
 void GfxDeviceGLES::CopyTexture(TextureID src, TextureID dst)
@@ -177,6 +177,7 @@ void GfxDeviceGLES::CopyTexture(TextureID src, int srcElement, int srcMip, int, 
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
+    UncountTexture(texture);
     GLESTexture* record = gles::QueryNativeTexture(texture);
     if (!record)
         return;

@@ -1883,6 +1883,7 @@ void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* srcData, int srcSize, int width,
                                       int height, TextureFormat format, int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace)
 {
+    CountClientUpload(texture, TextureChainBytes(format, width, height, 1, 1, mipCount));
     if (RecordEither())
     {
         MarkRecordingFailed();
@@ -1911,6 +1912,7 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* s
 void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* srcData, int srcSize, int faceDataSize, int size,
                                         TextureFormat format, int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace)
 {
+    CountClientUpload(texture, TextureChainBytes(format, size, size, 1, 6, mipCount));
     if (RecordEither())
     {
         MarkRecordingFailed();
@@ -1925,6 +1927,7 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* srcDat
 void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* srcData, int srcSize, int width, int height, int depth,
                                       TextureFormat format, int mipCount, uint32_t uploadFlags)
 {
+    CountClientUpload(texture, TextureChainBytes(format, width, height, depth, 1, mipCount));
     if (RecordEither())
     {
         MarkRecordingFailed();
@@ -1939,6 +1942,7 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* srcData,
 void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* srcData, size_t elementSize, int width, int height, int depth,
                                            TextureFormat format, int mipCount, uint32_t uploadFlags, TextureColorSpace colorSpace)
 {
+    CountClientUpload(texture, TextureChainBytes(format, width, height, 1, depth, mipCount));
     if (RecordEither())
     {
         MarkRecordingFailed();
@@ -1954,6 +1958,7 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
     // Render jobs still running may sample the texture.
     GfxDeviceWaitForAllRenderJobsToComplete();
+    UncountTexture(texture);
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_DeleteTexture);

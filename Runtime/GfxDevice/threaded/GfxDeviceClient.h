@@ -297,6 +297,13 @@ public:
     DynamicVBO* CreateDynamicVBO() override;
 
 private:
+    // Main-thread readers ask the client, so it keeps its own texture byte count from the upload's
+    // size and format; a size the real device refuses (0 bytes) leaves the count as it was.
+    void CountClientUpload(TextureID texture, uint64_t bytes)
+    {
+        if (bytes != 0)
+            CountTextureUpload(texture, bytes);
+    }
     // Sets the current context's stage flags and packs or forwards the given stages.
     void SetStagePrograms(GpuProgram* const (&stagePrograms)[kShaderTypeCount],
                           const GpuProgramParameters* const (&stageParams)[kShaderTypeCount], const bool (&active)[kShaderTypeCount],
