@@ -365,10 +365,8 @@ uint64_t GfxDevice::TextureChainBytes(TextureFormat format, int width, int heigh
     const int levels = mipCount < 32 ? mipCount : 32;
     for (int j = 0; j < levels; ++j)
     {
-        const int w = (width >> j) > 1 ? (width >> j) : 1;
-        const int h = (height >> j) > 1 ? (height >> j) : 1;
         const int d = (depth >> j) > 1 ? (depth >> j) : 1;
-        bytes += (uint64_t)CalculateImageSize(w, h, format) * (uint64_t)d;
+        bytes += (uint64_t)CalculateImageMipLevelSize(width, height, format, j) * (uint64_t)d;
     }
     return bytes * (uint64_t)faces;
 }
