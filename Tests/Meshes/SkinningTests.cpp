@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/Meshes/Skinning/Skinning.h"
 #include "Runtime/Meshes/VertexKernels/BoneInfluence.h"
+#include "Runtime/Meshes/VertexKernels/SkinningKernels.h"
 
 namespace SkinningTestsSupport
 {
@@ -357,4 +359,138 @@ TEST(Skinning, ShortRunsOfTheFixedStrideKernelsMatchTheScalarPathAndStopAtTheLas
                 for (size_t i = bytes; i < fast.size(); ++i)
                     EXPECT_EQ(0xCD, fast[i]) << "byte " << i << " past the last vertex";
             }
+}
+
+// Every build of the fixed-stride kernels this processor runs (the AVX-512 and AVX2/FMA builds are
+// chosen at run time): counts that cover whole blocks of four and every tail, against the scalar path,
+// nothing written past the last vertex.
+class SkinKernelBuilds : public testing::TestWithParam<SkinKernelBuild>
+{
+};
+
+TEST_P(SkinKernelBuilds, MatchTheScalarPathAndStopAtTheLastVertex)
+{
+    const SkinKernelBuild build = GetParam();
+    if (!IsSkinKernelBuildAvailable(build))
+        GTEST_SKIP() << "this processor cannot run the " << GetSkinKernelBuildName(build) << " skinning kernels";
+    Matrix4x4f poses[3] = {SkinTranslation(1, 2, 3), SkinTranslation(-4, 0, 5), SkinTranslation(0, 7, 0)};
+    poses[1].m_Data[0] = 0.5f;
+    poses[1].m_Data[1] = 0.8f;
+    poses[2].m_Data[5] = -1.5f;
+    poses[2].m_Data[9] = 0.3f;
+    poses[2].m_Data[3] = 0.25f; // a bottom row that is not (0, 0, 0, 1) leaves the tangent's w alone
+    for (int bones : {1, 2, 4})
+        for (int set = 0; set < 3; ++set)
+            for (int count : {1, 2, 3, 4, 5, 7, 8, 9, 13})
+            {
+                SCOPED_TRACE(testing::Message() << bones << " bones, channel set " << set << ", " << count << " vertices");
+                const int stride = set == 0 ? 12 : (set == 1 ? 24 : 40);
+                const size_t bytes = (size_t)stride * count;
+                std::vector<uint8_t> source(bytes);
+                for (size_t i = 0; i < bytes / 4; ++i)
+                {
+                    const float f = 0.25f * (float)(i % 11) - 1.0f;
+                    std::memcpy(&source[4 * i], &f, 4);
+                }
+                std::vector<int32_t> one;
+                std::vector<BoneInfluence2> two;
+                std::vector<BoneInfluence> four;
+                for (int v = 0; v < count; ++v)
+                {
+                    one.push_back((v * 2) % 3);
+                    two.push_back(BoneInfluence2{{0.7f, 0.3f}, {v % 3, (v + 1) % 3}});
+                    four.push_back(BoneInfluence{{0.4f, 0.3f, 0.2f, 0.1f}, {v % 3, (v + 1) % 3, (v + 2) % 3, 0}});
+                }
+                const void* influences = bones == 1 ? (const void*)one.data() : bones == 2 ? (const void*)two.data() : (const void*)four.data();
+                std::vector<uint8_t> fast(bytes + 64, 0xCD), scalar(bytes + 64, 0xCD);
+                const SkinVerticesKernel kernel = GetSkinVerticesKernelOfBuild(build, bones, set);
+                ASSERT_NE(nullptr, kernel);
+                kernel(poses[0].m_Data, source.data(), source.data() + bytes, influences, fast.data());
+                SkinMeshInfo info;
+                info.bonesPerVertex = bones;
+                info.boneInfluences = influences;
+                info.boneCount = 3;
+                info.inVertices = source.data();
+                info.outVertices = scalar.data();
+                info.inStride = info.outStride = stride;
+                info.normalOffset = 12;
+                info.tangentOffset = 24;
+                info.skinNormals = set >= 1;
+                info.skinTangents = set == 2;
+                info.vertexCount = count;
+                info.cachedPose = poses;
+                SkinMesh(info);
+                for (size_t i = 0; i < bytes / 4; ++i)
+                {
+                    float a, b;
+                    std::memcpy(&a, &fast[4 * i], 4);
+                    std::memcpy(&b, &scalar[4 * i], 4);
+                    EXPECT_NEAR(b, a, 1e-5f) << "float " << i;
+                }
+                for (size_t i = bytes; i < fast.size(); ++i)
+                    EXPECT_EQ(0xCD, fast[i]) << "byte " << i << " past the last vertex";
+            }
+}
+INSTANTIATE_TEST_SUITE_P(Skinning, SkinKernelBuilds, testing::Values(kSkinKernelBaseline, kSkinKernelAVX2, kSkinKernelAVX512),
+                         [](const testing::TestParamInfo<SkinKernelBuild>& info) {
+                             return std::string(info.param == kSkinKernelBaseline ? "Baseline" : info.param == kSkinKernelAVX2 ? "AVX2" : "AVX512");
+                         });
+
+// The fixed-stride kernels walk the packed 12, 24 or 40-byte vertex up to the source end. A record
+// with another stride (a wider vertex, or different source and destination strides) or other offsets
+// goes to the vector path: skinned at its own stride, as many vertices as it has influences, nothing
+// written past the destination.
+TEST(Skinning, TheFixedStridePathRefusesOtherLayouts)
+{
+    struct Row
+    {
+        int set, inStride, outStride, normalOffset, tangentOffset;
+    } rows[] = {{2, 48, 48, 12, 24}, {2, 44, 44, 16, 28}, {1, 28, 28, 12, 0}, {1, 32, 32, 16, 0}, {0, 16, 16, 0, 0}, {2, 48, 40, 12, 24}};
+    Matrix4x4f poses[2] = {SkinTranslation(1, 2, 3), SkinTranslation(0, 0, 9)};
+    poses[1].m_Data[0] = 2.0f;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "set " << row.set << ", strides " << row.inStride << "/" << row.outStride);
+        const int count = 6;
+        std::vector<uint8_t> source((size_t)row.inStride * count + 16);
+        for (size_t i = 0; i + 4 <= source.size(); i += 4)
+        {
+            const float f = 0.5f * (float)(i / 4 % 7) - 1.0f;
+            std::memcpy(&source[i], &f, 4);
+        }
+        // One influence a vertex, then records a kernel overrunning them would read.
+        std::vector<int32_t> bones = {0, 1, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1};
+        const size_t outBytes = (size_t)row.outStride * count;
+        std::vector<uint8_t> skinned(outBytes + 64, 0xCD), scalar(outBytes + 64, 0xCD);
+        SkinMeshInfo info;
+        info.bonesPerVertex = 1;
+        info.boneInfluences = bones.data();
+        info.boneCount = 2;
+        info.inVertices = source.data();
+        info.inStride = row.inStride;
+        info.outStride = row.outStride;
+        info.normalOffset = row.normalOffset;
+        info.tangentOffset = row.tangentOffset;
+        info.skinNormals = row.set >= 1;
+        info.skinTangents = row.set == 2;
+        info.vertexCount = count;
+        info.cachedPose = poses;
+        info.outVertices = skinned.data();
+        EXPECT_FALSE(SkinMeshOptimizedMobile(info));
+        DeformSkinnedMesh(info);
+        info.outVertices = scalar.data();
+        SkinMesh(info);
+        for (int v = 0; v < count; ++v)
+            for (int offset : {0, row.normalOffset, row.tangentOffset})
+            {
+                if ((offset == row.normalOffset && row.set < 1) || (offset == row.tangentOffset && row.set < 2))
+                    continue;
+                float a[3], b[3];
+                std::memcpy(a, &skinned[(size_t)v * row.outStride + offset], 12);
+                std::memcpy(b, &scalar[(size_t)v * row.outStride + offset], 12);
+                EXPECT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << "vertex " << v << " at " << offset;
+            }
+        for (size_t i = outBytes; i < skinned.size(); ++i)
+            ASSERT_EQ(0xCD, skinned[i]) << "byte " << i << " past the destination";
+    }
 }

@@ -372,6 +372,50 @@ void TestSkinningFamilies()
                 untouched = untouched && neon[i] == kCanary && vector[i] == kCanary && scalar[i] == kCanary;
             Check(untouched, "no family writes past the last vertex", row);
         }
+    // Each build of the fixed-stride kernels on its own (the dispatch above runs the best one there is).
+    for (int build = 0; build < kSkinKernelBuildCount; ++build)
+    {
+        const SkinKernelBuild b = static_cast<SkinKernelBuild>(build);
+        if (!IsSkinKernelBuildAvailable(b))
+        {
+            std::printf("skipped: the %s skinning kernels (not in this build or not run by this processor)\n", GetSkinKernelBuildName(b));
+            continue;
+        }
+        for (int bones : bonesRows)
+            for (int set = 0; set < 3; ++set)
+            {
+                char row[64];
+                std::snprintf(row, sizeof(row), "%s, %d bones, channel set %d", GetSkinKernelBuildName(b), bones, set);
+                Cylinder c = MakeCylinder(set);
+                const void* influences = bones == 1 ? (const void*)c.one.data() : bones == 2 ? (const void*)c.two.data() : (const void*)c.four.data();
+                const size_t bytes = (size_t)c.stride * c.count;
+                std::vector<uint8_t> fast(bytes + 32, kCanary), scalar(bytes + 32, kCanary);
+                const SkinVerticesKernel kernel = GetSkinVerticesKernelOfBuild(b, bones, set);
+                Check(kernel != nullptr, "the build has the kernel", row);
+                if (kernel == nullptr)
+                    continue;
+                kernel(c.poses[0].m_Data, c.vertices.data(), c.vertices.data() + bytes, influences, fast.data());
+                SkinMeshInfo info;
+                info.bonesPerVertex = bones;
+                info.boneInfluences = influences;
+                info.boneCount = 4;
+                info.inVertices = c.vertices.data();
+                info.outVertices = scalar.data();
+                info.inStride = info.outStride = c.stride;
+                info.normalOffset = 12;
+                info.tangentOffset = 24;
+                info.skinNormals = set >= 1;
+                info.skinTangents = set == 2;
+                info.vertexCount = c.count;
+                info.cachedPose = c.poses;
+                SkinMesh(info);
+                Check(NearBytes(fast.data(), scalar.data(), bytes), "the build matches scalar", row);
+                bool untouched = true;
+                for (size_t i = bytes; i < fast.size(); ++i)
+                    untouched = untouched && fast[i] == kCanary;
+                Check(untouched, "the build writes nothing past the last vertex", row);
+            }
+    }
     // The tip of the two-bone cylinder follows the upper bone's 60 degree turn about (0, 1, 0).
     Cylinder c = MakeCylinder(1);
     std::vector<uint8_t> out((size_t)c.stride * c.count);

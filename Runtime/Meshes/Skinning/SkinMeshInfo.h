@@ -46,7 +46,8 @@ struct alignas(64) SkinMeshInfo
     float* GetAllocatedBlendshapeWeights() { return const_cast<float*>(blendshapeWeights); }
 };
 
-// The hand-written kernels' path: false when it cannot take the record (tangents without normals).
+// The hand-written kernels' path: false when it cannot take the record (tangents without normals, or
+// strides and offsets other than the packed 12, 24 or 40-byte vertex the kernels walk).
 bool SkinMeshOptimizedMobile(SkinMeshInfo& info);
 // The portable vector path; takes every record of 1, 2 or 4 bones.
 void SkinMeshMathLib(SkinMeshInfo& info);

@@ -23,11 +23,24 @@ void PrefetchRange(const void* begin, size_t bytes)
     for (size_t offset = 0; offset < bytes; offset += 32)
         __builtin_prefetch(p + offset);
 }
+
+// The fixed-stride kernels take no stride: they walk 12, 24 or 40 bytes a vertex up to the source end.
+// Another layout would make them skin a different number of vertices than there are influences and
+// destination vertices, so it goes to the vector path, which takes any stride.
+bool HasFixedLayout(const SkinMeshInfo& info)
+{
+    const int set = SkinChannelSet(info);
+    const int stride = set == 0 ? 12 : (set == 1 ? 24 : 40);
+    return info.inStride == stride && info.outStride == stride && (set < 1 || info.normalOffset == 12) &&
+           (set < 2 || info.tangentOffset == 24);
+}
 } // namespace
 
 bool SkinMeshOptimizedMobile(SkinMeshInfo& info)
 {
     if (info.skinTangents && !info.skinNormals)
+        return false;
+    if (!HasFixedLayout(info))
         return false;
     if (info.vertexCount <= 0)
         return true; // the kernels always process one vertex: nothing to deform

@@ -247,12 +247,162 @@ bool HasFusedMultiplyAdd()
     static const bool s_Has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return s_Has;
 }
+
+// ---- AVX-512: one vertex a 16-float register ----
+// A vertex's attributes go one to a 128-bit lane (position, normal, tangent), so each coordinate is
+// splatted by an in-lane shuffle and a vertex costs three multiply-adds whatever its channel set. A
+// blended pose is summed as one register and its columns spread by lane shuffles (cheaper here than
+// broadcast loads of a stored copy). 40-byte vertices go four at a time, read and written as two and
+// a half whole registers: one 64-byte access a vertex, mostly across cache lines, cost more than the
+// arithmetic. Everything else goes one vertex at a time through masked loads and stores of the
+// vertex's own floats, so no access leaves the buffers.
+#define OSTRA_AVX512_TARGET __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw")))
+// g++ 12's AVX-512 headers start several intrinsics from an "undefined" register that it reports as
+// used uninitialised once they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+struct Avx512Columns
+{
+    __m512 c0, c1, c2, t; // t: the translation in the position's lane only
+};
+
+template<int kBones>
+OSTRA_AVX512_TARGET inline __attribute__((always_inline)) Avx512Columns BlendColumnsAvx512(const float* poses,
+                                                                                         const uint8_t* influence)
+{
+    if (kBones == 1)
+    {
+        const float* m = poses + 16 * ReadField<int32_t>(influence, 0);
+        return Avx512Columns{_mm512_broadcast_f32x4(_mm_loadu_ps(m)), _mm512_broadcast_f32x4(_mm_loadu_ps(m + 4)),
+                             _mm512_broadcast_f32x4(_mm_loadu_ps(m + 8)),
+                             _mm512_maskz_broadcast_f32x4(0x000F, _mm_loadu_ps(m + 12))};
+    }
+    const size_t indices = kBones == 2 ? offsetof(BoneInfluence2, boneIndex) : offsetof(BoneInfluence, boneIndex);
+    __m512 m = _mm512_mul_ps(_mm512_loadu_ps(poses + 16 * ReadField<int32_t>(influence, indices)),
+                             _mm512_set1_ps(ReadField<float>(influence, 0)));
+    for (int k = 1; k < kBones; ++k)
+        m = _mm512_fmadd_ps(_mm512_loadu_ps(poses + 16 * ReadField<int32_t>(influence, indices + 4 * k)),
+                            _mm512_set1_ps(ReadField<float>(influence, 4 * k)), m);
+    return Avx512Columns{_mm512_shuffle_f32x4(m, m, 0x00), _mm512_shuffle_f32x4(m, m, 0x55), _mm512_shuffle_f32x4(m, m, 0xAA),
+                         _mm512_maskz_shuffle_f32x4(0x000F, m, m, 0xFF)};
+}
+
+// v: position, normal, tangent in lanes 0-3, 4-7, 8-11. The result has the same layout with the
+// tangent's w (lane 11) passed through.
+template<int kBones>
+OSTRA_AVX512_TARGET inline __attribute__((always_inline)) __m512 SkinLanesAvx512(const float* poses, const uint8_t* influence,
+                                                                               __m512 v)
+{
+    const Avx512Columns m = BlendColumnsAvx512<kBones>(poses, influence);
+    __m512 r = _mm512_fmadd_ps(m.c0, _mm512_permute_ps(v, 0x00), m.t);
+    r = _mm512_fmadd_ps(m.c1, _mm512_permute_ps(v, 0x55), r);
+    r = _mm512_fmadd_ps(m.c2, _mm512_permute_ps(v, 0xAA), r);
+    return _mm512_mask_mov_ps(r, 0x0800, v);
+}
+
+OSTRA_AVX512_TARGET inline __m512i LanesOfPacked(int first)
+{
+    return _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 0, 0, 0, 0), _mm512_set1_epi32(first));
+}
+
+template<int kBones>
+OSTRA_AVX512_TARGET inline __attribute__((always_inline)) void SkinFourTangentVerticesAvx512(const float* poses, const float* in,
+                                                                                           const uint8_t* influence, float* out)
+{
+    const int influenceSize = kBones == 1 ? 4 : (kBones == 2 ? 16 : 32);
+    const __m512 in0 = _mm512_loadu_ps(in), in1 = _mm512_loadu_ps(in + 16);
+    const __m512 in2 = _mm512_castps256_ps512(_mm256_loadu_ps(in + 32));
+    // Vertex k is floats 10k to 10k + 9 of the 40.
+    const __m512 r0 = SkinLanesAvx512<kBones>(poses, influence, _mm512_permutexvar_ps(LanesOfPacked(0), in0));
+    const __m512 r1 =
+        SkinLanesAvx512<kBones>(poses, influence + influenceSize, _mm512_permutex2var_ps(in0, LanesOfPacked(10), in1));
+    const __m512 r2 = SkinLanesAvx512<kBones>(poses, influence + 2 * influenceSize, _mm512_permutexvar_ps(LanesOfPacked(4), in1));
+    const __m512 r3 =
+        SkinLanesAvx512<kBones>(poses, influence + 3 * influenceSize, _mm512_permutex2var_ps(in1, LanesOfPacked(14), in2));
+    // Floats 0-15: vertex 0 and the first six of vertex 1; 16-31: the tangent of 1, vertex 2 and two of
+    // vertex 3; 32-39: the rest of vertex 3.
+    _mm512_storeu_ps(out, _mm512_permutex2var_ps(r0, _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 11, 16, 17, 18, 20, 21, 22), r1));
+    const __m512 r12 = _mm512_permutex2var_ps(r1, _mm512_setr_epi32(8, 9, 10, 11, 16, 17, 18, 20, 21, 22, 24, 25, 26, 27, 0, 0), r2);
+    _mm512_storeu_ps(out + 16, _mm512_mask_permutexvar_ps(r12, 0xC000, _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1), r3));
+    _mm256_storeu_ps(out + 32, _mm512_castps512_ps256(_mm512_permutexvar_ps(_mm512_setr_epi32(2, 4, 5, 6, 8, 9, 10, 11, 0, 0, 0, 0, 0, 0, 0, 0), r3)));
+}
+
+template<int kBones, int kChannels>
+OSTRA_AVX512_TARGET void SkinFixedStrideAVX512(const float* poses, const void* source, const void* sourceEnd,
+                                               const void* influences, void* destination)
+{
+    const int floats = kChannels == 0 ? 3 : (kChannels == 1 ? 6 : 10);
+    const int influenceSize = kBones == 1 ? 4 : (kBones == 2 ? 16 : 32);
+    const __mmask16 vertexMask = (__mmask16)((1u << floats) - 1);
+    const float* in = static_cast<const float*>(source);
+    const float* const end = static_cast<const float*>(sourceEnd);
+    const uint8_t* influence = static_cast<const uint8_t*>(influences);
+    float* out = static_cast<float*>(destination);
+    if (kChannels == 2)
+        for (; end - in >= 4 * floats; in += 4 * floats, out += 4 * floats, influence += 4 * influenceSize)
+            SkinFourTangentVerticesAvx512<kBones>(poses, in, influence, out);
+    const __m512i spread = LanesOfPacked(0);
+    const __m512i pack = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 11, 0, 0, 0, 0, 0, 0);
+    for (; in < end; in += floats, out += floats, influence += influenceSize)
+    {
+        // Spread as for tangents; without them the fourth float of a lane is never read.
+        const __m512 v = _mm512_permutexvar_ps(spread, _mm512_maskz_loadu_ps(vertexMask, in));
+        const __m512 r = SkinLanesAvx512<kBones>(poses, influence, v);
+        _mm512_mask_storeu_ps(out, vertexMask, _mm512_permutexvar_ps(pack, r));
+    }
+}
+#pragma GCC diagnostic pop
+
+bool HasAvx512()
+{
+    static const bool s_Has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                              __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+    return s_Has;
+}
+#endif
+
+template<int kBones, int kChannels>
+void SkinFixedStrideBaseline(const float* poses, const void* source, const void* sourceEnd, const void* influences,
+                             void* destination)
+{
+    SkinFixedStrideBody<kBones, kChannels>(poses, source, sourceEnd, influences, destination);
+}
+
+// One build's nine kernels, rows 1, 2 and 4 bones, columns the channel sets.
+template<template<int, int> class Build>
+struct SkinKernelTable
+{
+    static constexpr SkinVerticesKernel kKernels[3][3] = {
+        {Build<1, 0>::Run, Build<1, 1>::Run, Build<1, 2>::Run},
+        {Build<2, 0>::Run, Build<2, 1>::Run, Build<2, 2>::Run},
+        {Build<4, 0>::Run, Build<4, 1>::Run, Build<4, 2>::Run}};
+};
+template<int kBones, int kChannels>
+struct BaselineBuild
+{
+    static void Run(const float* p, const void* s, const void* e, const void* i, void* d) { SkinFixedStrideBaseline<kBones, kChannels>(p, s, e, i, d); }
+};
+#if !OSTRA_VERTEX_KERNELS_NEON && defined(__x86_64__)
+template<int kBones, int kChannels>
+struct FusedBuild
+{
+    static void Run(const float* p, const void* s, const void* e, const void* i, void* d) { SkinFixedStrideFMA<kBones, kChannels>(p, s, e, i, d); }
+};
+template<int kBones, int kChannels>
+struct Avx512Build
+{
+    static void Run(const float* p, const void* s, const void* e, const void* i, void* d) { SkinFixedStrideAVX512<kBones, kChannels>(p, s, e, i, d); }
+};
 #endif
 
 template<int kBones, int kChannels>
 void SkinFixedStride(const float* poses, const void* source, const void* sourceEnd, const void* influences, void* destination)
 {
 #if !OSTRA_VERTEX_KERNELS_NEON && defined(__x86_64__)
+    if (HasAvx512())
+        return SkinFixedStrideAVX512<kBones, kChannels>(poses, source, sourceEnd, influences, destination);
     if (HasFusedMultiplyAdd())
         return SkinFixedStrideFMA<kBones, kChannels>(poses, source, sourceEnd, influences, destination);
 #endif
@@ -421,6 +571,46 @@ SkinVerticesKernel GetSkinVerticesKernelNEON(int bonesPerVertex, int channelSet)
     if (row < 0 || channelSet < 0 || channelSet > 2)
         return nullptr;
     return kKernels[row][channelSet];
+}
+
+const char* GetSkinKernelBuildName(SkinKernelBuild build)
+{
+    switch (build)
+    {
+    case kSkinKernelBaseline: return OSTRA_VERTEX_KERNELS_NEON ? "NEON" : "portable";
+    case kSkinKernelAVX2: return "AVX2/FMA";
+    case kSkinKernelAVX512: return "AVX-512";
+    default: return "unknown";
+    }
+}
+
+bool IsSkinKernelBuildAvailable(SkinKernelBuild build)
+{
+    if (build == kSkinKernelBaseline)
+        return true;
+#if !OSTRA_VERTEX_KERNELS_NEON && defined(__x86_64__)
+    if (build == kSkinKernelAVX2)
+        return HasFusedMultiplyAdd();
+    if (build == kSkinKernelAVX512)
+        return HasAvx512();
+#endif
+    return false;
+}
+
+SkinVerticesKernel GetSkinVerticesKernelOfBuild(SkinKernelBuild build, int bonesPerVertex, int channelSet)
+{
+    const int row = bonesPerVertex == 1 ? 0 : bonesPerVertex == 2 ? 1 : bonesPerVertex == 4 ? 2 : -1;
+    if (row < 0 || channelSet < 0 || channelSet > 2 || !IsSkinKernelBuildAvailable(build))
+        return nullptr;
+    if (build == kSkinKernelBaseline)
+        return SkinKernelTable<BaselineBuild>::kKernels[row][channelSet];
+#if !OSTRA_VERTEX_KERNELS_NEON && defined(__x86_64__)
+    if (build == kSkinKernelAVX2)
+        return SkinKernelTable<FusedBuild>::kKernels[row][channelSet];
+    if (build == kSkinKernelAVX512)
+        return SkinKernelTable<Avx512Build>::kKernels[row][channelSet];
+#endif
+    return nullptr;
 }
 
 int GetSkinInfluenceSize(int bonesPerVertex)
