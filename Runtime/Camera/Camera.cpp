@@ -316,7 +316,7 @@ Camera::CopiableState::CopiableState()
       m_ImplicitAspect(true), m_ImplicitFieldOfView(true), m_Orthographic(false), m_OcclusionCulling(true),
       m_LayerCullSpherical(false), m_HDR(false), m_UsingHDR(false), m_ClearStencilAfterLightingPass(false),
       m_StereoSeparation(0.022f), m_StereoConvergence(10.0f), m_CameraType(1), m_StereoMirrorMode(false),
-      m_WorldToCameraStamp(NextWorldToCameraStamp())
+      m_WorldToCameraStamp(NextWorldToCameraStamp()), m_WorldToClipStamp(NextWorldToCameraStamp())
 {
     for (int i = 0; i < 8; ++i)
         m_TargetBuffersOriginatingRT[i] = nullptr;
@@ -356,6 +356,7 @@ void Camera::Reset()
     s.m_ClearFlags = kClearSkybox;
     s.m_BackGroundColor = ColorRGBAf(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f);
     s.m_NormalizedViewPortRect = Rectf(0, 0, 1, 1);
+    ForgetScreenProjection();
     s.m_Depth = 0.0f;
     s.m_FieldOfView = 60.0f;
     s.m_NearClipPlane = 0.3f;
@@ -542,6 +543,7 @@ void Camera::SetOrthographic(bool value)
 void Camera::SetNormalizedViewportRect(const Rectf& rect)
 {
     m_State.m_NormalizedViewPortRect = rect;
+    ForgetScreenProjection();
     WindowSizeHasChanged();
 }
 
@@ -618,6 +620,7 @@ void Camera::CopyFrom(const Camera& other)
     if (go != nullptr && otherGo != nullptr)
         go->SetLayer(otherGo->GetLayer());
     m_State = other.m_State;
+    ForgetScreenProjection();
 }
 
 // ---- matrices ------------------------------------------------------------------------------------
@@ -671,6 +674,7 @@ const Matrix4x4f& Camera::GetWorldToClipMatrix() const
     if (s.m_DirtyWorldToClipMatrix)
     {
         s.m_WorldToClipMatrix = GetProjectionMatrix() * GetWorldToCameraMatrix();
+        s.m_WorldToClipStamp = NextWorldToCameraStamp();
         s.m_DirtyWorldToClipMatrix = false;
     }
     return s.m_WorldToClipMatrix;
@@ -935,20 +939,33 @@ Vector3f Camera::ScreenToViewportPoint(const Vector3f& s) const
     return Vector3f((s.x - r.x) / r.width, (s.y - r.y) / r.height, s.z);
 }
 
-const RectT<int>* Camera::CurrentScreenConversionChecked() const
+Vector3f Camera::WorldToScreenPointRefreshed(const Vector3f& p, bool* ok) const
 {
     const CopiableState& s = m_State;
-    if (s.m_DirtyWorldToClipMatrix || (s.m_DirtyWorldToCameraMatrix && s.m_ImplicitWorldToCameraMatrix) ||
-        m_CameraToWorldStamp != s.m_WorldToCameraStamp || !ScreenViewportCacheIsCurrent())
-        return nullptr;
-    return &m_ScreenViewportCache;
-}
-
-Vector3f Camera::WorldToScreenPointUncached(const Vector3f& p, bool* ok) const
-{
+    // The back buffer's size changes unannounced: a projection kept for it is used while the back
+    // buffer still measures what it did (ScreenViewportCacheIsCurrent asks it).
+    const bool keptForBackBuffer = m_ScreenProjectionBackBufferStamp == s.m_WorldToClipStamp && !s.m_DirtyWorldToClipMatrix &&
+                                   m_ScreenProjectionScreenVersion == s_ScreenRectVersion && !IsIVRDeviceInstalled() &&
+                                   m_ScreenViewportSource == kScreenViewportFromBackBuffer && ScreenViewportCacheIsCurrent();
+    if (!keptForBackBuffer)
+    {
+        // Taken before the screen is asked, so that a change announced while it answers is not missed.
+        const uint32_t screenVersion = s_ScreenRectVersion;
+        const RectT<int> viewport = GetScreenViewportRectInt();
+        const Matrix4x4f& worldToClip = GetWorldToClipMatrix();
+        m_ScreenProjection.Set(CachedCameraToWorldMatrix(), worldToClip, viewport);
+        ForgetScreenProjection();
+        if (s.m_TargetTexture.IsNull() && !s.m_TargetColorBuffers[0].IsValid() && !IsIVRDeviceInstalled())
+        {
+            if (m_ScreenViewportSource == kScreenViewportFromServices)
+                m_ScreenProjectionServicesStamp = s.m_WorldToClipStamp;
+            else if (m_ScreenViewportSource == kScreenViewportFromBackBuffer)
+                m_ScreenProjectionBackBufferStamp = s.m_WorldToClipStamp;
+        }
+        m_ScreenProjectionScreenVersion = screenVersion;
+    }
     Vector3f out;
-    const RectT<int> viewport = GetScreenViewportRectInt();
-    const bool projected = CameraProjectInline(p, CachedCameraToWorldMatrix(), GetWorldToClipMatrix(), viewport, out);
+    const bool projected = m_ScreenProjection.Project(p, out);
     if (ok != nullptr)
         *ok = projected;
     return out;
@@ -1058,6 +1075,7 @@ void Camera::SetTargetTextureBuffers(RenderTexture* texture, int count, const Re
     const bool wasCurrent = manager != nullptr && manager->GetCurrentCameraPtr() == this;
 
     s.m_TargetTexture = PPtr<RenderTexture>(textureID);
+    ForgetScreenProjection();
     for (int i = 0; i < 8; ++i)
     {
         s.m_TargetColorBuffers[i] = i < count ? colors[i] : RenderSurfaceHandle();
@@ -1148,6 +1166,7 @@ void Camera::OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture
         s.m_TargetColorBuffers[0] = RenderSurfaceHandle();
         s.m_TargetDepthBuffer = RenderSurfaceHandle();
         s.m_TargetColorBufferCount = 1;
+        ForgetScreenProjection();
         // No pointer to the texture may outlive its surfaces.
         for (int i = 0; i < 8; ++i)
         {
@@ -1233,6 +1252,8 @@ void Camera::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(2);
     CopiableState& s = m_State;
+    // A read may change the viewport and target under the kept projection.
+    ForgetScreenProjection();
     transfer.Transfer(s.m_ClearFlags, "m_ClearFlags");
     transfer.Transfer(s.m_BackGroundColor, "m_BackGroundColor");
     CameraRectField viewport = {s.m_NormalizedViewPortRect};
