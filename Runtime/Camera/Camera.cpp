@@ -941,13 +941,23 @@ Vector3f Camera::ScreenToViewportPoint(const Vector3f& s) const
 
 Vector3f Camera::WorldToScreenPointRefreshed(const Vector3f& p, bool* ok) const
 {
+    return WorldToScreenPointOutOfLine(p, ok);
+}
+
+Vector3f Camera::WorldToScreenPointOutOfLine(const Vector3f& p, bool* ok) const
+{
     const CopiableState& s = m_State;
     // The back buffer's size changes unannounced: a projection kept for it is used while the back
-    // buffer still measures what it did (ScreenViewportCacheIsCurrent asks it).
-    const bool keptForBackBuffer = m_ScreenProjectionBackBufferStamp == s.m_WorldToClipStamp && !s.m_DirtyWorldToClipMatrix &&
-                                   m_ScreenProjectionScreenVersion == s_ScreenRectVersion && !IsIVRDeviceInstalled() &&
-                                   m_ScreenViewportSource == kScreenViewportFromBackBuffer && ScreenViewportCacheIsCurrent();
-    if (!keptForBackBuffer)
+    // buffer still measures what it did when the projection was made.
+    bool kept = false;
+    if (m_ScreenProjectionBackBufferStamp == s.m_WorldToClipStamp && !s.m_DirtyWorldToClipMatrix &&
+        m_ScreenProjectionScreenVersion == s_ScreenRectVersion && !IsIVRDeviceInstalled())
+    {
+        Rectf back;
+        BackBufferRectInto(back);
+        kept = SameBits(back, m_ScreenProjectionBackBuffer);
+    }
+    if (!kept)
     {
         // Taken before the screen is asked, so that a change announced while it answers is not missed.
         const uint32_t screenVersion = s_ScreenRectVersion;
@@ -955,12 +965,17 @@ Vector3f Camera::WorldToScreenPointRefreshed(const Vector3f& p, bool* ok) const
         const Matrix4x4f& worldToClip = GetWorldToClipMatrix();
         m_ScreenProjection.Set(CachedCameraToWorldMatrix(), worldToClip, viewport);
         ForgetScreenProjection();
-        if (s.m_TargetTexture.IsNull() && !s.m_TargetColorBuffers[0].IsValid() && !IsIVRDeviceInstalled())
+        // Colour buffer 0 is the back buffer's after a target texture is removed: that is the screen too.
+        const RenderSurfaceHandle color0 = s.m_TargetColorBuffers[0];
+        if (s.m_TargetTexture.IsNull() && (!color0.IsValid() || IsBackBufferSurface(color0)) && !IsIVRDeviceInstalled())
         {
             if (m_ScreenViewportSource == kScreenViewportFromServices)
                 m_ScreenProjectionServicesStamp = s.m_WorldToClipStamp;
             else if (m_ScreenViewportSource == kScreenViewportFromBackBuffer)
+            {
                 m_ScreenProjectionBackBufferStamp = s.m_WorldToClipStamp;
+                BackBufferRectInto(m_ScreenProjectionBackBuffer);
+            }
         }
         m_ScreenProjectionScreenVersion = screenVersion;
     }

@@ -477,8 +477,11 @@ private:
                m_ScreenProjectionScreenVersion == s_ScreenRectVersion && !IsIVRDeviceInstalled();
     }
     void ForgetScreenProjection() const { m_ScreenProjectionServicesStamp = m_ScreenProjectionBackBufferStamp = 0; }
-    // Cold, so that the caller's loop keeps its own values in registers around the call.
+    // Declared cold, so that the caller's loop keeps its own values in registers around the call; it
+    // only hands over to the out-of-line conversion, which is compiled for speed (the back buffer's
+    // screen takes it on every call).
     __attribute__((cold, noinline)) Vector3f WorldToScreenPointRefreshed(const Vector3f& p, bool* ok) const;
+    __attribute__((noinline)) Vector3f WorldToScreenPointOutOfLine(const Vector3f& p, bool* ok) const;
     Transform* GetCameraTransform() const;
     const Matrix4x4f& CachedCameraToWorldMatrix() const;
     void DirtyProjection();
@@ -565,12 +568,14 @@ private:
     // headset, the back buffer) can change behind the camera's back and is asked on every call, only
     // the clipping and rounding being skipped while both compare equal bit for bit.
     // The projection of the last WorldToScreenPoint with the world-to-clip stamp it was made from, for
-    // the screen services' screen or for the back buffer (0: not kept for it), and the services'
-    // version then. It is made only without a target texture, buffers or VR device.
+    // the screen services' screen or for the back buffer (0: not kept for it), the services' version
+    // and the back buffer's rectangle then. It is made only without a target texture, buffers or VR
+    // device.
     mutable CameraScreenProjection m_ScreenProjection;
     mutable uint32_t m_ScreenProjectionServicesStamp = 0;
     mutable uint32_t m_ScreenProjectionBackBufferStamp = 0;
     mutable uint32_t m_ScreenProjectionScreenVersion = 0;
+    mutable Rectf m_ScreenProjectionBackBuffer;
     mutable Rectf m_ScreenViewportSourceTarget;
     mutable Rectf m_ScreenViewportSourceViewport;
     mutable RectT<int> m_ScreenViewportCache;
