@@ -56,9 +56,10 @@ enum
 const bool kClearColorBeforeSkybox = false;
 
 const CameraScreenServices* gCameraScreenServices = nullptr;
-// Every value the world-to-camera matrix takes gets a stamp of its own, so that the inverse kept
-// beside it is checked with one compare (a copied state carries its matrix's stamp).
-std::atomic<uint32_t> gWorldToCameraStamps{1};
+// Every value the world-to-camera and world-to-clip matrices take gets a stamp of its own, so that
+// what is kept from them (the view's inverse, the screen projection) is checked with one compare (a
+// copied state carries its matrices' stamps).
+std::atomic<uint32_t> gMatrixStamps{1};
 
 // The culling mask, stored as a "BitField" of its own version 2. Version 1 kept 16 layers: a stored
 // mask with layer 5 set stands for every layer from 16 on as well.
@@ -297,9 +298,13 @@ void NotifyCameraScreenRectChanged()
 
 uint32_t Camera::s_ScreenRectVersion = 1;
 
-uint32_t Camera::NextWorldToCameraStamp()
+uint32_t Camera::NextMatrixStamp()
 {
-    return gWorldToCameraStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    // 0 stands for "nothing kept" in the caches compared against these stamps: skipped on wrapping.
+    uint32_t stamp = gMatrixStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    while (stamp == 0)
+        stamp = gMatrixStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    return stamp;
 }
 
 // ---- the component -------------------------------------------------------------------------------
@@ -316,7 +321,7 @@ Camera::CopiableState::CopiableState()
       m_ImplicitAspect(true), m_ImplicitFieldOfView(true), m_Orthographic(false), m_OcclusionCulling(true),
       m_LayerCullSpherical(false), m_HDR(false), m_UsingHDR(false), m_ClearStencilAfterLightingPass(false),
       m_StereoSeparation(0.022f), m_StereoConvergence(10.0f), m_CameraType(1), m_StereoMirrorMode(false),
-      m_WorldToCameraStamp(NextWorldToCameraStamp()), m_WorldToClipStamp(NextWorldToCameraStamp())
+      m_WorldToCameraStamp(NextMatrixStamp()), m_WorldToClipStamp(NextMatrixStamp())
 {
     for (int i = 0; i < 8; ++i)
         m_TargetBuffersOriginatingRT[i] = nullptr;
@@ -634,7 +639,7 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
         flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
         Transform* transform = GetCameraTransform();
         s.m_WorldToCameraMatrix = transform != nullptr ? flip * transform->GetWorldToLocalMatrixNoScale() : flip;
-        s.m_WorldToCameraStamp = NextWorldToCameraStamp();
+        s.m_WorldToCameraStamp = NextMatrixStamp();
         s.m_DirtyWorldToCameraMatrix = false;
     }
     return s.m_WorldToCameraMatrix;
@@ -674,7 +679,7 @@ const Matrix4x4f& Camera::GetWorldToClipMatrix() const
     if (s.m_DirtyWorldToClipMatrix)
     {
         s.m_WorldToClipMatrix = GetProjectionMatrix() * GetWorldToCameraMatrix();
-        s.m_WorldToClipStamp = NextWorldToCameraStamp();
+        s.m_WorldToClipStamp = NextMatrixStamp();
         s.m_DirtyWorldToClipMatrix = false;
     }
     return s.m_WorldToClipMatrix;
@@ -701,7 +706,7 @@ void Camera::SetCullingMatrix(const Matrix4x4f& matrix)
 void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
 {
     m_State.m_WorldToCameraMatrix = matrix;
-    m_State.m_WorldToCameraStamp = NextWorldToCameraStamp();
+    m_State.m_WorldToCameraStamp = NextMatrixStamp();
     m_State.m_ImplicitWorldToCameraMatrix = false;
     m_State.m_DirtyWorldToClipMatrix = true;
 }

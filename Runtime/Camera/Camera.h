@@ -462,7 +462,7 @@ private:
         kScreenViewportFromBackBuffer
     };
     ScreenViewportSource TargetRectInto(bool zeroOrigin, Rectf& out) const;
-    static uint32_t NextWorldToCameraStamp();
+    static uint32_t NextMatrixStamp();
     // Moved by every change of the screen services' answer.
     static uint32_t s_ScreenRectVersion;
     friend void NotifyCameraScreenRectChanged();
