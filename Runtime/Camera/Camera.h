@@ -562,11 +562,6 @@ private:
     // of many points ask for it per point, and a full inverse costs more than the conversion itself.
     mutable Matrix4x4f m_CameraToWorldCache;
     mutable uint32_t m_CameraToWorldStamp = 0;
-    // The integer pixel rectangle and the target rectangle and viewport it was made from. A rectangle
-    // from the screen services is reused while their version (moved by every screen change they
-    // announce) and the camera's viewport and targets stay; any other target (a texture, buffers, a
-    // headset, the back buffer) can change behind the camera's back and is asked on every call, only
-    // the clipping and rounding being skipped while both compare equal bit for bit.
     // The projection of the last WorldToScreenPoint with the world-to-clip stamp it was made from, for
     // the screen services' screen or for the back buffer (0: not kept for it), the services' version
     // and the back buffer's rectangle then. It is made only without a target texture, buffers or VR
@@ -576,6 +571,11 @@ private:
     mutable uint32_t m_ScreenProjectionBackBufferStamp = 0;
     mutable uint32_t m_ScreenProjectionScreenVersion = 0;
     mutable Rectf m_ScreenProjectionBackBuffer;
+    // The integer pixel rectangle and the target rectangle and viewport it was made from. A rectangle
+    // from the screen services is reused while their version (moved by every screen change they
+    // announce) and the camera's viewport and targets stay; any other target (a texture, buffers, a
+    // headset, the back buffer) can change behind the camera's back and is asked on every call, only
+    // the clipping and rounding being skipped while both compare equal bit for bit.
     mutable Rectf m_ScreenViewportSourceTarget;
     mutable Rectf m_ScreenViewportSourceViewport;
     mutable RectT<int> m_ScreenViewportCache;
