@@ -56,9 +56,10 @@ enum
 const bool kClearColorBeforeSkybox = false;
 
 const CameraScreenServices* gCameraScreenServices = nullptr;
-// Every value the world-to-camera matrix takes gets a stamp of its own, so that the inverse kept
-// beside it is checked with one compare (a copied state carries its matrix's stamp).
-std::atomic<uint32_t> gWorldToCameraStamps{1};
+// Every value the world-to-camera and world-to-clip matrices take gets a stamp of its own, so that
+// what is kept from them (the view's inverse, the screen projection) is checked with one compare (a
+// copied state carries its matrices' stamps).
+std::atomic<uint32_t> gMatrixStamps{1};
 
 // The culling mask, stored as a "BitField" of its own version 2. Version 1 kept 16 layers: a stored
 // mask with layer 5 set stands for every layer from 16 on as well.
@@ -297,9 +298,13 @@ void NotifyCameraScreenRectChanged()
 
 uint32_t Camera::s_ScreenRectVersion = 1;
 
-uint32_t Camera::NextWorldToCameraStamp()
+uint32_t Camera::NextMatrixStamp()
 {
-    return gWorldToCameraStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    // 0 stands for "nothing kept" in the caches compared against these stamps: skipped on wrapping.
+    uint32_t stamp = gMatrixStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    while (stamp == 0)
+        stamp = gMatrixStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    return stamp;
 }
 
 // ---- the component -------------------------------------------------------------------------------
@@ -316,7 +321,7 @@ Camera::CopiableState::CopiableState()
       m_ImplicitAspect(true), m_ImplicitFieldOfView(true), m_Orthographic(false), m_OcclusionCulling(true),
       m_LayerCullSpherical(false), m_HDR(false), m_UsingHDR(false), m_ClearStencilAfterLightingPass(false),
       m_StereoSeparation(0.022f), m_StereoConvergence(10.0f), m_CameraType(1), m_StereoMirrorMode(false),
-      m_WorldToCameraStamp(NextWorldToCameraStamp())
+      m_WorldToCameraStamp(NextMatrixStamp()), m_WorldToClipStamp(NextMatrixStamp())
 {
     for (int i = 0; i < 8; ++i)
         m_TargetBuffersOriginatingRT[i] = nullptr;
@@ -356,6 +361,7 @@ void Camera::Reset()
     s.m_ClearFlags = kClearSkybox;
     s.m_BackGroundColor = ColorRGBAf(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f);
     s.m_NormalizedViewPortRect = Rectf(0, 0, 1, 1);
+    ForgetScreenProjection();
     s.m_Depth = 0.0f;
     s.m_FieldOfView = 60.0f;
     s.m_NearClipPlane = 0.3f;
@@ -542,6 +548,7 @@ void Camera::SetOrthographic(bool value)
 void Camera::SetNormalizedViewportRect(const Rectf& rect)
 {
     m_State.m_NormalizedViewPortRect = rect;
+    ForgetScreenProjection();
     WindowSizeHasChanged();
 }
 
@@ -618,6 +625,7 @@ void Camera::CopyFrom(const Camera& other)
     if (go != nullptr && otherGo != nullptr)
         go->SetLayer(otherGo->GetLayer());
     m_State = other.m_State;
+    ForgetScreenProjection();
 }
 
 // ---- matrices ------------------------------------------------------------------------------------
@@ -631,7 +639,7 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
         flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
         Transform* transform = GetCameraTransform();
         s.m_WorldToCameraMatrix = transform != nullptr ? flip * transform->GetWorldToLocalMatrixNoScale() : flip;
-        s.m_WorldToCameraStamp = NextWorldToCameraStamp();
+        s.m_WorldToCameraStamp = NextMatrixStamp();
         s.m_DirtyWorldToCameraMatrix = false;
     }
     return s.m_WorldToCameraMatrix;
@@ -671,6 +679,7 @@ const Matrix4x4f& Camera::GetWorldToClipMatrix() const
     if (s.m_DirtyWorldToClipMatrix)
     {
         s.m_WorldToClipMatrix = GetProjectionMatrix() * GetWorldToCameraMatrix();
+        s.m_WorldToClipStamp = NextMatrixStamp();
         s.m_DirtyWorldToClipMatrix = false;
     }
     return s.m_WorldToClipMatrix;
@@ -697,7 +706,7 @@ void Camera::SetCullingMatrix(const Matrix4x4f& matrix)
 void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
 {
     m_State.m_WorldToCameraMatrix = matrix;
-    m_State.m_WorldToCameraStamp = NextWorldToCameraStamp();
+    m_State.m_WorldToCameraStamp = NextMatrixStamp();
     m_State.m_ImplicitWorldToCameraMatrix = false;
     m_State.m_DirtyWorldToClipMatrix = true;
 }
@@ -935,20 +944,48 @@ Vector3f Camera::ScreenToViewportPoint(const Vector3f& s) const
     return Vector3f((s.x - r.x) / r.width, (s.y - r.y) / r.height, s.z);
 }
 
-const RectT<int>* Camera::CurrentScreenConversionChecked() const
+Vector3f Camera::WorldToScreenPointRefreshed(const Vector3f& p, bool* ok) const
 {
-    const CopiableState& s = m_State;
-    if (s.m_DirtyWorldToClipMatrix || (s.m_DirtyWorldToCameraMatrix && s.m_ImplicitWorldToCameraMatrix) ||
-        m_CameraToWorldStamp != s.m_WorldToCameraStamp || !ScreenViewportCacheIsCurrent())
-        return nullptr;
-    return &m_ScreenViewportCache;
+    return WorldToScreenPointOutOfLine(p, ok);
 }
 
-Vector3f Camera::WorldToScreenPointUncached(const Vector3f& p, bool* ok) const
+Vector3f Camera::WorldToScreenPointOutOfLine(const Vector3f& p, bool* ok) const
 {
+    const CopiableState& s = m_State;
+    // The back buffer's size changes unannounced: a projection kept for it is used while the back
+    // buffer still measures what it did when the projection was made.
+    bool kept = false;
+    if (m_ScreenProjectionBackBufferStamp == s.m_WorldToClipStamp && !s.m_DirtyWorldToClipMatrix &&
+        m_ScreenProjectionScreenVersion == s_ScreenRectVersion && !IsIVRDeviceInstalled())
+    {
+        Rectf back;
+        BackBufferRectInto(back);
+        kept = SameBits(back, m_ScreenProjectionBackBuffer);
+    }
+    if (!kept)
+    {
+        // Taken before the screen is asked, so that a change announced while it answers is not missed.
+        const uint32_t screenVersion = s_ScreenRectVersion;
+        const RectT<int> viewport = GetScreenViewportRectInt();
+        const Matrix4x4f& worldToClip = GetWorldToClipMatrix();
+        m_ScreenProjection.Set(CachedCameraToWorldMatrix(), worldToClip, viewport);
+        ForgetScreenProjection();
+        // Colour buffer 0 is the back buffer's after a target texture is removed: that is the screen too.
+        const RenderSurfaceHandle color0 = s.m_TargetColorBuffers[0];
+        if (s.m_TargetTexture.IsNull() && (!color0.IsValid() || IsBackBufferSurface(color0)) && !IsIVRDeviceInstalled())
+        {
+            if (m_ScreenViewportSource == kScreenViewportFromServices)
+                m_ScreenProjectionServicesStamp = s.m_WorldToClipStamp;
+            else if (m_ScreenViewportSource == kScreenViewportFromBackBuffer)
+            {
+                m_ScreenProjectionBackBufferStamp = s.m_WorldToClipStamp;
+                BackBufferRectInto(m_ScreenProjectionBackBuffer);
+            }
+        }
+        m_ScreenProjectionScreenVersion = screenVersion;
+    }
     Vector3f out;
-    const RectT<int> viewport = GetScreenViewportRectInt();
-    const bool projected = CameraProjectInline(p, CachedCameraToWorldMatrix(), GetWorldToClipMatrix(), viewport, out);
+    const bool projected = m_ScreenProjection.Project(p, out);
     if (ok != nullptr)
         *ok = projected;
     return out;
@@ -1058,6 +1095,7 @@ void Camera::SetTargetTextureBuffers(RenderTexture* texture, int count, const Re
     const bool wasCurrent = manager != nullptr && manager->GetCurrentCameraPtr() == this;
 
     s.m_TargetTexture = PPtr<RenderTexture>(textureID);
+    ForgetScreenProjection();
     for (int i = 0; i < 8; ++i)
     {
         s.m_TargetColorBuffers[i] = i < count ? colors[i] : RenderSurfaceHandle();
@@ -1148,6 +1186,7 @@ void Camera::OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture
         s.m_TargetColorBuffers[0] = RenderSurfaceHandle();
         s.m_TargetDepthBuffer = RenderSurfaceHandle();
         s.m_TargetColorBufferCount = 1;
+        ForgetScreenProjection();
         // No pointer to the texture may outlive its surfaces.
         for (int i = 0; i < 8; ++i)
         {
@@ -1233,6 +1272,8 @@ void Camera::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(2);
     CopiableState& s = m_State;
+    // A read may change the viewport and target under the kept projection.
+    ForgetScreenProjection();
     transfer.Transfer(s.m_ClearFlags, "m_ClearFlags");
     transfer.Transfer(s.m_BackGroundColor, "m_BackGroundColor");
     CameraRectField viewport = {s.m_NormalizedViewPortRect};

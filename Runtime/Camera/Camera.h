@@ -263,14 +263,14 @@ public:
     Vector3f ViewportToScreenPoint(const Vector3f& v) const;
     Vector3f ScreenToViewportPoint(const Vector3f& s) const;
     // Inline: scripts and effects convert many points at a time. While nothing the answer depends on
-    // changed, the caches are used as they stand and the projection runs in the caller's loop.
+    // changed, the projection kept from the last call runs in the caller's loop; anything else goes
+    // out of line and refreshes it.
     Vector3f WorldToScreenPoint(const Vector3f& p, bool* ok = nullptr) const
     {
-        const RectT<int>* viewport = CurrentScreenConversion();
-        if (viewport == nullptr)
-            return WorldToScreenPointUncached(p, ok);
+        if (__builtin_expect(!ScreenProjectionIsCurrent(), 0))
+            return WorldToScreenPointRefreshed(p, ok);
         Vector3f out;
-        const bool projected = CameraProjectInline(p, m_CameraToWorldCache, m_State.m_WorldToClipMatrix, *viewport, out);
+        const bool projected = m_ScreenProjection.Project(p, out);
         if (ok != nullptr)
             *ok = projected;
         return out;
@@ -462,29 +462,26 @@ private:
         kScreenViewportFromBackBuffer
     };
     ScreenViewportSource TargetRectInto(bool zeroOrigin, Rectf& out) const;
-    static uint32_t NextWorldToCameraStamp();
+    static uint32_t NextMatrixStamp();
     // Moved by every change of the screen services' answer.
     static uint32_t s_ScreenRectVersion;
     friend void NotifyCameraScreenRectChanged();
     bool ScreenViewportCacheIsCurrent() const;
-    // The cached pixel rectangle when it, the world-to-clip matrix and the camera-to-world inverse are
-    // all current, else null. The common case (nothing moved, the screen services' rectangle, no target
-    // and no headset) is checked inline, everything else out of line.
-    const RectT<int>* CurrentScreenConversion() const
+    // The kept projection answers for the camera as it is now: kept for the screen services' screen
+    // (which announce their changes), its world-to-clip value unchanged and no VR device installed.
+    // Whatever else it depends on (the viewport, a target texture or buffers) drops it when set. Four
+    // compares, so that a loop over many points pays little more than the projection.
+    bool ScreenProjectionIsCurrent() const
     {
-        const CopiableState& s = m_State;
-        const Rectf& v = s.m_NormalizedViewPortRect;
-        const Rectf& kept = m_ScreenViewportSourceViewport;
-        if (m_ScreenViewportSource == kScreenViewportFromServices && m_ScreenViewportScreenVersion == s_ScreenRectVersion &&
-            !s.m_DirtyWorldToClipMatrix && !(s.m_DirtyWorldToCameraMatrix && s.m_ImplicitWorldToCameraMatrix) &&
-            m_CameraToWorldStamp == s.m_WorldToCameraStamp && s.m_TargetTexture.IsNull() &&
-            !s.m_TargetColorBuffers[0].IsValid() && v.x == kept.x && v.y == kept.y && v.width == kept.width &&
-            v.height == kept.height && GetIVRDevice() == nullptr)
-            return &m_ScreenViewportCache;
-        return CurrentScreenConversionChecked();
+        return m_ScreenProjectionServicesStamp == m_State.m_WorldToClipStamp && !m_State.m_DirtyWorldToClipMatrix &&
+               m_ScreenProjectionScreenVersion == s_ScreenRectVersion && !IsIVRDeviceInstalled();
     }
-    const RectT<int>* CurrentScreenConversionChecked() const;
-    Vector3f WorldToScreenPointUncached(const Vector3f& p, bool* ok) const;
+    void ForgetScreenProjection() const { m_ScreenProjectionServicesStamp = m_ScreenProjectionBackBufferStamp = 0; }
+    // Declared cold, so that the caller's loop keeps its own values in registers around the call; it
+    // only hands over to the out-of-line conversion, which is compiled for speed (the back buffer's
+    // screen takes it on every call).
+    __attribute__((cold, noinline)) Vector3f WorldToScreenPointRefreshed(const Vector3f& p, bool* ok) const;
+    __attribute__((noinline)) Vector3f WorldToScreenPointOutOfLine(const Vector3f& p, bool* ok) const;
     Transform* GetCameraTransform() const;
     const Matrix4x4f& CachedCameraToWorldMatrix() const;
     void DirtyProjection();
@@ -554,6 +551,7 @@ private:
         int32_t m_CameraType;
         bool m_StereoMirrorMode;
         uint32_t m_WorldToCameraStamp; // new with every value m_WorldToCameraMatrix takes
+        uint32_t m_WorldToClipStamp;   // and m_WorldToClipMatrix
 
         CopiableState();
     };
@@ -564,6 +562,15 @@ private:
     // of many points ask for it per point, and a full inverse costs more than the conversion itself.
     mutable Matrix4x4f m_CameraToWorldCache;
     mutable uint32_t m_CameraToWorldStamp = 0;
+    // The projection of the last WorldToScreenPoint with the world-to-clip stamp it was made from, for
+    // the screen services' screen or for the back buffer (0: not kept for it), the services' version
+    // and the back buffer's rectangle then. It is made only without a target texture, buffers or VR
+    // device.
+    mutable CameraScreenProjection m_ScreenProjection;
+    mutable uint32_t m_ScreenProjectionServicesStamp = 0;
+    mutable uint32_t m_ScreenProjectionBackBufferStamp = 0;
+    mutable uint32_t m_ScreenProjectionScreenVersion = 0;
+    mutable Rectf m_ScreenProjectionBackBuffer;
     // The integer pixel rectangle and the target rectangle and viewport it was made from. A rectangle
     // from the screen services is reused while their version (moved by every screen change they
     // announce) and the camera's viewport and targets stay; any other target (a texture, buffers, a

@@ -37,7 +37,7 @@ void Camera::SaveMatrixState(MatrixState& state) const
 void Camera::RestoreMatrixState(const MatrixState& state)
 {
     m_State.m_WorldToCameraMatrix = state.worldToCamera;
-    m_State.m_WorldToCameraStamp = NextWorldToCameraStamp();
+    m_State.m_WorldToCameraStamp = NextMatrixStamp();
     m_State.m_ProjectionMatrix = state.projection;
     m_State.m_SkyboxProjectionMatrix = state.skyboxProjection;
     m_State.m_ImplicitWorldToCameraMatrix = state.implicitWorldToCamera;

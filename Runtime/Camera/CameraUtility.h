@@ -37,6 +37,55 @@ inline bool CameraProjectInline(const Vector3f& p, const Matrix4x4f& cameraToWor
     out.z = (p.x - c[12]) * -c[8] + (p.y - c[13]) * -c[9] + (p.z - c[14]) * -c[10];
     return true;
 }
+// CameraProjectInline's inputs taken once for many points: the rows of the world-to-clip matrix it
+// reads, the camera's position and negated third axis, and the viewport as floats. Project gives
+// the same bits as CameraProjectInline with the matrices and viewport it was set from.
+struct CameraScreenProjection
+{
+    float clipX[4]; // row 0 of world-to-clip
+    float clipY[4]; // row 1
+    float clipW[4]; // row 3
+    float eye[3];
+    float forward[3];
+    float viewportX, viewportY, viewportWidth, viewportHeight;
+
+    void Set(const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip, const RectT<int>& viewport)
+    {
+        const float* m = worldToClip.GetPtr();
+        for (int j = 0; j < 4; ++j)
+        {
+            clipX[j] = m[4 * j];
+            clipY[j] = m[4 * j + 1];
+            clipW[j] = m[4 * j + 3];
+        }
+        const float* c = cameraToWorld.GetPtr();
+        for (int i = 0; i < 3; ++i)
+        {
+            eye[i] = c[12 + i];
+            forward[i] = -c[8 + i];
+        }
+        viewportX = (float)viewport.x;
+        viewportY = (float)viewport.y;
+        viewportWidth = (float)viewport.width;
+        viewportHeight = (float)viewport.height;
+    }
+    bool Project(const Vector3f& p, Vector3f& out) const
+    {
+        const float w = clipW[0] * p.x + clipW[1] * p.y + clipW[2] * p.z + clipW[3];
+        if (!(w > 1.0e-7f || w < -1.0e-7f))
+        {
+            out = Vector3f(0, 0, 0);
+            return false;
+        }
+        const float invW = 1.0f / w;
+        const float cx = (clipX[0] * p.x + clipX[1] * p.y + clipX[2] * p.z + clipX[3]) * invW;
+        const float cy = (clipY[0] * p.x + clipY[1] * p.y + clipY[2] * p.z + clipY[3]) * invW;
+        out.x = viewportX + (cx + 1.0f) * viewportWidth * 0.5f;
+        out.y = viewportY + (cy + 1.0f) * viewportHeight * 0.5f;
+        out.z = (p.x - eye[0]) * forward[0] + (p.y - eye[1]) * forward[1] + (p.z - eye[2]) * forward[2];
+        return true;
+    }
+};
 // Screen pixels plus a distance in front of the camera back to a world point.
 bool CameraUnProject(const Vector3f& s, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
                      const RectT<int>& viewport, Vector3f& out);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -495,4 +497,115 @@ TEST_F(CameraStereoTest, TheOcclusionMeshComesBeforeTheOpaqueRunOnlyWithAnActive
         EXPECT_EQ(active ? 1 : 0, std::count(m_VR.calls.begin(), m_VR.calls.end(), std::string("RenderOcclusionMesh")))
             << "active " << active;
     }
+}
+
+namespace
+{
+// The projection of p with every input taken afresh: the camera's pixel rectangle as asked now, its
+// projection times its view, and the view's inverse.
+bool FreshScreenPoint(const Camera& camera, const Vector3f& p, Vector3f& out)
+{
+    Matrix4x4f cameraToWorld;
+    InvertMatrix4x4_Full(camera.GetWorldToCameraMatrix().GetPtr(), cameraToWorld.GetPtr());
+    const Matrix4x4f worldToClip = camera.GetProjectionMatrix() * camera.GetWorldToCameraMatrix();
+    return CameraProject(p, cameraToWorld, worldToClip, RectfToRectInt(camera.GetCameraRect(true)), out);
+}
+
+bool SameBits(const Vector3f& a, const Vector3f& b)
+{
+    return std::memcmp(&a, &b, sizeof(Vector3f)) == 0;
+}
+} // namespace
+
+// Conversions keep what they project with between calls. Each step changes one thing the answer
+// depends on between two conversions; the next answer (and the one after, taken from what was kept)
+// is bit for bit the projection made afresh, and differs from the step before.
+TEST_F(CameraStereoTest, ScreenPointsFollowEveryChangeBetweenConversions)
+{
+    Camera& camera = MakeCamera(3);
+    Camera& other = MakeCamera(3);
+    other.SetNormalizedViewportRect(Rectf(0.1f, 0.2f, 0.6f, 0.5f));
+    static_cast<Transform*>(other.GetGameObjectPtr()->QueryComponentTransform())->SetPosition(Vector3f(2, 2, -9));
+    Transform* transform = static_cast<Transform*>(camera.GetGameObjectPtr()->QueryComponentTransform());
+    RenderTexture& first = MakeEyeTexture();
+    RenderTexture& second = MakeEyeTexture();
+    second.SetWidth(16);
+    RenderSurfaceBase* back = GetGfxDevice().GetBackBufferColorSurface().object;
+    ASSERT_NE(nullptr, back);
+    const int backWidth = back->width;
+    static Rectf screen;
+    screen = Rectf(0, 0, 64, 48);
+    const CameraScreenServices services = {[](Rectf& rect) {
+                                               rect = screen;
+                                               return true;
+                                           },
+                                           nullptr, nullptr};
+    SetCameraScreenServices(&services);
+    Matrix4x4f scripted;
+    scripted.SetPerspective(80.0f, 1.25f, 0.5f, 100.0f);
+    Quaternionf turned;
+    turned.Set(0.0f, 0.0998f, 0.0f, 0.995f);
+    turned = NormalizeSafe(turned);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool projects;
+    };
+    const Step steps[] = {
+        {"first conversion", [] {}, true},
+        {"screen resized", [] { screen = Rectf(0, 0, 40, 30); NotifyCameraScreenRectChanged(); }, true},
+        {"viewport", [&] { camera.SetNormalizedViewportRect(Rectf(0.25f, 0, 0.5f, 1)); }, true},
+        {"moved", [&] { transform->SetPosition(Vector3f(0.5f, 2, -6)); }, true},
+        {"turned", [&] { transform->SetRotation(turned); }, true},
+        {"field of view", [&] { camera.SetFov(35.0f); }, true},
+        {"aspect", [&] { camera.SetAspect(2.0f); }, true},
+        {"viewport under a set aspect", [&] { camera.SetNormalizedViewportRect(Rectf(0, 0.25f, 1, 0.5f)); }, true},
+        {"orthographic", [&] { camera.SetOrthographic(true); }, true},
+        {"orthographic size", [&] { camera.SetOrthographicSize(2.0f); }, true},
+        {"perspective again", [&] { camera.SetOrthographic(false); }, true},
+        {"scripted projection", [&] { camera.SetProjectionMatrix(scripted); }, true},
+        {"projection reset", [&] { camera.ResetProjectionMatrix(); }, true},
+        {"target texture", [&] { camera.SetTargetTexture(&first); }, true},
+        {"target texture resized", [&] { first.SetWidth(80); }, true},
+        {"another target texture", [&] { camera.SetTargetTexture(&second); }, true},
+        {"target texture removed", [&] { camera.SetTargetTexture(nullptr); }, true},
+        {"headset on: the eye texture", [&] { SetIVRDevice(&m_VR); }, true},
+        {"headset, camera for no eye", [&] { camera.SetTargetEye(0); }, true},
+        {"headset, camera for both eyes", [&] { camera.SetTargetEye(3); }, true},
+        {"headset inactive", [&] { m_VR.active = false; }, true},
+        {"headset active", [&] { m_VR.active = true; }, true},
+        {"headset off", [] { SetIVRDevice(nullptr); }, true},
+        {"no screen services: the back buffer", [] { SetCameraScreenServices(nullptr); }, true},
+        {"back buffer resized", [&] { back->width = backWidth / 2; }, true},
+        {"back buffer resized again, its rectangle asked first", [&] {
+             back->width = backWidth / 4;
+             camera.GetScreenViewportRectInt();
+         }, true},
+        {"back buffer restored", [&] { back->width = backWidth; }, true},
+        {"screen services again", [&] { SetCameraScreenServices(&services); }, true},
+        {"copied from another camera", [&] { camera.CopyFrom(other); }, true},
+        {"level with the point", [&] { transform->SetPositionAndRotation(Vector3f(0.5f, 2, 3), Quaternionf(0, 0, 0, 1)); },
+         false},
+    };
+    const Vector3f p(1.5f, 2.4f, 3.0f);
+    Vector3f previous(-1, -1, -1);
+    for (const Step& step : steps)
+    {
+        step.change();
+        bool ok = !step.projects, keptOk = !step.projects;
+        const Vector3f got = camera.WorldToScreenPoint(p, &ok);
+        const Vector3f kept = camera.WorldToScreenPoint(p, &keptOk);
+        Vector3f want;
+        ASSERT_EQ(step.projects, FreshScreenPoint(camera, p, want)) << step.what;
+        EXPECT_EQ(step.projects, ok) << step.what;
+        EXPECT_EQ(step.projects, keptOk) << step.what;
+        EXPECT_TRUE(SameBits(want, got)) << step.what << ": " << got.x << ", " << got.y << ", " << got.z << " for " << want.x
+                                         << ", " << want.y << ", " << want.z;
+        EXPECT_TRUE(SameBits(want, kept)) << step.what;
+        EXPECT_FALSE(SameBits(previous, got)) << step.what << ": the change did not reach the answer";
+        previous = got;
+    }
+    back->width = backWidth;
 }

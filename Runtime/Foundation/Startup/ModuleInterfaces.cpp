@@ -21,9 +21,14 @@ IUmbra* s_IUmbra = nullptr;
 IClusterRenderer* s_IClusterRenderer = nullptr;
 INetwork* s_INetwork = nullptr;
 IParticleSystem* s_IParticleSystem = nullptr;
-IVRDevice* s_IVRDevice = nullptr;
 TextRendering::ITextRendering* s_ITextRendering = nullptr;
 } // namespace
+
+namespace ModuleInterfacesDetail
+{
+IVRDevice* s_IVRDevice = nullptr;
+}
+using ModuleInterfacesDetail::s_IVRDevice;
 
 IAnimationStateNetworkProvider* GetIAnimationStateNetworkProvider()
 {

@@ -58,3 +58,12 @@ IParticleSystem* GetIParticleSystem();
 void SetIParticleSystem(IParticleSystem* particles);
 IVRDevice* GetIVRDevice();
 void SetIVRDevice(IVRDevice* device);
+namespace ModuleInterfacesDetail
+{
+extern IVRDevice* s_IVRDevice;
+}
+// The same as GetIVRDevice() != nullptr, inline: conversions of many points check it per point.
+inline bool IsIVRDeviceInstalled()
+{
+    return ModuleInterfacesDetail::s_IVRDevice != nullptr;
+}
