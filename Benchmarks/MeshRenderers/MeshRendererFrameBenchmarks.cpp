@@ -27,6 +27,7 @@
 #include "Runtime/Camera/LOD/LODGroupManager.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/Lighting/LightingServicesInstall.h"
 #include "Runtime/Lighting/Lights/Light.h"
@@ -672,6 +673,18 @@ void DynamicBatchingOn(RenderLoopSettings& out)
 }
 const RenderLoopSettingsServices kDynamicBatchingOn = {&DynamicBatchingOn};
 
+// What every player frame does after its draws, without the present: the device ends the frame (its
+// buffer pool learns which frames the GPU has finished) and the dynamic vertex buffers start over from
+// their first buffer. A loop of frames that never end has every batch's chunk in a fresh buffer that
+// looks in flight forever: 0.5 MB more memory and about 130 page faults a frame, which no player pays.
+void EndBenchFrame()
+{
+    GfxDevice& device = GetGfxDevice();
+    device.EndFrame();
+    device.SwapDynamicVBOBuffers(DynamicVBO::NextFrame());
+    device.BeginFrame();
+}
+
 void BM_Frame1000BatchedCubes(benchmark::State& state)
 {
     CubeScene* scene = GetCubeScene();
@@ -689,6 +702,7 @@ void BM_Frame1000BatchedCubes(benchmark::State& state)
         calls = draws.counters[GfxDeviceStats::kCalls];
         batches = draws.counters[GfxDeviceStats::kDynamicBatches];
         batchedMeshes = draws.counters[GfxDeviceStats::kDynamicBatchedMeshes];
+        EndBenchFrame();
     }
     SetRenderLoopSettingsServices(previous);
     state.counters["drawCalls"] = calls;
