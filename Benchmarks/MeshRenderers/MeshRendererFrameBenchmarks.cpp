@@ -2,7 +2,8 @@
 // ES issuing the same draws with the same state; the extraction of the same 10,000 visible renderers
 // into a render node queue beside a plain copy of their shared data; LOD selection of 10,000 groups
 // beside the one-square-root formula; 1,000 cubes drawn through dynamic batching beside bare GL ES
-// drawing each cube with its own call; 1,000 lit spheres (a directional and four point lights, the
+// drawing each cube with its own call (and, as the floor under the batched frame, the batches' own
+// geometry prepared once and drawn by bare GL ES); 1,000 lit spheres (a directional and four point lights, the
 // point lights in additive passes) beside bare GL ES issuing the same draws and uniforms; a 2048 x 2048
 // shadow map of 1,000 casters through RenderShadowMaps beside bare GL ES drawing them into a depth framebuffer.
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@
 #include "Runtime/Camera/LOD/LODGroupManager.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/Lighting/LightingServicesInstall.h"
 #include "Runtime/Lighting/Lights/Light.h"
@@ -672,6 +674,18 @@ void DynamicBatchingOn(RenderLoopSettings& out)
 }
 const RenderLoopSettingsServices kDynamicBatchingOn = {&DynamicBatchingOn};
 
+// What every player frame does after its draws, without the present: the device ends the frame (its
+// buffer pool learns which frames the GPU has finished) and the dynamic vertex buffers start over from
+// their first buffer. A loop of frames that never end has every batch's chunk in a fresh buffer that
+// looks in flight forever: 0.5 MB more memory and about 130 page faults a frame, which no player pays.
+void EndBenchFrame()
+{
+    GfxDevice& device = GetGfxDevice();
+    device.EndFrame();
+    device.SwapDynamicVBOBuffers(DynamicVBO::NextFrame());
+    device.BeginFrame();
+}
+
 void BM_Frame1000BatchedCubes(benchmark::State& state)
 {
     CubeScene* scene = GetCubeScene();
@@ -689,6 +703,7 @@ void BM_Frame1000BatchedCubes(benchmark::State& state)
         calls = draws.counters[GfxDeviceStats::kCalls];
         batches = draws.counters[GfxDeviceStats::kDynamicBatches];
         batchedMeshes = draws.counters[GfxDeviceStats::kDynamicBatchedMeshes];
+        EndBenchFrame();
     }
     SetRenderLoopSettingsServices(previous);
     state.counters["drawCalls"] = calls;
@@ -744,6 +759,70 @@ void BM_RawGLES1000CubeDraws(benchmark::State& state)
     state.SetLabel("bare GL ES: one call per cube");
 }
 BENCHMARK(BM_RawGLES1000CubeDraws)->Unit(benchmark::kMillisecond);
+
+// Not a goal's reference but the floor under the batched frame: the cubes already in world space in
+// one static buffer pair, drawn by bare GL ES as the engine's two batches (runs of at most 32,000
+// indices), with the same program and state. No culling, sorting, transform or upload.
+void BM_RawGLESPreBatchedCubes(benchmark::State& state)
+{
+    CubeScene* scene = GetCubeScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no GL device or the frame shader did not build");
+        return;
+    }
+    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
+    ApiGLES& api = device.GetApi();
+    const uint32_t program = LinkRawProgram(api, kFrameGlsl, kFrameFragmentGlsl);
+    std::vector<Vector3f> cube, vertices;
+    std::vector<uint16_t> cubeIndices, indices;
+    CubeGeometry(cube, cubeIndices);
+    struct Run
+    {
+        uint32_t firstIndex, indexCount, firstVertex;
+    };
+    std::vector<Run> runs;
+    for (const Matrix4x4f& world : scene->worldMatrices)
+    {
+        if (runs.empty() || runs.back().indexCount + cubeIndices.size() > 32000)
+            runs.push_back(Run{(uint32_t)indices.size(), 0, (uint32_t)vertices.size()});
+        const uint32_t base = (uint32_t)vertices.size() - runs.back().firstVertex;
+        for (const Vector3f& v : cube)
+            vertices.push_back(world.MultiplyPoint3(v));
+        for (uint16_t i : cubeIndices)
+            indices.push_back((uint16_t)(i + base));
+        runs.back().indexCount += (uint32_t)cubeIndices.size();
+    }
+    uint32_t buffers[2];
+    MakeRawBuffers(api, vertices.data(), vertices.size() * sizeof(Vector3f), indices, buffers);
+    const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
+    const int colourLocation = api.glGetUniformLocation(program, "_Color");
+    const Matrix4x4f viewProjection = ViewProjectionOf(*scene->camera);
+    for (auto _ : state)
+    {
+        BeginRawFrame(api, buffers);
+        api.glUseProgram(program);
+        api.glDisable(GL_BLEND);
+        api.glDisable(GL_CULL_FACE);
+        api.glDepthMask(GL_TRUE);
+        api.glEnableVertexAttribArray(0);
+        const float colour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
+        api.glUniform4fv(colourLocation, 1, colour);
+        api.glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, viewProjection.GetPtr());
+        for (const Run& run : runs)
+        {
+            api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, reinterpret_cast<const void*>((uintptr_t)run.firstVertex * 12));
+            api.glDrawElements(GL_TRIANGLES, (GLsizei)run.indexCount, GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void*>((uintptr_t)run.firstIndex * 2));
+        }
+        api.glFinish();
+    }
+    EndRawBenchmark(device, buffers, {program});
+    state.counters["drawCalls"] = (double)runs.size();
+    state.SetItemsProcessed((int64_t)state.iterations() * kCubeCount);
+    state.SetLabel("bare GL ES: the batches' geometry, prepared once");
+}
+BENCHMARK(BM_RawGLESPreBatchedCubes)->Unit(benchmark::kMillisecond);
 // ---- 1,000 lit spheres -----------------------------------------------------------------------------
 
 const float kSphereWallZ = 600.0f;

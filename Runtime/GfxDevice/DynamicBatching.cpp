@@ -167,18 +167,31 @@ void AppendMeshIndices(uint16_t* dst, unsigned& count, const uint16_t* src, unsi
     count = (unsigned)(out - dst);
 }
 
-unsigned TransformVertices(uint8_t* dst, const Matrix4x4f& matrix, const VertexBufferData& vertices, unsigned firstVertex,
-                           unsigned vertexCount, unsigned channels, uint32_t flags)
+namespace
 {
-    BatchReadLayout layout;
-    if (vertexCount == 0 || firstVertex > vertices.vertexCount || vertexCount > vertices.vertexCount - firstVertex ||
-        !BatchReadLayoutOf(vertices, channels, layout))
-        return 0;
+bool VertexRangeInside(const VertexBufferData& vertices, unsigned firstVertex, unsigned vertexCount)
+{
+    return vertexCount != 0 && firstVertex <= vertices.vertexCount && vertexCount <= vertices.vertexCount - firstVertex;
+}
+
+void TransformVerticesWithLayout(uint8_t* dst, const Matrix4x4f& matrix, const BatchReadLayout& layout, unsigned firstVertex,
+                                 unsigned vertexCount, uint32_t flags)
+{
     PrefetchReadSized(layout.position + (size_t)firstVertex * layout.stride, 32);
     TransformVerticesStridedARM(dst, matrix, vertexCount, layout.position + (size_t)firstVertex * layout.stride,
                                 layout.normalOffset, layout.tangentOffset, layout.stride,
                                 layout.extra ? layout.extra + (size_t)firstVertex * layout.extraStride : nullptr,
                                 layout.extraStride, layout.extraSize, flags);
+}
+} // namespace
+
+unsigned TransformVertices(uint8_t* dst, const Matrix4x4f& matrix, const VertexBufferData& vertices, unsigned firstVertex,
+                           unsigned vertexCount, unsigned channels, uint32_t flags)
+{
+    BatchReadLayout layout;
+    if (!VertexRangeInside(vertices, firstVertex, vertexCount) || !BatchReadLayoutOf(vertices, channels, layout))
+        return 0;
+    TransformVerticesWithLayout(dst, matrix, layout, firstVertex, vertexCount, flags);
     return vertexCount;
 }
 
@@ -255,12 +268,17 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferDat
     unsigned written = quads ? indexCount / 4 * 6 : indexCount;
     if (strip)
         written += (b.vertexCount != 0 ? 2 : 0) + (indexCount & 1);
-    // Only what the chunk was opened for, and only vertices of the batch's own layout.
+    // Only what the chunk was opened for, and only vertices of the batch's own layout (read once for
+    // both the stride check and the transform).
     if (indices == nullptr || b.indexWrite == nullptr || b.vertexCount + vertexCount > b.maxVertices ||
-        b.indexCount + written > b.maxIndices || GetTransformedVertexStride(vertices, b.channelMask, flags) != b.stride)
+        b.indexCount + written > b.maxIndices)
         return;
-    if (TransformVertices(b.vertexWrite, matrix, vertices, firstVertex, vertexCount, b.channelMask, flags) != vertexCount)
+    BatchReadLayout layout;
+    if (!BatchReadLayoutOf(vertices, b.channelMask, layout) ||
+        GetTransformedVertexSize(layout.normalOffset, layout.tangentOffset, layout.extraSize, flags) != b.stride ||
+        !VertexRangeInside(vertices, firstVertex, vertexCount))
         return;
+    TransformVerticesWithLayout(b.vertexWrite, matrix, layout, firstVertex, vertexCount, flags);
     unsigned n = 0;
     if (quads)
     {

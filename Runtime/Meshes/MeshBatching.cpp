@@ -83,6 +83,7 @@ bool DynamicBatchRun::Start(const DynamicBatchCandidate& first, uint32_t widened
     if (s.topology == kPrimitiveLineStrip || n >= kDynamicBatchMaxRunIndices || !CanDynamicBatchMesh(*first.data, s.vertexCount, widenedMask))
         return false;
     m_First = first.data;
+    m_FirstSubMesh = first.subMesh;
     m_Mask = widenedMask;
     m_Topology = s.topology;
     m_Vertices = s.vertexCount;
@@ -97,14 +98,17 @@ bool DynamicBatchRun::TryAdd(const DynamicBatchCandidate& next)
         next.subMesh >= next.data->m_SubMeshes.size())
         return false;
     const SubMesh& s = next.data->m_SubMeshes[next.subMesh];
-    if (s.topology != m_Topology || !CanDynamicBatchMesh(*next.data, s.vertexCount, m_Mask))
+    // The first pair's own sub-mesh again (many instances of one mesh) passed every per-mesh test when
+    // the run opened: only the totals are left to check.
+    const bool sameAsFirst = next.data == m_First && next.subMesh == m_FirstSubMesh;
+    if (!sameAsFirst && (s.topology != m_Topology || !CanDynamicBatchMesh(*next.data, s.vertexCount, m_Mask)))
         return false;
     const uint32_t indices = m_Indices + SubMeshRunIndices(s, false);
     const uint32_t vertices = m_Vertices + s.vertexCount;
     if (indices > kDynamicBatchMaxRunIndices || vertices >= kDynamicBatchMaxRunVertices)
         return false;
-    if (!SameExtraFormats(*m_First, *next.data, m_Mask) ||
-        (m_First->m_VertexData.GetChannelMask() & m_Mask) != (next.data->m_VertexData.GetChannelMask() & m_Mask))
+    if (!sameAsFirst && (!SameExtraFormats(*m_First, *next.data, m_Mask) ||
+                         (m_First->m_VertexData.GetChannelMask() & m_Mask) != (next.data->m_VertexData.GetChannelMask() & m_Mask)))
         return false;
     m_Indices = indices;
     m_Vertices = vertices;
@@ -145,12 +149,18 @@ void DrawDynamicBatch(GfxDevice& device, const ChannelAssigns& channels, uint32_
 
     const GfxPrimitiveType topology = (GfxPrimitiveType)first.m_SubMeshes[items[0].subMesh].topology;
     device.BeginDynamicBatching(channels, batchMask, stride, declaration, vertexTotal, indexTotal, topology);
+    // Runs are mostly many instances of one mesh: its vertex tables are copied once, not per instance.
+    VertexBufferData vb;
+    const SharedMeshData* vbOf = nullptr;
     for (uint32_t i = 0; i < count; ++i)
     {
         const SharedMeshData& data = *items[i].data;
         const SubMesh& s = data.m_SubMeshes[items[i].subMesh];
-        VertexBufferData vb;
-        GetVertexBufferData(data, vb);
+        if (vbOf != &data)
+        {
+            GetVertexBufferData(data, vb);
+            vbOf = &data;
+        }
         const bool inside = s.firstByte + 2ull * s.indexCount <= data.m_IndexBuffer.size() && !data.m_IndexBuffer.empty();
         const uint16_t* indices = inside ? reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data() + s.firstByte) : nullptr;
         uint32_t meshFlags = flags;

@@ -54,6 +54,7 @@ public:
 
 private:
     const SharedMeshData* m_First = nullptr;
+    uint32_t m_FirstSubMesh = 0;
     uint32_t m_Mask = 0;
     uint32_t m_Count = 0;
     uint32_t m_Vertices = 0;

@@ -135,6 +135,37 @@ TEST_F(MeshBatching, ARunEndsBeforeTheMeshThatWouldPassItsLimits)
     ASSERT_TRUE(run.Start(Candidate(strip), kPositions, true));
     EXPECT_TRUE(run.TryAdd(Candidate(strip)));
     EXPECT_EQ(5u + 7u, run.GetIndexTotal());
+
+    // Instances of the first pair's own mesh still stop at both limits: 888 cubes of 36 indices fit
+    // in 32,000, and 218 meshes of 300 vertices below 65,536.
+    Mesh& cube = Make(24, 36);
+    Mesh& wide = Make(300, 3);
+    const uint16_t spread[3] = {0, 150, 299}; // one triangle over all 300 vertices
+    ASSERT_TRUE(wide.SetIndices(spread, 3, 0, kPrimitiveTriangles));
+    ASSERT_EQ(300u, wide.GetSharedData().m_SubMeshes[0].vertexCount);
+    const struct
+    {
+        Mesh* mesh;
+        uint32_t fits;
+        uint32_t indexTotal;
+        uint32_t vertexTotal;
+    } limits[] = {{&cube, 888, 888 * 36, 888 * 24}, {&wide, 218, 218 * 3, 218 * 300}};
+    for (const auto& limit : limits)
+    {
+        ASSERT_TRUE(run.Start(Candidate(*limit.mesh), kPositions, true));
+        while (run.TryAdd(Candidate(*limit.mesh)))
+            ASSERT_LE(run.GetCount(), limit.fits);
+        EXPECT_EQ(limit.fits, run.GetCount());
+        EXPECT_EQ(limit.indexTotal, run.GetIndexTotal());
+        EXPECT_EQ(limit.vertexTotal, run.GetVertexTotal());
+    }
+    // The first mesh's other sub-mesh takes every test afresh: here a strip after triangles.
+    cube.SetSubMeshCount(2, false);
+    const uint16_t stripIndices[4] = {0, 1, 2, 3};
+    ASSERT_TRUE(cube.SetIndices(stripIndices, 4, 1, kPrimitiveTriangleStrip));
+    ASSERT_TRUE(run.Start(Candidate(cube, 0), kPositions, true));
+    EXPECT_FALSE(run.TryAdd(Candidate(cube, 1)));
+    EXPECT_TRUE(run.TryAdd(Candidate(cube, 0)));
 }
 
 TEST_F(MeshBatching, TwoStripsDrawAsTenIndicesOfOneBatch)

@@ -234,8 +234,13 @@ void RenderMultipleMeshes(const RenderNodeQueue& queue, const RenderMultipleData
             for (; q < data.count; ++q)
             {
                 const MeshPair& next = pairs[q];
+                if (next.data == nullptr)
+                    break;
+                // Render data sharing the first pair's buffers extracts exactly as the first did.
                 MeshBuffers nextBuffers;
-                if (next.data == nullptr || !Extract(next, sourceMask, nextBuffers) || !run.TryAdd(Candidate(next)))
+                if (!next.data->SharesBuffersWith(*first.data) && !Extract(next, sourceMask, nextBuffers))
+                    break;
+                if (!run.TryAdd(Candidate(next)))
                     break;
             }
             if (run.GetVertexTotal() == 0 || run.GetIndexTotal() == 0)
