@@ -542,6 +542,74 @@ void SortByVaryingWords(dynamic_array<RenderPassData>& passes, const dynamic_arr
         sorted[i] = passes[keys[i].pass];
     passes.swap(sorted);
 }
+
+// Long lists sort by a radix sort over the bytes of the packed keys that vary, gathered into one or
+// two words (most significant first). The keys end with the object index and the pass index, so no
+// two are equal and every correct sort gives the comparator's order.
+const size_t kRadixSortMinimum = 256;
+const int kMaxRadixBytes = 16;
+
+template<int N>
+struct RadixPassKey
+{
+    uint64_t words[N]; // words[N - 1] holds the least significant varying bytes
+    uint32_t pass;
+};
+
+template<int N>
+inline uint32_t RadixDigit(const RadixPassKey<N>& key, int digit)
+{
+    return (uint32_t)(key.words[N - 1 - digit / 8] >> (8 * (digit % 8))) & 0xFFu;
+}
+
+template<int N>
+void RadixSortByVaryingBytes(dynamic_array<RenderPassData>& passes, const dynamic_array<OpaquePassSortKey>& full,
+                             const uint8_t* varyingBytes, int byteCount)
+{
+    const size_t count = full.size();
+    dynamic_array<RadixPassKey<N> > keys(kMemTempJobAlloc);
+    dynamic_array<RadixPassKey<N> > scratch(kMemTempJobAlloc);
+    keys.resize_uninitialized(count);
+    scratch.resize_uninitialized(count);
+    // Digit d (0 the least significant) is varying byte byteCount - 1 - d.
+    dynamic_array<uint32_t> histograms(kMemTempJobAlloc);
+    histograms.resize_initialized((size_t)byteCount * 256, 0u);
+    for (size_t i = 0; i < count; ++i)
+    {
+        RadixPassKey<N>& key = keys[i];
+        for (int w = 0; w < N; ++w)
+            key.words[w] = 0;
+        for (int d = 0; d < byteCount; ++d)
+        {
+            const uint8_t position = varyingBytes[byteCount - 1 - d];
+            const uint32_t byte = (uint32_t)(full[i].words[position >> 3] >> (8 * (position & 7))) & 0xFFu;
+            key.words[N - 1 - d / 8] |= (uint64_t)byte << (8 * (d % 8));
+            ++histograms[(size_t)d * 256 + byte];
+        }
+        key.pass = full[i].pass;
+    }
+    RadixPassKey<N>* from = keys.data();
+    RadixPassKey<N>* to = scratch.data();
+    for (int d = 0; d < byteCount; ++d)
+    {
+        uint32_t* offsets = histograms.data() + (size_t)d * 256;
+        uint32_t sum = 0;
+        for (int b = 0; b < 256; ++b)
+        {
+            const uint32_t n = offsets[b];
+            offsets[b] = sum;
+            sum += n;
+        }
+        for (size_t i = 0; i < count; ++i)
+            to[offsets[RadixDigit(from[i], d)]++] = from[i];
+        std::swap(from, to);
+    }
+    dynamic_array<RenderPassData> sorted(kMemTempJobAlloc);
+    sorted.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        sorted[i] = passes[from[i].pass];
+    passes.swap(sorted);
+}
 } // namespace
 
 void SortOpaquePasses(dynamic_array<RenderPassData>& passes, const RenderObjectData* objects, const RenderObjectSortKeys* keys,
@@ -560,8 +628,27 @@ void SortOpaquePasses(dynamic_array<RenderPassData>& passes, const RenderObjectD
         for (int w = 0; w < 5; ++w)
             differs[w] |= sortKeys[i].words[w] ^ sortKeys[0].words[w];
     }
-    // Most lists share their state words (one shader, one material): only the words that vary are
-    // sorted, in smaller records.
+    // Most lists share their state words (one shader, one material): only the bytes or words that
+    // vary are sorted, in smaller records.
+    if (count >= kRadixSortMinimum)
+    {
+        uint8_t varyingBytes[40];
+        int byteCount = 0;
+        for (int w = 0; w < 5; ++w)
+            for (int b = 7; b >= 0; --b)
+                if (((differs[w] >> (8 * b)) & 0xFFu) != 0)
+                    varyingBytes[byteCount++] = (uint8_t)(w * 8 + b);
+        if (byteCount <= 8)
+        {
+            RadixSortByVaryingBytes<1>(passes, sortKeys, varyingBytes, byteCount);
+            return;
+        }
+        if (byteCount <= kMaxRadixBytes)
+        {
+            RadixSortByVaryingBytes<2>(passes, sortKeys, varyingBytes, byteCount);
+            return;
+        }
+    }
     int varying[5];
     int n = 0;
     for (int w = 0; w < 5; ++w)
@@ -650,11 +737,15 @@ const TextureRef* CookieOf(const ActiveLight& light)
 // little later once the node's line with their pointer has arrived.
 const size_t kNodePrefetchDistance = 8;
 
-inline void PrefetchNode(const RenderNode& node)
+// The pass loop and the batch renderer read a node from its bounds to its batching flags; the world
+// matrix before them is read at the draw, which requests it itself.
+inline void PrefetchNodeForPasses(const RenderNode& node)
 {
-    const char* bytes = reinterpret_cast<const char*>(&node);
-    for (size_t offset = 0; offset < sizeof(RenderNode); offset += 64)
-        __builtin_prefetch(bytes + offset);
+    const char* first = reinterpret_cast<const char*>(&node.rendererData.transformInfo.worldAABB);
+    const char* last = reinterpret_cast<const char*>(&node.batchingFlags);
+    for (const char* line = first; line < last; line += 64)
+        __builtin_prefetch(line);
+    __builtin_prefetch(last);
 }
 } // namespace
 
@@ -701,7 +792,7 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
         if (p + kNodePrefetchDistance < passes.size())
         {
             const int ahead = passes[p + kNodePrefetchDistance].objectIndex;
-            PrefetchNode(queue.GetNode(objects[ahead].nodeIndex));
+            PrefetchNodeForPasses(queue.GetNode(objects[ahead].nodeIndex));
             // The object's lights block: its SH and light counts are read for every pass.
             const char* block = reinterpret_cast<const char*>(GetLightsBlock(ahead));
             __builtin_prefetch(block);
@@ -886,6 +977,17 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
 
 // ---- the loop -----------------------------------------------------------------------------------
 
+namespace
+{
+// A block of no lights and zero SH at the end of the array, written in place.
+void AppendEmptyLightsBlock(ForwardLightsBuffer& blocks)
+{
+    const size_t at = blocks.size();
+    blocks.resize_uninitialized(at + sizeof(ForwardLightsBlock), true);
+    std::memset(blocks.data() + at, 0, sizeof(ForwardLightsBlock));
+}
+} // namespace
+
 void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, const CullResults& cullResults,
                                bool opaque, bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag)
 {
@@ -937,9 +1039,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         if (intShader == nullptr || intShader->GetSubShaderCount() == 0)
         {
             // No lights block either: the object is skipped, but its offset stays valid.
-            ForwardLightsBlock empty = ForwardLightsBlock();
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&empty);
-            loop->lightBlocks.insert(loop->lightBlocks.end(), bytes, bytes + sizeof(empty));
+            AppendEmptyLightsBlock(loop->lightBlocks);
             continue;
         }
         bool vertexLit = false;
@@ -959,9 +1059,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         }
         if (subShader < 0 || subShader >= intShader->GetSubShaderCount())
         {
-            ForwardLightsBlock empty = ForwardLightsBlock();
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&empty);
-            loop->lightBlocks.insert(loop->lightBlocks.end(), bytes, bytes + sizeof(empty));
+            AppendEmptyLightsBlock(loop->lightBlocks);
             continue;
         }
         const ZazovoDor::SubShader& sub = intShader->GetSubShader(subShader);
@@ -991,9 +1089,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         if (loop->lightBlocks.size() == blockOffset)
         {
             // Without the lighting library the object still draws: ambient-free, no lights.
-            ForwardLightsBlock empty = ForwardLightsBlock();
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&empty);
-            loop->lightBlocks.insert(loop->lightBlocks.end(), bytes, bytes + sizeof(empty));
+            AppendEmptyLightsBlock(loop->lightBlocks);
         }
         const ForwardLightsBlock& block = *loop->GetLightsBlock((int)i);
         const bool hasAddLights = block.addLightCount != 0;
