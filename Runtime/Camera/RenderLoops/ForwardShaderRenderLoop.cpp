@@ -562,11 +562,12 @@ inline uint32_t RadixDigit(const RadixPassKey<N>& key, int digit)
     return (uint32_t)(key.words[N - 1 - digit / 8] >> (8 * (digit % 8))) & 0xFFu;
 }
 
-template<int N>
-void RadixSortByVaryingBytes(dynamic_array<RenderPassData>& passes, const dynamic_array<OpaquePassSortKey>& full,
-                             const uint8_t* varyingBytes, int byteCount)
+// makeKey(i) gives the packed key of passes[i].
+template<int N, class MakeKey>
+void RadixSortByVaryingBytes(dynamic_array<RenderPassData>& passes, const MakeKey& makeKey, const uint8_t* varyingBytes,
+                             int byteCount)
 {
-    const size_t count = full.size();
+    const size_t count = passes.size();
     dynamic_array<RadixPassKey<N> > keys(kMemTempJobAlloc);
     dynamic_array<RadixPassKey<N> > scratch(kMemTempJobAlloc);
     keys.resize_uninitialized(count);
@@ -576,17 +577,18 @@ void RadixSortByVaryingBytes(dynamic_array<RenderPassData>& passes, const dynami
     histograms.resize_initialized((size_t)byteCount * 256, 0u);
     for (size_t i = 0; i < count; ++i)
     {
+        const OpaquePassSortKey full = makeKey(i);
         RadixPassKey<N>& key = keys[i];
         for (int w = 0; w < N; ++w)
             key.words[w] = 0;
         for (int d = 0; d < byteCount; ++d)
         {
             const uint8_t position = varyingBytes[byteCount - 1 - d];
-            const uint32_t byte = (uint32_t)(full[i].words[position >> 3] >> (8 * (position & 7))) & 0xFFu;
+            const uint32_t byte = (uint32_t)(full.words[position >> 3] >> (8 * (position & 7))) & 0xFFu;
             key.words[N - 1 - d / 8] |= (uint64_t)byte << (8 * (d % 8));
             ++histograms[(size_t)d * 256 + byte];
         }
-        key.pass = full[i].pass;
+        key.pass = full.pass;
     }
     RadixPassKey<N>* from = keys.data();
     RadixPassKey<N>* to = scratch.data();
@@ -618,15 +620,18 @@ void SortOpaquePasses(dynamic_array<RenderPassData>& passes, const RenderObjectD
     const size_t count = passes.size();
     if (count < 2)
         return;
-    dynamic_array<OpaquePassSortKey> sortKeys(kMemTempJobAlloc);
-    sortKeys.resize_uninitialized(count);
-    uint64_t differs[5] = {0, 0, 0, 0, 0};
-    for (size_t i = 0; i < count; ++i)
-    {
+    auto makeKey = [&](size_t i) {
         const RenderPassData& pass = passes[i];
-        sortKeys[i] = MakeOpaquePassSortKey(pass, (uint32_t)i, objects[pass.objectIndex], keys[pass.objectIndex], sortFlag);
+        return MakeOpaquePassSortKey(pass, (uint32_t)i, objects[pass.objectIndex], keys[pass.objectIndex], sortFlag);
+    };
+    // The keys are made twice rather than kept: once to find what varies, once into the sorted records.
+    const OpaquePassSortKey first = makeKey(0);
+    uint64_t differs[5] = {0, 0, 0, 0, 0};
+    for (size_t i = 1; i < count; ++i)
+    {
+        const OpaquePassSortKey key = makeKey(i);
         for (int w = 0; w < 5; ++w)
-            differs[w] |= sortKeys[i].words[w] ^ sortKeys[0].words[w];
+            differs[w] |= key.words[w] ^ first.words[w];
     }
     // Most lists share their state words (one shader, one material): only the bytes or words that
     // vary are sorted, in smaller records.
@@ -640,12 +645,12 @@ void SortOpaquePasses(dynamic_array<RenderPassData>& passes, const RenderObjectD
                     varyingBytes[byteCount++] = (uint8_t)(w * 8 + b);
         if (byteCount <= 8)
         {
-            RadixSortByVaryingBytes<1>(passes, sortKeys, varyingBytes, byteCount);
+            RadixSortByVaryingBytes<1>(passes, makeKey, varyingBytes, byteCount);
             return;
         }
         if (byteCount <= kMaxRadixBytes)
         {
-            RadixSortByVaryingBytes<2>(passes, sortKeys, varyingBytes, byteCount);
+            RadixSortByVaryingBytes<2>(passes, makeKey, varyingBytes, byteCount);
             return;
         }
     }
@@ -654,6 +659,12 @@ void SortOpaquePasses(dynamic_array<RenderPassData>& passes, const RenderObjectD
     for (int w = 0; w < 5; ++w)
         if (differs[w] != 0)
             varying[n++] = w;
+    if (n == 0)
+        return; // every key equal: already in order
+    dynamic_array<OpaquePassSortKey> sortKeys(kMemTempJobAlloc);
+    sortKeys.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        sortKeys[i] = makeKey(i);
     switch (n)
     {
     case 0: break; // every key equal: already in order
@@ -979,7 +990,10 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
 
 namespace
 {
-// A block of no lights and zero SH at the end of the array, written in place.
+// Objects without lights (no usable sub-shader, or no lighting library) all read one block of no
+// lights and zero SH, the first of the array, rather than a copy each.
+const uint32_t kSharedEmptyLightsBlock = 0;
+
 void AppendEmptyLightsBlock(ForwardLightsBuffer& blocks)
 {
     const size_t at = blocks.size();
@@ -1011,6 +1025,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     const size_t objectCount = loop->objects.size();
     loop->lightBlockOffsets.reserve(objectCount);
     loop->lightBlocks.reserve(objectCount * 144);
+    AppendEmptyLightsBlock(loop->lightBlocks);
     loop->passes.reserve(objectCount);
     loop->shadowProjection = settings.shadowProjection;
     if (lighting != nullptr && lighting->initLightProbeContext != nullptr)
@@ -1039,7 +1054,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         if (intShader == nullptr || intShader->GetSubShaderCount() == 0)
         {
             // No lights block either: the object is skipped, but its offset stays valid.
-            AppendEmptyLightsBlock(loop->lightBlocks);
+            loop->lightBlockOffsets.back().lightBlockOffset = kSharedEmptyLightsBlock;
             continue;
         }
         bool vertexLit = false;
@@ -1059,7 +1074,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         }
         if (subShader < 0 || subShader >= intShader->GetSubShaderCount())
         {
-            AppendEmptyLightsBlock(loop->lightBlocks);
+            loop->lightBlockOffsets.back().lightBlockOffset = kSharedEmptyLightsBlock;
             continue;
         }
         const ZazovoDor::SubShader& sub = intShader->GetSubShader(subShader);
@@ -1089,7 +1104,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         if (loop->lightBlocks.size() == blockOffset)
         {
             // Without the lighting library the object still draws: ambient-free, no lights.
-            AppendEmptyLightsBlock(loop->lightBlocks);
+            loop->lightBlockOffsets.back().lightBlockOffset = kSharedEmptyLightsBlock;
         }
         const ForwardLightsBlock& block = *loop->GetLightsBlock((int)i);
         const bool hasAddLights = block.addLightCount != 0;
