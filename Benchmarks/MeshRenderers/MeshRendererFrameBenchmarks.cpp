@@ -288,6 +288,43 @@ const char* const kFrameGlsl = "attribute vec4 _glesVertex;\n"
 const char* const kFrameFragmentGlsl = "uniform lowp vec4 _Color;\n"
                                        "void main() { gl_FragColor = _Color; }\n";
 
+// The bare frame of the flat-colour references: the flat program and one buffer pair, the flat pass's
+// state set once, then per object its matrix uniform and one indexed draw, finished on the GPU.
+void RunRawFlatFrames(benchmark::State& state, Camera& camera, const std::vector<Matrix4x4f>& worlds, const void* vertices,
+                      size_t vertexBytes, const std::vector<uint16_t>& indices)
+{
+    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
+    ApiGLES& api = device.GetApi();
+    const uint32_t program = LinkRawProgram(api, kFrameGlsl, kFrameFragmentGlsl);
+    uint32_t buffers[2];
+    MakeRawBuffers(api, vertices, vertexBytes, indices, buffers);
+    const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
+    const int colourLocation = api.glGetUniformLocation(program, "_Color");
+    const Matrix4x4f viewProjection = ViewProjectionOf(camera);
+    const GLsizei indexCount = (GLsizei)indices.size();
+    for (auto _ : state)
+    {
+        BeginRawFrame(api, buffers);
+        api.glUseProgram(program);
+        api.glDisable(GL_BLEND);
+        api.glDisable(GL_CULL_FACE);
+        api.glDepthMask(GL_TRUE);
+        api.glEnableVertexAttribArray(0);
+        api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        const float colour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
+        api.glUniform4fv(colourLocation, 1, colour);
+        for (const Matrix4x4f& world : worlds)
+        {
+            Matrix4x4f mvp;
+            MultiplyMatrices4x4(viewProjection, world, mvp);
+            api.glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, mvp.GetPtr());
+            api.glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
+        }
+        api.glFinish();
+    }
+    EndRawBenchmark(device, buffers, {program});
+}
+
 // Our flat shader in its stored form, read like a loaded asset.
 Shader* MakeFrameShader()
 {
@@ -365,36 +402,8 @@ void BM_RawGLES10kDraws(benchmark::State& state)
         state.SkipWithError("no GL device or the frame shader did not build");
         return;
     }
-    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
-    ApiGLES& api = device.GetApi();
-    const uint32_t program = LinkRawProgram(api, kFrameGlsl, kFrameFragmentGlsl);
     const float vertices[12] = {-0.4f, -0.4f, 0, 0.4f, -0.4f, 0, 0.4f, 0.4f, 0, -0.4f, 0.4f, 0};
-    uint32_t buffers[2];
-    MakeRawBuffers(api, vertices, sizeof(vertices), {0, 1, 2, 0, 2, 3}, buffers);
-    const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
-    const int colourLocation = api.glGetUniformLocation(program, "_Color");
-    const Matrix4x4f viewProjection = ViewProjectionOf(*scene->camera);
-    for (auto _ : state)
-    {
-        BeginRawFrame(api, buffers);
-        api.glUseProgram(program);
-        api.glDisable(GL_BLEND);
-        api.glDisable(GL_CULL_FACE);
-        api.glDepthMask(GL_TRUE);
-        api.glEnableVertexAttribArray(0);
-        api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
-        const float colour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
-        api.glUniform4fv(colourLocation, 1, colour);
-        for (const Matrix4x4f& world : scene->worldMatrices)
-        {
-            Matrix4x4f mvp;
-            MultiplyMatrices4x4(viewProjection, world, mvp);
-            api.glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, mvp.GetPtr());
-            api.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-        }
-        api.glFinish();
-    }
-    EndRawBenchmark(device, buffers, {program});
+    RunRawFlatFrames(state, *scene->camera, scene->worldMatrices, vertices, sizeof(vertices), {0, 1, 2, 0, 2, 3});
     state.SetItemsProcessed((int64_t)state.iterations() * kGridSide * kGridSide);
     state.SetLabel("bare GL ES: the same draws and state");
 }
@@ -723,38 +732,10 @@ void BM_RawGLES1000CubeDraws(benchmark::State& state)
         state.SkipWithError("no GL device or the frame shader did not build");
         return;
     }
-    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
-    ApiGLES& api = device.GetApi();
-    const uint32_t program = LinkRawProgram(api, kFrameGlsl, kFrameFragmentGlsl);
     std::vector<Vector3f> vertices;
     std::vector<uint16_t> indices;
     CubeGeometry(vertices, indices);
-    uint32_t buffers[2];
-    MakeRawBuffers(api, vertices.data(), vertices.size() * sizeof(Vector3f), indices, buffers);
-    const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
-    const int colourLocation = api.glGetUniformLocation(program, "_Color");
-    const Matrix4x4f viewProjection = ViewProjectionOf(*scene->camera);
-    for (auto _ : state)
-    {
-        BeginRawFrame(api, buffers);
-        api.glUseProgram(program);
-        api.glDisable(GL_BLEND);
-        api.glDisable(GL_CULL_FACE);
-        api.glDepthMask(GL_TRUE);
-        api.glEnableVertexAttribArray(0);
-        api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
-        const float colour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
-        api.glUniform4fv(colourLocation, 1, colour);
-        for (const Matrix4x4f& world : scene->worldMatrices)
-        {
-            Matrix4x4f mvp;
-            MultiplyMatrices4x4(viewProjection, world, mvp);
-            api.glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, mvp.GetPtr());
-            api.glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_SHORT, nullptr);
-        }
-        api.glFinish();
-    }
-    EndRawBenchmark(device, buffers, {program});
+    RunRawFlatFrames(state, *scene->camera, scene->worldMatrices, vertices.data(), vertices.size() * sizeof(Vector3f), indices);
     state.SetItemsProcessed((int64_t)state.iterations() * kCubeCount);
     state.SetLabel("bare GL ES: one call per cube");
 }

@@ -600,3 +600,32 @@ TEST_F(ApiGLESTest, DeletingABufferClearsEveryCachedBindingOfItsName)
                                                "glBindBufferBase 0x90D2 2 7", "glBindBufferBase 0x92C0 4 7"};
     EXPECT_EQ(expected, fakegl::Calls("glBindBuffer"));
 }
+
+// GL resets the attributes that read a deleted buffer to buffer 0: a new buffer of the same name set
+// with the same layout must reach GL again (else the draw reads client memory at the offset), and
+// the vertex input stamp moves; an attribute of another buffer keeps its record.
+TEST_F(ApiGLESTest, DeletingABufferForgetsTheVertexAttributesThatReadIt)
+{
+    InitApi(kGfxLevelES3);
+    const void* offset = reinterpret_cast<const void*>(uintptr_t(12));
+    m_Api.EnableVertexArrayAttrib(0, 7, gl::kVertexArrayAttribFloat, 3, kVertexFormatFloat32, 24, nullptr);
+    m_Api.EnableVertexArrayAttrib(2, 7, gl::kVertexArrayAttribFloat, 3, kVertexFormatFloat32, 24, offset);
+    m_Api.EnableVertexArrayAttrib(1, 8, gl::kVertexArrayAttribNormalized, 4, kVertexFormatUNorm8, 4, nullptr);
+    const uint32_t stamp = m_Api.GetVertexInputStamp();
+    uint32_t deleted = 7;
+    gles::DeleteBuffer(m_Api, deleted);
+    EXPECT_NE(stamp, m_Api.GetVertexInputStamp());
+
+    fakegl::ClearCalls();
+    m_Api.EnableVertexArrayAttrib(0, 7, gl::kVertexArrayAttribFloat, 3, kVertexFormatFloat32, 24, nullptr);
+    m_Api.EnableVertexArrayAttrib(2, 7, gl::kVertexArrayAttribFloat, 3, kVertexFormatFloat32, 24, offset);
+    m_Api.EnableVertexArrayAttrib(1, 8, gl::kVertexArrayAttribNormalized, 4, kVertexFormatUNorm8, 4, nullptr);
+    const std::vector<std::string> expected = {"glVertexAttribPointer 0 3 0x1406 0 24 0", "glVertexAttribPointer 2 3 0x1406 0 24 12"};
+    EXPECT_EQ(expected, fakegl::Calls("glVertexAttribPointer"));
+
+    // Nothing changed since: the stamp stays.
+    const uint32_t settled = m_Api.GetVertexInputStamp();
+    m_Api.EnableVertexArrayAttrib(0, 7, gl::kVertexArrayAttribFloat, 3, kVertexFormatFloat32, 24, nullptr);
+    m_Api.DisableVertexArrayAttrib(5);
+    EXPECT_EQ(settled, m_Api.GetVertexInputStamp());
+}

@@ -253,6 +253,84 @@ TEST_F(RealDrawGLESTest, IndexedDrawsFromDeviceBuffersWithBaseVertices)
     EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }
 
+// Draws of one layout keep their vertex inputs set while nothing changes; another buffer of the same
+// layout, a buffer made after the drawn one was deleted (GL may give it the same name) and a warning
+// of a layout that cannot be set up each still take effect at every draw.
+TEST_F(RealDrawGLESTest, RepeatedDrawsOfOneLayoutFollowTheirBuffers)
+{
+    ASSERT_NE(nullptr, Create());
+    ApiGLES& api = m_Device->GetApi();
+    const uint32_t program = realdraw::BuildVertexColorProgram(api);
+    ASSERT_NE(0u, program);
+    auto quad = [](float x0, float x1, uint8_t r, uint8_t g, uint8_t b, ColoredVertexGLES* out) {
+        out[0] = {x0, -1, r, g, b, 255};
+        out[1] = {x1, -1, r, g, b, 255};
+        out[2] = {x1, 1, r, g, b, 255};
+        out[3] = {x0, 1, r, g, b, 255};
+    };
+    ColoredVertexGLES left[4], right[4], whole[4];
+    quad(-1, 0, 255, 0, 0, left);
+    quad(0, 1, 0, 0, 255, right);
+    quad(-1, 1, 0, 255, 0, whole);
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    GfxBuffer* ib = m_Device->CreateIndexBuffer();
+    m_Device->UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    auto makeBuffer = [this](const ColoredVertexGLES* vertices) {
+        GfxBuffer* vb = m_Device->CreateVertexBuffer();
+        m_Device->UpdateBuffer(vb, 0, 0, sizeof(ColoredVertexGLES) * 4, vertices, 0);
+        return vb;
+    };
+    GfxBuffer* a = makeBuffer(left);
+    GfxBuffer* b = makeBuffer(right);
+    VertexDeclaration* decl = m_Device->GetVertexDeclaration(ColoredLayoutGLES());
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelColor, kVertexCompColor);
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 0, 0};
+    m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+    api.BindProgram(program);
+    const realdraw::Pixel black = {0, 0, 0, 255}, red = {255, 0, 0, 255}, blue = {0, 0, 255, 255}, green = {0, 255, 0, 255};
+    auto drawOnly = [&](std::initializer_list<GfxBuffer*> buffers) {
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        for (GfxBuffer* buffer : buffers)
+        {
+            const VertexStreamSource stream = {buffer, sizeof(ColoredVertexGLES)};
+            m_Device->DrawBuffers(ib, &stream, 1, &range, 1, decl, channels);
+        }
+        return Read();
+    };
+    EXPECT_EQ("", realdraw::FirstMismatch(drawOnly({a, a}), kDrawWidth, kDrawHeight, 0, [&](int x, int) {
+        return x < kDrawWidth / 2 ? red : black;
+    })) << "the same buffer twice";
+    EXPECT_EQ("", realdraw::FirstMismatch(drawOnly({b}), kDrawWidth, kDrawHeight, 0, [&](int x, int) {
+        return x < kDrawWidth / 2 ? black : blue;
+    })) << "another buffer of the same layout right after";
+
+    m_Device->DeleteBuffer(b);
+    GfxBuffer* c = makeBuffer(whole);
+    EXPECT_EQ("", realdraw::FirstMismatch(drawOnly({c}), kDrawWidth, kDrawHeight, 0, [&](int, int) { return green; }))
+        << "a buffer made after the last drawn one was deleted";
+
+    ChannelAssigns odd = channels;
+    odd.Bind(kShaderChannelTexCoord0, 3);
+    VertexChannelsInfo withUV = ColoredLayoutGLES();
+    withUV.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 0, kVertexFormatFloat32, 2};
+    {
+        gfxtest::ConsoleCapture console;
+        const VertexStreamSource stream = {a, sizeof(ColoredVertexGLES)};
+        for (int i = 0; i < 2; ++i)
+            m_Device->DrawBuffers(ib, &stream, 1, &range, 1, m_Device->GetVertexDeclaration(withUV), odd);
+        int warnings = 0;
+        for (const std::string& line : gfxtest::ConsoleCapture::Lines())
+            warnings += line.find("Warning: unspecified texcoord bound") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(2, warnings) << "each draw reports the layout it cannot set up";
+    }
+    m_Device->DeleteBuffer(a);
+    m_Device->DeleteBuffer(c);
+    m_Device->DeleteBuffer(ib);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}
+
 TEST_F(RealDrawGLESTest, AMeshDrawnAgainAfterAGrabReadsItsOwnVertices)
 {
     ASSERT_NE(nullptr, Create());

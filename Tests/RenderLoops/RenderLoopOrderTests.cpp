@@ -233,60 +233,91 @@ TEST_F(PassOrderTest, TransparentTiesFallToCanvasOrderThenMaterialSlot)
 
 // The frame sorts opaque passes by packed keys: on objects whose every key is drawn from a few values
 // (so that ties run deep, down to the object index), with both zeros, negative IDs and multi-pass
-// objects, the packed order must be the comparator's.
-TEST(PackedOpaqueOrderTest, GivesTheComparatorsOrder)
+// objects, the packed order must be the comparator's. Long lists take the radix sort over the bytes
+// that vary (up to sixteen of them) and fall back to the word sort beyond: the profiles below vary
+// only the distance (the frame of one material), the distance and the material and shader IDs, or
+// every key.
+enum OpaqueKeyProfile
 {
-    std::mt19937 random(48);
+    kVaryDistanceOnly,
+    kVaryDistanceAndIDs,
+    kVaryEverything
+};
+
+void CheckPackedOpaqueOrder(std::mt19937& random, int objectCount, OpaqueKeyProfile profile, int round)
+{
     auto pick = [&random](std::initializer_list<double> values) {
         return *(values.begin() + (size_t)(random() % values.size()));
     };
-    for (int round = 0; round < 40; ++round)
+    const bool everything = profile == kVaryEverything;
+    std::vector<RenderObjectData> objects((size_t)objectCount);
+    std::vector<RenderObjectSortKeys> keys((size_t)objectCount);
+    dynamic_array<RenderPassData> passes(kMemTempAlloc);
+    for (int i = 0; i < objectCount; ++i)
     {
-        const int objectCount = 1 + (int)(random() % 90);
-        std::vector<RenderObjectData> objects((size_t)objectCount);
-        std::vector<RenderObjectSortKeys> keys((size_t)objectCount);
-        dynamic_array<RenderPassData> passes(kMemTempAlloc);
-        for (int i = 0; i < objectCount; ++i)
+        RenderObjectData& o = objects[(size_t)i];
+        std::memset(&o, 0, sizeof(o));
+        o.queue = (int16_t)(everything ? pick({-10, 1999, 2000, 2450}) : 2000);
+        o.sortDistance = everything ? (float)pick({0.0, -0.0, -1.0, -1.5, -1000.0, -1.0e6, 3.0})
+                                    : -(float)(random() % 20000) * 0.37f;
+        o.materialInstanceID = (int32_t)(profile == kVaryDistanceOnly ? 5 : pick({-4, 5, 7, 70000}));
+        o.materialIndex = (int16_t)(everything ? pick({0, 1}) : 0);
+        o.geometryKey = (uint32_t)(everything ? pick({0, 9, 4294967295.0}) : 9);
+        RenderObjectSortKeys& k = keys[(size_t)i];
+        std::memset(&k, 0, sizeof(k));
+        k.sortingKey = (uint32_t)(everything ? pick({0, 1, 4294967295.0}) : 0);
+        k.lightmapKey = (uint32_t)(everything ? pick({3, 0xFFFFFFFF}) : 0xFFFFFFFF);
+        k.staticBatchIndex = (uint32_t)(everything ? pick({0, 7}) : 0);
+        k.shaderID = (int32_t)(profile == kVaryDistanceOnly ? 11 : pick({-2, 0, 11}));
+        k.canvasOrder = (uint16_t)(everything ? pick({0, 1, 65535}) : 0);
+        const int passCount = everything ? 1 + (int)(random() % 2) : 1;
+        for (int p = 0; p < passCount; ++p)
         {
-            RenderObjectData& o = objects[(size_t)i];
-            std::memset(&o, 0, sizeof(o));
-            o.queue = (int16_t)pick({-10, 1999, 2000, 2450});
-            o.sortDistance = (float)pick({0.0, -0.0, -1.0, -1.5, -1000.0, -1.0e6, 3.0});
-            o.materialInstanceID = (int32_t)pick({-4, 5, 7});
-            o.materialIndex = (int16_t)pick({0, 1});
-            o.geometryKey = (uint32_t)pick({0, 9, 4294967295.0});
-            RenderObjectSortKeys& k = keys[(size_t)i];
-            k.sortingKey = (uint32_t)pick({0, 1, 4294967295.0});
-            k.lightmapKey = (uint32_t)pick({3, 0xFFFFFFFF});
-            k.staticBatchIndex = (uint32_t)pick({0, 7});
-            k.shaderID = (int32_t)pick({-2, 0, 11});
-            k.canvasOrder = (uint16_t)pick({0, 1, 65535});
-            const int passCount = 1 + (int)(random() % 2);
-            for (int p = 0; p < passCount; ++p)
-            {
-                RenderPassData pass = {nullptr, i, (uint32_t)(p == 0 ? 1 : (int)pick({0, 2, 255})) |
-                                                      (p == 0 ? (uint32_t)kPassInfoFirstPass : 0u)};
-                passes.push_back(pass);
-            }
-        }
-        std::shuffle(passes.begin(), passes.end(), random);
-        for (bool sortFlag : {false, true})
-        {
-            dynamic_array<RenderPassData> expected(kMemTempAlloc);
-            expected.assign(passes.begin(), passes.end());
-            RenderObjectSorter<true> sorter = {objects.data(), keys.data(), sortFlag};
-            std::stable_sort(expected.begin(), expected.end(), sorter);
-            dynamic_array<RenderPassData> packed(kMemTempAlloc);
-            packed.assign(passes.begin(), passes.end());
-            SortOpaquePasses(packed, objects.data(), keys.data(), sortFlag);
-            ASSERT_EQ(expected.size(), packed.size());
-            for (size_t i = 0; i < expected.size(); ++i)
-            {
-                ASSERT_EQ(expected[i].objectIndex, packed[i].objectIndex) << "round " << round << " position " << i;
-                ASSERT_EQ(expected[i].passInfo, packed[i].passInfo) << "round " << round << " position " << i;
-            }
+            RenderPassData pass = {nullptr, i, (uint32_t)(p == 0 ? 1 : (int)pick({0, 2, 255})) |
+                                                  (p == 0 ? (uint32_t)kPassInfoFirstPass : 0u)};
+            passes.push_back(pass);
         }
     }
+    std::shuffle(passes.begin(), passes.end(), random);
+    for (bool sortFlag : {false, true})
+    {
+        dynamic_array<RenderPassData> expected(kMemTempAlloc);
+        expected.assign(passes.begin(), passes.end());
+        RenderObjectSorter<true> sorter = {objects.data(), keys.data(), sortFlag};
+        std::stable_sort(expected.begin(), expected.end(), sorter);
+        dynamic_array<RenderPassData> packed(kMemTempAlloc);
+        packed.assign(passes.begin(), passes.end());
+        SortOpaquePasses(packed, objects.data(), keys.data(), sortFlag);
+        ASSERT_EQ(expected.size(), packed.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            ASSERT_EQ(expected[i].objectIndex, packed[i].objectIndex) << "round " << round << " position " << i;
+            ASSERT_EQ(expected[i].passInfo, packed[i].passInfo) << "round " << round << " position " << i;
+        }
+    }
+}
+
+TEST(PackedOpaqueOrderTest, GivesTheComparatorsOrder)
+{
+    std::mt19937 random(48);
+    for (int round = 0; round < 40; ++round)
+        CheckPackedOpaqueOrder(random, 1 + (int)(random() % 90), kVaryEverything, round);
+}
+
+TEST(PackedOpaqueOrderTest, LongListsGiveTheComparatorsOrderWhateverBytesVary)
+{
+    struct Case
+    {
+        int objectCount;
+        OpaqueKeyProfile profile;
+    };
+    const Case cases[] = {{255, kVaryDistanceOnly}, {256, kVaryDistanceOnly}, {5000, kVaryDistanceOnly},
+                          {300, kVaryDistanceAndIDs}, {4000, kVaryDistanceAndIDs}, {700, kVaryEverything},
+                          {3000, kVaryEverything}};
+    std::mt19937 random(4848);
+    int round = 0;
+    for (const Case& c : cases)
+        CheckPackedOpaqueOrder(random, c.objectCount, c.profile, round++);
 }
 
 // ---- per-instance caches ------------------------------------------------------------------------

@@ -85,6 +85,7 @@ struct PrepareSceneNodesData
 {
     CullResults* results;
     bool typeHasCallbacks[kRendererTypeCount];
+    bool anyTypeHasCallbacks; // false: no node's renderer needs to be read for its type
     int listOffsets[kVisibleListCount];
     unsigned rangeCount[kVisibleListCount];
     SceneNodeRangeJobData* ranges[kVisibleListCount];
@@ -105,8 +106,12 @@ void PrepareSceneNodesSetup(void* userData)
         data.listOffsets[list] = running;
         running += data.results->sceneCullingOutput.visible[list].size;
     }
+    data.anyTypeHasCallbacks = false;
     for (int type = 0; type < kRendererTypeCount; ++type)
+    {
         data.typeHasCallbacks[type] = GlobalCallbacks::Get().rendererCullingOutput[type].GetNumRegistered() != 0;
+        data.anyTypeHasCallbacks |= data.typeHasCallbacks[type];
+    }
 }
 
 struct SceneNodeListJob
@@ -123,7 +128,7 @@ void PrepareSceneNodesRangeJob(void* userData, unsigned rangeIndex)
     for (unsigned i = range.range.startIndex; i < range.range.startIndex + range.range.rangeSize; ++i)
     {
         const SceneNode& node = range.nodes[visible.indices[i]];
-        if (node.needsWillRenderCallback || NodeTypeHasCallbacks(*job.data, node))
+        if (node.needsWillRenderCallback || (job.data->anyTypeHasCallbacks && NodeTypeHasCallbacks(*job.data, node)))
             range.kept.push_back((int32_t)i);
     }
 }

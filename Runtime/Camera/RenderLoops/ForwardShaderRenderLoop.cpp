@@ -542,6 +542,76 @@ void SortByVaryingWords(dynamic_array<RenderPassData>& passes, const dynamic_arr
         sorted[i] = passes[keys[i].pass];
     passes.swap(sorted);
 }
+
+// Long lists sort by a radix sort over the bytes of the packed keys that vary, gathered into one or
+// two words (most significant first). The keys end with the object index and the pass index, so no
+// two are equal and every correct sort gives the comparator's order.
+const size_t kRadixSortMinimum = 256;
+const int kMaxRadixBytes = 16;
+
+template<int N>
+struct RadixPassKey
+{
+    uint64_t words[N]; // words[N - 1] holds the least significant varying bytes
+    uint32_t pass;
+};
+
+template<int N>
+inline uint32_t RadixDigit(const RadixPassKey<N>& key, int digit)
+{
+    return (uint32_t)(key.words[N - 1 - digit / 8] >> (8 * (digit % 8))) & 0xFFu;
+}
+
+// makeKey(i) gives the packed key of passes[i].
+template<int N, class MakeKey>
+void RadixSortByVaryingBytes(dynamic_array<RenderPassData>& passes, const MakeKey& makeKey, const uint8_t* varyingBytes,
+                             int byteCount)
+{
+    const size_t count = passes.size();
+    dynamic_array<RadixPassKey<N> > keys(kMemTempJobAlloc);
+    dynamic_array<RadixPassKey<N> > scratch(kMemTempJobAlloc);
+    keys.resize_uninitialized(count);
+    scratch.resize_uninitialized(count);
+    // Digit d (0 the least significant) is varying byte byteCount - 1 - d.
+    dynamic_array<uint32_t> histograms(kMemTempJobAlloc);
+    histograms.resize_initialized((size_t)byteCount * 256, 0u);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const OpaquePassSortKey full = makeKey(i);
+        RadixPassKey<N>& key = keys[i];
+        for (int w = 0; w < N; ++w)
+            key.words[w] = 0;
+        for (int d = 0; d < byteCount; ++d)
+        {
+            const uint8_t position = varyingBytes[byteCount - 1 - d];
+            const uint32_t byte = (uint32_t)(full.words[position >> 3] >> (8 * (position & 7))) & 0xFFu;
+            key.words[N - 1 - d / 8] |= (uint64_t)byte << (8 * (d % 8));
+            ++histograms[(size_t)d * 256 + byte];
+        }
+        key.pass = full.pass;
+    }
+    RadixPassKey<N>* from = keys.data();
+    RadixPassKey<N>* to = scratch.data();
+    for (int d = 0; d < byteCount; ++d)
+    {
+        uint32_t* offsets = histograms.data() + (size_t)d * 256;
+        uint32_t sum = 0;
+        for (int b = 0; b < 256; ++b)
+        {
+            const uint32_t n = offsets[b];
+            offsets[b] = sum;
+            sum += n;
+        }
+        for (size_t i = 0; i < count; ++i)
+            to[offsets[RadixDigit(from[i], d)]++] = from[i];
+        std::swap(from, to);
+    }
+    dynamic_array<RenderPassData> sorted(kMemTempJobAlloc);
+    sorted.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        sorted[i] = passes[from[i].pass];
+    passes.swap(sorted);
+}
 } // namespace
 
 void SortOpaquePasses(dynamic_array<RenderPassData>& passes, const RenderObjectData* objects, const RenderObjectSortKeys* keys,
@@ -550,23 +620,51 @@ void SortOpaquePasses(dynamic_array<RenderPassData>& passes, const RenderObjectD
     const size_t count = passes.size();
     if (count < 2)
         return;
-    dynamic_array<OpaquePassSortKey> sortKeys(kMemTempJobAlloc);
-    sortKeys.resize_uninitialized(count);
-    uint64_t differs[5] = {0, 0, 0, 0, 0};
-    for (size_t i = 0; i < count; ++i)
-    {
+    auto makeKey = [&](size_t i) {
         const RenderPassData& pass = passes[i];
-        sortKeys[i] = MakeOpaquePassSortKey(pass, (uint32_t)i, objects[pass.objectIndex], keys[pass.objectIndex], sortFlag);
+        return MakeOpaquePassSortKey(pass, (uint32_t)i, objects[pass.objectIndex], keys[pass.objectIndex], sortFlag);
+    };
+    // The keys are made twice rather than kept: once to find what varies, once into the sorted records.
+    const OpaquePassSortKey first = makeKey(0);
+    uint64_t differs[5] = {0, 0, 0, 0, 0};
+    for (size_t i = 1; i < count; ++i)
+    {
+        const OpaquePassSortKey key = makeKey(i);
         for (int w = 0; w < 5; ++w)
-            differs[w] |= sortKeys[i].words[w] ^ sortKeys[0].words[w];
+            differs[w] |= key.words[w] ^ first.words[w];
     }
-    // Most lists share their state words (one shader, one material): only the words that vary are
-    // sorted, in smaller records.
+    // Most lists share their state words (one shader, one material): only the bytes or words that
+    // vary are sorted, in smaller records.
+    if (count >= kRadixSortMinimum)
+    {
+        uint8_t varyingBytes[40];
+        int byteCount = 0;
+        for (int w = 0; w < 5; ++w)
+            for (int b = 7; b >= 0; --b)
+                if (((differs[w] >> (8 * b)) & 0xFFu) != 0)
+                    varyingBytes[byteCount++] = (uint8_t)(w * 8 + b);
+        if (byteCount <= 8)
+        {
+            RadixSortByVaryingBytes<1>(passes, makeKey, varyingBytes, byteCount);
+            return;
+        }
+        if (byteCount <= kMaxRadixBytes)
+        {
+            RadixSortByVaryingBytes<2>(passes, makeKey, varyingBytes, byteCount);
+            return;
+        }
+    }
     int varying[5];
     int n = 0;
     for (int w = 0; w < 5; ++w)
         if (differs[w] != 0)
             varying[n++] = w;
+    if (n == 0)
+        return; // every key equal: already in order
+    dynamic_array<OpaquePassSortKey> sortKeys(kMemTempJobAlloc);
+    sortKeys.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        sortKeys[i] = makeKey(i);
     switch (n)
     {
     case 0: break; // every key equal: already in order
@@ -650,11 +748,15 @@ const TextureRef* CookieOf(const ActiveLight& light)
 // little later once the node's line with their pointer has arrived.
 const size_t kNodePrefetchDistance = 8;
 
-inline void PrefetchNode(const RenderNode& node)
+// The pass loop and the batch renderer read a node from its bounds to its batching flags; the world
+// matrix before them is read at the draw, which requests it itself.
+inline void PrefetchNodeForPasses(const RenderNode& node)
 {
-    const char* bytes = reinterpret_cast<const char*>(&node);
-    for (size_t offset = 0; offset < sizeof(RenderNode); offset += 64)
-        __builtin_prefetch(bytes + offset);
+    const char* first = reinterpret_cast<const char*>(&node.rendererData.transformInfo.worldAABB);
+    const char* last = reinterpret_cast<const char*>(&node.batchingFlags);
+    for (const char* line = first; line < last; line += 64)
+        __builtin_prefetch(line);
+    __builtin_prefetch(last);
 }
 } // namespace
 
@@ -701,7 +803,7 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
         if (p + kNodePrefetchDistance < passes.size())
         {
             const int ahead = passes[p + kNodePrefetchDistance].objectIndex;
-            PrefetchNode(queue.GetNode(objects[ahead].nodeIndex));
+            PrefetchNodeForPasses(queue.GetNode(objects[ahead].nodeIndex));
             // The object's lights block: its SH and light counts are read for every pass.
             const char* block = reinterpret_cast<const char*>(GetLightsBlock(ahead));
             __builtin_prefetch(block);
@@ -886,6 +988,20 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
 
 // ---- the loop -----------------------------------------------------------------------------------
 
+namespace
+{
+// Objects without lights (no usable sub-shader, or no lighting library) all read one block of no
+// lights and zero SH, the first of the array, rather than a copy each.
+const uint32_t kSharedEmptyLightsBlock = 0;
+
+void AppendEmptyLightsBlock(ForwardLightsBuffer& blocks)
+{
+    const size_t at = blocks.size();
+    blocks.resize_uninitialized(at + sizeof(ForwardLightsBlock), true);
+    std::memset(blocks.data() + at, 0, sizeof(ForwardLightsBlock));
+}
+} // namespace
+
 void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, const CullResults& cullResults,
                                bool opaque, bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag)
 {
@@ -909,6 +1025,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     const size_t objectCount = loop->objects.size();
     loop->lightBlockOffsets.reserve(objectCount);
     loop->lightBlocks.reserve(objectCount * 144);
+    AppendEmptyLightsBlock(loop->lightBlocks);
     loop->passes.reserve(objectCount);
     loop->shadowProjection = settings.shadowProjection;
     if (lighting != nullptr && lighting->initLightProbeContext != nullptr)
@@ -937,9 +1054,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         if (intShader == nullptr || intShader->GetSubShaderCount() == 0)
         {
             // No lights block either: the object is skipped, but its offset stays valid.
-            ForwardLightsBlock empty = ForwardLightsBlock();
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&empty);
-            loop->lightBlocks.insert(loop->lightBlocks.end(), bytes, bytes + sizeof(empty));
+            loop->lightBlockOffsets.back().lightBlockOffset = kSharedEmptyLightsBlock;
             continue;
         }
         bool vertexLit = false;
@@ -959,9 +1074,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         }
         if (subShader < 0 || subShader >= intShader->GetSubShaderCount())
         {
-            ForwardLightsBlock empty = ForwardLightsBlock();
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&empty);
-            loop->lightBlocks.insert(loop->lightBlocks.end(), bytes, bytes + sizeof(empty));
+            loop->lightBlockOffsets.back().lightBlockOffset = kSharedEmptyLightsBlock;
             continue;
         }
         const ZazovoDor::SubShader& sub = intShader->GetSubShader(subShader);
@@ -991,9 +1104,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         if (loop->lightBlocks.size() == blockOffset)
         {
             // Without the lighting library the object still draws: ambient-free, no lights.
-            ForwardLightsBlock empty = ForwardLightsBlock();
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&empty);
-            loop->lightBlocks.insert(loop->lightBlocks.end(), bytes, bytes + sizeof(empty));
+            loop->lightBlockOffsets.back().lightBlockOffset = kSharedEmptyLightsBlock;
         }
         const ForwardLightsBlock& block = *loop->GetLightsBlock((int)i);
         const bool hasAddLights = block.addLightCount != 0;

@@ -158,6 +158,8 @@ int ShaderQueue(const Shader* shader, int subShaderIndex)
     return intShader.GetRenderQueue();
 }
 
+const unsigned kBuildPrefetchDistance = 6;
+
 void BuildRenderObjects(RenderLoopContext& ctx, const ShaderReplaceData& replaceData)
 {
     const RenderNodeQueue& queue = *ctx.nodeQueue;
@@ -165,6 +167,19 @@ void BuildRenderObjects(RenderLoopContext& ctx, const ShaderReplaceData& replace
     const Matrix4x4f& worldToCamera = ctx.worldToCamera;
     for (unsigned n = 0; n < nodeCount; ++n)
     {
+        // The lines read here (bounds to the material and subset pointers) of a node a few ahead,
+        // and the material slots of a nearer one, whose pointer has arrived by then.
+        if (n + kBuildPrefetchDistance < nodeCount)
+        {
+            const RenderNode& ahead = queue.GetNode(n + kBuildPrefetchDistance);
+            const char* first = reinterpret_cast<const char*>(&ahead.rendererData.transformInfo.worldAABB);
+            const char* last = reinterpret_cast<const char*>(&ahead.subsetIndices);
+            for (const char* line = first; line < last; line += 64)
+                __builtin_prefetch(line);
+            __builtin_prefetch(last);
+        }
+        if (n + kBuildPrefetchDistance / 2 < nodeCount)
+            __builtin_prefetch(queue.GetNode(n + kBuildPrefetchDistance / 2).materials);
         const RenderNode& node = queue.GetNode(n);
         if (node.rendererData.castShadows == kShadowCastingShadowsOnly)
             continue;

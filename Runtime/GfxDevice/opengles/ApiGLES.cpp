@@ -520,8 +520,12 @@ void ApiGLES::EnableVertexArrayAttrib(uint32_t index, uint32_t buffer, gl::Verte
     if (index >= (uint32_t)kMaxVertexAttribs || size < 1 || size > 4 || (int)format < 0 || (int)format > 4)
         return;
     const uint32_t bit = 1u << index;
-    if ((!m_CacheValid || !(m_EnabledAttribs & bit)) && glEnableVertexAttribArray)
-        glEnableVertexAttribArray(index);
+    if (!m_CacheValid || !(m_EnabledAttribs & bit))
+    {
+        if (glEnableVertexAttribArray)
+            glEnableVertexAttribArray(index);
+        ++m_VertexInputStamp;
+    }
     m_EnabledAttribs |= bit;
 
     VertexArray record;
@@ -532,6 +536,7 @@ void ApiGLES::EnableVertexArrayAttrib(uint32_t index, uint32_t buffer, gl::Verte
     if (m_CacheValid && m_VertexArrays[index] == record)
         return;
     m_VertexArrays[index] = record;
+    ++m_VertexInputStamp;
     BindArrayBuffer(buffer);
     const GLenum type = kVertexTypeGL[format];
     switch (kind)
@@ -582,6 +587,7 @@ void ApiGLES::BindVertexArray(uint32_t vertexArray)
     if (m_CacheValid && m_VertexArray == vertexArray)
         return;
     m_VertexArray = vertexArray;
+    ++m_VertexInputStamp;
     if (glBindVertexArray)
         glBindVertexArray(vertexArray);
 }
@@ -653,8 +659,21 @@ void ApiGLES::DisableVertexArrayAttrib(uint32_t index)
     if (m_CacheValid && !(m_EnabledAttribs & bit))
         return;
     m_EnabledAttribs &= ~bit;
+    ++m_VertexInputStamp;
     if (glDisableVertexAttribArray)
         glDisableVertexAttribArray(index);
+}
+
+void ApiGLES::ForgetVertexAttribsOfBuffer(uint32_t buffer)
+{
+    for (VertexArray& record : m_VertexArrays)
+        if (record.buffer == buffer)
+        {
+            record = VertexArray();
+            // An empty record never equals a set one: the next set issues its pointer again.
+            record.stride = -1;
+            ++m_VertexInputStamp;
+        }
 }
 
 void ApiGLES::DrawArrays(GfxPrimitiveType type, uint32_t first, uint32_t count, uint32_t instanceCount)
@@ -833,6 +852,7 @@ void ApiGLES::InvalidateWith(gl::FramebufferHandle defaultFBO, uint32_t defaultV
     m_Thread = Thread::GetCurrentThreadID();
     m_CacheValid = false;
     m_EnabledCaps = 0;
+    ++m_VertexInputStamp;
 
     Disable(gl::kDepthTest);
     Disable(gl::kBlend);

@@ -376,6 +376,13 @@ public:
     TextureDimension GetCachedTextureDimension(int unit) const { return m_TextureDims[unit]; }
     // After a direct glBindBuffer(target, 0) outside the cached operations.
     void ForgetBufferBinding(gl::BufferTarget target) { m_BufferBindings[target] = 0; }
+    // Before a buffer is deleted: GL resets the current vertex array's attributes that read it to
+    // buffer 0, so no cached attribute may keep the name (GL hands it out again).
+    void ForgetVertexAttribsOfBuffer(uint32_t buffer);
+    // Moves whenever the vertex inputs of the current vertex array may have changed (an attribute
+    // pointer, an enabled array, the bound vertex array, an invalidation): a draw whose inputs equal
+    // the previous draw's and that finds the stamp unmoved has nothing to set.
+    uint32_t GetVertexInputStamp() const { return m_VertexInputStamp; }
     bool IsCacheValid() const { return m_CacheValid; }
     void SetNoExtensions(bool noExtensions) { m_NoExtensions = noExtensions; }
 
@@ -401,6 +408,7 @@ private:
     VertexArray m_VertexArrays[kMaxVertexAttribs];
     uint32_t m_DefaultVertexArray = 0;
     uint32_t m_EnabledAttribs = 0;
+    uint32_t m_VertexInputStamp = 0;
     int m_PatchVertices = 0;
     bool m_PolygonMode = false;
     int m_CullMode = 0;

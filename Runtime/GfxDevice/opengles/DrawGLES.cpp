@@ -92,10 +92,11 @@ int VertexComponentLocation(int c, bool* normalized)
     return -1;
 }
 
-void SetVertexStateGLES(GfxDeviceGLES& device, const ChannelAssigns& channels, const VertexDeclarationGLES* decl,
+bool SetVertexStateGLES(GfxDeviceGLES& device, const ChannelAssigns& channels, const VertexDeclarationGLES* decl,
                         const VertexStreamSource* streams, uint32_t baseVertex, uint32_t streamCount, uint32_t defaultVertexCount)
 {
     ApiGLES& api = device.GetApi();
+    bool repeatable = true;
     int limit = GetGraphicsCaps().gles.maxVertexAttributes;
     if (limit <= 0 || limit > ApiGLES::kMaxVertexAttribs)
         limit = ApiGLES::kMaxVertexAttribs;
@@ -122,6 +123,7 @@ void SetVertexStateGLES(GfxDeviceGLES& device, const ChannelAssigns& channels, c
             const bool redBlue = channel == kShaderChannelNormal || channel == kShaderChannelTangent;
             buffer = device.GetDefaultVertexBuffer(redBlue ? kGfxDefaultVertexBufferRedBlue : kGfxDefaultVertexBufferBlackWhite,
                                                    defaultVertexCount);
+            repeatable = false;
             // One 8-byte element per vertex; the declaration's offset belongs to the missing stream.
             stride = 8;
         }
@@ -136,6 +138,7 @@ void SetVertexStateGLES(GfxDeviceGLES& device, const ChannelAssigns& channels, c
         if (c == 3)
         {
             printf_console("Warning: unspecified texcoord bound\n");
+            repeatable = false;
             continue;
         }
         bool normalized = false;
@@ -146,6 +149,7 @@ void SetVertexStateGLES(GfxDeviceGLES& device, const ChannelAssigns& channels, c
         if (location >= limit)
         {
             printf_console("Warning: Exceeds maximum vertex attributes.\n");
+            repeatable = false;
             continue;
         }
         // The default buffer holds one element per vertex of the draw and no base-vertex offset.
@@ -158,6 +162,7 @@ void SetVertexStateGLES(GfxDeviceGLES& device, const ChannelAssigns& channels, c
     for (int location = 1; location < limit; ++location)
         if (!(used & (1u << location)))
             api.DisableVertexArrayAttrib((uint32_t)location);
+    return repeatable;
 }
 
 uint32_t PrimitiveCountGLES(int topology, uint32_t n)
@@ -176,6 +181,41 @@ uint32_t PrimitiveCountGLES(int topology, uint32_t n)
 }
 
 VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsInfo& channels) { return m_VertexDecls.GetVertexDecl(channels); }
+
+void GfxDeviceGLES::SetVertexInputs(const ChannelAssigns& channels, const VertexDeclarationGLES* decl, const VertexStreamSource* streams,
+                                    uint32_t baseVertex, uint32_t streamCount, uint32_t defaultVertexCount)
+{
+    // Consecutive draws of one mesh layout (and mostly one buffer) find their inputs set already.
+    gles::VertexInputRecordGLES& last = m_LastVertexInput;
+    const bool recordable = streamCount <= gles::VertexInputRecordGLES::kMaxStreams;
+    if (recordable && last.valid && m_Api.IsCacheValid() && last.stamp == m_Api.GetVertexInputStamp() && last.decl == decl &&
+        last.declGeneration == GetVertexDeclarationGeneration() && last.baseVertex == baseVertex &&
+        last.streamCount == streamCount && last.attribLimit == GetGraphicsCaps().gles.maxVertexAttributes &&
+        last.channels == channels)
+    {
+        bool same = true;
+        for (uint32_t s = 0; s < streamCount && same; ++s)
+            same = last.names[s] == GLBufferName(streams[s].buffer) && last.strides[s] == streams[s].stride;
+        if (same)
+            return;
+    }
+    const bool repeatable = gles::SetVertexStateGLES(*this, channels, decl, streams, baseVertex, streamCount, defaultVertexCount);
+    last.valid = recordable && repeatable && m_Api.IsCacheValid();
+    if (!last.valid)
+        return;
+    last.stamp = m_Api.GetVertexInputStamp();
+    last.decl = decl;
+    last.declGeneration = GetVertexDeclarationGeneration();
+    last.baseVertex = baseVertex;
+    last.streamCount = streamCount;
+    last.attribLimit = GetGraphicsCaps().gles.maxVertexAttributes;
+    last.channels = channels;
+    for (uint32_t s = 0; s < streamCount; ++s)
+    {
+        last.names[s] = GLBufferName(streams[s].buffer);
+        last.strides[s] = streams[s].stride;
+    }
+}
 
 void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
 {
@@ -232,9 +272,10 @@ void GfxDeviceGLES::BeforeDrawCall()
         }
     }
     m_State.transformDirtyFlags = 0;
-    if (GetGraphicsCaps().gles.hasUniformBuffers)
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.gles.hasUniformBuffers)
         m_State.constantBuffers.UpdateBuffers();
-    if (m_Compute && GetGraphicsCaps().hasComputeShaders)
+    if (m_Compute && caps.hasComputeShaders)
     {
         m_Compute->BindRandomWriteTargets(m_ActiveParams);
         m_Compute->DoMemoryBarriers();
@@ -252,9 +293,10 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     uint32_t maxVertices = 0;
     for (int i = 0; i < drawRangeCount; ++i)
         maxVertices = drawRanges[i].vertexCount > maxVertices ? drawRanges[i].vertexCount : maxVertices;
-    const bool baseVertexDraws = GetGraphicsCaps().gles.hasDrawBaseVertex;
+    const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+    const bool baseVertexDraws = caps.hasDrawBaseVertex;
     if (baseVertexDraws)
-        gles::SetVertexStateGLES(*this, channels, decl, vertexStreams, 0, streamCount, maxVertices);
+        SetVertexInputs(channels, decl, vertexStreams, 0, streamCount, maxVertices);
     BeforeDrawCall();
     const uint32_t indexName = GLBufferName(indexBuffer);
     int64_t appliedBaseVertex = -1;
@@ -270,7 +312,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         {
             if ((int64_t)r.baseVertex != appliedBaseVertex)
             {
-                gles::SetVertexStateGLES(*this, channels, decl, vertexStreams, r.baseVertex, streamCount, maxVertices);
+                SetVertexInputs(channels, decl, vertexStreams, r.baseVertex, streamCount, maxVertices);
                 appliedBaseVertex = r.baseVertex;
             }
             baseVertex = 0;
@@ -279,7 +321,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         if (m_ActiveProgram && m_ActiveProgram->HasStage(kShaderGeometry) && topology != m_ActiveProgram->GetGeometryInputTopology())
             LogRepeatingStringWithFlags("The given primitive topology does not match with the topology expected by the geometry shader",
                                         256);
-        const bool pointSize = topology == kPrimitivePoints && GetGraphicsCaps().gles.requiresPointSizeEnable;
+        const bool pointSize = topology == kPrimitivePoints && caps.requiresPointSizeEnable;
         if (pointSize)
             m_Api.Enable(gl::kProgramPointSize);
         if (indexBuffer)

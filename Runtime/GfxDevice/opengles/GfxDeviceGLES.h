@@ -323,6 +323,9 @@ private:
     // The buffer pool goes with the table that made it, after every device buffer handed its GL buffer back.
     void ReleaseOwnBufferPool();
     void ApplyBackfaceMode();
+    // The vertex attributes of a draw, skipped when they equal the last set-up's (see VertexInputRecordGLES).
+    void SetVertexInputs(const ChannelAssigns& channels, const VertexDeclarationGLES* decl, const VertexStreamSource* streams,
+                         uint32_t baseVertex, uint32_t streamCount, uint32_t defaultVertexCount);
 
     bool m_Initialized = false;
     GfxContextGLES* m_ContextManager = nullptr;
@@ -335,6 +338,7 @@ private:
     dynamic_array<RenderSurfaceBase*> m_PendingMipGens{kMemGfxDevice};
     VertexDeclarationCacheGLES m_VertexDecls;
     const BuiltinShaderParamIndices* m_BuiltinMatrices = nullptr;
+    gles::VertexInputRecordGLES m_LastVertexInput;
     bool m_UploadFinishedThisFrame = false; // the driver work-around's finish of this frame is done
     std::map<void*, GfxFramebufferGLES*> m_Framebuffers; // by native context
     GfxFramebufferGLES* m_Framebuffer = nullptr;        // the current context's

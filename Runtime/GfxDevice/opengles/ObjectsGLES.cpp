@@ -213,6 +213,7 @@ void DeleteBuffer(ApiGLES& api, uint32_t& buffer)
         api.BindArrayBuffer(0);
     if (api.GetCachedBuffer(gl::kElementArrayBuffer) == buffer)
         api.BindElementArrayBuffer(0);
+    api.ForgetVertexAttribsOfBuffer(buffer);
     for (int t = gl::kCopyWriteBuffer; t < gl::kBufferTargetSingleCount; ++t)
     {
         const gl::BufferTarget target = (gl::BufferTarget)t;
