@@ -52,6 +52,56 @@ void MeshRenderingData::Init(Mesh& mesh, Mesh* additionalMesh, int32_t owner, Sh
     previousSkinBuffer = previousSkin;
 }
 
+void MeshRenderingData::Init(Mesh& mesh, Mesh* additionalMesh, int32_t owner, MeshReferenceBatch& batch)
+{
+    sharedMeshData = const_cast<SharedMeshData*>(&mesh.GetSharedData());
+    sharedRenderingData = const_cast<SharedMeshRenderingData*>(&mesh.GetRenderingData());
+    batch.sharedMeshData.Take(sharedMeshData);
+    batch.renderingData.Take(sharedRenderingData);
+    if (additionalMesh != nullptr)
+    {
+        additionalSharedMeshData = const_cast<SharedMeshData*>(&additionalMesh->GetSharedData());
+        additionalRenderingData = const_cast<SharedMeshRenderingData*>(&additionalMesh->GetRenderingData());
+        batch.additionalSharedMeshData.Take(additionalSharedMeshData);
+        batch.additionalRenderingData.Take(additionalRenderingData);
+    }
+    else
+    {
+        additionalSharedMeshData = nullptr;
+        additionalRenderingData = nullptr;
+    }
+    ownerInstanceID = owner;
+    skinBuffer = nullptr;
+    previousSkinBuffer = nullptr;
+}
+
+void ReleaseMeshRenderingDataOfNodes(RenderNodeQueue& queue, unsigned firstNode, unsigned count)
+{
+    RenderNodeReleaseBatch meshData(kMemVertexData), renderingData(kMemVertexData);
+    RenderNodeReleaseBatch additionalMeshData(kMemVertexData), additionalRenderingData(kMemVertexData);
+    for (unsigned i = firstNode; i < firstNode + count; ++i)
+    {
+        MeshRenderingData* data = static_cast<MeshRenderingData*>(queue.GetNode(i).rendererSpecificData);
+        if (data == nullptr)
+            continue;
+        if (data->sharedMeshData != nullptr)
+            meshData.Give(data->sharedMeshData);
+        if (data->additionalSharedMeshData != nullptr)
+            additionalMeshData.Give(data->additionalSharedMeshData);
+        if (data->sharedRenderingData != nullptr)
+            renderingData.Give(data->sharedRenderingData);
+        if (data->additionalRenderingData != nullptr)
+            additionalRenderingData.Give(data->additionalRenderingData);
+        if (data->skinBuffer != nullptr)
+            data->skinBuffer->Release();
+        if (data->previousSkinBuffer != nullptr)
+            data->previousSkinBuffer->Release();
+        data->sharedMeshData = data->additionalSharedMeshData = nullptr;
+        data->sharedRenderingData = data->additionalRenderingData = nullptr;
+        data->skinBuffer = data->previousSkinBuffer = nullptr;
+    }
+}
+
 void MeshRenderingData::Release()
 {
     if (sharedMeshData != nullptr)

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Meshes/Mesh.h"
 
+struct MeshReferenceBatch;
 struct RenderNodeQueuePrepareThreadContext;
 
 class MeshRenderer : public Renderer
@@ -51,6 +52,8 @@ public:
     // Writes the node's mesh fields: identifier, batch index, render data and callbacks. False (nothing
     // written) when the allocator has no room for the render data.
     bool FillMeshNode(RenderNode& node, PerThreadPageAllocator& allocator);
+    // The same with the mesh references counted into a preparation run's batch.
+    bool FillMeshNode(RenderNode& node, PerThreadPageAllocator& allocator, MeshReferenceBatch* references);
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
