@@ -196,17 +196,32 @@ RenderNodeCleanupRunCallback FindCleanupRun(RenderNodeCleanupCallback perNode)
     return nullptr;
 }
 
-// What the queue itself took for a node: its property sheet and material references.
-inline void ReleaseNodeSheetAndMaterials(RenderNode& node, RenderNodeReleaseBatch& sheets, RenderNodeReleaseBatch& materials)
+// What the queue itself took for a node: its property sheet and material references. The node is
+// left as it is: the array is freed right after.
+inline void ReleaseNodeSheetAndMaterials(const RenderNode& node, RenderNodeReleaseBatch& sheets, RenderNodeReleaseBatch& materials)
 {
     if (node.rendererData.customProperties != nullptr)
         sheets.Give(node.rendererData.customProperties);
-    node.rendererData.customProperties = nullptr;
     for (int m = 0; m < node.materialCount; ++m)
         if (node.materials[m].sharedMaterialData != nullptr)
             materials.Give(node.materials[m].sharedMaterialData);
-    node.materialCount = 0;
 }
+
+// The lines of a node that its clean-up reads, asked for ahead of it: the array is long past the
+// caches by the time the frame is over.
+inline __attribute__((always_inline)) void PrefetchNodeForCleanup(const RenderNode& node)
+{
+    __builtin_prefetch(&node.rendererData.customProperties);
+    __builtin_prefetch(&node.materialCount);
+    __builtin_prefetch(&node.materials);
+    __builtin_prefetch(&node.rendererSpecificData);
+    __builtin_prefetch(&node.cleanupCallback);
+}
+
+// Runs handed to a run callback are cut to this length, so that the queue's own pass over the same
+// nodes right after still finds them in the cache.
+const size_t kCleanupRunLength = 64;
+const size_t kCleanupLookAhead = 8;
 } // namespace
 
 void RegisterRenderNodeCleanupRunCallback(RenderNodeCleanupCallback perNode, RenderNodeCleanupRunCallback run)
@@ -239,6 +254,8 @@ void RenderNodeQueue::Cleanup()
     RenderNodeReleaseBatch materials(kMemMaterial);
     RenderNode* nodes = m_Nodes.data();
     const size_t count = m_Nodes.size();
+    for (size_t p = 0; p < kCleanupLookAhead && p < count; ++p)
+        PrefetchNodeForCleanup(nodes[p]);
     size_t i = 0;
     while (i < count)
     {
@@ -249,15 +266,24 @@ void RenderNodeQueue::Cleanup()
             RenderNodeCleanupRunCallback run = FindCleanupRun(callback);
             if (run != nullptr)
             {
-                while (runEnd < count && nodes[runEnd].cleanupCallback == callback)
+                const size_t limit = count - i < kCleanupRunLength ? count : i + kCleanupRunLength;
+                while (runEnd < limit && nodes[runEnd].cleanupCallback == callback)
+                {
+                    if (runEnd + kCleanupLookAhead < count)
+                        PrefetchNodeForCleanup(nodes[runEnd + kCleanupLookAhead]);
                     ++runEnd;
+                }
                 run(*this, (unsigned)i, (unsigned)(runEnd - i));
             }
             else
                 callback(*this, (unsigned)i);
         }
         for (; i < runEnd; ++i)
+        {
+            if (i + kCleanupLookAhead < count)
+                PrefetchNodeForCleanup(nodes[i + kCleanupLookAhead]);
             ReleaseNodeSheetAndMaterials(nodes[i], sheets, materials);
+        }
     }
     sheets.Flush();
     materials.Flush();

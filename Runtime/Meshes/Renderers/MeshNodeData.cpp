@@ -75,12 +75,31 @@ void MeshRenderingData::Init(Mesh& mesh, Mesh* additionalMesh, int32_t owner, Me
     previousSkinBuffer = nullptr;
 }
 
+namespace
+{
+// Both lines a record may straddle (always inlined: a function of its own that only prefetches is
+// taken for one without effects and dropped).
+inline __attribute__((always_inline)) void PrefetchRecord(const void* record)
+{
+    if (record == nullptr)
+        return;
+    __builtin_prefetch(record);
+    __builtin_prefetch(static_cast<const char*>(record) + sizeof(MeshRenderingData) - 1);
+}
+} // namespace
+
 void ReleaseMeshRenderingDataOfNodes(RenderNodeQueue& queue, unsigned firstNode, unsigned count)
 {
     RenderNodeReleaseBatch meshData(kMemVertexData), renderingData(kMemVertexData);
     RenderNodeReleaseBatch additionalMeshData(kMemVertexData), additionalRenderingData(kMemVertexData);
-    for (unsigned i = firstNode; i < firstNode + count; ++i)
+    const unsigned end = firstNode + count;
+    const unsigned kLookAhead = 4;
+    for (unsigned i = firstNode; i < firstNode + kLookAhead && i < end; ++i)
+        PrefetchRecord(queue.GetNode(i).rendererSpecificData);
+    for (unsigned i = firstNode; i < end; ++i)
     {
+        if (i + kLookAhead < end)
+            PrefetchRecord(queue.GetNode(i + kLookAhead).rendererSpecificData);
         MeshRenderingData* data = static_cast<MeshRenderingData*>(queue.GetNode(i).rendererSpecificData);
         if (data == nullptr)
             continue;

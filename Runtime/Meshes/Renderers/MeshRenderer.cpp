@@ -202,28 +202,45 @@ void ReleaseMaterialEntries(RenderNode& node, int count)
     }
 }
 
-// BaseRenderer::FlattenSharedMaterialData<true> for a mesh renderer, with the run's material look-up.
-bool FlattenMaterialsFromJob(const MeshRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node,
-                             JobRunState& run)
+// The page memory of one job-prepared node in one piece: its mesh record, then its material entries
+// and subset indices.
+struct MeshNodeBlock
+{
+    MeshRenderingData* data;
+    RenderNodeMaterial* materials;
+    int32_t* subsetIndices;
+};
+static_assert(sizeof(MeshRenderingData) % alignof(RenderNodeMaterial) == 0, "the entries follow the record aligned");
+static_assert(sizeof(RenderNodeMaterial) % alignof(int32_t) == 0, "the subset indices follow the entries aligned");
+
+bool AllocateMeshNodeBlock(PerThreadPageAllocator& allocator, int materialCount, MeshNodeBlock& block)
+{
+    const size_t count = materialCount > 0 ? (size_t)materialCount : 0u;
+    const size_t alignment = alignof(MeshRenderingData) > alignof(RenderNodeMaterial) ? alignof(MeshRenderingData)
+                                                                                       : alignof(RenderNodeMaterial);
+    char* bytes = static_cast<char*>(allocator.AllocateAligned(
+        sizeof(MeshRenderingData) + count * (sizeof(RenderNodeMaterial) + sizeof(int32_t)), alignment));
+    if (bytes == nullptr)
+        return false;
+    block.data = reinterpret_cast<MeshRenderingData*>(bytes);
+    block.materials = count != 0 ? reinterpret_cast<RenderNodeMaterial*>(bytes + sizeof(MeshRenderingData)) : nullptr;
+    block.subsetIndices =
+        count != 0 ? reinterpret_cast<int32_t*>(bytes + sizeof(MeshRenderingData) + count * sizeof(RenderNodeMaterial)) : nullptr;
+    return true;
+}
+
+// BaseRenderer::FlattenSharedMaterialData<true> for a mesh renderer into its node block, with the
+// run's material look-up.
+bool FlattenMaterialsFromJob(const MeshRenderer& renderer, const MeshNodeBlock& block, RenderNode& node, JobRunState& run)
 {
     const dynamic_array<PPtr<Material> >& materials = renderer.GetMaterialArray();
     const int count = (int)materials.size();
+    node.materials = block.materials;
+    node.subsetIndices = block.subsetIndices;
     if (count <= 0)
     {
         node.materialCount = 0;
-        node.materials = nullptr;
-        node.subsetIndices = nullptr;
         return true;
-    }
-    node.materials = static_cast<RenderNodeMaterial*>(
-        allocator.AllocateAligned(sizeof(RenderNodeMaterial) * (size_t)count, alignof(RenderNodeMaterial)));
-    node.subsetIndices = static_cast<int32_t*>(allocator.Allocate(sizeof(int32_t) * (size_t)count));
-    if (node.materials == nullptr || node.subsetIndices == nullptr)
-    {
-        node.materialCount = 0;
-        node.materials = nullptr;
-        node.subsetIndices = nullptr;
-        return false;
     }
     node.materialCount = count;
     const dynamic_array<uint32_t>& subsets = renderer.GetSubsetIndices();
@@ -275,7 +292,7 @@ const uint32_t kSceneNodeLookAhead = 16;
 const uint32_t kRendererLookAhead = 8;
 const uint32_t kRendererPointeeLookAhead = 4;
 
-inline void PrefetchRendererBytes(const void* start, size_t bytes)
+inline __attribute__((always_inline)) void PrefetchRendererBytes(const void* start, size_t bytes)
 {
     const uintptr_t first = (uintptr_t)start & ~(uintptr_t)63;
     const uintptr_t last = (uintptr_t)start + bytes - 1;
@@ -283,16 +300,18 @@ inline void PrefetchRendererBytes(const void* start, size_t bytes)
         __builtin_prefetch((const void*)line);
 }
 
-// componentOffset: where the BaseRenderer part of a component renderer starts in the object.
-// Always inlined: as a function of its own the compiler takes it for one without effects (it only
-// reads memory and prefetches) and drops the call.
-inline __attribute__((always_inline)) void PrefetchAhead(const SceneNode* nodes, const int32_t* indices, uint32_t index, uint32_t end, ptrdiff_t componentOffset)
+// componentOffset: where the BaseRenderer part of a component renderer starts in the object;
+// sourceBytes: how much of a mesh renderer from its start the preparation reads. Always inlined: as
+// a function of its own the compiler takes it for one without effects (it only reads memory and
+// prefetches) and drops the call.
+inline __attribute__((always_inline)) void PrefetchAhead(const SceneNode* nodes, const int32_t* indices, uint32_t index,
+                                                         uint32_t end, ptrdiff_t componentOffset, size_t sourceBytes)
 {
     if (index + kSceneNodeLookAhead < end)
         __builtin_prefetch(&nodes[indices[index + kSceneNodeLookAhead]]);
     if (index + kRendererLookAhead < end)
         if (const BaseRenderer* renderer = nodes[indices[index + kRendererLookAhead]].renderer)
-            PrefetchRendererBytes((const char*)renderer - componentOffset, sizeof(MeshRenderer));
+            PrefetchRendererBytes((const char*)renderer - componentOffset, sourceBytes);
     if (index + kRendererPointeeLookAhead < end)
     {
         const BaseRenderer* renderer = nodes[indices[index + kRendererPointeeLookAhead]].renderer;
@@ -318,9 +337,10 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
     const uint32_t end = (uint32_t)context.visibleList.size;
     JobRunState run;
     ptrdiff_t componentOffset = 0;
+    size_t sourceBytes = sizeof(MeshRenderer);
     while (context.currentIndex < end)
     {
-        PrefetchAhead(nodes, indices, context.currentIndex, end, componentOffset);
+        PrefetchAhead(nodes, indices, context.currentIndex, end, componentOffset, sourceBytes);
         const SceneNode& sceneNode = nodes[indices[context.currentIndex]];
         BaseRenderer* base = sceneNode.renderer;
         if (base == nullptr || base->GetRendererType() != kRendererTypeMesh)
@@ -338,6 +358,7 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
             ++context.currentIndex;
             continue;
         }
+        sourceBytes = renderer->GetNodeSourceBytes();
         Mesh* mesh = renderer->GetCachedMesh();
         if (mesh == nullptr)
         {
@@ -361,16 +382,24 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
             BaseRenderer::FlattenProbeData(*renderer, info, shared.lightProbeContext, node);
         else
             BaseRenderer::ClearProbes(node);
-        if (!FlattenMaterialsFromJob(*renderer, context.allocator, node, run) ||
-            !renderer->FillMeshNode(node, context.allocator, &run.meshReferences))
+        MeshNodeBlock block = {nullptr, nullptr, nullptr};
+        if (!AllocateMeshNodeBlock(context.allocator, (int)renderer->GetMaterialArray().size(), block) ||
+            !FlattenMaterialsFromJob(*renderer, block, node, run))
         {
-            // Its materials need the main thread, or the pages ran out: the main thread redoes the node.
+            // The pages ran out or its materials need the main thread: the main thread redoes the node.
+            if (block.data == nullptr)
+            {
+                node.materialCount = 0;
+                node.materials = nullptr;
+                node.subsetIndices = nullptr;
+            }
             run.materialReferences.Flush();
             ReleaseNodeReferences(node);
             QueuePrepareNodeToMainThread(context);
             ++context.currentIndex;
             continue;
         }
+        renderer->FillMeshNode(node, *block.data, run.meshReferences);
         ++context.outputIndex;
         ++context.currentIndex;
     }
@@ -564,29 +593,32 @@ void MeshRenderer::UpdateLocalAABB()
 
 bool MeshRenderer::FillMeshNode(RenderNode& node, PerThreadPageAllocator& allocator)
 {
-    return FillMeshNode(node, allocator, nullptr);
-}
-
-bool MeshRenderer::FillMeshNode(RenderNode& node, PerThreadPageAllocator& allocator, MeshReferenceBatch* references)
-{
     MeshRenderingData* data = AllocateMeshRenderingData(allocator);
     if (data == nullptr)
         return false;
-    if (references != nullptr)
-        data->Init(*m_CachedMesh, m_CachedAdditionalVertexStreams, GetInstanceID(), *references);
-    else
-        data->Init(*m_CachedMesh, m_CachedAdditionalVertexStreams, GetInstanceID(), nullptr, nullptr);
+    data->Init(*m_CachedMesh, m_CachedAdditionalVertexStreams, GetInstanceID(), nullptr, nullptr);
+    FillMeshNodeFields(node, *data);
+    return true;
+}
+
+void MeshRenderer::FillMeshNode(RenderNode& node, MeshRenderingData& data, MeshReferenceBatch& references)
+{
+    data.Init(*m_CachedMesh, m_CachedAdditionalVertexStreams, GetInstanceID(), references);
+    FillMeshNodeFields(node, data);
+}
+
+void MeshRenderer::FillMeshNodeFields(RenderNode& node, MeshRenderingData& data)
+{
     const int staticBatchIndex = GetMeshStaticBatchIndex();
     node.meshID = m_CachedMesh->GetInternalMeshID();
     node.staticBatchIndex = (uint32_t)staticBatchIndex;
-    node.rendererSpecificData = data;
+    node.rendererSpecificData = &data;
     node.batchingFlags = (m_BatchingDisabled ? 0u : (uint32_t)kBatchingFlagMultiNode) |
                          (staticBatchIndex == 0 ? (uint32_t)kBatchingFlagNotStaticBatched : 0u);
     node.renderCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
     node.renderWithLastPositionCallback = nullptr;
     node.renderMultipleCallback = &RenderMultipleMeshes;
     node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
-    return true;
 }
 
 int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source)
