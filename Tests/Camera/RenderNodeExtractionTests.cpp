@@ -258,3 +258,130 @@ TEST_F(RenderNodeExtractionTest, JobOutputIsCompactedAndDeferredNodesFollowForEv
     }
     EXPECT_TRUE(log.endSawBeginsData);
 }
+
+namespace RenderNodeExtractionTestsSupport
+{
+// What the clean-up callbacks of the Cleanup test saw.
+struct CleanupLog
+{
+    std::vector<unsigned> perNode;                          // node indices given to the per-node callback
+    std::vector<std::pair<unsigned, unsigned> > runs;       // {first, count} given to the run callback
+    int others = 0;
+};
+CleanupLog* gCleanupLog = nullptr;
+
+void CountingCleanup(RenderNodeQueue&, unsigned nodeIndex)
+{
+    gCleanupLog->perNode.push_back(nodeIndex);
+}
+
+void CountingCleanupRun(RenderNodeQueue&, unsigned first, unsigned count)
+{
+    gCleanupLog->runs.push_back({first, count});
+}
+
+void OtherCleanup(RenderNodeQueue&, unsigned)
+{
+    ++gCleanupLog->others;
+}
+
+class DestructionFlag : public ThreadSharedObject
+{
+public:
+    explicit DestructionFlag(bool& destroyed) : m_Destroyed(destroyed) {}
+    ~DestructionFlag() override { m_Destroyed = true; }
+
+private:
+    bool& m_Destroyed;
+};
+} // namespace RenderNodeExtractionTestsSupport
+
+TEST_F(RenderNodeExtractionTest, CleanupGivesBackEveryReferenceOnceAndHandsRunsOfOneCallbackToItsRunCallback)
+{
+    Material& first = NewMaterial("first");
+    Material& second = NewMaterial("second");
+    TestRenderer& renderer = NewRenderer("r");
+    ShaderPropertySheet* sheet = renderer.GetCustomPropertiesRememberToUpdateHash();
+    ASSERT_NE(nullptr, sheet);
+    SharedMaterialData* firstData = first.AcquireSharedMaterialData();
+    SharedMaterialData* secondData = second.AcquireSharedMaterialData();
+    const int firstBase = firstData->GetRefCount(), secondBase = secondData->GetRefCount(), sheetBase = sheet->GetRefCount();
+
+    // Per node: its clean-up callback, its two material slots and whether it holds the sheet.
+    const RenderNodeCleanupCallback kA = &CountingCleanup, kB = &OtherCleanup;
+    const struct
+    {
+        RenderNodeCleanupCallback callback;
+        SharedMaterialData* materials[2];
+        bool sheet;
+    } kNodes[] = {{kA, {firstData, firstData}, true},  {kA, {firstData, nullptr}, true},  {kB, {secondData, firstData}, false},
+                  {kA, {secondData, nullptr}, false}, {nullptr, {firstData, nullptr}, false}, {kA, {firstData, secondData}, true},
+                  {kA, {secondData, secondData}, false}, {kA, {firstData, nullptr}, false}};
+    const unsigned count = sizeof(kNodes) / sizeof(kNodes[0]);
+    RenderNodeMaterial entries[count][2];
+
+    for (bool withRunCallback : {false, true})
+    {
+        CleanupLog log;
+        gCleanupLog = &log;
+        RegisterRenderNodeCleanupRunCallback(kA, withRunCallback ? &CountingCleanupRun : nullptr);
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        queue.AddSpaceForExtraNodes(count);
+        for (unsigned n = 0; n < count; ++n)
+        {
+            RenderNode& node = queue.GetNode(n);
+            memset((void*)&node, 0, sizeof(node));
+            node.cleanupCallback = kNodes[n].callback;
+            node.materials = entries[n];
+            node.materialCount = 2;
+            for (int m = 0; m < 2; ++m)
+            {
+                entries[n][m] = RenderNodeMaterial{kNodes[n].materials[m], -1};
+                if (kNodes[n].materials[m] != nullptr)
+                    kNodes[n].materials[m]->AddRef();
+            }
+            if (kNodes[n].sheet)
+            {
+                sheet->AddRef();
+                node.rendererData.customProperties = sheet;
+            }
+        }
+        queue.SetNodeCount((int)count);
+        queue.Cleanup();
+        EXPECT_EQ(0u, queue.GetArraySize());
+        EXPECT_EQ(firstBase, firstData->GetRefCount()) << withRunCallback;
+        EXPECT_EQ(secondBase, secondData->GetRefCount()) << withRunCallback;
+        EXPECT_EQ(sheetBase, sheet->GetRefCount()) << withRunCallback;
+        EXPECT_EQ(1, log.others) << withRunCallback;
+        if (withRunCallback)
+        {
+            EXPECT_TRUE(log.perNode.empty());
+            const std::vector<std::pair<unsigned, unsigned> > runs = {{0, 2}, {3, 1}, {5, 3}};
+            EXPECT_EQ(runs, log.runs);
+        }
+        else
+        {
+            EXPECT_EQ(std::vector<unsigned>({0, 1, 3, 5, 6, 7}), log.perNode);
+            EXPECT_TRUE(log.runs.empty());
+        }
+    }
+    RegisterRenderNodeCleanupRunCallback(kA, nullptr);
+    gCleanupLog = nullptr;
+
+    // The last reference given back in a batch destroys the record, as a single release would.
+    bool destroyed = false;
+    DestructionFlag* record = OSTRA_NEW(DestructionFlag, kMemShader)(destroyed);
+    record->AddRefs(2);
+    {
+        RenderNodeReleaseBatch batch(kMemShader);
+        batch.Give(record);
+        batch.Give(record);
+        batch.Flush();
+        EXPECT_EQ(1, record->GetRefCount());
+        EXPECT_FALSE(destroyed);
+        batch.Give(record);
+    }
+    EXPECT_TRUE(destroyed);
+    firstData->Release(kMemMaterial);
+    secondData->Release(kMemMaterial);
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "MeshRendererTestSupport.h"
+#include "Runtime/Camera/Culling/CullingJobs.h"
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
@@ -338,6 +339,120 @@ TEST_F(MeshRenderNodeTest, ARendererWhoseMaterialNeedsTheMainThreadIsPreparedThe
     EXPECT_EQ(sheetReferences + 1, sheet->GetRefCount()) << "the job's attempt gave back what it took";
     m_Queue.Cleanup();
     EXPECT_EQ(sheetReferences, sheet->GetRefCount());
+}
+
+TEST_F(MeshRenderNodeTest, NeighboursSharingMeshesAndMaterialsHoldOneReferenceANodeUntilCleanup)
+{
+    Mesh& a = NewQuadMesh();
+    Mesh& b = NewQuadMesh(2);
+    a.CreateMeshIfNeeded();
+    b.CreateMeshIfNeeded();
+    Shader* shader = static_cast<Shader*>(Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(shader->GetInstanceID());
+    shader->Reset();
+    shader->SetScript(core::string("Shader \"Test/NodeReferences\" { SubShader { Pass {\n"
+                                   "  Program \"vp\" { SubProgram { \"v\" } }\n  Program \"fp\" { SubProgram { \"f\" } }\n"
+                                   "} } }\n"));
+    ASSERT_TRUE(shader->IsSupported());
+    // A material a job can take once the main thread has built its shared data, or one it cannot.
+    auto newMaterial = [this, shader](bool readyForJobs) {
+        Material* material = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.insert(m_Objects.begin(), material->GetInstanceID());
+        material->Reset();
+        material->SetShader(shader);
+        material->AwakeFromLoad(4);
+        material->AcquireSharedMaterialData()->Release(kMemMaterial);
+        // A keyword change leaves the hashes for the main thread to redo.
+        if (!readyForJobs)
+            material->EnableKeyword("NODE_REFERENCES_ON");
+        SharedMaterialData* fromJob = material->AcquireSharedMaterialDataFromJob();
+        EXPECT_EQ(readyForJobs, fromJob != nullptr);
+        if (fromJob != nullptr)
+            fromJob->Release(kMemMaterial);
+        return material;
+    };
+    Material* m = newMaterial(true);
+    Material* n = newMaterial(true);
+
+    // Runs of one mesh and one material, broken by a second mesh, extra streams, a second material
+    // slot and a material that only the main thread can take (slot "x", a new one each round).
+    const struct
+    {
+        Mesh* mesh;
+        Mesh* additional;
+        std::vector<Material*> materials;
+    } kRenderers[] = {{&a, nullptr, {m}}, {&a, nullptr, {m}},  {&a, nullptr, {m, n}}, {&b, nullptr, {n}}, {&a, &b, {n}},
+                      {&a, nullptr, {nullptr}}, {&a, nullptr, {m}}, {&a, nullptr, {m}}, {&b, nullptr, {m}}};
+    const size_t count = sizeof(kRenderers) / sizeof(kRenderers[0]);
+    std::vector<MeshRenderer*> renderers;
+    std::vector<SceneNode> sceneNodes(count);
+    std::vector<int32_t> indices;
+    for (size_t i = 0; i < count; ++i)
+    {
+        MeshRenderer& r = NewRenderer(kRenderers[i].mesh);
+        r.SetAdditionalVertexStreams(kRenderers[i].additional);
+        renderers.push_back(&r);
+        sceneNodes[i].renderer = &r;
+        indices.push_back((int32_t)i);
+    }
+    RendererCullData cullData[kVisibleListCount];
+    cullData[0] = RendererCullData(nullptr, sceneNodes.data(), (uint32_t)count);
+    CullingOutput output;
+    output.visible[0].indices = indices.data();
+    output.visible[0].size = (int)count;
+
+    const ThreadSharedObject* records[] = {&a.GetSharedData(), &a.GetRenderingData(), &b.GetSharedData(), &b.GetRenderingData(),
+                                           m->GetSharedMaterialData(), n->GetSharedMaterialData()};
+    const int nodeReferences[] = {7, 7, 3, 3, 6, 3};
+    int base[6];
+    for (int k = 0; k < 6; ++k)
+        base[k] = records[k]->GetRefCount();
+
+    for (unsigned jobs : {1u, 2u, 3u, 4u})
+    {
+        Material* x = newMaterial(false);
+        for (size_t i = 0; i < count; ++i)
+        {
+            renderers[i]->SetMaterialCount((int)kRenderers[i].materials.size());
+            for (size_t s = 0; s < kRenderers[i].materials.size(); ++s)
+                renderers[i]->SetMaterial(PPtr<Material>(kRenderers[i].materials[s] != nullptr ? kRenderers[i].materials[s] : x), (int)s);
+            // A clean cache: the jobs prepare the renderer.
+            renderers[i]->GetTransformInfo();
+        }
+        SetCullingJobCountOverride(jobs);
+        m_Queue.SetNodeCount(0);
+        EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, cullData, output, nullptr, 0));
+        SetCullingJobCountOverride(0);
+        ASSERT_EQ(count, m_Queue.GetNodeCount()) << jobs;
+        for (unsigned i = 0; i < m_Queue.GetNodeCount(); ++i)
+        {
+            const RenderNode& node = m_Queue.GetNode(i);
+            const MeshRenderer& r = *static_cast<const MeshRenderer*>(static_cast<const Renderer*>(node.renderer));
+            const MeshRenderingData& data = DataOf(node);
+            EXPECT_EQ(&r.GetCachedMesh()->GetSharedData(), data.sharedMeshData) << jobs << " jobs, node " << i;
+            EXPECT_EQ(&r.GetCachedMesh()->GetRenderingData(), data.sharedRenderingData) << i;
+            Mesh* additional = r.GetCachedAdditionalVertexStreams();
+            EXPECT_EQ(additional != nullptr ? &additional->GetSharedData() : nullptr, data.additionalSharedMeshData) << i;
+            EXPECT_EQ(additional != nullptr ? &additional->GetRenderingData() : nullptr, data.additionalRenderingData) << i;
+            EXPECT_EQ(r.GetInstanceID(), data.ownerInstanceID) << i;
+            ASSERT_EQ(r.GetMaterialCount(), node.materialCount) << i;
+            for (int s = 0; s < node.materialCount; ++s)
+            {
+                EXPECT_EQ(static_cast<Material*>(r.GetMaterial(s))->GetSharedMaterialData(), node.materials[s].sharedMaterialData) << i;
+                EXPECT_EQ(s, node.subsetIndices[s]) << i;
+            }
+        }
+        // The renderer with the material only the main thread can take comes last, the others were
+        // prepared in the jobs.
+        EXPECT_EQ(renderers[5], m_Queue.GetNode((unsigned)count - 1).renderer) << jobs;
+        EXPECT_EQ(2, x->GetSharedMaterialData()->GetRefCount()) << jobs << ": the material's own and the node's";
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(base[k] + nodeReferences[k], records[k]->GetRefCount()) << jobs << " jobs, record " << k;
+        m_Queue.Cleanup();
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(base[k], records[k]->GetRefCount()) << jobs << " jobs, record " << k << " after clean-up";
+        EXPECT_EQ(1, x->GetSharedMaterialData()->GetRefCount()) << jobs;
+    }
 }
 
 TEST_F(MeshRenderNodeTest, UnsharingASkinBufferLeavesTheOtherHolderItsBuffer)

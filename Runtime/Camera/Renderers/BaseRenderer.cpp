@@ -126,6 +126,12 @@ void BaseRenderer::RendererCullingCallback()
 void BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade,
                                      RenderNode& node)
 {
+    FlattenCommonData(renderer, transformInfo, lodFade, renderer.GetLayer(), node);
+}
+
+void BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade, int layer,
+                                     RenderNode& node)
+{
     (void)transformInfo; // the record is read from the renderer itself
     node.sortingFudge = 0.0f;
     node.sortingSubOrder = 0;
@@ -145,16 +151,9 @@ void BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo
         target.lightmapIndex[i] = source.lightmapIndex[i];
     }
     target.lastLightProbeTetIndex = source.lastLightProbeTetIndex;
-    // Field by field: bits 17-31 of the node's word stay as they were.
-    target.rendererType = source.rendererType;
-    target.castShadows = source.castShadows;
-    target.receiveShadows = source.receiveShadows;
-    target.skinnedMotionVectors = source.skinnedMotionVectors;
-    target.motionVectors = source.motionVectors;
-    target.isVisibleInScene = source.isVisibleInScene;
-    target.useExplicitLightProbe = source.useExplicitLightProbe;
-    target.reflectionProbeUsage = source.reflectionProbeUsage;
-    target.lightProbeUsage = source.lightProbeUsage;
+    // Bits 0-16 of the word, in one store: bits 17-31 of the node's word stay as they were.
+    const uint32_t kFlagBits = (1u << 17) - 1u;
+    target.flagWord = (target.flagWord & ~kFlagBits) | (source.flagWord & kFlagBits);
 
     if (ShaderPropertySheet* sheet = source.customProperties)
     {
@@ -170,7 +169,7 @@ void BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo
 
     node.nodeKind = kRenderNodeRenderer;
     node.lodFade = lodFade;
-    node.layer = renderer.GetLayer();
+    node.layer = layer;
     node.rendererInstanceID = renderer.GetRendererInstanceID();
     node.renderer = &renderer;
 }

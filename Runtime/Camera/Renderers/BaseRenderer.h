@@ -172,6 +172,9 @@ public:
 
     // Render-node fills (the per-type prepare callbacks call the first three directly).
     static void FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade, RenderNode& node);
+    // The same for a caller that already knows the renderer's GetLayer().
+    static void FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade, int layer,
+                                  RenderNode& node);
     // Reflection- and light-probe data of the node (the lighting's lookups through its services table).
     static void FlattenProbeData(BaseRenderer& renderer, const TransformInfo& transformInfo,
                                  const LightProbeContext& lightProbeContext, RenderNode& node);

@@ -77,65 +77,6 @@ void RunPrepareCallbacks(RenderNodeQueuePrepareThreadContext& context, const Pre
     }
 }
 
-// Renderers are warmed a batch at a time before their callbacks run: each renderer, its game object
-// (the layer) and its material list is a separate cache miss, and asking for a batch's lines together
-// lets them arrive side by side instead of one after another inside the prepare callbacks.
-const uint32_t kWarmBatch = 32;
-
-inline void PrefetchLines(const void* start, size_t bytes)
-{
-    const char* p = static_cast<const char*>(start);
-    for (size_t offset = 0; offset < bytes; offset += 64)
-        __builtin_prefetch(p + offset);
-}
-
-void WarmRenderers(const RenderNodeQueuePrepareThreadContext& context, uint32_t begin, uint32_t end)
-{
-    const SceneNode* nodes = context.cullData.nodes;
-    const int32_t* indices = context.visibleList.indices;
-    for (uint32_t i = begin; i < end; ++i)
-        if (const BaseRenderer* renderer = nodes[indices[i]].renderer)
-        {
-            const unsigned type = (unsigned)renderer->GetRendererType();
-            // A component renderer whole (its game object and material list pointers sit outside
-            // the shared record), any other renderer its shared record.
-            if (type != kRendererTypeNone && type <= kLastComponentRendererType)
-                PrefetchLines(static_cast<const Renderer*>(renderer), sizeof(Renderer));
-            else
-                PrefetchLines(renderer, sizeof(BaseRenderer));
-        }
-    for (uint32_t i = begin; i < end; ++i)
-    {
-        const BaseRenderer* renderer = nodes[indices[i]].renderer;
-        if (renderer == nullptr)
-            continue;
-        const unsigned type = (unsigned)renderer->GetRendererType();
-        if (type == kRendererTypeNone || type > kLastComponentRendererType)
-            continue;
-        const Renderer* component = static_cast<const Renderer*>(renderer);
-        if (const GameObject* gameObject = component->GetGameObjectPtr())
-            PrefetchLines(gameObject, 128);
-        const dynamic_array<PPtr<Material> >& materials = component->GetMaterialArray();
-        if (!materials.empty())
-            __builtin_prefetch(materials.data());
-    }
-}
-
-// RunPrepareCallbacks over [currentIndex, visibleList.size) a warmed batch at a time; the callbacks
-// stop at the batch's end as they would at the list's.
-void RunPrepareCallbacksWarmed(RenderNodeQueuePrepareThreadContext& context, const PrepareRenderNodesFunction* table)
-{
-    const int32_t end = context.visibleList.size;
-    while (context.currentIndex < (uint32_t)end)
-    {
-        const uint32_t batchEnd = context.currentIndex + kWarmBatch < (uint32_t)end ? context.currentIndex + kWarmBatch : (uint32_t)end;
-        WarmRenderers(context, context.currentIndex, batchEnd);
-        context.visibleList.size = (int32_t)batchEnd;
-        RunPrepareCallbacks(context, table);
-    }
-    context.visibleList.size = end;
-}
-
 void PointContextAtList(RenderNodeQueuePrepareThreadContext& context, int list)
 {
     RenderNodeQueuePrepareContext& shared = *context.context;
@@ -164,7 +105,7 @@ void ExtractionJob(void* userData, unsigned jobIndex)
             PointContextAtList(context, list);
             context.currentIndex = position - earlier;
             context.visibleList.size = (int32_t)(size < end - earlier ? size : end - earlier);
-            RunPrepareCallbacksWarmed(context, table);
+            RunPrepareCallbacks(context, table);
             position = earlier + (uint32_t)context.visibleList.size;
         }
         earlier += size;
@@ -236,21 +177,116 @@ RenderNodeQueue::~RenderNodeQueue()
     Cleanup();
 }
 
+namespace
+{
+struct CleanupRunEntry
+{
+    RenderNodeCleanupCallback perNode;
+    RenderNodeCleanupRunCallback run;
+};
+
+const int kCleanupRunTableSize = 4;
+CleanupRunEntry gCleanupRunTable[kCleanupRunTableSize];
+
+RenderNodeCleanupRunCallback FindCleanupRun(RenderNodeCleanupCallback perNode)
+{
+    for (int i = 0; i < kCleanupRunTableSize; ++i)
+        if (gCleanupRunTable[i].perNode == perNode)
+            return gCleanupRunTable[i].run;
+    return nullptr;
+}
+
+// What the queue itself took for a node: its property sheet and material references. The node is
+// left as it is: the array is freed right after.
+inline void ReleaseNodeSheetAndMaterials(const RenderNode& node, RenderNodeReleaseBatch& sheets, RenderNodeReleaseBatch& materials)
+{
+    if (node.rendererData.customProperties != nullptr)
+        sheets.Give(node.rendererData.customProperties);
+    for (int m = 0; m < node.materialCount; ++m)
+        if (node.materials[m].sharedMaterialData != nullptr)
+            materials.Give(node.materials[m].sharedMaterialData);
+}
+
+// The lines of a node that its clean-up reads, asked for ahead of it: the array is long past the
+// caches by the time the frame is over.
+inline __attribute__((always_inline)) void PrefetchNodeForCleanup(const RenderNode& node)
+{
+    __builtin_prefetch(&node.rendererData.customProperties);
+    __builtin_prefetch(&node.materialCount);
+    __builtin_prefetch(&node.materials);
+    __builtin_prefetch(&node.rendererSpecificData);
+    __builtin_prefetch(&node.cleanupCallback);
+}
+
+// Runs handed to a run callback are cut to this length, so that the queue's own pass over the same
+// nodes right after still finds them in the cache.
+const size_t kCleanupRunLength = 64;
+const size_t kCleanupLookAhead = 8;
+} // namespace
+
+void RegisterRenderNodeCleanupRunCallback(RenderNodeCleanupCallback perNode, RenderNodeCleanupRunCallback run)
+{
+    if (perNode == nullptr)
+        return;
+    for (int i = 0; i < kCleanupRunTableSize; ++i)
+        if (gCleanupRunTable[i].perNode == perNode)
+        {
+            gCleanupRunTable[i].run = run;
+            if (run == nullptr)
+                gCleanupRunTable[i].perNode = nullptr;
+            return;
+        }
+    if (run == nullptr)
+        return;
+    for (int i = 0; i < kCleanupRunTableSize; ++i)
+        if (gCleanupRunTable[i].perNode == nullptr)
+        {
+            gCleanupRunTable[i] = CleanupRunEntry{perNode, run};
+            return;
+        }
+}
+
 void RenderNodeQueue::Cleanup()
 {
-    for (size_t i = 0; i < m_Nodes.size(); ++i)
+    // References go back a run of equal records at a time: each record is released as often as the
+    // nodes took it, in one atomic step per run.
+    RenderNodeReleaseBatch sheets(kMemShader);
+    RenderNodeReleaseBatch materials(kMemMaterial);
+    RenderNode* nodes = m_Nodes.data();
+    const size_t count = m_Nodes.size();
+    for (size_t p = 0; p < kCleanupLookAhead && p < count; ++p)
+        PrefetchNodeForCleanup(nodes[p]);
+    size_t i = 0;
+    while (i < count)
     {
-        RenderNode& node = m_Nodes[i];
-        if (node.cleanupCallback != nullptr)
-            node.cleanupCallback(*this, (unsigned)i);
-        if (node.rendererData.customProperties != nullptr)
-            node.rendererData.customProperties->Release(kMemShader);
-        node.rendererData.customProperties = nullptr;
-        for (int m = 0; m < node.materialCount; ++m)
-            if (node.materials[m].sharedMaterialData != nullptr)
-                node.materials[m].sharedMaterialData->Release(kMemMaterial);
-        node.materialCount = 0;
+        const RenderNodeCleanupCallback callback = nodes[i].cleanupCallback;
+        size_t runEnd = i + 1;
+        if (callback != nullptr)
+        {
+            RenderNodeCleanupRunCallback run = FindCleanupRun(callback);
+            if (run != nullptr)
+            {
+                const size_t limit = count - i < kCleanupRunLength ? count : i + kCleanupRunLength;
+                while (runEnd < limit && nodes[runEnd].cleanupCallback == callback)
+                {
+                    if (runEnd + kCleanupLookAhead < count)
+                        PrefetchNodeForCleanup(nodes[runEnd + kCleanupLookAhead]);
+                    ++runEnd;
+                }
+                run(*this, (unsigned)i, (unsigned)(runEnd - i));
+            }
+            else
+                callback(*this, (unsigned)i);
+        }
+        for (; i < runEnd; ++i)
+        {
+            if (i + kCleanupLookAhead < count)
+                PrefetchNodeForCleanup(nodes[i + kCleanupLookAhead]);
+            ReleaseNodeSheetAndMaterials(nodes[i], sheets, materials);
+        }
     }
+    sheets.Flush();
+    materials.Flush();
     m_Nodes.clear();
 }
 

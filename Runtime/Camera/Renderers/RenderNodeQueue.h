@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/Shaders/Base/ThreadSharedObject.h"
 
 class ChannelAssigns;
 class RenderNodeQueue;
@@ -36,6 +37,73 @@ typedef void (*RenderNodeCallback)(const RenderNodeQueue& queue, unsigned nodeIn
 typedef void (*RenderNodeMultipleCallback)(const RenderNodeQueue& queue, const RenderMultipleData& data,
                                            const ChannelAssigns& channels);
 typedef void (*RenderNodeCleanupCallback)(RenderNodeQueue& queue, unsigned nodeIndex);
+// Does for count consecutive nodes from firstNode what their common clean-up callback does for each.
+typedef void (*RenderNodeCleanupRunCallback)(RenderNodeQueue& queue, unsigned firstNode, unsigned count);
+
+// References that a run of nodes takes on shared records: counted while consecutive nodes name the
+// same record and added in one atomic step when the record changes and at Flush. Neighbouring
+// renderers mostly share their mesh and material, and an atomic step per node costs more than the
+// rest of the node's copy. The holder of the record must keep it alive until the flush.
+class RenderNodeReferenceBatch
+{
+public:
+    RenderNodeReferenceBatch() : m_Object(nullptr), m_Count(0) {}
+    ~RenderNodeReferenceBatch() { Flush(); }
+    void Take(const ThreadSharedObject* object)
+    {
+        if (object != m_Object)
+        {
+            Flush();
+            m_Object = object;
+        }
+        ++m_Count;
+    }
+    void Flush()
+    {
+        if (m_Count != 0)
+            m_Object->AddRefs(m_Count);
+        m_Count = 0;
+    }
+
+private:
+    RenderNodeReferenceBatch(const RenderNodeReferenceBatch&) = delete;
+    RenderNodeReferenceBatch& operator=(const RenderNodeReferenceBatch&) = delete;
+
+    const ThreadSharedObject* m_Object;
+    int32_t m_Count;
+};
+
+// The same for giving references back: one atomic step per run of the same record.
+class RenderNodeReleaseBatch
+{
+public:
+    explicit RenderNodeReleaseBatch(MemLabelIdentifier label) : m_Object(nullptr), m_Count(0), m_Label(label) {}
+    ~RenderNodeReleaseBatch() { Flush(); }
+    void Give(const ThreadSharedObject* object)
+    {
+        if (object != m_Object)
+        {
+            Flush();
+            m_Object = object;
+        }
+        ++m_Count;
+    }
+    void Flush()
+    {
+        if (m_Count != 0)
+            m_Object->ReleaseRefs(m_Count, m_Label);
+        m_Count = 0;
+        m_Object = nullptr;
+    }
+
+private:
+    RenderNodeReleaseBatch(const RenderNodeReleaseBatch&) = delete;
+    RenderNodeReleaseBatch& operator=(const RenderNodeReleaseBatch&) = delete;
+
+    const ThreadSharedObject* m_Object;
+    int32_t m_Count;
+    MemLabelIdentifier m_Label;
+};
 
 enum RenderNodeKind
 {
@@ -176,6 +244,10 @@ struct RenderNodeQueuePrepareContext
 
     RenderNodeQueuePrepareContext();
 };
+
+// Cleanup hands runs of nodes whose clean-up callback is perNode to run instead (null run: one call
+// of perNode a node again). A few callbacks at most.
+void RegisterRenderNodeCleanupRunCallback(RenderNodeCleanupCallback perNode, RenderNodeCleanupRunCallback run);
 
 void RegisterPrepareRenderNodesCallback(int rendererType, PrepareRenderNodesFunction mainThreadPrepare,
                                         PrepareRenderNodesFunction jobPrepare, PrepareRenderNodesBeginFunction begin,

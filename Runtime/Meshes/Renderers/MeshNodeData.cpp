@@ -52,6 +52,75 @@ void MeshRenderingData::Init(Mesh& mesh, Mesh* additionalMesh, int32_t owner, Sh
     previousSkinBuffer = previousSkin;
 }
 
+void MeshRenderingData::Init(Mesh& mesh, Mesh* additionalMesh, int32_t owner, MeshReferenceBatch& batch)
+{
+    sharedMeshData = const_cast<SharedMeshData*>(&mesh.GetSharedData());
+    sharedRenderingData = const_cast<SharedMeshRenderingData*>(&mesh.GetRenderingData());
+    batch.sharedMeshData.Take(sharedMeshData);
+    batch.renderingData.Take(sharedRenderingData);
+    if (additionalMesh != nullptr)
+    {
+        additionalSharedMeshData = const_cast<SharedMeshData*>(&additionalMesh->GetSharedData());
+        additionalRenderingData = const_cast<SharedMeshRenderingData*>(&additionalMesh->GetRenderingData());
+        batch.additionalSharedMeshData.Take(additionalSharedMeshData);
+        batch.additionalRenderingData.Take(additionalRenderingData);
+    }
+    else
+    {
+        additionalSharedMeshData = nullptr;
+        additionalRenderingData = nullptr;
+    }
+    ownerInstanceID = owner;
+    skinBuffer = nullptr;
+    previousSkinBuffer = nullptr;
+}
+
+namespace
+{
+// Both lines a record may straddle (always inlined: a function of its own that only prefetches is
+// taken for one without effects and dropped).
+inline __attribute__((always_inline)) void PrefetchRecord(const void* record)
+{
+    if (record == nullptr)
+        return;
+    __builtin_prefetch(record);
+    __builtin_prefetch(static_cast<const char*>(record) + sizeof(MeshRenderingData) - 1);
+}
+} // namespace
+
+void ReleaseMeshRenderingDataOfNodes(RenderNodeQueue& queue, unsigned firstNode, unsigned count)
+{
+    RenderNodeReleaseBatch meshData(kMemVertexData), renderingData(kMemVertexData);
+    RenderNodeReleaseBatch additionalMeshData(kMemVertexData), additionalRenderingData(kMemVertexData);
+    const unsigned end = firstNode + count;
+    const unsigned kLookAhead = 4;
+    for (unsigned i = firstNode; i < firstNode + kLookAhead && i < end; ++i)
+        PrefetchRecord(queue.GetNode(i).rendererSpecificData);
+    for (unsigned i = firstNode; i < end; ++i)
+    {
+        if (i + kLookAhead < end)
+            PrefetchRecord(queue.GetNode(i + kLookAhead).rendererSpecificData);
+        MeshRenderingData* data = static_cast<MeshRenderingData*>(queue.GetNode(i).rendererSpecificData);
+        if (data == nullptr)
+            continue;
+        if (data->sharedMeshData != nullptr)
+            meshData.Give(data->sharedMeshData);
+        if (data->additionalSharedMeshData != nullptr)
+            additionalMeshData.Give(data->additionalSharedMeshData);
+        if (data->sharedRenderingData != nullptr)
+            renderingData.Give(data->sharedRenderingData);
+        if (data->additionalRenderingData != nullptr)
+            additionalRenderingData.Give(data->additionalRenderingData);
+        if (data->skinBuffer != nullptr)
+            data->skinBuffer->Release();
+        if (data->previousSkinBuffer != nullptr)
+            data->previousSkinBuffer->Release();
+        data->sharedMeshData = data->additionalSharedMeshData = nullptr;
+        data->sharedRenderingData = data->additionalRenderingData = nullptr;
+        data->skinBuffer = data->previousSkinBuffer = nullptr;
+    }
+}
+
 void MeshRenderingData::Release()
 {
     if (sharedMeshData != nullptr)

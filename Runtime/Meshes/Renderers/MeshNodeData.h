@@ -4,6 +4,7 @@
 // changes or destroys the mesh in between.
 #include <cstdint>
 
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 
 class Mesh;
@@ -11,6 +12,24 @@ class PerThreadPageAllocator;
 class SharedGfxBuffer;
 class SharedMeshData;
 class SharedMeshRenderingData;
+
+// The references that the nodes of one preparation run take on their meshes' records, one atomic
+// step per record and run (see RenderNodeReferenceBatch).
+struct MeshReferenceBatch
+{
+    RenderNodeReferenceBatch sharedMeshData;
+    RenderNodeReferenceBatch renderingData;
+    RenderNodeReferenceBatch additionalSharedMeshData;
+    RenderNodeReferenceBatch additionalRenderingData;
+
+    void Flush()
+    {
+        sharedMeshData.Flush();
+        renderingData.Flush();
+        additionalSharedMeshData.Flush();
+        additionalRenderingData.Flush();
+    }
+};
 
 struct MeshRenderingData
 {
@@ -26,6 +45,8 @@ struct MeshRenderingData
     // skin buffer given.
     void Init(Mesh& mesh, Mesh* additionalMesh, int32_t ownerInstanceID, SharedGfxBuffer* skinBuffer,
               SharedGfxBuffer* previousSkinBuffer);
+    // The same without skin buffers, its references counted into batch (they are taken at its flush).
+    void Init(Mesh& mesh, Mesh* additionalMesh, int32_t ownerInstanceID, MeshReferenceBatch& batch);
     void Release();
 
     // The buffers of a draw that reads `channels`; false (and cleared buffers) when nothing was uploaded
@@ -46,6 +67,10 @@ struct MeshRenderingData
                additionalRenderingData == other.additionalRenderingData && skinBuffer == other.skinBuffer;
     }
 };
+
+// Release() of the MeshRenderingData of each of count nodes from firstNode (those that have one),
+// a run of equal records in one step: the clean-up of a run of mesh nodes.
+void ReleaseMeshRenderingDataOfNodes(RenderNodeQueue& queue, unsigned firstNode, unsigned count);
 
 // A record from the preparing thread's pages (never freed one by one); null when out of pages.
 MeshRenderingData* AllocateMeshRenderingData(PerThreadPageAllocator& allocator);

@@ -98,8 +98,7 @@ void ReleaseNodeReferences(RenderNode& node)
     node.materialCount = 0;
 }
 
-template<bool kJob>
-void PrepareMeshRenderers(RenderNodeQueuePrepareThreadContext& context)
+void PrepareMeshRenderersOnMainThread(RenderNodeQueuePrepareThreadContext& context)
 {
     RenderNodeQueuePrepareContext& shared = *context.context;
     while (context.currentIndex < (uint32_t)context.visibleList.size)
@@ -117,19 +116,14 @@ void PrepareMeshRenderers(RenderNodeQueuePrepareThreadContext& context)
         }
         if (renderer == nullptr)
         {
-            if (kJob)
-                QueuePrepareNodeToMainThread(context);
-            else
-            {
-                DeprecatedSourceData source;
-                source.renderer = base;
-                source.lodFade = LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode);
-                source.nodeIndex = context.outputIndex;
-                source.allocator = &context.allocator;
-                const int written = base->AddAsRenderNode(*shared.queue, source);
-                if (written != -1)
-                    context.outputIndex = written + 1;
-            }
+            DeprecatedSourceData source;
+            source.renderer = base;
+            source.lodFade = LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode);
+            source.nodeIndex = context.outputIndex;
+            source.allocator = &context.allocator;
+            const int written = base->AddAsRenderNode(*shared.queue, source);
+            if (written != -1)
+                context.outputIndex = written + 1;
             ++context.currentIndex;
             continue;
         }
@@ -140,22 +134,9 @@ void PrepareMeshRenderers(RenderNodeQueuePrepareThreadContext& context)
             continue;
         }
         Mesh* additional = renderer->GetCachedAdditionalVertexStreams();
-        if (kJob)
-        {
-            const bool upload = NeedsUpload(mesh) | NeedsUpload(additional);
-            if (upload || renderer->IsTransformDirty() || renderer->IsBoundsDirty())
-            {
-                QueuePrepareNodeToMainThread(context);
-                ++context.currentIndex;
-                continue;
-            }
-        }
-        else
-        {
-            mesh->CreateMeshIfNeeded();
-            if (additional != nullptr)
-                additional->CreateMeshIfNeeded();
-        }
+        mesh->CreateMeshIfNeeded();
+        if (additional != nullptr)
+            additional->CreateMeshIfNeeded();
 
         RenderNode& node = context.outputNodes[context.outputIndex];
         const TransformInfo& info = renderer->GetTransformInfo();
@@ -164,19 +145,10 @@ void PrepareMeshRenderers(RenderNodeQueuePrepareThreadContext& context)
             BaseRenderer::FlattenProbeData(*renderer, info, shared.lightProbeContext, node);
         else
             BaseRenderer::ClearProbes(node);
-        if (!BaseRenderer::FlattenSharedMaterialData<kJob>(*renderer, context.allocator, node))
-        {
-            // Only a job gets here: its materials need the main thread, which redoes the whole node.
-            ReleaseNodeReferences(node);
-            QueuePrepareNodeToMainThread(context);
-            ++context.currentIndex;
-            continue;
-        }
+        BaseRenderer::FlattenSharedMaterialData<false>(*renderer, context.allocator, node);
         if (!renderer->FillMeshNode(node, context.allocator))
         {
             ReleaseNodeReferences(node);
-            if (kJob)
-                QueuePrepareNodeToMainThread(context);
             ++context.currentIndex;
             continue;
         }
@@ -184,16 +156,265 @@ void PrepareMeshRenderers(RenderNodeQueuePrepareThreadContext& context)
         ++context.currentIndex;
     }
 }
+
+// What the nodes of one job callback share: neighbouring renderers mostly draw the same mesh with the
+// same material, so the mesh's upload check, the material's look-up and the references on their
+// shared records are made once per run of equal ones (the references in one step, at the run's end).
+// Nothing a job reads changes while it runs.
+struct JobRunState
+{
+    MeshReferenceBatch meshReferences;
+    Mesh* checkedMesh = nullptr;
+    Mesh* checkedAdditional = nullptr;
+    bool checkedNeedsUpload = false;
+
+    bool materialLooked = false;
+    int32_t materialID = 0;
+    SharedMaterialData* materialData = nullptr; // null: only the main thread can take it
+    int32_t customRenderQueue = -1;
+    RenderNodeReferenceBatch materialReferences;
+
+    bool NeedsUpload(Mesh* mesh, Mesh* additional)
+    {
+        if (mesh != checkedMesh || additional != checkedAdditional)
+        {
+            checkedMesh = mesh;
+            checkedAdditional = additional;
+            checkedNeedsUpload = ::NeedsUpload(mesh) | ::NeedsUpload(additional);
+        }
+        return checkedNeedsUpload;
+    }
+
+    void Flush()
+    {
+        meshReferences.Flush();
+        materialReferences.Flush();
+    }
+};
+
+void ReleaseMaterialEntries(RenderNode& node, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (node.materials[i].sharedMaterialData != nullptr)
+            node.materials[i].sharedMaterialData->Release(kMemMaterial);
+        node.materials[i].sharedMaterialData = nullptr;
+    }
+}
+
+// The page memory of one job-prepared node in one piece: its mesh record, then its material entries
+// and subset indices.
+struct MeshNodeBlock
+{
+    MeshRenderingData* data;
+    RenderNodeMaterial* materials;
+    int32_t* subsetIndices;
+};
+static_assert(sizeof(MeshRenderingData) % alignof(RenderNodeMaterial) == 0, "the entries follow the record aligned");
+static_assert(sizeof(RenderNodeMaterial) % alignof(int32_t) == 0, "the subset indices follow the entries aligned");
+
+bool AllocateMeshNodeBlock(PerThreadPageAllocator& allocator, int materialCount, MeshNodeBlock& block)
+{
+    const size_t count = materialCount > 0 ? (size_t)materialCount : 0u;
+    const size_t alignment = alignof(MeshRenderingData) > alignof(RenderNodeMaterial) ? alignof(MeshRenderingData)
+                                                                                       : alignof(RenderNodeMaterial);
+    char* bytes = static_cast<char*>(allocator.AllocateAligned(
+        sizeof(MeshRenderingData) + count * (sizeof(RenderNodeMaterial) + sizeof(int32_t)), alignment));
+    if (bytes == nullptr)
+        return false;
+    block.data = reinterpret_cast<MeshRenderingData*>(bytes);
+    block.materials = count != 0 ? reinterpret_cast<RenderNodeMaterial*>(bytes + sizeof(MeshRenderingData)) : nullptr;
+    block.subsetIndices =
+        count != 0 ? reinterpret_cast<int32_t*>(bytes + sizeof(MeshRenderingData) + count * sizeof(RenderNodeMaterial)) : nullptr;
+    return true;
+}
+
+// BaseRenderer::FlattenSharedMaterialData<true> for a mesh renderer into its node block, with the
+// run's material look-up.
+bool FlattenMaterialsFromJob(const MeshRenderer& renderer, const MeshNodeBlock& block, RenderNode& node, JobRunState& run)
+{
+    const dynamic_array<PPtr<Material> >& materials = renderer.GetMaterialArray();
+    const int count = (int)materials.size();
+    node.materials = block.materials;
+    node.subsetIndices = block.subsetIndices;
+    if (count <= 0)
+    {
+        node.materialCount = 0;
+        return true;
+    }
+    node.materialCount = count;
+    const dynamic_array<uint32_t>& subsets = renderer.GetSubsetIndices();
+    for (int i = 0; i < count; ++i)
+    {
+        RenderNodeMaterial& entry = node.materials[i];
+        const PPtr<Material> reference = materials[(size_t)i];
+        if (reference.IsNull())
+        {
+            Material* defaultMaterial = Material::GetDefault();
+            entry.sharedMaterialData = defaultMaterial != nullptr ? defaultMaterial->AcquireSharedMaterialData() : nullptr;
+            entry.customRenderQueue = -1;
+        }
+        else
+        {
+            const int32_t id = reference.GetInstanceID();
+            if (!run.materialLooked || id != run.materialID)
+            {
+                run.materialLooked = true;
+                run.materialID = id;
+                Material* material = ObjectCastIfOfClass<Material>(Object::IDToPointer(id));
+                // The first node of the run takes its reference here, the others through the batch.
+                run.materialData = material != nullptr ? material->AcquireSharedMaterialDataFromJob() : nullptr;
+                if (run.materialData != nullptr)
+                    run.customRenderQueue = material->GetCustomRenderQueue();
+            }
+            else if (run.materialData != nullptr)
+                run.materialReferences.Take(run.materialData);
+            if (run.materialData == nullptr)
+            {
+                // The main thread prepares this renderer: give back what the node took.
+                run.materialReferences.Flush();
+                ReleaseMaterialEntries(node, i);
+                node.materialCount = 0;
+                return false;
+            }
+            entry.sharedMaterialData = run.materialData;
+            entry.customRenderQueue = run.customRenderQueue;
+        }
+        node.subsetIndices[i] = subsets.empty() ? i : (int)subsets[(size_t)i];
+    }
+    return true;
+}
+
+// How far ahead of the renderer being prepared the job asks for lines: scene nodes, then the
+// renderers they name, then what the renderers point at (their game object for the layer and their
+// material list), so that each arrives about when it is needed and the misses overlap.
+const uint32_t kSceneNodeLookAhead = 16;
+const uint32_t kRendererLookAhead = 8;
+const uint32_t kRendererPointeeLookAhead = 4;
+
+inline __attribute__((always_inline)) void PrefetchRendererBytes(const void* start, size_t bytes)
+{
+    const uintptr_t first = (uintptr_t)start & ~(uintptr_t)63;
+    const uintptr_t last = (uintptr_t)start + bytes - 1;
+    for (uintptr_t line = first; line <= last; line += 64)
+        __builtin_prefetch((const void*)line);
+}
+
+// componentOffset: where the BaseRenderer part of a component renderer starts in the object;
+// sourceBytes: how much of a mesh renderer from its start the preparation reads. Always inlined: as
+// a function of its own the compiler takes it for one without effects (it only reads memory and
+// prefetches) and drops the call.
+inline __attribute__((always_inline)) void PrefetchAhead(const SceneNode* nodes, const int32_t* indices, uint32_t index,
+                                                         uint32_t end, ptrdiff_t componentOffset, size_t sourceBytes)
+{
+    if (index + kSceneNodeLookAhead < end)
+        __builtin_prefetch(&nodes[indices[index + kSceneNodeLookAhead]]);
+    if (index + kRendererLookAhead < end)
+        if (const BaseRenderer* renderer = nodes[indices[index + kRendererLookAhead]].renderer)
+            PrefetchRendererBytes((const char*)renderer - componentOffset, sourceBytes);
+    if (index + kRendererPointeeLookAhead < end)
+    {
+        const BaseRenderer* renderer = nodes[indices[index + kRendererPointeeLookAhead]].renderer;
+        if (renderer != nullptr && renderer->GetRendererType() == kRendererTypeMesh)
+        {
+            const Renderer* component = static_cast<const Renderer*>(renderer);
+            if (const GameObject* gameObject = component->GetGameObjectPtr())
+                PrefetchRendererBytes(gameObject, sizeof(GameObject));
+            const dynamic_array<PPtr<Material> >& materials = component->GetMaterialArray();
+            if (!materials.empty())
+                __builtin_prefetch(materials.data());
+        }
+    }
+}
+
+void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
+{
+    RenderNodeQueuePrepareContext& shared = *context.context;
+    const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
+    const bool probeData = (shared.flags & kExtractProbeData) != 0;
+    const SceneNode* nodes = context.cullData.nodes;
+    const int32_t* indices = context.visibleList.indices;
+    const uint32_t end = (uint32_t)context.visibleList.size;
+    JobRunState run;
+    ptrdiff_t componentOffset = 0;
+    size_t sourceBytes = sizeof(MeshRenderer);
+    while (context.currentIndex < end)
+    {
+        PrefetchAhead(nodes, indices, context.currentIndex, end, componentOffset, sourceBytes);
+        const SceneNode& sceneNode = nodes[indices[context.currentIndex]];
+        BaseRenderer* base = sceneNode.renderer;
+        if (base == nullptr || base->GetRendererType() != kRendererTypeMesh)
+            break;
+        componentOffset = (const char*)base - (const char*)static_cast<Renderer*>(base);
+        MeshRenderer* renderer = AsMeshRenderer(base);
+        if (shadowCastersOnly && base->GetRendererData().castShadows == kShadowCastingOff)
+        {
+            ++context.currentIndex;
+            continue;
+        }
+        if (renderer == nullptr)
+        {
+            QueuePrepareNodeToMainThread(context);
+            ++context.currentIndex;
+            continue;
+        }
+        sourceBytes = renderer->GetNodeSourceBytes();
+        Mesh* mesh = renderer->GetCachedMesh();
+        if (mesh == nullptr)
+        {
+            ++context.currentIndex;
+            continue;
+        }
+        Mesh* additional = renderer->GetCachedAdditionalVertexStreams();
+        if (run.NeedsUpload(mesh, additional) || renderer->IsTransformDirty() || renderer->IsBoundsDirty())
+        {
+            QueuePrepareNodeToMainThread(context);
+            ++context.currentIndex;
+            continue;
+        }
+
+        RenderNode& node = context.outputNodes[context.outputIndex];
+        // The job gets here only with a clean cache: the record is current.
+        const TransformInfo& info = renderer->GetRendererData().transformInfo;
+        const float lodFade = sceneNode.lodIndexMask != 0 ? LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode) : 0.0f;
+        BaseRenderer::FlattenCommonData(*renderer, info, lodFade, renderer->Renderer::GetLayer(), node);
+        if (probeData)
+            BaseRenderer::FlattenProbeData(*renderer, info, shared.lightProbeContext, node);
+        else
+            BaseRenderer::ClearProbes(node);
+        MeshNodeBlock block = {nullptr, nullptr, nullptr};
+        if (!AllocateMeshNodeBlock(context.allocator, (int)renderer->GetMaterialArray().size(), block) ||
+            !FlattenMaterialsFromJob(*renderer, block, node, run))
+        {
+            // The pages ran out or its materials need the main thread: the main thread redoes the node.
+            if (block.data == nullptr)
+            {
+                node.materialCount = 0;
+                node.materials = nullptr;
+                node.subsetIndices = nullptr;
+            }
+            run.materialReferences.Flush();
+            ReleaseNodeReferences(node);
+            QueuePrepareNodeToMainThread(context);
+            ++context.currentIndex;
+            continue;
+        }
+        renderer->FillMeshNode(node, *block.data, run.meshReferences);
+        ++context.outputIndex;
+        ++context.currentIndex;
+    }
+    run.Flush();
+}
 } // namespace
 
 void MeshRenderer_PrepareRenderNodesMainThread(RenderNodeQueuePrepareThreadContext& context)
 {
-    PrepareMeshRenderers<false>(context);
+    PrepareMeshRenderersOnMainThread(context);
 }
 
 void MeshRenderer_PrepareRenderNodes(RenderNodeQueuePrepareThreadContext& context)
 {
-    PrepareMeshRenderers<true>(context);
+    PrepareMeshRenderersInJob(context);
 }
 
 MeshRenderer::MeshRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -215,6 +436,7 @@ void MeshRenderer::InitializeClass()
     GameObject::RegisterMessageHandler(kClassID_MeshRenderer, kDidDeleteMesh, &MeshRendererDidDeleteMesh, kClassID_Mesh);
     RegisterPrepareRenderNodesCallback(kRendererTypeMesh, &MeshRenderer_PrepareRenderNodesMainThread,
                                        &MeshRenderer_PrepareRenderNodes, nullptr, nullptr);
+    RegisterRenderNodeCleanupRunCallback(&DrawUtil::CleanupDrawMeshRawFromNodeQueue, &ReleaseMeshRenderingDataOfNodes);
     SetMeshFilterRendererFunctions(&kFilterFunctions);
     SetMeshNodeServices(&kIntermediateMeshNodeServices);
 }
@@ -222,6 +444,7 @@ void MeshRenderer::InitializeClass()
 void MeshRenderer::CleanupClass()
 {
     RegisterPrepareRenderNodesCallback(kRendererTypeMesh, nullptr, nullptr, nullptr, nullptr);
+    RegisterRenderNodeCleanupRunCallback(&DrawUtil::CleanupDrawMeshRawFromNodeQueue, nullptr);
     SetMeshFilterRendererFunctions(nullptr);
     SetMeshNodeServices(nullptr);
 }
@@ -374,17 +597,28 @@ bool MeshRenderer::FillMeshNode(RenderNode& node, PerThreadPageAllocator& alloca
     if (data == nullptr)
         return false;
     data->Init(*m_CachedMesh, m_CachedAdditionalVertexStreams, GetInstanceID(), nullptr, nullptr);
+    FillMeshNodeFields(node, *data);
+    return true;
+}
+
+void MeshRenderer::FillMeshNode(RenderNode& node, MeshRenderingData& data, MeshReferenceBatch& references)
+{
+    data.Init(*m_CachedMesh, m_CachedAdditionalVertexStreams, GetInstanceID(), references);
+    FillMeshNodeFields(node, data);
+}
+
+void MeshRenderer::FillMeshNodeFields(RenderNode& node, MeshRenderingData& data)
+{
     const int staticBatchIndex = GetMeshStaticBatchIndex();
     node.meshID = m_CachedMesh->GetInternalMeshID();
     node.staticBatchIndex = (uint32_t)staticBatchIndex;
-    node.rendererSpecificData = data;
+    node.rendererSpecificData = &data;
     node.batchingFlags = (m_BatchingDisabled ? 0u : (uint32_t)kBatchingFlagMultiNode) |
                          (staticBatchIndex == 0 ? (uint32_t)kBatchingFlagNotStaticBatched : 0u);
     node.renderCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
     node.renderWithLastPositionCallback = nullptr;
     node.renderMultipleCallback = &RenderMultipleMeshes;
     node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
-    return true;
 }
 
 int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source)

@@ -5,6 +5,8 @@
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Meshes/Mesh.h"
 
+struct MeshReferenceBatch;
+struct MeshRenderingData;
 struct RenderNodeQueuePrepareThreadContext;
 
 class MeshRenderer : public Renderer
@@ -41,6 +43,8 @@ public:
     static void CalculateLocalAABB(AABB& out, const Renderer& renderer, const Mesh& mesh);
 
     bool IsBatchingDisabled() const { return m_BatchingDisabled; }
+    // How much of the object, from its start, preparing its render node reads.
+    size_t GetNodeSourceBytes() const { return (size_t)((const char*)&m_BatchingDisabled - (const char*)this) + 1; }
     void SetBatchingDisabled(bool disabled) { m_BatchingDisabled = disabled; }
 
     // Mesh notifications (the mesh's users list).
@@ -51,12 +55,16 @@ public:
     // Writes the node's mesh fields: identifier, batch index, render data and callbacks. False (nothing
     // written) when the allocator has no room for the render data.
     bool FillMeshNode(RenderNode& node, PerThreadPageAllocator& allocator);
+    // The same into a record the caller allocated, the mesh references counted into a preparation
+    // run's batch.
+    void FillMeshNode(RenderNode& node, MeshRenderingData& data, MeshReferenceBatch& references);
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
 private:
     void LinkUser(MeshUserNode& node, Mesh* from, Mesh* to);
+    void FillMeshNodeFields(RenderNode& node, MeshRenderingData& data);
 
     Mesh* m_CachedMesh;
     Mesh* m_CachedAdditionalVertexStreams;

@@ -22,6 +22,17 @@ public:
             free_alloc_internal(self, label);
         }
     }
+    // Several references in one step, for a caller that hands them to as many holders.
+    void AddRefs(int32_t count) const { m_RefCount.fetch_add(count, std::memory_order_seq_cst); }
+    void ReleaseRefs(int32_t count, MemLabelIdentifier label) const
+    {
+        if (m_RefCount.fetch_sub(count, std::memory_order_seq_cst) == count)
+        {
+            ThreadSharedObject* self = const_cast<ThreadSharedObject*>(this);
+            self->~ThreadSharedObject();
+            free_alloc_internal(self, label);
+        }
+    }
     int GetRefCount() const { return m_RefCount.load(std::memory_order_seq_cst); }
 
 private:
