@@ -191,7 +191,7 @@ void GfxDeviceGLES::SetVertexInputs(const ChannelAssigns& channels, const Vertex
     const bool recordable = streamCount <= gles::VertexInputRecordGLES::kMaxStreams;
     if (recordable && last.valid && m_Api.IsCacheValid() && last.stamp == m_Api.GetVertexInputStamp() && last.decl == decl &&
         last.declGeneration == GetVertexDeclarationGeneration() && last.baseVertex == baseVertex &&
-        last.streamCount == streamCount && last.attribLimit == GetGraphicsCaps().gles.maxVertexAttributes &&
+        last.streamCount == streamCount && last.attribLimit == m_Caps.gles.maxVertexAttributes &&
         last.channels == channels)
     {
         bool same = true;
@@ -209,7 +209,7 @@ void GfxDeviceGLES::SetVertexInputs(const ChannelAssigns& channels, const Vertex
     last.declGeneration = GetVertexDeclarationGeneration();
     last.baseVertex = baseVertex;
     last.streamCount = streamCount;
-    last.attribLimit = GetGraphicsCaps().gles.maxVertexAttributes;
+    last.attribLimit = m_Caps.gles.maxVertexAttributes;
     last.channels = channels;
     for (uint32_t s = 0; s < streamCount; ++s)
     {
@@ -275,7 +275,7 @@ void GfxDeviceGLES::BeforeDrawCall()
         }
     }
     m_State.transformDirtyFlags = 0;
-    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps& caps = m_Caps;
     if (caps.gles.hasUniformBuffers)
         m_State.constantBuffers.UpdateBuffers();
     if (m_Compute && caps.hasComputeShaders)
@@ -296,7 +296,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     uint32_t maxVertices = 0;
     for (int i = 0; i < drawRangeCount; ++i)
         maxVertices = drawRanges[i].vertexCount > maxVertices ? drawRanges[i].vertexCount : maxVertices;
-    const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+    const GraphicsCapsGLES& caps = m_Caps.gles;
     const bool baseVertexDraws = caps.hasDrawBaseVertex;
     if (baseVertexDraws)
         SetVertexInputs(channels, decl, vertexStreams, 0, streamCount, maxVertices);

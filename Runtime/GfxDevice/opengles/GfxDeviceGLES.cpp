@@ -384,7 +384,7 @@ GfxDevice* CreateGLESGfxDevice(GfxDeviceRenderer renderer)
     return device;
 }
 
-GfxDeviceGLES::GfxDeviceGLES()
+GfxDeviceGLES::GfxDeviceGLES() : m_Caps(GetGraphicsCaps())
 {
     OnCreate();
     m_IsThreadable = true;

@@ -339,6 +339,9 @@ private:
     VertexDeclarationCacheGLES m_VertexDecls;
     const BuiltinShaderParamIndices* m_BuiltinMatrices = nullptr;
     gles::VertexInputRecordGLES m_LastVertexInput;
+    // The process's capability record (it never moves): read several times a draw, without the
+    // out-of-line look-up each time.
+    const GraphicsCaps& m_Caps;
     bool m_UploadFinishedThisFrame = false; // the driver work-around's finish of this frame is done
     std::map<void*, GfxFramebufferGLES*> m_Framebuffers; // by native context
     GfxFramebufferGLES* m_Framebuffer = nullptr;        // the current context's
