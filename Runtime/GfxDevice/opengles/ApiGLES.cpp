@@ -687,21 +687,28 @@ void ApiGLES::DrawArrays(GfxPrimitiveType type, uint32_t first, uint32_t count, 
 
 void ApiGLES::DrawElements(GfxPrimitiveType type, const void* indices, uint32_t count, uint32_t baseVertex, uint32_t instanceCount)
 {
-    const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
     const GLenum mode = m_ProgramHasPatches ? GL_PATCHES : TranslatePrimitive(type);
-    const bool instanced = instanceCount > 1 && caps.hasInstancing;
-    if (baseVertex != 0 && caps.hasDrawBaseVertex)
+    // The plain draw (one instance, no base vertex) needs no capability.
+    if (baseVertex != 0 || instanceCount > 1)
     {
-        if (instanced && glDrawElementsInstancedBaseVertex)
-            glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, indices, instanceCount, baseVertex);
-        else if (glDrawElementsBaseVertex)
-            glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, indices, baseVertex);
-        return;
+        const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+        const bool instanced = instanceCount > 1 && caps.hasInstancing;
+        if (baseVertex != 0 && caps.hasDrawBaseVertex)
+        {
+            if (instanced && glDrawElementsInstancedBaseVertex)
+                glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, indices, instanceCount, baseVertex);
+            else if (glDrawElementsBaseVertex)
+                glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, indices, baseVertex);
+            return;
+        }
+        // Without base-vertex draws the base vertex is dropped.
+        if (instanced && glDrawElementsInstanced)
+        {
+            glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT, indices, instanceCount);
+            return;
+        }
     }
-    // Without base-vertex draws the base vertex is dropped.
-    if (instanced && glDrawElementsInstanced)
-        glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT, indices, instanceCount);
-    else if (glDrawElements)
+    if (glDrawElements)
         glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
 }
 
