@@ -314,17 +314,21 @@ struct Avx512LaneColumns
 };
 
 // The blended pose of one vertex in one register, columns 0-3 one to a lane.
+OSTRA_AVX512_TARGET inline __attribute__((always_inline)) __m512 LoadPose(const float* poses, const uint8_t* influence, size_t offset)
+{
+    // A 64-bit index: one sign-extending load and a shift make the address.
+    const ptrdiff_t index = ReadField<int32_t>(influence, offset);
+    return _mm512_loadu_ps(poses + 16 * index);
+}
 template<int kBones>
 OSTRA_AVX512_TARGET inline __attribute__((always_inline)) __m512 PoseAvx512(const float* poses, const uint8_t* influence)
 {
     if (kBones == 1)
-        return _mm512_loadu_ps(poses + 16 * ReadField<int32_t>(influence, 0));
+        return LoadPose(poses, influence, 0);
     const size_t indices = kBones == 2 ? offsetof(BoneInfluence2, boneIndex) : offsetof(BoneInfluence, boneIndex);
-    __m512 m = _mm512_mul_ps(_mm512_loadu_ps(poses + 16 * ReadField<int32_t>(influence, indices)),
-                             _mm512_set1_ps(ReadField<float>(influence, 0)));
+    __m512 m = _mm512_mul_ps(_mm512_set1_ps(ReadField<float>(influence, 0)), LoadPose(poses, influence, indices));
     for (int k = 1; k < kBones; ++k)
-        m = _mm512_fmadd_ps(_mm512_loadu_ps(poses + 16 * ReadField<int32_t>(influence, indices + 4 * k)),
-                            _mm512_set1_ps(ReadField<float>(influence, 4 * k)), m);
+        m = _mm512_fmadd_ps(_mm512_set1_ps(ReadField<float>(influence, 4 * k)), LoadPose(poses, influence, indices + 4 * k), m);
     return m;
 }
 
