@@ -313,13 +313,14 @@ struct Avx512LaneColumns
     __m512 c0, c1, c2, c3;
 };
 
-// The blended pose of one vertex in one register, columns 0-3 one to a lane.
+// The pose of the bone index at offset in the record; the index is widened first, so one
+// sign-extending load and a shift make the address.
 OSTRA_AVX512_TARGET inline __attribute__((always_inline)) __m512 LoadPose(const float* poses, const uint8_t* influence, size_t offset)
 {
-    // A 64-bit index: one sign-extending load and a shift make the address.
     const ptrdiff_t index = ReadField<int32_t>(influence, offset);
     return _mm512_loadu_ps(poses + 16 * index);
 }
+// The blended pose of one vertex in one register, columns 0-3 one to a lane.
 template<int kBones>
 OSTRA_AVX512_TARGET inline __attribute__((always_inline)) __m512 PoseAvx512(const float* poses, const uint8_t* influence)
 {
