@@ -361,6 +361,71 @@ TEST(Skinning, ShortRunsOfTheFixedStrideKernelsMatchTheScalarPathAndStopAtTheLas
             }
 }
 
+// Poses off a 64-byte boundary (a caller's own array) are skinned from an aligned copy once the mesh
+// has more vertices than bones: every bone, the last one included, still gives the scalar path's
+// result, and the caller's poses are left as they were.
+TEST(Skinning, PosesOffACacheLineBoundarySkinAsTheScalarPath)
+{
+    alignas(64) float storage[16 * 5 + 4];
+    float* const poseFloats = storage + 4; // 16 bytes past a 64-byte boundary
+    Matrix4x4f poses[5] = {SkinTranslation(1, 2, 3), SkinTranslation(-4, 0, 5), SkinTranslation(0, 7, 0), SkinTranslation(2, -3, 1),
+                           SkinTranslation(-1, -1, 9)};
+    poses[1].m_Data[0] = 0.5f;
+    poses[2].m_Data[5] = -1.5f;
+    poses[3].m_Data[9] = 0.3f;
+    poses[4].m_Data[2] = 0.7f;
+    std::memcpy(poseFloats, poses, sizeof(poses));
+    const Matrix4x4f* callerPoses = reinterpret_cast<const Matrix4x4f*>(poseFloats);
+    const int count = 41;
+    for (int bones : {1, 2, 4})
+        for (int set = 0; set < 3; ++set)
+        {
+            SCOPED_TRACE(testing::Message() << bones << " bones, channel set " << set);
+            const int stride = set == 0 ? 12 : (set == 1 ? 24 : 40);
+            const size_t bytes = (size_t)stride * count;
+            std::vector<uint8_t> source(bytes);
+            for (size_t i = 0; i < bytes / 4; ++i)
+            {
+                const float f = 0.25f * (float)(i % 13) - 1.5f;
+                std::memcpy(&source[4 * i], &f, 4);
+            }
+            std::vector<int32_t> one;
+            std::vector<BoneInfluence2> two;
+            std::vector<BoneInfluence> four;
+            for (int v = 0; v < count; ++v)
+            {
+                one.push_back(4 - v % 5);
+                two.push_back(BoneInfluence2{{0.6f, 0.4f}, {4 - v % 5, v % 5}});
+                four.push_back(BoneInfluence{{0.4f, 0.3f, 0.2f, 0.1f}, {4 - v % 5, v % 5, (v + 2) % 5, 4}});
+            }
+            std::vector<uint8_t> fast(bytes, 0xCD), scalar(bytes, 0xCD);
+            SkinMeshInfo info;
+            info.bonesPerVertex = bones;
+            info.boneInfluences = bones == 1 ? (const void*)one.data() : bones == 2 ? (const void*)two.data() : (const void*)four.data();
+            info.boneCount = 5;
+            info.inVertices = source.data();
+            info.inStride = info.outStride = stride;
+            info.normalOffset = 12;
+            info.tangentOffset = 24;
+            info.skinNormals = set >= 1;
+            info.skinTangents = set == 2;
+            info.vertexCount = count;
+            info.cachedPose = const_cast<Matrix4x4f*>(callerPoses);
+            info.outVertices = fast.data();
+            ASSERT_TRUE(SkinMeshOptimizedMobile(info));
+            info.outVertices = scalar.data();
+            SkinMesh(info);
+            for (size_t i = 0; i < bytes / 4; ++i)
+            {
+                float a, b;
+                std::memcpy(&a, &fast[4 * i], 4);
+                std::memcpy(&b, &scalar[4 * i], 4);
+                ASSERT_NEAR(b, a, 1e-5f) << "float " << i;
+            }
+            EXPECT_EQ(0, std::memcmp(poseFloats, poses, sizeof(poses)));
+        }
+}
+
 // Every build of the fixed-stride kernels this processor runs (the AVX-512 and AVX2/FMA builds are
 // chosen at run time): counts that cover whole blocks of four and every tail, against the scalar path,
 // nothing written past the last vertex.

@@ -9,6 +9,8 @@ namespace
 {
 // The largest skinned vertex (position, normal, tangent) and the spill of its last 16-byte store.
 const int kSkinScratchVertexBytes = 48;
+// The most bones whose poses are copied to a 64-byte boundary before skinning (8 KB of stack).
+const int kSkinAlignedPoseCount = 128;
 
 int SkinChannelSet(const SkinMeshInfo& info)
 {
@@ -52,8 +54,18 @@ bool SkinMeshOptimizedMobile(SkinMeshInfo& info)
     if (kernel == nullptr)
         return true; // another bone count: the destination keeps what it held
     const uint8_t* source = static_cast<const uint8_t*>(info.inVertices);
-    kernel(info.cachedPose->m_Data, source, source + (size_t)info.inStride * (size_t)info.vertexCount, info.boneInfluences,
-           info.outVertices);
+    // The kernels read each pose as one 64-byte register: poses off a 64-byte boundary (the skin
+    // record's own are on one) make every such read straddle two cache lines, so a mesh of more
+    // vertices than bones skins from an aligned copy on the stack.
+    const float* poses = info.cachedPose->m_Data;
+    alignas(64) float aligned[kSkinAlignedPoseCount * 16];
+    if ((reinterpret_cast<uintptr_t>(poses) & 63) != 0 && info.boneCount > 0 && info.boneCount <= kSkinAlignedPoseCount &&
+        info.vertexCount >= 4 * info.boneCount)
+    {
+        std::memcpy(aligned, poses, (size_t)info.boneCount * sizeof(Matrix4x4f));
+        poses = aligned;
+    }
+    kernel(poses, source, source + (size_t)info.inStride * (size_t)info.vertexCount, info.boneInfluences, info.outVertices);
     return true;
 }
 

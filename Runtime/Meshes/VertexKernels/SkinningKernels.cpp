@@ -253,9 +253,10 @@ bool HasFusedMultiplyAdd()
 // splatted by an in-lane shuffle and a vertex costs three multiply-adds whatever its channel set. A
 // blended pose is summed as one register and its columns spread by lane shuffles (cheaper here than
 // broadcast loads of a stored copy). 40-byte vertices go four at a time, read and written as two and
-// a half whole registers: one 64-byte access a vertex, mostly across cache lines, cost more than the
-// arithmetic. Everything else goes one vertex at a time through masked loads and stores of the
-// vertex's own floats, so no access leaves the buffers.
+// a half whole registers (one 64-byte access a vertex, mostly across cache lines, cost more than the
+// arithmetic), with the attributes and poses transposed by lanes (below). Everything else goes one
+// vertex at a time through masked loads and stores of the vertex's own floats, so no access leaves
+// the buffers. Each pose is read as one 64-byte register, fastest from poses on a 64-byte boundary.
 #define OSTRA_AVX512_TARGET __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw")))
 // g++ 12's AVX-512 headers start several intrinsics from an "undefined" register that it reports as
 // used uninitialised once they are inlined.
@@ -307,26 +308,87 @@ OSTRA_AVX512_TARGET inline __m512i LanesOfPacked(int first)
     return _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 0, 0, 0, 0), _mm512_set1_epi32(first));
 }
 
+struct Avx512LaneColumns
+{
+    __m512 c0, c1, c2, c3;
+};
+
+// The pose of the bone index at offset in the record; the index is widened first, so one
+// sign-extending load and a shift make the address.
+OSTRA_AVX512_TARGET inline __attribute__((always_inline)) __m512 LoadPose(const float* poses, const uint8_t* influence, size_t offset)
+{
+    const ptrdiff_t index = ReadField<int32_t>(influence, offset);
+    return _mm512_loadu_ps(poses + 16 * index);
+}
+// The blended pose of one vertex in one register, columns 0-3 one to a lane.
 template<int kBones>
-OSTRA_AVX512_TARGET inline __attribute__((always_inline)) void SkinFourTangentVerticesAvx512(const float* poses, const float* in,
-                                                                                           const uint8_t* influence, float* out)
+OSTRA_AVX512_TARGET inline __attribute__((always_inline)) __m512 PoseAvx512(const float* poses, const uint8_t* influence)
+{
+    if (kBones == 1)
+        return LoadPose(poses, influence, 0);
+    const size_t indices = kBones == 2 ? offsetof(BoneInfluence2, boneIndex) : offsetof(BoneInfluence, boneIndex);
+    __m512 m = _mm512_mul_ps(_mm512_set1_ps(ReadField<float>(influence, 0)), LoadPose(poses, influence, indices));
+    for (int k = 1; k < kBones; ++k)
+        m = _mm512_fmadd_ps(_mm512_set1_ps(ReadField<float>(influence, 4 * k)), LoadPose(poses, influence, indices + 4 * k), m);
+    return m;
+}
+
+// Four vertices' poses transposed by lanes: column c of vertex k in lane k of register c.
+template<int kBones>
+OSTRA_AVX512_TARGET inline __attribute__((always_inline)) Avx512LaneColumns FourPosesAvx512(const float* poses,
+                                                                                           const uint8_t* influence)
 {
     const int influenceSize = kBones == 1 ? 4 : (kBones == 2 ? 16 : 32);
+    const __m512 m0 = PoseAvx512<kBones>(poses, influence), m1 = PoseAvx512<kBones>(poses, influence + influenceSize);
+    const __m512 m2 = PoseAvx512<kBones>(poses, influence + 2 * influenceSize);
+    const __m512 m3 = PoseAvx512<kBones>(poses, influence + 3 * influenceSize);
+    const __m512 t0 = _mm512_shuffle_f32x4(m0, m1, 0x44), t1 = _mm512_shuffle_f32x4(m0, m1, 0xEE);
+    const __m512 t2 = _mm512_shuffle_f32x4(m2, m3, 0x44), t3 = _mm512_shuffle_f32x4(m2, m3, 0xEE);
+    return Avx512LaneColumns{_mm512_shuffle_f32x4(t0, t2, 0x88), _mm512_shuffle_f32x4(t0, t2, 0xDD),
+                             _mm512_shuffle_f32x4(t1, t3, 0x88), _mm512_shuffle_f32x4(t1, t3, 0xDD)};
+}
+
+// Four 40-byte vertices with the attributes across the registers: one register holds the same
+// attribute of the four vertices, a vertex to a lane, against the four poses transposed the same way.
+// Two lane shuffles a vertex transpose the poses where spreading a pose over its own register took
+// four, and a vertex costs two and a quarter multiply-adds instead of three.
+template<int kBones>
+OSTRA_AVX512_TARGET inline __attribute__((always_inline)) void SkinFourTangentVerticesLanes(const float* poses, const float* in,
+                                                                                          const uint8_t* influence, float* out)
+{
+    const Avx512LaneColumns m = FourPosesAvx512<kBones>(poses, influence);
+    // Lane k: floats 10k + 0, 3 and 6 onwards (position, normal, tangent of vertex k).
     const __m512 in0 = _mm512_loadu_ps(in), in1 = _mm512_loadu_ps(in + 16);
     const __m512 in2 = _mm512_castps256_ps512(_mm256_loadu_ps(in + 32));
-    // Vertex k is floats 10k to 10k + 9 of the 40.
-    const __m512 r0 = SkinLanesAvx512<kBones>(poses, influence, _mm512_permutexvar_ps(LanesOfPacked(0), in0));
-    const __m512 r1 =
-        SkinLanesAvx512<kBones>(poses, influence + influenceSize, _mm512_permutex2var_ps(in0, LanesOfPacked(10), in1));
-    const __m512 r2 = SkinLanesAvx512<kBones>(poses, influence + 2 * influenceSize, _mm512_permutexvar_ps(LanesOfPacked(4), in1));
-    const __m512 r3 =
-        SkinLanesAvx512<kBones>(poses, influence + 3 * influenceSize, _mm512_permutex2var_ps(in1, LanesOfPacked(14), in2));
-    // Floats 0-15: vertex 0 and the first six of vertex 1; 16-31: the tangent of 1, vertex 2 and two of
-    // vertex 3; 32-39: the rest of vertex 3.
-    _mm512_storeu_ps(out, _mm512_permutex2var_ps(r0, _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 11, 16, 17, 18, 20, 21, 22), r1));
-    const __m512 r12 = _mm512_permutex2var_ps(r1, _mm512_setr_epi32(8, 9, 10, 11, 16, 17, 18, 20, 21, 22, 24, 25, 26, 27, 0, 0), r2);
-    _mm512_storeu_ps(out + 16, _mm512_mask_permutexvar_ps(r12, 0xC000, _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1), r3));
-    _mm256_storeu_ps(out + 32, _mm512_castps512_ps256(_mm512_permutexvar_ps(_mm512_setr_epi32(2, 4, 5, 6, 8, 9, 10, 11, 0, 0, 0, 0, 0, 0, 0, 0), r3)));
+    const __m512 p = _mm512_mask_permutexvar_ps(
+        _mm512_permutex2var_ps(in0, _mm512_setr_epi32(0, 1, 2, 3, 10, 11, 12, 13, 20, 21, 22, 23, 30, 31, 0, 0), in1), 0x4000,
+        _mm512_setzero_si512(), in2);
+    const __m512 n = _mm512_mask_permutexvar_ps(
+        _mm512_permutex2var_ps(in0, _mm512_setr_epi32(3, 4, 5, 0, 13, 14, 15, 0, 23, 24, 25, 0, 0, 0, 0, 0), in1), 0x7000,
+        _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 0), in2);
+    const __m512 t = _mm512_mask_permutexvar_ps(
+        _mm512_permutex2var_ps(in0, _mm512_setr_epi32(6, 7, 8, 9, 16, 17, 18, 19, 26, 27, 28, 29, 0, 0, 0, 0), in1), 0xF000,
+        _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 5, 6, 7), in2);
+    __m512 rp = _mm512_fmadd_ps(m.c0, _mm512_permute_ps(p, 0x00), m.c3);
+    rp = _mm512_fmadd_ps(m.c1, _mm512_permute_ps(p, 0x55), rp);
+    rp = _mm512_fmadd_ps(m.c2, _mm512_permute_ps(p, 0xAA), rp);
+    __m512 rn = _mm512_mul_ps(m.c0, _mm512_permute_ps(n, 0x00));
+    rn = _mm512_fmadd_ps(m.c1, _mm512_permute_ps(n, 0x55), rn);
+    rn = _mm512_fmadd_ps(m.c2, _mm512_permute_ps(n, 0xAA), rn);
+    __m512 rt = _mm512_mul_ps(m.c0, _mm512_permute_ps(t, 0x00));
+    rt = _mm512_fmadd_ps(m.c1, _mm512_permute_ps(t, 0x55), rt);
+    rt = _mm512_fmadd_ps(m.c2, _mm512_permute_ps(t, 0xAA), rt);
+    rt = _mm512_mask_mov_ps(rt, 0x8888, t);
+    // Floats 0-15: vertex 0, position and normal of 1; 16-31: tangent of 1, vertex 2, x and y of 3's
+    // position; 32-39: the rest of vertex 3. Positions and normals by one permute, tangents merged in.
+    const __m512 o0 = _mm512_permutex2var_ps(rp, _mm512_setr_epi32(0, 1, 2, 16, 17, 18, 0, 0, 0, 0, 4, 5, 6, 20, 21, 22), rn);
+    _mm512_storeu_ps(out, _mm512_mask_permutexvar_ps(o0, 0x03C0, _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 0), rt));
+    const __m512 o1 = _mm512_permutex2var_ps(rp, _mm512_setr_epi32(0, 0, 0, 0, 8, 9, 10, 24, 25, 26, 0, 0, 0, 0, 12, 13), rn);
+    _mm512_storeu_ps(out + 16,
+                     _mm512_mask_permutexvar_ps(o1, 0x3C0F, _mm512_setr_epi32(4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 8, 9, 10, 11, 0, 0), rt));
+    const __m512 o2 = _mm512_permutex2var_ps(rp, _mm512_setr_epi32(14, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), rn);
+    _mm256_storeu_ps(out + 32, _mm512_castps512_ps256(_mm512_mask_permutexvar_ps(
+                                   o2, 0x00F0, _mm512_setr_epi32(0, 0, 0, 0, 12, 13, 14, 15, 0, 0, 0, 0, 0, 0, 0, 0), rt)));
 }
 
 template<int kBones, int kChannels>
@@ -342,7 +404,7 @@ OSTRA_AVX512_TARGET void SkinFixedStrideAVX512(const float* poses, const void* s
     float* out = static_cast<float*>(destination);
     if (kChannels == 2)
         for (; end - in >= 4 * floats; in += 4 * floats, out += 4 * floats, influence += 4 * influenceSize)
-            SkinFourTangentVerticesAvx512<kBones>(poses, in, influence, out);
+            SkinFourTangentVerticesLanes<kBones>(poses, in, influence, out);
     const __m512i spread = LanesOfPacked(0);
     const __m512i pack = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 11, 0, 0, 0, 0, 0, 0);
     for (; in < end; in += floats, out += floats, influence += influenceSize)
