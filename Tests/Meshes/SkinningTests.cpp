@@ -62,6 +62,62 @@ BlendShapeData OneFrameSmile(const Vector3f* deltas, size_t count)
     shapes.channels.push_back(channel);
     return shapes;
 }
+
+// One case of the packed layouts the fixed-stride kernels walk (12, 24 or 40 bytes a vertex: position,
+// then normal, then tangent): its source floats, the influences the test pushes for 1, 2 or 4 bones,
+// and the record describing it to the skinning paths.
+struct PackedSkinCase
+{
+    int bones, set, count, stride;
+    size_t bytes;
+    std::vector<uint8_t> source;
+    std::vector<int32_t> one;
+    std::vector<BoneInfluence2> two;
+    std::vector<BoneInfluence> four;
+
+    PackedSkinCase(int bones_, int set_, int count_, float step, int period, float offset)
+        : bones(bones_), set(set_), count(count_), stride(set_ == 0 ? 12 : (set_ == 1 ? 24 : 40)), bytes((size_t)stride * count_),
+          source(bytes)
+    {
+        for (size_t i = 0; i < bytes / 4; ++i)
+        {
+            const float f = step * (float)(i % period) + offset;
+            std::memcpy(&source[4 * i], &f, 4);
+        }
+    }
+    const void* Influences() const { return bones == 1 ? (const void*)one.data() : bones == 2 ? (const void*)two.data() : (const void*)four.data(); }
+    SkinMeshInfo Info(const Matrix4x4f* poses, int boneCount, uint8_t* out) const
+    {
+        SkinMeshInfo info;
+        info.bonesPerVertex = bones;
+        info.boneInfluences = Influences();
+        info.boneCount = boneCount;
+        info.inVertices = source.data();
+        info.outVertices = out;
+        info.inStride = info.outStride = stride;
+        info.normalOffset = 12;
+        info.tangentOffset = 24;
+        info.skinNormals = set >= 1;
+        info.skinTangents = set == 2;
+        info.vertexCount = count;
+        info.cachedPose = const_cast<Matrix4x4f*>(poses);
+        return info;
+    }
+};
+
+// The fast path's floats within 1e-5 of the scalar path's, and nothing written past the last vertex.
+void ExpectSkinnedAsTheScalarPath(const std::vector<uint8_t>& fast, const std::vector<uint8_t>& scalar, size_t bytes)
+{
+    for (size_t i = 0; i < bytes / 4; ++i)
+    {
+        float a, b;
+        std::memcpy(&a, &fast[4 * i], 4);
+        std::memcpy(&b, &scalar[4 * i], 4);
+        EXPECT_NEAR(b, a, 1e-5f) << "float " << i;
+    }
+    for (size_t i = bytes; i < fast.size(); ++i)
+        EXPECT_EQ(0xCD, fast[i]) << "byte " << i << " past the last vertex";
+}
 } // namespace SkinningTestsSupport
 using namespace SkinningTestsSupport;
 
@@ -315,49 +371,19 @@ TEST(Skinning, ShortRunsOfTheFixedStrideKernelsMatchTheScalarPathAndStopAtTheLas
             for (int count = 1; count <= 6; ++count)
             {
                 SCOPED_TRACE(testing::Message() << bones << " bones, channel set " << set << ", " << count << " vertices");
-                const int stride = set == 0 ? 12 : (set == 1 ? 24 : 40);
-                const size_t bytes = (size_t)stride * count;
-                std::vector<uint8_t> source(bytes);
-                for (size_t i = 0; i < bytes / 4; ++i)
-                {
-                    const float f = 0.25f * (float)(i % 11) - 1.0f;
-                    std::memcpy(&source[4 * i], &f, 4);
-                }
-                std::vector<int32_t> one;
-                std::vector<BoneInfluence2> two;
-                std::vector<BoneInfluence> four;
+                PackedSkinCase c(bones, set, count, 0.25f, 11, -1.0f);
                 for (int v = 0; v < count; ++v)
                 {
-                    one.push_back(v % 3);
-                    two.push_back(BoneInfluence2{{0.7f, 0.3f}, {v % 3, (v + 1) % 3}});
-                    four.push_back(BoneInfluence{{0.4f, 0.3f, 0.2f, 0.1f}, {v % 3, (v + 1) % 3, (v + 2) % 3, 0}});
+                    c.one.push_back(v % 3);
+                    c.two.push_back(BoneInfluence2{{0.7f, 0.3f}, {v % 3, (v + 1) % 3}});
+                    c.four.push_back(BoneInfluence{{0.4f, 0.3f, 0.2f, 0.1f}, {v % 3, (v + 1) % 3, (v + 2) % 3, 0}});
                 }
-                std::vector<uint8_t> fast(bytes + 32, 0xCD), scalar(bytes + 32, 0xCD);
-                SkinMeshInfo info;
-                info.bonesPerVertex = bones;
-                info.boneInfluences = bones == 1 ? (const void*)one.data() : bones == 2 ? (const void*)two.data() : (const void*)four.data();
-                info.boneCount = 3;
-                info.inVertices = source.data();
-                info.inStride = info.outStride = stride;
-                info.normalOffset = 12;
-                info.tangentOffset = 24;
-                info.skinNormals = set >= 1;
-                info.skinTangents = set == 2;
-                info.vertexCount = count;
-                info.cachedPose = poses;
-                info.outVertices = fast.data();
+                std::vector<uint8_t> fast(c.bytes + 32, 0xCD), scalar(c.bytes + 32, 0xCD);
+                SkinMeshInfo info = c.Info(poses, 3, fast.data());
                 ASSERT_TRUE(SkinMeshOptimizedMobile(info));
                 info.outVertices = scalar.data();
                 SkinMesh(info);
-                for (size_t i = 0; i < bytes / 4; ++i)
-                {
-                    float a, b;
-                    std::memcpy(&a, &fast[4 * i], 4);
-                    std::memcpy(&b, &scalar[4 * i], 4);
-                    EXPECT_NEAR(b, a, 1e-5f) << "float " << i;
-                }
-                for (size_t i = bytes; i < fast.size(); ++i)
-                    EXPECT_EQ(0xCD, fast[i]) << "byte " << i << " past the last vertex";
+                ExpectSkinnedAsTheScalarPath(fast, scalar, c.bytes);
             }
 }
 
@@ -381,47 +407,19 @@ TEST(Skinning, PosesOffACacheLineBoundarySkinAsTheScalarPath)
         for (int set = 0; set < 3; ++set)
         {
             SCOPED_TRACE(testing::Message() << bones << " bones, channel set " << set);
-            const int stride = set == 0 ? 12 : (set == 1 ? 24 : 40);
-            const size_t bytes = (size_t)stride * count;
-            std::vector<uint8_t> source(bytes);
-            for (size_t i = 0; i < bytes / 4; ++i)
-            {
-                const float f = 0.25f * (float)(i % 13) - 1.5f;
-                std::memcpy(&source[4 * i], &f, 4);
-            }
-            std::vector<int32_t> one;
-            std::vector<BoneInfluence2> two;
-            std::vector<BoneInfluence> four;
+            PackedSkinCase c(bones, set, count, 0.25f, 13, -1.5f);
             for (int v = 0; v < count; ++v)
             {
-                one.push_back(4 - v % 5);
-                two.push_back(BoneInfluence2{{0.6f, 0.4f}, {4 - v % 5, v % 5}});
-                four.push_back(BoneInfluence{{0.4f, 0.3f, 0.2f, 0.1f}, {4 - v % 5, v % 5, (v + 2) % 5, 4}});
+                c.one.push_back(4 - v % 5);
+                c.two.push_back(BoneInfluence2{{0.6f, 0.4f}, {4 - v % 5, v % 5}});
+                c.four.push_back(BoneInfluence{{0.4f, 0.3f, 0.2f, 0.1f}, {4 - v % 5, v % 5, (v + 2) % 5, 4}});
             }
-            std::vector<uint8_t> fast(bytes, 0xCD), scalar(bytes, 0xCD);
-            SkinMeshInfo info;
-            info.bonesPerVertex = bones;
-            info.boneInfluences = bones == 1 ? (const void*)one.data() : bones == 2 ? (const void*)two.data() : (const void*)four.data();
-            info.boneCount = 5;
-            info.inVertices = source.data();
-            info.inStride = info.outStride = stride;
-            info.normalOffset = 12;
-            info.tangentOffset = 24;
-            info.skinNormals = set >= 1;
-            info.skinTangents = set == 2;
-            info.vertexCount = count;
-            info.cachedPose = const_cast<Matrix4x4f*>(callerPoses);
-            info.outVertices = fast.data();
+            std::vector<uint8_t> fast(c.bytes, 0xCD), scalar(c.bytes, 0xCD);
+            SkinMeshInfo info = c.Info(callerPoses, 5, fast.data());
             ASSERT_TRUE(SkinMeshOptimizedMobile(info));
             info.outVertices = scalar.data();
             SkinMesh(info);
-            for (size_t i = 0; i < bytes / 4; ++i)
-            {
-                float a, b;
-                std::memcpy(&a, &fast[4 * i], 4);
-                std::memcpy(&b, &scalar[4 * i], 4);
-                ASSERT_NEAR(b, a, 1e-5f) << "float " << i;
-            }
+            ExpectSkinnedAsTheScalarPath(fast, scalar, c.bytes);
             EXPECT_EQ(0, std::memcmp(poseFloats, poses, sizeof(poses)));
         }
 }
@@ -449,51 +447,20 @@ TEST_P(SkinKernelBuilds, MatchTheScalarPathAndStopAtTheLastVertex)
             for (int count : {1, 2, 3, 4, 5, 7, 8, 9, 13})
             {
                 SCOPED_TRACE(testing::Message() << bones << " bones, channel set " << set << ", " << count << " vertices");
-                const int stride = set == 0 ? 12 : (set == 1 ? 24 : 40);
-                const size_t bytes = (size_t)stride * count;
-                std::vector<uint8_t> source(bytes);
-                for (size_t i = 0; i < bytes / 4; ++i)
-                {
-                    const float f = 0.25f * (float)(i % 11) - 1.0f;
-                    std::memcpy(&source[4 * i], &f, 4);
-                }
-                std::vector<int32_t> one;
-                std::vector<BoneInfluence2> two;
-                std::vector<BoneInfluence> four;
+                PackedSkinCase c(bones, set, count, 0.25f, 11, -1.0f);
                 for (int v = 0; v < count; ++v)
                 {
-                    one.push_back((v * 2) % 3);
-                    two.push_back(BoneInfluence2{{0.7f, 0.3f}, {v % 3, (v + 1) % 3}});
-                    four.push_back(BoneInfluence{{0.4f, 0.3f, 0.2f, 0.1f}, {v % 3, (v + 1) % 3, (v + 2) % 3, 0}});
+                    c.one.push_back((v * 2) % 3);
+                    c.two.push_back(BoneInfluence2{{0.7f, 0.3f}, {v % 3, (v + 1) % 3}});
+                    c.four.push_back(BoneInfluence{{0.4f, 0.3f, 0.2f, 0.1f}, {v % 3, (v + 1) % 3, (v + 2) % 3, 0}});
                 }
-                const void* influences = bones == 1 ? (const void*)one.data() : bones == 2 ? (const void*)two.data() : (const void*)four.data();
-                std::vector<uint8_t> fast(bytes + 64, 0xCD), scalar(bytes + 64, 0xCD);
+                std::vector<uint8_t> fast(c.bytes + 64, 0xCD), scalar(c.bytes + 64, 0xCD);
                 const SkinVerticesKernel kernel = GetSkinVerticesKernelOfBuild(build, bones, set);
                 ASSERT_NE(nullptr, kernel);
-                kernel(poses[0].m_Data, source.data(), source.data() + bytes, influences, fast.data());
-                SkinMeshInfo info;
-                info.bonesPerVertex = bones;
-                info.boneInfluences = influences;
-                info.boneCount = 3;
-                info.inVertices = source.data();
-                info.outVertices = scalar.data();
-                info.inStride = info.outStride = stride;
-                info.normalOffset = 12;
-                info.tangentOffset = 24;
-                info.skinNormals = set >= 1;
-                info.skinTangents = set == 2;
-                info.vertexCount = count;
-                info.cachedPose = poses;
+                kernel(poses[0].m_Data, c.source.data(), c.source.data() + c.bytes, c.Influences(), fast.data());
+                SkinMeshInfo info = c.Info(poses, 3, scalar.data());
                 SkinMesh(info);
-                for (size_t i = 0; i < bytes / 4; ++i)
-                {
-                    float a, b;
-                    std::memcpy(&a, &fast[4 * i], 4);
-                    std::memcpy(&b, &scalar[4 * i], 4);
-                    EXPECT_NEAR(b, a, 1e-5f) << "float " << i;
-                }
-                for (size_t i = bytes; i < fast.size(); ++i)
-                    EXPECT_EQ(0xCD, fast[i]) << "byte " << i << " past the last vertex";
+                ExpectSkinnedAsTheScalarPath(fast, scalar, c.bytes);
             }
 }
 INSTANTIATE_TEST_SUITE_P(Skinning, SkinKernelBuilds, testing::Values(kSkinKernelBaseline, kSkinKernelAVX2, kSkinKernelAVX512),
