@@ -13,7 +13,6 @@
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/MatrixProduct.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Graphics/Image/Image.h"
@@ -242,8 +241,8 @@ const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const
 {
     if (m_TransformState.dirtyFlags & (TransformState::kWorldDirty | TransformState::kViewDirty))
     {
-        MultiplyDeviceMatrices(m_BuiltinParamValues.GetMatrixParam(kShaderMatView), m_TransformState.worldMatrix,
-                               m_TransformState.worldViewMatrix);
+        MultiplyMatrices4x4(m_BuiltinParamValues.GetMatrixParam(kShaderMatView), m_TransformState.worldMatrix,
+                            m_TransformState.worldViewMatrix);
         m_TransformState.dirtyFlags &= ~(uint32_t)(TransformState::kWorldDirty | TransformState::kViewDirty);
     }
     return m_TransformState.worldViewMatrix;

@@ -3,7 +3,6 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/MatrixProduct.h"
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -246,7 +245,7 @@ void GfxDeviceGLES::BeforeDrawCall()
         const BuiltinMatrixParamRecord* p = m_BuiltinMatrices->mat;
         const Matrix4x4f& world = m_TransformState.worldMatrix;
         Matrix4x4f mvp;
-        MultiplyDeviceMatrices(GetDeviceProjectionMatrix(), worldView, mvp);
+        MultiplyMatrices4x4(GetDeviceProjectionMatrix(), worldView, mvp);
         SendMatrixGLES(m_Api, m_State, m_ActiveParams, p[kShaderInstanceMatMVP], mvp);
         if (d & 3)
         {

@@ -1,6 +1,7 @@
 #include "MathTestHelpers.h"
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "Runtime/Foundation/Math/Matrix3x3.h"
@@ -422,4 +423,57 @@ TEST(MathMatrix, BatchTransformsStridedAndInPlace)
     Vector3f same[4] = {in[0], in[1], in[2], in[3]};
     TransformPoints3x4(m, same, same, 4);
     EXPECT_EQ(0, std::memcmp(same, points, sizeof(points)));
+}
+
+namespace
+{
+Matrix4x4f RandomMatrixInRange(std::mt19937& random, float range)
+{
+    std::uniform_real_distribution<float> value(-range, range);
+    Matrix4x4f m;
+    for (int i = 0; i < 16; ++i)
+        m.GetPtr()[i] = value(random);
+    return m;
+}
+
+bool SameBits(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(a.GetPtr(), b.GetPtr(), sizeof(float) * 16) == 0;
+}
+} // namespace
+
+// The product every draw's matrices go through must round exactly as the REF form does, whichever
+// vector form the build picks: the pixels depend on it. Wide ranges make the order of the additions
+// show in the last bits.
+TEST(MatrixProductKernel, MatchesTheReferenceBitForBit)
+{
+    std::mt19937 random(12345);
+    for (float range : {1.0f, 1000.0f, 1e-3f})
+    {
+        for (int i = 0; i < 2000; ++i)
+        {
+            const Matrix4x4f a = RandomMatrixInRange(random, range);
+            const Matrix4x4f b = RandomMatrixInRange(random, range * 7.0f);
+            Matrix4x4f expected;
+            MultiplyMatrices4x4REF(a.GetPtr(), b.GetPtr(), expected.GetPtr());
+            Matrix4x4f product;
+            MultiplyMatrices4x4(a, b, product);
+            ASSERT_TRUE(SameBits(expected, product)) << "range " << range << ", case " << i;
+        }
+    }
+}
+
+TEST(MatrixProductKernel, OutputMayBeEitherOperand)
+{
+    std::mt19937 random(7);
+    const Matrix4x4f a = RandomMatrixInRange(random, 10.0f);
+    const Matrix4x4f b = RandomMatrixInRange(random, 10.0f);
+    Matrix4x4f expected;
+    MultiplyMatrices4x4REF(a.GetPtr(), b.GetPtr(), expected.GetPtr());
+    Matrix4x4f left = a;
+    MultiplyMatrices4x4(left, b, left);
+    EXPECT_TRUE(SameBits(expected, left));
+    Matrix4x4f right = b;
+    MultiplyMatrices4x4(a, right, right);
+    EXPECT_TRUE(SameBits(expected, right));
 }
