@@ -213,7 +213,9 @@ Rectf GetCameraOrWindowRect(const Camera* camera)
 bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
                    const RectT<int>& viewport, Vector3f& out)
 {
-    return CameraProjectInline(p, cameraToWorld, worldToClip, viewport, out);
+    CameraScreenProjection projection;
+    projection.Set(cameraToWorld, worldToClip, viewport);
+    return projection.Project(p, out);
 }
 
 bool CameraUnProject(const Vector3f& s, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,

@@ -17,29 +17,9 @@ void SetGLViewport(const Rectf& r);
 // zero result) when the point projects to w = 0.
 bool CameraProject(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
                    const RectT<int>& viewport, Vector3f& out);
-// The same written out, for callers that run it once per point and want it inlined.
-inline bool CameraProjectInline(const Vector3f& p, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
-                                const RectT<int>& viewport, Vector3f& out)
-{
-    const float* m = worldToClip.GetPtr();
-    const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
-    if (!(w > 1.0e-7f || w < -1.0e-7f))
-    {
-        out = Vector3f(0, 0, 0);
-        return false;
-    }
-    const float invW = 1.0f / w;
-    const float clipX = (m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]) * invW;
-    const float clipY = (m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]) * invW;
-    out.x = (float)viewport.x + (clipX + 1.0f) * (float)viewport.width * 0.5f;
-    out.y = (float)viewport.y + (clipY + 1.0f) * (float)viewport.height * 0.5f;
-    const float* c = cameraToWorld.GetPtr();
-    out.z = (p.x - c[12]) * -c[8] + (p.y - c[13]) * -c[9] + (p.z - c[14]) * -c[10];
-    return true;
-}
-// CameraProjectInline's inputs taken once for many points: the rows of the world-to-clip matrix it
-// reads, the camera's position and negated third axis, and the viewport as floats. Project gives
-// the same bits as CameraProjectInline with the matrices and viewport it was set from.
+// CameraProject's inputs taken once for many points: the rows of the world-to-clip matrix it reads,
+// the camera's position and negated third axis, and the viewport as floats. CameraProject is Set
+// and Project of one point, so a kept block gives the same bits as a fresh projection.
 struct CameraScreenProjection
 {
     float clipX[4]; // row 0 of world-to-clip

@@ -374,12 +374,12 @@ TEST_F(RenderNodeExtractionTest, CleanupGivesBackEveryReferenceOnceAndHandsRunsO
     record->AddRefs(2);
     {
         RenderNodeReleaseBatch batch(kMemShader);
-        batch.Give(record);
-        batch.Give(record);
+        batch.Count(record);
+        batch.Count(record);
         batch.Flush();
         EXPECT_EQ(1, record->GetRefCount());
         EXPECT_FALSE(destroyed);
-        batch.Give(record);
+        batch.Count(record);
     }
     EXPECT_TRUE(destroyed);
     firstData->Release(kMemMaterial);

@@ -334,6 +334,25 @@ Cylinder MakeCylinder(int channelSet)
     return c;
 }
 
+// The cylinder's skin record with `bones` influences a vertex and channel set `set` skinned in place;
+// the caller points outVertices somewhere.
+SkinMeshInfo CylinderSkin(Cylinder& c, int bones, int set)
+{
+    SkinMeshInfo info;
+    info.bonesPerVertex = bones;
+    info.boneInfluences = bones == 1 ? (const void*)c.one.data() : bones == 2 ? (const void*)c.two.data() : (const void*)c.four.data();
+    info.boneCount = 4;
+    info.inVertices = c.vertices.data();
+    info.inStride = info.outStride = c.stride;
+    info.normalOffset = 12;
+    info.tangentOffset = 24;
+    info.skinNormals = set >= 1;
+    info.skinTangents = set == 2;
+    info.vertexCount = c.count;
+    info.cachedPose = c.poses;
+    return info;
+}
+
 void TestSkinningFamilies()
 {
     const int bonesRows[3] = {1, 2, 4};
@@ -343,21 +362,9 @@ void TestSkinningFamilies()
             char row[48];
             std::snprintf(row, sizeof(row), "%d bones, channel set %d", bones, set);
             Cylinder c = MakeCylinder(set);
-            const void* influences = bones == 1 ? (const void*)c.one.data() : bones == 2 ? (const void*)c.two.data() : (const void*)c.four.data();
             const size_t bytes = (size_t)c.stride * c.count;
             std::vector<uint8_t> neon(bytes + 32, kCanary), vector(bytes + 32, kCanary), scalar(bytes + 32, kCanary);
-            SkinMeshInfo info;
-            info.bonesPerVertex = bones;
-            info.boneInfluences = influences;
-            info.boneCount = 4;
-            info.inVertices = c.vertices.data();
-            info.inStride = info.outStride = c.stride;
-            info.normalOffset = 12;
-            info.tangentOffset = 24;
-            info.skinNormals = set >= 1;
-            info.skinTangents = set == 2;
-            info.vertexCount = c.count;
-            info.cachedPose = c.poses;
+            SkinMeshInfo info = CylinderSkin(c, bones, set);
             info.outVertices = neon.data();
             const bool took = SkinMeshOptimizedMobile(info);
             info.outVertices = vector.data();
@@ -387,27 +394,15 @@ void TestSkinningFamilies()
                 char row[64];
                 std::snprintf(row, sizeof(row), "%s, %d bones, channel set %d", GetSkinKernelBuildName(b), bones, set);
                 Cylinder c = MakeCylinder(set);
-                const void* influences = bones == 1 ? (const void*)c.one.data() : bones == 2 ? (const void*)c.two.data() : (const void*)c.four.data();
                 const size_t bytes = (size_t)c.stride * c.count;
                 std::vector<uint8_t> fast(bytes + 32, kCanary), scalar(bytes + 32, kCanary);
                 const SkinVerticesKernel kernel = GetSkinVerticesKernelOfBuild(b, bones, set);
                 Check(kernel != nullptr, "the build has the kernel", row);
                 if (kernel == nullptr)
                     continue;
-                kernel(c.poses[0].m_Data, c.vertices.data(), c.vertices.data() + bytes, influences, fast.data());
-                SkinMeshInfo info;
-                info.bonesPerVertex = bones;
-                info.boneInfluences = influences;
-                info.boneCount = 4;
-                info.inVertices = c.vertices.data();
+                SkinMeshInfo info = CylinderSkin(c, bones, set);
+                kernel(c.poses[0].m_Data, c.vertices.data(), c.vertices.data() + bytes, info.boneInfluences, fast.data());
                 info.outVertices = scalar.data();
-                info.inStride = info.outStride = c.stride;
-                info.normalOffset = 12;
-                info.tangentOffset = 24;
-                info.skinNormals = set >= 1;
-                info.skinTangents = set == 2;
-                info.vertexCount = c.count;
-                info.cachedPose = c.poses;
                 SkinMesh(info);
                 Check(NearBytes(fast.data(), scalar.data(), bytes), "the build matches scalar", row);
                 bool untouched = true;

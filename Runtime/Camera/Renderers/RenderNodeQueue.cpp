@@ -29,6 +29,23 @@ unsigned TypeOfRendererAt(RenderNodeQueuePrepareThreadContext& context, unsigned
     return type < kPrepareTableSize ? type : 0u;
 }
 
+} // namespace
+
+void AddRenderNodeThroughRenderer(RenderNodeQueuePrepareThreadContext& context, BaseRenderer& renderer, const SceneNode& sceneNode)
+{
+    RenderNodeQueuePrepareContext& shared = *context.context;
+    DeprecatedSourceData source;
+    source.renderer = &renderer;
+    source.lodFade = LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode);
+    source.nodeIndex = context.outputIndex;
+    source.allocator = &context.allocator;
+    const int written = renderer.AddAsRenderNode(*shared.queue, source);
+    if (written != -1)
+        context.outputIndex = written + 1;
+}
+
+namespace
+{
 // Renderers of types without their own job callback are all prepared on the main thread.
 void DefaultJobPrepare(RenderNodeQueuePrepareThreadContext& context)
 {
@@ -53,14 +70,7 @@ void DefaultMainThreadPrepare(RenderNodeQueuePrepareThreadContext& context)
             continue;
         if ((shared.flags & kExtractShadowCastersOnly) != 0 && renderer->GetRendererData().castShadows == 0)
             continue;
-        DeprecatedSourceData source;
-        source.renderer = renderer;
-        source.lodFade = LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode);
-        source.nodeIndex = context.outputIndex;
-        source.allocator = &context.allocator;
-        const int written = renderer->AddAsRenderNode(*shared.queue, source);
-        if (written != -1)
-            context.outputIndex = written + 1;
+        AddRenderNodeThroughRenderer(context, *renderer, sceneNode);
     }
 }
 
@@ -201,10 +211,10 @@ RenderNodeCleanupRunCallback FindCleanupRun(RenderNodeCleanupCallback perNode)
 inline void ReleaseNodeSheetAndMaterials(const RenderNode& node, RenderNodeReleaseBatch& sheets, RenderNodeReleaseBatch& materials)
 {
     if (node.rendererData.customProperties != nullptr)
-        sheets.Give(node.rendererData.customProperties);
+        sheets.Count(node.rendererData.customProperties);
     for (int m = 0; m < node.materialCount; ++m)
         if (node.materials[m].sharedMaterialData != nullptr)
-            materials.Give(node.materials[m].sharedMaterialData);
+            materials.Count(node.materials[m].sharedMaterialData);
 }
 
 // The lines of a node that its clean-up reads, asked for ahead of it: the array is long past the

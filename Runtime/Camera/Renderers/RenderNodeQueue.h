@@ -40,16 +40,18 @@ typedef void (*RenderNodeCleanupCallback)(RenderNodeQueue& queue, unsigned nodeI
 // Does for count consecutive nodes from firstNode what their common clean-up callback does for each.
 typedef void (*RenderNodeCleanupRunCallback)(RenderNodeQueue& queue, unsigned firstNode, unsigned count);
 
-// References that a run of nodes takes on shared records: counted while consecutive nodes name the
-// same record and added in one atomic step when the record changes and at Flush. Neighbouring
-// renderers mostly share their mesh and material, and an atomic step per node costs more than the
-// rest of the node's copy. The holder of the record must keep it alive until the flush.
-class RenderNodeReferenceBatch
+// References that a run of nodes takes on shared records, or gives back: counted while consecutive
+// nodes name the same record and applied in one atomic step when the record changes and at Flush.
+// Neighbouring renderers mostly share their mesh and material, and an atomic step per node costs
+// more than the rest of the node's copy. The holder of the record must keep it alive until the flush.
+template<class Step>
+class RenderNodeReferenceRun
 {
 public:
-    RenderNodeReferenceBatch() : m_Object(nullptr), m_Count(0) {}
-    ~RenderNodeReferenceBatch() { Flush(); }
-    void Take(const ThreadSharedObject* object)
+    RenderNodeReferenceRun() : m_Object(nullptr), m_Count(0) {}
+    explicit RenderNodeReferenceRun(const Step& step) : m_Object(nullptr), m_Count(0), m_Step(step) {}
+    ~RenderNodeReferenceRun() { Flush(); }
+    void Count(const ThreadSharedObject* object)
     {
         if (object != m_Object)
         {
@@ -58,52 +60,36 @@ public:
         }
         ++m_Count;
     }
+    // The record is forgotten too: after its last reference is given back it may be gone.
     void Flush()
     {
         if (m_Count != 0)
-            m_Object->AddRefs(m_Count);
-        m_Count = 0;
-    }
-
-private:
-    RenderNodeReferenceBatch(const RenderNodeReferenceBatch&) = delete;
-    RenderNodeReferenceBatch& operator=(const RenderNodeReferenceBatch&) = delete;
-
-    const ThreadSharedObject* m_Object;
-    int32_t m_Count;
-};
-
-// The same for giving references back: one atomic step per run of the same record.
-class RenderNodeReleaseBatch
-{
-public:
-    explicit RenderNodeReleaseBatch(MemLabelIdentifier label) : m_Object(nullptr), m_Count(0), m_Label(label) {}
-    ~RenderNodeReleaseBatch() { Flush(); }
-    void Give(const ThreadSharedObject* object)
-    {
-        if (object != m_Object)
-        {
-            Flush();
-            m_Object = object;
-        }
-        ++m_Count;
-    }
-    void Flush()
-    {
-        if (m_Count != 0)
-            m_Object->ReleaseRefs(m_Count, m_Label);
+            m_Step(*m_Object, m_Count);
         m_Count = 0;
         m_Object = nullptr;
     }
 
 private:
-    RenderNodeReleaseBatch(const RenderNodeReleaseBatch&) = delete;
-    RenderNodeReleaseBatch& operator=(const RenderNodeReleaseBatch&) = delete;
+    RenderNodeReferenceRun(const RenderNodeReferenceRun&) = delete;
+    RenderNodeReferenceRun& operator=(const RenderNodeReferenceRun&) = delete;
 
     const ThreadSharedObject* m_Object;
     int32_t m_Count;
-    MemLabelIdentifier m_Label;
+    Step m_Step;
 };
+
+struct TakeRecordReferences
+{
+    void operator()(const ThreadSharedObject& object, int32_t count) const { object.AddRefs(count); }
+};
+struct GiveBackRecordReferences
+{
+    GiveBackRecordReferences(MemLabelIdentifier l) : label(l) {}
+    void operator()(const ThreadSharedObject& object, int32_t count) const { object.ReleaseRefs(count, label); }
+    MemLabelIdentifier label;
+};
+typedef RenderNodeReferenceRun<TakeRecordReferences> RenderNodeReferenceBatch;
+typedef RenderNodeReferenceRun<GiveBackRecordReferences> RenderNodeReleaseBatch;
 
 enum RenderNodeKind
 {
@@ -267,4 +253,7 @@ void AddRenderersToRenderNodeQueue(BaseRenderer** renderers, unsigned count, Ren
 
 BaseRenderer* GetRendererAtIndex(RenderNodeQueuePrepareThreadContext& context, unsigned index);
 void QueuePrepareNodeToMainThread(RenderNodeQueuePrepareThreadContext& context);
+// The main-thread way for any renderer: its own AddAsRenderNode with the scene node's LOD fade at the
+// context's next output index, which then moves past what it wrote.
+void AddRenderNodeThroughRenderer(RenderNodeQueuePrepareThreadContext& context, BaseRenderer& renderer, const SceneNode& sceneNode);
 

@@ -56,14 +56,14 @@ void MeshRenderingData::Init(Mesh& mesh, Mesh* additionalMesh, int32_t owner, Me
 {
     sharedMeshData = const_cast<SharedMeshData*>(&mesh.GetSharedData());
     sharedRenderingData = const_cast<SharedMeshRenderingData*>(&mesh.GetRenderingData());
-    batch.sharedMeshData.Take(sharedMeshData);
-    batch.renderingData.Take(sharedRenderingData);
+    batch.sharedMeshData.Count(sharedMeshData);
+    batch.renderingData.Count(sharedRenderingData);
     if (additionalMesh != nullptr)
     {
         additionalSharedMeshData = const_cast<SharedMeshData*>(&additionalMesh->GetSharedData());
         additionalRenderingData = const_cast<SharedMeshRenderingData*>(&additionalMesh->GetRenderingData());
-        batch.additionalSharedMeshData.Take(additionalSharedMeshData);
-        batch.additionalRenderingData.Take(additionalRenderingData);
+        batch.additionalSharedMeshData.Count(additionalSharedMeshData);
+        batch.additionalRenderingData.Count(additionalRenderingData);
     }
     else
     {
@@ -104,13 +104,13 @@ void ReleaseMeshRenderingDataOfNodes(RenderNodeQueue& queue, unsigned firstNode,
         if (data == nullptr)
             continue;
         if (data->sharedMeshData != nullptr)
-            meshData.Give(data->sharedMeshData);
+            meshData.Count(data->sharedMeshData);
         if (data->additionalSharedMeshData != nullptr)
-            additionalMeshData.Give(data->additionalSharedMeshData);
+            additionalMeshData.Count(data->additionalSharedMeshData);
         if (data->sharedRenderingData != nullptr)
-            renderingData.Give(data->sharedRenderingData);
+            renderingData.Count(data->sharedRenderingData);
         if (data->additionalRenderingData != nullptr)
-            additionalRenderingData.Give(data->additionalRenderingData);
+            additionalRenderingData.Count(data->additionalRenderingData);
         if (data->skinBuffer != nullptr)
             data->skinBuffer->Release();
         if (data->previousSkinBuffer != nullptr)

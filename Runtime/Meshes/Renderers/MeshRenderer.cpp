@@ -116,14 +116,7 @@ void PrepareMeshRenderersOnMainThread(RenderNodeQueuePrepareThreadContext& conte
         }
         if (renderer == nullptr)
         {
-            DeprecatedSourceData source;
-            source.renderer = base;
-            source.lodFade = LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode);
-            source.nodeIndex = context.outputIndex;
-            source.allocator = &context.allocator;
-            const int written = base->AddAsRenderNode(*shared.queue, source);
-            if (written != -1)
-                context.outputIndex = written + 1;
+            AddRenderNodeThroughRenderer(context, *base, sceneNode);
             ++context.currentIndex;
             continue;
         }
@@ -268,7 +261,7 @@ bool FlattenMaterialsFromJob(const MeshRenderer& renderer, const MeshNodeBlock& 
                     run.customRenderQueue = material->GetCustomRenderQueue();
             }
             else if (run.materialData != nullptr)
-                run.materialReferences.Take(run.materialData);
+                run.materialReferences.Count(run.materialData);
             if (run.materialData == nullptr)
             {
                 // The main thread prepares this renderer: give back what the node took.
