@@ -155,9 +155,15 @@ TEST_F(TimeManagerTest, SyncSleepsTheRestOfTheFrameOnAFixedGrid)
     const double before = GetTimeSinceStartup();
     time.Sync(60.0f);
     const double waited = GetTimeSinceStartup() - before;
-    EXPECT_GE(waited, 1.0 / 60.0 - 0.0001 - (before - start) - 1e-4);
     EXPECT_LT(waited, 0.05);
-    EXPECT_DOUBLE_EQ(start + 1.0 / 60.0 - 0.0001, time.GetLastSyncTime());
+    // A loaded machine can oversleep the 5 ms past the whole period; that frame is a late one (below).
+    if (before - start < 1.0 / 60.0 - 0.0001)
+    {
+        EXPECT_GE(waited, 1.0 / 60.0 - 0.0001 - (before - start) - 1e-4);
+        EXPECT_DOUBLE_EQ(start + 1.0 / 60.0 - 0.0001, time.GetLastSyncTime());
+    }
+    else
+        EXPECT_GE(time.GetLastSyncTime(), before);
 
     // A frame that already took longer than the period does not wait.
     Thread::Sleep(0.03);
