@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the player, the host loader and the demo-data tool, writes the demo game's data folder,
-# lets the host play it headless for a few seconds (past the 4.5 s splash), presses the remote's OK
-# key once and holds its right key for half a second (the demo script logs both), centres the mouse
-# pointer before the screenshot (so the software cursor shows in the middle), quits through
-# Quit() from a host thread, and says how it ended and where the log and the screenshot are.
+# lets the host play it headless (after the 4.5 s splash), centres the mouse pointer at frame 50
+# (so the software cursor shows in the middle of the screenshot at frame 60), presses the remote's
+# OK key at frame 70 and holds its left key for 60 frames from frame 80 (the demo script logs
+# both), quits through Quit() from a host thread at frame 150, and says how it ended and where the
+# log and the screenshot are. Everything comes at frames the game played, so a slow or loaded
+# machine shows the same picture; the 600 s quit only guards against a hang.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
@@ -18,7 +20,8 @@ cp build/Managed/OstraEngine.dll out/demo-app/resources/Data/Managed/
 set +e
 # The stand-in of the TV's gamepad library is found where the TV's own would be: on the library path.
 LD_LIBRARY_PATH="$PWD/build/Platform/TvService/gamepad${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-  ./build/Platform/HostLoader/ostra-host --headless --centre-mouse-after 5 --screenshot-after 5.5 --key-after 6 354 --hold-key-after 6.2 349 0.5 --quit-after 7 "$PWD/out/demo-app" "$PWD/out/demo-storage" \
+  ./build/Platform/HostLoader/ostra-host --headless --centre-mouse-after-frames 50 --screenshot-after-frames 60 \
+    --key-after-frames 70 354 --hold-key-after-frames 80 349 60 --quit-after-frames 150 --quit-after 600 "$PWD/out/demo-app" "$PWD/out/demo-storage" \
   2>&1 | tee out/demo.log
 code=${PIPESTATUS[0]}
 set -e

@@ -1,23 +1,30 @@
 // Stand-in for the TV's host application: opens the player library, enters it through
 // Game_Main(appPath, storagePath) and exits with its result. Options let host threads call the
-// other entry points while the game runs, as the TV's host does:
-//   --quit-after S              Quit() after S seconds
-//   --screenshot-after S        GetScreenshotFilePath() after S seconds; prints the path
-//   --message-after S OBJ METHOD TEXT   OstraSendMessage(OBJ, METHOD, TEXT) after S seconds
-//   --hub-key-after S           the TV service posts the hub key after S seconds
-//   --key-after S SYMBOL        the TV service posts a remote key press (SDL key symbol) after S seconds
-//   --hold-key-after S SYMBOL D the TV service posts the key's press after S seconds, its release D seconds later
-//   --centre-mouse-after S      the pointer moves to the middle of the screen after S seconds
+// other entry points while the game runs, as the TV's host does. Each action comes either after S
+// seconds from the start, or (the "-frames" forms) once the game has played N frames, counted from
+// the first scene's first frame: a test or demo that acts on frames sees the same game on a fast
+// machine and on a loaded one, where the seconds forms only serve as guards against a hang.
+//   --quit-after S / --quit-after-frames N                    Quit()
+//   --screenshot-after S / --screenshot-after-frames N        GetScreenshotFilePath(); prints the path
+//   --message-after[-frames] S|N OBJ METHOD TEXT              OstraSendMessage(OBJ, METHOD, TEXT)
+//   --hub-key-after[-frames] S|N                              the TV service posts the hub key
+//   --key-after[-frames] S|N SYMBOL                           the TV service posts a remote key press (SDL key symbol)
+//   --hold-key-after[-frames] S|N SYMBOL D                    the key's press, and its release D seconds (frames) later
+//   --centre-mouse-after[-frames] S|N                         the pointer moves to the middle of the screen
 //   --headless                  SDL's dummy video and audio drivers (unless already chosen)
 //   --player PATH               the player library (default: the one built beside this host)
 #include <SDL/SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,8 +54,10 @@ struct HostAction
         kCentreMouse
     };
     Kind kind;
-    double seconds;
-    double holdSeconds = 0.0;
+    // When it comes: seconds from the start, or played frames when inFrames; the hold likewise.
+    double when = 0.0;
+    bool inFrames = false;
+    double holdFor = 0.0;
     std::string objectName, methodName, text;
     int keySymbol = 0;
 };
@@ -59,9 +68,65 @@ void Usage(const char* program)
                  "usage: %s [--headless] [--player PATH] [--quit-after S] [--screenshot-after S]\n"
                  "          [--message-after S OBJECT METHOD TEXT] [--hub-key-after S] [--key-after S SYMBOL]\n"
                  "          [--hold-key-after S SYMBOL D] [--centre-mouse-after S]\n"
+                 "          (each also as --...-after-frames N, counted in played frames)\n"
                  "          <application folder> "
                  "<storage folder>\n",
                  program);
+}
+
+// The frames the game has played, as the player reports them through a pipe whose write end it
+// is told of in OSTRA_HOST_FRAME_FD; host threads wait here for theirs.
+class PlayedFrames
+{
+public:
+    bool Start()
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return false;
+        // The player must never block on a host that reads late.
+        fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+        fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+        fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+        setenv("OSTRA_HOST_FRAME_FD", std::to_string(ends[1]).c_str(), 1);
+        const int readEnd = ends[0];
+        std::thread([this, readEnd]() {
+            uint32_t frame;
+            while (read(readEnd, &frame, sizeof(frame)) == (ssize_t)sizeof(frame))
+            {
+                std::lock_guard<std::mutex> lock(m_Lock);
+                if (frame > m_Frames)
+                    m_Frames = frame;
+                m_Changed.notify_all();
+            }
+        }).detach();
+        return true;
+    }
+
+    // Returns the frame reached, at least `frames`.
+    uint32_t WaitFor(uint32_t frames)
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_Changed.wait(lock, [&]() { return m_Frames >= frames; });
+        return m_Frames;
+    }
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    uint32_t m_Frames = 0;
+};
+
+PlayedFrames gPlayedFrames;
+
+// Parses an option's "S" or "N": a number of seconds, or a whole number of frames.
+bool ParseWhen(const char* text, bool inFrames, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || value < 0.0)
+        return false;
+    return !inFrames || value == (double)(uint32_t)value;
 }
 
 void SleepSeconds(double seconds)
@@ -70,8 +135,8 @@ void SleepSeconds(double seconds)
 }
 
 #if defined(OSTRA_SANITIZER_BUILD)
-// Instrumented start-up and frames run several times slower: the actions keep their order but wait
-// longer, so that the game has played as far when they come.
+// Instrumented start-up and frames run several times slower: actions timed in seconds (guards
+// against a hang, mostly) keep their order but wait longer.
 const double kActionTimeScale = 3.0;
 #else
 const double kActionTimeScale = 1.0;
@@ -88,51 +153,54 @@ int main(int argc, char** argv)
     {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        // "--x-after-frames" is "--x-after" counted in played frames.
+        const std::string frameSuffix = "-frames";
+        const bool inFrames = arg.size() > frameSuffix.size() &&
+                              arg.compare(arg.size() - frameSuffix.size(), frameSuffix.size(), frameSuffix) == 0;
+        const std::string name = inFrames ? arg.substr(0, arg.size() - frameSuffix.size()) : arg;
+        struct ActionOption
+        {
+            const char* name;
+            HostAction::Kind kind;
+            int extraValues;
+        };
+        static const ActionOption kActionOptions[] = {
+            {"--quit-after", HostAction::kQuit, 0},           {"--screenshot-after", HostAction::kScreenshot, 0},
+            {"--hub-key-after", HostAction::kHubKey, 0},      {"--centre-mouse-after", HostAction::kCentreMouse, 0},
+            {"--key-after", HostAction::kKey, 1},             {"--hold-key-after", HostAction::kHoldKey, 2},
+            {"--message-after", HostAction::kMessage, 3},
+        };
+        const ActionOption* option = nullptr;
+        for (const ActionOption& candidate : kActionOptions)
+            if (name == candidate.name)
+                option = &candidate;
         if (arg == "--headless")
             headless = true;
         else if (arg == "--player" && hasValue)
             libraryPath = argv[++i];
-        else if (arg == "--centre-mouse-after" && hasValue)
+        else if (option != nullptr && i + 1 + option->extraValues < argc)
         {
             HostAction action;
-            action.kind = HostAction::kCentreMouse;
-            action.seconds = std::atof(argv[++i]);
-            actions.push_back(action);
-        }
-        else if ((arg == "--quit-after" || arg == "--screenshot-after" || arg == "--hub-key-after") && hasValue)
-        {
-            HostAction action;
-            action.kind = arg == "--quit-after"         ? HostAction::kQuit
-                          : arg == "--screenshot-after" ? HostAction::kScreenshot
-                                                        : HostAction::kHubKey;
-            action.seconds = std::atof(argv[++i]);
-            actions.push_back(action);
-        }
-        else if (arg == "--key-after" && i + 2 < argc)
-        {
-            HostAction action;
-            action.kind = HostAction::kKey;
-            action.seconds = std::atof(argv[++i]);
-            action.keySymbol = std::atoi(argv[++i]);
-            actions.push_back(action);
-        }
-        else if (arg == "--hold-key-after" && i + 3 < argc)
-        {
-            HostAction action;
-            action.kind = HostAction::kHoldKey;
-            action.seconds = std::atof(argv[++i]);
-            action.keySymbol = std::atoi(argv[++i]);
-            action.holdSeconds = std::atof(argv[++i]);
-            actions.push_back(action);
-        }
-        else if (arg == "--message-after" && i + 4 < argc)
-        {
-            HostAction action;
-            action.kind = HostAction::kMessage;
-            action.seconds = std::atof(argv[++i]);
-            action.objectName = argv[++i];
-            action.methodName = argv[++i];
-            action.text = argv[++i];
+            action.kind = option->kind;
+            action.inFrames = inFrames;
+            if (!ParseWhen(argv[++i], inFrames, action.when))
+            {
+                Usage(argv[0]);
+                return 2;
+            }
+            if (option->kind == HostAction::kKey || option->kind == HostAction::kHoldKey)
+                action.keySymbol = std::atoi(argv[++i]);
+            if (option->kind == HostAction::kHoldKey && !ParseWhen(argv[++i], inFrames, action.holdFor))
+            {
+                Usage(argv[0]);
+                return 2;
+            }
+            if (option->kind == HostAction::kMessage)
+            {
+                action.objectName = argv[++i];
+                action.methodName = argv[++i];
+                action.text = argv[++i];
+            }
             actions.push_back(action);
         }
         else if (!arg.empty() && arg[0] == '-')
@@ -181,12 +249,25 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    bool countsFrames = false;
+    for (const HostAction& action : actions)
+        countsFrames = countsFrames || action.inFrames;
+    if (countsFrames && !gPlayedFrames.Start())
+    {
+        std::fprintf(stderr, "host: cannot make the frame pipe\n");
+        return 2;
+    }
+
     // Each action runs on a host thread of its own; they are detached, since a thread still
-    // waiting when the game ends (a screenshot nobody takes) must not hold the host.
+    // waiting when the game ends (a screenshot nobody takes, a frame never played) must not hold
+    // the host.
     for (const HostAction& action : actions)
     {
         std::thread([=]() {
-            SleepSeconds(action.seconds * kActionTimeScale);
+            if (action.inFrames)
+                gPlayedFrames.WaitFor((uint32_t)action.when);
+            else
+                SleepSeconds(action.when * kActionTimeScale);
             switch (action.kind)
             {
             case HostAction::kQuit:
@@ -220,7 +301,10 @@ int main(int argc, char** argv)
                 const bool down = injectKeyEvent != nullptr && injectKeyEvent(action.keySymbol, 1);
                 std::fprintf(stdout, "host: key %d %s\n", action.keySymbol, down ? "held" : "not delivered");
                 std::fflush(stdout);
-                SleepSeconds(action.holdSeconds);
+                if (action.inFrames)
+                    gPlayedFrames.WaitFor((uint32_t)(action.when + action.holdFor));
+                else
+                    SleepSeconds(action.holdFor);
                 const bool up = injectKeyEvent != nullptr && injectKeyEvent(action.keySymbol, 0);
                 std::fprintf(stdout, "host: key %d %s\n", action.keySymbol, up ? "released" : "not delivered");
                 std::fflush(stdout);

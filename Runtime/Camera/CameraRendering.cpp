@@ -42,27 +42,27 @@ int gColorSpaceGammaKeyword = -1;
 
 const ZazovoDor::FastPropertyName& ReflectionName()
 {
-    static const ZazovoDor::FastPropertyName name("_Reflection");
+    static const ZazovoDor::KeptPropertyName name("_Reflection");
     return name;
 }
 const ZazovoDor::FastPropertyName& DepthTextureName()
 {
-    static const ZazovoDor::FastPropertyName name("_CameraDepthTexture");
+    static const ZazovoDor::KeptPropertyName name("_CameraDepthTexture");
     return name;
 }
 const ZazovoDor::FastPropertyName& DepthNormalsTextureName()
 {
-    static const ZazovoDor::FastPropertyName name("_CameraDepthNormalsTexture");
+    static const ZazovoDor::KeptPropertyName name("_CameraDepthNormalsTexture");
     return name;
 }
 const ZazovoDor::FastPropertyName& LastDepthTextureName()
 {
-    static const ZazovoDor::FastPropertyName name("_LastCameraDepthTexture");
+    static const ZazovoDor::KeptPropertyName name("_LastCameraDepthTexture");
     return name;
 }
 const ZazovoDor::FastPropertyName& LastDepthNormalsTextureName()
 {
-    static const ZazovoDor::FastPropertyName name("_LastCameraDepthNormalsTexture");
+    static const ZazovoDor::KeptPropertyName name("_LastCameraDepthNormalsTexture");
     return name;
 }
 

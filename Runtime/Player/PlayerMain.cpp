@@ -18,6 +18,7 @@
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
 #include "Runtime/Player/Graphics/PlayerGraphicsDevice.h"
+#include "Runtime/Player/HostFrameReport.h"
 #include "Runtime/Player/PlayerHostServices.h"
 #include "Runtime/Player/PlayerInput.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -170,6 +171,7 @@ bool PlayerFrameLoopStep()
             SetPlayerPause(kPlayerPaused, true);
         InputProcess();
         PlayerLoop(false, true, nullptr);
+        ReportPlayedFrameToHost();
     }
     const bool quitRequested = QuitRequestedByInputManager();
     LimitFrameRate(targetFrameRate, frameStart);
@@ -258,6 +260,7 @@ int PlayerRunFromGraphicsStartUp(bool& normalEnd)
 
     PlayerSplashStep();
     InputInit();
+    BeginHostFrameReport();
     while (PlayerFrameLoopStep())
     {
     }

@@ -46,7 +46,7 @@ TEST(DemoCursor, TheDefaultCursorIsDrawnAtTheCentredPointer)
                          OSTRA_ENGINE_DLL + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" + storage + "'")
                             .c_str()));
     const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + std::string(OSTRA_HOST_LOADER) +
-                                "' --headless --centre-mouse-after 5 --screenshot-after 6.5 --quit-after 7.5 '" + app +
+                                "' --headless --centre-mouse-after-frames 30 --screenshot-after-frames 40 --quit-after-frames 50 --quit-after 300 '" + app +
                                 "' '" + storage + "' > /dev/null 2>&1";
     ASSERT_EQ(0, system(command.c_str()));
     DecodedPng shot;

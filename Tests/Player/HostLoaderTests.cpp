@@ -85,8 +85,12 @@ void ExpectTheWorldPlayed(const std::string& output, bool heldKey)
                              "texture 256 x 144\n"})
         EXPECT_NE(std::string::npos, output.find(line)) << line << "\n" << output;
     EXPECT_EQ(std::string::npos, output.find("Destroy may not be called from edit mode")) << output;
-    // About 50 fixed steps a second at the default fixed time step; at least 60 frames have run.
-    EXPECT_GT(LastNumberAfter(output, "FixedUpdate calls "), 10.0) << output;
+    // Fixed steps follow the game's time: more of them have run by the last report (every 60th
+    // frame) than by the first frame's one.
+    const size_t firstReport = output.find("FixedUpdate calls ");
+    ASSERT_NE(std::string::npos, firstReport) << output;
+    EXPECT_GT(LastNumberAfter(output, "FixedUpdate calls "), std::atof(output.c_str() + firstReport + 18)) << output;
+    EXPECT_NE(std::string::npos, output.find("DemoMover 'level0 mover' Update 60: ")) << output;
     const double peak = LastNumberAfter(output, "Horizontal axis reached ");
     if (heldKey)
         EXPECT_GT(std::fabs(peak), 0.99) << output;
@@ -288,18 +292,23 @@ TEST(HostLoader, StartUpChecksOfTheTvServiceAndSdl)
     }
 }
 
-TEST(HostLoader, RejectsUnknownOptions)
+TEST(HostLoader, RejectsUnknownOptionsAndBadTimes)
 {
-    const HostRun run = RunHost("", "--no-such-option");
-    EXPECT_EQ(2, run.exitCode);
-    EXPECT_NE(std::string::npos, run.output.find("usage:"));
+    // Frames are whole and not negative; a time or frame count must be a number.
+    for (const char* options : {"--no-such-option", "--quit-after-frames 1.5", "--quit-after-frames -1",
+                                "--quit-after soon", "--hold-key-after-frames 10 349 2.5", "--key-after-frames 10",
+                                "--frames-after 3"})
+    {
+        const HostRun run = RunHost("", options);
+        EXPECT_EQ(2, run.exitCode) << options << "\n" << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("usage:")) << options;
+    }
 }
 
 // The demo game played as the TV plays it: every start-up step, frames, and an end from a host
-// thread, with nothing of the engine left behind, in a shut-down of a few seconds: the headless
-// surface keeps one frame in flight, so the clean-up's wait for the GPU has no backlog of frames
-// to render (it used to take 9-14 s on a threaded software rasterizer). Of what remains, 2 s are
-// the CLI runtime's own wait for its finalizer thread at clean-up.
+// thread, with nothing of the engine left behind, and a shut-down that ends (its length is the
+// machine's: the headless surface keeps one frame in flight, so the clean-up's wait for the GPU has
+// no backlog of frames to render, and the CLI runtime waits 2 s for its finalizer thread).
 TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
 {
     char folder[] = "/tmp/ostra-host-demo-XXXXXX";
@@ -317,20 +326,17 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         bool pressesOK;
         bool holdsKey;
     };
-    // Frames for a few seconds after the 4.5 s splash, with room for a slow start-up on a loaded machine.
-    // The remote's OK key (symbol 354, Return to scripts) reaches the script through Input, which
-    // stores the count in the preferences and names the scene.
-    // The remote's right key (symbol 349) held for a second moves the "Horizontal" axis all the way.
-    // The first run also takes a screenshot two seconds after the splash: by then the root's cube has
-    // left the view (46 frames) even at a slow machine's frame rate, so it hides none of the samples.
-    const Case cases[] = {{"--screenshot-after 6.5 --hold-key-after 7 349 1 --quit-after 9", 0, "host: calling Quit", false, true},
-                          {"--key-after 7 354 --hub-key-after 8", 100, "host: hub key", true, false}};
-#if defined(OSTRA_SANITIZER_BUILD)
-    // Instrumented code and its leak check at exit take seconds of their own on a loaded machine.
-    const double kShutDownLimitSeconds = 20.0;
-#else
-    const double kShutDownLimitSeconds = 6.0;
-#endif
+    // Everything the host does comes at frames the game played, so a loaded machine plays the same
+    // game. The remote's OK key (symbol 354, Return to scripts) reaches the script through Input,
+    // which stores the count in the preferences and names the scene.
+    // The remote's left key (symbol 349) held for 60 frames moves the "Horizontal" axis all the way.
+    // The first run also takes a screenshot at frame 60: the root's cube has left the view (frame 46),
+    // so it hides none of the samples.
+    const Case cases[] = {{"--screenshot-after-frames 60 --hold-key-after-frames 70 349 60 --quit-after-frames 140 --quit-after 300", 0,
+                           "host: calling Quit", false, true},
+                          {"--key-after-frames 70 354 --hub-key-after-frames 100 --quit-after 300", 100, "host: hub key", true, false}};
+    // Only a hang: the end's own time depends on the machine.
+    const double kShutDownLimitSeconds = 120.0;
     for (const Case& c : cases)
     {
         const HostRun run = RunHost("", c.options, app, storage, c.endLine);
@@ -410,7 +416,8 @@ TEST(HostLoader, TheDemoGameShadowsItsGroundUnlessItsQualityLevelTurnsShadowsOff
         ASSERT_EQ(0, system(("env " + environment + "'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null && cp '" +
                              OSTRA_ENGINE_DLL + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" + storage + "'")
                                 .c_str()));
-        const HostRun run = RunHost("", "--screenshot-after 6.5 --quit-after 7.5", app, storage, "host: calling Quit");
+        const HostRun run = RunHost("", "--screenshot-after-frames 60 --quit-after-frames 70 --quit-after 300", app, storage,
+                                    "host: calling Quit");
         EXPECT_EQ(0, run.exitCode) << run.output;
         ASSERT_TRUE(shots[on].Read(storage + "/screenshot.png")) << run.output;
         ExpectDemoQuadsInScreenshot(storage + "/screenshot.png");

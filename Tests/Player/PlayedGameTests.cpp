@@ -13,13 +13,13 @@ namespace
 using TestSupport::PlayedGame;
 
 // Writes the demo's folder, puts the named game's assembly in place of the demo's, and plays it
-// until the host quits after `seconds`.
-PlayedGame PlayGame(const char* game, int seconds)
+// until the game quits by itself (the host's quit only ends a hang).
+PlayedGame PlayGame(const char* game)
 {
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
     const PlayedGame run =
         TestSupport::PlayGame(tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/" + game + "/Assembly-CSharp.dll",
-                              "--quit-after " + std::to_string(seconds));
+                              TestSupport::kHangGuard);
     TestSupport::RemovePlayedGame(run);
     return run;
 }
@@ -36,7 +36,7 @@ size_t Count(const std::string& text, const std::string& part)
 TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
 {
     // The game quits by itself after 35 frames; the host's quit is only a backstop.
-    const PlayedGame run = PlayGame("ScriptWorkoutGame", 120);
+    const PlayedGame run = PlayGame("ScriptWorkoutGame");
     EXPECT_EQ(0, run.exitCode) << run.output;
     struct Line
     {
@@ -73,7 +73,7 @@ TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
 TEST(PlayedGame, TheGraphicsRowsRefuseBadPassesAndModes)
 {
     // The game quits by itself after its 30 frames; the host's quit is only a backstop.
-    const PlayedGame run = PlayGame("GraphicsRowsGame", 120);
+    const PlayedGame run = PlayGame("GraphicsRowsGame");
     EXPECT_EQ(0, run.exitCode) << run.output;
     struct Line
     {
@@ -111,7 +111,7 @@ TEST(PlayedGame, AnImageEffectScriptMakesTheInsetCamerasImage)
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
     const PlayedGame run =
         TestSupport::PlayGame(tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/ImageEffectGame/Assembly-CSharp.dll",
-                              "--screenshot-after 6 --quit-after 7");
+                              std::string("--screenshot-after-frames 40 --quit-after-frames 50 ") + TestSupport::kHangGuard);
     TestSupport::ScreenshotPixels shot;
     const bool haveShot = shot.Read(run.storage + "/screenshot.png");
     TestSupport::RemovePlayedGame(run);
@@ -141,7 +141,7 @@ TEST(PlayedGame, OnRenderObjectReceiversDrawIntoEveryCamerasRenderInTheirOrder)
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
     const PlayedGame run =
         TestSupport::PlayGame(tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/RenderObjectGame/Assembly-CSharp.dll",
-                              "--screenshot-after 6 --quit-after 7");
+                              std::string("--screenshot-after-frames 40 --quit-after-frames 50 ") + TestSupport::kHangGuard);
     TestSupport::ScreenshotPixels shot;
     const bool haveShot = shot.Read(run.storage + "/screenshot.png");
     TestSupport::RemovePlayedGame(run);

@@ -235,7 +235,7 @@ TEST_F(PluginRegistryTest, ABuildSettingsPluginOfAPlayedGameLoadsAndHearsTheDevi
                             .c_str()));
     const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LD_LIBRARY_PATH='" + m_Dir +
                                 "' OSTRA_RECORDING_PLUGIN_LOG='" + record + "' '" + OSTRA_HOST_LOADER +
-                                "' --headless --quit-after 2 '" + app + "' '" + storage + "' 2>&1";
+                                "' --headless --quit-after-frames 1 --quit-after 300 '" + app + "' '" + storage + "' 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(nullptr, pipe);

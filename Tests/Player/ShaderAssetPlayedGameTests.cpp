@@ -38,7 +38,7 @@ PlayedLevel PlayLevel(TestSupport::SerializedFileWriter& level)
         run.output = "could not write the game folder";
         return run;
     }
-    TestSupport::RunHost(OSTRA_HOST_LOADER, app, storage, "--quit-after 2", run);
+    TestSupport::RunHost(OSTRA_HOST_LOADER, app, storage, std::string("--quit-after-frames 1 ") + TestSupport::kHangGuard, run);
     EXPECT_EQ(0, system(("rm -rf '" + root + "'").c_str()));
     return run;
 }

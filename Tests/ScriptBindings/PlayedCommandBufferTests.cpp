@@ -15,7 +15,7 @@ TEST(PlayedCommandBuffers, AScriptsBufferClearsDrawsIntoATargetBlitsAndPutsTheSc
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
     const TestSupport::PlayedGame run = TestSupport::PlayGame(
         tools, std::string(OSTRA_SCRIPT_BINDINGS_GAMES_DIR) + "/CommandBufferGame/Assembly-CSharp.dll",
-        "--screenshot-after 5.5 --quit-after 7");
+        std::string("--screenshot-after-frames 30 --quit-after-frames 40 ") + TestSupport::kHangGuard);
     EXPECT_EQ(0, run.exitCode) << run.output;
     const struct
     {

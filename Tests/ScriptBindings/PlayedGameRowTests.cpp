@@ -51,7 +51,7 @@ using namespace PlayedGameRowTests;
 
 TEST(PlayedGraphicsRows, ImmediateAndDrawNowRowsDrawOnTheDeviceAndRefuseBadInput)
 {
-    const TestSupport::PlayedGame run = PlayRows("DrawingGame", "--screenshot-after 5.5 --quit-after 7");
+    const TestSupport::PlayedGame run = PlayRows("DrawingGame", std::string("--screenshot-after-frames 30 --quit-after-frames 40 ") + TestSupport::kHangGuard);
     EXPECT_EQ(0, run.exitCode) << run.output;
     const Line lines[] = {
         // Before any SetPass, and once after the pass's shader was unloaded.
@@ -133,7 +133,7 @@ TEST(PlayedGraphicsRows, ImmediateAndDrawNowRowsDrawOnTheDeviceAndRefuseBadInput
 
 TEST(PlayedGraphicsRows, ShaderAndMaterialRowsWorkOnTheDemosShadersAndMaterials)
 {
-    const TestSupport::PlayedGame run = PlayRows("MaterialGame", "--quit-after 40");
+    const TestSupport::PlayedGame run = PlayRows("MaterialGame", TestSupport::kHangGuard);
     EXPECT_EQ(0, run.exitCode) << run.output;
     const Line lines[] = {
         {"Rows: Find Demo/Tint: Demo/Tint\n", 1},
@@ -189,7 +189,7 @@ TEST(PlayedGraphicsRows, ShaderAndMaterialRowsWorkOnTheDemosShadersAndMaterials)
 // The demo has six quality levels; the level scripts leave is kept in the preferences file.
 TEST(PlayedGraphicsRows, QualityAndScreenRowsClampAndTheLevelIsKeptInThePreferences)
 {
-    const TestSupport::PlayedGame run = PlayRows("QualityGame", "--quit-after 40");
+    const TestSupport::PlayedGame run = PlayRows("QualityGame", TestSupport::kHangGuard);
     EXPECT_EQ(0, run.exitCode) << run.output;
     const Line lines[] = {
         {"Rows: level after -3: 0\n", 1},

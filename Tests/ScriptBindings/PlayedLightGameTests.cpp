@@ -12,7 +12,7 @@ TEST(PlayedLightRows, TheDemoLightAndThePlayersQualityLevelAnswerTheLightRows)
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
     const TestSupport::PlayedGame run =
         TestSupport::PlayGame(tools, std::string(OSTRA_SCRIPT_BINDINGS_GAMES_DIR) + "/LightGame/Assembly-CSharp.dll",
-                              "--quit-after 40");
+                              TestSupport::kHangGuard);
     EXPECT_EQ(0, run.exitCode) << run.output;
     const char* const lines[] = {
         "Rows: directional lights: 1\n",

@@ -16,7 +16,7 @@ TEST(PlayedPrimitives, AScriptsCubeGetsTheBuiltinMeshAndTheDefaultMaterialAndIsD
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
     const TestSupport::PlayedGame run = TestSupport::PlayGame(
         tools, std::string(OSTRA_SCRIPT_BINDINGS_GAMES_DIR) + "/PrimitiveGame/Assembly-CSharp.dll",
-        "--screenshot-after 5.5 --quit-after 7");
+        std::string("--screenshot-after-frames 30 --quit-after-frames 40 ") + TestSupport::kHangGuard);
     EXPECT_EQ(0, run.exitCode) << run.output;
     const char* const lines[] = {"Rows: primitive Cube mesh Cube shader Standard\n", "Rows: cube at -1.2 0.1 -3.0\n"};
     for (const char* line : lines)

@@ -150,6 +150,29 @@ TEST(FastPropertyNameTest, RegistrationsBeforeTheTablesAreQueuedBeyondFiveHundre
     s_NameFromStaticInit.Init("_NameRegisteredDuringStaticInit");
 }
 
+// The engine keeps some names in statics; the tables are rebuilt by every start-up of the runtime
+// in the process, and a kept name follows each rebuild (a plain one keeps its old index).
+TEST(FastPropertyNameTest, KeptNamesAreInternedAgainByEveryRebuildOfTheTables)
+{
+    shaderbase_test::EnsurePropertyNameTables();
+    ZazovoDor::KeptPropertyName kept("_FpnKeptAcrossRebuilds");
+    EXPECT_EQ(kept.index, ZazovoDor::GetFastPropertyIndexByName("_FpnKeptAcrossRebuilds"));
+    {
+        // Gone before the rebuild: the rebuild must not write into it.
+        ZazovoDor::KeptPropertyName shortLived("_FpnKeptShortLived");
+        EXPECT_NE(-1, shortLived.index);
+    }
+    ZazovoDor::CommonPropertyNames::StaticCleanup(nullptr);
+    EXPECT_EQ(-1, kept.index);
+    EXPECT_STREQ("<noninit>", kept.GetName());
+    ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
+    // A different history after the rebuild.
+    FastPropertyName other("_FpnInternedFirstAfterTheRebuild");
+    EXPECT_STREQ("_FpnKeptAcrossRebuilds", kept.GetName());
+    EXPECT_EQ(kept.index, ZazovoDor::GetFastPropertyIndexByName("_FpnKeptAcrossRebuilds"));
+    s_NameFromStaticInit.Init("_NameRegisteredDuringStaticInit");
+}
+
 TEST(FastPropertyNameTest, StoredAsItsTextAndInternedAgainOnReading)
 {
     shaderbase_test::EnsurePropertyNameTables();

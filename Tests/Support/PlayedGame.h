@@ -12,6 +12,10 @@
 
 namespace TestSupport
 {
+// Played games act on frames (the host's "--...-after-frames" options, or the game's own script);
+// this quit in seconds only ends a game that hangs, long after any frame-timed action.
+const char* const kHangGuard = "--quit-after 300";
+
 struct PlayedGame
 {
     int exitCode = -1000;
@@ -29,7 +33,7 @@ struct PlayedGameTools
 };
 
 // Runs the host loader headless on an application folder with its storage folder and the host's
-// options (e.g. "--quit-after 7"); the run's output and Game_Main's result go into `run`.
+// options (e.g. "--quit-after-frames 40"); the run's output and Game_Main's result go into `run`.
 inline void RunHost(const char* hostLoader, const std::string& app, const std::string& storage, const std::string& options,
                     PlayedGame& run)
 {

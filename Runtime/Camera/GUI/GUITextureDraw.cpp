@@ -113,7 +113,7 @@ void CleanupGUITextureMaterial()
 
 void HandleGUITextureProps(Material& material, Texture* texture)
 {
-    static const ZazovoDor::FastPropertyName kMainTex("_MainTex");
+    static const ZazovoDor::KeptPropertyName kMainTex("_MainTex");
     material.SetTexture(kMainTex, texture);
     if (texture == nullptr || material.GetWritableProperties().FindTextureOffset(kMainTex) < 0)
         return;

@@ -117,7 +117,7 @@ void SetLightShadowProps(const ForwardShaderRenderLoop& loop, const ForwardShado
     const SharedLightData& light = *record.light->lightData;
     BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
     values.SetMatrixParam(kShaderMatWorldToShadow, record.worldToShadow);
-    static const ZazovoDor::FastPropertyName kShadowMapTexture("_ShadowMapTexture");
+    static const ZazovoDor::KeptPropertyName kShadowMapTexture("_ShadowMapTexture");
     context.properties.SetTextureWithNoAuxiliaryProperties(kShadowMapTexture, record.texture.textureID,
                                                            record.texture.dimension);
     if (light.m_Type == kLightPoint)

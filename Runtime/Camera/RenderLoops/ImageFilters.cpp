@@ -43,7 +43,7 @@ RenderTexture* gChainDestination = nullptr;
 
 ShaderPropertySheet::FastPropertyName MainTexName()
 {
-    static const ShaderPropertySheet::FastPropertyName name("_MainTex");
+    static const ZazovoDor::KeptPropertyName name("_MainTex");
     return name;
 }
 
@@ -604,7 +604,7 @@ void ImageFilters::BlitMultiTap(ShaderPassContext& context, Texture* source, Ren
     }
     GfxDeviceMatricesScope savedMatrices(device);
     LoadFullScreenMatrices(device);
-    static const ShaderPropertySheet::FastPropertyName kBlurOffsets("_BlurOffsets");
+    static const ZazovoDor::KeptPropertyName kBlurOffsets("_BlurOffsets");
     const float p = flip ? 1.0f : 0.0f;
     const float q = flip ? 0.0f : 1.0f;
     const float corners[4][4] = {{0.0f, 0.0f, 0.0f, p}, {0.0f, 1.0f, 0.0f, q}, {1.0f, 1.0f, 1.0f, q}, {1.0f, 0.0f, 1.0f, p}};

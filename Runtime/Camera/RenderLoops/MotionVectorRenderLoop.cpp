@@ -59,7 +59,7 @@ PPtr<Material> s_MotionVectorMaterial;
 
 struct MotionVectorPropertyNames
 {
-    ShaderPropertySheet::FastPropertyName previousVP, nonJitteredVP, previousM, hasLastPositionData, depthBias, texture;
+    ZazovoDor::KeptPropertyName previousVP, nonJitteredVP, previousM, hasLastPositionData, depthBias, texture;
     MotionVectorPropertyNames()
         : previousVP("_PreviousVP"), nonJitteredVP("_NonJitteredVP"), previousM("_PreviousM"),
           hasLastPositionData("_HasLastPositionData"), depthBias("_MotionVectorDepthBias"),

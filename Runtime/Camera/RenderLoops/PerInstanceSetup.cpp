@@ -34,8 +34,8 @@ RenderLoopLightmaps::RenderLoopLightmaps()
 
 void SetupLightmaps(const Vector4f& decode, const Vector4f& realtimeDecode, ShaderPassContext& context)
 {
-    static ZazovoDor::FastPropertyName decodeName("ostra_Lightmap_HDR");
-    static ZazovoDor::FastPropertyName realtimeName("ostra_DynamicLightmap_HDR");
+    static const ZazovoDor::KeptPropertyName decodeName("ostra_Lightmap_HDR");
+    static const ZazovoDor::KeptPropertyName realtimeName("ostra_DynamicLightmap_HDR");
     context.properties.SetVector(decodeName, decode);
     context.properties.SetVector(realtimeName, realtimeDecode);
 }

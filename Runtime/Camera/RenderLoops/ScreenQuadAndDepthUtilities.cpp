@@ -219,8 +219,8 @@ RenderTexture* CombineDepthNormalsTexture(const RenderLoopContext& context, dyna
                        Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
     if (context.renderLoop != nullptr)
         AddRenderLoopTempBuffer(context.renderLoop, (BuiltinRenderTextureType)kBuiltinRTDepthNormals, texture);
-    static const ShaderPropertySheet::FastPropertyName kDepthNormals("_CameraDepthNormalsTexture");
-    static const ShaderPropertySheet::FastPropertyName kLastDepthNormals("_LastCameraDepthNormalsTexture");
+    static const ZazovoDor::KeptPropertyName kDepthNormals("_CameraDepthNormalsTexture");
+    static const ZazovoDor::KeptPropertyName kLastDepthNormals("_LastCameraDepthNormalsTexture");
     texture->SetGlobalProperty(kDepthNormals, *g_SharedPassContext);
     texture->SetGlobalProperty(kLastDepthNormals, *g_SharedPassContext);
     return texture;
@@ -333,7 +333,7 @@ void AssignCookieToMaterial(const SharedLightData& light, Material* material)
 {
     if (material == nullptr)
         return;
-    static const ShaderPropertySheet::FastPropertyName kLightTexture("_LightTexture0");
+    static const ZazovoDor::KeptPropertyName kLightTexture("_LightTexture0");
     Texture* cookie = light.m_Cookie;
     if (cookie == nullptr)
     {

@@ -158,7 +158,7 @@ void RenderShadowMapsJob(GfxDevice& device, const ShadowMapJobHeader& header, Re
 
 ZazovoDor::FastPropertyName ShadowMapTextureName()
 {
-    static const ZazovoDor::FastPropertyName name("_ShadowMapTexture");
+    static const ZazovoDor::KeptPropertyName name("_ShadowMapTexture");
     return name;
 }
 } // namespace

@@ -153,7 +153,7 @@ inline void QueueLightForSH(const AABB& bounds, const ActiveLight& light, Forwar
 
 const ZazovoDor::FastPropertyName& LightTexturePropertyName()
 {
-    static const ZazovoDor::FastPropertyName name("_LightTexture0");
+    static const ZazovoDor::KeptPropertyName name("_LightTexture0");
     return name;
 }
 } // namespace

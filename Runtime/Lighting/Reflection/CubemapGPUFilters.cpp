@@ -41,14 +41,14 @@ CubeFilterMaterials gMaterials;
 
 struct CubeFilterNames
 {
-    ZazovoDor::FastPropertyName mainTex{"_MainTex"};
-    ZazovoDor::FastPropertyName texel{"_Texel"};
-    ZazovoDor::FastPropertyName scale{"_Scale"};
-    ZazovoDor::FastPropertyName radius{"_Radius"};
-    ZazovoDor::FastPropertyName level{"_Level"};
-    ZazovoDor::FastPropertyName texA{"_TexA"};
-    ZazovoDor::FastPropertyName texB{"_TexB"};
-    ZazovoDor::FastPropertyName value{"_value"};
+    ZazovoDor::KeptPropertyName mainTex{"_MainTex"};
+    ZazovoDor::KeptPropertyName texel{"_Texel"};
+    ZazovoDor::KeptPropertyName scale{"_Scale"};
+    ZazovoDor::KeptPropertyName radius{"_Radius"};
+    ZazovoDor::KeptPropertyName level{"_Level"};
+    ZazovoDor::KeptPropertyName texA{"_TexA"};
+    ZazovoDor::KeptPropertyName texB{"_TexB"};
+    ZazovoDor::KeptPropertyName value{"_value"};
 };
 const CubeFilterNames& Names()
 {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <cstdlib>
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -64,6 +65,40 @@ void QueuePending(FastPropertyName* object, const char* text)
     ++s_PendingCount;
 }
 
+// Every kept name of the process, in no particular order. C heap memory, never freed: kept names
+// outlive the engine's memory manager (global new is the engine's and would count them as engine
+// memory left behind), and one may be destroyed at exit after any other.
+struct KeptNameList
+{
+    KeptPropertyName** items;
+    size_t count;
+    size_t capacity;
+
+    void Add(KeptPropertyName* name)
+    {
+        if (count == capacity)
+        {
+            const size_t grown = capacity == 0 ? 64 : capacity * 2;
+            void* moved = std::realloc(items, grown * sizeof(KeptPropertyName*));
+            if (moved == nullptr)
+                std::abort();
+            items = static_cast<KeptPropertyName**>(moved);
+            capacity = grown;
+        }
+        items[count++] = name;
+    }
+    void Remove(KeptPropertyName* name)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (items[i] == name)
+            {
+                items[i] = items[--count];
+                return;
+            }
+    }
+};
+KeptNameList s_KeptNames; // zero-initialised, usable during static initialisation
+
 int32_t Intern(const char* name)
 {
     NameMap::iterator found = s_NameMap->find(name);
@@ -101,6 +136,20 @@ void FastPropertyName::Init(const char* name)
         return;
     }
     index = name ? Intern(name) : -1;
+}
+
+KeptPropertyName::KeptPropertyName(const char* text) : keptText(text)
+{
+    Mutex::AutoLock lock(NameTableLock());
+    s_KeptNames.Add(this);
+    if (s_NameMap != nullptr && text != nullptr)
+        index = Intern(text);
+}
+
+KeptPropertyName::~KeptPropertyName()
+{
+    Mutex::AutoLock lock(NameTableLock());
+    s_KeptNames.Remove(this);
 }
 
 const char* FastPropertyName::GetName() const
@@ -160,6 +209,11 @@ void StaticInitialize(void*)
     }
     for (size_t i = 0; i < s_PendingCount; ++i)
         s_Pending[i].object->Init(s_Pending[i].text);
+    for (size_t i = 0; i < s_KeptNames.count; ++i)
+    {
+        KeptPropertyName* kept = s_KeptNames.items[i];
+        kept->index = kept->keptText != nullptr ? Intern(kept->keptText) : -1;
+    }
     OSTRA_FREE(kMemShader, s_Pending);
     s_Pending = nullptr;
     s_PendingCount = 0;
@@ -179,6 +233,8 @@ void StaticCleanup(void*)
         s_NameList = nullptr;
         s_NextIndex = 0;
     }
+    for (size_t i = 0; i < s_KeptNames.count; ++i)
+        s_KeptNames.items[i]->index = -1;
     CleanupBuiltinShaderParamNames();
 }
 

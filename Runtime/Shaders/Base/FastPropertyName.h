@@ -60,6 +60,20 @@ struct FastPropertyName
 };
 static_assert(sizeof(FastPropertyName) == 4, "a property name is one 32-bit value");
 
+// A name the engine keeps in a static for the life of the process. The name tables are built at
+// every start-up of the runtime and freed at its clean-up, so indices handed out in one run mean
+// other names in the next: every start-up of the tables interns each kept name again, and a
+// clean-up leaves it uninitialised. `text` must outlive the object (a string literal).
+struct KeptPropertyName : FastPropertyName
+{
+    explicit KeptPropertyName(const char* text);
+    ~KeptPropertyName();
+    KeptPropertyName(const KeptPropertyName&) = delete;
+    KeptPropertyName& operator=(const KeptPropertyName&) = delete;
+
+    const char* const keptText;
+};
+
 // The low 28 bits of the name's CRC-32: the stable form that may be stored.
 unsigned GenerateFastPropertyName28BitHash(const char* name);
 // The value of the name, interning it when new; -1 before the tables exist.

@@ -121,7 +121,7 @@ TEST(PlayerScriptRuntime, EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStar
 int RunHostOn(const std::string& app, std::string& output)
 {
     const std::string command = std::string("env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") + OSTRA_HOST_LOADER +
-                                "' --headless --quit-after 3 '" + app + "' '" + app + "-storage' 2>&1";
+                                "' --headless --quit-after-frames 1 --quit-after 300 '" + app + "' '" + app + "-storage' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return -1000;
