@@ -1,13 +1,16 @@
 # Run after a test suite links (cmake -P): lists its cases and writes the CTest registrations.
-# Each GoogleTest suite (fixture) runs as one CTest test, all its cases in one process: under the
-# sanitizers a process start (the sanitizer runtime, the CLI runtime, EGL) costs more than most cases.
+# The cases of an executable share processes: they run in a few shards (GoogleTest's own sharding),
+# each shard's cases in shuffled order with a fixed seed, so that state one case leaves behind for the
+# next shows up as a failure in CI instead of staying hidden behind a process per case. A shard of
+# about 30 cases keeps process starts (the sanitizer runtime, EGL) rare and spreads over the jobs.
 # A case gets a test of its own when it plays a game (they take one lock and run one at a time) or
-# when its suite matches SEPARATE_SUITES (cases that cannot share a process); the suite's test then
-# leaves those cases out. A failing case is named in the suite test's output by GoogleTest.
+# when its GoogleTest suite matches SEPARATE_SUITES (its subject is a once-per-process event); the
+# shards leave those cases out. A failing case is named in the shard's output by GoogleTest; the
+# shard runs again alone by its CTest name, the case alone by --gtest_filter.
 #
 # TEST_EXECUTABLE is the suite; TEST_SETTINGS sets TEST_WORKING_DIR, TEST_FILE (written),
-# TEST_TIMEOUT, SEPARATE_SUITES (regex on suite names, may be empty) and PLAYED_CASES (regex on
-# Suite.Case).
+# TEST_TIMEOUT, SEPARATE_SUITES (regex on suite names, may be empty), PLAYED_CASES (regex on
+# Suite.Case) and SHUFFLE_SEED.
 include("${TEST_SETTINGS}")
 
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -47,10 +50,10 @@ function(add_one name filter extra)
   set(text "${text}" PARENT_SCOPE)
 endfunction()
 
+set(separate "")
+set(shared 0)
 foreach(suite IN LISTS suites)
   string(MAKE_C_IDENTIFIER "${suite}" id)
-  set(separate "")
-  set(grouped 0)
   foreach(case IN LISTS cases_${id})
     set(name "${suite}.${case}")
     if(case MATCHES "^DISABLED_" OR suite MATCHES "^DISABLED_")
@@ -59,25 +62,38 @@ foreach(suite IN LISTS suites)
       string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
     elseif(name MATCHES "${PLAYED_CASES}" OR (SEPARATE_SUITES AND suite MATCHES "${SEPARATE_SUITES}"))
       list(APPEND separate "${name}")
-      # A case alone may report itself skipped; in a suite test a skip must not hide a failure.
+      # A case alone may report itself skipped; in a shard a skip must not hide a failure.
       add_one("${name}" "${name}" "${skipped_property}")
       if(name MATCHES "${PLAYED_CASES}")
         # The played games run one after another: started first, their chain overlaps everything else.
         string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK played-game COST 10000)\n")
       endif()
     else()
-      math(EXPR grouped "${grouped} + 1")
+      math(EXPR shared "${shared} + 1")
     endif()
   endforeach()
-  if(grouped GREATER 0)
-    set(filter "${suite}.*")
-    if(separate)
-      list(JOIN separate ":" left_out)
-      string(APPEND filter "-${left_out}")
-    endif()
-    # Without earlier timings CTest starts the tests of highest cost first: the larger suites.
-    add_one("${suite}" "${filter}" " COST ${grouped}")
-  endif()
 endforeach()
+
+if(shared GREATER 0)
+  set(filter "*")
+  if(separate)
+    list(JOIN separate ":" left_out)
+    string(APPEND filter "-${left_out}")
+  endif()
+  math(EXPR shards "(${shared} + 29) / 30")
+  get_filename_component(executable_name "${TEST_EXECUTABLE}" NAME)
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(name "${executable_name}.shuffled.${number}of${shards}")
+    string(APPEND text "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==]"
+                       " --gtest_shuffle --gtest_random_seed=${SHUFFLE_SEED})\n")
+    # Without earlier timings CTest starts the tests of highest cost first: the larger shards.
+    math(EXPR cost "${shared} / ${shards}")
+    string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
+                       " TIMEOUT ${TEST_TIMEOUT} COST ${cost}"
+                       " ENVIRONMENT [==[GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}]==])\n")
+  endforeach()
+endif()
 
 file(WRITE "${TEST_FILE}" "${text}")

@@ -104,9 +104,11 @@ endfunction()
 # own and they take one lock, running one at a time beside the other tests.
 set(OSTRA_PLAYED_GAME_CASES "Played|^HostLoader\\.TheDemoGame|^DemoCursor\\.")
 # ostra_register_test_cases(<target> <separate>): after the suite links, its cases are listed and
-# registered with CTest, one test per GoogleTest suite (see cmake/OstraRegisterTests.cmake); the cases of
-# the suites that match the regex <separate> (those that cannot share a process) each get a test of
-# their own.
+# registered with CTest, in shuffled shards that share processes (see cmake/OstraRegisterTests.cmake);
+# the cases of the suites that match the regex <separate> (those that cannot share a process) each get
+# a test of their own. The seed differs between the normal and the sanitized pass of run_tests.sh, so
+# that CI tries two orders.
+set(OSTRA_TEST_SHUFFLE_SEED 1 CACHE STRING "GoogleTest shuffle seed of the shared test processes")
 function(ostra_register_test_cases target separate)
   set(test_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
   set(settings "${CMAKE_CURRENT_BINARY_DIR}/${target}_test_settings.cmake")
@@ -116,6 +118,7 @@ set(TEST_FILE [===[@test_file@]===])
 set(TEST_TIMEOUT 600)
 set(SEPARATE_SUITES [===[@separate@]===])
 set(PLAYED_CASES [===[@OSTRA_PLAYED_GAME_CASES@]===])
+set(SHUFFLE_SEED @OSTRA_TEST_SHUFFLE_SEED@)
 ]==] @ONLY)
   # Listed again whenever the suite, its settings or the script change.
   add_custom_command(OUTPUT ${test_file}
@@ -136,7 +139,7 @@ endif()
 endfunction()
 
 # ostra_test_suite(<target> <folder> [DEPENDS libs...] [SEPARATE_CASES regex])
-# One GoogleTest executable per subsystem; its cases are registered with CTest suite by suite, except
+# One GoogleTest executable per subsystem; its cases are registered with CTest in shuffled shards, except
 # those of the GoogleTest suites that match SEPARATE_CASES, which run one case per process.
 # OSTRA_TEST_SUITES, when set, names the only suites that are built and registered (the sanitizer
 # pass of run_tests.sh uses it); the library graph still records every suite.

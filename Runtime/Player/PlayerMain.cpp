@@ -258,6 +258,8 @@ int PlayerRunFromGraphicsStartUp(bool& normalEnd)
     if (managers.setResolutionImmediate != nullptr)
         managers.setResolutionImmediate(width, height, true, 0);
 
+    // Every run shows its splash and loads its first scene, also a second run in the same process.
+    gShowingSplashScreen = kSplashNotStarted;
     PlayerSplashStep();
     InputInit();
     BeginHostFrameReport();

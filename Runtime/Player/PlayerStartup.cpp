@@ -41,6 +41,7 @@
 #include "Runtime/Shaders/Passes/GlobalShaderProperties.h"
 #include "Runtime/Shaders/Passes/GrabPasses.h"
 #include "Runtime/Shaders/Model/IntShader.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Lighting/Skybox/SkyboxGenerator.h"
 
@@ -258,6 +259,8 @@ void CleanupEngine()
     if (PlayerGfxDevice* device = GetPlayerGfxDevicePtr())
         device->FinishRendering();
     CleanupAllObjects();
+    // The built-in textures were among the objects.
+    builtintex::ForgetBuiltinTextures();
     CleanupEngineNoGraphics();
     CleanupEngineGraphics();
     // The skybox buffers go while the device that made them still exists.

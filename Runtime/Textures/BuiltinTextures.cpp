@@ -355,6 +355,21 @@ void GenerateBuiltinTextures()
     ReinitBuiltinTextures();
 }
 
+void ForgetBuiltinTextures()
+{
+    s_Generated = false;
+    for (int d = 0; d < kDimensionCount; ++d)
+    {
+        s_DefaultTextures[d] = TextureID();
+        s_DefaultTexEnvs[d] = ZazovoDor::TexEnv();
+    }
+    s_NormalMap = s_White = s_Black = s_RandomRotation = s_Red = s_Grey = s_GrayscaleRamp = nullptr;
+    s_Halo = s_Attenuation = s_NHxRoughness = s_DitherMask2D = nullptr;
+    s_BlackCube = nullptr;
+    s_DitherMask3D = nullptr;
+    s_RotationRand = Rand(0);
+}
+
 void ReinitBuiltinTextures()
 {
     Texture* const assigned[kAssignedBuiltinParams] = {

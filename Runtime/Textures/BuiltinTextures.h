@@ -18,6 +18,8 @@ void GenerateBuiltinTextures();
 // Points built-in device parameters 0-19 at their textures (texture ID 0 and dimension 0 for a
 // texture the device could not have).
 void ReinitBuiltinTextures();
+// After every object went with the engine's clean-up: the next run generates the textures anew.
+void ForgetBuiltinTextures();
 
 // What generation stored; null or 0 before it.
 Texture2D* GetWhiteTexture();

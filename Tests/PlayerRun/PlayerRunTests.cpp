@@ -50,6 +50,8 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RuntimeInitialize.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/Base/BuiltinShaderParams.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Tests/Player/PlayerTestDoubles.h"
@@ -57,6 +59,7 @@
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/EngineProcess.h"
 #include "Tools/DemoGame/DemoGameLighting.h"
+#include "Tools/DemoGame/DemoGameShadows.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 
 using namespace PlayerTest;
@@ -229,6 +232,9 @@ struct RunResult
 // A run may add writers of its own to the game folder (before it is written) and ask for a
 // larger screen.
 void (*gAddGameWriters)() = nullptr;
+// Whether globalgamemanagers holds a quality level and build settings that draw hard shadows
+// (without them, none).
+bool gWriteShadowQuality = false;
 int gRunScreenWidth = 64;
 int gRunScreenHeight = 32;
 
@@ -276,7 +282,29 @@ void RunPlayerFromGraphics(const std::string& app, const std::string& storage, R
         std::string error;
         if (gAddGameWriters != nullptr)
             gAddGameWriters();
-        ASSERT_TRUE(TestSupport::WriteDemoGame(app, &error)) << error;
+        std::vector<Object*> managers;
+        if (gWriteShadowQuality)
+        {
+            QualitySettings* quality = static_cast<QualitySettings*>(
+                Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            quality->Reset();
+            quality->SetCurrentIndex(3, false);
+            quality->SetShadows(1);
+            managers.push_back(quality);
+            // The build's shadow flag, which the quality level needs beside it.
+            BuildSettings* build = static_cast<BuildSettings*>(
+                Object::Produce(BuildSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            build->Reset();
+            build->SetScenes({core::string("Assets/Scenes/level0.ostra")});
+            build->hasShadows = true;
+            build->SetGraphicsAPIs({11});
+            managers.push_back(build);
+        }
+        const bool written = TestSupport::WriteDemoGame(app, &error, managers);
+        for (Object* manager : managers)
+            DestroySingleObject(manager);
+        std::vector<Object*>().swap(managers);
+        ASSERT_TRUE(written) << error;
         const std::string data = SelectDataFolder();
         File::SetCurrentDirectory(data);
     }
@@ -289,12 +317,17 @@ void RunPlayerFromGraphics(const std::string& app, const std::string& storage, R
     if (end == kEndByUnsupportedGpu)
         GlobalCallbacks::Get().initializedEngineGraphics.Register(&ReportAnOldDriver);
 
-    // A host thread screenshots the third frame, then ends the game.
+    // A host thread screenshots the third frame, then ends the game; a run counts its own frames.
+    gRunFrames = 0;
+    gRunSceneLoaded = false;
+    gSceneFrame = -1;
     std::thread host([&]() {
         if (end == kEndByDeviceFailure || end == kEndByUnsupportedGpu)
             return;
+        // A scene that never loads ends the run after 600 frames (the case then finds it not loaded).
         while (gRunFrames.load() < 3 ||
-               (gScreenshotAfterScene && (gSceneFrame.load() < 0 || gRunFrames.load() < gSceneFrame.load() + 3)))
+               (gScreenshotAfterScene && gRunFrames.load() < 600 &&
+                (gSceneFrame.load() < 0 || gRunFrames.load() < gSceneFrame.load() + 3)))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         PlayerGetScreenshotFilePath(hostPath, (int)sizeof(hostPath));
         if (end == kEndByHubKey)
@@ -638,3 +671,58 @@ TEST(PlayerRun, ASkinnedRendererInTheLevelIsSkinnedByTheFramesPassAndBakesItsTur
     EXPECT_NE(std::string::npos, result.console.find("Memory leak report: no allocation left\n")) << result.console;
     EXPECT_EQ(0u, result.leftAfterCleanup);
 }
+
+// The player run twice in one process on the lit scene with its ground, the quality level's shadows
+// on: the second start-up rebuilds the runtime's tables (shader property names among them) and
+// generates the built-in textures and loads the first scene again; what the engine keeps across
+// runs must follow, or the second frame differs (its shadow map bound in place of another texture,
+// the first scene never loaded, a freed built-in texture read). Both frames are the same, pixel for
+// pixel, and show the scene.
+TEST(PlayerRun, ASecondRunInTheSameProcessDrawsTheSameFrame)
+{
+    if (!TestSupport::ClaimEngineStart())
+        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    // Registered once, before either run: both write the same game.
+    AddLitScene();
+    AddDemoShadowWriters();
+    gAddGameWriters = nullptr;
+    gWriteShadowQuality = true;
+    gScreenshotAfterScene = true;
+    GfxDeviceStartupInputs inputs = GetGfxDeviceStartupInputs();
+    inputs.hasPlayerSettings = true;
+    inputs.mtRenderingRuntime = false;
+    SetGfxDeviceStartupInputs(inputs);
+    gRunScreenWidth = 320;
+    gRunScreenHeight = 180;
+    TestSupport::ScreenshotPixels shots[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        RunFolders folders;
+        ASSERT_FALSE(folders.root.empty());
+        RunResult result;
+        RunPlayerFromGraphics(folders.app, folders.storage, kEndByQuit, result);
+        EXPECT_EQ(0, result.code) << "run " << run << "\n" << result.console;
+        EXPECT_TRUE(result.sceneLoaded) << "run " << run;
+        EXPECT_NE(std::string::npos, result.console.find("Memory leak report: no allocation left\n")) << result.console;
+        EXPECT_EQ(0u, result.leftAfterCleanup) << "run " << run;
+        ASSERT_TRUE(shots[run].Read(folders.storage + "/screenshot.png")) << "run " << run;
+    }
+    gWriteShadowQuality = false;
+    ASSERT_EQ(shots[0].width, shots[1].width);
+    ASSERT_EQ(shots[0].height, shots[1].height);
+    int differing = 0, scene = 0;
+    for (int y = 0; y < shots[0].height; ++y)
+        for (int x = 0; x < shots[0].width; ++x)
+        {
+            const uint8_t* first = shots[0].At(x, y);
+            if (std::memcmp(first, shots[1].At(x, y), 3) != 0)
+                ++differing;
+            if (std::abs(first[0] - kSceneBackground[0]) + std::abs(first[1] - kSceneBackground[1]) +
+                    std::abs(first[2] - kSceneBackground[2]) > 12)
+                ++scene;
+        }
+    EXPECT_EQ(0, differing) << "pixels that differ between the runs";
+    // The sphere, the ground and the cube cover several thousand pixels of the background.
+    EXPECT_GE(scene, 3000);
+}
+
