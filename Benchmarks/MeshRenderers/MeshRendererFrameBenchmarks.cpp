@@ -10,6 +10,7 @@
 
 #include <SDL/SDL.h>
 #include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -252,6 +253,21 @@ void MakeRawBuffers(ApiGLES& api, const void* vertices, size_t vertexBytes, cons
 }
 
 // What every bare frame starts with: the full viewport cleared to black, depth tested, the buffer pair bound.
+// The calling thread's own CPU time: the benchmark's CPU time counts the whole process, and on
+// llvmpipe the rasteriser's threads do much of the work of both sides.
+double ThreadCpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// Reports the main thread's CPU milliseconds per iteration since `start`.
+void ReportMainThreadCpu(benchmark::State& state, double start)
+{
+    state.counters["mainThreadCpuMs"] = benchmark::Counter((ThreadCpuSeconds() - start) * 1e3, benchmark::Counter::kAvgIterations);
+}
+
 void BeginRawFrame(ApiGLES& api, const uint32_t buffers[2])
 {
     api.glViewport(0, 0, ContextGLES::GetWidth(), ContextGLES::GetHeight());
@@ -302,6 +318,7 @@ void RunRawFlatFrames(benchmark::State& state, Camera& camera, const std::vector
     const int colourLocation = api.glGetUniformLocation(program, "_Color");
     const Matrix4x4f viewProjection = ViewProjectionOf(camera);
     const GLsizei indexCount = (GLsizei)indices.size();
+    const double cpuStart = ThreadCpuSeconds();
     for (auto _ : state)
     {
         BeginRawFrame(api, buffers);
@@ -322,6 +339,7 @@ void RunRawFlatFrames(benchmark::State& state, Camera& camera, const std::vector
         }
         api.glFinish();
     }
+    ReportMainThreadCpu(state, cpuStart);
     EndRawBenchmark(device, buffers, {program});
 }
 
@@ -379,11 +397,13 @@ void BM_Frame10kMeshRenderers(benchmark::State& state)
         return;
     }
     ApiGLES& api = static_cast<GfxDeviceGLES&>(GetGfxDevice()).GetApi();
+    const double cpuStart = ThreadCpuSeconds();
     for (auto _ : state)
     {
         scene->camera->StandaloneRender(0, nullptr, std::string());
         api.glFinish();
     }
+    ReportMainThreadCpu(state, cpuStart);
     // The counters come from one more frame, so that the timed ones collect no statistics.
     const GfxDeviceStats::DrawStats& draws = RenderCountedFrame(*scene->camera);
     state.counters["drawCalls"] = draws.counters[GfxDeviceStats::kCalls];

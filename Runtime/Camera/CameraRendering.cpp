@@ -30,6 +30,7 @@
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Base/ShaderKeywords.h"
 #include "Runtime/Shaders/Materials/MaterialTextureInfo.h"
+#include "Runtime/Shaders/Model/IntShader.h"
 #include "Runtime/Shaders/Passes/GlobalShaderProperties.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -151,6 +152,12 @@ bool GetCameraQualitySoftParticles()
 {
     const CameraPlayerSettingsServices* s = gPlayerSettingsServices;
     return s != nullptr && s->getQualitySoftParticles != nullptr && s->getQualitySoftParticles();
+}
+
+bool GetCameraUse16BitDepthBuffer()
+{
+    const CameraPlayerSettingsServices* s = gPlayerSettingsServices;
+    return s != nullptr && s->getUse16BitDepthBuffer != nullptr && s->getUse16BitDepthBuffer();
 }
 
 float GetCameraFrameDeltaTime()
@@ -485,12 +492,13 @@ void Camera::UpdateDepthTextures(const CullResults& results, const SharedRendere
     const bool soft = !m_State.m_Orthographic && GetCameraQualitySoftParticles();
     unsigned mode = m_State.m_DepthTextureMode;
     // The deferred paths never run here, so only the forward rules apply: screen-space shadows of a
-    // directional light read the depth texture. A replacement shader counts as unlit (its passes
-    // are not the forward or vertex ones).
+    // directional light read the depth texture. A replacement shader needs it only when it has lit
+    // passes (vertex, forward or light pre-pass light modes), which the screen-space shadows feed.
     const GraphicsSettings* settings = GetGraphicsSettingsPtr();
     const bool cascades = settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps;
-    if (results.replacementShader == nullptr && cascades && results.activeLights.hasShadowedDirectionalLight &&
-        CalculateCanDoShadows())
+    const Shader* replacement = results.replacementShader;
+    const bool litPasses = replacement == nullptr || (replacement->GetShader() != nullptr && replacement->GetShader()->HasLitPasses());
+    if (litPasses && cascades && results.activeLights.hasShadowedDirectionalLight && CalculateCanDoShadows())
         mode |= kDepthTextureDepth;
     if ((mode & (kDepthTextureDepth | kDepthTextureDepthNormals)) == 0)
         return;
@@ -553,7 +561,8 @@ bool Camera::RenderDepthNormalsTexture(const CullResults&, const SharedRendererS
         return false;
     if (m_DepthNormalsTexture != nullptr)
         pool->ReleaseTempBuffer(m_DepthNormalsTexture);
-    m_DepthNormalsTexture = pool->GetTempBuffer(-1, -1, kDepthFormat24, kRTFormatARGB32, 0, 1);
+    m_DepthNormalsTexture =
+        pool->GetTempBuffer(-1, -1, GetCameraUse16BitDepthBuffer() ? kDepthFormat16 : kDepthFormat24, kRTFormatARGB32, 0, 1);
     if (m_DepthNormalsTexture == nullptr)
         return false;
     m_DepthNormalsTexture->SetName("Camera DepthNormalsTexture");

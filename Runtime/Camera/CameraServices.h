@@ -13,6 +13,8 @@ struct CameraPlayerSettingsServices
     bool (*getQualitySoftParticles)();
     // The time manager's current delta time.
     float (*getDeltaTime)();
+    // The player settings' "uiUse16BitDepthBuffer": the depth-normals texture takes a 16-bit depth.
+    bool (*getUse16BitDepthBuffer)();
 };
 const CameraPlayerSettingsServices* GetCameraPlayerSettingsServices();
 void SetCameraPlayerSettingsServices(const CameraPlayerSettingsServices* services);
@@ -21,6 +23,7 @@ int GetCameraRenderingPathRuntime();
 int GetCameraQualityAntiAliasing();
 bool GetCameraQualitySoftParticles();
 float GetCameraFrameDeltaTime();
+bool GetCameraUse16BitDepthBuffer();
 
 // The camera's static script events ("FireOnPreCull" and the others of the managed Camera class),
 // sent when the script runtime is up.

@@ -280,8 +280,15 @@ float CameraDeltaTime()
     return time != nullptr ? time->GetDeltaTime() : 0.0f;
 }
 
+bool CameraUse16BitDepthBuffer()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->uiUse16BitDepthBuffer;
+}
+
 const CameraPlayerSettingsServices kCameraPlayerSettingsServices = {&CameraRenderingPathRuntime, &CameraQualityAntiAliasing,
-                                                                    &CameraQualitySoftParticles, &CameraDeltaTime};
+                                                                    &CameraQualitySoftParticles, &CameraDeltaTime,
+                                                                    &CameraUse16BitDepthBuffer};
 } // namespace
 
 void PlayerSetApplicationPaths(const char* appPath, const char* storagePath)

@@ -331,7 +331,8 @@ int Camera_Get_Custom_PropDepthTextureMode(MonoObject* self) { return (int)Camer
 void Camera_Set_Custom_PropDepthTextureMode(MonoObject* self, int value) { CameraOf(self).SetDepthTextureMode((unsigned)value); }
 MonoBoolean Camera_Get_Custom_PropClearStencilAfterLightingPass(MonoObject* self) { return CameraOf(self).GetClearStencilAfterLightingPass(); }
 void Camera_Set_Custom_PropClearStencilAfterLightingPass(MonoObject* self, MonoBoolean value) { CameraOf(self).SetClearStencilAfterLightingPass(value != 0); }
-MonoBoolean Camera_CUSTOM_IsFiltered(MonoObject*) { return true; }
+// The managed member passes the game object; every object passes the filter.
+MonoBoolean Camera_CUSTOM_IsFiltered(MonoObject*, MonoObject*) { return true; }
 
 // ---- command buffers
 

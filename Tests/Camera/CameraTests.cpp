@@ -25,6 +25,7 @@
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
+#include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Meshes/MeshScripting.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -1089,6 +1090,7 @@ struct QualityValues
 {
     int antiAliasing = 0;
     bool softParticles = false;
+    bool use16BitDepth = false;
 };
 QualityValues& Quality()
 {
@@ -1097,7 +1099,7 @@ QualityValues& Quality()
 }
 const CameraPlayerSettingsServices kQualityServices = {
     []() { return 1; }, []() { return Quality().antiAliasing; }, []() { return Quality().softParticles; },
-    []() { return 0.02f; }};
+    []() { return 0.02f; }, []() { return Quality().use16BitDepth; }};
 
 void NoImageFilter(Ostra::Component*, RenderTexture*, RenderTexture*) {}
 
@@ -1245,6 +1247,84 @@ TEST_F(CameraTest, RenderingDecisionsFollowThePathTheQualityLevelAndTheDevice)
 
 // Buffers handed in from scripts that mix a texture's and the screen's, or differ in size, are
 // refused with their error and the camera keeps drawing where it drew.
+// Screen-space shadows of a directional light make the camera render its depth texture, also under a
+// replacement shader when that shader has lit passes (which read those shadows); an unlit replacement
+// needs none. The depth-normals texture takes a 16-bit depth buffer when the player settings ask.
+TEST_F(CameraTest, DepthTexturesFollowTheReplacementsLightModesAndTheDepthBufferSetting)
+{
+    DecisionSetting setting;
+    RenderBufferManager::InitRenderBufferManager();
+    SetShadowQualitySource([](ShadowQualityValues& out) {
+        out = ShadowQualityValues();
+        out.shadows = 1;
+        out.hasShadows = true;
+        out.shadowDistance = 40;
+    });
+    GraphicsSettings* settings = New<GraphicsSettings>();
+    settings->Reset();
+    for (int tier = 0; tier < 3; ++tier)
+        settings->GetTierSettings(tier).useCascadedShadowMaps = true;
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, settings);
+    Camera* camera = MakeCamera();
+    GetRenderManager().SetCurrentCamera(camera);
+    SharedRendererScene* scene = OSTRA_NEW_ALIGNED(SharedRendererScene, kMemTempJobAlloc, 16)();
+
+    Shader* unlit = ReadShader();
+    TestSupport::StoredShader stored = TestSupport::MakeBuiltinGUITextureShader();
+    std::string script = stored.script.c_str();
+    script.replace(script.find("Pass {"), 6, "Pass {\n    Tags { \"LightMode\" = \"ForwardBase\" }");
+    stored.script = script.c_str();
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<false> write;
+    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+    write.Transfer(stored, "Base");
+    write.GetCachedWriter().CompleteWriting();
+    Shader* lit = New<Shader>();
+    TestSupport::ReadObjectStreamed<false>(bytes, *lit);
+    lit->AwakeFromLoad(0);
+    ASSERT_TRUE(lit->GetShader()->HasLitPasses());
+    ASSERT_FALSE(unlit->GetShader()->HasLitPasses());
+
+    struct Case
+    {
+        const char* what;
+        Shader* replacement;
+        bool depth;
+    };
+    const Case cases[] = {{"no replacement", nullptr, true}, {"unlit replacement", unlit, false}, {"lit replacement", lit, true}};
+    for (const Case& c : cases)
+    {
+        CullResults results;
+        results.replacementShader = c.replacement;
+        results.activeLights.hasShadowedDirectionalLight = true;
+        camera->UpdateDepthTextures(results, *scene, false);
+        EXPECT_EQ(c.depth, camera->GetDepthTexture() != nullptr) << c.what;
+        camera->CleanupDepthTextures();
+    }
+
+    settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = ShaderRef(unlit->GetInstanceID());
+    camera->SetDepthTextureMode(Camera::kDepthTextureDepthNormals);
+    for (bool use16 : {false, true})
+    {
+        Quality().use16BitDepth = use16;
+        camera->UpdateDepthTextures(CullResults(), *scene, false);
+        ASSERT_NE(nullptr, camera->GetDepthNormalsTexture()) << use16;
+        EXPECT_EQ(use16 ? kDepthFormat16 : kDepthFormat24, camera->GetDepthNormalsTexture()->GetDepthFormat()) << use16;
+        EXPECT_EQ(kRTFormatARGB32, camera->GetDepthNormalsTexture()->GetColorFormat()) << use16;
+        camera->CleanupDepthTextures();
+    }
+
+    scene->queue.Cleanup();
+    scene->Release();
+    RenderTexture::SetBackbufferActive();
+    GetRenderManager().SetCurrentCamera(nullptr);
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
+    SetShadowQualitySource(nullptr);
+    GetRenderBufferManager().Cleanup();
+    RenderBufferManager::CleanupRenderBufferManager();
+}
+
 TEST_F(CameraTest, TargetBuffersThatMixSourcesOrSizesAreRefusedAndTheCameraIsUnchanged)
 {
     auto makeTexture = [](int width, int height) {

@@ -22,9 +22,11 @@
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureMap.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Support/LiveObjects.h"
 #include "Support/LogCapture.h"
 
@@ -140,6 +142,8 @@ protected:
         RegisterClass_Mesh();
         RegisterClass_Texture();
         RegisterClass_RenderTexture();
+        RegisterClass_Texture2D();
+        RegisterClass_Cubemap();
         Object::InitializeAllClasses();
         Object::CallInitializeClass();
         RenderTextureMap::Initialize();
@@ -423,6 +427,48 @@ TEST_F(CommandBufferExecutionTest, DrawsUseTheirReservedNodesAndApplyTheirPasses
     unprepared->AddDrawMesh(Translation(1, 0, 0), mesh, material, 0, -1, nullptr);
     ExecuteCommandBuffer(*unprepared, m_Context, m_Queue);
     EXPECT_TRUE(NodeDraws().empty());
+}
+
+TEST_F(CommandBufferExecutionTest, AGlobalTextureOfAnyKindIsBoundByExecutionAndPostExecution)
+{
+    Texture2D* plain = New<Texture2D>();
+    plain->InitTexture(8, 8, kTexFormatARGB32Bit, Texture2D::kNoneInitFlags, 1);
+    Cubemap* cube = New<Cubemap>();
+    cube->InitTexture(8, 8, kTexFormatARGB32Bit, Texture2D::kNoneInitFlags, 6);
+    RenderTexture* target = NewTarget(16);
+    struct Case
+    {
+        Texture* texture;
+        TextureDimension dimension;
+    };
+    const Case cases[] = {{plain, kTexDim2D}, {cube, kTexDimCUBE}, {target, kTexDim2D}};
+    for (const Case& c : cases)
+    {
+        const FastPropertyName name(("_GlobalOf" + std::to_string(c.texture->GetInstanceID())).c_str());
+        BufferHandle buffer;
+        buffer->AddSetGlobalTexture(name, RenderTextureParam::FromTexture(c.texture));
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            ShaderPassContext context;
+            if (pass == 0)
+            {
+                FlattenCommandBuffer(*buffer, context, m_Queue);
+                ExecuteCommandBuffer(*buffer, context, m_Queue);
+            }
+            else
+            {
+                FlattenCommandBuffer(*buffer, context, m_Queue);
+                PostExecuteCommandBuffer(*buffer, context);
+            }
+            buffer->Cleanup();
+            const int offset = context.properties.FindTextureOffset(name);
+            ASSERT_GE(offset, 0) << name.GetName() << " pass " << pass;
+            const ZazovoDor::TexEnv& env = context.properties.GetTexture(offset).texEnv;
+            EXPECT_EQ(c.texture->GetTextureID().m_ID, env.m_TextureID.m_ID) << name.GetName() << " pass " << pass;
+            EXPECT_NE(0u, env.m_TextureID.m_ID);
+            EXPECT_EQ(c.dimension, env.m_TexDim) << name.GetName();
+        }
+    }
 }
 
 TEST_F(CommandBufferExecutionTest, PostExecutionReplaysOnlyTheGlobalProperties)

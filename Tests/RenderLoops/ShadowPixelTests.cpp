@@ -41,6 +41,9 @@
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Lighting/Base/ForwardLightsBlock.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
+#include "Runtime/Lighting/LightingServicesInstall.h"
+#include "Runtime/Lighting/Lights/Light.h"
+#include "Runtime/Lighting/RenderSettings/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshVertexFormatManager.h"
@@ -248,12 +251,17 @@ protected:
         RegisterClass_Mesh();
         RegisterClass_MeshFilter();
         RegisterClass_MeshRenderer();
+        RegisterClass_Light();
+        RegisterClass_LevelGameManager();
+        RegisterClass_RenderSettings(); // its class start-up makes the light manager
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
             MessageIdentifier::StaticInitialize();
         GameObject::InitializeMessageIdentifiers();
         Object::CallInitializeClass();
         GameObject::InitializeMessageHandlers();
+        // Before the device: the render settings' post-initialize makes no built-in textures, which
+        // would outlive the objects every test's tear-down destroys.
         Object::CallPostInitializeClass();
         ASSERT_NE(nullptr, CreateFramedDevice(realgles::PixelTestLevel()));
         SetGfxDevice(m_Device);
@@ -957,6 +965,114 @@ TEST_F(ShadowPixelTest, WithCascadesButNoScreenSpaceShaderTheLightWarnsAndDrawsU
     EXPECT_EQ(0, m_CachedMaps);
     SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
 }
+// Shadows through the camera's own path for each light type: a real Light component found by the
+// light manager, culled and ranked by the camera, its casters culled and its map rendered inside
+// Camera::StandaloneRender, read by the receiver's pass of that light. Off, the same scene is lit.
+TEST_F(ShadowPixelTest, RealLightsOfEveryTypeShadowTheReceiverThroughTheCamerasRender)
+{
+    // The production lighting, but for the built-in cookie and attenuation textures: this fixture
+    // makes none (they would outlive the objects every tear-down destroys), and the receivers here
+    // read neither.
+    CameraLightingServices lighting = GetProductionCameraLightingServices();
+    lighting.getForwardLightTextures = nullptr;
+    SetCameraLightingServices(&lighting);
+    RenderSettings* renderSettings = New<RenderSettings>();
+    renderSettings->Reset();
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, renderSettings);
+    Camera* camera = MakeCamera();
+    camera->SetEnabled(false); // drawn standalone
+    Material* caster = MakeMaterial("Test/Caster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                    {"ShadowCaster", "ZWrite On\n    Cull Off", kCasterProgram}});
+    Material* distanceCaster =
+        MakeMaterial("Test/DistanceCaster", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                             {"ShadowCaster", "ZWrite On\n    Cull Off", kDistanceCasterProgram}});
+    Material* baseReceiver =
+        MakeMaterial("Test/BaseReceiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kReceiverProgram}});
+    Material* spotReceiver = MakeMaterial("Test/SpotReceiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                                                {"ForwardAdd", "ZTest Always\n    ZWrite Off\n    Cull Off", kReceiverProgram}});
+    Material* pointReceiver =
+        MakeMaterial("Test/PointReceiver", {{"ForwardBase", "ZTest Always\n    ZWrite Off\n    Cull Off", kRedProgram},
+                                            {"ForwardAdd", "ZTest Always\n    ZWrite Off\n    Cull Off", kCubeReceiverProgram}});
+    struct Case
+    {
+        const char* name;
+        int type;
+        Material* receiver;
+        Material* caster;
+        Vector3f casterPosition;
+        float casterScale;
+        Vector3f lightPosition; // every light shines along +z
+        std::pair<int, int> shadowedPixel;
+        std::vector<std::pair<int, int> > litPixels;
+    };
+    const int c = kSize / 2;
+    const Case cases[] = {
+        {"directional", kLightDirectional, baseReceiver, caster, Vector3f(0, 0, -6), 1, Vector3f(0, 0, -20), {c, c}, {{c + 20, c}, {c, c - 20}}},
+        // 1 behind the camera's near side, 90 degrees wide: the shadow is 2 x 7 / 3 wide in the middle.
+        {"spot", kLightSpot, spotReceiver, caster, Vector3f(0, 0, -6), 1, Vector3f(0, 0, -9), {c, c}, {{c + 24, c}, {c, c - 24}}},
+        // Off the axis to the right and up: the shadow lands near pixel (56, 56).
+        {"point", kLightPoint, pointReceiver, distanceCaster, Vector3f(1.5f, 1.5f, -6), 0.5f, Vector3f(0, 0, -9), {56, 56}, {{8, 56}, {56, 8}, {c, c}}},
+    };
+    for (const Case& k : cases)
+    {
+        MeshRenderer* receiver = MakeQuad(k.receiver, Vector3f(0, 0, -2), 5);
+        receiver->SetCastShadows(kShadowCastingOff);
+        MeshRenderer* casterRenderer = MakeQuad(k.caster, k.casterPosition, k.casterScale);
+        GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *t);
+        t->Reset();
+        t->AwakeFromLoad(1);
+        t->SetPositionAndRotation(k.lightPosition, Quaternionf(0, 0, 0, 1));
+        Light* light = static_cast<Light*>(Object::Produce(kClassID_Light, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *light);
+        m_Objects.insert(m_Objects.end(), {go->GetInstanceID(), t->GetInstanceID(), light->GetInstanceID()});
+        light->Reset();
+        light->SetType(k.type);
+        SharedLightData& data = light->GetWritableLightData();
+        data.m_Range = 20;
+        data.m_SpotAngle = 90;
+        data.m_Shadows.m_Strength = 1;
+        data.m_Shadows.m_Bias = 0.05f;
+        data.m_Shadows.m_NormalBias = 0;
+        data.m_Shadows.m_CustomResolution = 256;
+        light->Precalc();
+        go->Activate();
+        light->AwakeFromLoad(0);
+        std::vector<uint8_t> frames[2];
+        for (int shadows = 0; shadows < 2; ++shadows)
+        {
+            light->SetShadowType(shadows);
+            // The receivers have no unshadowed variant: without a shadow their matrix puts every point
+            // at depth 0 (as in Render).
+            Matrix4x4f neverShadowed;
+            for (int i = 0; i < 16; ++i)
+                neverShadowed.GetPtr()[i] = 0.0f;
+            neverShadowed.Get(3, 3) = 1.0f;
+            GetGfxDevice().GetBuiltinParamValues().SetMatrixParam(kShaderMatWorldToShadow, neverShadowed);
+            GetRendererScene().RecalculateDirtyBounds();
+            Renderer::UpdateAllRenderersInternal(true);
+            RenderTexture::SetBackbufferActive();
+            camera->StandaloneRender(Camera::kRenderFlagBindTarget, nullptr, "");
+            frames[shadows] = realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
+        }
+        const std::pair<int, int> s = k.shadowedPixel;
+        EXPECT_GT(Grey(frames[0], s.first, s.second), 240) << k.name << ": lit without shadows";
+        EXPECT_LT(Grey(frames[1], s.first, s.second), 100) << k.name << ": in the caster's shadow";
+        for (const std::pair<int, int>& p : k.litPixels)
+            EXPECT_GT(Grey(frames[1], p.first, p.second), 240) << k.name << " at " << p.first << ", " << p.second;
+        // Out of the next case's way.
+        light->SetEnabled(false);
+        for (MeshRenderer* r : {receiver, casterRenderer})
+        {
+            r->SetEnabled(false);
+            m_Renderers.erase(std::find(m_Renderers.begin(), m_Renderers.end(), r));
+        }
+    }
+    SetCameraLightingServices(&m_Services);
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
+}
 // A device whose cube-map ceiling is not a power of two: the point light's map is prepared at that
 // size, the pool refuses a cube of it, and the light draws without a shadow: no map, nothing cached.
 TEST_F(ShadowPixelTest, AShadowMapThePoolRefusesLeavesTheLightUnshadowed)
@@ -1073,20 +1189,25 @@ TEST_F(ShadowPixelTest, CascadedShadowsAreCollectedIntoTheScreenSpaceMap)
 
     Camera* camera = MakeScreenSpaceScene();
     ASSERT_NE(nullptr, camera);
-    for (int cascades : {1, 2, 4})
-    {
-        gQuality.shadowCascades = cascades;
-        gQuality.shadowCascade2Split = 0.25f;
-        LogCapture log;
-        const std::vector<uint8_t> frame = Render(*camera, kScreenSpaceLight);
-        EXPECT_EQ(0u, log.Count("Screenspace cascaded shadow map support is disabled")) << cascades;
-        EXPECT_EQ(1, m_CachedMaps) << cascades; // the screen-space map stands for the light in the cache
-        EXPECT_EQ(1, m_ReturnedMaps) << cascades; // and goes back to the pool alone (the cascaded one went before)
-        const int c = kSize / 2;
-        EXPECT_LT(Grey(frame, c, c), 100) << cascades;
-        EXPECT_GT(Grey(frame, c + 20, c), 240) << cascades;
-        EXPECT_GT(Grey(frame, c, c - 20), 240) << cascades;
-    }
+    // Close fit picks cascades by depth, stable fit by split sphere.
+    for (int projection : {0, 1})
+        for (int cascades : {1, 2, 4})
+        {
+            gQuality.shadowProjection = projection;
+            gQuality.shadowCascades = cascades;
+            gQuality.shadowCascade2Split = 0.25f;
+            LogCapture log;
+            const std::vector<uint8_t> frame = Render(*camera, kScreenSpaceLight);
+            const std::string at = std::to_string(cascades) + " cascades, projection " + std::to_string(projection);
+            EXPECT_EQ(0u, log.Count("Screenspace cascaded shadow map support is disabled")) << at;
+            EXPECT_EQ(1, m_CachedMaps) << at; // the screen-space map stands for the light in the cache
+            EXPECT_EQ(1, m_ReturnedMaps) << at; // and goes back to the pool alone (the cascaded one went before)
+            const int c = kSize / 2;
+            EXPECT_LT(Grey(frame, c, c), 100) << at;
+            EXPECT_GT(Grey(frame, c + 20, c), 240) << at;
+            EXPECT_GT(Grey(frame, c, c - 20), 240) << at;
+        }
+    gQuality.shadowProjection = 0;
     // A camera away from the light's axis: each pixel's world position is rebuilt with the camera's
     // own placement (not the full-screen quad's identity view), so the shadow stays where the caster
     // throws it on the receiver, off the screen's centre, and the centre is lit.
@@ -1109,6 +1230,116 @@ TEST_F(ShadowPixelTest, CascadedShadowsAreCollectedIntoTheScreenSpaceMap)
     EXPECT_EQ(kSize, screen->GetWidth());
     GetRenderBufferManager().ReleaseTempBuffer(screen);
     RenderTexture::SetBackbufferActive();
+    GetRenderManager().SetCurrentCamera(nullptr);
+    CleanupScreenSpaceShadows();
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
+}
+
+// Stable fit: each cascade's tile covers its split sphere, and its depth range does not match that
+// sphere at the screen's edges, so a pixel takes the first sphere that holds it. Every pixel here lies
+// at eye depth 8, inside the depth range of the last cascade; the spheres are centred on the view and
+// nest outwards, and each cascade's matrix sends every point to a stripe of the map that is either
+// nearer the light than anything (shadowed) or as far as can be (lit). The collected map shows the
+// spheres' rings; beyond the last sphere a pixel is lit.
+TEST_F(ShadowPixelTest, StableFitPicksTheFirstSplitSphereThatHoldsThePixel)
+{
+    // The map here is made by clears, which the ES 3 programs' comparison sampling does not read as
+    // the ES 2 programs do; both levels' programs share the cascade choice.
+    if (!GetGraphicsCaps().isES2Level)
+        GTEST_SKIP() << "the cleared stand-in map is read at the ES 2 level";
+    UseScreenSpaceShadows();
+    Camera* camera = MakeCamera();
+    ASSERT_NE(nullptr, GetRenderManagerPtr());
+    GetRenderManager().SetCurrentCamera(camera);
+    ShaderPassContext& context = *g_SharedPassContext;
+    GfxDevice& device = GetGfxDevice();
+    const float eye = 8.0f;
+    const Vector3f centre = camera->ViewportToWorldPoint(Vector3f(0.5f, 0.5f, eye));
+    const float half = Magnitude(camera->ViewportToWorldPoint(Vector3f(1.0f, 0.5f, eye)) - centre);
+    RenderBufferManager& pool = GetRenderBufferManager();
+    struct Case
+    {
+        int cascades;
+        float radii[4];   // in halves of the view's width at the pixels' depth; 0 for none
+        bool shadowed[4]; // what each cascade's stripe of the map says
+        // Pixels along the view's middle row and one corner, and what they show.
+        std::vector<std::pair<std::pair<int, int>, bool> > pixels;
+    };
+    const Case cases[] = {
+        {2, {0.5f, 10.0f, 0, 0}, {true, false, false, false}, {{{32, 32}, true}, {{44, 32}, true}, {{56, 32}, false}, {{1, 1}, false}}},
+        {4,
+         {0.3f, 0.6f, 0.9f, 1.2f},
+         {true, false, true, true},
+         {{{32, 32}, true}, {{46, 32}, false}, {{56, 32}, true}, {{2, 32}, true}, {{1, 1}, false}}},
+    };
+    for (const Case& c : cases)
+    {
+        RenderTexture* depth = pool.GetTempBuffer(kSize, kSize, kDepthFormatNone, kRTFormatARGB32, 0, 1, 0, 1);
+        ASSERT_NE(nullptr, depth);
+        RenderTexture::SetActive(depth, 0, kCubeFaceUnknown, 0, 0);
+        device.Clear(1 /* colour */, ColorRGBAf(0.5f, 0.5f, 0.5f, 1), 1.0f, 0);
+        const int format = GetGraphicsCaps().hasShadowSamplers ? kRTFormatShadowMap : kRTFormatDepth;
+        RenderTexture* map = pool.GetTempBuffer(kSize, kSize, kDepthFormat16, (RenderTextureFormat)format, 0, 1, 0, 1);
+        ASSERT_NE(nullptr, map);
+        map->SetFilterMode(kTexFilterNearest);
+        ASSERT_TRUE(map->IsCreated() || map->Create());
+        RenderTexture::SetActive(map, 0, kCubeFaceUnknown, 0, 0);
+        device.SetViewport(RectT<int>(0, 0, kSize, kSize));
+        device.Clear(2 /* depth */, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        Matrix4x4f worldToShadow[4];
+        Vector4f spheres[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            // Cascade i reads the middle of the i-th of four vertical stripes, at depth 0.5.
+            for (int k = 0; k < 16; ++k)
+                worldToShadow[i].GetPtr()[k] = 0.0f;
+            worldToShadow[i].Get(0, 3) = (i + 0.5f) / 4.0f;
+            worldToShadow[i].Get(1, 3) = 0.5f;
+            worldToShadow[i].Get(2, 3) = 0.5f;
+            worldToShadow[i].Get(3, 3) = 1.0f;
+            const float r = c.radii[i] * half;
+            spheres[i] = i < c.cascades ? Vector4f(centre.x, centre.y, centre.z, r * r)
+                                        : Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity());
+            if (c.shadowed[i])
+            {
+                device.SetScissorRect(RectT<int>(i * kSize / 4, 0, kSize / 4, kSize));
+                device.Clear(2 /* depth */, ColorRGBAf(0, 0, 0, 0), 0.0f, 0);
+                device.DisableScissor();
+            }
+        }
+        // By depth every pixel falls to the last cascade.
+        const float splits[5] = {0.3f, 0.31f, 0.32f, 0.33f, 1000.0f};
+        float distances[5];
+        for (int i = 0; i < 5; ++i)
+            distances[i] = i < c.cascades ? splits[i] : splits[4];
+
+        camera->SetupRender(context, Camera::kRenderFlagBindTarget);
+        depth->SetGlobalProperty(ZazovoDor::FastPropertyName("_CameraDepthTexture"), context);
+        BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        values.SetVectorParam(kShaderVecZBufferParams, Vector4f(0, 0, 0, 1.0f / eye)); // every pixel at eye depth 8
+        values.SetVectorParam(kShaderVecLightShadowData, Vector4f(0.25f, 0, 0, 0));
+        SetCascadedShadowShaderParams(worldToShadow, c.cascades, distances, spheres, context);
+        values.SetMatrixParam(kShaderMatWorldToShadow, worldToShadow[0]);
+
+        SharedLightData light(kMemTempJobAlloc);
+        light.m_Type = kLightDirectional;
+        RenderTexture* screen = ComputeScreenSpaceShadowMap(*camera, light, map, 1, 1, context); // hands the map back
+        ASSERT_NE(nullptr, screen) << c.cascades;
+        RenderTexture::SetActive(screen, 0, kCubeFaceUnknown, 0, 0);
+        const std::vector<uint8_t> frame = realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
+        for (const auto& pixel : c.pixels)
+        {
+            const int grey = Grey(frame, pixel.first.first, pixel.first.second);
+            if (pixel.second)
+                EXPECT_LT(grey, 100) << c.cascades << " cascades, pixel " << pixel.first.first << ", " << pixel.first.second;
+            else
+                EXPECT_GT(grey, 240) << c.cascades << " cascades, pixel " << pixel.first.first << ", " << pixel.first.second;
+        }
+        pool.ReleaseTempBuffer(screen);
+        pool.ReleaseTempBuffer(depth);
+    }
+    RenderTexture::SetBackbufferActive();
+    SetNoShadowsKeywords(context);
     GetRenderManager().SetCurrentCamera(nullptr);
     CleanupScreenSpaceShadows();
     SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);

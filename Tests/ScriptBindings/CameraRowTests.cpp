@@ -115,7 +115,7 @@ TEST_F(CameraRowTest, SettingsReadBackAndTheRowsOfTheirOwnRefuseWhatTheyCannotTa
               "eye -1 projection: ArgumentException 'Invalid stereoscopic eye -1: a camera has eyes 0 and 1'\n"
               "depth mode, stencil: Depth True\n"
               "preview layer: 31\n"
-              "filtered: True\n"
+              "filtered: True True\n"
               "layer 3 distance: 40 of 32\n"
               "31 distances: OstraException ' Array needs to contain exactly 32 floats for layerCullDistances.'\n"
               "null distances: NullReferenceException 'distances'\n"

@@ -75,14 +75,22 @@ const char* const kBuiltinClearShaderSource = "Shader \"Hidden/InternalClear\" {
                                               "}\n";
 #undef OSTRA_BUILTIN_PASS_PROGRAMS
 
-std::string MakeGlslProgramPiece(const std::string& code, const std::vector<std::pair<int, int> >& bindings)
+std::string MakeGlslProgramPiece(const std::string& code, const std::vector<std::pair<int, int> >& bindings,
+                                 const std::vector<std::string>& keywords)
 {
     std::string out;
     PutWord(out, 0x0C02CD60u); // magic
     PutWord(out, kGlslEs2ProgramType);
     for (int i = 0; i < 3; ++i)
         PutWord(out, 0);
-    PutWord(out, 0); // no keywords
+    PutWord(out, (uint32_t)keywords.size());
+    for (const std::string& keyword : keywords)
+    {
+        PutWord(out, (uint32_t)keyword.size());
+        out += keyword;
+        while (out.size() % 4)
+            out.push_back('\0');
+    }
     PutWord(out, (uint32_t)code.size());
     out += code;
     while (out.size() % 4)

@@ -68,12 +68,13 @@ dynamic_array<uint8_t> CompressLz4Block(const dynamic_array<uint8_t>& bytes);
 void AddStoredShader(SerializedFileWriter& writer, int64_t pathID, StoredShader& shader);
 
 // One compiled sub-program piece holding GLSL ES 1.00 code (both stages), with vertex channel
-// bindings {channel, component}; no keywords, parameters or resources.
+// bindings {channel, component} and the variant's keywords; no parameters or resources.
 enum
 {
     kGlslEs2ProgramType = 5
 };
-std::string MakeGlslProgramPiece(const std::string& code, const std::vector<std::pair<int, int> >& bindings);
+std::string MakeGlslProgramPiece(const std::string& code, const std::vector<std::pair<int, int> >& bindings,
+                                 const std::vector<std::string>& keywords = {});
 
 // Our sources of the two shaders the player fetches from its built-in resources.
 // Their programs are entry 0 of their blobs (WriteBuiltinResources stores them).

@@ -241,7 +241,7 @@ struct RenderCommandSetGlobalTexture
 {
     int32_t nameID;
     RenderCommandTextureRef texture;
-    RenderTexture* resolvedTexture; // prepare
+    Texture* resolvedTexture; // prepare; any texture kind, not only render textures
 };
 
 // Header of the three array kinds; count elements follow it.

@@ -425,9 +425,20 @@ void BindTemporary(RenderingCommandBuffer& buffer, ShaderPassContext& context, i
 
 void SetGlobalTexture(RenderingCommandBuffer& buffer, ShaderPassContext& context, const RenderCommandSetGlobalTexture& cmd)
 {
-    RenderTexture* texture = cmd.resolvedTexture;
-    if (!GetAndCheckRT(buffer, cmd.texture.type, PropertyNameOf(cmd.texture.nameID), "SetRenderTarget", &texture))
-        return;
+    // A reference by object keeps the prepared texture, which may be of any kind (a 2D texture or a
+    // cube map as well as a render texture); built-in types and temporaries resolve as render textures.
+    Texture* texture = cmd.resolvedTexture;
+    const int type = cmd.texture.type;
+    const FastPropertyName name = PropertyNameOf(cmd.texture.nameID);
+    const bool byObject = type != kBuiltinRTCurrentActive && !(type >= kBuiltinRTCameraTarget && type < kBuiltinRTCount) &&
+                          name.index == -1;
+    if (!byObject)
+    {
+        RenderTexture* renderTexture = nullptr;
+        if (!GetAndCheckRT(buffer, type, name, "SetRenderTarget", &renderTexture))
+            return;
+        texture = renderTexture;
+    }
     if (texture == nullptr)
     {
         context.properties.SetTexture(PropertyNameOf(cmd.nameID), nullptr);
@@ -657,7 +668,7 @@ void FlattenCommandBuffer(RenderingCommandBuffer& buffer, ShaderPassContext&, Re
         case kRenderCommandSetGlobalTexture:
         {
             RenderCommandSetGlobalTexture& cmd = RenderCommandReader::Payload<RenderCommandSetGlobalTexture>(view);
-            cmd.resolvedTexture = ObjectOf<RenderTexture>(cmd.texture.instanceID);
+            cmd.resolvedTexture = ObjectOf<Texture>(cmd.texture.instanceID);
             break;
         }
         case kRenderCommandSetShadowSamplingMode:

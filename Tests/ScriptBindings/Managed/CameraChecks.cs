@@ -66,7 +66,7 @@ namespace GraphicsChecks
             camera.clearStencilAfterLightingPass = true;
             report.Add("depth mode, stencil", camera.depthTextureMode + " " + camera.clearStencilAfterLightingPass);
             report.Add("preview layer", Internals.Call(typeof(Camera), null, "get_PreviewCullingLayer"));
-            report.Add("filtered", Internals.Call(typeof(Camera), camera, "IsFiltered", new object[] { null }));
+            report.Add("filtered", Internals.Call(typeof(Camera), camera, "IsFiltered", new object[] { camera.gameObject }) + " " + Internals.Call(typeof(Camera), camera, "IsFiltered", new object[] { null }));
             float[] distances = camera.layerCullDistances;
             distances[3] = 40;
             camera.layerCullDistances = distances;
