@@ -269,19 +269,19 @@ MonoBoolean Texture2D_CUSTOM_LoadImage(MonoObject* self, MonoArray* data, MonoBo
 // Downloads as textures: the download class reaches these through its texture functions.
 MonoObject* WWWCreateTexture(WWW& request, bool markNonReadable)
 {
-    Texture2D* texture =
-        static_cast<Texture2D*>(Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    texture->Reset();
+    Texture2D* texture = nullptr;
     if (request.HasDownloadedOrMayBlock())
     {
         const uint8_t* data = request.GetData();
         const size_t size = request.GetSize();
         WWW::AutoLock lock(request);
-        LoadMemoryBufferIntoTexture(*texture, data, (unsigned)size, kLoadImageUncompressed, markNonReadable);
+        texture = StartCreateTextureFromBuffer(data, (unsigned)size, markNonReadable);
     }
     else
-        LoadMemoryBufferIntoTexture(*texture, nullptr, 0, kLoadImageUncompressed, markNonReadable);
-    texture->AwakeFromLoad(GraphicsBindingSupport::kAwakeCreatedFromCode);
+        texture = StartCreateTextureFromBuffer(nullptr, 0, markNonReadable);
+    if (texture == nullptr)
+        return nullptr;
+    UpdateTextureImageDataOnMainThread(texture);
     return Scripting::ScriptingWrapperFor(texture);
 }
 void WWWLoadImageIntoTexture(WWW& request, MonoObject* textureObject)

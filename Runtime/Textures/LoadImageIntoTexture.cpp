@@ -42,15 +42,48 @@ bool DecodeImageIntoTexture(Texture2D& texture, const unsigned char* data, unsig
     return true;
 }
 
-bool LoadMemoryBufferIntoTexture(Texture2D& texture, const unsigned char* data, unsigned size,
-                                 LoadImageCompression compression, bool nonReadable)
+namespace
 {
-    if (!DecodeImageIntoTexture(texture, data, size, compression, nonReadable))
-        return false;
+void UploadDecodedTexture(Texture2D& texture)
+{
     const TextureFormat format = texture.GetTextureFormat();
     if (format >= kTexFormatDXT1RGB && format <= kTexFormatDXT5RGBA)
         texture.UpdateImageDataDontTouchMipmap();
     else
         texture.UpdateImageData();
+}
+} // namespace
+
+bool LoadMemoryBufferIntoTexture(Texture2D& texture, const unsigned char* data, unsigned size,
+                                 LoadImageCompression compression, bool nonReadable)
+{
+    if (!DecodeImageIntoTexture(texture, data, size, compression, nonReadable))
+        return false;
+    UploadDecodedTexture(texture);
     return true;
+}
+
+Texture2D* StartCreateTextureFromBuffer(const unsigned char* data, unsigned size, bool nonReadable)
+{
+    Texture2D* texture = static_cast<Texture2D*>(
+        Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectFromNonMainThread));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    if (!DecodeImageIntoTexture(*texture, data, size, kLoadImageUncompressed, nonReadable))
+    {
+        DestroySingleObject(texture);
+        return nullptr;
+    }
+    return texture;
+}
+
+void UpdateTextureImageDataOnMainThread(Texture2D* texture)
+{
+    if (texture == nullptr)
+        return;
+    UploadDecodedTexture(*texture);
+    // Awoken as an object its loading thread made.
+    const AwakeFromLoadMode kAwakeMadeOffTheMainThread = 2;
+    texture->AwakeFromLoad(kAwakeMadeOffTheMainThread);
 }
