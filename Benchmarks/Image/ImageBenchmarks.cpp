@@ -1,19 +1,16 @@
-// The image library against its references: the mode-0 copy against memcpy, the bilinear rescale
-// against stb_image_resize, and the PNG and JPEG decoders against bare libpng and libjpeg.
+// The image library against its references: the mode-0 copy against memcpy and the bilinear
+// rescale against stb_image_resize. The picture decoders run as texture loads in
+// Benchmarks/Textures/ImageLoadBenchmarks.cpp.
 #include <benchmark/benchmark.h>
-
-#include <png.h>
-#include <stdio.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include <jpeglib.h>
 #include <stb/stb_image_resize.h>
 
+#include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/ImageBlitter.h"
-#include "Runtime/Graphics/Image/ImageCodecs.h"
 
 namespace
 {
@@ -82,80 +79,4 @@ void BM_StbResizeARGB32To720p(benchmark::State& state)
 }
 BENCHMARK(BM_StbResizeARGB32To720p)->Unit(benchmark::kMillisecond);
 
-std::vector<uint8_t> EncodedPng()
-{
-    const Image picture = Noise(1024, 1024, kTexFormatRGBA32Bit);
-    dynamic_array<unsigned char> png(kMemTempAlloc);
-    ConvertImageToPNGBuffer(picture, png);
-    return std::vector<uint8_t>(png.begin(), png.end());
-}
-
-std::vector<uint8_t> EncodedJpeg()
-{
-    const Image picture = Noise(1024, 1024, kTexFormatRGB24Bit);
-    dynamic_array<unsigned char> jpeg(kMemTempAlloc);
-    ConvertImageToJPGBuffer(picture, jpeg, 90);
-    return std::vector<uint8_t>(jpeg.begin(), jpeg.end());
-}
-
-void BM_DecodePng(benchmark::State& state)
-{
-    const std::vector<uint8_t> png = EncodedPng();
-    Image out;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DecodeImageBuffer(png.data(), (unsigned)png.size(), out));
-}
-BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);
-
-// libpng's own simplified reader into the same ARGB layout and row order.
-void BM_DecodePngBareLibpng(benchmark::State& state)
-{
-    const std::vector<uint8_t> png = EncodedPng();
-    std::vector<uint8_t> pixels(1024 * 1024 * 4);
-    for (auto _ : state)
-    {
-        png_image image = {};
-        image.version = PNG_IMAGE_VERSION;
-        png_image_begin_read_from_memory(&image, png.data(), png.size());
-        image.format = PNG_FORMAT_ARGB;
-        png_image_finish_read(&image, nullptr, pixels.data(), -(png_int_32)(1024 * 4), nullptr);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_DecodePngBareLibpng)->Unit(benchmark::kMillisecond);
-
-void BM_DecodeJpeg(benchmark::State& state)
-{
-    const std::vector<uint8_t> jpeg = EncodedJpeg();
-    Image out;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DecodeImageBuffer(jpeg.data(), (unsigned)jpeg.size(), out));
-}
-BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond);
-
-void BM_DecodeJpegBareLibjpeg(benchmark::State& state)
-{
-    const std::vector<uint8_t> jpeg = EncodedJpeg();
-    std::vector<uint8_t> pixels(1024 * 1024 * 3);
-    for (auto _ : state)
-    {
-        jpeg_decompress_struct info;
-        jpeg_error_mgr error;
-        info.err = jpeg_std_error(&error);
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, jpeg.data(), (unsigned long)jpeg.size());
-        jpeg_read_header(&info, TRUE);
-        info.out_color_space = JCS_RGB;
-        jpeg_start_decompress(&info);
-        while (info.output_scanline < info.output_height)
-        {
-            JSAMPROW row = pixels.data() + (size_t)(info.output_height - 1 - info.output_scanline) * 1024 * 3;
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_DecodeJpegBareLibjpeg)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -25,11 +25,15 @@ GfxDeviceGLES* BenchDevice()
         {
             SetGfxDevice(s_Device);
             s_Device->BeginFrame();
-            Object::StaticInitialize();
-            RegisterClass_Texture();
-            RegisterClass_Texture2D();
-            Object::InitializeAllClasses();
-            Object::CallInitializeClass();
+            // The picture-load benchmarks of this suite may have registered the classes already.
+            if (Object::ClassIDToRTTI(Texture2D::GetClassIDStatic()) == nullptr)
+            {
+                Object::StaticInitialize();
+                RegisterClass_Texture();
+                RegisterClass_Texture2D();
+                Object::InitializeAllClasses();
+                Object::CallInitializeClass();
+            }
         }
     }
     return s_Device;

@@ -234,6 +234,27 @@ void RenderManager::SetCurrentCamera(Camera* camera)
     m_CurrentCamera = PPtr<Camera>(camera);
 }
 
+bool GetRenderingCameraViewport(RectT<int>& viewport)
+{
+    const Camera* camera = gRenderManager != nullptr ? gRenderManager->GetCurrentCameraPtr() : nullptr;
+    if (camera == nullptr || !camera->IsCurrentlyRendering())
+        return false;
+    viewport = RectfToRectInt(camera->GetCameraRect(false));
+    return true;
+}
+
+bool CameraOrScreenBackBufferViewport(RectT<int>& viewport)
+{
+    if (GetRenderingCameraViewport(viewport))
+        return true;
+    const CameraScreenServices* screen = GetCameraScreenServices();
+    Rectf rect;
+    if (screen == nullptr || screen->getScreenRect == nullptr || !screen->getScreenRect(rect))
+        return false;
+    viewport = RectfToRectInt(rect);
+    return true;
+}
+
 void RenderManager::RenderCameras(int displayIndex, AfterCameraCallback afterCamera)
 {
     m_InsideRenderOrCull = true;

@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 
+#include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
@@ -91,3 +92,12 @@ private:
 // clean-up.
 RenderManager& GetRenderManager();
 RenderManager* GetRenderManagerPtr();
+
+// The pixel rectangle of the camera being rendered: the back buffer's viewport while a camera
+// renders, so that what its passes and image filters draw to the screen stays inside the camera.
+// False when no camera is rendering.
+bool GetRenderingCameraViewport(RectT<int>& viewport);
+// The back buffer's viewport as the player sets it (its BackBufferViewportQuery): the rendering
+// camera's pixel rectangle, else the whole screen of the camera screen services; false without
+// either.
+bool CameraOrScreenBackBufferViewport(RectT<int>& viewport);

@@ -721,6 +721,7 @@ void GfxDevice::CopyContextDataFrom(const GfxDevice* other)
 }
 
 CallbackArray GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks;
+CallbackArray GfxDevice::ReloadGfxDeviceTexturesCallbacks;
 
 bool GfxDevice::IsRenderingToBackBuffer() const
 {
@@ -730,8 +731,10 @@ bool GfxDevice::IsRenderingToBackBuffer() const
 
 void GfxDevice::CommonReloadResources(unsigned flags)
 {
-    // Texture reloading and render-texture release belong to the texture layer, which registers
-    // itself through the device-resource callbacks; only the shader refusal is the device's own.
+    // Texture reloading belongs to the texture layer, which registers itself in the texture
+    // callbacks; only the shader refusal is the device's own.
+    if (flags & 4)
+        ReloadGfxDeviceTexturesCallbacks.Invoke();
     if (flags & 2)
         DebugStringToFile("Cannot reload shaders on this platform", 0, __FILE__, __LINE__, kLogModeError);
 }

@@ -492,6 +492,9 @@ public:
     // Engine parts that keep per-frame device data (one-frame renderers and the like) join here;
     // the device runs the array when it recreates its dynamic resources after a lost context.
     static CallbackArray ResetGfxDeviceDynamicResourcesCallbacks;
+    // The texture layer joins here to upload every texture again when CommonReloadResources is
+    // asked to (bit 4): after a lost context the device's texture names are gone.
+    static CallbackArray ReloadGfxDeviceTexturesCallbacks;
 
 protected:
     void OnCreate();

@@ -12,6 +12,7 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Mono/WWWTextureFunctions.h"
 #include "Runtime/Networking/WWW.h"
 #include "Runtime/Networking/WWWAssetBundle.h"
 #include "Runtime/Networking/WWWCached.h"
@@ -132,8 +133,10 @@ MonoString* WWW_Get_Custom_PropError(MonoObject* self)
     return error != nullptr ? scripting_string_new(error) : nullptr;
 }
 
-// This runtime has no 2D texture class yet, so a download cannot become a texture: the calls
-// keep their checks and say why nothing comes back.
+const WWWTextureFunctions* gWWWTextureFunctions = nullptr;
+
+// Without the texture bindings a download cannot become a texture: the calls keep their checks
+// and say why nothing comes back.
 void ReportWWWHasNoTextureClass()
 {
     DebugStringToFile("WWW: the downloaded data cannot be loaded into a texture; this runtime has no 2D texture "
@@ -141,21 +144,30 @@ void ReportWWWHasNoTextureClass()
                       0, __FILE__, __LINE__, kLogModeError);
 }
 
-MonoObject* WWW_CUSTOM_GetTexture(MonoObject* self, MonoBoolean)
+MonoObject* WWW_CUSTOM_GetTexture(MonoObject* self, MonoBoolean markNonReadable)
 {
     WWW& request = WWWRequestOf(self);
     if (WWWRefusesCachedData(request))
         return nullptr;
-    ReportWWWHasNoTextureClass();
-    return nullptr;
+    if (gWWWTextureFunctions == nullptr)
+    {
+        ReportWWWHasNoTextureClass();
+        return nullptr;
+    }
+    return gWWWTextureFunctions->createTexture(request, markNonReadable != 0);
 }
 
-void WWW_CUSTOM_LoadImageIntoTexture(MonoObject* self, MonoObject*)
+void WWW_CUSTOM_LoadImageIntoTexture(MonoObject* self, MonoObject* texture)
 {
     WWW& request = WWWRequestOf(self);
     if (WWWRefusesCachedData(request) || !request.HasDownloadedOrMayBlock())
         return;
-    ReportWWWHasNoTextureClass();
+    if (gWWWTextureFunctions == nullptr)
+    {
+        ReportWWWHasNoTextureClass();
+        return;
+    }
+    gWWWTextureFunctions->loadImageIntoTexture(request, texture);
 }
 
 // The audio module makes clips from a download; without it there is none.
@@ -311,6 +323,11 @@ const void* const s_UtilsBindingFunctions[] = {
     nullptr,
 };
 } // namespace
+
+void SetWWWTextureFunctions(const WWWTextureFunctions* functions)
+{
+    gWWWTextureFunctions = functions;
+}
 
 void ExportUtilsBindings()
 {

@@ -82,6 +82,7 @@
 #include "Runtime/Camera/CommandBuffers/CommandBufferExecution.h"
 #include "Runtime/Camera/Base/RenderEventsContext.h"
 #include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
@@ -219,16 +220,6 @@ void DestroyCollectedGameObjects(const dynamic_array<int>& ids)
     for (size_t i = 0; i < ids.size(); ++i)
         if (Object* object = Object::IDToPointer(ids[i]))
             DestroyObjectHighLevel(object, true);
-}
-
-// The back buffer, when bound, is drawn over the whole screen; cameras narrow it once they render.
-bool ScreenBackBufferViewport(RectT<int>& viewport)
-{
-    ScreenManager* screen = GetScreenManagerPtr();
-    if (screen == nullptr)
-        return false;
-    viewport = screen->GetRect();
-    return true;
 }
 
 // Cameras drawing to the screen take its size from the screen manager, their velocity from the time manager.
@@ -431,7 +422,8 @@ void InstallPlayerServices()
     // The player drives that device through its graphics table; it stays installed until the
     // device is destroyed after the engine's clean-up.
     InstallEnginePlayerGraphicsHooksUnlessSet();
-    SetBackBufferViewportQuery(&ScreenBackBufferViewport);
+    // The back buffer, when bound, is drawn over the rendering camera's rectangle, else the whole screen.
+    SetBackBufferViewportQuery(&CameraOrScreenBackBufferViewport);
     // The TV window: its screen manager, and the settings and preferences of its GLES context.
     SetScreenManagerFactory(&CreateScreenManagerHTV);
     SetTvInputScreenSize(&kTvInputScreenSize);

@@ -17,6 +17,8 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Mono/WWWTextureFunctions.h"
+#include "Runtime/Networking/WWW.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ScriptBindings/BindingSupport.h"
 #include "Runtime/ScriptBindings/ScriptBindings.h"
@@ -264,6 +266,39 @@ MonoBoolean Texture2D_CUSTOM_LoadImage(MonoObject* self, MonoArray* data, MonoBo
                ? 1
                : 0;
 }
+// Downloads as textures: the download class reaches these through its texture functions.
+MonoObject* WWWCreateTexture(WWW& request, bool markNonReadable)
+{
+    Texture2D* texture = nullptr;
+    if (request.HasDownloadedOrMayBlock())
+    {
+        const uint8_t* data = request.GetData();
+        const size_t size = request.GetSize();
+        WWW::AutoLock lock(request);
+        texture = StartCreateTextureFromBuffer(data, (unsigned)size, markNonReadable);
+    }
+    else
+        texture = StartCreateTextureFromBuffer(nullptr, 0, markNonReadable);
+    if (texture == nullptr)
+        return nullptr;
+    UpdateTextureImageDataOnMainThread(texture);
+    return Scripting::ScriptingWrapperFor(texture);
+}
+void WWWLoadImageIntoTexture(WWW& request, MonoObject* textureObject)
+{
+    Texture2D& texture = Texture2DArg(textureObject).GetReference();
+    const TextureFormat format = texture.GetTextureFormat();
+    const LoadImageCompression compression = format == kTexFormatDXT1RGB || format == kTexFormatDXT3RGBA ||
+                                                     format == kTexFormatDXT5RGBA
+                                                 ? kLoadImageDXTCompressDithered
+                                                 : kLoadImageUncompressed;
+    const uint8_t* data = request.GetData();
+    const size_t size = request.GetSize();
+    WWW::AutoLock lock(request);
+    LoadMemoryBufferIntoTexture(texture, data, (unsigned)size, compression, false);
+}
+const WWWTextureFunctions kWWWTextureFunctions = {&WWWCreateTexture, &WWWLoadImageIntoTexture};
+
 void LoadRawTextureDataFromScript(Texture2D& texture, const void* data, size_t size)
 {
     if (size == 0 || data == nullptr)
@@ -865,6 +900,7 @@ void ForbidScreenReadsFromScripts()
 
 void RegisterTextureInternalCalls()
 {
+    SetWWWTextureFunctions(&kWWWTextureFunctions);
     RegisterBindingTable(s_TextureBindingNames, s_TextureBindingFunctions);
     RegisterBindingTable(s_RenderTextureBindingNames, s_RenderTextureBindingFunctions);
 }

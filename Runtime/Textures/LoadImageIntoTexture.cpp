@@ -8,8 +8,9 @@
 namespace
 {
 // The texture's writable level 0, resized to the picture first when its size or format differs.
-bool PrepareDecodeTarget(Texture2D& texture, TextureFormat format, int width, int height, ImageReference& target)
+bool PrepareDecodeTarget(void* user, TextureFormat format, int width, int height, ImageReference& target)
 {
+    Texture2D& texture = *static_cast<Texture2D*>(user);
     const bool mips = (texture.GetInitFlags() & Texture2D::kMipmapMask) != 0 || texture.HasMipMap();
     if (texture.GetSharedTextureData() == nullptr || texture.GetDataWidth() != width || texture.GetDataHeight() != height ||
         texture.GetDataFormat() != format)
@@ -21,35 +22,13 @@ bool PrepareDecodeTarget(Texture2D& texture, TextureFormat format, int width, in
     }
     return texture.GetWriteImageReference(&target, 0, 0);
 }
-
-bool DecodeWith(ImageDecoder& decoder, Texture2D& texture, const unsigned char* data, unsigned size, TextureFormat format)
-{
-    decoder.SetData(data, size);
-    if (decoder.HasError())
-        return false;
-    ImageReference target;
-    if (!PrepareDecodeTarget(texture, format, (int)decoder.GetWidth(), (int)decoder.GetHeight(), target))
-        return false;
-    return decoder.DecodePixels(target.GetImageData(), (unsigned)target.GetRowBytes(), true, format);
-}
 } // namespace
 
 bool DecodeImageIntoTexture(Texture2D& texture, const unsigned char* data, unsigned size, LoadImageCompression,
                             bool nonReadable)
 {
     texture.UnshareTextureData();
-    bool decoded = false;
-    if (data != nullptr && size != 0 && data[0] == 0xFF)
-    {
-        JpegDecoder jpeg;
-        decoded = DecodeWith(jpeg, texture, data, size, kTexFormatRGB24Bit);
-    }
-    if (!decoded && data != nullptr && size != 0 && data[0] == 0x89)
-    {
-        PngDecoder png;
-        decoded = DecodeWith(png, texture, data, size, kTexFormatARGB32Bit);
-    }
-    if (!decoded)
+    if (DecodeImageIntoTarget(data, size, &PrepareDecodeTarget, &texture) != kImageDecoded)
     {
         if (!texture.InitTexture(8, 8, kTexFormatRGB24Bit, Texture2D::kNoneInitFlags, 1, -1, 0))
             return false;
@@ -63,15 +42,48 @@ bool DecodeImageIntoTexture(Texture2D& texture, const unsigned char* data, unsig
     return true;
 }
 
-bool LoadMemoryBufferIntoTexture(Texture2D& texture, const unsigned char* data, unsigned size,
-                                 LoadImageCompression compression, bool nonReadable)
+namespace
 {
-    if (!DecodeImageIntoTexture(texture, data, size, compression, nonReadable))
-        return false;
+void UploadDecodedTexture(Texture2D& texture)
+{
     const TextureFormat format = texture.GetTextureFormat();
     if (format >= kTexFormatDXT1RGB && format <= kTexFormatDXT5RGBA)
         texture.UpdateImageDataDontTouchMipmap();
     else
         texture.UpdateImageData();
+}
+} // namespace
+
+bool LoadMemoryBufferIntoTexture(Texture2D& texture, const unsigned char* data, unsigned size,
+                                 LoadImageCompression compression, bool nonReadable)
+{
+    if (!DecodeImageIntoTexture(texture, data, size, compression, nonReadable))
+        return false;
+    UploadDecodedTexture(texture);
     return true;
+}
+
+Texture2D* StartCreateTextureFromBuffer(const unsigned char* data, unsigned size, bool nonReadable)
+{
+    Texture2D* texture = static_cast<Texture2D*>(
+        Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectFromNonMainThread));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    if (!DecodeImageIntoTexture(*texture, data, size, kLoadImageUncompressed, nonReadable))
+    {
+        DestroySingleObject(texture);
+        return nullptr;
+    }
+    return texture;
+}
+
+void UpdateTextureImageDataOnMainThread(Texture2D* texture)
+{
+    if (texture == nullptr)
+        return;
+    UploadDecodedTexture(*texture);
+    // Awoken as an object its loading thread made.
+    const AwakeFromLoadMode kAwakeMadeOffTheMainThread = 2;
+    texture->AwakeFromLoad(kAwakeMadeOffTheMainThread);
 }

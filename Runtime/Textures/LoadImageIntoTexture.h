@@ -18,3 +18,9 @@ bool DecodeImageIntoTexture(Texture2D& texture, const unsigned char* data, unsig
 // Decodes and uploads.
 bool LoadMemoryBufferIntoTexture(Texture2D& texture, const unsigned char* data, unsigned size,
                                  LoadImageCompression compression, bool nonReadable);
+// The two halves of making a texture from a picture buffer away from the main thread. The first
+// runs on the creating thread: a new texture produced for it, with the picture decoded
+// uncompressed (null, with nothing left, when the texture cannot take the picture). The second, on
+// the main thread, uploads it and wakes it as a loaded object.
+Texture2D* StartCreateTextureFromBuffer(const unsigned char* data, unsigned size, bool nonReadable);
+void UpdateTextureImageDataOnMainThread(Texture2D* texture);

@@ -38,14 +38,26 @@ Texture::Texture(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Texture::~Texture() {}
 
+namespace
+{
+// A device that lost its context has no texture names left: every texture goes up again.
+void ReloadAllTexturesForDevice()
+{
+    Texture::ReloadAll(true, true, false);
+}
+} // namespace
+
 void Texture::InitializeClass()
 {
     if (sTextureIDMap == nullptr)
         sTextureIDMap = OSTRA_NEW(TextureIDMap, kMemTexture)();
+    GfxDevice::ReloadGfxDeviceTexturesCallbacks.Unregister(&ReloadAllTexturesForDevice);
+    GfxDevice::ReloadGfxDeviceTexturesCallbacks.Register(&ReloadAllTexturesForDevice);
 }
 
 void Texture::CleanupClass()
 {
+    GfxDevice::ReloadGfxDeviceTexturesCallbacks.Unregister(&ReloadAllTexturesForDevice);
     OSTRA_DELETE(sTextureIDMap, kMemTexture);
     sTextureIDMap = nullptr;
 }

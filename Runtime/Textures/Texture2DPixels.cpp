@@ -52,8 +52,8 @@ bool DecompressLevel(const SharedTextureData* data, int imageIndex, int level, I
     const int paddedWidth = (width + 3) & ~3;
     const int paddedHeight = (height + 3) & ~3;
     Image decoded(paddedWidth, paddedHeight, kTexFormatRGBA32Bit);
-    if (!DecompressNativeTextureFormat(data->GetFormat(), width, height, reinterpret_cast<const uint32_t*>(source),
-                                       paddedWidth, paddedHeight, reinterpret_cast<uint32_t*>(decoded.GetImageData())))
+    if (!DecompressStoredTextureLevel(data->GetFormat(), width, height, source, CalculateImageSize(width, height, data->GetFormat()),
+                                      paddedWidth, paddedHeight, reinterpret_cast<uint32_t*>(decoded.GetImageData())))
         return false;
     out.SetImage(width, height, kTexFormatRGBA32Bit, true);
     out.BlitImage(decoded.ClipImage(0, 0, width, height), ImageReference::kBlitCopy);
@@ -239,9 +239,11 @@ bool Texture2D::GetPixels32(int mipLevel, ColorRGBA32* out, int outCount) const
         target.BlitImage(source, ImageReference::kBlitCopy);
         return true;
     }
-    const int minimum = std::max(GetMinimumTextureMipSizeForFormat(format), 1);
-    const int width = std::max(m_TexData->GetWidth() >> level, minimum);
-    const int height = std::max(m_TexData->GetHeight() >> level, minimum);
+    // PVRTC 2-bit levels are at least 16 wide but only 8 high.
+    const int minimumWidth = std::max(GetMinimumTextureMipWidthForFormat(format), 1);
+    const int minimumHeight = std::max(GetMinimumTextureMipHeightForFormat(format), 1);
+    const int width = std::max(m_TexData->GetWidth() >> level, minimumWidth);
+    const int height = std::max(m_TexData->GetHeight() >> level, minimumHeight);
     if (outCount < width * height)
     {
         DebugStringToFile(Format("GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d", outCount,
@@ -252,14 +254,17 @@ bool Texture2D::GetPixels32(int mipLevel, ColorRGBA32* out, int outCount) const
     const uint8_t* source = Texture2DLevelBytes(m_TexData, 0, level);
     if (source == nullptr)
         return false;
-    if (width % minimum == 0 && height % minimum == 0)
-        return DecompressNativeTextureFormatWithMipLevel(format, width, height, level, reinterpret_cast<const uint32_t*>(source),
-                                                         width, height, reinterpret_cast<uint32_t*>(out));
-    const int paddedWidth = (width + minimum - 1) / minimum * minimum;
-    const int paddedHeight = (height + minimum - 1) / minimum * minimum;
+    const size_t levelBytes = CalculateImageSize(width, height, format);
+    // The decoders write whole 4x4 blocks: sides that are not multiples of the block decode into a
+    // padded image first.
+    const int paddedWidth = (width + 3) & ~3;
+    const int paddedHeight = (height + 3) & ~3;
+    if (paddedWidth == width && paddedHeight == height)
+        return DecompressStoredTextureLevel(format, width, height, source, levelBytes, width, height,
+                                            reinterpret_cast<uint32_t*>(out));
     Image decoded(paddedWidth, paddedHeight, kTexFormatRGBA32Bit);
-    if (!DecompressNativeTextureFormatWithMipLevel(format, width, height, level, reinterpret_cast<const uint32_t*>(source),
-                                                   paddedWidth, paddedHeight, reinterpret_cast<uint32_t*>(decoded.GetImageData())))
+    if (!DecompressStoredTextureLevel(format, width, height, source, levelBytes, paddedWidth, paddedHeight,
+                                      reinterpret_cast<uint32_t*>(decoded.GetImageData())))
         return false;
     ImageReference target(width, height, width * 4, kTexFormatRGBA32Bit, out);
     target.BlitImage(decoded.ClipImage(0, 0, width, height), ImageReference::kBlitCopy);

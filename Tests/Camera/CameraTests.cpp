@@ -1517,6 +1517,41 @@ TEST_F(CameraTest, GrabPassesAndThePoolSizeFromTheCameraBeingRendered)
     RenderBufferManager::CleanupRenderBufferManager();
 }
 
+namespace
+{
+RectT<int> gFilterViewport;
+// A final filter that binds its destination (the screen) and notes the viewport it got.
+void ViewportNotingImageFilter(Ostra::Component*, RenderTexture*, RenderTexture* destination)
+{
+    RenderTexture::SetActive(destination);
+    gFilterViewport = GetGfxDevice().GetViewport();
+}
+} // namespace
+
+// An image filter's final blit to the screen stays inside its inset camera: the back buffer bound
+// while a camera renders has that camera's pixel rectangle as its viewport.
+TEST_F(CameraTest, TheBackBufferBoundWhileACameraRendersGetsThatCamerasRectangle)
+{
+    RenderBufferManager::InitRenderBufferManager();
+    SetBackBufferViewportQuery(&CameraOrScreenBackBufferViewport);
+    Camera* camera = MakeCamera();
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0.25f, 0.5f, 0.5f));
+    camera->AddImageFilter(ImageFilter(camera, &ViewportNotingImageFilter, false, false));
+    gFilterViewport = RectT<int>(-1, -1, -1, -1);
+    RenderOver(ColorRGBAf(0, 0, 0, 1));
+    const RectT<int> inset = RectfToRectInt(camera->GetCameraRect(false));
+    EXPECT_EQ(RectT<int>(640, 180, 640, 360), inset);
+    EXPECT_EQ(inset, gFilterViewport);
+    RectT<int> none;
+    EXPECT_FALSE(GetRenderingCameraViewport(none)) << "no camera renders after the frame";
+    RenderTexture::SetBackbufferActive();
+    EXPECT_EQ(RectT<int>(0, 0, kScreenWidth, kScreenHeight), m_Device->GetViewport());
+    SetBackBufferViewportQuery(nullptr);
+    camera->SetEnabled(false);
+    GetRenderBufferManager().Cleanup();
+    RenderBufferManager::CleanupRenderBufferManager();
+}
+
 // ---- the culling entry and the render pass -------------------------------------------------------
 
 TEST_F(CameraTest, CullingFillsTheRecordFromTheCameraAndMarksTheResultsValid)

@@ -100,6 +100,33 @@ bool IsErrorPicture(const Image& image)
     return image.GetWidth() == 8 && image.GetHeight() == 8 && image.GetFormat() == kTexFormatRGB24Bit &&
            memcmp(image.GetImageData(), kDummyErrorImage, sizeof(kDummyErrorImage)) == 0;
 }
+
+// The picture decoding of texture loads, into an image of the picture's size and format in place
+// of the texture; asked counts the targets made.
+struct ImageTarget
+{
+    Image* image;
+    int* asked;
+};
+bool PrepareImageTarget(void* user, TextureFormat format, int width, int height, ImageReference& target)
+{
+    ImageTarget& t = *static_cast<ImageTarget*>(user);
+    if (t.asked != nullptr)
+        ++*t.asked;
+    t.image->SetImage(width, height, format, true);
+    target = *t.image;
+    return true;
+}
+DecodeImageResult Decode(const std::vector<uint8_t>& bytes, Image& out, int* asked = nullptr)
+{
+    ImageTarget target = {&out, asked};
+    return DecodeImageIntoTarget(bytes.empty() ? nullptr : bytes.data(), (unsigned)bytes.size(), &PrepareImageTarget, &target);
+}
+template<class Bytes>
+DecodeImageResult Decode(const Bytes& bytes, Image& out)
+{
+    return Decode(std::vector<uint8_t>(bytes.begin(), bytes.end()), out);
+}
 } // namespace
 
 TEST(PngDecoding, ColourTypesLoadAsARGB32BottomRowFirst)
@@ -114,7 +141,7 @@ TEST(PngDecoding, ColourTypesLoadAsARGB32BottomRowFirst)
     palette.transparency = {0, 128};
     palette.rows = {{0, 1, 2}, {2, 2, 1}};
     Image image;
-    ASSERT_TRUE(DecodeImageBuffer(WritePng(palette).data(), (unsigned)WritePng(palette).size(), image));
+    ASSERT_EQ(kImageDecoded, Decode(WritePng(palette), image));
     ASSERT_EQ(kTexFormatARGB32Bit, image.GetFormat());
     EXPECT_TRUE(ColorRGBA32(255, 0, 0, 0) == PixelAt(image, 0, 1)) << "the top row is stored last";
     EXPECT_TRUE(ColorRGBA32(0, 255, 0, 128) == PixelAt(image, 1, 1));
@@ -129,7 +156,7 @@ TEST(PngDecoding, ColourTypesLoadAsARGB32BottomRowFirst)
     grey.colorType = PNG_COLOR_TYPE_GRAY;
     grey.rows = {{0x12, 0x34, 0xFE, 0x01}};
     const std::vector<uint8_t> greyBytes = WritePng(grey);
-    ASSERT_TRUE(DecodeImageBuffer(greyBytes.data(), (unsigned)greyBytes.size(), image));
+    ASSERT_TRUE(Decode(greyBytes, image) == kImageDecoded);
     EXPECT_TRUE(ColorRGBA32(0x12, 0x12, 0x12, 255) == PixelAt(image, 0, 0));
     EXPECT_TRUE(ColorRGBA32(0xFE, 0xFE, 0xFE, 255) == PixelAt(image, 1, 0));
 
@@ -141,7 +168,7 @@ TEST(PngDecoding, ColourTypesLoadAsARGB32BottomRowFirst)
     packed.colorType = PNG_COLOR_TYPE_GRAY;
     packed.rows = {{0x1B}}; // 0, 1, 2, 3
     const std::vector<uint8_t> packedBytes = WritePng(packed);
-    ASSERT_TRUE(DecodeImageBuffer(packedBytes.data(), (unsigned)packedBytes.size(), image));
+    ASSERT_TRUE(Decode(packedBytes, image) == kImageDecoded);
     EXPECT_EQ(0x55, PixelAt(image, 1, 0).r);
     EXPECT_EQ(0xFF, PixelAt(image, 3, 0).g);
 
@@ -161,8 +188,8 @@ TEST(PngDecoding, ColourTypesLoadAsARGB32BottomRowFirst)
     const std::vector<uint8_t> plainBytes = WritePng(rgba);
     rgba.interlaced = true;
     const std::vector<uint8_t> interlacedBytes = WritePng(rgba);
-    ASSERT_TRUE(DecodeImageBuffer(plainBytes.data(), (unsigned)plainBytes.size(), plain));
-    ASSERT_TRUE(DecodeImageBuffer(interlacedBytes.data(), (unsigned)interlacedBytes.size(), interlaced));
+    ASSERT_TRUE(Decode(plainBytes, plain) == kImageDecoded);
+    ASSERT_TRUE(Decode(interlacedBytes, interlaced) == kImageDecoded);
     EXPECT_FALSE(IsErrorPicture(interlaced));
     EXPECT_TRUE(plain == interlaced);
     EXPECT_TRUE(ColorRGBA32(0, 5, 10, 15) == PixelAt(plain, 0, 8)) << "file's first row on top";
@@ -193,7 +220,7 @@ TEST(PngDecoding, ColourTypesLoadAsARGB32BottomRowFirst)
     EXPECT_FALSE(narrow.DecodePixels(pixels.data(), 11 * 3, false, kTexFormatRGBA32Bit));
 }
 
-TEST(PngDecoding, DamagedInputGivesTheErrorPicture)
+TEST(PngDecoding, DamagedInputIsNotDecoded)
 {
     PngFixture rgb;
     rgb.width = 40;
@@ -211,9 +238,8 @@ TEST(PngDecoding, DamagedInputGivesTheErrorPicture)
     inputs.push_back(badCrc);
     for (size_t i = 0; i < inputs.size(); ++i)
     {
-        Image image(3, 3, kTexFormatRGBA32Bit);
-        EXPECT_TRUE(DecodeImageBuffer(inputs[i].empty() ? nullptr : inputs[i].data(), (unsigned)inputs[i].size(), image)) << i;
-        EXPECT_TRUE(IsErrorPicture(image)) << "input " << i;
+        Image image;
+        EXPECT_EQ(kImageNotDecoded, Decode(inputs[i], image)) << "input " << i;
     }
     // The picture itself: red question mark on white, bottom row first.
     EXPECT_EQ(255, kDummyErrorImage[3 * 3 + 0]);
@@ -222,7 +248,7 @@ TEST(PngDecoding, DamagedInputGivesTheErrorPicture)
     EXPECT_EQ(0, kDummyErrorImage[(7 * 8 + 2) * 3 + 2]) << "row 7, column 2 is red";
 }
 
-TEST(ImageDecoding, HeadersBeyondTheSideLimitStopBeforeAllocating)
+TEST(ImageDecoding, HeadersBeyondTheSideOrPixelLimitStopBeforeAllocating)
 {
     LogCapture log;
     PngFixture wide;
@@ -232,9 +258,10 @@ TEST(ImageDecoding, HeadersBeyondTheSideLimitStopBeforeAllocating)
     wide.rows = {std::vector<uint8_t>(16385, 0)};
     const std::vector<uint8_t> bytes = WritePng(wide);
     Image image;
-    EXPECT_FALSE(DecodeImageBuffer(bytes.data(), (unsigned)bytes.size(), image));
+    int asked = 0;
+    EXPECT_EQ(kImageNotDecoded, Decode(bytes, image, &asked));
     EXPECT_EQ(1u, log.Count("Texture has out of range width / height"));
-    EXPECT_EQ(nullptr, image.GetImageData());
+    EXPECT_EQ(0, asked) << "no target is made for it";
 
     // The same for a JPEG header (the size fields of its frame marker patched).
     std::vector<uint8_t> rgb(16 * 8 * 3, 100);
@@ -246,9 +273,19 @@ TEST(ImageDecoding, HeadersBeyondTheSideLimitStopBeforeAllocating)
             jpeg[i + 6] = 0x00;
             break;
         }
-    EXPECT_FALSE(DecodeImageBuffer(jpeg.data(), (unsigned)jpeg.size(), image));
+    EXPECT_EQ(kImageNotDecoded, Decode(jpeg, image, &asked));
     EXPECT_EQ(2u, log.Count("Texture has out of range width / height"));
-    EXPECT_EQ(nullptr, image.GetImageData());
+    EXPECT_EQ(0, asked);
+
+    // Sides within the limit whose pixels pass the budget: 4097 x 4097 ARGB32 is just over 64 MiB.
+    PngFixture large;
+    large.width = 4097;
+    large.height = 4097;
+    large.colorType = PNG_COLOR_TYPE_GRAY;
+    large.rows.assign(4097, std::vector<uint8_t>(4097, 0));
+    EXPECT_EQ(kImageNotDecoded, Decode(WritePng(large), image, &asked));
+    EXPECT_EQ(3u, log.Count("Texture has out of range width / height"));
+    EXPECT_EQ(0, asked);
 }
 
 TEST(JpegDecoding, RowsAreBottomUpAndTruncationEndsAtTheMarker)
@@ -261,7 +298,7 @@ TEST(JpegDecoding, RowsAreBottomUpAndTruncationEndsAtTheMarker)
         rgb[i] = (uint8_t)(i % 11); // texture, so that the scan has some length
     const std::vector<uint8_t> jpeg = WriteJpeg(w, h, rgb, 95);
     Image image;
-    ASSERT_TRUE(DecodeImageBuffer(jpeg.data(), (unsigned)jpeg.size(), image));
+    ASSERT_TRUE(Decode(jpeg, image) == kImageDecoded);
     ASSERT_EQ(kTexFormatRGB24Bit, image.GetFormat());
     EXPECT_LT(PixelAt(image, 5, 2).r, 10) << "row 0 is the bottom of the picture";
     EXPECT_GT(PixelAt(image, 5, h - 3).r, 245) << "the top row is stored last";
@@ -298,10 +335,9 @@ TEST(JpegDecoding, RowsAreBottomUpAndTruncationEndsAtTheMarker)
     EXPECT_TRUE(truncated.DecodePixels(partial.GetImageData(), (unsigned)partial.GetRowBytes(), true, kTexFormatRGB24Bit));
     EXPECT_GT(PixelAt(partial, 5, h - 1).r, 245) << "the rows before the cut decode";
 
-    // A header cut short is an error: the error picture, and success.
+    // A header cut short is an error: not decoded (the texture load shows the error picture).
     const std::vector<uint8_t> header(jpeg.begin(), jpeg.begin() + 30);
-    ASSERT_TRUE(DecodeImageBuffer(header.data(), (unsigned)header.size(), image));
-    EXPECT_TRUE(IsErrorPicture(image));
+    EXPECT_EQ(kImageNotDecoded, Decode(header, image));
 }
 
 TEST(ImageEncoding, PngRoundTripsAndJpegArrivesInPieces)
@@ -317,7 +353,7 @@ TEST(ImageEncoding, PngRoundTripsAndJpegArrivesInPieces)
         ASSERT_TRUE(ConvertImageToPNGBuffer(*source, png));
         EXPECT_EQ(source == &rgba ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, png[25]) << "colour type in the header";
         Image decoded;
-        ASSERT_TRUE(DecodeImageBuffer(png.data(), (unsigned)png.size(), decoded));
+        ASSERT_TRUE(Decode(png, decoded) == kImageDecoded);
         Image back(19, 7, source->GetFormat());
         back.BlitImage(decoded);
         EXPECT_TRUE(back == *source);
@@ -363,7 +399,7 @@ TEST(ImageEncoding, PngRoundTripsAndJpegArrivesInPieces)
     EXPECT_GT(pieces.back(), 0u);
     EXPECT_LT(pieces.back(), 65536u);
     Image decoded;
-    ASSERT_TRUE(DecodeImageBuffer(joined.data(), (unsigned)joined.size(), decoded));
+    ASSERT_TRUE(Decode(joined, decoded) == kImageDecoded);
     EXPECT_EQ(w, decoded.GetWidth());
 
     // The library refuses sides above its maximum: the encoder reports it instead of ending the process.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
@@ -53,6 +54,72 @@ TEST(ImagePixelAccess, CompressedReadsDecodeTheBlocksConcerned)
     EXPECT_TRUE(GetImagePixelBlock(pvrtc.data(), 8, 8, kTexFormatPVRTC4RGB, 0, 0, 8, 8, whole.data()));
     EXPECT_FALSE(GetImagePixelBlock(pvrtc.data(), 8, 8, kTexFormatPVRTC4RGB, 0, 0, 4, 4, whole.data()));
     EXPECT_EQ(2u, log.Count("Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, Alpha8, RGBAFloat, RGBAHalf"));
+}
+
+TEST(ImagePixelAccess, NarrowBlockLevelsReadTheirOwnBlockRows)
+{
+    // 4 x 8 DXT1: one block across, so the block size equals the width. The upper block is blue.
+    std::vector<uint8_t> data(16, 0);
+    const uint8_t red[4] = {0, 0, 0, 0}, blue[4] = {0x55, 0x55, 0x55, 0x55};
+    PutDXT1Block(&data[0], red);
+    PutDXT1Block(&data[8], blue);
+    std::vector<ColorRGBA32> upper(16);
+    ASSERT_TRUE(GetImagePixelBlock(data.data(), 4, 8, kTexFormatDXT1RGB, 0, 4, 4, 4, upper.data()));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(ColorRGBA32(0, 0, 255, 255) == upper[i]) << i;
+    const ColorRGBAf sample = GetImagePixelBilinear(data.data(), 4, 8, kTexFormatDXT1RGB, 1, 0.5f, 0.75f);
+    EXPECT_FLOAT_EQ(0.0f, sample.r);
+    EXPECT_FLOAT_EQ(1.0f, sample.b);
+    EXPECT_TRUE(ColorRGBA32(255, 0, 0, 255) == GetImagePixel<ColorRGBA32>(data.data(), 4, 8, kTexFormatDXT1RGB, 1, 3, 3));
+}
+
+TEST(ImagePixelAccess, ETCLevelsShortOfWholeBlocksReadOnlyTheirBytes)
+{
+    // A 6 x 6 ETC level holds fewer bytes than its 2 x 2 blocks (the size rule counts pixels): the
+    // reads decode what it holds and zeros for the rest. The levels are copied into exact-size
+    // buffers, so a read past them is a memory fault.
+    const struct
+    {
+        TextureFormat format;
+        size_t stored;
+        size_t whole;
+    } cases[] = {{kTexFormatETC4RGB, 18, 32}, {kTexFormatETC2RGB, 18, 32}, {kTexFormatETC2RGBA, 36, 64}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << c.format);
+        ASSERT_EQ(c.stored, CalculateImageSize(6, 6, c.format));
+        std::vector<uint8_t> blocks(c.whole, 0);
+        for (size_t i = 0; i < c.stored; ++i)
+            blocks[i] = (uint8_t)(0x35 * i + 7);
+        std::vector<uint32_t> words(c.whole / 4), expected(64);
+        memcpy(words.data(), blocks.data(), c.whole);
+        ASSERT_TRUE(DecompressNativeTextureFormat(c.format, 6, 6, words.data(), 8, 8, expected.data()));
+        auto at = [&](int x, int y) {
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(&expected[(size_t)y * 8 + x]);
+            return ColorRGBA32(b[0], b[1], b[2], b[3]);
+        };
+        const std::unique_ptr<uint8_t[]> level(new uint8_t[c.stored]);
+        memcpy(level.get(), blocks.data(), c.stored);
+
+        std::vector<ColorRGBA32> all(36);
+        ASSERT_TRUE(GetImagePixelBlock(level.get(), 6, 6, c.format, 0, 0, 6, 6, all.data()));
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x)
+                ASSERT_TRUE(at(x, y) == all[y * 6 + x]) << x << ", " << y;
+        EXPECT_TRUE(at(5, 5) == GetImagePixel<ColorRGBA32>(level.get(), 6, 6, c.format, 1, 5, 5));
+        ColorRGBA32 corner[4];
+        ASSERT_TRUE(GetImagePixelBlock(level.get(), 6, 6, c.format, 4, 4, 2, 2, corner));
+        EXPECT_TRUE(at(5, 5) == corner[3]);
+
+        std::vector<uint32_t> decoded(64, 0);
+        ASSERT_TRUE(DecompressStoredTextureLevel(c.format, 6, 6, level.get(), c.stored, 8, 8, decoded.data()));
+        EXPECT_EQ(expected, decoded);
+
+        // The padded copy of an upload: whole blocks, the missing bytes zero.
+        std::vector<uint8_t> padded(c.whole, 0xCD);
+        BlitCopyCompressedImage(c.format, level.get(), 6, 6, padded.data(), 8, 8, true);
+        EXPECT_EQ(blocks, padded);
+    }
 }
 
 TEST(ImagePixelAccess, BlockChecksLogOneReasonAndWriteNothing)

@@ -3,6 +3,11 @@
 // before the native calls, raw loads, PNG round trips, and render textures before their surfaces.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "Networking/LoopbackServerSupport.h"
+#include "Runtime/Graphics/Image/Image.h"
+#include "Runtime/Graphics/Image/ImageCodecs.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ScriptBindings/ScriptBindings.h"
@@ -155,4 +160,55 @@ TEST_F(TextureRowTest, RenderTexturesMapDepthBitsAndDimensionsBeforeTheirSurface
               "temporary: 64x32 depth 16",
               Check("TextureChecks", "RenderTextureRows"));
     ExpectLogged(log, {{"Attempting to release RenderTexture that were not gotten as a temp buffer", 1}});
+}
+
+namespace
+{
+// The picture's bytes in the loopback server's folder; its URL.
+std::string ServeFile(const char* name, const dynamic_array<unsigned char>& bytes)
+{
+    std::ofstream out(LoopbackServerFolder() + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    return LoopbackHttpServer().Url(std::string("/files/") + name);
+}
+} // namespace
+
+// WWW.texture and textureNonReadable make textures of a downloaded PNG (ARGB32, alpha kept) and
+// JPEG (RGB24); LoadImageIntoTexture resizes a texture to the picture; other bytes give the 8 x 8
+// error picture.
+TEST_F(TextureRowTest, DownloadedPicturesBecomeTextures)
+{
+    ASSERT_NE(0, LoopbackHttpServer().Port());
+    Image picture(3, 2, kTexFormatRGBA32Bit);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+        {
+            uint8_t* p = picture.GetRowPtr(y) + x * 4;
+            p[0] = (uint8_t)(40 * x + 10);
+            p[1] = (uint8_t)(100 * y + 20);
+            p[2] = 30;
+            p[3] = (uint8_t)(x == 2 && y == 1 ? 128 : 255);
+        }
+    dynamic_array<unsigned char> png, jpeg;
+    ASSERT_TRUE(ConvertImageToPNGBuffer(picture, png));
+    Image grey(16, 8, kTexFormatRGB24Bit);
+    memset(grey.GetImageData(), 128, (size_t)grey.GetRowBytes() * 8);
+    ASSERT_TRUE(ConvertImageToJPGBuffer(grey, jpeg, 90));
+    const std::string pngUrl = ServeFile("www-picture.png", png);
+    const std::string jpegUrl = ServeFile("www-picture.jpg", jpeg);
+    const std::string otherUrl = LoopbackHttpServer().Url("/bytes/100");
+    void* arguments[] = {scripting_string_new(pngUrl.c_str()), scripting_string_new(jpegUrl.c_str()),
+                         scripting_string_new(otherUrl.c_str())};
+    BindingTest::ModeLogCapture log;
+    EXPECT_EQ("png: 3x2 ARGB32\n"
+              "png pixel (2, 1): 90 120 30 128\n"
+              "png pixel (0, 0): 10 20 30 255\n"
+              "a second texture: True\n"
+              "jpeg: 16x8 RGB24\n"
+              "jpeg pixels: OstraException 'Texture '' is not readable, the texture memory can not be accessed from "
+              "scripts. You can make the texture readable in the Texture Import Settings.'\n"
+              "filled: 3x2 ARGB32, pixel (2, 1) 90 120 30 128\n"
+              "not a picture: 8x8 RGB24",
+              Check("TextureChecks", "DownloadedTextures", arguments, 3));
+    EXPECT_EQ(0u, log.Count("this runtime has no 2D texture class"));
 }

@@ -65,6 +65,16 @@ TEST_F(Texture2DImageLoadTest, UndecodableBuffersBecomeTheErrorPicture)
     truncated.assign(png.begin(), png.begin() + 20);
     const unsigned char garbage[] = {0x42, 0x4D, 0, 0};
     const unsigned char fakeJpeg[] = {0xFF, 0xD8, 0x00};
+    // A header asking for 16000 x 16000 pixels (1 GB): refused before the texture grows.
+    dynamic_array<unsigned char> huge;
+    huge.assign(png.begin(), png.end());
+    for (int i : {16, 20})
+    {
+        huge[i] = 0;
+        huge[i + 1] = 0;
+        huge[i + 2] = 0x3E;
+        huge[i + 3] = 0x80;
+    }
     const struct
     {
         const char* what;
@@ -76,6 +86,7 @@ TEST_F(Texture2DImageLoadTest, UndecodableBuffersBecomeTheErrorPicture)
         {"unknown magic", garbage, sizeof(garbage)},
         {"truncated png", truncated.data(), (unsigned)truncated.size()},
         {"broken jpeg", fakeJpeg, sizeof(fakeJpeg)},
+        {"over the pixel budget", huge.data(), (unsigned)huge.size()},
     };
     for (const auto& c : kCases)
     {

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "Runtime/Graphics/Image/ImageCodecs.h"
+#include "Runtime/Textures/LoadImageIntoTexture.h"
+#include "Runtime/Graphics/Image/TextureDecompression.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Texture2DTestSupport.h"
 
 using namespace texturetest;
@@ -82,6 +85,57 @@ TEST_F(Texture2DPixelTest, GetPixels32WidensCompressedLevelsToTheirBlock)
     memset(odd.GetWritableImageData(0), 0, odd.GetImageSize());
     EXPECT_FALSE(odd.GetPixels32(0, out.data(), 35));
     EXPECT_TRUE(odd.GetPixels32(0, out.data(), 36));
+    // PVRTC 2-bit levels are at least 16 wide but only 8 high: a 16 x 8 level is 128 pixels.
+    Texture2D& pvrtc = NewTexture();
+    ASSERT_TRUE(pvrtc.InitTexture(16, 8, kTexFormatPVRTC2RGB, Texture2D::kNoneInitFlags));
+    memset(pvrtc.GetWritableImageData(0), 0, pvrtc.GetImageSize());
+    std::vector<ColorRGBA32> level(128);
+    EXPECT_TRUE(pvrtc.GetPixels32(0, level.data(), 128));
+}
+
+TEST_F(Texture2DPixelTest, ETCLevelsShortOfWholeBlocksReadOnlyTheirBytes)
+{
+    // A 6 x 6 ETC level holds 18 bytes, short of its four 8-byte blocks: the pixel reads, the
+    // extracted image and the upload's scaled and padded copies decode those bytes and zeros for
+    // the rest, never the bytes past the level.
+    GetGraphicsCaps().supportsTextureFormat[kTexFormatETC4RGB] = false;
+    Texture2D& texture = NewFilled(6, 6, kTexFormatETC4RGB, false);
+    ASSERT_EQ(18u, texture.GetImageSize());
+    std::vector<uint8_t> blocks(32, 0);
+    memcpy(blocks.data(), texture.GetSharedTextureData()->GetData(), 18);
+    std::vector<uint32_t> words(8), decoded(64);
+    memcpy(words.data(), blocks.data(), 32);
+    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatETC4RGB, 6, 6, words.data(), 8, 8, decoded.data()));
+    auto expected = [&](int x, int y) {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&decoded[(size_t)y * 8 + x]);
+        return ColorRGBA32(b[0], b[1], b[2], b[3]);
+    };
+
+    std::vector<ColorRGBA32> all(36), block(36);
+    ASSERT_TRUE(texture.GetPixels32(0, all.data(), 36));
+    ASSERT_TRUE(texture.GetPixels(0, 0, 6, 6, 0, block.data()));
+    Image extracted(6, 6, kTexFormatRGBA32Bit);
+    ASSERT_TRUE(TextureOp::ExtractImage(texture.GetSharedTextureData(), &extracted, ImageReference::kBlitCopy, false, 0));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+        {
+            ASSERT_TRUE(expected(x, y) == all[y * 6 + x]) << x << ", " << y;
+            ASSERT_TRUE(expected(x, y) == block[y * 6 + x]) << x << ", " << y;
+            ASSERT_EQ(0, memcmp(&decoded[(size_t)y * 8 + x], extracted.GetRowPtr(y) + x * 4, 4)) << x << ", " << y;
+        }
+    const uint8_t* last = reinterpret_cast<const uint8_t*>(&decoded[5 * 8 + 5]);
+    EXPECT_EQ(ColorRGBAf(last[0] / 255.0f, last[1] / 255.0f, last[2] / 255.0f, last[3] / 255.0f), texture.GetPixel(0, 5, 5));
+
+    texture.Apply(false, false);
+    bool sawPadded = false;
+    for (const Upload& upload : m_Device->uploads)
+        if (upload.format == kTexFormatETC4RGB)
+        {
+            sawPadded = true;
+            EXPECT_EQ(8, upload.width);
+            EXPECT_EQ(blocks, upload.bytes);
+        }
+    EXPECT_TRUE(sawPadded);
 }
 
 TEST_F(Texture2DPixelTest, ReadPixelsClipsToTheTextureAndTheTarget)
@@ -144,12 +198,12 @@ TEST_F(Texture2DPixelTest, EncodedPngDecodesToTheTexels)
     texture.SetPixels32(0, texels.data(), 8);
     dynamic_array<unsigned char> png;
     ASSERT_TRUE(texture.EncodeToPNG(png));
-    Image decoded;
-    ASSERT_TRUE(DecodeImageBuffer(png.data(), (unsigned)png.size(), decoded));
-    ASSERT_EQ(4, decoded.GetWidth());
-    Image rgba(4, 2, kTexFormatRGBA32Bit);
-    rgba.BlitImage(decoded, ImageReference::kBlitCopy);
-    EXPECT_EQ(0, memcmp(texels.data(), rgba.GetImageData(), 32));
+    Texture2D& decoded = NewTexture();
+    ASSERT_TRUE(LoadMemoryBufferIntoTexture(decoded, png.data(), (unsigned)png.size(), kLoadImageUncompressed, false));
+    ASSERT_EQ(4, decoded.GetDataWidth());
+    std::vector<ColorRGBA32> back(8);
+    ASSERT_TRUE(decoded.GetPixels32(0, back.data(), 8));
+    EXPECT_EQ(0, memcmp(texels.data(), back.data(), 32));
 
     dynamic_array<unsigned char> jpg;
     EXPECT_TRUE(texture.EncodeToJPG(jpg, 90));

@@ -809,10 +809,12 @@ void GfxDeviceGLES::ReloadResources()
     GetDynamicVBO();
     // What was queued for this frame refers to the lost buffers: its owners drop it.
     ResetGfxDeviceDynamicResourcesCallbacks.Invoke();
-    CommonReloadResources(7);
     if (m_ContextManager)
         m_ContextManager->Invalidate(m_Api);
     InvalidateState();
+    // Textures upload again through the state just rebuilt: a cached binding of a lost name would
+    // send their pixels elsewhere.
+    CommonReloadResources(7);
 }
 
 void GfxDeviceGLES::DestroySubProgram(ZazovoDor::SubProgram* subprogram)

@@ -128,13 +128,8 @@ const void* DecompressLevelGLES(TextureFormat format, const uint8_t* level, cons
     scratch.resize_uninitialized((size_t)stride * rows);
     for (int d = 0; d < l.depth; ++d)
     {
-        // The block data of one slice need not be 4-byte aligned inside the caller's buffer, and the
-        // decoder reads whole blocks, which can be more than the slice holds: the rest reads as zero.
-        const size_t readBytes = GetDecompressionInputSize(format, l.width, l.height);
-        dynamic_array<uint32_t> blocks(kMemTempAlloc);
-        blocks.resize_initialized((std::max(readBytes, sliceBytes) + 3) / 4, 0u);
-        memcpy(blocks.data(), level + (size_t)d * sliceBytes, sliceBytes);
-        if (!DecompressNativeTextureFormat(format, l.width, l.height, blocks.data(), stride, rows, scratch.data()))
+        if (!DecompressStoredTextureLevel(format, l.width, l.height, level + (size_t)d * sliceBytes, sliceBytes, stride, rows,
+                                          scratch.data()))
             return nullptr;
         for (int y = 0; y < l.height; ++y)
             memcpy(out.data() + (size_t)d * tight + (size_t)y * l.width * 4, scratch.data() + (size_t)y * stride, (size_t)l.width * 4);

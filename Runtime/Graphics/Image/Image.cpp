@@ -392,9 +392,16 @@ void BlitCopyCompressedImage(TextureFormat format, const uint8_t* src, int srcWi
     const size_t dstRow = blockBytes * (size_t)((dstWidth + n - 1) / n);
     const size_t srcRow = blockBytes * (size_t)((srcWidth + n - 1) / n);
     const int srcRows = (srcHeight + n - 1) / n, dstRows = (dstHeight + n - 1) / n;
+    // A stored level can hold fewer bytes than its whole blocks (ETC sizes count pixels): the copy
+    // stops at its end, and what the blocks lack reads as zero.
+    const size_t srcBytes = CalculateImageSize(srcWidth, srcHeight, format);
     for (int r = 0; r < srcRows; ++r)
     {
-        memcpy(dst + r * dstRow, src + r * srcRow, srcRow);
+        const size_t at = (size_t)r * srcRow;
+        const size_t copied = at < srcBytes ? std::min(srcRow, srcBytes - at) : 0;
+        memcpy(dst + r * dstRow, src + at, copied);
+        if (copied < srcRow)
+            memset(dst + r * dstRow + copied, 0, srcRow - copied);
         if (fillRest)
             memset(dst + r * dstRow + srcRow, 0, dstRow - srcRow);
     }

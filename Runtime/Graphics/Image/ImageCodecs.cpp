@@ -403,43 +403,44 @@ void JpegDecoder::DecodePixelsImpl(unsigned char* dst, unsigned rowBytes, bool f
 
 namespace
 {
-bool DecodeWith(ImageDecoder& decoder, const unsigned char* data, unsigned size, TextureFormat format, Image& out, bool& outOfRange)
+DecodeImageResult DecodeWith(ImageDecoder& decoder, const unsigned char* data, unsigned size, TextureFormat format,
+                             ImageDecodeTargetFunc prepare, void* user)
 {
     decoder.SetData(data, size);
     if (decoder.HasError())
-        return false;
+        return kImageNotDecoded;
     const unsigned w = decoder.GetWidth(), h = decoder.GetHeight();
-    if (w == 0 || h == 0 || w > (unsigned)kMaxDecodedImageSide || h > (unsigned)kMaxDecodedImageSide)
+    const uint64_t bytes = (uint64_t)w * h * (unsigned)GetBytesFromTextureFormat(format);
+    if (w == 0 || h == 0 || w > (unsigned)kMaxDecodedImageSide || h > (unsigned)kMaxDecodedImageSide ||
+        bytes > (uint64_t)kMaxDecodedImageBytes)
     {
         DebugStringToFile("Texture has out of range width / height", 0, __FILE__, __LINE__, kLogModeError);
-        outOfRange = true;
-        return false;
+        return kImageNotDecoded;
     }
-    out.SetImage((int)w, (int)h, format, true);
-    return decoder.DecodePixels(out.GetImageData(), (unsigned)out.GetRowBytes(), true, format);
+    ImageReference target;
+    if (!prepare(user, format, (int)w, (int)h, target))
+        return kImageTargetFailed;
+    return decoder.DecodePixels(target.GetImageData(), (unsigned)target.GetRowBytes(), true, format) ? kImageDecoded
+                                                                                                    : kImageNotDecoded;
 }
 } // namespace
 
-bool DecodeImageBuffer(const unsigned char* data, unsigned size, Image& out)
+DecodeImageResult DecodeImageIntoTarget(const unsigned char* data, unsigned size, ImageDecodeTargetFunc target, void* user)
 {
-    bool outOfRange = false;
-    if (data && size && data[0] == 0xFF)
+    if (data == nullptr || size == 0)
+        return kImageNotDecoded;
+    DecodeImageResult result = kImageNotDecoded;
+    if (data[0] == 0xFF)
     {
         JpegDecoder jpeg;
-        if (DecodeWith(jpeg, data, size, kTexFormatRGB24Bit, out, outOfRange))
-            return true;
+        result = DecodeWith(jpeg, data, size, kTexFormatRGB24Bit, target, user);
     }
-    if (!outOfRange && data && size && data[0] == 0x89)
+    else if (data[0] == 0x89)
     {
         PngDecoder png;
-        if (DecodeWith(png, data, size, kTexFormatARGB32Bit, out, outOfRange))
-            return true;
+        result = DecodeWith(png, data, size, kTexFormatARGB32Bit, target, user);
     }
-    if (outOfRange)
-        return false;
-    out.SetImage(8, 8, kTexFormatRGB24Bit, true);
-    memcpy(out.GetImageData(), kDummyErrorImage, sizeof(kDummyErrorImage));
-    return true;
+    return result;
 }
 
 // ---- PNG encoding ----

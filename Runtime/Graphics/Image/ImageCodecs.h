@@ -90,10 +90,28 @@ private:
 // picture that could not be decoded.
 extern const uint8_t kDummyErrorImage[8 * 8 * 3];
 
-// The CPU side of loading a picture into a texture. A buffer starting with 0xFF is tried as JPEG
-// (RGB24), one starting with 0x89 as PNG (ARGB32); anything that fails becomes the 8 x 8 error
-// picture. False only for a picture whose sides are out of range (nothing is allocated then).
-bool DecodeImageBuffer(const unsigned char* data, unsigned size, Image& out);
+// Pixel bytes a decoded picture may take (64 MiB): a header asking for more is refused before any
+// pixel is allocated, whatever its sides.
+const size_t kMaxDecodedImageBytes = (size_t)64 << 20;
+
+// Gives the writable image a picture decodes into: the picture's size in the format the decoder
+// chose (RGB24 for JPEG, ARGB32 for PNG). False when the target cannot take it.
+typedef bool (*ImageDecodeTargetFunc)(void* user, TextureFormat format, int width, int height, ImageReference& target);
+
+enum DecodeImageResult
+{
+    kImageDecoded,
+    // Not a picture, damaged, or out of range (logged): the caller shows the error picture.
+    kImageNotDecoded,
+    // The target refused the picture's size or format.
+    kImageTargetFailed
+};
+
+// The one decoding of a picture buffer (texture loads, downloads, the splash screen). A buffer
+// starting with 0xFF is tried as JPEG, one starting with 0x89 as PNG. Sides beyond
+// kMaxDecodedImageSide or pixels beyond kMaxDecodedImageBytes log "Texture has out of range width /
+// height" before the target is asked for.
+DecodeImageResult DecodeImageIntoTarget(const unsigned char* data, unsigned size, ImageDecodeTargetFunc target, void* user);
 
 // Encoders. PNG: format 3 writes RGB rows of 3 bytes, anything else RGBA rows of 4 bytes.
 // JPEG: RGB rows of 3 bytes. Rows are written from the last in memory (the picture's top) first.

@@ -77,7 +77,7 @@ bool GetBlock(const uint8_t* data, int W, int H, TextureFormat format, int x, in
         DecompressedRegion region = DecompressImageRegion(data, W, H, format, x, y, w, h);
         if (!region.pixels)
             return false;
-        const int ox = region.blockSize == W ? x : x % region.blockSize, oy = region.blockSize == W ? y : y % region.blockSize;
+        const int ox = x - region.originX, oy = y - region.originY;
         for (int row = 0; row < h; ++row)
             for (int col = 0; col < w; ++col)
                 out[row * w + col] = FromDecoded<T>(region.pixels[(size_t)(oy + row) * region.rowLength + ox + col]);
@@ -136,20 +136,27 @@ DecompressedRegion DecompressImageRegion(const uint8_t* data, int W, int H, Text
     const int bx = x / b * b, by = y / b * b;
     result.pixels = static_cast<uint32_t*>(OSTRA_MALLOC(kMemTempAlloc, (size_t)n * m * 4));
     memset(result.pixels, 0, (size_t)n * m * 4);
+    // Strips are addressed in whole blocks. The level itself can hold fewer bytes than its blocks
+    // (ETC sizes count pixels, not blocks): each strip is decoded from a zero-padded copy of what
+    // the level holds of it.
+    const size_t blockBytes = CalculateImageSize(b, b, format);
+    const size_t blockRowBytes = (size_t)((W + b - 1) / b) * blockBytes;
+    const size_t levelBytes = CalculateImageSize(W, H, format);
+    const size_t stripBytes = (size_t)(n / b) * blockBytes;
+    uint32_t* strip = static_cast<uint32_t*>(OSTRA_MALLOC(kMemTempAlloc, stripBytes));
     for (int k = 0; k < m; k += b)
     {
-        const size_t offset = CalculateImageSize(bx, b, format) + CalculateImageSize(std::max(W, b), by + k, format);
-        // The strip is decoded through a copy so that a decoder reading whole words never reads
-        // past the caller's data.
-        const size_t stripBytes = CalculateImageSize(n, b, format);
-        uint32_t* strip = static_cast<uint32_t*>(OSTRA_MALLOC(kMemTempAlloc, stripBytes + 16));
-        memset(strip, 0, stripBytes + 16);
-        memcpy(strip, data + offset, stripBytes);
+        const size_t offset = (size_t)((by + k) / b) * blockRowBytes + (size_t)(bx / b) * blockBytes;
+        const size_t held = offset < levelBytes ? std::min(stripBytes, levelBytes - offset) : 0;
+        memset(strip, 0, stripBytes);
+        memcpy(strip, data + offset, held);
         DecompressNativeTextureFormat(format, n, b, strip, n, b, result.pixels + (size_t)k * n);
-        OSTRA_FREE(kMemTempAlloc, strip);
     }
+    OSTRA_FREE(kMemTempAlloc, strip);
     result.blockSize = b;
     result.rowLength = n;
+    result.originX = bx;
+    result.originY = by;
     return result;
 }
 
@@ -171,7 +178,7 @@ T GetImagePixel(const uint8_t* data, int width, int height, TextureFormat format
         DecompressedRegion region = DecompressImageRegion(data, width, height, format, x, y, 1, 1);
         if (!region.pixels)
             return OpaqueWhite<T>();
-        const T c = FromDecoded<T>(region.pixels[(y % region.blockSize) * region.rowLength + x % region.blockSize]);
+        const T c = FromDecoded<T>(region.pixels[(size_t)(y - region.originY) * region.rowLength + (x - region.originX)]);
         OSTRA_FREE(kMemTempAlloc, region.pixels);
         return c;
     }

@@ -17,6 +17,10 @@ struct DecompressedRegion
     uint32_t* pixels = nullptr;
     int blockSize = 0;
     int rowLength = 0;
+    // Image coordinates of the first decoded pixel: the region's first block, or (0, 0) when the
+    // whole image was decoded.
+    int originX = 0;
+    int originY = 0;
 };
 DecompressedRegion DecompressImageRegion(const uint8_t* data, int width, int height, TextureFormat format, int x, int y, int regionWidth,
                                          int regionHeight);

@@ -2,8 +2,10 @@
 
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 
 namespace
@@ -576,4 +578,19 @@ size_t GetDecompressionInputSize(TextureFormat format, int width, int height)
         return (size_t)(width / 8 > 2 ? width / 8 : 2) * (size_t)(height / 4 > 2 ? height / 4 : 2) * 8;
     default: return 0;
     }
+}
+
+bool DecompressStoredTextureLevel(TextureFormat format, int width, int height, const uint8_t* level, size_t levelBytes,
+                                  int destStride, int destHeight, uint32_t* dst)
+{
+    if (level == nullptr)
+        return false;
+    const size_t readBytes = GetDecompressionInputSize(format, width, height);
+    if (readBytes <= levelBytes && reinterpret_cast<uintptr_t>(level) % alignof(uint32_t) == 0)
+        return DecompressNativeTextureFormat(format, width, height, reinterpret_cast<const uint32_t*>(level), destStride,
+                                             destHeight, dst);
+    dynamic_array<uint32_t> blocks(kMemTempAlloc);
+    blocks.resize_initialized((std::max(readBytes, levelBytes) + 3) / 4, 0u);
+    memcpy(blocks.data(), level, levelBytes);
+    return DecompressNativeTextureFormat(format, width, height, blocks.data(), destStride, destHeight, dst);
 }

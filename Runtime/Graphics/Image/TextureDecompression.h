@@ -23,6 +23,11 @@ bool DecompressNativeTextureFormatWithMipLevel(TextureFormat format, int width, 
 // Bytes of blocks the decoder reads for an image of that size: whole blocks, which can be more than
 // the image size rules give (ETC sizes that are not multiples of 4).
 size_t GetDecompressionInputSize(TextureFormat format, int width, int height);
+// Decodes one stored level of levelBytes bytes like DecompressNativeTextureFormat. A level can hold
+// fewer bytes than the whole blocks the decoder reads (ETC sizes count pixels, not blocks), and its
+// bytes need not be word-aligned: the decoder then reads a zero-padded copy.
+bool DecompressStoredTextureLevel(TextureFormat format, int width, int height, const uint8_t* level, size_t levelBytes,
+                                  int destStride, int destHeight, uint32_t* dst);
 // Prints the console warning about decompressing textures of the format's family.
 void PrintWarningAboutDecompressingTexture(TextureFormat format);
 

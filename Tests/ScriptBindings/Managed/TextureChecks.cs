@@ -12,6 +12,47 @@ namespace GraphicsChecks
             return texture;
         }
 
+        static void Wait(WWW download)
+        {
+            for (int i = 0; i < 2000 && !download.isDone; ++i)
+                System.Threading.Thread.Sleep(5);
+        }
+
+        static string Pixel(Texture2D texture, int x, int y)
+        {
+            Color32 c = texture.GetPixels32(0)[y * texture.width + x];
+            return c.r + " " + c.g + " " + c.b + " " + c.a;
+        }
+
+        // Downloaded pictures become textures, readable or not, and fill a texture that exists.
+        public static string DownloadedTextures(string pngUrl, string jpegUrl, string otherUrl)
+        {
+            Report report = new Report();
+            WWW png = new WWW(pngUrl);
+            Wait(png);
+            Texture2D fromPng = png.texture;
+            report.Add("png", fromPng.width + "x" + fromPng.height + " " + fromPng.format);
+            report.Add("png pixel (2, 1)", Pixel(fromPng, 2, 1));
+            report.Add("png pixel (0, 0)", Pixel(fromPng, 0, 0));
+            report.Add("a second texture", png.texture != fromPng);
+
+            WWW jpeg = new WWW(jpegUrl);
+            Wait(jpeg);
+            Texture2D fromJpeg = jpeg.textureNonReadable;
+            report.Add("jpeg", fromJpeg.width + "x" + fromJpeg.height + " " + fromJpeg.format);
+            report.Try("jpeg pixels", () => fromJpeg.GetPixels32(0));
+
+            Texture2D existing = Small("Filled");
+            png.LoadImageIntoTexture(existing);
+            report.Add("filled", existing.width + "x" + existing.height + " " + existing.format + ", pixel (2, 1) " + Pixel(existing, 2, 1));
+
+            WWW other = new WWW(otherUrl);
+            Wait(other);
+            Texture2D notAPicture = other.texture;
+            report.Add("not a picture", notAPicture.width + "x" + notAPicture.height + " " + notAPicture.format);
+            return report.ToString();
+        }
+
         // Creation, pixels, levels, blocks and raw loads of a readable texture.
         public static string ReadableRows()
         {

@@ -86,8 +86,8 @@ namespace OstraEngine
             }
         }
 
-        public Object texture { get { return GetTexture(false); } }
-        public Object textureNonReadable { get { return GetTexture(true); } }
+        public Texture2D texture { get { return GetTexture(false); } }
+        public Texture2D textureNonReadable { get { return GetTexture(true); } }
         public Object GetAudioClip(bool threeD, bool stream, int audioType) { return GetAudioClipInternal(threeD, stream, false, audioType); }
         public Object GetAudioClip(bool threeD, bool stream) { return GetAudioClip(threeD, stream, 0); }
         public Object GetAudioClipCompressed(bool threeD, int audioType) { return GetAudioClipInternal(threeD, false, true, audioType); }
@@ -99,9 +99,9 @@ namespace OstraEngine
         public extern byte[] bytes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int size { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern string error { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern Object GetTexture(bool markNonReadable);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D GetTexture(bool markNonReadable);
         [MethodImpl(MethodImplOptions.InternalCall)] extern Object GetAudioClipInternal(bool threeD, bool stream, bool compressed, int audioType);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void LoadImageIntoTexture(Object texture);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void LoadImageIntoTexture(Texture2D tex);
         public extern bool isDone { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         // Downloads the URL at once: a "file://" URL waits for its text, any other is empty.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetURL(string url);
