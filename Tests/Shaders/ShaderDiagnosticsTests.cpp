@@ -252,10 +252,14 @@ TEST(ShaderParseLimits, SyntaxErrorAfterAReleasedNameOrTagFailsCleanly)
         for (const std::string& text : texts)
         {
             SCOPED_TRACE(text.substr(0, 40) + " length " + std::to_string(length));
+            LogCapture log;
             std::unique_ptr<Parsed> p = Parse(text);
             EXPECT_EQ(nullptr, p->shader);
             EXPECT_TRUE(p->HasMessage("Parse error: syntax error"));
             EXPECT_EQ(0u, ZazovoDor::ParserStateStackSize());
+            // With the memory manager running, a second release of a heap block is reported as a
+            // pointer no allocator owns.
+            EXPECT_EQ(0u, log.Count("no allocator owns"));
         }
     }
     // The parser's strings are still sound afterwards.
