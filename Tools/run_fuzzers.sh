@@ -18,7 +18,12 @@ for target in "${targets[@]}"; do
   seeds="Fuzz/corpus/${target%Fuzzer}"
   work="build-fuzz/fuzz-work/$target"
   mkdir -p "$work/corpus"
+  extra=()
+  case "$target" in
+    # Texts past the parser's 32 KB string block reach its heap overflow path.
+    ShaderTextFuzzer) extra=(-max_len=72000) ;;
+  esac
   echo "fuzz: $target for ${seconds}s"
-  (cd "$work" && "../../Fuzz/$target" -max_total_time="$seconds" -jobs=1 -artifact_prefix=./ corpus \
+  (cd "$work" && "../../Fuzz/$target" -max_total_time="$seconds" -jobs=1 -artifact_prefix=./ "${extra[@]}" corpus \
      "$(realpath -m "../../../$seeds")")
 done

@@ -414,6 +414,10 @@ GfxBuffer* GfxDevice::GetDefaultVertexBuffer(GfxDefaultVertexBufferType type, un
     if (buffer == nullptr)
         return nullptr;
     unsigned wanted = count > 1 ? count : 1;
+    // Far more vertices than any drawable mesh holds (128 MB of defaults): no buffer, and the
+    // doubling below can neither wrap nor spin.
+    if (wanted > kMaxDefaultVertexElements)
+        return nullptr;
     if (buffer->GetBufferSize() < (size_t)wanted * 8)
     {
         unsigned elements = 1;

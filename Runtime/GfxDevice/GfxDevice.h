@@ -451,7 +451,9 @@ public:
     void ResetDynamicBuffers();
     void ResetAllBuffers();
     void CleanupSharedBuffers();
-    // The default stream of its type with room for count 8-byte elements (stride 8).
+    // The default stream of its type with room for count 8-byte elements (stride 8); null past
+    // kMaxDefaultVertexElements.
+    static const unsigned kMaxDefaultVertexElements = 1u << 24;
     GfxBuffer* GetDefaultVertexBuffer(GfxDefaultVertexBufferType type, unsigned count);
     RenderSurfaceBase* CloneRenderSurface(const RenderSurfaceBase* src);
     RenderSurfaceBase* AliasRenderSurface(TextureID textureID, const RenderSurfaceBase* src);

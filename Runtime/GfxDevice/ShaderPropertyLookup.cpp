@@ -86,6 +86,25 @@ const T* GetValue(const ShaderPropertySheet* local, const ShaderPropertySheet* g
     return defaultValue;
 }
 
+// The default textures belong to the texture layer above the device, which installs them once they
+// exist; until then an unbound environment of each dimension stands in.
+const TexEnv* s_InstalledDefaults = nullptr;
+
+const TexEnv& DefaultTexEnv(TextureDimension dimension)
+{
+    static const struct Unbound
+    {
+        TexEnv env[kTexDimAny + 1];
+        Unbound()
+        {
+            for (int d = 0; d <= kTexDimAny; ++d)
+                env[d].m_TexDim = d;
+        }
+    } s_Unbound;
+    const int d = dimension >= 0 && dimension <= kTexDimAny ? dimension : kTexDimAny;
+    return s_InstalledDefaults != nullptr ? s_InstalledDefaults[d] : s_Unbound.env[d];
+}
+
 bool TexEnvQualifies(const TexEnv& env, TextureDimension dimension)
 {
     return env.m_TextureID.IsValid() && (dimension == kTexDimAny || env.m_TexDim == dimension);
@@ -156,21 +175,9 @@ const TexEnv* GetTexEnv(const ShaderPropertySheet* local, const ShaderPropertySh
         if (const TexEnv* env = SheetTexEnv(global, name, dimension, kSourceGlobal, location))
             return env;
     }
-    // Default textures per dimension belong to the texture layer; an unbound environment of the
-    // requested dimension stands in for them here.
-    static const struct Defaults
-    {
-        TexEnv env[7];
-        Defaults()
-        {
-            for (int d = 0; d < 7; ++d)
-                env[d].m_TexDim = d;
-        }
-    } s_Defaults;
-    const int d = dimension >= 0 && dimension <= 6 ? dimension : kTexDimAny;
     location.index = -1;
     location.source = name.IsValid() ? kSourceNotFound : kSourceUnnamed;
-    return &s_Defaults.env[d];
+    return &DefaultTexEnv(dimension);
 }
 
 const ComputeBufferID* GetComputeBuffer(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
@@ -202,12 +209,20 @@ const ComputeBufferID* GetComputeBuffer(const ShaderPropertySheet* local, const 
 }
 } // namespace shaderprops
 
+void SetDefaultTexEnvs(const TexEnv* perDimension)
+{
+    shaderprops::s_InstalledDefaults = perDimension;
+}
+
 GfxTextureParam PrepareTexEnvData(const TexEnv& texEnv, int textureUnit, int samplerIndex)
 {
     GfxTextureParam p;
     p.textureUnit = textureUnit;
     p.samplerIndex = samplerIndex;
+    // Nothing bound samples the default of the dimension (grey), never texture name 0 (black).
     p.texture = texEnv.m_TextureID;
+    if (!p.texture.IsValid() && texEnv.m_TexDim >= 0 && texEnv.m_TexDim <= kTexDimAny)
+        p.texture = shaderprops::DefaultTexEnv(texEnv.m_TexDim).m_TextureID;
     return p;
 }
 } // namespace ZazovoDor

@@ -42,6 +42,10 @@ const ComputeBufferID* GetComputeBuffer(const ShaderPropertySheet* local, const 
                                         FastPropertyName name, PropertyLocation& location);
 } // namespace shaderprops
 
-// The 12-byte binding record of a texture environment.
+// The default environments, kTexDimAny + 1 of them indexed by dimension, that stand in for a texture
+// nobody set; the texture layer installs them once its default textures exist (null removes them).
+void SetDefaultTexEnvs(const TexEnv* perDimension);
+
+// The 12-byte binding record of a texture environment; without a texture, the default of its dimension.
 GfxTextureParam PrepareTexEnvData(const TexEnv& texEnv, int textureUnit, int samplerIndex);
 } // namespace ZazovoDor

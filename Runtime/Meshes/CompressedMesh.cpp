@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/CompressedMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -160,6 +161,63 @@ void PackedIntVector::UnpackInts(uint32_t* values) const
 bool PackedIntVector::IsConsistent() const
 {
     return PayloadFits(m_NumItems, m_BitSize, m_Data.size());
+}
+
+void PackedQuatVector::PackQuats(const Quaternionf* quaternions, size_t count)
+{
+    m_NumItems = (uint32_t)count;
+    m_Data.clear();
+    m_Data.resize_initialized(4 * count, 0);
+    BitWriter writer(m_Data);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Quaternionf& q = quaternions[i];
+        const float ax = std::fabs(q.x), ay = std::fabs(q.y), az = std::fabs(q.z), aw = std::fabs(q.w);
+        int largest;
+        if (aw > std::max(az, std::max(ay, ax)))
+            largest = 3;
+        else if (az > std::max(ay, ax))
+            largest = 2;
+        else if (ay > ax)
+            largest = 1;
+        else
+            largest = 0;
+        writer.Put((uint32_t)largest | (q[largest] < 0.0f ? 4u : 0u), 3);
+        for (int c = 0; c < 4; ++c)
+        {
+            if (c == largest)
+                continue;
+            const int bits = c == (largest + 1) % 4 ? 9 : 10;
+            float v = (q[c] + 1.0f) * 0.5f;
+            v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+            writer.Put((uint32_t)(v * (float)MaxCode(bits)), bits);
+        }
+    }
+}
+
+void PackedQuatVector::UnpackQuats(Quaternionf* quaternions) const
+{
+    BitReader reader(m_Data, 0);
+    for (uint32_t i = 0; i < m_NumItems; ++i)
+    {
+        const uint32_t header = reader.Get(3);
+        const int largest = (int)(header & 3);
+        Quaternionf& q = quaternions[i];
+        float sum = 0.0f;
+        for (int c = 0; c < 4; ++c)
+        {
+            if (c == largest)
+                continue;
+            const int bits = c == (largest + 1) % 4 ? 9 : 10;
+            q[c] = (float)(reader.Get(bits) / ((double)MaxCode(bits) * 0.5) - 1.0);
+            sum += q[c] * q[c];
+        }
+        // Stored components can add up to a little over 1: the dropped one is then 0, not NaN.
+        const float rest = 1.0f - sum;
+        q[largest] = rest > 0.0f ? std::sqrt(rest) : 0.0f;
+        if (header & 4)
+            q[largest] = -q[largest];
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 #pragma once
-// The packed stored form of a compressed mesh: bit-packed vectors of quantised floats and of
-// integers. Both kinds are stored under the type name "PackedBitVector".
+// The packed stored form of a compressed mesh: bit-packed vectors of quantised floats, of integers
+// and of rotations (the rotations serve compressed animation curves). All kinds are stored under
+// the type name "PackedBitVector".
 #include <cstdint>
 
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
@@ -56,6 +58,28 @@ struct PackedIntVector
         transfer.Transfer(m_NumItems, "m_NumItems");
         transfer.Transfer(m_Data, "m_Data");
         transfer.Transfer(m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
+};
+
+// Unit quaternions in 32 bits each: a 3-bit header naming the largest component (and its sign),
+// which is dropped and rebuilt from the other three, stored in 9, 10 and 10 bits.
+struct PackedQuatVector
+{
+    uint32_t m_NumItems = 0;
+    dynamic_array<uint8_t> m_Data;
+
+    void PackQuats(const Quaternionf* quaternions, size_t count);
+    // Writes m_NumItems quaternions; call only when IsConsistent.
+    void UnpackQuats(Quaternionf* quaternions) const;
+    bool IsConsistent() const { return (uint64_t)m_NumItems * 4 <= m_Data.size(); }
+
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_NumItems, "m_NumItems");
+        transfer.Transfer(m_Data, "m_Data");
         transfer.Align();
     }
 };

@@ -107,21 +107,57 @@ void BlendShapeData::Clear()
 
 bool BlendShapeData::Validate(uint32_t meshVertexCount)
 {
-    bool dropped = false;
-    for (const BlendShapeVertex& v : vertices)
-        if (v.index >= meshVertexCount)
-            dropped = true;
-    for (const BlendShape& s : shapes)
-        if ((uint64_t)s.firstVertex + s.vertexCount > vertices.size())
-            dropped = true;
+    // A frame is usable when its deltas lie inside the delta list and move existing vertices.
+    std::vector<bool> frameUsable(shapes.size(), true);
+    bool bad = false;
+    for (size_t f = 0; f < shapes.size(); ++f)
+    {
+        const BlendShape& s = shapes[f];
+        bool usable = (uint64_t)s.firstVertex + s.vertexCount <= vertices.size();
+        for (uint32_t v = 0; usable && v < s.vertexCount; ++v)
+            usable = vertices[s.firstVertex + v].index < meshVertexCount;
+        frameUsable[f] = usable;
+        bad = bad || !usable;
+    }
+    const uint64_t frameLimit = std::min<uint64_t>(shapes.size(), fullWeights.size());
     for (const BlendShapeChannel& c : channels)
-        if (c.frameIndex < 0 || c.frameCount < 0 || (uint64_t)c.frameIndex + (uint64_t)c.frameCount > shapes.size() ||
-            (uint64_t)c.frameIndex + (uint64_t)c.frameCount > fullWeights.size())
-            dropped = true;
-    // Frames and channels refer to each other by position: one bad entry leaves no usable blend shape.
-    if (dropped)
-        Clear();
-    return dropped;
+        bad = bad || c.frameIndex < 0 || c.frameCount < 0 || (uint64_t)c.frameIndex + (uint64_t)c.frameCount > frameLimit;
+    for (const BlendShapeVertex& v : vertices)
+        bad = bad || v.index >= meshVertexCount; // a delta no frame uses
+    if (!bad)
+        return false;
+
+    // Frames and channels refer to each other by position: rebuild the lists from the channels whose
+    // range is sound, each keeping its usable frames (in order, with their weights) and their deltas.
+    // A channel left without a frame goes.
+    BlendShapeData kept;
+    for (const BlendShapeChannel& c : channels)
+    {
+        if (c.frameIndex < 0 || c.frameCount < 0 || (uint64_t)c.frameIndex + (uint64_t)c.frameCount > frameLimit)
+            continue;
+        BlendShapeChannel channel = c;
+        channel.frameIndex = (int32_t)kept.shapes.size();
+        channel.frameCount = 0;
+        for (int32_t f = c.frameIndex; f < c.frameIndex + c.frameCount; ++f)
+        {
+            if (!frameUsable[f])
+                continue;
+            BlendShape frame = shapes[f];
+            frame.firstVertex = (uint32_t)kept.vertices.size();
+            kept.vertices.insert(kept.vertices.end(), vertices.data() + shapes[f].firstVertex,
+                                 vertices.data() + shapes[f].firstVertex + shapes[f].vertexCount);
+            kept.shapes.push_back(frame);
+            kept.fullWeights.push_back(fullWeights[f]);
+            ++channel.frameCount;
+        }
+        if (channel.frameCount > 0)
+            kept.channels.push_back(channel);
+    }
+    vertices.swap(kept.vertices);
+    shapes.swap(kept.shapes);
+    channels.swap(kept.channels);
+    fullWeights.swap(kept.fullWeights);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -344,6 +380,9 @@ void Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t refo
         skin.resize_uninitialized(vertexCount);
         if (vertexCount > old)
             memset(skin.data() + old, 0, (vertexCount - old) * sizeof(BoneInfluence));
+        // The 1- and 2-bone forms and the GPU skin source were made for the old count.
+        if (vertexCount != old)
+            ClearSkinCache();
     }
     m_MeshStateFlags |= kVertexBuffersDirty;
 }
@@ -958,6 +997,32 @@ void Mesh::ValidateLoadedIndices()
         s.convertedFirstByte = 0;
         s.convertedIndexCount = 0;
     }
+    // Stored ranges are not trusted: the batching and skinning paths index the vertices by them.
+    for (size_t k = 0; k < d.m_SubMeshes.size(); ++k)
+        UpdateSubMeshVertexRange((uint32_t)k);
+
+    // Resizing a slice moves the ones behind it and cutting the list cuts the buffer at a slice's
+    // start: both need the slices one after another in sub-mesh order. Stored slices that overlap,
+    // leave gaps or come out of order are copied into that order; each keeps its indices.
+    bool contiguous = true;
+    uint32_t end = 0;
+    for (const SubMesh& s : d.m_SubMeshes)
+    {
+        contiguous = contiguous && s.firstByte == end;
+        end = s.firstByte + 2 * s.indexCount;
+    }
+    if (contiguous)
+        return;
+    dynamic_array<uint8_t> packed(kMemVertexData);
+    for (SubMesh& s : d.m_SubMeshes)
+    {
+        const uint32_t start = (uint32_t)packed.size();
+        packed.insert(packed.end(), d.m_IndexBuffer.data() + s.firstByte, d.m_IndexBuffer.data() + s.firstByte + 2 * s.indexCount);
+        s.firstByte = start;
+        s.convertedFirstByte = 0;
+        s.convertedIndexCount = 0;
+    }
+    d.m_IndexBuffer.swap(packed);
 }
 
 void Mesh::ByteSwapIndices()

@@ -78,8 +78,9 @@ struct BlendShapeData
     dynamic_array<float> fullWeights;
 
     void Clear();
-    // Drops vertices, frames and channels that point outside what they index; returns whether
-    // anything was dropped.
+    // Drops the frames that point outside the deltas or move vertices past the mesh, the channels whose
+    // frame range lies outside the frames or weights, and the channels left without a frame; the rest
+    // keep their order. Returns whether anything was dropped.
     bool Validate(uint32_t meshVertexCount);
 
     static const char* GetTypeString() { return "BlendShapeData"; }

@@ -643,7 +643,10 @@ void VertexData::Transfer(TransferFunction& transfer)
             else
                 UpdateStreams(m_VertexCount, channels, ~0u, VertexLayouts::kVertexStreamsDefault,
                               VertexLayouts::kVertexChannelsDefault);
-            valid = LayoutSizeWide(*this) <= 0xFFFFFFFFu && ComponentsAligned(*this);
+            // Vertices without any channel would pass every size check: a draw of them asks for
+            // default attributes of that many vertices.
+            valid = LayoutSizeWide(*this) <= 0xFFFFFFFFu && ComponentsAligned(*this) &&
+                    (m_CurrentChannels != 0 || m_VertexCount == 0);
         }
     }
 

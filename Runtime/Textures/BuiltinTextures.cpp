@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/Rand.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/Base/BuiltinShaderParams.h"
 #include "Runtime/Shaders/Base/FastPropertyName.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
@@ -343,15 +344,17 @@ void GenerateBuiltinTextures()
     s_DefaultTextures[kTexDimCUBE] =
         IDOf(BuildCubeTexture("OstraDefaultCube", 1, kTexFormatRGBA32Bit, EmptyCube, kTexColorSpaceSRGB));
 
+    s_DefaultTextures[kTexDimAny] = s_DefaultTextures[kTexDim2D];
     const ZazovoDor::FastPropertyName defaultName("default TexEnvs");
     for (int d = 0; d < kDimensionCount; ++d)
         s_DefaultTexEnvs[d].SetTextureInfo(s_DefaultTextures[d], d, defaultName);
+    // Draws of a texture property nobody set sample these.
+    ZazovoDor::SetDefaultTexEnvs(s_DefaultTexEnvs);
 
     GenerateDitherTextures();
     s_NHxRoughness = has16Bit ? Build16("OstraNHxRoughness", 256, 64, NHxRoughness16, kTexColorSpaceLinear)
                               : Build8("OstraNHxRoughness", 256, 64, kTexFormatAlpha8, NHxRoughness8, kTexColorSpaceLinear);
     ClampAndApply(s_NHxRoughness);
-    s_DefaultTextures[kTexDimAny] = s_DefaultTextures[kTexDim2D];
     ReinitBuiltinTextures();
 }
 
@@ -414,5 +417,6 @@ void SetDefaultTexture(TextureDimension dimension, TextureID id)
     s_DefaultTextures[dimension] = id;
     s_DefaultTexEnvs[dimension].m_TextureID = id;
     s_DefaultTexEnvs[dimension].m_TexDim = dimension;
+    ZazovoDor::SetDefaultTexEnvs(s_DefaultTexEnvs);
 }
 } // namespace builtintex

@@ -146,6 +146,16 @@ TEST_F(GfxDeviceBase, DefaultVertexBuffersGrowInPowersOfTwo)
     EXPECT_EQ(2, m_Device->GetBufferCount(1, kGfxBufferTargetVertex));
     EXPECT_EQ(128u + 8u, m_Device->GetBufferBytes(1, kGfxBufferTargetVertex));
     EXPECT_EQ(0, m_Device->GetTotalBufferCount()); // label 0 only
+
+    // Counts past the bound get no buffer and leave the one there alone (the doubling would wrap
+    // to 0 and spin from 2^31 up).
+    for (unsigned count : {GfxDevice::kMaxDefaultVertexElements + 1, 0x80000001u, 0xFFFFFFFFu})
+    {
+        m_Device->ClearLog();
+        EXPECT_EQ(nullptr, m_Device->GetDefaultVertexBuffer(kGfxDefaultVertexBufferRedBlue, count)) << count;
+        EXPECT_TRUE(m_Device->CallsNamed("UpdateBuffer").empty()) << count;
+    }
+    EXPECT_EQ(buffer, m_Device->GetDefaultVertexBuffer(kGfxDefaultVertexBufferRedBlue, 16));
 }
 
 TEST_F(GfxDeviceBase, RenderSurfacesAndTheBackBuffer)

@@ -6,6 +6,7 @@
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Support/LogCapture.h"
 
@@ -190,6 +191,40 @@ TEST_F(GpuProgramParametersTest, PatchesRecordWhatMayChangeBeforeReplay)
     uint32_t textureId = 0;
     memcpy(&textureId, out.data() + tex.offset + 8, 4);
     EXPECT_EQ(4u, textureId);
+}
+
+// A texture nobody set samples the default of the parameter's dimension (grey in the player), not
+// texture name 0; the threaded replay patches through the same lookup.
+TEST_F(GpuProgramParametersTest, TexturesNobodySetBindTheDefaultOfTheirDimension)
+{
+    GpuProgramParameters p;
+    p.AddTextureParam("_Missing2D", 0, 0, kTexDim2D, nullptr);
+    p.AddTextureParam("_MissingCube", 1, 1, kTexDimCUBE, nullptr);
+    p.AddTextureParam("_Unset", 2, 2, kTexDim2D, nullptr);
+    p.AddTextureParam("_AnyKind", 3, 3, kTexDimAny, nullptr);
+    p.AddTextureParam("_Set", 4, 4, kTexDim2D, nullptr);
+    p.UpdateParamBufferSize();
+    m_Local->AddTextureFromInfo(Name("_Unset"), kTexDim2D); // declared, no texture
+    m_Local->SetTextureWithNoAuxiliaryProperties(Name("_Set"), TextureID(5), kTexDim2D);
+
+    ZazovoDor::TexEnv defaults[kTexDimAny + 1];
+    for (int d = 0; d <= kTexDimAny; ++d)
+    {
+        defaults[d].m_TextureID = TextureID(70 + d);
+        defaults[d].m_TexDim = d;
+    }
+    ZazovoDor::SetDefaultTexEnvs(defaults);
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    p.PrepareValues(m_Local, m_Global, out, 0, nullptr, nullptr);
+    ZazovoDor::SetDefaultTexEnvs(nullptr);
+
+    Bytes expected;
+    expected.terminator().u32(5);
+    const uint32_t textures[5] = {72, 74, 72, 76, 5};
+    for (int i = 0; i < 5; ++i)
+        expected.u32(i).u32(i).u32(textures[i]);
+    expected.u32(0xFFFFFFFFu);
+    EXPECT_EQ(expected.data, ToVector(out));
 }
 
 TEST_F(GpuProgramParametersTest, InstanceMatricesGoToTheirOwnRecords)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -271,6 +272,25 @@ TEST_F(MeshTest, SkinInfluencesAndBoneChecks)
     EXPECT_EQ(3, one[1]);
     EXPECT_EQ(nullptr, mesh.GetSkinInfluence(3));
 
+    // More vertices: the reduced forms cover them too (new vertices follow bone 0 alone).
+    mesh.GetSkinInfluence(2);
+    mesh.GetSkinInfluence(1);
+    std::vector<Vector3f> grown(5);
+    mesh.SetVertices(grown.data(), grown.size());
+    ASSERT_EQ(5u, mesh.GetBoneWeights().size());
+    const MeshSkinningData& skinning = mesh.GetSharedData().m_Skinning;
+    for (int bones : {2, 1})
+    {
+        mesh.GetSkinInfluence(bones);
+        EXPECT_EQ(5u, bones == 2 ? skinning.m_TwoBoneSkin.size() : skinning.m_OneBoneSkin.size()) << bones;
+    }
+    EXPECT_EQ(1.0f, ((const BoneInfluence2*)mesh.GetSkinInfluence(2))[4].weight[0]);
+    EXPECT_EQ(0, ((const int32_t*)mesh.GetSkinInfluence(1))[4]);
+    EXPECT_EQ(3, ((const int32_t*)mesh.GetSkinInfluence(1))[1]);
+    mesh.SetVertices(positions.data(), 3);
+    mesh.GetSkinInfluence(2);
+    EXPECT_EQ(3u, skinning.m_TwoBoneSkin.size());
+
     EXPECT_TRUE(mesh.VerifyBoneIndices(8));
     EXPECT_FALSE(mesh.VerifyBoneIndices(7));
     weights[2].boneIndex[3] = -1;
@@ -411,6 +431,86 @@ TEST_F(MeshTest, LoadedSubMeshesOutsideTheIndicesAreEmptied)
     }
 }
 
+// Stored slices that overlap or come out of order, and stored vertex ranges that are too small:
+// each sub-mesh keeps the indices of its slice, the slices are laid one after another, the ranges
+// are taken from the indices, and later edits move only what they should.
+TEST_F(MeshTest, LoadedSubMeshSlicesAreLaidInOrderWithRangesFromTheirIndices)
+{
+    const size_t kSubMeshRecordSize = 44; // five words and the bounds
+    struct Slice
+    {
+        uint32_t firstByte, indexCount;
+    };
+    struct Case
+    {
+        const char* what;
+        Slice slices[3];
+        std::vector<uint32_t> indices[3]; // what each sub-mesh holds after loading
+    } cases[] = {
+        {"in order", {{0, 3}, {6, 3}, {12, 3}}, {{0, 1, 2}, {0, 2, 3}, {1, 2, 3}}},
+        {"out of order", {{12, 3}, {0, 3}, {6, 3}}, {{1, 2, 3}, {0, 1, 2}, {0, 2, 3}}},
+        {"overlapping", {{0, 6}, {6, 6}, {12, 3}}, {{0, 1, 2, 0, 2, 3}, {0, 2, 3, 1, 2, 3}, {1, 2, 3}}},
+        {"gap and shared", {{6, 3}, {6, 3}, {18, 0}}, {{0, 2, 3}, {0, 2, 3}, {}}},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh& source = MakeQuad();
+        source.SetSubMeshCount(3, false);
+        const uint16_t lists[3][3] = {{0, 1, 2}, {0, 2, 3}, {1, 2, 3}};
+        for (uint32_t k = 0; k < 3; ++k)
+            ASSERT_TRUE(source.SetIndices(lists[k], 3, k, kPrimitiveTriangles));
+        dynamic_array<uint8_t> bytes = WriteObject(source, false);
+        for (size_t k = 0; k < 3; ++k)
+        {
+            uint32_t stored[5];
+            uint8_t* record = bytes.data() + kFirstSubMeshOffset + k * kSubMeshRecordSize;
+            memcpy(stored, record, sizeof(stored));
+            ASSERT_EQ(6u * k, stored[0]);
+            stored[0] = c.slices[k].firstByte;
+            stored[1] = c.slices[k].indexCount;
+            stored[3] = 3; // a range too small for the indices
+            stored[4] = 1;
+            memcpy(record, stored, sizeof(stored));
+        }
+        TypeTree tree;
+        GenerateTypeTree(source, tree);
+        for (ReaderKind kind : {kStreamed, kSafe})
+        {
+            SCOPED_TRACE(std::string(c.what) + ", " + ReaderName(kind));
+            Mesh& back = Make();
+            LogCapture log;
+            ReadObject(kind, bytes, tree, back);
+            EXPECT_EQ(0u, log.Count("lies outside the index buffer"));
+            ASSERT_EQ(3u, back.GetSubMeshCount());
+            uint32_t end = 0;
+            for (uint32_t k = 0; k < 3; ++k)
+            {
+                std::vector<uint32_t> list;
+                back.GetIndices(list, k);
+                EXPECT_EQ(c.indices[k], list) << k;
+                const SubMesh& sm = back.GetSubMesh(k);
+                EXPECT_EQ(end, sm.firstByte) << k;
+                end += 2 * sm.indexCount;
+                const uint32_t lowest = list.empty() ? 0 : *std::min_element(list.begin(), list.end());
+                const uint32_t highest = list.empty() ? 0 : *std::max_element(list.begin(), list.end());
+                EXPECT_EQ(lowest, sm.firstVertex) << k;
+                EXPECT_EQ(list.empty() ? 0u : highest - lowest + 1, sm.vertexCount) << k;
+            }
+
+            // Growing the first slice moves the others intact; cutting the list keeps the first two.
+            const uint16_t six[6] = {3, 2, 1, 3, 1, 0};
+            ASSERT_TRUE(back.SetIndices(six, 6, 0, kPrimitiveTriangles));
+            back.SetSubMeshCount(2, false);
+            std::vector<uint32_t> list;
+            back.GetIndices(list, 0);
+            EXPECT_EQ((std::vector<uint32_t>{3, 2, 1, 3, 1, 0}), list);
+            back.GetIndices(list, 1);
+            EXPECT_EQ(c.indices[1], list);
+            EXPECT_EQ(12u + 2 * c.indices[1].size(), back.GetSharedData().m_IndexBuffer.size());
+        }
+    }
+}
+
 TEST_F(MeshTest, TruncatedStoredMeshesLoadWithoutCrashing)
 {
     Mesh& source = MakeQuad();
@@ -496,52 +596,100 @@ TEST_F(MeshTest, RawStreamAccessChecksAndMarksTheStreamDirty)
     EXPECT_TRUE(mesh.GetStateFlags() & Mesh::kVertexBuffersDirty);
 }
 
-TEST_F(MeshTest, LoadedBlendShapesThatPointOutsideAreDropped)
+// Channel "A" has one frame of two deltas, "B" two frames of one delta each; every delta's z tells
+// which it is. A bad entry costs only the frames or channels it makes unusable.
+TEST_F(MeshTest, LoadedBlendShapesLoseOnlyTheFramesAndChannelsThatPointOutside)
 {
+    struct Kept
+    {
+        const char* name;
+        std::vector<float> deltas; // z of each kept delta, frame by frame
+        std::vector<float> weights;
+    };
     struct Case
     {
         const char* what;
         void (*damage)(BlendShapeData&);
+        std::vector<Kept> kept;
     } cases[] = {
-        {"vertex index past the mesh", [](BlendShapeData& d) { d.vertices[1].index = 4; }},
-        {"frame past the deltas", [](BlendShapeData& d) { d.shapes[0].vertexCount = 3; }},
-        {"channel past the frames", [](BlendShapeData& d) { d.channels[0].frameCount = 2; }},
-        {"negative frame index", [](BlendShapeData& d) { d.channels[0].frameIndex = -1; }},
-        {"no weight for the frame", [](BlendShapeData& d) { d.fullWeights.clear(); }},
+        {"vertex index past the mesh", [](BlendShapeData& d) { d.vertices[1].index = 4; }, {{"B", {3, 4}, {50, 100}}}},
+        {"frame past the deltas", [](BlendShapeData& d) { d.shapes[2].vertexCount = 3; }, {{"A", {1, 2}, {100}}, {"B", {3}, {50}}}},
+        {"channel past the frames", [](BlendShapeData& d) { d.channels[0].frameCount = 4; }, {{"B", {3, 4}, {50, 100}}}},
+        {"negative frame index", [](BlendShapeData& d) { d.channels[1].frameIndex = -1; }, {{"A", {1, 2}, {100}}}},
+        {"no weight for the last frame", [](BlendShapeData& d) { d.fullWeights.resize_uninitialized(2); }, {{"A", {1, 2}, {100}}}},
+        {"no weight at all", [](BlendShapeData& d) { d.fullWeights.clear(); }, {}},
+        {"every frame bad", [](BlendShapeData& d) { for (BlendShapeVertex& v : d.vertices) v.index = 9; }, {}},
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.what);
         Mesh& source = MakeQuad();
         BlendShapeData shapes;
-        BlendShapeVertex moved;
-        moved.vertex = Vector3f(0, 0, 10);
-        moved.index = 0;
-        shapes.vertices.push_back(moved);
-        moved.index = 3;
-        shapes.vertices.push_back(moved);
-        BlendShape frame;
-        frame.vertexCount = 2;
-        shapes.shapes.push_back(frame);
-        BlendShapeChannel channel;
-        channel.frameCount = 1;
-        shapes.channels.push_back(channel);
-        shapes.fullWeights.push_back(100.0f);
-        source.SwapBlendShapeData(shapes);
-        dynamic_array<uint8_t> good = WriteObject(source, false);
-        Mesh& intact = Make();
-        ReadObject(kStreamed, good, TypeTree(), intact);
-        EXPECT_EQ(2u, intact.GetBlendShapeData().vertices.size()) << c.what;
-
+        const uint32_t targets[4] = {0, 3, 1, 2};
+        for (int i = 0; i < 4; ++i)
+        {
+            BlendShapeVertex delta;
+            delta.vertex = Vector3f(0, 0, (float)(i + 1));
+            delta.index = targets[i];
+            shapes.vertices.push_back(delta);
+        }
+        const uint32_t frames[3][2] = {{0, 2}, {2, 1}, {3, 1}};
+        for (const auto& f : frames)
+        {
+            BlendShape frame;
+            frame.firstVertex = f[0];
+            frame.vertexCount = f[1];
+            shapes.shapes.push_back(frame);
+        }
+        for (float w : {100.0f, 50.0f, 100.0f})
+            shapes.fullWeights.push_back(w);
+        BlendShapeChannel a;
+        a.name = "A";
+        a.frameIndex = 0;
+        a.frameCount = 1;
+        BlendShapeChannel b;
+        b.name = "B";
+        b.frameIndex = 1;
+        b.frameCount = 2;
+        shapes.channels = {a, b};
         c.damage(shapes);
         source.SwapBlendShapeData(shapes);
         dynamic_array<uint8_t> bytes = WriteObject(source, false);
         Mesh& back = Make();
         LogCapture log;
         ReadObject(kStreamed, bytes, TypeTree(), back);
-        EXPECT_EQ(1u, log.Count("blend shapes reference vertices or frames that do not exist")) << c.what;
-        EXPECT_TRUE(back.GetBlendShapeData().vertices.empty()) << c.what;
-        EXPECT_TRUE(back.GetBlendShapeData().channels.empty()) << c.what;
-        EXPECT_EQ(4u, back.GetVertexCount()) << c.what;
+        EXPECT_EQ(1u, log.Count("blend shapes reference vertices or frames that do not exist"));
+        EXPECT_EQ(4u, back.GetVertexCount());
+
+        const BlendShapeData& read = back.GetBlendShapeData();
+        ASSERT_EQ(c.kept.size(), read.channels.size());
+        size_t frame = 0, delta = 0;
+        for (size_t k = 0; k < c.kept.size(); ++k)
+        {
+            const BlendShapeChannel& channel = read.channels[k];
+            EXPECT_STREQ(c.kept[k].name, channel.name.c_str());
+            EXPECT_EQ((int32_t)frame, channel.frameIndex);
+            ASSERT_EQ((int32_t)c.kept[k].weights.size(), channel.frameCount);
+            std::vector<float> deltas, weights;
+            for (int32_t f = 0; f < channel.frameCount; ++f, ++frame)
+            {
+                ASSERT_LT(frame, read.shapes.size());
+                const BlendShape& s = read.shapes[frame];
+                EXPECT_EQ(delta, s.firstVertex);
+                for (uint32_t v = 0; v < s.vertexCount; ++v, ++delta)
+                {
+                    ASSERT_LT(delta, read.vertices.size());
+                    EXPECT_LT(read.vertices[delta].index, 4u);
+                    deltas.push_back(read.vertices[delta].vertex.z);
+                }
+                weights.push_back(read.fullWeights[frame]);
+            }
+            EXPECT_EQ(c.kept[k].deltas, deltas) << c.kept[k].name;
+            EXPECT_EQ(c.kept[k].weights, weights) << c.kept[k].name;
+        }
+        EXPECT_EQ(frame, read.shapes.size());
+        EXPECT_EQ(frame, read.fullWeights.size());
+        EXPECT_EQ(delta, read.vertices.size());
     }
 }
 } // namespace

@@ -294,6 +294,13 @@ TEST(VertexDataStoredForm, DamagedTablesLeaveEmptyData)
          }},
         {"data size short of the layout", [](StoredVertexData& d) { d.bytes.resize(47); }},
         {"huge vertex count", [](StoredVertexData& d) { d.vertexCount = 0x7FFFFFFF; }},
+        // No channel makes a layout of 0 bytes, which any count would pass.
+        {"vertices without a channel", [](StoredVertexData& d) {
+             d.vertexCount = 0xFFFFFFFFu;
+             d.currentChannels = 0;
+             d.channels.assign(8, ChannelInfo{0, 0, 0, 0});
+             d.bytes.clear();
+         }},
     };
     for (const Case& c : cases)
     {

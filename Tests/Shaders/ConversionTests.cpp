@@ -228,9 +228,11 @@ TEST_F(ConversionTestCase, ShaderLevelMessagesAndResults)
     }
     {
         ShaderErrors errors;
-        IntShaderPtr shader = Convert("Shader \"Off\" { Fallback Off }", &errors);
-        ASSERT_NE(nullptr, shader);
-        EXPECT_EQ(0, shader->GetSubShaderCount());
+        // Nothing to run and fallbacks off: null, without the warning.
+        EXPECT_EQ(nullptr, Convert("Shader \"Off\" { Fallback Off }", &errors));
+        EXPECT_EQ(nullptr, Convert("Shader \"Off\" { SubShader { Pass { Program \"vp\" { SubProgram { \"v\" } } } } "
+                                   "Fallback Off }",
+                                   &errors));
         EXPECT_EQ(std::string::npos, ErrorText(errors).find("not supported"));
     }
     {

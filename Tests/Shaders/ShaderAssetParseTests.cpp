@@ -96,11 +96,12 @@ TEST_F(ShaderAssetParseTest, UnusableSourcesEndOnTheDefaultFormWithTheirMessages
         {"usable", "Shader \"Good\" { SubShader { " + PassWith("") + "} }", "Good", true, "", ""},
         {"text the parser rejects", "Shader \"Broken\" { SubShader { Pass { ZWrite Sideways } } }", "Broken", false,
          "WARNING: Shader Unsupported: 'Broken' - Setting to default shader.\n", ""},
+        // Fallbacks off and nothing to run: the one warning, no error.
         {"no sub-shader", "Shader \"Hollow\" { Fallback Off }", "Hollow", false,
-         "ERROR: Shader Hollow - Has No SubShaders - Setting to default shader.\n", "No valid subshaders in 'Hollow'.shader"},
+         "WARNING: Shader Unsupported: 'Hollow' - Setting to default shader.\n", ""},
         {"no sub-shader that can run",
          "Shader \"NoFragment\" { SubShader { Pass { Program \"vp\" { SubProgram { \"v\" } } } } Fallback Off }",
-         "NoFragment", false, "ERROR: Shader NoFragment - Has No SubShaders", "No valid subshaders in 'NoFragment'.shader"},
+         "NoFragment", false, "WARNING: Shader Unsupported: 'NoFragment' - Setting to default shader.\n", ""},
         {"no sub-shader that can run, fallbacks on",
          "Shader \"VertexOnly\" { SubShader { Pass { Program \"vp\" { SubProgram { \"v\" } } } } }", "VertexOnly", false,
          "WARNING: Shader Unsupported: 'VertexOnly' - Setting to default shader.\n", ""},
@@ -121,6 +122,7 @@ TEST_F(ShaderAssetParseTest, UnusableSourcesEndOnTheDefaultFormWithTheirMessages
             EXPECT_TRUE(console.Has(c.console)) << console.Text();
         else
             EXPECT_FALSE(console.Has("Setting to default shader")) << console.Text();
+        EXPECT_FALSE(console.Has("ERROR")) << console.Text();
         EXPECT_EQ(*c.logged ? 1u : 0u, log.Count("No valid subshaders")) ;
         if (*c.logged)
         {

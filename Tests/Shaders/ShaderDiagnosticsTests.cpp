@@ -238,6 +238,36 @@ TEST(ShaderParseLimits, HugeTokensAndDirectives)
     EXPECT_EQ(10, lineTen->errors.GetErrors().begin()->line);
 }
 
+// A syntax error after a name or tag that an earlier action already released; past the parser's
+// string block (32 KB) the text lives on the heap, where a second release corrupts it.
+TEST(ShaderParseLimits, SyntaxErrorAfterAReleasedNameOrTagFailsCleanly)
+{
+    for (size_t length : {size_t(8), size_t(33000)})
+    {
+        const std::string big(length, 'n');
+        const std::string texts[] = {
+            "Shader \"" + big + "\" { oops }",
+            PassShader("Program \"vp\" { SubProgram \"" + big + "\" { oops } }"),
+        };
+        for (const std::string& text : texts)
+        {
+            SCOPED_TRACE(text.substr(0, 40) + " length " + std::to_string(length));
+            LogCapture log;
+            std::unique_ptr<Parsed> p = Parse(text);
+            EXPECT_EQ(nullptr, p->shader);
+            EXPECT_TRUE(p->HasMessage("Parse error: syntax error"));
+            EXPECT_EQ(0u, ZazovoDor::ParserStateStackSize());
+            // With the memory manager running, a second release of a heap block is reported as a
+            // pointer no allocator owns.
+            EXPECT_EQ(0u, log.Count("no allocator owns"));
+        }
+    }
+    // The parser's strings are still sound afterwards.
+    std::unique_ptr<Parsed> after = Parse("Shader \"" + std::string(33000, 'm') + "\" { }");
+    ASSERT_NE(nullptr, after->shader);
+    EXPECT_EQ(33000u, after->shader->name.size());
+}
+
 TEST(ShaderParseLimits, EveryTruncationOfAFullShaderFailsCleanly)
 {
     const std::string full = "Shader \"Full\" {\nProperties { [Toggle] _A (\"a\", Range(0, 1)) = 0.5 _T (\"t\", 2D) = \"\" {} }\n"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/Base/BuiltinShaderParams.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -143,6 +144,14 @@ TEST_F(BuiltinTexturesTest, GeneratedContentsAndDeviceParameters)
         EXPECT_EQ(d, texture->GetDimension());
         EXPECT_EQ(builtintex::GetDefaultTexture(d), builtintex::GetDefaultTexEnv(d)->m_TextureID);
         EXPECT_EQ(d, builtintex::GetDefaultTexEnv(d)->m_TexDim);
+    }
+    // Texture parameters nobody set draw with these environments.
+    for (TextureDimension d : {kTexDim2D, kTexDimCUBE, kTexDimAny})
+    {
+        ZazovoDor::shaderprops::PropertyLocation location;
+        EXPECT_EQ(builtintex::GetDefaultTexEnv(d),
+                  ZazovoDor::shaderprops::GetTexEnv(nullptr, nullptr, ZazovoDor::FastPropertyName("_Unset"), d, location));
+        EXPECT_EQ(builtintex::GetDefaultTexture(d), builtintex::GetDefaultTexEnv(d)->m_TextureID) << d;
     }
     Cubemap* defaultCube = (Cubemap*)ByID(builtintex::GetDefaultTexture(kTexDimCUBE));
     EXPECT_EQ(std::vector<uint8_t>(24, 128), m_Device->uploads[defaultCube->GetTextureID().m_ID].bytes);

@@ -24,3 +24,8 @@ expect_run(${WORK}/good.shader 0 "shader \"Good\"" "property _Color (color)" "pa
 
 file(WRITE ${WORK}/warned.shader "Shader \"W\" {\n#error broken here\n}\n")
 expect_run(${WORK}/warned.shader 1 "Shader error in 'W': broken here at line 2" "rejected")
+
+# A syntax error after a name longer than the parser's string block.
+string(REPEAT "n" 33000 long_name)
+file(WRITE ${WORK}/long.shader "Shader \"${long_name}\" { oops }\n")
+expect_run(${WORK}/long.shader 1 "rejected")

@@ -305,17 +305,21 @@ IntShader* ParseAndConvertShader(const char* text, size_t length, GfxDeviceRende
         IntShader::CreateFromParsedShader(*parsed, dependencies, useDependencyList, errors, shader, lookup);
     const bool fallbackOff = parsed->fallbackOff;
     delete parsed;
-    // A shader that turned fallbacks off is handed back empty: its owner reports it has nothing to run.
-    if (result == nullptr || result->GetSubShaderCount() > 0 || fallbackOff)
+    if (result == nullptr || result->GetSubShaderCount() > 0)
         return result;
-    // A shader made at run time (not loaded from the data files) gets the hint about its origin.
-    if (shader != nullptr && !shader->IsPersistent())
-        createdAtRunTime = true;
-    errors.AddShaderError(createdAtRunTime ? "Shader is not supported. Are you creating a fixed function shader "
-                                             "using Material(string) constructor?"
-                                           : "Shader is not supported on this GPU (none of subshaders/fallbacks are "
-                                             "suitable)",
-                          -1, true, false);
+    // Nothing can run: null either way. A shader that turned fallbacks off asked for no warning; its
+    // owner still reports the default shader it falls back to.
+    if (!fallbackOff)
+    {
+        // A shader made at run time (not loaded from the data files) gets the hint about its origin.
+        if (shader != nullptr && !shader->IsPersistent())
+            createdAtRunTime = true;
+        errors.AddShaderError(createdAtRunTime ? "Shader is not supported. Are you creating a fixed function shader "
+                                                 "using Material(string) constructor?"
+                                               : "Shader is not supported on this GPU (none of subshaders/fallbacks are "
+                                                 "suitable)",
+                              -1, true, false);
+    }
     OSTRA_DELETE(result, kMemShader);
     return nullptr;
 }

@@ -278,6 +278,7 @@ shader
         {
             LastParsedShaderName() = $2;
             g_ParserCurrentShader->name = TakeString($2);
+            $2 = nullptr; // released here: a later syntax error must not release it again
         }
       '{' opt_properties shader_items '}'
     ;
@@ -709,6 +710,7 @@ sub_program
         {
             g_ParserSkipSubProgram = ComputeIgnoreCurrentSubProgram(g_ParserCurrentRendererType, $2);
             ParserFreeString($2);
+            $2 = nullptr; // released here: a later syntax error must not release it again
             if (!g_ParserSkipSubProgram)
                 g_ParserCurrentSubProgram = new ParserSubProgram();
         }

@@ -13,7 +13,7 @@
 #include "Runtime/Shaders/Passes/GrabPasses.h"
 #include "Runtime/Shaders/Programs/Program.h"
 #include "Runtime/Shaders/ShaderTags.h"
-#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 
 namespace ZazovoDor
 {
@@ -145,9 +145,8 @@ uint32_t Pass::ComputePassValuesHash(const ShaderKeywordSet& keywords, const Sha
 
 void PrepareTexEnvBinding(const TexEnv& env, int textureUnit, int samplerIndex, GfxTextureParam* out)
 {
-    out->textureUnit = textureUnit;
-    out->samplerIndex = samplerIndex;
-    out->texture = env.m_TextureID.m_ID != 0 ? env.m_TextureID : builtintex::GetDefaultTexture(env.m_TexDim);
+    // The draw path's own record, so that both bind the same default.
+    *out = PrepareTexEnvData(env, textureUnit, samplerIndex);
 }
 } // namespace ZazovoDor
 
