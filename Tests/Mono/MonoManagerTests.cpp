@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "Mono/MonoTestRuntime.h"
+#include "Mono/ScriptWorld.h"
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -24,9 +24,8 @@ class MonoManagerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        testing::internal::CaptureStdout();
-        reload = MonoTest::StartWithGameAssembly();
-        reloadOutput = testing::internal::GetCapturedStdout();
+        reload = MonoTest::SharedGameAssembly();
+        reloadOutput = MonoTest::SharedStartOutput();
     }
     int reload = -1;
     std::string reloadOutput;
@@ -290,8 +289,9 @@ void CountReload()
     ++s_ReloadCallbacks;
 }
 
-// A game folder whose game assembly is damaged and whose engine assembly is missing later on.
-TEST(MonoManagerFailures, ADamagedGameAssemblyFailsAloneAndAMissingEngineAssemblyStopsTheReload)
+// A game folder whose game assembly is damaged and whose engine assembly is missing later on: the
+// runtime starts on that folder, so the case has a process of its own.
+TEST(MonoManagerFailuresOwnProcess, ADamagedGameAssemblyFailsAloneAndAMissingEngineAssemblyStopsTheReload)
 {
     const std::string root = GetUniqueTempPath("mono-manager-");
     const std::string managed = root + "/Managed";
@@ -559,6 +559,9 @@ TEST(MonoDomainCallbacks, UnloadCallbacksStopAtCapacityAndLogCallbacksAreCleared
     GlobalCallbacks::Get().unloadDomain.Invoke();
     EXPECT_EQ(attempts - 1, s_UnloadDomainCalls) << "the refused registration added nothing";
     EXPECT_LE(s_UnloadDomainCalls, (int)kMaxCallback);
+    // The later cases of the process register callbacks of their own: the fillers go again.
+    for (int i = 0; i < attempts; ++i)
+        GlobalCallbacks::Get().unloadDomain.Unregister(&CountUnloadDomain);
 
     GlobalCallbacks::Get().logMessage.Register(&CountLogEntry);
     GlobalCallbacks::Get().logMessage.Invoke("message", "", kLogTypeLog, false);

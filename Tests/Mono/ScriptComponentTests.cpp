@@ -50,10 +50,28 @@ protected:
         SetUtilityObjectServices(&GetObjectModelUtilityObjectServices());
         m_Delayed = OSTRA_NEW(DelayedCallManager, kMemManager)(kMemManager, kCreateObjectDefault);
         Object::AllocateAndAssignInstanceID(m_Delayed);
+        m_DelayedID = m_Delayed->GetInstanceID();
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_Delayed);
         gScriptWorldTimes = DelayedCallTimes{0.0, 0.0, 0.0, 0};
         SetDelayedCallTimeSource(&ScriptWorldTimes);
         SetIsWorldPlaying(true);
+    }
+    // The cases share one process: the game objects of this one must not run in the next one's
+    // frames, nor its delayed calls wait in a manager the next one does not use.
+    void TearDown() override
+    {
+        dynamic_array<Object*> found(kMemTempAlloc);
+        Object::FindObjectsOfType(GameObject::GetClassIDStatic(), found);
+        std::vector<int> ids;
+        for (Object* object : found)
+            ids.push_back(object->GetInstanceID());
+        for (int id : ids)
+            if (Object* object = Object::IDToPointer(id))
+                DestroyObjectHighLevel(object, true);
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+        if (Object::IDToPointer(m_DelayedID) == m_Delayed)
+            DestroySingleObject(m_Delayed);
+        SetIsWorldPlaying(false);
     }
 
     // Adds a script of the game assembly to a new game object; null with the refusal logged.
@@ -132,6 +150,7 @@ protected:
     }
 
     DelayedCallManager* m_Delayed = nullptr;
+    int m_DelayedID = 0;
 };
 
 typedef std::vector<std::string> Lines_t;

@@ -282,8 +282,9 @@ TEST_F(ScriptingAPITest, StartUpInstallsTheRuntimeServicesOfTheLowerLayers)
 namespace
 {
 // A game calls into a native plug-in by its bare name; the engine finds "lib<name>.so" on the
-// library path and the runtime loads that file.
-TEST(MonoPlugins, NativeLibrariesOfGameCodeResolveToTheEnginesPluginFiles)
+// library path and the runtime loads that file. The names are mapped while the assemblies load, so
+// the path is set before the process's one start of the runtime: a process of its own.
+TEST(MonoPluginsOwnProcess, NativeLibrariesOfGameCodeResolveToTheEnginesPluginFiles)
 {
     const std::string folder = GetUniqueTempPath("mono-plugins-");
     ASSERT_TRUE(CreateDirectoryRecursive(folder));
