@@ -204,6 +204,9 @@ TEST_F(ScriptingAPITest, EngineClassInformationAndClassQueries)
     EXPECT_EQ(114u * 4 + 1, mono_class_get_userdata(boss));
     mono_class_clear_all_userdata();
     EXPECT_EQ(0u, mono_class_get_userdata(boss));
+    // The engine classes' information back, as the last reload left it, for the later cases.
+    GetMonoManager().RebuildClassIDToScriptingClass();
+    EXPECT_EQ(0u, mono_class_get_userdata(boss));
 
     EXPECT_TRUE(scripting_class_is_abstract(MonoTest::GameClass("", "AbstractScript")));
     EXPECT_FALSE(scripting_class_is_abstract(boss));
