@@ -228,8 +228,10 @@ TEST(MonoStartupOwnProcess, EveryInternalCallIsRegisteredBeforeAnyScriptAssembly
     EXPECT_EQ(registered, GetRegisteredInternalCallCount()) << "nothing registers after start-up";
 }
 
-// An exception that escapes a script's own thread ends that thread only; the engine goes on.
-TEST(MonoScriptThreads, AnExceptionNothingCatchesOnAScriptThreadEndsOnlyThatThread)
+// An exception that escapes a script's own thread ends that thread only; the engine goes on. A
+// process of its own: after such a thread ended, a native thread attaching later (on the thread's
+// reused stack) crashes inside the collector, so the later cases of a shared process would fail.
+TEST(MonoScriptThreadsOwnProcess, AnExceptionNothingCatchesOnAScriptThreadEndsOnlyThatThread)
 {
     ASSERT_EQ(MonoManager::kReloadOK, MonoTest::SharedGameAssembly());
     testing::internal::CaptureStderr();
