@@ -494,6 +494,9 @@ TEST_F(ScriptComponentTest, ACoroutineYieldingAnOperationResumesWhenItCompletes)
     EXPECT_EQ(2u, log.Count("Stepper.operation done"));
     Frame();
     EXPECT_EQ(3u, log.Count("Stepper.operation done"));
+    // Released here: the wrapper lets go of it first, so that its finalizer cannot reach it later.
+    ScriptTestOperation* none = nullptr;
+    mono_field_set_value(wrapper, mono_class_get_field_from_name(wrapperClass, "m_Ptr"), &none);
     scripting_gchandle_free(keep);
     operation->Release();
 }
@@ -1033,6 +1036,10 @@ TEST_F(ScriptComponentTest, ACoroutineYieldingADownloadResumesWhenItIsDone)
     Frame();
     EXPECT_EQ(1u, log.Count("DownloadWaiter.after"));
 
+    // The request is destroyed here: the wrapper lets go of it first, or its finalizer (on the
+    // collector's thread, later in the process) would destroy it a second time.
+    WWW* none = nullptr;
+    mono_field_set_value(wrapper, mono_class_get_field_from_name(wrapperClass, "m_Ptr"), &none);
     scripting_gchandle_free(keep);
     WWW::Destroy(slow, true);
     WWW::Destroy(download, false);
