@@ -240,6 +240,13 @@ State& Get() { return s_State; }
 void Install(const char* renderer, const char* vendor, const char* version, const char* extensions)
 {
     s_State = State();
+    // Object names start again as in a new process: the cases that check names share one.
+    s_BoundTexture = 0;
+    s_NextBuffer = 1;
+    s_NextTexture = 1;
+    s_NextFramebuffer = 1;
+    s_TextureFormats.clear();
+    s_AttachedFormat = 0;
     s_State.strings[GL_VENDOR] = vendor;
     s_State.strings[GL_RENDERER] = renderer;
     s_State.strings[GL_VERSION] = version;

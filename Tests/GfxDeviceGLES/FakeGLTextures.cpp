@@ -158,6 +158,11 @@ TextureAnswers& Textures() { return s_TextureAnswers; }
 void InstallTextures()
 {
     s_TextureAnswers = TextureAnswers();
+    // Names start again as in a new process, as the base fake's do.
+    s_TexturesNextTexture = 100;
+    s_TexturesNextFramebuffer = 200;
+    s_TexturesNextRenderbuffer = 300;
+    s_TexturesNextBufferName = 400;
     gles::SetProcAddressOverride(&ResolveWithTextures, &ResolveWithTextures);
 }
 }

@@ -38,10 +38,22 @@ struct BoxVertex
 
 using namespace SkyboxGeneratorTestsSupport;
 
+// The sphere is built once in a process; its count stays after a release. Whether anything was
+// built before the first request is only seen in a process of its own (the suffix keeps the case
+// out of whole-executable runs).
+class SkyboxGeneratorOwnProcess : public SkyboxGeneratorTest
+{
+};
+
+TEST_F(SkyboxGeneratorOwnProcess, NothingIsBuiltBeforeTheFirstRequest)
+{
+    EXPECT_EQ(0, SkyboxGenerator::GetCubemapSkyboxVertexCount());
+    ASSERT_NE(nullptr, SkyboxGenerator::GetCubemapSkyboxVB());
+    EXPECT_EQ(5040, SkyboxGenerator::GetCubemapSkyboxVertexCount());
+}
+
 TEST_F(SkyboxGeneratorTest, TheSphereIsBuiltOnFirstUseWithUnitDirections)
 {
-    // A fresh process: nothing is built before the first request.
-    EXPECT_EQ(0, SkyboxGenerator::GetCubemapSkyboxVertexCount());
     GfxBuffer* sphere = SkyboxGenerator::GetCubemapSkyboxVB();
     ASSERT_NE(nullptr, sphere);
     EXPECT_EQ(5040, SkyboxGenerator::GetCubemapSkyboxVertexCount());

@@ -16,7 +16,8 @@ bool CopyIntoMemory(const std::string& from, const std::string& to)
     return ReadAssemblyFile(from, bytes) && !bytes.empty() && WriteBytesToFile(bytes.data(), bytes.size(), to);
 }
 
-TEST(AssemblyFileSystem, AnEngineAndGameAssemblyServedFromMemoryLoad)
+// The runtime starts on the in-memory folder: a process of its own.
+TEST(AssemblyFileSystemOwnProcess, AnEngineAndGameAssemblyServedFromMemoryLoad)
 {
     MonoTest::RegisterScriptingClasses();
     FileSystem::Start();

@@ -11,7 +11,8 @@
 
 namespace
 {
-TEST(CoreScriptingClasses, OptionalEntriesMayBeMissingSilentlyAndAMissingRequiredMethodIsReportedOnce)
+// The runtime starts on the minimal engine's folder: a process of its own.
+TEST(CoreScriptingClassesOwnProcess, OptionalEntriesMayBeMissingSilentlyAndAMissingRequiredMethodIsReportedOnce)
 {
     const std::string managed = MonoTest::DataFolder() + "/MinimalEngine/Managed";
     MonoTest::RegisterScriptingClasses();

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "Mono/MonoTestRuntime.h"
+#include "Mono/ScriptWorld.h"
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -22,17 +22,29 @@ namespace
 class MonoManagerTest : public testing::Test
 {
 protected:
+    // The script references other cases of the process left alive, after a search has dropped
+    // the dead ones: each is one stored reference (file ID and path ID) of the manager.
+    static size_t LiveScriptReferences()
+    {
+        GetMonoScriptManager().FindRuntimeScript("NoSuchScript");
+        return GetMonoScriptManager().GetReferenceCount();
+    }
     void SetUp() override
     {
-        testing::internal::CaptureStdout();
-        reload = MonoTest::StartWithGameAssembly();
-        reloadOutput = testing::internal::GetCapturedStdout();
+        reload = MonoTest::SharedGameAssembly();
+        reloadOutput = MonoTest::SharedStartOutput();
     }
     int reload = -1;
     std::string reloadOutput;
 };
 
-TEST_F(MonoManagerTest, LoadsTheEngineAndTheGameAssembliesThatExist)
+// The first start's reload and a second one (which the player refuses with an error but makes, and
+// which unbinds every wrapper of the process): a process of its own.
+class MonoManagerOwnProcess : public MonoManagerTest
+{
+};
+
+TEST_F(MonoManagerOwnProcess, LoadsTheEngineAndTheGameAssembliesThatExist)
 {
     ASSERT_EQ(MonoManager::kReloadOK, reload) << reloadOutput;
     MonoManager& manager = GetMonoManager();
@@ -169,25 +181,30 @@ TEST_F(MonoScriptTest, ScriptRecordsMatchTheirClassesAndReportMovedOnes)
 TEST_F(MonoScriptTest, RuntimeScriptsAreFoundAndDeadReferencesDropped)
 {
     ASSERT_EQ(MonoManager::kReloadOK, reload);
+    MonoScriptManager& scripts = GetMonoScriptManager();
+    // Earlier cases of the process may have left scripts: counted from what lives now (the search
+    // drops their dead references first).
+    EXPECT_EQ(nullptr, scripts.FindRuntimeScript("NoSuchScript"));
+    const size_t before = scripts.GetReferenceCount();
+    const size_t runtimeBefore = scripts.GetAllRuntimeScripts().size();
     MonoScript* boss = NewScript();
     boss->InitializeAndRegisterScript(MonoTest::GameClass("Game.Enemies", "Boss"));
     MonoScript* gone = NewScript();
     gone->InitializeAndRegisterScript(core::string(), "Boss", "Old", "Assembly-CSharp.dll", false);
     MonoScript* player = NewScript();
     player->InitializeAndRegisterScript(MonoTest::GameClass("", "PlayerScript"));
-    MonoScriptManager& scripts = GetMonoScriptManager();
-    EXPECT_EQ(3u, scripts.GetReferenceCount());
+    EXPECT_EQ(before + 3, scripts.GetReferenceCount());
 
     created.erase(std::find(created.begin(), created.end(), gone));
     DestroySingleObject(gone);
     EXPECT_EQ(nullptr, scripts.FindRuntimeScript("NoSuchScript")); // walks the whole set
-    EXPECT_EQ(2u, scripts.GetReferenceCount()) << "the dead reference was met and dropped";
+    EXPECT_EQ(before + 2, scripts.GetReferenceCount()) << "the dead reference was met and dropped";
     EXPECT_EQ(player, scripts.FindRuntimeScript("PlayerScript"));
     EXPECT_EQ(boss, scripts.FindRuntimeScript("Boss", "Game.Enemies", boss->GetAssemblyName()));
     EXPECT_EQ(nullptr, scripts.FindRuntimeScript("Boss", "Old", "Assembly-CSharp.dll"));
     EXPECT_EQ(player, scripts.FindRuntimeScript(MonoTest::GameClass("", "PlayerScript")));
     EXPECT_EQ(nullptr, scripts.FindRuntimeScript((MonoClass*)nullptr));
-    EXPECT_EQ(2u, scripts.GetAllRuntimeScripts().size());
+    EXPECT_EQ(runtimeBefore + 2, scripts.GetAllRuntimeScripts().size());
 }
 
 TEST_F(MonoScriptTest, TheStoredFormKeepsTheNamesAndOrder)
@@ -213,10 +230,11 @@ TEST_F(MonoManagerTest, TheStoredAssemblyListSurvivesATransferAndLoadingReloads)
     ASSERT_EQ(MonoManager::kReloadOK, reload);
     MonoManager& manager = GetMonoManager();
     EXPECT_EQ(&manager, GetManagerPtrFromContext(MonoManager::kManagerContextSlot));
+    const size_t references = LiveScriptReferences();
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     WriteObjectToVector(manager, bytes);
-    // no scripts; four names: "OstraEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"
-    EXPECT_EQ(4u + 4u + (4u + 16u) + 4u + (4u + 32u) + (4u + 20u), bytes.size());
+    // the scripts; four names: "OstraEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"
+    EXPECT_EQ(4u + 12u * references + 4u + (4u + 16u) + 4u + (4u + 32u) + (4u + 20u), bytes.size());
     manager.SetAssemblyNames({});
     ReadObjectFromVector(manager, bytes);
     ASSERT_EQ(4u, manager.GetAssemblyNames().size());
@@ -290,8 +308,9 @@ void CountReload()
     ++s_ReloadCallbacks;
 }
 
-// A game folder whose game assembly is damaged and whose engine assembly is missing later on.
-TEST(MonoManagerFailures, ADamagedGameAssemblyFailsAloneAndAMissingEngineAssemblyStopsTheReload)
+// A game folder whose game assembly is damaged and whose engine assembly is missing later on: the
+// runtime starts on that folder, so the case has a process of its own.
+TEST(MonoManagerFailuresOwnProcess, ADamagedGameAssemblyFailsAloneAndAMissingEngineAssemblyStopsTheReload)
 {
     const std::string root = GetUniqueTempPath("mono-manager-");
     const std::string managed = root + "/Managed";
@@ -416,8 +435,10 @@ MonoObject* SystemTypeOf(MonoClass* klass)
 }
 
 // A reload unbinds every managed object of the old classes from its engine object, and reports
-// what of the old classes outlived it.
-TEST(MonoManagerReload, UnbindsEveryWrapperAndReportsScriptObjectsThatOutliveIt)
+// what of the old classes outlived it. The player reloads once per process (a second reload is
+// refused with an error), and the report would name every other case's objects: a process of its
+// own.
+TEST(MonoManagerReloadOwnProcess, UnbindsEveryWrapperAndReportsScriptObjectsThatOutliveIt)
 {
     ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
     SetIsWorldPlaying(true);
@@ -491,7 +512,8 @@ TEST(MonoManagerReload, BehavioursLeaveTheUpdateManagersTheyAreIn)
 }
 
 // Wrappers by class ID come from the tables of the last reload, and from none once they are gone.
-TEST_F(MonoManagerTest, WrappersByClassIDFollowTheTablesOfTheLastReload)
+// Only a reload fills the tables again, so the case that empties them has a process of its own.
+TEST_F(MonoManagerOwnProcess, WrappersByClassIDFollowTheTablesOfTheLastReload)
 {
     ASSERT_EQ(MonoManager::kReloadOK, reload);
     MonoManager& manager = GetMonoManager();
@@ -513,20 +535,21 @@ TEST_F(MonoManagerTest, StoredScriptReferencesJoinTheRuntimeSetUnloaded)
 {
     ASSERT_EQ(MonoManager::kReloadOK, reload);
     MonoManager& manager = GetMonoManager();
+    const size_t others = LiveScriptReferences();
     MonoScript* script = static_cast<MonoScript*>(
         Object::Produce(MonoScript::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     script->InitializeAndRegisterScript(MonoTest::GameClass("Game.Enemies", "Boss"));
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     WriteObjectToVector(manager, bytes);
-    // One reference (file ID and path ID) before the four names.
-    EXPECT_EQ(4u + (4u + 8u) + 4u + (4u + 16u) + 4u + (4u + 32u) + (4u + 20u), bytes.size());
+    // One more reference (file ID and path ID) before the four names.
+    EXPECT_EQ(4u + (4u + 8u) * (others + 1) + 4u + (4u + 16u) + 4u + (4u + 32u) + (4u + 20u), bytes.size());
     const int scriptID = script->GetInstanceID();
     DestroySingleObject(script);
     ReadObjectFromVector(manager, bytes);
-    EXPECT_EQ(1u, GetMonoScriptManager().GetReferenceCount()) << "the reference was not dereferenced on reading";
+    EXPECT_EQ(others + 1, GetMonoScriptManager().GetReferenceCount()) << "the reference was not dereferenced on reading";
     EXPECT_EQ(nullptr, Object::IDToPointer(scriptID));
     EXPECT_EQ(nullptr, GetMonoScriptManager().FindRuntimeScript("Boss"));
-    EXPECT_EQ(0u, GetMonoScriptManager().GetReferenceCount()) << "a search drops the dead reference";
+    EXPECT_EQ(others, GetMonoScriptManager().GetReferenceCount()) << "a search drops the dead reference";
 }
 } // namespace
 
@@ -559,6 +582,9 @@ TEST(MonoDomainCallbacks, UnloadCallbacksStopAtCapacityAndLogCallbacksAreCleared
     GlobalCallbacks::Get().unloadDomain.Invoke();
     EXPECT_EQ(attempts - 1, s_UnloadDomainCalls) << "the refused registration added nothing";
     EXPECT_LE(s_UnloadDomainCalls, (int)kMaxCallback);
+    // The later cases of the process register callbacks of their own: the fillers go again.
+    for (int i = 0; i < attempts; ++i)
+        GlobalCallbacks::Get().unloadDomain.Unregister(&CountUnloadDomain);
 
     GlobalCallbacks::Get().logMessage.Register(&CountLogEntry);
     GlobalCallbacks::Get().logMessage.Invoke("message", "", kLogTypeLog, false);

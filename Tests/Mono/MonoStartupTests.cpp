@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Mono/MonoTestRuntime.h"
+#include "Mono/ScriptWorld.h"
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCalls.h"
@@ -14,6 +14,8 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Support/LogCapture.h"
 
+// The runtime's start is once per process and the subject of the "OwnProcess" suites here: each of
+// their cases has a process of its own.
 namespace
 {
 std::string CaptureStartup(const std::string& managed, bool& started)
@@ -23,7 +25,7 @@ std::string CaptureStartup(const std::string& managed, bool& started)
     return testing::internal::GetCapturedStdout();
 }
 
-TEST(MonoStartup, StartsOnTheManagedFolderInTheRootDomainAndShutsDown)
+TEST(MonoStartupOwnProcess, StartsOnTheManagedFolderInTheRootDomainAndShutsDown)
 {
     setenv("MONO_DEBUG", "casts", 1);
     MonoTest::RegisterScriptingClasses();
@@ -75,11 +77,11 @@ std::string EngineAssemblyDamageName(const testing::TestParamInfo<EngineAssembly
     return kNames[(int)info.param];
 }
 
-class MonoStartupFailure : public testing::TestWithParam<EngineAssemblyDamage>
+class MonoStartupFailureOwnProcess : public testing::TestWithParam<EngineAssemblyDamage>
 {
 };
 
-TEST_P(MonoStartupFailure, FailsCleanly)
+TEST_P(MonoStartupFailureOwnProcess, FailsCleanly)
 {
     const std::string folder = GetUniqueTempPath("mono-startup-") + "/Managed";
     ASSERT_TRUE(CreateDirectoryRecursive(folder));
@@ -107,12 +109,12 @@ TEST_P(MonoStartupFailure, FailsCleanly)
     DeleteFileOrDirectoryIfExists(folder + "/..", true);
 }
 
-INSTANTIATE_TEST_SUITE_P(EngineAssembly, MonoStartupFailure,
+INSTANTIATE_TEST_SUITE_P(EngineAssembly, MonoStartupFailureOwnProcess,
                          testing::Values(EngineAssemblyDamage::Missing, EngineAssemblyDamage::Garbage,
                                          EngineAssemblyDamage::Truncated, EngineAssemblyDamage::Empty),
                          EngineAssemblyDamageName);
 
-TEST(MonoStartup, MissingCoreLibraryRefusesToStartInsteadOfAborting)
+TEST(MonoStartupOwnProcess, MissingCoreLibraryRefusesToStartInsteadOfAborting)
 {
     const std::string saved = GetMonoRuntimeSettings().frameworkRoot;
     GetMonoRuntimeSettings().frameworkRoot = "/nonexistent-framework";
@@ -123,7 +125,7 @@ TEST(MonoStartup, MissingCoreLibraryRefusesToStartInsteadOfAborting)
     EXPECT_NE(out.find("mscorlib.dll"), std::string::npos) << out;
 }
 
-TEST(MonoStartup, SeveralPathsAreSearchedInOrder)
+TEST(MonoStartupOwnProcess, SeveralPathsAreSearchedInOrder)
 {
     const std::string extra = GetUniqueTempPath("mono-paths-");
     ASSERT_TRUE(CreateDirectoryRecursive(extra));
@@ -162,11 +164,11 @@ void PrintTo(const CommandLineCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class MonoStartupCommandLine : public testing::TestWithParam<CommandLineCase>
+class MonoStartupCommandLineOwnProcess : public testing::TestWithParam<CommandLineCase>
 {
 };
 
-TEST_P(MonoStartupCommandLine, ReachesScriptsAsGiven)
+TEST_P(MonoStartupCommandLineOwnProcess, ReachesScriptsAsGiven)
 {
     const CommandLineCase& c = GetParam();
     MonoTest::RegisterScriptingClasses();
@@ -184,7 +186,7 @@ TEST_P(MonoStartupCommandLine, ReachesScriptsAsGiven)
     EXPECT_EQ(c.seenByScripts, MonoStringToCpp((MonoString*)commandLine.Invoke()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, MonoStartupCommandLine,
+INSTANTIATE_TEST_SUITE_P(Arguments, MonoStartupCommandLineOwnProcess,
                          testing::Values(CommandLineCase{"NoVectorOne", 1, {}, "[] 1"},
                                          CommandLineCase{"NoVectorNone", 0, {}, " 0"},
                                          CommandLineCase{"NoVectorThree", 3, {}, "[] 1"},
@@ -200,7 +202,7 @@ void RecordAssemblyLoad(MonoAssembly* assembly, void*)
                                     GetRegisteredInternalCallCount());
 }
 
-TEST(MonoStartup, EveryInternalCallIsRegisteredBeforeAnyScriptAssemblyLoads)
+TEST(MonoStartupOwnProcess, EveryInternalCallIsRegisteredBeforeAnyScriptAssemblyLoads)
 {
     MonoTest::RegisterScriptingClasses();
     mono_install_assembly_load_hook(&RecordAssemblyLoad, nullptr);
@@ -226,10 +228,12 @@ TEST(MonoStartup, EveryInternalCallIsRegisteredBeforeAnyScriptAssemblyLoads)
     EXPECT_EQ(registered, GetRegisteredInternalCallCount()) << "nothing registers after start-up";
 }
 
-// An exception that escapes a script's own thread ends that thread only; the engine goes on.
-TEST(MonoStartup, AnExceptionNothingCatchesOnAScriptThreadEndsOnlyThatThread)
+// An exception that escapes a script's own thread ends that thread only; the engine goes on. A
+// process of its own: after such a thread ended, a native thread attaching later (on the thread's
+// reused stack) crashes inside the collector, so the later cases of a shared process would fail.
+TEST(MonoScriptThreadsOwnProcess, AnExceptionNothingCatchesOnAScriptThreadEndsOnlyThatThread)
 {
-    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartWithGameAssembly());
+    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::SharedGameAssembly());
     testing::internal::CaptureStderr();
     ScriptingInvocation worker(MonoTest::GameClass("Game.Startup", "RuntimeChecks"), "ThrowOnWorkerThread");
     MonoObject* result = worker.Invoke();

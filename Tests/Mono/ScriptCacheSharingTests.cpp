@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Mono/ScriptWorld.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Mono/DavaVurudirov.h"
@@ -17,6 +19,19 @@ protected:
     {
         ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
         SetUtilityObjectServices(&GetObjectModelUtilityObjectServices());
+    }
+    // The cases share one process: components left alive would hold the class's cache into the
+    // next case's counts.
+    void TearDown() override
+    {
+        dynamic_array<Object*> found(kMemTempAlloc);
+        Object::FindObjectsOfType(GameObject::GetClassIDStatic(), found);
+        std::vector<int> ids;
+        for (Object* object : found)
+            ids.push_back(object->GetInstanceID());
+        for (int id : ids)
+            if (Object* object = Object::IDToPointer(id))
+                DestroyObjectHighLevel(object, true);
     }
     DavaVurudirov* AddPlayerScript(const char* gameObjectName, MonoClass* klass = Player())
     {

@@ -50,10 +50,28 @@ protected:
         SetUtilityObjectServices(&GetObjectModelUtilityObjectServices());
         m_Delayed = OSTRA_NEW(DelayedCallManager, kMemManager)(kMemManager, kCreateObjectDefault);
         Object::AllocateAndAssignInstanceID(m_Delayed);
+        m_DelayedID = m_Delayed->GetInstanceID();
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_Delayed);
         gScriptWorldTimes = DelayedCallTimes{0.0, 0.0, 0.0, 0};
         SetDelayedCallTimeSource(&ScriptWorldTimes);
         SetIsWorldPlaying(true);
+    }
+    // The cases share one process: the game objects of this one must not run in the next one's
+    // frames, nor its delayed calls wait in a manager the next one does not use.
+    void TearDown() override
+    {
+        dynamic_array<Object*> found(kMemTempAlloc);
+        Object::FindObjectsOfType(GameObject::GetClassIDStatic(), found);
+        std::vector<int> ids;
+        for (Object* object : found)
+            ids.push_back(object->GetInstanceID());
+        for (int id : ids)
+            if (Object* object = Object::IDToPointer(id))
+                DestroyObjectHighLevel(object, true);
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+        if (Object::IDToPointer(m_DelayedID) == m_Delayed)
+            DestroySingleObject(m_Delayed);
+        SetIsWorldPlaying(false);
     }
 
     // Adds a script of the game assembly to a new game object; null with the refusal logged.
@@ -132,6 +150,7 @@ protected:
     }
 
     DelayedCallManager* m_Delayed = nullptr;
+    int m_DelayedID = 0;
 };
 
 typedef std::vector<std::string> Lines_t;
@@ -475,6 +494,9 @@ TEST_F(ScriptComponentTest, ACoroutineYieldingAnOperationResumesWhenItCompletes)
     EXPECT_EQ(2u, log.Count("Stepper.operation done"));
     Frame();
     EXPECT_EQ(3u, log.Count("Stepper.operation done"));
+    // Released here: the wrapper lets go of it first, so that its finalizer cannot reach it later.
+    ScriptTestOperation* none = nullptr;
+    mono_field_set_value(wrapper, mono_class_get_field_from_name(wrapperClass, "m_Ptr"), &none);
     scripting_gchandle_free(keep);
     operation->Release();
 }
@@ -1014,6 +1036,10 @@ TEST_F(ScriptComponentTest, ACoroutineYieldingADownloadResumesWhenItIsDone)
     Frame();
     EXPECT_EQ(1u, log.Count("DownloadWaiter.after"));
 
+    // The request is destroyed here: the wrapper lets go of it first, or its finalizer (on the
+    // collector's thread, later in the process) would destroy it a second time.
+    WWW* none = nullptr;
+    mono_field_set_value(wrapper, mono_class_get_field_from_name(wrapperClass, "m_Ptr"), &none);
     scripting_gchandle_free(keep);
     WWW::Destroy(slow, true);
     WWW::Destroy(download, false);

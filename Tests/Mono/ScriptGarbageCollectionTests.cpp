@@ -100,6 +100,8 @@ TEST_F(ScriptGarbageCollectionTest, AssetsHeldOnlyByManagedCodeSurviveAndUnheldO
     Unload(false);
     for (size_t i = 0; i < held.size(); ++i)
         EXPECT_FALSE(Loaded(held[i])) << ways[i];
+    // The holder's class statics outlive this case: emptied for the later cases of the process.
+    ScriptingInvocation(holder->GetInstance(), "ReleaseAll").Invoke();
 }
 
 TEST_F(ScriptGarbageCollectionTest, ReleasedAssetsAreUnloadedOnTheNextCollection)

@@ -204,6 +204,9 @@ TEST_F(ScriptingAPITest, EngineClassInformationAndClassQueries)
     EXPECT_EQ(114u * 4 + 1, mono_class_get_userdata(boss));
     mono_class_clear_all_userdata();
     EXPECT_EQ(0u, mono_class_get_userdata(boss));
+    // The engine classes' information back, as the last reload left it, for the later cases.
+    GetMonoManager().RebuildClassIDToScriptingClass();
+    EXPECT_EQ(0u, mono_class_get_userdata(boss));
 
     EXPECT_TRUE(scripting_class_is_abstract(MonoTest::GameClass("", "AbstractScript")));
     EXPECT_FALSE(scripting_class_is_abstract(boss));
@@ -282,8 +285,9 @@ TEST_F(ScriptingAPITest, StartUpInstallsTheRuntimeServicesOfTheLowerLayers)
 namespace
 {
 // A game calls into a native plug-in by its bare name; the engine finds "lib<name>.so" on the
-// library path and the runtime loads that file.
-TEST(MonoPlugins, NativeLibrariesOfGameCodeResolveToTheEnginesPluginFiles)
+// library path and the runtime loads that file. The names are mapped while the assemblies load, so
+// the path is set before the process's one start of the runtime: a process of its own.
+TEST(MonoPluginsOwnProcess, NativeLibrariesOfGameCodeResolveToTheEnginesPluginFiles)
 {
     const std::string folder = GetUniqueTempPath("mono-plugins-");
     ASSERT_TRUE(CreateDirectoryRecursive(folder));

@@ -304,12 +304,13 @@ TEST_F(ScriptingInvocationTest, AFifthAttachingThreadGetsZeroAndNothingAborts)
     while (attached < kMaxAttachedScriptingThreads)
         std::this_thread::yield();
 
+    // Made here: a class lookup on a thread the runtime does not know is the runtime's abort.
+    ScriptingInvocation add = Call("Empty");
     std::thread fifth([&] {
         LogCapture log;
         EXPECT_EQ(0u, AttachScriptingThread(mono_get_root_domain()));
         EXPECT_FALSE(IsCurrentThreadAttachedToScripting());
         // A call from the unattached thread is refused, not made.
-        ScriptingInvocation add = Call("Empty");
         EXPECT_EQ(nullptr, add.Invoke());
         EXPECT_EQ(1u, log.Count("Thread is not attached to scripting runtime"));
     });

@@ -148,6 +148,17 @@ TEST_F(ScriptingLivenessTest, ARootReachesWhatItsFieldsHoldAndReportsComeInBatch
 TEST_F(ScriptingLivenessTest, TheAssetCollectionKeepsWhatScriptStaticsAndScriptObjectsHold)
 {
     InitializeBatchDelete();
+    if (MessageIdentifier::GetRegisteredMessages().empty())
+        MessageIdentifier::StaticInitialize();
+    GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    GameObject::InitializeMessageHandlers();
+    InstallScriptComponentServices();
+    // Assets earlier cases of the process left unused go first, so that the count below is this
+    // case's own; the collection sees the scripts' references as it will below.
+    testing::internal::CaptureStdout();
+    GarbageCollectSharedAssets(true);
+    testing::internal::GetCapturedStdout();
     std::vector<MonoObject*> wrappers;
     for (int i = 0; i < 7; ++i)
         wrappers.push_back(NewWrapper());

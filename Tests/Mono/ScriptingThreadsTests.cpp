@@ -48,7 +48,9 @@ TEST_F(ScriptingThreadsTest, TheMainThreadStaysAttachedAfterItsLastDetach)
 // null instead, and a thread with no domain to attach to is not attached.
 TEST_F(ScriptingThreadsTest, AnUnattachedThreadIsAnsweredWithoutAborting)
 {
-    std::thread worker([] {
+    // Looked up here: a class lookup on a thread the runtime does not know is the runtime's abort.
+    auto empty = scripting_class_get_method_from_name(MonoTest::GameClass("Game.Calls", "Calculator"), "Empty", 0);
+    std::thread worker([empty] {
         LogCapture log;
         EXPECT_EQ(nullptr, scripting_thread_current());
         EXPECT_FALSE(CheckCurrentThreadAttachedToScripting());
@@ -57,10 +59,7 @@ TEST_F(ScriptingThreadsTest, AnUnattachedThreadIsAnsweredWithoutAborting)
         EXPECT_FALSE(IsCurrentThreadAttachedToScripting());
         EXPECT_FALSE(DetachScriptingThread(0));
         MonoException* exception = nullptr;
-        EXPECT_EQ(nullptr, scripting_method_invoke_no_args(
-                               scripting_class_get_method_from_name(MonoTest::GameClass("Game.Calls", "Calculator"),
-                                                                    "Empty", 0),
-                               nullptr, &exception));
+        EXPECT_EQ(nullptr, scripting_method_invoke_no_args(empty, nullptr, &exception));
 
         ScopedThreadAttach attach(mono_get_root_domain());
         ASSERT_TRUE(attach.IsAttached());

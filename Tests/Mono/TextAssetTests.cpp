@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Mono/MonoTestRuntime.h"
+#include "Mono/ScriptWorld.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
@@ -31,7 +31,12 @@ protected:
     std::vector<Object*> created;
 };
 
-TEST_F(TextAssetTest, ContentIsStoredAsGivenBeforeTheRuntimeExists)
+// Before the runtime's one start in the process: a process of its own.
+class TextAssetOwnProcess : public TextAssetTest
+{
+};
+
+TEST_F(TextAssetOwnProcess, ContentIsStoredAsGivenBeforeTheRuntimeExists)
 {
     TextAsset* asset = NewTextAsset();
     const core::string invalid("ok\xff\xfe\x7f done");
@@ -41,9 +46,7 @@ TEST_F(TextAssetTest, ContentIsStoredAsGivenBeforeTheRuntimeExists)
 
 TEST_F(TextAssetTest, InvalidUTF8LosesItsHighBytesOnceTheRuntimeRuns)
 {
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartWithGameAssembly());
-    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::SharedGameAssembly());
     struct Case
     {
         core::string text;

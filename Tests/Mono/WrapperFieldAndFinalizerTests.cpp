@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "Mono/BindingTestSupport.h"
-#include "Mono/MonoTestRuntime.h"
+#include "Mono/ScriptWorld.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -39,7 +39,7 @@ int FinalizedCount()
 
 TEST(ScriptFinalizers, AThrowingFinalizerLeavesLaterFinalizationRunning)
 {
-    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartWithGameAssembly());
+    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::SharedGameAssembly());
     Make("ThrowsWhenFinalized", 20);
     for (int i = 0; i < 5; ++i)
     {
@@ -61,7 +61,7 @@ TEST(ScriptFinalizers, AThrowingFinalizerLeavesLaterFinalizationRunning)
 
 TEST(WrapperFields, TheFirstInstanceFieldIsTakenWhateverItsNameAndAClassWithoutOneIsLoggedOnce)
 {
-    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartWithGameAssembly());
+    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::SharedGameAssembly());
     LogCapture log;
     const int header = 2 * (int)sizeof(void*);
     EXPECT_EQ(header, scripting_class_first_instance_field_offset(MonoTest::GameClass(kNameSpace, "FirstFieldLayout"),
@@ -81,7 +81,7 @@ TEST(WrapperFields, TheFirstInstanceFieldIsTakenWhateverItsNameAndAClassWithoutO
 // and the reference beside it is left alone.
 TEST(WrapperFields, AnAddressBesideAReferenceIsFoundAtItsOwnField)
 {
-    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartWithGameAssembly());
+    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::SharedGameAssembly());
     MonoClass* base = MonoTest::GameClass(kNameSpace, "AddressBesideReference");
     ASSERT_NE(nullptr, base);
     MonoClassField* address = mono_class_get_field_from_name(base, "m_Ptr");
@@ -108,8 +108,9 @@ TEST(WrapperFields, AnAddressBesideAReferenceIsFoundAtItsOwnField)
 }
 
 // An engine assembly whose Object keeps the native address in a field of another name, after a
-// static one, and whose Coroutine has no field at all.
-TEST(WrapperFields, AnEngineAssemblyWithItsOwnFieldNamesStillCarriesTheNativeAddress)
+// static one, and whose Coroutine has no field at all. The runtime starts on that assembly's folder:
+// a process of its own.
+TEST(WrapperFieldsOwnProcess, AnEngineAssemblyWithItsOwnFieldNamesStillCarriesTheNativeAddress)
 {
     const std::string managed = MonoTest::DataFolder() + "/MinimalEngine/Managed";
     MonoTest::RegisterScriptingClasses();

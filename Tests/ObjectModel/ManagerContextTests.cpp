@@ -52,6 +52,10 @@ TEST(ManagerContextTest, ClassIDsComeFromTheRegistry)
     EXPECT_STREQ("NavMeshSettings", ManagerContext::GetSlotClassName(26));
     Object::CleanupAllClasses();
     Object::StaticDestroy();
+    // With the classes gone the lookups fail again: the table is left as the process started it.
+    ManagerContextInitializeClasses();
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        EXPECT_EQ(-1, GetManagerContext().m_ManagerClassIDs[slot]) << slot;
 }
 
 TEST(ManagerContextTest, InstallingAndClearingASlotTouchesOnlyThatSlot)

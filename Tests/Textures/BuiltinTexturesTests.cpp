@@ -16,9 +16,10 @@ using namespace texkindstest;
 
 namespace texkindstest
 {
-// Generation happens once per process; each test here runs in its own (ctest runs every test
-// alone, and the variant without device features generates in a child process).
-class BuiltinTexturesTest : public TextureKindsTest
+// Generation happens once per process and is the subject here: each case needs a process of
+// its own (the suffix keeps them out of whole-executable runs), and the variant without device
+// features generates in a child process.
+class BuiltinTexturesOwnProcess : public TextureKindsTest
 {
 protected:
     void SetUp() override
@@ -44,7 +45,7 @@ uint32_t FirstRotationDraw()
 }
 } // namespace texkindstest
 
-TEST_F(BuiltinTexturesTest, GeneratedContentsAndDeviceParameters)
+TEST_F(BuiltinTexturesOwnProcess, GeneratedContentsAndDeviceParameters)
 {
     EXPECT_EQ(nullptr, builtintex::GetWhiteTexture());
     EXPECT_FALSE(builtintex::GetDefaultTexture(kTexDim2D).IsValid());
@@ -185,7 +186,7 @@ TEST_F(BuiltinTexturesTest, GeneratedContentsAndDeviceParameters)
     EXPECT_EQ(white, builtintex::GetWhiteTexture());
 }
 
-TEST_F(BuiltinTexturesTest, DevicesWithoutVolumesOrSixteenBitChannelsGetTheFallbacks)
+TEST_F(BuiltinTexturesOwnProcess, DevicesWithoutVolumesOrSixteenBitChannelsGetTheFallbacks)
 {
     GraphicsCaps& caps = GetGraphicsCaps();
     caps.has3DTextures = false;

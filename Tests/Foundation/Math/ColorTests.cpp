@@ -154,7 +154,11 @@ static float FloatFromBits(uint32_t bits)
 
 TEST(ColorHalf, FloatToHalfTruncates)
 {
-    EXPECT_EQ(0, g_FloatToHalf.m_Initialized.load()); // built on first use only
+    // Built on first use only: back to the state before any conversion (an earlier case may have
+    // converted), then the first conversion must build both tables.
+    g_FloatToHalf.m_Initialized.store(0);
+    memset(g_FloatToHalf.m_BaseTable, 0, sizeof(g_FloatToHalf.m_BaseTable));
+    memset(g_FloatToHalf.m_ShiftTable, 0, sizeof(g_FloatToHalf.m_ShiftTable));
     struct Case { float f; uint16_t half; } cases[] = {
         {1.0f, 0x3C00},
         {-2.0f, 0xC000},

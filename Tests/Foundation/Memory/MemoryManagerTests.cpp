@@ -82,6 +82,15 @@ protected:
         ASSERT_TRUE(manager->IsActive());
     }
 
+    // A case stopped by a failed assertion leaves its stack allocators registered; the next case
+    // would walk them. Last slot first, so that the free list hands out the first label again.
+    void TearDown() override
+    {
+        for (MemLabelIdentifier label = kFirstCustomMemLabel + kCustomAllocatorSlotCount - 1;
+             label >= kFirstCustomMemLabel; --label)
+            manager->RemoveCustomAllocator(label);
+    }
+
     MemoryManager* manager = nullptr;
 };
 } // namespace
@@ -120,8 +129,12 @@ TEST(MemoryLabels, NameTableIsCompleteAndCustomLabelsAreNamedCustom)
         EXPECT_STREQ(MemoryManager::GetMemcatName(label), "Custom") << label;
 }
 
+// The manager before its one switch-on in a process, and its tear-down back to that state (which
+// strands every block the process holds): each case needs a process of its own, hence the suffix
+// that keeps them out of the runs of the whole executable.
+
 // Threads start (a loading thread, a job worker) before the memory manager is switched on.
-TEST(MemoryManagerBootstrap, TheTemporaryCountStaysExactWhileThreadsAllocate)
+TEST(MemoryManagerBootstrapOwnProcess, TheTemporaryCountStaysExactWhileThreadsAllocate)
 {
     MemoryManager* manager = GetMemoryManager();
     ASSERT_FALSE(manager->IsActive());
@@ -137,7 +150,7 @@ TEST(MemoryManagerBootstrap, TheTemporaryCountStaysExactWhileThreadsAllocate)
     EXPECT_EQ(before, manager->GetBootstrapTempAllocationCount());
 }
 
-TEST(MemoryManagerBootstrap, EverythingIsServedByTheFallbackHeapBeforeTheSwitch)
+TEST(MemoryManagerBootstrapOwnProcess, EverythingIsServedByTheFallbackHeapBeforeTheSwitch)
 {
     MemoryManager* manager = GetMemoryManager();
     ASSERT_FALSE(manager->IsActive());
@@ -163,7 +176,7 @@ TEST(MemoryManagerBootstrap, EverythingIsServedByTheFallbackHeapBeforeTheSwitch)
     EXPECT_EQ(fallback->GetNumberOfAllocations(), before);
 }
 
-TEST(MemoryManagerBootstrap, TemporaryLabelsTestOwnershipBeforeReleasingOrResizing)
+TEST(MemoryManagerBootstrapOwnProcess, TemporaryLabelsTestOwnershipBeforeReleasingOrResizing)
 {
     MemoryManager* manager = GetMemoryManager();
     BaseAllocator* fallback = manager->GetFallbackAllocator();
@@ -195,7 +208,7 @@ TEST(MemoryManagerBootstrap, TemporaryLabelsTestOwnershipBeforeReleasingOrResizi
     EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), defaultBefore);
 }
 
-TEST(MemoryManagerBootstrap, TearDownReturnsToBootstrapAndIgnoresOldBlocks)
+TEST(MemoryManagerBootstrapOwnProcess, TearDownReturnsToBootstrapAndIgnoresOldBlocks)
 {
     MemoryManager::StaticInitialize();
     MemoryManager* manager = GetMemoryManager();
@@ -470,10 +483,13 @@ TEST_F(MemoryManagerActive, CustomAllocatorSlotsAreReused)
     while (manager->AddCustomAllocator(&first) != kMemLabelInvalid)
         ++added;
     EXPECT_EQ(added, kCustomAllocatorSlotCount);
-    for (MemLabelIdentifier label = kFirstCustomMemLabel; label < kFirstCustomMemLabel + kCustomAllocatorSlotCount;
-         ++label)
+    // Last slot first: the free list is left as the manager started it, with the first label ahead.
+    for (MemLabelIdentifier label = kFirstCustomMemLabel + kCustomAllocatorSlotCount - 1;
+         label >= kFirstCustomMemLabel; --label)
         manager->RemoveCustomAllocator(label);
     EXPECT_EQ(manager->GetAllocator(a), nullptr);
+    EXPECT_EQ(manager->AddCustomAllocator(&first), a);
+    manager->RemoveCustomAllocator(a);
 }
 
 TEST_F(MemoryManagerActive, BlocksReleasedUnderAnotherLabelStillReachTheirOwner)

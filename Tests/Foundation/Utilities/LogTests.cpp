@@ -257,7 +257,9 @@ TEST_F(LogTest, CleanHandlersGetTheBareMessage)
 TEST_F(LogTest, RepeatingMessagesShowOncePerState)
 {
     m_Callbacks.Register(CountEntry);
-    // Before the initialisation table ran there is no set: every call logs.
+    // Before the initialisation table ran there is no set: every call logs. The clean-up puts the
+    // process back in that state whatever ran before.
+    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
     LogRepeatingStringWithFlags("early", kLogModeLog, 0);
     LogRepeatingStringWithFlags("early", kLogModeLog, 0);
     EXPECT_EQ(2, g_ReceivedCount.load());
