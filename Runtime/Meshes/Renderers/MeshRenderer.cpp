@@ -103,10 +103,10 @@ void PrepareMeshRenderersOnMainThread(RenderNodeQueuePrepareThreadContext& conte
     RenderNodeQueuePrepareContext& shared = *context.context;
     while (context.currentIndex < (uint32_t)context.visibleList.size)
     {
-        const SceneNode& sceneNode = context.cullData.nodes[context.visibleList.indices[context.currentIndex]];
-        BaseRenderer* base = sceneNode.renderer;
+        BaseRenderer* base = GetRendererAtIndex(context, context.currentIndex);
         if (base == nullptr || base->GetRendererType() != kRendererTypeMesh)
             break;
+        const SceneNode& sceneNode = context.cullData.nodes[context.visibleList.indices[context.currentIndex]];
         MeshRenderer* renderer = AsMeshRenderer(base);
         const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
         if (shadowCastersOnly && base->GetRendererData().castShadows == kShadowCastingOff)
@@ -335,7 +335,8 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
     {
         PrefetchAhead(nodes, indices, context.currentIndex, end, componentOffset, sourceBytes);
         const SceneNode& sceneNode = nodes[indices[context.currentIndex]];
-        BaseRenderer* base = sceneNode.renderer;
+        // A disabled node (its renderer maybe destroyed already) ends the run; the default step skips it.
+        BaseRenderer* base = sceneNode.disable ? nullptr : sceneNode.renderer;
         if (base == nullptr || base->GetRendererType() != kRendererTypeMesh)
             break;
         componentOffset = (const char*)base - (const char*)static_cast<Renderer*>(base);
