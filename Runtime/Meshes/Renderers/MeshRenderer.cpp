@@ -302,12 +302,17 @@ inline __attribute__((always_inline)) void PrefetchAhead(const SceneNode* nodes,
 {
     if (index + kSceneNodeLookAhead < end)
         __builtin_prefetch(&nodes[indices[index + kSceneNodeLookAhead]]);
+    // Nodes waiting for removal may name a renderer that is gone: they are not looked into.
     if (index + kRendererLookAhead < end)
-        if (const BaseRenderer* renderer = nodes[indices[index + kRendererLookAhead]].renderer)
-            PrefetchRendererBytes((const char*)renderer - componentOffset, sourceBytes);
+    {
+        const SceneNode& node = nodes[indices[index + kRendererLookAhead]];
+        if (!node.disable && node.renderer != nullptr)
+            PrefetchRendererBytes((const char*)node.renderer - componentOffset, sourceBytes);
+    }
     if (index + kRendererPointeeLookAhead < end)
     {
-        const BaseRenderer* renderer = nodes[indices[index + kRendererPointeeLookAhead]].renderer;
+        const SceneNode& node = nodes[indices[index + kRendererPointeeLookAhead]];
+        const BaseRenderer* renderer = node.disable ? nullptr : node.renderer;
         if (renderer != nullptr && renderer->GetRendererType() == kRendererTypeMesh)
         {
             const Renderer* component = static_cast<const Renderer*>(renderer);
