@@ -460,7 +460,11 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
-    ClearIntermediateRenderers(0);
+    // The culling record and the extracted nodes of a cull or render under way still name them.
+    if (m_IsCulling || m_IsRendering)
+        m_ClearIntermediateRenderersAfterRender = true;
+    else
+        ClearIntermediateRenderers(0);
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
 }

@@ -321,6 +321,9 @@ public:
     void PrepareSceneCullingParameters(const CameraCullingParameters& params, int renderingPath, CullResults& results);
     void PrepareCullingParametersRendererArrays(const CameraCullingParameters& params, CullResults& results);
     static void PrepareLODCullingData(CullResults& results, const Camera* camera);
+    // Points the record's intermediate-renderer lists at their storage again after scripts ran
+    // (a draw call appends and may move the storage); a list that shrank loses the indices past it.
+    void RefreshIntermediateRendererLists(CullResults& results);
     void CalculateCullingParameters(CullingParameters& out) const;
     void CalculateFrustumPlanes(Plane* planes, const Matrix4x4f& cullingMatrix, float farDistance, float& baseFarDistance,
                                 bool rebuildNearFar) const;
@@ -585,6 +588,8 @@ private:
     bool m_IsRendering;
     bool m_StereoTargetTextureAllowed;
     bool m_IsCulling;
+    // Leaving the manager while culling or rendering: its one-frame renderers go when the render ends.
+    bool m_ClearIntermediateRenderersAfterRender = false;
     bool m_NonJitteredProjectionMatrixSet;
     IntermediateRenderers m_IntermediateRenderers;
     RenderTexture* m_CurrentTargetTexture;

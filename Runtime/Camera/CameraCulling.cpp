@@ -1,6 +1,7 @@
 // A camera's culling entry: the culling record derived from the camera, the renderer lists it is
 // offered, the LOD input of every LOD manager, and then scene culling.
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "Runtime/Camera/Camera.h"
@@ -145,6 +146,8 @@ void Camera::CustomCull(const CameraCullingParameters& params, CullResults& resu
         CullScene(record, this, results);
     else
         CullIntermediateRenderersOnly(record, results);
+    // The became-visible and will-render scripts may have drawn meshes.
+    RefreshIntermediateRendererLists(results);
 
     results.isValid = true;
     m_IsCulling = false;
@@ -208,6 +211,35 @@ void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameter
     PrepareLODCullingData(results, this);
 }
 
+void Camera::RefreshIntermediateRendererLists(CullResults& results)
+{
+    SceneCullingParameters& record = results.sceneCullParameters;
+    RendererScene* scene = GetRendererScenePtr();
+    const IntermediateRenderers* sources[2] = {
+        !GetRenderImmediateObjects() && scene != nullptr ? &scene->GetIntermediateRenderers() : nullptr,
+        &m_IntermediateRenderers};
+    const int lists[2] = {kSceneIntermediateRenderers, kCameraIntermediateRenderers};
+    for (int i = 0; i < 2; ++i)
+    {
+        RendererCullData& data = record.renderers[lists[i]];
+        if (sources[i] == nullptr || data.rendererCount == 0)
+            continue;
+        const IntermediateRenderers& source = *sources[i];
+        data.nodes = source.GetSceneNodes().data();
+        data.bounds = source.GetBoundingBoxes().data();
+        const uint32_t count = (uint32_t)source.GetCount();
+        if (count >= data.rendererCount)
+            continue;
+        data.rendererCount = count;
+        IndexList& visible = results.sceneCullingOutput.visible[lists[i]];
+        int kept = 0;
+        for (int v = 0; v < visible.size; ++v)
+            if ((uint32_t)visible.indices[v] < count)
+                visible.indices[kept++] = visible.indices[v];
+        visible.size = kept;
+    }
+}
+
 void Camera::PrepareLODCullingData(CullResults& results, const Camera* camera)
 {
     dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
@@ -219,12 +251,38 @@ void Camera::PrepareLODCullingData(CullResults& results, const Camera* camera)
     results.lodDataArrays.resize_initialized(managers.size(), LODDataArray());
     const float deltaTime = GetCameraFrameDeltaTime();
     SceneCullingParameters& record = results.sceneCullParameters;
+    // Culling, extraction and shadows read the masks after scripts ran, and a script that adds a LOD
+    // group reallocates the managers' arrays: the results read copies of their own, taken before the
+    // managers drop records they no longer need.
+    results.lodMaskCopies.clear();
+    results.lodFadeCopies.clear();
+    dynamic_array<size_t> offsets(kMemTempAlloc);
+    offsets.resize_initialized(managers.size(), 0);
     for (size_t i = 0; i < managers.size(); ++i)
     {
         if (managers[i] == nullptr)
             continue;
-        results.lodDataArrays[i] = managers[i]->CalculateLODDataArray(record, camera, deltaTime);
+        const LODDataArray computed = managers[i]->CalculateLODDataArray(record, camera, deltaTime);
+        LODDataArray& entry = results.lodDataArrays[i];
+        if (computed.masks != nullptr && computed.fades != nullptr && computed.count != 0)
+        {
+            const size_t at = results.lodMaskCopies.size();
+            offsets[i] = at;
+            results.lodMaskCopies.resize_uninitialized(at + computed.count);
+            results.lodFadeCopies.resize_uninitialized(at + computed.count);
+            std::memcpy(results.lodMaskCopies.data() + at, computed.masks, computed.count * sizeof(uint8_t));
+            std::memcpy(results.lodFadeCopies.data() + at, computed.fades, computed.count * sizeof(float));
+            entry.count = computed.count;
+        }
         managers[i]->GarbageCollectCameraLODData();
+    }
+    for (size_t i = 0; i < results.lodDataArrays.size(); ++i)
+    {
+        LODDataArray& entry = results.lodDataArrays[i];
+        if (entry.count == 0)
+            continue;
+        entry.masks = results.lodMaskCopies.data() + offsets[i];
+        entry.fades = results.lodFadeCopies.data() + offsets[i];
     }
     record.lodDataArray = results.lodDataArrays.empty() ? nullptr : results.lodDataArrays.data();
     record.lodDataArrayCount = (uint32_t)results.lodDataArrays.size();

@@ -325,6 +325,8 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
         InvokeCameraScriptEvent(*this, kCameraScriptPreRender);
         if (scene != nullptr)
             scene->SetPreventAddRemoveRenderer(false);
+        // The pre-render scripts may have drawn meshes.
+        RefreshIntermediateRendererLists(results);
     }
 
     SharedRendererScene* scene = results.GetOrCreateSharedRendererScene();
@@ -366,6 +368,11 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
 
     SyncFenceCullResults(results);
     CleanupAfterRendering(&results);
+    if (m_ClearIntermediateRenderersAfterRender)
+    {
+        m_ClearIntermediateRenderersAfterRender = false;
+        ClearIntermediateRenderers(0);
+    }
 }
 
 void Camera::SetupRender(ShaderPassContext& context, int renderFlags)

@@ -376,8 +376,12 @@ void RenderManager::OnRenderTextureDestroyed(RenderTexture* texture)
 
 void RenderManager::OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture)
 {
-    ForEachCamera(m_OffScreenCameras, [&](Camera& camera) { camera.OnRenderSurfaceDestroyed(surface, texture); });
-    ForEachCamera(m_Cameras, [&](Camera& camera) { camera.OnRenderSurfaceDestroyed(surface, texture); });
+    // Every camera, listed or not: a disabled camera, or one on an inactive object, keeps its target
+    // surfaces for when it renders or converts points again.
+    dynamic_array<Object*> cameras(kMemTempAlloc);
+    Object::FindObjectsOfType(kClassID_Camera, cameras);
+    for (size_t i = 0; i < cameras.size(); ++i)
+        static_cast<Camera*>(cameras[i])->OnRenderSurfaceDestroyed(surface, texture);
 }
 
 void RenderManager::UpdatePreviousFrameMatrices()

@@ -225,6 +225,7 @@ void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 
 void Mesh::MainThreadCleanup()
 {
+    WaitForRenderThreadReaders();
     NotifyObjectUsers(kDidDeleteMesh);
     while (m_ObjectUsers)
     {
@@ -1145,6 +1146,7 @@ const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
 
 void Mesh::SwapBlendShapeData(const BlendShapeData& data)
 {
+    WaitForRenderThreadReaders();
     UnshareMeshData();
     m_Shapes = data;
     NotifyObjectUsers(kDidModifyMesh);

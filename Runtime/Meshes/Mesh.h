@@ -209,6 +209,10 @@ public:
     // Blend shapes.
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
     void SwapBlendShapeData(const BlendShapeData& data);
+    // The render thread deforms from this mesh's blend shapes and skin caches until the CPU fence
+    // passes: whatever frees or rewrites them waits for it first.
+    void SetRenderThreadReadFence(uint32_t fence) { m_RenderThreadReadFence = fence; }
+    void WaitForRenderThreadReaders();
 
     // The owner's own copy of mesh (made on the first request; a new empty mesh for null).
     static Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);
@@ -245,6 +249,7 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    uint32_t m_RenderThreadReadFence = 0;
     friend struct CompressedMesh;
     friend void OptimizeReorderVertexBuffer(Mesh& mesh);
     void RecalculateBoundsInternal();

@@ -48,8 +48,18 @@ void Mesh::ReleaseRenderingData()
     m_RenderingData = nullptr;
 }
 
+void Mesh::WaitForRenderThreadReaders()
+{
+    const uint32_t fence = m_RenderThreadReadFence;
+    m_RenderThreadReadFence = 0;
+    if (fence != 0 && IsGfxDevice())
+        GetGfxDevice().WaitOnCPUFence(fence);
+}
+
 void Mesh::UploadMeshData(bool noLongerReadable)
 {
+    // The skin caches it clears may be read by the render thread's deformation.
+    WaitForRenderThreadReaders();
     if (noLongerReadable)
         m_IsReadable = false;
     ClearSkinCache();

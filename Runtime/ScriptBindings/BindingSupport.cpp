@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ScriptBindings/ScriptBindings.h"
 #include "Runtime/Shaders/Base/FastPropertyName.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 namespace GraphicsBindingSupport
 {
@@ -125,7 +127,29 @@ const RenderBufferLayout& ScriptRenderBufferLayout()
 }
 } // namespace
 
-ScriptingRenderBuffer ReadScriptRenderBuffer(const void* data)
+RenderSurfaceBase* LiveScriptRenderSurface(int renderTextureInstanceID, RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return nullptr;
+    if (renderTextureInstanceID == 0)
+    {
+        if (!IsGfxDevice())
+            return nullptr;
+        GfxDevice& device = GetGfxDevice();
+        return surface == device.GetBackBufferColorSurface().object || surface == device.GetBackBufferDepthSurface().object
+                   ? surface
+                   : nullptr;
+    }
+    const RenderTexture* texture = ObjectCastIfOfClass<RenderTexture>(Object::IDToPointer(renderTextureInstanceID));
+    if (texture == nullptr)
+        return nullptr;
+    return surface == texture->GetColorSurfaceHandle().object || surface == texture->GetDepthSurfaceHandle().object ||
+                   surface == texture->GetResolveSurfaceHandle().object
+               ? surface
+               : nullptr;
+}
+
+ScriptingRenderBuffer ReadScriptRenderBuffer(const void* data, bool* stale)
 {
     ScriptingRenderBuffer buffer;
     const RenderBufferLayout& layout = ScriptRenderBufferLayout();
@@ -134,16 +158,20 @@ ScriptingRenderBuffer ReadScriptRenderBuffer(const void* data)
     const char* bytes = static_cast<const char*>(data);
     memcpy(&buffer.m_RenderTextureInstanceID, bytes + layout.instanceID, sizeof(int32_t));
     memcpy(&buffer.m_BufferPtr, bytes + layout.surface, sizeof(void*));
+    RenderSurfaceBase* live = LiveScriptRenderSurface(buffer.m_RenderTextureInstanceID, buffer.m_BufferPtr);
+    if (live != buffer.m_BufferPtr && stale != nullptr)
+        *stale = true;
+    buffer.m_BufferPtr = live;
     return buffer;
 }
 
-ScriptingRenderBuffer ReadScriptRenderBufferElement(MonoArray* array, size_t index)
+ScriptingRenderBuffer ReadScriptRenderBufferElement(MonoArray* array, size_t index, bool* stale)
 {
     const RenderBufferLayout& layout = ScriptRenderBufferLayout();
     if (array == nullptr || index >= scripting_array_length(array) || layout.size <= 0)
         return ScriptingRenderBuffer();
     const int elementSize = mono_array_element_size(mono_object_get_class((MonoObject*)array));
-    return ReadScriptRenderBuffer(scripting_array_element_ptr(array, index, (size_t)elementSize));
+    return ReadScriptRenderBuffer(scripting_array_element_ptr(array, index, (size_t)elementSize), stale);
 }
 
 void WriteScriptRenderBuffer(void* data, const ScriptingRenderBuffer& buffer)

@@ -64,8 +64,12 @@ MonoClass* EngineClass(const char* name, const char* nameSpace = "OstraEngine");
 // Script RenderBuffer structs (an instance ID and a surface pointer, laid out by the runtime): one
 // behind a by-reference argument (null reads as the empty buffer), one element of an array, and a
 // result slot.
-ScriptingRenderBuffer ReadScriptRenderBuffer(const void* data);
-ScriptingRenderBuffer ReadScriptRenderBufferElement(MonoArray* array, size_t index);
+// A script keeps its buffer after the render texture is released: the surface reads as null (and
+// `stale`, when given, is set) unless the texture named by the instance ID is alive and still owns
+// the surface, or, without a texture, the surface is the screen's.
+ScriptingRenderBuffer ReadScriptRenderBuffer(const void* data, bool* stale = nullptr);
+ScriptingRenderBuffer ReadScriptRenderBufferElement(MonoArray* array, size_t index, bool* stale = nullptr);
+RenderSurfaceBase* LiveScriptRenderSurface(int renderTextureInstanceID, RenderSurfaceBase* surface);
 void WriteScriptRenderBuffer(void* data, const ScriptingRenderBuffer& buffer);
 // The elements of a script struct array and where their fields lie (offsets from the runtime).
 class StructElements

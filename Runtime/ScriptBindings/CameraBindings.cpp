@@ -57,6 +57,10 @@ void LogCameraError(const char* message, int instanceID)
     DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeError, instanceID);
 }
 
+// A buffer kept by a script past its render texture's release names a freed surface.
+const char* const kReleasedTargetBufferError =
+    "Camera.SetTargetBuffers called with a RenderBuffer whose RenderTexture was released; the camera's targets are unchanged.";
+
 float SignOrZero(float v)
 {
     return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f);
@@ -115,8 +119,14 @@ void Camera_Set_Custom_PropTargetTexture(MonoObject* self, MonoObject* value)
 void Camera_CUSTOM_SetTargetBuffersImpl(MonoObject* self, const void* color, const void* depth)
 {
     Camera& camera = CameraOf(self);
-    const ScriptingRenderBuffer colorBuffer = GraphicsBindingSupport::ReadScriptRenderBuffer(color);
-    const ScriptingRenderBuffer depthBuffer = GraphicsBindingSupport::ReadScriptRenderBuffer(depth);
+    bool stale = false;
+    const ScriptingRenderBuffer colorBuffer = GraphicsBindingSupport::ReadScriptRenderBuffer(color, &stale);
+    const ScriptingRenderBuffer depthBuffer = GraphicsBindingSupport::ReadScriptRenderBuffer(depth, &stale);
+    if (stale)
+    {
+        LogCameraError(kReleasedTargetBufferError, camera.GetInstanceID());
+        return;
+    }
     camera.SetTargetBuffersScript(1, &colorBuffer, &depthBuffer);
 }
 void Camera_CUSTOM_SetTargetBuffersMRTImpl(MonoObject* self, MonoArray* colors, const void* depth)
@@ -129,9 +139,15 @@ void Camera_CUSTOM_SetTargetBuffersMRTImpl(MonoObject* self, MonoArray* colors, 
         return;
     }
     ScriptingRenderBuffer colorBuffers[kMaxScriptRenderBuffers];
+    bool stale = false;
     for (size_t i = 0; i < count; ++i)
-        colorBuffers[i] = GraphicsBindingSupport::ReadScriptRenderBufferElement(colors, i);
-    const ScriptingRenderBuffer depthBuffer = GraphicsBindingSupport::ReadScriptRenderBuffer(depth);
+        colorBuffers[i] = GraphicsBindingSupport::ReadScriptRenderBufferElement(colors, i, &stale);
+    const ScriptingRenderBuffer depthBuffer = GraphicsBindingSupport::ReadScriptRenderBuffer(depth, &stale);
+    if (stale)
+    {
+        LogCameraError(kReleasedTargetBufferError, camera.GetInstanceID());
+        return;
+    }
     camera.SetTargetBuffersScript((int)count, colorBuffers, &depthBuffer);
 }
 int Camera_Get_Custom_PropPixelWidth(MonoObject* self) { return CameraOf(self).GetScreenViewportRectInt().width; }

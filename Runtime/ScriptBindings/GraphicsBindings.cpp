@@ -244,26 +244,33 @@ static_assert(sizeof(s_PropertyBlockBindingNames) == sizeof(s_PropertyBlockBindi
 
 // ---- OstraEngine.RenderBufferHelper: a surface a script holds may be null (an empty buffer).
 
-int RenderBufferHelper_CUSTOM_GetLoadAction(RenderSurfaceBase* surface)
+// The buffer's render texture comes along: a surface it no longer owns (the texture was released)
+// is handled as the empty buffer.
+int RenderBufferHelper_CUSTOM_GetLoadAction(int instanceID, RenderSurfaceBase* surface)
 {
+    surface = GraphicsBindingSupport::LiveScriptRenderSurface(instanceID, surface);
     return surface != nullptr ? surface->loadAction : 0;
 }
-void RenderBufferHelper_CUSTOM_SetLoadAction(RenderSurfaceBase* surface, int action)
+void RenderBufferHelper_CUSTOM_SetLoadAction(int instanceID, RenderSurfaceBase* surface, int action)
 {
+    surface = GraphicsBindingSupport::LiveScriptRenderSurface(instanceID, surface);
     if (surface != nullptr)
         surface->loadAction = (uint8_t)action;
 }
-int RenderBufferHelper_CUSTOM_GetStoreAction(RenderSurfaceBase* surface)
+int RenderBufferHelper_CUSTOM_GetStoreAction(int instanceID, RenderSurfaceBase* surface)
 {
+    surface = GraphicsBindingSupport::LiveScriptRenderSurface(instanceID, surface);
     return surface != nullptr ? surface->storeAction : 0;
 }
-void RenderBufferHelper_CUSTOM_SetStoreAction(RenderSurfaceBase* surface, int action)
+void RenderBufferHelper_CUSTOM_SetStoreAction(int instanceID, RenderSurfaceBase* surface, int action)
 {
+    surface = GraphicsBindingSupport::LiveScriptRenderSurface(instanceID, surface);
     if (surface != nullptr)
         surface->storeAction = (uint8_t)action;
 }
-void RenderBufferHelper_CUSTOM_INTERNAL_CALL_GetNativeRenderBufferPtr(RenderSurfaceBase* surface, void** result)
+void RenderBufferHelper_CUSTOM_INTERNAL_CALL_GetNativeRenderBufferPtr(int instanceID, RenderSurfaceBase* surface, void** result)
 {
+    surface = GraphicsBindingSupport::LiveScriptRenderSurface(instanceID, surface);
     *result = surface != nullptr ? GetGfxDevice().GetNativeRenderSurfacePointer(surface) : nullptr;
 }
 

@@ -789,6 +789,25 @@ TEST_F(CameraTest, CamerasRenderInDepthOrderWithChangesDuringTheWalkAppliedAfter
     EXPECT_EQ(Rectf(0, 0, 1280, 720), made->GetCameraRect(true));
     DestroySingleObject(buffers);
     manager.RenderCameras(0, nullptr);
+    // A camera out of the lists (disabled) is told as well: it keeps no surface of a released texture.
+    RenderTexture* held = New<RenderTexture>();
+    held->SetWidth(48);
+    held->SetHeight(24);
+    held->AwakeFromLoad(0);
+    ASSERT_TRUE(held->Create());
+    RenderSurfaceHandle heldColor = held->GetColorSurfaceHandle();
+    RenderTexture* heldOwner = held;
+    made->SetTargetBuffers(1, &heldColor, held->GetDepthSurfaceHandle(), &heldOwner);
+    made->SetEnabled(false);
+    {
+        LogCapture log;
+        held->Release();
+        EXPECT_EQ(1u, log.Count("Releasing render texture whose render buffer is set as Camera's target buffer with Camera.SetTargetBuffers!"));
+    }
+    EXPECT_EQ(Rectf(0, 0, 1280, 720), made->GetCameraRect(true));
+    DestroySingleObject(held);
+    made->SetEnabled(true);
+    manager.RenderCameras(0, nullptr);
 
     // Motion vectors on an enabled listed camera: the frame keeps every camera's view-projection.
     EXPECT_FALSE(manager.AreCamerasUsingMotionVectors());

@@ -325,6 +325,37 @@ TEST_F(LODGroupTest, ARendererInLevelsZeroAndTwoGetsMask101AndASecondGroupIsRefu
     EXPECT_TRUE(other.GetCachedRenderers().empty());
 }
 
+// A scene node names its group's slot in 16 bits: a group past the last slot it can name is refused
+// (it then stands aside like a disabled group) instead of taking a slot that wraps onto another.
+TEST_F(LODGroupTest, AGroupPastTheLastSlotANodeCanNameIsRefused)
+{
+    LODGroupManager& manager = GetLODGroupManager();
+    const size_t before = manager.GetSlotCount();
+    LODGroup& filler = LooseGroup();
+    manager.ReserveInternalArrays((unsigned)LODGroupManager::kMaxLODGroupSlot + 1);
+    while (manager.GetSlotCount() <= (size_t)LODGroupManager::kMaxLODGroupSlot)
+        ASSERT_NE(0, manager.AddLODGroup(filler, Vector3f(0, 0, 0), 1.0f));
+    ASSERT_EQ((size_t)LODGroupManager::kMaxLODGroupSlot + 1, manager.GetSlotCount());
+
+    TestRenderer& member = SceneRenderer("member");
+    LogCapture log;
+    LODGroup& refused = NewGroup("one too many", Levels({0.5f}, {{&member}}));
+    EXPECT_LE(1u, log.Count("Too many LOD groups: LODGroup 'one too many' is not added (at most 65535 are active at once)."));
+    EXPECT_EQ(0, refused.GetLODGroupManagerIndex());
+    EXPECT_EQ((size_t)LODGroupManager::kMaxLODGroupSlot + 1, manager.GetSlotCount());
+    EXPECT_EQ(0u, (unsigned)GetRendererScene().GetRendererNode(member.GetSceneHandle()).lodGroupIndex);
+
+    // With a slot free again the next group gets the last one a node can name.
+    manager.RemoveLODGroup((int)manager.GetSlotCount() - 1);
+    LODGroup& fits = NewGroup("fits", Levels({0.5f}));
+    EXPECT_EQ(LODGroupManager::kMaxLODGroupSlot, fits.GetLODGroupManagerIndex());
+    for (GameObject* go : m_GroupObjects)
+        go->Deactivate();
+    m_GroupObjects.clear();
+    while (manager.GetSlotCount() > before)
+        manager.RemoveLODGroup((int)manager.GetSlotCount() - 1);
+}
+
 TEST_F(LODGroupTest, EightLevelsDropAnimationAndANinthLevelIsDropped)
 {
     LogCapture log;

@@ -265,6 +265,42 @@ TEST_F(RendererSceneTest, TheStaticRangeHasOneNodePerOcclusionObjectAtItsOwnInde
     EXPECT_EQ(0, Scene().GetStaticObjectCount());
 }
 
+// Removals deferred while cameras walk (the off-screen ones have no camera end of their own) name
+// nodes by handle: dropping or rebuilding the static range moves nodes, so the removals go first.
+TEST_F(RendererSceneTest, RemovalsStillDeferredGoBeforeTheStaticRangeMovesTheNodes)
+{
+    TestRenderer& a = SceneRenderer("a", Vector3f(1, 0, 0));
+    TestRenderer& b = SceneRenderer("b", Vector3f(2, 0, 0));
+    TestRenderer& c = SceneRenderer("c", Vector3f(3, 0, 0));
+    TestRenderer& d = SceneRenderer("d", Vector3f(4, 0, 0));
+    dynamic_array<int> pvsObjects;
+    for (int id : {a.GetInstanceID(), 999999})
+        pvsObjects.push_back(id);
+    dynamic_array<int> userIDs;
+    for (int id : {0, 1})
+        userIDs.push_back(id);
+    Scene().BuildStaticRange(userIDs, pvsObjects);
+    ASSERT_EQ(5, Scene().GetNodeCount());
+    ASSERT_EQ(4, b.GetSceneHandle()) << "the placeholder took b's slot";
+
+    LogCapture log;
+    Scene().SetPreventAddRemoveRenderer(true);
+    b.SetEnabled(false);
+    Scene().SetPreventAddRemoveRenderer(false);
+    Scene().CleanupUmbra();
+    Scene().EndCameraRender();
+    EXPECT_EQ(0u, log.Count("Invalid SceneHandle"));
+    ASSERT_EQ(3, Scene().GetNodeCount());
+    for (TestRenderer* r : {&a, &c, &d})
+    {
+        ASSERT_GE(r->GetSceneHandle(), 0);
+        EXPECT_EQ(static_cast<BaseRenderer*>(r), Scene().GetRendererNode(r->GetSceneHandle()).renderer);
+        EXPECT_FALSE(Scene().GetRendererNode(r->GetSceneHandle()).disable);
+    }
+    for (int i = 0; i < Scene().GetNodeCount(); ++i)
+        EXPECT_NE(static_cast<BaseRenderer*>(&b), Scene().GetRendererNode(i).renderer) << i;
+}
+
 TEST_F(RendererSceneTest, StaticVisibilityMarksTheStaticSlotAndDynamicTheOffsetOne)
 {
     TestRenderer& a = SceneRenderer("a");

@@ -338,8 +338,9 @@ TEST(ShadowCascadeMasks, CastersLoseTheCascadesTheyCannotReach)
     const AABB nearBox(Vector3f(0, 0, -5), Vector3f(0.5f, 0.5f, 0.5f));
     const AABB farBox(Vector3f(0, 0, -30), Vector3f(0.5f, 0.5f, 0.5f));
     ShadowCasterData casters[2] = {};
-    casters[0].bounds = &nearBox;
-    casters[1].bounds = &farBox;
+    casters[0].bounds = nearBox;
+    casters[1].bounds = farBox;
+    casters[0].hasBounds = casters[1].hasBounds = true;
     casters[0].visibleCascades = casters[1].visibleCascades = 1;
 
     // One cascade, close fit: untouched.

@@ -10,6 +10,8 @@
 #include "LightingTestSupport.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
+#include "Runtime/Camera/Base/RenderEventsContext.h"
+#include "Runtime/Camera/Base/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Lighting/Lights/LightAnimationBinding.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
@@ -184,6 +186,37 @@ TEST_F(LightTest, SettersClampAndCopyTheRecordOnlyWhileItIsShared)
     EXPECT_EQ(-2, light->GetBakedIndex());
     frame->Release();
     second->Release();
+}
+
+// A light changed while a frame holds its record keeps its own buffers; the record the frame holds
+// got copies of them, and gives them back when the frame lets it go.
+TEST_F(LightTest, ARecordSplitOffWhileAFrameHoldsItGivesBackItsCopiesOfTheBuffers)
+{
+    Light* light = MakeLight(kLightDirectional);
+    RenderingCommandBuffer* buffer = OSTRA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+    light->GetWritableLightData().m_RenderEvents.AddCommandBuffer(kLightEventBeforeShadowMap, buffer);
+    buffer->Release();
+    ASSERT_EQ(1, buffer->GetRefCount());
+
+    for (int frameIndex = 0; frameIndex < 3; ++frameIndex)
+    {
+        SharedLightData* frame = light->AcquireLightData();
+        light->SetColor(ColorRGBAf(0.1f * (float)frameIndex, 1, 0, 1));
+        ASSERT_NE(frame, &light->GetLightData()) << frameIndex;
+        const RenderEventsContext::CommandBufferList& own = light->GetLightData().m_RenderEvents.GetCommandBuffers(0);
+        ASSERT_EQ(1u, own.size());
+        EXPECT_EQ(buffer, own[0]) << "the light keeps the buffer scripts attached";
+        const RenderEventsContext::CommandBufferList& held = frame->m_RenderEvents.GetCommandBuffers(0);
+        ASSERT_EQ(1u, held.size());
+        RenderingCommandBuffer* copy = held[0];
+        ASSERT_NE(buffer, copy);
+        copy->AddRef();
+        frame->Release();
+        EXPECT_EQ(1, copy->GetRefCount()) << frameIndex << ": the frame's record released its copy";
+        copy->Release();
+    }
+    EXPECT_EQ(1, buffer->GetRefCount());
+    light->GetWritableLightData().m_RenderEvents.RemoveAllCommandBuffers();
 }
 
 TEST_F(LightTest, RemappingReferencesCopiesASharedRecordOnlyWhenItWritesBack)

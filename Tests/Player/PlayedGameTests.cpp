@@ -186,3 +186,45 @@ TEST(PlayedGame, OnRenderObjectReceiversDrawIntoEveryCamerasRenderInTheirOrder)
         EXPECT_EQ(s.painted, shot.AtFraction(s.x, s.y) == s.colour)
             << "at (" << s.x << ", " << s.y << "): " << std::hex << shot.AtFraction(s.x, s.y);
 }
+
+// Scripts that change the scene inside every camera's culling and rendering, every frame, on the
+// single-threaded device and on the render thread: one-frame draws from OnWillRenderObject and
+// OnPreRender, clones spawned from OnBecameVisible, a visible renderer destroyed and a light with a
+// shadow-event buffer changed in OnPreRender, a skinned mesh's blend shapes rebuilt, a camera moving
+// its own depth, and RenderBuffers of a released render texture. 300 frames, nothing left over.
+TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundredFrames)
+{
+    for (const char* threaded : {"0", "1"})
+    {
+        setenv("OSTRA_DEMO_MT_RENDERING", threaded, 1);
+        const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+        const PlayedGame run = TestSupport::PlayGame(
+            tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/SceneChangesGame/Assembly-CSharp.dll",
+            std::string("--quit-after-frames 300 ") + TestSupport::kHangGuard);
+        TestSupport::RemovePlayedGame(run);
+        unsetenv("OSTRA_DEMO_MT_RENDERING");
+        const std::string mode = std::string("threaded=") + threaded;
+        EXPECT_EQ(0, run.exitCode) << mode << "\n" << run.output;
+        // Without multithreaded rendering the device is direct: no client at all.
+        EXPECT_EQ(threaded[0] == '1' ? 1u : 0u, Count(run.output, "GfxDevice: creating device client; threaded=1\n"))
+            << mode << "\n" << run.output;
+        const struct
+        {
+            const char* text;
+            size_t count;
+        } lines[] = {
+            {"Changes: started\n", 1},
+            {"Changes: drawn True, spawned True, destroyed True, toggled True, refused True True\n", 1},
+            {"Changes: the spare camera still names the released buffers", 0},
+            {"Graphics.SetRenderTarget called with bad color RenderBuffer.", 0}, // caught by the script
+            {"host: calling Quit", 1},
+        };
+        for (const auto& line : lines)
+            EXPECT_EQ(line.count, Count(run.output, line.text)) << mode << ": " << line.text << "\n" << run.output;
+        // Refused in every frame's update.
+        EXPECT_LE(290u, Count(run.output, "Camera.SetTargetBuffers called with a RenderBuffer whose RenderTexture was released"))
+            << mode;
+        EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << mode << "\n" << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("bytes left in")) << mode << "\n" << run.output;
+    }
+}

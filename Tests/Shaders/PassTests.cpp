@@ -563,3 +563,30 @@ TEST_F(PassErrorShaderTest, AVariantFailingAtFirstUseTakesTheErrorShaderAndMarks
     EXPECT_EQ(Shader::GetDefaultZazovoDorShader(), failsAtFirstUse->GetShader());
     EXPECT_EQ(Shader::GetDefaultZazovoDorShader(), alreadyUnsupported->GetShader());
 }
+
+// The repair of a shader whose unsupported sub-shader was the active one: the active and per-path
+// indices are derived again over the shortened list instead of naming a position past its end.
+TEST_F(PassErrorShaderTest, RemovingAnUnsupportedActiveSubShaderDerivesTheIndicesAgain)
+{
+    const std::string pass = "Pass { Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } }";
+    Shader::SetGlobalMaximumShaderLOD(200);
+    Shader* shader = NewShader("Shader \"Test/Levels\" { SubShader { LOD 500 " + pass + " } SubShader { LOD 100 " + pass +
+                               " } }");
+    ZazovoDor::IntShader* parsed = shader->GetShader();
+    ASSERT_NE(Shader::GetDefaultZazovoDorShader(), parsed);
+    ASSERT_EQ(2, parsed->GetSubShaderCount());
+    ASSERT_EQ(1, parsed->GetActiveSubShaderIndex()) << "the first is above the limit";
+    Pass* active = parsed->GetSubShader(1).GetPass(0);
+    AddProgram(*active, kShaderGeometry, {});
+    ASSERT_TRUE(active->GetState().IsUnsupported());
+
+    Shader::MarkShaderStateNotSupported(shader);
+    Shader::HandleShadersWithErrors();
+    ASSERT_EQ(parsed, shader->GetShader()) << "one sub-shader is left";
+    ASSERT_EQ(1, parsed->GetSubShaderCount());
+    EXPECT_EQ(0, parsed->GetActiveSubShaderIndex());
+    EXPECT_EQ(&parsed->GetSubShader(0), &parsed->GetActiveSubShader());
+    for (int kind = 0; kind < ZazovoDor::kPathKindCount; ++kind)
+        EXPECT_LT(parsed->GetPathSubShaderIndex(kind), 1) << kind;
+    Shader::SetGlobalMaximumShaderLOD(2147483647);
+}

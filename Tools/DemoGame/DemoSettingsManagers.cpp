@@ -1,5 +1,8 @@
 #include "Tools/DemoGame/DemoSettingsManagers.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Tests/Support/BuiltinDepthShaders.h"
 #include "Tests/Support/BuiltinShadowShaders.h"
@@ -37,7 +40,9 @@ std::vector<Object*> MakeDemoSettingsManagers()
     player->defaultScreenWidth = 1280;
     player->defaultScreenHeight = 720;
     player->runInBackground = true;
-    player->SetMTRenderingRuntime(false);
+    // Played games that exercise the render thread ask for it through the environment.
+    const char* threaded = std::getenv("OSTRA_DEMO_MT_RENDERING");
+    player->SetMTRenderingRuntime(threaded != nullptr && std::strcmp(threaded, "1") == 0);
     managers.push_back(player);
     // The software cursor, drawn at the mouse over everything else.
     if (Texture2D* cursor = MakeDemoCursorTexture())

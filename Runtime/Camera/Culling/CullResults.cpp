@@ -59,12 +59,17 @@ SharedRendererScene::~SharedRendererScene()
 
 CullResults::CullResults()
     : willRenderRenderers(kMemTempJobAlloc), shadowedLights(kMemTempJobAlloc), lodDataArrays(kMemTempJobAlloc),
+      lodMaskCopies(kMemTempJobAlloc), lodFadeCopies(kMemTempJobAlloc),
       treeSceneNodes(kMemTempJobAlloc), treeBoundingBoxes(kMemTempJobAlloc), shadowCullData(nullptr),
       combinedDynamicVisibleList(kMemTempJobAlloc), combinedDynamicBounds(kMemTempJobAlloc), replacementShader(nullptr),
       replacementTag(-1), isValid(false), sharedRendererScene(nullptr)
 {
     for (int i = 0; i < kRendererTypeCount; ++i)
+    {
         typeVisibleRenderers[i].set_memory_label(kMemTempJobAlloc);
+        typeVisibleHandles[i].set_memory_label(kMemTempJobAlloc);
+    }
+    willRenderHandles.set_memory_label(kMemTempJobAlloc);
     sceneCullParameters.sceneCullingOutput = &sceneCullingOutput;
 }
 

@@ -98,10 +98,18 @@ struct CullResults
     JobFence sceneNodesFence;
     dynamic_array<BaseRenderer*> willRenderRenderers;
     dynamic_array<BaseRenderer*> typeVisibleRenderers[kRendererTypeCount];
+    // The scene handle of each entry above (-1 outside the scene's own nodes): a script run before
+    // an entry's turn may have destroyed its renderer, whose node is then marked disabled.
+    dynamic_array<int32_t> willRenderHandles;
+    dynamic_array<int32_t> typeVisibleHandles[kRendererTypeCount];
     ActiveLights activeLights;
     dynamic_array<ShadowedLight, 16> shadowedLights;
     SceneCullingParameters sceneCullParameters;
     dynamic_array<LODDataArray> lodDataArrays;
+    // The results' own copies of the LOD masks and fades that lodDataArrays point at: a script run
+    // during the cull or render may add a LOD group, which reallocates the managers' arrays.
+    dynamic_array<uint8_t> lodMaskCopies;
+    dynamic_array<float> lodFadeCopies;
     dynamic_array<SceneNode> treeSceneNodes;
     dynamic_array<AABB> treeBoundingBoxes;
     ShadowCullData* shadowCullData;

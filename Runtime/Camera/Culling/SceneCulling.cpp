@@ -136,6 +136,8 @@ void PrepareSceneNodesRangeJob(void* userData, unsigned rangeIndex)
 void PrepareSceneNodesCombine(PrepareSceneNodesData& data)
 {
     CullResults& results = *data.results;
+    const RendererScene* scene = GetRendererScenePtr();
+    const int staticCount = scene != nullptr ? scene->GetStaticObjectCount() : 0;
     for (int list = 0; list < kVisibleListCount; ++list)
     {
         for (unsigned r = 0; r < data.rangeCount[list]; ++r)
@@ -143,11 +145,22 @@ void PrepareSceneNodesCombine(PrepareSceneNodesData& data)
             SceneNodeRangeJobData& range = data.ranges[list][r];
             for (size_t k = 0; k < range.kept.size(); ++k)
             {
-                const SceneNode& node = range.nodes[range.visible->indices[range.kept[k]]];
+                const int32_t index = range.visible->indices[range.kept[k]];
+                const SceneNode& node = range.nodes[index];
+                const int32_t handle = list == kStaticRenderers    ? index
+                                       : list == kDynamicRenderers ? staticCount + index
+                                                                   : -1;
                 if (node.needsWillRenderCallback)
+                {
                     results.willRenderRenderers.push_back(node.renderer);
+                    results.willRenderHandles.push_back(handle);
+                }
                 if (NodeTypeHasCallbacks(data, node))
-                    results.typeVisibleRenderers[node.renderer->GetRendererType()].push_back(node.renderer);
+                {
+                    const RendererType type = node.renderer->GetRendererType();
+                    results.typeVisibleRenderers[type].push_back(node.renderer);
+                    results.typeVisibleHandles[type].push_back(handle);
+                }
             }
             range.~SceneNodeRangeJobData();
         }
@@ -395,7 +408,44 @@ void PrepareSceneNodes(CullResults* results)
     PrepareSceneNodesCombine(data);
 }
 
+namespace
+{
+// Whether the renderer listed with this handle is gone from the scene since it was listed.
+bool ListedRendererLeft(RendererScene& scene, const BaseRenderer* renderer, int32_t handle)
+{
+    if (handle < 0)
+        return false;
+    if (handle >= scene.GetNodeCount())
+        return true;
+    const SceneNode& node = scene.GetRendererNode(handle);
+    return node.disable || node.renderer != renderer;
+}
+
+// Drops the renderers that left the scene from a type's list before its listeners read it.
+void DropRenderersThatLeft(RendererScene& scene, dynamic_array<BaseRenderer*>& renderers, dynamic_array<int32_t>& handles)
+{
+    if (handles.size() != renderers.size())
+        return;
+    size_t kept = 0;
+    for (size_t i = 0; i < renderers.size(); ++i)
+    {
+        if (ListedRendererLeft(scene, renderers[i], handles[i]))
+            continue;
+        renderers[kept] = renderers[i];
+        handles[kept] = handles[i];
+        ++kept;
+    }
+    renderers.resize_uninitialized(kept);
+    handles.resize_uninitialized(kept);
+}
+} // namespace
+
 void InvokeOnWillRenderObject(const dynamic_array<BaseRenderer*>& renderers)
+{
+    InvokeOnWillRenderObject(renderers, nullptr);
+}
+
+void InvokeOnWillRenderObject(const dynamic_array<BaseRenderer*>& renderers, const int32_t* handles)
 {
     if (renderers.empty())
         return;
@@ -404,6 +454,10 @@ void InvokeOnWillRenderObject(const dynamic_array<BaseRenderer*>& renderers)
     for (size_t i = 0; i < renderers.size(); ++i)
     {
         BaseRenderer* renderer = renderers[i];
+        // Removal waits while this runs, so the node stays and says whether an earlier receiver
+        // destroyed or disabled this renderer.
+        if (handles != nullptr && ListedRendererLeft(scene, renderer, handles[i]))
+            continue;
         const RendererType type = renderer->GetRendererType();
         if (type == kRendererTypeNone || type > kLastComponentRendererType)
             continue;
@@ -423,7 +477,8 @@ void CullScene(SceneCullingParameters& params, const Camera* camera, CullResults
     GlobalCallbacks::Get().cullingScene.Invoke(results.sceneCullingOutput, params.renderers);
 
     SyncFence(results.sceneNodesFence);
-    InvokeOnWillRenderObject(results.willRenderRenderers);
+    const bool handlesKept = results.willRenderHandles.size() == results.willRenderRenderers.size();
+    InvokeOnWillRenderObject(results.willRenderRenderers, handlesKept ? results.willRenderHandles.data() : nullptr);
 
     Matrix4x4f worldToCamera;
     if (camera != nullptr)
@@ -432,7 +487,9 @@ void CullScene(SceneCullingParameters& params, const Camera* camera, CullResults
         worldToCamera.SetIdentity();
     for (int type = 0; type < kRendererTypeCount; ++type)
     {
-        const dynamic_array<BaseRenderer*>& list = results.typeVisibleRenderers[type];
+        dynamic_array<BaseRenderer*>& list = results.typeVisibleRenderers[type];
+        if (RendererScene* scene = GetRendererScenePtr())
+            DropRenderersThatLeft(*scene, list, results.typeVisibleHandles[type]);
         if (!list.empty())
             GlobalCallbacks::Get().rendererCullingOutput[type].Invoke(list.data(), (int)list.size(),
                                                                        const_cast<Camera*>(camera), worldToCamera);

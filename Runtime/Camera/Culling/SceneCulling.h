@@ -26,6 +26,9 @@ void CullStaticSceneWithUmbra(JobFence& done, const SceneCullingParameters& para
 void CullDynamicScene(JobFence& done, const JobFence& dependsOn, const SceneCullingParameters& params, CullingOutput& output);
 void PrepareSceneNodes(CullResults* results);
 void InvokeOnWillRenderObject(const dynamic_array<BaseRenderer*>& renderers);
+// `handles[i]` is renderer i's scene handle (or -1): a renderer whose node was disabled by an
+// earlier receiver (destroyed or switched off) is passed over.
+void InvokeOnWillRenderObject(const dynamic_array<BaseRenderer*>& renderers, const int32_t* handles);
 // Every camera intermediate renderer visible without a test, then the lights when asked.
 void CullIntermediateRenderersOnly(const SceneCullingParameters& params, CullResults& results);
 

@@ -519,9 +519,9 @@ void CullDirectionalCascades(ShadowCasterData* casters, int casterCount, const S
     {
         ShadowCasterData& caster = casters[i];
         caster.visibleCascades = all;
-        if (caster.bounds == nullptr)
+        if (!caster.hasBounds)
             continue;
-        const AABB& box = *caster.bounds;
+        const AABB& box = caster.bounds;
         for (int c = 0; c < cascadeCount; ++c)
         {
             if (!cascades[c].enabled)

@@ -229,6 +229,14 @@ LODGroupManager::~LODGroupManager()
 int LODGroupManager::AddLODGroup(LODGroup& group, const Vector3f& worldReferencePoint, float worldSpaceSize)
 {
     const int index = (int)m_SelectionData.size();
+    // A scene node keeps its group's slot in 16 bits: a slot past that would name another group.
+    if (index > kMaxLODGroupSlot)
+    {
+        DebugStringToFile(Format("Too many LOD groups: LODGroup '%s' is not added (at most %d are active at once).",
+                                 group.GetName(), kMaxLODGroupSlot),
+                          0, __FILE__, __LINE__, kLogModeError, group.GetInstanceID());
+        return 0;
+    }
     m_SelectionData.push_back(EmptySelectionData());
     m_CullRecords.push_back(LODCullRecord{worldReferencePoint, 0.0f});
     UpdateLODGroupParameters(index, group, worldReferencePoint, worldSpaceSize);

@@ -30,6 +30,8 @@ class LODGroupManager
 {
 public:
     enum { kMaximumLODLevels = 8 };
+    // The highest slot a scene node can name (its group index is 16 bits wide).
+    enum { kMaxLODGroupSlot = 65535 };
 
     // Per-level fade data: 0 (no fade), a positive float (the length of the cross-fade band in
     // relative distance, ending at the level's distance) or one of these bit patterns.

@@ -32,7 +32,11 @@ namespace
 const char* const kBlitCopyShaderName = "Hidden/BlitCopy";
 const int kBlitCopyMaterialHideFlags = 61;
 
+// Whoever destroys the engine's objects (a scene or shader-system restart) takes the material with
+// them: it is used only while its instance ID still names it, and the next blit makes a new one
+// otherwise (instance IDs start again after a restart, so the ID alone is not enough).
 Material* gBlitCopyMaterial = nullptr;
+int gBlitCopyMaterialID = 0;
 bool gReportedNoRenderTextures = false;
 
 // The chain run in progress; saved and restored around DoRender, so a camera rendered from
@@ -431,21 +435,28 @@ void ImageFilters::DoRender(ShaderPassContext& context, RenderTexture* destinati
 
 Material* ImageFilters::GetBlitCopyMaterial()
 {
-    if (gBlitCopyMaterial != nullptr)
-        return gBlitCopyMaterial;
     Shader* shader = FindBlitCopyShader();
+    if (gBlitCopyMaterial != nullptr && gBlitCopyMaterialID != 0 &&
+        Object::IDToPointer(gBlitCopyMaterialID) == static_cast<Object*>(gBlitCopyMaterial) &&
+        gBlitCopyMaterial->GetHideFlags() == kBlitCopyMaterialHideFlags &&
+        (shader == nullptr || gBlitCopyMaterial->GetShader() == shader))
+        return gBlitCopyMaterial;
+    gBlitCopyMaterial = nullptr;
+    gBlitCopyMaterialID = 0;
     if (shader == nullptr)
     {
         DebugStringToFile("Unable to use Blit. Shader is not yet initialized!", 0, __FILE__, __LINE__, kLogModeError);
         return nullptr;
     }
     gBlitCopyMaterial = Material::CreateMaterial(*shader, kBlitCopyMaterialHideFlags);
+    gBlitCopyMaterialID = gBlitCopyMaterial != nullptr ? gBlitCopyMaterial->GetInstanceID() : 0;
     return gBlitCopyMaterial;
 }
 
 void CleanupImageFilters()
 {
     gBlitCopyMaterial = nullptr;
+    gBlitCopyMaterialID = 0;
 }
 
 void ImageFilters::SetupMainTexForBlit(Material* material, Texture* texture)

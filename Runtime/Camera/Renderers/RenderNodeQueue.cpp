@@ -63,11 +63,11 @@ void DefaultMainThreadPrepare(RenderNodeQueuePrepareThreadContext& context)
     const unsigned type = TypeOfRendererAt(context, context.currentIndex);
     while (context.currentIndex < (uint32_t)context.visibleList.size && TypeOfRendererAt(context, context.currentIndex) == type)
     {
-        const SceneNode& sceneNode = context.cullData.nodes[context.visibleList.indices[context.currentIndex]];
-        BaseRenderer* renderer = sceneNode.renderer;
+        BaseRenderer* renderer = GetRendererAtIndex(context, context.currentIndex);
         ++context.currentIndex;
         if (renderer == nullptr)
             continue;
+        const SceneNode& sceneNode = context.cullData.nodes[context.visibleList.indices[context.currentIndex - 1]];
         if ((shared.flags & kExtractShadowCastersOnly) != 0 && renderer->GetRendererData().castShadows == 0)
             continue;
         AddRenderNodeThroughRenderer(context, *renderer, sceneNode);
@@ -342,7 +342,13 @@ void RegisterPrepareRenderNodesCallback(int rendererType, PrepareRenderNodesFunc
 
 BaseRenderer* GetRendererAtIndex(RenderNodeQueuePrepareThreadContext& context, unsigned index)
 {
-    return context.cullData.nodes[context.visibleList.indices[index]].renderer;
+    const int32_t position = context.visibleList.indices[index];
+    if (context.cullData.nodes == nullptr || position < 0 || (uint32_t)position >= context.cullData.rendererCount)
+        return nullptr;
+    // A node whose removal waits for the camera's end: a script may have destroyed its renderer
+    // during this cull or render.
+    const SceneNode& node = context.cullData.nodes[position];
+    return node.disable ? nullptr : node.renderer;
 }
 
 void QueuePrepareNodeToMainThread(RenderNodeQueuePrepareThreadContext& context)

@@ -222,14 +222,22 @@ void RendererScene::NotifyInvisible()
 void RendererScene::UpdatePreviousFrameMatrices()
 {
     for (size_t i = 0; i < m_RendererNodes.size(); ++i)
+    {
+        // A node waiting for its removal may have lost its renderer already.
+        if (m_RendererNodes[i].disable)
+            continue;
         if (BaseRenderer* renderer = m_RendererNodes[i].renderer)
             renderer->UpdatePreviousFrameData();
+    }
 }
 
 // ---- occlusion data ------------------------------------------------------------------------------
 
 void RendererScene::InitializeUmbra()
 {
+    // Pending removals name nodes by handle: they go before the static range moves the nodes.
+    if (m_PreventAddRemoveRenderer == 0)
+        ApplyPendingRemovals();
     RecalculateDirtyBounds();
     CleanupUmbra();
     const SceneSettings* settings = GetSceneSettingsPtr();
@@ -254,6 +262,8 @@ void RendererScene::InitializeUmbra()
 
 void RendererScene::CleanupUmbra()
 {
+    if (m_PreventAddRemoveRenderer == 0)
+        ApplyPendingRemovals();
     m_UmbraTome = nullptr;
     m_StaticObjectCount = 0;
     if (m_UmbraGateState != nullptr)

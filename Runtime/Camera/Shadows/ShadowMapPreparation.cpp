@@ -113,7 +113,8 @@ void CollectCasters(ShadowMapJobHeader& h)
         if ((int)h.casterParts.size() == firstPart)
             continue;
         ShadowCasterData& caster = h.casters.push_back();
-        caster.bounds = &bounds;
+        caster.bounds = bounds;
+        caster.hasBounds = true;
         caster.lodFade = node.lodFade;
         caster.nodeIndex = (int32_t)n;
         caster.visibleCascades = 1;
@@ -522,7 +523,8 @@ void SendCullingCallbacks(const CullingOutput& output, const ShadowCullData& cul
             const int index = visible.indices[i];
             if (list.nodes == nullptr || (uint32_t)index >= list.rendererCount)
                 continue;
-            BaseRenderer* renderer = list.nodes[index].renderer;
+            // A node whose removal waits for the camera's end: its renderer may be destroyed already.
+            BaseRenderer* renderer = list.nodes[index].disable ? nullptr : list.nodes[index].renderer;
             if (renderer == nullptr)
                 continue;
             const int type = renderer->GetRendererType();

@@ -99,7 +99,7 @@ void RenderShadowMapsJob(GfxDevice& device, const ShadowMapJobHeader& header, Re
             ExtractProjectionPlanes(header.faceProjection[f] * header.faceView[f], planes);
             for (size_t i = 0; i < casters.size(); ++i)
                 casters[i].visibleCascades =
-                    casters[i].bounds != nullptr && IntersectAABBPlaneBounds(*casters[i].bounds, planes, 4) ? 1u : 0u;
+                    casters[i].hasBounds && IntersectAABBPlaneBounds(casters[i].bounds, planes, 4) ? 1u : 0u;
             RenderShadowCasters(0, header, context, casters.data(), (int)casters.size(), dynamicBatching);
         }
     }
@@ -184,10 +184,10 @@ int RenderShadowCasters(int cascadeIndex, const ShadowMapJobHeader& header, Shad
     for (int i = 0; i < casterCount; ++i)
     {
         const ShadowCasterData& caster = casters[i];
-        if ((caster.visibleCascades & (1u << cascadeIndex)) == 0 || caster.bounds == nullptr)
+        if ((caster.visibleCascades & (1u << cascadeIndex)) == 0 || !caster.hasBounds)
             continue;
         const RenderNode& node = nodes.GetNode((unsigned)caster.nodeIndex);
-        const float depth = CasterDepth(header.jobData, *caster.bounds);
+        const float depth = CasterDepth(header.jobData, caster.bounds);
         for (int p = caster.firstPart; p < caster.endPart; ++p)
         {
             const ShadowCasterPartData& part = header.casterParts[p];

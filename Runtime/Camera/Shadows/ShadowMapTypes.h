@@ -29,7 +29,10 @@ struct ShadowCascadeInfo
 // One caster renderer.
 struct ShadowCasterData
 {
-    const AABB* bounds; // the node's world box
+    // A copy of the node's world box: command buffers at the shadow-map events may add nodes to the
+    // queue, which moves its array, before the casters are drawn.
+    AABB bounds;
+    bool hasBounds;
     float lodFade;
     int32_t nodeIndex;        // in the extracted render nodes
     uint32_t visibleCascades; // bit i: drawn into cascade or cube face i

@@ -94,6 +94,9 @@ SharedLightData::SharedLightData(MemLabelIdentifier label, SharedLightData& sour
 
 SharedLightData::~SharedLightData()
 {
+    // A record split off while a frame held it keeps copies of the light's buffers that nobody else
+    // removes; the light's own record has had its buffers removed by the light's clean-up already.
+    m_RenderEvents.RemoveAllCommandBuffers();
 }
 
 void SharedLightData::Reset()

@@ -103,10 +103,10 @@ void PrepareMeshRenderersOnMainThread(RenderNodeQueuePrepareThreadContext& conte
     RenderNodeQueuePrepareContext& shared = *context.context;
     while (context.currentIndex < (uint32_t)context.visibleList.size)
     {
-        const SceneNode& sceneNode = context.cullData.nodes[context.visibleList.indices[context.currentIndex]];
-        BaseRenderer* base = sceneNode.renderer;
+        BaseRenderer* base = GetRendererAtIndex(context, context.currentIndex);
         if (base == nullptr || base->GetRendererType() != kRendererTypeMesh)
             break;
+        const SceneNode& sceneNode = context.cullData.nodes[context.visibleList.indices[context.currentIndex]];
         MeshRenderer* renderer = AsMeshRenderer(base);
         const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
         if (shadowCastersOnly && base->GetRendererData().castShadows == kShadowCastingOff)
@@ -302,12 +302,17 @@ inline __attribute__((always_inline)) void PrefetchAhead(const SceneNode* nodes,
 {
     if (index + kSceneNodeLookAhead < end)
         __builtin_prefetch(&nodes[indices[index + kSceneNodeLookAhead]]);
+    // Nodes waiting for removal may name a renderer that is gone: they are not looked into.
     if (index + kRendererLookAhead < end)
-        if (const BaseRenderer* renderer = nodes[indices[index + kRendererLookAhead]].renderer)
-            PrefetchRendererBytes((const char*)renderer - componentOffset, sourceBytes);
+    {
+        const SceneNode& node = nodes[indices[index + kRendererLookAhead]];
+        if (!node.disable && node.renderer != nullptr)
+            PrefetchRendererBytes((const char*)node.renderer - componentOffset, sourceBytes);
+    }
     if (index + kRendererPointeeLookAhead < end)
     {
-        const BaseRenderer* renderer = nodes[indices[index + kRendererPointeeLookAhead]].renderer;
+        const SceneNode& node = nodes[indices[index + kRendererPointeeLookAhead]];
+        const BaseRenderer* renderer = node.disable ? nullptr : node.renderer;
         if (renderer != nullptr && renderer->GetRendererType() == kRendererTypeMesh)
         {
             const Renderer* component = static_cast<const Renderer*>(renderer);
@@ -335,7 +340,8 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
     {
         PrefetchAhead(nodes, indices, context.currentIndex, end, componentOffset, sourceBytes);
         const SceneNode& sceneNode = nodes[indices[context.currentIndex]];
-        BaseRenderer* base = sceneNode.renderer;
+        // A disabled node (its renderer maybe destroyed already) ends the run; the default step skips it.
+        BaseRenderer* base = sceneNode.disable ? nullptr : sceneNode.renderer;
         if (base == nullptr || base->GetRendererType() != kRendererTypeMesh)
             break;
         componentOffset = (const char*)base - (const char*)static_cast<Renderer*>(base);

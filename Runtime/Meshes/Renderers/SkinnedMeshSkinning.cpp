@@ -266,7 +266,12 @@ bool SkinnedMeshRenderer::SkinMeshImmediate()
     unsigned jobCount = 0;
     SkinMesh(info, true, device, &instruction, jobCount);
     if (jobCount == 1)
+    {
         device.ScheduleGeometryJobsInternal(&DeformSkinnedMeshJob, &instruction, 1);
+        // The render thread reads the mesh's blend shapes and skin caches while it deforms.
+        if (GetGfxThreadingMode() == kGfxThreadingModeThreaded && m_CachedMesh != nullptr)
+            m_CachedMesh->SetRenderThreadReadFence(device.InsertCPUFence());
+    }
     return true;
 }
 
@@ -316,10 +321,27 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType updateType, dynamic_
             instructions = reinterpret_cast<GeometryJobInstruction*>(heap);
         }
         unsigned jobCount = 0;
+        // The records are freed by the skinning (a GPU one at once, a CPU one by its job): which
+        // meshes the render thread reads is noted first.
+        const bool threaded = GetGfxThreadingMode() == kGfxThreadingModeThreaded;
+        dynamic_array<Mesh*> cpuMeshes(kMemTempAlloc);
+        if (threaded)
+            for (size_t i = 0; i < records.size(); ++i)
+                if (!records[i]->skinOnGPU && renderers[i]->m_CachedMesh != nullptr)
+                    cpuMeshes.push_back(renderers[i]->m_CachedMesh);
         for (size_t i = 0; i < records.size(); ++i)
             renderers[i]->SkinMesh(records[i], records[i] == lastGpu, device, instructions, jobCount);
         if (jobCount > 0)
+        {
             device.ScheduleGeometryJobsInternal(&DeformSkinnedMeshJob, instructions, jobCount);
+            // The render thread reads the meshes' blend shapes and skin caches while it deforms.
+            if (!cpuMeshes.empty())
+            {
+                const uint32_t fence = device.InsertCPUFence();
+                for (Mesh* mesh : cpuMeshes)
+                    mesh->SetRenderThreadReadFence(fence);
+            }
+        }
         if (heap != nullptr)
             OSTRA_FREE(kMemTempAlloc, heap);
     }

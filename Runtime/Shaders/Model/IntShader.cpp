@@ -254,13 +254,18 @@ void IntShader::LinkShader(std::vector<PPtr<Shader> >& dependencies, bool useDep
 
 void IntShader::RemoveUnsupportedSubShaders()
 {
+    bool removed = false;
     for (int i = (int)m_SubShaders.size() - 1; i >= 0; --i)
     {
         if (m_SubShaders[i]->IsSubShaderSupported())
             continue;
         m_RemovedSubShaders.push_back(m_SubShaders[i]);
         m_SubShaders.erase(m_SubShaders.begin() + i);
+        removed = true;
     }
+    // The active and per-path indices named positions in the old list.
+    if (removed)
+        PostLoad();
 }
 
 void IntShader::DeleteUnsupportedSubShaders()

@@ -16,30 +16,30 @@ namespace OstraEngine
 
         internal RenderBufferLoadAction loadAction
         {
-            get { return (RenderBufferLoadAction)RenderBufferHelper.GetLoadAction(m_BufferPtr); }
-            set { RenderBufferHelper.SetLoadAction(m_BufferPtr, (int)value); }
+            get { return (RenderBufferLoadAction)RenderBufferHelper.GetLoadAction(m_RenderTextureInstanceID, m_BufferPtr); }
+            set { RenderBufferHelper.SetLoadAction(m_RenderTextureInstanceID, m_BufferPtr, (int)value); }
         }
         internal RenderBufferStoreAction storeAction
         {
-            get { return (RenderBufferStoreAction)RenderBufferHelper.GetStoreAction(m_BufferPtr); }
-            set { RenderBufferHelper.SetStoreAction(m_BufferPtr, (int)value); }
+            get { return (RenderBufferStoreAction)RenderBufferHelper.GetStoreAction(m_RenderTextureInstanceID, m_BufferPtr); }
+            set { RenderBufferHelper.SetStoreAction(m_RenderTextureInstanceID, m_BufferPtr, (int)value); }
         }
         public IntPtr GetNativeRenderBufferPtr()
         {
             IntPtr value;
-            RenderBufferHelper.INTERNAL_CALL_GetNativeRenderBufferPtr(m_BufferPtr, out value);
+            RenderBufferHelper.INTERNAL_CALL_GetNativeRenderBufferPtr(m_RenderTextureInstanceID, m_BufferPtr, out value);
             return value;
         }
     }
 
     internal static class RenderBufferHelper
     {
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int GetLoadAction(IntPtr bufferPtr);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetLoadAction(IntPtr bufferPtr, int action);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int GetStoreAction(IntPtr bufferPtr);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetStoreAction(IntPtr bufferPtr, int action);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int GetLoadAction(int renderTextureInstanceID, IntPtr bufferPtr);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetLoadAction(int renderTextureInstanceID, IntPtr bufferPtr, int action);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int GetStoreAction(int renderTextureInstanceID, IntPtr bufferPtr);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetStoreAction(int renderTextureInstanceID, IntPtr bufferPtr, int action);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        internal static extern void INTERNAL_CALL_GetNativeRenderBufferPtr(IntPtr bufferPtr, out IntPtr value);
+        internal static extern void INTERNAL_CALL_GetNativeRenderBufferPtr(int renderTextureInstanceID, IntPtr bufferPtr, out IntPtr value);
     }
 
     // A compute buffer as other classes take it: its native buffer's address. Scripts cannot make
