@@ -10,7 +10,8 @@
 # Suite.Case).
 include("${TEST_SETTINGS}")
 
-execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+# TEST_EMULATOR (may be empty) runs a cross-built suite: its listing here and its tests.
+execute_process(COMMAND ${TEST_EMULATOR} "${TEST_EXECUTABLE}" --gtest_list_tests
                 WORKING_DIRECTORY "${TEST_WORKING_DIR}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 120)
 if(NOT result EQUAL 0)
@@ -39,9 +40,13 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(text "")
+set(emulator "")
+foreach(part IN LISTS TEST_EMULATOR)
+  string(APPEND emulator "[==[${part}]==] ")
+endforeach()
 set(skipped_property [===[ SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==]]===])
 function(add_one name filter extra)
-  string(APPEND text "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n")
+  string(APPEND text "add_test([==[${name}]==] ${emulator}[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n")
   string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
                      " TIMEOUT ${TEST_TIMEOUT}${extra})\n")
   set(text "${text}" PARENT_SCOPE)
