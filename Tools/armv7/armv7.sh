@@ -3,9 +3,10 @@
 # sysroot, its tests run under qemu-arm.
 #
 #   Tools/armv7/armv7.sh build   the player library, the host loader and the demo tool (build-armv7/core)
-#   Tools/armv7/armv7.sh core    that, the foundation, object model, serialization, persistence, scripting
-#                                and NEON kernel suites under qemu, and the demo played under qemu
-#                                (compared with the native build's screenshot when build/ has one)
+#   Tools/armv7/armv7.sh core    that, the foundation, object model, serialization, persistence and NEON
+#                                kernel suites under qemu, the scripting suite's cases that read the
+#                                runtime's object layouts, locks and start-up, and the demo played under
+#                                qemu (compared with the native build's screenshot when build/ has one)
 #   Tools/armv7/armv7.sh all     every suite under qemu (build-armv7/all), then the demo as above
 #
 # OSTRA_JOBS sets the build's and ctest's parallelism (default: the processor count).
@@ -35,8 +36,15 @@ fi
 cmake --build "$tree" -j "$jobs"
 file "$tree/Runtime/libOstraPlayer.so"
 status=0
+skipped=()
+if [ "$mode" = core ]; then
+  # Each scripting case starts the CLI runtime in a process of its own (about 2 s of qemu time and the
+  # runtime's 2 s shut-down wait apiece): the core run keeps the cases of wrapper fields, arrays and
+  # strings, the world stop, start-up and script fields; "all" runs every one.
+  skipped=(-E '^(ScriptReferenceLoad|MonoPlugins|ScriptingInvocationTest|ScriptingThreadsTest|TextAssetTest|WWWBindingTest|WWWCachedBindingTest|WWWScriptCoroutine|ScriptFinalizers|ScriptBindingTest|ScriptCacheSharingTest|ScriptComponentTest|ScriptFieldCacheTest|ScriptObjectCollectionTest|ScriptGarbageCollectionTest|ScriptNativeClassFieldTest|AssemblyFileSystem|AssetBundleScriptLoadTest|CoreBindingTest|JsonUtilityTest|MonoManagerTest|MonoScriptTest|MonoScriptClassId|MonoManagerFailures|MonoManagerReload|MonoDomainCallbacks|MonoScriptCacheTest|EngineAssembly/MonoStartupFailure|Arguments/MonoStartupCommandLine)\.')
+fi
 # qemu runs each case several times slower than the machine: a longer limit than the native build's.
-ctest --test-dir "$tree" -j "$jobs" --output-on-failure --timeout 1800 || status=1
+ctest --test-dir "$tree" -j "$jobs" --output-on-failure --timeout 1800 "${skipped[@]}" || status=1
 native=()
 [ -x build/Platform/HostLoader/ostra-host ] && [ -x build/Tools/DemoGame/ostra-demo-data ] && native=(build)
 Tools/armv7/play_demo.sh "$tree" "${native[@]}" || status=1
