@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first the normal build, then, under AddressSanitizer +
 # UndefinedBehaviorSanitizer, the suites that read outside bytes or run threads, then the TV's ARMv7
-# build with its core suites and the demo under qemu. Exits non-zero when anything fails.
+# build with its core suites under qemu. Exits non-zero when anything fails.
 #   ./run_tests.sh --armv7-all   only the ARMv7 build, with every suite under qemu
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -59,6 +59,6 @@ MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSA
   build_and_test build-asan -DOSTRA_WARNINGS_AS_ERRORS=ON -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF "-DOSTRA_TEST_SUITES=$sanitized_suites"
 echo "== ARMv7 build under qemu =="
 # The player, the host loader and the demo tool cross-built for the TV; the foundation, object model,
-# serialization, persistence, scripting and NEON kernel suites and the played demo run under qemu
-# (every suite: ./run_tests.sh --armv7-all).
+# serialization, persistence and NEON kernel suites and the scripting cases of object layouts, the
+# world stop and start-up run under qemu (every suite and the played demo: ./run_tests.sh --armv7-all).
 OSTRA_JOBS=$jobs Tools/armv7/armv7.sh core

@@ -4,10 +4,10 @@
 #
 #   Tools/armv7/armv7.sh build   the player library, the host loader and the demo tool (build-armv7/core)
 #   Tools/armv7/armv7.sh core    that, the foundation, object model, serialization, persistence and NEON
-#                                kernel suites under qemu, the scripting suite's cases that read the
-#                                runtime's object layouts, locks and start-up, and the demo played under
+#                                kernel suites under qemu, and the scripting suite's cases that read the
+#                                runtime's object layouts, locks and start-up (what CI runs)
+#   Tools/armv7/armv7.sh all     every suite under qemu (build-armv7/all), then the demo played under
 #                                qemu (compared with the native build's screenshot when build/ has one)
-#   Tools/armv7/armv7.sh all     every suite under qemu (build-armv7/all), then the demo as above
 #
 # OSTRA_JOBS sets the build's and ctest's parallelism (default: the processor count).
 set -euo pipefail
@@ -53,7 +53,10 @@ fi
 # qemu runs each case several times slower than the machine: a longer limit than the native build's.
 ctest --test-dir "$tree" -j "$jobs" --output-on-failure --timeout 1800 "${skipped[@]}" || status=1
 ctest --test-dir "$tree" --output-on-failure --timeout 1800 -R "^($known)\$" || echo "armv7: the open ARM failures above (not gating)"
-native=()
-[ -x build/Platform/HostLoader/ostra-host ] && [ -x build/Tools/DemoGame/ostra-demo-data ] && native=(build)
-Tools/armv7/play_demo.sh "$tree" "${native[@]}" || status=1
+if [ "$mode" = all ]; then
+  # About 14 minutes of qemu time to its screenshot on the development machine: outside CI's budget.
+  native=()
+  [ -x build/Platform/HostLoader/ostra-host ] && [ -x build/Tools/DemoGame/ostra-demo-data ] && native=(build)
+  Tools/armv7/play_demo.sh "$tree" "${native[@]}" || status=1
+fi
 exit $status
