@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first the normal build, then, under AddressSanitizer +
-# UndefinedBehaviorSanitizer, the suites that read outside bytes or run threads. Exits non-zero when
-# anything fails.
+# UndefinedBehaviorSanitizer, the suites that read outside bytes or run threads, then the TV's ARMv7
+# build with its core suites under qemu. Exits non-zero when anything fails.
+#   ./run_tests.sh --armv7-all   only the ARMv7 build, with every suite under qemu
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
+
+if [ "${1:-}" = "--armv7-all" ]; then
+  exec Tools/armv7/armv7.sh all
+fi
 
 jobs=$(nproc)
 
@@ -52,3 +57,8 @@ sanitized_suites=$(IFS=";"; echo "${sanitized_list[*]}")
 # cache set their own folder and do not need the writes.
 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build-asan -DOSTRA_WARNINGS_AS_ERRORS=ON -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_TEST_SHUFFLE_SEED=2 "-DOSTRA_TEST_SUITES=$sanitized_suites"
+echo "== ARMv7 build under qemu =="
+# The player, the host loader and the demo tool cross-built for the TV; the foundation, object model,
+# serialization, persistence and NEON kernel suites and the scripting cases of object layouts, the
+# world stop and start-up run under qemu (every suite and the played demo: ./run_tests.sh --armv7-all).
+OSTRA_JOBS=$jobs Tools/armv7/armv7.sh core

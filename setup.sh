@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the demo need.
-# Does nothing when they are all present; runs apt-get update only when something is missing.
+# Does nothing when they are all present; runs apt-get update only when something is missing (or the
+# armhf architecture was just added).
 set -euo pipefail
 
 PACKAGES=(
@@ -15,6 +16,18 @@ PACKAGES=(
   g++-arm-linux-gnueabihf qemu-user-static
 )
 
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+# The TV build's sysroot is made of Debian's armhf packages (Tools/armv7/make_sysroot.sh fetches them
+# without installing them): apt must know the architecture's package lists.
+update=0
+if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+  echo "setup: adding the armhf architecture"
+  $SUDO dpkg --add-architecture armhf
+  update=1
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -22,10 +35,10 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+if [ ${#missing[@]} -gt 0 ] || [ $update -eq 1 ]; then
+  $SUDO apt-get update -qq
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi

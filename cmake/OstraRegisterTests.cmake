@@ -10,10 +10,12 @@
 #
 # TEST_EXECUTABLE is the suite; TEST_SETTINGS sets TEST_WORKING_DIR, TEST_FILE (written),
 # TEST_TIMEOUT, SEPARATE_SUITES (regex on suite names, may be empty), PLAYED_CASES (regex on
-# Suite.Case) and SHUFFLE_SEED.
+# Suite.Case), SHUFFLE_SEED and APART_CASES (regex on Suite.Case, may be empty: cases that run as
+# tests of their own).
 include("${TEST_SETTINGS}")
 
-execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+# TEST_EMULATOR (may be empty) runs a cross-built suite: its listing here and its tests.
+execute_process(COMMAND ${TEST_EMULATOR} "${TEST_EXECUTABLE}" --gtest_list_tests
                 WORKING_DIRECTORY "${TEST_WORKING_DIR}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 120)
 if(NOT result EQUAL 0)
@@ -42,9 +44,13 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(text "")
+set(emulator "")
+foreach(part IN LISTS TEST_EMULATOR)
+  string(APPEND emulator "[==[${part}]==] ")
+endforeach()
 set(skipped_property [===[ SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==]]===])
 function(add_one name filter extra)
-  string(APPEND text "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n")
+  string(APPEND text "add_test([==[${name}]==] ${emulator}[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n")
   string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
                      " TIMEOUT ${TEST_TIMEOUT}${extra})\n")
   set(text "${text}" PARENT_SCOPE)
@@ -60,7 +66,8 @@ foreach(suite IN LISTS suites)
       # Not run, as GoogleTest leaves it out; listed so that it shows as disabled.
       string(APPEND text "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${name}]==])\n")
       string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
-    elseif(name MATCHES "${PLAYED_CASES}" OR (SEPARATE_SUITES AND suite MATCHES "${SEPARATE_SUITES}"))
+    elseif(name MATCHES "${PLAYED_CASES}" OR (SEPARATE_SUITES AND suite MATCHES "${SEPARATE_SUITES}") OR
+           (APART_CASES AND name MATCHES "${APART_CASES}"))
       list(APPEND separate "${name}")
       # A case alone may report itself skipped; in a shard a skip must not hide a failure.
       add_one("${name}" "${name}" "${skipped_property}")
@@ -86,7 +93,7 @@ if(shared GREATER 0)
   foreach(index RANGE ${last})
     math(EXPR number "${index} + 1")
     set(name "${executable_name}.shuffled.${number}of${shards}")
-    string(APPEND text "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==]"
+    string(APPEND text "add_test([==[${name}]==] ${emulator}[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==]"
                        " --gtest_shuffle --gtest_random_seed=${SHUFFLE_SEED})\n")
     # Without earlier timings CTest starts the tests of highest cost first: the larger shards.
     math(EXPR cost "${shared} / ${shards}")

@@ -31,6 +31,28 @@ endif()
 
 find_package(Threads REQUIRED)
 
+# A 32-bit target (the TV's ARMv7) reads folders and files through the 64-bit file interfaces:
+# with the 32-bit ones readdir fails with EOVERFLOW on ext4's 64-bit directory cookies (a folder
+# reads as empty) and stat on files over 2 GB. 64-bit builds have them already.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_compile_definitions(_FILE_OFFSET_BITS=64)
+endif()
+
+# ostra_program_path(<var> <target>): the path a test runs the program <target> by (through a shell
+# or exec). Natively the program itself; in a cross build a script that runs it under the emulator,
+# since the machine cannot start the target's programs on its own.
+function(ostra_program_path var target)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(script "${CMAKE_BINARY_DIR}/emulated/${target}")
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" emulator)
+    file(GENERATE OUTPUT "${script}" CONTENT "#!/bin/sh\nexec '${emulator}' '$<TARGET_FILE:${target}>' \"$@\"\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set(${var} "${script}" PARENT_SCOPE)
+  else()
+    set(${var} "$<TARGET_FILE:${target}>" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # The TV's ARMv7 processor: the vertex, matrix and skinning kernels use its NEON unit.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
   add_compile_options(-mfpu=neon)
@@ -109,6 +131,9 @@ set(OSTRA_PLAYED_GAME_CASES "Played|^HostLoader\\.TheDemoGame|^DemoCursor\\.")
 # a test of their own. The seed differs between the normal and the sanitized pass of run_tests.sh, so
 # that CI tries two orders.
 set(OSTRA_TEST_SHUFFLE_SEED 1 CACHE STRING "GoogleTest shuffle seed of the shared test processes")
+# Cases (regex on Suite.Case) that run apart from the shared processes, each as a test of its own:
+# a build that knows of an open fault in them keeps it from failing whatever shard they would join.
+set(OSTRA_TEST_APART_CASES "" CACHE STRING "Cases that run as tests of their own")
 function(ostra_register_test_cases target separate)
   set(test_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
   set(settings "${CMAKE_CURRENT_BINARY_DIR}/${target}_test_settings.cmake")
@@ -116,9 +141,11 @@ function(ostra_register_test_cases target separate)
 set(TEST_WORKING_DIR [===[@CMAKE_CURRENT_BINARY_DIR@]===])
 set(TEST_FILE [===[@test_file@]===])
 set(TEST_TIMEOUT 600)
+set(TEST_EMULATOR [===[@CMAKE_CROSSCOMPILING_EMULATOR@]===])
 set(SEPARATE_SUITES [===[@separate@]===])
 set(PLAYED_CASES [===[@OSTRA_PLAYED_GAME_CASES@]===])
 set(SHUFFLE_SEED @OSTRA_TEST_SHUFFLE_SEED@)
+set(APART_CASES [===[@OSTRA_TEST_APART_CASES@]===])
 ]==] @ONLY)
   # Listed again whenever the suite, its settings or the script change.
   add_custom_command(OUTPUT ${test_file}
@@ -161,6 +188,11 @@ function(ostra_test_suite target folder)
   # on small CI machines, compile about a third faster than at -O1.
   target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS} -O0)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock Threads::Threads)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Under a user-mode emulator a suite cannot start its own program again (no "threadsafe" death
+    # tests); the cases that need it know by this.
+    target_compile_definitions(${target} PRIVATE OSTRA_TESTS_EMULATED=1)
+  endif()
   ostra_unity(${target})
   # Every batch of every suite starts with GoogleTest's headers.
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)

@@ -14,7 +14,9 @@
 // Exported by the runtime library but missing from its public headers: the static storage of a
 // class (reading it does not run the class's static constructor, unlike mono_field_static_get_value),
 // the collector's switch, and its world stop. The collector stops the world only with its
-// allocation lock held, as its own collections do.
+// allocation lock held, as its own collections do. That lock is a mutex in the runtime's x86-64 build
+// and a spin lock (a test-and-set word, GC_lock() waiting when it is taken) in its ARM build: each
+// build exports only its own, so both are weak and the one present is taken.
 extern "C" {
 void* mono_vtable_get_static_field_data(MonoVTable* vtable);
 void GC_disable(void);
@@ -22,7 +24,9 @@ void GC_enable(void);
 int GC_thread_is_registered(void);
 void GC_stop_world(void);
 void GC_start_world(void);
-extern pthread_mutex_t GC_allocate_ml;
+extern pthread_mutex_t GC_allocate_ml __attribute__((weak));
+extern volatile unsigned long GC_allocate_lock __attribute__((weak));
+void GC_lock(void) __attribute__((weak));
 extern pthread_t GC_lock_holder;
 }
 
@@ -431,11 +435,27 @@ namespace
 {
 // What the collector's lock holder record said before the stop (its own lock keeps it in step).
 pthread_t s_LockHolderBeforeStop;
+
+void LockCollector()
+{
+    if (&GC_allocate_ml != nullptr)
+        pthread_mutex_lock(&GC_allocate_ml);
+    else if (__atomic_exchange_n(&GC_allocate_lock, 1ul, __ATOMIC_ACQUIRE) != 0)
+        GC_lock();
+}
+
+void UnlockCollector()
+{
+    if (&GC_allocate_ml != nullptr)
+        pthread_mutex_unlock(&GC_allocate_ml);
+    else
+        __atomic_store_n(&GC_allocate_lock, 0ul, __ATOMIC_RELEASE);
+}
 } // namespace
 
 void GC_stop_world_external()
 {
-    pthread_mutex_lock(&GC_allocate_ml);
+    LockCollector();
     s_LockHolderBeforeStop = GC_lock_holder;
     GC_lock_holder = pthread_self();
     GC_stop_world();
@@ -445,7 +465,7 @@ void GC_start_world_external()
 {
     GC_start_world();
     GC_lock_holder = s_LockHolderBeforeStop;
-    pthread_mutex_unlock(&GC_allocate_ml);
+    UnlockCollector();
 }
 
 ScriptingLivenessState* mono_ostra_liveness_calculation_begin(MonoClass* filter, int capacity,

@@ -424,18 +424,10 @@ TEST(Skinning, PosesOffACacheLineBoundarySkinAsTheScalarPath)
         }
 }
 
-// Every build of the fixed-stride kernels this processor runs (the AVX-512 and AVX2/FMA builds are
-// chosen at run time): counts that cover whole blocks of four and every tail, against the scalar path,
-// nothing written past the last vertex.
-class SkinKernelBuilds : public testing::TestWithParam<SkinKernelBuild>
+// The fixed-stride kernels: counts that cover whole blocks of four and every tail, against the scalar
+// path, nothing written past the last vertex.
+TEST(SkinFixedStrideKernels, MatchTheScalarPathAndStopAtTheLastVertex)
 {
-};
-
-TEST_P(SkinKernelBuilds, MatchTheScalarPathAndStopAtTheLastVertex)
-{
-    const SkinKernelBuild build = GetParam();
-    if (!IsSkinKernelBuildAvailable(build))
-        GTEST_SKIP() << "this processor cannot run the " << GetSkinKernelBuildName(build) << " skinning kernels";
     Matrix4x4f poses[3] = {SkinTranslation(1, 2, 3), SkinTranslation(-4, 0, 5), SkinTranslation(0, 7, 0)};
     poses[1].m_Data[0] = 0.5f;
     poses[1].m_Data[1] = 0.8f;
@@ -455,7 +447,7 @@ TEST_P(SkinKernelBuilds, MatchTheScalarPathAndStopAtTheLastVertex)
                     c.four.push_back(BoneInfluence{{0.4f, 0.3f, 0.2f, 0.1f}, {v % 3, (v + 1) % 3, (v + 2) % 3, 0}});
                 }
                 std::vector<uint8_t> fast(c.bytes + 64, 0xCD), scalar(c.bytes + 64, 0xCD);
-                const SkinVerticesKernel kernel = GetSkinVerticesKernelOfBuild(build, bones, set);
+                const SkinVerticesKernel kernel = GetSkinVerticesKernelNEON(bones, set);
                 ASSERT_NE(nullptr, kernel);
                 kernel(poses[0].m_Data, c.source.data(), c.source.data() + c.bytes, c.Influences(), fast.data());
                 SkinMeshInfo info = c.Info(poses, 3, scalar.data());
@@ -463,10 +455,6 @@ TEST_P(SkinKernelBuilds, MatchTheScalarPathAndStopAtTheLastVertex)
                 ExpectSkinnedAsTheScalarPath(fast, scalar, c.bytes);
             }
 }
-INSTANTIATE_TEST_SUITE_P(Skinning, SkinKernelBuilds, testing::Values(kSkinKernelBaseline, kSkinKernelAVX2, kSkinKernelAVX512),
-                         [](const testing::TestParamInfo<SkinKernelBuild>& info) {
-                             return std::string(info.param == kSkinKernelBaseline ? "Baseline" : info.param == kSkinKernelAVX2 ? "AVX2" : "AVX512");
-                         });
 
 // The fixed-stride kernels walk the packed 12, 24 or 40-byte vertex up to the source end. A record
 // with another stride (a wider vertex, or different source and destination strides) or other offsets

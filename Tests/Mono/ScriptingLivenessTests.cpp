@@ -328,8 +328,18 @@ TEST_F(ScriptingLivenessTest, TheManagedVariantsReturnAtMostAThousandObjectsOfTh
     ScriptingInvocation(Class("Holder"), "Release").Invoke();
 }
 
+// The collector's own entry that runs a function under its allocation lock (whatever kind of lock
+// the runtime's build has).
+extern "C" void* GC_call_with_alloc_lock(void* (*fn)(void*), void* data);
+
 namespace
 {
+void* MarkRan(void* flag)
+{
+    static_cast<std::atomic<bool>*>(flag)->store(true);
+    return nullptr;
+}
+
 void CountForever(std::atomic<bool>* stop, std::atomic<long>* counter)
 {
     ScopedThreadAttach attach(mono_get_root_domain());
@@ -359,4 +369,27 @@ TEST_F(ScriptingLivenessTest, TheWorldStoppedFromOutsideHoldsAttachedThreadsUnti
         std::this_thread::yield();
     stop = true;
     counting.join();
+}
+
+// The stop holds the collector's allocation lock as well: a thread the collector does not know (so
+// not stopped) that takes the lock waits until the world runs again.
+TEST_F(ScriptingLivenessTest, TheWorldStoppedFromOutsideHoldsTheCollectorsLock)
+{
+    std::atomic<bool> ran(false), started(false);
+    void* cookie = EnterScriptingRunningState();
+    GC_stop_world_external();
+    std::thread locking([&] {
+        started = true;
+        GC_call_with_alloc_lock(&MarkRan, &ran);
+    });
+    while (!started)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool ranWhileStopped = ran;
+    GC_start_world_external();
+    if (cookie)
+        LeaveScriptingRunningState(cookie);
+    locking.join();
+    EXPECT_FALSE(ranWhileStopped) << "the collector's lock was free while the world was stopped";
+    EXPECT_TRUE(ran);
 }

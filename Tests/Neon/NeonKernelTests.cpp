@@ -379,38 +379,6 @@ void TestSkinningFamilies()
                 untouched = untouched && neon[i] == kCanary && vector[i] == kCanary && scalar[i] == kCanary;
             Check(untouched, "no family writes past the last vertex", row);
         }
-    // Each build of the fixed-stride kernels on its own (the dispatch above runs the best one there is).
-    for (int build = 0; build < kSkinKernelBuildCount; ++build)
-    {
-        const SkinKernelBuild b = static_cast<SkinKernelBuild>(build);
-        if (!IsSkinKernelBuildAvailable(b))
-        {
-            std::printf("skipped: the %s skinning kernels (not in this build or not run by this processor)\n", GetSkinKernelBuildName(b));
-            continue;
-        }
-        for (int bones : bonesRows)
-            for (int set = 0; set < 3; ++set)
-            {
-                char row[64];
-                std::snprintf(row, sizeof(row), "%s, %d bones, channel set %d", GetSkinKernelBuildName(b), bones, set);
-                Cylinder c = MakeCylinder(set);
-                const size_t bytes = (size_t)c.stride * c.count;
-                std::vector<uint8_t> fast(bytes + 32, kCanary), scalar(bytes + 32, kCanary);
-                const SkinVerticesKernel kernel = GetSkinVerticesKernelOfBuild(b, bones, set);
-                Check(kernel != nullptr, "the build has the kernel", row);
-                if (kernel == nullptr)
-                    continue;
-                SkinMeshInfo info = CylinderSkin(c, bones, set);
-                kernel(c.poses[0].m_Data, c.vertices.data(), c.vertices.data() + bytes, info.boneInfluences, fast.data());
-                info.outVertices = scalar.data();
-                SkinMesh(info);
-                Check(NearBytes(fast.data(), scalar.data(), bytes), "the build matches scalar", row);
-                bool untouched = true;
-                for (size_t i = bytes; i < fast.size(); ++i)
-                    untouched = untouched && fast[i] == kCanary;
-                Check(untouched, "the build writes nothing past the last vertex", row);
-            }
-    }
     // The tip of the two-bone cylinder follows the upper bone's 60 degree turn about (0, 1, 0).
     Cylinder c = MakeCylinder(1);
     std::vector<uint8_t> out((size_t)c.stride * c.count);

@@ -76,6 +76,9 @@ TEST_F(ObjectLifetimeTest, RuntimeIdsStartAtMinus12AndAreNeverReused)
 {
     // The ID sequence starts with the process, so its first values are checked in a fresh one
     // (the whole suite may run in one process).
+#if OSTRA_TESTS_EMULATED
+    GTEST_SKIP() << "a fresh process of the suite cannot be started under the emulator";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -192,7 +192,7 @@ TEST(BlobWrite, OffsetPtrCopiesKeepTheTargetAndFarTargetsStayNull)
     {
         // A target beyond a 32-bit distance cannot be stored; it must not wrap to another address.
         OffsetPtr<Leaf>* far = new OffsetPtr<Leaf>();
-        Leaf* target = (Leaf*)((uintptr_t)far + ((uintptr_t)1 << 33));
+        Leaf* target = (Leaf*)(uintptr_t)((uint64_t)(uintptr_t)far + ((uint64_t)1 << 33));
         LogCapture log;
         far->Set(target);
         EXPECT_TRUE(far->IsNull());

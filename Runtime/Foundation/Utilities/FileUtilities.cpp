@@ -20,6 +20,10 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
+// Folders are walked with readdir and entries read with stat: both must be the 64-bit interfaces
+// (the build defines _FILE_OFFSET_BITS=64 on 32-bit targets).
+static_assert(sizeof(off_t) == 8, "the file interfaces must be the 64-bit ones");
+
 namespace
 {
 // An empty relative path means the current folder.

@@ -1,8 +1,7 @@
 #pragma once
 // The kernels that deform skinned vertices by blended bone poses, in three families with the same
-// arithmetic: the fixed-stride NEON kernels (portable vectors off ARM; on x86-64 an AVX-512 or AVX2/FMA
-// build of them is chosen at run time where the processor has it), the vector kernels of any stride, and the
-// scalar reference. None of them normalises normals or tangents.
+// arithmetic: the fixed-stride NEON kernels (portable vectors off ARM), the vector kernels of any stride,
+// and the scalar reference. None of them normalises normals or tangents.
 #include <cstdint>
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 
@@ -29,23 +28,8 @@ void _s_SkinVertices4Bones_Tangents_NEON(const float*, const void*, const void*,
 }
 
 // The NEON kernel for 1, 2 or 4 bones and a channel set (0 positions, 1 with normals, 2 with normals
-// and tangents); null for another bone count. On x86-64 it runs the best build the processor has.
+// and tangents); null for another bone count.
 SkinVerticesKernel GetSkinVerticesKernelNEON(int bonesPerVertex, int channelSet);
-
-// The builds of the fixed-stride kernels: the baseline (NEON on ARM, the compiler's vectors elsewhere)
-// and the x86-64 builds chosen at run time, AVX-512 before AVX2/FMA. Tests run each one directly.
-enum SkinKernelBuild
-{
-    kSkinKernelBaseline,
-    kSkinKernelAVX2,
-    kSkinKernelAVX512,
-    kSkinKernelBuildCount
-};
-const char* GetSkinKernelBuildName(SkinKernelBuild build);
-// False for a build this program lacks or this processor cannot run.
-bool IsSkinKernelBuildAvailable(SkinKernelBuild build);
-// One build's kernel, as GetSkinVerticesKernelNEON; null when the build is not available.
-SkinVerticesKernel GetSkinVerticesKernelOfBuild(SkinKernelBuild build, int bonesPerVertex, int channelSet);
 
 // The blended pose of one vertex in all sixteen elements; another bone count leaves out unchanged.
 void CalculateSkinPoseMathLib(Matrix4x4f& out, int bonesPerVertex, const Matrix4x4f* poses, const void* influence);

@@ -70,7 +70,12 @@ private:
     void* m_Live[16] = {};
 };
 
-const size_t kOverflowingRequest = 4294901760u;
+// Read at run time: the compiler refuses a constant request this large for a 32-bit target.
+size_t OverflowingRequest()
+{
+    volatile size_t request = 4294901760u;
+    return request;
+}
 
 class MemoryManagerActive : public ::testing::Test
 {
@@ -308,15 +313,15 @@ TEST_F(MemoryManagerActive, OversizedRequestsAreRefusedWithTheOverflowMessage)
     MemLabelIdentifier label = manager->AddCustomAllocator(&spy);
     MemoryLogCapture log;
 
-    EXPECT_EQ(malloc_internal(kOverflowingRequest, 16, label, 0, "", 1), nullptr);
+    EXPECT_EQ(malloc_internal(OverflowingRequest(), 16, label, 0, "", 1), nullptr);
     EXPECT_EQ(spy.calls, 0);
     EXPECT_EQ(log.Count(kLogTypeError, "Overflow in memory allocator."), 1);
 
-    EXPECT_EQ(malloc_internal(kOverflowingRequest, 16, label, kAllocNullOnFailure, "", 2), nullptr);
+    EXPECT_EQ(malloc_internal(OverflowingRequest(), 16, label, kAllocNullOnFailure, "", 2), nullptr);
     EXPECT_EQ(log.Count(kLogTypeWarning, "Overflow in memory allocator."), 1);
 
     void* block = malloc_internal(32, 16, kMemDefault, 0, "", 3);
-    EXPECT_EQ(realloc_internal(block, kOverflowingRequest, 16, kMemDefault, 0, "", 4), nullptr);
+    EXPECT_EQ(realloc_internal(block, OverflowingRequest(), 16, kMemDefault, 0, "", 4), nullptr);
     EXPECT_EQ(log.Count(kLogTypeError, "Overflow in memory allocator."), 2);
     free_alloc_internal(block, kMemDefault); // still valid
 
@@ -383,12 +388,12 @@ TEST_F(MemoryManagerActive, UnservableRequestPrintsTheReportAndTheProgramGoesOn)
 
 TEST_F(MemoryManagerActive, ThrowingNewStopsInsteadOfReturningNull)
 {
-    void* nothrow = ::operator new(kOverflowingRequest, std::nothrow);
+    void* nothrow = ::operator new(OverflowingRequest(), std::nothrow);
     EXPECT_EQ(nothrow, nullptr);
-    EXPECT_EQ(::operator new[](kOverflowingRequest, std::nothrow), nullptr);
+    EXPECT_EQ(::operator new[](OverflowingRequest(), std::nothrow), nullptr);
     EXPECT_DEATH(
         {
-            void* ptr = ::operator new(kOverflowingRequest);
+            void* ptr = ::operator new(OverflowingRequest());
             printf("returned %p\n", ptr);
         },
         "");

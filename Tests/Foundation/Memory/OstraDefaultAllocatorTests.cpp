@@ -95,9 +95,10 @@ TEST(OstraDefaultAllocator, ReallocateKeepsContentsAcrossPaddingChanges)
 
     EXPECT_EQ(allocator.Allocate(~(size_t)0 - 8, 16), nullptr);
 #if !defined(OSTRA_SANITIZER_BUILD) // the sanitizer stops the process on such a request
-    // A resize the C library cannot serve leaves the old block valid and recorded.
+    // A resize the C library cannot serve leaves the old block valid and recorded (three quarters of
+    // the address space: a quarter fits in a 32-bit process).
     void* kept = allocator.Allocate(16, 16);
-    EXPECT_EQ(allocator.Reallocate(kept, ~(size_t)0 / 4, 16), nullptr);
+    EXPECT_EQ(allocator.Reallocate(kept, ~(size_t)0 / 4 * 3, 16), nullptr);
     EXPECT_TRUE(allocator.Contains(kept));
     allocator.Deallocate(kept);
 #endif

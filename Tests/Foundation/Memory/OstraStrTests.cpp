@@ -66,7 +66,12 @@ TEST(StlAllocator, AFailedAllocationStopsInsteadOfHandingOutNull)
 {
     // Standard containers cannot take a null block; a wrapped or impossible size stops the process
     // with a report.
+#if OSTRA_TESTS_EMULATED
+    // Under the emulator the child can only be forked: it cannot start the suite's program again.
+    GTEST_FLAG_SET(death_test_style, "fast");
+#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
     typedef stl_allocator<uint64_t, kMemPhysics, 16> Alloc;
     const size_t counts[] = {((size_t)-1) / 8 + 1, ((size_t)-1) / 8};
     for (size_t count : counts)
