@@ -204,7 +204,7 @@ TEST_F(PluginRegistryTest, RenderEventsRunBetweenTheRealDevicesPluginBracketsInE
 
 TEST_F(PluginRegistryTest, AScriptsNativeImportLoadsThePluginThroughTheRegistry)
 {
-    if (!TestSupport::ClaimEngineStart())
+    if (!TestSupport::ClaimEngineStartAndLeaveItRunning())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";
     char folder[] = "/tmp/pluginscriptsXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
