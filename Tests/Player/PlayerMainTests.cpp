@@ -320,8 +320,8 @@ const PlayerScriptingHooks kFakeScripting = {
 
 TEST(PlayerMain, AMissingGlobalManagersFileEndsStartUpAndLeavesNothingBehind)
 {
-    if (!TestSupport::EngineFreeToStartAndCleanUp())
-        GTEST_SKIP() << "an earlier case left the engine running in this process; run this case on its own";
+    if (!TestSupport::ClaimEngineStart())
+        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
     const std::string folder = MakeTempFolder("playermain");
     const std::string app = folder + "/app";
     ASSERT_EQ(0, mkdir(app.c_str(), 0755));
