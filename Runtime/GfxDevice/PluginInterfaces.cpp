@@ -72,6 +72,9 @@ void CleanupPluginInterfaces()
         OSTRA_DELETE(s_Registry, kMemPermanent);
         s_Registry = nullptr;
     }
+    // A later start-up in this process has no device until its own initialisation event: a plug-in
+    // loaded before that must not be told the last run's renderer.
+    s_OstraGraphicsRenderer = 0;
 }
 
 void RegisterDeviceEventCallbackImpl(IOstraGraphicsDeviceEventCallback callback)

@@ -7,13 +7,26 @@
 namespace
 {
 RuntimeStatic<MeshVertexFormatManager> gMeshVertexFormatManager(kMemVertexData);
-RegisterRuntimeInitializeAndCleanup gMeshVertexFormatManagerRegistration(RuntimeStatic<MeshVertexFormatManager>::StaticInitialize,
-                                                                          RuntimeStatic<MeshVertexFormatManager>::StaticDestroy, 0,
-                                                                          &gMeshVertexFormatManager);
 
 // Filled by static initialisers: plain data, zero before any constructor runs.
 DefaultMeshVertexFormat* gDefaultFormats[DefaultMeshVertexFormat::kMaxRegistered];
 int gDefaultFormatCount;
+} // namespace
+
+// The bound descriptors point into the manager's formats: they go back to unbound with it, so that
+// nothing reads a dropped format before the next graphics start-up binds them again.
+void DestroyMeshVertexFormatManager(void* manager)
+{
+    for (int i = 0; i < gDefaultFormatCount; ++i)
+        gDefaultFormats[i]->m_Format = nullptr;
+    RuntimeStatic<MeshVertexFormatManager>::StaticDestroy(manager);
+}
+
+namespace
+{
+RegisterRuntimeInitializeAndCleanup gMeshVertexFormatManagerRegistration(RuntimeStatic<MeshVertexFormatManager>::StaticInitialize,
+                                                                          &DestroyMeshVertexFormatManager, 0,
+                                                                          &gMeshVertexFormatManager);
 } // namespace
 
 MeshVertexFormat* MeshVertexFormatManager::GetMeshVertexFormat(const VertexChannelsInfo& channels)

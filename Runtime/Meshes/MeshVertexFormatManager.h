@@ -43,9 +43,12 @@ public:
 
 private:
     friend void InitializeMeshVertexFormatManager();
+    friend void DestroyMeshVertexFormatManager(void*);
     uint32_t m_ChannelMask;
     MeshVertexFormat* m_Format;
 };
 
 // Graphics start-up: binds every registered DefaultMeshVertexFormat, in registration order.
 void InitializeMeshVertexFormatManager();
+// The runtime's clean-up: unbinds them and destroys the manager.
+void DestroyMeshVertexFormatManager(void* manager);

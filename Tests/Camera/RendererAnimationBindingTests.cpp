@@ -45,13 +45,9 @@ protected:
     void SetUp() override
     {
         RendererTest::SetUp();
-        // Property names bind by hash, which needs the name tables.
-        static bool namesReady = false;
-        if (!namesReady)
-        {
-            ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
-            namesReady = true;
-        }
+        // Property names bind by hash, which needs the name tables (an earlier case may have
+        // dropped them with the runtime's clean-up).
+        ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
         SetIAnimation(&m_Animation);
         InitializeRendererAnimationBindingInterface();
         m_References = m_Animation.Find(kRendererMaterialReferenceBinding);

@@ -48,14 +48,11 @@ struct ConsoleCapture
     }
 };
 
+// Every call: a case before this one may have run the runtime's clean-up, which drops the tables
+// (setting them up is a no-op while they stand).
 inline void EnsurePropertyNames()
 {
-    static bool done = false;
-    if (!done)
-    {
-        ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
-        done = true;
-    }
+    ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
 }
 
 // The start-up the threading-mode cases share: realFactory's device behind the default client

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "MeshRendererTestSupport.h"
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Meshes/MeshVertexFormatManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -209,4 +211,21 @@ TEST_F(MeshRendererTest, APrimitiveGetsARendererWithTheDefaultDiffuseMaterial)
     Mesh& mesh = NewQuadMesh();
     cube->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(&mesh));
     EXPECT_EQ(&mesh, renderer->GetCachedMesh());
+}
+
+// The runtime's clean-up drops the vertex format manager: the bound default formats go back to
+// unbound with it (none may point at a dropped format), and the next graphics start-up binds them
+// to the new manager's formats.
+TEST_F(MeshRendererTest, TheRuntimesCleanUpUnbindsTheDefaultVertexFormatsUntilTheNextStartUp)
+{
+    ASSERT_GT(DefaultMeshVertexFormat::GetRegisteredCount(), 0);
+    InitializeMeshVertexFormatManager();
+    const DefaultMeshVertexFormat& first = *DefaultMeshVertexFormat::GetRegistered(0);
+    ASSERT_NE(nullptr, first.GetVertexFormat());
+    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+    for (int i = 0; i < DefaultMeshVertexFormat::GetRegisteredCount(); ++i)
+        EXPECT_EQ(nullptr, DefaultMeshVertexFormat::GetRegistered(i)->GetVertexFormat()) << i;
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    InitializeMeshVertexFormatManager();
+    EXPECT_EQ(GetMeshVertexFormatManager()->GetDefault(first.GetChannelMask()), first.GetVertexFormat());
 }

@@ -1,6 +1,8 @@
 // The exported gamepad forwarders: they load the TV's gamepad client library by name on the first
 // create and forward to it. The library is found through the process's library path, which the
-// loader reads once at process start, so the cases with the library run in a child process.
+// loader reads once at process start, so the cases with the library run in a child process. So does
+// the case without it: a library of that name loaded by an earlier case (the input suite's stand-in
+// stays mapped once opened) would be found by name.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -28,10 +30,13 @@ struct ChildRun
     std::string output;
 };
 
-ChildRun RunChild(const std::string& test, const std::string& environment)
+// The child sees the client library on its path when withLibrary, else no library path at all.
+ChildRun RunChild(const std::string& test, const std::string& environment, bool withLibrary = true)
 {
-    const std::string command = "env OSTRA_GAMEPAD_CHILD=1 LD_LIBRARY_PATH='" + std::string(OSTRA_FAKE_GAMEPAD_DIR) +
-                                "' " + environment + " '" + SelfPath() + "' --gtest_filter='" + test + "' 2>&1";
+    const std::string libraryPath =
+        withLibrary ? "LD_LIBRARY_PATH='" + std::string(OSTRA_FAKE_GAMEPAD_DIR) + "'" : std::string("-u LD_LIBRARY_PATH");
+    const std::string command = "env " + libraryPath + " OSTRA_GAMEPAD_CHILD=1 " + environment + " '" + SelfPath() +
+                                "' --gtest_filter='" + test + "' 2>&1";
     ChildRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -55,6 +60,15 @@ TEST(PlayerGamepad, WithoutTheClientLibraryNothingIsForwarded)
 {
     if (InChild())
         GTEST_SKIP();
+    const ChildRun run = RunChild("PlayerGamepad.ChildWithoutTheClientLibraryNothingIsForwarded", "", false);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("[  PASSED  ] 1 test.")) << run.output;
+}
+
+TEST(PlayerGamepad, ChildWithoutTheClientLibraryNothingIsForwarded)
+{
+    if (!InChild())
+        GTEST_SKIP() << "runs in a child process, where no client library has been loaded";
     PlayerTest::ConsoleCapture console;
     EXPECT_EQ(0, PlayerGamepadDestroy());
     EXPECT_EQ(nullptr, PlayerGamepadGetManager());

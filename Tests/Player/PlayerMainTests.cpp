@@ -97,7 +97,7 @@ TEST(PlayerFrameLoop, TheFrameRateLimitSleepsOnlyForAPositiveTarget)
 // The TV's remote reaches the runtime through SDL's queue; the stand-in service posts its keys.
 TEST(PlayerTvInput, TheHubKeyAndTheExitKeyEndTheGame)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    const PlayerTest::ScopedEnvironmentVariable driver("SDL_VIDEODRIVER", "dummy", true);
     ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO));
     struct Case
     {
@@ -326,8 +326,8 @@ TEST(PlayerMain, AMissingGlobalManagersFileEndsStartUpAndLeavesNothingBehind)
     const std::string app = folder + "/app";
     ASSERT_EQ(0, mkdir(app.c_str(), 0755));
     ASSERT_EQ(0, system(("mkdir -p '" + app + "/resources/Data/Managed'").c_str()));
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const PlayerTest::ScopedEnvironmentVariable videoDriver("SDL_VIDEODRIVER", "dummy", false);
+    const PlayerTest::ScopedEnvironmentVariable audioDriver("SDL_AUDIODRIVER", "dummy", false);
     TvService_Reset();
     SetPlayerScriptingHooks(&kFakeScripting);
     gConsoleLength = 0;

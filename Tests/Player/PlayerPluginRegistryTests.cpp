@@ -52,6 +52,9 @@ protected:
         // The start-up installs the registry's hooks into the device, the scripting runtime and
         // the settings.
         RuntimeInitialize();
+        // An empty registry, as at a fresh start: the lookups an earlier case cached (a script
+        // assembly's imports are looked up when it loads) would stand for this case's folder.
+        UnloadAllPlugins();
         char folder[] = "/tmp/pluginregistryXXXXXX";
         ASSERT_NE(nullptr, mkdtemp(folder));
         m_Dir = folder;
@@ -69,6 +72,8 @@ protected:
         UnloadAllPlugins();
         unsetenv("LD_LIBRARY_PATH");
         EXPECT_EQ(0, system(("rm -rf '" + m_Dir + "'").c_str()));
+        // The next case starts from a runtime without a device, as a fresh start-up does.
+        RuntimeCleanup();
     }
 
     void* Load()
@@ -160,6 +165,19 @@ TEST_F(PluginRegistryTest, APluginGetsTheInterfacesAndEveryEventOfTheRealDevice)
     dlclose(handle);
 }
 
+// A start-up after the runtime's clean-up (a second run in one process) has no device until its own
+// initialisation event: a plug-in loaded before that is not told the last run's renderer.
+TEST_F(PluginRegistryTest, AfterTheRuntimesCleanUpNoRendererIsReportedUntilTheNextDevice)
+{
+    PluginsDeliverDeviceEvent(0, 8);
+    EXPECT_EQ(8, GetOstraGraphicsRenderer());
+    RuntimeCleanup();
+    RuntimeInitialize();
+    EXPECT_EQ(0, GetOstraGraphicsRenderer());
+    ASSERT_NE(nullptr, Load());
+    EXPECT_EQ("load:0 ", Log());
+}
+
 TEST_F(PluginRegistryTest, RenderEventsRunBetweenTheRealDevicesPluginBracketsInEveryThreadingMode)
 {
     ASSERT_NE(nullptr, Load());
@@ -186,7 +204,7 @@ TEST_F(PluginRegistryTest, RenderEventsRunBetweenTheRealDevicesPluginBracketsInE
 
 TEST_F(PluginRegistryTest, AScriptsNativeImportLoadsThePluginThroughTheRegistry)
 {
-    if (!TestSupport::ClaimEngineStart())
+    if (!TestSupport::ClaimEngineStartAndLeaveItRunning())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";
     char folder[] = "/tmp/pluginscriptsXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));

@@ -23,6 +23,9 @@ protected:
     {
         // The search asks the virtual file system whether a candidate exists.
         FileSystem::Start();
+        // An empty registry: a lookup an earlier case cached (a script assembly's imports are
+        // looked up when it loads) would stand for this case's folders.
+        UnloadAllPlugins();
         char folder[] = "/tmp/playerpluginsXXXXXX";
         ASSERT_NE(nullptr, mkdtemp(folder));
         m_Dir = folder;

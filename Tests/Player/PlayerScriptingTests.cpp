@@ -67,7 +67,7 @@ class PlayerScriptingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!TestSupport::ClaimEngineStart())
+        if (!TestSupport::ClaimEngineStartAndLeaveItRunning())
             GTEST_SKIP() << "the engine starts once per process; run this case on its own";
         char folder[] = "/tmp/playerscriptsXXXXXX";
         ASSERT_NE(nullptr, mkdtemp(folder));

@@ -54,10 +54,9 @@ class PlayerStartupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The runtime's initialisation table runs each entry once per process, as the player
-        // starts once: every case needs a process of its own (CTest runs them so).
-        if (!TestSupport::ClaimEngineStart())
-            GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+        // Each case starts the engine and cleans it up whole, as a second run in one process does.
+        if (!TestSupport::EngineFreeToStartAndCleanUp())
+            GTEST_SKIP() << "an earlier case left the engine running in this process; run this case on its own";
         m_Started = true;
         char folder[] = "/tmp/playerstartupXXXXXX";
         ASSERT_NE(nullptr, mkdtemp(folder));

@@ -18,8 +18,8 @@
 
 TEST(PlayerShaderSystemStart, GraphicsStartUpInitialisesTheShaderSystemOnce)
 {
-    if (!TestSupport::ClaimEngineStart())
-        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    if (!TestSupport::EngineFreeToStartAndCleanUp())
+        GTEST_SKIP() << "an earlier case left the engine running in this process; run this case on its own";
     char folder[] = "/tmp/playershadersXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string dir = folder;
@@ -52,8 +52,8 @@ TEST(PlayerShaderSystemStart, GraphicsStartUpInitialisesTheShaderSystemOnce)
 // marked warmed); a null reference and one to another class are passed over.
 TEST(PlayerShaderSystemStart, GraphicsStartUpWarmsThePreloadedCollections)
 {
-    if (!TestSupport::ClaimEngineStart())
-        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    if (!TestSupport::EngineFreeToStartAndCleanUp())
+        GTEST_SKIP() << "an earlier case left the engine running in this process; run this case on its own";
     char folder[] = "/tmp/playerwarmupXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string dir = folder;

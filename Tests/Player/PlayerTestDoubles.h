@@ -3,6 +3,7 @@
 // device, the settings and time managers, the scripting runtime), and a capture of console lines.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -179,5 +180,34 @@ private:
         Lines().push_back(buffer);
         return true;
     }
+};
+
+// Sets an environment variable for its lifetime (unless already set, when keepExisting) and puts the
+// earlier value back: a later case in the process must see the environment it started with.
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable(const char* name, const char* value, bool keepExisting) : m_Name(name)
+    {
+        const char* before = getenv(name);
+        m_HadValue = before != nullptr;
+        if (m_HadValue)
+            m_Before = before;
+        setenv(name, value, keepExisting ? 0 : 1);
+    }
+    ~ScopedEnvironmentVariable()
+    {
+        if (m_HadValue)
+            setenv(m_Name.c_str(), m_Before.c_str(), 1);
+        else
+            unsetenv(m_Name.c_str());
+    }
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    std::string m_Name;
+    std::string m_Before;
+    bool m_HadValue = false;
 };
 } // namespace PlayerTest

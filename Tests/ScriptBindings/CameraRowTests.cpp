@@ -41,13 +41,11 @@ public:
 class CameraRowTest : public GraphicsBindingTest
 {
 protected:
-    void SetUp() override
+    void TearDown() override
     {
-        RegisterClass_Camera();
-        RegisterClass_GraphicsSettings();
-        GraphicsBindingTest::SetUp();
+        SetRaycastInterface(nullptr);
+        GraphicsBindingTest::TearDown();
     }
-    void TearDown() override { SetRaycastInterface(nullptr); }
 };
 
 const char* const kCameraMembers[] = {

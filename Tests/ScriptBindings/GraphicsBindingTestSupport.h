@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of the in-process graphics binding tests (the world of GraphicsBindingWorld.h), calls
-// of the suite's C# checks, and the logged messages a check must leave. CTest runs every case in a
-// process of its own (the runtime starts once per process).
+// of the suite's C# checks, and the logged messages a check must leave. The world starts once per
+// process (the runtime cannot start twice); each case gets a device of its own and leaves no object.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "Mono/BindingTestSupport.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Lighting/Lights/Light.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "ScriptBindings/GraphicsBindingWorld.h"
 
 namespace GraphicsBindingTestSupport
@@ -20,11 +25,24 @@ class GraphicsBindingTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // The classes the rows of every case reach, registered before the world's one start
+        // initializes the classes.
+        static const bool registered = [] {
+            RegisterClass_Camera();
+            RegisterClass_GraphicsSettings();
+            RegisterClass_Light();
+            LightManager::InitializeClass();
+            RegisterClass_MeshRenderer();
+            RegisterClass_SkinnedMeshRenderer();
+            return true;
+        }();
+        (void)registered;
         testing::internal::CaptureStdout();
         const bool started = GraphicsBindingWorld::Start(m_Device);
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(started);
     }
+    void TearDown() override { GraphicsBindingWorld::Finish(); }
 
     // A static method of the suite's game assembly that reports what it saw.
     static std::string Check(const char* className, const char* method, void** arguments = nullptr, int count = 0)

@@ -4,8 +4,11 @@
 // property names, keywords and global pass context, the graphics binding exports installed as the
 // player's start-up installs them, and the CLI runtime on the suite's data folder (the engine
 // assembly and the suite's game assembly, Tests/ScriptBindings/Managed). The player's own rows
-// (quality settings, screen) are not installed here. The runtime starts once per process.
+// (quality settings, screen) are not installed here. The runtime starts once per process: the
+// first Start builds the world, each later one only puts the case's device in; Finish ends a case.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "GfxDevice/Support/RecordingGfxDevice.h"
 #include "ScriptBindings/BindingTestRenderer.h"
@@ -22,10 +25,12 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
@@ -46,8 +51,58 @@
 
 namespace GraphicsBindingWorld
 {
-// False when the runtime did not start or the assemblies did not load.
+// The objects that stand from one case to the next (the managers the start made).
+inline std::vector<int>& WorldObjects()
+{
+    static std::vector<int> ids;
+    return ids;
+}
+
+// The device and the render-texture pool of one case.
+inline void StartCase(RecordingGfxDevice& device)
+{
+    ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
+    SetGfxDevice(&device);
+    RenderTextureMap::Initialize();
+    RenderBufferManager::InitRenderBufferManager();
+}
+
+inline bool StartOnce(RecordingGfxDevice& device);
+
+// False when the runtime did not start or the assemblies did not load (in this call or the first).
 inline bool Start(RecordingGfxDevice& device)
+{
+    static const int started = StartOnce(device) ? 1 : 0;
+    static bool first = true;
+    if (!first && started == 1)
+        StartCase(device);
+    first = false;
+    return started == 1;
+}
+
+// Destroys what the case made (game objects first, with their components, so that no component
+// outlives its game object), then its pool, and takes its device out. Each object is looked up by
+// ID when its turn comes: destroying one may have destroyed others.
+inline void Finish()
+{
+    std::vector<int> made;
+    const std::vector<int>& kept = WorldObjects();
+    Object::ms_IDToPointer->for_each([&](int id, Object*) {
+        if (std::find(kept.begin(), kept.end(), id) == kept.end())
+            made.push_back(id);
+    });
+    for (bool gameObjects : {true, false})
+        for (int id : made)
+            if (Object* o = Object::IDToPointer(id))
+                if (o->IsDerivedFrom(kClassID_GameObject) == gameObjects)
+                    DestroyObjectHighLevel(o, true);
+    GetRenderBufferManager().Cleanup();
+    RenderBufferManager::CleanupRenderBufferManager();
+    RenderTextureMap::Cleanup();
+    SetGfxDevice(nullptr);
+}
+
+inline bool StartOnce(RecordingGfxDevice& device)
 {
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();
@@ -72,9 +127,7 @@ inline bool Start(RecordingGfxDevice& device)
     keywords::Initialize();
     if (g_SharedPassContext == nullptr)
         ShaderPassContextInitialize();
-    SetGfxDevice(&device);
-    RenderTextureMap::Initialize();
-    RenderBufferManager::InitRenderBufferManager();
+    StartCase(device);
 
     const std::string managed = std::string(OSTRA_SCRIPT_BINDINGS_TEST_DATA) + "/Managed";
     InstallGraphicsScriptBindings();
@@ -89,6 +142,7 @@ inline bool Start(RecordingGfxDevice& device)
         Renderer::PostInitializeClass();
     GameObject::InitializeMessageHandlers();
     InstallScriptingRuntimeServices();
+    Object::ms_IDToPointer->for_each([](int id, Object*) { WorldObjects().push_back(id); });
     return true;
 }
 

@@ -30,13 +30,11 @@ void SetTestPixelLightCount(int count)
 class LightRowTest : public GraphicsBindingTest
 {
 protected:
-    void SetUp() override
+    void TearDown() override
     {
-        RegisterClass_Light();
-        LightManager::InitializeClass();
-        GraphicsBindingTest::SetUp();
+        SetPixelLightCountAccess(nullptr, nullptr);
+        GraphicsBindingTest::TearDown();
     }
-    void TearDown() override { SetPixelLightCountAccess(nullptr, nullptr); }
 };
 
 const char* const kLightMembers[] = {

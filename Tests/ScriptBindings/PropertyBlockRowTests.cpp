@@ -17,7 +17,11 @@ int LinearColorSpace()
 class PropertyBlockRowTest : public GraphicsBindingTest
 {
 protected:
-    void TearDown() override { SetValidatedColorSpaceQuery(nullptr); }
+    void TearDown() override
+    {
+        SetValidatedColorSpaceQuery(nullptr);
+        GraphicsBindingTest::TearDown();
+    }
 };
 } // namespace PropertyBlockRowTests
 

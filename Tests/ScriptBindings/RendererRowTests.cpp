@@ -25,12 +25,6 @@ namespace RendererRowTests
 class RendererRowTest : public GraphicsBindingTest
 {
 protected:
-    void SetUp() override
-    {
-        RegisterClass_MeshRenderer();
-        RegisterClass_SkinnedMeshRenderer();
-        GraphicsBindingTest::SetUp();
-    }
     static BindingTestRenderer& NewRenderer(const char* name, const Vector3f& position, int materialSlots)
     {
         return NewTestRenderer(name, position, materialSlots);

@@ -1,15 +1,40 @@
 #pragma once
-// The engine starts once per process (its initialisation table runs each entry once), so a test
-// that starts it claims the process; a second claim in the same process is refused and the test
-// skips itself. CTest runs every case in a process of its own.
+// Whether a case may start the engine in this process. A case that runs the whole player claims
+// the process: a second claim in the same process is refused and the test skips itself. A case
+// that also leaves the engine running (the CLI runtime under it cannot be cleaned up) says so when
+// it claims. A case that starts only the engine and cleans it up whole needs no claim; it only
+// needs no engine left running before it.
 namespace TestSupport
 {
+struct EngineProcessState
+{
+    bool claimed = false;
+    bool leftRunning = false;
+};
+inline EngineProcessState& EngineProcess()
+{
+    static EngineProcessState state;
+    return state;
+}
+
 inline bool ClaimEngineStart()
 {
-    static bool claimed = false;
-    if (claimed)
+    if (EngineProcess().claimed)
         return false;
-    claimed = true;
+    EngineProcess().claimed = true;
     return true;
+}
+
+inline bool ClaimEngineStartAndLeaveItRunning()
+{
+    if (!ClaimEngineStart())
+        return false;
+    EngineProcess().leftRunning = true;
+    return true;
+}
+
+inline bool EngineFreeToStartAndCleanUp()
+{
+    return !EngineProcess().leftRunning;
 }
 } // namespace TestSupport

@@ -2,6 +2,8 @@
 // through its injector and read the result from the input manager and the GUI event queue.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <SDL.h>
 #include <stdlib.h>
 
@@ -80,7 +82,7 @@ protected:
     {
         InputManagerTest::SetUp();
         TvService_Reset();
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        m_Driver.reset(new PlayerTest::ScopedEnvironmentVariable("SDL_VIDEODRIVER", "dummy", true));
         ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO));
         m_Hooks = PlayerManagerHooks();
         FillPlayerInputManagerHooks(m_Hooks);
@@ -95,9 +97,11 @@ protected:
         SetPlayerManagerHooks(nullptr);
         ResetPlayerInputState();
         SDL_Quit();
+        m_Driver.reset();
         TvService_Reset();
         InputManagerTest::TearDown();
     }
+    std::unique_ptr<PlayerTest::ScopedEnvironmentVariable> m_Driver;
 
     // The frame loop's input step, then the end of the frame.
     void Pump()

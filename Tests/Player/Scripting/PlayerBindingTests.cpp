@@ -8,6 +8,7 @@
 
 #include "Mono/BindingTestSupport.h"
 #include "Mono/MonoTestRuntime.h"
+#include "Tests/Player/PlayerScriptRuntime.h"
 #include "Platform/TvService/TvServiceControl.h"
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
@@ -21,6 +22,7 @@
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Input/TvInput.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/Input/TvSystemInfo.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
@@ -38,26 +40,10 @@ class PlayerBindingTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        RegisterClass_TimeManager();
-        RegisterClass_InputManager();
-        RegisterClass_BuildSettings();
-        MonoTest::RegisterScriptingClasses();
-        ManagerContextInitializeClasses();
-        GameObject::InitializeMessageIdentifiers();
-        InitializeBatchDelete();
-
-        const std::string managed = MonoTest::ManagedFolder();
-        testing::internal::CaptureStdout();
-        const bool started = GetMonoPlayerScriptingHooks().initializeMonoFromMain(&managed, 1, managed, 0, nullptr, false);
-        const int reload = MonoTest::ReloadGameAssemblies(started);
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(started);
-        ASSERT_EQ(MonoManager::kReloadOK, reload);
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        InstallScriptingRuntimeServices();
+        OSTRA_SKIP_OUTSIDE_SCRIPT_RUNTIME_CHILD();
+        const PlayerTest::SharedScriptRuntime& runtime = PlayerTest::StartSharedScriptRuntime();
+        ASSERT_TRUE(runtime.started);
+        ASSERT_EQ(MonoManager::kReloadOK, runtime.reload);
 
         m_Time = Produce<TimeManager>();
         m_Time->Reset();
@@ -69,6 +55,18 @@ protected:
         m_Build = Produce<BuildSettings>();
         m_Build->SetScenes({core::string("Assets/First.scene")});
         SetManagerPtrInContext(ManagerContext::kBuildSettings, m_Build);
+    }
+    // The managers are this case's; the runtime stays for the next.
+    void TearDown() override
+    {
+        // The remote's modes a script set (the touch pad as a joystick adds a joystick).
+        HTVInput::SetTouchPadMode(HTVInput::kTouchPadOff);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
+        SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
+        SetManagerPtrInContext(ManagerContext::kBuildSettings, nullptr);
+        for (Object* manager : {static_cast<Object*>(m_Time), static_cast<Object*>(m_Input), static_cast<Object*>(m_Build)})
+            if (manager != nullptr)
+                DestroySingleObject(manager);
     }
     template<class T>
     static T* Produce()

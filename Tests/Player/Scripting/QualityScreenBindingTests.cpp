@@ -8,6 +8,7 @@
 
 #include "Mono/BindingTestSupport.h"
 #include "Mono/MonoTestRuntime.h"
+#include "Tests/Player/PlayerScriptRuntime.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
@@ -41,14 +42,10 @@ class QualityScreenBindingTest : public testing::Test
 protected:
     void SetUp() override
     {
-        MonoTest::RegisterScriptingClasses();
-        const std::string managed = MonoTest::ManagedFolder();
-        testing::internal::CaptureStdout();
-        const bool started = GetMonoPlayerScriptingHooks().initializeMonoFromMain(&managed, 1, managed, 0, nullptr, false);
-        const int reload = MonoTest::ReloadGameAssemblies(started);
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(started);
-        ASSERT_EQ(MonoManager::kReloadOK, reload);
+        OSTRA_SKIP_OUTSIDE_SCRIPT_RUNTIME_CHILD();
+        const PlayerTest::SharedScriptRuntime& runtime = PlayerTest::StartSharedScriptRuntime();
+        ASSERT_TRUE(runtime.started);
+        ASSERT_EQ(MonoManager::kReloadOK, runtime.reload);
     }
 };
 } // namespace QualityScreenBindingTests

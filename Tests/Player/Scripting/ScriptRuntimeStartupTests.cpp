@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Mono/MonoTestRuntime.h"
+#include "Tests/Player/PlayerScriptRuntime.h"
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -62,21 +64,14 @@ std::vector<std::pair<std::string, MonoMethod*>> DeclaredInternalCalls(MonoImage
 // function, registered once, before the assembly loads; no script call fails for want of one.
 TEST(PlayerScriptRuntime, EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStartUp)
 {
-    MonoTest::RegisterScriptingClasses();
-    std::vector<std::string> registered;
-    RecordInternalCallNames(&registered);
-    const std::string managed = MonoTest::ManagedFolder();
-    testing::internal::CaptureStdout();
-    const bool started = GetMonoPlayerScriptingHooks().initializeMonoFromMain(&managed, 1, managed, 0, nullptr, false);
-    RecordInternalCallNames(nullptr);
-    MonoManager* manager = started ? CreateMonoManager() : nullptr;
-    if (manager)
-        manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp.dll"});
-    const int reload = manager ? manager->ReloadAssembly() : -1;
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(started);
-    ASSERT_EQ(MonoManager::kReloadOK, reload);
-    EXPECT_EQ((int)registered.size(), GetRegisteredInternalCallCount());
+    OSTRA_SKIP_OUTSIDE_SCRIPT_RUNTIME_CHILD();
+    // The start is the suite's one start of the runtime, which kept what it registered.
+    const PlayerTest::SharedScriptRuntime& runtime = PlayerTest::StartSharedScriptRuntime();
+    ASSERT_TRUE(runtime.started);
+    ASSERT_EQ(MonoManager::kReloadOK, runtime.reload);
+    const std::vector<std::string>& registered = runtime.namesRegisteredByTheStart;
+    MonoManager* manager = &GetMonoManager();
+    EXPECT_EQ((int)registered.size(), runtime.registeredCountAfterTheStart);
 
     const std::set<std::string> registeredSet(registered.begin(), registered.end());
     EXPECT_EQ(registered.size(), registeredSet.size()) << "a name is registered twice";
@@ -116,6 +111,30 @@ TEST(PlayerScriptRuntime, EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStar
         EXPECT_LT(previous, at) << prefix;
         previous = at;
     }
+}
+
+// The cases on the shared script runtime, in one child process (in this run's order when shuffled).
+TEST(PlayerScriptRuntimeCases, RunTogetherInAProcessOfTheirOwn)
+{
+    if (PlayerTest::InScriptRuntimeChild())
+        GTEST_SKIP();
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(length, 0);
+    std::string command = "env OSTRA_SCRIPT_RUNTIME_CHILD=1 '" + std::string(self, (size_t)length) +
+                          "' --gtest_filter='" + PlayerTest::kScriptRuntimeCases + "'";
+    if (GTEST_FLAG_GET(shuffle))
+        command += " --gtest_shuffle --gtest_random_seed=" + std::to_string(GTEST_FLAG_GET(random_seed));
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    char line[4096];
+    while (fgets(line, sizeof(line), pipe) != nullptr)
+        output += line;
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_EQ(std::string::npos, output.find("[  SKIPPED ]")) << output;
+    EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 19 tests.")) << output;
 }
 
 int RunHostOn(const std::string& app, std::string& output)

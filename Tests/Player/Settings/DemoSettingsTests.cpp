@@ -29,8 +29,8 @@ namespace
 {
 TEST(DemoSettingsTest, TheDemoToolsSettingsManagersLoadWithTheirValues)
 {
-    if (!TestSupport::ClaimEngineStart())
-        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    if (!TestSupport::EngineFreeToStartAndCleanUp())
+        GTEST_SKIP() << "an earlier case left the engine running in this process; run this case on its own";
     char folder[] = "/tmp/demosettingsXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string dir = folder;
