@@ -9,27 +9,15 @@
 
 #include <stb/stb_image_resize.h>
 
+#include "Benchmarks/Image/NoiseImage.h"
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/ImageBlitter.h"
 
 namespace
 {
-Image Noise(int w, int h, TextureFormat format)
-{
-    Image image(w, h, format);
-    uint32_t seed = 7;
-    for (size_t i = 0; i < (size_t)image.GetRowBytes() * h; ++i)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        // Smooth enough that the codecs meet ordinary pictures rather than pure noise.
-        image.GetImageData()[i] = (uint8_t)((i / 4 % 256) + (seed >> 29));
-    }
-    return image;
-}
-
 void BM_CopyRGBA32Mode0(benchmark::State& state)
 {
-    const Image src = Noise(2048, 2048, kTexFormatRGBA32Bit);
+    const Image src = BenchmarkNoiseImage(2048, 2048, kTexFormatRGBA32Bit);
     Image dst(2048, 2048, kTexFormatRGBA32Bit);
     for (auto _ : state)
     {
@@ -54,7 +42,7 @@ BENCHMARK(BM_CopyRGBA32Memcpy)->Unit(benchmark::kMillisecond);
 
 void BM_BilinearARGB32To720p(benchmark::State& state)
 {
-    const Image src = Noise(1024, 1024, kTexFormatARGB32Bit);
+    const Image src = BenchmarkNoiseImage(1024, 1024, kTexFormatARGB32Bit);
     Image dst(1280, 720, kTexFormatARGB32Bit);
     for (auto _ : state)
     {
@@ -66,7 +54,7 @@ BENCHMARK(BM_BilinearARGB32To720p)->Unit(benchmark::kMillisecond);
 
 void BM_StbResizeARGB32To720p(benchmark::State& state)
 {
-    const Image src = Noise(1024, 1024, kTexFormatARGB32Bit);
+    const Image src = BenchmarkNoiseImage(1024, 1024, kTexFormatARGB32Bit);
     Image dst(1280, 720, kTexFormatARGB32Bit);
     StbAllocContext context = {[](size_t size, void*) { return malloc(size); }, [](void* p, void*) { free(p); }, nullptr};
     for (auto _ : state)

@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 
+#include "Benchmarks/Image/NoiseImage.h"
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/ImageCodecs.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
@@ -18,22 +19,9 @@
 
 namespace
 {
-Image Noise(int w, int h, TextureFormat format)
-{
-    Image image(w, h, format);
-    uint32_t seed = 7;
-    for (size_t i = 0; i < (size_t)image.GetRowBytes() * h; ++i)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        // Smooth enough that the codecs meet ordinary pictures rather than pure noise.
-        image.GetImageData()[i] = (uint8_t)((i / 4 % 256) + (seed >> 29));
-    }
-    return image;
-}
-
 std::vector<uint8_t> EncodedPng()
 {
-    const Image picture = Noise(1024, 1024, kTexFormatRGBA32Bit);
+    const Image picture = BenchmarkNoiseImage(1024, 1024, kTexFormatRGBA32Bit);
     dynamic_array<unsigned char> png(kMemTempAlloc);
     ConvertImageToPNGBuffer(picture, png);
     return std::vector<uint8_t>(png.begin(), png.end());
@@ -41,7 +29,7 @@ std::vector<uint8_t> EncodedPng()
 
 std::vector<uint8_t> EncodedJpeg()
 {
-    const Image picture = Noise(1024, 1024, kTexFormatRGB24Bit);
+    const Image picture = BenchmarkNoiseImage(1024, 1024, kTexFormatRGB24Bit);
     dynamic_array<unsigned char> jpeg(kMemTempAlloc);
     ConvertImageToJPGBuffer(picture, jpeg, 90);
     return std::vector<uint8_t>(jpeg.begin(), jpeg.end());
