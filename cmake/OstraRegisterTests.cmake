@@ -1,5 +1,5 @@
 # Run after a test suite links (cmake -P): lists its cases and writes the CTest registrations.
-# The cases of an executable share processes: they run in a few shards (GoogleTest's own sharding),
+# The cases of an executable share processes: they run in a few shards (every n-th case of the list),
 # each shard's cases in shuffled order with a fixed seed, so that state one case leaves behind for the
 # next shows up as a failure in CI instead of staying hidden behind a process per case. A shard of
 # about 30 cases keeps process starts (the sanitizer runtime, EGL) rare and spreads over the jobs.
@@ -10,7 +10,7 @@
 #
 # TEST_EXECUTABLE is the suite; TEST_SETTINGS sets TEST_WORKING_DIR, TEST_FILE (written),
 # TEST_TIMEOUT, SEPARATE_SUITES (regex on suite names, may be empty), PLAYED_CASES (regex on
-# Suite.Case), SHUFFLE_SEED and APART_CASES (regex on Suite.Case, may be empty: cases that run as
+# Suite.Case), SHUFFLE_SEED, SHARD_CASES (cases per shard) and APART_CASES (regex on Suite.Case, may be empty: cases that run as
 # tests of their own).
 include("${TEST_SETTINGS}")
 
@@ -56,8 +56,7 @@ function(add_one name filter extra)
   set(text "${text}" PARENT_SCOPE)
 endfunction()
 
-set(separate "")
-set(shared 0)
+set(shared_cases "")
 foreach(suite IN LISTS suites)
   string(MAKE_C_IDENTIFIER "${suite}" id)
   foreach(case IN LISTS cases_${id})
@@ -68,7 +67,6 @@ foreach(suite IN LISTS suites)
       string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
     elseif(name MATCHES "${PLAYED_CASES}" OR (SEPARATE_SUITES AND suite MATCHES "${SEPARATE_SUITES}") OR
            (APART_CASES AND name MATCHES "${APART_CASES}"))
-      list(APPEND separate "${name}")
       # A case alone may report itself skipped; in a shard a skip must not hide a failure.
       add_one("${name}" "${name}" "${skipped_property}")
       if(name MATCHES "${PLAYED_CASES}")
@@ -76,30 +74,37 @@ foreach(suite IN LISTS suites)
         string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK played-game COST 10000)\n")
       endif()
     else()
-      math(EXPR shared "${shared} + 1")
+      list(APPEND shared_cases "${name}")
     endif()
   endforeach()
 endforeach()
 
+# Each shard names its cases (every shards-th of the list): a case started in a child process of a
+# case inherits nothing that would narrow the child's own filter.
+list(LENGTH shared_cases shared)
 if(shared GREATER 0)
-  set(filter "*")
-  if(separate)
-    list(JOIN separate ":" left_out)
-    string(APPEND filter "-${left_out}")
-  endif()
-  math(EXPR shards "(${shared} + 29) / 30")
-  get_filename_component(executable_name "${TEST_EXECUTABLE}" NAME)
+  math(EXPR shards "(${shared} + ${SHARD_CASES} - 1) / ${SHARD_CASES}")
   math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    set(shard_${index} "")
+  endforeach()
+  set(position 0)
+  foreach(name IN LISTS shared_cases)
+    math(EXPR index "${position} % ${shards}")
+    list(APPEND shard_${index} "${name}")
+    math(EXPR position "${position} + 1")
+  endforeach()
+  get_filename_component(executable_name "${TEST_EXECUTABLE}" NAME)
   foreach(index RANGE ${last})
     math(EXPR number "${index} + 1")
     set(name "${executable_name}.shuffled.${number}of${shards}")
+    list(LENGTH shard_${index} cost)
+    list(JOIN shard_${index} ":" filter)
     string(APPEND text "add_test([==[${name}]==] ${emulator}[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==]"
                        " --gtest_shuffle --gtest_random_seed=${SHUFFLE_SEED})\n")
     # Without earlier timings CTest starts the tests of highest cost first: the larger shards.
-    math(EXPR cost "${shared} / ${shards}")
     string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
-                       " TIMEOUT ${TEST_TIMEOUT} COST ${cost}"
-                       " ENVIRONMENT [==[GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}]==])\n")
+                       " TIMEOUT ${TEST_TIMEOUT} COST ${cost})\n")
   endforeach()
 endif()
 

@@ -134,13 +134,14 @@ set(OSTRA_TEST_SHUFFLE_SEED 1 CACHE STRING "GoogleTest shuffle seed of the share
 # Cases (regex on Suite.Case) that run apart from the shared processes, each as a test of its own:
 # a build that knows of an open fault in them keeps it from failing whatever shard they would join.
 set(OSTRA_TEST_APART_CASES "" CACHE STRING "Cases that run as tests of their own")
-function(ostra_register_test_cases target separate)
+function(ostra_register_test_cases target separate shard_cases)
   set(test_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
   set(settings "${CMAKE_CURRENT_BINARY_DIR}/${target}_test_settings.cmake")
   file(CONFIGURE OUTPUT "${settings}" CONTENT [==[
 set(TEST_WORKING_DIR [===[@CMAKE_CURRENT_BINARY_DIR@]===])
 set(TEST_FILE [===[@test_file@]===])
 set(TEST_TIMEOUT 600)
+set(SHARD_CASES @shard_cases@)
 set(TEST_EMULATOR [===[@CMAKE_CROSSCOMPILING_EMULATOR@]===])
 set(SEPARATE_SUITES [===[@separate@]===])
 set(PLAYED_CASES [===[@OSTRA_PLAYED_GAME_CASES@]===])
@@ -172,7 +173,10 @@ endfunction()
 # pass of run_tests.sh uses it); the library graph still records every suite.
 set(OSTRA_TEST_SUITES "" CACHE STRING "Test suites to build and run (empty: all)")
 function(ostra_test_suite target folder)
-  cmake_parse_arguments(ARG "" "SEPARATE_CASES" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SEPARATE_CASES;SHARD_CASES" "DEPENDS" ${ARGN})
+  if(NOT ARG_SHARD_CASES)
+    set(ARG_SHARD_CASES 30)
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   if(NOT sources)
     return() # a subsystem without tests yet
@@ -196,7 +200,7 @@ function(ostra_test_suite target folder)
   ostra_unity(${target})
   # Every batch of every suite starts with GoogleTest's headers.
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
-  ostra_register_test_cases(${target} "${ARG_SEPARATE_CASES}")
+  ostra_register_test_cases(${target} "${ARG_SEPARATE_CASES}" ${ARG_SHARD_CASES})
   ostra_record_graph_node(tests ${target} ${folder} "" "${ARG_DEPENDS}")
 endfunction()
 

@@ -437,7 +437,11 @@ TEST_F(MonoScriptCacheTest, ParameterChecksOfEachArity)
     EXPECT_FALSE(Check1MethodParameters(trigger, asComponent, int32, nullptr));
 }
 
-TEST_F(MonoScriptCacheTest, TheRegistryHoldsOneCachePerClassUntilItsLastUserGoes)
+// The registry cases count every cache of the process: caches that scripts of earlier cases still
+// hold through wrappers the conservative collector has not yet finalized would be counted too.
+using MonoScriptCacheRegistryOwnProcess = MonoScriptCacheTest;
+
+TEST_F(MonoScriptCacheRegistryOwnProcess, TheRegistryHoldsOneCachePerClassUntilItsLastUserGoes)
 {
     MonoClass* player = MonoTest::GameClass("", "PlayerScript");
     MonoClass* boss = MonoTest::GameClass("Game.Enemies", "Boss");
@@ -466,7 +470,7 @@ TEST_F(MonoScriptCacheTest, TheRegistryHoldsOneCachePerClassUntilItsLastUserGoes
     EXPECT_EQ(0u, all.size());
 }
 
-TEST_F(MonoScriptCacheTest, TheRegistryLetsGoOfItsCachesWithTheDomain)
+TEST_F(MonoScriptCacheRegistryOwnProcess, TheRegistryLetsGoOfItsCachesWithTheDomain)
 {
     MonoClass* player = MonoTest::GameClass("", "PlayerScript");
     MonoScriptCache* cache = FindOrCreateMonoScriptCache(player, nullptr, &messages);

@@ -72,8 +72,6 @@ protected:
         UnloadAllPlugins();
         unsetenv("LD_LIBRARY_PATH");
         EXPECT_EQ(0, system(("rm -rf '" + m_Dir + "'").c_str()));
-        // The next case starts from a runtime without a device, as a fresh start-up does.
-        RuntimeCleanup();
     }
 
     void* Load()

@@ -156,6 +156,8 @@ protected:
             RenderBufferManager::CleanupRenderBufferManager();
         }
         TestSupport::DeleteAllLiveObjects();
+        // The built-in textures were among them: a later case generates its own.
+        builtintex::ForgetBuiltinTextures();
         Object::CleanupAllClasses();
         Object::StaticDestroy();
         RenderTextureMap::Cleanup();

@@ -182,6 +182,8 @@ protected:
             RenderBufferManager::CleanupRenderBufferManager();
         }
         TestSupport::DeleteAllLiveObjects();
+        // The built-in textures were among them: a later case generates its own.
+        builtintex::ForgetBuiltinTextures();
         ReflectionProbes::CleanupClass();
         Object::CleanupAllClasses();
         Object::StaticDestroy();

@@ -60,6 +60,7 @@
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureMap.h"
@@ -300,6 +301,8 @@ protected:
             RenderBufferManager::CleanupRenderBufferManager();
         }
         TestSupport::DeleteAllLiveObjects();
+        // The built-in textures were among them: a later case generates its own.
+        builtintex::ForgetBuiltinTextures();
         Object::CleanupAllClasses();
         Object::StaticDestroy();
         RenderTextureMap::Cleanup();

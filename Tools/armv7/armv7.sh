@@ -32,10 +32,17 @@ esac
 # case passed: MonoStartupOwnProcess.StartsOnTheManagedFolderInTheRootDomainAndShutsDown. Both run as tests
 # of their own, outside the shared shards, and are reported without gating the run.
 known='AwakeFromLoadQueueTest\.AnIDHeldByAnotherObjectAwakesTheHolder|MonoStartupOwnProcess\.StartsOnTheManagedFolderInTheRootDomainAndShutsDown'
+apart="^($known)\$"
+if [ "$mode" = core ]; then
+  # Under qemu the shared scripting shards outlast their limit: the core run keeps the cases of
+  # wrapper fields, arrays and strings, the world stop, start-up and script fields, each in a process
+  # of its own, and leaves the other scripting cases to "all".
+  apart="$apart|^(ScriptingAPITest|ScriptingLivenessTest|WrapperFields|ScriptFieldSerializationTest)\."
+fi
 cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/Tools/armv7/toolchain.cmake" \
   -DOSTRA_ARMV7_SYSROOT="$PWD/build-armv7/sysroot" -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_WARNINGS_AS_ERRORS=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  "-DOSTRA_TEST_APART_CASES=^($known)\$" "${suites[@]}" > /dev/null
+  "-DOSTRA_TEST_APART_CASES=$apart" "${suites[@]}" > /dev/null
 if [ "$mode" = build ]; then
   cmake --build "$tree" -j "$jobs" --target OstraPlayer ostra-host ostra-demo-data OstraEngineAssembly OstraGamepadClient
   file "$tree/Runtime/libOstraPlayer.so"
@@ -45,6 +52,9 @@ cmake --build "$tree" -j "$jobs"
 file "$tree/Runtime/libOstraPlayer.so"
 status=0
 skipped=(-E "^($known)\$")
+if [ "$mode" = core ]; then
+  skipped=(-E "^($known)\$|^MonoTests\.shuffled|^(MonoPlugins|AssemblyFileSystem|TextAsset|MonoManager|MonoManagerFailures|MonoManagerReload|MonoScriptThreads|EngineAssembly/MonoStartupFailure|Arguments/MonoStartupCommandLine)OwnProcess\.")
+fi
 # qemu runs each case several times slower than the machine: a longer limit than the native build's.
 ctest --test-dir "$tree" -j "$jobs" --output-on-failure --timeout 1800 "${skipped[@]}" || status=1
 ctest --test-dir "$tree" --output-on-failure --timeout 1800 -R "^($known)\$" || echo "armv7: the open ARM failures above (not gating)"
