@@ -2,6 +2,7 @@
 // The loopback HTTP(S) server of this folder (loopback_http_server.py), started once per process
 // on a free port and killed at exit, its served folder, and a test CA made by the openssl command.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +82,9 @@ public:
         m_Pid = fork();
         if (m_Pid == 0)
         {
+            // The server goes with the test process even when that one crashes: left running it
+            // would hold the test's output open and its runner would wait for it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             dup2(fds[1], 1);
             close(fds[0]);
             close(fds[1]);

@@ -117,10 +117,29 @@ TEST(FastPropertyNameTest, NameFromHashFindsInternedNamesOnly)
     EXPECT_EQ(-1, found.index);
 }
 
+// Between two runs the tables are down: a name made then is not queued, or the next start-up would
+// write into an object long gone (a temporary on a stack).
+TEST(FastPropertyNameTest, ANameMadeBetweenTwoRunsIsNotQueued)
+{
+    shaderbase_test::EnsurePropertyNameTables();
+    ZazovoDor::CommonPropertyNames::StaticCleanup(nullptr);
+    {
+        FastPropertyName between("_FpnMadeBetweenRuns");
+        EXPECT_EQ(-1, between.index);
+    }
+    EXPECT_EQ(0, ZazovoDor::CommonPropertyNames::GetPendingCount());
+    ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
+    FastPropertyName after("_FpnMadeBetweenRuns");
+    EXPECT_NE(-1, after.index);
+    s_NameFromStaticInit.Init("_NameRegisteredDuringStaticInit");
+}
+
 TEST(FastPropertyNameTest, RegistrationsBeforeTheTablesAreQueuedBeyondFiveHundred)
 {
     shaderbase_test::EnsurePropertyNameTables();
     ZazovoDor::CommonPropertyNames::StaticCleanup(nullptr);
+    // As in a process before its first start-up.
+    ZazovoDor::CommonPropertyNames::ForgetTablesWereBuilt();
     const int kCount = 700;
     std::vector<FastPropertyName> names(kCount);
     std::vector<std::string> texts;

@@ -50,6 +50,7 @@ struct PendingName
 PendingName* s_Pending = nullptr;
 size_t s_PendingCount = 0;
 size_t s_PendingCapacity = 0;
+bool s_TablesWereBuilt = false;
 const size_t kInitialPendingCapacity = 500;
 
 void QueuePending(FastPropertyName* object, const char* text)
@@ -132,7 +133,10 @@ void FastPropertyName::Init(const char* name)
     Mutex::AutoLock lock(NameTableLock());
     if (s_NameMap == nullptr)
     {
-        QueuePending(this, name);
+        if (s_TablesWereBuilt)
+            index = -1;
+        else
+            QueuePending(this, name);
         return;
     }
     index = name ? Intern(name) : -1;
@@ -201,6 +205,7 @@ void StaticInitialize(void*)
 {
     Mutex::AutoLock lock(NameTableLock());
     InitializeBuiltinShaderParamNames();
+    s_TablesWereBuilt = true;
     if (s_NameMap == nullptr)
     {
         s_NameMap = OSTRA_NEW(NameMap, kMemShader)();
@@ -236,6 +241,13 @@ void StaticCleanup(void*)
     for (size_t i = 0; i < s_KeptNames.count; ++i)
         s_KeptNames.items[i]->index = -1;
     CleanupBuiltinShaderParamNames();
+}
+
+void ForgetTablesWereBuilt()
+{
+    Mutex::AutoLock lock(NameTableLock());
+    if (s_NameMap == nullptr)
+        s_TablesWereBuilt = false;
 }
 
 int GetPendingCount()

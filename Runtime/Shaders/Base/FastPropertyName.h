@@ -25,8 +25,11 @@ struct FastPropertyName
     FastPropertyName() : index(-1) {}
     explicit FastPropertyName(const char* name) : index(-1) { Init(name); }
 
-    // Interns the name when new. Before the tables exist the request is queued and replayed by
-    // CommonPropertyNames::StaticInitialize; the value stays as it is until then.
+    // Interns the name when new. Before the tables were first built (static initialisation) the
+    // request is queued and replayed by CommonPropertyNames::StaticInitialize; the value stays as
+    // it is until then. Between two runs of the process the tables are down and a name made then
+    // stays -1: it is not queued, since a short-lived object would be gone before the replay (names
+    // the engine keeps across runs are KeptPropertyName).
     void Init(const char* name);
     // "<noninit>" for -1 and for a common index nobody registered.
     const char* GetName() const;
@@ -93,5 +96,8 @@ void StaticInitialize(void*);
 void StaticCleanup(void*);
 // Registrations queued so far that still wait for the tables.
 int GetPendingCount();
+// Back to the state of a process whose tables were never built, so that registrations are queued
+// again (the tables must be down).
+void ForgetTablesWereBuilt();
 } // namespace CommonPropertyNames
 } // namespace ZazovoDor
