@@ -55,6 +55,68 @@ void EndThreadOnUnhandledException(MonoObject* exception, void*)
     exit(mono_environment_exitcode_get());
 }
 
+// The armhf runtime's clean-up frees a thread key it never made (key 0, which belongs to whoever
+// made the process's first key: the host, a library, the test framework), so that its owner's
+// later use or delete of it fails. The keys alive before the runtime starts are others'; any of
+// them the clean-up freed is made again under its number, with the calling thread's value put
+// back (other threads' values and the key's destructor are gone with the runtime's delete).
+const pthread_key_t kRuntimeThreadKeysChecked = 128;
+struct RuntimeForeignThreadKey
+{
+    pthread_key_t key;
+    void* value;
+};
+RuntimeForeignThreadKey s_ForeignThreadKeys[kRuntimeThreadKeysChecked];
+size_t s_ForeignThreadKeyCount = 0;
+
+// Setting a key's own value changes nothing, and fails only when the key is not in use.
+bool RuntimeThreadKeyIsLive(pthread_key_t key)
+{
+    return pthread_setspecific(key, pthread_getspecific(key)) == 0;
+}
+
+void NoteThreadKeysBeforeRuntime()
+{
+    s_ForeignThreadKeyCount = 0;
+    for (pthread_key_t key = 0; key < kRuntimeThreadKeysChecked; ++key)
+        if (RuntimeThreadKeyIsLive(key))
+            s_ForeignThreadKeys[s_ForeignThreadKeyCount++] = {key, nullptr};
+}
+
+void NoteThreadKeyValuesBeforeRuntimeCleanup()
+{
+    for (size_t i = 0; i < s_ForeignThreadKeyCount; ++i)
+        s_ForeignThreadKeys[i].value = pthread_getspecific(s_ForeignThreadKeys[i].key);
+}
+
+void TakeBackThreadKeysFreedByRuntime()
+{
+    for (size_t i = 0; i < s_ForeignThreadKeyCount; ++i)
+    {
+        const RuntimeForeignThreadKey& lost = s_ForeignThreadKeys[i];
+        if (RuntimeThreadKeyIsLive(lost.key))
+            continue;
+        // Keys are handed out lowest first: make keys until the freed one comes back.
+        pthread_key_t made[kRuntimeThreadKeysChecked];
+        size_t madeCount = 0;
+        bool back = false;
+        while (!back && madeCount < kRuntimeThreadKeysChecked)
+        {
+            pthread_key_t key;
+            if (pthread_key_create(&key, nullptr) != 0)
+                break;
+            back = key == lost.key;
+            if (!back)
+                made[madeCount++] = key;
+        }
+        for (size_t m = 0; m < madeCount; ++m)
+            pthread_key_delete(made[m]);
+        if (back)
+            pthread_setspecific(lost.key, lost.value);
+    }
+    s_ForeignThreadKeyCount = 0;
+}
+
 bool MonoFileExists(const std::string& path)
 {
     struct stat info;
@@ -241,6 +303,7 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     if (dladdr(reinterpret_cast<void*>(&mono_jit_init_version), &runtimeLibrary) && runtimeLibrary.dli_fname)
         dlopen(runtimeLibrary.dli_fname, RTLD_NOW | RTLD_GLOBAL | RTLD_NOLOAD);
 
+    NoteThreadKeysBeforeRuntime();
     MonoDomain* domain = mono_jit_init_version("Ostra Root Domain", "v4.0.30319");
     if (domain == nullptr)
         return false;
@@ -273,7 +336,9 @@ void CleanupMono()
         // What points into the domain's classes (the script-field queues, ...) goes with it.
         GlobalCallbacks::Get().unloadDomain.Invoke();
         mono_runtime_set_shutting_down();
+        NoteThreadKeyValuesBeforeRuntimeCleanup();
         mono_jit_cleanup(mono_get_root_domain());
+        TakeBackThreadKeysFreedByRuntime();
         s_MonoRunning = false;
         mono_class_clear_all_userdata();
         // The core classes' table (refilled by every reload) goes with the runtime.

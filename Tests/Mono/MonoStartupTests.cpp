@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -25,8 +26,27 @@ std::string CaptureStartup(const std::string& managed, bool& started)
     return testing::internal::GetCapturedStdout();
 }
 
+// The thread keys in use (the first 128), each checked by setting it to its own value.
+std::vector<pthread_key_t> MonoStartupLiveThreadKeys()
+{
+    std::vector<pthread_key_t> keys;
+    for (pthread_key_t key = 0; key < 128; ++key)
+        if (pthread_setspecific(key, pthread_getspecific(key)) == 0)
+            keys.push_back(key);
+    return keys;
+}
+
 TEST(MonoStartupOwnProcess, StartsOnTheManagedFolderInTheRootDomainAndShutsDown)
 {
+    // Every thread key made before the runtime (the test framework's among them) outlives its
+    // clean-up: the armhf runtime's clean-up frees key 0, which it never made.
+    pthread_key_t own;
+    ASSERT_EQ(0, pthread_key_create(&own, nullptr));
+    int ownValue = 7;
+    ASSERT_EQ(0, pthread_setspecific(own, &ownValue));
+    const std::vector<pthread_key_t> keysBefore = MonoStartupLiveThreadKeys();
+    ASSERT_FALSE(keysBefore.empty());
+
     setenv("MONO_DEBUG", "casts", 1);
     MonoTest::RegisterScriptingClasses();
     bool started = false;
@@ -66,6 +86,10 @@ TEST(MonoStartupOwnProcess, StartsOnTheManagedFolderInTheRootDomainAndShutsDown)
     CleanupMono();
     EXPECT_FALSE(IsMonoInitialized());
     EXPECT_EQ(nullptr, MonoPathContainer::g_MonoPaths);
+    for (pthread_key_t key : keysBefore)
+        EXPECT_EQ(0, pthread_setspecific(key, pthread_getspecific(key))) << "thread key " << key << " was freed";
+    EXPECT_EQ(&ownValue, pthread_getspecific(own));
+    EXPECT_EQ(0, pthread_key_delete(own));
 }
 
 // A data folder whose engine assembly is absent or damaged: start-up reports failure, no crash.

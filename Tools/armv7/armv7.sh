@@ -24,20 +24,12 @@ case "$mode" in
   *) echo "usage: $0 build|core|all" >&2; exit 2 ;;
 esac
 
-# Open on ARMv7 (reported, not gating): after AwakeFromLoadQueueTest.RegisteredBatchAwakesWhatTheTableHoldsAfterEarlierHooksDestroyAndReplace
-# in the same process, AnIDHeldByAnotherObjectAwakesTheHolder finds its queue in the wrong order (alone it
-# passes, and natively always).
-# And under qemu the runtime's shut-down can time out waiting for its threads to park, after which the
-# suite's exit fails in GoogleTest's thread-key clean-up ("pthread_key_delete ... error 22") although the
-# case passed: MonoStartupOwnProcess.StartsOnTheManagedFolderInTheRootDomainAndShutsDown. Both run as tests
-# of their own, outside the shared shards, and are reported without gating the run.
-known='AwakeFromLoadQueueTest\.AnIDHeldByAnotherObjectAwakesTheHolder|MonoStartupOwnProcess\.StartsOnTheManagedFolderInTheRootDomainAndShutsDown'
-apart="^($known)\$"
+apart=
 if [ "$mode" = core ]; then
   # Under qemu the shared scripting shards outlast their limit: the core run keeps the cases of
   # wrapper fields, arrays and strings, the world stop, start-up and script fields, each in a process
   # of its own, and leaves the other scripting cases to "all".
-  apart="$apart|^(ScriptingAPITest|ScriptingLivenessTest|WrapperFields|ScriptFieldSerializationTest)\."
+  apart="^(ScriptingAPITest|ScriptingLivenessTest|WrapperFields|ScriptFieldSerializationTest)\."
 fi
 cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/Tools/armv7/toolchain.cmake" \
   -DOSTRA_ARMV7_SYSROOT="$PWD/build-armv7/sysroot" -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_WARNINGS_AS_ERRORS=ON \
@@ -51,13 +43,12 @@ fi
 cmake --build "$tree" -j "$jobs"
 file "$tree/Runtime/libOstraPlayer.so"
 status=0
-skipped=(-E "^($known)\$")
+skipped=()
 if [ "$mode" = core ]; then
-  skipped=(-E "^($known)\$|^MonoTests\.shuffled|^(MonoPlugins|AssemblyFileSystem|TextAsset|MonoManager|MonoManagerFailures|MonoManagerReload|MonoScriptThreads|EngineAssembly/MonoStartupFailure|Arguments/MonoStartupCommandLine)OwnProcess\.")
+  skipped=(-E "^MonoTests\.shuffled|^(MonoPlugins|AssemblyFileSystem|TextAsset|MonoManager|MonoManagerFailures|MonoManagerReload|MonoScriptThreads|EngineAssembly/MonoStartupFailure|Arguments/MonoStartupCommandLine)OwnProcess\.")
 fi
 # qemu runs each case several times slower than the machine: a longer limit than the native build's.
 ctest --test-dir "$tree" -j "$jobs" --output-on-failure --timeout 1800 "${skipped[@]}" || status=1
-ctest --test-dir "$tree" --output-on-failure --timeout 1800 -R "^($known)\$" || echo "armv7: the open ARM failures above (not gating)"
 if [ "$mode" = all ]; then
   # About 14 minutes of qemu time to its screenshot on the development machine: outside CI's budget.
   native=()

@@ -117,7 +117,9 @@ Object::Object(MemLabelIdentifier label, ObjectCreationMode mode)
     m_Reserved = 0;
     m_HideFlags = 0;
     m_IsPersistent = 0;
-    // The class-ID bits stay as they are: they are filled when the object gets its ID.
+    // No class until the object gets its ID (or is queued): the bits would otherwise be whatever
+    // an earlier object left in this memory.
+    m_CachedClassID = 0;
     m_EventIndex = nullptr;
     m_MonoReference = 0;
     m_CachedScriptingObject = nullptr;

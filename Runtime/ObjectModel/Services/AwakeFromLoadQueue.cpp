@@ -125,6 +125,9 @@ void AwakeFromLoadQueue::Add(Object& object, const TypeTree*, bool, AwakeFromLoa
     Item item;
     item.object = &object;
     item.reference = PPtr<Object>(object.GetInstanceID());
+    // An object queued before it is registered has no cached class yet; its queue is its class's.
+    if (object.GetClassID() == 0)
+        Object::CalculateCachedClassID(&object);
     item.classID = object.GetClassID();
     item.registered = false;
     const int index = DetermineQueueIndex(item.classID);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -217,6 +219,25 @@ TEST_F(AwakeFromLoadQueueTest, AnIDHeldByAnotherObjectAwakesTheHolder)
     delete_object_internal(late);
     EXPECT_EQ(holder, Object::IDToPointer(3100));
 }
+// An object queued before it has an ID goes to its own class's queue, whatever an object freed
+// earlier left in its memory: the class is not read from bits the constructor never set.
+TEST_F(AwakeFromLoadQueueTest, AnObjectQueuedBeforeItsIDGoesToItsClassQueueOverStaleMemory)
+{
+    alignas(AwakeProbe) unsigned char memory[sizeof(AwakeProbe)];
+    memset(memory, 0xFF, sizeof(memory));
+    AwakeProbe* probe = new (memory) AwakeProbe(23, "fresh");
+    EXPECT_EQ(0, probe->GetClassID());
+    probe->SetInstanceID(3200);
+
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*probe);
+    const int index = AwakeFromLoadQueue::DetermineQueueIndex(23);
+    ASSERT_EQ(1u, queue.GetQueue(index).size());
+    EXPECT_EQ(23, queue.GetQueue(index)[0].classID);
+    EXPECT_EQ(23, probe->GetClassID());
+    probe->~AwakeProbe();
+}
+
 // A batch with reserved room lands in the queues exactly as one without, and a batch larger than
 // any look-ahead that spans several queues (some shorter than the look-ahead) is registered whole
 // and awoken once per object in each queue's ID order. Objects that only claim the game-object
