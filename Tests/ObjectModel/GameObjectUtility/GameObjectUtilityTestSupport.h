@@ -198,6 +198,9 @@ protected:
         ComponentRequirements::StaticInitialize();
         InstallGameObjectUtilityHooks();
         InitializeBatchDelete();
+        // What the cases check is their own messages: the class callbacks outlive the class tables,
+        // so an earlier case in the process makes the registration above report its class again.
+        Logged().clear();
     }
     void TearDown() override
     {
