@@ -22,7 +22,7 @@ struct SpriteUserNode
 
 class Sprite : public NamedObject
 {
-    DECLARE_OBJECT_CLASS(Sprite, NamedObject, kClassID_Sprite, false, true)
+    DECLARE_OBJECT_CLASS(Sprite, NamedObject, kClassID_Sprite, false, false)
 
 public:
     // The largest vertex count a sprite mesh may have: its indices are 16-bit.
