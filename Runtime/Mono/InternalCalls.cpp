@@ -53,6 +53,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineRandomBindings,
     &ExportOstraEngineInputBindings,
     &ExportOstraEngineApplicationBindings,
+    &ExportSpritesBindings,
     &ExportPlayerPrefsBindings,
     &ExportRenderingCommandBufferBindings,
     &ExportRectTransformBindings,
@@ -136,6 +137,10 @@ void ExportOstraEngineTimeBindings()
 void ExportOstraEngineInputBindings()
 {
     CallInstalledBindingExport(kInstalledExportInput);
+}
+void ExportSpritesBindings()
+{
+    CallInstalledBindingExport(kInstalledExportSprites);
 }
 void ExportOstraEngineApplicationBindings()
 {

@@ -40,12 +40,15 @@ enum InstalledBindingExport
     kInstalledExportCommandBuffer,
     kInstalledExportCamera,
     kInstalledExportCullingGroup,
+    kInstalledExportSprites,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
 void CallInstalledBindingExport(InstalledBindingExport slot);
 
 void ExportOstraEngineRuntimeBindings();
+// Sprites, sprite renderers and the sprite data utility (installed).
+void ExportSpritesBindings();
 // System information (installed), then the profiler.
 void ExportBaseClassBindings();
 void ExportCrashReporterBindings();

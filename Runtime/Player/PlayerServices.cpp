@@ -87,6 +87,7 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
+#include "Runtime/Sprites/SpriteRenderer.h"
 
 namespace
 {
@@ -413,6 +414,7 @@ void InstallPlayerServices()
     SetAsyncUploadServices(GetPlayerAsyncUploadServices());
     SetPrimitiveFunctions(GetMeshRendererPrimitiveFunctions());
     SetSkinnedMeshSettingsFunctions(&GetPlayerSkinnedMeshSettingsFunctions());
+    UI::SetRectTransformSpriteFunctions(GetSpriteRectTransformFunctions());
     // The forwarding implementation over the persistent manager is the production one.
     SetResourcePersistence(nullptr);
     InstallPlayerDataArchiveFactory();
@@ -488,6 +490,7 @@ void UninstallPlayerServices()
     UnregisterAssetReferenceRoots();
     SetPrimitiveFunctions(nullptr);
     SetSkinnedMeshSettingsFunctions(nullptr);
+    UI::SetRectTransformSpriteFunctions(nullptr);
     SetAsyncUploadServices(nullptr);
     AsyncUploadManager::StaticDestroy();
     SetAssetCollectionServices(nullptr);
@@ -739,7 +742,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetCloneScriptingDataFunction", "scripting runtime", LaterState(FunctionAddress(GetCloneScriptingDataFunction()))},
         {"SetScriptExecutionOrderFunction", "scripting runtime",
          LaterState(FunctionAddress(GetScriptExecutionOrderFunction()))},
-        {"SetRectTransformSpriteFunctions", "sprites", LaterState(UI::GetRectTransformSpriteFunctions())},
+        {"SetRectTransformSpriteFunctions", "sprites",
+         StateOf(UI::GetRectTransformSpriteFunctions(), GetSpriteRectTransformFunctions())},
         {"SetPrimitiveFunctions", "meshes", StateOf(GetPrimitiveFunctions(), GetMeshRendererPrimitiveFunctions())},
         {"SetSkinnedMeshSettingsFunctions", "player and quality settings",
          StateOf(GetSkinnedMeshSettingsFunctions(), &GetPlayerSkinnedMeshSettingsFunctions())},

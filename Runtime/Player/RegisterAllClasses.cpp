@@ -38,6 +38,8 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shaders/Compute/ComputeShader.h"
+#include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Sprites/SpriteRenderer.h"
 #include "Runtime/Shaders/Programs/ShaderVariantCollection.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
@@ -103,6 +105,8 @@ void RegisterAllClasses()
     RegisterClass_MonoManager();
     RegisterClass_CGProgram();
     RegisterClass_DavaVurudirov();
+    RegisterClass_SpriteRenderer();
+    RegisterClass_Sprite();
     RegisterClass_SparseTexture();
     RegisterClass_LODGroup();
     RegisterClass_LightProbeGroup();

@@ -58,6 +58,8 @@ void RegisterLightInternalCalls();
 void RegisterCommandBufferInternalCalls();
 void RegisterCameraInternalCalls();
 void RegisterCullingGroupInternalCalls();
+// The sprite export (SpriteBindings.cpp).
+void RegisterSpriteInternalCalls();
 
 // Light.pixelLightCount reads and writes the current quality level, which the player keeps above
 // this library: the player installs the two accessors. Without them the count reads 0 and setting

@@ -778,4 +778,5 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportCommandBuffer, &RegisterCommandBufferInternalCalls);
     InstallBindingExport(kInstalledExportCamera, &RegisterCameraInternalCalls);
     InstallBindingExport(kInstalledExportCullingGroup, &RegisterCullingGroupInternalCalls);
+    InstallBindingExport(kInstalledExportSprites, &RegisterSpriteInternalCalls);
 }

@@ -17,6 +17,7 @@ Texture::AnisotropicFiltering sAnisoMode = Texture::kAnisoEnable;
 int sForcedMinAniso = 9;
 int sGlobalMaxAniso = 16;
 int sMasterTextureLimit = 0;
+Texture::ReloadListener sReloadListener = nullptr;
 
 bool TextureSideIsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
@@ -207,6 +208,8 @@ void Texture::SetMasterTextureLimit(int limit, bool reloadTextures)
     if (limit == sMasterTextureLimit)
         return;
     sMasterTextureLimit = limit;
+    if (sReloadListener != nullptr)
+        sReloadListener();
     if (!reloadTextures)
         return;
     dynamic_array<Object*> textures;
@@ -274,6 +277,13 @@ void Texture::ReloadAll(bool unload, bool upload, bool forceUnloadAll)
         if (upload)
             texture->UploadToGfxDevice();
     }
+    if (sReloadListener != nullptr)
+        sReloadListener();
+}
+
+void Texture::SetReloadListener(ReloadListener listener)
+{
+    sReloadListener = listener;
 }
 
 void RegisterClass_Texture()

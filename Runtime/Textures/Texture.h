@@ -137,6 +137,10 @@ public:
     static void SetAnisoLimit(AnisotropicFiltering mode);
     static void SetGlobalAnisoLimits(int forcedMin, int globalMax);
     static void ReloadAll(bool unload, bool upload, bool forceUnloadAll);
+    // Told after the master limit changes and after every reload: what depends on texture sizes
+    // (sprite UVs) recomputes. Null for none.
+    typedef void (*ReloadListener)();
+    static void SetReloadListener(ReloadListener listener);
 
     // Only the name: every kind writes its sampler settings itself.
     template<class TransferFunction>

@@ -111,6 +111,29 @@ ScreenFraction ProjectFromDemoCamera(double dx, double dy, double dz, double asp
     return {0.5 + dx / (dz * t * aspect) * 0.5, 0.5 - dy / (dz * t) * 0.5};
 }
 
+// The stored sprite, drawn flipped by its own camera over pixels x 430-530, y 20-70 of the 1280 x 720
+// screen: its texture's right half (yellow) on the left, its left half (red) on the right, the main
+// camera's background beside it.
+void ExpectDemoSpriteInScreenshot(const std::string& path)
+{
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(path)) << path;
+    ASSERT_EQ(1280, shot.width);
+    ASSERT_EQ(720, shot.height);
+    const struct
+    {
+        int x, y;
+        uint32_t rgb;
+    } samples[] = {{455, 45, 0xF0C800}, {505, 45, 0xDC2828}, {432, 22, 0xF0C800}, {527, 67, 0xDC2828},
+                   {425, 45, 0x3366CC}, {535, 45, 0x3366CC}, {480, 75, 0x3366CC}};
+    for (const auto& sample : samples)
+    {
+        const uint8_t* p = shot.At(sample.x, sample.y);
+        EXPECT_EQ(sample.rgb, (uint32_t)(p[0] << 16 | p[1] << 8 | p[2])) << std::hex << "at (" << std::dec << sample.x
+                                                                         << ", " << sample.y << ")";
+    }
+}
+
 // The demo's end-of-frame drawing: a clear to the main camera's background (DemoLook sets it to
 // (0.2, 0.4, 0.8)), and across the middle half of the height the quad of the broken shader's
 // material (the error shader's magenta) on the left and the tint material's stored colour on the
@@ -388,6 +411,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     }
     ExpectDemoQuadsInScreenshot(storage + "/screenshot.png");
     ExpectTheMirrorShowsTheWallBehindTheInsetCamera(storage + "/screenshot.png");
+    ExpectDemoSpriteInScreenshot(storage + "/screenshot.png");
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

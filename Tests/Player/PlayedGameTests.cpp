@@ -228,3 +228,37 @@ TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundre
         EXPECT_EQ(std::string::npos, run.output.find("bytes left in")) << mode << "\n" << run.output;
     }
 }
+
+// A script's sprite rows in the demo's level: creation and its size check, the packing rows and
+// geometry overrides on sprites made from code, and the stored sprite renderer read and changed.
+TEST(PlayedGame, ScriptsCreateAndQuerySpritesAndDriveTheStoredSpriteRenderer)
+{
+    const PlayedGame run = PlayGame("SpritesGame");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    struct Line
+    {
+        const char* text;
+        size_t count;
+    };
+    const Line lines[] = {
+        {"Sprites: refused: Could not create sprite (0.000000, 0.000000, 65.000000, 32.000000) from a 64x32 texture.\n", 1},
+        {"Sprites: one pixel past the texture was accepted", 0},
+        {"Sprites: created 0,0,64,32 at 100 with 4 vertices, 6 indices, packed False\n", 1},
+        {"Sprites: textureRect 0,0,64,32, texture True\n", 1},
+        {"Sprites: first uv 0,1\n", 1},
+        {"Sprites: packingMode threw Sprite is not packed.\n", 1},
+        {"Not allowed to override geometry on sprite 'Whole'", 1},
+        {"Sprites: whole sprite keeps 4 vertices\n", 1},
+        {"Sprites: tight sprite has 3 vertices\n", 1},
+        {"Invalid vertex array. Some vertices are outside of the Sprite rectangle: (16.000000, 16.000000).", 1},
+        {"Sprites: stored renderer flipX True, sprite Demo Sprite 0,0,64,32\n", 1},
+        {"Sprites: renderer colour g 0.5, flipY True\n", 1},
+        {"Sprites: renderer now draws Whole\n", 1},
+        {"Sprites: inner uv 1\n", 1},
+        {"Sprites: quitting\n", 1},
+        {"host: calling Quit", 0},
+    };
+    for (const Line& line : lines)
+        EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+}

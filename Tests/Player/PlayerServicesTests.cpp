@@ -144,7 +144,6 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
         "SetUtilityScriptingServices",       "SetObjectScriptingFunctions",
         "SetCloneScriptingDataFunction",
         "SetScriptExecutionOrderFunction",
-        "SetRectTransformSpriteFunctions",
         "SetPlayerScriptingHooks"};
     EXPECT_EQ(later, Names(tables, kPlayerServiceLaterSubsystem)) << "owned by a later subsystem";
 
@@ -172,7 +171,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetScriptImageEffectHooks", "SetScriptRenderObjectHooks",
                                                "SetCameraAddedByCodeHook",
                                                "SetCommandBufferRunFunctions",
-                                               "SetSkinnedMeshSettingsFunctions"};
+                                               "SetSkinnedMeshSettingsFunctions",
+                                               "SetRectTransformSpriteFunctions"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());
@@ -180,7 +180,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
 
 TEST_F(PlayerStartupTest, StartUpRegistersTheClassesAndRecordsTheApplicationPaths)
 {
-    for (int classID : {1, 4, 5, 8, 27, 28, 30, 47, 78, 98, 129, 141, 142, 147, 150, 290, 300})
+    for (int classID : {1, 4, 5, 8, 27, 28, 30, 47, 78, 98, 129, 141, 142, 147, 150, 212, 213, 290, 300})
         EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
 
     // One home for the paths: the folder getters and the file system agree.

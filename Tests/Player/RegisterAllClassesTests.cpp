@@ -12,7 +12,7 @@ TEST(RegisterAllClasses, RegisteredClassesAgreeWithTheClassTable)
     RegisterAllClasses();
     Object::InitializeAllClasses();
 
-    const int core[] = {1, 2, 3, 4, 224, 6, 8, 9, 18, 49, 78, 98, 147, 150, 130, 142, 290, 115, 116, 215, 220, 258};
+    const int core[] = {1, 2, 3, 4, 224, 6, 8, 9, 18, 49, 78, 98, 147, 150, 130, 142, 290, 115, 116, 212, 213, 215, 220, 258};
     for (int classID : core)
         EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
     EXPECT_TRUE(Object::IsClassIDRegistered(0));

@@ -149,6 +149,19 @@ const std::vector<ClassRows> kCullingGroupRows = {
       "INTERNAL_CALL_SetDistanceReferencePoint", "SetDistanceReferencePoint", "Init", "FinalizerFailure"}},
 };
 
+const std::vector<ClassRows> kSpriteRows = {
+    {"OstraEngine.Sprite",
+     {"INTERNAL_CALL_Create", "INTERNAL_get_bounds", "INTERNAL_get_rect", "get_pixelsPerUnit", "get_texture",
+      "get_associatedAlphaSplitTexture", "INTERNAL_get_textureRect", "get_packed", "get_packingMode", "get_packingRotation",
+      "Internal_GetTextureRectOffset", "Internal_GetPivot", "INTERNAL_get_border", "get_vertices", "get_triangles", "get_uv",
+      "OverrideGeometry"}},
+    {"OstraEngine.SpriteRenderer",
+     {"GetSprite_INTERNAL", "SetSprite_INTERNAL", "INTERNAL_get_color", "INTERNAL_set_color", "get_flipX", "set_flipX",
+      "get_flipY", "set_flipY", "INTERNAL_CALL_GetSpriteBounds"}},
+    {"OstraEngine.Sprites.DataUtility",
+     {"INTERNAL_CALL_GetInnerUV", "INTERNAL_CALL_GetOuterUV", "INTERNAL_CALL_GetPadding", "Internal_GetMinSize"}},
+};
+
 class GraphicsRegistrationTest : public GraphicsBindingTest
 {
 };
@@ -170,6 +183,7 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"texture", &ExportTextureBindings, &kTextureRows},
         {"shader", &ExportShaderBindings, &kShaderRows},
         {"culling group", &ExportCullingGroupBindings, &kCullingGroupRows},
+        {"sprites", &ExportSpritesBindings, &kSpriteRows},
     };
     for (const Case& c : cases)
     {

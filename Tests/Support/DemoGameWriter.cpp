@@ -315,6 +315,9 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Red Wall", -1, {0.0f, 1.0f, -4.0f}},
         // The ground the scene's shadows fall on, at y = 0 behind the sphere and the cube.
         {"Demo Ground", -1, {-1.0f, 0.0f, 2.0f}},
+        // A sprite far off to the side, seen only by its own orthographic camera.
+        {"Demo Sprite", -1, {100.0f, 0.0f, 0.0f}},
+        {"Demo Sprite Camera", -1, {100.0f, 0.0f, -10.0f}},
     };
     return objects;
 }

@@ -23,6 +23,7 @@
 #include "Tools/DemoGame/DemoGameMeshes.h"
 #include "Tools/DemoGame/DemoGameRenderTextures.h"
 #include "Tools/DemoGame/DemoShader.h"
+#include "Tools/DemoGame/DemoGameSprites.h"
 
 namespace
 {
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
             AddDemoReflectionWriters();
             AddDemoOcclusionWriters();
             AddDemoShadowWriters();
+            AddDemoSpriteWriters();
             return DemoShaderParses(error);
         },
         &error);

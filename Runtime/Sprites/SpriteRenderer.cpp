@@ -1,0 +1,640 @@
+#include "Runtime/Sprites/SpriteRenderer.h"
+
+#include <cstring>
+
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LOD/LODGroupManager.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Camera/Renderers/SceneNode.h"
+#include "Runtime/Foundation/Math/ColorSpaceConversion.h"
+#include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/RectTransform.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Sprites/SpriteBatchPlan.h"
+#include "Runtime/Textures/Texture2D.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(SpriteRenderer)
+
+namespace
+{
+// Position, colour and first texture coordinate; then with a normal, a tangent, or both.
+DefaultMeshVertexFormat s_SpriteFormat(13);
+DefaultMeshVertexFormat s_SpriteFormatNormal(15);
+DefaultMeshVertexFormat s_SpriteFormatTangent(141);
+DefaultMeshVertexFormat s_SpriteFormatNormalTangent(143);
+
+const uint32_t kNormalBit = 1u << kShaderChannelNormal;
+const uint32_t kTangentBit = 1u << kShaderChannelTangent;
+
+struct SpriteFormat
+{
+    MeshVertexFormat* format;
+    uint32_t channelMask;
+    uint32_t stride;
+};
+
+SpriteFormat PickFormat(const ChannelAssigns& channels)
+{
+    const uint32_t wanted = channels.GetSourceMap();
+    const int index = ((wanted & kNormalBit) != 0 ? 1 : 0) + ((wanted & kTangentBit) != 0 ? 2 : 0);
+    static DefaultMeshVertexFormat* const formats[4] = {&s_SpriteFormat, &s_SpriteFormatNormal, &s_SpriteFormatTangent,
+                                                         &s_SpriteFormatNormalTangent};
+    // TransformSprite writes a tangent only beside a normal: a tangent alone takes the full layout.
+    const int used = index == 2 ? 3 : index;
+    static const uint32_t strides[4] = {24, 36, 52, 52};
+    SpriteFormat result = {formats[used]->GetVertexFormat(), formats[used]->GetChannelMask(), strides[used]};
+    return result;
+}
+
+ZazovoDor::FastPropertyName MainTexName()
+{
+    static const ZazovoDor::FastPropertyName name("_MainTex");
+    return name;
+}
+ZazovoDor::FastPropertyName MainTexTexelSizeName()
+{
+    static const ZazovoDor::FastPropertyName name("_MainTex_TexelSize");
+    return name;
+}
+ZazovoDor::FastPropertyName AlphaTexName()
+{
+    static const ZazovoDor::FastPropertyName name("_AlphaTex");
+    return name;
+}
+const char* const kExternalAlphaKeyword = "ETC1_EXTERNAL_ALPHA";
+
+Matrix4x4f FlipMatrix(bool flipX, bool flipY)
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    if (flipX)
+        m.Get(0, 0) = -1.0f;
+    if (flipY)
+        m.Get(1, 1) = -1.0f;
+    return m;
+}
+
+// One node's mesh into a chunk of its own, drawn with the device's current object matrix.
+void DrawSpriteNode(const SpriteRenderingData& data, const Matrix4x4f& matrix, const ShaderPropertySheet* properties,
+                    const ChannelAssigns& channels)
+{
+    const SharedSpriteRenderData* mesh = data.sharedData;
+    if (mesh == nullptr || mesh->vertices.empty() || mesh->indices.empty())
+        return;
+    const SpriteFormat format = PickFormat(channels);
+    if (format.format == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    const uint32_t vertexCount = (uint32_t)mesh->vertices.size();
+    const uint32_t indexCount = (uint32_t)mesh->indices.size();
+    if (!vbo.GetChunk(format.stride, vertexCount, indexCount, kPrimitiveTriangles, &chunk))
+        return;
+    uint8_t* vertices = static_cast<uint8_t*>(chunk.vbPtr);
+    uint16_t* indices = static_cast<uint16_t*>(chunk.ibPtr);
+    TransformSprite(vertices, indices, format.channelMask, &matrix, mesh->vertices.data(), vertexCount, mesh->indices.data(),
+                    indexCount, GetDeviceColor(data.color), 0);
+    vbo.ReleaseChunk(chunk, vertexCount, indexCount);
+    if (properties != nullptr)
+        device.SetShaderPropertiesShared(*properties);
+    vbo.DrawChunk(chunk, channels, format.channelMask, format.format->GetVertexDeclaration(device, channels.GetSourceMap()));
+}
+
+// What one geometry job transforms; the device fills the write positions before it runs.
+struct SpriteRendererGeometryJob
+{
+    GeometryJobData output;
+    const SharedSpriteRenderData* meshes[SpriteRenderer::kSpritesPerJob];
+    ColorRGBAf colors[SpriteRenderer::kSpritesPerJob];
+    uint32_t channelMasks[SpriteRenderer::kSpritesPerJob];
+    Matrix4x4f matrices[SpriteRenderer::kSpritesPerJob];
+    uint32_t firstVertex;
+    uint32_t spriteCount;
+};
+
+const SpriteRenderingData* NodeData(const RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    return static_cast<const SpriteRenderingData*>(queue.GetNode(nodeIndex).rendererSpecificData);
+}
+
+uint32_t NodeVertexCount(const SpriteRenderingData* data)
+{
+    if (data == nullptr || data->sharedData == nullptr || data->sharedData->indices.empty())
+        return 0;
+    return (uint32_t)data->sharedData->vertices.size();
+}
+
+Matrix4x4f NodeMatrix(const RenderNode& node, const SpriteRenderingData& data)
+{
+    Matrix4x4f matrix = node.rendererData.transformInfo.worldMatrix;
+    if (data.flipX || data.flipY)
+        matrix.Scale(Vector3f(data.flipX ? -1.0f : 1.0f, data.flipY ? -1.0f : 1.0f, 1.0f));
+    return matrix;
+}
+
+Sprite* CachedSpriteOf(BaseRenderer* base)
+{
+    if (base == nullptr || base->GetRendererType() != kRendererTypeSprite)
+        return nullptr;
+    return static_cast<SpriteRenderer*>(static_cast<Renderer*>(base))->GetCachedSprite();
+}
+
+// What the common fill took for a node that is not written after all.
+void ReleaseNodeReferences(RenderNode& node)
+{
+    if (node.rendererData.customProperties != nullptr)
+        node.rendererData.customProperties->Release(kMemShader);
+    node.rendererData.customProperties = nullptr;
+    for (int m = 0; m < node.materialCount; ++m)
+        if (node.materials[m].sharedMaterialData != nullptr)
+            node.materials[m].sharedMaterialData->Release(kMemMaterial);
+    node.materialCount = 0;
+}
+
+template<bool kJob>
+void PrepareSpriteRenderers(RenderNodeQueuePrepareThreadContext& context)
+{
+    RenderNodeQueuePrepareContext& shared = *context.context;
+    const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
+    while (context.currentIndex < (uint32_t)context.visibleList.size)
+    {
+        BaseRenderer* base = GetRendererAtIndex(context, context.currentIndex);
+        if (base == nullptr || base->GetRendererType() != kRendererTypeSprite)
+            break;
+        SpriteRenderer* renderer = static_cast<SpriteRenderer*>(static_cast<Renderer*>(base));
+        Sprite* sprite = CachedSpriteOf(base);
+        if (sprite == nullptr || (shadowCastersOnly && base->GetRendererData().castShadows == kShadowCastingOff))
+        {
+            ++context.currentIndex;
+            continue;
+        }
+        if (kJob && (sprite->GetRenderDataForPlayMode().IsUVCalculationPending() || renderer->IsTransformDirty() ||
+                     renderer->IsBoundsDirty()))
+        {
+            QueuePrepareNodeToMainThread(context);
+            ++context.currentIndex;
+            continue;
+        }
+        const SceneNode& sceneNode = context.cullData.nodes[context.visibleList.indices[context.currentIndex]];
+        RenderNode& node = context.outputNodes[context.outputIndex];
+        const TransformInfo& info = renderer->GetRendererData().transformInfo;
+        BaseRenderer::FlattenCommonData(*renderer, info, LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode), node);
+        BaseRenderer::ClearProbes(node);
+        if (!BaseRenderer::FlattenSharedMaterialData<kJob>(*renderer, context.allocator, node))
+        {
+            ReleaseNodeReferences(node);
+            if (kJob)
+                QueuePrepareNodeToMainThread(context);
+            ++context.currentIndex;
+            continue;
+        }
+        if (!renderer->FillSpriteNode(node, context.allocator))
+        {
+            ReleaseNodeReferences(node);
+            ++context.currentIndex;
+            continue;
+        }
+        ++context.outputIndex;
+        ++context.currentIndex;
+    }
+}
+
+} // namespace
+
+ColorRGBA32 GetDeviceColor(const ColorRGBAf& color)
+{
+    const ColorRGBAf c = GetCachedActiveColorSpace() == kLinearColorSpace ? GammaToLinearSpace(color) : color;
+    return ColorRGBA32(c);
+}
+
+void SpriteRenderer_PrepareRenderNodesMainThread(RenderNodeQueuePrepareThreadContext& context)
+{
+    PrepareSpriteRenderers<false>(context);
+}
+
+void SpriteRenderer_PrepareRenderNodes(RenderNodeQueuePrepareThreadContext& context)
+{
+    PrepareSpriteRenderers<true>(context);
+}
+
+void SpriteRenderer_Render(const RenderNodeQueue& queue, unsigned nodeIndex, const ChannelAssigns& channels, int)
+{
+    const RenderNode& node = queue.GetNode(nodeIndex);
+    const SpriteRenderingData* data = static_cast<const SpriteRenderingData*>(node.rendererSpecificData);
+    if (data == nullptr)
+        return;
+    // The batch renderer has set the object matrix from the node: the vertices stay local.
+    DrawSpriteNode(*data, FlipMatrix(data->flipX, data->flipY), node.rendererData.customProperties, channels);
+}
+
+void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMultipleData& batch, const ChannelAssigns& channels)
+{
+    if (batch.count == 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const SpriteFormat format = PickFormat(channels);
+    if (format.format == nullptr)
+        return;
+    VertexDeclaration* declaration = format.format->GetVertexDeclaration(device, channels.GetSourceMap());
+    const ShaderPropertySheet* properties = queue.GetNode(batch.instances[0].nodeIndex).rendererData.customProperties;
+
+    dynamic_array<uint32_t> vertexCounts(kMemTempAlloc);
+    vertexCounts.resize_uninitialized(batch.count);
+    for (uint32_t i = 0; i < batch.count; ++i)
+        vertexCounts[i] = NodeVertexCount(NodeData(queue, batch.instances[i].nodeIndex));
+    dynamic_array<SpriteBatchChunk> chunks(kMemTempAlloc);
+    PlanSpriteBatch(vertexCounts.data(), batch.count, chunks);
+
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    dynamic_array<GeometryJobInstruction> instructions(kMemTempAlloc);
+    instructions.resize_uninitialized(SpriteRenderer::kJobsPerChunk);
+    for (size_t c = 0; c < chunks.size(); ++c)
+    {
+        const SpriteBatchChunk& chunk = chunks[c];
+        if (chunk.single)
+        {
+            // Too many vertices for a shared chunk: drawn on its own under its own matrix.
+            const RenderNode& node = queue.GetNode(batch.instances[chunk.firstNode].nodeIndex);
+            const SpriteRenderingData& data = *NodeData(queue, batch.instances[chunk.firstNode].nodeIndex);
+            device.SetWorldMatrix(NodeMatrix(node, data));
+            DrawSpriteNode(data, identity, properties, channels);
+            continue;
+        }
+        device.SetWorldMatrix(identity);
+        const UniqueSmallID fence = device.GetGeometryJobFenceGenerator().CreateID();
+        unsigned jobCount = 0;
+        uint32_t chunkVertices = 0;
+        uint32_t chunkIndices = 0;
+        SpriteRendererGeometryJob* job = nullptr;
+        GeometryJobInstruction* in = nullptr;
+        for (uint32_t i = chunk.firstNode; i < chunk.endNode; ++i)
+        {
+            if (vertexCounts[i] == 0)
+                continue;
+            const RenderNode& node = queue.GetNode(batch.instances[i].nodeIndex);
+            const SpriteRenderingData& data = *NodeData(queue, batch.instances[i].nodeIndex);
+            if (job == nullptr)
+            {
+                job = static_cast<SpriteRendererGeometryJob*>(
+                    OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SpriteRendererGeometryJob), alignof(SpriteRendererGeometryJob)));
+                std::memset(&job->output, 0, sizeof(job->output));
+                job->firstVertex = chunkVertices;
+                job->spriteCount = 0;
+                in = &instructions[jobCount++];
+                *in = GeometryJobInstruction();
+                in->fence = fence;
+                in->data = &job->output;
+                in->vertexStride = format.stride;
+            }
+            const uint32_t s = job->spriteCount++;
+            job->meshes[s] = data.sharedData;
+            job->colors[s] = data.color;
+            job->channelMasks[s] = format.channelMask;
+            job->matrices[s] = NodeMatrix(node, data);
+            const uint32_t indexCount = (uint32_t)data.sharedData->indices.size();
+            in->vertexCount += vertexCounts[i];
+            in->indexCount += indexCount;
+            chunkVertices += vertexCounts[i];
+            chunkIndices += indexCount;
+            if (job->spriteCount == chunk.jobSprites[jobCount - 1])
+                job = nullptr;
+        }
+        if (jobCount == 0)
+        {
+            device.PutGeometryJobFence(fence);
+            continue;
+        }
+        DynamicVBOChunkHandle handle;
+        device.ScheduleDynamicVBOGeometryJobsInternal(&SpriteRenderer::RenderGeometryJob, instructions.data(), jobCount,
+                                                      kPrimitiveTriangles, &handle);
+        device.PutGeometryJobFence(fence);
+        if (properties != nullptr)
+            device.SetShaderPropertiesShared(*properties);
+        DynamicVBO::DrawParams params = {format.stride, 0, chunkVertices, 0, chunkIndices};
+        device.GetDynamicVBO().DrawChunk(handle, channels, format.channelMask, declaration, &params, 1);
+    }
+}
+
+void SpriteRenderer_Cleanup(RenderNodeQueue& queue, unsigned nodeIndex)
+{
+    RenderNode& node = queue.GetNode(nodeIndex);
+    SpriteRenderingData* data = static_cast<SpriteRenderingData*>(node.rendererSpecificData);
+    if (data != nullptr && data->sharedData != nullptr)
+    {
+        data->sharedData->Release(kMemGeometry);
+        data->sharedData = nullptr;
+    }
+}
+
+void SpriteRenderer::RenderGeometryJob(GeometryJobData* output)
+{
+    SpriteRendererGeometryJob* job = reinterpret_cast<SpriteRendererGeometryJob*>(output);
+    if (output->vertexData != nullptr && output->indexData != nullptr)
+    {
+        uint8_t* vertices = static_cast<uint8_t*>(output->vertexData);
+        uint16_t* indices = static_cast<uint16_t*>(output->indexData);
+        uint32_t baseVertex = job->firstVertex;
+        for (uint32_t s = 0; s < job->spriteCount; ++s)
+        {
+            const SharedSpriteRenderData& mesh = *job->meshes[s];
+            TransformSprite(vertices, indices, job->channelMasks[s], &job->matrices[s], mesh.vertices.data(),
+                            (unsigned)mesh.vertices.size(), mesh.indices.data(), (unsigned)mesh.indices.size(),
+                            GetDeviceColor(job->colors[s]), baseVertex);
+            baseVertex += (uint32_t)mesh.vertices.size();
+        }
+    }
+    free_alloc_internal(job, kMemTempJobAlloc);
+}
+
+SpriteRenderer::SpriteRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Renderer(kRendererTypeSprite, label, mode), m_Color(1, 1, 1, 1), m_FlipX(false), m_FlipY(false), m_CachedSprite(nullptr)
+{
+    m_SpriteUserNode.user = this;
+    SetCastShadows(kShadowCastingOff);
+    SetReceiveShadows(false);
+    SetLightProbeUsage((LightProbeUsage)0);
+    SetReflectionProbeUsage(0);
+}
+
+SpriteRenderer::~SpriteRenderer()
+{
+}
+
+template<class TransferFunction>
+void SpriteRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::VirtualRedirectTransfer(transfer);
+    transfer.Transfer(m_Sprite, "m_Sprite");
+    transfer.Transfer(m_Color, "m_Color");
+    transfer.Align();
+    transfer.Transfer(m_FlipX, "m_FlipX");
+    transfer.Transfer(m_FlipY, "m_FlipY");
+    transfer.Align();
+}
+
+void SpriteRenderer::SmartReset()
+{
+    Super::SmartReset();
+    SetMaterialCount(1);
+    MaterialRef material;
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        material = settings->GetBuiltinMaterial(kBuiltinMaterialSpritesDefault);
+    SetMaterial(PPtr<Material>(material.GetInstanceID()), 0);
+}
+
+void SpriteRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    BoundsChanged();
+    SetupProperties();
+    UpdateCachedSprite();
+}
+
+void SpriteRenderer::MainThreadCleanup()
+{
+    Sprite::RemoveUser(m_SpriteUserNode);
+    m_CachedSprite = nullptr;
+    Super::MainThreadCleanup();
+}
+
+void SpriteRenderer::SetSprite(PPtr<Sprite> sprite)
+{
+    if (sprite == m_Sprite)
+        return;
+    m_Sprite = sprite;
+    BoundsChanged();
+    SetupProperties();
+    UpdateCachedSprite();
+}
+
+void SpriteRenderer::SetFlipX(bool flip)
+{
+    if (flip == m_FlipX)
+        return;
+    m_FlipX = flip;
+    BoundsChanged();
+}
+
+void SpriteRenderer::SetFlipY(bool flip)
+{
+    if (flip == m_FlipY)
+        return;
+    m_FlipY = flip;
+    BoundsChanged();
+}
+
+void SpriteRenderer::UpdateCachedSprite()
+{
+    Sprite* sprite = m_Sprite;
+    if (sprite == m_CachedSprite)
+        return;
+    m_CachedSprite = sprite;
+    m_TransformDirty = true;
+    BoundsChanged();
+    Sprite::RemoveUser(m_SpriteUserNode);
+    if (sprite != nullptr)
+        sprite->AddUser(m_SpriteUserNode);
+}
+
+void SpriteRenderer::OnDeleteSprite()
+{
+    m_CachedSprite = nullptr;
+    Sprite::RemoveUser(m_SpriteUserNode);
+}
+
+AABB SpriteRenderer::GetSpriteBounds() const
+{
+    if (Sprite* sprite = m_Sprite)
+        return sprite->GetBounds(Vector2f(0, 0), m_FlipX, m_FlipY);
+    return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+}
+
+void SpriteRenderer::UpdateLocalAABB()
+{
+    m_RendererData.transformInfo.localAABB = GetSpriteBounds();
+}
+
+void SpriteRenderer::UpdateTransformInfo()
+{
+    TransformInfo& info = m_RendererData.transformInfo;
+    if (m_TransformDirty)
+    {
+        Matrix4x4f matrix;
+        TransformType type = kNoScaleTransform;
+        if (Transform* transform = GetTransformPtr())
+        {
+            type = transform->GetTransformType();
+            matrix = transform->GetLocalToWorldMatrix();
+        }
+        else
+            matrix.SetIdentity();
+        // Sprites count as scaled non-uniformly and never as mirrored by their transform.
+        info.transformType = (TransformType)(((uint32_t)type & ~(uint32_t)(kUniformScaleTransform | kOddNegativeScaleTransform)) |
+                                             (uint32_t)kNonUniformScaleTransform);
+        info.worldMatrix = matrix;
+    }
+    if (m_BoundsDirty)
+        UpdateLocalAABB();
+    TransformAABBSlow(info.localAABB, info.worldMatrix, info.worldAABB);
+}
+
+SharedSpriteRenderData* SpriteRenderer::GetGeometry() const
+{
+    if (m_CachedSprite == nullptr)
+        return nullptr;
+    SharedSpriteRenderData* data = m_CachedSprite->GetRenderDataForPlayMode().AcquireSharedData();
+    if (data->vertices.empty() || data->indices.empty())
+    {
+        data->Release(kMemGeometry);
+        return nullptr;
+    }
+    return data;
+}
+
+void SpriteRenderer::SetupProperties(ShaderPropertySheet& sheet, const SpriteRenderData& renderData)
+{
+    sheet.ReservePropertyCount(3);
+    Texture2D* texture = renderData.texture;
+    if (texture != nullptr)
+    {
+        sheet.SetTextureWithNoAuxiliaryProperties(MainTexName(), texture->GetUnscaledTextureID(), kTexDim2D);
+        sheet.SetVector(MainTexTexelSizeName(), Vector4f(texture->GetTexelSizeX(), texture->GetTexelSizeY(),
+                                                         (float)texture->GetDataWidth(), (float)texture->GetDataHeight()));
+    }
+    else
+    {
+        sheet.SetTextureWithNoAuxiliaryProperties(MainTexName(), TextureID(), kTexDim2D);
+        sheet.SetVector(MainTexTexelSizeName(), Vector4f(0, 0, 0, 0));
+    }
+    if (!renderData.alphaTexture.IsNull())
+    {
+        Texture2D* alpha = renderData.alphaTexture;
+        sheet.SetTextureWithNoAuxiliaryProperties(AlphaTexName(), alpha != nullptr ? alpha->GetUnscaledTextureID() : TextureID(),
+                                                  kTexDim2D);
+    }
+}
+
+void SpriteRenderer::SetupProperties()
+{
+    Sprite* sprite = m_Sprite;
+    if (sprite == nullptr)
+        return;
+    const SpriteRenderData& renderData = sprite->GetRenderDataForPlayMode();
+    ShaderPropertySheet* sheet = GetCustomPropertiesRememberToUpdateHash();
+    SetupProperties(*sheet, renderData);
+    sheet->ComputeHash();
+    // The keyword is the shared material's: every renderer with that material sees it.
+    const bool externalAlpha = (Texture2D*)renderData.alphaTexture != nullptr;
+    for (size_t i = 0; i < m_Materials.size(); ++i)
+        if (Material* material = m_Materials[i])
+        {
+            if (externalAlpha)
+                material->EnableKeyword(kExternalAlphaKeyword);
+            else
+                material->DisableKeyword(kExternalAlphaKeyword);
+        }
+}
+
+bool SpriteRenderer::FillSpriteNode(RenderNode& node, PerThreadPageAllocator& allocator)
+{
+    SpriteRenderingData* data =
+        static_cast<SpriteRenderingData*>(allocator.AllocateAligned(sizeof(SpriteRenderingData), alignof(SpriteRenderingData)));
+    if (data == nullptr)
+        return false;
+    data->sharedData = GetGeometry();
+    data->flipX = m_FlipX;
+    data->flipY = m_FlipY;
+    data->color = m_Color;
+    node.rendererSpecificData = data;
+    node.renderCallback = &SpriteRenderer_Render;
+    node.renderWithLastPositionCallback = nullptr;
+    node.renderMultipleCallback = &SpriteRenderer_RenderMultiple;
+    node.cleanupCallback = &SpriteRenderer_Cleanup;
+    node.batchingFlags = kBatchingFlagMultiNode;
+    return true;
+}
+
+int SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source)
+{
+    if (m_Materials.size() > 1)
+    {
+        DebugStringToFile(Format("%s has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset "
+                                 "the SpriteRenderer's material list.",
+                                 GetName()),
+                          0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        return -1;
+    }
+    if (m_CachedSprite == nullptr)
+        return -1;
+    const int index = BaseRenderer::FlattenToRenderQueue(queue, source);
+    RenderNode& node = queue.GetNode((unsigned)index);
+    if (!FillSpriteNode(node, *source.allocator))
+    {
+        ReleaseNodeReferences(node);
+        return -1;
+    }
+    return index;
+}
+
+namespace
+{
+Object* RectGetSprite(Ostra::Component& renderer)
+{
+    return static_cast<SpriteRenderer&>(renderer).GetCachedSprite();
+}
+Rectf RectGetSpriteRect(Object& sprite)
+{
+    return static_cast<Sprite&>(sprite).GetRect();
+}
+float RectGetPixelsToUnits(Object& sprite)
+{
+    return static_cast<Sprite&>(sprite).GetPixelsToUnits();
+}
+AABB RectGetSpriteBounds(Object& sprite, const Vector2f& offset, bool flipX, bool flipY)
+{
+    return static_cast<Sprite&>(sprite).GetBounds(offset, flipX, flipY);
+}
+UI::RectTransformSpriteFunctions MakeRectTransformFunctions()
+{
+    UI::RectTransformSpriteFunctions functions = {&RectGetSprite, &RectGetSpriteRect, &RectGetPixelsToUnits, &RectGetSpriteBounds};
+    return functions;
+}
+} // namespace
+
+const UI::RectTransformSpriteFunctions* GetSpriteRectTransformFunctions()
+{
+    static const UI::RectTransformSpriteFunctions functions = MakeRectTransformFunctions();
+    return &functions;
+}
+
+void SpriteRenderer::InitializeClass()
+{
+    RegisterPrepareRenderNodesCallback(kRendererTypeSprite, &SpriteRenderer_PrepareRenderNodesMainThread,
+                                       &SpriteRenderer_PrepareRenderNodes, nullptr, nullptr);
+    Texture::SetReloadListener(&Sprite::ReloadAll);
+}
+
+void SpriteRenderer::CleanupClass()
+{
+    RegisterPrepareRenderNodesCallback(kRendererTypeSprite, nullptr, nullptr, nullptr, nullptr);
+    Texture::SetReloadListener(nullptr);
+}
+
+void RegisterClass_SpriteRenderer()
+{
+    RegisterInitializeClassCallback(SpriteRenderer::GetClassIDStatic(), &SpriteRenderer::RegisterClass,
+                                    &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
+}

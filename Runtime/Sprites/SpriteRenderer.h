@@ -1,0 +1,103 @@
+#pragma once
+// The renderer component that draws one sprite with a tint and optional flips. It has no mesh of its
+// own: each visible frame its node holds a reference on the sprite's mesh block, and nodes are drawn
+// one at a time or, gathered by the render loop, transformed on the CPU into one dynamic chunk.
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Sprites/Sprite.h"
+
+class ChannelAssigns;
+class ShaderPropertySheet;
+struct GeometryJobData;
+struct RenderMultipleData;
+struct RenderNodeQueuePrepareThreadContext;
+
+// A node's payload, from the render queue's per-thread pages.
+struct SpriteRenderingData
+{
+    SharedSpriteRenderData* sharedData; // one reference held, or null
+    bool flipX;
+    bool flipY;
+    ColorRGBAf color;
+};
+
+class SpriteRenderer : public Renderer
+{
+    DECLARE_OBJECT_CLASS(SpriteRenderer, Renderer, kClassID_SpriteRenderer, false, true)
+
+public:
+    // How many sprites a geometry job takes, how many jobs a chunk, and the vertices a chunk stays below.
+    enum
+    {
+        kSpritesPerJob = 64,
+        kJobsPerChunk = 128,
+        kChunkVertexLimit = 32768,
+    };
+
+    SpriteRenderer(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~SpriteRenderer() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override {}
+    void SmartReset() override;
+    void UpdateTransformInfo() override;
+    void UpdateLocalAABB() override;
+    int AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source) override;
+
+    void SetSprite(PPtr<Sprite> sprite);
+    PPtr<Sprite> GetSprite() const { return m_Sprite; }
+    Sprite* GetCachedSprite() const { return m_CachedSprite; }
+    void UpdateCachedSprite();
+    void OnDeleteSprite();
+
+    const ColorRGBAf& GetColor() const { return m_Color; }
+    void SetColor(const ColorRGBAf& color) { m_Color = color; }
+    bool GetFlipX() const { return m_FlipX; }
+    bool GetFlipY() const { return m_FlipY; }
+    void SetFlipX(bool flip);
+    void SetFlipY(bool flip);
+
+    AABB GetSpriteBounds() const;
+    // The mesh block with one more reference; null without a sprite or without vertices or indices.
+    SharedSpriteRenderData* GetGeometry() const;
+    void SetupProperties();
+    static void SetupProperties(ShaderPropertySheet& sheet, const SpriteRenderData& renderData);
+
+    // The node's sprite fields; false when the pages have no room.
+    bool FillSpriteNode(RenderNode& node, PerThreadPageAllocator& allocator);
+
+    static void RenderGeometryJob(GeometryJobData* job);
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    PPtr<Sprite> m_Sprite;
+    ColorRGBAf m_Color;
+    bool m_FlipX;
+    bool m_FlipY;
+    Sprite* m_CachedSprite;
+    SpriteUserNode m_SpriteUserNode;
+};
+
+void SpriteRenderer_Render(const RenderNodeQueue& queue, unsigned nodeIndex, const ChannelAssigns& channels, int subMesh);
+void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMultipleData& data, const ChannelAssigns& channels);
+void SpriteRenderer_Cleanup(RenderNodeQueue& queue, unsigned nodeIndex);
+void SpriteRenderer_PrepareRenderNodesMainThread(RenderNodeQueuePrepareThreadContext& context);
+void SpriteRenderer_PrepareRenderNodes(RenderNodeQueuePrepareThreadContext& context);
+
+// The device colour of a tint: gamma to linear in linear colour space, then 8 bits a channel.
+ColorRGBA32 GetDeviceColor(const ColorRGBAf& color);
+
+// What a rect transform reads of sprite renderers and sprites; the player installs it at start-up.
+namespace UI
+{
+struct RectTransformSpriteFunctions;
+}
+const UI::RectTransformSpriteFunctions* GetSpriteRectTransformFunctions();
+
+void RegisterClass_SpriteRenderer();

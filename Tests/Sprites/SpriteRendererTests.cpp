@@ -1,0 +1,230 @@
+// The sprite renderer: how batched runs are cut into chunks and jobs, what its nodes carry, and the
+// draws a recording device receives, in world space for batches and local space for single nodes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/Sprites/SpriteBatchPlan.h"
+#include "SpriteTestSupport.h"
+#include "Support/LogCapture.h"
+
+namespace SpriteRendererTests
+{
+using SpriteTestSupport::SpriteTest;
+
+struct PlanCase
+{
+    const char* name;
+    std::vector<uint32_t> vertices;
+    // Per chunk: its job sizes (empty for a node drawn on its own) and its vertices.
+    std::vector<std::pair<std::vector<int>, uint32_t> > chunks;
+};
+
+TEST(SpriteBatchPlan, RunsAreCutIntoChunksBelowTheVertexLimitAndJobsOf64Sprites)
+{
+    std::vector<PlanCase> cases = {
+        {"300 quads", std::vector<uint32_t>(300, 4), {{{64, 64, 64, 64, 44}, 1200}}},
+        {"two of 20000", {20000, 20000}, {{{1}, 20000}, {{1}, 20000}}},
+        {"40000 between two small", {4, 40000, 4}, {{{1}, 4}, {{}, 40000}, {{1}, 4}}},
+        {"a big one first", {40000, 4, 4}, {{{}, 40000}, {{2}, 8}}},
+        {"empty nodes skipped", {0, 4, 0, 4}, {{{2}, 8}}},
+        {"exactly at the limit", {32764, 4}, {{{1}, 32764}, {{1}, 4}}},
+    };
+    for (const PlanCase& c : cases)
+    {
+        dynamic_array<SpriteBatchChunk> chunks;
+        PlanSpriteBatch(c.vertices.data(), (uint32_t)c.vertices.size(), chunks);
+        ASSERT_EQ(c.chunks.size(), chunks.size()) << c.name;
+        uint32_t covered = 0;
+        for (size_t i = 0; i < chunks.size(); ++i)
+        {
+            const SpriteBatchChunk& chunk = chunks[i];
+            EXPECT_EQ(covered, chunk.firstNode) << c.name;
+            covered = chunk.endNode;
+            EXPECT_EQ(c.chunks[i].second, chunk.vertexCount) << c.name << " chunk " << i;
+            EXPECT_EQ(c.chunks[i].first.empty(), chunk.single) << c.name << " chunk " << i;
+            std::vector<int> jobs(chunk.jobSprites, chunk.jobSprites + chunk.jobCount);
+            EXPECT_EQ(c.chunks[i].first, jobs) << c.name << " chunk " << i;
+            EXPECT_LT(chunk.single ? 0u : chunk.vertexCount, (uint32_t)SpriteRenderer::kChunkVertexLimit);
+        }
+        EXPECT_EQ(c.vertices.size(), covered) << c.name;
+    }
+}
+
+TEST(SpriteBatchPlan, AChunkHoldsAtMost128Jobs)
+{
+    // 3-vertex sprites stay below the vertex limit, so the job count ends the chunk.
+    const std::vector<uint32_t> vertices(128 * 64 + 10, 3);
+    dynamic_array<SpriteBatchChunk> chunks;
+    PlanSpriteBatch(vertices.data(), (uint32_t)vertices.size(), chunks);
+    // The chunk ends with the node that opened its 128th job.
+    ASSERT_EQ(2u, chunks.size());
+    EXPECT_EQ(128u, chunks[0].jobCount);
+    EXPECT_EQ(1, chunks[0].jobSprites[127]);
+    EXPECT_EQ(127u * 64u + 1u, chunks[0].endNode);
+    EXPECT_EQ(2u, chunks[1].jobCount);
+    EXPECT_EQ(64, chunks[1].jobSprites[0]);
+    EXPECT_EQ(9, chunks[1].jobSprites[1]);
+}
+
+class SpriteRendererTest : public SpriteTest
+{
+protected:
+    void SetUp() override
+    {
+        SpriteTest::SetUp();
+        InitializeMeshVertexFormatManager();
+    }
+    void TearDown() override
+    {
+        m_Queue.Cleanup();
+        SpriteTest::TearDown();
+    }
+    void AddToQueue(std::vector<BaseRenderer*> renderers)
+    {
+        AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), m_Queue);
+    }
+    static ChannelAssigns PositionColourUV()
+    {
+        ChannelAssigns channels;
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        channels.Bind(kShaderChannelColor, kVertexCompColor);
+        channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
+        return channels;
+    }
+    static const SpriteRenderingData& DataOf(const RenderNode& node)
+    {
+        return *static_cast<const SpriteRenderingData*>(node.rendererSpecificData);
+    }
+    // x of the vertices of a recorded draw (24-byte vertices, position first).
+    static std::vector<float> XsOf(const RecordingGfxDevice::Draw& draw, uint32_t first, uint32_t count)
+    {
+        std::vector<float> xs;
+        for (uint32_t i = first; i < first + count; ++i)
+        {
+            float x;
+            std::memcpy(&x, draw.vertexBytes.data() + (size_t)i * 24, sizeof(x));
+            xs.push_back(x);
+        }
+        return xs;
+    }
+    RenderNodeQueue m_Queue{kMemTempAlloc};
+};
+
+TEST_F(SpriteRendererTest, NodesCarryTheMeshFlipsAndTintAndKeepTheirMeshWhenTheSpriteChanges)
+{
+    Texture2D& texture = NewTexture(64, 64);
+    Sprite& sprite = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
+    SpriteRenderer& renderer = NewRenderer(&sprite);
+    renderer.SetFlipX(true);
+    renderer.SetColor(ColorRGBAf(1, 0.5f, 0, 1));
+    // Flip X mirrors the renderer's bounds to negative x.
+    EXPECT_NEAR(-0.64f, renderer.GetSpriteBounds().GetMin().x, 1e-6f);
+    EXPECT_NEAR(0.0f, renderer.GetSpriteBounds().GetMax().x, 1e-6f);
+
+    AddToQueue({&renderer});
+    ASSERT_EQ(1u, m_Queue.GetNodeCount());
+    const RenderNode& node = m_Queue.GetNode(0);
+    EXPECT_EQ(&SpriteRenderer_Render, node.renderCallback);
+    EXPECT_EQ(&SpriteRenderer_RenderMultiple, node.renderMultipleCallback);
+    EXPECT_NE(0u, node.batchingFlags & kBatchingFlagMultiNode);
+    const SpriteRenderingData& data = DataOf(node);
+    EXPECT_TRUE(data.flipX);
+    EXPECT_FALSE(data.flipY);
+    EXPECT_EQ(0.5f, data.color.g);
+    ASSERT_NE(nullptr, data.sharedData);
+
+    // The sprite gets a new mesh while the node is in flight: the node still draws the old one.
+    const Vector2f triangle[3] = {{0, 0}, {64, 0}, {0, 64}};
+    const uint16_t indices[3] = {0, 1, 2};
+    ASSERT_TRUE(sprite.OverrideGeometry(triangle, 3, indices, 3));
+    EXPECT_EQ(4u, data.sharedData->vertices.size());
+    EXPECT_EQ(3u, sprite.GetRenderDataForPlayMode().GetSharedData()->vertices.size());
+}
+
+TEST_F(SpriteRendererTest, TwoMaterialsOrNoSpriteGiveNoNode)
+{
+    Texture2D& texture = NewTexture(64, 64);
+    Sprite& sprite = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f));
+    SpriteRenderer& twoMaterials = NewRenderer(&sprite);
+    twoMaterials.GetGameObject()->SetName("Twice");
+    twoMaterials.SetMaterialCount(2);
+    SpriteRenderer& noSprite = NewRenderer(nullptr);
+    LogCapture log;
+    AddToQueue({&twoMaterials, &noSprite});
+    EXPECT_EQ(0u, m_Queue.GetNodeCount());
+    EXPECT_EQ(1u, log.Count("Twice has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset "
+                            "the SpriteRenderer's material list."));
+}
+
+TEST_F(SpriteRendererTest, DestroyingTheSpriteLeavesTheRendererWithoutASpriteOrNodes)
+{
+    Texture2D& texture = NewTexture(64, 64);
+    Sprite& sprite = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f));
+    SpriteRenderer& first = NewRenderer(&sprite);
+    SpriteRenderer& second = NewRenderer(&sprite);
+    ASSERT_EQ(&sprite, first.GetCachedSprite());
+    DestroySingleObject(&sprite);
+    EXPECT_EQ(nullptr, first.GetCachedSprite());
+    EXPECT_EQ(nullptr, second.GetCachedSprite());
+    AddToQueue({&first, &second});
+    EXPECT_EQ(0u, m_Queue.GetNodeCount());
+    // A new sprite is picked up again.
+    Sprite& other = NewSprite(&texture, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f));
+    first.SetSprite(PPtr<Sprite>(&other));
+    EXPECT_EQ(&other, first.GetCachedSprite());
+}
+
+TEST_F(SpriteRendererTest, ABatchDrawsEveryNodeInWorldSpaceAndABigNodeOnItsOwn)
+{
+    Texture2D& texture = NewTexture(64, 64);
+    Sprite& small = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
+    Sprite& big = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
+    // 40000 vertices, one triangle: it fits no shared chunk.
+    std::vector<Vector2f> many(40000, Vector2f(32, 32));
+    many[1] = Vector2f(64, 0);
+    many[2] = Vector2f(0, 64);
+    const uint16_t triangle[3] = {0, 1, 2};
+    ASSERT_TRUE(big.OverrideGeometry(many.data(), (unsigned)many.size(), triangle, 3));
+
+    SpriteRenderer& left = NewRenderer(&small);
+    SpriteRenderer& middle = NewRenderer(&big);
+    SpriteRenderer& right = NewRenderer(&small);
+    left.GetTransform().SetPosition(Vector3f(2, 0, 0));
+    right.GetTransform().SetPosition(Vector3f(5, 0, 0));
+    right.SetFlipX(true);
+    for (SpriteRenderer* r : {&left, &middle, &right})
+        r->UpdateTransformInfo();
+    AddToQueue({&left, &middle, &right});
+    ASSERT_EQ(3u, m_Queue.GetNodeCount());
+
+    const std::vector<BatchInstanceData> instances = {{0, 0}, {1, 0}, {2, 0}};
+    RenderMultipleData batch = {instances.data(), 3, true, 0};
+    m_Device->ClearLog();
+    SpriteRenderer_RenderMultiple(m_Queue, batch, PositionColourUV());
+    const std::vector<RecordingGfxDevice::Draw>& draws = m_Device->GetDraws();
+    ASSERT_EQ(3u, draws.size()) << m_Device->GetLogText();
+    uint32_t vertices[3] = {};
+    for (size_t i = 0; i < 3; ++i)
+        for (const DrawBuffersRange& range : draws[i].ranges)
+            vertices[i] += range.vertexCount;
+    EXPECT_EQ(4u, vertices[0]);
+    EXPECT_EQ(40000u, vertices[1]);
+    EXPECT_EQ(4u, vertices[2]);
+    // The batched quads are in world space: the left one from x 2 to 2.64, the flipped right one
+    // from 5 - 0.64 to 5.
+    ASSERT_FALSE(draws[0].ranges.empty());
+    const std::vector<float> leftXs = XsOf(draws[0], draws[0].ranges[0].baseVertex + draws[0].ranges[0].firstVertex, 4);
+    EXPECT_NEAR(2.0f, leftXs[0], 1e-5f);
+    EXPECT_NEAR(2.64f, leftXs[1], 1e-5f);
+    ASSERT_FALSE(draws[2].ranges.empty());
+    const std::vector<float> rightXs = XsOf(draws[2], draws[2].ranges[0].baseVertex + draws[2].ranges[0].firstVertex, 4);
+    EXPECT_NEAR(5.0f, rightXs[0], 1e-5f);
+    EXPECT_NEAR(4.36f, rightXs[1], 1e-5f);
+}
+} // namespace SpriteRendererTests

@@ -1,0 +1,179 @@
+#include "Tools/DemoGame/DemoGameSprites.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Sprites/SpriteRenderer.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tests/Support/DemoGameWriter.h"
+#include "Tests/Support/ShaderAssetWriter.h"
+
+namespace
+{
+const int kSpriteLayer = 8;
+const int kTextureWidth = 64;
+const int kTextureHeight = 32;
+
+const char* const kSpriteShaderSource =
+    "Shader \"Sprites/Default\" {\n"
+    "Properties {\n"
+    "  _MainTex (\"Sprite Texture\", 2D) = \"white\" {}\n"
+    "}\n"
+    "SubShader {\n"
+    "  Tags { \"Queue\"=\"Transparent\" }\n"
+    "  Pass {\n"
+    "    ZTest Always\n"
+    "    ZWrite Off\n"
+    "    Cull Off\n"
+    "    Blend SrcAlpha OneMinusSrcAlpha\n"
+    "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+    "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+    "  }\n"
+    "}\n"
+    "Fallback Off\n"
+    "}\n";
+
+const char* const kSpriteGlsl = "#ifdef VERTEX\n"
+                                "attribute vec4 _glesVertex;\n"
+                                "attribute vec4 _glesColor;\n"
+                                "attribute vec4 _glesMultiTexCoord0;\n"
+                                "uniform highp mat4 glstate_matrix_mvp;\n"
+                                "varying lowp vec4 xlv_COLOR;\n"
+                                "varying highp vec2 xlv_TEXCOORD0;\n"
+                                "void main() {\n"
+                                "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                "  xlv_COLOR = _glesColor;\n"
+                                "  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                                "}\n"
+                                "#endif\n"
+                                "#ifdef FRAGMENT\n"
+                                "uniform sampler2D _MainTex;\n"
+                                "varying lowp vec4 xlv_COLOR;\n"
+                                "varying highp vec2 xlv_TEXCOORD0;\n"
+                                "void main() { gl_FragColor = xlv_COLOR * texture2D(_MainTex, xlv_TEXCOORD0); }\n"
+                                "#endif\n";
+
+// The sprite the shared assets hold, for the level's renderer to name.
+Sprite*& DemoSprite()
+{
+    static Sprite* sprite = nullptr;
+    return sprite;
+}
+
+template<class T>
+T* Produce(int classID)
+{
+    Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object != nullptr)
+        object->Reset();
+    return static_cast<T*>(object);
+}
+
+bool AddDemoSpriteAssets(std::vector<Object*>& assets)
+{
+    Texture2D* texture = Produce<Texture2D>(Texture2D::GetClassIDStatic());
+    Sprite* sprite = Produce<Sprite>(Sprite::GetClassIDStatic());
+    if (texture == nullptr || sprite == nullptr)
+        return false;
+    texture->SetName("Demo Sprite");
+    if (!texture->InitTexture(kTextureWidth, kTextureHeight, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags))
+        return false;
+    // Point sampling keeps the two halves apart.
+    texture->SetFilterMode(0);
+    std::vector<ColorRGBA32> texels((size_t)(kTextureWidth * kTextureHeight));
+    for (int y = 0; y < kTextureHeight; ++y)
+        for (int x = 0; x < kTextureWidth; ++x)
+            texels[(size_t)(y * kTextureWidth + x)] =
+                x < kTextureWidth / 2 ? ColorRGBA32(0xDC, 0x28, 0x28, 255) : ColorRGBA32(0xF0, 0xC8, 0x00, 255);
+    texture->SetPixels32(0, texels.data(), (int)texels.size());
+    sprite->SetName("Demo Sprite");
+    sprite->Initialize(texture, Rectf(0, 0, (float)kTextureWidth, (float)kTextureHeight), Vector2f(0.5f, 0.5f), 100.0f, 0,
+                       kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), -1.0f);
+    DemoSprite() = sprite;
+    assets.push_back(texture);
+    assets.push_back(sprite);
+    return true;
+}
+
+GameObject* Find(const std::vector<GameObject*>& gameObjects, const char* name)
+{
+    for (GameObject* go : gameObjects)
+        if (std::strcmp(go->GetName(), name) == 0)
+            return go;
+    return nullptr;
+}
+
+Ostra::Component* Add(GameObject& go, int classID, std::vector<Object*>& extra)
+{
+    std::string error;
+    Ostra::Component* component = AddComponent(go, classID, nullptr, &error);
+    if (component == nullptr)
+        std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
+    else
+        extra.push_back(component);
+    return component;
+}
+
+bool AddDemoSpriteObjects(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
+{
+    Sprite* sprite = DemoSprite();
+    DemoSprite() = nullptr; // the shared assets writer destroys it
+    GameObject* holder = Find(gameObjects, "Demo Sprite");
+    GameObject* cameraHolder = Find(gameObjects, "Demo Sprite Camera");
+    if (sprite == nullptr || holder == nullptr || cameraHolder == nullptr)
+        return false;
+
+    TestSupport::StoredShader stored;
+    stored.name = "Sprites/Default";
+    stored.script = kSpriteShaderSource;
+    stored.baked = false;
+    // Position from channel 0, colour from channel 2, the first texture coordinate from channel 3.
+    stored.SetPrograms({TestSupport::MakeGlslProgramPiece(kSpriteGlsl, {{0, 0}, {2, 1}, {3, 4}})});
+    Shader* standIn = Produce<Shader>(kClassID_Shader);
+    Material* material = Produce<Material>(kClassID_Material);
+    if (standIn == nullptr || material == nullptr)
+        return false;
+    standIn->SetName("Sprites/Default");
+    material->SetName("Sprites-Default");
+    material->SetShader(standIn);
+    TestSupport::AddDemoLevelShader(standIn, stored);
+    extra.push_back(material);
+
+    holder->SetLayer(kSpriteLayer);
+    SpriteRenderer* renderer = static_cast<SpriteRenderer*>(Add(*holder, kClassID_SpriteRenderer, extra));
+    if (renderer == nullptr)
+        return false;
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+    renderer->SetSprite(PPtr<Sprite>(sprite));
+    renderer->SetFlipX(true);
+
+    Camera* camera = static_cast<Camera*>(Add(*cameraHolder, kClassID_Camera, extra));
+    if (camera == nullptr)
+        return false;
+    // 100 x 50 pixels showing 0.64 x 0.32 units: the whole sprite.
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(0.16f);
+    camera->SetCullingMask(1u << kSpriteLayer);
+    camera->SetDepth(5.0f);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f));
+    camera->SetNormalizedViewportRect(Rectf(430.0f / 1280.0f, 650.0f / 720.0f, 100.0f / 1280.0f, 50.0f / 720.0f));
+    return true;
+}
+} // namespace
+
+void AddDemoSpriteWriters()
+{
+    TestSupport::AddDemoSharedAssetWriter(&AddDemoSpriteAssets);
+    TestSupport::AddDemoLevelWriter(&AddDemoSpriteObjects);
+}
