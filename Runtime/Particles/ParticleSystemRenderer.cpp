@@ -91,12 +91,12 @@ void ParticleSystemRenderer::UpdateLocalAABB()
     // The stored world bounds carried into the transform's space.
     AABB local;
     TransformAABB(m_Bounds, GetWorldToLocalMatrix(), local);
-    GetTransformInfo().localAABB = local;
+    m_RendererData.transformInfo.localAABB = local;
 }
 
 void ParticleSystemRenderer::UpdateTransformInfo()
 {
-    TransformInfo& info = GetTransformInfo();
+    TransformInfo& info = m_RendererData.transformInfo;
     if (IsTransformDirty())
     {
         if (Transform* transform = GetTransformPtr())

@@ -315,6 +315,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Red Wall", -1, {0.0f, 1.0f, -4.0f}},
         // The ground the scene's shadows fall on, at y = 0 behind the sphere and the cube.
         {"Demo Ground", -1, {-1.0f, 0.0f, 2.0f}},
+        // A particle system up and left of the cube.
+        {"Demo Particles", -1, {-3.0f, 3.2f, 0.0f}},
     };
     return objects;
 }
