@@ -311,3 +311,39 @@ TEST_F(ParticleSystemStoredFormTest, RendererSettingsAreKeptInRangeAndStoredWith
         EXPECT_EQ(Vector3f(0.25f, -1.0f, 2.0f), copy.GetPivot());
     }
 }
+
+TEST_F(ParticleSystemStoredFormTest, OddCurvesAndMutatedBytesGiveSystemsThatStillRun)
+{
+    // Curves of no keys and of 100 keys, and a mode no writer uses.
+    ParticleSystem& source = NewSystem();
+    MinMaxCurve& lifetime = source.GetInitialModule().GetLifeTimeCurve();
+    lifetime.GetMaxCurve().GetKeys().clear();
+    for (int k = 0; k < 100; ++k)
+        lifetime.GetMaxCurve().GetKeys().push_back(AnimationCurveTpl<float>::Keyframe(k / 99.0f, 1.0f + k * 0.01f));
+    lifetime.GetMaxCurve().InvalidateCache();
+    lifetime.SetMinMaxState(7);
+    source.GetInitialModule().GetSpeedCurve().GetMaxCurve().GetKeys().clear();
+    source.GetInitialModule().GetSpeedCurve().SetMinMaxState(kMMCCurve);
+    EXPECT_FALSE(lifetime.IsOptimized()) << "100 keys take the keyed path";
+    TypeTree tree;
+    GenerateTypeTree(source, tree);
+    const dynamic_array<uint8_t> whole = WriteObject(source, false);
+
+    Rand rand(99);
+    for (int round = 0; round < 60; ++round)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.assign(whole.begin(), whole.end());
+        if (round > 0)
+            for (int flips = 0; flips < 4; ++flips)
+                bytes[rand.Get() % bytes.size()] ^= (uint8_t)(1u << (rand.Get() % 8));
+        ParticleSystem& copy = NewSystem();
+        ReadObject(round % 2 == 0 ? kSafe : kStreamed, bytes, tree, copy);
+        copy.SetMaxNumParticles(std::min(copy.GetMaxNumParticles(), 2000));
+        copy.Play();
+    }
+    for (int i = 0; i < 10; ++i)
+        Frame(0.1f);
+    for (ParticleSystem* system : {&source})
+        EXPECT_GE(system->GetLengthInSec(), 0.1f);
+}
