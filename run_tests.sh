@@ -47,6 +47,7 @@ sanitized_list=(
   CameraTests
   LightingTests
   MeshRenderersTests
+  ParticlesTests
   RenderLoopsTests
   NeonKernelTests
   ScriptBindingsTests
