@@ -365,3 +365,21 @@ TEST_F(ParticleSystemSimulationTest, TheModuleInterfaceCompletesTheFramesJobs)
     GetIParticleSystem()->SyncJobs();
     EXPECT_GT(renderer.GetBounds().GetExtent().z, 0.0f);
 }
+
+TEST_F(ParticleSystemSimulationTest, AFinishSkippedBecauseTimeStoppedLeavesTheNextFrameWhole)
+{
+    ParticleSystem& system = NewSystem(true);
+    system.Play();
+    TestClock::DeltaTime() = 0.1f;
+    ParticleSystem::BeginUpdateAll();
+    // Time stops between the jobs and their finish: the finish is skipped.
+    TestClock::DeltaTime() = 0.0f;
+    ParticleSystem::EndUpdateAll();
+    ParticleSystemRenderer& renderer = *system.GetGameObjectPtr()->QueryComponent<ParticleSystemRenderer>();
+    EXPECT_EQ(Vector3f(0, 0, 0), renderer.GetBounds().GetExtent());
+    const int count = system.GetParticleCount();
+    EXPECT_GT(count, 0);
+    Frame(0.1f);
+    EXPECT_GT(system.GetParticleCount(), count);
+    EXPECT_GT(renderer.GetBounds().GetExtent().z, 0.0f);
+}
