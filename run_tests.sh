@@ -48,6 +48,7 @@ sanitized_list=(
   LightingTests
   MeshRenderersTests
   SpritesTests
+  ParticlesTests
   RenderLoopsTests
   NeonKernelTests
   ScriptBindingsTests

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/ParticleSystemInterface.h"
 #include "Runtime/Foundation/Startup/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Passes/GrabPasses.h"
@@ -301,6 +302,9 @@ void RenderManager::RenderOffscreenCameras()
 
 void RenderManager::UpdateAllRenderers()
 {
+    // The particle jobs of the frame hand their bounds to the renderers first.
+    if (IParticleSystem* particles = GetIParticleSystem())
+        particles->SyncJobs();
     const CameraLightingServices* lighting = GetCameraLightingServices();
     if (lighting != nullptr && lighting->updateLightProbeProxyVolumes != nullptr)
         lighting->updateLightProbeProxyVolumes();

@@ -85,6 +85,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
@@ -281,6 +282,27 @@ bool CameraUse16BitDepthBuffer()
 const CameraPlayerSettingsServices kCameraPlayerSettingsServices = {&CameraRenderingPathRuntime, &CameraQualityAntiAliasing,
                                                                     &CameraQualitySoftParticles, &CameraDeltaTime,
                                                                     &CameraUse16BitDepthBuffer};
+
+float ParticleFixedDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+}
+
+double ParticleCurTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
+int ParticleRaycastBudget()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0;
+}
+
+const ParticleSystemPlayerServices kParticleSystemPlayerServices = {&CameraDeltaTime, &ParticleFixedDeltaTime,
+                                                                    &ParticleCurTime, &ParticleRaycastBudget};
 } // namespace
 
 void PlayerSetApplicationPaths(const char* appPath, const char* storagePath)
@@ -454,6 +476,8 @@ void InstallPlayerServices()
     SetCameraScreenServices(&kCameraScreenServices);
     SetCameraPlayerSettingsServices(&kCameraPlayerSettingsServices);
     SetRenderLoopSettingsServices(&kRenderLoopSettingsServices);
+    // The particle pipeline's time and quality.
+    SetParticleSystemPlayerServices(&kParticleSystemPlayerServices);
     // Camera and light events and the scripts' immediate runs prepare and execute command buffers.
     InstallCommandBufferRunFunctions();
     gServicesInstalled = true;
@@ -471,6 +495,7 @@ void UninstallPlayerServices()
     SetCameraScreenServices(nullptr);
     SetCameraPlayerSettingsServices(nullptr);
     SetRenderLoopSettingsServices(nullptr);
+    SetParticleSystemPlayerServices(nullptr);
     UninstallPlayerManagerHooks();
     SetContextGLESResolutionCallback(nullptr);
     SetContextGLESSettingsSource(nullptr);
@@ -701,6 +726,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetCameraPlayerSettingsServices(), &kCameraPlayerSettingsServices)},
         {"SetRenderLoopSettingsServices", "quality and build settings",
          StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
+        {"SetParticleSystemPlayerServices", "time and quality settings",
+         StateOf(GetParticleSystemPlayerServices(), &kParticleSystemPlayerServices)},
         {"SetScriptImageEffectHooks", "cameras' image filters",
          StateOf(GetScriptImageEffectHooks(), GetPlayerImageEffectHooks())},
         {"SetScriptRenderObjectHooks", "render manager's OnRenderObject receivers",

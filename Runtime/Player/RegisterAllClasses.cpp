@@ -37,6 +37,7 @@
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Shaders/Compute/ComputeShader.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
@@ -129,6 +130,8 @@ void RegisterAllClasses()
 
     // The occlusion module (SceneSettings among its classes) takes its place in the module order.
     InstallUmbraModule();
+    // The particle module (ParticleSystem, ParticleSystemRenderer) likewise.
+    InstallParticleSystemModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

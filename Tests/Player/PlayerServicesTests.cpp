@@ -168,6 +168,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetLightQualityQueries", "SetShadowQualitySource", "SetCameraLightingServices",
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
                                                "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
+                                               "SetParticleSystemPlayerServices",
                                                "SetScriptImageEffectHooks", "SetScriptRenderObjectHooks",
                                                "SetCameraAddedByCodeHook",
                                                "SetCommandBufferRunFunctions",

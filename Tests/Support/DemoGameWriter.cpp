@@ -318,6 +318,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A sprite far off to the side, seen only by its own orthographic camera.
         {"Demo Sprite", -1, {100.0f, 0.0f, 0.0f}},
         {"Demo Sprite Camera", -1, {100.0f, 0.0f, -10.0f}},
+        // A particle system up and left of the cube.
+        {"Demo Particles", -1, {-3.0f, 3.2f, 0.0f}},
     };
     return objects;
 }

@@ -15,6 +15,7 @@
 #include "Tools/DemoGame/DemoGameFolderWriter.h"
 #include "Tools/DemoGame/DemoGameLighting.h"
 #include "Tools/DemoGame/DemoGameOcclusion.h"
+#include "Tools/DemoGame/DemoGameParticles.h"
 #include "Tools/DemoGame/DemoGameCamera.h"
 #include "Tools/DemoGame/DemoGameReflection.h"
 #include "Tools/DemoGame/DemoGameScene.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
             AddDemoOcclusionWriters();
             AddDemoShadowWriters();
             AddDemoSpriteWriters();
+            AddDemoParticleWriters();
             return DemoShaderParses(error);
         },
         &error);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Math/Vector3.h"
+
 class Mesh;
 struct Matrix4x4f;
 
@@ -20,4 +22,6 @@ public:
     virtual void* CreateNxMeshFromNxStream(bool convex, const uint8_t* data, size_t size) = 0;
     virtual void ReleaseNxTriangleMesh(void* mesh) = 0;
     virtual void ReleaseNxConvexMesh(void* mesh) = 0;
+    // The scene's gravity; a module that keeps none reports the physics default.
+    virtual Vector3f GetGravity() const { return Vector3f(0.0f, -9.81f, 0.0f); }
 };

@@ -1,0 +1,116 @@
+#include "Runtime/Particles/Modules/InitialModule.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/PhysicsInterface.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Particles/ParticleSystemParticles.h"
+
+const Vector3f kParticleSystemDefaultGravity(0.0f, -9.81f, 0.0f);
+const char* const kParticleSystemStrippedPhysicsMessage =
+    "The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value for gravity. "
+    "Disable stripping in Player Settings to fix this.";
+
+namespace
+{
+std::atomic<bool> gGravityMessageGiven(false);
+
+float ClampRange(float value, float lo, float hi)
+{
+    if (!(value >= lo))
+        return lo;
+    return value > hi ? hi : value;
+}
+} // namespace
+
+void ResetParticleSystemGravityMessage()
+{
+    gGravityMessageGiven = false;
+}
+
+InitialModule::InitialModule()
+    : ParticleSystemModule(true), m_RandomizeRotationDirection(0.0f), m_GravityModifier(0.0f), m_InheritVelocity(0.0f),
+      m_MaxNumParticles(1000), m_Size3D(false), m_Rotation3D(false)
+{
+    m_Lifetime.SetScalar(5.0f);
+    m_Speed.SetScalar(5.0f);
+    m_Size.SetScalar(1.0f);
+    m_SizeY.SetScalar(1.0f);
+    m_SizeZ.SetScalar(1.0f);
+    m_RotationX.SetScalar(0.0f);
+    m_RotationY.SetScalar(0.0f);
+    m_Rotation.SetScalar(0.0f);
+}
+
+void InitialModule::Start(const ParticleSystemReadOnlyState& readOnly, ParticleSystemParticles& particles,
+                          const Matrix4x4f& emitterMatrix, size_t fromIndex, float t)
+{
+    const float w = t / readOnly.lengthInSec;
+    const Vector3f origin = emitterMatrix.GetPosition();
+    Vector3f direction = emitterMatrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+    const float length = Magnitude(direction);
+    direction = length > Vector3f::epsilon ? direction / length : Vector3f(0.0f, 0.0f, 0.0f);
+    const size_t count = particles.array_size();
+    for (size_t q = fromIndex; q < count; ++q)
+    {
+        const uint32_t g = m_Random.Get();
+        const float rSize = m_Random.GetFloat();
+        const float rLife = m_Random.GetFloat();
+        const float rRot = m_Random.GetFloat();
+        const ColorRGBA32 colour = Evaluate(m_Color, w, (g >> 15) & 0xFFu);
+        const float lifetime = std::max(Evaluate(m_Lifetime, w, rLife), 1e-5f);
+        const uint32_t seed = m_Random.Get();
+        Rand sign(seed + kParticleSystemRotationDirectionRandomOffset);
+        const float s = sign.GetFloat() > m_RandomizeRotationDirection ? 1.0f : -1.0f;
+        particles.randomSeed[q] = seed;
+        particles.position.assign(q, origin);
+        particles.velocity.assign(q, direction);
+        particles.animatedVelocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
+        particles.agePercent[q] = 0.0f;
+        particles.invStartLifetime[q] = 1.0f / lifetime;
+        particles.sizeX[q] = std::max(Evaluate(m_Size, w, rSize), 0.0f);
+        particles.rotation[q] = Evaluate(m_Rotation, w, rRot) * s;
+        particles.color[q] = colour;
+    }
+}
+
+Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state) const
+{
+    if (m_GravityModifier == 0.0f)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f gravity = kParticleSystemDefaultGravity;
+    if (IPhysics* physics = GetIPhysics())
+        gravity = physics->GetGravity();
+    else if (!gGravityMessageGiven.exchange(true))
+        DebugStringToFile(kParticleSystemStrippedPhysicsMessage, 0, __FILE__, __LINE__, kLogModeWarning);
+    gravity *= m_GravityModifier;
+    if (readOnly.useLocalSpace)
+        gravity = state.worldToLocal.MultiplyVector3(gravity);
+    return gravity;
+}
+
+void InitialModule::Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
+                           ParticleSystemParticles& particles, size_t from, size_t to, float dt) const
+{
+    const Vector3f step = GetGravity(readOnly, state) * dt;
+    if (SqrMagnitude(step) > 9.999999e-9f)
+        for (size_t q = from; q < to; ++q)
+            particles.velocity.increment(q, step);
+    for (size_t q = from; q < to; ++q)
+        particles.animatedVelocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+void InitialModule::CheckConsistency()
+{
+    m_Lifetime.SetScalar(ClampRange(m_Lifetime.GetScalar(), 0.05f, 100000.0f));
+    m_Speed.SetScalar(ClampRange(m_Speed.GetScalar(), -100000.0f, 100000.0f));
+    m_Size.SetScalar(ClampRange(m_Size.GetScalar(), 0.0f, 100000.0f));
+    m_SizeY.SetScalar(ClampRange(m_SizeY.GetScalar(), 0.0f, 100000.0f));
+    m_SizeZ.SetScalar(ClampRange(m_SizeZ.GetScalar(), 0.0f, 100000.0f));
+    m_GravityModifier = ClampRange(m_GravityModifier, -100000.0f, 100000.0f);
+    m_MaxNumParticles = std::max(m_MaxNumParticles, 0);
+    m_RandomizeRotationDirection = ClampRange(m_RandomizeRotationDirection, 0.0f, 1.0f);
+}

@@ -1,0 +1,1174 @@
+#include "Runtime/Particles/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
+
+const char* const kParticleSystemPrewarmPrecisionMessage =
+    "Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value.";
+const char* const kParticleSystemWrongTriggerTypeMessage = "Assigning trigger particles to the wrong event type!";
+
+namespace
+{
+const ParticleSystemPlayerServices* gServices = nullptr;
+
+uint32_t WallClockSeed()
+{
+    return (uint32_t)std::time(nullptr);
+}
+ParticleSystemClockSeed gClockSeed = &WallClockSeed;
+
+struct ParticleSystemManager
+{
+    dynamic_array<ParticleSystem*> systems{kMemDynamicArray};
+    JobFence collisionJobFence;
+    JobFence jobFence;
+    uint32_t geometryFence = 0;
+    bool jobsPending = false;
+    Rand seedGenerator{0};
+};
+ParticleSystemManager* gParticleSystemManager = nullptr;
+
+float DeltaTime()
+{
+    return gServices != nullptr && gServices->getDeltaTime != nullptr ? gServices->getDeltaTime() : 0.0f;
+}
+
+float FixedDeltaTime()
+{
+    return gServices != nullptr && gServices->getFixedDeltaTime != nullptr ? gServices->getFixedDeltaTime() : 0.02f;
+}
+
+double CurTime()
+{
+    return gServices != nullptr && gServices->getCurTime != nullptr ? gServices->getCurTime() : 0.0;
+}
+
+// The part of the step after a pending delay; the delay shrinks by the step.
+void ApplyStartDelay(float& delay, float& dt)
+{
+    if (delay > 0.0f)
+    {
+        delay -= dt;
+        dt = std::max(-delay, 0.0f);
+        delay = std::max(delay, 0.0f);
+    }
+}
+
+float FloatMod(float value, float length)
+{
+    return length > 0.0f ? std::fmod(value, length) : 0.0f;
+}
+
+void ParticleSystemTransformChanged(Object* receiver, int, MessageData& data)
+{
+    (void)data;
+    ParticleSystem::SyncJobs(false);
+    static_cast<ParticleSystem*>(receiver)->UpdateBounds();
+}
+
+void ParticleSystemMeshMessage(Object*, int, MessageData&)
+{
+    // The shape module keeps no mesh yet.
+}
+
+void BeginUpdateAllHook()
+{
+    ParticleSystem::BeginUpdateAll();
+}
+
+void EndUpdateAllHook()
+{
+    ParticleSystem::EndUpdateAll();
+}
+
+void ParticleSystemCleanupAfterLoad()
+{
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+}
+
+void RendererCullingOutputReady(BaseRenderer* const*, int, Camera*, const Matrix4x4f&)
+{
+    // The geometry of the visible particle renderers is built here once drawing lands; the
+    // particles must be complete by then.
+    ParticleSystem::SyncJobs(false);
+}
+} // namespace
+
+const ParticleSystemPlayerServices* GetParticleSystemPlayerServices()
+{
+    return gServices;
+}
+
+void SetParticleSystemPlayerServices(const ParticleSystemPlayerServices* services)
+{
+    gServices = services;
+}
+
+void SetParticleSystemClockSeed(ParticleSystemClockSeed source)
+{
+    gClockSeed = source != nullptr ? source : &WallClockSeed;
+}
+
+const dynamic_array<ParticleSystem*>* GetParticleSystemList()
+{
+    return gParticleSystemManager != nullptr ? &gParticleSystemManager->systems : nullptr;
+}
+
+void ReseedParticleSystemManager(uint32_t seed)
+{
+    if (gParticleSystemManager != nullptr)
+        gParticleSystemManager->seedGenerator.SetSeed(seed);
+}
+
+float ParticleSystemSubStepLength(bool fixedTimeStep, float dt)
+{
+    if (fixedTimeStep)
+        return FixedDeltaTime();
+    if (dt > 0.03f)
+        return dt / std::ceil(dt / 0.03f);
+    return dt;
+}
+
+float ParticleSystemCatchUpStep(float accumulated, float stepLength, float duration)
+{
+    if (accumulated > 10.0f)
+        return std::min(std::max(stepLength, 1.0f), duration);
+    if (accumulated > 5.0f)
+        return std::min(std::max(stepLength, 0.2f), duration);
+    return stepLength;
+}
+
+void AssignParticleSystemRayBudgets(ParticleSystemRayRequest* requests, int count, int totalBudget)
+{
+    int shared = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        requests[i].budget = requests[i].quality == 0 ? requests[i].particleCount : 0;
+        if (requests[i].quality > 0)
+            ++shared;
+    }
+    if (shared == 0)
+        return;
+    int total = totalBudget;
+    const int share = std::max(total / shared, 0);
+    for (int i = 0; i < count; ++i)
+        if (requests[i].quality > 0)
+        {
+            requests[i].budget = std::min(requests[i].particleCount, share);
+            total = std::max(total - requests[i].budget, 0);
+        }
+    for (int i = 0; i < count; ++i)
+        if (requests[i].quality > 0)
+        {
+            const int extra = std::min(requests[i].particleCount - requests[i].budget, total);
+            requests[i].budget += extra;
+            total -= extra;
+        }
+}
+
+ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_JobDeltaTime(1.0f), m_LastCollisionQuality(0), m_RayCastInterval(0), m_RayCastCountdown(0),
+      m_RayBudget(0), m_ManagerIndex(-1)
+{
+    m_State = OSTRA_NEW(ParticleSystemState, label)();
+    m_ReadOnlyState = OSTRA_NEW(ParticleSystemReadOnlyState, label)();
+    m_Initial = OSTRA_NEW(InitialModule, label)();
+    m_Size = OSTRA_NEW(SizeModule, label)();
+    m_Rotation = OSTRA_NEW(RotationModule, label)();
+    m_Color = OSTRA_NEW(ColorModule, label)();
+    m_UV = OSTRA_NEW(UVModule, label)();
+    m_Velocity = OSTRA_NEW(VelocityModule, label)();
+    m_InheritVelocity = OSTRA_NEW(InheritVelocityModule, label)();
+    m_Force = OSTRA_NEW(ForceModule, label)();
+    m_ExternalForces = OSTRA_NEW(ExternalForcesModule, label)();
+    m_ClampVelocity = OSTRA_NEW(ClampVelocityModule, label)();
+    m_SizeBySpeed = OSTRA_NEW(SizeBySpeedModule, label)();
+    m_RotationBySpeed = OSTRA_NEW(RotationBySpeedModule, label)();
+    m_ColorBySpeed = OSTRA_NEW(ColorBySpeedModule, label)();
+    m_Collision = OSTRA_NEW(CollisionModule, label)();
+    m_Trigger = OSTRA_NEW(TriggerModule, label)();
+    m_Sub = OSTRA_NEW(SubModule, label)();
+    m_Particles = OSTRA_NEW(ParticleSystemParticles, label)();
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    RemoveFromManager();
+    const MemLabelIdentifier label = GetMemoryLabel();
+    OSTRA_DELETE(m_State, label);
+    OSTRA_DELETE(m_ReadOnlyState, label);
+    OSTRA_DELETE(m_Velocity, label);
+    OSTRA_DELETE(m_InheritVelocity, label);
+    OSTRA_DELETE(m_Force, label);
+    OSTRA_DELETE(m_ExternalForces, label);
+    OSTRA_DELETE(m_ClampVelocity, label);
+    OSTRA_DELETE(m_Collision, label);
+    OSTRA_DELETE(m_Trigger, label);
+    OSTRA_DELETE(m_Sub, label);
+    // Whoever reads the particles beside the system holds the storage and the modules it reads;
+    // the last holder frees them.
+    if (m_Particles->Release())
+    {
+        OSTRA_DELETE(m_Color, label);
+        OSTRA_DELETE(m_ColorBySpeed, label);
+        OSTRA_DELETE(m_Initial, label);
+        OSTRA_DELETE(m_Rotation, label);
+        OSTRA_DELETE(m_RotationBySpeed, label);
+        OSTRA_DELETE(m_Size, label);
+        OSTRA_DELETE(m_SizeBySpeed, label);
+        OSTRA_DELETE(m_UV, label);
+        OSTRA_DELETE(m_Particles, label);
+    }
+}
+
+template<class TransferFunction>
+void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(4);
+    const int scalingBefore = m_ReadOnlyState->scalingMode;
+    m_ReadOnlyState->Transfer(transfer);
+    m_ReadOnlyState->CheckConsistency();
+    transfer.Transfer(*m_Initial, "InitialModule");
+    m_Initial->CheckConsistency();
+    transfer.Transfer(m_Shape, "ShapeModule");
+    transfer.Transfer(m_Emission, "EmissionModule");
+    m_Emission.CheckConsistency();
+    transfer.Transfer(*m_Size, "SizeModule");
+    transfer.Transfer(*m_Rotation, "RotationModule");
+    transfer.Transfer(*m_Color, "ColorModule");
+    transfer.Transfer(*m_UV, "UVModule");
+    transfer.Transfer(*m_Velocity, "VelocityModule");
+    transfer.Transfer(*m_InheritVelocity, "InheritVelocityModule");
+    transfer.Transfer(*m_Force, "ForceModule");
+    transfer.Transfer(*m_ExternalForces, "ExternalForcesModule");
+    transfer.Transfer(*m_ClampVelocity, "ClampVelocityModule");
+    transfer.Transfer(*m_SizeBySpeed, "SizeBySpeedModule");
+    transfer.Transfer(*m_RotationBySpeed, "RotationBySpeedModule");
+    transfer.Transfer(*m_ColorBySpeed, "ColorBySpeedModule");
+    transfer.Transfer(*m_Collision, "CollisionModule");
+    transfer.Transfer(*m_Trigger, "TriggerModule");
+    transfer.Transfer(*m_Sub, "SubModule");
+    if (transfer.IsReading())
+    {
+        // The oldest form kept the inherited velocity in the initial module.
+        if (transfer.IsOldVersion(1) && m_Initial->GetInheritVelocity() > 0.0f)
+        {
+            m_InheritVelocity->SetEnabled(true);
+            m_InheritVelocity->GetCurve().SetMinMaxState(kMMCScalar);
+            m_InheritVelocity->GetCurve().SetScalar(m_Initial->GetInheritVelocity());
+        }
+        m_State->supportsProcedural = DetermineSupportsProcedural();
+        m_State->invalidateProcedural = true;
+        if (m_ReadOnlyState->scalingMode != scalingBefore)
+            m_State->transformChangedPending = true;
+    }
+}
+
+// ---- class ------------------------------------------------------------------------------------
+
+void ParticleSystem::InitializeClass()
+{
+    gParticleSystemManager = OSTRA_NEW_ALIGNED(ParticleSystemManager, kMemParticles, 16)();
+    gParticleSystemManager->systems.reserve(32);
+    GlobalCallbacks::Get().rendererCullingOutput[kRendererTypeParticleSystem].Register(&RendererCullingOutputReady);
+    gParticleSystemManager->seedGenerator.SetSeed(gClockSeed());
+    GameObject::RegisterMessageHandler(kClassID_ParticleSystem, kTransformChanged, &ParticleSystemTransformChanged,
+                                       kMessageParameterInt);
+    GameObject::RegisterMessageHandler(kClassID_ParticleSystem, kDidDeleteMesh, &ParticleSystemMeshMessage, 0);
+    GameObject::RegisterMessageHandler(kClassID_ParticleSystem, kDidModifyMesh, &ParticleSystemMeshMessage, 0);
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPreLateUpdateParticleSystemBeginUpdateAll] = &BeginUpdateAllHook;
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPostLateUpdateParticleSystemEndUpdateAll] = &EndUpdateAllHook;
+    GlobalCallbacks::Get().didCompleteLoad.Register(&ParticleSystemCleanupAfterLoad);
+}
+
+void ParticleSystem::CleanupClass()
+{
+    if (gParticleSystemManager != nullptr)
+        GlobalCallbacks::Get().rendererCullingOutput[kRendererTypeParticleSystem].Unregister(&RendererCullingOutputReady);
+    OSTRA_DELETE(gParticleSystemManager, kMemParticles);
+    gParticleSystemManager = nullptr;
+}
+
+// ---- lifecycle --------------------------------------------------------------------------------
+
+void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (mode == 16)
+        return;
+    m_Initial->ResetSeed(*m_ReadOnlyState);
+    m_Emission.ResetSeed(*m_ReadOnlyState);
+    if (mode != 0 && IsActive())
+    {
+        UpdateLocalToWorldMatrixAndScales(m_State->localToWorld, m_State->emitterScale, m_State->particleScale);
+        InvertMatrix4x4_General3D(m_State->localToWorld.GetPtr(), m_State->worldToLocal.GetPtr());
+        m_State->maxExternalSize = 0.0f;
+        m_State->invalidateProcedural = false;
+        if (IsWorldPlaying() && m_ReadOnlyState->playOnAwake)
+            Play(true);
+        if (m_Particles->array_size() != 0 || m_State->playing)
+            AddToManager();
+    }
+}
+
+void ParticleSystem::SmartReset()
+{
+    Super::SmartReset();
+    if (GameObject* go = GetGameObjectPtr())
+        if (go->QueryComponent<ParticleSystemRenderer>() == nullptr)
+        {
+            std::string error;
+            if (AddComponent(*go, kClassID_ParticleSystemRenderer, nullptr, &error) == nullptr && !error.empty())
+                DebugStringToFile(error.c_str(), 0, __FILE__, __LINE__, kLogModeLog);
+        }
+    *m_ReadOnlyState = ParticleSystemReadOnlyState();
+    if (gParticleSystemManager != nullptr)
+        m_ReadOnlyState->randomSeed = gParticleSystemManager->seedGenerator.Get();
+    *m_Initial = InitialModule();
+    m_Emission = EmissionModule();
+}
+
+void ParticleSystem::Deactivate(DeactivateOperation operation)
+{
+    Super::Deactivate(operation);
+    SyncJobs(true);
+    Stop();
+    Clear(2);
+    RemoveFromManager();
+}
+
+ParticleSystemRenderer* ParticleSystem::GetRenderer() const
+{
+    GameObject* go = GetGameObjectPtr();
+    return go != nullptr ? go->QueryComponent<ParticleSystemRenderer>() : nullptr;
+}
+
+// ---- playback ---------------------------------------------------------------------------------
+
+void ParticleSystem::ResetSeeds()
+{
+    m_Initial->ResetSeed(*m_ReadOnlyState);
+    m_Emission.ResetSeed(*m_ReadOnlyState);
+}
+
+void ParticleSystem::Play(bool prewarmNow)
+{
+    if (!IsActive())
+        return;
+    ParticleSystemState& state = *m_State;
+    if (state.isSubEmitter)
+    {
+        if (!state.playing)
+        {
+            state.playing = state.stopped = true;
+            AddToManager();
+        }
+        return;
+    }
+    state.stopEmitting = false;
+    state.playing = true;
+    state.needsRestart = true;
+    if (state.stopped)
+    {
+        if (m_ReadOnlyState->autoRandomSeed && gParticleSystemManager != nullptr)
+            m_ReadOnlyState->randomSeed = gParticleSystemManager->seedGenerator.Get();
+        if (!m_ReadOnlyState->prewarm)
+            state.startDelayRemaining = Evaluate(m_ReadOnlyState->startDelay, 0.0f, GenerateRandom(m_ReadOnlyState->randomSeed));
+        else if (prewarmNow)
+            AutoPrewarm();
+        state.playing = true;
+        state.loopCount = 0;
+        state.invalidateProcedural = false;
+        state.time = 0.0f;
+        state.accumulatedTime = 0.0f;
+        state.emissionState.Clear();
+        state.supportsProcedural = DetermineSupportsProcedural();
+        ResetSeeds();
+    }
+    AddToManager();
+}
+
+void ParticleSystem::Stop()
+{
+    m_State->stopped = true;
+    m_State->stopEmitting = true;
+    m_State->stopTime = CurTime();
+    if (m_Particles->array_size() == 0)
+        Clear(3);
+}
+
+void ParticleSystem::Pause()
+{
+    m_State->playing = false;
+    m_State->stopped = false;
+    RemoveFromManager();
+}
+
+void ParticleSystem::Clear(int flags)
+{
+    m_Particles->array_resize(0);
+    m_State->cullTime = 0.0;
+    m_State->stopTime = 0.0;
+    if (m_State->stopEmitting)
+        m_State->playing = false;
+    if ((flags & 1) != 0)
+        UpdateBounds();
+}
+
+void ParticleSystem::AutoPrewarm()
+{
+    if (m_ReadOnlyState->prewarm && m_ReadOnlyState->looping)
+        Simulate(0.0f, true, true);
+}
+
+void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep)
+{
+    if (!restart)
+    {
+        m_State->playing = true;
+        Update(*this, t, fixedTimeStep, false, 0);
+        Pause();
+        return;
+    }
+    ResetSeeds();
+    Stop();
+    Clear(1);
+    Play(false);
+    float t2 = 0.0f;
+    const bool direct = !m_ReadOnlyState->looping || t == 0.0f;
+    if (direct)
+    {
+        t2 = t;
+        if (m_State->time == 0.0f)
+        {
+            ApplyStartDelay(m_State->startDelayRemaining, t2);
+            // The delay is spent here; the first update must not choose it again.
+            m_State->needsRestart = false;
+            m_State->previousEmitterPosition = m_State->localToWorld.GetPosition();
+        }
+    }
+    float start = 0.0f;
+    if (!ComputePrewarmStartParameters(start, t2))
+    {
+        Stop();
+        Clear(1);
+        return;
+    }
+    Update(*this, start, fixedTimeStep, false, 0);
+    if (!direct)
+        Update(*this, t, fixedTimeStep, false, 0);
+    Pause();
+}
+
+bool ParticleSystem::ComputePrewarmStartParameters(float& outDuration, float t)
+{
+    const float F = FixedDeltaTime();
+    const float duration = m_ReadOnlyState->lengthInSec;
+    const float L = m_Initial->GetLifeTimeCurve().FindMax();
+    if (!m_ReadOnlyState->looping && L + duration < t)
+        return false;
+    const float lead = L;
+    const float r = F > 0.0f ? std::fmod(t, F) : 0.0f;
+    float start = t - lead - r;
+    outDuration = lead + r;
+    if (!m_ReadOnlyState->prewarm)
+    {
+        start = std::max(start, 0.0f);
+        outDuration = std::min(outDuration, t);
+    }
+    const float unwrapped = start;
+    float replayEnd;
+    if (start < 0.0f)
+    {
+        start += duration * std::ceil(-start / duration);
+        replayEnd = start + std::fabs(unwrapped);
+    }
+    else
+        replayEnd = start + start;
+    // Stepping by the fixed step must move the time forward.
+    if (!std::isfinite(replayEnd) || replayEnd + F == replayEnd || start + F == start)
+    {
+        DebugStringToFile(kParticleSystemPrewarmPrecisionMessage, 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+        return false;
+    }
+    m_State->time = FloatMod(start, duration);
+    ParticleSystemEmissionState saved = m_State->emissionState;
+    m_State->emissionState.Clear();
+    const Vector3f savedVelocity = m_State->emitterVelocity;
+    m_State->emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    for (float s = start; s + 0.0001f < replayEnd; s += F)
+    {
+        unsigned spread = 0;
+        EmitFromModules(FloatMod(s, duration), FloatMod(s + F, duration), F, spread);
+    }
+    const float accumulator = m_State->emissionState.m_ToEmitAccumulator;
+    m_State->emissionState = saved;
+    m_State->emitterVelocity = savedVelocity;
+    m_State->emissionState.m_ToEmitAccumulator = (unwrapped < 0.0f ? 1.0f - accumulator : accumulator) + 0.0001f;
+    return true;
+}
+
+bool ParticleSystem::DetermineSupportsProcedural() const
+{
+    if (!m_ReadOnlyState->useLocalSpace || m_Emission.GetEmissionData().IsDistanceEmitter())
+        return false;
+    if (m_ExternalForces->GetEnabled() || m_ClampVelocity->GetEnabled() || m_RotationBySpeed->GetEnabled() ||
+        m_Collision->GetEnabled() || m_Trigger->GetEnabled() || m_Sub->GetEnabled())
+        return false;
+    // The rotation, velocity and force modules keep no curves yet: enabled, they cannot be
+    // followed in closed form.
+    return !m_Rotation->GetEnabled() && !m_Velocity->GetEnabled() && !m_Force->GetEnabled();
+}
+
+bool ParticleSystem::CheckSupportsProcedural() const
+{
+    if (ParticleSystemRenderer* renderer = GetRenderer())
+        if (renderer->GetRenderMode() == kParticleRenderStretched)
+            return false;
+    return m_State->supportsProcedural && !m_State->invalidateProcedural;
+}
+
+void ParticleSystem::Emit(int count)
+{
+    if (count < 1)
+        return;
+    KeepUpdating();
+    ParticleSystemState& state = *m_State;
+    const Matrix4x4f savedMatrix = state.localToWorld, savedInverse = state.worldToLocal;
+    const Vector3f savedEmitterScale = state.emitterScale, savedParticleScale = state.particleScale;
+    UpdateLocalToWorldMatrixAndScales(state.localToWorld, state.emitterScale, state.particleScale);
+    InvertMatrix4x4_General3D(state.localToWorld.GetPtr(), state.worldToLocal.GetPtr());
+    StartParticles(state.time, state.time, 0.0f, (unsigned)count, 0, 0.0f);
+    state.localToWorld = savedMatrix;
+    state.worldToLocal = savedInverse;
+    state.emitterScale = savedEmitterScale;
+    state.particleScale = savedParticleScale;
+}
+
+bool ParticleSystem::IsAlive() const
+{
+    return !m_State->stopped || m_Particles->array_size() != 0;
+}
+
+void ParticleSystem::KeepUpdating()
+{
+    if (!IsActive())
+        return;
+    if (!m_State->playing)
+    {
+        Play(true);
+        m_State->stopEmitting = true;
+    }
+    AddToManager();
+}
+
+void ParticleSystem::SetRandomSeed(uint32_t seed)
+{
+    m_ReadOnlyState->randomSeed = seed;
+    m_ReadOnlyState->autoRandomSeed = false;
+}
+
+void ParticleSystem::SetEmissionRate(float value)
+{
+    m_Emission.GetEmissionData().rate.SetScalar(value);
+    m_State->invalidateProcedural = true;
+}
+
+void ParticleSystem::SetStartLifeTime(float value)
+{
+    m_Initial->GetLifeTimeCurve().SetScalar(value);
+    m_State->invalidateProcedural = true;
+}
+
+void ParticleSystem::SetStartSpeed(float value)
+{
+    m_Initial->GetSpeedCurve().SetScalar(value);
+    m_State->invalidateProcedural = true;
+}
+
+void ParticleSystem::SetGravityModifier(float value)
+{
+    m_Initial->SetGravityModifier(value);
+    m_State->invalidateProcedural = true;
+}
+
+void ParticleSystem::SetTriggerParticlesExternal(int type, const ParticleSystemParticle*, int offset, int count)
+{
+    // No trigger list holds particles yet, so any write-back names an index past its list.
+    if (type < 0 || type > 3 || offset < 0 || count <= 0)
+        return;
+    DebugStringToFile(kParticleSystemWrongTriggerTypeMessage, 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+}
+
+void ParticleSystem::GetParticlesExternal(ParticleSystemParticle* buffer, int count) const
+{
+    const int n = std::min(count, GetParticleCount());
+    if (n > 0)
+        m_Particles->CopyToArrayAOS(buffer, (size_t)n, 0);
+}
+
+// ---- visibility -------------------------------------------------------------------------------
+
+void ParticleSystem::RendererBecameInvisible()
+{
+    ParticleSystemRenderer* renderer = GetRenderer();
+    if (renderer != nullptr && renderer->IsInScene() && !m_State->culled && CheckSupportsProcedural())
+        Cull();
+}
+
+void ParticleSystem::Cull()
+{
+    if (!IsWorldPlaying())
+        return;
+    m_State->culled = true;
+    m_State->cullTime = CurTime();
+    RemoveFromManager();
+}
+
+float ParticleSystem::CalculateRequiredCatchupTime(float t) const
+{
+    return m_ReadOnlyState->looping ? FloatMod(t, m_ReadOnlyState->lengthInSec) : t;
+}
+
+void ParticleSystem::RendererBecameVisible()
+{
+    ParticleSystemState& state = *m_State;
+    if (!state.culled)
+        return;
+    state.culled = false;
+    if (!state.playing || !IsWorldPlaying())
+        return;
+    const double now = CurTime();
+    const float elapsed = (float)(now - state.cullTime);
+    const float lifetime = m_Initial->GetLifeTimeCurve().GetScalar();
+    if ((!m_ReadOnlyState->looping && state.time + elapsed > m_ReadOnlyState->lengthInSec + lifetime) ||
+        (state.stopEmitting && (float)(now - state.stopTime) > lifetime))
+    {
+        Stop();
+        Clear(1);
+        return;
+    }
+    const bool stopEmitting = state.stopEmitting;
+    const double stopTime = state.stopTime;
+    float rest;
+    if (state.stopTime > state.cullTime)
+    {
+        state.stopEmitting = false;
+        const float first = CalculateRequiredCatchupTime((float)(state.stopTime - state.cullTime));
+        Simulate(first, false, true);
+        state.stopEmitting = true;
+        rest = CalculateRequiredCatchupTime(elapsed - first);
+    }
+    else
+        rest = CalculateRequiredCatchupTime(elapsed);
+    Simulate(rest, false, true);
+    Play(true);
+    state.stopEmitting = stopEmitting;
+    state.stopTime = stopTime;
+}
+
+// ---- hierarchy --------------------------------------------------------------------------------
+
+ParticleSystem* ParticleSystem::GetRootSystem()
+{
+    ParticleSystem* root = this;
+    for (;;)
+    {
+        GameObject* go = root->GetGameObjectPtr();
+        Transform* transform = go != nullptr ? static_cast<Transform*>(go->GetTransformPtr()) : nullptr;
+        Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        GameObject* parentObject = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+        ParticleSystem* up = parentObject != nullptr ? parentObject->QueryComponent<ParticleSystem>() : nullptr;
+        if (up == nullptr)
+            return root;
+        root = up;
+    }
+}
+
+void ParticleSystem::SetPlayOnAwake(bool value)
+{
+    GetRootSystem()->SetPlayOnAwakeDirectChildren(value);
+}
+
+void ParticleSystem::SetPlayOnAwakeDirectChildren(bool value)
+{
+    m_ReadOnlyState->playOnAwake = value;
+    GameObject* go = GetGameObjectPtr();
+    Transform* transform = go != nullptr ? static_cast<Transform*>(go->GetTransformPtr()) : nullptr;
+    if (transform == nullptr)
+        return;
+    for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+    {
+        GameObject* child = transform->GetChild(i).GetGameObjectPtr();
+        if (ParticleSystem* system = child != nullptr ? child->QueryComponent<ParticleSystem>() : nullptr)
+            system->SetPlayOnAwakeDirectChildren(value);
+    }
+}
+
+// ---- manager ----------------------------------------------------------------------------------
+
+void ParticleSystem::AddToManager()
+{
+    if (gParticleSystemManager == nullptr)
+        return;
+    if (m_ManagerIndex < 0)
+    {
+        m_ManagerIndex = (int32_t)gParticleSystemManager->systems.size();
+        gParticleSystemManager->systems.push_back(this);
+    }
+    const size_t capacity = LimitParticleCount(std::min<size_t>(CalculateMaxActiveParticles(), 50000));
+    m_Particles->array_reserve(RoundUpMultiple(capacity, 64));
+}
+
+void ParticleSystem::RemoveFromManager()
+{
+    if (gParticleSystemManager == nullptr || m_ManagerIndex < 0)
+        return;
+    dynamic_array<ParticleSystem*>& systems = gParticleSystemManager->systems;
+    ParticleSystem* last = systems.back();
+    systems[(size_t)m_ManagerIndex] = last;
+    last->m_ManagerIndex = m_ManagerIndex;
+    systems.resize_uninitialized(systems.size() - 1);
+    m_ManagerIndex = -1;
+}
+
+// ---- emission ---------------------------------------------------------------------------------
+
+size_t ParticleSystem::LimitParticleCount(size_t n) const
+{
+    return std::min(n, (size_t)std::max(m_Initial->GetMaxNumParticles(), 0));
+}
+
+unsigned ParticleSystem::CalculateMaxActiveParticles() const
+{
+    const ParticleSystemEmissionData& data = m_Emission.GetEmissionData();
+    const float L = std::max(m_Initial->GetLifeTimeCurve().FindMax(), 0.0f);
+    const float R = std::max(data.rate.FindMax(), 0.0f);
+    const double continuous = std::ceil((double)L * (double)R);
+    int best = 0;
+    const int bursts = data.GetBurstCount();
+    for (int i = 0; i < bursts; ++i)
+    {
+        int sum = 0;
+        for (int j = i; j < bursts && !(data.burstTime[j] > data.burstTime[i] + L); ++j)
+            sum += std::max(data.burstParticleMaxCount[j], 0);
+        best = std::max(best, sum);
+    }
+    const double total = std::min(continuous + best, (double)0x7FFFFFFF);
+    return (unsigned)total;
+}
+
+size_t ParticleSystem::AddNewParticles(size_t count, size_t& outStart, size_t& outCount)
+{
+    const size_t n = m_Particles->array_size();
+    const size_t limited = LimitParticleCount(n + count);
+    count = limited > n ? std::min(limited - n, count) : 0;
+    const size_t aligned = RoundUpMultiple(n, 4);
+    m_Particles->array_reserve(RoundUpMultiple(aligned + count, 64));
+    m_Particles->array_resize(RoundUpMultiple(aligned + count, 4));
+    outStart = std::min(limited, n);
+    outCount = count;
+    return aligned;
+}
+
+void ParticleSystem::CopyParticlesToUnalignedDst(size_t alignedStart, size_t oldCount, size_t count)
+{
+    if (alignedStart != oldCount)
+    {
+        const size_t gap = alignedStart - oldCount;
+        size_t from = count < gap ? alignedStart : oldCount + count;
+        const size_t end = std::min(alignedStart + count, m_Particles->array_size());
+        for (size_t dst = oldCount + (from - alignedStart); from < end; ++from, ++dst)
+            m_Particles->element_assign(dst, from);
+    }
+    m_Particles->array_resize(oldCount + count);
+}
+
+unsigned ParticleSystem::EmitFromModules(float t0, float t1, float dt, unsigned& outSpread)
+{
+    outSpread = 0;
+    if (!m_Emission.GetEnabled())
+        return 0;
+    unsigned amount = 0;
+    EmissionModule::Emit(m_State->emissionState, amount, outSpread, m_Emission.GetRandom(), m_Emission.GetEmissionData(),
+                         m_State->emitterVelocity, t0, t1, dt, m_ReadOnlyState->lengthInSec);
+    return amount;
+}
+
+void ParticleSystem::StartParticles(float, float t1, float dt, unsigned count, unsigned spread, float frameOffset)
+{
+    if (count == 0)
+        return;
+    const size_t oldCount = m_Particles->array_size();
+    size_t start = 0, newCount = 0;
+    const size_t aligned = AddNewParticles(count, start, newCount);
+    if (newCount != 0)
+        StartModules(aligned, newCount, dt, t1, spread, frameOffset);
+    else
+        m_Particles->array_resize(oldCount);
+    CopyParticlesToUnalignedDst(aligned, oldCount, newCount);
+}
+
+void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset)
+{
+    ParticleSystemParticles& p = *m_Particles;
+    const ParticleSystemState& state = *m_State;
+    Matrix4x4f matrix;
+    if (m_ReadOnlyState->useLocalSpace)
+        matrix.SetIdentity();
+    else
+        matrix = state.localToWorld;
+    m_Initial->Start(*m_ReadOnlyState, p, matrix, start, t);
+    // Start speed.
+    const float w = t / m_ReadOnlyState->lengthInSec;
+    const size_t end = start + count;
+    for (size_t q = start; q < end; ++q)
+    {
+        const float r = GenerateRandom(p.randomSeed[q] + kParticleSystemStartSpeedRandomOffset);
+        p.velocity.assign(q, p.velocity.Get(q) * Evaluate(m_Initial->GetSpeedCurve(), w, r));
+    }
+    // Each rate particle is brought forward by its share of the step, so that a step's
+    // particles do not appear in one clump.
+    const ParticleSystemEmissionState& emission = state.emissionState;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t q = start + i;
+        const float h = i < spread ? std::min(std::max(((float)i + emission.m_ToEmitAccumulator) * emission.m_EmitInterval, 0.0f), 1.0f)
+                                   : 0.0f;
+        const float l = h * dt;
+        m_Initial->Update(*m_ReadOnlyState, state, p, q, q + 1, l);
+        p.position.increment(q, state.emitterVelocity * (-(frameOffset + h) * dt));
+        p.position.increment(q, (p.velocity.Get(q) + p.animatedVelocity.Get(q)) * l);
+        p.agePercent[q] += l * 100.0f * p.invStartLifetime[q];
+    }
+    size_t live = count;
+    for (size_t i = live; i-- > 0;)
+        if (p.agePercent[start + i] > 100.0f)
+        {
+            p.element_assign(start + i, start + live - 1);
+            --live;
+        }
+    count = live;
+}
+
+// ---- the step ---------------------------------------------------------------------------------
+
+void ParticleSystem::UpdateLocalToWorldMatrixAndScales(Matrix4x4f& matrix, Vector3f& emitterScale, Vector3f& particleScale)
+{
+    GameObject* go = GetGameObjectPtr();
+    Transform* transform = go != nullptr ? static_cast<Transform*>(go->GetTransformPtr()) : nullptr;
+    if (transform == nullptr)
+    {
+        matrix.SetIdentity();
+        emitterScale = particleScale = Vector3f(1.0f, 1.0f, 1.0f);
+        return;
+    }
+    switch (m_ReadOnlyState->scalingMode)
+    {
+        case kScalingModeHierarchy:
+        {
+            emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+            matrix = transform->GetLocalToWorldMatrix();
+            particleScale = Vector3f(Magnitude(matrix.GetAxisX()), Magnitude(matrix.GetAxisY()), Magnitude(matrix.GetAxisZ()));
+            break;
+        }
+        case kScalingModeLocal:
+            particleScale = transform->GetLocalScale();
+            emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+            matrix = transform->GetLocalToWorldMatrixNoScale();
+            matrix.Scale(particleScale);
+            break;
+        default:
+            particleScale = Vector3f(1.0f, 1.0f, 1.0f);
+            matrix = transform->GetLocalToWorldMatrixNoScale();
+            emitterScale = transform->GetWorldScaleLossy();
+            break;
+    }
+}
+
+void ParticleSystem::KillParticle(size_t index, size_t& count)
+{
+    m_Particles->element_assign(index, count - 1);
+    --count;
+}
+
+void ParticleSystem::SimulateParticles(size_t from, float dt)
+{
+    ParticleSystemParticles& p = *m_Particles;
+    size_t count = p.array_size();
+    const float ageStep = dt * 100.0f;
+    for (size_t q = from; q < count; ++q)
+    {
+        p.agePercent[q] += p.invStartLifetime[q] * ageStep;
+        p.position.x[q] += (p.velocity.x[q] + p.animatedVelocity.x[q]) * dt;
+        p.position.y[q] += (p.velocity.y[q] + p.animatedVelocity.y[q]) * dt;
+        p.position.z[q] += (p.velocity.z[q] + p.animatedVelocity.z[q]) * dt;
+    }
+    // The last particle moves into a dead one's place and is tested there in turn.
+    for (size_t q = count; q-- > from;)
+        if (!(p.agePercent[q] <= 100.0f))
+            KillParticle(q, count);
+    p.array_resize(count);
+}
+
+void ParticleSystem::UpdateModulesIncremental(size_t from, float dt)
+{
+    const size_t count = m_Particles->array_size();
+    if (m_Initial->GetEnabled())
+        m_Initial->Update(*m_ReadOnlyState, *m_State, *m_Particles, from, count, dt);
+    SimulateParticles(from, dt);
+}
+
+void ParticleSystem::Update0(float)
+{
+    ParticleSystemState& state = *m_State;
+    state.previousEmitterPosition = state.localToWorld.GetPosition();
+    UpdateLocalToWorldMatrixAndScales(state.localToWorld, state.emitterScale, state.particleScale);
+    InvertMatrix4x4_General3D(state.localToWorld.GetPtr(), state.worldToLocal.GetPtr());
+}
+
+void ParticleSystem::Update1(float dt, bool fixedTimeStep, int rayBudget)
+{
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& readOnly = *m_ReadOnlyState;
+    state.rayBudget = rayBudget;
+    if (state.needsRestart)
+    {
+        state.previousEmitterPosition = state.localToWorld.GetPosition();
+        if (state.cullTime == 0.0)
+            state.startDelayRemaining = Evaluate(readOnly.startDelay, 0.0f, GenerateRandom(readOnly.randomSeed));
+        state.needsRestart = false;
+    }
+    if (dt > 0.0001f && state.playing)
+        state.emitterVelocity = readOnly.useLocalSpace ? Vector3f(0.0f, 0.0f, 0.0f)
+                                                       : (state.localToWorld.GetPosition() - state.previousEmitterPosition) / dt;
+    dt *= std::max(readOnly.speed, 0.0f);
+    const float step = ParticleSystemSubStepLength(fixedTimeStep, dt);
+    if (!(step >= 0.00001f))
+        return;
+    if (state.playing)
+    {
+        state.accumulatedTime += dt;
+        if (GetIsDistanceEmitter() && !state.stopEmitting)
+        {
+            const float t0 = state.time;
+            float t1 = state.time + state.accumulatedTime;
+            t1 = readOnly.looping ? FloatMod(t1, readOnly.lengthInSec) : std::min(t1, readOnly.lengthInSec);
+            unsigned spread = 0;
+            const unsigned n = EmitFromModules(t0, t1, dt, spread);
+            StartParticles(t0, t1, dt, n, spread, 0.0f);
+        }
+        Update1Incremental(step);
+    }
+    UpdateBounds();
+}
+
+void ParticleSystem::Update1Incremental(float stepLength)
+{
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& readOnly = *m_ReadOnlyState;
+    if (state.time == 0.0f)
+        ApplyStartDelay(state.startDelayRemaining, state.accumulatedTime);
+    const float tStart = state.time;
+    while (state.accumulatedTime >= stepLength)
+    {
+        const float d = ParticleSystemCatchUpStep(state.accumulatedTime, stepLength, readOnly.lengthInSec);
+        const float t0 = state.time;
+        state.Tick(readOnly, d);
+        const float t1 = state.time;
+        const float a = state.accumulatedTime;
+        if (!readOnly.looping && t1 >= readOnly.lengthInSec)
+            Stop();
+        UpdateModulesIncremental(0, d);
+        if (!GetIsDistanceEmitter() && !state.stopEmitting)
+        {
+            float m = d;
+            if (tStart == 0.0f)
+                ApplyStartDelay(state.startDelayRemaining, m);
+            if (m > 0.0f)
+            {
+                unsigned spread = 0;
+                const unsigned n = EmitFromModules(t0, t1, m, spread);
+                StartParticles(t0, t1, m, n, spread, std::max(a / d - 1.0f, 0.0f));
+            }
+        }
+        state.accumulatedTime -= d;
+    }
+}
+
+void ParticleSystem::Update2()
+{
+    if (ParticleSystemRenderer* renderer = GetRenderer())
+        renderer->Update(CalculateWorldBounds());
+    if (m_State->transformChangedPending)
+        m_State->transformChangedPending = false;
+}
+
+void ParticleSystem::Update(ParticleSystem& system, float dt, bool fixedTimeStep, bool, int rayBudget)
+{
+    system.Update0(dt);
+    system.Update1(dt, fixedTimeStep, rayBudget);
+    system.Update2();
+}
+
+void ParticleSystem::UpdateFunction(void* userData)
+{
+    ParticleSystem& system = *static_cast<ParticleSystem*>(userData);
+    system.Update1(system.m_JobDeltaTime, false, system.m_RayBudget);
+}
+
+void ParticleSystem::UpdateBounds()
+{
+    ParticleSystemParticles& p = *m_Particles;
+    MinMaxAABB& bounds = m_State->bounds;
+    bounds.Init();
+    const size_t count = p.array_size();
+    if (count == 0)
+        bounds.m_Min = bounds.m_Max = Vector3f(0.0f, 0.0f, 0.0f);
+    for (size_t q = 0; q < count; ++q)
+        bounds.Encapsulate(p.position.Get(q));
+    float grow = std::max(m_Initial->GetSizeCurve().FindMax() * 0.71f, m_State->maxExternalSize);
+    if (ParticleSystemRenderer* renderer = GetRenderer())
+    {
+        const Vector3f pivot = renderer->GetPivot();
+        grow += std::max(std::fabs(pivot.x), std::max(std::fabs(pivot.y), std::fabs(pivot.z)));
+    }
+    bounds.Expand(grow);
+}
+
+AABB ParticleSystem::CalculateWorldBounds() const
+{
+    const AABB local(m_State->bounds);
+    if (!m_ReadOnlyState->useLocalSpace)
+        return local;
+    AABB world;
+    TransformAABB(local, m_State->localToWorld, world);
+    return world;
+}
+
+// ---- the frame --------------------------------------------------------------------------------
+
+void ParticleSystem::AssignRayBudgets()
+{
+    dynamic_array<ParticleSystem*>& systems = gParticleSystemManager->systems;
+    for (ParticleSystem* system : systems)
+    {
+        // No system casts world-collision rays until the collision module lands.
+        system->m_RayBudget = 0;
+        if (system->m_RayCastCountdown == 0)
+            system->m_RayCastCountdown = system->m_RayCastInterval;
+        else
+            --system->m_RayCastCountdown;
+    }
+}
+
+void ParticleSystem::BeginUpdateAll()
+{
+    if (gParticleSystemManager == nullptr)
+        return;
+    const float dt = DeltaTime();
+    if (dt == 0.0f)
+        return;
+    ParticleSystemManager& manager = *gParticleSystemManager;
+    manager.geometryFence = 0;
+    dynamic_array<ParticleSystem*>& systems = manager.systems;
+    for (size_t i = 0; i < systems.size();)
+    {
+        ParticleSystem* system = systems[i];
+        if (!system->IsActive())
+        {
+            system->RemoveFromManager();
+            continue;
+        }
+        system->Update0(dt);
+        ++i;
+    }
+    manager.jobsPending = true;
+    AssignRayBudgets();
+    dynamic_array<Job> collisionJobs(kMemTempAlloc), jobs(kMemTempAlloc);
+    for (ParticleSystem* system : systems)
+    {
+        system->m_JobDeltaTime = dt;
+        const Job job = {&ParticleSystem::UpdateFunction, system};
+        if (system->m_Collision->GetEnabled() || system->m_Trigger->GetEnabled())
+            collisionJobs.push_back(job);
+        else
+            jobs.push_back(job);
+    }
+    // The largest first, while sorting is cheap.
+    auto byParticles = [](const Job& a, const Job& b) {
+        return static_cast<ParticleSystem*>(a.userData)->GetParticleCount() > static_cast<ParticleSystem*>(b.userData)->GetParticleCount();
+    };
+    if (collisionJobs.size() <= 64)
+        std::stable_sort(collisionJobs.begin(), collisionJobs.end(), byParticles);
+    if (jobs.size() <= 64)
+        std::stable_sort(jobs.begin(), jobs.end(), byParticles);
+    if (!collisionJobs.empty())
+        ScheduleDifferentJobsConcurrent(manager.collisionJobFence, collisionJobs.data(), (unsigned)collisionJobs.size(),
+                                        kHighJobPriority);
+    if (!jobs.empty())
+        ScheduleDifferentJobsConcurrent(manager.jobFence, jobs.data(), (unsigned)jobs.size(), kNormalJobPriority);
+    SyncFence(manager.collisionJobFence);
+}
+
+void ParticleSystem::SyncJobs(bool syncRender)
+{
+    if (gParticleSystemManager == nullptr)
+        return;
+    ParticleSystemManager& manager = *gParticleSystemManager;
+    if (manager.jobsPending)
+    {
+        SyncFence(manager.jobFence);
+        manager.jobsPending = false;
+        // With time stopped since the jobs ran the finish is skipped; nothing of the frame is
+        // held past it (the frame keeps no buffers of its own yet).
+        if (DeltaTime() == 0.0f)
+            return;
+        dynamic_array<ParticleSystem*>& systems = manager.systems;
+        for (size_t i = 0; i < systems.size(); ++i)
+            systems[i]->Update2();
+    }
+    if (syncRender)
+        manager.geometryFence = 0;
+}
+
+void ParticleSystem::EndUpdateAll()
+{
+    SyncJobs(true);
+    if (gParticleSystemManager == nullptr)
+        return;
+    dynamic_array<ParticleSystem*>& systems = gParticleSystemManager->systems;
+    for (size_t i = 0; i < systems.size();)
+    {
+        ParticleSystem* system = systems[i];
+        if (system->GetParticleCount() == 0 && system->m_State->stopEmitting)
+        {
+            system->m_State->playing = false;
+            system->RemoveFromManager();
+            continue;
+        }
+        ++i;
+    }
+}
+
+void RegisterClass_ParticleSystem()
+{
+    RegisterInitializeClassCallback(ParticleSystem::GetClassIDStatic(), &ParticleSystem::RegisterClass,
+                                    &ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass);
+}

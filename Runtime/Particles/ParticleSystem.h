@@ -1,0 +1,218 @@
+#pragma once
+// The component that emits and simulates particles: its stored settings (the read-only state and
+// 18 modules), its runtime state and its particle storage; playback (play, stop, pause, clear,
+// simulate, emit) and the per-frame pipeline of all playing systems (a main-thread preparation,
+// one update job per system, a main-thread finish).
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/Rand.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/ObjectModel/GameObjects/Component.h"
+#include "Runtime/ObjectModel/Objects/ObjectDefines.h"
+#include "Runtime/Particles/Modules/EmissionModule.h"
+#include "Runtime/Particles/Modules/InitialModule.h"
+#include "Runtime/Particles/Modules/StoredModules.h"
+#include "Runtime/Particles/ParticleSystemParticles.h"
+#include "Runtime/Particles/ParticleSystemState.h"
+
+class ParticleSystemRenderer;
+class Transform;
+
+// What the particle pipeline reads of the player's managers, which sit above this library: the
+// player installs the table at start-up. Without it time stands still (no update runs).
+struct ParticleSystemPlayerServices
+{
+    float (*getDeltaTime)();      // this frame's scaled delta time
+    float (*getFixedDeltaTime)(); // the fixed step
+    double (*getCurTime)();       // the current game time
+    int (*getRaycastBudget)();    // the current quality level's "particleRaycastBudget"
+};
+const ParticleSystemPlayerServices* GetParticleSystemPlayerServices();
+void SetParticleSystemPlayerServices(const ParticleSystemPlayerServices* services);
+
+// The seed of the manager's automatic seeds at class initialisation: the wall clock's seconds,
+// unless a test gives its own source.
+typedef uint32_t (*ParticleSystemClockSeed)();
+void SetParticleSystemClockSeed(ParticleSystemClockSeed source);
+
+extern const char* const kParticleSystemPrewarmPrecisionMessage;
+extern const char* const kParticleSystemWrongTriggerTypeMessage;
+
+class ParticleSystem : public Ostra::Component
+{
+    DECLARE_OBJECT_CLASS(ParticleSystem, Ostra::Component, kClassID_ParticleSystem, false, true)
+
+public:
+    ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~ParticleSystem() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void SmartReset() override;
+    void Deactivate(DeactivateOperation operation) override;
+
+    // Playback.
+    void Play(bool prewarmNow = true);
+    void Stop();
+    void Pause();
+    // Bit 0 recomputes the bounds.
+    void Clear(int flags = 1);
+    void Simulate(float t, bool restart, bool fixedTimeStep);
+    void AutoPrewarm();
+    void Emit(int count);
+    bool IsAlive() const;
+    bool IsPlaying() const { return m_State->playing; }
+    bool IsStopped() const { return !m_State->playing && m_State->stopped; }
+    bool IsPaused() const { return !m_State->playing && !m_State->stopped; }
+    void KeepUpdating();
+
+    // Visibility, forwarded by the renderer.
+    void RendererBecameVisible();
+    void RendererBecameInvisible();
+    void Cull();
+    float CalculateRequiredCatchupTime(float t) const;
+
+    // Hierarchy.
+    ParticleSystem* GetRootSystem();
+    void SetPlayOnAwake(bool value);
+    void SetPlayOnAwakeDirectChildren(bool value);
+    bool GetPlayOnAwake() const { return m_ReadOnlyState->playOnAwake; }
+
+    // Settings.
+    uint32_t GetRandomSeed() const { return m_ReadOnlyState->randomSeed; }
+    // Also turns automatic seeds off, so that the seed outlives the next fresh play.
+    void SetRandomSeed(uint32_t seed);
+    bool GetAutoRandomSeed() const { return m_ReadOnlyState->autoRandomSeed; }
+    void SetAutoRandomSeed(bool value) { m_ReadOnlyState->autoRandomSeed = value; }
+    bool GetLoop() const { return m_ReadOnlyState->looping; }
+    void SetLoop(bool value) { m_ReadOnlyState->looping = value; }
+    float GetLengthInSec() const { return m_ReadOnlyState->lengthInSec; }
+    float GetSecPosition() const { return m_State->time; }
+    void SetSecPosition(float t) { m_State->time = t; }
+    float GetStartDelay() const { return m_ReadOnlyState->startDelay.GetScalar(); }
+    void SetStartDelay(float value) { m_ReadOnlyState->startDelay.SetScalar(value); }
+    float GetEmissionRate() const { return m_Emission.GetEmissionData().rate.GetScalar(); }
+    void SetEmissionRate(float value);
+    float GetStartLifeTime() const { return m_Initial->GetLifeTimeCurve().GetScalar(); }
+    void SetStartLifeTime(float value);
+    float GetStartSpeed() const { return m_Initial->GetSpeedCurve().GetScalar(); }
+    void SetStartSpeed(float value);
+    float GetStartSize() const { return m_Initial->GetSizeCurve().GetScalar(); }
+    void SetStartSize(float value) { m_Initial->GetSizeCurve().SetScalar(value); }
+    float GetGravityModifier() const { return m_Initial->GetGravityModifier(); }
+    void SetGravityModifier(float value);
+    int GetMaxNumParticles() const { return m_Initial->GetMaxNumParticles(); }
+    void SetMaxNumParticles(int value) { m_Initial->SetMaxNumParticles(value); }
+    bool GetIsDistanceEmitter() const { return m_Emission.GetEmissionData().IsDistanceEmitter(); }
+    int GetParticleCount() const { return (int)m_Particles->array_size(); }
+
+    // External particles; the trigger lists are not kept yet, so every write-back names the
+    // wrong list.
+    void SetTriggerParticlesExternal(int type, const ParticleSystemParticle* buffer, int offset, int count);
+    void GetParticlesExternal(ParticleSystemParticle* buffer, int count) const;
+
+    // Parts the update and tests read.
+    ParticleSystemReadOnlyState& GetReadOnlyState() { return *m_ReadOnlyState; }
+    ParticleSystemState& GetState() { return *m_State; }
+    ParticleSystemParticles& GetParticles() { return *m_Particles; }
+    InitialModule& GetInitialModule() { return *m_Initial; }
+    EmissionModule& GetEmissionModule() { return m_Emission; }
+    ShapeModule& GetShapeModule() { return m_Shape; }
+    InheritVelocityModule& GetInheritVelocityModule() { return *m_InheritVelocity; }
+    CollisionModule& GetCollisionModule() { return *m_Collision; }
+    TriggerModule& GetTriggerModule() { return *m_Trigger; }
+    int GetManagerIndex() const { return m_ManagerIndex; }
+
+    // Per-particle emission (the particle limit, the aligned start, the move into place).
+    size_t LimitParticleCount(size_t n) const;
+    size_t AddNewParticles(size_t count, size_t& outStart, size_t& outCount);
+    void CopyParticlesToUnalignedDst(size_t alignedStart, size_t oldCount, size_t count);
+    unsigned EmitFromModules(float t0, float t1, float dt, unsigned& outSpread);
+    void StartParticles(float t0, float t1, float dt, unsigned count, unsigned spread, float frameOffset);
+    unsigned CalculateMaxActiveParticles() const;
+    bool DetermineSupportsProcedural() const;
+    bool CheckSupportsProcedural() const;
+    bool ComputePrewarmStartParameters(float& outDuration, float t);
+
+    // The pipeline.
+    static void BeginUpdateAll();
+    static void EndUpdateAll();
+    static void SyncJobs(bool syncRender);
+    static void Update(ParticleSystem& system, float dt, bool fixedTimeStep, bool procedural, int rayBudget);
+    static void AssignRayBudgets();
+    void AddToManager();
+    void RemoveFromManager();
+    void ResetSeeds();
+    void UpdateBounds();
+    AABB CalculateWorldBounds() const;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    static void UpdateFunction(void* system);
+    void Update0(float dt);
+    void Update1(float dt, bool fixedTimeStep, int rayBudget);
+    void Update1Incremental(float stepLength);
+    void Update2();
+    void UpdateModulesIncremental(size_t from, float dt);
+    void SimulateParticles(size_t from, float dt);
+    void StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset);
+    void UpdateLocalToWorldMatrixAndScales(Matrix4x4f& matrix, Vector3f& emitterScale, Vector3f& particleScale);
+    void KillParticle(size_t index, size_t& count);
+    ParticleSystemRenderer* GetRenderer() const;
+
+    ParticleSystemParticles* m_Particles;
+    ParticleSystemReadOnlyState* m_ReadOnlyState;
+    ParticleSystemState* m_State;
+    InitialModule* m_Initial;
+    ShapeModule m_Shape;
+    EmissionModule m_Emission;
+    SizeModule* m_Size;
+    RotationModule* m_Rotation;
+    ColorModule* m_Color;
+    UVModule* m_UV;
+    VelocityModule* m_Velocity;
+    InheritVelocityModule* m_InheritVelocity;
+    ForceModule* m_Force;
+    ExternalForcesModule* m_ExternalForces;
+    ClampVelocityModule* m_ClampVelocity;
+    SizeBySpeedModule* m_SizeBySpeed;
+    RotationBySpeedModule* m_RotationBySpeed;
+    ColorBySpeedModule* m_ColorBySpeed;
+    CollisionModule* m_Collision;
+    TriggerModule* m_Trigger;
+    SubModule* m_Sub;
+    float m_JobDeltaTime;
+    int32_t m_LastCollisionQuality;
+    int32_t m_RayCastInterval;
+    int32_t m_RayCastCountdown;
+    int32_t m_RayBudget;
+    int32_t m_ManagerIndex;
+};
+
+// One catch-up step: after culling, a seek or a long frame, steps of 1 s while more than 10 s are
+// accumulated and of 0.2 s while more than 5, each at most the duration.
+float ParticleSystemCatchUpStep(float accumulated, float stepLength, float duration);
+// Equal steps of at most 0.03 s (or the fixed step).
+float ParticleSystemSubStepLength(bool fixedTimeStep, float dt);
+
+// The world-collision ray shares of one frame: systems of quality 0 cast one ray per particle;
+// the others share the budget in list order, with what the first pass left handed out in order.
+struct ParticleSystemRayRequest
+{
+    int quality;
+    int particleCount;
+    int budget; // out
+};
+void AssignParticleSystemRayBudgets(ParticleSystemRayRequest* requests, int count, int totalBudget);
+
+// The systems the manager updates, in list order.
+const dynamic_array<ParticleSystem*>* GetParticleSystemList();
+// Reseeds the manager's generator of automatic seeds.
+void ReseedParticleSystemManager(uint32_t seed);
+
+void RegisterClass_ParticleSystem();

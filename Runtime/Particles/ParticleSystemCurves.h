@@ -1,0 +1,160 @@
+#pragma once
+// The animatable values of the particle modules: a MinMaxCurve (a constant, a keyed curve, or a
+// per-particle random pick between two constants or two curves) and a MinMaxGradient (the same
+// for colours), with the two-segment polynomial form the per-step loops evaluate without
+// searching keys, and the seeded random values that stay fixed over a particle's life.
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/AnimationCurve.h"
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Gradient.h"
+#include "Runtime/Foundation/Math/Rand.h"
+
+// Two cubic segments over normalized time 0..1, split at the middle key.
+struct OptimizedPolynomialCurve
+{
+    float segments[2][4]; // a, b, c, d of ((a x + b) x + c) x + d
+    float timeValue;
+    float velocityValue;
+
+    OptimizedPolynomialCurve();
+    // False (nothing changed) for curves of more than three keys or not spanning 0..1.
+    bool BuildOptimizedCurve(const AnimationCurveTpl<float>& curve, float scale);
+    float Evaluate(float t) const;
+};
+
+bool IsValidPolynomialCurve(const AnimationCurveTpl<float>& curve);
+// The curve becomes the two keys (0, v) and (1, v); the polynomial is rebuilt from it.
+void SetPolynomialCurveToValue(AnimationCurveTpl<float>& curve, OptimizedPolynomialCurve& poly, float value);
+
+enum MinMaxCurveState
+{
+    kMMCScalar = 0,
+    kMMCCurve = 1,
+    kMMCTwoCurves = 2,
+    kMMCTwoConstants = 3
+};
+
+struct MinMaxOptimizedPolyCurves
+{
+    OptimizedPolynomialCurve maxPoly;
+    OptimizedPolynomialCurve minPoly;
+};
+
+class MinMaxCurve
+{
+public:
+    MinMaxCurve();
+
+    float GetScalar() const { return scalar; }
+    // Stores the scalar and rebuilds the polynomial forms.
+    void SetScalar(float value);
+    // Rebuilds the polynomial forms from the curves, the scalar and the mode.
+    void BuildCurves();
+    short GetMinMaxState() const { return minMaxState; }
+    void SetMinMaxState(short state) { minMaxState = state; BuildCurves(); }
+    bool IsOptimized() const { return isOptimizedCurve; }
+    AnimationCurveTpl<float>& GetMaxCurve() { return maxCurve; }
+    AnimationCurveTpl<float>& GetMinCurve() { return minCurve; }
+    const AnimationCurveTpl<float>& GetMaxCurve() const { return maxCurve; }
+    const AnimationCurveTpl<float>& GetMinCurve() const { return minCurve; }
+    const MinMaxOptimizedPolyCurves& GetPolyCurves() const { return polyCurves; }
+    // The largest value the curve can give (scalar times the curves' largest key or segment value).
+    float FindMax() const;
+
+    static const char* GetTypeString() { return "MinMaxCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    MinMaxOptimizedPolyCurves polyCurves;
+    float scalar;
+    short minMaxState;
+    bool isOptimizedCurve;
+    AnimationCurveTpl<float> maxCurve;
+    AnimationCurveTpl<float> minCurve;
+};
+
+// The general evaluation at normalized time t with the particle's random value r in [0, 1].
+float Evaluate(const MinMaxCurve& curve, float t, float r);
+// The keyed curves, ignoring the polynomial forms.
+float EvaluateSlow(const MinMaxCurve& curve, float t, float r);
+
+enum MinMaxGradientState
+{
+    kMMGColor = 0,
+    kMMGGradient = 1,
+    kMMGRandomBetweenTwoColors = 2,
+    kMMGRandomBetweenTwoGradients = 3
+};
+
+class MinMaxGradient
+{
+public:
+    MinMaxGradient();
+
+    GradientNEW maxGradient;
+    GradientNEW minGradient;
+    ColorRGBA32 minColor;
+    ColorRGBA32 maxColor;
+    short minMaxState;
+
+    static const char* GetTypeString() { return "MinMaxGradient"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+// The colour at normalized time t with the particle's random byte k.
+ColorRGBA32 Evaluate(const MinMaxGradient& gradient, float t, unsigned k);
+
+// Per-particle random values from a fresh generator seeded with the particle's seed plus a module
+// constant: the first float, the first three floats, bits 15..22 of the first word.
+float GenerateRandom(uint32_t seed);
+void GenerateRandom3(Vector3f& out, uint32_t seed);
+uint8_t GenerateRandomByte(uint32_t seed);
+
+enum : uint32_t
+{
+    kParticleSystemStartSpeedRandomOffset = 0x96AA4DE3u,
+    kParticleSystemRotationDirectionRandomOffset = 0xFF2BB1A4u,
+    kParticleSystemInheritVelocityRandomOffset = 0x0033E627u
+};
+
+template<class TransferFunction>
+void MinMaxCurve::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(scalar, "scalar");
+    transfer.Transfer(maxCurve, "maxCurve");
+    transfer.Transfer(minCurve, "minCurve");
+    transfer.Transfer(minMaxState, "minMaxState");
+    transfer.Align();
+    if (transfer.IsReading())
+        BuildCurves();
+}
+
+template<class TransferFunction>
+void MinMaxGradient::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(maxGradient, "maxGradient");
+    transfer.Transfer(minGradient, "minGradient");
+    if (transfer.IsOldVersion(1))
+    {
+        // The old form keeps the byte colours as they are.
+        transfer.Transfer(minColor, "minColor");
+        transfer.Transfer(maxColor, "maxColor");
+    }
+    else
+    {
+        ColorRGBAf minFloat(minColor), maxFloat(maxColor);
+        transfer.Transfer(minFloat, "minColor");
+        transfer.Transfer(maxFloat, "maxColor");
+        if (transfer.IsReading())
+        {
+            minColor = ColorRGBA32(minFloat);
+            maxColor = ColorRGBA32(maxFloat);
+        }
+    }
+    transfer.Transfer(minMaxState, "minMaxState");
+    transfer.Align();
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The live particles of one system as a structure of arrays, one array per scalar channel, so
+// that the step works on four particles at a time; shared by reference count with whoever reads
+// it while the system may be destroyed.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Foundation/Memory/MemoryLabels.h"
+
+struct ParticleSystemVector3Array
+{
+    dynamic_array<float> x{kMemParticles}, y{kMemParticles}, z{kMemParticles};
+
+    Vector3f Get(size_t i) const { return Vector3f(x[i], y[i], z[i]); }
+    void assign(size_t i, const Vector3f& v) { x[i] = v.x; y[i] = v.y; z[i] = v.z; }
+    void increment(size_t i, const Vector3f& v) { x[i] += v.x; y[i] += v.y; z[i] += v.z; }
+    void resize(size_t n) { x.resize_uninitialized(n); y.resize_uninitialized(n); z.resize_uninitialized(n); }
+    void reserve(size_t n) { x.reserve(n); y.reserve(n); z.reserve(n); }
+};
+
+// The single-record form scripts read, write and emit particles in.
+struct ParticleSystemParticle
+{
+    Vector3f position;
+    Vector3f velocity;
+    Vector3f animatedVelocity;
+    Vector3f initialVelocity;
+    Vector3f axisOfRotation;
+    Vector3f rotation;
+    Vector3f angularVelocity;
+    Vector3f size;
+    ColorRGBA32 color;
+    uint32_t randomSeed;
+    float lifetime;      // remaining seconds
+    float startLifetime; // total seconds
+    float emitAccumulator[2];
+};
+static_assert(sizeof(ParticleSystemParticle) == 120, "the record scripts exchange is 120 bytes");
+
+class ParticleSystemParticles
+{
+public:
+    ParticleSystemParticles();
+
+    ParticleSystemVector3Array position;
+    ParticleSystemVector3Array velocity;
+    ParticleSystemVector3Array animatedVelocity;
+    dynamic_array<float> rotation{kMemParticles};
+    dynamic_array<float> sizeX{kMemParticles};
+    dynamic_array<ColorRGBA32> color{kMemParticles};
+    dynamic_array<uint32_t> randomSeed{kMemParticles};
+    dynamic_array<float> agePercent{kMemParticles};
+    dynamic_array<float> invStartLifetime{kMemParticles};
+
+    size_t array_size() const { return position.x.size(); }
+    size_t array_capacity() const { return position.x.capacity(); }
+    // Every array to exactly n (new elements are not initialised).
+    void array_resize(size_t n);
+    void array_reserve(size_t n);
+    void element_assign(size_t dst, size_t src);
+    void element_swap(size_t a, size_t b);
+    // Appends records; a start lifetime of 0 gives age 0 and an infinite inverse lifetime, so
+    // that the particle dies at its next step.
+    void AddParticles(const ParticleSystemParticle* records, size_t count, const Vector3f& emitterVelocity);
+    void CopyToArrayAOS(ParticleSystemParticle* records, size_t count, size_t first) const;
+
+    // Holders: the system and whoever reads the particles beside it. Release is true for the last.
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
+    bool Release() { return m_RefCount.fetch_sub(1, std::memory_order_seq_cst) == 1; }
+
+private:
+    std::atomic<int> m_RefCount;
+};
+
+// n rounded up to a multiple of m (a power of two).
+inline size_t RoundUpMultiple(size_t n, size_t m)
+{
+    return (n + m - 1) & ~(m - 1);
+}

@@ -1,0 +1,385 @@
+// The particle system at run time: playback position and steps, emission and its limits, the
+// frame pipeline, seeds, and the messages its settings can earn.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "ParticleTestSupport.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/ParticleSystemInterface.h"
+#include "Support/LogCapture.h"
+
+using namespace ParticleTestSupport;
+
+class ParticleSystemSimulationTest : public ParticleTest
+{
+};
+
+TEST(ParticleSystemStep, TickWrapsOnceAndStopsWithoutLooping)
+{
+    struct Case { bool looping; float time, dt; float expectTime; int expectLoops; };
+    const Case cases[] = {
+        {true, 0.9f, 0.3f, 0.2f, 1},
+        {true, 0.9f, 2.5f, 2.4f, 1}, // one subtraction only
+        {false, 0.9f, 0.3f, 1.0f, 0},
+        {true, 0.2f, 0.3f, 0.5f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystemReadOnlyState readOnly;
+        readOnly.looping = c.looping;
+        readOnly.lengthInSec = 1.0f;
+        ParticleSystemState state;
+        state.time = c.time;
+        state.Tick(readOnly, c.dt);
+        EXPECT_NEAR(c.expectTime, state.time, 1e-5f) << c.time << " + " << c.dt;
+        EXPECT_EQ(c.expectLoops, state.loopCount);
+    }
+}
+
+TEST(ParticleSystemStep, FramesAreCutIntoEqualStepsAndLongCatchUpsIntoCoarseOnes)
+{
+    EXPECT_FLOAT_EQ(0.025f, ParticleSystemSubStepLength(false, 0.1f));
+    EXPECT_FLOAT_EQ(0.03f, ParticleSystemSubStepLength(false, 0.03f));
+    EXPECT_FLOAT_EQ(0.01f, ParticleSystemSubStepLength(false, 0.01f));
+
+    // 12 s accumulated with duration 5: whole seconds down to 10, fifths down to 5, then normal.
+    float accumulated = 12.0f;
+    std::vector<std::pair<float, float> > steps; // (accumulated before, step)
+    while (accumulated >= 0.025f && steps.size() < 1000)
+    {
+        const float d = ParticleSystemCatchUpStep(accumulated, 0.025f, 5.0f);
+        steps.push_back(std::make_pair(accumulated, d));
+        accumulated -= d;
+    }
+    ASSERT_LT(steps.size(), 1000u);
+    int whole = 0, fifths = 0, normal = 0;
+    for (const auto& step : steps)
+    {
+        const float expected = step.first > 10.0f ? 1.0f : (step.first > 5.0f ? 0.2f : 0.025f);
+        EXPECT_FLOAT_EQ(expected, step.second) << "at " << step.first;
+        whole += step.second == 1.0f;
+        fifths += step.second == 0.2f;
+        normal += step.second == 0.025f;
+    }
+    EXPECT_EQ(2, whole);
+    EXPECT_GE(fifths, 25);
+    EXPECT_GT(normal, 0);
+    EXPECT_FLOAT_EQ(1.0f, steps[0].second);
+    EXPECT_FLOAT_EQ(0.2f, steps[2].second);
+    // A short loop bounds the catch-up steps.
+    EXPECT_FLOAT_EQ(0.5f, ParticleSystemCatchUpStep(11.0f, 0.025f, 0.5f));
+}
+
+TEST(ParticleSystemStep, RayBudgetsAreSharedInListOrder)
+{
+    ParticleSystemRayRequest requests[] = {{1, 10, -1}, {1, 50, -1}, {1, 200, -1}};
+    AssignParticleSystemRayBudgets(requests, 3, 100);
+    EXPECT_EQ(10, requests[0].budget);
+    EXPECT_EQ(50, requests[1].budget);
+    EXPECT_EQ(40, requests[2].budget);
+
+    // High quality casts one ray per particle outside the budget.
+    ParticleSystemRayRequest mixed[] = {{0, 500, -1}, {2, 80, -1}};
+    AssignParticleSystemRayBudgets(mixed, 2, 30);
+    EXPECT_EQ(500, mixed[0].budget);
+    EXPECT_EQ(30, mixed[1].budget);
+}
+
+TEST(ParticleSystemEmission, RateAndBurstsOfOneStep)
+{
+    EmissionModule module;
+    ParticleSystemEmissionData& data = module.GetEmissionData();
+    Rand rand(5);
+    ParticleSystemEmissionState state;
+    unsigned amount = 0, continuous = 0;
+
+    // Rate 10 over a loop of 1, a step that wrapped from 0.95 to 0.05.
+    EmissionModule::Emit(state, amount, continuous, rand, data, Vector3f(0, 0, 0), 0.95f, 0.05f, 0.1f, 1.0f);
+    EXPECT_EQ(1u, amount);
+    EXPECT_EQ(1u, continuous);
+
+    // Bursts at 0 and at the loop's end both fire in a wrapping step.
+    data.rate.SetScalar(0.0f);
+    data.m_BurstCount = 2;
+    data.burstTime[0] = 0.0f;
+    data.burstTime[1] = 1.0f;
+    data.burstParticleCount[0] = data.burstParticleMaxCount[0] = 5;
+    data.burstParticleCount[1] = data.burstParticleMaxCount[1] = 3;
+    state = ParticleSystemEmissionState();
+    EmissionModule::Emit(state, amount, continuous, rand, data, Vector3f(0, 0, 0), 0.98f, 0.02f, 0.04f, 1.0f);
+    EXPECT_EQ(8u, amount);
+    EXPECT_EQ(0u, continuous);
+
+    // A random count stays in [cnt, cntmax - 1].
+    data.m_BurstCount = 1;
+    data.burstParticleMaxCount[0] = 8;
+    bool seen[9] = {};
+    for (int i = 0; i < 200; ++i)
+    {
+        EmissionModule::Emit(state, amount, continuous, rand, data, Vector3f(0, 0, 0), 0.0f, 0.5f, 0.5f, 1.0f);
+        ASSERT_GE(amount, 5u);
+        ASSERT_LE(amount, 7u);
+        seen[amount] = true;
+    }
+    EXPECT_TRUE(seen[5] && seen[6] && seen[7]);
+
+    // A stored burst count past the four slots is read as four; any non-zero type is a
+    // distance emitter, which emits nothing while resting.
+    data.m_BurstCount = 1000;
+    EmissionModule::Emit(state, amount, continuous, rand, data, Vector3f(0, 0, 0), 0.0f, 0.5f, 0.5f, 1.0f);
+    data.m_Type = 7;
+    data.rate.SetScalar(10.0f);
+    EmissionModule::Emit(state, amount, continuous, rand, data, Vector3f(0, 0, 0), 0.1f, 0.2f, 0.1f, 1.0f);
+    EXPECT_EQ(0u, amount);
+    EXPECT_FLOAT_EQ(1.0f, state.m_EmitInterval);
+    EmissionModule::Emit(state, amount, continuous, rand, data, Vector3f(0, 0, 20), 0.1f, 0.2f, 0.1f, 1.0f);
+    EXPECT_EQ(20u, amount);
+}
+
+TEST_F(ParticleSystemSimulationTest, TheParticleLimitCutsEmissionAndNewParticlesMoveIntoPlace)
+{
+    ParticleSystem& system = NewSystem();
+    ParticleSystemParticles& p = system.GetParticles();
+    system.SetMaxNumParticles(100);
+    p.array_resize(98);
+    size_t start = 0, count = 0;
+    const size_t aligned = system.AddNewParticles(5, start, count);
+    EXPECT_EQ(2u, count);
+    EXPECT_EQ(100u, aligned);
+
+    // Five old particles and three new ones written from the aligned index 8.
+    p.array_resize(5);
+    for (size_t i = 0; i < 5; ++i)
+        p.randomSeed[i] = (uint32_t)i;
+    const size_t at = system.AddNewParticles(3, start, count);
+    ASSERT_EQ(8u, at);
+    ASSERT_EQ(3u, count);
+    for (size_t i = 0; i < 3; ++i)
+        p.randomSeed[at + i] = 100u + (uint32_t)i;
+    system.CopyParticlesToUnalignedDst(at, 5, 3);
+    ASSERT_EQ(8u, p.array_size());
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(i, p.randomSeed[i]);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(100u + i, p.randomSeed[5 + i]);
+}
+
+TEST_F(ParticleSystemSimulationTest, MaxActiveParticlesCountsTheRateAndOverlappingBursts)
+{
+    ParticleSystem& system = NewSystem();
+    system.SetStartLifeTime(2.0f);
+    system.SetEmissionRate(10.0f);
+    ParticleSystemEmissionData& data = system.GetEmissionModule().GetEmissionData();
+    data.m_BurstCount = 2;
+    data.burstTime[0] = 0.0f;
+    data.burstParticleMaxCount[0] = 30;
+    data.burstTime[1] = 1.5f;
+    data.burstParticleMaxCount[1] = 20;
+    EXPECT_EQ(70u, system.CalculateMaxActiveParticles());
+}
+
+TEST_F(ParticleSystemSimulationTest, ParticlesOfZeroLifetimeDieAtTheirNextStep)
+{
+    ParticleSystem& system = NewSystem();
+    ParticleSystemParticle record;
+    std::memset(&record, 0, sizeof(record));
+    record.size = Vector3f(1, 1, 1);
+    record.startLifetime = 0.0f;
+    record.lifetime = 0.0f;
+    system.GetParticles().AddParticles(&record, 1, Vector3f(0, 0, 0));
+    EXPECT_EQ(0.0f, system.GetParticles().agePercent[0]);
+    EXPECT_TRUE(std::isinf(system.GetParticles().invStartLifetime[0]));
+    system.Play();
+    system.GetEmissionModule().SetEnabled(false);
+    Frame(0.02f);
+    EXPECT_EQ(0, system.GetParticleCount());
+}
+
+TEST_F(ParticleSystemSimulationTest, SimulateFromTheStartSpendsTheDelayAndPauses)
+{
+    ParticleSystem& system = NewSystem();
+    system.SetLoop(false);
+    system.SetStartDelay(1.0f);
+    system.GetReadOnlyState().lengthInSec = 5.0f;
+    system.Simulate(2.5f, true, true);
+    EXPECT_FLOAT_EQ(1.5f, system.GetSecPosition());
+    EXPECT_TRUE(system.IsPaused());
+    EXPECT_GT(system.GetParticleCount(), 0);
+}
+
+TEST_F(ParticleSystemSimulationTest, PlayingEmitsAtTheRateAndStoppingEndsPlayWhenTheLastDies)
+{
+    ParticleSystem& system = NewSystem(true);
+    system.SetEmissionRate(10.0f);
+    system.SetStartLifeTime(0.5f);
+    system.Play();
+    ASSERT_NE(-1, system.GetManagerIndex());
+    for (int i = 0; i < 10; ++i)
+        Frame(0.05f);
+    EXPECT_NEAR(5, system.GetParticleCount(), 1);
+    // The renderer has the particles' bounds.
+    const AABB& bounds = system.GetGameObjectPtr()->QueryComponent<ParticleSystemRenderer>()->GetBounds();
+    EXPECT_GT(bounds.GetExtent().z, 0.0f);
+
+    system.Stop();
+    EXPECT_TRUE(system.IsPlaying()) << "particles alive keep it playing";
+    int frames = 0;
+    while (system.IsPlaying() && frames < 100)
+    {
+        Frame(0.05f);
+        ++frames;
+    }
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_EQ(0, system.GetParticleCount());
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    EXPECT_LE(frames, 12);
+}
+
+TEST_F(ParticleSystemSimulationTest, StoppedTimeFreezesEverySystem)
+{
+    ParticleSystem& system = NewSystem();
+    system.Play();
+    Frame(0.1f);
+    const int count = system.GetParticleCount();
+    const float time = system.GetSecPosition();
+    for (int i = 0; i < 5; ++i)
+        Frame(0.0f);
+    EXPECT_EQ(count, system.GetParticleCount());
+    EXPECT_EQ(time, system.GetSecPosition());
+}
+
+TEST_F(ParticleSystemSimulationTest, EqualSeedsGiveBitEqualParticles)
+{
+    ParticleSystem* systems[2];
+    for (ParticleSystem*& system : systems)
+    {
+        system = &NewSystem(false, Vector3f(1.0f, 2.0f, 3.0f));
+        system->SetRandomSeed(7);
+        system->SetGravityModifier(0.3f);
+        system->GetInitialModule().GetLifeTimeCurve().SetMinMaxState(kMMCTwoConstants);
+        system->GetInitialModule().GetSpeedCurve().SetMinMaxState(kMMCTwoConstants);
+        system->Play();
+    }
+    for (int i = 0; i < 100; ++i)
+        Frame(1.0f / 30.0f);
+    ParticleSystemParticles& a = systems[0]->GetParticles();
+    ParticleSystemParticles& b = systems[1]->GetParticles();
+    ASSERT_GT(a.array_size(), 10u);
+    ASSERT_EQ(a.array_size(), b.array_size());
+    const size_t n = a.array_size();
+    EXPECT_EQ(0, std::memcmp(a.position.x.data(), b.position.x.data(), n * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(a.position.y.data(), b.position.y.data(), n * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(a.velocity.z.data(), b.velocity.z.data(), n * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(a.randomSeed.data(), b.randomSeed.data(), n * sizeof(uint32_t)));
+    EXPECT_EQ(0, std::memcmp(a.agePercent.data(), b.agePercent.data(), n * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(a.invStartLifetime.data(), b.invStartLifetime.data(), n * sizeof(float)));
+
+    // The seed outlives a stop and a fresh play; automatic seeds draw a new one each time.
+    systems[0]->Stop();
+    systems[0]->Play();
+    EXPECT_EQ(7u, systems[0]->GetRandomSeed());
+    systems[1]->SetAutoRandomSeed(true);
+    systems[1]->Stop();
+    systems[1]->Clear();
+    systems[1]->Play();
+    const uint32_t first = systems[1]->GetRandomSeed();
+    systems[1]->Stop();
+    systems[1]->Clear();
+    systems[1]->Play();
+    EXPECT_NE(first, systems[1]->GetRandomSeed());
+}
+
+TEST_F(ParticleSystemSimulationTest, GravityWithoutPhysicsIsTheDefaultAndSaidOnce)
+{
+    LogCapture log;
+    ParticleSystem& first = NewSystem();
+    ParticleSystem& second = NewSystem();
+    for (ParticleSystem* system : {&first, &second})
+    {
+        system->SetGravityModifier(1.0f);
+        system->SetStartSpeed(0.0f);
+        system->Play();
+    }
+    for (int i = 0; i < 5; ++i)
+        Frame(0.1f);
+    EXPECT_EQ(1u, log.Count(kParticleSystemStrippedPhysicsMessage));
+    ASSERT_GT(first.GetParticleCount(), 0);
+    EXPECT_LT(first.GetParticles().velocity.y[0], -1.0f);
+    EXPECT_FLOAT_EQ(0.0f, first.GetParticles().velocity.x[0]);
+}
+
+TEST_F(ParticleSystemSimulationTest, APrewarmThatCannotStepLeavesTheSystemStoppedAndEmpty)
+{
+    LogCapture log;
+    ParticleSystem& system = NewSystem();
+    system.GetReadOnlyState().prewarm = true;
+    system.GetInitialModule().GetLifeTimeCurve().SetScalar(1e9f);
+    TestClock::FixedDeltaTime() = 0.02f;
+    system.Play();
+    EXPECT_EQ(1u, log.Count(kParticleSystemPrewarmPrecisionMessage));
+    EXPECT_EQ(0, system.GetParticleCount());
+    Frame(0.1f);
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_EQ(0, system.GetParticleCount());
+}
+
+TEST_F(ParticleSystemSimulationTest, TriggerWriteBackNamesTheWrongList)
+{
+    LogCapture log;
+    ParticleSystem& system = NewSystem();
+    ParticleSystemParticle record;
+    std::memset(&record, 0, sizeof(record));
+    system.SetTriggerParticlesExternal(2, &record, 0, 1);
+    EXPECT_EQ(1u, log.Count(kParticleSystemWrongTriggerTypeMessage));
+    // Types and offsets out of range are refused silently.
+    system.SetTriggerParticlesExternal(9, &record, 0, 1);
+    system.SetTriggerParticlesExternal(1, &record, -4, 1);
+    EXPECT_EQ(1u, log.Count(kParticleSystemWrongTriggerTypeMessage));
+}
+
+TEST_F(ParticleSystemSimulationTest, InactiveSystemsLeaveTheListWithoutStoppingTheOthers)
+{
+    ParticleSystem& first = NewSystem();
+    ParticleSystem& second = NewSystem();
+    ParticleSystem& third = NewSystem();
+    for (ParticleSystem* system : {&first, &second, &third})
+        system->Play();
+    first.GetGameObjectPtr()->Deactivate();
+    Frame(0.1f);
+    EXPECT_EQ(-1, first.GetManagerIndex());
+    EXPECT_GT(second.GetParticleCount(), 0);
+    EXPECT_GT(third.GetParticleCount(), 0);
+}
+
+TEST_F(ParticleSystemSimulationTest, TheModuleInterfaceCompletesTheFramesJobs)
+{
+    ASSERT_NE(nullptr, GetIParticleSystem());
+    ParticleSystem& system = NewSystem(true);
+    system.Play();
+    TestClock::DeltaTime() = 0.1f;
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystemRenderer& renderer = *system.GetGameObjectPtr()->QueryComponent<ParticleSystemRenderer>();
+    EXPECT_EQ(Vector3f(0, 0, 0), renderer.GetBounds().GetExtent()) << "the finish has not run";
+    GetIParticleSystem()->SyncJobs();
+    EXPECT_GT(renderer.GetBounds().GetExtent().z, 0.0f);
+}
+
+TEST_F(ParticleSystemSimulationTest, AFinishSkippedBecauseTimeStoppedLeavesTheNextFrameWhole)
+{
+    ParticleSystem& system = NewSystem(true);
+    system.Play();
+    TestClock::DeltaTime() = 0.1f;
+    ParticleSystem::BeginUpdateAll();
+    // Time stops between the jobs and their finish: the finish is skipped.
+    TestClock::DeltaTime() = 0.0f;
+    ParticleSystem::EndUpdateAll();
+    ParticleSystemRenderer& renderer = *system.GetGameObjectPtr()->QueryComponent<ParticleSystemRenderer>();
+    EXPECT_EQ(Vector3f(0, 0, 0), renderer.GetBounds().GetExtent());
+    const int count = system.GetParticleCount();
+    EXPECT_GT(count, 0);
+    Frame(0.1f);
+    EXPECT_GT(system.GetParticleCount(), count);
+    EXPECT_GT(renderer.GetBounds().GetExtent().z, 0.0f);
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The particle suites' set-up: the classes of a game object carrying a particle system and its
+// renderer, registered for one test, the particle pipeline's time given by the test (a frame's
+// delta time, the fixed step), and makers of systems. Every object made is destroyed at the end.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Camera/Renderers/RendererScene.h"
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/ParticlesModule.h"
+#include "Support/LiveObjects.h"
+
+namespace ParticleTestSupport
+{
+struct TestClock
+{
+    static float& DeltaTime() { static float dt = 0.0f; return dt; }
+    static float& FixedDeltaTime() { static float dt = 0.25f; return dt; }
+    static double& Now() { static double now = 0.0; return now; }
+    static float GetDeltaTime() { return DeltaTime(); }
+    static float GetFixedDeltaTime() { return FixedDeltaTime(); }
+    static double GetCurTime() { return Now(); }
+    static int GetRaycastBudget() { return 100; }
+    static uint32_t Seed() { return 1234u; }
+};
+
+class ParticleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        m_Device = new RecordingGfxDevice();
+        SetGfxDevice(m_Device);
+        TestClock::DeltaTime() = 0.0f;
+        TestClock::FixedDeltaTime() = 0.25f;
+        TestClock::Now() = 0.0;
+        static const ParticleSystemPlayerServices services = {&TestClock::GetDeltaTime, &TestClock::GetFixedDeltaTime,
+                                                              &TestClock::GetCurTime, &TestClock::GetRaycastBudget};
+        SetParticleSystemPlayerServices(&services);
+        SetParticleSystemClockSeed(&TestClock::Seed);
+        ResetParticleSystemGravityMessage();
+        Object::StaticInitialize();
+        RegisterClass_GameObject();
+        RegisterClass_Component();
+        RegisterClass_Transform();
+        RegisterClass_Renderer();
+        RegisterClass_Mesh();
+        RegisterClass_ParticleSystem();
+        RegisterClass_ParticleSystemRenderer();
+        Object::InitializeAllClasses();
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        GameObject::InitializeMessageIdentifiers();
+        Object::CallInitializeClass();
+        GameObject::InitializeMessageHandlers();
+        Object::CallPostInitializeClass();
+        InitializeParticlesModule();
+    }
+    void TearDown() override
+    {
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            if (Object* object = Object::IDToPointer(m_Objects[i]))
+                DestroySingleObject(object);
+        m_Objects.clear();
+        CleanupParticlesModule();
+        GetRendererScene().RecalculateDirtyBounds();
+        Renderer::UpdateAllRenderersInternal(true);
+        TestSupport::DeleteAllLiveObjects();
+        Object::CleanupAllClasses();
+        Object::StaticDestroy();
+        SetParticleSystemPlayerServices(nullptr);
+        SetParticleSystemClockSeed(nullptr);
+        SetGfxDevice(nullptr);
+        delete m_Device;
+    }
+
+    template<class T>
+    T& Produce(int classID)
+    {
+        T* object = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(object->GetInstanceID());
+        return *object;
+    }
+
+    // An active game object with a transform, a particle system and (when asked) its renderer.
+    ParticleSystem& NewSystem(bool withRenderer = false, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
+    {
+        GameObject& go = Produce<GameObject>(kClassID_GameObject);
+        go.Reset();
+        Transform& transform = Produce<Transform>(kClassID_Transform);
+        GameObject::AddComponentInternal(go, transform);
+        transform.Reset();
+        transform.AwakeFromLoad(1);
+        transform.SetPosition(position);
+        ParticleSystem& system = Produce<ParticleSystem>(kClassID_ParticleSystem);
+        GameObject::AddComponentInternal(go, system);
+        if (withRenderer)
+        {
+            ParticleSystemRenderer& renderer = Produce<ParticleSystemRenderer>(kClassID_ParticleSystemRenderer);
+            GameObject::AddComponentInternal(go, renderer);
+            renderer.AwakeFromLoad(0);
+        }
+        go.Activate();
+        system.AwakeFromLoad(0);
+        return system;
+    }
+
+    // One player frame of the particle pipeline.
+    static void Frame(float dt)
+    {
+        TestClock::DeltaTime() = dt;
+        TestClock::Now() += dt;
+        ParticleSystem::BeginUpdateAll();
+        ParticleSystem::EndUpdateAll();
+    }
+
+    RecordingGfxDevice* m_Device = nullptr;
+    std::vector<int> m_Objects;
+};
+} // namespace ParticleTestSupport
