@@ -47,6 +47,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/Base/RenderingCommandBuffer.h"
 #include "Runtime/Camera/Base/RenderEventsContext.h"
+#include "Runtime/Camera/CommandBuffers/CommandBufferExecution.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshVertexFormatManager.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -995,11 +996,13 @@ public:
         for (int i = 0; i < 64; ++i)
             m_Buffer->AddDrawMesh(behind, m_Mesh, material, 0, -1, nullptr);
         light->GetWritableLightData().m_RenderEvents.AddCommandBuffer(kLightEventBeforeShadowMap, m_Buffer);
+        InstallCommandBufferRunFunctions();
     }
     ~BufferedDraws()
     {
         if (m_Light == nullptr)
             return;
+        UninstallCommandBufferRunFunctions();
         m_Light->GetWritableLightData().m_RenderEvents.RemoveAllCommandBuffers();
         m_Buffer->Release();
         DestroySingleObject(m_Mesh);
