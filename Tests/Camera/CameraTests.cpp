@@ -1656,6 +1656,7 @@ TEST_F(CameraTest, DestroyingTheCameraBeingRenderedWaitsForTheEndOfTheFrame)
                                                       : static_cast<Object*>(parent->GetGameObjectPtr());
         const int victimID = victim->GetInstanceID();
         const int cameraID = camera->GetInstanceID();
+        const int parentID = parent->GetInstanceID();
         gDestroyWhileRendering = victim;
         gDestroyedObjectStillThere = false;
         if (c.fromImageFilter)
@@ -1676,8 +1677,8 @@ TEST_F(CameraTest, DestroyingTheCameraBeingRenderedWaitsForTheEndOfTheFrame)
         delayed->Update(DelayedCallManager::kRunDynamicFrameRate);
         EXPECT_EQ(nullptr, Object::IDToPointer(victimID)) << what;
         EXPECT_EQ(nullptr, Object::IDToPointer(cameraID)) << what;
-        if (Object* left = Object::IDToPointer(parent->GetInstanceID()))
-            DestroyObjectHighLevel(left->IsDerivedFrom(kClassID_Component) ? static_cast<Ostra::Component*>(left)->GetGameObjectPtr() : left);
+        if (Camera* left = static_cast<Camera*>(Object::IDToPointer(parentID)))
+            DestroyObjectHighLevel(left->GetGameObjectPtr());
         // Outside a render it goes at once.
         Camera* idle = MakeCamera();
         const int idleID = idle->GetInstanceID();
