@@ -220,6 +220,7 @@ TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundre
             {"Changes: drawn True, spawned True, destroyed True, toggled True, refused True True\n", 1},
             {"Changes: after the scene True True, doomed cameras True True True True True True\n", 1},
             {"Changes: the spare camera still names the released buffers", 0},
+            {"Exception", 0},
             {"Graphics.SetRenderTarget called with bad color RenderBuffer.", 0}, // caught by the script
             {"host: calling Quit", 1},
         };

@@ -366,7 +366,8 @@ public class SwitchedOffInRenderImage : DavaVurudirov
         ++DoomedCameras.seen[5];
         Graphics.Blit(source, destination);
         GetComponent<Camera>().enabled = false;
+        GameObject holder = gameObject;
         DestroyImmediate(this);
-        Destroy(gameObject);
+        Destroy(holder);
     }
 }
