@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/LOD/LODGroupManager.h"
@@ -20,10 +21,12 @@
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/VRDeviceInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/DestroyNowRefusal.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
@@ -345,8 +348,58 @@ Camera::~Camera()
     DestroyShadowMapCache(m_ShadowMapCache);
 }
 
+namespace
+{
+void CollectBusyCameras(GameObject& go, std::vector<Camera*>& busy)
+{
+    for (size_t i = 0; i < go.GetComponentCount(); ++i)
+    {
+        if (go.GetComponentClassIDAtIndex(i) != kClassID_Camera)
+            continue;
+        Camera* camera = static_cast<Camera*>(go.GetComponentPtrAtIndex(i));
+        if (camera != nullptr && (camera->IsCulling() || camera->IsCurrentlyRendering()))
+            busy.push_back(camera);
+    }
+    Transform* transform = static_cast<Transform*>(go.QueryComponentTransform());
+    if (transform == nullptr)
+        return;
+    for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+        if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+            CollectBusyCameras(*child, busy);
+}
+
+// A camera that culls or renders reads itself, its render loop, its image filters and its lists
+// until its render ends, and its own scripts (OnPreCull to OnRenderImage) run in between: such a
+// camera, or a game object holding one, is not destroyed at once. The camera is switched off now.
+bool RefuseDestroyingABusyCamera(Object& object)
+{
+    std::vector<Camera*> busy;
+    if (object.IsDerivedFrom(kClassID_Camera))
+    {
+        Camera& camera = static_cast<Camera&>(object);
+        if (camera.IsCulling() || camera.IsCurrentlyRendering())
+            busy.push_back(&camera);
+    }
+    else if (object.IsDerivedFrom(kClassID_GameObject))
+        CollectBusyCameras(static_cast<GameObject&>(object), busy);
+    if (busy.empty())
+        return false;
+    for (Camera* camera : busy)
+    {
+        GameObject* go = camera->GetGameObjectPtr();
+        DebugStringToFile(Format("Camera '%s' is culling or rendering and cannot be destroyed now: it is switched off and "
+                                 "destroyed at the end of the frame.",
+                                 go != nullptr ? go->GetName() : ""),
+                          0, __FILE__, __LINE__, kLogModeWarning, camera->GetInstanceID());
+        camera->SetEnabled(false);
+    }
+    return true;
+}
+} // namespace
+
 void Camera::InitializeClass()
 {
+    SetDestroyNowRefusal(&RefuseDestroyingABusyCamera);
     GameObject::RegisterMessageHandler(kClassID, kTransformChanged, &CameraTransformChangedHandler, 0);
     RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
     InitializeRenderClass();
@@ -354,6 +407,8 @@ void Camera::InitializeClass()
 
 void Camera::CleanupClass()
 {
+    if (GetDestroyNowRefusal() == &RefuseDestroyingABusyCamera)
+        SetDestroyNowRefusal(nullptr);
 }
 
 void Camera::Reset()

@@ -89,6 +89,8 @@ void Camera::CustomCull(const CameraCullingParameters& params, CullResults& resu
     if (!IsValidToRender())
         return;
 
+    // Culling from the pre-cull scripts on: they may try to destroy this camera, which then waits.
+    m_IsCulling = true;
     SendMessage(kPreCull);
     InvokeCameraScriptEvent(*this, kCameraScriptPreCull);
 
@@ -96,9 +98,10 @@ void Camera::CustomCull(const CameraCullingParameters& params, CullResults& resu
     GameObject* go = GetGameObjectPtr();
     const bool active = go != nullptr && go->IsActive() && GetEnabled();
     if (!active && (params.cullFlags & CameraCullingParameters::kCullEvenIfInactive) == 0)
+    {
+        m_IsCulling = false;
         return;
-
-    m_IsCulling = true;
+    }
     PrepareCullingParameters(params, CalculateRenderingPath(), results);
     SceneCullingParameters& record = results.sceneCullParameters;
 

@@ -686,7 +686,19 @@ void Texture2D::UploadTexture(bool force)
     }
     device.SetTextureName(m_TexID, GetName());
     if (!m_IsReadable)
+    {
+        SetReuploadData(QueryPersistentManagerForDataAvailability() ? nullptr : m_TexData);
         ReleaseTextureData();
+    }
+}
+
+void Texture2D::SetReuploadData(SharedTextureData* data)
+{
+    if (data != nullptr)
+        data->AddRef();
+    if (m_ReuploadData != nullptr)
+        m_ReuploadData->Release();
+    m_ReuploadData = data;
 }
 
 void Texture2D::ApplySettings()
@@ -883,6 +895,16 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void Texture2D::UploadToGfxDevice()
 {
+    // Pixels that no file can give again, kept aside by the last upload (released ones too, which
+    // are not unloaded first): the upload drops them and keeps them aside again.
+    if (m_TexData == nullptr && !m_IsReadable && m_ReuploadData != nullptr)
+    {
+        DeleteGfxTexture();
+        m_TexData = m_ReuploadData;
+        m_TexData->AddRef();
+        UploadTexture(true);
+        return;
+    }
     if (m_DataReleased)
         return;
     if (!ReloadFromStorageIfNeeded(m_TexData, m_IsReadable))
@@ -920,6 +942,7 @@ void Texture2D::DeleteGfxTexture()
 
 void Texture2D::DestroyTexture()
 {
+    SetReuploadData(nullptr);
     ReleaseTextureData();
     DeleteGfxTexture();
 }

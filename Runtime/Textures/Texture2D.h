@@ -183,6 +183,9 @@ protected:
     void InitTextureInternal(int width, int height, TextureFormat format, size_t imageSize, EInitFlags flags,
                              int imageCount, int mipCount);
     void ReleaseTextureData();
+    // Not readable: the pixels go once they are up. A texture whose file cannot give them again keeps
+    // them aside, out of the scripts' reach, for the upload after a lost device context.
+    void SetReuploadData(SharedTextureData* data);
     void LogError(const char* message) const;
     // Reads the pixels "m_StreamData" names and uploads them; the texture keeps no CPU copy.
     bool UploadStreamedData();
@@ -200,6 +203,7 @@ protected:
     bool m_IsReadable;
     bool m_ReadAllowed;
     bool m_DataReleased;
+    SharedTextureData* m_ReuploadData = nullptr;
     TextureID m_UnscaledTexID;
     StreamingInfo m_StreamData;
     AsyncFence m_AsyncFence;

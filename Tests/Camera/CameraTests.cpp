@@ -31,6 +31,8 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
@@ -1566,6 +1568,151 @@ TEST_F(CameraTest, TheBackBufferBoundWhileACameraRendersGetsThatCamerasRectangle
     RenderTexture::SetBackbufferActive();
     EXPECT_EQ(RectT<int>(0, 0, kScreenWidth, kScreenHeight), m_Device->GetViewport());
     SetBackBufferViewportQuery(nullptr);
+    camera->SetEnabled(false);
+    GetRenderBufferManager().Cleanup();
+    RenderBufferManager::CleanupRenderBufferManager();
+}
+
+namespace
+{
+// What a script running inside a camera's render destroys, and where it runs.
+Object* gDestroyWhileRendering = nullptr;
+bool gDestroyedObjectStillThere = false;
+void DestroyTheVictim()
+{
+    Object* victim = gDestroyWhileRendering;
+    if (victim == nullptr)
+        return;
+    gDestroyWhileRendering = nullptr;
+    const int id = victim->GetInstanceID();
+    DestroyObjectHighLevel(victim, false);
+    gDestroyedObjectStillThere = Object::IDToPointer(id) != nullptr;
+}
+void DestroyBeforeRender(Camera&)
+{
+    DestroyTheVictim();
+}
+void DestroyingImageFilter(Ostra::Component*, RenderTexture*, RenderTexture*)
+{
+    DestroyTheVictim();
+}
+
+// The first filter of a run takes the second one away (its component destroyed) before its turn.
+std::vector<Ostra::Component*> gFilteredBy;
+Camera* gFilterHolder = nullptr;
+Ostra::Component* gSecondFilterComponent = nullptr;
+void RecordingImageFilter(Ostra::Component* component, RenderTexture*, RenderTexture*)
+{
+    gFilteredBy.push_back(component);
+}
+void RemovingImageFilter(Ostra::Component* component, RenderTexture* source, RenderTexture* destination)
+{
+    RecordingImageFilter(component, source, destination);
+    if (gSecondFilterComponent == nullptr)
+        return;
+    gFilterHolder->RemoveImageFilter(ImageFilter(gSecondFilterComponent, &RecordingImageFilter, false, false));
+    DestroyObjectHighLevel(gSecondFilterComponent, false);
+    gSecondFilterComponent = nullptr;
+}
+} // namespace
+
+// A script that destroys the camera being rendered, its game object or an ancestor, from inside
+// the render (before the scene and from its final image filter): the camera is switched off at
+// once and everything goes at the end of the frame, so the rest of its render and the camera walk
+// read nothing freed.
+TEST_F(CameraTest, DestroyingTheCameraBeingRenderedWaitsForTheEndOfTheFrame)
+{
+    RenderBufferManager::InitRenderBufferManager();
+    DelayedCallManager* delayed = OSTRA_NEW(DelayedCallManager, kMemManager)(kMemManager, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(delayed);
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, delayed);
+    GlobalCallbacks::Get().beforeCameraRender.Register(&DestroyBeforeRender);
+    enum Victim
+    {
+        kTheCamera,
+        kItsGameObject,
+        kAnAncestor
+    };
+    struct Case
+    {
+        Victim victim;
+        bool fromImageFilter;
+    };
+    const Case cases[] = {{kTheCamera, false}, {kItsGameObject, false}, {kAnAncestor, false},
+                          {kTheCamera, true},  {kItsGameObject, true},  {kAnAncestor, true}};
+    for (const Case& c : cases)
+    {
+        const std::string what = std::to_string((int)c.victim) + (c.fromImageFilter ? " from the image filter" : " before the scene");
+        Camera* camera = MakeCamera();
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        Camera* parent = MakeCamera(Vector3f(0, 0, 0), -1.0f);
+        parent->SetEnabled(false);
+        Transform* own = static_cast<Transform*>(camera->GetGameObjectPtr()->QueryComponentTransform());
+        own->SetParent(static_cast<Transform*>(parent->GetGameObjectPtr()->QueryComponentTransform()), Transform::kWorldPositionStays);
+        if (c.fromImageFilter)
+            camera->AddImageFilter(ImageFilter(camera, &DestroyingImageFilter, false, false));
+        Object* victim = c.victim == kTheCamera       ? static_cast<Object*>(camera)
+                         : c.victim == kItsGameObject ? static_cast<Object*>(camera->GetGameObjectPtr())
+                                                      : static_cast<Object*>(parent->GetGameObjectPtr());
+        const int victimID = victim->GetInstanceID();
+        const int cameraID = camera->GetInstanceID();
+        const int parentID = parent->GetInstanceID();
+        gDestroyWhileRendering = victim;
+        gDestroyedObjectStillThere = false;
+        if (c.fromImageFilter)
+            GlobalCallbacks::Get().beforeCameraRender.Unregister(&DestroyBeforeRender);
+        LogCapture log;
+        RenderOver(ColorRGBAf(0, 0, 0, 1));
+        if (c.fromImageFilter)
+            GlobalCallbacks::Get().beforeCameraRender.Register(&DestroyBeforeRender);
+        EXPECT_EQ(nullptr, gDestroyWhileRendering) << what;
+        EXPECT_TRUE(gDestroyedObjectStillThere) << what;
+        ASSERT_EQ(camera, Object::IDToPointer(cameraID)) << what;
+        EXPECT_FALSE(camera->GetEnabled()) << what;
+        EXPECT_FALSE(camera->IsCurrentlyRendering()) << what;
+        EXPECT_EQ(1u, log.Count("is culling or rendering and cannot be destroyed now: it is switched off and destroyed at "
+                                "the end of the frame."))
+            << what;
+        EXPECT_TRUE(Ids(GetRenderManager().GetOnscreenCameras()).empty()) << what;
+        delayed->Update(DelayedCallManager::kRunDynamicFrameRate);
+        EXPECT_EQ(nullptr, Object::IDToPointer(victimID)) << what;
+        EXPECT_EQ(nullptr, Object::IDToPointer(cameraID)) << what;
+        if (Camera* left = static_cast<Camera*>(Object::IDToPointer(parentID)))
+            DestroyObjectHighLevel(left->GetGameObjectPtr());
+        // Outside a render it goes at once.
+        Camera* idle = MakeCamera();
+        const int idleID = idle->GetInstanceID();
+        DestroyObjectHighLevel(idle->GetGameObjectPtr());
+        EXPECT_EQ(nullptr, Object::IDToPointer(idleID)) << what;
+    }
+    GlobalCallbacks::Get().beforeCameraRender.Unregister(&DestroyBeforeRender);
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+    delete_object_internal(delayed);
+    GetRenderBufferManager().Cleanup();
+    RenderBufferManager::CleanupRenderBufferManager();
+}
+
+// A filter that an earlier filter of the same run removed, destroying its component, is not called
+// on the freed component: the image passes through to the next one.
+TEST_F(CameraTest, AnImageFilterRemovedByAnEarlierOneOfTheSameRunIsNotCalled)
+{
+    RenderBufferManager::InitRenderBufferManager();
+    Camera* camera = MakeCamera();
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    Camera* other = MakeCamera(Vector3f(0, 0, 0), -1.0f);
+    other->SetEnabled(false);
+    gFilterHolder = camera;
+    gSecondFilterComponent = other;
+    gFilteredBy.clear();
+    // The camera comes first on its game object; the other's component has index 1 on its own.
+    camera->AddImageFilter(ImageFilter(camera, &RemovingImageFilter, false, false));
+    camera->AddImageFilter(ImageFilter(other, &RecordingImageFilter, false, false));
+    RenderOver(ColorRGBAf(0, 0, 0, 1));
+    ASSERT_EQ(1u, gFilteredBy.size());
+    EXPECT_EQ(static_cast<Ostra::Component*>(camera), gFilteredBy[0]);
+    RenderOver(ColorRGBAf(0, 0, 0, 1));
+    EXPECT_EQ(2u, gFilteredBy.size()) << "the next frame runs the filter left";
+    gFilterHolder = nullptr;
     camera->SetEnabled(false);
     GetRenderBufferManager().Cleanup();
     RenderBufferManager::CleanupRenderBufferManager();

@@ -123,6 +123,34 @@ TEST_F(RendererSceneTest, RemovalsWhileRenderingApplyAtTheEndHigherHandleFirst)
     EXPECT_EQ(2, late.GetSceneHandle());
 }
 
+// A removal after the script walk but before the camera's render ends (OnPostRender,
+// OnRenderObject) waits as well: moving the last node, itself waiting and its renderer possibly
+// destroyed, would tell that renderer and leave the waiting handle naming another node.
+TEST_F(RendererSceneTest, RemovalsAfterTheWalkWaitWhileEarlierOnesDo)
+{
+    TestRenderer* r[4] = {&SceneRenderer("r0"), &SceneRenderer("r1"), &SceneRenderer("r2"), &SceneRenderer("r3")};
+    Scene().SetPreventAddRemoveRenderer(true);
+    r[3]->SetEnabled(false);
+    Scene().SetPreventAddRemoveRenderer(false);
+    // The last node still waits; taking r1 away now would move it into slot 1.
+    r[1]->SetEnabled(false);
+    EXPECT_EQ(4, Scene().GetNodeCount());
+    EXPECT_TRUE(Scene().GetRendererNode(1).disable);
+    EXPECT_TRUE(Scene().GetRendererNode(3).disable);
+    EXPECT_EQ(-1, r[3]->GetSceneHandle()) << "a waiting renderer hears of no new slot";
+    Scene().EndCameraRender();
+    ASSERT_EQ(2, Scene().GetNodeCount());
+    EXPECT_EQ(static_cast<BaseRenderer*>(r[0]), Scene().GetRendererNode(0).renderer);
+    EXPECT_EQ(static_cast<BaseRenderer*>(r[2]), Scene().GetRendererNode(1).renderer);
+    EXPECT_EQ(1, r[2]->GetSceneHandle());
+    EXPECT_EQ(-1, r[1]->GetSceneHandle());
+    EXPECT_EQ(-1, r[3]->GetSceneHandle());
+    // With nothing waiting a removal is at once again.
+    r[0]->SetEnabled(false);
+    EXPECT_EQ(1, Scene().GetNodeCount());
+    EXPECT_EQ(0, r[2]->GetSceneHandle());
+}
+
 TEST_F(RendererSceneTest, BecameVisibleOncePerVisibilityStartAndInvisibleAtTheNextFrame)
 {
     SceneRenderer("a");

@@ -191,7 +191,10 @@ TEST(PlayedGame, OnRenderObjectReceiversDrawIntoEveryCamerasRenderInTheirOrder)
 // single-threaded device and on the render thread: one-frame draws from OnWillRenderObject and
 // OnPreRender, clones spawned from OnBecameVisible, a visible renderer destroyed and a light with a
 // shadow-event buffer changed in OnPreRender, a skinned mesh's blend shapes rebuilt, a camera moving
-// its own depth, and RenderBuffers of a released render texture. 300 frames, nothing left over.
+// its own depth, and RenderBuffers of a released render texture; after the scene, renderers and
+// lights destroyed, disabled and deactivated from OnPostRender and OnRenderObject, and a camera a
+// frame that destroys itself or its object from its own OnPreRender, OnPostRender, OnRenderObject
+// or OnRenderImage (it goes at the end of the frame). 300 frames, nothing left over.
 TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundredFrames)
 {
     for (const char* threaded : {"0", "1"})
@@ -215,7 +218,9 @@ TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundre
         } lines[] = {
             {"Changes: started\n", 1},
             {"Changes: drawn True, spawned True, destroyed True, toggled True, refused True True\n", 1},
+            {"Changes: after the scene True True, doomed cameras True True True True True True\n", 1},
             {"Changes: the spare camera still names the released buffers", 0},
+            {"Exception", 0},
             {"Graphics.SetRenderTarget called with bad color RenderBuffer.", 0}, // caught by the script
             {"host: calling Quit", 1},
         };
@@ -223,6 +228,9 @@ TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundre
             EXPECT_EQ(line.count, Count(run.output, line.text)) << mode << ": " << line.text << "\n" << run.output;
         // Refused in every frame's update.
         EXPECT_LE(290u, Count(run.output, "Camera.SetTargetBuffers called with a RenderBuffer whose RenderTexture was released"))
+            << mode;
+        // Four of every six frames' cameras are destroyed at once from inside their own render.
+        EXPECT_LE(150u, Count(run.output, "Camera 'Doomed Camera' is culling or rendering and cannot be destroyed now"))
             << mode;
         EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << mode << "\n" << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("bytes left in")) << mode << "\n" << run.output;

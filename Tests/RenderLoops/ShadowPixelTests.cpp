@@ -45,6 +45,9 @@
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Camera/Base/RenderingCommandBuffer.h"
+#include "Runtime/Camera/Base/RenderEventsContext.h"
+#include "Runtime/Camera/CommandBuffers/CommandBufferExecution.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshVertexFormatManager.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -971,6 +974,49 @@ TEST_F(ShadowPixelTest, WithCascadesButNoScreenSpaceShaderTheLightWarnsAndDrawsU
 // Shadows through the camera's own path for each light type: a real Light component found by the
 // light manager, culled and ranked by the camera, its casters culled and its map rendered inside
 // Camera::StandaloneRender, read by the receiver's pass of that light. Off, the same scene is lit.
+namespace
+{
+// While it lives, the light's before-shadow-map event draws a quad many times behind the light.
+class BufferedDraws
+{
+public:
+    BufferedDraws(Light* light, Material* material, const Vector3f& lightPosition) : m_Light(light)
+    {
+        if (light == nullptr)
+            return;
+        m_Mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Mesh->AwakeFromLoad(4);
+        const Vector3f corners[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+        m_Mesh->SetVertices(corners, 4);
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        m_Mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+        m_Buffer = OSTRA_NEW(RenderingCommandBuffer, kMemRenderer)();
+        Matrix4x4f behind;
+        behind.SetTranslate(lightPosition - Vector3f(0, 0, 80));
+        for (int i = 0; i < 64; ++i)
+            m_Buffer->AddDrawMesh(behind, m_Mesh, material, 0, -1, nullptr);
+        light->GetWritableLightData().m_RenderEvents.AddCommandBuffer(kLightEventBeforeShadowMap, m_Buffer);
+        InstallCommandBufferRunFunctions();
+    }
+    ~BufferedDraws()
+    {
+        if (m_Light == nullptr)
+            return;
+        UninstallCommandBufferRunFunctions();
+        m_Light->GetWritableLightData().m_RenderEvents.RemoveAllCommandBuffers();
+        m_Buffer->Release();
+        DestroySingleObject(m_Mesh);
+    }
+    BufferedDraws(const BufferedDraws&) = delete;
+    BufferedDraws& operator=(const BufferedDraws&) = delete;
+
+private:
+    Light* m_Light;
+    Mesh* m_Mesh = nullptr;
+    RenderingCommandBuffer* m_Buffer = nullptr;
+};
+} // namespace
+
 TEST_F(ShadowPixelTest, RealLightsOfEveryTypeShadowTheReceiverThroughTheCamerasRender)
 {
     // The production lighting, but for the built-in cookie and attenuation textures: this fixture
@@ -1043,28 +1089,41 @@ TEST_F(ShadowPixelTest, RealLightsOfEveryTypeShadowTheReceiverThroughTheCamerasR
         light->Precalc();
         go->Activate();
         light->AwakeFromLoad(0);
-        std::vector<uint8_t> frames[2];
-        for (int shadows = 0; shadows < 2; ++shadows)
+        // Then again with a buffer at the light's before-shadow-map event whose draws (behind the
+        // light, out of every map's way) add nodes to the queue, which moves its array, before the
+        // casters are culled and drawn from their boxes.
+        for (const bool shadowEventDraws : {false, true})
         {
-            light->SetShadowType(shadows);
-            // The receivers have no unshadowed variant: without a shadow their matrix puts every point
-            // at depth 0 (as in Render).
-            Matrix4x4f neverShadowed;
-            for (int i = 0; i < 16; ++i)
-                neverShadowed.GetPtr()[i] = 0.0f;
-            neverShadowed.Get(3, 3) = 1.0f;
-            GetGfxDevice().GetBuiltinParamValues().SetMatrixParam(kShaderMatWorldToShadow, neverShadowed);
-            GetRendererScene().RecalculateDirtyBounds();
-            Renderer::UpdateAllRenderersInternal(true);
-            RenderTexture::SetBackbufferActive();
-            camera->StandaloneRender(Camera::kRenderFlagBindTarget, nullptr, "");
-            frames[shadows] = realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
+            BufferedDraws buffered(shadowEventDraws ? light : nullptr, k.caster, k.lightPosition);
+            const std::string name = std::string(k.name) + (shadowEventDraws ? " with shadow-event draws" : "");
+            std::vector<uint8_t> frames[2];
+            for (int shadows = 0; shadows < 2; ++shadows)
+            {
+                light->SetShadowType(shadows);
+                // The receivers have no unshadowed variant: without a shadow their matrix puts every point
+                // at depth 0 (as in Render).
+                Matrix4x4f neverShadowed;
+                for (int i = 0; i < 16; ++i)
+                    neverShadowed.GetPtr()[i] = 0.0f;
+                neverShadowed.Get(3, 3) = 1.0f;
+                GetGfxDevice().GetBuiltinParamValues().SetMatrixParam(kShaderMatWorldToShadow, neverShadowed);
+                GetRendererScene().RecalculateDirtyBounds();
+                Renderer::UpdateAllRenderersInternal(true);
+                RenderTexture::SetBackbufferActive();
+                camera->StandaloneRender(Camera::kRenderFlagBindTarget, nullptr, "");
+                frames[shadows] = realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
+            }
+            const std::pair<int, int> s = k.shadowedPixel;
+            // The first pass's unshadowed frame comes before any map (the point receiver reads the
+            // last one bound).
+            if (!shadowEventDraws)
+            {
+                EXPECT_GT(Grey(frames[0], s.first, s.second), 240) << name << ": lit without shadows";
+            }
+            EXPECT_LT(Grey(frames[1], s.first, s.second), 100) << name << ": in the caster's shadow";
+            for (const std::pair<int, int>& p : k.litPixels)
+                EXPECT_GT(Grey(frames[1], p.first, p.second), 240) << name << " at " << p.first << ", " << p.second;
         }
-        const std::pair<int, int> s = k.shadowedPixel;
-        EXPECT_GT(Grey(frames[0], s.first, s.second), 240) << k.name << ": lit without shadows";
-        EXPECT_LT(Grey(frames[1], s.first, s.second), 100) << k.name << ": in the caster's shadow";
-        for (const std::pair<int, int>& p : k.litPixels)
-            EXPECT_GT(Grey(frames[1], p.first, p.second), 240) << k.name << " at " << p.first << ", " << p.second;
         // Out of the next case's way.
         light->SetEnabled(false);
         for (MeshRenderer* r : {receiver, casterRenderer})

@@ -154,30 +154,40 @@ TEST_F(Texture2DGLESTest, AnInlineRampDrawnAndReadBackGivesItsTexels)
 }
 
 // A lost context takes every texture name with it; the device's reload puts each texture up again
-// and a quad drawn with it afterwards still shows its texels.
+// and a quad drawn with it afterwards still shows its texels. A texture made not readable keeps its
+// pixels only for that (scripts still cannot read them): no file could give them again.
 TEST_F(Texture2DGLESTest, AfterALostContextTheTexturesGoUpAgainAndStillDraw)
 {
     ASSERT_TRUE(Start(realgles::PixelTestLevel()));
-    Texture2D& ramp = NewTexture(kWidth, 1, kTexFormatRGBA32Bit);
-    std::vector<ColorRGBA32> texels;
-    for (int i = 0; i < kWidth; ++i)
-        texels.push_back(ColorRGBA32((uint8_t)i, (uint8_t)(255 - i), 80, 255));
-    ramp.SetPixels32(0, texels.data(), kWidth);
-    ramp.Apply(false, false);
-    const GLESTexture* record = gles::QueryNativeTexture(ramp.GetTextureID());
-    ASSERT_NE(nullptr, record);
-    const GLuint lost = record->name;
-    ASSERT_NE(0u, lost);
-    m_Device->GetApi().glDeleteTextures(1, &lost);
-    m_Device->ReloadResources();
+    for (const bool readable : {true, false})
+    {
+        Texture2D& ramp = NewTexture(kWidth, 1, kTexFormatRGBA32Bit);
+        std::vector<ColorRGBA32> texels;
+        for (int i = 0; i < kWidth; ++i)
+            texels.push_back(ColorRGBA32((uint8_t)i, (uint8_t)(255 - i), readable ? 80 : 160, 255));
+        ramp.SetPixels32(0, texels.data(), kWidth);
+        ramp.Apply(false, !readable);
+        if (!readable)
+        {
+            std::vector<ColorRGBA32> none(kWidth);
+            EXPECT_FALSE(ramp.GetPixels32(0, none.data(), kWidth));
+            EXPECT_FALSE(ramp.CanReuploadDataToGfxDevice());
+        }
+        const GLESTexture* record = gles::QueryNativeTexture(ramp.GetTextureID());
+        ASSERT_NE(nullptr, record);
+        const GLuint lost = record->name;
+        ASSERT_NE(0u, lost);
+        m_Device->GetApi().glDeleteTextures(1, &lost);
+        m_Device->ReloadResources();
 
-    Texture2D& back = DrawAndReadBack(ramp);
-    std::vector<ColorRGBA32> read(kWidth * kHeight);
-    ASSERT_TRUE(back.GetPixels32(0, read.data(), (int)read.size()));
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            ASSERT_EQ(texels[x], read[(size_t)y * kWidth + x]) << x << "," << y;
-    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+        Texture2D& back = DrawAndReadBack(ramp);
+        std::vector<ColorRGBA32> read(kWidth * kHeight);
+        ASSERT_TRUE(back.GetPixels32(0, read.data(), (int)read.size()));
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(texels[x], read[(size_t)y * kWidth + x]) << "readable " << readable << " at " << x << "," << y;
+        EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+    }
 }
 
 TEST_F(Texture2DGLESTest, AScaledCopyOnARestrictedDeviceStillShowsTheImage)

@@ -72,6 +72,14 @@ void EraseEqual(dynamic_array<ImageFilter>& list, const ImageFilter& filter)
             list.erase(list.begin() + i);
 }
 
+bool HasEqual(const dynamic_array<ImageFilter>& list, const ImageFilter& filter)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == filter)
+            return true;
+    return false;
+}
+
 void ReleaseToPool(RenderTexture* texture)
 {
     if (texture == nullptr)
@@ -351,7 +359,15 @@ void ImageFilters::DoRender(ShaderPassContext& context, RenderTexture* destinati
         TargetSurfaces surfaces;
         // A target that cannot be created skips its filter; the chain goes on.
         const bool haveTarget = (target != nullptr || i + 1 == count) && ChooseTargetSurfaces(target, surfaces);
-        if (haveTarget && filter.callback != nullptr)
+        // An earlier filter's script may have removed this one or destroyed its component: the run
+        // copies the lists, so it asks the current ones, and the image passes through unchanged.
+        const bool live = HasEqual(m_OpaqueFilters, filter) || HasEqual(m_FinalFilters, filter);
+        if (haveTarget && filter.callback != nullptr && !live)
+        {
+            Blit(context, source, target);
+            drewSomething = true;
+        }
+        else if (haveTarget && filter.callback != nullptr)
         {
             if (surfaces.color.IsValid() && !surfaces.color.object->backBuffer &&
                 !(target == destination && destination != nullptr && destination->GetCreateLaterHint()))

@@ -94,7 +94,10 @@ BaseRenderer* RendererScene::RemoveRenderer(int handle)
     }
     SceneNode& node = m_RendererNodes[(size_t)handle];
     BaseRenderer* renderer = node.renderer;
-    if (m_PreventAddRemoveRenderer > 0)
+    // While removals wait (from a script walk until the camera's render ends) every removal waits
+    // too: moving the last node into the slot would move a waiting node, whose renderer may be gone,
+    // and leave the waiting handles naming other nodes.
+    if (m_PreventAddRemoveRenderer > 0 || !m_PendingRemoval.empty())
     {
         m_PendingRemoval.push_back(handle);
         node.disable = true;

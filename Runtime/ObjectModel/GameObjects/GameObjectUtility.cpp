@@ -1,4 +1,5 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/GameObjects/DestroyNowRefusal.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -763,12 +764,29 @@ int DestroyDelayedCall(Object* object, void*)
     DestroyObjectHighLevel(object, false);
     return 0;
 }
+
+DestroyNowRefusal gDestroyNowRefusal = nullptr;
 } // namespace
+
+void SetDestroyNowRefusal(DestroyNowRefusal refusal)
+{
+    gDestroyNowRefusal = refusal;
+}
+
+DestroyNowRefusal GetDestroyNowRefusal()
+{
+    return gDestroyNowRefusal;
+}
 
 void DestroyObjectHighLevel(Object* object, bool forceDestroy)
 {
     if (object == nullptr)
         return;
+    if (gDestroyNowRefusal != nullptr && GetDelayedCallManagerPtr() != nullptr && gDestroyNowRefusal(*object))
+    {
+        DestroyObjectDelayed(object, 0.0f);
+        return;
+    }
     if (object->IsDerivedFrom(kComponentClass))
         DestroyComponentHighLevel(*static_cast<Ostra::Component*>(object), forceDestroy);
     else if (object->IsDerivedFrom(kGameObjectClass))

@@ -9,8 +9,12 @@ using OstraEngine.Rendering;
 // DestroyImmediate, changes "Demo Light" (whose buffer draws at its before-shadow-map event) and
 // clears and rebuilds a skinned mesh's blend shapes in OnPreRender; "Demo Side Camera" draws into
 // its own list and moves its depth back and forth in its own OnPreRender; and a render texture is
-// released while a script holds its RenderBuffers, which the render-target rows then refuse. The
-// host quits after 300 frames; the last rows report what the scripts saw.
+// released while a script holds its RenderBuffers, which the render-target rows then refuse. After
+// the scene, "Demo Camera" destroys a renderer and a light in OnPostRender, a receiver destroys,
+// disables and deactivates renderers in OnRenderObject, and every frame a small camera made in
+// Update destroys itself (or its object, or deactivates it) from one of its own OnPreRender,
+// OnPostRender, OnRenderObject or OnRenderImage. The host quits after 300 frames; the last rows
+// report what the scripts saw.
 public class DemoMover : DavaVurudirov
 {
     public static Mesh cubeMesh;
@@ -37,6 +41,8 @@ public class DemoMover : DavaVurudirov
         if (side != null)
             side.AddComponent<DepthToggler>();
         gameObject.AddComponent<ReleasedBuffers>();
+        gameObject.AddComponent<RenderObjectChanges>();
+        gameObject.AddComponent<DoomedCameras>();
         Debug.Log("Changes: started");
     }
 
@@ -118,12 +124,39 @@ public class MainCameraChanges : DavaVurudirov
         renderer.SetBlendShapeWeight(0, 50.0f);
     }
 
+    public static int postRenders;
+    GameObject postVictim;
+    GameObject postLight;
+
     void Update()
     {
         // Seen by this frame's cameras, gone before the main camera draws.
-        victim = (GameObject)Instantiate(GameObject.Find("Demo Cube"));
-        Destroy(victim.GetComponent<WillRenderDrawer>());
-        victim.name = "Victim";
+        victim = MakeVictim("Victim");
+        // Drawn by the main camera, gone after it.
+        postVictim = MakeVictim("Post Victim");
+        postLight = new GameObject("Post Light");
+        Light extra = postLight.AddComponent<Light>();
+        extra.type = LightType.Point;
+        extra.range = 10.0f;
+    }
+
+    public static GameObject MakeVictim(string name)
+    {
+        GameObject made = (GameObject)Instantiate(GameObject.Find("Demo Cube"));
+        Destroy(made.GetComponent<WillRenderDrawer>());
+        made.name = name;
+        return made;
+    }
+
+    void OnPostRender()
+    {
+        ++postRenders;
+        if (postVictim != null)
+            DestroyImmediate(postVictim);
+        if (postLight != null)
+            DestroyImmediate(postLight);
+        postVictim = null;
+        postLight = null;
     }
 
     void OnPreRender()
@@ -200,8 +233,141 @@ public class ReleasedBuffers : DavaVurudirov
         RenderTexture.active = null;
         DestroyImmediate(texture);
         if (DemoMover.frames == 290)
+        {
             Debug.Log("Changes: drawn " + (WillRenderDrawer.calls > 0) + ", spawned " + (BecameVisibleSpawner.spawned > 20) +
                       ", destroyed " + (MainCameraChanges.destroyed > 100) + ", toggled " + (DepthToggler.toggles > 100) +
                       ", refused " + (refused == DemoMover.frames) + " " + (targetRefused == DemoMover.frames));
+            Debug.Log("Changes: after the scene " + (MainCameraChanges.postRenders > 100) + " " + (RenderObjectChanges.changes > 100) +
+                      ", doomed cameras " + DoomedCameras.Report());
+        }
+    }
+}
+
+// After every camera's scene: a renderer made in Update is destroyed, one is switched off and one
+// is deactivated (the last two go at the end of the frame).
+public class RenderObjectChanges : DavaVurudirov
+{
+    public static int changes;
+    GameObject destroyed;
+    GameObject disabled;
+    GameObject deactivated;
+
+    void Update()
+    {
+        destroyed = MainCameraChanges.MakeVictim("Object Victim");
+        disabled = MainCameraChanges.MakeVictim("Disabled Victim");
+        deactivated = MainCameraChanges.MakeVictim("Deactivated Victim");
+    }
+
+    void OnRenderObject()
+    {
+        if (destroyed == null)
+            return;
+        ++changes;
+        DestroyImmediate(destroyed);
+        disabled.GetComponent<Renderer>().enabled = false;
+        deactivated.SetActive(false);
+        Destroy(disabled);
+        Destroy(deactivated);
+        destroyed = null;
+    }
+}
+
+// One small camera a frame, in the top left corner above the others, taken away by its own script
+// from inside its own render, a different way each frame.
+public class DoomedCameras : DavaVurudirov
+{
+    public static int[] seen = new int[6];
+
+    public static string Report()
+    {
+        string text = "";
+        for (int i = 0; i < seen.Length; ++i)
+            text += (i == 0 ? "" : " ") + (seen[i] > 20);
+        return text;
+    }
+
+    void Update()
+    {
+        int way = DemoMover.frames % seen.Length;
+        GameObject holder = new GameObject("Doomed Camera");
+        Camera camera = holder.AddComponent<Camera>();
+        camera.rect = new Rect(0, 0.9f, 0.1f, 0.1f);
+        camera.depth = 10;
+        if (way == 0)
+            holder.AddComponent<DoomedInPreRender>();
+        else if (way == 1)
+            holder.AddComponent<DoomedInPostRender>();
+        else if (way == 2)
+            holder.AddComponent<DoomedInRenderObject>();
+        else if (way == 3)
+            holder.AddComponent<DoomedInRenderImage>();
+        else if (way == 4)
+            holder.AddComponent<DeactivatedInPostRender>();
+        else
+            holder.AddComponent<SwitchedOffInRenderImage>();
+    }
+}
+
+public class DoomedInPreRender : DavaVurudirov
+{
+    void OnPreRender()
+    {
+        ++DoomedCameras.seen[0];
+        DestroyImmediate(GetComponent<Camera>());
+        Destroy(gameObject);
+    }
+}
+
+public class DoomedInPostRender : DavaVurudirov
+{
+    void OnPostRender()
+    {
+        ++DoomedCameras.seen[1];
+        DestroyImmediate(gameObject);
+    }
+}
+
+public class DoomedInRenderObject : DavaVurudirov
+{
+    void OnRenderObject()
+    {
+        if (Camera.current != GetComponent<Camera>())
+            return;
+        ++DoomedCameras.seen[2];
+        DestroyImmediate(gameObject);
+    }
+}
+
+public class DoomedInRenderImage : DavaVurudirov
+{
+    void OnRenderImage(RenderTexture source, RenderTexture destination)
+    {
+        ++DoomedCameras.seen[3];
+        Graphics.Blit(source, destination);
+        DestroyImmediate(gameObject);
+    }
+}
+
+public class DeactivatedInPostRender : DavaVurudirov
+{
+    void OnPostRender()
+    {
+        ++DoomedCameras.seen[4];
+        gameObject.SetActive(false);
+        Destroy(gameObject);
+    }
+}
+
+public class SwitchedOffInRenderImage : DavaVurudirov
+{
+    void OnRenderImage(RenderTexture source, RenderTexture destination)
+    {
+        ++DoomedCameras.seen[5];
+        Graphics.Blit(source, destination);
+        GetComponent<Camera>().enabled = false;
+        GameObject holder = gameObject;
+        DestroyImmediate(this);
+        Destroy(holder);
     }
 }
