@@ -1,5 +1,6 @@
 #include "Runtime/Player/RegisterAllClasses.h"
 
+#include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
@@ -125,6 +126,8 @@ void RegisterAllClasses()
 
     // The occlusion module (SceneSettings among its classes) takes its place in the module order.
     InstallUmbraModule();
+    // The animation module builds the animation core's tables in its class initialisation.
+    InstallAnimationModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();
