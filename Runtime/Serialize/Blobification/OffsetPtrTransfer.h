@@ -17,10 +17,14 @@ trelim::memory::Allocator* GetTransferAllocator(TransferFunction& transfer)
         return (trelim::memory::Allocator*)transfer.GetUserData();
 }
 
-// Transfers the array `data` of `count` elements under `name`.
+// Transfers the array `data` of `count` elements under `name`. Records keep the count right
+// before the pointer: the in-memory image holds both, the stored form only the array (whose
+// length sets the count).
 template<class T, class TransferFunction>
 void TransferOffsetPtr(OffsetPtr<T>& data, const char* name, uint32_t& count, TransferFunction& transfer)
 {
+    if constexpr (math::IsBlobLayoutTransfer<TransferFunction>::value)
+        transfer.Transfer(count, "count");
     OffsetPtrArrayTransfer<T> array(data, count, GetTransferAllocator(transfer));
     transfer.Transfer(array, name);
 }
