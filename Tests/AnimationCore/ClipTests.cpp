@@ -73,6 +73,12 @@ TEST_F(ClipSampling, StreamedCurvesFollowTheirSegmentsAndRewind)
     EXPECT_EQ(out[1], freshOut[1]);
     EXPECT_FLOAT_EQ(SampleClipAtIndex(clip->m_StreamedClip, fresh->m_StreamedClipCache, 1, 0.25f), CubicAt(first1, 0.25f));
 
+    // A time that is not a number leaves the next seek a full replay.
+    SampleClip(clip->m_StreamedClip, fresh->m_StreamedClipCache, 1.5f, freshOut);
+    SampleClip(clip->m_StreamedClip, fresh->m_StreamedClipCache, std::numeric_limits<float>::quiet_NaN(), freshOut);
+    SampleClip(clip->m_StreamedClip, fresh->m_StreamedClipCache, 0.25f, freshOut);
+    EXPECT_EQ(freshOut[0], out[0]);
+
     // The end frame is never consumed, not even at +infinity.
     SampleClip(clip->m_StreamedClip, fresh->m_StreamedClipCache, kInf, freshOut);
     EXPECT_EQ(fresh->m_StreamedClipCache.readOffset, (uint32_t)(stream.words.size() - 2) * 4);

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Core/AnimationCore.h"
 
 #include "Runtime/Animation/Core/Crc32.h"
+#include "Runtime/Animation/Core/MuscleTable.h"
 #include "Runtime/Foundation/Startup/Modules/AnimationModuleRegistration.h"
 
 namespace
@@ -15,6 +16,7 @@ void InitializeAnimationCore()
     if (s_Initialized)
         return;
     trelim::crc32_table_t::init_table();
+    trelim::animation::InitializeMuscleClipTables();
     s_Initialized = true;
 }
 

@@ -134,7 +134,8 @@ void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
 {
     if (time == memory.time)
         return;
-    if (time < memory.time)
+    // Backwards (or from or to a time that is not a number, which compares with nothing): replay.
+    if (!(time >= memory.time))
     {
         memory.time = -std::numeric_limits<float>::infinity();
         memory.readOffset = 0;

@@ -29,6 +29,18 @@ void TransferOffsetPtr(OffsetPtr<T>& data, const char* name, uint32_t& count, Tr
     transfer.Transfer(array, name);
 }
 
+// An array whose length is that of another array, counted by the field before that one: the blob
+// image holds the pointer alone. A stored length that differs from the count leaves the array null.
+template<class T, class TransferFunction>
+void TransferOffsetPtrOfCount(OffsetPtr<T>& data, const char* name, const uint32_t& count, TransferFunction& transfer)
+{
+    uint32_t length = data.IsNull() ? 0 : count;
+    OffsetPtrArrayTransfer<T> array(data, length, GetTransferAllocator(transfer));
+    transfer.Transfer(array, name);
+    if (transfer.IsReading() && length != count)
+        data = nullptr;
+}
+
 template<class T>
 struct SerializeTraits<OffsetPtr<T> >
 {
