@@ -64,8 +64,14 @@ struct StreamedFixture
     ~StreamedFixture() { DestroyClipMemory(memory, instances); }
 };
 
-// One step per frame over the whole clip, then around again from the start.
-float StepTime(int step) { return (float)(step % kFrames) * kFrameTime + 0.5f * kFrameTime; }
+// Playback samples the clip more often than it has keys: eight steps per key frame over the whole
+// clip, then around again from the start (one backward seek per cycle).
+const int kStepsPerFrame = 8;
+int StepFrame(int step) { return (step / kStepsPerFrame) % kFrames; }
+float StepTime(int step)
+{
+    return (float)StepFrame(step) * kFrameTime + (float)(step % kStepsPerFrame) * (kFrameTime / kStepsPerFrame);
+}
 } // namespace
 
 static void BM_StreamedSampleClip(benchmark::State& state)
@@ -101,11 +107,16 @@ static void BM_StreamedPlainCubics(benchmark::State& state)
     std::vector<Segment> loaded(kCurves);
     std::vector<float> out(kCurves);
     int step = 0;
+    int loadedFrame = -1;
     for (auto _ : state)
     {
-        const int frame = step % kFrames;
+        const int frame = StepFrame(step);
         const float t = StepTime(step++);
-        memcpy(loaded.data(), &segments[(size_t)frame * kCurves], kCurves * sizeof(Segment));
+        if (frame != loadedFrame)
+        {
+            memcpy(loaded.data(), &segments[(size_t)frame * kCurves], kCurves * sizeof(Segment));
+            loadedFrame = frame;
+        }
         for (uint32_t i = 0; i < kCurves; ++i)
         {
             const Segment& s = loaded[i];
@@ -152,10 +163,10 @@ static void BM_DensePlainLerp(benchmark::State& state)
     int step = 0;
     for (auto _ : state)
     {
-        const int frame = step % kFrames;
+        const float s = StepTime(step++) * 30.0f;
+        const int frame = (int)s;
         const int next = frame + 1 < kFrames ? frame + 1 : frame;
-        ++step;
-        const float fraction = 0.5f;
+        const float fraction = s - (float)frame;
         const float* a = &values[(size_t)frame * kCurves];
         const float* b = &values[(size_t)next * kCurves];
         for (uint32_t c = 0; c < kCurves; ++c)

@@ -21,10 +21,22 @@ inline float WordAsFloat(uint32_t word)
     return value;
 }
 
-inline float Cubic(const StreamedCacheItem& cache, float time)
+// Four lanes of floats: the compiler maps them to NEON or SSE registers where there are any.
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline Float4 Load4(const float* p)
 {
-    const float d = time - cache.time;
-    return cache.coeff[3] + d * (cache.coeff[2] + d * (cache.coeff[1] + d * cache.coeff[0]));
+    Float4 v;
+    memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+inline Float4 Splat4(float value) { return Float4{value, value, value, value}; }
+
+inline float Cubic(const StreamedCacheBlock& block, uint32_t lane, float time)
+{
+    const float d = time - block.time[lane];
+    return block.coeff[3][lane] + d * (block.coeff[2][lane] + d * (block.coeff[1][lane] + d * block.coeff[0][lane]));
 }
 
 template<class T>
@@ -70,7 +82,7 @@ uint32_t GetClipCurveCount(const Clip& clip)
 
 void CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memory, memory::Allocator& allocator)
 {
-    memory.caches = clip.curveCount != 0 ? AllocateZeroed<StreamedCacheItem>(allocator, clip.curveCount) : nullptr;
+    memory.caches = clip.curveCount != 0 ? AllocateZeroed<StreamedCacheBlock>(allocator, (clip.curveCount + 3u) / 4u) : nullptr;
     memory.cacheCount = memory.caches != nullptr ? clip.curveCount : 0;
     memory.time = -std::numeric_limits<float>::infinity();
     memory.readOffset = 0;
@@ -155,12 +167,13 @@ void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
         {
             if (key[0] >= memory.cacheCount)
                 continue;
-            StreamedCacheItem& cache = memory.caches[key[0]];
-            cache.time = frameTime;
-            cache.coeff[0] = WordAsFloat(key[1]);
-            cache.coeff[1] = WordAsFloat(key[2]);
-            cache.coeff[2] = WordAsFloat(key[3]);
-            cache.coeff[3] = WordAsFloat(key[4]);
+            StreamedCacheBlock& block = memory.caches[key[0] / 4];
+            const uint32_t lane = key[0] % 4;
+            block.time[lane] = frameTime;
+            block.coeff[0][lane] = WordAsFloat(key[1]);
+            block.coeff[1][lane] = WordAsFloat(key[2]);
+            block.coeff[2][lane] = WordAsFloat(key[3]);
+            block.coeff[3][lane] = WordAsFloat(key[4]);
         }
         word += kFrameHeaderWords + (size_t)keyCount * kKeyWords;
     }
@@ -171,23 +184,20 @@ void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
 void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time, float* output)
 {
     SeekClip(clip, memory, time);
-    const StreamedCacheItem* caches = memory.caches;
+    const StreamedCacheBlock* blocks = memory.caches;
     const uint32_t count = clip.curveCount < memory.cacheCount ? clip.curveCount : memory.cacheCount;
+    const Float4 t = Splat4(time);
     uint32_t i = 0;
-    // Four at a time while four remain; the compiler keeps the four in one vector.
+    // Four at a time while four remain, then one by one; both evaluate the same formula.
     for (; i + 4 <= count; i += 4)
     {
-        float d[4], r[4];
-        for (int j = 0; j < 4; ++j)
-            d[j] = time - caches[i + j].time;
-        for (int j = 0; j < 4; ++j)
-            r[j] = caches[i + j].coeff[3] +
-                   d[j] * (caches[i + j].coeff[2] + d[j] * (caches[i + j].coeff[1] + d[j] * caches[i + j].coeff[0]));
-        for (int j = 0; j < 4; ++j)
-            output[i + j] = r[j];
+        const StreamedCacheBlock& block = blocks[i / 4];
+        const Float4 d = t - Load4(block.time);
+        const Float4 r = Load4(block.coeff[3]) + d * (Load4(block.coeff[2]) + d * (Load4(block.coeff[1]) + d * Load4(block.coeff[0])));
+        memcpy(output + i, &r, sizeof(r));
     }
     for (; i < count; ++i)
-        output[i] = Cubic(caches[i], time);
+        output[i] = Cubic(blocks[i / 4], i % 4, time);
     for (; i < clip.curveCount; ++i)
         output[i] = 0.0f;
 }
@@ -195,7 +205,7 @@ void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time
 float SampleClipAtIndex(const StreamedClip& clip, StreamedClipMemory& memory, uint32_t index, float time)
 {
     SeekClip(clip, memory, time);
-    return index < memory.cacheCount ? Cubic(memory.caches[index], time) : 0.0f;
+    return index < memory.cacheCount ? Cubic(memory.caches[index / 4], index % 4, time) : 0.0f;
 }
 
 namespace
@@ -243,7 +253,16 @@ void SampleClip(const DenseClip& clip, float time, float* output)
     const DenseFrames frames = FindDenseFrames(clip, time);
     const float* a = clip.m_SampleArray.Get() + (size_t)frames.a * clip.m_CurveCount;
     const float* b = clip.m_SampleArray.Get() + (size_t)frames.b * clip.m_CurveCount;
-    for (uint32_t c = 0; c < clip.m_CurveCount; ++c)
+    const uint32_t count = clip.m_CurveCount;
+    const Float4 fraction = Splat4(frames.fraction);
+    uint32_t c = 0;
+    for (; c + 4 <= count; c += 4)
+    {
+        const Float4 va = Load4(a + c);
+        const Float4 r = va + fraction * (Load4(b + c) - va);
+        memcpy(output + c, &r, sizeof(r));
+    }
+    for (; c < count; ++c)
         output[c] = a[c] + frames.fraction * (b[c] - a[c]);
 }
 

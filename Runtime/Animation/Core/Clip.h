@@ -83,17 +83,18 @@ struct Clip
     }
 };
 
-// Per-instance records.
-struct StreamedCacheItem
+// Per-instance records. The key caches of four curves share a block, each field four lanes wide,
+// so that sampling evaluates four cubics with one vector operation per step.
+struct alignas(16) StreamedCacheBlock
 {
-    float time;     // t0 of the frame that supplied the segment
-    float coeff[4]; // c0 .. c3
+    float time[4];     // t0 of the frame that supplied each curve's segment
+    float coeff[4][4]; // c0 .. c3, each for the four curves
 };
 
 struct StreamedClipMemory
 {
-    StreamedCacheItem* caches = nullptr;
-    uint32_t cacheCount = 0;
+    StreamedCacheBlock* caches = nullptr; // (cacheCount + 3) / 4 blocks
+    uint32_t cacheCount = 0;              // curves cached
     float time = 0.0f;        // of the last seek; minus infinity at creation
     uint32_t readOffset = 0;  // byte offset of the next unread frame
 };

@@ -24,8 +24,11 @@ inline uint32_t reflect(uint32_t value, int bits)
 
 struct crc32_table_t
 {
-    enum { kPolynomial = 0x04C11DB7u };
+    enum { kPolynomial = 0x04C11DB7u, kSlices = 8 };
     static uint32_t table[256];
+    // slices[k][b]: the table applied to byte b followed by k + 1 zero bytes, so that eight bytes
+    // are folded in at a time; the result is that of the byte-wise loop.
+    static uint32_t slices[kSlices - 1][256];
     static bool initialized;
     // Builds the table once; later calls do nothing.
     static void init_table();
@@ -35,15 +38,7 @@ class crc32
 {
 public:
     crc32() : m_Value(0xFFFFFFFFu) {}
-    void process_block(const void* begin, const void* end)
-    {
-        const uint8_t* p = (const uint8_t*)begin;
-        const uint8_t* e = (const uint8_t*)end;
-        uint32_t value = m_Value;
-        for (; p < e; ++p)
-            value = (value >> 8) ^ crc32_table_t::table[(value ^ *p) & 0xFFu];
-        m_Value = value;
-    }
+    void process_block(const void* begin, const void* end);
     void process_bytes(const void* data, size_t size) { process_block(data, (const uint8_t*)data + size); }
     uint32_t running_value() const { return m_Value; }
     uint32_t checksum() const { return ~m_Value; }
