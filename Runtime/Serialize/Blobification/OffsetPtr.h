@@ -92,7 +92,8 @@ public:
     void* GetAllocator() const { return m_Allocator; }
 
     // Earlier elements are not released (the owning allocators release whole blocks). Without an
-    // allocator, or when it is exhausted, the array stays empty.
+    // allocator, when it is exhausted, or when its memory lies out of an offset's reach, the array
+    // stays empty.
     void resize(size_t count)
     {
         m_Size = 0;
@@ -106,7 +107,9 @@ public:
         for (size_t i = 0; i < count; ++i)
             new (elements + i) T();
         m_Data = elements;
-        m_Size = (uint32_t)count;
+        // A block further away than an offset reaches (a 64-bit host) leaves the array empty.
+        if (m_Data.Get() == elements)
+            m_Size = (uint32_t)count;
     }
 
 private:
