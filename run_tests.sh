@@ -33,6 +33,7 @@ sanitized_list=(
   ImageTests
   ObjectModelTests
   SerializeTests
+  AnimationCoreTests
   PersistenceTests
   NetworkingTests
   MonoTests

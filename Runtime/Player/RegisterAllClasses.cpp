@@ -1,5 +1,6 @@
 #include "Runtime/Player/RegisterAllClasses.h"
 
+#include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
@@ -132,6 +133,8 @@ void RegisterAllClasses()
     InstallUmbraModule();
     // The particle module (ParticleSystem, ParticleSystemRenderer) likewise.
     InstallParticleSystemModule();
+    // The animation module builds the animation core's tables in its class initialisation.
+    InstallAnimationModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Serialize/Blobification/OffsetPtr.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -107,6 +108,15 @@ public:
             return;
         ScopedMeta scope(*this, metaFlags);
         for (typename std::vector<T, Alloc>::iterator i = data.begin(); i != data.end(); ++i)
+            Transfer(*i, "data");
+    }
+    template<class T>
+    void TransferSTLStyleArray(OffsetPtrArrayTransfer<T>& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        if (SerializeTraits<T>::kIsBasicType)
+            return;
+        ScopedMeta scope(*this, metaFlags);
+        for (T* i = data.begin(); i != nullptr && i != data.end(); ++i)
             Transfer(*i, "data");
     }
     void TransferSTLStyleArray(core::string&, TransferMetaFlags = kNoTransferMetaFlags) {}

@@ -15,6 +15,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Serialize/Blobification/OffsetPtr.h"
 #include "Runtime/Serialize/CachedReader.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -101,6 +102,14 @@ inline void Resize(core::string& data, size_t count, MemLabelIdentifier)
 {
     data.resize(count);
 }
+// A blob array allocates through its transfer's allocator and may get less than asked for.
+template<class T>
+void Resize(OffsetPtrArrayTransfer<T>& data, size_t count, MemLabelIdentifier)
+{
+    data.resize(count);
+}
+template<class T>
+T* Elements(OffsetPtrArrayTransfer<T>& data) { return data.begin(); }
 template<class T, size_t A>
 T* Elements(dynamic_array<T, A>& data) { return data.data(); }
 template<class T, class Alloc>
@@ -214,6 +223,8 @@ public:
         if (!BeginArrayTransfer("Array", "Array", size))
             return;
         SafeBinaryReadDetail::Resize(data, (size_t)size, m_MemLabel);
+        // Only the elements there is room for are read; the stored tree places what follows.
+        size = (int32_t)data.size();
         Element* elements = SafeBinaryReadDetail::Elements(data);
         if (size > 0)
         {

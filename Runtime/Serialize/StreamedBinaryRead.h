@@ -3,6 +3,7 @@
 // count and their elements, Align() to the next multiple of 4 counted from the source's start.
 // The swapping variant reverses every 2, 4 and 8 byte value.
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Serialize/Blobification/OffsetPtr.h"
 #include "Runtime/Serialize/CachedReader.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
@@ -106,6 +107,31 @@ public:
         }
         if (count)
             ReadElements(&data[0], count);
+    }
+    // A blob array: allocated through its transfer's allocator. When that gives no room the stored
+    // elements are passed over, so the fields after the array still read from their place.
+    template<class T>
+    void TransferSTLStyleArray(OffsetPtrArrayTransfer<T>& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        size_t count;
+        if (!ReadCount(count, MinElementSize<T>()))
+            return;
+        data.resize(count);
+        if (data.size() == count)
+        {
+            ReadElements(data.begin(), count);
+            return;
+        }
+        if (SerializeTraits<T>::kIsBasicType)
+        {
+            m_Cache.Skip(count * sizeof(T));
+            return;
+        }
+        for (size_t i = 0; i < count && !m_Cache.IsOutOfBounds(); ++i)
+        {
+            T scratch;
+            Transfer(scratch, "data");
+        }
     }
     void TransferSTLStyleArray(core::string& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {

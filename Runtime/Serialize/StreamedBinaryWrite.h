@@ -1,6 +1,7 @@
 #pragma once
 // Writes the streamed layout read by StreamedBinaryRead; the swapping variant writes every 2, 4
 // and 8 byte value reversed.
+#include "Runtime/Serialize/Blobification/OffsetPtr.h"
 #include "Runtime/Serialize/CachedWriter.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -72,6 +73,13 @@ public:
         WriteCount(data.size());
         if (!data.empty())
             WriteElements(&data[0], data.size());
+    }
+    template<class T>
+    void TransferSTLStyleArray(OffsetPtrArrayTransfer<T>& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        const size_t count = data.begin() != nullptr ? data.size() : 0;
+        WriteCount(count);
+        WriteElements(data.begin(), count);
     }
     void TransferSTLStyleArray(core::string& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Core/AnimationCore.h"
+#include "Runtime/Animation/Core/Crc32.h"
+#include "Runtime/Animation/Core/MuscleTable.h"
 #include "Runtime/ObjectModel/Objects/ClassTable.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Player/RegisterAllClasses.h"
@@ -19,6 +22,9 @@ TEST(RegisterAllClasses, RegisteredClassesAgreeWithTheClassTable)
     // The occlusion module's class step registers the scene settings; the portal and area are core.
     for (int classID : {29, 41, 192})
         EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
+    // The animation module's class step builds the animation core's hash and muscle tables.
+    EXPECT_TRUE(IsAnimationCoreInitialized());
+    EXPECT_EQ(trelim::animation::FindMuscleIndex(trelim::HashKeyString("Jaw Close")), 58);
 
     for (int classID = 1; classID < Object::ms_MaxClassID; ++classID)
     {

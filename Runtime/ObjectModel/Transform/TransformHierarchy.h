@@ -8,19 +8,11 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+// Each node's local translation, rotation and scale is a math::trsX.
+#include "Runtime/Foundation/Math/TRSX.h"
 
 class Transform;
 
-namespace math
-{
-// Local translation, rotation and scale of one node.
-struct trsX
-{
-    Vector3f t;
-    Quaternionf q;
-    Vector3f s;
-};
-} // namespace math
 
 struct TransformHierarchy
 {

@@ -10,6 +10,8 @@
 class BlobSize
 {
 public:
+    // Writes records as their in-memory image (math::IsBlobLayoutTransfer).
+    enum { kBlobLayout = 1 };
     explicit BlobSize(bool pointers64Bit) : m_Pointers64Bit(pointers64Bit), m_Size(0), m_Alignment(1) {}
 
     bool IsReading() const { return false; }

@@ -36,6 +36,8 @@ struct ReduceCopyData
 class BlobWrite
 {
 public:
+    // Writes records as their in-memory image (math::IsBlobLayoutTransfer).
+    enum { kBlobLayout = 1 };
     typedef dynamic_array<uint8_t, 16> container_type;
 
     struct TypeContext

@@ -10,6 +10,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <new>
+
+#include "Runtime/Serialize/Blobification/BlobAllocator.h"
+
+#include "Runtime/Foundation/Math/TRSX.h"
 #include "Runtime/ObjectModel/Objects/SerializeTypes.h"
 
 // Reports a target further than a 32-bit distance away (only possible between separate
@@ -67,20 +72,45 @@ private:
 static_assert(sizeof(OffsetPtr<int>) == 4, "offset pointers are 32-bit on every host");
 
 // An array in a blob: a uint32_t count (an ordinary field of the structure, transferred before)
-// and an OffsetPtr to the first element. This binds the two for one transfer.
+// and an OffsetPtr to the first element. This binds the two for one transfer; resizing (what a
+// reader does) allocates through the allocator the transfer carries.
 template<class T>
 class OffsetPtrArrayTransfer
 {
 public:
     typedef T value_type;
+    typedef T* iterator;
     OffsetPtrArrayTransfer(OffsetPtr<T>& data, uint32_t& size, void* allocator = nullptr)
         : m_Data(data), m_Size(size), m_Allocator(allocator)
     {
     }
     T* begin() const { return m_Data.Get(); }
+    T* end() const { return m_Data.Get() + m_Size; }
     uint32_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
     OffsetPtr<T>& GetPtr() { return m_Data; }
     void* GetAllocator() const { return m_Allocator; }
+
+    // Earlier elements are not released (the owning allocators release whole blocks). Without an
+    // allocator, when it is exhausted, or when its memory lies out of an offset's reach, the array
+    // stays empty.
+    void resize(size_t count)
+    {
+        m_Size = 0;
+        m_Data = nullptr;
+        if (count == 0 || m_Allocator == nullptr || count > UINT32_MAX / sizeof(T))
+            return;
+        void* memory = ((trelim::memory::Allocator*)m_Allocator)->Allocate(count * sizeof(T), alignof(T));
+        if (memory == nullptr)
+            return;
+        T* elements = (T*)memory;
+        for (size_t i = 0; i < count; ++i)
+            new (elements + i) T();
+        m_Data = elements;
+        // A block further away than an offset reaches (a 64-bit host) leaves the array empty.
+        if (m_Data.Get() == elements)
+            m_Size = (uint32_t)count;
+    }
 
 private:
     OffsetPtr<T>& m_Data;
@@ -109,3 +139,32 @@ struct BlobTypeAlignment
 {
     enum { value = 1 };
 };
+template<>
+struct BlobTypeAlignment<math::_float3>
+{
+    enum { value = 8 };
+};
+template<>
+struct BlobTypeAlignment<math::_float4>
+{
+    enum { value = 8 };
+};
+template<>
+struct BlobTypeAlignment<math::trsX>
+{
+    enum { value = 8 };
+};
+
+namespace trelim
+{
+namespace memory
+{
+// Releases the target of a pointer field; the field itself keeps its offset.
+template<class T>
+void Deallocate(Allocator& allocator, OffsetPtr<T>& pointer)
+{
+    if (!pointer.IsNull())
+        allocator.Deallocate(pointer.Get());
+}
+} // namespace memory
+} // namespace trelim

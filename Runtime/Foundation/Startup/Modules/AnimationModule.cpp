@@ -1,16 +1,43 @@
-// Placeholder registration of the Animation module, whose code does not exist yet: its callbacks
-// are empty and only keep their place in the module manager's arrays, so the order never changes.
-// When that code lands, RegisterModule_Animation moves into its subsystem's folder with real callbacks.
+// The animation module registers the same four callbacks whatever is linked: they forward to the
+// callbacks the animation code installs, so the module's place in the order never changes and
+// this library needs nothing from the ones above it.
 #include "Runtime/Foundation/Startup/ModuleManager.h"
+#include "Runtime/Foundation/Startup/Modules/AnimationModuleRegistration.h"
 #include "Runtime/Foundation/Startup/Modules/ModuleRegistrations.h"
 
 namespace
 {
-void RegisterAnimationClasses() {}
-void ExportAnimationInternalCalls() {}
-void InitializeAnimationModule() {}
-void CleanupAnimationModule() {}
+const AnimationModuleCallbacks* gAnimationModuleCallbacks = nullptr;
+
+void RegisterAnimationClasses()
+{
+    if (gAnimationModuleCallbacks != nullptr && gAnimationModuleCallbacks->registerClasses != nullptr)
+        gAnimationModuleCallbacks->registerClasses();
+}
+
+void ExportAnimationInternalCalls()
+{
+    if (gAnimationModuleCallbacks != nullptr && gAnimationModuleCallbacks->registerInternalCalls != nullptr)
+        gAnimationModuleCallbacks->registerInternalCalls();
+}
+
+void InitializeAnimationModule()
+{
+    if (gAnimationModuleCallbacks != nullptr && gAnimationModuleCallbacks->initialize != nullptr)
+        gAnimationModuleCallbacks->initialize();
+}
+
+void CleanupAnimationModule()
+{
+    if (gAnimationModuleCallbacks != nullptr && gAnimationModuleCallbacks->cleanup != nullptr)
+        gAnimationModuleCallbacks->cleanup();
+}
 } // namespace
+
+void SetAnimationModuleCallbacks(const AnimationModuleCallbacks* callbacks)
+{
+    gAnimationModuleCallbacks = callbacks;
+}
 
 void RegisterModule_Animation()
 {

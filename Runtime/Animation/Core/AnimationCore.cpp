@@ -1,0 +1,29 @@
+#include "Runtime/Animation/Core/AnimationCore.h"
+
+#include "Runtime/Animation/Core/Crc32.h"
+#include "Runtime/Animation/Core/MuscleTable.h"
+#include "Runtime/Foundation/Startup/Modules/AnimationModuleRegistration.h"
+
+namespace
+{
+bool s_Initialized = false;
+
+void RegisterAnimationCoreClasses() { InitializeAnimationCore(); }
+} // namespace
+
+void InitializeAnimationCore()
+{
+    if (s_Initialized)
+        return;
+    trelim::crc32_table_t::init_table();
+    trelim::animation::InitializeMuscleClipTables();
+    s_Initialized = true;
+}
+
+bool IsAnimationCoreInitialized() { return s_Initialized; }
+
+void InstallAnimationModule()
+{
+    static const AnimationModuleCallbacks callbacks = {&RegisterAnimationCoreClasses, nullptr, nullptr, nullptr};
+    SetAnimationModuleCallbacks(&callbacks);
+}

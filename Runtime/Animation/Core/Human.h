@@ -1,0 +1,150 @@
+#pragma once
+// The human records of a humanoid avatar: the mapping of the 24 human bones and the finger bones
+// onto skeleton nodes, the body's handles and colliders, bone masses and the retargeting settings.
+#include <stdint.h>
+
+#include "Runtime/Animation/Core/HumanPose.h"
+#include "Runtime/Animation/Core/Skeleton.h"
+
+namespace math
+{
+struct Collider
+{
+    trsX m_X;
+    uint32_t m_Type = 1;
+    uint32_t m_XMotionType = 0;
+    uint32_t m_YMotionType = 0;
+    uint32_t m_ZMotionType = 0;
+    float m_MinLimitX = 0.0f;
+    float m_MaxLimitX = 0.0f;
+    float m_MaxLimitY = 0.0f;
+    float m_MaxLimitZ = 0.0f;
+
+    static const char* GetTypeString() { return "Collider"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_X, "m_X");
+        transfer.Transfer(m_Type, "m_Type");
+        transfer.Transfer(m_XMotionType, "m_XMotionType");
+        transfer.Transfer(m_YMotionType, "m_YMotionType");
+        transfer.Transfer(m_ZMotionType, "m_ZMotionType");
+        transfer.Transfer(m_MinLimitX, "m_MinLimitX");
+        transfer.Transfer(m_MaxLimitX, "m_MaxLimitX");
+        transfer.Transfer(m_MaxLimitY, "m_MaxLimitY");
+        transfer.Transfer(m_MaxLimitZ, "m_MaxLimitZ");
+    }
+};
+} // namespace math
+
+
+namespace trelim
+{
+namespace hand
+{
+enum { kBoneCount = 15 };
+
+struct Hand
+{
+    int32_t m_HandBoneIndex[kBoneCount]; // the skeleton node of each finger bone, -1 for none
+
+    Hand()
+    {
+        for (int32_t& index : m_HandBoneIndex)
+            index = -1;
+    }
+    static const char* GetTypeString() { return "Hand"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        StaticArrayTransfer<int32_t, kBoneCount> bones(m_HandBoneIndex);
+        transfer.Transfer(bones, "m_HandBoneIndex");
+    }
+};
+} // namespace hand
+
+namespace human
+{
+struct Handle
+{
+    math::trsX m_X;
+    int32_t m_ParentHumanIndex = -1;
+    uint32_t m_ID = 0xFFFFFFFFu;
+
+    static const char* GetTypeString() { return "Handle"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_X, "m_X");
+        transfer.Transfer(m_ParentHumanIndex, "m_ParentHumanIndex");
+        transfer.Transfer(m_ID, "m_ID");
+    }
+};
+
+// The unnormalised mass weight of each human bone; they sum to 82.5.
+extern const float kHumanBoneDefaultMass[kBoneCount];
+
+struct Human
+{
+    math::trsX m_RootX;
+    OffsetPtr<skeleton::Skeleton> m_Skeleton;
+    OffsetPtr<skeleton::SkeletonPose> m_SkeletonPose;
+    OffsetPtr<hand::Hand> m_LeftHand;
+    OffsetPtr<hand::Hand> m_RightHand;
+    uint32_t m_HandlesCount = 0;
+    OffsetPtr<Handle> m_Handles;
+    uint32_t m_ColliderCount = 0;
+    OffsetPtr<math::Collider> m_ColliderArray;
+    int32_t m_HumanBoneIndex[kBoneCount];
+    float m_HumanBoneMass[kBoneCount];
+    int32_t m_ColliderIndex[kBoneCount];
+    float m_Scale = 1.0f;
+    float m_ArmTwist = 0.5f;
+    float m_ForeArmTwist = 0.5f;
+    float m_UpperLegTwist = 0.5f;
+    float m_LegTwist = 0.5f;
+    float m_ArmStretch = 0.05f;
+    float m_LegStretch = 0.05f;
+    float m_FeetSpacing = 0.0f;
+    bool m_HasLeftHand = false;
+    bool m_HasRightHand = false;
+    bool m_HasTDoF = false;
+
+    Human();
+    static const char* GetTypeString() { return "Human"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_RootX, "m_RootX");
+        transfer.Transfer(m_Skeleton, "m_Skeleton");
+        transfer.Transfer(m_SkeletonPose, "m_SkeletonPose");
+        transfer.Transfer(m_LeftHand, "m_LeftHand");
+        transfer.Transfer(m_RightHand, "m_RightHand");
+        TransferOffsetPtr(m_Handles, "m_Handles", m_HandlesCount, transfer);
+        TransferOffsetPtr(m_ColliderArray, "m_ColliderArray", m_ColliderCount, transfer);
+        StaticArrayTransfer<int32_t, kBoneCount> boneIndex(m_HumanBoneIndex);
+        transfer.Transfer(boneIndex, "m_HumanBoneIndex");
+        StaticArrayTransfer<float, kBoneCount> boneMass(m_HumanBoneMass);
+        transfer.Transfer(boneMass, "m_HumanBoneMass");
+        StaticArrayTransfer<int32_t, kBoneCount> colliderIndex(m_ColliderIndex);
+        transfer.Transfer(colliderIndex, "m_ColliderIndex");
+        transfer.Transfer(m_Scale, "m_Scale");
+        transfer.Transfer(m_ArmTwist, "m_ArmTwist");
+        transfer.Transfer(m_ForeArmTwist, "m_ForeArmTwist");
+        transfer.Transfer(m_UpperLegTwist, "m_UpperLegTwist");
+        transfer.Transfer(m_LegTwist, "m_LegTwist");
+        transfer.Transfer(m_ArmStretch, "m_ArmStretch");
+        transfer.Transfer(m_LegStretch, "m_LegStretch");
+        transfer.Transfer(m_FeetSpacing, "m_FeetSpacing");
+        transfer.Transfer(m_HasLeftHand, "m_HasLeftHand");
+        transfer.Transfer(m_HasRightHand, "m_HasRightHand");
+        transfer.Transfer(m_HasTDoF, "m_HasTDoF");
+        transfer.Align();
+    }
+};
+
+// Whether a loaded human's indices stay within its skeleton: every human bone, finger bone and
+// collider index is -1 or a node (or collider) there, and a hand the human claims is present.
+bool IsValidHuman(const Human& human);
+} // namespace human
+} // namespace trelim

@@ -1,0 +1,36 @@
+#include "Runtime/Animation/Core/HumanPose.h"
+
+namespace trelim
+{
+namespace
+{
+const char* const kBoneNames[human::kBoneCount] = {
+    "Hips", "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg", "RightLowerLeg", "LeftFoot", "RightFoot", "Spine",
+    "Chest", "Neck", "Head", "LeftShoulder", "RightShoulder", "LeftUpperArm", "RightUpperArm", "LeftLowerArm",
+    "RightLowerArm", "LeftHand", "RightHand", "LeftToes", "RightToes", "LeftEye", "RightEye", "Jaw"};
+
+const char* const kMuscleNames[human::kMuscleCount] = {
+    "Spine Front-Back", "Spine Left-Right", "Spine Twist Left-Right", "Chest Front-Back", "Chest Left-Right",
+    "Chest Twist Left-Right", "Neck Nod Down-Up", "Neck Tilt Left-Right", "Neck Turn Left-Right", "Head Nod Down-Up",
+    "Head Tilt Left-Right", "Head Turn Left-Right", "Left Eye Down-Up", "Left Eye In-Out", "Right Eye Down-Up",
+    "Right Eye In-Out", "Jaw Close", "Jaw Left-Right", "Left Upper Leg Front-Back", "Left Upper Leg In-Out",
+    "Left Upper Leg Twist In-Out", "Left Lower Leg Stretch", "Left Lower Leg Twist In-Out", "Left Foot Up-Down",
+    "Left Foot Twist In-Out", "Left Toes Up-Down", "Right Upper Leg Front-Back", "Right Upper Leg In-Out",
+    "Right Upper Leg Twist In-Out", "Right Lower Leg Stretch", "Right Lower Leg Twist In-Out", "Right Foot Up-Down",
+    "Right Foot Twist In-Out", "Right Toes Up-Down", "Left Shoulder Down-Up", "Left Shoulder Front-Back",
+    "Left Arm Down-Up", "Left Arm Front-Back", "Left Arm Twist In-Out", "Left Forearm Stretch",
+    "Left Forearm Twist In-Out", "Left Hand Down-Up", "Left Hand In-Out", "Right Shoulder Down-Up",
+    "Right Shoulder Front-Back", "Right Arm Down-Up", "Right Arm Front-Back", "Right Arm Twist In-Out",
+    "Right Forearm Stretch", "Right Forearm Twist In-Out", "Right Hand Down-Up", "Right Hand In-Out"};
+
+const char* const kFingerNames[hand::kFingerCount] = {"Thumb", "Index", "Middle", "Ring", "Little"};
+const char* const kFingerDoFNames[hand::kFingerDoFCount] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};
+const int32_t kTDoFBones[human::kTDoFCount] = {7, 8, 9, 1, 2, 11, 12};
+} // namespace
+
+const char* hand::FingerName(uint32_t index) { return index < kFingerCount ? kFingerNames[index] : nullptr; }
+const char* hand::FingerDoFName(uint32_t index) { return index < kFingerDoFCount ? kFingerDoFNames[index] : nullptr; }
+const char* human::BoneName(uint32_t index) { return index < kBoneCount ? kBoneNames[index] : nullptr; }
+const char* human::MuscleName(uint32_t index) { return index < kMuscleCount ? kMuscleNames[index] : nullptr; }
+int32_t human::BoneFromTDoF(uint32_t index) { return index < kTDoFCount ? kTDoFBones[index] : -1; }
+} // namespace trelim

@@ -1,0 +1,82 @@
+#pragma once
+// The least form of the human records the muscle curves read: the pose of a humanoid (body root,
+// look-at, four IK goals, both hands' finger muscles, body muscles and translation degrees of
+// freedom), the 66-bit human mask, and the names of the human bones and fingers.
+#include <stdint.h>
+
+#include "Runtime/Foundation/Math/TRSX.h"
+
+namespace trelim
+{
+// Bit b lives in word b / 32 at position b mod 32: bit 0 the body root, 1-52 the body muscles,
+// 53-56 the four goals, 57 the left hand, 58 the right hand, 59-65 the translation degrees of
+// freedom.
+struct bitset
+{
+    enum { kBitCount = 66, kWordCount = 3 };
+    uint32_t words[kWordCount] = {0, 0, 0};
+    bool test(uint32_t bit) const { return bit < kBitCount && (words[bit / 32] >> (bit % 32)) & 1u; }
+    void set(uint32_t bit, bool value = true)
+    {
+        if (bit >= kBitCount)
+            return;
+        if (value)
+            words[bit / 32] |= 1u << (bit % 32);
+        else
+            words[bit / 32] &= ~(1u << (bit % 32));
+    }
+};
+
+namespace hand
+{
+enum { kFingerCount = 5, kFingerDoFCount = 4, kDoFCount = kFingerCount * kFingerDoFCount };
+const char* FingerName(uint32_t index);
+const char* FingerDoFName(uint32_t index);
+
+struct HandPose
+{
+    float m_DoFArray[kDoFCount] = {};
+};
+} // namespace hand
+
+namespace human
+{
+enum
+{
+    kBoneCount = 24,
+    kMuscleCount = 52,
+    kTDoFCount = 7,
+    kGoalCount = 4,
+    kLeftFoot = 5,
+    kRightFoot = 6,
+    kLeftHand = 17,
+    kRightHand = 18
+};
+// Null outside the table.
+const char* BoneName(uint32_t index);
+const char* MuscleName(uint32_t index);
+// The bone of a translation degree of freedom, -1 outside 0-6.
+int32_t BoneFromTDoF(uint32_t index);
+
+struct HumanGoal
+{
+    math::trsX m_X;
+    float m_WeightT = 0.0f;
+    float m_WeightR = 0.0f;
+    math::_float3 m_HintT;
+    float m_HintWeightT = 0.0f;
+};
+
+struct HumanPose
+{
+    math::trsX m_RootX;
+    math::_float3 m_LookAtPosition;
+    math::_float4 m_LookAtWeight;
+    HumanGoal m_GoalArray[kGoalCount];
+    hand::HandPose m_LeftHandPose;
+    hand::HandPose m_RightHandPose;
+    float m_DoFArray[kMuscleCount] = {};
+    math::_float3 m_TDoFArray[kTDoFCount];
+};
+} // namespace human
+} // namespace trelim

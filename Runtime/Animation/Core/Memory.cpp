@@ -1,0 +1,105 @@
+#include "Runtime/Animation/Core/Memory.h"
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+namespace trelim
+{
+namespace memory
+{
+namespace
+{
+inline uintptr_t AlignUp(uintptr_t value, size_t align) { return (value + (align - 1)) & ~(uintptr_t)(align - 1); }
+const size_t kBlockDataAlignment = 16;
+} // namespace
+
+void* TrelimAllocator::Allocate(size_t size, size_t align) { return OSTRA_MALLOC_ALIGNED(m_Label, size, align); }
+
+void TrelimAllocator::Deallocate(void* pointer)
+{
+    if (pointer != nullptr)
+        OSTRA_FREE(m_Label, pointer);
+}
+
+void* InPlaceAllocator::Allocate(size_t size, size_t align)
+{
+    const uintptr_t candidate = AlignUp((uintptr_t)m_Position, align);
+    const uintptr_t end = (uintptr_t)m_Start + m_Size;
+    if (candidate > end || size > end - candidate)
+        return nullptr;
+    m_Position = (uint8_t*)(candidate + size);
+    return (void*)candidate;
+}
+
+ChainedAllocator::Block* ChainedAllocator::NewBlock(size_t capacity)
+{
+    const size_t header = AlignUp(sizeof(Block), kBlockDataAlignment);
+    if (capacity > ((size_t)-1) - header)
+        return nullptr;
+    void* memory = malloc_internal(header + capacity, kBlockDataAlignment, kMemAnimation, kAllocNullOnFailure, "", __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    Block* block = (Block*)memory;
+    block->next = nullptr;
+    block->data = (uint8_t*)memory + header;
+    block->capacity = capacity;
+    return block;
+}
+
+void* ChainedAllocator::Allocate(size_t size, size_t align)
+{
+    if (m_First == nullptr)
+    {
+        Block* block = NewBlock(m_BlockSize);
+        if (block == nullptr)
+            return nullptr;
+        m_First = m_Current = block;
+        m_Position = block->data;
+    }
+    const size_t slack = align - 1;
+    const uintptr_t used = (uintptr_t)(m_Position - m_Current->data);
+    if (size > ((size_t)-1) - slack || used + size + slack > m_Current->capacity)
+    {
+        if (size > ((size_t)-1) - slack)
+            return nullptr;
+        const size_t wanted = size + slack;
+        Block* block = NewBlock(wanted > m_BlockSize ? wanted : m_BlockSize);
+        if (block == nullptr)
+            return nullptr;
+        m_Current->next = block;
+        m_Current = block;
+        m_Position = block->data;
+    }
+    uint8_t* result = (uint8_t*)AlignUp((uintptr_t)m_Position, align);
+    m_Position = result + size;
+    return result;
+}
+
+void ChainedAllocator::Reserve(size_t size)
+{
+    if (size == 0)
+        return;
+    Block* block = NewBlock(m_First == nullptr ? size : (size > m_BlockSize ? size : m_BlockSize));
+    if (block == nullptr)
+        return;
+    if (m_First == nullptr)
+        m_First = block;
+    else
+        m_Current->next = block;
+    m_Current = block;
+    m_Position = block->data;
+}
+
+void ChainedAllocator::Reset()
+{
+    Block* block = m_First;
+    while (block != nullptr)
+    {
+        Block* next = block->next;
+        OSTRA_FREE(kMemAnimation, block);
+        block = next;
+    }
+    m_First = m_Current = nullptr;
+    m_Position = nullptr;
+}
+} // namespace memory
+} // namespace trelim

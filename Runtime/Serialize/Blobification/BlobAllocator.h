@@ -1,0 +1,54 @@
+#pragma once
+// The allocator interface of the animation records: the transfers carry one in their user-data
+// slot, and array and pointer reads allocate through it, so a record tree read from a file lands
+// wherever its owner reserved room (usually one block, so that no offset spans two allocations).
+#include <stddef.h>
+
+#include <new>
+
+namespace trelim
+{
+namespace memory
+{
+class Allocator
+{
+public:
+    // Memory of `size` bytes aligned to `align` (a power of two), or null.
+    virtual void* Allocate(size_t size, size_t align) = 0;
+    virtual void Deallocate(void* pointer) = 0;
+
+protected:
+    // Owners destroy allocators through their own type; there is no virtual destructor.
+    ~Allocator() = default;
+};
+} // namespace memory
+} // namespace trelim
+
+namespace trelim
+{
+namespace memory
+{
+// A default-constructed T in memory of the allocator, or null when it has none left.
+template<class T>
+T* Construct(Allocator& allocator, size_t align = alignof(T))
+{
+    void* memory = allocator.Allocate(sizeof(T), align);
+    return memory != nullptr ? new (memory) T() : nullptr;
+}
+
+// `count` copies of `value`; null for a count of 0 or when the allocator has no room.
+template<class T>
+T* ConstructArray(Allocator& allocator, size_t count, const T& value, size_t align = alignof(T))
+{
+    if (count == 0 || count > ((size_t)-1) / sizeof(T))
+        return nullptr;
+    void* memory = allocator.Allocate(count * sizeof(T), align);
+    if (memory == nullptr)
+        return nullptr;
+    T* elements = (T*)memory;
+    for (size_t i = 0; i < count; ++i)
+        new (elements + i) T(value);
+    return elements;
+}
+} // namespace memory
+} // namespace trelim

@@ -1,0 +1,100 @@
+#pragma once
+// The stored form of blob records in serialized files, for every transfer kind: a single offset
+// pointer is an "OffsetPtr" with one child "data" (always present: a null pointer gets a default
+// target first), an array is a "vector", a fixed array a "staticvector" of which a reader keeps
+// at most its capacity. Reads allocate through the allocator in the transfer's user-data slot.
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Serialize/Blobification/BlobAllocator.h"
+#include "Runtime/Serialize/Blobification/OffsetPtr.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+template<class TransferFunction>
+trelim::memory::Allocator* GetTransferAllocator(TransferFunction& transfer)
+{
+    if constexpr (math::IsBlobLayoutTransfer<TransferFunction>::value)
+        return nullptr;
+    else
+        return (trelim::memory::Allocator*)transfer.GetUserData();
+}
+
+// Transfers the array `data` of `count` elements under `name`. Records keep the count right
+// before the pointer: the in-memory image holds both, the stored form only the array (whose
+// length sets the count).
+template<class T, class TransferFunction>
+void TransferOffsetPtr(OffsetPtr<T>& data, const char* name, uint32_t& count, TransferFunction& transfer)
+{
+    if constexpr (math::IsBlobLayoutTransfer<TransferFunction>::value)
+        transfer.Transfer(count, "count");
+    OffsetPtrArrayTransfer<T> array(data, count, GetTransferAllocator(transfer));
+    transfer.Transfer(array, name);
+}
+
+// An array whose length is that of another array, counted by the field before that one: the blob
+// image holds the pointer alone. A stored length that differs from the count leaves the array null.
+template<class T, class TransferFunction>
+void TransferOffsetPtrOfCount(OffsetPtr<T>& data, const char* name, const uint32_t& count, TransferFunction& transfer)
+{
+    uint32_t length = data.IsNull() ? 0 : count;
+    OffsetPtrArrayTransfer<T> array(data, length, GetTransferAllocator(transfer));
+    transfer.Transfer(array, name);
+    if (transfer.IsReading() && length != count)
+        data = nullptr;
+}
+
+template<class T>
+struct SerializeTraits<OffsetPtr<T> >
+{
+    enum { kIsBasicType = 0 };
+    static const char* GetTypeString() { return "OffsetPtr"; }
+    template<class TransferFunction>
+    static void Transfer(OffsetPtr<T>& data, TransferFunction& transfer)
+    {
+        if (data.IsNull())
+        {
+            trelim::memory::Allocator* allocator = GetTransferAllocator(transfer);
+            if (allocator != nullptr)
+                data = trelim::memory::Construct<T>(*allocator);
+        }
+        if (data.IsNull())
+        {
+            // Nowhere to keep a target: the stored one is passed over, a default one written.
+            T scratch;
+            transfer.Transfer(scratch, "data");
+            return;
+        }
+        transfer.Transfer(*data, "data");
+    }
+};
+
+template<class T>
+struct SerializeTraits<OffsetPtrArrayTransfer<T> >
+{
+    enum { kIsBasicType = 0 };
+    static const char* GetTypeString() { return "vector"; }
+    template<class TransferFunction>
+    static void Transfer(OffsetPtrArrayTransfer<T>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data);
+    }
+};
+
+template<class T, size_t N>
+struct SerializeTraits<StaticArrayTransfer<T, N> >
+{
+    enum { kIsBasicType = 0 };
+    static const char* GetTypeString() { return "staticvector"; }
+    template<class TransferFunction>
+    static void Transfer(StaticArrayTransfer<T, N>& data, TransferFunction& transfer)
+    {
+        // The readers bound the stored count by the bytes there are and pass over what is not
+        // kept, so a count beyond the capacity neither overruns the array nor shifts the fields
+        // after it.
+        dynamic_array<T> elements(kMemTempAlloc);
+        if (!transfer.IsReading())
+            elements.assign(data.begin(), data.begin() + N);
+        transfer.TransferSTLStyleArray(elements);
+        const size_t kept = elements.size() < N ? elements.size() : N;
+        for (size_t i = 0; i < kept; ++i)
+            data.begin()[i] = elements[i];
+    }
+};

@@ -1,0 +1,152 @@
+#pragma once
+// Stored-form round trips of animation records through the streamed writer and both readers, with
+// the reading allocator in the transfer's slot, and a builder of key streams from keys.
+#include <math.h>
+#include <string.h>
+
+#include <limits>
+#include <vector>
+
+#include "Runtime/Animation/Core/Clip.h"
+#include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/ProxyTransfer.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+
+namespace AnimationTest
+{
+template<class T>
+dynamic_array<uint8_t> WriteStored(T& value, bool swap)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    if (swap)
+    {
+        StreamedBinaryWrite<true> write;
+        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+        write.Transfer(value, "Base");
+        write.GetCachedWriter().CompleteWriting();
+    }
+    else
+    {
+        StreamedBinaryWrite<false> write;
+        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+        write.Transfer(value, "Base");
+        write.GetCachedWriter().CompleteWriting();
+    }
+    return bytes;
+}
+
+// Reads a root record constructed in `allocator`, as an owner does; false when the stream was
+// cut short or corrupt.
+template<class T, bool kSwap>
+bool ReadStreamedImpl(dynamic_array<uint8_t>& bytes, T*& out, trelim::memory::Allocator& allocator)
+{
+    out = trelim::memory::Construct<T>(allocator);
+    MemoryCacheReader source(bytes);
+    StreamedBinaryRead<kSwap> read;
+    read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
+    read.SetUserData(&allocator);
+    read.Transfer(*out, "Base");
+    const bool ok = !read.GetCachedReader().IsOutOfBounds();
+    read.GetCachedReader().End();
+    return ok;
+}
+
+template<class T>
+bool ReadStreamed(dynamic_array<uint8_t>& bytes, bool swap, T*& out, trelim::memory::Allocator& allocator)
+{
+    return swap ? ReadStreamedImpl<T, true>(bytes, out, allocator) : ReadStreamedImpl<T, false>(bytes, out, allocator);
+}
+
+template<class T>
+void StoredTree(T& value, TypeTree& tree)
+{
+    GenerateTypeTreeForValue(value, "Base", tree, kNoTransferInstructionFlags);
+}
+
+template<class T>
+void ReadSafe(const TypeTree& tree, dynamic_array<uint8_t>& bytes, bool swap, T*& out, trelim::memory::Allocator& allocator)
+{
+    out = trelim::memory::Construct<T>(allocator);
+    MemoryCacheReader source(bytes);
+    SafeBinaryRead read;
+    read.Init(tree.Root(), 0, bytes.size(), swap ? kSwapByteOrder : kNoTransferInstructionFlags, kMemDefault);
+    read.SetUserData(&allocator);
+    read.InitRead(source);
+    read.Transfer(*out, "Base");
+    read.GetCachedReader().End();
+}
+
+inline uint32_t FloatWord(float value)
+{
+    uint32_t word;
+    memcpy(&word, &value, sizeof(word));
+    return word;
+}
+
+struct Key
+{
+    uint32_t curve;
+    float c[4];
+};
+
+// Builds a key stream: one frame per entry, keys as given, and the +infinity end frame.
+struct StreamBuilder
+{
+    std::vector<uint32_t> words;
+    StreamBuilder& Frame(float time, const std::vector<Key>& keys)
+    {
+        words.push_back(FloatWord(time));
+        words.push_back((uint32_t)keys.size());
+        for (const Key& key : keys)
+        {
+            words.push_back(key.curve);
+            for (float c : key.c)
+                words.push_back(FloatWord(c));
+        }
+        return *this;
+    }
+    StreamBuilder& End()
+    {
+        words.push_back(FloatWord(std::numeric_limits<float>::infinity()));
+        words.push_back(0);
+        return *this;
+    }
+};
+
+// A clip in `allocator` with the given stream, dense samples and constants.
+inline trelim::animation::Clip* MakeClip(trelim::memory::Allocator& allocator, const std::vector<uint32_t>& stream,
+                                         uint32_t streamedCurves, int32_t frames, uint32_t denseCurves, float rate,
+                                         float begin, const std::vector<float>& samples,
+                                         const std::vector<float>& constants)
+{
+    using namespace trelim::animation;
+    Clip* clip = CreateClipSimple(0, allocator);
+    if (!stream.empty())
+    {
+        uint32_t* words = trelim::memory::ConstructArray<uint32_t>(allocator, stream.size(), 0);
+        memcpy(words, stream.data(), stream.size() * sizeof(uint32_t));
+        clip->m_StreamedClip.data = words;
+        clip->m_StreamedClip.dataSize = (uint32_t)stream.size();
+    }
+    clip->m_StreamedClip.curveCount = streamedCurves;
+    clip->m_DenseClip.m_FrameCount = frames;
+    clip->m_DenseClip.m_CurveCount = denseCurves;
+    clip->m_DenseClip.m_SampleRate = rate;
+    clip->m_DenseClip.m_BeginTime = begin;
+    if (!samples.empty())
+    {
+        float* values = trelim::memory::ConstructArray<float>(allocator, samples.size(), 0.0f);
+        memcpy(values, samples.data(), samples.size() * sizeof(float));
+        clip->m_DenseClip.m_SampleArray = values;
+        clip->m_DenseClip.m_SampleArraySize = (uint32_t)samples.size();
+    }
+    CreateConstantClip(clip->m_ConstantClip, (uint32_t)constants.size(), allocator);
+    for (size_t i = 0; i < constants.size(); ++i)
+        clip->m_ConstantClip.data[i] = constants[i];
+    return clip;
+}
+} // namespace AnimationTest

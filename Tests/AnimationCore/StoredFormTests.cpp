@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "AnimationCore/AnimationTestSupport.h"
+#include "Support/LogCapture.h"
+#include "Runtime/Serialize/Blobification/BlobWrite.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+using namespace AnimationTest;
+using trelim::memory::ChainedAllocator;
+
+namespace
+{
+TypeTreeIterator FindChild(const TypeTreeIterator& node, const char* name)
+{
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        if (child.Name() == name)
+            return child;
+    return TypeTreeIterator();
+}
+
+struct Leaf
+{
+    int32_t value = 0;
+    static const char* GetTypeString() { return "Leaf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value, "value");
+    }
+};
+
+// One of each stored shape: a vector, a single pointer, an array of numbers, a fixed array and a
+// field after it. Records live in the allocator of their targets, as constants do, so that no
+// offset spans two allocations.
+struct Sample
+{
+    math::_float3 position;
+    math::trsX pose;
+    OffsetPtr<Leaf> leaf;
+    uint32_t count = 0;
+    OffsetPtr<float> values;
+    int32_t fixed[4] = {0, 0, 0, 0};
+    uint32_t after = 0;
+
+    static const char* GetTypeString() { return "Sample"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(position, "position");
+        transfer.Transfer(pose, "pose");
+        transfer.Transfer(leaf, "leaf");
+        TransferOffsetPtr(values, "values", count, transfer);
+        StaticArrayTransfer<int32_t, 4> fixedArray(fixed);
+        transfer.Transfer(fixedArray, "fixed");
+        transfer.Transfer(after, "after");
+    }
+};
+
+// The same record as stored by an older writer whose fixed array held six entries.
+struct WideSample : Sample
+{
+    int32_t wide[6] = {0, 0, 0, 0, 0, 0};
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(position, "position");
+        transfer.Transfer(pose, "pose");
+        transfer.Transfer(leaf, "leaf");
+        TransferOffsetPtr(values, "values", count, transfer);
+        StaticArrayTransfer<int32_t, 6> fixedArray(wide);
+        transfer.Transfer(fixedArray, "fixed");
+        transfer.Transfer(after, "after");
+    }
+};
+
+template<class T>
+void Fill(T& sample, ChainedAllocator& allocator)
+{
+    sample.position = Vector3f(1, 2, 3);
+    sample.position.w = 99.0f;
+    sample.pose = math::trsX(Vector3f(4, 5, 6), Quaternionf(0, 0, 0.6f, 0.8f), Vector3f(2, 2, 2));
+    sample.leaf = trelim::memory::Construct<Leaf>(allocator);
+    sample.leaf->value = 42;
+    sample.values = trelim::memory::ConstructArray<float>(allocator, 3, 0.0f);
+    sample.count = 3;
+    for (int i = 0; i < 3; ++i)
+        sample.values[i] = 0.5f * (float)(i + 1);
+    for (int i = 0; i < 4; ++i)
+        sample.fixed[i] = 10 + i;
+    sample.after = 0xABCD;
+}
+
+void ExpectSameAsFilled(const Sample& read)
+{
+    EXPECT_EQ(Vector3f(read.position), Vector3f(1, 2, 3));
+    EXPECT_EQ(read.position.w, 0.0f); // not stored
+    EXPECT_EQ(Vector3f(read.pose.t), Vector3f(4, 5, 6));
+    EXPECT_EQ(Quaternionf(read.pose.q), Quaternionf(0, 0, 0.6f, 0.8f));
+    EXPECT_EQ(Vector3f(read.pose.s), Vector3f(2, 2, 2));
+    ASSERT_FALSE(read.leaf.IsNull());
+    EXPECT_EQ(read.leaf->value, 42);
+    ASSERT_EQ(read.count, 3u);
+    EXPECT_EQ(read.values[2], 1.5f);
+    EXPECT_EQ(read.fixed[3], 13);
+    EXPECT_EQ(read.after, 0xABCDu);
+}
+
+TEST(StoredForm, RoundTripsThroughBothReadersInBothByteOrders)
+{
+    ChainedAllocator source(4096);
+    Sample& sample = *trelim::memory::Construct<Sample>(source);
+    Fill(sample, source);
+    TypeTree tree;
+    StoredTree(sample, tree);
+    for (bool swap : {false, true})
+    {
+        dynamic_array<uint8_t> bytes = WriteStored(sample, swap);
+        ChainedAllocator streamedAllocator(4096), safeAllocator(4096);
+        Sample* streamed = nullptr;
+        EXPECT_TRUE(ReadStreamed(bytes, swap, streamed, streamedAllocator));
+        ExpectSameAsFilled(*streamed);
+        Sample* safe = nullptr;
+        ReadSafe(tree, bytes, swap, safe, safeAllocator);
+        ExpectSameAsFilled(*safe);
+    }
+}
+
+TEST(StoredForm, DeclaresTheStoredTypeNames)
+{
+    ChainedAllocator allocator(4096);
+    Sample sample;
+    TypeTree tree;
+    StoredTree(sample, tree);
+    const TypeTreeIterator root = tree.Root();
+    struct Case
+    {
+        const char* field;
+        const char* type;
+        const char* child;
+    };
+    for (const Case& c : {Case{"position", "float3", "x"}, Case{"pose", "xform", "t"}, Case{"leaf", "OffsetPtr", "data"},
+                          Case{"values", "vector", "Array"}, Case{"fixed", "staticvector", "Array"}})
+    {
+        TypeTreeIterator node = FindChild(root, c.field);
+        ASSERT_FALSE(node.IsNull()) << c.field;
+        EXPECT_STREQ(node.Type().c_str(), c.type) << c.field;
+        EXPECT_STREQ(node.Children().Name().c_str(), c.child) << c.field;
+    }
+    // The three stored floats of a float3, the fourth is memory only.
+    TypeTreeIterator position = FindChild(root, "position");
+    EXPECT_TRUE(FindChild(position, "w").IsNull());
+}
+
+TEST(StoredForm, FloatThreeTakesSixteenBlobBytesAndTwelveStored)
+{
+    math::_float3 value(1, 2, 3);
+    value.w = 7.0f;
+    dynamic_array<uint8_t> stored = WriteStored(value, false);
+    EXPECT_EQ(stored.size(), 12u);
+
+    BlobWrite::container_type blob(kMemTempAlloc);
+    BlobWrite write(blob, kNoTransferInstructionFlags, kBuildNoTargetPlatform);
+    write.Transfer(value, "Base");
+    ASSERT_EQ(blob.size(), 16u);
+    float w;
+    memcpy(&w, blob.data() + 12, 4);
+    EXPECT_EQ(w, 7.0f);
+
+    size_t size, alignment;
+    math::trsX trs;
+    BlobSize::Compute(trs, false, size, alignment);
+    EXPECT_EQ(size, 48u);
+    EXPECT_EQ(alignment, 8u);
+}
+
+TEST(StoredForm, FixedArrayKeepsItsCapacityAndTheFieldsAfterIt)
+{
+    ChainedAllocator source(4096);
+    WideSample& wide = *trelim::memory::Construct<WideSample>(source);
+    Fill(wide, source);
+    for (int i = 0; i < 6; ++i)
+        wide.wide[i] = 20 + i;
+    TypeTree wideTree;
+    StoredTree(wide, wideTree);
+    dynamic_array<uint8_t> bytes = WriteStored(wide, false);
+
+    ChainedAllocator streamedAllocator(4096), safeAllocator(4096);
+    Sample* streamed = nullptr;
+    ReadStreamed(bytes, false, streamed, streamedAllocator);
+    EXPECT_EQ(streamed->fixed[0], 20);
+    EXPECT_EQ(streamed->fixed[3], 23);
+    EXPECT_EQ(streamed->after, 0xABCDu);
+    Sample* safe = nullptr;
+    ReadSafe(wideTree, bytes, false, safe, safeAllocator);
+    EXPECT_EQ(safe->fixed[3], 23);
+    EXPECT_EQ(safe->after, 0xABCDu);
+}
+
+TEST(StoredForm, ReservedReadLandsInOneBlock)
+{
+    ChainedAllocator source(4096);
+    Sample& sample = *trelim::memory::Construct<Sample>(source);
+    Fill(sample, source);
+    dynamic_array<uint8_t> bytes = WriteStored(sample, false);
+    ChainedAllocator owner(64);
+    owner.Reserve(1024);
+    Sample* read = nullptr;
+    ASSERT_TRUE(ReadStreamed(bytes, false, read, owner));
+    EXPECT_EQ(owner.GetFirstBlock()->next, nullptr);
+    ExpectSameAsFilled(*read);
+}
+
+TEST(StoredForm, EmptyArrayIsAZeroCountAndANullPointer)
+{
+    ChainedAllocator allocator(4096);
+    Sample sample;
+    dynamic_array<uint8_t> bytes = WriteStored(sample, false);
+    Sample* read = nullptr;
+    ASSERT_TRUE(ReadStreamed(bytes, false, read, allocator));
+    EXPECT_EQ(read->count, 0u);
+    EXPECT_TRUE(read->values.IsNull());
+    // The null pointer of the source was stored with a default target.
+    ASSERT_FALSE(read->leaf.IsNull());
+    EXPECT_EQ(read->leaf->value, 0);
+}
+
+TEST(StoredForm, CountsBeyondTheDataAreRefused)
+{
+    ChainedAllocator source(4096);
+    Sample& sample = *trelim::memory::Construct<Sample>(source);
+    Fill(sample, source);
+    dynamic_array<uint8_t> bytes = WriteStored(sample, false);
+    // The array's count sits after the stored float3, xform and leaf (12 + 40 + 4 bytes).
+    const size_t countAt = 12 + 40 + 4;
+    const int32_t huge = 0x7FFFFFF0;
+    memcpy(bytes.data() + countAt, &huge, 4);
+    ChainedAllocator allocator(4096);
+    Sample* read = nullptr;
+    LogCapture log;
+    EXPECT_FALSE(ReadStreamed(bytes, false, read, allocator));
+    EXPECT_EQ(read->count, 0u);
+
+    for (size_t cut = 0; cut < bytes.size(); cut += 7)
+    {
+        dynamic_array<uint8_t> shorter(kMemTempAlloc);
+        shorter.assign(bytes.begin(), bytes.begin() + cut);
+        ChainedAllocator cutAllocator(4096);
+        Sample* partial = nullptr;
+        ReadStreamed(shorter, false, partial, cutAllocator);
+    }
+}
+
+TEST(StoredForm, ReadingWithoutAnAllocatorPassesArraysOver)
+{
+    ChainedAllocator source(4096);
+    Sample& sample = *trelim::memory::Construct<Sample>(source);
+    Fill(sample, source);
+    dynamic_array<uint8_t> bytes = WriteStored(sample, false);
+    Sample read;
+    MemoryCacheReader input(bytes);
+    StreamedBinaryRead<false> reader;
+    reader.Init(kNoTransferInstructionFlags).InitRead(input, 0, bytes.size());
+    reader.Transfer(read, "Base");
+    EXPECT_EQ(read.count, 0u);
+    EXPECT_TRUE(read.leaf.IsNull());
+    EXPECT_EQ(read.fixed[3], 13);
+    EXPECT_EQ(read.after, 0xABCDu);
+    reader.GetCachedReader().End();
+}
+} // namespace
