@@ -162,6 +162,7 @@ struct FMOD::Channel::Impl
     int loopCount = -1;
     double cursor = 0.0; // frame position in the sound
     float lastAudibility = 0.0f;
+    float attenuation = 1.0f; // from the rolloff callback, refreshed inside System::update
 };
 
 struct FMOD::System::Impl
@@ -387,9 +388,7 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
     {
         const FMOD_VECTOR rel = {ch.position.x - listenerPos.x, ch.position.y - listenerPos.y, ch.position.z - listenerPos.z};
         const float distance = std::sqrt(Dot(rel, rel));
-        float attenuation = 1.0f;
-        if (rolloff != nullptr)
-            attenuation = rolloff(reinterpret_cast<FMOD_CHANNEL*>(ch.system != nullptr ? channels[size_t(ch.index)] : nullptr), distance);
+        const float attenuation = ch.attenuation;
         const FMOD_VECTOR right = Cross(listenerUp, listenerForward);
         const float rightLength = std::sqrt(Dot(right, right));
         float pan3D = distance > 0.0f && rightLength > 0.0f ? Dot(rel, right) / (distance * rightLength) : 0.0f;
@@ -1002,6 +1001,21 @@ FMOD_RESULT FMOD::System::update()
     Impl& impl = *m_Impl;
     if (!impl.initialized)
         return FMOD_ERR_UNINITIALIZED;
+    // The rolloff callback runs here, on the caller's thread, never on the mixer's: the engine's
+    // callback reads its objects without locks.
+    {
+        Guard guard(impl.lock);
+        for (FMOD::Channel* c : impl.channels)
+        {
+            FMOD::Channel::Impl& ch = *c->m_Impl;
+            if (!ch.inUse || ch.endPending || (ch.mode & FMOD_3D) == 0)
+                continue;
+            const FMOD_VECTOR rel = {ch.position.x - impl.listenerPos.x, ch.position.y - impl.listenerPos.y,
+                                     ch.position.z - impl.listenerPos.z};
+            const float gain = impl.rolloff != nullptr ? impl.rolloff(reinterpret_cast<FMOD_CHANNEL*>(c), std::sqrt(Dot(rel, rel))) : 1.0f;
+            ch.attenuation = std::isfinite(gain) ? std::min(std::max(gain, 0.0f), 1.0f) : 1.0f;
+        }
+    }
     // Ended channels are reported here, on the caller's thread, and only then freed.
     for (size_t i = 0; i < impl.channels.size(); ++i)
     {

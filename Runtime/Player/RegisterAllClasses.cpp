@@ -18,6 +18,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LOD/LODGroup.h"
@@ -125,6 +126,8 @@ void RegisterAllClasses()
 
     // The occlusion module (SceneSettings among its classes) takes its place in the module order.
     InstallUmbraModule();
+    // So does the audio module (its manager, clips, sources and listeners).
+    InstallAudioModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

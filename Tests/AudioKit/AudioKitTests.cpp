@@ -148,6 +148,7 @@ TEST(AudioKitRender, OfflineRendersHoldWhatTheChannelsAsk)
         ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
         row.setup(s, channel);
         channel->setPaused(false);
+        s.system->update();
         const std::vector<float> out = s.Render(9600);
         for (int c = 0; c < 2; ++c)
         {
