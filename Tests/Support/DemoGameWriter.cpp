@@ -315,6 +315,9 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Red Wall", -1, {0.0f, 1.0f, -4.0f}},
         // The ground the scene's shadows fall on, at y = 0 behind the sphere and the cube.
         {"Demo Ground", -1, {-1.0f, 0.0f, 2.0f}},
+        // The sound: a 2D speaker, and a 3D beacon 2 units ahead of the full-screen camera.
+        {"Demo Speaker", -1, {0.0f, 1.0f, -6.0f}},
+        {"Demo Beacon", -1, {0.0f, 1.0f, -4.0f}},
     };
     return objects;
 }

@@ -244,3 +244,17 @@ void StopDemoScripting()
     DestroyMonoManager();
     CleanupMono();
 }
+
+bool AddDemoScriptBehaviour(const std::vector<GameObject*>& gameObjects, const char* holderName, const char* className,
+                            std::vector<Object*>& extra, const char* boolField, bool boolValue)
+{
+    if (!AddDemoBehaviour(gameObjects, holderName, className, extra))
+        return false;
+    if (boolField != nullptr)
+        if (MonoObject* instance = static_cast<DavaVurudirov*>(extra.back())->GetInstance())
+        {
+            MonoBoolean value = boolValue ? 1 : 0;
+            SetDemoField(instance, boolField, &value);
+        }
+    return true;
+}
