@@ -33,4 +33,6 @@ set -e
 echo "demo: Game_Main's exit code (as the process reports it): $code"
 echo "demo: log: out/demo.log"
 echo "demo: screenshot (when the graphics device took one): out/demo-storage/screenshot.png"
-[ "${SDL_AUDIODRIVER:-}" = disk ] && echo "demo: sound (16-bit stereo at 48000 Hz): out/demo-storage/demo-audio.raw"
+if [ "${SDL_AUDIODRIVER:-}" = disk ]; then
+  echo "demo: sound (16-bit stereo at 48000 Hz): out/demo-storage/demo-audio.raw"
+fi

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -95,9 +94,7 @@ bool AddDemoSources(const std::vector<GameObject*>& gameObjects, std::vector<Obj
     extra.push_back(listener);
     extra.push_back(two);
     extra.push_back(three);
-    const char* quit = std::getenv("OSTRA_DEMO_AUDIO_QUIT");
-    return AddDemoScriptBehaviour(gameObjects, "Demo Speaker", "DemoAudio", extra, "quitWhenDone",
-                                  quit != nullptr && std::strcmp(quit, "1") == 0);
+    return AddDemoScriptBehaviour(gameObjects, "Demo Speaker", "DemoAudio", extra);
 }
 } // namespace
 

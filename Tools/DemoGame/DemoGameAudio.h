@@ -5,5 +5,6 @@
 // both on the DSP clock.
 #include <string>
 
-// With OSTRA_DEMO_AUDIO_QUIT=1 set, DemoAudio quits the game once both tones have played.
+// With OSTRA_DEMO_AUDIO_QUIT=1 in the player's environment, DemoAudio quits the game once both
+// tones have played.
 bool AddDemoAudioWriters(const std::string& dataFolder, std::string* error);

@@ -246,15 +246,7 @@ void StopDemoScripting()
 }
 
 bool AddDemoScriptBehaviour(const std::vector<GameObject*>& gameObjects, const char* holderName, const char* className,
-                            std::vector<Object*>& extra, const char* boolField, bool boolValue)
+                            std::vector<Object*>& extra)
 {
-    if (!AddDemoBehaviour(gameObjects, holderName, className, extra))
-        return false;
-    if (boolField != nullptr)
-        if (MonoObject* instance = static_cast<DavaVurudirov*>(extra.back())->GetInstance())
-        {
-            MonoBoolean value = boolValue ? 1 : 0;
-            SetDemoField(instance, boolField, &value);
-        }
-    return true;
+    return AddDemoBehaviour(gameObjects, holderName, className, extra);
 }

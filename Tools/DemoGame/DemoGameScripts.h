@@ -14,6 +14,6 @@ void StopDemoScripting();
 // demo tool's materials go with it.
 void AddDemoQuadWriter();
 // A script component of the game's class on the named level0 object (its script asset beside it,
-// both put into `extra`), with one bool field of the script set when `boolField` is not null.
+// both put into `extra`).
 bool AddDemoScriptBehaviour(const std::vector<GameObject*>& gameObjects, const char* holderName, const char* className,
-                            std::vector<Object*>& extra, const char* boolField = nullptr, bool boolValue = false);
+                            std::vector<Object*>& extra);

@@ -1,10 +1,11 @@
 using OstraEngine;
 
 // Plays the demo's two tones on the DSP clock: the 2D speaker's 440 Hz 0.1 s from now, the 3D
-// beacon's 880 Hz half a second after it. With quitWhenDone set, the game quits once both ended.
+// beacon's 880 Hz half a second after it. With OSTRA_DEMO_AUDIO_QUIT=1 in the player's environment,
+// the game quits once both have ended.
 public class DemoAudio : DavaVurudirov
 {
-    public bool quitWhenDone;
+    bool quitWhenDone;
     AudioSource speaker;
     AudioSource beacon;
     bool started;
@@ -12,6 +13,7 @@ public class DemoAudio : DavaVurudirov
 
     void Start()
     {
+        quitWhenDone = System.Environment.GetEnvironmentVariable("OSTRA_DEMO_AUDIO_QUIT") == "1";
         speaker = GetComponent<AudioSource>();
         GameObject beaconObject = GameObject.Find("Demo Beacon");
         beacon = beaconObject != null ? beaconObject.GetComponent<AudioSource>() : null;
@@ -35,7 +37,10 @@ public class DemoAudio : DavaVurudirov
             started = false;
             Debug.Log("DemoAudio: both tones played");
             if (quitWhenDone)
+            {
+                Debug.Log("DemoAudio: quitting");
                 Application.Quit();
+            }
         }
     }
 }
