@@ -8,8 +8,11 @@
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingServices.h"
 
 namespace
@@ -17,6 +20,17 @@ namespace
 typedef ReadOnlyScriptingObjectOfType<AudioSource> SourceArg;
 typedef ReadOnlyScriptingObjectOfType<AudioClip> ClipArg;
 typedef ScriptingObjectWithIntPtrField<AnimationCurveTpl<float>> AudioCurveArg;
+
+// The scripts' notice of a changed configuration: AudioSettings.OnAudioConfigurationChanged.
+void InvokeScriptConfigurationChanged(bool deviceWasChanged)
+{
+    CoreScriptingClasses* core = IsMonoRunning() ? GetCoreScriptingClassesPtr() : nullptr;
+    if (core == nullptr || core->invokeOnAudioConfigurationChanged.IsNull())
+        return;
+    ScriptingInvocation invocation(core->invokeOnAudioConfigurationChanged);
+    invocation.arguments.AddBoolean(deviceWasChanged);
+    invocation.Invoke();
+}
 
 AudioSource& SourceOf(MonoObject* self)
 {
@@ -401,4 +415,5 @@ static_assert(sizeof(s_AudioBindingNames) == sizeof(s_AudioBindingFunctions), "o
 void ExportAudioBindings()
 {
     RegisterBindingTable(s_AudioBindingNames, s_AudioBindingFunctions);
+    SetAudioConfigurationChangedHandler(&InvokeScriptConfigurationChanged);
 }
