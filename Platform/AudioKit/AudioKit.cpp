@@ -1372,9 +1372,13 @@ FMOD_RESULT FMOD::Sound::release()
     FMOD::System* system = m_Impl->system;
     {
         Guard guard(system->m_Impl->lock);
+        // Its channels end: their owners hear of it at the next update, as of any other end.
         for (FMOD::Channel* c : system->m_Impl->channels)
             if (c->m_Impl->inUse && c->m_Impl->sound == this)
-                system->m_Impl->DetachChannel(*c->m_Impl);
+            {
+                c->m_Impl->sound = nullptr;
+                c->m_Impl->endPending = true;
+            }
         KitVector<FMOD::Sound*>& sounds = system->m_Impl->sounds;
         sounds.erase(std::remove(sounds.begin(), sounds.end(), this), sounds.end());
     }
@@ -2079,7 +2083,10 @@ FMOD_RESULT FMOD::DSP::release()
     remove();
     for (FMOD::Channel* c : sys.channels)
         if (c->m_Impl->inUse && c->m_Impl->dsp == this)
-            sys.DetachChannel(*c->m_Impl);
+        {
+            c->m_Impl->dsp = nullptr;
+            c->m_Impl->endPending = true;
+        }
     sys.dsps.erase(std::remove(sys.dsps.begin(), sys.dsps.end(), this), sys.dsps.end());
     Delete(m_Impl);
     Delete(this);

@@ -239,6 +239,19 @@ TEST(AudioKitChannels, VoiceLimitsEndNoticesAndStaleHandles)
         EXPECT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, false, &second));
     }
     {
+        // A sound released while it plays ends its channel; the owner hears of it at the update.
+        OfflineSystem s;
+        FMOD::Sound* sound = s.Open(SineWav(440.0, 0.5, kRate));
+        FMOD::Channel* channel = nullptr;
+        s.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
+        gEnds = 0;
+        channel->setCallback(&CountEnd);
+        sound->release();
+        EXPECT_EQ(size_t(-1), audiotest::FirstSound(s.Render(480)));
+        s.system->update();
+        EXPECT_EQ(1, gEnds);
+    }
+    {
         // Two real voices, three playing: the least important one is virtual and silent.
         OfflineSystem s(8, 2);
         FMOD::Sound* sound = s.Open(SineWav(440.0, 0.25, kRate));
