@@ -17,6 +17,11 @@ mkdir -p out/demo-storage
 OSTRA_DEMO_SHADOWS="${OSTRA_DEMO_SHADOWS:-1}" ./build/Tools/DemoGame/ostra-demo-data out/demo-app
 # The game ships the engine's managed assembly beside its own scripts.
 cp build/Managed/OstraEngine.dll out/demo-app/resources/Data/Managed/
+# The sound goes to SDL's disk writer unless a driver is chosen: the file holds the 440 Hz tone
+# (0.25 s), then, 0.5 s after its onset, the 880 Hz one at half its level.
+if [ -z "${SDL_AUDIODRIVER:-}" ]; then
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$PWD/out/demo-storage/demo-audio.raw" SDL_DISKAUDIODELAY=20
+fi
 set +e
 # The stand-in of the TV's gamepad library is found where the TV's own would be: on the library path.
 LD_LIBRARY_PATH="$PWD/build/Platform/TvService/gamepad${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
@@ -28,3 +33,6 @@ set -e
 echo "demo: Game_Main's exit code (as the process reports it): $code"
 echo "demo: log: out/demo.log"
 echo "demo: screenshot (when the graphics device took one): out/demo-storage/screenshot.png"
+if [ "${SDL_AUDIODRIVER:-}" = disk ]; then
+  echo "demo: sound (16-bit stereo at 48000 Hz): out/demo-storage/demo-audio.raw"
+fi

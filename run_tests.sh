@@ -53,6 +53,8 @@ sanitized_list=(
   RenderLoopsTests
   NeonKernelTests
   ScriptBindingsTests
+  AudioKitTests
+  AudioTests
 )
 sanitized_suites=$(IFS=";"; echo "${sanitized_list[*]}")
 # Mesa's shader disk cache writes from a thread of its own that can still be running at exit, where

@@ -6,6 +6,8 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/IAudio.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Threads/BackgroundJobQueue.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Foundation/Threads/Thread.h"
@@ -185,6 +187,8 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
             for (int slot = PlayerLoopCallbacks::kFixedUpdateDirectorStage0;
                  slot <= PlayerLoopCallbacks::kFixedUpdateDirectorStage1; ++slot)
                 Hook(slot);
+            if (IAudio* audio = GetIAudio())
+                audio->FixedUpdate();
             UpdateDelayedCalls(1);
         }
     }
@@ -229,7 +233,9 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
     Hook(PlayerLoopCallbacks::kPostLateUpdateUpdateCanvasRectTransform);
     PlayerUpdateCanvases();
 
-    // The audio module's frame update joins here with its interface.
+    // The audio module's frame update: scheduled starts, 3D attributes, the kit's notices.
+    if (IAudio* audio = GetIAudio())
+        audio->Update();
     Hook(PlayerLoopCallbacks::kPostLateUpdateLegacyParticles);
     if (gNeedToPerformRendering && DeviceValid(device))
         Hook(PlayerLoopCallbacks::kPostLateUpdatePhysicsSkinnedCloth);
@@ -442,6 +448,8 @@ void SetPlayerPause(PlayerPause value, bool sendEvents)
     const bool paused = value == kPlayerPaused;
     if (managers.setTimePause != nullptr)
         managers.setTimePause(paused);
+    if (IAudio* audio = GetIAudio())
+        audio->SetApplicationPause(paused);
     if (paused)
         if (ScreenManager* screen = GetScreenManagerPtr())
         {

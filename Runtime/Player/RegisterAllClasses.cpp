@@ -19,6 +19,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LOD/LODGroup.h"
@@ -135,6 +136,8 @@ void RegisterAllClasses()
     InstallParticleSystemModule();
     // The animation module builds the animation core's tables in its class initialisation.
     InstallAnimationModule();
+    // So does the audio module (its manager, clips, sources and listeners).
+    InstallAudioModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

@@ -270,3 +270,39 @@ TEST(PlayedGame, ScriptsCreateAndQuerySpritesAndDriveTheStoredSpriteRenderer)
         EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }
+
+// The audio settings, the listener's pause and the sources of the demo's level, driven by a script:
+// a handler that resets the configuration from every notice is cut off once with the recursion
+// error, NaN and infinite pitches are refused, unknown and empty custom curves are refused, one
+// virtual voice leaves the second source without a channel, and the DSP time holds under the pause.
+TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
+{
+    const PlayedGame run = PlayGame("AudioGame");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    struct Line
+    {
+        const char* text;
+        size_t count;
+    };
+    const Line lines[] = {
+        {"Audio: rate 48000\n", 1},
+        {"Audio: buffer 1024, real voices 32\n", 1},
+        {"It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls have been aborted "
+         "after two recursions.",
+         1},
+        {"Audio: notices 2\n", 1},
+        {"Attempt to set pitch to NaN value from script ignored!", 1},
+        {"Attempt to set pitch to infinite value from script ignored!", 1},
+        {"Audio: pitch 1\n", 1},
+        {"Unknown AudioSourceCurveType passed to AudioSource.SetCustomCurve.", 1},
+        {"AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.", 1},
+        {"Ran out of virtual channels. Sound will not be played.", 1},
+        {"Audio: speaker playing True, beacon playing False\n", 1},
+        {"Audio: held under pause True\n", 1},
+        {"Audio: quitting\n", 1},
+        {"host: calling Quit", 0},
+    };
+    for (const Line& line : lines)
+        EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+}

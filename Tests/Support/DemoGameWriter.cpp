@@ -320,6 +320,9 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Sprite Camera", -1, {100.0f, 0.0f, -10.0f}},
         // A particle system up and left of the cube.
         {"Demo Particles", -1, {-3.0f, 3.2f, 0.0f}},
+        // The sound: a 2D speaker, and a 3D beacon 2 units ahead of the full-screen camera.
+        {"Demo Speaker", -1, {0.0f, 1.0f, -6.0f}},
+        {"Demo Beacon", -1, {0.0f, 1.0f, -4.0f}},
     };
     return objects;
 }

@@ -244,3 +244,9 @@ void StopDemoScripting()
     DestroyMonoManager();
     CleanupMono();
 }
+
+bool AddDemoScriptBehaviour(const std::vector<GameObject*>& gameObjects, const char* holderName, const char* className,
+                            std::vector<Object*>& extra)
+{
+    return AddDemoBehaviour(gameObjects, holderName, className, extra);
+}

@@ -11,6 +11,7 @@
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/SerializedFileWriter.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tools/DemoGame/DemoGameAudio.h"
 #include "Tools/DemoGame/DemoGameCursor.h"
 #include "Tools/DemoGame/DemoGameFolderWriter.h"
 #include "Tools/DemoGame/DemoGameLighting.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
             AddDemoShadowWriters();
             AddDemoSpriteWriters();
             AddDemoParticleWriters();
+            if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
+                return false;
             return DemoShaderParses(error);
         },
         &error);

@@ -27,6 +27,7 @@ wanted=(
   libsdl1.2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libpng-dev libjpeg62-turbo-dev zlib1g-dev liblz4-dev liblzma-dev
   libcurl4-openssl-dev libssl-dev libtinyxml-dev libxxhash-dev
+  libsndfile1-dev libvorbis-dev libmpg123-dev libopenmpt-dev
   libgtest-dev libgmock-dev
 )
 # Dependencies that are programs (the runtime's binutils among them) or the C library's development

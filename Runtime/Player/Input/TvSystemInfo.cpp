@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "Platform/TvService/KavikService.h"
+#include "Runtime/Foundation/Startup/IAudio.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
@@ -102,6 +104,12 @@ std::string GetRuntimePlatformString(int platform)
     if (IsPlatformWebPlayer(platform))
         return "WebPlayer" + number;
     return "Platform" + number;
+}
+
+bool SupportsAudio()
+{
+    IAudio* audio = GetIAudio();
+    return audio != nullptr && audio->GetNumDevices() > 0;
 }
 
 bool IsPlatformStandalone(int platform)

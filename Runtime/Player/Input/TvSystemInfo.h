@@ -64,8 +64,8 @@ inline bool SupportsAccelerometer() { return true; }
 inline bool IsHandheldPlatform() { return false; }
 inline bool SupportsLocationService() { return false; }
 inline bool SupportsVibration() { return false; }
-// No audio module exists in this player yet.
-inline bool SupportsAudio() { return false; }
+// At least one output device through the audio module.
+bool SupportsAudio();
 
 // The readers behind the "/proc" queries, on any stream.
 int CountProcessorsInCpuInfo(std::istream& cpuinfo);

@@ -42,7 +42,7 @@ namespace OstraEngine
         void OnAfterDeserialize();
     }
 
-    public sealed class AudioSettings
+    public sealed partial class AudioSettings
     {
         public static event Action<bool> OnAudioConfigurationChanged;
         static void InvokeOnAudioConfigurationChanged(bool deviceWasChanged)

@@ -1,0 +1,2196 @@
+// The kit's system, sounds, channels, groups and units, and the mixer that renders them.
+#include <SDL/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/AudioKit/AudioKitInternal.h"
+
+namespace audiokit
+{
+namespace
+{
+FMOD_MEMORY_ALLOCCALLBACK gAlloc = nullptr;
+FMOD_MEMORY_REALLOCCALLBACK gRealloc = nullptr;
+FMOD_MEMORY_FREECALLBACK gFree = nullptr;
+} // namespace
+
+void* Allocate(size_t size, FMOD_MEMORY_TYPE type)
+{
+    if (gAlloc != nullptr)
+        return gAlloc(unsigned(size), type, "AudioKit");
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void Free(void* block, FMOD_MEMORY_TYPE type)
+{
+    if (block == nullptr)
+        return;
+    if (gFree != nullptr)
+        gFree(block, type, "AudioKit");
+    else
+        std::free(block);
+}
+} // namespace audiokit
+
+using namespace audiokit;
+
+FMOD_RESULT FMOD_Memory_Initialize(void*, int, FMOD_MEMORY_ALLOCCALLBACK useralloc, FMOD_MEMORY_REALLOCCALLBACK userrealloc,
+                                   FMOD_MEMORY_FREECALLBACK userfree, FMOD_MEMORY_TYPE)
+{
+    if ((useralloc == nullptr) != (userfree == nullptr))
+        return FMOD_ERR_INVALID_PARAM;
+    gAlloc = useralloc;
+    gRealloc = userrealloc;
+    gFree = userfree;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD_Debug_SetLevel(unsigned int)
+{
+    return FMOD_OK;
+}
+
+const char* FMOD_ErrorString(FMOD_RESULT result)
+{
+    switch (result)
+    {
+    case FMOD_OK: return "No errors.";
+    case FMOD_ERR_CHANNEL_ALLOC: return "Error trying to allocate a channel.";
+    case FMOD_ERR_DSP_CONNECTION: return "Error connecting DSP units.";
+    case FMOD_ERR_FILE_BAD: return "Error loading file.";
+    case FMOD_ERR_FILE_COULDNOTSEEK: return "Couldn't perform seek operation.";
+    case FMOD_ERR_FILE_EOF: return "End of file unexpectedly reached while trying to read essential data (truncated data?).";
+    case FMOD_ERR_FILE_NOTFOUND: return "File not found.";
+    case FMOD_ERR_FORMAT: return "Unsupported file or audio format.";
+    case FMOD_ERR_INITIALIZED: return "The system is already initialized.";
+    case FMOD_ERR_INTERNAL: return "An error occurred that wasn't supposed to.";
+    case FMOD_ERR_INVALID_FLOAT: return "Value passed in was a NaN, Inf or denormalized float.";
+    case FMOD_ERR_INVALID_HANDLE: return "An invalid object handle was used.";
+    case FMOD_ERR_INVALID_PARAM: return "An invalid parameter was passed to this function.";
+    case FMOD_ERR_INVALID_POSITION: return "An invalid seek position was passed to this function.";
+    case FMOD_ERR_MEMORY: return "Not enough memory or resources.";
+    case FMOD_ERR_NEEDS3D: return "Tried to call a command on a 2d sound when the command was meant for 3d sound.";
+    case FMOD_ERR_NOTREADY: return "Operation could not be performed because specified sound is not ready.";
+    case FMOD_ERR_OUTPUT_INIT: return "Error initializing output device.";
+    case FMOD_ERR_UNINITIALIZED: return "Cannot call this command after System::release, or before System::init.";
+    case FMOD_ERR_UNSUPPORTED: return "A command issued was not supported by this object.";
+    }
+    return "Unknown error.";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Inner records.
+
+struct FMOD::DSP::Impl
+{
+    FMOD::System* system = nullptr;
+    FMOD::ChannelGroup* group = nullptr; // the group whose chain holds the unit
+    FMOD_DSP_TYPE type = FMOD_DSP_TYPE_UNKNOWN;
+    FMOD_DSP_DESCRIPTION description = {};
+    FMOD_DSP_STATE state = {};
+    bool bypass = false;
+    bool active = true;
+    bool isHead = false;
+    float params[16] = {};
+    void* userdata = nullptr;
+    // Filter memory: two biquad stages' history per channel, the echo line.
+    float z[2][4] = {};
+    KitVector<float> echo;
+    size_t echoPosition = 0;
+};
+
+struct FMOD::ChannelGroup::Impl
+{
+    FMOD::System* system = nullptr;
+    char name[64] = {};
+    float volume = 1.0f;
+    bool paused = false;
+    bool mute = false;
+    bool isMaster = false;
+    FMOD::ChannelGroup* parent = nullptr;
+    KitVector<FMOD::ChannelGroup*> children;
+    KitVector<FMOD::Channel*> channels;
+    KitVector<FMOD::DSP*> dsps;
+    FMOD::DSP* head = nullptr;
+    void* userdata = nullptr;
+};
+
+struct FMOD::Sound::Impl
+{
+    FMOD::System* system = nullptr;
+    DecodedSound decoded;
+    FMOD_MODE mode = 0;
+    int loopCount = -1;
+    void* userdata = nullptr;
+    std::atomic<int> openState{FMOD_OPENSTATE_READY};
+    std::thread loader;
+    size_t Frames() const { return decoded.channels > 0 ? decoded.samples.size() / size_t(decoded.channels) : 0; }
+};
+
+struct FMOD::Channel::Impl
+{
+    FMOD::System* system = nullptr;
+    int index = 0;
+    bool inUse = false;
+    bool endPending = false;
+    bool isVirtual = false;
+    FMOD::Sound* sound = nullptr;
+    FMOD::DSP* dsp = nullptr; // a unit played as the channel's source
+    FMOD::ChannelGroup* group = nullptr;
+    bool paused = false;
+    bool mute = false;
+    float volume = 1.0f;
+    float frequency = 48000.0f;
+    float pan = 0.0f;
+    int priority = 128;
+    uint64_t delayStart = 0;
+    uint64_t delayEnd = 0;
+    FMOD_CHANNEL_CALLBACK callback = nullptr;
+    void* userdata = nullptr;
+    FMOD_VECTOR position = {0, 0, 0};
+    FMOD_VECTOR velocity = {0, 0, 0};
+    float minDistance = 1.0f;
+    float maxDistance = 10000.0f;
+    float panLevel = 1.0f;
+    float spread = 0.0f;
+    FMOD_MODE mode = FMOD_LOOP_OFF | FMOD_2D;
+    int loopCount = -1;
+    double cursor = 0.0; // frame position in the sound
+    float lastAudibility = 0.0f;
+    float attenuation = 1.0f; // from the rolloff callback, refreshed inside System::update
+};
+
+struct FMOD::System::Impl
+{
+    std::recursive_mutex lock;
+    FMOD::System* self = nullptr;
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+    FMOD_OUTPUTTYPE activeOutput = FMOD_OUTPUTTYPE_UNKNOWN;
+    bool initialized = false;
+    bool sdlInitedByUs = false;
+    bool sdlOpened = false;
+    int rate = 48000;
+    int outputChannels = 2;
+    unsigned bufferLength = 1024;
+    int numBuffers = 4;
+    int softwareChannels = 32;
+    int maxChannels = 0;
+    FMOD_SPEAKERMODE speakerMode = FMOD_SPEAKERMODE_STEREO;
+    FMOD_FILE_OPENCALLBACK fileOpen = nullptr;
+    FMOD_FILE_CLOSECALLBACK fileClose = nullptr;
+    FMOD_FILE_READCALLBACK fileRead = nullptr;
+    FMOD_FILE_SEEKCALLBACK fileSeek = nullptr;
+    FMOD_SYSTEM_CALLBACK systemCallback = nullptr;
+    FMOD_3D_ROLLOFFCALLBACK rolloff = nullptr;
+    float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
+    FMOD_VECTOR listenerPos = {0, 0, 0}, listenerForward = {0, 0, 1}, listenerUp = {0, 1, 0};
+    KitVector<FMOD::Channel*> channels;
+    KitVector<FMOD::ChannelGroup*> groups;
+    KitVector<FMOD::DSP*> dsps;
+    KitVector<FMOD::Sound*> sounds;
+    FMOD::ChannelGroup* master = nullptr;
+    // The 64-bit clock is read by the main thread while the mixer writes it: one atomic word, so it
+    // never tears on 32-bit ARM.
+    std::atomic<uint64_t> clock{0};
+    std::thread silentThread;
+    std::atomic<bool> silentRunning{false};
+    KitVector<float> scratch;
+    KitVector<KitVector<float>> groupScratch;
+    void* userdata = nullptr;
+
+    void Mix(float* out, unsigned frames);
+    void MixGroup(FMOD::ChannelGroup* group, float* out, unsigned frames, uint64_t clock0, bool paused, size_t depth);
+    void MixChannel(FMOD::Channel::Impl& ch, float* out, unsigned frames, uint64_t clock0, bool paused);
+    void PickVirtualVoices();
+    void RunUnit(FMOD::DSP::Impl& dsp, float* buffer, unsigned frames);
+    void StopOutput();
+    FMOD_RESULT StartOutput();
+    FMOD_RESULT ReadBytes(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
+                          KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE>& bytes);
+    FMOD_RESULT Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out);
+    FMOD::Channel* FreeChannel();
+    void DetachChannel(FMOD::Channel::Impl& ch);
+};
+
+namespace
+{
+typedef std::lock_guard<std::recursive_mutex> Guard;
+
+float Dot(const FMOD_VECTOR& a, const FMOD_VECTOR& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+FMOD_VECTOR Cross(const FMOD_VECTOR& a, const FMOD_VECTOR& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+bool Finite(float v)
+{
+    return std::isfinite(v);
+}
+
+void RemoveFrom(KitVector<FMOD::Channel*>& list, FMOD::Channel* item)
+{
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+void SdlCallback(void* user, Uint8* stream, int len)
+{
+    FMOD::System::Impl& sys = *static_cast<FMOD::System::Impl*>(user);
+    const unsigned frames = unsigned(len) / 4;
+    Guard guard(sys.lock);
+    if (sys.scratch.size() < size_t(frames) * 2)
+        sys.scratch.resize(size_t(frames) * 2);
+    sys.Mix(sys.scratch.data(), frames);
+    int16_t* out = reinterpret_cast<int16_t*>(stream);
+    for (unsigned i = 0; i < frames * 2; ++i)
+    {
+        const float v = sys.scratch[i] * 32767.0f;
+        out[i] = int16_t(v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : int(std::lrint(v)));
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The mixer.
+
+void FMOD::System::Impl::PickVirtualVoices()
+{
+    // The most important voices are heard: lower priority values first, then the louder ones.
+    KitVector<FMOD::Channel::Impl*> playing;
+    for (FMOD::Channel* c : channels)
+        if (c->m_Impl->inUse && !c->m_Impl->endPending)
+        {
+            c->m_Impl->isVirtual = false;
+            playing.push_back(c->m_Impl);
+        }
+    if (int(playing.size()) <= softwareChannels)
+        return;
+    std::stable_sort(playing.begin(), playing.end(), [](const FMOD::Channel::Impl* a, const FMOD::Channel::Impl* b) {
+        if (a->priority != b->priority)
+            return a->priority < b->priority;
+        return a->lastAudibility > b->lastAudibility;
+    });
+    for (size_t i = size_t(softwareChannels); i < playing.size(); ++i)
+        playing[i]->isVirtual = true;
+}
+
+void FMOD::System::Impl::RunUnit(FMOD::DSP::Impl& dsp, float* buffer, unsigned frames)
+{
+    if (dsp.bypass || !dsp.active || dsp.isHead)
+        return;
+    const float frameRate = float(rate);
+    switch (dsp.type)
+    {
+    case FMOD_DSP_TYPE_LOWPASS:
+    case FMOD_DSP_TYPE_HIGHPASS:
+    {
+        const float cutoff = std::min(std::max(dsp.params[0], 1.0f), frameRate * 0.49f);
+        const float q = std::max(dsp.params[1], 0.1f);
+        const float w = 2.0f * float(M_PI) * cutoff / frameRate;
+        const float alpha = std::sin(w) / (2.0f * q);
+        const float cosw = std::cos(w);
+        const bool low = dsp.type == FMOD_DSP_TYPE_LOWPASS;
+        const float b0 = (low ? (1 - cosw) / 2 : (1 + cosw) / 2) / (1 + alpha);
+        const float b1 = (low ? 1 - cosw : -(1 + cosw)) / (1 + alpha);
+        const float a1 = -2 * cosw / (1 + alpha), a2 = (1 - alpha) / (1 + alpha);
+        // Two stages give the steeper slope a cut-off unit is expected to have; transposed direct
+        // form II per channel.
+        for (int stage = 0; stage < 2; ++stage)
+            for (int c = 0; c < 2; ++c)
+            {
+                float* z = &dsp.z[stage][c * 2];
+                for (unsigned i = 0; i < frames; ++i)
+                {
+                    const float x = buffer[i * 2 + unsigned(c)];
+                    const float y = b0 * x + z[0];
+                    z[0] = b1 * x - a1 * y + z[1];
+                    z[1] = b0 * x - a2 * y;
+                    buffer[i * 2 + unsigned(c)] = y;
+                }
+            }
+        break;
+    }
+    case FMOD_DSP_TYPE_ECHO:
+    {
+        const size_t delay = size_t(std::max(1.0f, dsp.params[FMOD_DSP_ECHO_DELAY]) * frameRate / 1000.0f);
+        if (dsp.echo.size() != delay * 2)
+        {
+            dsp.echo.assign(delay * 2, 0.0f);
+            dsp.echoPosition = 0;
+        }
+        const float decay = dsp.params[FMOD_DSP_ECHO_DECAYRATIO];
+        const float dry = dsp.params[FMOD_DSP_ECHO_DRYMIX];
+        const float wet = dsp.params[FMOD_DSP_ECHO_WETMIX];
+        for (unsigned i = 0; i < frames; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                float& line = dsp.echo[dsp.echoPosition * 2 + size_t(c)];
+                const float in = buffer[i * 2 + unsigned(c)];
+                const float delayed = line;
+                line = in + delayed * decay;
+                buffer[i * 2 + unsigned(c)] = in * dry + delayed * wet;
+            }
+            dsp.echoPosition = (dsp.echoPosition + 1) % delay;
+        }
+        break;
+    }
+    case FMOD_DSP_TYPE_DISTORTION:
+    {
+        const float level = std::min(dsp.params[0], 0.999f);
+        const float k = 2.0f * level / (1.0f - level);
+        for (unsigned i = 0; i < frames * 2; ++i)
+            buffer[i] = (1.0f + k) * buffer[i] / (1.0f + k * std::fabs(buffer[i]));
+        break;
+    }
+    case FMOD_DSP_TYPE_UNKNOWN:
+        if (dsp.description.read != nullptr)
+        {
+            KitVector<float> in(buffer, buffer + frames * 2);
+            dsp.description.read(&dsp.state, in.data(), buffer, frames, 2, 2);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigned frames, uint64_t clock0, bool paused)
+{
+    if (!ch.inUse || ch.endPending || ch.paused || paused)
+        return;
+    unsigned first = 0, last = frames;
+    if (ch.delayStart > clock0)
+    {
+        if (ch.delayStart >= clock0 + frames)
+            return;
+        first = unsigned(ch.delayStart - clock0);
+    }
+    bool endsHere = false;
+    if (ch.delayEnd != 0 && ch.delayEnd < clock0 + frames)
+    {
+        last = ch.delayEnd > clock0 ? unsigned(ch.delayEnd - clock0) : 0;
+        endsHere = true;
+    }
+    // Gains: volume, the 2D pan, and for 3D channels the rolloff callback's attenuation and the
+    // direction to the listener, blended by the pan level.
+    float gain = ch.mute ? 0.0f : ch.volume;
+    float pan = ch.pan;
+    if ((ch.mode & FMOD_3D) != 0)
+    {
+        const FMOD_VECTOR rel = {ch.position.x - listenerPos.x, ch.position.y - listenerPos.y, ch.position.z - listenerPos.z};
+        const float distance = std::sqrt(Dot(rel, rel));
+        const float attenuation = ch.attenuation;
+        const FMOD_VECTOR right = Cross(listenerUp, listenerForward);
+        const float rightLength = std::sqrt(Dot(right, right));
+        float pan3D = distance > 0.0f && rightLength > 0.0f ? Dot(rel, right) / (distance * rightLength) : 0.0f;
+        pan3D *= 1.0f - std::min(std::max(ch.spread, 0.0f), 180.0f) / 180.0f;
+        const float level = std::min(std::max(ch.panLevel, 0.0f), 1.0f);
+        gain *= (1.0f - level) + level * attenuation;
+        pan = (1.0f - level) * pan + level * pan3D;
+    }
+    pan = std::min(std::max(pan, -1.0f), 1.0f);
+    const float left = gain * (pan > 0.0f ? 1.0f - pan : 1.0f);
+    const float rightGain = gain * (pan < 0.0f ? 1.0f + pan : 1.0f);
+    ch.lastAudibility = gain;
+
+    if (ch.dsp != nullptr)
+    {
+        // A unit as a source: it fills silence, and what it writes is mixed like a sound.
+        const unsigned n = last > first ? last - first : 0;
+        KitVector<float> block(size_t(n) * 2, 0.0f);
+        KitVector<float> silence(size_t(n) * 2, 0.0f);
+        FMOD::DSP::Impl& unit = *ch.dsp->m_Impl;
+        if (!unit.bypass && unit.description.read != nullptr && n > 0)
+            unit.description.read(&unit.state, silence.data(), block.data(), n, 2, 2);
+        if (!ch.isVirtual)
+            for (unsigned i = 0; i < n; ++i)
+            {
+                out[(first + i) * 2] += block[i * 2] * left;
+                out[(first + i) * 2 + 1] += block[i * 2 + 1] * rightGain;
+            }
+        if (endsHere)
+            ch.endPending = true;
+        return;
+    }
+    if (ch.sound == nullptr || ch.sound->m_Impl->openState.load() != FMOD_OPENSTATE_READY)
+        return;
+    const DecodedSound& data = ch.sound->m_Impl->decoded;
+    const size_t length = ch.sound->m_Impl->Frames();
+    if (length == 0)
+    {
+        ch.endPending = true;
+        return;
+    }
+    const int srcChannels = data.channels;
+    const bool loop = (ch.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
+    const double step = double(ch.frequency) / double(rate);
+    const float* samples = data.samples.data();
+    for (unsigned i = first; i < last; ++i)
+    {
+        if (ch.cursor >= double(length))
+        {
+            if (loop && ch.loopCount != 0)
+            {
+                ch.cursor = std::fmod(ch.cursor, double(length));
+                if (ch.loopCount > 0)
+                    --ch.loopCount;
+            }
+            else
+            {
+                ch.endPending = true;
+                return;
+            }
+        }
+        if (!ch.isVirtual)
+        {
+            const size_t index = size_t(ch.cursor);
+            const float t = float(ch.cursor - double(index));
+            const size_t next = index + 1 < length ? index + 1 : (loop ? 0 : index);
+            float l = samples[index * size_t(srcChannels)] * (1.0f - t) + samples[next * size_t(srcChannels)] * t;
+            float r = l;
+            if (srcChannels > 1)
+                r = samples[index * size_t(srcChannels) + 1] * (1.0f - t) + samples[next * size_t(srcChannels) + 1] * t;
+            out[i * 2] += l * left;
+            out[i * 2 + 1] += r * rightGain;
+        }
+        ch.cursor += step;
+    }
+    if (endsHere)
+        ch.endPending = true;
+}
+
+void FMOD::System::Impl::MixGroup(FMOD::ChannelGroup* group, float* out, unsigned frames, uint64_t clock0, bool paused, size_t depth)
+{
+    FMOD::ChannelGroup::Impl& g = *group->m_Impl;
+    const bool groupPaused = paused || g.paused;
+    std::fill(out, out + frames * 2, 0.0f);
+    // The channel list may shrink under a notice-free stop; copy the pointers first.
+    for (size_t i = 0; i < g.channels.size(); ++i)
+        MixChannel(*g.channels[i]->m_Impl, out, frames, clock0, groupPaused);
+    // One buffer per depth: a deeper level's growth never moves the buffers above it.
+    if (groupScratch.size() <= depth)
+        groupScratch.resize(depth + 1);
+    if (groupScratch[depth].size() < size_t(frames) * 2)
+        groupScratch[depth].resize(size_t(frames) * 2);
+    for (size_t i = 0; i < g.children.size(); ++i)
+    {
+        FMOD::ChannelGroup* child = g.children[i];
+        float* tmp = groupScratch[depth].data();
+        MixGroup(child, tmp, frames, clock0, groupPaused, depth + 1);
+        const float volume = child->m_Impl->mute ? 0.0f : child->m_Impl->volume;
+        for (unsigned s = 0; s < frames * 2; ++s)
+            out[s] += tmp[s] * volume;
+    }
+    for (size_t i = 0; i < g.dsps.size(); ++i)
+        RunUnit(*g.dsps[i]->m_Impl, out, frames);
+}
+
+void FMOD::System::Impl::Mix(float* out, unsigned frames)
+{
+    const uint64_t clock0 = clock.load();
+    if (master == nullptr)
+    {
+        std::fill(out, out + frames * 2, 0.0f);
+    }
+    else
+    {
+        PickVirtualVoices();
+        MixGroup(master, out, frames, clock0, false, 0);
+        const float volume = master->m_Impl->mute ? 0.0f : master->m_Impl->volume;
+        for (unsigned s = 0; s < frames * 2; ++s)
+            out[s] *= volume;
+    }
+    clock.store(clock0 + frames);
+}
+
+FMOD_RESULT FMOD::System::Impl::StartOutput()
+{
+    if (activeOutput == FMOD_OUTPUTTYPE_SDL)
+    {
+        SDL_AudioSpec want;
+        SDL_AudioSpec have;
+        std::memset(&want, 0, sizeof(want));
+        std::memset(&have, 0, sizeof(have));
+        want.freq = rate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = Uint16(bufferLength);
+        want.callback = &SdlCallback;
+        want.userdata = this;
+        if (SDL_OpenAudio(&want, &have) != 0 || have.channels != 2 || have.format != AUDIO_S16SYS)
+        {
+            if (SDL_GetAudioStatus() != SDL_AUDIO_STOPPED)
+                SDL_CloseAudio();
+            return FMOD_ERR_OUTPUT_INIT;
+        }
+        rate = have.freq;
+        sdlOpened = true;
+        SDL_PauseAudio(0);
+        return FMOD_OK;
+    }
+    if (activeOutput == FMOD_OUTPUTTYPE_NOSOUND)
+    {
+        // Real time without a device: one buffer per buffer period on a thread of our own.
+        silentRunning = true;
+        silentThread = std::thread([this]() {
+            KitVector<float> block(size_t(bufferLength) * 2);
+            const auto period = std::chrono::duration<double>(double(bufferLength) / double(rate));
+            auto next = std::chrono::steady_clock::now();
+            while (silentRunning.load())
+            {
+                {
+                    Guard guard(lock);
+                    Mix(block.data(), bufferLength);
+                }
+                next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    return FMOD_OK;
+}
+
+void FMOD::System::Impl::StopOutput()
+{
+    if (sdlOpened)
+    {
+        SDL_CloseAudio();
+        sdlOpened = false;
+    }
+    if (silentThread.joinable())
+    {
+        silentRunning = false;
+        silentThread.join();
+    }
+}
+
+FMOD_RESULT FMOD::System::Impl::ReadBytes(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
+                                         KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE>& bytes)
+{
+    const unsigned offset = exinfo != nullptr ? exinfo->fileoffset : 0;
+    if ((mode & FMOD_OPENMEMORY) != 0)
+    {
+        if (exinfo == nullptr || exinfo->length == 0 || name == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        bytes.assign(reinterpret_cast<const unsigned char*>(name), reinterpret_cast<const unsigned char*>(name) + exinfo->length);
+        return FMOD_OK;
+    }
+    FMOD_FILE_OPENCALLBACK open = fileOpen;
+    FMOD_FILE_CLOSECALLBACK close = fileClose;
+    FMOD_FILE_READCALLBACK read = fileRead;
+    FMOD_FILE_SEEKCALLBACK seek = fileSeek;
+    if (exinfo != nullptr && exinfo->useropen != nullptr && exinfo->userread != nullptr)
+    {
+        open = exinfo->useropen;
+        close = exinfo->userclose;
+        read = exinfo->userread;
+        seek = exinfo->userseek;
+    }
+    if (open == nullptr || read == nullptr)
+    {
+        // Without callbacks the kit reads plain files.
+        if (name == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        FILE* file = std::fopen(name, "rb");
+        if (file == nullptr)
+            return FMOD_ERR_FILE_NOTFOUND;
+        std::fseek(file, 0, SEEK_END);
+        const long size = std::ftell(file);
+        if (size < 0 || unsigned(size) < offset)
+        {
+            std::fclose(file);
+            return FMOD_ERR_FILE_EOF;
+        }
+        size_t want = size_t(size) - offset;
+        if (exinfo != nullptr && exinfo->length != 0)
+        {
+            if (exinfo->length > want)
+            {
+                std::fclose(file);
+                return FMOD_ERR_FILE_EOF;
+            }
+            want = exinfo->length;
+        }
+        bytes.resize(want);
+        std::fseek(file, long(offset), SEEK_SET);
+        const size_t got = want > 0 ? std::fread(bytes.data(), 1, want, file) : 0;
+        std::fclose(file);
+        return got == want ? FMOD_OK : FMOD_ERR_FILE_EOF;
+    }
+    void* handle = nullptr;
+    void* user = exinfo != nullptr ? exinfo->userdata : nullptr;
+    unsigned fileSize = 0;
+    FMOD_RESULT result = open(name, 0, &fileSize, &handle, &user);
+    if (result != FMOD_OK)
+        return result;
+    size_t want = fileSize >= offset ? size_t(fileSize - offset) : 0;
+    if (fileSize < offset)
+        result = FMOD_ERR_FILE_EOF;
+    else if (exinfo != nullptr && exinfo->length != 0)
+    {
+        if (exinfo->length > want)
+            result = FMOD_ERR_FILE_EOF; // the resource runs past the file's end
+        want = exinfo->length;
+    }
+    if (result == FMOD_OK && offset != 0 && seek != nullptr)
+        result = seek(handle, offset, user);
+    if (result == FMOD_OK)
+    {
+        bytes.resize(want);
+        unsigned got = 0;
+        result = want > 0 ? read(handle, bytes.data(), unsigned(want), &got, user) : FMOD_OK;
+        if (result == FMOD_ERR_FILE_EOF && got == want)
+            result = FMOD_OK;
+        if (result == FMOD_OK && got != want)
+            result = FMOD_ERR_FILE_EOF;
+    }
+    if (close != nullptr)
+        close(handle, user);
+    return result;
+}
+
+FMOD_RESULT FMOD::System::Impl::Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out)
+{
+    if ((mode & FMOD_OPENUSER) != 0)
+    {
+        if (exinfo == nullptr || exinfo->numchannels <= 0 || exinfo->defaultfrequency <= 0)
+            return FMOD_ERR_INVALID_PARAM;
+        KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE> bytes(exinfo->length, 0);
+        DecodedSound raw;
+        if (exinfo->pcmreadcallback != nullptr && !bytes.empty())
+        {
+            // The sound is read whole from its reader, in decode-buffer chunks.
+            const unsigned chunk = exinfo->decodebuffersize != 0 ? exinfo->decodebuffersize * 4u * unsigned(exinfo->numchannels) : 16384u;
+            for (size_t at = 0; at < bytes.size(); at += chunk)
+            {
+                const unsigned n = unsigned(std::min<size_t>(chunk, bytes.size() - at));
+                exinfo->pcmreadcallback(nullptr, bytes.data() + at, n);
+            }
+        }
+        return DecodeRaw(bytes.data(), bytes.size(), exinfo->format, exinfo->numchannels, exinfo->defaultfrequency, out);
+    }
+    if (exinfo != nullptr && exinfo->suggestedsoundtype == FMOD_SOUND_TYPE_FSB)
+        return FMOD_ERR_FORMAT; // no bank container here: the caller retries by content
+    KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE> bytes;
+    FMOD_RESULT result = ReadBytes(name, mode, exinfo, bytes);
+    if (result != FMOD_OK)
+        return result;
+    if ((mode & FMOD_OPENRAW) != 0)
+    {
+        if (exinfo == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        return DecodeRaw(bytes.data(), bytes.size(), exinfo->format, exinfo->numchannels, exinfo->defaultfrequency, out);
+    }
+    return DecodeByContent(bytes.data(), bytes.size(), out);
+}
+
+FMOD::Channel* FMOD::System::Impl::FreeChannel()
+{
+    for (FMOD::Channel* c : channels)
+        if (!c->m_Impl->inUse)
+            return c;
+    return nullptr;
+}
+
+void FMOD::System::Impl::DetachChannel(FMOD::Channel::Impl& ch)
+{
+    if (ch.group != nullptr)
+        RemoveFrom(ch.group->m_Impl->channels, channels[size_t(ch.index)]);
+    ch.group = nullptr;
+    ch.inUse = false;
+    ch.endPending = false;
+    ch.sound = nullptr;
+    ch.dsp = nullptr;
+    ch.callback = nullptr;
+    ch.userdata = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// System.
+
+FMOD_RESULT FMOD_System_Create(FMOD::System** system)
+{
+    if (system == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    FMOD::System* s = New<FMOD::System>();
+    if (s == nullptr)
+        return FMOD_ERR_MEMORY;
+    s->m_Impl = New<FMOD::System::Impl>();
+    s->m_Impl->self = s;
+    *system = s;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::release()
+{
+    close();
+    Impl* impl = m_Impl;
+    if (impl->sdlInitedByUs)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    for (FMOD::Sound* s : KitVector<FMOD::Sound*>(impl->sounds))
+        s->release();
+    Delete(impl);
+    Delete(this);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::setOutput(FMOD_OUTPUTTYPE output)
+{
+    Guard guard(m_Impl->lock);
+    if (m_Impl->initialized)
+        return FMOD_ERR_INITIALIZED;
+    m_Impl->output = output;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::getOutput(FMOD_OUTPUTTYPE* output)
+{
+    if (output == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *output = m_Impl->initialized ? m_Impl->activeOutput : m_Impl->output;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::getNumDrivers(int* numdrivers)
+{
+    if (numdrivers == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->lock);
+    // One driver, SDL's, when its audio starts; none otherwise.
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && !m_Impl->sdlInitedByUs)
+        m_Impl->sdlInitedByUs = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    *numdrivers = SDL_WasInit(SDL_INIT_AUDIO) != 0 ? 1 : 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::getDriverInfo(int id, char* name, int namelen, FMOD_GUID* guid)
+{
+    int count = 0;
+    getNumDrivers(&count);
+    if (id < 0 || id >= count)
+        return FMOD_ERR_INVALID_PARAM;
+    if (name != nullptr && namelen > 0)
+    {
+        char driver[32] = "SDL";
+        SDL_AudioDriverName(driver, sizeof(driver));
+        std::snprintf(name, size_t(namelen), "SDL audio (%s)", driver);
+    }
+    if (guid != nullptr)
+    {
+        // The one driver has a fixed identity.
+        const FMOD_GUID fixed = {0x0575D10Au, 0x5D1Au, 0x4E55u, {0x80, 0x51, 0x0D, 0x1A, 0x0A, 0x5D, 0x10, 0x01}};
+        *guid = fixed;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::getDriverCaps(int id, FMOD_CAPS* caps, int* controlpaneloutputrate, FMOD_SPEAKERMODE* controlpanelspeakermode)
+{
+    int count = 0;
+    getNumDrivers(&count);
+    if (id < 0 || (count > 0 && id >= count))
+        return FMOD_ERR_INVALID_PARAM;
+    if (caps != nullptr)
+        *caps = 0;
+    if (controlpaneloutputrate != nullptr)
+        *controlpaneloutputrate = 48000;
+    if (controlpanelspeakermode != nullptr)
+        *controlpanelspeakermode = FMOD_SPEAKERMODE_STEREO;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::setDriver(int driver)
+{
+    int count = 0;
+    getNumDrivers(&count);
+    return driver == 0 || (driver >= 0 && driver < count) ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
+}
+
+FMOD_RESULT FMOD::System::getDriver(int* driver)
+{
+    if (driver == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *driver = 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::setSoftwareChannels(int numsoftwarechannels)
+{
+    Guard guard(m_Impl->lock);
+    if (m_Impl->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (numsoftwarechannels < 0 || numsoftwarechannels > 4095)
+        return FMOD_ERR_INVALID_PARAM;
+    m_Impl->softwareChannels = numsoftwarechannels;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::getSoftwareChannels(int* numsoftwarechannels)
+{
+    if (numsoftwarechannels == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *numsoftwarechannels = m_Impl->softwareChannels;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT, int, int, int)
+{
+    Guard guard(m_Impl->lock);
+    if (m_Impl->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (samplerate < 8000 || samplerate > 192000)
+        return FMOD_ERR_INVALID_PARAM;
+    m_Impl->rate = samplerate;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format, int* numoutputchannels, int* maxinputchannels,
+                                            int* resamplemethod, int* bits)
+{
+    if (samplerate != nullptr)
+        *samplerate = m_Impl->rate;
+    if (format != nullptr)
+        *format = FMOD_SOUND_FORMAT_PCM16;
+    if (numoutputchannels != nullptr)
+        *numoutputchannels = m_Impl->outputChannels;
+    if (maxinputchannels != nullptr)
+        *maxinputchannels = 8;
+    if (resamplemethod != nullptr)
+        *resamplemethod = 1; // linear
+    if (bits != nullptr)
+        *bits = 16;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::setDSPBufferSize(unsigned int bufferlength, int numbuffers)
+{
+    Guard guard(m_Impl->lock);
+    if (m_Impl->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (bufferlength < 64 || bufferlength > 8192 || numbuffers < 2)
+        return FMOD_ERR_INVALID_PARAM;
+    m_Impl->bufferLength = bufferlength;
+    m_Impl->numBuffers = numbuffers;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::getDSPBufferSize(unsigned int* bufferlength, int* numbuffers)
+{
+    if (bufferlength != nullptr)
+        *bufferlength = m_Impl->bufferLength;
+    if (numbuffers != nullptr)
+        *numbuffers = m_Impl->numBuffers;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FILE_CLOSECALLBACK userclose, FMOD_FILE_READCALLBACK userread,
+                                        FMOD_FILE_SEEKCALLBACK userseek, FMOD_FILE_ASYNCREADCALLBACK, FMOD_FILE_ASYNCCANCELCALLBACK, int)
+{
+    Guard guard(m_Impl->lock);
+    m_Impl->fileOpen = useropen;
+    m_Impl->fileClose = userclose;
+    m_Impl->fileRead = userread;
+    m_Impl->fileSeek = userseek;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
+{
+    Guard guard(m_Impl->lock);
+    if (m_Impl->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (speakermode < FMOD_SPEAKERMODE_RAW || speakermode > FMOD_SPEAKERMODE_SRS5_1_MATRIX)
+        return FMOD_ERR_INVALID_PARAM;
+    m_Impl->speakerMode = speakermode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::getSpeakerMode(FMOD_SPEAKERMODE* speakermode)
+{
+    if (speakermode == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *speakermode = m_Impl->speakerMode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::setCallback(FMOD_SYSTEM_CALLBACK callback)
+{
+    Guard guard(m_Impl->lock);
+    m_Impl->systemCallback = callback;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::init(int maxchannels, FMOD_INITFLAGS, void*)
+{
+    Impl& impl = *m_Impl;
+    Guard guard(impl.lock);
+    if (impl.initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (maxchannels <= 0 || maxchannels > 4095)
+        return FMOD_ERR_INVALID_PARAM;
+    impl.activeOutput = impl.output;
+    if (impl.activeOutput == FMOD_OUTPUTTYPE_AUTODETECT)
+    {
+        int drivers = 0;
+        getNumDrivers(&drivers);
+        impl.activeOutput = drivers > 0 ? FMOD_OUTPUTTYPE_SDL : FMOD_OUTPUTTYPE_NOSOUND;
+    }
+    if (impl.activeOutput == FMOD_OUTPUTTYPE_SDL && SDL_WasInit(SDL_INIT_AUDIO) == 0)
+        return FMOD_ERR_OUTPUT_INIT;
+    impl.maxChannels = maxchannels;
+    for (int i = 0; i < maxchannels; ++i)
+    {
+        FMOD::Channel* c = New<FMOD::Channel>();
+        c->m_Impl = New<FMOD::Channel::Impl>();
+        c->m_Impl->system = this;
+        c->m_Impl->index = i;
+        impl.channels.push_back(c);
+    }
+    impl.master = nullptr;
+    createChannelGroup("FMOD master group", &impl.master);
+    impl.master->m_Impl->isMaster = true;
+    impl.clock = 0;
+    impl.initialized = true;
+    const FMOD_RESULT result = impl.StartOutput();
+    if (result != FMOD_OK)
+    {
+        close();
+        return result;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::close()
+{
+    Impl& impl = *m_Impl;
+    impl.StopOutput();
+    Guard guard(impl.lock);
+    if (!impl.initialized)
+        return FMOD_OK;
+    for (FMOD::Channel* c : impl.channels)
+    {
+        Delete(c->m_Impl);
+        Delete(c);
+    }
+    impl.channels.clear();
+    for (FMOD::DSP* d : KitVector<FMOD::DSP*>(impl.dsps))
+        d->release();
+    impl.dsps.clear();
+    for (FMOD::ChannelGroup* g : impl.groups)
+    {
+        Delete(g->m_Impl);
+        Delete(g);
+    }
+    impl.groups.clear();
+    impl.master = nullptr;
+    impl.initialized = false;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::update()
+{
+    Impl& impl = *m_Impl;
+    if (!impl.initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    // The rolloff callback runs here, on the caller's thread, never on the mixer's: the engine's
+    // callback reads its objects without locks.
+    {
+        Guard guard(impl.lock);
+        for (FMOD::Channel* c : impl.channels)
+        {
+            FMOD::Channel::Impl& ch = *c->m_Impl;
+            if (!ch.inUse || ch.endPending || (ch.mode & FMOD_3D) == 0)
+                continue;
+            const FMOD_VECTOR rel = {ch.position.x - impl.listenerPos.x, ch.position.y - impl.listenerPos.y,
+                                     ch.position.z - impl.listenerPos.z};
+            const float gain = impl.rolloff != nullptr ? impl.rolloff(reinterpret_cast<FMOD_CHANNEL*>(c), std::sqrt(Dot(rel, rel))) : 1.0f;
+            ch.attenuation = std::isfinite(gain) ? std::min(std::max(gain, 0.0f), 1.0f) : 1.0f;
+        }
+    }
+    // Ended channels are reported here, on the caller's thread, and only then freed.
+    for (size_t i = 0; i < impl.channels.size(); ++i)
+    {
+        FMOD_CHANNEL_CALLBACK callback = nullptr;
+        FMOD::Channel* channel = nullptr;
+        {
+            Guard guard(impl.lock);
+            if (i >= impl.channels.size())
+                break;
+            FMOD::Channel::Impl& ch = *impl.channels[i]->m_Impl;
+            if (!ch.inUse || !ch.endPending)
+                continue;
+            callback = ch.callback;
+            channel = impl.channels[i];
+        }
+        if (callback != nullptr)
+            callback(reinterpret_cast<FMOD_CHANNEL*>(channel), FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+        Guard guard(impl.lock);
+        if (i < impl.channels.size() && impl.channels[i]->m_Impl->endPending)
+            impl.DetachChannel(*impl.channels[i]->m_Impl);
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::set3DSettings(float dopplerscale, float distancefactor, float rolloffscale)
+{
+    if (!Finite(dopplerscale) || !Finite(distancefactor) || !Finite(rolloffscale))
+        return FMOD_ERR_INVALID_FLOAT;
+    Guard guard(m_Impl->lock);
+    m_Impl->dopplerScale = dopplerscale;
+    m_Impl->distanceFactor = distancefactor;
+    m_Impl->rolloffScale = rolloffscale;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::get3DSettings(float* dopplerscale, float* distancefactor, float* rolloffscale)
+{
+    if (dopplerscale != nullptr)
+        *dopplerscale = m_Impl->dopplerScale;
+    if (distancefactor != nullptr)
+        *distancefactor = m_Impl->distanceFactor;
+    if (rolloffscale != nullptr)
+        *rolloffscale = m_Impl->rolloffScale;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::set3DNumListeners(int numlisteners)
+{
+    return numlisteners == 1 ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
+}
+
+FMOD_RESULT FMOD::System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR*, const FMOD_VECTOR* forward,
+                                                  const FMOD_VECTOR* up)
+{
+    if (listener != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->lock);
+    if (pos != nullptr)
+        m_Impl->listenerPos = *pos;
+    if (forward != nullptr)
+        m_Impl->listenerForward = *forward;
+    if (up != nullptr)
+        m_Impl->listenerUp = *up;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback)
+{
+    Guard guard(m_Impl->lock);
+    m_Impl->rolloff = callback;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::setStreamBufferSize(unsigned int, FMOD_TIMEUNIT)
+{
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::getVersion(unsigned int* version)
+{
+    if (version == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *version = FMOD_VERSION;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::getChannelsPlaying(int* count)
+{
+    if (count == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->lock);
+    int n = 0;
+    for (FMOD::Channel* c : m_Impl->channels)
+        n += c->m_Impl->inUse && !c->m_Impl->endPending ? 1 : 0;
+    *count = n;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::getDSPClock(unsigned int* hi, unsigned int* lo)
+{
+    const uint64_t clock = m_Impl->clock.load();
+    if (hi != nullptr)
+        *hi = unsigned(clock >> 32);
+    if (lo != nullptr)
+        *lo = unsigned(clock & 0xFFFFFFFFu);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
+{
+    if (sound == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *sound = nullptr;
+    FMOD::Sound* s = New<FMOD::Sound>();
+    s->m_Impl = New<FMOD::Sound::Impl>();
+    s->m_Impl->system = this;
+    s->m_Impl->mode = mode;
+    if (exinfo != nullptr)
+        s->m_Impl->userdata = exinfo->userdata;
+    if ((mode & FMOD_NONBLOCKING) != 0)
+    {
+        // The open runs on a thread of its own; the copy of the parameters outlives the call.
+        s->m_Impl->openState = FMOD_OPENSTATE_LOADING;
+        FMOD_CREATESOUNDEXINFO info = exinfo != nullptr ? *exinfo : FMOD_CREATESOUNDEXINFO();
+        const bool hasInfo = exinfo != nullptr;
+        const bool inMemory = (mode & FMOD_OPENMEMORY) != 0;
+        KitVector<char> name;
+        if (name_or_data != nullptr)
+        {
+            if (inMemory && hasInfo)
+                name.assign(name_or_data, name_or_data + info.length);
+            else if (!inMemory)
+                name.assign(name_or_data, name_or_data + std::strlen(name_or_data) + 1);
+        }
+        s->m_Impl->loader = std::thread([this, s, info, hasInfo, mode, name]() mutable {
+            DecodedSound decoded;
+            const FMOD_RESULT result = m_Impl->Decode(name.empty() ? nullptr : name.data(), mode, hasInfo ? &info : nullptr, decoded);
+            {
+                Guard guard(m_Impl->lock);
+                s->m_Impl->decoded = std::move(decoded);
+            }
+            s->m_Impl->openState = result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR;
+            if (info.nonblockcallback != nullptr)
+                info.nonblockcallback(reinterpret_cast<FMOD_SOUND*>(s), result);
+        });
+    }
+    else
+    {
+        const FMOD_RESULT result = m_Impl->Decode(name_or_data, mode, exinfo, s->m_Impl->decoded);
+        if (result != FMOD_OK)
+        {
+            Delete(s->m_Impl);
+            Delete(s);
+            return result;
+        }
+    }
+    Guard guard(m_Impl->lock);
+    m_Impl->sounds.push_back(s);
+    *sound = s;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::createStream(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
+{
+    return createSound(name_or_data, mode | FMOD_CREATESTREAM, exinfo, sound);
+}
+
+FMOD_RESULT FMOD::System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
+{
+    if (description == nullptr || dsp == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    FMOD::DSP* d = New<FMOD::DSP>();
+    d->m_Impl = New<FMOD::DSP::Impl>();
+    d->m_Impl->system = this;
+    d->m_Impl->description = *description;
+    d->m_Impl->state.instance = d;
+    d->m_Impl->state.plugindata = description->userdata;
+    d->m_Impl->userdata = description->userdata;
+    Guard guard(m_Impl->lock);
+    m_Impl->dsps.push_back(d);
+    *dsp = d;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
+{
+    if (dsp == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (type != FMOD_DSP_TYPE_MIXER && type != FMOD_DSP_TYPE_LOWPASS && type != FMOD_DSP_TYPE_HIGHPASS && type != FMOD_DSP_TYPE_ECHO &&
+        type != FMOD_DSP_TYPE_DISTORTION)
+        return FMOD_ERR_UNSUPPORTED;
+    FMOD_DSP_DESCRIPTION description = {};
+    const char* names[] = {"", "Mixer", "", "Lowpass", "", "Highpass", "Echo", "", "Distortion"};
+    std::snprintf(description.name, sizeof(description.name), "%s", names[type]);
+    FMOD_RESULT result = createDSP(&description, dsp);
+    if (result != FMOD_OK)
+        return result;
+    DSP::Impl& d = *(*dsp)->m_Impl;
+    d.type = type;
+    switch (type)
+    {
+    case FMOD_DSP_TYPE_LOWPASS: d.params[0] = 5000.0f; d.params[1] = 1.0f; break;
+    case FMOD_DSP_TYPE_HIGHPASS: d.params[0] = 5000.0f; d.params[1] = 1.0f; break;
+    case FMOD_DSP_TYPE_ECHO: d.params[0] = 500.0f; d.params[1] = 0.5f; d.params[2] = 0.0f; d.params[3] = 1.0f; d.params[4] = 1.0f; break;
+    case FMOD_DSP_TYPE_DISTORTION: d.params[0] = 0.5f; break;
+    default: break;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::createChannelGroup(const char* name, ChannelGroup** channelgroup)
+{
+    if (channelgroup == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->lock);
+    FMOD::ChannelGroup* g = New<FMOD::ChannelGroup>();
+    g->m_Impl = New<FMOD::ChannelGroup::Impl>();
+    g->m_Impl->system = this;
+    std::snprintf(g->m_Impl->name, sizeof(g->m_Impl->name), "%s", name != nullptr ? name : "");
+    FMOD_DSP_DESCRIPTION head = {};
+    std::snprintf(head.name, sizeof(head.name), "ChannelGroup");
+    createDSP(&head, &g->m_Impl->head);
+    g->m_Impl->head->m_Impl->type = FMOD_DSP_TYPE_MIXER;
+    g->m_Impl->head->m_Impl->isHead = true;
+    g->m_Impl->head->m_Impl->group = g;
+    // A new group plays under the master group until it is added elsewhere.
+    if (m_Impl->master != nullptr)
+    {
+        g->m_Impl->parent = m_Impl->master;
+        m_Impl->master->m_Impl->children.push_back(g);
+    }
+    m_Impl->groups.push_back(g);
+    *channelgroup = g;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::playSound(FMOD_CHANNELINDEX, Sound* sound, bool paused, Channel** channel)
+{
+    if (sound == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->lock);
+    if (!m_Impl->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    if (sound->m_Impl->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    FMOD::Channel* c = m_Impl->FreeChannel();
+    if (c == nullptr)
+        return FMOD_ERR_CHANNEL_ALLOC;
+    Channel::Impl& ch = *c->m_Impl;
+    ch = Channel::Impl();
+    ch.system = this;
+    ch.index = int(std::find(m_Impl->channels.begin(), m_Impl->channels.end(), c) - m_Impl->channels.begin());
+    ch.inUse = true;
+    ch.sound = sound;
+    ch.paused = paused;
+    ch.frequency = float(sound->m_Impl->decoded.frequency);
+    ch.mode = sound->m_Impl->mode;
+    if ((ch.mode & (FMOD_2D | FMOD_3D)) == 0)
+        ch.mode |= FMOD_2D;
+    ch.loopCount = sound->m_Impl->loopCount;
+    ch.group = m_Impl->master;
+    m_Impl->master->m_Impl->channels.push_back(c);
+    if (channel != nullptr)
+        *channel = c;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::playDSP(FMOD_CHANNELINDEX, DSP* dsp, bool paused, Channel** channel)
+{
+    if (dsp == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->lock);
+    if (!m_Impl->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    FMOD::Channel* c = m_Impl->FreeChannel();
+    if (c == nullptr)
+        return FMOD_ERR_CHANNEL_ALLOC;
+    Channel::Impl& ch = *c->m_Impl;
+    const int index = ch.index;
+    ch = Channel::Impl();
+    ch.system = this;
+    ch.index = index;
+    ch.inUse = true;
+    ch.dsp = dsp;
+    ch.paused = paused;
+    ch.frequency = float(m_Impl->rate);
+    ch.group = m_Impl->master;
+    m_Impl->master->m_Impl->channels.push_back(c);
+    if (channel != nullptr)
+        *channel = c;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::getMasterChannelGroup(ChannelGroup** channelgroup)
+{
+    if (channelgroup == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *channelgroup = m_Impl->master;
+    return m_Impl->master != nullptr ? FMOD_OK : FMOD_ERR_UNINITIALIZED;
+}
+
+FMOD_RESULT FMOD::System::getRecordNumDrivers(int* numdrivers)
+{
+    if (numdrivers != nullptr)
+        *numdrivers = 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::recordStart(int, Sound*, bool)
+{
+    return FMOD_ERR_UNSUPPORTED;
+}
+
+FMOD_RESULT FMOD::System::setUserData(void* userdata)
+{
+    m_Impl->userdata = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::getUserData(void** userdata)
+{
+    if (userdata == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = m_Impl->userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::renderOffline(float* out, unsigned int frames)
+{
+    if (out == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->lock);
+    if (!m_Impl->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    if (m_Impl->activeOutput != FMOD_OUTPUTTYPE_NOSOUND_NRT)
+        return FMOD_ERR_UNSUPPORTED;
+    // In buffer-sized steps, as a device would ask.
+    for (unsigned done = 0; done < frames;)
+    {
+        const unsigned n = std::min(m_Impl->bufferLength, frames - done);
+        m_Impl->Mix(out + size_t(done) * 2, n);
+        done += n;
+    }
+    return FMOD_OK;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Sound.
+
+FMOD_RESULT FMOD::Sound::release()
+{
+    if (m_Impl->loader.joinable())
+        m_Impl->loader.join();
+    FMOD::System* system = m_Impl->system;
+    {
+        Guard guard(system->m_Impl->lock);
+        // Its channels end: their owners hear of it at the next update, as of any other end.
+        for (FMOD::Channel* c : system->m_Impl->channels)
+            if (c->m_Impl->inUse && c->m_Impl->sound == this)
+            {
+                c->m_Impl->sound = nullptr;
+                c->m_Impl->endPending = true;
+            }
+        KitVector<FMOD::Sound*>& sounds = system->m_Impl->sounds;
+        sounds.erase(std::remove(sounds.begin(), sounds.end(), this), sounds.end());
+    }
+    Delete(m_Impl);
+    Delete(this);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getSystemObject(System** system)
+{
+    if (system == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = m_Impl->system;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
+{
+    if (length == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (m_Impl->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    const size_t frames = m_Impl->Frames();
+    const DecodedSound& d = m_Impl->decoded;
+    if (lengthtype == FMOD_TIMEUNIT_PCM)
+        *length = unsigned(frames);
+    else if (lengthtype == FMOD_TIMEUNIT_MS)
+        *length = d.frequency > 0 ? unsigned(uint64_t(frames) * 1000u / uint64_t(d.frequency)) : 0;
+    else if (lengthtype == FMOD_TIMEUNIT_PCMBYTES)
+        *length = unsigned(frames * size_t(d.channels) * size_t(d.bits / 8));
+    else
+        return FMOD_ERR_INVALID_PARAM;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
+{
+    const DecodedSound& d = m_Impl->decoded;
+    if (type != nullptr)
+        *type = d.type;
+    if (format != nullptr)
+        *format = d.format;
+    if (channels != nullptr)
+        *channels = d.channels;
+    if (bits != nullptr)
+        *bits = d.bits;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
+{
+    if (frequency != nullptr)
+        *frequency = float(m_Impl->decoded.frequency);
+    if (volume != nullptr)
+        *volume = 1.0f;
+    if (pan != nullptr)
+        *pan = 0.0f;
+    if (priority != nullptr)
+        *priority = 128;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving, bool* diskbusy)
+{
+    const FMOD_OPENSTATE state = FMOD_OPENSTATE(m_Impl->openState.load());
+    if (openstate != nullptr)
+        *openstate = state;
+    if (percentbuffered != nullptr)
+        *percentbuffered = state == FMOD_OPENSTATE_READY ? 100 : 0;
+    if (starving != nullptr)
+        *starving = false;
+    if (diskbusy != nullptr)
+        *diskbusy = state == FMOD_OPENSTATE_LOADING;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getNumSubSounds(int* numsubsounds)
+{
+    if (numsubsounds == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *numsubsounds = 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getSubSound(int, Sound** subsound)
+{
+    if (subsound != nullptr)
+        *subsound = nullptr;
+    return FMOD_ERR_INVALID_PARAM;
+}
+
+FMOD_RESULT FMOD::Sound::setMode(FMOD_MODE mode)
+{
+    m_Impl->mode = (m_Impl->mode & ~(FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI | FMOD_2D | FMOD_3D)) |
+                   (mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI | FMOD_2D | FMOD_3D));
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getMode(FMOD_MODE* mode)
+{
+    if (mode == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *mode = m_Impl->mode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::setLoopCount(int loopcount)
+{
+    m_Impl->loopCount = loopcount;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1, unsigned int* len2)
+{
+    if (ptr1 == nullptr || len1 == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (m_Impl->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    const size_t bytes = m_Impl->decoded.samples.size() * sizeof(float);
+    if (size_t(offset) >= bytes && bytes > 0)
+        return FMOD_ERR_INVALID_PARAM;
+    m_Impl->system->m_Impl->lock.lock();
+    *ptr1 = reinterpret_cast<unsigned char*>(m_Impl->decoded.samples.data()) + offset;
+    *len1 = unsigned(std::min<size_t>(length, bytes - offset));
+    if (ptr2 != nullptr)
+        *ptr2 = nullptr;
+    if (len2 != nullptr)
+        *len2 = 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::unlock(void*, void*, unsigned int, unsigned int)
+{
+    m_Impl->system->m_Impl->lock.unlock();
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::setUserData(void* userdata)
+{
+    m_Impl->userdata = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getUserData(void** userdata)
+{
+    if (userdata == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = m_Impl->userdata;
+    return FMOD_OK;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Channel. A channel that ended or was stopped answers FMOD_ERR_INVALID_HANDLE.
+
+#define OSTRA_KIT_CHANNEL_GUARD()                                        \
+    FMOD::System::Impl& sys = *m_Impl->system->m_Impl;                   \
+    Guard guard(sys.lock);                                               \
+    if (!m_Impl->inUse)                                                  \
+        return FMOD_ERR_INVALID_HANDLE;                                  \
+    FMOD::Channel::Impl& ch = *m_Impl;                                   \
+    (void)ch
+
+FMOD_RESULT FMOD::Channel::getSystemObject(System** system)
+{
+    if (system == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = m_Impl->system;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::stop()
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    // A stop reports the end at the next update like a natural end.
+    ch.endPending = true;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::setPaused(bool paused)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    ch.paused = paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::getPaused(bool* paused)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (paused == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *paused = ch.paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::setVolume(float volume)
+{
+    if (!Finite(volume))
+        return FMOD_ERR_INVALID_FLOAT;
+    OSTRA_KIT_CHANNEL_GUARD();
+    ch.volume = std::max(volume, 0.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::getVolume(float* volume)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (volume == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *volume = ch.volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::setFrequency(float frequency)
+{
+    if (!Finite(frequency))
+        return FMOD_ERR_INVALID_FLOAT;
+    OSTRA_KIT_CHANNEL_GUARD();
+    ch.frequency = std::max(frequency, 0.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::getFrequency(float* frequency)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (frequency == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *frequency = ch.frequency;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::setPan(float pan)
+{
+    if (!Finite(pan))
+        return FMOD_ERR_INVALID_FLOAT;
+    OSTRA_KIT_CHANNEL_GUARD();
+    ch.pan = std::min(std::max(pan, -1.0f), 1.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::setMute(bool mute)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    ch.mute = mute;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::getMute(bool* mute)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (mute == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *mute = ch.mute;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::setPriority(int priority)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (priority < 0 || priority > 256)
+        return FMOD_ERR_INVALID_PARAM;
+    ch.priority = priority;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::getPriority(int* priority)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (priority == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *priority = ch.priority;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, unsigned int delaylo)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    const uint64_t value = (uint64_t(delayhi) << 32) | delaylo;
+    if (delaytype == FMOD_DELAYTYPE_DSPCLOCK_START)
+        ch.delayStart = value;
+    else if (delaytype == FMOD_DELAYTYPE_DSPCLOCK_END)
+        ch.delayEnd = value;
+    else
+        return FMOD_ERR_UNSUPPORTED;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::getDelay(FMOD_DELAYTYPE delaytype, unsigned int* delayhi, unsigned int* delaylo)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    const uint64_t value = delaytype == FMOD_DELAYTYPE_DSPCLOCK_START ? ch.delayStart
+                           : delaytype == FMOD_DELAYTYPE_DSPCLOCK_END ? ch.delayEnd
+                                                                      : 0;
+    if (delayhi != nullptr)
+        *delayhi = unsigned(value >> 32);
+    if (delaylo != nullptr)
+        *delaylo = unsigned(value & 0xFFFFFFFFu);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::setChannelGroup(ChannelGroup* channelgroup)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    ChannelGroup* target = channelgroup != nullptr ? channelgroup : sys.master;
+    if (ch.group == target)
+        return FMOD_OK;
+    if (ch.group != nullptr)
+        RemoveFrom(ch.group->m_Impl->channels, this);
+    ch.group = target;
+    target->m_Impl->channels.push_back(this);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::getChannelGroup(ChannelGroup** channelgroup)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (channelgroup == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *channelgroup = ch.group;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    ch.callback = callback;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if ((ch.mode & FMOD_3D) == 0)
+        return FMOD_ERR_NEEDS3D;
+    if (pos != nullptr)
+    {
+        if (!Finite(pos->x) || !Finite(pos->y) || !Finite(pos->z))
+            return FMOD_ERR_INVALID_FLOAT;
+        ch.position = *pos;
+    }
+    if (vel != nullptr)
+        ch.velocity = *vel;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (pos != nullptr)
+        *pos = ch.position;
+    if (vel != nullptr)
+        *vel = ch.velocity;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (!(mindistance >= 0.0f) || !(maxdistance >= mindistance))
+        return FMOD_ERR_INVALID_PARAM;
+    ch.minDistance = mindistance;
+    ch.maxDistance = maxdistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::get3DMinMaxDistance(float* mindistance, float* maxdistance)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (mindistance != nullptr)
+        *mindistance = ch.minDistance;
+    if (maxdistance != nullptr)
+        *maxdistance = ch.maxDistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::set3DPanLevel(float level)
+{
+    if (!Finite(level))
+        return FMOD_ERR_INVALID_FLOAT;
+    OSTRA_KIT_CHANNEL_GUARD();
+    ch.panLevel = std::min(std::max(level, 0.0f), 1.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::set3DSpread(float angle)
+{
+    if (!Finite(angle))
+        return FMOD_ERR_INVALID_FLOAT;
+    OSTRA_KIT_CHANNEL_GUARD();
+    ch.spread = angle;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::isPlaying(bool* isplaying)
+{
+    if (isplaying == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *isplaying = false;
+    OSTRA_KIT_CHANNEL_GUARD();
+    *isplaying = !ch.endPending;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::isVirtual(bool* isvirtual)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (isvirtual == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *isvirtual = ch.isVirtual;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::getCurrentSound(Sound** sound)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (sound == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *sound = ch.sound;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (ch.sound == nullptr)
+        return FMOD_ERR_INVALID_HANDLE;
+    const size_t frames = ch.sound->m_Impl->Frames();
+    double frame = double(position);
+    if (postype == FMOD_TIMEUNIT_MS)
+        frame = double(position) * double(ch.sound->m_Impl->decoded.frequency) / 1000.0;
+    else if (postype != FMOD_TIMEUNIT_PCM)
+        return FMOD_ERR_INVALID_PARAM;
+    if (frame >= double(frames) && frames > 0)
+        return FMOD_ERR_INVALID_POSITION;
+    ch.cursor = frame;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (position == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (postype == FMOD_TIMEUNIT_PCM)
+        *position = unsigned(ch.cursor);
+    else if (postype == FMOD_TIMEUNIT_MS)
+    {
+        const int frequency = ch.sound != nullptr ? ch.sound->m_Impl->decoded.frequency : sys.rate;
+        *position = frequency > 0 ? unsigned(ch.cursor * 1000.0 / double(frequency)) : 0;
+    }
+    else
+        return FMOD_ERR_INVALID_PARAM;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::setMode(FMOD_MODE mode)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    const FMOD_MODE bits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI | FMOD_2D | FMOD_3D;
+    FMOD_MODE next = ch.mode;
+    if ((mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0)
+        next = (next & ~(FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) | (mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI));
+    if ((mode & (FMOD_2D | FMOD_3D)) != 0)
+        next = (next & ~(FMOD_2D | FMOD_3D)) | (mode & (FMOD_2D | FMOD_3D));
+    ch.mode = (ch.mode & ~bits) | (next & bits);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::getMode(FMOD_MODE* mode)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (mode == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *mode = ch.mode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::setLoopCount(int loopcount)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    ch.loopCount = loopcount;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::setUserData(void* userdata)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    ch.userdata = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::getUserData(void** userdata)
+{
+    if (userdata == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = nullptr;
+    OSTRA_KIT_CHANNEL_GUARD();
+    *userdata = ch.userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::getIndex(int* index)
+{
+    OSTRA_KIT_CHANNEL_GUARD();
+    if (index == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *index = ch.index;
+    return FMOD_OK;
+}
+
+#undef OSTRA_KIT_CHANNEL_GUARD
+
+// ---------------------------------------------------------------------------------------------------
+// ChannelGroup.
+
+FMOD_RESULT FMOD::ChannelGroup::release()
+{
+    FMOD::System::Impl& sys = *m_Impl->system->m_Impl;
+    Guard guard(sys.lock);
+    if (m_Impl->isMaster)
+        return FMOD_ERR_INVALID_HANDLE;
+    // Its channels and groups move to its parent, as the tree would otherwise lose them.
+    FMOD::ChannelGroup* parent = m_Impl->parent != nullptr ? m_Impl->parent : sys.master;
+    for (FMOD::Channel* c : m_Impl->channels)
+    {
+        c->m_Impl->group = parent;
+        if (parent != nullptr)
+            parent->m_Impl->channels.push_back(c);
+    }
+    for (FMOD::ChannelGroup* child : m_Impl->children)
+    {
+        child->m_Impl->parent = parent;
+        if (parent != nullptr)
+            parent->m_Impl->children.push_back(child);
+    }
+    if (m_Impl->parent != nullptr)
+    {
+        KitVector<FMOD::ChannelGroup*>& siblings = m_Impl->parent->m_Impl->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    for (FMOD::DSP* d : m_Impl->dsps)
+        d->m_Impl->group = nullptr;
+    m_Impl->head->release();
+    sys.groups.erase(std::remove(sys.groups.begin(), sys.groups.end(), this), sys.groups.end());
+    Delete(m_Impl);
+    Delete(this);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getSystemObject(System** system)
+{
+    if (system == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = m_Impl->system;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::setVolume(float volume)
+{
+    if (!Finite(volume))
+        return FMOD_ERR_INVALID_FLOAT;
+    Guard guard(m_Impl->system->m_Impl->lock);
+    m_Impl->volume = std::max(volume, 0.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getVolume(float* volume)
+{
+    if (volume == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *volume = m_Impl->volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::setPaused(bool paused)
+{
+    Guard guard(m_Impl->system->m_Impl->lock);
+    m_Impl->paused = paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getPaused(bool* paused)
+{
+    if (paused == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *paused = m_Impl->paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::setMute(bool mute)
+{
+    Guard guard(m_Impl->system->m_Impl->lock);
+    m_Impl->mute = mute;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::stop()
+{
+    Guard guard(m_Impl->system->m_Impl->lock);
+    for (FMOD::Channel* c : m_Impl->channels)
+        c->m_Impl->endPending = true;
+    for (FMOD::ChannelGroup* child : m_Impl->children)
+        child->stop();
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::addGroup(ChannelGroup* group)
+{
+    if (group == nullptr || group == this || group->m_Impl->isMaster)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->system->m_Impl->lock);
+    // No cycles: this group may not sit below the one being added.
+    for (ChannelGroup* up = this; up != nullptr; up = up->m_Impl->parent)
+        if (up == group)
+            return FMOD_ERR_INVALID_PARAM;
+    if (group->m_Impl->parent != nullptr)
+    {
+        KitVector<FMOD::ChannelGroup*>& siblings = group->m_Impl->parent->m_Impl->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), group), siblings.end());
+    }
+    group->m_Impl->parent = this;
+    m_Impl->children.push_back(group);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getParentGroup(ChannelGroup** group)
+{
+    if (group == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *group = m_Impl->parent;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getNumGroups(int* numgroups)
+{
+    if (numgroups == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *numgroups = int(m_Impl->children.size());
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getNumChannels(int* numchannels)
+{
+    if (numchannels == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->system->m_Impl->lock);
+    int n = 0;
+    for (FMOD::Channel* c : m_Impl->channels)
+        n += c->m_Impl->endPending ? 0 : 1;
+    *numchannels = n;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::addDSP(DSP* dsp, void*)
+{
+    if (dsp == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->system->m_Impl->lock);
+    if (dsp->m_Impl->group != nullptr)
+        dsp->remove();
+    dsp->m_Impl->group = this;
+    m_Impl->dsps.push_back(dsp);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getDSPHead(DSP** dsp)
+{
+    if (dsp == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *dsp = m_Impl->head;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getName(char* name, int namelen)
+{
+    if (name == nullptr || namelen <= 0)
+        return FMOD_ERR_INVALID_PARAM;
+    std::snprintf(name, size_t(namelen), "%s", m_Impl->name);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::setUserData(void* userdata)
+{
+    m_Impl->userdata = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getUserData(void** userdata)
+{
+    if (userdata == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = m_Impl->userdata;
+    return FMOD_OK;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// DSP.
+
+FMOD_RESULT FMOD::DSP::release()
+{
+    FMOD::System::Impl& sys = *m_Impl->system->m_Impl;
+    Guard guard(sys.lock);
+    remove();
+    for (FMOD::Channel* c : sys.channels)
+        if (c->m_Impl->inUse && c->m_Impl->dsp == this)
+        {
+            c->m_Impl->dsp = nullptr;
+            c->m_Impl->endPending = true;
+        }
+    sys.dsps.erase(std::remove(sys.dsps.begin(), sys.dsps.end(), this), sys.dsps.end());
+    Delete(m_Impl);
+    Delete(this);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::getSystemObject(System** system)
+{
+    if (system == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = m_Impl->system;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::remove()
+{
+    Guard guard(m_Impl->system->m_Impl->lock);
+    if (m_Impl->group != nullptr && !m_Impl->isHead)
+    {
+        KitVector<FMOD::DSP*>& chain = m_Impl->group->m_Impl->dsps;
+        chain.erase(std::remove(chain.begin(), chain.end(), this), chain.end());
+        m_Impl->group = nullptr;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::setBypass(bool bypass)
+{
+    Guard guard(m_Impl->system->m_Impl->lock);
+    m_Impl->bypass = bypass;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::getBypass(bool* bypass)
+{
+    if (bypass == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *bypass = m_Impl->bypass;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::setActive(bool active)
+{
+    Guard guard(m_Impl->system->m_Impl->lock);
+    m_Impl->active = active;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::setParameter(int index, float value)
+{
+    if (index < 0 || index >= 16)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!Finite(value))
+        return FMOD_ERR_INVALID_FLOAT;
+    Guard guard(m_Impl->system->m_Impl->lock);
+    m_Impl->params[index] = value;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::getParameter(int index, float* value, char* valuestr, int valuestrlen)
+{
+    if (index < 0 || index >= 16)
+        return FMOD_ERR_INVALID_PARAM;
+    if (value != nullptr)
+        *value = m_Impl->params[index];
+    if (valuestr != nullptr && valuestrlen > 0)
+        std::snprintf(valuestr, size_t(valuestrlen), "%g", double(m_Impl->params[index]));
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::getType(FMOD_DSP_TYPE* type)
+{
+    if (type == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *type = m_Impl->type;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight)
+{
+    if (name != nullptr)
+        std::snprintf(name, 32, "%s", m_Impl->description.name);
+    if (version != nullptr)
+        *version = m_Impl->description.version;
+    if (channels != nullptr)
+        *channels = m_Impl->description.channels;
+    if (configwidth != nullptr)
+        *configwidth = 0;
+    if (configheight != nullptr)
+        *configheight = 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::setUserData(void* userdata)
+{
+    m_Impl->userdata = userdata;
+    m_Impl->state.plugindata = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::getUserData(void** userdata)
+{
+    if (userdata == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = m_Impl->userdata;
+    return FMOD_OK;
+}

@@ -1,0 +1,287 @@
+// Decoding by content through Debian's decoders, each reading from memory.
+#include <sndfile.h>
+#include <vorbis/vorbisfile.h>
+#include <mpg123.h>
+#include <libopenmpt/libopenmpt.h>
+
+#include <cstring>
+
+#include "Platform/AudioKit/AudioKitInternal.h"
+
+namespace audiokit
+{
+namespace
+{
+struct MemoryReader
+{
+    const unsigned char* bytes;
+    size_t size;
+    size_t position;
+};
+
+// libsndfile's virtual file over memory.
+sf_count_t SndLength(void* user)
+{
+    return sf_count_t(static_cast<MemoryReader*>(user)->size);
+}
+sf_count_t SndSeek(sf_count_t offset, int whence, void* user)
+{
+    MemoryReader& r = *static_cast<MemoryReader*>(user);
+    sf_count_t base = whence == SEEK_CUR ? sf_count_t(r.position) : whence == SEEK_END ? sf_count_t(r.size) : 0;
+    sf_count_t target = base + offset;
+    if (target < 0 || target > sf_count_t(r.size))
+        return -1;
+    r.position = size_t(target);
+    return target;
+}
+sf_count_t SndRead(void* out, sf_count_t count, void* user)
+{
+    MemoryReader& r = *static_cast<MemoryReader*>(user);
+    size_t n = r.size - r.position;
+    if (count < 0)
+        return 0;
+    if (size_t(count) < n)
+        n = size_t(count);
+    std::memcpy(out, r.bytes + r.position, n);
+    r.position += n;
+    return sf_count_t(n);
+}
+sf_count_t SndWrite(const void*, sf_count_t, void*)
+{
+    return 0;
+}
+sf_count_t SndTell(void* user)
+{
+    return sf_count_t(static_cast<MemoryReader*>(user)->position);
+}
+
+FMOD_RESULT DecodeRiff(const unsigned char* bytes, size_t size, DecodedSound& out)
+{
+    MemoryReader reader = {bytes, size, 0};
+    SF_VIRTUAL_IO io = {&SndLength, &SndSeek, &SndRead, &SndWrite, &SndTell};
+    SF_INFO info;
+    std::memset(&info, 0, sizeof(info));
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader);
+    if (file == nullptr)
+        return FMOD_ERR_FORMAT;
+    if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0 || info.frames > (sf_count_t(1) << 28) / info.channels)
+    {
+        sf_close(file);
+        return FMOD_ERR_FORMAT;
+    }
+    out.samples.resize(size_t(info.frames) * size_t(info.channels));
+    const sf_count_t got = sf_readf_float(file, out.samples.data(), info.frames);
+    sf_close(file);
+    if (got < 0)
+        return FMOD_ERR_FORMAT;
+    out.samples.resize(size_t(got) * size_t(info.channels));
+    out.channels = info.channels;
+    out.frequency = info.samplerate;
+    out.type = FMOD_SOUND_TYPE_WAV;
+    const int sub = info.format & SF_FORMAT_SUBMASK;
+    out.format = sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_S8 ? FMOD_SOUND_FORMAT_PCM8
+                 : sub == SF_FORMAT_PCM_24                          ? FMOD_SOUND_FORMAT_PCM24
+                 : sub == SF_FORMAT_PCM_32                          ? FMOD_SOUND_FORMAT_PCM32
+                 : sub == SF_FORMAT_FLOAT                           ? FMOD_SOUND_FORMAT_PCMFLOAT
+                                                                    : FMOD_SOUND_FORMAT_PCM16;
+    out.bits = out.format == FMOD_SOUND_FORMAT_PCM8 ? 8 : out.format == FMOD_SOUND_FORMAT_PCM24 ? 24
+               : out.format == FMOD_SOUND_FORMAT_PCM16                                        ? 16
+                                                                                              : 32;
+    return FMOD_OK;
+}
+
+size_t OggRead(void* out, size_t size, size_t count, void* user)
+{
+    MemoryReader& r = *static_cast<MemoryReader*>(user);
+    if (size == 0)
+        return 0;
+    size_t n = (r.size - r.position) / size;
+    if (count < n)
+        n = count;
+    std::memcpy(out, r.bytes + r.position, n * size);
+    r.position += n * size;
+    return n;
+}
+int OggSeek(void* user, ogg_int64_t offset, int whence)
+{
+    return SndSeek(sf_count_t(offset), whence, user) < 0 ? -1 : 0;
+}
+long OggTell(void* user)
+{
+    return long(static_cast<MemoryReader*>(user)->position);
+}
+
+FMOD_RESULT DecodeOgg(const unsigned char* bytes, size_t size, DecodedSound& out)
+{
+    MemoryReader reader = {bytes, size, 0};
+    ov_callbacks callbacks = {&OggRead, &OggSeek, nullptr, &OggTell};
+    OggVorbis_File file;
+    if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0)
+        return FMOD_ERR_FORMAT;
+    vorbis_info* info = ov_info(&file, -1);
+    if (info == nullptr || info->channels <= 0 || info->rate <= 0)
+    {
+        ov_clear(&file);
+        return FMOD_ERR_FORMAT;
+    }
+    const int channels = info->channels;
+    out.channels = channels;
+    out.frequency = int(info->rate);
+    out.type = FMOD_SOUND_TYPE_OGGVORBIS;
+    out.format = FMOD_SOUND_FORMAT_PCM16;
+    int section = 0;
+    for (;;)
+    {
+        float** pcm = nullptr;
+        const long frames = ov_read_float(&file, &pcm, 4096, &section);
+        if (frames == OV_HOLE)
+            continue;
+        if (frames <= 0)
+        {
+            ov_clear(&file);
+            return frames == 0 ? FMOD_OK : FMOD_ERR_FORMAT;
+        }
+        const size_t base = out.samples.size();
+        out.samples.resize(base + size_t(frames) * size_t(channels));
+        for (long f = 0; f < frames; ++f)
+            for (int c = 0; c < channels; ++c)
+                out.samples[base + size_t(f) * size_t(channels) + size_t(c)] = pcm[c][f];
+    }
+}
+
+FMOD_RESULT DecodeMpeg(const unsigned char* bytes, size_t size, DecodedSound& out)
+{
+    int error = 0;
+    mpg123_handle* handle = mpg123_new(nullptr, &error);
+    if (handle == nullptr)
+        return FMOD_ERR_FORMAT;
+    mpg123_param(handle, MPG123_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
+    FMOD_RESULT result = FMOD_ERR_FORMAT;
+    if (mpg123_open_feed(handle) == MPG123_OK && mpg123_feed(handle, bytes, size) == MPG123_OK)
+    {
+        unsigned char buffer[16384];
+        for (;;)
+        {
+            size_t done = 0;
+            const int code = mpg123_read(handle, buffer, sizeof(buffer), &done);
+            if (code == MPG123_NEW_FORMAT)
+            {
+                long rate = 0;
+                int channels = 0, encoding = 0;
+                mpg123_getformat(handle, &rate, &channels, &encoding);
+                out.frequency = int(rate);
+                out.channels = channels;
+            }
+            if (done > 0 && out.channels > 0)
+            {
+                const size_t base = out.samples.size();
+                out.samples.resize(base + done / sizeof(float));
+                std::memcpy(out.samples.data() + base, buffer, (done / sizeof(float)) * sizeof(float));
+            }
+            if (code == MPG123_NEED_MORE || code == MPG123_DONE)
+                break;
+            if (code != MPG123_OK && code != MPG123_NEW_FORMAT)
+                break;
+        }
+        if (out.channels > 0 && out.frequency > 0 && !out.samples.empty())
+            result = FMOD_OK;
+    }
+    mpg123_delete(handle);
+    out.type = FMOD_SOUND_TYPE_MPEG;
+    out.format = FMOD_SOUND_FORMAT_PCM16;
+    return result;
+}
+
+bool LooksLikeTracker(const unsigned char* bytes, size_t size, FMOD_SOUND_TYPE& type)
+{
+    if (size >= 4 && std::memcmp(bytes, "IMPM", 4) == 0)
+        type = FMOD_SOUND_TYPE_IT;
+    else if (size >= 17 && std::memcmp(bytes, "Extended Module: ", 17) == 0)
+        type = FMOD_SOUND_TYPE_XM;
+    else if (size >= 48 && std::memcmp(bytes + 44, "SCRM", 4) == 0)
+        type = FMOD_SOUND_TYPE_S3M;
+    else if (size >= 1084 && (std::memcmp(bytes + 1080, "M.K.", 4) == 0 || std::memcmp(bytes + 1080, "M!K!", 4) == 0 ||
+                              std::memcmp(bytes + 1080, "4CHN", 4) == 0 || std::memcmp(bytes + 1080, "8CHN", 4) == 0))
+        type = FMOD_SOUND_TYPE_MOD;
+    else
+        return false;
+    return true;
+}
+
+FMOD_RESULT DecodeTracker(const unsigned char* bytes, size_t size, FMOD_SOUND_TYPE type, DecodedSound& out)
+{
+    openmpt_module* module =
+        openmpt_module_create_from_memory2(bytes, size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (module == nullptr)
+        return FMOD_ERR_FORMAT;
+    // A song longer than ten minutes is cut there: the kit keeps every sound decoded.
+    const size_t maxFrames = size_t(kTrackerRenderRate) * 600;
+    float buffer[2 * 1024];
+    size_t total = 0;
+    for (;;)
+    {
+        const size_t frames = openmpt_module_read_interleaved_float_stereo(module, kTrackerRenderRate, 1024, buffer);
+        if (frames == 0 || total >= maxFrames)
+            break;
+        out.samples.insert(out.samples.end(), buffer, buffer + frames * 2);
+        total += frames;
+    }
+    openmpt_module_destroy(module);
+    out.channels = 2;
+    out.frequency = kTrackerRenderRate;
+    out.type = type;
+    out.format = FMOD_SOUND_FORMAT_PCM16;
+    return total > 0 ? FMOD_OK : FMOD_ERR_FORMAT;
+}
+} // namespace
+
+FMOD_RESULT DecodeByContent(const unsigned char* bytes, size_t size, DecodedSound& out)
+{
+    if (bytes == nullptr || size < 4)
+        return FMOD_ERR_FORMAT;
+    FMOD_SOUND_TYPE tracker = FMOD_SOUND_TYPE_UNKNOWN;
+    if (std::memcmp(bytes, "RIFF", 4) == 0 || std::memcmp(bytes, "FORM", 4) == 0 || std::memcmp(bytes, "fLaC", 4) == 0)
+        return DecodeRiff(bytes, size, out);
+    if (std::memcmp(bytes, "OggS", 4) == 0)
+        return DecodeOgg(bytes, size, out);
+    if (LooksLikeTracker(bytes, size, tracker))
+        return DecodeTracker(bytes, size, tracker, out);
+    if (std::memcmp(bytes, "ID3", 3) == 0 || (bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0))
+        return DecodeMpeg(bytes, size, out);
+    return FMOD_ERR_FORMAT;
+}
+
+FMOD_RESULT DecodeRaw(const unsigned char* bytes, size_t size, FMOD_SOUND_FORMAT format, int channels, int frequency,
+                      DecodedSound& out)
+{
+    const int width = format == FMOD_SOUND_FORMAT_PCM8    ? 1
+                      : format == FMOD_SOUND_FORMAT_PCM16 ? 2
+                      : format == FMOD_SOUND_FORMAT_PCM24 ? 3
+                      : format == FMOD_SOUND_FORMAT_PCM32 || format == FMOD_SOUND_FORMAT_PCMFLOAT ? 4
+                                                                                                  : 0;
+    if (width == 0 || channels <= 0 || channels > 16 || frequency <= 0)
+        return FMOD_ERR_FORMAT;
+    const size_t count = size / size_t(width) / size_t(channels) * size_t(channels);
+    out.samples.resize(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const unsigned char* p = bytes + i * size_t(width);
+        float v = 0.0f;
+        switch (format)
+        {
+        case FMOD_SOUND_FORMAT_PCM8: v = float(int8_t(p[0])) / 128.0f; break;
+        case FMOD_SOUND_FORMAT_PCM16: v = float(int16_t(uint16_t(p[0] | (p[1] << 8)))) / 32768.0f; break;
+        case FMOD_SOUND_FORMAT_PCM24: v = float(int32_t(uint32_t(p[0] << 8 | p[1] << 16 | uint32_t(p[2]) << 24)) >> 8) / 8388608.0f; break;
+        case FMOD_SOUND_FORMAT_PCM32: v = float(int32_t(uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24))) / 2147483648.0f; break;
+        default: std::memcpy(&v, p, 4); break;
+        }
+        out.samples[i] = v;
+    }
+    out.channels = channels;
+    out.frequency = frequency;
+    out.type = FMOD_SOUND_TYPE_RAW;
+    out.format = format;
+    out.bits = width * 8;
+    return FMOD_OK;
+}
+} // namespace audiokit

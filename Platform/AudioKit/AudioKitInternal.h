@@ -1,0 +1,82 @@
+#pragma once
+// The kit's inner records, shared by the system, the decoders and the outputs.
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Platform/AudioKit/AudioKit.h"
+
+namespace audiokit
+{
+// Every block the kit takes goes through the memory callbacks when they are installed.
+void* Allocate(size_t size, FMOD_MEMORY_TYPE type);
+void Free(void* block, FMOD_MEMORY_TYPE type);
+
+template<class T, FMOD_MEMORY_TYPE Type = FMOD_MEMORY_NORMAL>
+struct KitAllocator
+{
+    typedef T value_type;
+    KitAllocator() = default;
+    template<class U>
+    KitAllocator(const KitAllocator<U, Type>&)
+    {
+    }
+    template<class U>
+    struct rebind
+    {
+        typedef KitAllocator<U, Type> other;
+    };
+    T* allocate(size_t n)
+    {
+        void* block = Allocate(n * sizeof(T), Type);
+        if (block == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* p, size_t) { Free(p, Type); }
+    bool operator==(const KitAllocator&) const { return true; }
+    bool operator!=(const KitAllocator&) const { return false; }
+};
+
+template<class T, FMOD_MEMORY_TYPE Type = FMOD_MEMORY_NORMAL>
+using KitVector = std::vector<T, KitAllocator<T, Type>>;
+
+template<class T, class... Args>
+T* New(Args&&... args)
+{
+    void* block = Allocate(sizeof(T), FMOD_MEMORY_NORMAL);
+    return block != nullptr ? new (block) T(std::forward<Args>(args)...) : nullptr;
+}
+
+template<class T>
+void Delete(T* object)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    Free(object, FMOD_MEMORY_NORMAL);
+}
+
+// Decoded sound: interleaved float frames.
+struct DecodedSound
+{
+    KitVector<float, FMOD_MEMORY_SAMPLEDATA> samples;
+    int channels = 0;
+    int frequency = 0;
+    int bits = 16;
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCM16;
+};
+
+// Decodes bytes by their content (RIFF, Ogg Vorbis, MPEG audio, tracker modules); raw PCM only when
+// asked. FMOD_ERR_FORMAT for anything else or for broken data.
+FMOD_RESULT DecodeByContent(const unsigned char* bytes, size_t size, DecodedSound& out);
+FMOD_RESULT DecodeRaw(const unsigned char* bytes, size_t size, FMOD_SOUND_FORMAT format, int channels, int frequency,
+                      DecodedSound& out);
+// Tracker modules are rendered at this rate.
+const int kTrackerRenderRate = 48000;
+} // namespace audiokit

@@ -1,0 +1,419 @@
+// The script calls of audio settings, clips, listeners and sources: "OstraEngine.AudioSettings",
+// "OstraEngine.AudioClip", "OstraEngine.AudioListener" and "OstraEngine.AudioSource".
+#include <cmath>
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingServices.h"
+
+namespace
+{
+typedef ReadOnlyScriptingObjectOfType<AudioSource> SourceArg;
+typedef ReadOnlyScriptingObjectOfType<AudioClip> ClipArg;
+typedef ScriptingObjectWithIntPtrField<AnimationCurveTpl<float>> AudioCurveArg;
+
+// The scripts' notice of a changed configuration: AudioSettings.OnAudioConfigurationChanged.
+void InvokeScriptConfigurationChanged(bool deviceWasChanged)
+{
+    CoreScriptingClasses* core = IsMonoRunning() ? GetCoreScriptingClassesPtr() : nullptr;
+    if (core == nullptr || core->invokeOnAudioConfigurationChanged.IsNull())
+        return;
+    ScriptingInvocation invocation(core->invokeOnAudioConfigurationChanged);
+    invocation.arguments.AddBoolean(deviceWasChanged);
+    invocation.Invoke();
+}
+
+AudioSource& SourceOf(MonoObject* self)
+{
+    return SourceArg(self).GetReference();
+}
+
+// ---- AudioSettings
+
+double AudioSettings_Get_Custom_PropDspTime()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetDSPTime() : 0.0;
+}
+
+int AudioSettings_Get_Custom_PropOutputSampleRate()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+    {
+        if (manager != nullptr && manager->IsAudioDisabled())
+            AudioError("Audio system is disabled, so AudioSettings.outputSampleRate cannot be queried. Please check the audio project "
+                       "settings.");
+        return 0;
+    }
+    return manager->GetOutputSampleRate();
+}
+
+MonoBoolean AudioSettings_Get_Custom_PropOstraAudioDisabled()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager == nullptr || manager->IsAudioDisabled() ? 1 : 0;
+}
+
+void AudioSettings_CUSTOM_INTERNAL_CALL_GetConfiguration(AudioConfigurationScripting* out)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    *out = manager != nullptr ? manager->GetConfiguration() : AudioConfigurationScripting();
+}
+
+MonoBoolean AudioSettings_CUSTOM_INTERNAL_CALL_Reset(const AudioConfigurationScripting* config)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr && manager->SetConfiguration(*config) ? 1 : 0;
+}
+
+// ---- AudioClip
+
+float AudioClip_Get_Custom_PropLength(MonoObject* self)
+{
+    return ClipArg(self).GetReference().GetLengthSec();
+}
+int AudioClip_Get_Custom_PropSamples(MonoObject* self)
+{
+    return int(ClipArg(self).GetReference().GetSampleCount());
+}
+int AudioClip_Get_Custom_PropChannels(MonoObject* self)
+{
+    return ClipArg(self).GetReference().GetChannelCount();
+}
+int AudioClip_Get_Custom_PropFrequency(MonoObject* self)
+{
+    return ClipArg(self).GetReference().GetFrequency();
+}
+int AudioClip_Get_Custom_PropLoadState(MonoObject* self)
+{
+    switch (ClipArg(self).GetReference().GetLoadState())
+    {
+    case 1:
+    case 2: return 1;
+    case 3: return 2;
+    case 4: return 3;
+    default: return 0;
+    }
+}
+
+// ---- AudioListener
+
+float AudioListener_Get_Custom_PropVolume()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetVolume() : 0.0f;
+}
+void AudioListener_Set_Custom_PropVolume(float volume)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetVolume(volume);
+}
+MonoBoolean AudioListener_Get_Custom_PropPause()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr && manager->GetListenerPause() ? 1 : 0;
+}
+void AudioListener_Set_Custom_PropPause(MonoBoolean pause)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetListenerPause(pause != 0);
+}
+
+// ---- AudioSource
+
+float AudioSource_Get_Custom_PropVolume(MonoObject* self)
+{
+    return SourceOf(self).GetVolume();
+}
+void AudioSource_Set_Custom_PropVolume(MonoObject* self, float value)
+{
+    SourceOf(self).SetVolume(value);
+}
+float AudioSource_Get_Custom_PropPitch(MonoObject* self)
+{
+    return SourceOf(self).GetPitch();
+}
+void AudioSource_Set_Custom_PropPitch(MonoObject* self, float value)
+{
+    AudioSource& source = SourceOf(self);
+    if (std::isnan(value))
+    {
+        AudioWarning("Attempt to set pitch to NaN value from script ignored!", source.GetInstanceID());
+        return;
+    }
+    if (std::isinf(value))
+    {
+        AudioWarning("Attempt to set pitch to infinite value from script ignored!", source.GetInstanceID());
+        return;
+    }
+    source.SetPitch(value);
+}
+float AudioSource_Get_Custom_PropTime(MonoObject* self)
+{
+    return SourceOf(self).GetTime();
+}
+void AudioSource_Set_Custom_PropTime(MonoObject* self, float value)
+{
+    SourceOf(self).SetTime(value);
+}
+MonoObject* AudioSource_Get_Custom_PropClip(MonoObject* self)
+{
+    return Scripting::ScriptingWrapperFor(SourceOf(self).GetAudioClip());
+}
+void AudioSource_Set_Custom_PropClip(MonoObject* self, MonoObject* clip)
+{
+    SourceOf(self).SetAudioClip(ClipArg(clip).GetPtr());
+}
+void AudioSource_CUSTOM_Play(MonoObject* self, uint64_t delay)
+{
+    AudioSource& source = SourceOf(self);
+    if (delay != 0)
+        AudioWarning("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!", source.GetInstanceID());
+    source.Play(double(delay) * -2.2675736961451248e-05);
+}
+void AudioSource_CUSTOM_PlayDelayed(MonoObject* self, float delay)
+{
+    SourceOf(self).Play(delay < 0.0f ? 0.0 : -double(delay));
+}
+void AudioSource_CUSTOM_PlayScheduled(MonoObject* self, double time)
+{
+    SourceOf(self).Play(time < 0.0 ? 0.0 : time);
+}
+void AudioSource_CUSTOM_Stop(MonoObject* self)
+{
+    SourceOf(self).Stop(true);
+}
+void AudioSource_CUSTOM_INTERNAL_CALL_Pause(MonoObject* self)
+{
+    SourceOf(self).Pause();
+}
+void AudioSource_CUSTOM_INTERNAL_CALL_UnPause(MonoObject* self)
+{
+    SourceOf(self).UnPause();
+}
+MonoBoolean AudioSource_Get_Custom_PropIsPlaying(MonoObject* self)
+{
+    return SourceOf(self).IsPlaying() ? 1 : 0;
+}
+MonoBoolean AudioSource_Get_Custom_PropLoop(MonoObject* self)
+{
+    return SourceOf(self).GetLoop() ? 1 : 0;
+}
+void AudioSource_Set_Custom_PropLoop(MonoObject* self, MonoBoolean value)
+{
+    SourceOf(self).SetLoop(value != 0);
+}
+MonoBoolean AudioSource_Get_Custom_PropMute(MonoObject* self)
+{
+    return SourceOf(self).GetMute() ? 1 : 0;
+}
+void AudioSource_Set_Custom_PropMute(MonoObject* self, MonoBoolean value)
+{
+    SourceOf(self).SetMute(value != 0);
+}
+MonoBoolean AudioSource_Get_Custom_PropPlayOnAwake(MonoObject* self)
+{
+    return SourceOf(self).GetPlayOnAwake() ? 1 : 0;
+}
+void AudioSource_Set_Custom_PropPlayOnAwake(MonoObject* self, MonoBoolean value)
+{
+    SourceOf(self).SetPlayOnAwake(value != 0);
+}
+MonoBoolean AudioSource_Get_Custom_PropIgnoreListenerPause(MonoObject* self)
+{
+    return SourceOf(self).GetIgnoreListenerPause() ? 1 : 0;
+}
+void AudioSource_Set_Custom_PropIgnoreListenerPause(MonoObject* self, MonoBoolean value)
+{
+    SourceOf(self).SetIgnoreListenerPause(value != 0);
+}
+float AudioSource_Get_Custom_PropPanStereo(MonoObject* self)
+{
+    return SourceOf(self).GetStereoPan();
+}
+void AudioSource_Set_Custom_PropPanStereo(MonoObject* self, float value)
+{
+    SourceOf(self).SetStereoPan(value);
+}
+float AudioSource_Get_Custom_PropSpatialBlend(MonoObject* self)
+{
+    return SourceOf(self).GetSpatialBlend();
+}
+void AudioSource_Set_Custom_PropSpatialBlend(MonoObject* self, float value)
+{
+    SourceOf(self).SetSpatialBlend(value);
+}
+int AudioSource_Get_Custom_PropPriority(MonoObject* self)
+{
+    return SourceOf(self).GetPriority();
+}
+void AudioSource_Set_Custom_PropPriority(MonoObject* self, int value)
+{
+    SourceOf(self).SetPriority(value);
+}
+float AudioSource_Get_Custom_PropMinDistance(MonoObject* self)
+{
+    return SourceOf(self).GetMinDistance();
+}
+void AudioSource_Set_Custom_PropMinDistance(MonoObject* self, float value)
+{
+    SourceOf(self).SetMinDistance(value);
+}
+float AudioSource_Get_Custom_PropMaxDistance(MonoObject* self)
+{
+    return SourceOf(self).GetMaxDistance();
+}
+void AudioSource_Set_Custom_PropMaxDistance(MonoObject* self, float value)
+{
+    SourceOf(self).SetMaxDistance(value);
+}
+int AudioSource_Get_Custom_PropRolloffMode(MonoObject* self)
+{
+    return SourceOf(self).GetRolloffMode();
+}
+void AudioSource_Set_Custom_PropRolloffMode(MonoObject* self, int value)
+{
+    SourceOf(self).SetRolloffMode(value);
+}
+void AudioSource_CUSTOM_SetCustomCurve(MonoObject* self, int type, MonoObject* curve)
+{
+    AudioSource& source = SourceOf(self);
+    const AnimationCurveTpl<float>& native = AudioCurveArg(curve).GetReference();
+    if (native.GetKeyCount() == 0)
+    {
+        AudioError("AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.", source.GetInstanceID());
+        return;
+    }
+    if (type < kAudioCurveRolloff || type > kAudioCurveSpread)
+    {
+        AudioError("Unknown AudioSourceCurveType passed to AudioSource.SetCustomCurve.", source.GetInstanceID());
+        return;
+    }
+    source.SetCustomCurve(AudioSourceCurveType(type), native);
+}
+
+const char* const s_AudioBindingNames[] = {
+    "OstraEngine.AudioSettings::get_dspTime",
+    "OstraEngine.AudioSettings::get_outputSampleRate",
+    "OstraEngine.AudioSettings::get_ostraAudioDisabled",
+    "OstraEngine.AudioSettings::INTERNAL_CALL_GetConfiguration",
+    "OstraEngine.AudioSettings::INTERNAL_CALL_Reset",
+    "OstraEngine.AudioClip::get_length",
+    "OstraEngine.AudioClip::get_samples",
+    "OstraEngine.AudioClip::get_channels",
+    "OstraEngine.AudioClip::get_frequency",
+    "OstraEngine.AudioClip::get_loadState",
+    "OstraEngine.AudioListener::get_volume",
+    "OstraEngine.AudioListener::set_volume",
+    "OstraEngine.AudioListener::get_pause",
+    "OstraEngine.AudioListener::set_pause",
+    "OstraEngine.AudioSource::get_volume",
+    "OstraEngine.AudioSource::set_volume",
+    "OstraEngine.AudioSource::get_pitch",
+    "OstraEngine.AudioSource::set_pitch",
+    "OstraEngine.AudioSource::get_time",
+    "OstraEngine.AudioSource::set_time",
+    "OstraEngine.AudioSource::get_clip",
+    "OstraEngine.AudioSource::set_clip",
+    "OstraEngine.AudioSource::Play",
+    "OstraEngine.AudioSource::PlayDelayed",
+    "OstraEngine.AudioSource::PlayScheduled",
+    "OstraEngine.AudioSource::Stop",
+    "OstraEngine.AudioSource::INTERNAL_CALL_Pause",
+    "OstraEngine.AudioSource::INTERNAL_CALL_UnPause",
+    "OstraEngine.AudioSource::get_isPlaying",
+    "OstraEngine.AudioSource::get_loop",
+    "OstraEngine.AudioSource::set_loop",
+    "OstraEngine.AudioSource::get_mute",
+    "OstraEngine.AudioSource::set_mute",
+    "OstraEngine.AudioSource::get_playOnAwake",
+    "OstraEngine.AudioSource::set_playOnAwake",
+    "OstraEngine.AudioSource::get_ignoreListenerPause",
+    "OstraEngine.AudioSource::set_ignoreListenerPause",
+    "OstraEngine.AudioSource::get_panStereo",
+    "OstraEngine.AudioSource::set_panStereo",
+    "OstraEngine.AudioSource::get_spatialBlend",
+    "OstraEngine.AudioSource::set_spatialBlend",
+    "OstraEngine.AudioSource::get_priority",
+    "OstraEngine.AudioSource::set_priority",
+    "OstraEngine.AudioSource::get_minDistance",
+    "OstraEngine.AudioSource::set_minDistance",
+    "OstraEngine.AudioSource::get_maxDistance",
+    "OstraEngine.AudioSource::set_maxDistance",
+    "OstraEngine.AudioSource::get_rolloffMode",
+    "OstraEngine.AudioSource::set_rolloffMode",
+    "OstraEngine.AudioSource::SetCustomCurve",
+    nullptr,
+};
+
+const void* const s_AudioBindingFunctions[] = {
+    (const void*)&AudioSettings_Get_Custom_PropDspTime,
+    (const void*)&AudioSettings_Get_Custom_PropOutputSampleRate,
+    (const void*)&AudioSettings_Get_Custom_PropOstraAudioDisabled,
+    (const void*)&AudioSettings_CUSTOM_INTERNAL_CALL_GetConfiguration,
+    (const void*)&AudioSettings_CUSTOM_INTERNAL_CALL_Reset,
+    (const void*)&AudioClip_Get_Custom_PropLength,
+    (const void*)&AudioClip_Get_Custom_PropSamples,
+    (const void*)&AudioClip_Get_Custom_PropChannels,
+    (const void*)&AudioClip_Get_Custom_PropFrequency,
+    (const void*)&AudioClip_Get_Custom_PropLoadState,
+    (const void*)&AudioListener_Get_Custom_PropVolume,
+    (const void*)&AudioListener_Set_Custom_PropVolume,
+    (const void*)&AudioListener_Get_Custom_PropPause,
+    (const void*)&AudioListener_Set_Custom_PropPause,
+    (const void*)&AudioSource_Get_Custom_PropVolume,
+    (const void*)&AudioSource_Set_Custom_PropVolume,
+    (const void*)&AudioSource_Get_Custom_PropPitch,
+    (const void*)&AudioSource_Set_Custom_PropPitch,
+    (const void*)&AudioSource_Get_Custom_PropTime,
+    (const void*)&AudioSource_Set_Custom_PropTime,
+    (const void*)&AudioSource_Get_Custom_PropClip,
+    (const void*)&AudioSource_Set_Custom_PropClip,
+    (const void*)&AudioSource_CUSTOM_Play,
+    (const void*)&AudioSource_CUSTOM_PlayDelayed,
+    (const void*)&AudioSource_CUSTOM_PlayScheduled,
+    (const void*)&AudioSource_CUSTOM_Stop,
+    (const void*)&AudioSource_CUSTOM_INTERNAL_CALL_Pause,
+    (const void*)&AudioSource_CUSTOM_INTERNAL_CALL_UnPause,
+    (const void*)&AudioSource_Get_Custom_PropIsPlaying,
+    (const void*)&AudioSource_Get_Custom_PropLoop,
+    (const void*)&AudioSource_Set_Custom_PropLoop,
+    (const void*)&AudioSource_Get_Custom_PropMute,
+    (const void*)&AudioSource_Set_Custom_PropMute,
+    (const void*)&AudioSource_Get_Custom_PropPlayOnAwake,
+    (const void*)&AudioSource_Set_Custom_PropPlayOnAwake,
+    (const void*)&AudioSource_Get_Custom_PropIgnoreListenerPause,
+    (const void*)&AudioSource_Set_Custom_PropIgnoreListenerPause,
+    (const void*)&AudioSource_Get_Custom_PropPanStereo,
+    (const void*)&AudioSource_Set_Custom_PropPanStereo,
+    (const void*)&AudioSource_Get_Custom_PropSpatialBlend,
+    (const void*)&AudioSource_Set_Custom_PropSpatialBlend,
+    (const void*)&AudioSource_Get_Custom_PropPriority,
+    (const void*)&AudioSource_Set_Custom_PropPriority,
+    (const void*)&AudioSource_Get_Custom_PropMinDistance,
+    (const void*)&AudioSource_Set_Custom_PropMinDistance,
+    (const void*)&AudioSource_Get_Custom_PropMaxDistance,
+    (const void*)&AudioSource_Set_Custom_PropMaxDistance,
+    (const void*)&AudioSource_Get_Custom_PropRolloffMode,
+    (const void*)&AudioSource_Set_Custom_PropRolloffMode,
+    (const void*)&AudioSource_CUSTOM_SetCustomCurve,
+    nullptr,
+};
+static_assert(sizeof(s_AudioBindingNames) == sizeof(s_AudioBindingFunctions), "one handler per name");
+} // namespace
+
+void ExportAudioBindings()
+{
+    RegisterBindingTable(s_AudioBindingNames, s_AudioBindingFunctions);
+    SetAudioConfigurationChangedHandler(&InvokeScriptConfigurationChanged);
+}

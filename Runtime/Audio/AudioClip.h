@@ -1,0 +1,106 @@
+#pragma once
+// Audio clips: the stored facts of a clip and where its encoded bytes lie (a resource inside the
+// data), and the kit's sound made from them when a source needs it or the clip preloads.
+#include <cstdint>
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/ObjectModel/Objects/NamedObject.h"
+#include "Runtime/ObjectModel/Objects/ObjectDefines.h"
+#include "Runtime/Persistence/AsyncRead/StreamedResource.h"
+
+// The load states scripts and sources see.
+enum SoundLoadState
+{
+    kSoundUnloaded = 0,
+    kSoundLoading = 1,
+    kSoundLoaded = 3,
+    kSoundFailed = 4,
+};
+
+class SampleClip : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(SampleClip, NamedObject, 271, false, false)
+
+public:
+    SampleClip(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~SampleClip() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    virtual int GetLoadState() const { return m_Sound != nullptr || m_LoadState != kSoundUnloaded ? m_LoadState : kSoundUnloaded; }
+    FMOD_MODE CalculateFMODMode() const;
+    bool LoadBaseSound();
+    // A new paused channel on the clip's sound, delayed to `startClock` on the DSP clock when that is
+    // not 0; null when the sound is missing or the kit refuses (its result in `result`).
+    FMOD::Channel* AllocateChannel(bool paused, uint64_t startClock, FMOD_RESULT* result);
+    FMOD::Sound* GetSound() const { return m_Sound; }
+    const StreamedResource& GetResource() const { return m_Resource; }
+    bool GetPreloadAudioData() const { return m_PreloadAudioData; }
+    int GetCompressionFormat() const { return m_CompressionFormat; }
+    bool IsLegacy3D() const { return m_Legacy3D; }
+
+    // Stored facts, for tools and tests that make clips.
+    void SetFacts(int frequency, int channels, int bits, float length)
+    {
+        m_Frequency = frequency;
+        m_Channels = channels;
+        m_BitsPerSample = bits;
+        m_Length = length;
+    }
+    void SetResource(const StreamedResource& resource) { m_Resource = resource; }
+    void SetLoadType(int type) { m_LoadType = type; }
+    void SetPreloadAudioData(bool preload) { m_PreloadAudioData = preload; }
+
+protected:
+    void ReleaseSound();
+
+    int32_t m_Frequency;
+    int32_t m_Channels;
+    int32_t m_BitsPerSample;
+    bool m_IsTrackerFormat;
+    float m_Length;
+    int32_t m_LoadType;
+    FMOD::Sound* m_Sound;
+    int m_LoadState;
+    int32_t m_SubsoundIndex;
+    bool m_PreloadAudioData;
+    bool m_LoadInBackground;
+    bool m_Legacy3D;
+    StreamedResource m_Resource;
+    int32_t m_CompressionFormat;
+};
+
+class AudioClip : public SampleClip
+{
+    DECLARE_OBJECT_CLASS(AudioClip, SampleClip, 83, false, false)
+
+public:
+    AudioClip(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AudioClip() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
+
+    bool ReadyToPlay();
+    bool LoadSound();
+    void Cleanup();
+    void Reload();
+
+    uint32_t GetSampleCount() const { return uint32_t(float(m_Frequency) * m_Length); }
+    int GetChannelCount() const { return m_Channels; }
+    int GetFrequency() const { return m_Frequency; }
+    int GetBitsPerSample() const { return m_BitsPerSample; }
+    uint32_t GetLength() const { return uint32_t(m_Length * 1000.0f); }
+    float GetLengthSec() const { return m_Length; }
+    bool IsDataReadable() const { return m_DataReadable; }
+
+private:
+    bool m_DataReadable;
+};
+
+void RegisterClass_SampleClip();
+void RegisterClass_AudioClip();

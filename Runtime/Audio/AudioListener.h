@@ -1,0 +1,33 @@
+#pragma once
+// The component that hears: its transform is the kit's listener each frame. Scripts pause all
+// sources that do not ignore it and set the master volume through the audio manager.
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+
+class AudioListener : public AudioBehaviour
+{
+    DECLARE_OBJECT_CLASS(AudioListener, AudioBehaviour, 81, false, false)
+
+public:
+    AudioListener(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AudioListener() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+    }
+
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void Cleanup() {}
+
+    const Vector3f& GetPosition() const { return m_LastPosition; }
+
+private:
+    Vector3f m_LastPosition;
+};
+
+void RegisterClass_AudioListener();

@@ -1,0 +1,169 @@
+#pragma once
+// The global audio manager (slot 3 of the manager context): the project's audio settings from
+// "globalgamemanagers" and the audio kit's system with its fixed tree of channel groups, the frame
+// update that starts scheduled sources and moves 3D attributes, the listener and application pause
+// with the DSP time that stands still under them, and the lists of sources and listeners.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Foundation/Memory/core_string.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+
+class AudioSource;
+class AudioListener;
+
+// Logs through the engine's log: errors with mode 1, warnings with mode 512.
+void AudioError(const std::string& message, int instanceID = 0);
+void AudioWarning(const std::string& message, int instanceID = 0);
+// Reports a failed kit call as "%s(%d) : Error executing %s (%s)" and returns the result unchanged.
+FMOD_RESULT _CheckFMODError(FMOD_RESULT result, const char* file, int line, const char* expression);
+#define FMOD_ASSERT(x) _CheckFMODError((x), __FILE__, __LINE__, #x)
+
+struct AudioConfigurationScripting
+{
+    int32_t speakerMode;
+    int32_t dspBufferSize;
+    int32_t sampleRate;
+    int32_t numRealVoices;
+    int32_t numVirtualVoices;
+};
+
+class AudioManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(AudioManager, GlobalGameManager, 11, false, false)
+
+public:
+    AudioManager(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AudioManager() override;
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    bool InitFMOD();
+    void CloseFMOD();
+    void ShutdownReinitializeAndReload();
+    bool ValidateFMODResult(FMOD_RESULT result, const char* message);
+
+    void Update();
+    void FixedUpdate();
+    void SetListenerPause(bool pause);
+    void SetApplicationPause(bool pause);
+    bool GetListenerPause() const { return m_ListenerPause; }
+    bool IsPaused() const { return m_ListenerPause || m_ApplicationPause; }
+    void UpdatePauseState();
+    // Seconds on the DSP clock, less the time spent paused.
+    double GetDSPTime() const;
+    uint64_t GetRealDSPTime() const;
+    uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
+    int GetOutputSampleRate() const;
+
+    AudioConfigurationScripting GetConfiguration() const;
+    bool SetConfiguration(const AudioConfigurationScripting& config);
+    int GetNumDevices() const;
+    int GetSpeakerCount() const;
+    bool SetActiveOutputDriver(const FMOD_GUID* guid);
+
+    float GetVolume() const { return m_Volume; }
+    void SetVolume(float volume);
+    float GetDopplerFactor() const { return m_DopplerFactor; }
+    float GetRolloffScale() const { return m_RolloffScale; }
+    bool IsAudioDisabled() const { return m_DisableAudio; }
+    void SetDisableAudio(bool disable) { m_DisableAudio = disable; }
+    void SetSampleRate(int rate) { m_SampleRate = rate; }
+    void SetDSPBufferSize(int size) { m_DSPBufferSize = size; }
+    void SetVoiceCounts(int virtualVoices, int realVoices)
+    {
+        m_VirtualVoiceCount = virtualVoices;
+        m_RealVoiceCount = realVoices;
+    }
+    // Tests and tools render offline; the player picks SDL's output or the silent one.
+    void SetOutputOverride(FMOD_OUTPUTTYPE output) { m_OutputOverride = output; }
+
+    FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
+    FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVol; }
+    FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVol; }
+    FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVol; }
+    FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVol; }
+
+    void AddAudioSource(AudioSource* source);
+    void RemoveAudioSource(AudioSource* source);
+    void ScheduleSource(AudioSource* source, double time);
+    void UnScheduleSource(AudioSource* source);
+    void AddAudioListener(AudioListener* listener);
+    void RemoveAudioListener(AudioListener* listener);
+    AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
+
+    const std::string& GetLastErrorString() const { return m_LastErrorString; }
+    FMOD_RESULT GetLastFMODErrorResult() const { return m_LastFMODErrorResult; }
+
+private:
+    bool InitNormal();
+    void ProcessScheduledSources();
+    void HandlePendingAudioConfigurationCallback();
+    void ApplyListenerVolume();
+
+    float m_Volume;
+    float m_ListenerVolume;
+    float m_RolloffScale;
+    bool m_ListenerPause;
+    bool m_ApplicationPause;
+    float m_DopplerFactor;
+    FMOD::System* m_FMODSystem;
+    FMOD::ChannelGroup* m_ChannelGroup_FMODMaster;
+    FMOD::ChannelGroup* m_ChannelGroup_FX_IgnoreVol;
+    FMOD::ChannelGroup* m_ChannelGroup_FX_UseVol;
+    FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVol;
+    FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVol;
+    int32_t m_SpeakerMode;
+    int32_t m_SampleRate;
+    int32_t m_DSPBufferSize;
+    int32_t m_VirtualVoiceCount;
+    int32_t m_RealVoiceCount;
+    core::string m_SpatializerPlugin;
+    int32_t m_ActiveSpeakerMode, m_ActiveSampleRate, m_ActiveDSPBufferSize, m_ActiveVirtualVoiceCount, m_ActiveRealVoiceCount;
+    std::string m_LastErrorString;
+    FMOD_RESULT m_LastFMODErrorResult;
+    uint64_t m_PausedDSPTicks;
+    uint64_t m_PauseStartDSPClock;
+    uint32_t m_DefaultDSPBufferSize;
+    bool m_DisableAudio;
+    bool m_VirtualizeEffects;
+    bool m_ActiveVirtualizeEffects;
+    bool m_PendingConfigurationCallback;
+    bool m_DeviceWasChanged;
+    bool m_RequestReset;
+    int32_t m_ConfigurationCallbackDepth;
+    FMOD_GUID m_ActiveOutputDriverGUID;
+    FMOD_OUTPUTTYPE m_OutputOverride;
+    std::vector<AudioSource*> m_Sources;
+    std::vector<AudioListener*> m_Listeners;
+    struct Scheduled
+    {
+        AudioSource* source;
+        double time;
+    };
+    std::vector<Scheduled> m_ScheduledSources;
+};
+
+void RegisterClass_AudioManager();
+AudioManager& GetAudioManager();
+AudioManager* GetAudioManagerPtr();
+
+// The kit's file callbacks over the engine's file system: only paths inside the data folder,
+// archives and the cache are opened.
+FMOD_RESULT FMOD_FILE_Open(const char* name, int unicode, unsigned int* filesize, void** handle, void** userdata);
+FMOD_RESULT FMOD_FILE_Close(void* handle, void* userdata);
+FMOD_RESULT FMOD_FILE_Read(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void* userdata);
+FMOD_RESULT FMOD_FILE_Seek(void* handle, unsigned int pos, void* userdata);
+
+// The script-side notice of configuration changes; the module's binding installs it.
+void SetAudioConfigurationChangedHandler(void (*handler)(bool deviceWasChanged));
+
+extern "C" int OstraAudioSupportsPositiveGains();

@@ -1,0 +1,125 @@
+#include "Runtime/Audio/AudioModule.h"
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/IAudio.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/Modules/AudioModuleRegistration.h"
+
+namespace
+{
+// Forwards to the audio manager; the operations that tolerate its absence say so.
+class AudioModule : public IAudio
+{
+public:
+    void SetListenerPause(bool pause) override
+    {
+        if (AudioManager* m = GetAudioManagerPtr())
+            m->SetListenerPause(pause);
+    }
+    void SetApplicationPause(bool pause) override
+    {
+        if (AudioManager* m = GetAudioManagerPtr())
+            m->SetApplicationPause(pause);
+    }
+    void FixedUpdate() override
+    {
+        if (AudioManager* m = GetAudioManagerPtr())
+            m->FixedUpdate();
+    }
+    void Update() override
+    {
+        if (AudioManager* m = GetAudioManagerPtr())
+            m->Update();
+    }
+    void StopVideoTextures() override {}
+    void UpdateVideoTextures() override {}
+    void PauseVideoTextures() override {}
+    void SuspendVideoTextures() override {}
+    void ResumeVideoTextures() override {}
+    // Clips fed by downloads are not made yet: the download answers without a clip.
+    AudioClip* CreateAudioClipFromWWW(WWW&, bool, bool, int) override { return nullptr; }
+    bool IsFormatSupportedByPlatform(const char* extension) override
+    {
+        if (extension == nullptr)
+            return false;
+        std::string e(extension);
+        for (char& c : e)
+            c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return e == "mp2" || e == "mp3" || e == "wav" || e == "it" || e == "xm" || e == "s3m" || e == "mod";
+    }
+    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    AudioCustomFilter* CreateAudioCustomFilter(DavaVurudirov*) override { return nullptr; }
+    void DeleteAudioCustomFilter(AudioCustomFilter*) override {}
+    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) override
+    {
+        if (dsp != nullptr)
+            dsp->setBypass(bypass);
+    }
+    void AudioManagerAwakeFromLoad(int mode) override
+    {
+        if (AudioManager* m = GetAudioManagerPtr())
+            m->AwakeFromLoad(mode);
+    }
+    bool SetActiveOutputDriver(void* guid) override
+    {
+        AudioManager* m = GetAudioManagerPtr();
+        return m != nullptr && m->SetActiveOutputDriver(static_cast<FMOD_GUID*>(guid));
+    }
+    void SetDefaultMicrophoneDriver(void*) override {}
+    int GetNumDevices() override
+    {
+        AudioManager* m = GetAudioManagerPtr();
+        return m != nullptr ? m->GetNumDevices() : 0;
+    }
+    bool IsAudioDisabled() override
+    {
+        AudioManager* m = GetAudioManagerPtr();
+        return m == nullptr || m->IsAudioDisabled();
+    }
+};
+
+AudioModule* s_AudioModule = nullptr;
+
+void ExportAllAudioInternalCalls()
+{
+    ExportAudioBindings();
+}
+} // namespace
+
+void RegisterAudioClasses()
+{
+    RegisterClass_AudioManager();
+    RegisterClass_AudioListener();
+    RegisterClass_AudioSource();
+    RegisterClass_AudioClip();
+    RegisterClass_AudioBehaviour();
+    RegisterClass_SampleClip();
+}
+
+void InitializeAudioModule()
+{
+    if (s_AudioModule != nullptr)
+        return;
+    s_AudioModule = OSTRA_NEW(AudioModule, kMemAudio)();
+    SetIAudio(s_AudioModule);
+}
+
+void CleanupAudioModule()
+{
+    SetIAudio(nullptr);
+    if (s_AudioModule != nullptr)
+        OSTRA_DELETE(s_AudioModule, kMemAudio);
+    s_AudioModule = nullptr;
+}
+
+void InstallAudioModule()
+{
+    static const AudioModuleCallbacks callbacks = {&RegisterAudioClasses, &ExportAllAudioInternalCalls, &InitializeAudioModule,
+                                                   &CleanupAudioModule};
+    SetAudioModuleCallbacks(&callbacks);
+}

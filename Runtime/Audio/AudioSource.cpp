@@ -1,0 +1,552 @@
+#include "Runtime/Audio/AudioSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(AudioBehaviour)
+IMPLEMENT_OBJECT_SERIALIZE(AudioSource)
+
+namespace
+{
+const int kPlayOnAwakeMetaFlag = 0x800;
+const int kAudioSourceVersion = 4;
+
+float Clamp01(float v)
+{
+    return std::isfinite(v) ? std::min(std::max(v, 0.0f), 1.0f) : 0.0f;
+}
+
+void OneKeyCurve(AnimationCurveTpl<float>& curve, float value)
+{
+    curve.GetKeys().clear();
+    curve.AddKey(KeyframeTpl<float>(0.0f, value));
+    curve.InvalidateCache();
+}
+
+float SingleValue(const AnimationCurveTpl<float>& curve)
+{
+    return curve.GetKeyCount() > 0 ? curve.GetKey(0).value : 0.0f;
+}
+
+// The curve's value at the distance normalised by the maximum distance; a one-key curve is its value.
+float EvaluateAtDistance(const AnimationCurveTpl<float>& curve, float distance, float maxDistance)
+{
+    if (curve.GetKeyCount() == 0)
+        return 0.0f;
+    if (curve.GetKeyCount() == 1 || maxDistance <= 0.0f)
+        return curve.GetKey(0).value;
+    return curve.Evaluate(distance / maxDistance);
+}
+} // namespace
+
+AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_PlayOnAwake(true), m_Volume(1), m_Pitch(1), m_Loop(false), m_Mute(false), m_Spatialize(false),
+      m_Priority(128), m_DopplerLevel(1), m_MinDistance(1), m_MaxDistance(500), m_Pan2D(0), m_RolloffMode(0), m_BypassEffects(false),
+      m_BypassListenerEffects(false), m_BypassReverbZones(false), m_IgnoreListenerPause(false), m_IgnoreListenerVolume(false),
+      m_Paused(true), m_HasScheduledStart(false), m_ScheduledStart(0), m_Channel(nullptr), m_DryGroup(nullptr), m_LastPosition(0, 0, 0)
+{
+    m_RolloffCustomCurve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+    m_RolloffCustomCurve.AddKey(KeyframeTpl<float>(1.0f, 0.0f));
+    OneKeyCurve(m_PanLevelCustomCurve, 1.0f);
+    OneKeyCurve(m_SpreadCustomCurve, 0.0f);
+    OneKeyCurve(m_ReverbZoneMixCustomCurve, 1.0f);
+}
+
+AudioSource::~AudioSource()
+{
+    Cleanup();
+}
+
+template<class TransferFunction>
+void AudioSource::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kAudioSourceVersion);
+    transfer.Transfer(m_OutputAudioMixerGroup, "OutputAudioMixerGroup");
+    transfer.Transfer(m_AudioClip, "m_audioClip");
+    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake", (TransferMetaFlags)kPlayOnAwakeMetaFlag);
+    transfer.Align();
+    transfer.Transfer(m_Volume, "m_Volume");
+    transfer.Transfer(m_Pitch, "m_Pitch");
+    transfer.Transfer(m_Loop, "Loop");
+    transfer.Transfer(m_Mute, "Mute");
+    transfer.Transfer(m_Spatialize, "Spatialize");
+    transfer.Align();
+    transfer.Transfer(m_Priority, "Priority");
+    transfer.Transfer(m_DopplerLevel, "DopplerLevel");
+    transfer.Transfer(m_MinDistance, "MinDistance");
+    transfer.Transfer(m_MaxDistance, "MaxDistance");
+    transfer.Transfer(m_Pan2D, "Pan2D");
+    transfer.Transfer(m_RolloffMode, "rolloffMode");
+    transfer.Transfer(m_BypassEffects, "BypassEffects");
+    transfer.Transfer(m_BypassListenerEffects, "BypassListenerEffects");
+    transfer.Transfer(m_BypassReverbZones, "BypassReverbZones");
+    transfer.Align();
+    transfer.Transfer(m_RolloffCustomCurve, "rolloffCustomCurve");
+    transfer.Transfer(m_PanLevelCustomCurve, "panLevelCustomCurve");
+    transfer.Transfer(m_SpreadCustomCurve, "spreadCustomCurve");
+    transfer.Transfer(m_ReverbZoneMixCustomCurve, "reverbZoneMixCustomCurve");
+}
+
+void AudioSource::Reset()
+{
+    Super::Reset();
+}
+
+void AudioSource::CheckConsistency()
+{
+    m_Volume = Clamp01(m_Volume);
+    m_Pitch = std::isfinite(m_Pitch) ? std::min(std::max(m_Pitch, -3.0f), 3.0f) : 1.0f;
+    m_Priority = std::min(std::max(m_Priority, 0), 256);
+    m_DopplerLevel = std::isfinite(m_DopplerLevel) ? std::min(std::max(m_DopplerLevel, 0.0f), 5.0f) : 1.0f;
+    m_MinDistance = std::isfinite(m_MinDistance) ? std::max(m_MinDistance, 0.0f) : 1.0f;
+    if (!(m_MaxDistance >= m_MinDistance + 0.000001f))
+        m_MaxDistance = m_MinDistance + 0.000001f;
+    m_Pan2D = std::isfinite(m_Pan2D) ? std::min(std::max(m_Pan2D, -1.0f), 1.0f) : 0.0f;
+    // Curves keep at least one key.
+    if (m_PanLevelCustomCurve.GetKeyCount() == 0)
+        OneKeyCurve(m_PanLevelCustomCurve, 1.0f);
+    if (m_SpreadCustomCurve.GetKeyCount() == 0)
+        OneKeyCurve(m_SpreadCustomCurve, 0.0f);
+    if (m_ReverbZoneMixCustomCurve.GetKeyCount() == 0)
+        OneKeyCurve(m_ReverbZoneMixCustomCurve, 1.0f);
+    if (m_RolloffCustomCurve.GetKeyCount() == 0)
+        OneKeyCurve(m_RolloffCustomCurve, 1.0f);
+}
+
+void AudioSource::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    CheckConsistency();
+}
+
+void AudioSource::MainThreadCleanup()
+{
+    Cleanup();
+    Super::MainThreadCleanup();
+}
+
+void AudioSource::AddToManager()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->AddAudioSource(this);
+    if (m_PlayOnAwake && IsWorldPlaying() && IsActive() && GetEnabled())
+        Play(0.0);
+}
+
+void AudioSource::RemoveFromManager()
+{
+    Stop(true);
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->RemoveAudioSource(this);
+}
+
+void AudioSource::Cleanup()
+{
+    Stop(true);
+    if (m_DryGroup != nullptr)
+        m_DryGroup->release();
+    m_DryGroup = nullptr;
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->RemoveAudioSource(this);
+}
+
+AudioClip* AudioSource::GetAudioClip() const
+{
+    return m_AudioClip;
+}
+
+void AudioSource::SetAudioClip(AudioClip* clip)
+{
+    if (GetAudioClip() == clip)
+        return;
+    Stop(false);
+    m_AudioClip = PPtr<AudioClip>(clip);
+}
+
+void AudioSource::CreateFMODGroups()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+        return;
+    if (m_DryGroup == nullptr)
+        FMOD_ASSERT(manager->GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_DryGroup));
+    if (m_DryGroup == nullptr)
+        return;
+    // Through the listener's effects or past them, under the listener volume or not.
+    FMOD::ChannelGroup* target = m_BypassListenerEffects
+                                     ? (m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
+                                                               : manager->GetChannelGroup_NoFX_UseVolume())
+                                     : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
+                                                               : manager->GetChannelGroup_FX_UseVolume());
+    if (target != nullptr)
+        FMOD_ASSERT(target->addGroup(m_DryGroup));
+}
+
+FMOD_RESULT AudioSource::ChannelCallback(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*)
+{
+    if (type != FMOD_CHANNEL_CALLBACKTYPE_END)
+        return FMOD_OK;
+    FMOD::Channel* c = reinterpret_cast<FMOD::Channel*>(channel);
+    void* user = nullptr;
+    c->getUserData(&user);
+    AudioSource* source = static_cast<AudioSource*>(user);
+    // The channel's end unbinds it from its source.
+    if (source != nullptr && source->m_Channel == c)
+        source->m_Channel = nullptr;
+    return FMOD_OK;
+}
+
+void AudioSource::ApplyChannelSettings(FMOD::Channel* channel)
+{
+    AudioClip* clip = GetAudioClip();
+    FMOD_ASSERT(channel->setMode(m_Loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF));
+    FMOD_ASSERT(channel->setMode(FMOD_3D));
+    if (clip != nullptr)
+        FMOD_ASSERT(channel->setFrequency(float(clip->GetFrequency()) * m_Pitch));
+    FMOD_ASSERT(channel->setVolume(m_Volume));
+    FMOD_ASSERT(channel->setMute(m_Mute));
+    FMOD_ASSERT(channel->setPriority(m_Priority));
+    FMOD_ASSERT(channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance));
+    FMOD_ASSERT(channel->setUserData(this));
+    FMOD_ASSERT(channel->setCallback(&AudioSource::ChannelCallback));
+    if (m_DryGroup != nullptr)
+        FMOD_ASSERT(channel->setChannelGroup(m_DryGroup));
+}
+
+void AudioSource::Play(double time)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr)
+        return;
+    if (!IsActive() || !GetEnabled())
+    {
+        AudioWarning("Can not play a disabled audio source", GetInstanceID());
+        return;
+    }
+    AudioClip* clip = GetAudioClip();
+    if (clip == nullptr)
+        return;
+    Stop(false);
+    CreateFMODGroups();
+    FMOD_RESULT result = FMOD_OK;
+    FMOD::Channel* channel = clip->AllocateChannel(true, 0, &result);
+    if (channel == nullptr)
+    {
+        if (result == FMOD_ERR_CHANNEL_ALLOC)
+            AudioWarning("Ran out of virtual channels. Sound will not be played.", GetInstanceID());
+        else if (result != FMOD_ERR_NOTREADY)
+        {
+            char text[512];
+            std::snprintf(text, sizeof(text), "Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result));
+            AudioError(text, GetInstanceID());
+        }
+        return;
+    }
+    m_Channel = channel;
+    ApplyChannelSettings(channel);
+    m_Paused = false;
+    m_HasScheduledStart = false;
+    // The manager's next update sets the start on the DSP clock and unpauses the channel.
+    manager->ScheduleSource(this, time);
+}
+
+void AudioSource::SetScheduledStartClock(uint64_t clock)
+{
+    m_HasScheduledStart = true;
+    m_ScheduledStart = clock;
+    if (m_Channel != nullptr)
+        FMOD_ASSERT(m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(clock >> 32), unsigned(clock & 0xFFFFFFFFu)));
+}
+
+void AudioSource::Stop(bool)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->UnScheduleSource(this);
+    if (m_Channel != nullptr)
+    {
+        // The end notice of a stopped channel must find no source.
+        m_Channel->setCallback(nullptr);
+        m_Channel->setUserData(nullptr);
+        m_Channel->stop();
+    }
+    m_Channel = nullptr;
+    m_HasScheduledStart = false;
+}
+
+void AudioSource::Pause()
+{
+    m_Paused = true;
+    UpdatePauseState();
+}
+
+void AudioSource::UnPause()
+{
+    m_Paused = false;
+    UpdatePauseState();
+}
+
+bool AudioSource::IsPlaying() const
+{
+    if (m_Channel == nullptr)
+        return false;
+    bool playing = false;
+    if (m_Channel->isPlaying(&playing) != FMOD_OK)
+        return false;
+    return playing && !m_Paused;
+}
+
+void AudioSource::UpdatePauseState()
+{
+    if (m_Channel == nullptr)
+        return;
+    AudioManager* manager = GetAudioManagerPtr();
+    const bool listenerPaused = manager != nullptr && manager->GetListenerPause() && !m_IgnoreListenerPause;
+    m_Channel->setPaused(m_Paused || listenerPaused);
+}
+
+float AudioSource::DistanceToListener() const
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioListener* listener = manager != nullptr ? manager->GetActiveListener() : nullptr;
+    if (listener == nullptr)
+        return 0.0f;
+    const Vector3f d = m_LastPosition - listener->GetPosition();
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+void AudioSource::UpdateParameters()
+{
+    if (m_Channel == nullptr)
+        return;
+    bool playing = false;
+    if (m_Channel->isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
+    {
+        m_Channel = nullptr;
+        return;
+    }
+    if (GetGameObjectPtr() != nullptr)
+        if (Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr()))
+            m_LastPosition = transform->GetPosition();
+    const FMOD_VECTOR position = {m_LastPosition.x, m_LastPosition.y, m_LastPosition.z};
+    const FMOD_VECTOR velocity = {0, 0, 0};
+    m_Channel->set3DAttributes(&position, &velocity);
+    const float distance = DistanceToListener();
+    const float blend = Clamp01(EvaluateAtDistance(m_PanLevelCustomCurve, distance, m_MaxDistance));
+    const float spread = Clamp01(EvaluateAtDistance(m_SpreadCustomCurve, distance, m_MaxDistance));
+    m_Channel->set3DPanLevel(blend);
+    m_Channel->set3DSpread(spread * 360.0f);
+    m_Channel->setPan(std::min(std::max(m_Pan2D, -1.0f), 1.0f));
+    m_Channel->setVolume(m_Volume);
+}
+
+void AudioSource::Update()
+{
+    if (IsActive() && GetEnabled())
+        UpdateParameters();
+}
+
+void AudioSource::FixedUpdate() {}
+
+void AudioSource::SetVolume(float volume)
+{
+    m_Volume = Clamp01(volume);
+    if (m_Channel != nullptr)
+        m_Channel->setVolume(m_Volume);
+}
+
+void AudioSource::SetPitch(float pitch)
+{
+    if (std::isinf(pitch))
+    {
+        AudioWarning("Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!", GetInstanceID());
+        return;
+    }
+    if (std::isnan(pitch))
+    {
+        AudioWarning("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!", GetInstanceID());
+        return;
+    }
+    AudioClip* clip = GetAudioClip();
+    if (pitch < 0.0f && clip != nullptr && clip->GetCompressionFormat() != 0)
+    {
+        AudioWarning("Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only supported for "
+                     "AudioClips which are stored in an uncompressed format or will be decompressed at load time.",
+                     GetInstanceID());
+        return;
+    }
+    m_Pitch = pitch;
+    if (m_Channel != nullptr && clip != nullptr)
+        m_Channel->setFrequency(float(clip->GetFrequency()) * std::fabs(m_Pitch));
+}
+
+void AudioSource::SetLoop(bool loop)
+{
+    m_Loop = loop;
+    if (m_Channel != nullptr)
+        m_Channel->setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
+}
+
+void AudioSource::SetMute(bool mute)
+{
+    m_Mute = mute;
+    if (m_Channel != nullptr)
+        m_Channel->setMute(mute);
+}
+
+void AudioSource::SetPriority(int priority)
+{
+    m_Priority = std::min(std::max(priority, 0), 256);
+    if (m_Channel != nullptr)
+        m_Channel->setPriority(m_Priority);
+}
+
+void AudioSource::SetMinDistance(float distance)
+{
+    m_MinDistance = std::isfinite(distance) ? std::max(distance, 0.0f) : m_MinDistance;
+    if (m_MaxDistance < m_MinDistance)
+        m_MaxDistance = m_MinDistance;
+    if (m_Channel != nullptr)
+        m_Channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
+}
+
+void AudioSource::SetMaxDistance(float distance)
+{
+    m_MaxDistance = std::isfinite(distance) ? std::max(distance, m_MinDistance) : m_MaxDistance;
+    if (m_Channel != nullptr)
+        m_Channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
+}
+
+void AudioSource::SetStereoPan(float pan)
+{
+    m_Pan2D = std::isfinite(pan) ? std::min(std::max(pan, -1.0f), 1.0f) : 0.0f;
+    UpdateParameters();
+}
+
+float AudioSource::GetSpatialBlend() const
+{
+    return SingleValue(m_PanLevelCustomCurve);
+}
+
+void AudioSource::SetSpatialBlend(float blend)
+{
+    OneKeyCurve(m_PanLevelCustomCurve, Clamp01(blend));
+}
+
+void AudioSource::SetIgnoreListenerPause(bool ignore)
+{
+    m_IgnoreListenerPause = ignore;
+    UpdatePauseState();
+}
+
+void AudioSource::SetIgnoreListenerVolume(bool ignore)
+{
+    if (m_IgnoreListenerVolume == ignore)
+        return;
+    m_IgnoreListenerVolume = ignore;
+    if (m_DryGroup != nullptr)
+        CreateFMODGroups();
+}
+
+float AudioSource::GetTime() const
+{
+    unsigned ms = 0;
+    if (m_Channel == nullptr || m_Channel->getPosition(&ms, FMOD_TIMEUNIT_MS) != FMOD_OK)
+        return 0.0f;
+    return float(ms) / 1000.0f;
+}
+
+void AudioSource::SetTime(float seconds)
+{
+    if (m_Channel != nullptr && std::isfinite(seconds) && seconds >= 0.0f)
+        m_Channel->setPosition(unsigned(seconds * 1000.0f), FMOD_TIMEUNIT_MS);
+}
+
+const AnimationCurveTpl<float>& AudioSource::GetCustomCurve(AudioSourceCurveType type) const
+{
+    switch (type)
+    {
+    case kAudioCurveRolloff: return m_RolloffCustomCurve;
+    case kAudioCurveSpatialBlend: return m_PanLevelCustomCurve;
+    case kAudioCurveReverbZoneMix: return m_ReverbZoneMixCustomCurve;
+    default: return m_SpreadCustomCurve;
+    }
+}
+
+void AudioSource::SetCustomCurve(AudioSourceCurveType type, const AnimationCurveTpl<float>& curve)
+{
+    AnimationCurveTpl<float>& target = const_cast<AnimationCurveTpl<float>&>(GetCustomCurve(type));
+    target = curve;
+    const int count = target.GetKeyCount();
+    // The last key moves to time 1; a last key at 0 or before would divide by nothing useful, so
+    // such a curve keeps its times.
+    if (count > 0)
+    {
+        const float last = target.GetKey(count - 1).time;
+        if (last > 0.0f && std::isfinite(last))
+            for (int i = 0; i < count; ++i)
+            {
+                KeyframeTpl<float>& key = target.GetKey(i);
+                key.time /= last;
+                key.inSlope *= last;
+                key.outSlope *= last;
+            }
+    }
+    target.InvalidateCache();
+}
+
+float AudioSource::EvaluateAttenuationCurve(float distance) const
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    const float scale = manager != nullptr ? manager->GetRolloffScale() : 1.0f;
+    const float minimum = m_MinDistance, maximum = m_MaxDistance;
+    float result = 1.0f;
+    switch (m_RolloffMode)
+    {
+    case 0:
+        if (distance > minimum && scale != 1.0f)
+            distance = minimum + (distance - minimum) * scale;
+        result = minimum / std::max(distance, 0.000001f);
+        break;
+    case 1:
+        result = maximum - minimum <= 0.0f ? 1.0f : (maximum - distance) / (maximum - minimum);
+        break;
+    case 2:
+        result = maximum <= 0.0f ? 1.0f : EvaluateAtDistance(m_RolloffCustomCurve, distance, maximum);
+        break;
+    default:
+        return 1.0f;
+    }
+    return Clamp01(result);
+}
+
+float AudioSource::CalculateDistanceAttenuation() const
+{
+    return EvaluateAttenuationCurve(DistanceToListener());
+}
+
+float AudioSource::rolloffCallback(FMOD_CHANNEL* channel, float)
+{
+    void* user = nullptr;
+    if (channel == nullptr || reinterpret_cast<FMOD::Channel*>(channel)->getUserData(&user) != FMOD_OK || user == nullptr)
+        return 1.0f;
+    return static_cast<AudioSource*>(user)->CalculateDistanceAttenuation();
+}
+
+void RegisterClass_AudioBehaviour()
+{
+    RegisterInitializeClassCallback(AudioBehaviour::GetClassIDStatic(), &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+void RegisterClass_AudioSource()
+{
+    RegisterInitializeClassCallback(AudioSource::GetClassIDStatic(), &AudioSource::RegisterClass, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The component that plays a clip: its stored settings (version 4), the channel it plays on, the
+// start now, after a delay or at a time on the DSP clock, and the 3D update each frame (position,
+// distance attenuation through the kit's rolloff callback, spatial blend, spread and pan).
+#include <cstdint>
+#include <vector>
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Foundation/Math/AnimationCurve.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+
+class AudioClip;
+
+// The abstract base of sources and listeners.
+class AudioBehaviour : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(AudioBehaviour, Behaviour, 180, true, false)
+
+public:
+    AudioBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode) {}
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+    }
+};
+
+enum AudioSourceCurveType
+{
+    kAudioCurveRolloff = 0,
+    kAudioCurveSpatialBlend = 1,
+    kAudioCurveReverbZoneMix = 2,
+    kAudioCurveSpread = 3,
+};
+
+class AudioSource : public AudioBehaviour
+{
+    DECLARE_OBJECT_CLASS(AudioSource, AudioBehaviour, 82, false, false)
+
+public:
+    AudioSource(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AudioSource() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    void Update() override;
+    void FixedUpdate() override;
+
+    // 0 now; negative: a delay of -time seconds; positive: that time on the DSP clock in seconds.
+    void Play(double time = 0.0);
+    void Stop(bool stopOneShots = true);
+    void Pause();
+    void UnPause();
+    bool IsPlaying() const;
+    bool IsPaused() const { return m_Paused; }
+    void Cleanup();
+
+    void UpdateParameters();
+    void UpdatePauseState();
+    void SetScheduledStartClock(uint64_t clock);
+
+    AudioClip* GetAudioClip() const;
+    void SetAudioClip(AudioClip* clip);
+    float GetVolume() const { return m_Volume; }
+    void SetVolume(float volume);
+    float GetPitch() const { return m_Pitch; }
+    void SetPitch(float pitch);
+    bool GetLoop() const { return m_Loop; }
+    void SetLoop(bool loop);
+    bool GetMute() const { return m_Mute; }
+    void SetMute(bool mute);
+    bool GetPlayOnAwake() const { return m_PlayOnAwake; }
+    void SetPlayOnAwake(bool play) { m_PlayOnAwake = play; }
+    int GetPriority() const { return m_Priority; }
+    void SetPriority(int priority);
+    float GetMinDistance() const { return m_MinDistance; }
+    void SetMinDistance(float distance);
+    float GetMaxDistance() const { return m_MaxDistance; }
+    void SetMaxDistance(float distance);
+    int GetRolloffMode() const { return m_RolloffMode; }
+    void SetRolloffMode(int mode) { m_RolloffMode = mode; }
+    float GetStereoPan() const { return m_Pan2D; }
+    void SetStereoPan(float pan);
+    float GetSpatialBlend() const;
+    void SetSpatialBlend(float blend);
+    bool GetIgnoreListenerPause() const { return m_IgnoreListenerPause; }
+    void SetIgnoreListenerPause(bool ignore);
+    bool GetIgnoreListenerVolume() const { return m_IgnoreListenerVolume; }
+    void SetIgnoreListenerVolume(bool ignore);
+    float GetTime() const;
+    void SetTime(float seconds);
+
+    const AnimationCurveTpl<float>& GetCustomCurve(AudioSourceCurveType type) const;
+    // Key times are scaled so the last key lies at 1; a curve whose last key is at 0 or before keeps
+    // its times.
+    void SetCustomCurve(AudioSourceCurveType type, const AnimationCurveTpl<float>& curve);
+
+    float EvaluateAttenuationCurve(float distance) const;
+    float CalculateDistanceAttenuation() const;
+    static float rolloffCallback(FMOD_CHANNEL* channel, float distance);
+
+    FMOD::Channel* GetChannel() const { return m_Channel; }
+
+private:
+    void CreateFMODGroups();
+    void ApplyChannelSettings(FMOD::Channel* channel);
+    float DistanceToListener() const;
+    static FMOD_RESULT ChannelCallback(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* data1, void* data2);
+
+    PPtr<Object> m_OutputAudioMixerGroup;
+    PPtr<AudioClip> m_AudioClip;
+    bool m_PlayOnAwake;
+    float m_Volume;
+    float m_Pitch;
+    bool m_Loop;
+    bool m_Mute;
+    bool m_Spatialize;
+    int32_t m_Priority;
+    float m_DopplerLevel;
+    float m_MinDistance;
+    float m_MaxDistance;
+    float m_Pan2D;
+    int32_t m_RolloffMode;
+    bool m_BypassEffects;
+    bool m_BypassListenerEffects;
+    bool m_BypassReverbZones;
+    AnimationCurveTpl<float> m_RolloffCustomCurve;
+    AnimationCurveTpl<float> m_PanLevelCustomCurve;
+    AnimationCurveTpl<float> m_SpreadCustomCurve;
+    AnimationCurveTpl<float> m_ReverbZoneMixCustomCurve;
+
+    bool m_IgnoreListenerPause;
+    bool m_IgnoreListenerVolume;
+    bool m_Paused;
+    bool m_HasScheduledStart;
+    uint64_t m_ScheduledStart;
+    FMOD::Channel* m_Channel;
+    FMOD::ChannelGroup* m_DryGroup;
+    Vector3f m_LastPosition;
+};
+
+void RegisterClass_AudioBehaviour();
+void RegisterClass_AudioSource();

@@ -1,0 +1,76 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace OstraEngine
+{
+    public enum AudioRolloffMode { Logarithmic = 0, Linear = 1, Custom = 2 }
+    public enum AudioSourceCurveType { CustomRolloff = 0, SpatialBlend = 1, ReverbZoneMix = 2, Spread = 3 }
+    public enum AudioDataLoadState { Unloaded = 0, Loading = 1, Loaded = 2, Failed = 3 }
+    public enum AudioSpeakerMode { Raw = 0, Mono = 1, Stereo = 2, Quad = 3, Surround = 4, Mode5point1 = 5, Mode7point1 = 6, Prologic = 7 }
+
+    public struct AudioConfiguration
+    {
+        public AudioSpeakerMode speakerMode;
+        public int dspBufferSize;
+        public int sampleRate;
+        public int numRealVoices;
+        public int numVirtualVoices;
+    }
+
+    public sealed partial class AudioSettings
+    {
+        public static extern double dspTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int outputSampleRate { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        internal static extern bool ostraAudioDisabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static AudioConfiguration GetConfiguration() { AudioConfiguration c; INTERNAL_CALL_GetConfiguration(out c); return c; }
+        public static bool Reset(AudioConfiguration config) { return INTERNAL_CALL_Reset(ref config); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetConfiguration(out AudioConfiguration value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_Reset(ref AudioConfiguration config);
+    }
+
+    public sealed class AudioClip : Object
+    {
+        public extern float length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int samples { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int channels { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int frequency { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern AudioDataLoadState loadState { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
+    public class AudioBehaviour : Behaviour {}
+
+    public sealed class AudioListener : AudioBehaviour
+    {
+        public static extern float volume { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool pause { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
+    public sealed class AudioSource : AudioBehaviour
+    {
+        public extern float volume { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float pitch { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float time { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern AudioClip clip { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Play(ulong delay);
+        public void Play() { Play(0); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void PlayDelayed(float delay);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void PlayScheduled(double time);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Stop();
+        public void Pause() { INTERNAL_CALL_Pause(this); }
+        public void UnPause() { INTERNAL_CALL_UnPause(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Pause(AudioSource self);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_UnPause(AudioSource self);
+        public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool loop { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool mute { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool playOnAwake { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool ignoreListenerPause { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float panStereo { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float spatialBlend { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int priority { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float minDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float maxDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern AudioRolloffMode rolloffMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetCustomCurve(AudioSourceCurveType type, AnimationCurve curve);
+    }
+}

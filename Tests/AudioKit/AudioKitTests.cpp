@@ -1,0 +1,390 @@
+// The audio kit through its offline output: what a render holds after the kit calls the engine
+// makes, and how it refuses what it cannot play.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Support/AudioTestSignals.h"
+
+using audiotest::SineWav;
+using audiotest::ToneAmplitude;
+
+namespace
+{
+const int kRate = 48000;
+
+struct OfflineSystem
+{
+    FMOD::System* system = nullptr;
+    explicit OfflineSystem(int voices = 32, int real = 32)
+    {
+        EXPECT_EQ(FMOD_OK, FMOD_System_Create(&system));
+        EXPECT_EQ(FMOD_OK, system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT));
+        EXPECT_EQ(FMOD_OK, system->setSoftwareChannels(real));
+        EXPECT_EQ(FMOD_OK, system->init(voices, 0, nullptr));
+    }
+    ~OfflineSystem() { system->release(); }
+    FMOD::Sound* Open(const std::vector<unsigned char>& bytes, FMOD_MODE mode = FMOD_LOOP_OFF | FMOD_2D)
+    {
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = unsigned(bytes.size());
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(FMOD_OK, system->createSound(reinterpret_cast<const char*>(bytes.data()), mode | FMOD_OPENMEMORY, &info, &sound));
+        return sound;
+    }
+    std::vector<float> Render(unsigned frames)
+    {
+        std::vector<float> out(size_t(frames) * 2);
+        EXPECT_EQ(FMOD_OK, system->renderOffline(out.data(), frames));
+        return out;
+    }
+    uint64_t Clock()
+    {
+        unsigned hi = 0, lo = 0;
+        system->getDSPClock(&hi, &lo);
+        return (uint64_t(hi) << 32) | lo;
+    }
+};
+
+float InverseDistance(FMOD_CHANNEL*, float distance)
+{
+    return distance <= 1.0f ? 1.0f : 1.0f / distance;
+}
+
+int gEnds = 0;
+FMOD_RESULT CountEnd(FMOD_CHANNEL*, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*)
+{
+    if (type == FMOD_CHANNEL_CALLBACKTYPE_END)
+        ++gEnds;
+    return FMOD_OK;
+}
+
+FMOD_RESULT HalveUnit(FMOD_DSP_STATE*, float* in, float* out, unsigned length, int inChannels, int)
+{
+    for (unsigned i = 0; i < length * unsigned(inChannels); ++i)
+        out[i] = in[i] * 0.5f;
+    return FMOD_OK;
+}
+} // namespace
+
+// One table of renders: each row sets up a channel and measures the render.
+TEST(AudioKitRender, OfflineRendersHoldWhatTheChannelsAsk)
+{
+    struct Row
+    {
+        const char* name;
+        void (*setup)(OfflineSystem&, FMOD::Channel*);
+        double hz;        // the tone expected
+        double amplitude; // at that tone, on both channels
+    };
+    const Row rows[] = {
+        {"plain 440 Hz", [](OfflineSystem&, FMOD::Channel*) {}, 440.0, 0.5},
+        {"pitch 2 plays an octave up", [](OfflineSystem&, FMOD::Channel* c) { c->setFrequency(2.0f * kRate); }, 880.0, 0.5},
+        {"volume 0.5", [](OfflineSystem&, FMOD::Channel* c) { c->setVolume(0.5f); }, 440.0, 0.25},
+        {"3D straight ahead at distance 2 through the rolloff callback",
+         [](OfflineSystem& s, FMOD::Channel* c) {
+             s.system->set3DRolloffCallback(&InverseDistance);
+             c->setMode(FMOD_3D);
+             const FMOD_VECTOR at = {0, 0, 2};
+             c->set3DAttributes(&at, nullptr);
+         },
+         440.0, 0.25},
+        {"3D at distance 100", [](OfflineSystem& s, FMOD::Channel* c) {
+             s.system->set3DRolloffCallback(&InverseDistance);
+             c->setMode(FMOD_3D);
+             const FMOD_VECTOR at = {0, 0, 100};
+             c->set3DAttributes(&at, nullptr);
+         },
+         440.0, 0.005},
+        {"3D without a rolloff callback is not attenuated", [](OfflineSystem&, FMOD::Channel* c) {
+             c->setMode(FMOD_3D);
+             const FMOD_VECTOR at = {0, 0, 50};
+             c->set3DAttributes(&at, nullptr);
+         },
+         440.0, 0.5},
+        {"500 Hz low-pass passes 440 Hz", [](OfflineSystem& s, FMOD::Channel* c) {
+             FMOD::DSP* lowpass = nullptr;
+             s.system->createDSPByType(FMOD_DSP_TYPE_LOWPASS, &lowpass);
+             lowpass->setParameter(FMOD_DSP_LOWPASS_CUTOFF, 5000.0f);
+             FMOD::ChannelGroup* group = nullptr;
+             s.system->createChannelGroup("filtered", &group);
+             group->addDSP(lowpass, nullptr);
+             c->setChannelGroup(group);
+         },
+         440.0, 0.5},
+        {"a custom unit halves", [](OfflineSystem& s, FMOD::Channel* c) {
+             FMOD_DSP_DESCRIPTION d = {};
+             d.read = &HalveUnit;
+             FMOD::DSP* unit = nullptr;
+             s.system->createDSP(&d, &unit);
+             FMOD::ChannelGroup* group = nullptr;
+             s.system->createChannelGroup("halved", &group);
+             group->addDSP(unit, nullptr);
+             c->setChannelGroup(group);
+         },
+         440.0, 0.25},
+        {"group volume and nesting multiply", [](OfflineSystem& s, FMOD::Channel* c) {
+             FMOD::ChannelGroup* outer = nullptr;
+             FMOD::ChannelGroup* inner = nullptr;
+             s.system->createChannelGroup("outer", &outer);
+             s.system->createChannelGroup("inner", &inner);
+             outer->addGroup(inner);
+             outer->setVolume(0.5f);
+             inner->setVolume(0.5f);
+             c->setChannelGroup(inner);
+         },
+         440.0, 0.125},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        OfflineSystem s;
+        FMOD::Sound* sound = s.Open(SineWav(440.0, 0.5, kRate));
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
+        row.setup(s, channel);
+        channel->setPaused(false);
+        s.system->update();
+        const std::vector<float> out = s.Render(9600);
+        for (int c = 0; c < 2; ++c)
+        {
+            EXPECT_NEAR(row.amplitude, ToneAmplitude(out, c, row.hz, 2400, 4800), 0.01 * row.amplitude + 0.0005);
+            const double other = row.hz == 440.0 ? 880.0 : 440.0;
+            EXPECT_LT(ToneAmplitude(out, c, other, 2400, 4800), 0.01 + 0.05 * row.amplitude);
+        }
+    }
+}
+
+TEST(AudioKitRender, LowPassRemovesAHighToneAndEchoRepeatsAfterItsDelay)
+{
+    {
+        OfflineSystem s;
+        FMOD::Sound* sound = s.Open(SineWav(5000.0, 0.5, kRate));
+        FMOD::DSP* lowpass = nullptr;
+        ASSERT_EQ(FMOD_OK, s.system->createDSPByType(FMOD_DSP_TYPE_LOWPASS, &lowpass));
+        lowpass->setParameter(FMOD_DSP_LOWPASS_CUTOFF, 500.0f);
+        FMOD::ChannelGroup* master = nullptr;
+        s.system->getMasterChannelGroup(&master);
+        master->addDSP(lowpass, nullptr);
+        s.system->playSound(FMOD_CHANNEL_FREE, sound, false, nullptr);
+        const std::vector<float> out = s.Render(9600);
+        EXPECT_LT(ToneAmplitude(out, 0, 5000.0, 4800, 4800), 0.005);
+        lowpass->setBypass(true);
+        const std::vector<float> bypassed = s.Render(9600);
+        EXPECT_NEAR(0.5, ToneAmplitude(bypassed, 0, 5000.0, 4800, 4800), 0.01);
+    }
+    {
+        // A 10 ms click, then silence: the echo unit repeats it 100 ms later, at the decay ratio.
+        OfflineSystem s;
+        FMOD::Sound* click = s.Open(SineWav(1000.0, 0.5, 480));
+        FMOD::DSP* echo = nullptr;
+        ASSERT_EQ(FMOD_OK, s.system->createDSPByType(FMOD_DSP_TYPE_ECHO, &echo));
+        echo->setParameter(FMOD_DSP_ECHO_DELAY, 100.0f);
+        echo->setParameter(FMOD_DSP_ECHO_DECAYRATIO, 0.5f);
+        echo->setParameter(FMOD_DSP_ECHO_WETMIX, 0.5f);
+        FMOD::ChannelGroup* master = nullptr;
+        s.system->getMasterChannelGroup(&master);
+        master->addDSP(echo, nullptr);
+        s.system->playSound(FMOD_CHANNEL_FREE, click, false, nullptr);
+        const std::vector<float> out = s.Render(24000);
+        EXPECT_EQ(1u, audiotest::FirstSound(out)); // a sine's frame 0 is silent
+        EXPECT_EQ(4801u, audiotest::FirstSound(out, 1e-4f, 480));
+        EXPECT_NEAR(0.25, audiotest::Peak(out, 4800, 480), 0.01);
+        EXPECT_NEAR(0.125, audiotest::Peak(out, 9600, 480), 0.01);
+    }
+}
+
+TEST(AudioKitClock, ADelayedStartBeginsOnItsExactFrameAndTheClockCountsFrames)
+{
+    OfflineSystem s;
+    EXPECT_EQ(0u, s.Clock());
+    s.Render(1000);
+    EXPECT_EQ(1000u, s.Clock());
+    FMOD::Sound* sound = s.Open(SineWav(440.0, 0.5, kRate));
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
+    // One second after the current clock, in a buffer that does not start there.
+    const uint64_t start = s.Clock() + kRate;
+    ASSERT_EQ(FMOD_OK, channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(start >> 32), unsigned(start)));
+    channel->setPaused(false);
+    const std::vector<float> out = s.Render(2 * kRate);
+    EXPECT_EQ(size_t(kRate) + 1, audiotest::FirstSound(out, 0.0f)); // frame 0 of a sine is 0; frame 1 is not
+    EXPECT_EQ(0.0f, out[size_t(kRate) * 2]);
+}
+
+TEST(AudioKitChannels, VoiceLimitsEndNoticesAndStaleHandles)
+{
+    {
+        OfflineSystem s(1, 1);
+        FMOD::Sound* sound = s.Open(SineWav(440.0, 0.5, 480));
+        FMOD::Channel* first = nullptr;
+        FMOD::Channel* second = nullptr;
+        EXPECT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, false, &first));
+        EXPECT_EQ(FMOD_ERR_CHANNEL_ALLOC, s.system->playSound(FMOD_CHANNEL_FREE, sound, false, &second));
+        gEnds = 0;
+        first->setCallback(&CountEnd);
+        s.Render(4800);
+        // The end is only told inside update; the handle is dead after it.
+        EXPECT_EQ(0, gEnds);
+        bool playing = true;
+        EXPECT_EQ(FMOD_OK, first->isPlaying(&playing));
+        EXPECT_FALSE(playing);
+        s.system->update();
+        EXPECT_EQ(1, gEnds);
+        EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, first->setVolume(1.0f));
+        EXPECT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, false, &second));
+    }
+    {
+        // A sound released while it plays ends its channel; the owner hears of it at the update.
+        OfflineSystem s;
+        FMOD::Sound* sound = s.Open(SineWav(440.0, 0.5, kRate));
+        FMOD::Channel* channel = nullptr;
+        s.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
+        gEnds = 0;
+        channel->setCallback(&CountEnd);
+        sound->release();
+        EXPECT_EQ(size_t(-1), audiotest::FirstSound(s.Render(480)));
+        s.system->update();
+        EXPECT_EQ(1, gEnds);
+    }
+    {
+        // Two real voices, three playing: the least important one is virtual and silent.
+        OfflineSystem s(8, 2);
+        FMOD::Sound* sound = s.Open(SineWav(440.0, 0.25, kRate));
+        FMOD::Channel* c[3] = {};
+        for (int i = 0; i < 3; ++i)
+            s.system->playSound(FMOD_CHANNEL_FREE, sound, false, &c[i]);
+        c[2]->setPriority(200);
+        const std::vector<float> out = s.Render(4800);
+        bool isVirtual = false;
+        c[2]->isVirtual(&isVirtual);
+        EXPECT_TRUE(isVirtual);
+        EXPECT_NEAR(0.5, ToneAmplitude(out, 0, 440.0, 0, 4800), 0.01);
+    }
+}
+
+TEST(AudioKitChannels, PausedChannelsAndGroupsHoldTheirPlace)
+{
+    OfflineSystem s;
+    FMOD::Sound* sound = s.Open(SineWav(440.0, 0.5, kRate));
+    FMOD::Channel* channel = nullptr;
+    s.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel);
+    EXPECT_EQ(size_t(-1), audiotest::FirstSound(s.Render(4800)));
+    unsigned position = 1;
+    channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(0u, position);
+    channel->setPaused(false);
+    s.Render(480);
+    FMOD::ChannelGroup* master = nullptr;
+    s.system->getMasterChannelGroup(&master);
+    master->setPaused(true);
+    s.Render(4800);
+    channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(480u, position);
+}
+
+TEST(AudioKitSounds, DecodesByContentAndRefusesBadBytes)
+{
+    OfflineSystem s;
+    const std::vector<unsigned char> wav = SineWav(440.0, 0.5, 4800, 22050, 2);
+    FMOD::Sound* sound = s.Open(wav);
+    ASSERT_NE(nullptr, sound);
+    unsigned length = 0;
+    sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(4800u, length);
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+    int channels = 0, bits = 0;
+    sound->getFormat(&type, nullptr, &channels, &bits);
+    EXPECT_EQ(FMOD_SOUND_TYPE_WAV, type);
+    EXPECT_EQ(2, channels);
+    EXPECT_EQ(16, bits);
+    float frequency = 0;
+    sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+    EXPECT_EQ(22050.0f, frequency);
+
+    struct Bad
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        FMOD_SOUND_TYPE suggested;
+    };
+    std::vector<unsigned char> truncated(wav.begin(), wav.begin() + 30);
+    std::vector<unsigned char> foreign(600, 0x5A);
+    const Bad bad[] = {
+        {"foreign bytes", foreign, FMOD_SOUND_TYPE_UNKNOWN},
+        {"a truncated header", truncated, FMOD_SOUND_TYPE_UNKNOWN},
+        {"a bank container", wav, FMOD_SOUND_TYPE_FSB},
+    };
+    for (const Bad& b : bad)
+    {
+        SCOPED_TRACE(b.name);
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.length = unsigned(b.bytes.size());
+        info.suggestedsoundtype = b.suggested;
+        FMOD::Sound* refused = reinterpret_cast<FMOD::Sound*>(&info);
+        EXPECT_EQ(FMOD_ERR_FORMAT, s.system->createSound(reinterpret_cast<const char*>(b.bytes.data()), FMOD_OPENMEMORY, &info, &refused));
+        EXPECT_EQ(nullptr, refused);
+    }
+}
+
+TEST(AudioKitSounds, FilesReadThroughCallbacksAndNonBlockingOpens)
+{
+    char path[] = "/tmp/audiokit-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::vector<unsigned char> file(100, 0);
+    const std::vector<unsigned char> wav = SineWav(440.0, 0.5, 4800);
+    file.insert(file.end(), wav.begin(), wav.end());
+    ASSERT_EQ(ssize_t(file.size()), write(fd, file.data(), file.size()));
+    close(fd);
+    OfflineSystem s;
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.fileoffset = 100;
+    info.length = unsigned(wav.size());
+    FMOD::Sound* sound = nullptr;
+    EXPECT_EQ(FMOD_OK, s.system->createSound(path, FMOD_DEFAULT, &info, &sound));
+    // A resource that runs past the file's end.
+    info.length = unsigned(wav.size()) + 1;
+    EXPECT_EQ(FMOD_ERR_FILE_EOF, s.system->createSound(path, FMOD_DEFAULT, &info, &sound));
+    info.length = unsigned(wav.size());
+    EXPECT_EQ(FMOD_ERR_FILE_NOTFOUND, s.system->createSound("/nonexistent/clip.wav", FMOD_DEFAULT, &info, &sound));
+    // Non-blocking: loading, then ready; playing before that is refused.
+    ASSERT_EQ(FMOD_OK, s.system->createSound(path, FMOD_NONBLOCKING, &info, &sound));
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
+    for (int tries = 0; tries < 100000 && state == FMOD_OPENSTATE_LOADING; ++tries)
+    {
+        sound->getOpenState(&state, nullptr, nullptr, nullptr);
+        usleep(100);
+    }
+    EXPECT_EQ(FMOD_OPENSTATE_READY, state);
+    unlink(path);
+    EXPECT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, false, nullptr));
+    EXPECT_NEAR(0.5, ToneAmplitude(s.Render(4800), 0, 440.0, 0, 4800), 0.01);
+}
+
+TEST(AudioKitSystem, DriversRecordingAndErrorTexts)
+{
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_OK, FMOD_System_Create(&system));
+    EXPECT_EQ(FMOD_ERR_UNSUPPORTED, system->recordStart(0, nullptr, false));
+    EXPECT_STREQ("No errors.", FMOD_ErrorString(FMOD_OK));
+    EXPECT_STREQ("Unknown error.", FMOD_ErrorString(FMOD_RESULT(96)));
+    EXPECT_EQ(FMOD_ERR_UNINITIALIZED, system->update());
+    // The silent output mixes in real time; its clock moves on its own.
+    ASSERT_EQ(FMOD_OK, system->setOutput(FMOD_OUTPUTTYPE_NOSOUND));
+    ASSERT_EQ(FMOD_OK, system->init(8, 0, nullptr));
+    unsigned hi = 0, lo = 0;
+    for (int tries = 0; tries < 100000 && lo == 0; ++tries)
+    {
+        system->getDSPClock(&hi, &lo);
+        usleep(100);
+    }
+    EXPECT_GT(lo, 0u);
+    float frame[2] = {};
+    EXPECT_EQ(FMOD_ERR_UNSUPPORTED, system->renderOffline(frame, 1));
+    system->release();
+}

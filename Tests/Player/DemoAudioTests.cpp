@@ -1,0 +1,58 @@
+// The demo's sound played as the TV plays the demo, through SDL's disk writer: DemoAudio schedules
+// the 2D speaker's 440 Hz tone and, half a second later on the DSP clock, the 3D beacon's 880 Hz
+// tone two units ahead of the listener, and quits once both have ended (an event, not a time).
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Support/AudioTestSignals.h"
+
+TEST(DemoAudio, TheDiskFileHoldsBothTonesHalfASecondApartAtTheirLevels)
+{
+    char folder[] = "/tmp/ostra-demo-audio-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string app = std::string(folder) + "/app";
+    const std::string storage = std::string(folder) + "/storage";
+    const std::string raw = storage + "/demo-audio.raw";
+    ASSERT_EQ(0, system(("'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null && cp '" +
+                         OSTRA_ENGINE_DLL + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" + storage + "'")
+                            .c_str()));
+    const std::string log = std::string(folder) + "/log.txt";
+    const std::string command = "env OSTRA_DEMO_AUDIO_QUIT=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw +
+                                "' SDL_DISKAUDIODELAY=20 '" + std::string(OSTRA_HOST_LOADER) +
+                                "' --headless --quit-after-frames 1000000 --quit-after 300 '" + app + "' '" + storage + "' > '" + log +
+                                "' 2>&1";
+    ASSERT_EQ(0, system(command.c_str()));
+    std::ifstream logFile(log);
+    const std::string text((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("DemoAudio: output 48000 Hz"));
+    EXPECT_NE(std::string::npos, text.find("DemoAudio: both tones played"));
+
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> stereo(bytes.size() / 2);
+    for (size_t i = 0; i < stereo.size(); ++i)
+        stereo[i] = float(int16_t(uint16_t(uint8_t(bytes[i * 2]) | uint8_t(bytes[i * 2 + 1]) << 8))) / 32768.0f;
+    const size_t first = audiotest::FirstSound(stereo, 0.002f);
+    ASSERT_NE(size_t(-1), first);
+    // The speaker's 0.25 s, then silence until the beacon starts exactly 0.5 s after the speaker.
+    const size_t second = audiotest::FirstSound(stereo, 0.002f, first + 12000 + 100);
+    ASSERT_NE(size_t(-1), second);
+    EXPECT_NEAR(24000.0, double(second - first), 2.0);
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_NEAR(0.5, audiotest::ToneAmplitude(stereo, c, 440.0, first + 1000, 4800), 0.01);
+        EXPECT_LT(audiotest::ToneAmplitude(stereo, c, 880.0, first + 1000, 4800), 0.01);
+        // The 3D beacon straight ahead at distance 2 (minimum 1, logarithmic): half the level, centred.
+        EXPECT_NEAR(0.25, audiotest::ToneAmplitude(stereo, c, 880.0, second + 1000, 4800), 0.01);
+        EXPECT_LT(audiotest::ToneAmplitude(stereo, c, 440.0, second + 1000, 4800), 0.01);
+    }
+    EXPECT_LT(audiotest::Peak(stereo, first + 12000 + 10, 11000), 0.002);
+    system(("rm -rf '" + std::string(folder) + "'").c_str());
+}

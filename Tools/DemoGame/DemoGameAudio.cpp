@@ -1,0 +1,128 @@
+#include "Tools/DemoGame/DemoGameAudio.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Tests/Support/AudioTestSignals.h"
+#include "Tests/Support/DemoGameWriter.h"
+#include "Tests/Support/SerializedFileWriter.h"
+#include "Tools/DemoGame/DemoGameScripts.h"
+
+namespace
+{
+const char kDemoAudioResource[] = "sharedassets0.resource";
+const int kToneRate = 48000;
+const int kToneFrames = kToneRate / 4; // 0.25 s
+// Where each clip's bytes start in the resource file: not at its first byte.
+const uint64_t kToneOffsets[2] = {32, 0};
+
+AudioClip* gClips[2] = {nullptr, nullptr};
+StreamedResource gResources[2];
+
+bool WriteDemoAudioManager(TestSupport::SerializedFileWriter& writer)
+{
+    Object* object = Object::Produce(AudioManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return false;
+    AudioManager& manager = *static_cast<AudioManager*>(object);
+    manager.Reset();
+    manager.SetSampleRate(48000);
+    manager.SetDSPBufferSize(1024);
+    writer.AddObject(ManagerContext::kAudioManager + 1, manager);
+    delete_object_internal(object);
+    return true;
+}
+
+bool AddDemoClips(std::vector<Object*>& assets)
+{
+    static const char* const names[2] = {"Demo Tone 440", "Demo Tone 880"};
+    for (int i = 0; i < 2; ++i)
+    {
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(AudioClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (clip == nullptr)
+            return false;
+        clip->Reset();
+        clip->SetName(names[i]);
+        clip->SetFacts(kToneRate, 1, 16, 0.25f);
+        clip->SetResource(gResources[i]);
+        gClips[i] = clip;
+        assets.push_back(clip);
+    }
+    return true;
+}
+
+bool AddDemoSources(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
+{
+    GameObject* camera = nullptr;
+    GameObject* speaker = nullptr;
+    GameObject* beacon = nullptr;
+    for (GameObject* go : gameObjects)
+    {
+        if (std::strcmp(go->GetName(), "Demo Camera") == 0)
+            camera = go;
+        else if (std::strcmp(go->GetName(), "Demo Speaker") == 0)
+            speaker = go;
+        else if (std::strcmp(go->GetName(), "Demo Beacon") == 0)
+            beacon = go;
+    }
+    if (camera == nullptr || speaker == nullptr || beacon == nullptr || gClips[0] == nullptr || gClips[1] == nullptr)
+        return false;
+    std::string error;
+    Object* listener = AddComponent(*camera, AudioListener::GetClassIDStatic(), nullptr, &error);
+    AudioSource* two = static_cast<AudioSource*>(AddComponent(*speaker, AudioSource::GetClassIDStatic(), nullptr, &error));
+    AudioSource* three = static_cast<AudioSource*>(AddComponent(*beacon, AudioSource::GetClassIDStatic(), nullptr, &error));
+    if (listener == nullptr || two == nullptr || three == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
+        return false;
+    }
+    two->SetAudioClip(gClips[0]);
+    two->SetPlayOnAwake(false);
+    two->SetSpatialBlend(0.0f);
+    three->SetAudioClip(gClips[1]);
+    three->SetPlayOnAwake(false);
+    three->SetSpatialBlend(1.0f);
+    extra.push_back(listener);
+    extra.push_back(two);
+    extra.push_back(three);
+    return AddDemoScriptBehaviour(gameObjects, "Demo Speaker", "DemoAudio", extra);
+}
+} // namespace
+
+bool AddDemoAudioWriters(const std::string& dataFolder, std::string* error)
+{
+    // Both clips' WAV bytes in one resource file, the 880 Hz one after the 440 Hz one.
+    std::vector<unsigned char> file(kToneOffsets[0], 0);
+    const double hz[2] = {440.0, 880.0};
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::vector<unsigned char> wav = audiotest::SineWav(hz[i], 0.5, kToneFrames, kToneRate);
+        gResources[i].m_Source = kDemoAudioResource;
+        gResources[i].m_Offset = file.size();
+        gResources[i].m_Size = wav.size();
+        file.insert(file.end(), wav.begin(), wav.end());
+    }
+    const std::string path = dataFolder + "/" + kDemoAudioResource;
+    FILE* out = std::fopen(path.c_str(), "wb");
+    bool written = out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    if (out != nullptr)
+        written = std::fclose(out) == 0 && written;
+    if (!written)
+    {
+        *error = "cannot write " + path;
+        return false;
+    }
+    TestSupport::AddDemoGlobalManagerWriter(&WriteDemoAudioManager);
+    TestSupport::AddDemoSharedAssetWriter(&AddDemoClips);
+    TestSupport::AddDemoLevelWriter(&AddDemoSources);
+    return true;
+}
