@@ -104,7 +104,11 @@ void scripting_add_internal_call(const char* name, const void* function)
     ++s_RegisteredInternalCallCount;
     if (s_InternalCallRecording != nullptr)
         s_InternalCallRecording->push_back(name);
-    mono_add_internal_call(name, function);
+    // The engine's calls run as managed code does (the runtime's GC-unsafe state), as the main
+    // thread does everywhere else: registered the ordinary way, every call would enter the
+    // runtime's "blocking" state, and a collection started there by an allocation the call makes
+    // (a wrapper, a string, an array) aborts the process.
+    mono_dangerous_add_raw_internal_call(name, function);
 }
 
 int GetRegisteredInternalCallCount()

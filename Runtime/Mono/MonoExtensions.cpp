@@ -303,5 +303,6 @@ const char* FindOstraPluginPath(const char* libraryName)
 
 void RegisterRuntimeExtensionInternalCalls()
 {
-    mono_add_internal_call("System.IO.OstraLogWriter::WriteStringToOstraLog", (const void*)&mono_ostra_write_to_ostra_log);
+    // Raw, as the engine's own calls are (scripting_add_internal_call).
+    mono_dangerous_add_raw_internal_call("System.IO.OstraLogWriter::WriteStringToOstraLog", (const void*)&mono_ostra_write_to_ostra_log);
 }

@@ -47,6 +47,17 @@ MonoString* NativeEcho(MonoString* text)
     return MonoStringNew(string.AsUTF8() + "/" + std::to_string(string.Length()));
 }
 
+// Makes plain objects, as an engine call making wrappers, strings or arrays does, until the
+// collector has run inside the call; answers the collections seen.
+int NativeAllocateUntilCollected()
+{
+    MonoVTable* vtable = mono_class_vtable(mono_domain_get(), mono_get_object_class());
+    const int before = mono_gc_collection_count(0);
+    for (int i = 0; i < 100000000 && mono_gc_collection_count(0) == before; ++i)
+        mono_object_new_specific(vtable);
+    return mono_gc_collection_count(0) - before;
+}
+
 class ScriptingAPITest : public testing::Test
 {
 protected:
@@ -55,6 +66,8 @@ protected:
         ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartWithGameAssemblyQuietly());
         scripting_add_internal_call("Game.Calls.NativeCalls::NativeRaise", (const void*)&NativeRaise);
         scripting_add_internal_call("Game.Calls.NativeCalls::NativeEcho", (const void*)&NativeEcho);
+        scripting_add_internal_call("Game.Calls.NativeCalls::NativeAllocateUntilCollected",
+                                    (const void*)&NativeAllocateUntilCollected);
         nativeCalls = MonoTest::GameClass("Game.Calls", "NativeCalls");
     }
     MonoClass* nativeCalls = nullptr;
@@ -96,6 +109,16 @@ TEST_F(ScriptingAPITest, RaisedExceptionsReachTheCallingScript)
     longMessage.arguments.AddInt(9);
     const std::string cut = MonoStringToCpp((MonoString*)longMessage.Invoke());
     EXPECT_EQ(std::string("System.ArgumentException|").size() + 5119, cut.size());
+}
+
+// An engine call runs as managed code does: a collection that one of its allocations starts
+// stops the world and returns (in the runtime's "blocking" state it would abort the process).
+TEST_F(ScriptingAPITest, ACollectionStartedInsideAnEngineCallReturnsToTheScript)
+{
+    ScriptingInvocation allocate(nativeCalls, "AllocateInsideAnEngineCall");
+    MonoObject* collections = allocate.Invoke();
+    ASSERT_NE(nullptr, collections);
+    EXPECT_GE(*(int*)mono_object_unbox(collections), 1);
 }
 
 TEST_F(ScriptingAPITest, StringsConvertBothWaysOnTheFastAndTheSlowPath)

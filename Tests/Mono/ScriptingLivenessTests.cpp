@@ -3,6 +3,7 @@
 // which a root object reaches, reports in batches of 64, and the asset collection's use of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -129,7 +130,9 @@ TEST_F(ScriptingLivenessTest, ARootReachesWhatItsFieldsHoldAndReportsComeInBatch
     EXPECT_TRUE(record.objects.empty());
     scripting_liveness_calculation_end(state);
 
-    // 130 wrappers in a static array: batches of 64, 64 and 2.
+    // 130 wrappers in a static array: batches of 64, 64 and 2 (alone in the process). What the
+    // statics of scripts that ran before held already comes on top, in the same batches.
+    const size_t before = FromStatics(m_Filter).objects.size();
     std::vector<MonoObject*> many;
     for (int i = 0; i < 130; ++i)
         many.push_back(NewWrapper());
@@ -138,8 +141,13 @@ TEST_F(ScriptingLivenessTest, ARootReachesWhatItsFieldsHoldAndReportsComeInBatch
     holdMany.arguments.AddArray(array);
     holdMany.Invoke();
     const LivenessRecord batches = FromStatics(m_Filter);
-    EXPECT_EQ((std::vector<int>{64, 64, 2}), batches.batchSizes);
-    EXPECT_EQ(130u, batches.objects.size());
+    std::vector<int> expectedBatches;
+    for (size_t left = before + 130; left > 0; left -= std::min<size_t>(left, 64))
+        expectedBatches.push_back((int)std::min<size_t>(left, 64));
+    EXPECT_EQ(expectedBatches, batches.batchSizes);
+    EXPECT_EQ(before + 130u, batches.objects.size());
+    for (MonoObject* wrapper : many)
+        EXPECT_EQ(1u, batches.objects.count(wrapper));
     ScriptingInvocation(Class("Holder"), "Release").Invoke();
 }
 
@@ -298,6 +306,8 @@ TEST_F(ScriptingLivenessTest, WalksStopAndRestartAThreadThatKeepsAllocating)
 // 1,000 objects.
 TEST_F(ScriptingLivenessTest, TheManagedVariantsReturnAtMostAThousandObjectsOfTheFilterClass)
 {
+    // What the statics of scripts that ran before hold may be among the thousand.
+    const LivenessRecord heldBefore = FromStatics(m_Filter);
     std::vector<MonoObject*> many;
     for (int i = 0; i < 1100; ++i)
         many.push_back(NewWrapper());
@@ -313,6 +323,7 @@ TEST_F(ScriptingLivenessTest, TheManagedVariantsReturnAtMostAThousandObjectsOfTh
     EXPECT_EQ(1000u, mono_array_length(found));
     EXPECT_EQ(m_Filter, mono_class_get_element_class(mono_object_get_class((MonoObject*)found)));
     std::set<MonoObject*> expected(many.begin(), many.end());
+    expected.insert(heldBefore.objects.begin(), heldBefore.objects.end());
     for (uintptr_t i = 0; i < mono_array_length(found); ++i)
         EXPECT_EQ(1u, expected.count(mono_array_get(found, MonoObject*, i)));
 

@@ -147,7 +147,9 @@ TEST(FastPropertyNameTest, RegistrationsBeforeTheTablesAreQueuedBeyondFiveHundre
         texts.push_back("_Queued" + std::to_string(i));
     for (int i = 0; i < kCount; ++i)
         names[i].Init(texts[i].c_str());
-    FastPropertyName builtin;
+    // Off the stack, as a static's would be: a local is not queued (see below).
+    std::vector<FastPropertyName> builtinHolder(1);
+    FastPropertyName& builtin = builtinHolder[0];
     builtin.Init("_Time");
     // Asking for a value by name queues nothing: there is no object to receive it later.
     EXPECT_EQ(-1, ZazovoDor::GetFastPropertyIndexByName("_QueuedByLookup"));
@@ -166,6 +168,28 @@ TEST(FastPropertyNameTest, RegistrationsBeforeTheTablesAreQueuedBeyondFiveHundre
     }
     EXPECT_EQ(0x40000000 + 70, builtin.index);
     // The tables were rebuilt: names interned earlier in this process must be looked up again.
+    s_NameFromStaticInit.Init("_NameRegisteredDuringStaticInit");
+}
+
+// Before the first start-up a name on the caller's stack is not queued: the replay would write
+// into whatever frame lives there by then (a later case's locks and locals).
+TEST(FastPropertyNameTest, ALocalNameMadeBeforeTheFirstStartUpIsNotQueued)
+{
+    shaderbase_test::EnsurePropertyNameTables();
+    ZazovoDor::CommonPropertyNames::StaticCleanup(nullptr);
+    ZazovoDor::CommonPropertyNames::ForgetTablesWereBuilt();
+    {
+        FastPropertyName local("_FpnLocalBeforeFirstStartUp");
+        EXPECT_EQ(-1, local.index);
+    }
+    // Made on another thread's stack as well.
+    std::thread([] { FastPropertyName other("_FpnOtherThreadBeforeFirstStartUp"); }).join();
+    EXPECT_EQ(0, ZazovoDor::CommonPropertyNames::GetPendingCount());
+    std::vector<FastPropertyName> kept(1);
+    kept[0].Init("_FpnHeldBeforeFirstStartUp");
+    EXPECT_EQ(1, ZazovoDor::CommonPropertyNames::GetPendingCount());
+    ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
+    EXPECT_STREQ("_FpnHeldBeforeFirstStartUp", kept[0].GetName());
     s_NameFromStaticInit.Init("_NameRegisteredDuringStaticInit");
 }
 

@@ -4,6 +4,8 @@
 #include <map>
 #include <cstdlib>
 #include <new>
+#include <pthread.h>
+#include <stdint.h>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
@@ -52,6 +54,38 @@ size_t s_PendingCount = 0;
 size_t s_PendingCapacity = 0;
 bool s_TablesWereBuilt = false;
 const size_t kInitialPendingCapacity = 500;
+
+// True when the address lies on the calling thread's stack. Such an object (a temporary, a local)
+// is gone long before the first start-up could fill it in, so it must never be queued: the replay
+// would write into whatever frame lives there by then. The bounds are asked once per thread.
+bool IsOnCallingThreadsStack(const void* address)
+{
+    static __thread uintptr_t s_StackLow;
+    static __thread uintptr_t s_StackHigh;
+    if (s_StackHigh == 0)
+    {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+        {
+            void* base = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attributes, &base, &size) == 0)
+            {
+                s_StackLow = (uintptr_t)base;
+                s_StackHigh = s_StackLow + size;
+            }
+            pthread_attr_destroy(&attributes);
+        }
+        if (s_StackHigh == 0)
+        {
+            // Unknown bounds: nothing counts as on the stack (the queue behaves as before).
+            s_StackLow = 1;
+            s_StackHigh = 1;
+        }
+    }
+    const uintptr_t at = (uintptr_t)address;
+    return at >= s_StackLow && at < s_StackHigh;
+}
 
 void QueuePending(FastPropertyName* object, const char* text)
 {
@@ -133,7 +167,7 @@ void FastPropertyName::Init(const char* name)
     Mutex::AutoLock lock(NameTableLock());
     if (s_NameMap == nullptr)
     {
-        if (s_TablesWereBuilt)
+        if (s_TablesWereBuilt || IsOnCallingThreadsStack(this))
             index = -1;
         else
             QueuePending(this, name);

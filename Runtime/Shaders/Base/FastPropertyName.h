@@ -27,7 +27,8 @@ struct FastPropertyName
 
     // Interns the name when new. Before the tables were first built (static initialisation) the
     // request is queued and replayed by CommonPropertyNames::StaticInitialize; the value stays as
-    // it is until then. Between two runs of the process the tables are down and a name made then
+    // it is until then. An object on the calling thread's stack is never queued (it would be gone
+    // before the replay wrote into it): it reads -1. Between two runs of the process the tables are down and a name made then
     // stays -1: it is not queued, since a short-lived object would be gone before the replay (names
     // the engine keeps across runs are KeptPropertyName).
     void Init(const char* name);

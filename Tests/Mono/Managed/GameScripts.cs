@@ -62,6 +62,10 @@ namespace Game.Calls
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void NativeRaise(int kind);
+        // Collections the engine call saw start while it made objects.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int NativeAllocateUntilCollected();
+        public static int AllocateInsideAnEngineCall() { return NativeAllocateUntilCollected(); }
         // What the engine raised, as "Namespace.Type|message".
         public static string Raised(int kind)
         {
