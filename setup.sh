@@ -13,6 +13,7 @@ PACKAGES=(
   libsdl1.2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
   libpng-dev libjpeg62-turbo-dev libstb-dev libtinyxml-dev rapidjson-dev libcurl4-openssl-dev lzma-dev openssl curl
   flex bison libxxhash-dev
+  libfreetype-dev fonts-dejavu-core
   g++-arm-linux-gnueabihf qemu-user-static
 )
 

@@ -48,6 +48,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Textures/Texture.h"
@@ -125,6 +126,8 @@ void RegisterAllClasses()
 
     // The occlusion module (SceneSettings among its classes) takes its place in the module order.
     InstallUmbraModule();
+    // The text rendering module (Font among its classes) likewise.
+    InstallTextRenderingModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();
