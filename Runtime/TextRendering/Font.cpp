@@ -148,6 +148,13 @@ void Font::Transfer(TransferFunction& transfer)
         }
     }
     transfer.Align();
+    // Faces opened from memory read the embedded bytes in place: they are closed before the bytes
+    // are replaced.
+    if (transfer.IsReading() && m_DynamicData->HasFaces())
+    {
+        delete m_DynamicData;
+        m_DynamicData = new DynamicFontData();
+    }
     transfer.Transfer(m_FontData, "m_FontData");
     transfer.Align();
 

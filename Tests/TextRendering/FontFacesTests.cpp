@@ -2,6 +2,8 @@
 // fixture folders of Debian's DejaVu files) and the fallback families.
 #include "FontTestSupport.h"
 
+#include "Support/ObjectStreams.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -127,5 +129,31 @@ TEST_F(FontTest, FontNamesChangeOnlyOnDynamicFonts)
     EXPECT_FALSE(font.m_CharacterCache.empty()) << "the same names keep the glyphs";
     font.SetFontNames({"DejaVu Sans", "Another"});
     EXPECT_TRUE(font.m_CharacterCache.empty()) << "new names reset the texture";
+}
+} // namespace fonttest
+
+namespace fonttest
+{
+// Reading a font again replaces its embedded bytes: the faces opened over the old bytes are closed
+// first, and the next wake opens the new ones.
+TEST_F(FontTest, RereadingAFontReopensItsEmbeddedFace)
+{
+    Font& font = NewDynamicFont("DejaVuSans-Bold.ttf", 16);
+    ASSERT_TRUE(font.GetDynamicData().HasFaces());
+    Font& other = New<Font>();
+    other.m_ConvertCase = TextRendering::kDynamicFont;
+    other.m_FontSize = 16;
+    other.m_FontNames = {"Other"};
+    other.m_FontData = ReadFileBytes(std::string(kDejaVuFolder) + "/DejaVuSansMono.ttf");
+    dynamic_array<uint8_t> bytes = TestSupport::WriteObject(other, false);
+    TypeTree tree;
+    TestSupport::ReadObject(TestSupport::kStreamed, bytes, tree, font);
+    EXPECT_FALSE(font.GetDynamicData().HasFaces());
+    // The stored font named no texture; this one keeps its own.
+    font.m_Texture = PPtr<Texture>(&New<Texture2D>());
+    font.AwakeFromLoad(0);
+    EXPECT_EQ(1u, font.GetDynamicData().Faces().count(TextRendering::FontRef{"DejaVu Sans Mono", 0}));
+    std::vector<uint16_t> text = Utf16("Mono");
+    EXPECT_TRUE(font.CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, nullptr));
 }
 } // namespace fonttest

@@ -273,3 +273,42 @@ TEST_F(FontTest, FirstBakedRecordOfAKeyWins)
     EXPECT_EQ(-1, font.GetNumCharactersThatFitWithinWidth(Utf16("AA"), 100.0f, 20, 0));
 }
 } // namespace fonttest
+
+namespace fonttest
+{
+// Cut anywhere, a stored dynamic font with an embedded file reads, wakes and caches text without
+// crashing: FreeType refuses the partial file or opens what it can.
+TEST_F(FontTest, TruncatedStoredFontsLoadWithoutCrashing)
+{
+    Font& source = New<Font>();
+    source.m_ConvertCase = TextRendering::kDynamicFont;
+    source.m_FontSize = 12;
+    source.m_FontNames = {"Cut"};
+    source.m_FontData = ReadFileBytes(std::string(kDejaVuFolder) + "/DejaVuSansMono.ttf");
+    dynamic_array<uint8_t> full = TestSupport::WriteObject(source, false);
+    TypeTree tree;
+    GenerateTypeTree(source, tree);
+    const size_t step = full.size() / 23 + 1;
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length < 200; length += 3)
+        lengths.push_back(length);
+    for (size_t length = 200; length < full.size(); length += step)
+        lengths.push_back(length);
+    for (size_t length : lengths)
+    {
+        dynamic_array<uint8_t> bytes;
+        bytes.assign(full.begin(), full.begin() + length);
+        for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kSafe})
+        {
+            Font& back = New<Font>();
+            LogCapture log;
+            TestSupport::ReadObject(kind, bytes, tree, back);
+            back.m_Texture = PPtr<Texture>(&New<Texture2D>());
+            back.AwakeFromLoad(0);
+            std::vector<uint16_t> text = Utf16("Cut text");
+            back.CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, nullptr);
+            EXPECT_LE(back.m_FontSize, 500) << length;
+        }
+    }
+}
+} // namespace fonttest
