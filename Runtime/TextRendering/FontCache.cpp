@@ -322,6 +322,10 @@ bool Font::AddCharacterToTexture(unsigned code, int size, float pixelsPerUnit, u
     vert.height -= 2.0f * (float)pad;
     const int w = m_CharacterSpacing + (int)width + 2 * pad;
     const int h = m_CharacterSpacing + (int)rows + 2 * pad;
+    // A rectangle larger than a page fits on none of them: the texture has to grow, without walking
+    // every page first (a font of size 0 has pages of one pixel).
+    if (w > (int)m_PageSize || h > (int)m_PageSize)
+        return false;
 
     for (;;)
     {

@@ -150,3 +150,18 @@ TEST_F(FontTest, CharactersThatFitWithinAWidth)
     EXPECT_EQ(-1, font.GetNumCharactersThatFitWithinWidth(text, 1000.0f, 40, 0));
 }
 } // namespace fonttest
+
+namespace fonttest
+{
+// A dynamic font stored without a size has one-pixel pages: its glyphs fit on none, and caching
+// fails through the texture limit instead of walking millions of pages.
+TEST_F(FontTest, GlyphsLargerThanAnyPageFailThroughGrowth)
+{
+    Font& font = NewDynamicFont("DejaVuSans.ttf", 0);
+    EXPECT_EQ(1u, font.m_PageSize);
+    std::vector<uint16_t> text = Utf16("A ");
+    LogCapture log;
+    EXPECT_FALSE(font.CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, nullptr));
+    EXPECT_EQ(1u, log.Count("(max size 4096)"));
+}
+} // namespace fonttest
