@@ -19,6 +19,8 @@ TEST(RegisterAllClasses, RegisteredClassesAgreeWithTheClassTable)
     // The occlusion module's class step registers the scene settings; the portal and area are core.
     for (int classID : {29, 41, 192})
         EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
+    // The text rendering module's class step registers the font.
+    EXPECT_TRUE(Object::IsClassIDRegistered(128));
 
     for (int classID = 1; classID < Object::ms_MaxClassID; ++classID)
     {
