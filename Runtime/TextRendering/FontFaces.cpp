@@ -27,6 +27,7 @@ namespace
 const size_t kFreeTypeAlignment = 16;
 
 FT_Library gFreeType = nullptr;
+unsigned gFreeTypeGeneration = 0;
 std::map<FontRef, OSFont>* gOSFonts = nullptr;
 std::vector<std::string>* gFallbackFamilies = nullptr;
 std::vector<std::string>* gFontFolders = nullptr;
@@ -161,6 +162,7 @@ void CleanupFontFaces()
     {
         Ostra_FT_Done_FreeType(gFreeType);
         gFreeType = nullptr;
+        ++gFreeTypeGeneration;
     }
 }
 
@@ -295,8 +297,13 @@ const std::vector<std::string>& GetFallbacks()
 
 // ---- one font's faces
 
+DynamicFontData::DynamicFontData() : m_LibraryGeneration(gFreeTypeGeneration) {}
+
 DynamicFontData::~DynamicFontData()
 {
+    // A font that outlives the font class's clean-up keeps faces the library already closed.
+    if (m_LibraryGeneration != gFreeTypeGeneration || gFreeType == nullptr)
+        return;
     for (auto& entry : m_Faces)
         if (entry.second != nullptr)
             FT_Done_Face(entry.second);

@@ -41,7 +41,7 @@ struct OSFont
 class DynamicFontData
 {
 public:
-    DynamicFontData() = default;
+    DynamicFontData();
     ~DynamicFontData();
     DynamicFontData(const DynamicFontData&) = delete;
     DynamicFontData& operator=(const DynamicFontData&) = delete;
@@ -60,6 +60,8 @@ public:
 
 private:
     std::map<FontRef, FT_Face> m_Faces;
+    // The FreeType library's life these faces belong to: once it is shut down it has closed them.
+    unsigned m_LibraryGeneration;
 };
 
 // Style bits of a face: bold 1, italic 2.

@@ -157,3 +157,20 @@ TEST_F(FontTest, RereadingAFontReopensItsEmbeddedFace)
     EXPECT_TRUE(font.CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, nullptr));
 }
 } // namespace fonttest
+
+namespace fonttest
+{
+// A font destroyed after the font class shut FreeType down does not close its faces again.
+TEST_F(FontTest, AFontOutlivingFreeTypeIsDestroyedSafely)
+{
+    Font& font = NewDynamicFont("DejaVuSans.ttf", 16);
+    ASSERT_TRUE(font.GetDynamicData().HasFaces());
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &font));
+    TextRendering::CleanupFontFaces();
+    DestroySingleObject(&font);
+    TextRendering::InitializeFontFaces();
+    Font& again = NewDynamicFont("DejaVuSans.ttf", 16);
+    std::vector<uint16_t> text = Utf16("ok");
+    EXPECT_TRUE(again.CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, nullptr));
+}
+} // namespace fonttest
