@@ -55,6 +55,7 @@ sanitized_list=(
   ScriptBindingsTests
   AudioKitTests
   AudioTests
+  TextRenderingTests
 )
 sanitized_suites=$(IFS=";"; echo "${sanitized_list[*]}")
 # Mesa's shader disk cache writes from a thread of its own that can still be running at exit, where

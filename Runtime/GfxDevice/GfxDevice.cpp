@@ -725,6 +725,8 @@ void GfxDevice::CopyContextDataFrom(const GfxDevice* other)
 }
 
 CallbackArray GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks;
+CallbackArray GfxDevice::InitializeGfxDeviceResourcesCallbacks;
+CallbackArray GfxDevice::CleanupGfxDeviceResourcesCallbacks;
 CallbackArray GfxDevice::ReloadGfxDeviceTexturesCallbacks;
 
 bool GfxDevice::IsRenderingToBackBuffer() const

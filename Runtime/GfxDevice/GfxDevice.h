@@ -494,6 +494,10 @@ public:
     // Engine parts that keep per-frame device data (one-frame renderers and the like) join here;
     // the device runs the array when it recreates its dynamic resources after a lost context.
     static CallbackArray ResetGfxDeviceDynamicResourcesCallbacks;
+    // Parts that own device resources they can rebuild (font textures) join these: the first when a
+    // device re-creates its resources, the second when it releases them.
+    static CallbackArray InitializeGfxDeviceResourcesCallbacks;
+    static CallbackArray CleanupGfxDeviceResourcesCallbacks;
     // The texture layer joins here to upload every texture again when CommonReloadResources is
     // asked to (bit 4): after a lost context the device's texture names are gone.
     static CallbackArray ReloadGfxDeviceTexturesCallbacks;

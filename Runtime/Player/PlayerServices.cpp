@@ -76,6 +76,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
 #include "Runtime/Lighting/LightingServicesInstall.h"
@@ -419,6 +420,22 @@ const ReflectionProbeServices kReflectionProbeServices = {&TimeManagerFrameCount
 
 const AsyncUploadServices* GetPlayerAsyncUploadServices() { return &kAsyncUploadServices; }
 
+namespace
+{
+int TextFrameCount()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFrameCount() : 0;
+}
+int TextRenderedFrameCount()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetRenderFrameCount() : 0;
+}
+// The glyph cache stamps and compares the time manager's frame counts.
+const TextRendering::TextRenderingFrameServices kTextRenderingFrameServices = {&TextFrameCount, &TextRenderedFrameCount};
+} // namespace
+
 void InstallPlayerServices()
 {
     SetUtilityPlayerServices(&gPlayerUtilityServices);
@@ -480,6 +497,7 @@ void InstallPlayerServices()
     SetParticleSystemPlayerServices(&kParticleSystemPlayerServices);
     // Camera and light events and the scripts' immediate runs prepare and execute command buffers.
     InstallCommandBufferRunFunctions();
+    TextRendering::SetTextRenderingFrameServices(&kTextRenderingFrameServices);
     gServicesInstalled = true;
 }
 

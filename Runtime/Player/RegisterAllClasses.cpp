@@ -53,6 +53,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Textures/Texture.h"
@@ -138,6 +139,8 @@ void RegisterAllClasses()
     InstallAnimationModule();
     // So does the audio module (its manager, clips, sources and listeners).
     InstallAudioModule();
+    // The text rendering module (Font among its classes) likewise.
+    InstallTextRenderingModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

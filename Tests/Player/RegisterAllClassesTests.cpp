@@ -25,6 +25,8 @@ TEST(RegisterAllClasses, RegisteredClassesAgreeWithTheClassTable)
     // The animation module's class step builds the animation core's hash and muscle tables.
     EXPECT_TRUE(IsAnimationCoreInitialized());
     EXPECT_EQ(trelim::animation::FindMuscleIndex(trelim::HashKeyString("Jaw Close")), 58);
+    // The text rendering module's class step registers the font.
+    EXPECT_TRUE(Object::IsClassIDRegistered(128));
 
     for (int classID = 1; classID < Object::ms_MaxClassID; ++classID)
     {

@@ -25,7 +25,7 @@ wanted=(
   libc6 libstdc++6 libgcc-s1
   libmonoboehm-2.0-dev libmono-2.0-dev libmonoboehm-2.0-1 mono-runtime-common
   libsdl1.2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libpng-dev libjpeg62-turbo-dev zlib1g-dev liblz4-dev liblzma-dev
+  libpng-dev libjpeg62-turbo-dev zlib1g-dev liblz4-dev liblzma-dev libfreetype-dev
   libcurl4-openssl-dev libssl-dev libtinyxml-dev libxxhash-dev
   libsndfile1-dev libvorbis-dev libmpg123-dev libopenmpt-dev
   libgtest-dev libgmock-dev

@@ -1,16 +1,43 @@
-// Placeholder registration of the TextRendering module, whose code does not exist yet: its callbacks
-// are empty and only keep their place in the module manager's arrays, so the order never changes.
-// When that code lands, RegisterModule_TextRendering moves into its subsystem's folder with real callbacks.
+// The text rendering module registers the same four callbacks whatever is linked: they forward to
+// the callbacks the text library installs, so the module's place in the order never changes and this
+// library needs nothing from the ones above it.
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/Foundation/Startup/Modules/ModuleRegistrations.h"
+#include "Runtime/Foundation/Startup/Modules/TextRenderingModuleRegistration.h"
 
 namespace
 {
-void RegisterTextRenderingClasses() {}
-void ExportTextRenderingInternalCalls() {}
-void InitializeTextRenderingModule() {}
-void CleanupTextRenderingModule() {}
+const TextRenderingModuleCallbacks* gTextRenderingModuleCallbacks = nullptr;
+
+void RegisterTextRenderingClasses()
+{
+    if (gTextRenderingModuleCallbacks != nullptr && gTextRenderingModuleCallbacks->registerClasses != nullptr)
+        gTextRenderingModuleCallbacks->registerClasses();
+}
+
+void ExportTextRenderingInternalCalls()
+{
+    if (gTextRenderingModuleCallbacks != nullptr && gTextRenderingModuleCallbacks->registerInternalCalls != nullptr)
+        gTextRenderingModuleCallbacks->registerInternalCalls();
+}
+
+void InitializeTextRenderingModule()
+{
+    if (gTextRenderingModuleCallbacks != nullptr && gTextRenderingModuleCallbacks->initialize != nullptr)
+        gTextRenderingModuleCallbacks->initialize();
+}
+
+void CleanupTextRenderingModule()
+{
+    if (gTextRenderingModuleCallbacks != nullptr && gTextRenderingModuleCallbacks->cleanup != nullptr)
+        gTextRenderingModuleCallbacks->cleanup();
+}
 } // namespace
+
+void SetTextRenderingModuleCallbacks(const TextRenderingModuleCallbacks* callbacks)
+{
+    gTextRenderingModuleCallbacks = callbacks;
+}
 
 void RegisterModule_TextRendering()
 {

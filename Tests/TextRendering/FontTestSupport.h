@@ -1,0 +1,137 @@
+#pragma once
+// The font suites' fixture: the texture and font classes registered over a device that records
+// every sub-rectangle upload, and fonts made as a loader would make them.
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/FontFaces.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Support/LogCapture.h"
+
+namespace fonttest
+{
+using TextRendering::CharacterInfo;
+using TextRendering::Font;
+
+const char* const kDejaVuFolder = "/usr/share/fonts/truetype/dejavu";
+
+inline std::vector<char> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct SubUpload
+{
+    int x, y, width, height, bytes;
+};
+
+class SubUploadDevice : public RecordingGfxDevice
+{
+public:
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* srcData, int srcSize, int mipLevel, int x, int y, int width,
+                                int height, TextureFormat format, TextureColorSpace colorSpace) override
+    {
+        uploads.push_back(SubUpload{x, y, width, height, srcSize});
+        RecordingGfxDevice::UploadTextureSubData2D(texture, srcData, srcSize, mipLevel, x, y, width, height, format,
+                                                   colorSpace);
+    }
+    std::vector<SubUpload> uploads;
+};
+
+class FontTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gfxtest::EnsurePropertyNames();
+        m_SavedCaps = GetGraphicsCaps();
+        GetGraphicsCaps().maxTextureSize = 4096;
+        GetGraphicsCaps().npotSupport = 2;
+        m_Device = new SubUploadDevice();
+        SetGfxDevice(m_Device);
+        Object::StaticInitialize();
+        RegisterClass_Texture();
+        RegisterClass_Texture2D();
+        RegisterClass_NamedObject();
+        RegisterClass_Font();
+        Object::InitializeAllClasses();
+        Object::CallInitializeClass();
+        // The device's own font folders would make the results depend on the machine.
+        std::vector<std::string> none;
+        TextRendering::SetFontFolders(&none);
+    }
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DestroySingleObject(object);
+        m_Objects.clear();
+        TextRendering::SetFontFolders(nullptr);
+        Object::CleanupAllClasses();
+        Object::StaticDestroy();
+        SetGfxDevice(nullptr);
+        delete m_Device;
+        GetGraphicsCaps() = m_SavedCaps;
+        for (const std::string& folder : m_Folders)
+            system(("rm -rf '" + folder + "'").c_str());
+    }
+    template<class T>
+    T& New()
+    {
+        T* object = static_cast<T*>(ProduceObjectOfType<T>(kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(object);
+        m_Objects.push_back(object);
+        return *object;
+    }
+    // A dynamic font over an embedded file, with its own texture, awake as after a load.
+    Font& NewDynamicFont(const std::string& file, int size)
+    {
+        Font& font = New<Font>();
+        font.m_ConvertCase = TextRendering::kDynamicFont;
+        font.m_FontSize = size;
+        font.m_FontData = ReadFileBytes(std::string(kDejaVuFolder) + "/" + file);
+        font.m_FontNames.push_back("Test");
+        font.m_Texture = PPtr<Texture>(&New<Texture2D>());
+        font.AwakeFromLoad(0);
+        return font;
+    }
+    std::string NewFolder()
+    {
+        char folder[] = "/tmp/fonttest-XXXXXX";
+        EXPECT_NE(nullptr, mkdtemp(folder));
+        m_Folders.push_back(folder);
+        return folder;
+    }
+    static void CopyFile(const std::string& from, const std::string& to)
+    {
+        std::vector<char> bytes = ReadFileBytes(from);
+        std::ofstream out(to, std::ios::binary);
+        out.write(bytes.data(), (std::streamsize)bytes.size());
+    }
+
+    SubUploadDevice* m_Device = nullptr;
+    GraphicsCaps m_SavedCaps;
+    std::vector<Object*> m_Objects;
+    std::vector<std::string> m_Folders;
+};
+
+inline std::vector<uint16_t> Utf16(const char* text)
+{
+    std::vector<uint16_t> out;
+    for (const char* c = text; *c; ++c)
+        out.push_back((uint16_t)(unsigned char)*c);
+    return out;
+}
+} // namespace fonttest
