@@ -58,32 +58,10 @@ inline void CleanupSpriteClasses()
     Object::StaticDestroy();
 }
 
-class SpriteTest : public ::testing::Test
+// Makers of the objects sprite tests draw; every object made is destroyed by DestroyObjects.
+class SpriteObjects
 {
 protected:
-    void SetUp() override
-    {
-        gfxtest::EnsurePropertyNames();
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        m_SavedCaps = GetGraphicsCaps();
-        GetGraphicsCaps().maxTextureSize = 4096;
-        GetGraphicsCaps().npotSupport = 2;
-        m_Device = new RecordingGfxDevice();
-        SetGfxDevice(m_Device);
-        RegisterSpriteClasses();
-    }
-    void TearDown() override
-    {
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
-        m_Objects.clear();
-        CleanupSpriteClasses();
-        SetGfxDevice(nullptr);
-        delete m_Device;
-        GetGraphicsCaps() = m_SavedCaps;
-    }
-
     template<class T>
     T& Make(int classID)
     {
@@ -128,9 +106,41 @@ protected:
             renderer.SetSprite(PPtr<Sprite>(sprite));
         return renderer;
     }
+    void DestroyObjects()
+    {
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            if (Object* object = Object::IDToPointer(m_Objects[i]))
+                DestroySingleObject(object);
+        m_Objects.clear();
+    }
+
+    std::vector<int> m_Objects;
+};
+
+class SpriteTest : public ::testing::Test, protected SpriteObjects
+{
+protected:
+    void SetUp() override
+    {
+        gfxtest::EnsurePropertyNames();
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        m_SavedCaps = GetGraphicsCaps();
+        GetGraphicsCaps().maxTextureSize = 4096;
+        GetGraphicsCaps().npotSupport = 2;
+        m_Device = new RecordingGfxDevice();
+        SetGfxDevice(m_Device);
+        RegisterSpriteClasses();
+    }
+    void TearDown() override
+    {
+        DestroyObjects();
+        CleanupSpriteClasses();
+        SetGfxDevice(nullptr);
+        delete m_Device;
+        GetGraphicsCaps() = m_SavedCaps;
+    }
 
     RecordingGfxDevice* m_Device = nullptr;
     GraphicsCaps m_SavedCaps;
-    std::vector<int> m_Objects;
 };
 } // namespace SpriteTestSupport
