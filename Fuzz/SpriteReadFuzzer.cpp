@@ -16,6 +16,7 @@
 #include <string>
 
 #include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "Sprites/SpriteClasses.h"
 #include "Support/ObjectStreams.h"
 #include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
@@ -163,27 +164,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     GetGraphicsCaps().maxTextureSize = 4096;
     GetGraphicsCaps().npotSupport = 2;
     SetGfxDevice(new RecordingGfxDevice());
-    Object::StaticInitialize();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    RegisterClass_Renderer();
-    RegisterClass_LODGroup();
-    RegisterClass_TextAsset();
-    RegisterClass_Shader();
-    RegisterClass_Material();
-    RegisterClass_CGProgram();
-    RegisterClass_Texture();
-    RegisterClass_Texture2D();
-    RegisterClass_SpriteRenderer();
-    RegisterClass_Sprite();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    Object::CallPostInitializeClass();
+    SpriteTestSupport::RegisterSpriteClasses();
 
     // A live texture and sprite that stored references may name.
     g_Texture = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault));

@@ -21,34 +21,10 @@
 #include "Runtime/Sprites/SpriteRenderer.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Support/LiveObjects.h"
+#include "Sprites/SpriteClasses.h"
 
 namespace SpriteTestSupport
 {
-inline void RegisterSpriteClasses()
-{
-    Object::StaticInitialize();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    RegisterClass_Renderer();
-    RegisterClass_LODGroup();
-    RegisterClass_TextAsset();
-    RegisterClass_Shader();
-    RegisterClass_Material();
-    RegisterClass_CGProgram();
-    RegisterClass_Texture();
-    RegisterClass_Texture2D();
-    RegisterClass_SpriteRenderer();
-    RegisterClass_Sprite();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    Object::CallPostInitializeClass();
-}
-
 inline void CleanupSpriteClasses()
 {
     GetRendererScene().RecalculateDirtyBounds();
