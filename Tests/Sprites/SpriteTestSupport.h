@@ -21,34 +21,10 @@
 #include "Runtime/Sprites/SpriteRenderer.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Support/LiveObjects.h"
+#include "Sprites/SpriteClasses.h"
 
 namespace SpriteTestSupport
 {
-inline void RegisterSpriteClasses()
-{
-    Object::StaticInitialize();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    RegisterClass_Renderer();
-    RegisterClass_LODGroup();
-    RegisterClass_TextAsset();
-    RegisterClass_Shader();
-    RegisterClass_Material();
-    RegisterClass_CGProgram();
-    RegisterClass_Texture();
-    RegisterClass_Texture2D();
-    RegisterClass_SpriteRenderer();
-    RegisterClass_Sprite();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    Object::CallPostInitializeClass();
-}
-
 inline void CleanupSpriteClasses()
 {
     GetRendererScene().RecalculateDirtyBounds();
@@ -58,32 +34,10 @@ inline void CleanupSpriteClasses()
     Object::StaticDestroy();
 }
 
-class SpriteTest : public ::testing::Test
+// Makers of the objects sprite tests draw; every object made is destroyed by DestroyObjects.
+class SpriteObjects
 {
 protected:
-    void SetUp() override
-    {
-        gfxtest::EnsurePropertyNames();
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        m_SavedCaps = GetGraphicsCaps();
-        GetGraphicsCaps().maxTextureSize = 4096;
-        GetGraphicsCaps().npotSupport = 2;
-        m_Device = new RecordingGfxDevice();
-        SetGfxDevice(m_Device);
-        RegisterSpriteClasses();
-    }
-    void TearDown() override
-    {
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
-        m_Objects.clear();
-        CleanupSpriteClasses();
-        SetGfxDevice(nullptr);
-        delete m_Device;
-        GetGraphicsCaps() = m_SavedCaps;
-    }
-
     template<class T>
     T& Make(int classID)
     {
@@ -128,9 +82,41 @@ protected:
             renderer.SetSprite(PPtr<Sprite>(sprite));
         return renderer;
     }
+    void DestroyObjects()
+    {
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            if (Object* object = Object::IDToPointer(m_Objects[i]))
+                DestroySingleObject(object);
+        m_Objects.clear();
+    }
+
+    std::vector<int> m_Objects;
+};
+
+class SpriteTest : public ::testing::Test, protected SpriteObjects
+{
+protected:
+    void SetUp() override
+    {
+        gfxtest::EnsurePropertyNames();
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        m_SavedCaps = GetGraphicsCaps();
+        GetGraphicsCaps().maxTextureSize = 4096;
+        GetGraphicsCaps().npotSupport = 2;
+        m_Device = new RecordingGfxDevice();
+        SetGfxDevice(m_Device);
+        RegisterSpriteClasses();
+    }
+    void TearDown() override
+    {
+        DestroyObjects();
+        CleanupSpriteClasses();
+        SetGfxDevice(nullptr);
+        delete m_Device;
+        GetGraphicsCaps() = m_SavedCaps;
+    }
 
     RecordingGfxDevice* m_Device = nullptr;
     GraphicsCaps m_SavedCaps;
-    std::vector<int> m_Objects;
 };
 } // namespace SpriteTestSupport
