@@ -28,6 +28,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RuntimeInitialize.h"
+#include "Tests/Player/InProcessFirstScene.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/EngineProcess.h"
@@ -87,28 +88,10 @@ TEST(PlayerLighting, TheFirstScenesLightingManagersLoadIntoTheirSlotsAndTheLight
 {
     if (!TestSupport::ClaimEngineStart())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";
-    char pattern[] = "/tmp/playerlightingXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string folder = pattern;
-    const std::string app = folder + "/app";
-    RuntimeInitialize();
-    PlayerSetApplicationPaths(app.c_str(), (folder + "/storage").c_str());
-    PlayerInitPersistentManager(app.c_str());
-    ASSERT_TRUE(InitializeEngineNoGraphics());
+    InProcessFirstScene player;
+    ASSERT_NO_FATAL_FAILURE(player.Start("playerlighting", &AddLevelLighting, &kLightingTestScripting));
     EXPECT_NE(nullptr, GetLightManagerPtr()) << "the render settings' class started the light manager";
-    TestSupport::AddDemoLevelWriter(&AddLevelLighting);
-    std::string error;
-    ASSERT_TRUE(TestSupport::WriteDemoGame(app, &error)) << error;
-    {
-        const std::string data = SelectDataFolder();
-        File::SetCurrentDirectory(data);
-    }
-    Managers() = ManagerState();
-    PlayerManagerHooks managers = MakeManagerHooks();
-    SetPlayerManagerHooks(&managers);
-    SetPlayerScriptingHooks(&kLightingTestScripting);
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFreeSlot1] = &CountLightingFrame;
-    SetIsWorldPlaying(true);
     ZazovoDor::g_GlobalFogMode = 0;
 
     // The first scene loads after the splash, with the first frame.
@@ -134,18 +117,7 @@ TEST(PlayerLighting, TheFirstScenesLightingManagersLoadIntoTheirSlotsAndTheLight
 
     EXPECT_TRUE(PlayerFrameLoopStep());
     gPlayerLoopCallbacks = PlayerLoopCallbacks();
-    EXPECT_TRUE(PlayerCleanup(true));
-    dynamic_array<int> left(kMemTempAlloc);
-    Object::FindInstanceIDsOfType(0, left);
-    EXPECT_EQ(0u, left.size()) << "objects survived the clean-up";
+    player.CleanUpPlayer();
     EXPECT_EQ(nullptr, GetLightManagerPtr()) << "and the light manager went with the classes";
-    SetIsWorldPlaying(false);
-    SetPlayerScriptingHooks(nullptr);
-    SetPlayerManagerHooks(nullptr);
-    ClearSelectedDataFolder();
-    Managers() = ManagerState();
-    RuntimeCleanup();
-    ResetPlayerInputState();
-    ResetPlayerLoopState();
-    EXPECT_EQ(0, system(("rm -rf '" + folder + "'").c_str()));
+    player.Close();
 }

@@ -28,6 +28,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RuntimeInitialize.h"
+#include "Tests/Player/InProcessFirstScene.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/EngineProcess.h"
@@ -101,27 +102,9 @@ TEST(PlayerOcclusion, TheFirstScenesOcclusionDataLoadsAndTheNextCameraCullsWithI
 {
     if (!TestSupport::ClaimEngineStart())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";
-    char pattern[] = "/tmp/playerocclusionXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string folder = pattern;
-    const std::string app = folder + "/app";
-    RuntimeInitialize();
-    PlayerSetApplicationPaths(app.c_str(), (folder + "/storage").c_str());
-    PlayerInitPersistentManager(app.c_str());
-    ASSERT_TRUE(InitializeEngineNoGraphics());
+    InProcessFirstScene player;
+    ASSERT_NO_FATAL_FAILURE(player.Start("playerocclusion", &AddLevelOcclusion, &kOcclusionTestScripting));
     ASSERT_NE(nullptr, GetIUmbra()) << "the occlusion module installed itself at start-up";
-    TestSupport::AddDemoLevelWriter(&AddLevelOcclusion);
-    std::string error;
-    ASSERT_TRUE(TestSupport::WriteDemoGame(app, &error)) << error;
-    {
-        const std::string data = SelectDataFolder();
-        File::SetCurrentDirectory(data);
-    }
-    Managers() = ManagerState();
-    PlayerManagerHooks managers = MakeManagerHooks();
-    SetPlayerManagerHooks(&managers);
-    SetPlayerScriptingHooks(&kOcclusionTestScripting);
-    SetIsWorldPlaying(true);
 
     // The first scene loads after the splash, with the first frame.
     EXPECT_TRUE(PlayerFrameLoopStep());
@@ -157,20 +140,9 @@ TEST(PlayerOcclusion, TheFirstScenesOcclusionDataLoadsAndTheNextCameraCullsWithI
     }
 
     EXPECT_TRUE(PlayerFrameLoopStep());
-    EXPECT_TRUE(PlayerCleanup(true));
+    player.CleanUpPlayer();
     EXPECT_EQ(nullptr, GetRendererScene().GetUmbraTome()) << "the scene dropped the tome before it was freed";
     EXPECT_EQ(0, GetRendererScene().GetStaticObjectCount());
-    dynamic_array<int> left(kMemTempAlloc);
-    Object::FindInstanceIDsOfType(0, left);
-    EXPECT_EQ(0u, left.size()) << "objects survived the clean-up";
     EXPECT_EQ(nullptr, GetIUmbra()) << "the module's clean-up uninstalled it";
-    SetIsWorldPlaying(false);
-    SetPlayerScriptingHooks(nullptr);
-    SetPlayerManagerHooks(nullptr);
-    ClearSelectedDataFolder();
-    Managers() = ManagerState();
-    RuntimeCleanup();
-    ResetPlayerInputState();
-    ResetPlayerLoopState();
-    EXPECT_EQ(0, system(("rm -rf '" + folder + "'").c_str()));
+    player.Close();
 }

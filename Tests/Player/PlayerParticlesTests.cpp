@@ -25,6 +25,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RuntimeInitialize.h"
+#include "Tests/Player/InProcessFirstScene.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/EngineProcess.h"
@@ -82,27 +83,9 @@ TEST(PlayerParticles, TwoGravitySystemsOfTheFirstScenePlayAndSayOnceThatPhysicsI
 {
     if (!TestSupport::ClaimEngineStart())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";
-    char pattern[] = "/tmp/playerparticlesXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string folder = pattern;
-    const std::string app = folder + "/app";
-    RuntimeInitialize();
-    PlayerSetApplicationPaths(app.c_str(), (folder + "/storage").c_str());
-    PlayerInitPersistentManager(app.c_str());
-    ASSERT_TRUE(InitializeEngineNoGraphics());
+    InProcessFirstScene player;
+    ASSERT_NO_FATAL_FAILURE(player.Start("playerparticles", &AddGravitySystems, &kParticlesTestScripting));
     ASSERT_NE(nullptr, GetIParticleSystem()) << "the particle module installed itself at start-up";
-    TestSupport::AddDemoLevelWriter(&AddGravitySystems);
-    std::string error;
-    ASSERT_TRUE(TestSupport::WriteDemoGame(app, &error)) << error;
-    {
-        const std::string data = SelectDataFolder();
-        File::SetCurrentDirectory(data);
-    }
-    Managers() = ManagerState();
-    PlayerManagerHooks managers = MakeManagerHooks();
-    SetPlayerManagerHooks(&managers);
-    SetPlayerScriptingHooks(&kParticlesTestScripting);
-    SetIsWorldPlaying(true);
     ResetParticleSystemGravityMessage();
     const ParticleSystemPlayerServices* production = GetParticleSystemPlayerServices();
     ASSERT_NE(nullptr, production) << "start-up installed the particles' time and quality";
@@ -129,18 +112,7 @@ TEST(PlayerParticles, TwoGravitySystemsOfTheFirstScenePlayAndSayOnceThatPhysicsI
     }
 
     SetParticleSystemPlayerServices(production);
-    EXPECT_TRUE(PlayerCleanup(true));
-    dynamic_array<int> left(kMemTempAlloc);
-    Object::FindInstanceIDsOfType(0, left);
-    EXPECT_EQ(0u, left.size()) << "objects survived the clean-up";
+    player.CleanUpPlayer();
     EXPECT_EQ(nullptr, GetIParticleSystem()) << "the module's clean-up uninstalled it";
-    SetIsWorldPlaying(false);
-    SetPlayerScriptingHooks(nullptr);
-    SetPlayerManagerHooks(nullptr);
-    ClearSelectedDataFolder();
-    Managers() = ManagerState();
-    RuntimeCleanup();
-    ResetPlayerInputState();
-    ResetPlayerLoopState();
-    EXPECT_EQ(0, system(("rm -rf '" + folder + "'").c_str()));
+    player.Close();
 }
