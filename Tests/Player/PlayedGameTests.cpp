@@ -229,6 +229,41 @@ TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundre
     }
 }
 
+// Engine calls throw every frame from Update, culling, a camera's OnPreRender and an image effect
+// that destroyed itself, with collections in between: each exception is logged as usual and the
+// game plays on to its own quit, in both rendering modes.
+TEST(PlayedGame, ExceptionsThrownByEngineCallsInEveryCallbackAreLoggedAndTheGameGoesOn)
+{
+    for (const char* threaded : {"0", "1"})
+    {
+        setenv("OSTRA_DEMO_MT_RENDERING", threaded, 1);
+        const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+        const PlayedGame run = TestSupport::PlayGame(
+            tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/ThrowingCallbacksGame/Assembly-CSharp.dll",
+            TestSupport::kHangGuard);
+        TestSupport::RemovePlayedGame(run);
+        unsetenv("OSTRA_DEMO_MT_RENDERING");
+        const std::string mode = std::string("threaded=") + threaded;
+        EXPECT_EQ(0, run.exitCode) << mode << "\n" << run.output;
+        const struct
+        {
+            const char* text;
+            size_t count;
+        } lines[] = {
+            {"Throwing: started\n", 1},
+            {"Throwing: 40 frames, 39 effects, ", 1},
+            {"Throwing: the destroyed component's game object was", 0},
+            {"Throwing: the effect's game object after its destruction was", 0},
+            {"host: calling Quit", 0},
+        };
+        for (const auto& line : lines)
+            EXPECT_EQ(line.count, Count(run.output, line.text)) << mode << ": " << line.text << "\n" << run.output;
+        // Every frame's Update, effect, culled object and pre-render threw once or more.
+        EXPECT_LE(39u * 4, Count(run.output, "NullReferenceException")) << mode << "\n" << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << mode << "\n" << run.output;
+    }
+}
+
 // A script's sprite rows in the demo's level: creation and its size check, the packing rows and
 // geometry overrides on sprites made from code, and the stored sprite renderer read and changed.
 TEST(PlayedGame, ScriptsCreateAndQuerySpritesAndDriveTheStoredSpriteRenderer)
