@@ -121,6 +121,25 @@ TEST_F(ScriptingAPITest, ACollectionStartedInsideAnEngineCallReturnsToTheScript)
     EXPECT_GE(*(int*)mono_object_unbox(collections), 1);
 }
 
+// A raised exception unwinds the engine call it came from; the thread must be left as managed
+// code runs, or the next collection, which stops the world, aborts the process.
+TEST_F(ScriptingAPITest, CollectionsAfterRaisedExceptionsGoOn)
+{
+    for (int round = 0; round < 8; ++round)
+    {
+        ScriptingInvocation raised(nativeCalls, "Raised");
+        raised.arguments.AddInt(round % 2);
+        EXPECT_EQ(0u, MonoStringToCpp((MonoString*)raised.Invoke()).find("System.NullReferenceException|")) << round;
+        mono_gc_collect(mono_gc_max_generation());
+        ScriptingInvocation uncaught(nativeCalls, "RaisedUncaught");
+        uncaught.arguments.AddInt(round % 2);
+        MonoException* exception = nullptr;
+        uncaught.Invoke(&exception);
+        EXPECT_NE(nullptr, exception) << round;
+        mono_gc_collect(mono_gc_max_generation());
+    }
+}
+
 TEST_F(ScriptingAPITest, StringsConvertBothWaysOnTheFastAndTheSlowPath)
 {
     struct Case

@@ -14,13 +14,22 @@ using TestSupport::PlayedGame;
 
 // Writes the demo's folder, puts the named game's assembly in place of the demo's, and plays it
 // until the game quits by itself (the host's quit only ends a hang).
-PlayedGame PlayGame(const char* game)
+PlayedGame PlayGame(const char* game, const std::string& options = "")
 {
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
     const PlayedGame run =
         TestSupport::PlayGame(tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/" + game + "/Assembly-CSharp.dll",
-                              TestSupport::kHangGuard);
+                              options + TestSupport::kHangGuard);
     TestSupport::RemovePlayedGame(run);
+    return run;
+}
+
+// The same, with the demo's multithreaded rendering on ("1") or off ("0").
+PlayedGame PlayGameRendering(const char* game, const char* threaded, const std::string& options = "")
+{
+    setenv("OSTRA_DEMO_MT_RENDERING", threaded, 1);
+    const PlayedGame run = PlayGame(game, options);
+    unsetenv("OSTRA_DEMO_MT_RENDERING");
     return run;
 }
 
@@ -199,13 +208,7 @@ TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundre
 {
     for (const char* threaded : {"0", "1"})
     {
-        setenv("OSTRA_DEMO_MT_RENDERING", threaded, 1);
-        const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
-        const PlayedGame run = TestSupport::PlayGame(
-            tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/SceneChangesGame/Assembly-CSharp.dll",
-            std::string("--quit-after-frames 300 ") + TestSupport::kHangGuard);
-        TestSupport::RemovePlayedGame(run);
-        unsetenv("OSTRA_DEMO_MT_RENDERING");
+        const PlayedGame run = PlayGameRendering("SceneChangesGame", threaded, "--quit-after-frames 300 ");
         const std::string mode = std::string("threaded=") + threaded;
         EXPECT_EQ(0, run.exitCode) << mode << "\n" << run.output;
         // Without multithreaded rendering the device is direct: no client at all.
@@ -234,6 +237,35 @@ TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundre
             << mode;
         EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << mode << "\n" << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("bytes left in")) << mode << "\n" << run.output;
+    }
+}
+
+// Engine calls throw every frame from Update, culling, a camera's OnPreRender and an image effect
+// that destroyed itself, with collections in between: each exception is logged as usual and the
+// game plays on to its own quit, in both rendering modes.
+TEST(PlayedGame, ExceptionsThrownByEngineCallsInEveryCallbackAreLoggedAndTheGameGoesOn)
+{
+    for (const char* threaded : {"0", "1"})
+    {
+        const PlayedGame run = PlayGameRendering("ThrowingCallbacksGame", threaded);
+        const std::string mode = std::string("threaded=") + threaded;
+        EXPECT_EQ(0, run.exitCode) << mode << "\n" << run.output;
+        const struct
+        {
+            const char* text;
+            size_t count;
+        } lines[] = {
+            {"Throwing: started\n", 1},
+            {"Throwing: 40 frames, 39 effects, ", 1},
+            {"Throwing: the destroyed component's game object was", 0},
+            {"Throwing: the effect's game object after its destruction was", 0},
+            {"host: calling Quit", 0},
+        };
+        for (const auto& line : lines)
+            EXPECT_EQ(line.count, Count(run.output, line.text)) << mode << ": " << line.text << "\n" << run.output;
+        // Every frame's Update, effect, culled object and pre-render threw once or more.
+        EXPECT_LE(39u * 4, Count(run.output, "NullReferenceException")) << mode << "\n" << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << mode << "\n" << run.output;
     }
 }
 

@@ -73,6 +73,8 @@ namespace Game.Calls
             catch (Exception e) { return e.GetType().FullName + "|" + e.Message; }
             return "nothing";
         }
+        // Leaves what the engine raised to the engine's own invocation.
+        public static void RaisedUncaught(int kind) { NativeRaise(kind); }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string NativeEcho(string text);
         public static string HostName() { return OstraRuntime.embeddingHostName; }
