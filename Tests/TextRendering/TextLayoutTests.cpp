@@ -117,6 +117,8 @@ TEST_F(TextLayoutTest, LayoutTable)
     right.alignment = 2;
     LayoutOptions tooLow;
     tooLow.verticalLimit = 1.0f;
+    LayoutOptions tooLowKept = tooLow;
+    tooLowKept.outOfBounds = true;
     LayoutOptions noTabs;
     noTabs.tabSize = 0;
     const Case cases[] = {
@@ -199,6 +201,8 @@ TEST_F(TextLayoutTest, LayoutTable)
              EXPECT_EQ(4, l.generator->GetVertexCount());
              EXPECT_TRUE(l.generator->GetCursorPositions().empty());
          }},
+        {"lines below the limit kept on request", Utf16("a\nb"), tooLowKept, false, 2u,
+         [](const LayoutRun& l) { EXPECT_EQ(Vector2f(0, 12), l.Cursor(2)); }},
         {"tags are empty characters", Utf16("<i>ab</i>"), LayoutOptions(), true, 1u,
          [](const LayoutRun& l) {
              EXPECT_EQ(std::vector<int>({3, 4}), DrawnCharacters(*l.generator));
