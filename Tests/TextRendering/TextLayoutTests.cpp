@@ -36,6 +36,7 @@ struct LayoutOptions
     int tabSize = 2;
     bool richText = true;
     bool outOfBounds = false;
+    bool alignByGeometry = false;
 };
 
 class TextLayoutTest : public FontTest
@@ -57,7 +58,9 @@ protected:
             CharacterInfo info;
             info.index = glyph.code;
             info.advance = glyph.advance;
-            info.vert = Rectf(0.0f, 8.0f, glyph.advance, -10.0f);
+            // x has a left bearing of 1, so that its quad and its cursor measure differently.
+            float bearing = glyph.code == 'x' ? 1.0f : 0.0f;
+            info.vert = Rectf(bearing, 8.0f, glyph.advance, -10.0f);
             info.uv = Rectf(0.0f, 0.0f, 0.1f, 0.1f);
             font.m_CharacterRects.push_back(info);
         }
@@ -75,8 +78,8 @@ protected:
         string.TakeOverPreAllocatedUTF16Bytes(units, (int32_t)text.size());
         layout.generator.reset(new NativeTextGenerator(
             string, font, ColorRGBA32(10, 20, 30, 255), 0, 1.0f, Vector2f(options.wrapWidth, options.verticalLimit),
-            options.richText, 0, 1.0f, options.alignment, options.tabSize, true, 1.0f, 1.0f, options.outOfBounds, false,
-            layout.vertices.data(), (int)layout.vertices.size()));
+            options.richText, 0, 1.0f, options.alignment, options.tabSize, true, 1.0f, 1.0f, options.outOfBounds,
+            options.alignByGeometry, layout.vertices.data(), (int)layout.vertices.size()));
         layout.fits = TextRendering::InternalStringGenerator(*layout.generator, true);
         return layout;
     }
@@ -119,6 +122,8 @@ TEST_F(TextLayoutTest, LayoutTable)
     tooLow.verticalLimit = 1.0f;
     LayoutOptions tooLowKept = tooLow;
     tooLowKept.outOfBounds = true;
+    LayoutOptions centredByQuads = centred;
+    centredByQuads.alignByGeometry = true;
     LayoutOptions noTabs;
     noTabs.tabSize = 0;
     const Case cases[] = {
@@ -181,6 +186,14 @@ TEST_F(TextLayoutTest, LayoutTable)
              EXPECT_EQ(Vector2f(-7, 0), l.Cursor(0));
              EXPECT_FLOAT_EQ(-7.0f, l.generator->GetBounds().x);
              EXPECT_FLOAT_EQ(13.0f, l.generator->GetBounds().width);
+         }},
+        {"centring by cursors", Utf16("x"), centred, true, 1u,
+         [](const LayoutRun& l) { EXPECT_EQ(Vector2f(-3, 0), l.Cursor(0)); }},
+        {"centring by glyph quads", Utf16("x"), centredByQuads, true, 1u,
+         [](const LayoutRun& l) {
+             EXPECT_EQ(Vector2f(-4, 0), l.Cursor(0));
+             EXPECT_FLOAT_EQ(0.0f, l.generator->GetBounds().y);
+             EXPECT_FLOAT_EQ(10.0f, l.generator->GetBounds().height);
          }},
         {"right-aligned lines end at x 0", Utf16("ab"), right, true, 1u,
          [](const LayoutRun& l) {
