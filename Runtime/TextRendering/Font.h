@@ -106,6 +106,10 @@ public:
     PPtr<Texture> GetTexture() const;
     float GetFontSizeFromSpacing(float spacing) const { return spacing * (float)m_FontSize / m_LineSpacing; }
     bool IsDynamic() const { return m_ConvertCase == kDynamicFont; }
+    // Metrics at a pixel size (0: the stored values), scaled from m_FontSize, sizes capped at 500.
+    float GetAscent(int size) const { return ScaleMetric(m_Ascent, size); }
+    float GetDescent(int size) const { return ScaleMetric(m_Descent, size); }
+    float GetLineSpacing(int size) const { return ScaleMetric(m_LineSpacing, size); }
 
     // Glyph cache.
     bool CacheFontForText(const uint16_t* characters, int count, int size, float pixelsPerUnit, unsigned style,
@@ -175,6 +179,12 @@ public:
     std::set<TexturePosition>::iterator m_FreePositionCursor;
 
 private:
+    float ScaleMetric(float stored, int size) const
+    {
+        if (size == 0 || m_FontSize == 0)
+            return stored;
+        return stored * (float)(size < (int)kMaxFontSize ? size : (int)kMaxFontSize) / (float)m_FontSize;
+    }
     void CacheRects();
     bool AddCharacterToTexture(unsigned code, int size, float pixelsPerUnit, unsigned style);
     void AddCharacterInfoEntry(const Rectf& uv, const Rectf& vert, float advance, unsigned code, bool flipped, int size,
