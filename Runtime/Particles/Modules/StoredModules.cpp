@@ -30,6 +30,14 @@ void SetRisingLine(AnimationCurveTpl<float>& curve)
     curve.InvalidateCache();
 }
 
+// No rotation about x and y, pi/4 radians per second about z.
+void SetRotationDefaults(MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z)
+{
+    SetConstant(x, 0.0f);
+    SetConstant(y, 0.0f);
+    SetConstant(z, 0.7853982f);
+}
+
 const float kLargeValue = 1e30f;
 } // namespace
 
@@ -57,32 +65,26 @@ void ShapeModule::CheckConsistency(int subMeshCount)
 
 SizeModule::SizeModule() : ParticleSystemModule(false), separateAxes(false)
 {
-    SetCurved(curve);
-    SetCurved(y);
-    SetCurved(z);
+    for (MinMaxCurve* c : {&curve, &y, &z})
+        SetCurved(*c);
 }
 
 SizeBySpeedModule::SizeBySpeedModule() : ParticleSystemModule(false), range(0.0f, 1.0f), separateAxes(false)
 {
-    SetCurved(curve);
-    SetCurved(y);
-    SetCurved(z);
+    for (MinMaxCurve* c : {&curve, &y, &z})
+        SetCurved(*c);
 }
 
 void SizeBySpeedModule::CheckConsistency() { range.x = std::min(range.x, range.y - 0.001f); }
 
 RotationModule::RotationModule() : ParticleSystemModule(false), separateAxes(false)
 {
-    SetConstant(x, 0.0f);
-    SetConstant(y, 0.0f);
-    SetConstant(curve, 0.7853982f);
+    SetRotationDefaults(x, y, curve);
 }
 
 RotationBySpeedModule::RotationBySpeedModule() : ParticleSystemModule(false), separateAxes(false), range(0.0f, 1.0f)
 {
-    SetConstant(x, 0.0f);
-    SetConstant(y, 0.0f);
-    SetConstant(curve, 0.7853982f);
+    SetRotationDefaults(x, y, curve);
 }
 
 void RotationBySpeedModule::CheckConsistency() { range.y = std::max(range.y, range.x + 0.001f); }
@@ -118,9 +120,8 @@ void UVModule::CheckConsistency()
 
 VelocityModule::VelocityModule() : ParticleSystemModule(false), inWorldSpace(false)
 {
-    SetConstant(x, 0.0f);
-    SetConstant(y, 0.0f);
-    SetConstant(z, 0.0f);
+    for (MinMaxCurve* c : {&x, &y, &z})
+        SetConstant(*c, 0.0f);
 }
 
 InheritVelocityModule::InheritVelocityModule() : ParticleSystemModule(false), m_Mode(0) { SetConstant(m_Curve, 0.0f); }
@@ -129,9 +130,8 @@ void InheritVelocityModule::CheckConsistency() { ClampScalar(m_Curve, -100000.0f
 
 ForceModule::ForceModule() : ParticleSystemModule(false), inWorldSpace(false), randomizePerFrame(false)
 {
-    SetConstant(x, 0.0f);
-    SetConstant(y, 0.0f);
-    SetConstant(z, 0.0f);
+    for (MinMaxCurve* c : {&x, &y, &z})
+        SetConstant(*c, 0.0f);
 }
 
 ClampVelocityModule::ClampVelocityModule() : ParticleSystemModule(false), inWorldSpace(false), separateAxis(false), dampen(1.0f)

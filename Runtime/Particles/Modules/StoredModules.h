@@ -19,6 +19,16 @@ class Component;
 // Some ranges carry this flag in their type tree node.
 enum : uint32_t { kParticleModuleRangeMetaFlag = 0x200000u };
 
+// Most modules store three curves in a row.
+template<class TransferFunction>
+void TransferCurveTriple(TransferFunction& transfer, MinMaxCurve& a, const char* nameA, MinMaxCurve& b, const char* nameB,
+                         MinMaxCurve& c, const char* nameC)
+{
+    transfer.Transfer(a, nameA);
+    transfer.Transfer(b, nameB);
+    transfer.Transfer(c, nameC);
+}
+
 class ShapeModule : public ParticleSystemModule
 {
 public:
@@ -87,9 +97,7 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
+        TransferCurveTriple(transfer, curve, "curve", y, "y", z, "z");
         transfer.Transfer(separateAxes, "separateAxes");
         transfer.Align();
     }
@@ -109,9 +117,7 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
+        TransferCurveTriple(transfer, curve, "curve", y, "y", z, "z");
         transfer.Transfer(range, "range", (TransferMetaFlags)kParticleModuleRangeMetaFlag);
         transfer.Transfer(separateAxes, "separateAxes");
         transfer.Align();
@@ -130,9 +136,7 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(curve, "curve");
+        TransferCurveTriple(transfer, x, "x", y, "y", curve, "curve");
         transfer.Transfer(separateAxes, "separateAxes");
         transfer.Align();
     }
@@ -152,9 +156,7 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(curve, "curve");
+        TransferCurveTriple(transfer, x, "x", y, "y", curve, "curve");
         transfer.Transfer(separateAxes, "separateAxes");
         transfer.Align();
         transfer.Transfer(range, "range", (TransferMetaFlags)kParticleModuleRangeMetaFlag);
@@ -239,9 +241,7 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
+        TransferCurveTriple(transfer, x, "x", y, "y", z, "z");
         transfer.Transfer(inWorldSpace, "inWorldSpace");
         transfer.Align();
     }
@@ -284,9 +284,7 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
+        TransferCurveTriple(transfer, x, "x", y, "y", z, "z");
         transfer.Transfer(inWorldSpace, "inWorldSpace");
         transfer.Transfer(randomizePerFrame, "randomizePerFrame");
         transfer.Align();
@@ -324,9 +322,7 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
+        TransferCurveTriple(transfer, x, "x", y, "y", z, "z");
         transfer.Transfer(magnitude, "magnitude");
         transfer.Transfer(separateAxis, "separateAxis");
         transfer.Transfer(inWorldSpace, "inWorldSpace");
@@ -396,9 +392,8 @@ public:
         }
         else
         {
-            transfer.Transfer(m_Dampen, "m_Dampen");
-            transfer.Transfer(m_Bounce, "m_Bounce");
-            transfer.Transfer(m_EnergyLossOnCollision, "m_EnergyLossOnCollision");
+            TransferCurveTriple(transfer, m_Dampen, "m_Dampen", m_Bounce, "m_Bounce", m_EnergyLossOnCollision,
+                                "m_EnergyLossOnCollision");
         }
         transfer.Transfer(minKillSpeed, "minKillSpeed");
         transfer.Transfer(maxKillSpeed, "maxKillSpeed");
