@@ -569,6 +569,24 @@ TEST_F(ParticleModuleStoredFormTest, StoredValuesOutsideTheirRangesReadBackWithi
              EXPECT_FLOAT_EQ(3.0f, s.GetRotationBySpeedModule().range.x);
              EXPECT_FLOAT_EQ(3.001f, s.GetRotationBySpeedModule().range.y);
          }},
+        {"speed ranges with a NaN end",
+         [](ParticleSystem& s) {
+             s.GetSizeBySpeedModule().range = Vector2f(NAN, 2.0f);
+             s.GetRotationBySpeedModule().range = Vector2f(1.0f, NAN);
+         },
+         [](ParticleSystem& s) {
+             EXPECT_EQ(Vector2f(0.0f, 1.0f), s.GetSizeBySpeedModule().range);
+             EXPECT_EQ(Vector2f(0.0f, 1.0f), s.GetRotationBySpeedModule().range);
+         }},
+        {"collision kill speeds of NaN",
+         [](ParticleSystem& s) {
+             s.GetCollisionModule().minKillSpeed = NAN;
+             s.GetCollisionModule().maxKillSpeed = NAN;
+         },
+         [](ParticleSystem& s) {
+             EXPECT_FLOAT_EQ(0.0f, s.GetCollisionModule().minKillSpeed);
+             EXPECT_FLOAT_EQ(0.0f, s.GetCollisionModule().maxKillSpeed);
+         }},
         {"collision",
          [](ParticleSystem& s) {
              CollisionModule& m = s.GetCollisionModule();

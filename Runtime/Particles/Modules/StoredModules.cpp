@@ -38,6 +38,13 @@ void SetRotationDefaults(MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z)
     SetConstant(z, 0.7853982f);
 }
 
+// A stored speed range with a NaN end means nothing: it takes the default range.
+void ResetUnorderedRange(Vector2f& range)
+{
+    if (std::isnan(range.x) || std::isnan(range.y))
+        range = Vector2f(0.0f, 1.0f);
+}
+
 const float kLargeValue = 1e30f;
 } // namespace
 
@@ -75,7 +82,11 @@ SizeBySpeedModule::SizeBySpeedModule() : ParticleSystemModule(false), range(0.0f
         SetCurved(*c);
 }
 
-void SizeBySpeedModule::CheckConsistency() { range.x = std::min(range.x, range.y - 0.001f); }
+void SizeBySpeedModule::CheckConsistency()
+{
+    ResetUnorderedRange(range);
+    range.x = std::min(range.x, range.y - 0.001f);
+}
 
 RotationModule::RotationModule() : ParticleSystemModule(false), separateAxes(false)
 {
@@ -87,13 +98,21 @@ RotationBySpeedModule::RotationBySpeedModule() : ParticleSystemModule(false), se
     SetRotationDefaults(x, y, curve);
 }
 
-void RotationBySpeedModule::CheckConsistency() { range.y = std::max(range.y, range.x + 0.001f); }
+void RotationBySpeedModule::CheckConsistency()
+{
+    ResetUnorderedRange(range);
+    range.y = std::max(range.y, range.x + 0.001f);
+}
 
 ColorModule::ColorModule() : ParticleSystemModule(false) { gradient.minMaxState = kMMGGradient; }
 
 ColorBySpeedModule::ColorBySpeedModule() : ParticleSystemModule(false), range(0.0f, 1.0f) { gradient.minMaxState = kMMGGradient; }
 
-void ColorBySpeedModule::CheckConsistency() { range.x = std::min(range.x, range.y - 0.001f); }
+void ColorBySpeedModule::CheckConsistency()
+{
+    ResetUnorderedRange(range);
+    range.x = std::min(range.x, range.y - 0.001f);
+}
 
 UVModule::UVModule()
     : ParticleSystemModule(false), tilesX(1), tilesY(1), animationType(0), rowIndex(0), cycles(1.0f), uvChannelMask(-1),
@@ -163,6 +182,8 @@ void CollisionModule::CheckConsistency()
     ClampScalar(m_EnergyLossOnCollision, 0.0f, 1.0f);
     ClampScalar(m_Bounce, 0.0f, 2.0f);
     maxKillSpeed = ClampStored(maxKillSpeed, 0.0f, kLargeValue);
+    if (std::isnan(minKillSpeed))
+        minKillSpeed = 0.0f;
     minKillSpeed = std::min(minKillSpeed, maxKillSpeed);
     maxCollisionShapes = std::max(maxCollisionShapes, (int32_t)0);
     radiusScale = ClampStored(radiusScale, 0.01f, kLargeValue);
