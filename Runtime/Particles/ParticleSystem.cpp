@@ -11,6 +11,9 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
@@ -247,22 +250,31 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     transfer.Transfer(*m_Initial, "InitialModule");
     m_Initial->CheckConsistency();
     transfer.Transfer(m_Shape, "ShapeModule");
+    m_Shape.CheckConsistency();
     transfer.Transfer(m_Emission, "EmissionModule");
     m_Emission.CheckConsistency();
     transfer.Transfer(*m_Size, "SizeModule");
     transfer.Transfer(*m_Rotation, "RotationModule");
     transfer.Transfer(*m_Color, "ColorModule");
     transfer.Transfer(*m_UV, "UVModule");
+    m_UV->CheckConsistency();
     transfer.Transfer(*m_Velocity, "VelocityModule");
     transfer.Transfer(*m_InheritVelocity, "InheritVelocityModule");
+    m_InheritVelocity->CheckConsistency();
     transfer.Transfer(*m_Force, "ForceModule");
     transfer.Transfer(*m_ExternalForces, "ExternalForcesModule");
     transfer.Transfer(*m_ClampVelocity, "ClampVelocityModule");
+    m_ClampVelocity->CheckConsistency();
     transfer.Transfer(*m_SizeBySpeed, "SizeBySpeedModule");
+    m_SizeBySpeed->CheckConsistency();
     transfer.Transfer(*m_RotationBySpeed, "RotationBySpeedModule");
+    m_RotationBySpeed->CheckConsistency();
     transfer.Transfer(*m_ColorBySpeed, "ColorBySpeedModule");
+    m_ColorBySpeed->CheckConsistency();
     transfer.Transfer(*m_Collision, "CollisionModule");
+    m_Collision->CheckConsistency();
     transfer.Transfer(*m_Trigger, "TriggerModule");
+    m_Trigger->CheckConsistency();
     transfer.Transfer(*m_Sub, "SubModule");
     if (transfer.IsReading())
     {

@@ -124,6 +124,18 @@ public:
     InheritVelocityModule& GetInheritVelocityModule() { return *m_InheritVelocity; }
     CollisionModule& GetCollisionModule() { return *m_Collision; }
     TriggerModule& GetTriggerModule() { return *m_Trigger; }
+    SizeModule& GetSizeModule() { return *m_Size; }
+    RotationModule& GetRotationModule() { return *m_Rotation; }
+    ColorModule& GetColorModule() { return *m_Color; }
+    UVModule& GetUVModule() { return *m_UV; }
+    VelocityModule& GetVelocityModule() { return *m_Velocity; }
+    ForceModule& GetForceModule() { return *m_Force; }
+    ExternalForcesModule& GetExternalForcesModule() { return *m_ExternalForces; }
+    ClampVelocityModule& GetClampVelocityModule() { return *m_ClampVelocity; }
+    SizeBySpeedModule& GetSizeBySpeedModule() { return *m_SizeBySpeed; }
+    RotationBySpeedModule& GetRotationBySpeedModule() { return *m_RotationBySpeed; }
+    ColorBySpeedModule& GetColorBySpeedModule() { return *m_ColorBySpeed; }
+    SubModule& GetSubModule() { return *m_Sub; }
     int GetManagerIndex() const { return m_ManagerIndex; }
 
     // Per-particle emission (the particle limit, the aligned start, the move into place).

@@ -1,47 +1,262 @@
 #pragma once
-// The modules whose settings the simulation does not read yet: each keeps its place and its
-// "enabled" flag in the stored form, so that a system's record of 18 modules reads in order.
+// The modules whose settings the simulation does not read yet: their stored settings, defaults and
+// consistency rules, so that a system's record of 18 modules reads in order and keeps every value
+// for the code that will use it.
+#include "Runtime/Meshes/MeshTypes.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
-#define OSTRA_PARTICLE_STORED_MODULE(Name, enabledByDefault)                    \
-    class Name : public ParticleSystemModule                                    \
-    {                                                                           \
-    public:                                                                     \
-        Name() : ParticleSystemModule(enabledByDefault) {}                      \
-        static const char* GetTypeString() { return #Name; }                    \
-        template<class TransferFunction>                                        \
-        void Transfer(TransferFunction& transfer)                               \
-        {                                                                       \
-            ParticleSystemModule::Transfer(transfer);                           \
-        }                                                                       \
-    };
+class Mesh;
+class MeshRenderer;
+class SkinnedMeshRenderer;
+class Transform;
+class ParticleSystem;
+namespace Ostra
+{
+class Component;
+}
 
-OSTRA_PARTICLE_STORED_MODULE(ShapeModule, true)
-OSTRA_PARTICLE_STORED_MODULE(SizeModule, false)
-OSTRA_PARTICLE_STORED_MODULE(RotationModule, false)
-OSTRA_PARTICLE_STORED_MODULE(ColorModule, false)
-OSTRA_PARTICLE_STORED_MODULE(UVModule, false)
-OSTRA_PARTICLE_STORED_MODULE(VelocityModule, false)
-OSTRA_PARTICLE_STORED_MODULE(ForceModule, false)
-OSTRA_PARTICLE_STORED_MODULE(ExternalForcesModule, false)
-OSTRA_PARTICLE_STORED_MODULE(ClampVelocityModule, false)
-OSTRA_PARTICLE_STORED_MODULE(SizeBySpeedModule, false)
-OSTRA_PARTICLE_STORED_MODULE(RotationBySpeedModule, false)
-OSTRA_PARTICLE_STORED_MODULE(ColorBySpeedModule, false)
-OSTRA_PARTICLE_STORED_MODULE(CollisionModule, false)
-OSTRA_PARTICLE_STORED_MODULE(TriggerModule, false)
-OSTRA_PARTICLE_STORED_MODULE(SubModule, false)
+// Some ranges carry this flag in their type tree node.
+enum : uint32_t { kParticleModuleRangeMetaFlag = 0x200000u };
 
-#undef OSTRA_PARTICLE_STORED_MODULE
+// Most modules store three curves in a row.
+template<class TransferFunction>
+void TransferCurveTriple(TransferFunction& transfer, MinMaxCurve& a, const char* nameA, MinMaxCurve& b, const char* nameB,
+                         MinMaxCurve& c, const char* nameC)
+{
+    transfer.Transfer(a, nameA);
+    transfer.Transfer(b, nameB);
+    transfer.Transfer(c, nameC);
+}
+
+class ShapeModule : public ParticleSystemModule
+{
+public:
+    enum { kSphere, kSphereShell, kHemisphere, kHemisphereShell, kCone, kBox, kMesh, kConeShell, kConeVolume,
+           kConeVolumeShell, kCircle, kCircleEdge, kLine, kMeshRenderer, kSkinnedMeshRenderer, kShapeTypeCount };
+    enum { kVertex, kEdge, kTriangle };
+    ShapeModule();
+    // subMeshCount < 0: no mesh cached, the material index is left as it is.
+    void CheckConsistency(int subMeshCount = -1);
+
+    int32_t type;
+    float radius;
+    float angle;
+    float length;
+    float boxX, boxY, boxZ;
+    float arc;
+    int32_t placementMode;
+    PPtr<Mesh> m_Mesh;
+    PPtr<MeshRenderer> m_MeshRenderer;
+    PPtr<SkinnedMeshRenderer> m_SkinnedMeshRenderer;
+    int32_t m_MeshMaterialIndex;
+    float m_MeshNormalOffset;
+    bool m_UseMeshMaterialIndex;
+    bool m_UseMeshColors;
+    bool randomDirection;
+
+    static const char* GetTypeString() { return "ShapeModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        transfer.SetVersion(2);
+        transfer.Transfer(type, "type");
+        transfer.Transfer(radius, "radius");
+        transfer.Transfer(angle, "angle");
+        transfer.Transfer(length, "length");
+        transfer.Transfer(boxX, "boxX");
+        transfer.Transfer(boxY, "boxY");
+        transfer.Transfer(boxZ, "boxZ");
+        transfer.Transfer(arc, "arc");
+        transfer.Transfer(placementMode, "placementMode");
+        transfer.Transfer(m_Mesh, "m_Mesh");
+        transfer.Transfer(m_MeshRenderer, "m_MeshRenderer");
+        transfer.Transfer(m_SkinnedMeshRenderer, "m_SkinnedMeshRenderer");
+        transfer.Transfer(m_MeshMaterialIndex, "m_MeshMaterialIndex");
+        transfer.Transfer(m_MeshNormalOffset, "m_MeshNormalOffset");
+        transfer.Transfer(m_UseMeshMaterialIndex, "m_UseMeshMaterialIndex");
+        transfer.Transfer(m_UseMeshColors, "m_UseMeshColors");
+        transfer.Transfer(randomDirection, "randomDirection");
+        transfer.Align();
+        // The first form's cone always started in random directions.
+        if (transfer.IsOldVersion(1) && type == kCone)
+            randomDirection = true;
+    }
+};
+
+class SizeModule : public ParticleSystemModule
+{
+public:
+    SizeModule();
+    MinMaxCurve curve, y, z;
+    bool separateAxes;
+
+    static const char* GetTypeString() { return "SizeModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        TransferCurveTriple(transfer, curve, "curve", y, "y", z, "z");
+        transfer.Transfer(separateAxes, "separateAxes");
+        transfer.Align();
+    }
+};
+
+class SizeBySpeedModule : public ParticleSystemModule
+{
+public:
+    SizeBySpeedModule();
+    void CheckConsistency();
+    MinMaxCurve curve, y, z;
+    Vector2f range;
+    bool separateAxes;
+
+    static const char* GetTypeString() { return "SizeBySpeedModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        TransferCurveTriple(transfer, curve, "curve", y, "y", z, "z");
+        transfer.Transfer(range, "range", (TransferMetaFlags)kParticleModuleRangeMetaFlag);
+        transfer.Transfer(separateAxes, "separateAxes");
+        transfer.Align();
+    }
+};
+
+class RotationModule : public ParticleSystemModule
+{
+public:
+    RotationModule();
+    MinMaxCurve x, y, curve;
+    bool separateAxes;
+
+    static const char* GetTypeString() { return "RotationModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        TransferCurveTriple(transfer, x, "x", y, "y", curve, "curve");
+        transfer.Transfer(separateAxes, "separateAxes");
+        transfer.Align();
+    }
+};
+
+class RotationBySpeedModule : public ParticleSystemModule
+{
+public:
+    RotationBySpeedModule();
+    void CheckConsistency();
+    MinMaxCurve x, y, curve;
+    bool separateAxes;
+    Vector2f range;
+
+    static const char* GetTypeString() { return "RotationBySpeedModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        TransferCurveTriple(transfer, x, "x", y, "y", curve, "curve");
+        transfer.Transfer(separateAxes, "separateAxes");
+        transfer.Align();
+        transfer.Transfer(range, "range", (TransferMetaFlags)kParticleModuleRangeMetaFlag);
+    }
+};
+
+class ColorModule : public ParticleSystemModule
+{
+public:
+    ColorModule();
+    MinMaxGradient gradient;
+
+    static const char* GetTypeString() { return "ColorModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(gradient, "gradient");
+    }
+};
+
+class ColorBySpeedModule : public ParticleSystemModule
+{
+public:
+    ColorBySpeedModule();
+    void CheckConsistency();
+    MinMaxGradient gradient;
+    Vector2f range;
+
+    static const char* GetTypeString() { return "ColorBySpeedModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(gradient, "gradient");
+        transfer.Transfer(range, "range", (TransferMetaFlags)kParticleModuleRangeMetaFlag);
+    }
+};
+
+// The texture sheet animation.
+class UVModule : public ParticleSystemModule
+{
+public:
+    UVModule();
+    void CheckConsistency();
+    MinMaxCurve frameOverTime;
+    MinMaxCurve startFrame;
+    int32_t tilesX, tilesY;
+    int32_t animationType;
+    int32_t rowIndex;
+    float cycles;
+    int32_t uvChannelMask;
+    bool randomRow;
+
+    static const char* GetTypeString() { return "UVModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(frameOverTime, "frameOverTime");
+        transfer.Transfer(startFrame, "startFrame");
+        transfer.Transfer(tilesX, "tilesX");
+        transfer.Transfer(tilesY, "tilesY");
+        transfer.Transfer(animationType, "animationType");
+        transfer.Transfer(rowIndex, "rowIndex");
+        transfer.Transfer(cycles, "cycles");
+        transfer.Transfer(uvChannelMask, "uvChannelMask");
+        transfer.Transfer(randomRow, "randomRow");
+        transfer.Align();
+    }
+};
+
+class VelocityModule : public ParticleSystemModule
+{
+public:
+    VelocityModule();
+    MinMaxCurve x, y, z;
+    bool inWorldSpace;
+
+    static const char* GetTypeString() { return "VelocityModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        TransferCurveTriple(transfer, x, "x", y, "y", z, "z");
+        transfer.Transfer(inWorldSpace, "inWorldSpace");
+        transfer.Align();
+    }
+};
 
 // The inherit velocity module keeps its curve: the oldest stored form of the initial module
 // turns into it.
 class InheritVelocityModule : public ParticleSystemModule
 {
 public:
-    InheritVelocityModule() : ParticleSystemModule(false), m_Mode(0) { m_Curve.SetScalar(0.0f); }
+    InheritVelocityModule();
+    void CheckConsistency();
     MinMaxCurve& GetCurve() { return m_Curve; }
     int GetMode() const { return m_Mode; }
+    void SetMode(int mode) { m_Mode = mode; }
     static const char* GetTypeString() { return "InheritVelocityModule"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -54,4 +269,198 @@ public:
 private:
     int32_t m_Mode;
     MinMaxCurve m_Curve;
+};
+
+class ForceModule : public ParticleSystemModule
+{
+public:
+    ForceModule();
+    MinMaxCurve x, y, z;
+    bool inWorldSpace;
+    bool randomizePerFrame;
+
+    static const char* GetTypeString() { return "ForceModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        TransferCurveTriple(transfer, x, "x", y, "y", z, "z");
+        transfer.Transfer(inWorldSpace, "inWorldSpace");
+        transfer.Transfer(randomizePerFrame, "randomizePerFrame");
+        transfer.Align();
+    }
+};
+
+class ExternalForcesModule : public ParticleSystemModule
+{
+public:
+    ExternalForcesModule() : ParticleSystemModule(false), multiplier(1.0f) {}
+    float multiplier;
+
+    static const char* GetTypeString() { return "ExternalForcesModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(multiplier, "multiplier");
+    }
+};
+
+// The limit velocity over lifetime.
+class ClampVelocityModule : public ParticleSystemModule
+{
+public:
+    ClampVelocityModule();
+    void CheckConsistency();
+    MinMaxCurve x, y, z, magnitude;
+    bool inWorldSpace;
+    bool separateAxis;
+    float dampen;
+
+    static const char* GetTypeString() { return "ClampVelocityModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        TransferCurveTriple(transfer, x, "x", y, "y", z, "z");
+        transfer.Transfer(magnitude, "magnitude");
+        transfer.Transfer(separateAxis, "separateAxis");
+        transfer.Transfer(inWorldSpace, "inWorldSpace");
+        transfer.Align();
+        transfer.Transfer(dampen, "dampen");
+    }
+};
+
+// A layer mask stored as "BitField".
+struct ParticleCollisionLayerMask
+{
+    uint32_t m_Bits = 0xFFFFFFFFu;
+    static const char* GetTypeString() { return "BitField"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Bits, "m_Bits");
+    }
+};
+
+enum { kParticleCollisionPlanes = 6 };
+
+class CollisionModule : public ParticleSystemModule
+{
+public:
+    CollisionModule();
+    void CheckConsistency();
+    int32_t type; // 0 planes, 1 world
+    int32_t collisionMode; // 0 3D, 1 2D
+    PPtr<Transform> planes[kParticleCollisionPlanes];
+    MinMaxCurve m_Dampen;
+    MinMaxCurve m_Bounce;
+    MinMaxCurve m_EnergyLossOnCollision;
+    float minKillSpeed;
+    float maxKillSpeed;
+    float radiusScale;
+    ParticleCollisionLayerMask collidesWith;
+    int32_t maxCollisionShapes;
+    int32_t quality;
+    float voxelSize;
+    bool collisionMessages;
+    bool collidesWithDynamic;
+    bool interiorCollisions;
+
+    static const char* GetTypeString() { return "CollisionModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        transfer.SetVersion(3);
+        transfer.Transfer(type, "type");
+        transfer.Transfer(collisionMode, "collisionMode");
+        static const char* const kPlane[kParticleCollisionPlanes] = {"plane0", "plane1", "plane2", "plane3", "plane4", "plane5"};
+        for (int i = 0; i < kParticleCollisionPlanes; ++i)
+            transfer.Transfer(planes[i], kPlane[i]);
+        if (transfer.IsOldVersion(1))
+        {
+            // The first form kept the three factors as plain floats.
+            float dampen = m_Dampen.GetScalar(), bounce = m_Bounce.GetScalar(), loss = m_EnergyLossOnCollision.GetScalar();
+            transfer.Transfer(dampen, "dampen");
+            transfer.Transfer(bounce, "bounce");
+            transfer.Transfer(loss, "energyLossOnCollision");
+            m_Dampen.SetScalar(dampen);
+            m_Bounce.SetScalar(bounce);
+            m_EnergyLossOnCollision.SetScalar(loss);
+        }
+        else
+        {
+            TransferCurveTriple(transfer, m_Dampen, "m_Dampen", m_Bounce, "m_Bounce", m_EnergyLossOnCollision,
+                                "m_EnergyLossOnCollision");
+        }
+        transfer.Transfer(minKillSpeed, "minKillSpeed");
+        transfer.Transfer(maxKillSpeed, "maxKillSpeed");
+        transfer.Transfer(radiusScale, "radiusScale");
+        transfer.Transfer(collidesWith, "collidesWith");
+        transfer.Transfer(maxCollisionShapes, "maxCollisionShapes");
+        transfer.Transfer(quality, "quality");
+        transfer.Transfer(voxelSize, "voxelSize");
+        transfer.Transfer(collisionMessages, "collisionMessages");
+        transfer.Transfer(collidesWithDynamic, "collidesWithDynamic");
+        transfer.Transfer(interiorCollisions, "interiorCollisions");
+        transfer.Align();
+        // Older world collisions in 3D measured the radius in other units.
+        if (transfer.IsOldVersion(1) || transfer.IsOldVersion(2))
+            if (type == 1 && collisionMode == 0)
+                radiusScale = 0.01f;
+    }
+};
+
+enum { kParticleTriggerShapes = 6 };
+
+class TriggerModule : public ParticleSystemModule
+{
+public:
+    enum { kIgnore = 0, kKill = 1, kCallback = 2 };
+    TriggerModule();
+    void CheckConsistency();
+    PPtr<Ostra::Component> collisionShapes[kParticleTriggerShapes];
+    int32_t inside, outside, enter, exit;
+    float radiusScale;
+
+    static const char* GetTypeString() { return "TriggerModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        static const char* const kShape[kParticleTriggerShapes] = {"collisionShape0", "collisionShape1", "collisionShape2",
+                                                                   "collisionShape3", "collisionShape4", "collisionShape5"};
+        for (int i = 0; i < kParticleTriggerShapes; ++i)
+            transfer.Transfer(collisionShapes[i], kShape[i]);
+        transfer.Transfer(inside, "inside");
+        transfer.Transfer(outside, "outside");
+        transfer.Transfer(enter, "enter");
+        transfer.Transfer(exit, "exit");
+        transfer.Transfer(radiusScale, "radiusScale");
+    }
+};
+
+// The sub-emitters started at a particle's birth, collision and death.
+class SubModule : public ParticleSystemModule
+{
+public:
+    SubModule() : ParticleSystemModule(false) {}
+    PPtr<ParticleSystem> subEmitterBirth, subEmitterBirth1;
+    PPtr<ParticleSystem> subEmitterCollision, subEmitterCollision1;
+    PPtr<ParticleSystem> subEmitterDeath, subEmitterDeath1;
+
+    static const char* GetTypeString() { return "SubModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(subEmitterBirth, "subEmitterBirth");
+        transfer.Transfer(subEmitterBirth1, "subEmitterBirth1");
+        transfer.Transfer(subEmitterCollision, "subEmitterCollision");
+        transfer.Transfer(subEmitterCollision1, "subEmitterCollision1");
+        transfer.Transfer(subEmitterDeath, "subEmitterDeath");
+        transfer.Transfer(subEmitterDeath1, "subEmitterDeath1");
+    }
 };
