@@ -26,7 +26,14 @@ const int kToneFrames = kToneRate / 4; // 0.25 s
 const uint64_t kToneOffsets[2] = {32, 0};
 
 AudioClip* gClips[2] = {nullptr, nullptr};
-StreamedResource gResources[2];
+// Only where each clip's bytes lie: the clips' resource records (with their engine strings) are made
+// while the engine runs, never kept in a static that outlives it.
+struct ToneBytes
+{
+    uint64_t offset;
+    uint64_t size;
+};
+ToneBytes gToneBytes[2] = {};
 
 bool WriteDemoAudioManager(TestSupport::SerializedFileWriter& writer)
 {
@@ -53,7 +60,11 @@ bool AddDemoClips(std::vector<Object*>& assets)
         clip->Reset();
         clip->SetName(names[i]);
         clip->SetFacts(kToneRate, 1, 16, 0.25f);
-        clip->SetResource(gResources[i]);
+        StreamedResource resource;
+        resource.m_Source = kDemoAudioResource;
+        resource.m_Offset = gToneBytes[i].offset;
+        resource.m_Size = gToneBytes[i].size;
+        clip->SetResource(resource);
         gClips[i] = clip;
         assets.push_back(clip);
     }
@@ -106,9 +117,8 @@ bool AddDemoAudioWriters(const std::string& dataFolder, std::string* error)
     for (int i = 0; i < 2; ++i)
     {
         const std::vector<unsigned char> wav = audiotest::SineWav(hz[i], 0.5, kToneFrames, kToneRate);
-        gResources[i].m_Source = kDemoAudioResource;
-        gResources[i].m_Offset = file.size();
-        gResources[i].m_Size = wav.size();
+        gToneBytes[i].offset = file.size();
+        gToneBytes[i].size = wav.size();
         file.insert(file.end(), wav.begin(), wav.end());
     }
     const std::string path = dataFolder + "/" + kDemoAudioResource;
