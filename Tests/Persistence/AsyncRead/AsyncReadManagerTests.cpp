@@ -48,6 +48,19 @@ bool ThreadNamed(const char* name)
     return found;
 }
 
+// A joined thread can still be listed for a moment while the kernel (or an emulator running the
+// tests) finishes its exit: gone means no longer listed within a generous number of looks.
+bool ThreadGone(const char* name)
+{
+    for (int look = 0; look < 2000; ++look)
+    {
+        if (!ThreadNamed(name))
+            return true;
+        usleep(1000);
+    }
+    return false;
+}
+
 class AsyncReadManagerTest : public ::testing::Test
 {
 protected:
@@ -153,7 +166,7 @@ TEST_F(AsyncReadManagerTest, ThousandReadsAcrossFiftyFiles)
     EXPECT_TRUE(ThreadNamed("AsyncReadManager"));
     CleanupAsyncReadManager();
     EXPECT_EQ(nullptr, GetAsyncReadManager());
-    EXPECT_FALSE(ThreadNamed("AsyncReadManager"));
+    EXPECT_TRUE(ThreadGone("AsyncReadManager"));
 }
 
 // Five handles stay open, the least recently used one is replaced, and closing goes through the
