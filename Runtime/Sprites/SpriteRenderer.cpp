@@ -59,17 +59,17 @@ SpriteFormat PickFormat(const ChannelAssigns& channels)
 
 ZazovoDor::FastPropertyName MainTexName()
 {
-    static const ZazovoDor::FastPropertyName name("_MainTex");
+    static const ZazovoDor::KeptPropertyName name("_MainTex");
     return name;
 }
 ZazovoDor::FastPropertyName MainTexTexelSizeName()
 {
-    static const ZazovoDor::FastPropertyName name("_MainTex_TexelSize");
+    static const ZazovoDor::KeptPropertyName name("_MainTex_TexelSize");
     return name;
 }
 ZazovoDor::FastPropertyName AlphaTexName()
 {
-    static const ZazovoDor::FastPropertyName name("_AlphaTex");
+    static const ZazovoDor::KeptPropertyName name("_AlphaTex");
     return name;
 }
 const char* const kExternalAlphaKeyword = "ETC1_EXTERNAL_ALPHA";

@@ -138,7 +138,7 @@ TEST(ParticleSystemEmission, RateAndBurstsOfOneStep)
     EXPECT_EQ(20u, amount);
 }
 
-TEST_F(ParticleSystemSimulationTest, TheParticleLimitCutsEmissionAndNewParticlesMoveIntoPlace)
+TEST_F(ParticleSystemSimulationTest, TheParticleLimitCutsEmissionAndNewParticlesMoveToTheirPositions)
 {
     ParticleSystem& system = NewSystem();
     ParticleSystemParticles& p = system.GetParticles();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Support/AudioTestSignals.h"
+#include "Tests/Support/PlayedGame.h"
 
 TEST(DemoAudio, TheDiskFileHoldsBothTonesHalfASecondApartAtTheirLevels)
 {
@@ -26,7 +27,7 @@ TEST(DemoAudio, TheDiskFileHoldsBothTonesHalfASecondApartAtTheirLevels)
     const std::string log = std::string(folder) + "/log.txt";
     const std::string command = "env OSTRA_DEMO_AUDIO_QUIT=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw +
                                 "' SDL_DISKAUDIODELAY=20 '" + std::string(OSTRA_HOST_LOADER) +
-                                "' --headless --quit-after-frames 1000000 --quit-after 300 '" + app + "' '" + storage + "' > '" + log +
+                                "' --headless " + TestSupport::kHangGuard + " '" + app + "' '" + storage + "' > '" + log +
                                 "' 2>&1";
     ASSERT_EQ(0, system(command.c_str()));
     std::ifstream logFile(log);

@@ -254,7 +254,7 @@ TEST(PolygonAreas, TrianglesAndBoxesMeasuredInTheirProjection)
                 1e-6f);
 }
 
-TEST(ClipPolygonAgainstPlane, KeepsThePartOnThePositiveSide)
+TEST(ClipPolygonAgainstPlane, KeepsWhatLiesOnThePositiveSide)
 {
     typedef std::vector<Vector3f> Polygon;
     const Polygon square = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
