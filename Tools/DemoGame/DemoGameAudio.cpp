@@ -15,6 +15,7 @@
 #include "Tests/Support/AudioTestSignals.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/SerializedFileWriter.h"
+#include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameScripts.h"
 
 namespace
@@ -73,18 +74,9 @@ bool AddDemoClips(std::vector<Object*>& assets)
 
 bool AddDemoSources(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
 {
-    GameObject* camera = nullptr;
-    GameObject* speaker = nullptr;
-    GameObject* beacon = nullptr;
-    for (GameObject* go : gameObjects)
-    {
-        if (std::strcmp(go->GetName(), "Demo Camera") == 0)
-            camera = go;
-        else if (std::strcmp(go->GetName(), "Demo Speaker") == 0)
-            speaker = go;
-        else if (std::strcmp(go->GetName(), "Demo Beacon") == 0)
-            beacon = go;
-    }
+    GameObject* camera = FindDemoObject(gameObjects, "Demo Camera");
+    GameObject* speaker = FindDemoObject(gameObjects, "Demo Speaker");
+    GameObject* beacon = FindDemoObject(gameObjects, "Demo Beacon");
     if (camera == nullptr || speaker == nullptr || beacon == nullptr || gClips[0] == nullptr || gClips[1] == nullptr)
         return false;
     std::string error;

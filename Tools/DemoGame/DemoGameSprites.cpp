@@ -16,6 +16,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/ShaderAssetWriter.h"
+#include "Tools/DemoGame/DemoGameScene.h"
 
 namespace
 {
@@ -104,31 +105,12 @@ bool AddDemoSpriteAssets(std::vector<Object*>& assets)
     return true;
 }
 
-GameObject* Find(const std::vector<GameObject*>& gameObjects, const char* name)
-{
-    for (GameObject* go : gameObjects)
-        if (std::strcmp(go->GetName(), name) == 0)
-            return go;
-    return nullptr;
-}
-
-Ostra::Component* Add(GameObject& go, int classID, std::vector<Object*>& extra)
-{
-    std::string error;
-    Ostra::Component* component = AddComponent(go, classID, nullptr, &error);
-    if (component == nullptr)
-        std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
-    else
-        extra.push_back(component);
-    return component;
-}
-
 bool AddDemoSpriteObjects(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
 {
     Sprite* sprite = DemoSprite();
     DemoSprite() = nullptr; // the shared assets writer destroys it
-    GameObject* holder = Find(gameObjects, "Demo Sprite");
-    GameObject* cameraHolder = Find(gameObjects, "Demo Sprite Camera");
+    GameObject* holder = FindDemoObject(gameObjects, "Demo Sprite");
+    GameObject* cameraHolder = FindDemoObject(gameObjects, "Demo Sprite Camera");
     if (sprite == nullptr || holder == nullptr || cameraHolder == nullptr)
         return false;
 
@@ -149,7 +131,7 @@ bool AddDemoSpriteObjects(const std::vector<GameObject*>& gameObjects, std::vect
     extra.push_back(material);
 
     holder->SetLayer(kSpriteLayer);
-    SpriteRenderer* renderer = static_cast<SpriteRenderer*>(Add(*holder, kClassID_SpriteRenderer, extra));
+    SpriteRenderer* renderer = static_cast<SpriteRenderer*>(AddDemoComponent(*holder, kClassID_SpriteRenderer, extra));
     if (renderer == nullptr)
         return false;
     renderer->SetMaterialCount(1);
@@ -157,7 +139,7 @@ bool AddDemoSpriteObjects(const std::vector<GameObject*>& gameObjects, std::vect
     renderer->SetSprite(PPtr<Sprite>(sprite));
     renderer->SetFlipX(true);
 
-    Camera* camera = static_cast<Camera*>(Add(*cameraHolder, kClassID_Camera, extra));
+    Camera* camera = static_cast<Camera*>(AddDemoComponent(*cameraHolder, kClassID_Camera, extra));
     if (camera == nullptr)
         return false;
     // 100 x 50 pixels showing 0.64 x 0.32 units: the whole sprite.
