@@ -189,6 +189,13 @@ void AudioSource_CUSTOM_PlayScheduled(MonoObject* self, double time)
 {
     SourceOf(self).Play(time < 0.0 ? 0.0 : time);
 }
+void AudioSource_CUSTOM_PlayOneShot(MonoObject* self, MonoObject* clip, float volumeScale)
+{
+    AudioSource& source = SourceOf(self);
+    // A null or destroyed clip plays nothing and raises nothing.
+    if (AudioClip* native = ClipArg(clip).GetPtr())
+        source.PlayOneShot(*native, volumeScale);
+}
 void AudioSource_CUSTOM_Stop(MonoObject* self)
 {
     SourceOf(self).Stop(true);
@@ -328,6 +335,7 @@ const char* const s_AudioBindingNames[] = {
     "OstraEngine.AudioSource::Play",
     "OstraEngine.AudioSource::PlayDelayed",
     "OstraEngine.AudioSource::PlayScheduled",
+    "OstraEngine.AudioSource::PlayOneShot",
     "OstraEngine.AudioSource::Stop",
     "OstraEngine.AudioSource::INTERNAL_CALL_Pause",
     "OstraEngine.AudioSource::INTERNAL_CALL_UnPause",
@@ -382,6 +390,7 @@ const void* const s_AudioBindingFunctions[] = {
     (const void*)&AudioSource_CUSTOM_Play,
     (const void*)&AudioSource_CUSTOM_PlayDelayed,
     (const void*)&AudioSource_CUSTOM_PlayScheduled,
+    (const void*)&AudioSource_CUSTOM_PlayOneShot,
     (const void*)&AudioSource_CUSTOM_Stop,
     (const void*)&AudioSource_CUSTOM_INTERNAL_CALL_Pause,
     (const void*)&AudioSource_CUSTOM_INTERNAL_CALL_UnPause,

@@ -620,6 +620,11 @@ void AudioManager::UnScheduleSource(AudioSource* source)
                              m_ScheduledSources.end());
 }
 
+bool AudioManager::IsSourceScheduled(const AudioSource* source) const
+{
+    return std::any_of(m_ScheduledSources.begin(), m_ScheduledSources.end(), [source](const Scheduled& s) { return s.source == source; });
+}
+
 void AudioManager::AddAudioListener(AudioListener* listener)
 {
     if (std::find(m_Listeners.begin(), m_Listeners.end(), listener) == m_Listeners.end())

@@ -96,6 +96,7 @@ public:
     void RemoveAudioSource(AudioSource* source);
     void ScheduleSource(AudioSource* source, double time);
     void UnScheduleSource(AudioSource* source);
+    bool IsSourceScheduled(const AudioSource* source) const;
     void AddAudioListener(AudioListener* listener);
     void RemoveAudioListener(AudioListener* listener);
     AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }

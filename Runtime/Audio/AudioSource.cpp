@@ -168,7 +168,7 @@ void AudioSource::SetAudioClip(AudioClip* clip)
 {
     if (GetAudioClip() == clip)
         return;
-    Stop(false);
+    Stop(true);
     m_AudioClip = PPtr<AudioClip>(clip);
 }
 
@@ -198,21 +198,47 @@ FMOD_RESULT AudioSource::ChannelCallback(FMOD_CHANNEL* channel, FMOD_CHANNEL_CAL
     FMOD::Channel* c = reinterpret_cast<FMOD::Channel*>(channel);
     void* user = nullptr;
     c->getUserData(&user);
-    AudioSource* source = static_cast<AudioSource*>(user);
     // The channel's end unbinds it from its source.
-    if (source != nullptr && source->m_Channel == c)
-        source->m_Channel = nullptr;
+    if (AudioSource* source = static_cast<AudioSource*>(user))
+        source->UnbindChannel(c);
     return FMOD_OK;
 }
 
-void AudioSource::ApplyChannelSettings(FMOD::Channel* channel)
+void AudioSource::UnbindChannel(FMOD::Channel* channel)
+{
+    if (m_Channel == channel)
+    {
+        m_Channel = nullptr;
+        m_HasScheduledStart = false;
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->UnScheduleSource(this);
+        return;
+    }
+    m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(), [channel](const OneShot& o) { return o.channel == channel; }),
+                     m_OneShots.end());
+}
+
+void AudioSource::StopChannel(FMOD::Channel* channel)
+{
+    // The end notice of a stopped channel must find no source.
+    channel->setCallback(nullptr);
+    channel->setUserData(nullptr);
+    channel->stop();
+}
+
+float AudioSource::MainBaseFrequency() const
 {
     AudioClip* clip = GetAudioClip();
-    FMOD_ASSERT(channel->setMode(m_Loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF));
+    return clip != nullptr ? float(clip->GetFrequency()) : 0.0f;
+}
+
+void AudioSource::ApplyChannelSettings(FMOD::Channel* channel, bool loop, float volumeScale, float baseFrequency)
+{
+    FMOD_ASSERT(channel->setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF));
     FMOD_ASSERT(channel->setMode(FMOD_3D));
-    if (clip != nullptr)
-        FMOD_ASSERT(channel->setFrequency(float(clip->GetFrequency()) * m_Pitch));
-    FMOD_ASSERT(channel->setVolume(m_Volume));
+    if (baseFrequency > 0.0f)
+        FMOD_ASSERT(channel->setFrequency(baseFrequency * std::fabs(m_Pitch)));
+    FMOD_ASSERT(channel->setVolume(m_Volume * volumeScale));
     FMOD_ASSERT(channel->setMute(m_Mute));
     FMOD_ASSERT(channel->setPriority(m_Priority));
     FMOD_ASSERT(channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance));
@@ -222,41 +248,78 @@ void AudioSource::ApplyChannelSettings(FMOD::Channel* channel)
         FMOD_ASSERT(channel->setChannelGroup(m_DryGroup));
 }
 
-void AudioSource::Play(double time)
+// A paused channel on the clip; false when the kit gives none (its reason logged).
+bool AudioSource::AllocateClipChannel(AudioClip& clip, FMOD::Channel** channel)
+{
+    FMOD_RESULT result = FMOD_OK;
+    *channel = clip.AllocateChannel(true, 0, &result);
+    if (*channel != nullptr)
+        return true;
+    if (result == FMOD_ERR_CHANNEL_ALLOC)
+        AudioWarning("Ran out of virtual channels. Sound will not be played.", GetInstanceID());
+    else if (result != FMOD_ERR_NOTREADY)
+    {
+        char text[512];
+        std::snprintf(text, sizeof(text), "Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result));
+        AudioError(text, GetInstanceID());
+    }
+    return false;
+}
+
+namespace
+{
+bool CanPlay(AudioSource& source)
 {
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr)
-        return;
-    if (!IsActive() || !GetEnabled())
+        return false;
+    if (!source.IsActive() || !source.GetEnabled())
     {
-        AudioWarning("Can not play a disabled audio source", GetInstanceID());
-        return;
+        AudioWarning("Can not play a disabled audio source", source.GetInstanceID());
+        return false;
     }
+    return true;
+}
+} // namespace
+
+void AudioSource::Play(double time)
+{
+    if (!CanPlay(*this))
+        return;
     AudioClip* clip = GetAudioClip();
     if (clip == nullptr)
         return;
     Stop(false);
     CreateFMODGroups();
-    FMOD_RESULT result = FMOD_OK;
-    FMOD::Channel* channel = clip->AllocateChannel(true, 0, &result);
-    if (channel == nullptr)
-    {
-        if (result == FMOD_ERR_CHANNEL_ALLOC)
-            AudioWarning("Ran out of virtual channels. Sound will not be played.", GetInstanceID());
-        else if (result != FMOD_ERR_NOTREADY)
-        {
-            char text[512];
-            std::snprintf(text, sizeof(text), "Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result));
-            AudioError(text, GetInstanceID());
-        }
+    FMOD::Channel* channel = nullptr;
+    if (!AllocateClipChannel(*clip, &channel))
         return;
-    }
     m_Channel = channel;
-    ApplyChannelSettings(channel);
+    ApplyChannelSettings(channel, m_Loop, 1.0f, MainBaseFrequency());
     m_Paused = false;
     m_HasScheduledStart = false;
     // The manager's next update sets the start on the DSP clock and unpauses the channel.
-    manager->ScheduleSource(this, time);
+    GetAudioManagerPtr()->ScheduleSource(this, time);
+}
+
+void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
+{
+    if (!CanPlay(*this))
+        return;
+    CreateFMODGroups();
+    FMOD::Channel* channel = nullptr;
+    if (!AllocateClipChannel(clip, &channel))
+        return;
+    // A NaN or infinite scale would poison the mix: it plays at the source's volume.
+    const float scale = std::isfinite(volumeScale) ? std::max(volumeScale, 0.0f) : 1.0f;
+    const OneShot shot = {channel, scale, float(clip.GetFrequency())};
+    ApplyChannelSettings(channel, false, shot.volumeScale, shot.baseFrequency);
+    m_OneShots.push_back(shot);
+    Update3DParameters(channel, shot.volumeScale);
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->AddAudioSource(this);
+    // Unpausing covers every channel: a paused main channel resumes with the one-shot.
+    UnPause();
 }
 
 void AudioSource::SetScheduledStartClock(uint64_t clock)
@@ -267,19 +330,21 @@ void AudioSource::SetScheduledStartClock(uint64_t clock)
         FMOD_ASSERT(m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(clock >> 32), unsigned(clock & 0xFFFFFFFFu)));
 }
 
-void AudioSource::Stop(bool)
+void AudioSource::Stop(bool stopOneShots)
 {
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->UnScheduleSource(this);
     if (m_Channel != nullptr)
-    {
-        // The end notice of a stopped channel must find no source.
-        m_Channel->setCallback(nullptr);
-        m_Channel->setUserData(nullptr);
-        m_Channel->stop();
-    }
+        StopChannel(m_Channel);
     m_Channel = nullptr;
     m_HasScheduledStart = false;
+    if (stopOneShots)
+    {
+        const std::vector<OneShot> shots(m_OneShots);
+        m_OneShots.clear();
+        for (const OneShot& shot : shots)
+            StopChannel(shot.channel);
+    }
 }
 
 void AudioSource::Pause()
@@ -296,6 +361,9 @@ void AudioSource::UnPause()
 
 bool AudioSource::IsPlaying() const
 {
+    AudioManager* manager = GetAudioManagerPtr();
+    if (!m_Paused && (!m_OneShots.empty() || (manager != nullptr && manager->IsSourceScheduled(this))))
+        return true;
     if (m_Channel == nullptr)
         return false;
     bool playing = false;
@@ -304,13 +372,22 @@ bool AudioSource::IsPlaying() const
     return playing && !m_Paused;
 }
 
-void AudioSource::UpdatePauseState()
+bool AudioSource::ShouldChannelsPause() const
 {
-    if (m_Channel == nullptr)
-        return;
     AudioManager* manager = GetAudioManagerPtr();
     const bool listenerPaused = manager != nullptr && manager->GetListenerPause() && !m_IgnoreListenerPause;
-    m_Channel->setPaused(m_Paused || listenerPaused);
+    return m_Paused || listenerPaused;
+}
+
+void AudioSource::UpdatePauseState()
+{
+    const bool paused = ShouldChannelsPause();
+    AudioManager* manager = GetAudioManagerPtr();
+    // A main channel waiting for the scheduler stays paused until its start is set.
+    if (m_Channel != nullptr && !(manager != nullptr && manager->IsSourceScheduled(this)))
+        m_Channel->setPaused(paused);
+    for (const OneShot& shot : m_OneShots)
+        shot.channel->setPaused(paused);
 }
 
 float AudioSource::DistanceToListener() const
@@ -323,29 +400,37 @@ float AudioSource::DistanceToListener() const
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
-void AudioSource::UpdateParameters()
+void AudioSource::Update3DParameters(FMOD::Channel* channel, float volumeScale)
 {
-    if (m_Channel == nullptr)
-        return;
-    bool playing = false;
-    if (m_Channel->isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
-    {
-        m_Channel = nullptr;
-        return;
-    }
-    if (GetGameObjectPtr() != nullptr)
-        if (Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr()))
-            m_LastPosition = transform->GetPosition();
     const FMOD_VECTOR position = {m_LastPosition.x, m_LastPosition.y, m_LastPosition.z};
     const FMOD_VECTOR velocity = {0, 0, 0};
-    m_Channel->set3DAttributes(&position, &velocity);
+    channel->set3DAttributes(&position, &velocity);
     const float distance = DistanceToListener();
     const float blend = Clamp01(EvaluateAtDistance(m_PanLevelCustomCurve, distance, m_MaxDistance));
     const float spread = Clamp01(EvaluateAtDistance(m_SpreadCustomCurve, distance, m_MaxDistance));
-    m_Channel->set3DPanLevel(blend);
-    m_Channel->set3DSpread(spread * 360.0f);
-    m_Channel->setPan(std::min(std::max(m_Pan2D, -1.0f), 1.0f));
-    m_Channel->setVolume(m_Volume);
+    channel->set3DPanLevel(blend);
+    channel->set3DSpread(spread * 360.0f);
+    channel->setPan(std::min(std::max(m_Pan2D, -1.0f), 1.0f));
+    channel->setVolume(m_Volume * volumeScale);
+}
+
+void AudioSource::UpdateParameters()
+{
+    bool playing = false;
+    if (m_Channel != nullptr && m_Channel->isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
+        m_Channel = nullptr;
+    m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(),
+                                    [&playing](const OneShot& o) { return o.channel->isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE; }),
+                     m_OneShots.end());
+    if (m_Channel == nullptr && m_OneShots.empty())
+        return;
+    if (GetGameObjectPtr() != nullptr)
+        if (Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr()))
+            m_LastPosition = transform->GetPosition();
+    if (m_Channel != nullptr)
+        Update3DParameters(m_Channel, 1.0f);
+    for (const OneShot& shot : m_OneShots)
+        Update3DParameters(shot.channel, shot.volumeScale);
 }
 
 void AudioSource::Update()
@@ -361,6 +446,8 @@ void AudioSource::SetVolume(float volume)
     m_Volume = Clamp01(volume);
     if (m_Channel != nullptr)
         m_Channel->setVolume(m_Volume);
+    for (const OneShot& shot : m_OneShots)
+        shot.channel->setVolume(m_Volume * shot.volumeScale);
 }
 
 void AudioSource::SetPitch(float pitch)
@@ -385,7 +472,9 @@ void AudioSource::SetPitch(float pitch)
     }
     m_Pitch = pitch;
     if (m_Channel != nullptr && clip != nullptr)
-        m_Channel->setFrequency(float(clip->GetFrequency()) * std::fabs(m_Pitch));
+        m_Channel->setFrequency(MainBaseFrequency() * std::fabs(m_Pitch));
+    for (const OneShot& shot : m_OneShots)
+        shot.channel->setFrequency(shot.baseFrequency * std::fabs(m_Pitch));
 }
 
 void AudioSource::SetLoop(bool loop)
@@ -400,6 +489,8 @@ void AudioSource::SetMute(bool mute)
     m_Mute = mute;
     if (m_Channel != nullptr)
         m_Channel->setMute(mute);
+    for (const OneShot& shot : m_OneShots)
+        shot.channel->setMute(mute);
 }
 
 void AudioSource::SetPriority(int priority)
@@ -407,6 +498,8 @@ void AudioSource::SetPriority(int priority)
     m_Priority = std::min(std::max(priority, 0), 256);
     if (m_Channel != nullptr)
         m_Channel->setPriority(m_Priority);
+    for (const OneShot& shot : m_OneShots)
+        shot.channel->setPriority(m_Priority);
 }
 
 void AudioSource::SetMinDistance(float distance)
@@ -416,6 +509,8 @@ void AudioSource::SetMinDistance(float distance)
         m_MaxDistance = m_MinDistance;
     if (m_Channel != nullptr)
         m_Channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
+    for (const OneShot& shot : m_OneShots)
+        shot.channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
 }
 
 void AudioSource::SetMaxDistance(float distance)
@@ -423,6 +518,8 @@ void AudioSource::SetMaxDistance(float distance)
     m_MaxDistance = std::isfinite(distance) ? std::max(distance, m_MinDistance) : m_MaxDistance;
     if (m_Channel != nullptr)
         m_Channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
+    for (const OneShot& shot : m_OneShots)
+        shot.channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
 }
 
 void AudioSource::SetStereoPan(float pan)

@@ -57,6 +57,10 @@ public:
 
     // 0 now; negative: a delay of -time seconds; positive: that time on the DSP clock in seconds.
     void Play(double time = 0.0);
+    // Plays `clip` once beside the main channel at the source's volume times `volumeScale`; it never
+    // loops, ends by itself and shares the source's settings and pause.
+    void PlayOneShot(AudioClip& clip, float volumeScale);
+    size_t GetOneShotCount() const { return m_OneShots.size(); }
     void Stop(bool stopOneShots = true);
     void Pause();
     void UnPause();
@@ -111,8 +115,21 @@ public:
     FMOD::Channel* GetChannel() const { return m_Channel; }
 
 private:
+    struct OneShot
+    {
+        FMOD::Channel* channel;
+        float volumeScale;
+        float baseFrequency;
+    };
+
     void CreateFMODGroups();
-    void ApplyChannelSettings(FMOD::Channel* channel);
+    bool AllocateClipChannel(AudioClip& clip, FMOD::Channel** channel);
+    void ApplyChannelSettings(FMOD::Channel* channel, bool loop, float volumeScale, float baseFrequency);
+    void Update3DParameters(FMOD::Channel* channel, float volumeScale);
+    float MainBaseFrequency() const;
+    bool ShouldChannelsPause() const;
+    void UnbindChannel(FMOD::Channel* channel);
+    static void StopChannel(FMOD::Channel* channel);
     float DistanceToListener() const;
     static FMOD_RESULT ChannelCallback(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* data1, void* data2);
 
@@ -144,6 +161,7 @@ private:
     bool m_HasScheduledStart;
     uint64_t m_ScheduledStart;
     FMOD::Channel* m_Channel;
+    std::vector<OneShot> m_OneShots;
     FMOD::ChannelGroup* m_DryGroup;
     Vector3f m_LastPosition;
 };

@@ -254,6 +254,121 @@ TEST_F(AudioSourceTest, SourcesEndAndUnbindAtTheUpdateAfterTheirClip)
     manager.Update();
 }
 
+// One-shots sound beside the main clip at the source's volume times their scale, never loop (the
+// source's loop is the main clip's) and leave the source at the update after they end.
+TEST_F(AudioSourceTest, OneShotsSoundBesideTheMainClipAtTheirScaleAndEndByThemselves)
+{
+    struct Row
+    {
+        const char* name;
+        float sourceVolume;
+        float scale;
+        double shotAmplitude; // the clips' own amplitude is 0.5
+    };
+    const Row rows[] = {
+        {"half scale", 1.0f, 0.5f, 0.25},
+        {"the source's volume applies too", 0.5f, 1.0f, 0.25},
+        {"a NaN scale plays at the source's volume", 1.0f, std::nanf(""), 0.5},
+        {"a negative scale is silent", 1.0f, -1.0f, 0.0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        AudioManager& manager = MakeManager();
+        MakeListener(Vector3f(0, 0, 0));
+        AudioClip* main = MakeClip(440.0, 1.0, "main.resource");
+        AudioClip* shot = MakeClip(880.0, 0.2, "shot.resource");
+        AudioSource* source = MakeSource(main, Vector3f(0, 0, 0), 0.0f);
+        source->SetLoop(true);
+        source->SetVolume(row.sourceVolume);
+        source->Play();
+        manager.Update();
+        source->PlayOneShot(*shot, row.scale);
+        EXPECT_EQ(1u, source->GetOneShotCount());
+        std::vector<float> out = Render(9600);
+        for (int c = 0; c < 2; ++c)
+        {
+            EXPECT_NEAR(0.5 * row.sourceVolume, ToneAmplitude(out, c, 440.0, 2400, 4800), 0.005);
+            EXPECT_NEAR(row.shotAmplitude, ToneAmplitude(out, c, 880.0, 2400, 4800), 0.005);
+        }
+        Render(4800);
+        manager.Update();
+        EXPECT_EQ(0u, source->GetOneShotCount());
+        EXPECT_TRUE(source->IsPlaying());
+        out = Render(4800);
+        EXPECT_LT(ToneAmplitude(out, 0, 880.0, 0, 4800), 0.001);
+        EXPECT_NEAR(0.5 * row.sourceVolume, ToneAmplitude(out, 0, 440.0, 0, 4800), 0.005);
+        TearDown();
+        SetUp();
+    }
+}
+
+// Stop(false) (a new Play) leaves one-shots sounding, the scripts' Stop(true) ends them; a one-shot
+// on a paused source resumes the main clip; the listener's pause holds one-shots too; a one-shot
+// whose clip is destroyed, or whose source is, leaves nothing behind.
+TEST_F(AudioSourceTest, OneShotsFollowTheSourcesStopsAndPauses)
+{
+    AudioManager& manager = MakeManager();
+    MakeListener(Vector3f(0, 0, 0));
+    AudioClip* main = MakeClip(440.0, 2.0, "main.resource");
+    AudioClip* shot = MakeClip(880.0, 2.0, "shot.resource");
+    AudioSource* source = MakeSource(main, Vector3f(0, 0, 0), 0.0f);
+    auto levels = [this](double* a440, double* a880) {
+        const std::vector<float> out = Render(4800);
+        *a440 = ToneAmplitude(out, 0, 440.0, 0, 4800);
+        *a880 = ToneAmplitude(out, 0, 880.0, 0, 4800);
+    };
+    double a440 = 0, a880 = 0;
+
+    source->Play();
+    manager.Update();
+    source->PlayOneShot(*shot, 1.0f);
+    source->Stop(false);
+    EXPECT_TRUE(source->IsPlaying());
+    levels(&a440, &a880);
+    EXPECT_LT(a440, 0.001);
+    EXPECT_NEAR(0.5, a880, 0.005);
+    source->Stop(true);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(0u, source->GetOneShotCount());
+    levels(&a440, &a880);
+    EXPECT_LT(a440 + a880, 0.001);
+
+    source->Play();
+    manager.Update();
+    Render(4800);
+    source->Pause();
+    levels(&a440, &a880);
+    EXPECT_LT(a440, 0.001);
+    source->PlayOneShot(*shot, 1.0f);
+    EXPECT_FALSE(source->IsPaused());
+    levels(&a440, &a880);
+    EXPECT_NEAR(0.5, a440, 0.005);
+    EXPECT_NEAR(0.5, a880, 0.005);
+
+    manager.SetListenerPause(true);
+    levels(&a440, &a880);
+    EXPECT_LT(a440 + a880, 0.001);
+    manager.SetListenerPause(false);
+    levels(&a440, &a880);
+    EXPECT_NEAR(0.5, a880, 0.005);
+
+    // The destroyed clip's channels end at the next update, which unbinds them from the source.
+    DestroySingleObject(shot);
+    manager.Update();
+    EXPECT_EQ(0u, source->GetOneShotCount());
+    levels(&a440, &a880);
+    EXPECT_LT(a880, 0.001);
+    EXPECT_NEAR(0.5, a440, 0.005);
+
+    AudioClip* other = MakeClip(880.0, 2.0, "other.resource");
+    source->PlayOneShot(*other, 1.0f);
+    DestroySingleObject(source);
+    levels(&a440, &a880);
+    EXPECT_LT(a440 + a880, 0.001);
+    manager.Update();
+}
+
 TEST_F(AudioSourceTest, MisuseGetsItsMessages)
 {
     {
@@ -264,7 +379,12 @@ TEST_F(AudioSourceTest, MisuseGetsItsMessages)
         AudioSource* second = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
         first->Play();
         second->Play();
-        EXPECT_EQ(1u, log.Count("Ran out of virtual channels. Sound will not be played."));
+        first->PlayOneShot(*clip, 1.0f);
+        EXPECT_EQ(0u, first->GetOneShotCount());
+        EXPECT_EQ(2u, log.Count("Ran out of virtual channels. Sound will not be played."));
+        second->SetEnabled(false);
+        second->PlayOneShot(*clip, 1.0f);
+        EXPECT_EQ(1u, log.Count("Can not play a disabled audio source"));
         const float before = first->GetPitch();
         first->SetPitch(std::nanf(""));
         first->SetPitch(1.0f / 0.0f);

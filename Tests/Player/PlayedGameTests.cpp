@@ -306,7 +306,9 @@ TEST(PlayedGame, ScriptsCreateAndQuerySpritesAndDriveTheStoredSpriteRenderer)
 // The audio settings, the listener's pause and the sources of the demo's level, driven by a script:
 // a handler that resets the configuration from every notice is cut off once with the recursion
 // error, NaN and infinite pitches are refused, unknown and empty custom curves are refused, one
-// virtual voice leaves the second source without a channel, and the DSP time holds under the pause.
+// virtual voice leaves the second source (and a one-shot) without a channel, the DSP time holds
+// under the pause, a one-shot plays until Stop, a null clip plays nothing, and a one-shot on a
+// looping source ends by itself.
 TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
 {
     const PlayedGame run = PlayGame("AudioGame");
@@ -328,9 +330,13 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         {"Audio: pitch 1\n", 1},
         {"Unknown AudioSourceCurveType passed to AudioSource.SetCustomCurve.", 1},
         {"AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.", 1},
-        {"Ran out of virtual channels. Sound will not be played.", 1},
+        {"Ran out of virtual channels. Sound will not be played.", 2},
         {"Audio: speaker playing True, beacon playing False\n", 1},
         {"Audio: held under pause True\n", 1},
+        {"Audio: one-shot playing True\n", 1},
+        {"Audio: one-shot stopped, playing False\n", 1},
+        {"Audio: one-shot ended\n", 1},
+        {"NullReferenceException", 0},
         {"Audio: quitting\n", 1},
         {"host: calling Quit", 0},
     };

@@ -2,12 +2,13 @@ using OstraEngine;
 
 // Plays in the demo's level through its audio: DemoMover takes the root's script slot and drives
 // the audio settings, the listener's pause and the speaker's and beacon's sources through their
-// refusals, then quits by itself.
+// refusals, plays one-shots on the beacon, then quits by itself once the last one-shot has ended.
 public class DemoMover : DavaVurudirov
 {
     int m_Frames;
     int m_Notices;
     double m_PausedAt;
+    bool m_WaitingForOneShot;
     AudioSource m_Speaker;
     AudioSource m_Beacon;
 
@@ -61,6 +62,23 @@ public class DemoMover : DavaVurudirov
         }
         if (m_Frames == 30)
         {
+            // The looping speaker holds the only voice: its one-shot finds none.
+            m_Speaker.PlayOneShot(m_Speaker.clip);
+            m_Speaker.Stop();
+            m_Beacon.PlayOneShot(null);
+            m_Beacon.PlayOneShot(m_Beacon.clip, 0.5f);
+            Debug.Log("Audio: one-shot playing " + m_Beacon.isPlaying);
+            m_Beacon.Stop();
+            Debug.Log("Audio: one-shot stopped, playing " + m_Beacon.isPlaying);
+            m_Beacon.loop = true;
+            m_Beacon.PlayOneShot(m_Beacon.clip);
+            m_WaitingForOneShot = true;
+        }
+        // One-shots never loop: this one ends by itself.
+        if (m_WaitingForOneShot && !m_Beacon.isPlaying)
+        {
+            m_WaitingForOneShot = false;
+            Debug.Log("Audio: one-shot ended");
             Debug.Log("Audio: quitting");
             Application.Quit();
         }

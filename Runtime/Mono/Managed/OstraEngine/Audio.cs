@@ -55,6 +55,8 @@ namespace OstraEngine
         public void Play() { Play(0); }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void PlayDelayed(float delay);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void PlayScheduled(double time);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void PlayOneShot(AudioClip clip, float volumeScale);
+        public void PlayOneShot(AudioClip clip) { PlayOneShot(clip, 1.0f); }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void Stop();
         public void Pause() { INTERNAL_CALL_Pause(this); }
         public void UnPause() { INTERNAL_CALL_UnPause(this); }
