@@ -1,8 +1,12 @@
 // The script calls of audio settings, clips, listeners and sources: "OstraEngine.AudioSettings",
 // "OstraEngine.AudioClip", "OstraEngine.AudioListener" and "OstraEngine.AudioSource".
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -104,6 +108,62 @@ int AudioClip_Get_Custom_PropLoadState(MonoObject* self)
     case 4: return 3;
     default: return 0;
     }
+}
+
+MonoObject* AudioClip_CUSTOM_Construct_Internal()
+{
+    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+    clip->Reset();
+    return Scripting::ScriptingWrapperFor(clip);
+}
+void AudioClip_CUSTOM_Init_Internal(MonoObject* self, MonoString* name, int lengthSamples, int channels, int frequency, MonoBoolean stream)
+{
+    AudioClip& clip = ClipArg(self).GetReference();
+    const std::string text = MonoStringToCpp(name);
+    // Negative counts reach the clip as 0, which it refuses.
+    clip.CreateUserSound(text.c_str(), uint32_t(std::max(lengthSamples, 0)), int16_t(std::min(std::max(channels, 0), 32767)),
+                         uint32_t(std::max(frequency, 0)), stream != 0);
+}
+MonoBoolean AudioClip_CUSTOM_GetData(MonoObject* self, MonoArray* data, int offsetSamples)
+{
+    AudioClip* existing = ClipArg(self).GetPtr();
+    if (existing != nullptr && !existing->IsDataReadable())
+        Scripting::RaiseSecurityException("No read access to the audioclip data: %s", existing->GetName());
+    AudioClip& clip = ClipArg(self).GetReference();
+    if (clip.GetChannelCount() <= 0)
+    {
+        char text[512];
+        std::snprintf(text, sizeof(text), "AudioClip.GetData failed; AudioClip %s contains no data", clip.GetName());
+        AudioError(text, clip.GetInstanceID());
+        return 0;
+    }
+    if (data == nullptr)
+        Scripting::RaiseNullException("data");
+    const size_t length = scripting_array_length_safe(data);
+    if (length < size_t(clip.GetChannelCount()) || offsetSamples < 0)
+        return 0;
+    float* first = static_cast<float*>(scripting_array_element_ptr(data, 0, sizeof(float)));
+    return clip.GetData(first, uint32_t(length / size_t(clip.GetChannelCount())), uint32_t(offsetSamples)) ? 1 : 0;
+}
+MonoBoolean AudioClip_CUSTOM_SetData(MonoObject* self, MonoArray* data, int offsetSamples)
+{
+    AudioClip& clip = ClipArg(self).GetReference();
+    if (clip.GetChannelCount() <= 0)
+    {
+        char text[512];
+        std::snprintf(text, sizeof(text), "AudioClip.SetData failed; AudioClip %s contains no data", clip.GetName());
+        AudioError(text, clip.GetInstanceID());
+        return 0;
+    }
+    if (offsetSamples < 0 || uint32_t(offsetSamples) >= clip.GetSampleCount())
+        Scripting::RaiseArgumentException("AudioClip.SetData failed; invalid offsetSamples");
+    const size_t length = scripting_array_length_safe(data);
+    if (length == 0)
+        Scripting::RaiseArgumentException("AudioClip.SetData failed; invalid data");
+    if (length < size_t(clip.GetChannelCount()))
+        return 0;
+    const float* first = static_cast<const float*>(scripting_array_element_ptr(data, 0, sizeof(float)));
+    return clip.SetData(first, uint32_t(length / size_t(clip.GetChannelCount())), uint32_t(offsetSamples)) ? 1 : 0;
 }
 
 // ---- AudioListener
@@ -309,6 +369,88 @@ void AudioSource_CUSTOM_SetCustomCurve(MonoObject* self, int type, MonoObject* c
     source.SetCustomCurve(AudioSourceCurveType(type), native);
 }
 
+// ---- Filters: the getters read the stored fields, the setters store the value unclamped and push it
+// to the unit.
+
+template<class T>
+T& FilterOf(MonoObject* self)
+{
+    return ReadOnlyScriptingObjectOfType<T>(self).GetReference();
+}
+
+float AudioLowPassFilter_Get_Custom_PropCutoffFrequency(MonoObject* self)
+{
+    return FilterOf<AudioLowPassFilter>(self).GetCutoffFrequency();
+}
+void AudioLowPassFilter_Set_Custom_PropCutoffFrequency(MonoObject* self, float value)
+{
+    FilterOf<AudioLowPassFilter>(self).SetCutoffFrequency(value);
+}
+float AudioLowPassFilter_Get_Custom_PropLowpassResonanceQ(MonoObject* self)
+{
+    return FilterOf<AudioLowPassFilter>(self).GetLowpassResonanceQ();
+}
+void AudioLowPassFilter_Set_Custom_PropLowpassResonanceQ(MonoObject* self, float value)
+{
+    FilterOf<AudioLowPassFilter>(self).SetLowpassResonanceQ(value);
+}
+float AudioHighPassFilter_Get_Custom_PropCutoffFrequency(MonoObject* self)
+{
+    return FilterOf<AudioHighPassFilter>(self).GetCutoffFrequency();
+}
+void AudioHighPassFilter_Set_Custom_PropCutoffFrequency(MonoObject* self, float value)
+{
+    FilterOf<AudioHighPassFilter>(self).SetCutoffFrequency(value);
+}
+float AudioHighPassFilter_Get_Custom_PropHighpassResonanceQ(MonoObject* self)
+{
+    return FilterOf<AudioHighPassFilter>(self).GetHighpassResonanceQ();
+}
+void AudioHighPassFilter_Set_Custom_PropHighpassResonanceQ(MonoObject* self, float value)
+{
+    FilterOf<AudioHighPassFilter>(self).SetHighpassResonanceQ(value);
+}
+float AudioDistortionFilter_Get_Custom_PropDistortionLevel(MonoObject* self)
+{
+    return FilterOf<AudioDistortionFilter>(self).GetDistortionLevel();
+}
+void AudioDistortionFilter_Set_Custom_PropDistortionLevel(MonoObject* self, float value)
+{
+    FilterOf<AudioDistortionFilter>(self).SetDistortionLevel(value);
+}
+float AudioEchoFilter_Get_Custom_PropDelay(MonoObject* self)
+{
+    return FilterOf<AudioEchoFilter>(self).GetDelay();
+}
+void AudioEchoFilter_Set_Custom_PropDelay(MonoObject* self, float value)
+{
+    FilterOf<AudioEchoFilter>(self).SetDelay(value);
+}
+float AudioEchoFilter_Get_Custom_PropDecayRatio(MonoObject* self)
+{
+    return FilterOf<AudioEchoFilter>(self).GetDecayRatio();
+}
+void AudioEchoFilter_Set_Custom_PropDecayRatio(MonoObject* self, float value)
+{
+    FilterOf<AudioEchoFilter>(self).SetDecayRatio(value);
+}
+float AudioEchoFilter_Get_Custom_PropDryMix(MonoObject* self)
+{
+    return FilterOf<AudioEchoFilter>(self).GetDryMix();
+}
+void AudioEchoFilter_Set_Custom_PropDryMix(MonoObject* self, float value)
+{
+    FilterOf<AudioEchoFilter>(self).SetDryMix(value);
+}
+float AudioEchoFilter_Get_Custom_PropWetMix(MonoObject* self)
+{
+    return FilterOf<AudioEchoFilter>(self).GetWetMix();
+}
+void AudioEchoFilter_Set_Custom_PropWetMix(MonoObject* self, float value)
+{
+    FilterOf<AudioEchoFilter>(self).SetWetMix(value);
+}
+
 const char* const s_AudioBindingNames[] = {
     "OstraEngine.AudioSettings::get_dspTime",
     "OstraEngine.AudioSettings::get_outputSampleRate",
@@ -320,6 +462,10 @@ const char* const s_AudioBindingNames[] = {
     "OstraEngine.AudioClip::get_channels",
     "OstraEngine.AudioClip::get_frequency",
     "OstraEngine.AudioClip::get_loadState",
+    "OstraEngine.AudioClip::GetData",
+    "OstraEngine.AudioClip::SetData",
+    "OstraEngine.AudioClip::Construct_Internal",
+    "OstraEngine.AudioClip::Init_Internal",
     "OstraEngine.AudioListener::get_volume",
     "OstraEngine.AudioListener::set_volume",
     "OstraEngine.AudioListener::get_pause",
@@ -361,6 +507,24 @@ const char* const s_AudioBindingNames[] = {
     "OstraEngine.AudioSource::get_rolloffMode",
     "OstraEngine.AudioSource::set_rolloffMode",
     "OstraEngine.AudioSource::SetCustomCurve",
+    "OstraEngine.AudioLowPassFilter::get_cutoffFrequency",
+    "OstraEngine.AudioLowPassFilter::set_cutoffFrequency",
+    "OstraEngine.AudioLowPassFilter::get_lowpassResonanceQ",
+    "OstraEngine.AudioLowPassFilter::set_lowpassResonanceQ",
+    "OstraEngine.AudioHighPassFilter::get_cutoffFrequency",
+    "OstraEngine.AudioHighPassFilter::set_cutoffFrequency",
+    "OstraEngine.AudioHighPassFilter::get_highpassResonanceQ",
+    "OstraEngine.AudioHighPassFilter::set_highpassResonanceQ",
+    "OstraEngine.AudioDistortionFilter::get_distortionLevel",
+    "OstraEngine.AudioDistortionFilter::set_distortionLevel",
+    "OstraEngine.AudioEchoFilter::get_delay",
+    "OstraEngine.AudioEchoFilter::set_delay",
+    "OstraEngine.AudioEchoFilter::get_decayRatio",
+    "OstraEngine.AudioEchoFilter::set_decayRatio",
+    "OstraEngine.AudioEchoFilter::get_dryMix",
+    "OstraEngine.AudioEchoFilter::set_dryMix",
+    "OstraEngine.AudioEchoFilter::get_wetMix",
+    "OstraEngine.AudioEchoFilter::set_wetMix",
     nullptr,
 };
 
@@ -375,6 +539,10 @@ const void* const s_AudioBindingFunctions[] = {
     (const void*)&AudioClip_Get_Custom_PropChannels,
     (const void*)&AudioClip_Get_Custom_PropFrequency,
     (const void*)&AudioClip_Get_Custom_PropLoadState,
+    (const void*)&AudioClip_CUSTOM_GetData,
+    (const void*)&AudioClip_CUSTOM_SetData,
+    (const void*)&AudioClip_CUSTOM_Construct_Internal,
+    (const void*)&AudioClip_CUSTOM_Init_Internal,
     (const void*)&AudioListener_Get_Custom_PropVolume,
     (const void*)&AudioListener_Set_Custom_PropVolume,
     (const void*)&AudioListener_Get_Custom_PropPause,
@@ -416,6 +584,24 @@ const void* const s_AudioBindingFunctions[] = {
     (const void*)&AudioSource_Get_Custom_PropRolloffMode,
     (const void*)&AudioSource_Set_Custom_PropRolloffMode,
     (const void*)&AudioSource_CUSTOM_SetCustomCurve,
+    (const void*)&AudioLowPassFilter_Get_Custom_PropCutoffFrequency,
+    (const void*)&AudioLowPassFilter_Set_Custom_PropCutoffFrequency,
+    (const void*)&AudioLowPassFilter_Get_Custom_PropLowpassResonanceQ,
+    (const void*)&AudioLowPassFilter_Set_Custom_PropLowpassResonanceQ,
+    (const void*)&AudioHighPassFilter_Get_Custom_PropCutoffFrequency,
+    (const void*)&AudioHighPassFilter_Set_Custom_PropCutoffFrequency,
+    (const void*)&AudioHighPassFilter_Get_Custom_PropHighpassResonanceQ,
+    (const void*)&AudioHighPassFilter_Set_Custom_PropHighpassResonanceQ,
+    (const void*)&AudioDistortionFilter_Get_Custom_PropDistortionLevel,
+    (const void*)&AudioDistortionFilter_Set_Custom_PropDistortionLevel,
+    (const void*)&AudioEchoFilter_Get_Custom_PropDelay,
+    (const void*)&AudioEchoFilter_Set_Custom_PropDelay,
+    (const void*)&AudioEchoFilter_Get_Custom_PropDecayRatio,
+    (const void*)&AudioEchoFilter_Set_Custom_PropDecayRatio,
+    (const void*)&AudioEchoFilter_Get_Custom_PropDryMix,
+    (const void*)&AudioEchoFilter_Set_Custom_PropDryMix,
+    (const void*)&AudioEchoFilter_Get_Custom_PropWetMix,
+    (const void*)&AudioEchoFilter_Set_Custom_PropWetMix,
     nullptr,
 };
 static_assert(sizeof(s_AudioBindingNames) == sizeof(s_AudioBindingFunctions), "one handler per name");

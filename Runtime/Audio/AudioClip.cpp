@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -119,7 +121,10 @@ FMOD::Channel* SampleClip::AllocateChannel(bool paused, uint64_t startClock, FMO
     return channel;
 }
 
-AudioClip::AudioClip(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_DataReadable(true) {}
+AudioClip::AudioClip(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_DataReadable(true), m_IsUserSound(false), m_UserStream(false), m_UserSampleCount(0)
+{
+}
 
 AudioClip::~AudioClip() {}
 
@@ -156,14 +161,184 @@ void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void AudioClip::MainThreadCleanup()
 {
-    Cleanup();
+    ReleaseSound();
+    m_KeptUserSamples.clear();
     Super::MainThreadCleanup();
 }
 
 bool AudioClip::LoadSound()
 {
+    // A sound fed from code has no stored bytes to load again.
+    if (m_IsUserSound)
+        return m_Sound != nullptr;
     Cleanup();
     return LoadBaseSound();
+}
+
+bool AudioClip::CreateUserSound(const char* name, uint32_t lengthSamples, int16_t channels, uint32_t frequency, bool stream)
+{
+    ReleaseSound();
+    m_KeptUserSamples.clear();
+    SetName(name);
+    m_IsUserSound = true;
+    m_Channels = channels;
+    m_Frequency = int32_t(frequency);
+    m_BitsPerSample = 32;
+    m_UserSampleCount = lengthSamples;
+    m_UserStream = stream;
+    m_Length = frequency > 0 ? float(double(lengthSamples) / double(frequency)) : 0.0f;
+    m_Resource = StreamedResource();
+    return CreateUserSoundInternal();
+}
+
+bool AudioClip::CreateUserSoundInternal()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+        return false;
+    const uint64_t bytes = uint64_t(m_UserSampleCount) * uint64_t(m_Channels > 0 ? m_Channels : 0) * sizeof(float);
+    FMOD_RESULT result = FMOD_ERR_INVALID_PARAM;
+    // The kit addresses a sound's bytes with 32 bits: a longer one is refused, never wrapped.
+    if (m_Channels > 0 && m_Frequency > 0 && bytes > 0 && bytes <= 0x7FFFFFFFu)
+    {
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = unsigned(bytes);
+        info.numchannels = m_Channels;
+        info.defaultfrequency = m_Frequency;
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        const FMOD_MODE mode = FMOD_OPENUSER | FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE | (m_UserStream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE);
+        result = manager->GetFMODSystem()->createSound(nullptr, mode, &info, &m_Sound);
+    }
+    if (result != FMOD_OK)
+    {
+        m_Sound = nullptr;
+        m_LoadState = kSoundFailed;
+        char text[512];
+        std::snprintf(text, sizeof(text), "Error: Cannot create FMOD::Sound instance for clip %s, (%s)", GetName(), FMOD_ErrorString(result));
+        AudioError(text, GetInstanceID());
+        return false;
+    }
+    m_LoadState = kSoundLoaded;
+    return true;
+}
+
+bool AudioClip::LockFrames(uint32_t frames, uint32_t offsetFrames, float** samples, unsigned* count)
+{
+    int channels = 0;
+    m_Sound->getFormat(nullptr, nullptr, &channels, nullptr);
+    const uint64_t frameBytes = uint64_t(channels > 0 ? channels : 0) * sizeof(float);
+    const uint64_t offset = uint64_t(offsetFrames) * frameBytes, length = uint64_t(frames) * frameBytes;
+    // The kit keeps every sound as interleaved float; offsets it cannot address lie past the end.
+    if (frameBytes == 0 || offset > 0xFFFFFFFFu || length > 0xFFFFFFFFu)
+        return false;
+    void* first = nullptr;
+    unsigned firstBytes = 0;
+    if (m_Sound->lock(unsigned(offset), unsigned(length), &first, nullptr, &firstBytes, nullptr) != FMOD_OK)
+        return false;
+    *samples = static_cast<float*>(first);
+    *count = firstBytes / sizeof(float);
+    return true;
+}
+
+namespace
+{
+const char* const kStreamedGetData =
+    "Cannot get data from streamed samples. If the AudioClip was created via AudioClip.Create and no PCM read callback was provided, "
+    "the 'stream' argument must be false. For a disk-based AudioClip changing the load type to DecompressOnLoad on the AudioClip will "
+    "allow modification of the data.";
+const char* const kStreamedSetData =
+    "Cannot set data on streamed samples. If the AudioClip was created via AudioClip.Create and no PCM read callback was provided, "
+    "the 'stream' argument must be false. For a disk-based AudioClip changing the load type to DecompressOnLoad on the AudioClip will "
+    "allow modification of the data.";
+
+bool IsPCMFormat(FMOD::Sound* sound)
+{
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    sound->getFormat(nullptr, &format, nullptr, nullptr);
+    return format == FMOD_SOUND_FORMAT_PCM8 || format == FMOD_SOUND_FORMAT_PCM16 || format == FMOD_SOUND_FORMAT_PCM24 ||
+           format == FMOD_SOUND_FORMAT_PCMFLOAT;
+}
+
+bool IsStreamed(FMOD::Sound* sound)
+{
+    FMOD_MODE mode = 0;
+    sound->getMode(&mode);
+    return (mode & FMOD_CREATESTREAM) != 0;
+}
+
+unsigned SoundFrames(FMOD::Sound* sound)
+{
+    unsigned length = 0;
+    sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+    return length;
+}
+} // namespace
+
+bool AudioClip::GetData(float* out, uint32_t frames, uint32_t offsetFrames)
+{
+    if (m_Sound == nullptr)
+        return false;
+    if (IsStreamed(m_Sound))
+    {
+        AudioError(kStreamedGetData, GetInstanceID());
+        return false;
+    }
+    if (!IsPCMFormat(m_Sound))
+    {
+        AudioError("Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this.",
+                   GetInstanceID());
+        return false;
+    }
+    const unsigned length = SoundFrames(m_Sound);
+    if (length < frames)
+    {
+        char text[512];
+        std::snprintf(text, sizeof(text), "Data longer than the AudioClip: %s. %i sample(s) copied", GetName(), int(length));
+        AudioWarning(text, GetInstanceID());
+        frames = length;
+    }
+    float* samples = nullptr;
+    unsigned count = 0;
+    if (!LockFrames(frames, offsetFrames, &samples, &count))
+        return false;
+    std::copy(samples, samples + count, out);
+    m_Sound->unlock(samples, nullptr, count * sizeof(float), 0);
+    return true;
+}
+
+bool AudioClip::SetData(const float* in, uint32_t frames, uint32_t offsetFrames)
+{
+    if (m_Sound == nullptr)
+        return false;
+    if (IsStreamed(m_Sound))
+    {
+        AudioError(kStreamedSetData, GetInstanceID());
+        return false;
+    }
+    if (!IsPCMFormat(m_Sound))
+    {
+        AudioError("Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this.",
+                   GetInstanceID());
+        return false;
+    }
+    const unsigned length = SoundFrames(m_Sound);
+    if (length < frames)
+    {
+        char text[512];
+        std::snprintf(text, sizeof(text), "Data too long to fit the audioclip: %s. %i sample(s) discarded", GetName(), int(frames - length));
+        AudioWarning(text, GetInstanceID());
+        frames = length;
+    }
+    float* samples = nullptr;
+    unsigned count = 0;
+    if (!LockFrames(frames, offsetFrames, &samples, &count))
+        return false;
+    // Non-finite samples would poison every mix the clip plays in: they are written as silence.
+    for (unsigned i = 0; i < count; ++i)
+        samples[i] = std::isfinite(in[i]) ? in[i] : 0.0f;
+    m_Sound->unlock(samples, nullptr, count * sizeof(float), 0);
+    return true;
 }
 
 bool AudioClip::ReadyToPlay()
@@ -173,11 +348,25 @@ bool AudioClip::ReadyToPlay()
 
 void AudioClip::Cleanup()
 {
+    if (m_IsUserSound && m_Sound != nullptr && !IsStreamed(m_Sound))
+    {
+        m_KeptUserSamples.assign(size_t(m_UserSampleCount) * size_t(m_Channels), 0.0f);
+        if (!GetData(m_KeptUserSamples.data(), m_UserSampleCount, 0))
+            m_KeptUserSamples.clear();
+    }
     ReleaseSound();
 }
 
 void AudioClip::Reload()
 {
+    if (m_IsUserSound)
+    {
+        // A sound fed from code comes back with the samples it held.
+        if (m_Sound == nullptr && CreateUserSoundInternal() && !m_KeptUserSamples.empty())
+            SetData(m_KeptUserSamples.data(), m_UserSampleCount, 0);
+        m_KeptUserSamples.clear();
+        return;
+    }
     if (m_PreloadAudioData && m_LoadType != 2)
         LoadSound();
 }

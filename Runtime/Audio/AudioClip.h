@@ -2,6 +2,7 @@
 // Audio clips: the stored facts of a clip and where its encoded bytes lie (a resource inside the
 // data), and the kit's sound made from them when a source needs it or the clip preloads.
 #include <cstdint>
+#include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
@@ -90,7 +91,15 @@ public:
     void Cleanup();
     void Reload();
 
-    uint32_t GetSampleCount() const { return uint32_t(float(m_Frequency) * m_Length); }
+    // Makes this clip a sound fed from code: `lengthSamples` silent frames of float samples.
+    bool CreateUserSound(const char* name, uint32_t lengthSamples, int16_t channels, uint32_t frequency, bool stream);
+    bool IsUserSound() const { return m_IsUserSound; }
+    // Interleaved frames copied out of or into the clip's sound from `offsetFrames` on; false when the
+    // sound holds no such frames or is streamed.
+    bool GetData(float* out, uint32_t frames, uint32_t offsetFrames);
+    bool SetData(const float* in, uint32_t frames, uint32_t offsetFrames);
+
+    uint32_t GetSampleCount() const { return m_IsUserSound ? m_UserSampleCount : uint32_t(float(m_Frequency) * m_Length); }
     int GetChannelCount() const { return m_Channels; }
     int GetFrequency() const { return m_Frequency; }
     int GetBitsPerSample() const { return m_BitsPerSample; }
@@ -99,7 +108,15 @@ public:
     bool IsDataReadable() const { return m_DataReadable; }
 
 private:
+    bool CreateUserSoundInternal();
+    bool LockFrames(uint32_t frames, uint32_t offsetFrames, float** samples, unsigned* count);
+
     bool m_DataReadable;
+    bool m_IsUserSound;
+    bool m_UserStream;
+    uint32_t m_UserSampleCount;
+    // A user sound's samples across the kit's restart (a configuration reset closes every sound).
+    std::vector<float> m_KeptUserSamples;
 };
 
 void RegisterClass_SampleClip();

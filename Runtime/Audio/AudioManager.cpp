@@ -8,6 +8,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Argv.h"
@@ -384,6 +385,11 @@ void AudioManager::CloseFMOD()
     Object::FindObjectsOfType(AudioListener::GetClassIDStatic(), objects);
     for (Object* o : objects)
         static_cast<AudioListener*>(o)->Cleanup();
+    // Units the kit frees with the system: filters beside no source hold theirs too.
+    objects.clear();
+    Object::FindObjectsOfType(AudioFilter::GetClassIDStatic(), objects);
+    for (Object* o : objects)
+        static_cast<AudioFilter*>(o)->Cleanup();
     FMOD::ChannelGroup** groups[4] = {&m_ChannelGroup_FX_IgnoreVol, &m_ChannelGroup_NoFX_IgnoreVol, &m_ChannelGroup_FX_UseVol,
                                       &m_ChannelGroup_NoFX_UseVol};
     for (FMOD::ChannelGroup** g : groups)

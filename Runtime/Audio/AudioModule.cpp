@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -99,6 +100,11 @@ void RegisterAudioClasses()
     RegisterClass_AudioClip();
     RegisterClass_AudioBehaviour();
     RegisterClass_SampleClip();
+    RegisterClass_AudioFilter();
+    RegisterClass_AudioLowPassFilter();
+    RegisterClass_AudioHighPassFilter();
+    RegisterClass_AudioEchoFilter();
+    RegisterClass_AudioDistortionFilter();
 }
 
 void InitializeAudioModule()

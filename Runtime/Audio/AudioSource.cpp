@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -51,7 +52,7 @@ AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_PlayOnAwake(true), m_Volume(1), m_Pitch(1), m_Loop(false), m_Mute(false), m_Spatialize(false),
       m_Priority(128), m_DopplerLevel(1), m_MinDistance(1), m_MaxDistance(500), m_Pan2D(0), m_RolloffMode(0), m_BypassEffects(false),
       m_BypassListenerEffects(false), m_BypassReverbZones(false), m_IgnoreListenerPause(false), m_IgnoreListenerVolume(false),
-      m_Paused(true), m_HasScheduledStart(false), m_ScheduledStart(0), m_Channel(nullptr), m_DryGroup(nullptr), m_LastPosition(0, 0, 0)
+      m_Paused(true), m_OldData(false), m_HasScheduledStart(false), m_ScheduledStart(0), m_Channel(nullptr), m_DryGroup(nullptr), m_WetGroup(nullptr), m_LastPosition(0, 0, 0)
 {
     m_RolloffCustomCurve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
     m_RolloffCustomCurve.AddKey(KeyframeTpl<float>(1.0f, 0.0f));
@@ -65,11 +66,40 @@ AudioSource::~AudioSource()
     Cleanup();
 }
 
+namespace
+{
+// Data of version 2 and older kept distances in world units along the curves' time axis; the
+// current curves run from 0 to 1 over the maximum distance. An unusable maximum leaves them as read.
+void ScaleByMaxDistance(AnimationCurveTpl<float>& curve, float maxDistance)
+{
+    if (std::isfinite(maxDistance) && maxDistance > 0.0f)
+        ScaleCurveTime(curve, 1.0f / maxDistance);
+}
+} // namespace
+
 template<class TransferFunction>
 void AudioSource::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(kAudioSourceVersion);
+    if (!transfer.IsCurrentVersion())
+        m_OldData = true;
+    if (transfer.IsOldVersion(1))
+    {
+        float minVolume = 0.0f, maxVolume = 1.0f, rolloffFactor = 0.1f;
+        transfer.Transfer(m_AudioClip, "m_audioClip");
+        transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+        transfer.Transfer(m_Volume, "m_Volume");
+        transfer.Transfer(m_Pitch, "m_Pitch");
+        transfer.Transfer(minVolume, "m_MinVolume");
+        transfer.Transfer(maxVolume, "m_MaxVolume");
+        transfer.Transfer(rolloffFactor, "m_RolloffFactor");
+        transfer.Transfer(m_Loop, "Loop");
+        CreateOpenALRolloff(rolloffFactor, minVolume, maxVolume);
+        ScaleByMaxDistance(m_RolloffCustomCurve, m_MaxDistance);
+        m_RolloffMode = 2;
+        return;
+    }
     transfer.Transfer(m_OutputAudioMixerGroup, "OutputAudioMixerGroup");
     transfer.Transfer(m_AudioClip, "m_audioClip");
     transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake", (TransferMetaFlags)kPlayOnAwakeMetaFlag);
@@ -94,6 +124,39 @@ void AudioSource::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_PanLevelCustomCurve, "panLevelCustomCurve");
     transfer.Transfer(m_SpreadCustomCurve, "spreadCustomCurve");
     transfer.Transfer(m_ReverbZoneMixCustomCurve, "reverbZoneMixCustomCurve");
+    if (transfer.IsOldVersion(2))
+    {
+        ScaleByMaxDistance(m_RolloffCustomCurve, m_MaxDistance);
+        ScaleByMaxDistance(m_PanLevelCustomCurve, m_MaxDistance);
+        ScaleByMaxDistance(m_SpreadCustomCurve, m_MaxDistance);
+    }
+}
+
+void AudioSource::CreateOpenALRolloff(float rolloffFactor, float minVolume, float maxVolume)
+{
+    const float volume = m_Volume;
+    auto gain = [=](float d) {
+        float divisor = 1.0f + rolloffFactor * (d - 1.0f);
+        if (!(divisor > 0.0f))
+            divisor = 1.0f;
+        return std::max(std::min(maxVolume, volume / divisor), minVolume);
+    };
+    AnimationCurveTpl<float>& curve = m_RolloffCustomCurve;
+    curve.GetKeys().clear();
+    curve.AddKey(KeyframeTpl<float>(0.0f, gain(0.0f)));
+    // Keys double their distance from 0.1 on; a non-finite maximum gets no middle keys.
+    const float maxDistance = std::isfinite(m_MaxDistance) ? m_MaxDistance : 0.0f;
+    for (float d = 0.1f; d < maxDistance; d *= 2.0f)
+    {
+        KeyframeTpl<float> key(d, gain(d));
+        const float step = d / 10.0f;
+        key.inSlope = (gain(d) - gain(d - step)) / step;
+        key.outSlope = (gain(d + step) - gain(d)) / step;
+        curve.AddKey(key);
+    }
+    if (maxDistance > 0.0f)
+        curve.AddKey(KeyframeTpl<float>(maxDistance, gain(maxDistance)));
+    curve.InvalidateCache();
 }
 
 void AudioSource::Reset()
@@ -120,6 +183,14 @@ void AudioSource::CheckConsistency()
         OneKeyCurve(m_ReverbZoneMixCustomCurve, 1.0f);
     if (m_RolloffCustomCurve.GetKeyCount() == 0)
         OneKeyCurve(m_RolloffCustomCurve, 1.0f);
+    // Old data without a spatial blend curve of its own took 3D from the clip: a clip not marked
+    // 3D plays 2D and unreverberated.
+    AudioClip* clip = m_OldData ? GetAudioClip() : nullptr;
+    if (clip != nullptr && m_PanLevelCustomCurve.GetKeyCount() == 1 && !clip->IsLegacy3D())
+    {
+        OneKeyCurve(m_PanLevelCustomCurve, 0.0f);
+        OneKeyCurve(m_ReverbZoneMixCustomCurve, 0.0f);
+    }
 }
 
 void AudioSource::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -152,11 +223,62 @@ void AudioSource::RemoveFromManager()
 void AudioSource::Cleanup()
 {
     Stop(true);
+    // The filters' units go with the sound path; the next Play makes new ones.
+    if (GameObject* go = GetGameObjectPtr())
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        {
+            Ostra::Component* component = go->GetComponentPtrAtIndex(i);
+            if (component != nullptr && component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
+                static_cast<AudioFilter*>(component)->Cleanup();
+        }
     if (m_DryGroup != nullptr)
         m_DryGroup->release();
     m_DryGroup = nullptr;
+    if (m_WetGroup != nullptr)
+        m_WetGroup->release();
+    m_WetGroup = nullptr;
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->RemoveAudioSource(this);
+}
+
+bool AudioSource::GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create) const
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return false;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+    {
+        Ostra::Component* component = go->GetComponentPtrAtIndex(i);
+        if (component == nullptr || !component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
+            continue;
+        AudioFilter* filter = static_cast<AudioFilter*>(component);
+        if (FMOD::DSP* dsp = create ? filter->GetDSP() : filter->GetDSPIfCreated())
+            out.push_back(dsp);
+    }
+    return !out.empty();
+}
+
+void AudioSource::ApplyFilters()
+{
+    if (m_WetGroup == nullptr)
+        return;
+    std::vector<FMOD::DSP*> units;
+    GetFilterComponents(units, true);
+    for (FMOD::DSP* dsp : units)
+    {
+        dsp->remove();
+        FMOD_ASSERT(m_WetGroup->addDSP(dsp, nullptr));
+    }
+}
+
+void AudioSource::UpdateLowpassCutoff(float distance)
+{
+    GameObject* go = GetGameObjectPtr();
+    AudioLowPassFilter* lowpass = go != nullptr ? go->QueryComponent<AudioLowPassFilter>() : nullptr;
+    if (lowpass == nullptr)
+        return;
+    const float level = EvaluateAtDistance(lowpass->GetCustomLowpassLevelCurve(), distance, m_MaxDistance);
+    lowpass->SetCutoffFrequencyInternal(10.0f + Clamp01(level) * 21990.0f);
 }
 
 AudioClip* AudioSource::GetAudioClip() const
@@ -179,7 +301,9 @@ void AudioSource::CreateFMODGroups()
         return;
     if (m_DryGroup == nullptr)
         FMOD_ASSERT(manager->GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_DryGroup));
-    if (m_DryGroup == nullptr)
+    if (m_WetGroup == nullptr)
+        FMOD_ASSERT(manager->GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_WetGroup));
+    if (m_DryGroup == nullptr || m_WetGroup == nullptr)
         return;
     // Through the listener's effects or past them, under the listener volume or not.
     FMOD::ChannelGroup* target = m_BypassListenerEffects
@@ -187,8 +311,16 @@ void AudioSource::CreateFMODGroups()
                                                                : manager->GetChannelGroup_NoFX_UseVolume())
                                      : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
                                                                : manager->GetChannelGroup_FX_UseVolume());
-    if (target != nullptr)
-        FMOD_ASSERT(target->addGroup(m_DryGroup));
+    if (target == nullptr)
+        return;
+    // The channels sound in the dry group; the filters sit on the wet group above it unless bypassed.
+    FMOD::ChannelGroup* dryParent = m_BypassEffects ? target : m_WetGroup;
+    FMOD::ChannelGroup* parent = nullptr;
+    if (m_WetGroup->getParentGroup(&parent) != FMOD_OK || parent != target)
+        FMOD_ASSERT(target->addGroup(m_WetGroup));
+    parent = nullptr;
+    if (m_DryGroup->getParentGroup(&parent) != FMOD_OK || parent != dryParent)
+        FMOD_ASSERT(dryParent->addGroup(m_DryGroup));
 }
 
 FMOD_RESULT AudioSource::ChannelCallback(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*)
@@ -295,6 +427,7 @@ void AudioSource::Play(double time)
     if (!AllocateClipChannel(*clip, &channel))
         return;
     m_Channel = channel;
+    ApplyFilters();
     ApplyChannelSettings(channel, m_Loop, 1.0f, MainBaseFrequency());
     m_Paused = false;
     m_HasScheduledStart = false;
@@ -313,6 +446,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     // A NaN or infinite scale would poison the mix: it plays at the source's volume.
     const float scale = std::isfinite(volumeScale) ? std::max(volumeScale, 0.0f) : 1.0f;
     const OneShot shot = {channel, scale, float(clip.GetFrequency())};
+    ApplyFilters();
     ApplyChannelSettings(channel, false, shot.volumeScale, shot.baseFrequency);
     m_OneShots.push_back(shot);
     Update3DParameters(channel, shot.volumeScale);
@@ -344,6 +478,14 @@ void AudioSource::Stop(bool stopOneShots)
         m_OneShots.clear();
         for (const OneShot& shot : shots)
             StopChannel(shot.channel);
+    }
+    // Nothing left sounding: the filters leave the chain (Play puts them back).
+    if (m_OneShots.empty())
+    {
+        std::vector<FMOD::DSP*> units;
+        GetFilterComponents(units, false);
+        for (FMOD::DSP* dsp : units)
+            dsp->remove();
     }
 }
 
@@ -431,6 +573,7 @@ void AudioSource::UpdateParameters()
         Update3DParameters(m_Channel, 1.0f);
     for (const OneShot& shot : m_OneShots)
         Update3DParameters(shot.channel, shot.volumeScale);
+    UpdateLowpassCutoff(DistanceToListener());
 }
 
 void AudioSource::Update()

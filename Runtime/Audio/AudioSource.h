@@ -108,6 +108,9 @@ public:
     // its times.
     void SetCustomCurve(AudioSourceCurveType type, const AnimationCurveTpl<float>& curve);
 
+    // The rolloff curve of the oldest stored sources: their gain model sampled at doubling distances.
+    void CreateOpenALRolloff(float rolloffFactor, float minVolume, float maxVolume);
+
     float EvaluateAttenuationCurve(float distance) const;
     float CalculateDistanceAttenuation() const;
     static float rolloffCallback(FMOD_CHANNEL* channel, float distance);
@@ -123,6 +126,10 @@ private:
     };
 
     void CreateFMODGroups();
+    // The units of the game object's filters in component order (created when `create`).
+    bool GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create) const;
+    void ApplyFilters();
+    void UpdateLowpassCutoff(float distance);
     bool AllocateClipChannel(AudioClip& clip, FMOD::Channel** channel);
     void ApplyChannelSettings(FMOD::Channel* channel, bool loop, float volumeScale, float baseFrequency);
     void Update3DParameters(FMOD::Channel* channel, float volumeScale);
@@ -158,11 +165,13 @@ private:
     bool m_IgnoreListenerPause;
     bool m_IgnoreListenerVolume;
     bool m_Paused;
+    bool m_OldData;
     bool m_HasScheduledStart;
     uint64_t m_ScheduledStart;
     FMOD::Channel* m_Channel;
     std::vector<OneShot> m_OneShots;
     FMOD::ChannelGroup* m_DryGroup;
+    FMOD::ChannelGroup* m_WetGroup;
     Vector3f m_LastPosition;
 };
 

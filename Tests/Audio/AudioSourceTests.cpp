@@ -4,11 +4,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -17,7 +20,9 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Serialize/SafeBinaryReadTestSupport.h"
 #include "Support/AudioTestSignals.h"
+#include "Support/ObjectStreams.h"
 #include "Support/LogCapture.h"
 
 using audiotest::ToneAmplitude;
@@ -369,6 +374,91 @@ TEST_F(AudioSourceTest, OneShotsFollowTheSourcesStopsAndPauses)
     manager.Update();
 }
 
+// A clip made from code starts silent, plays what SetData wrote, reads it back, keeps it across a
+// configuration reset (which closes every sound), and refuses what it cannot hold without writing
+// past its samples.
+TEST_F(AudioSourceTest, ClipsMadeFromCodePlayTheirDataAndKeepItAcrossAReset)
+{
+    LogCapture log;
+    AudioManager& manager = MakeManager();
+    MakeListener(Vector3f(0, 0, 0));
+    auto makeUserClip = [this](const char* name, uint32_t frames, int16_t channels, bool stream) {
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(AudioClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        clip->Reset();
+        m_Objects.push_back(clip->GetInstanceID());
+        clip->CreateUserSound(name, frames, channels, uint32_t(kRate), stream);
+        return clip;
+    };
+    AudioClip* clip = makeUserClip("made", 9600, 1, false);
+    EXPECT_EQ(kSoundLoaded, clip->GetLoadState());
+    EXPECT_EQ(9600u, clip->GetSampleCount());
+    EXPECT_FLOAT_EQ(0.2f, clip->GetLengthSec());
+    std::vector<float> read(9600, 1.0f);
+    ASSERT_TRUE(clip->GetData(read.data(), 9600, 0));
+    EXPECT_EQ(std::vector<float>(9600, 0.0f), read);
+
+    std::vector<float> sine(9600);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = float(0.5 * std::sin(2.0 * 3.14159265358979 * 440.0 * double(i) / kRate));
+    ASSERT_TRUE(clip->SetData(sine.data(), 9600, 0));
+    ASSERT_TRUE(clip->GetData(read.data(), 9600, 0));
+    EXPECT_EQ(sine, read);
+    AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    source->Play();
+    manager.Update();
+    std::vector<float> out = Render(9600);
+    EXPECT_NEAR(0.5, ToneAmplitude(out, 0, 440.0, 2400, 4800), 0.005);
+
+    manager.SetConfiguration(manager.GetConfiguration());
+    std::fill(read.begin(), read.end(), 0.0f);
+    ASSERT_TRUE(clip->GetData(read.data(), 9600, 0));
+    EXPECT_EQ(sine, read);
+    EXPECT_EQ(kSoundLoaded, clip->GetLoadState());
+
+    // Offsets and lengths past the clip: refused or cut, never written past its samples.
+    std::vector<float> big(20000, 0.25f);
+    EXPECT_FALSE(clip->SetData(big.data(), 10, 9600));
+    EXPECT_FALSE(clip->GetData(read.data(), 10, 0xFFFFFFF0u));
+    EXPECT_TRUE(clip->SetData(big.data(), 20000, 0));
+    EXPECT_EQ(1u, log.Count("Data too long to fit the audioclip: made. 10400 sample(s) discarded"));
+    EXPECT_TRUE(clip->GetData(big.data(), 20000, 0));
+    EXPECT_EQ(1u, log.Count("Data longer than the AudioClip: made. 9600 sample(s) copied"));
+    // Written from an offset, a short block ends at the clip's end.
+    const float nan[3] = {std::nanf(""), 0.75f, 0.75f};
+    EXPECT_TRUE(clip->SetData(nan, 3, 9598));
+    ASSERT_TRUE(clip->GetData(read.data(), 9600, 0));
+    EXPECT_EQ(0.0f, read[9598]);
+    EXPECT_EQ(0.75f, read[9599]);
+
+    // Stereo: frames hold two samples each.
+    AudioClip* stereo = makeUserClip("stereo", 500, 2, false);
+    std::vector<float> pairs(1000);
+    for (size_t i = 0; i < pairs.size(); ++i)
+        pairs[i] = float(i) / 1000.0f;
+    ASSERT_TRUE(stereo->SetData(pairs.data(), 500, 0));
+    std::vector<float> back(1000, -1.0f);
+    ASSERT_TRUE(stereo->GetData(back.data(), 500, 0));
+    EXPECT_EQ(pairs, back);
+
+    AudioClip* streamed = makeUserClip("streamed", 100, 1, true);
+    EXPECT_FALSE(streamed->SetData(sine.data(), 100, 0));
+    EXPECT_FALSE(streamed->GetData(read.data(), 100, 0));
+    EXPECT_EQ(1u, log.Count("Cannot set data on streamed samples."));
+    EXPECT_EQ(1u, log.Count("Cannot get data from streamed samples."));
+
+    // More bytes than the kit can address: refused as a failed load.
+    AudioClip* huge = makeUserClip("huge", 0xFFFFFFFFu, 16, false);
+    EXPECT_EQ(kSoundFailed, huge->GetLoadState());
+    EXPECT_FALSE(huge->GetData(read.data(), 10, 0));
+    EXPECT_EQ(1u, log.Count("Error: Cannot create FMOD::Sound instance for clip huge"));
+
+    // A stored 16-bit clip reads back its samples as floats.
+    AudioClip* stored = MakeClip(440.0, 0.1, "stored.resource");
+    ASSERT_TRUE(stored->GetData(read.data(), 100, 0));
+    for (int i = 0; i < 100; i += 7)
+        EXPECT_NEAR(0.5 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / kRate), read[size_t(i)], 0.0001);
+}
+
 TEST_F(AudioSourceTest, MisuseGetsItsMessages)
 {
     {
@@ -454,4 +544,266 @@ TEST_F(AudioSourceTest, CustomCurvesEndAtOneUnlessTheirLastKeyIsAtZero)
     source->SetRolloffMode(1);
     source->SetMaxDistance(1.0f);
     EXPECT_FLOAT_EQ(1.0f, source->EvaluateAttenuationCurve(7.0f));
+}
+
+namespace
+{
+// A source as older versions stored it: version 1 kept a volume range and a rolloff factor,
+// versions 2 and 3 the current fields, version 2 with curve times in world units.
+struct StoredSource
+{
+    int version = 4;
+    bool playOnAwake = false;
+    float volume = 0.5f;
+    float minVolume = 0.1f, maxVolume = 0.9f, rolloffFactor = 1.0f;
+    bool loop = true;
+    float minDistance = 1.0f, maxDistance = 10.0f;
+    int rolloffMode = 0;
+    AnimationCurveTpl<float> rolloff, panLevel, spread, reverbMix;
+    static const char* GetTypeString() { return "AudioSource"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(playOnAwake, "m_PlayOnAwake");
+        transfer.Align();
+        transfer.Transfer(volume, "m_Volume");
+        if (version == 1)
+        {
+            transfer.Transfer(minVolume, "m_MinVolume");
+            transfer.Transfer(maxVolume, "m_MaxVolume");
+            transfer.Transfer(rolloffFactor, "m_RolloffFactor");
+            transfer.Transfer(loop, "Loop");
+            return;
+        }
+        transfer.Transfer(loop, "Loop");
+        transfer.Align();
+        transfer.Transfer(minDistance, "MinDistance");
+        transfer.Transfer(maxDistance, "MaxDistance");
+        transfer.Transfer(rolloffMode, "rolloffMode");
+        transfer.Transfer(rolloff, "rolloffCustomCurve");
+        transfer.Transfer(panLevel, "panLevelCustomCurve");
+        transfer.Transfer(spread, "spreadCustomCurve");
+        transfer.Transfer(reverbMix, "reverbZoneMixCustomCurve");
+    }
+};
+
+AnimationCurveTpl<float> Curve(std::initializer_list<std::pair<float, float>> keys)
+{
+    AnimationCurveTpl<float> curve;
+    for (const auto& k : keys)
+        curve.AddKey(KeyframeTpl<float>(k.first, k.second));
+    return curve;
+}
+} // namespace
+
+// Older stored sources read into the current form: version 1's gain model becomes a custom rolloff
+// over 0..1, version 2's curve times are divided by the maximum distance (an unusable maximum leaves
+// them as read), version 3 and 4 curves stay, and old data whose clip is not 3D plays 2D.
+TEST_F(AudioSourceTest, OlderStoredSourcesReadIntoTheCurrentForm)
+{
+    MakeManager();
+    AudioClip* clip = MakeClip(440.0, 0.1);
+    ASSERT_FALSE(clip->IsLegacy3D());
+    auto read = [&](StoredSource& stored) {
+        AudioSource* source = MakeSource(nullptr, Vector3f(0, 0, 0), 1.0f);
+        dynamic_array<uint8_t> bytes = SafeReadTest::Write(stored, false);
+        TypeTree tree;
+        SafeReadTest::StoredTree(stored, tree);
+        TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, *source);
+        source->SetAudioClip(clip);
+        source->CheckConsistency();
+        return source;
+    };
+
+    StoredSource v1;
+    v1.version = 1;
+    const AudioSource& first = *read(v1);
+    EXPECT_EQ(2, first.GetRolloffMode());
+    EXPECT_FLOAT_EQ(0.5f, first.GetVolume());
+    EXPECT_TRUE(first.GetLoop());
+    const AnimationCurveTpl<float>& gain = first.GetCustomCurve(kAudioCurveRolloff);
+    // Keys at 0, 0.1, 0.2, ... 409.6 and the maximum distance 500, over 0..1: gain 0.5 / d kept within 0.1 to 0.9.
+    ASSERT_EQ(15, gain.GetKeyCount());
+    EXPECT_FLOAT_EQ(0.5f, gain.GetKey(0).value);
+    EXPECT_FLOAT_EQ(0.1f / 500.0f, gain.GetKey(1).time);
+    EXPECT_FLOAT_EQ(0.9f, gain.GetKey(1).value);
+    EXPECT_FLOAT_EQ(0.9f, gain.GetKey(3).value);
+    EXPECT_FLOAT_EQ(0.625f, gain.GetKey(4).value);
+    // The slope from a tenth of the distance before, in the curve's scaled time.
+    EXPECT_NEAR((0.625 - 0.5 / 0.72) / 0.08 * 500.0, gain.GetKey(4).inSlope, 0.01);
+    EXPECT_FLOAT_EQ(0.5f / 1.6f, gain.GetKey(5).value);
+    EXPECT_FLOAT_EQ(0.1f, gain.GetKey(13).value) << "never below the minimum volume";
+    EXPECT_FLOAT_EQ(1.0f, gain.GetKey(14).time);
+    EXPECT_FLOAT_EQ(0.1f, gain.GetKey(14).value);
+    EXPECT_FLOAT_EQ(0.0f, first.GetSpatialBlend()) << "old data, a clip not marked 3D";
+
+    struct Row
+    {
+        int version;
+        float maxDistance;
+        float rolloffEnd, panEnd, reverbEnd; // last key times after the read
+        float spatialBlend;
+    };
+    const Row rows[] = {
+        {2, 10.0f, 1.0f, 0.5f, 10.0f, 0.0f},
+        {2, 0.0f, 10.0f, 5.0f, 10.0f, 0.0f},
+        {3, 10.0f, 10.0f, 5.0f, 10.0f, 0.0f},
+        {4, 10.0f, 10.0f, 5.0f, 10.0f, 1.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << row.version << ", maximum " << row.maxDistance);
+        StoredSource stored;
+        stored.version = row.version;
+        stored.maxDistance = row.maxDistance;
+        stored.rolloff = Curve({{0, 1}, {10, 0}});
+        stored.panLevel = Curve({{0, 1}, {5, 0}});
+        stored.spread = Curve({{0, 0.5f}});
+        stored.reverbMix = Curve({{0, 1}, {10, 0.5f}});
+        AudioSource& source = *read(stored);
+        EXPECT_FLOAT_EQ(row.rolloffEnd, source.GetCustomCurve(kAudioCurveRolloff).GetKey(1).time);
+        EXPECT_FLOAT_EQ(row.panEnd, source.GetCustomCurve(kAudioCurveSpatialBlend).GetKey(1).time);
+        EXPECT_FLOAT_EQ(row.reverbEnd, source.GetCustomCurve(kAudioCurveReverbZoneMix).GetKey(1).time);
+        // A one-key spatial blend of old data with a 2D clip becomes 2D; current data keeps its own.
+        StoredSource flat = stored;
+        flat.panLevel = Curve({{0, 1}});
+        flat.reverbMix = Curve({{0, 1}});
+        AudioSource& blended = *read(flat);
+        EXPECT_FLOAT_EQ(row.spatialBlend, blended.GetSpatialBlend());
+        EXPECT_FLOAT_EQ(row.spatialBlend, blended.GetCustomCurve(kAudioCurveReverbZoneMix).GetKey(0).value);
+    }
+}
+
+// The built-in filters beside a playing source, in its wet group: a low-pass at 500 Hz removes a
+// 5 kHz tone, a high-pass at 5 kHz removes 440 Hz, an echo repeats a short clip after its delay;
+// a disabled filter passes the sound through, and a destroyed one leaves the chain.
+TEST_F(AudioSourceTest, FiltersBesideASourceShapeWhatItPlays)
+{
+    struct Row
+    {
+        const char* name;
+        double hz;
+        int filterClass;
+        double expected; // the tone's level with the filter on; the clips' own level is 0.5
+    };
+    const Row rows[] = {
+        {"low-pass 500 Hz, 5 kHz tone", 5000.0, AudioLowPassFilter::GetClassIDStatic(), 0.0},
+        {"low-pass 500 Hz, 100 Hz tone", 100.0, AudioLowPassFilter::GetClassIDStatic(), 0.5},
+        {"high-pass 5 kHz, 440 Hz tone", 440.0, AudioHighPassFilter::GetClassIDStatic(), 0.0},
+        {"high-pass 5 kHz, 15 kHz tone", 15000.0, AudioHighPassFilter::GetClassIDStatic(), 0.5},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        AudioManager& manager = MakeManager();
+        MakeListener(Vector3f(0, 0, 0));
+        AudioClip* clip = MakeClip(row.hz, 1.0);
+        GameObject* go = MakeObject(Vector3f(0, 0, 0));
+        AudioSource* source = Add<AudioSource>(go);
+        source->SetPlayOnAwake(false);
+        source->SetAudioClip(clip);
+        source->SetSpatialBlend(0.0f);
+        AudioFilter* filter = nullptr;
+        if (row.filterClass == AudioLowPassFilter::GetClassIDStatic())
+        {
+            AudioLowPassFilter* lowpass = Add<AudioLowPassFilter>(go);
+            lowpass->SetCutoffFrequency(500.0f);
+            filter = lowpass;
+        }
+        else
+        {
+            AudioHighPassFilter* highpass = Add<AudioHighPassFilter>(go);
+            highpass->SetCutoffFrequency(5000.0f);
+            filter = highpass;
+        }
+        go->Activate();
+        source->AwakeFromLoad(0);
+        filter->AwakeFromLoad(0);
+        source->SetLoop(true);
+        source->Play();
+        manager.Update();
+        std::vector<float> out = Render(9600);
+        const double tolerance = row.expected > 0.0 ? 0.05 : 0.01;
+        EXPECT_NEAR(row.expected, ToneAmplitude(out, 0, row.hz, 4800, 4800), tolerance);
+        filter->SetEnabled(false);
+        out = Render(9600);
+        EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "bypassed";
+        filter->SetEnabled(true);
+        DestroySingleObject(filter);
+        out = Render(9600);
+        EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "destroyed";
+        TearDown();
+        SetUp();
+    }
+
+    AudioManager& manager = MakeManager();
+    AudioClip* click = MakeClip(440.0, 0.02);
+    GameObject* go = MakeObject(Vector3f(0, 0, 0));
+    AudioSource* source = Add<AudioSource>(go);
+    source->SetPlayOnAwake(false);
+    source->SetAudioClip(click);
+    source->SetSpatialBlend(0.0f);
+    AudioEchoFilter* echo = Add<AudioEchoFilter>(go);
+    echo->SetDelay(100.0f);
+    go->Activate();
+    source->AwakeFromLoad(0);
+    echo->AwakeFromLoad(0);
+    source->Play();
+    manager.Update();
+    const std::vector<float> out = Render(kRate / 2);
+    const size_t first = audiotest::FirstSound(out, 1e-3f);
+    ASSERT_NE(size_t(-1), first);
+    const size_t repeat = audiotest::FirstSound(out, 1e-3f, first + 960 + 100);
+    ASSERT_NE(size_t(-1), repeat);
+    EXPECT_NEAR(4800.0, double(repeat - first), 2.0);
+}
+
+// Stored filter values are clamped by the consistency rules; scripts' values are kept as given.
+TEST_F(AudioSourceTest, FilterSettingsFollowTheirRanges)
+{
+    MakeManager();
+    GameObject* go = MakeObject(Vector3f(0, 0, 0));
+    AudioLowPassFilter* lowpass = Add<AudioLowPassFilter>(go);
+    EXPECT_NEAR(5007.7f, lowpass->GetCutoffFrequency(), 0.1f);
+    struct Cutoff
+    {
+        float set, read;
+    };
+    for (const Cutoff& c : {Cutoff{5000.0f, 5000.0f}, Cutoff{5.0f, 10.0f}, Cutoff{30000.0f, 22000.0f}, Cutoff{std::nanf(""), 10.0f}})
+    {
+        lowpass->SetCutoffFrequency(c.set);
+        EXPECT_FLOAT_EQ(c.read, lowpass->GetCutoffFrequency()) << c.set;
+    }
+    AnimationCurveTpl<float> curve;
+    curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+    KeyframeTpl<float> last(500.0f, 0.0f);
+    last.inSlope = -0.002f;
+    curve.AddKey(last);
+    lowpass->SetCustomLowpassLevelCurve(curve);
+    EXPECT_FLOAT_EQ(1.0f, lowpass->GetCustomLowpassLevelCurve().GetKey(1).time);
+    EXPECT_FLOAT_EQ(-1.0f, lowpass->GetCustomLowpassLevelCurve().GetKey(1).inSlope);
+
+    AudioEchoFilter* echo = Add<AudioEchoFilter>(go);
+    struct Delay
+    {
+        float stored, after;
+    };
+    for (const Delay& d : {Delay{3.0f, 10.0f}, Delay{9000.0f, 5000.0f}, Delay{700.0f, 700.0f}})
+    {
+        echo->SetDelay(d.stored);
+        EXPECT_FLOAT_EQ(d.stored, echo->GetDelay());
+        echo->CheckConsistency();
+        EXPECT_FLOAT_EQ(d.after, echo->GetDelay());
+    }
+    echo->SetDelay(-5.0f);
+    EXPECT_FLOAT_EQ(0.0f, echo->GetDelay());
+    AudioHighPassFilter* highpass = Add<AudioHighPassFilter>(go);
+    highpass->SetHighpassResonanceQ(40.0f);
+    highpass->CheckConsistency();
+    EXPECT_FLOAT_EQ(10.0f, highpass->GetHighpassResonanceQ());
+    AudioDistortionFilter* distortion = Add<AudioDistortionFilter>(go);
+    distortion->SetDistortionLevel(std::nanf(""));
+    distortion->CheckConsistency();
+    EXPECT_FLOAT_EQ(0.0f, distortion->GetDistortionLevel());
 }

@@ -308,7 +308,9 @@ TEST(PlayedGame, ScriptsCreateAndQuerySpritesAndDriveTheStoredSpriteRenderer)
 // error, NaN and infinite pitches are refused, unknown and empty custom curves are refused, one
 // virtual voice leaves the second source (and a one-shot) without a channel, the DSP time holds
 // under the pause, a one-shot plays until Stop, a null clip plays nothing, and a one-shot on a
-// looping source ends by itself.
+// looping source ends by itself; a clip made from code holds what SetData wrote across the
+// configuration resets, refuses bad offsets and empty data, and plays as that last one-shot through
+// a low-pass and an echo filter the script added.
 TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
 {
     const PlayedGame run = PlayGame("AudioGame");
@@ -336,6 +338,13 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         {"Audio: one-shot playing True\n", 1},
         {"Audio: one-shot stopped, playing False\n", 1},
         {"Audio: one-shot ended\n", 1},
+        {"Audio: made set True, samples 4800, channels 1\n", 1},
+        {"Audio: made read True\n", 1},
+        {"Audio: made kept True\n", 1},
+        {"Audio: low-pass 500 Hz, echo 0 ms, wet 1\n", 1},
+        {"Audio: refused AudioClip.SetData failed; invalid offsetSamples\n", 1},
+        {"Audio: refused AudioClip.SetData failed; invalid data\n", 1},
+        {"Audio: refused Length of created clip must be larger than 0\n", 1},
         {"NullReferenceException", 0},
         {"Audio: quitting\n", 1},
         {"host: calling Quit", 0},

@@ -9,6 +9,8 @@ public class DemoMover : DavaVurudirov
     int m_Notices;
     double m_PausedAt;
     bool m_WaitingForOneShot;
+    AudioClip m_Made;
+    float[] m_MadeData;
     AudioSource m_Speaker;
     AudioSource m_Beacon;
 
@@ -17,6 +19,7 @@ public class DemoMover : DavaVurudirov
         m_Speaker = GameObject.Find("Demo Speaker").GetComponent<AudioSource>();
         m_Beacon = GameObject.Find("Demo Beacon").GetComponent<AudioSource>();
         Debug.Log("Audio: rate " + AudioSettings.outputSampleRate);
+        MakeClip();
         // A handler that resets the configuration from every notice: the chain is cut after two.
         AudioSettings.OnAudioConfigurationChanged += OnChanged;
         AudioConfiguration config = AudioSettings.GetConfiguration();
@@ -39,6 +42,29 @@ public class DemoMover : DavaVurudirov
         m_Speaker.Play();
         m_Beacon.Play();
         Debug.Log("Audio: speaker playing " + m_Speaker.isPlaying + ", beacon playing " + m_Beacon.isPlaying);
+    }
+
+    // A clip made from code: written, read back, and refused where it has no room.
+    void MakeClip()
+    {
+        m_Made = AudioClip.Create("made", 4800, 1, 48000, false);
+        m_MadeData = new float[4800];
+        for (int i = 0; i < m_MadeData.Length; ++i)
+            m_MadeData[i] = 0.5f * (float)System.Math.Sin(2.0 * System.Math.PI * 440.0 * i / 48000.0);
+        Debug.Log("Audio: made set " + m_Made.SetData(m_MadeData, 0) + ", samples " + m_Made.samples + ", channels " + m_Made.channels);
+        Debug.Log("Audio: made read " + ReadsBack());
+        try { m_Made.SetData(m_MadeData, 4800); }
+        catch (System.ArgumentException e) { Debug.Log("Audio: refused " + e.Message); }
+        try { m_Made.SetData(new float[0], 0); }
+        catch (System.ArgumentException e) { Debug.Log("Audio: refused " + e.Message); }
+        try { AudioClip.Create("empty", 0, 1, 48000, false); }
+        catch (System.ArgumentException e) { Debug.Log("Audio: refused " + e.Message); }
+    }
+
+    bool ReadsBack()
+    {
+        float[] back = new float[4800];
+        return m_Made.GetData(back, 0) && back[1200] == m_MadeData[1200] && back[4799] == m_MadeData[4799];
     }
 
     void OnChanged(bool deviceWasChanged)
@@ -65,13 +91,28 @@ public class DemoMover : DavaVurudirov
             // The looping speaker holds the only voice: its one-shot finds none.
             m_Speaker.PlayOneShot(m_Speaker.clip);
             m_Speaker.Stop();
+        }
+        // A stopped channel gives its voice back at the frame's audio update.
+        if (m_Frames == 31)
+        {
             m_Beacon.PlayOneShot(null);
             m_Beacon.PlayOneShot(m_Beacon.clip, 0.5f);
             Debug.Log("Audio: one-shot playing " + m_Beacon.isPlaying);
             m_Beacon.Stop();
             Debug.Log("Audio: one-shot stopped, playing " + m_Beacon.isPlaying);
+        }
+        if (m_Frames == 32)
+        {
+            // The configuration resets of Start closed every sound: the made clip kept its samples.
+            Debug.Log("Audio: made kept " + ReadsBack());
+            // Filters added by the script join the beacon's chain at its next one-shot.
+            AudioLowPassFilter lowpass = m_Beacon.gameObject.AddComponent<AudioLowPassFilter>();
+            lowpass.cutoffFrequency = 500.0f;
+            AudioEchoFilter echo = m_Beacon.gameObject.AddComponent<AudioEchoFilter>();
+            echo.delay = -5.0f;
+            Debug.Log("Audio: low-pass " + lowpass.cutoffFrequency + " Hz, echo " + echo.delay + " ms, wet " + echo.wetMix);
             m_Beacon.loop = true;
-            m_Beacon.PlayOneShot(m_Beacon.clip);
+            m_Beacon.PlayOneShot(m_Made);
             m_WaitingForOneShot = true;
         }
         // One-shots never loop: this one ends by itself.

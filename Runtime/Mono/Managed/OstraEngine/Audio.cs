@@ -35,6 +35,23 @@ namespace OstraEngine
         public extern int channels { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int frequency { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern AudioDataLoadState loadState { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // Interleaved samples from (or into) the frame at offsetSamples; as many frames as the array holds.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool GetData(float[] data, int offsetSamples);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool SetData(float[] data, int offsetSamples);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern AudioClip Construct_Internal();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Init_Internal(AudioClip clip, string name, int lengthSamples, int channels, int frequency, bool stream);
+
+        // A silent clip of lengthSamples frames whose samples scripts write with SetData.
+        public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool stream)
+        {
+            if (name == null) throw new NullReferenceException();
+            if (lengthSamples <= 0) throw new ArgumentException("Length of created clip must be larger than 0");
+            if (channels <= 0) throw new ArgumentException("Number of channels in created clip must be greater than 0");
+            if (frequency <= 0) throw new ArgumentException("Frequency in created clip must be greater than 0");
+            AudioClip clip = Construct_Internal();
+            Init_Internal(clip, name, lengthSamples, channels, frequency, stream);
+            return clip;
+        }
     }
 
     public class AudioBehaviour : Behaviour {}
@@ -74,5 +91,31 @@ namespace OstraEngine
         public extern float maxDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern AudioRolloffMode rolloffMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetCustomCurve(AudioSourceCurveType type, AnimationCurve curve);
+    }
+
+    // The built-in filters: each holds one unit of the audio kit, chained by the source beside it.
+    public sealed class AudioLowPassFilter : Behaviour
+    {
+        public extern float cutoffFrequency { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float lowpassResonanceQ { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
+    public sealed class AudioHighPassFilter : Behaviour
+    {
+        public extern float cutoffFrequency { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float highpassResonanceQ { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
+    public sealed class AudioDistortionFilter : Behaviour
+    {
+        public extern float distortionLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
+    public sealed class AudioEchoFilter : Behaviour
+    {
+        public extern float delay { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float decayRatio { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float dryMix { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float wetMix { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 }
