@@ -275,18 +275,21 @@ unsigned SoundFrames(FMOD::Sound* sound)
 }
 } // namespace
 
-bool AudioClip::GetData(float* out, uint32_t frames, uint32_t offsetFrames)
+// The clip's frames from `offsetFrames` on, locked against the mixer, after the refusals of streamed
+// and compressed sounds; a request longer than the sound is cut to it with the warning of its kind.
+bool AudioClip::LockData(bool writing, uint32_t frames, uint32_t offsetFrames, float** samples, unsigned* count)
 {
     if (m_Sound == nullptr)
         return false;
     if (IsStreamed(m_Sound))
     {
-        AudioError(kStreamedGetData, GetInstanceID());
+        AudioError(writing ? kStreamedSetData : kStreamedGetData, GetInstanceID());
         return false;
     }
     if (!IsPCMFormat(m_Sound))
     {
-        AudioError("Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this.",
+        AudioError(writing ? "Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this."
+                           : "Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this.",
                    GetInstanceID());
         return false;
     }
@@ -294,13 +297,21 @@ bool AudioClip::GetData(float* out, uint32_t frames, uint32_t offsetFrames)
     if (length < frames)
     {
         char text[512];
-        std::snprintf(text, sizeof(text), "Data longer than the AudioClip: %s. %i sample(s) copied", GetName(), int(length));
+        if (writing)
+            std::snprintf(text, sizeof(text), "Data too long to fit the audioclip: %s. %i sample(s) discarded", GetName(), int(frames - length));
+        else
+            std::snprintf(text, sizeof(text), "Data longer than the AudioClip: %s. %i sample(s) copied", GetName(), int(length));
         AudioWarning(text, GetInstanceID());
         frames = length;
     }
+    return LockFrames(frames, offsetFrames, samples, count);
+}
+
+bool AudioClip::GetData(float* out, uint32_t frames, uint32_t offsetFrames)
+{
     float* samples = nullptr;
     unsigned count = 0;
-    if (!LockFrames(frames, offsetFrames, &samples, &count))
+    if (!LockData(false, frames, offsetFrames, &samples, &count))
         return false;
     std::copy(samples, samples + count, out);
     m_Sound->unlock(samples, nullptr, count * sizeof(float), 0);
@@ -309,30 +320,9 @@ bool AudioClip::GetData(float* out, uint32_t frames, uint32_t offsetFrames)
 
 bool AudioClip::SetData(const float* in, uint32_t frames, uint32_t offsetFrames)
 {
-    if (m_Sound == nullptr)
-        return false;
-    if (IsStreamed(m_Sound))
-    {
-        AudioError(kStreamedSetData, GetInstanceID());
-        return false;
-    }
-    if (!IsPCMFormat(m_Sound))
-    {
-        AudioError("Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this.",
-                   GetInstanceID());
-        return false;
-    }
-    const unsigned length = SoundFrames(m_Sound);
-    if (length < frames)
-    {
-        char text[512];
-        std::snprintf(text, sizeof(text), "Data too long to fit the audioclip: %s. %i sample(s) discarded", GetName(), int(frames - length));
-        AudioWarning(text, GetInstanceID());
-        frames = length;
-    }
     float* samples = nullptr;
     unsigned count = 0;
-    if (!LockFrames(frames, offsetFrames, &samples, &count))
+    if (!LockData(true, frames, offsetFrames, &samples, &count))
         return false;
     // Non-finite samples would poison every mix the clip plays in: they are written as silence.
     for (unsigned i = 0; i < count; ++i)

@@ -110,6 +110,7 @@ public:
 private:
     bool CreateUserSoundInternal();
     bool LockFrames(uint32_t frames, uint32_t offsetFrames, float** samples, unsigned* count);
+    bool LockData(bool writing, uint32_t frames, uint32_t offsetFrames, float** samples, unsigned* count);
 
     bool m_DataReadable;
     bool m_IsUserSound;
