@@ -344,6 +344,14 @@ void AudioSource_Set_Custom_PropMaxDistance(MonoObject* self, float value)
 {
     SourceOf(self).SetMaxDistance(value);
 }
+float AudioSource_Get_Custom_PropDopplerLevel(MonoObject* self)
+{
+    return SourceOf(self).GetDopplerLevel();
+}
+void AudioSource_Set_Custom_PropDopplerLevel(MonoObject* self, float value)
+{
+    SourceOf(self).SetDopplerLevel(value);
+}
 int AudioSource_Get_Custom_PropRolloffMode(MonoObject* self)
 {
     return SourceOf(self).GetRolloffMode();
@@ -504,6 +512,8 @@ const char* const s_AudioBindingNames[] = {
     "OstraEngine.AudioSource::set_minDistance",
     "OstraEngine.AudioSource::get_maxDistance",
     "OstraEngine.AudioSource::set_maxDistance",
+    "OstraEngine.AudioSource::get_dopplerLevel",
+    "OstraEngine.AudioSource::set_dopplerLevel",
     "OstraEngine.AudioSource::get_rolloffMode",
     "OstraEngine.AudioSource::set_rolloffMode",
     "OstraEngine.AudioSource::SetCustomCurve",
@@ -581,6 +591,8 @@ const void* const s_AudioBindingFunctions[] = {
     (const void*)&AudioSource_Set_Custom_PropMinDistance,
     (const void*)&AudioSource_Get_Custom_PropMaxDistance,
     (const void*)&AudioSource_Set_Custom_PropMaxDistance,
+    (const void*)&AudioSource_Get_Custom_PropDopplerLevel,
+    (const void*)&AudioSource_Set_Custom_PropDopplerLevel,
     (const void*)&AudioSource_Get_Custom_PropRolloffMode,
     (const void*)&AudioSource_Set_Custom_PropRolloffMode,
     (const void*)&AudioSource_CUSTOM_SetCustomCurve,

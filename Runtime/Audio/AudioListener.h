@@ -25,9 +25,12 @@ public:
     void Cleanup() {}
 
     const Vector3f& GetPosition() const { return m_LastPosition; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
 
 private:
     Vector3f m_LastPosition;
+    Vector3f m_Velocity;
+    bool m_HasPosition;
 };
 
 void RegisterClass_AudioListener();

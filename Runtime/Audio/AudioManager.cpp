@@ -695,6 +695,22 @@ void AudioManager::FixedUpdate()
             source->FixedUpdate();
 }
 
+namespace
+{
+AudioInverseDeltaTimeFunction s_InverseDeltaTime = nullptr;
+}
+
+void SetAudioInverseDeltaTimeFunction(AudioInverseDeltaTimeFunction function)
+{
+    s_InverseDeltaTime = function;
+}
+
+float GetAudioInverseDeltaTime()
+{
+    const float inverse = s_InverseDeltaTime != nullptr ? s_InverseDeltaTime() : 0.0f;
+    return std::isfinite(inverse) && inverse > 0.0f ? inverse : 0.0f;
+}
+
 void RegisterClass_AudioManager()
 {
     RegisterInitializeClassCallback(AudioManager::GetClassIDStatic(), &AudioManager::RegisterClass, nullptr, nullptr, nullptr);

@@ -16,6 +16,11 @@ class AudioListener;
 
 // Logs through the engine's log: errors with mode 1, warnings with mode 512.
 void AudioError(const std::string& message, int instanceID = 0);
+// The frame's inverse delta time, from which sources and listeners take their velocities; the player
+// installs the time manager's, and without one nothing moves (velocity 0, no Doppler shift).
+typedef float (*AudioInverseDeltaTimeFunction)();
+void SetAudioInverseDeltaTimeFunction(AudioInverseDeltaTimeFunction function);
+float GetAudioInverseDeltaTime();
 void AudioWarning(const std::string& message, int instanceID = 0);
 // Reports a failed kit call as "%s(%d) : Error executing %s (%s)" and returns the result unchanged.
 FMOD_RESULT _CheckFMODError(FMOD_RESULT result, const char* file, int line, const char* expression);

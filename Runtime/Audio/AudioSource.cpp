@@ -52,7 +52,8 @@ AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_PlayOnAwake(true), m_Volume(1), m_Pitch(1), m_Loop(false), m_Mute(false), m_Spatialize(false),
       m_Priority(128), m_DopplerLevel(1), m_MinDistance(1), m_MaxDistance(500), m_Pan2D(0), m_RolloffMode(0), m_BypassEffects(false),
       m_BypassListenerEffects(false), m_BypassReverbZones(false), m_IgnoreListenerPause(false), m_IgnoreListenerVolume(false),
-      m_Paused(true), m_OldData(false), m_HasScheduledStart(false), m_ScheduledStart(0), m_Channel(nullptr), m_DryGroup(nullptr), m_WetGroup(nullptr), m_LastPosition(0, 0, 0)
+      m_Paused(true), m_OldData(false), m_HasScheduledStart(false), m_ScheduledStart(0), m_Channel(nullptr), m_DryGroup(nullptr), m_WetGroup(nullptr), m_LastPosition(0, 0, 0), m_Velocity(0, 0, 0),
+      m_HasPosition(false), m_DopplerPitch(1)
 {
     m_RolloffCustomCurve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
     m_RolloffCustomCurve.AddKey(KeyframeTpl<float>(1.0f, 0.0f));
@@ -197,6 +198,13 @@ void AudioSource::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     CheckConsistency();
+    // The first velocity is 0: the source starts where it was loaded.
+    if (GetGameObjectPtr() != nullptr)
+        if (Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr()))
+        {
+            m_LastPosition = transform->GetPosition();
+            m_HasPosition = true;
+        }
 }
 
 void AudioSource::MainThreadCleanup()
@@ -369,7 +377,7 @@ void AudioSource::ApplyChannelSettings(FMOD::Channel* channel, bool loop, float 
     FMOD_ASSERT(channel->setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF));
     FMOD_ASSERT(channel->setMode(FMOD_3D));
     if (baseFrequency > 0.0f)
-        FMOD_ASSERT(channel->setFrequency(baseFrequency * std::fabs(m_Pitch)));
+        FMOD_ASSERT(channel->setFrequency(baseFrequency * std::fabs(m_Pitch) * m_DopplerPitch));
     FMOD_ASSERT(channel->setVolume(m_Volume * volumeScale));
     FMOD_ASSERT(channel->setMute(m_Mute));
     FMOD_ASSERT(channel->setPriority(m_Priority));
@@ -449,7 +457,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     ApplyFilters();
     ApplyChannelSettings(channel, false, shot.volumeScale, shot.baseFrequency);
     m_OneShots.push_back(shot);
-    Update3DParameters(channel, shot.volumeScale);
+    Update3DParameters(channel, shot.volumeScale, shot.baseFrequency);
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->AddAudioSource(this);
     // Unpausing covers every channel: a paused main channel resumes with the one-shot.
@@ -542,10 +550,27 @@ float AudioSource::DistanceToListener() const
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
-void AudioSource::Update3DParameters(FMOD::Channel* channel, float volumeScale)
+// 1 without a listener, Doppler level or 3D share; else the shift of the speed along the line to the
+// listener (sound at 340 units a second), blended by the spatial blend.
+float AudioSource::CalculateDopplerPitch(float spatialBlend) const
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioListener* listener = manager != nullptr ? manager->GetActiveListener() : nullptr;
+    if (listener == nullptr || !(m_DopplerLevel > 0.0f) || !(spatialBlend > 0.0f))
+        return 1.0f;
+    const Vector3f d = m_LastPosition - listener->GetPosition();
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const Vector3f relative = m_Velocity - listener->GetVelocity();
+    const float speed = length > 0.0f ? (relative.x * d.x + relative.y * d.y + relative.z * d.z) / length : 0.0f;
+    const float shift = std::max((340.0f - speed * manager->GetDopplerFactor() * m_DopplerLevel) / 340.0f, 0.000001f);
+    const float pitch = (1.0f - spatialBlend) + shift * spatialBlend;
+    return std::isfinite(pitch) ? pitch : 1.0f;
+}
+
+void AudioSource::Update3DParameters(FMOD::Channel* channel, float volumeScale, float baseFrequency)
 {
     const FMOD_VECTOR position = {m_LastPosition.x, m_LastPosition.y, m_LastPosition.z};
-    const FMOD_VECTOR velocity = {0, 0, 0};
+    const FMOD_VECTOR velocity = {m_Velocity.x, m_Velocity.y, m_Velocity.z};
     channel->set3DAttributes(&position, &velocity);
     const float distance = DistanceToListener();
     const float blend = Clamp01(EvaluateAtDistance(m_PanLevelCustomCurve, distance, m_MaxDistance));
@@ -553,6 +578,9 @@ void AudioSource::Update3DParameters(FMOD::Channel* channel, float volumeScale)
     channel->set3DPanLevel(blend);
     channel->set3DSpread(spread * 360.0f);
     channel->setPan(std::min(std::max(m_Pan2D, -1.0f), 1.0f));
+    m_DopplerPitch = CalculateDopplerPitch(blend);
+    if (baseFrequency > 0.0f)
+        channel->setFrequency(baseFrequency * std::fabs(m_Pitch) * m_DopplerPitch);
     channel->setVolume(m_Volume * volumeScale);
 }
 
@@ -564,15 +592,21 @@ void AudioSource::UpdateParameters()
     m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(),
                                     [&playing](const OneShot& o) { return o.channel->isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE; }),
                      m_OneShots.end());
-    if (m_Channel == nullptr && m_OneShots.empty())
-        return;
+    // The position is followed while silent too, so a start after a move is no jump in velocity.
     if (GetGameObjectPtr() != nullptr)
         if (Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr()))
-            m_LastPosition = transform->GetPosition();
-    if (m_Channel != nullptr)
-        Update3DParameters(m_Channel, 1.0f);
+        {
+            const Vector3f position = transform->GetPosition();
+            m_Velocity = m_HasPosition ? (position - m_LastPosition) * GetAudioInverseDeltaTime() : Vector3f(0, 0, 0);
+            m_LastPosition = position;
+            m_HasPosition = true;
+        }
+    if (m_Channel == nullptr && m_OneShots.empty())
+        return;
     for (const OneShot& shot : m_OneShots)
-        Update3DParameters(shot.channel, shot.volumeScale);
+        Update3DParameters(shot.channel, shot.volumeScale, shot.baseFrequency);
+    if (m_Channel != nullptr)
+        Update3DParameters(m_Channel, 1.0f, MainBaseFrequency());
     UpdateLowpassCutoff(DistanceToListener());
 }
 
@@ -615,9 +649,9 @@ void AudioSource::SetPitch(float pitch)
     }
     m_Pitch = pitch;
     if (m_Channel != nullptr && clip != nullptr)
-        m_Channel->setFrequency(MainBaseFrequency() * std::fabs(m_Pitch));
+        m_Channel->setFrequency(MainBaseFrequency() * std::fabs(m_Pitch) * m_DopplerPitch);
     for (const OneShot& shot : m_OneShots)
-        shot.channel->setFrequency(shot.baseFrequency * std::fabs(m_Pitch));
+        shot.channel->setFrequency(shot.baseFrequency * std::fabs(m_Pitch) * m_DopplerPitch);
 }
 
 void AudioSource::SetLoop(bool loop)
@@ -663,6 +697,11 @@ void AudioSource::SetMaxDistance(float distance)
         m_Channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
     for (const OneShot& shot : m_OneShots)
         shot.channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
+}
+
+void AudioSource::SetDopplerLevel(float level)
+{
+    m_DopplerLevel = std::isfinite(level) ? std::min(std::max(level, 0.0f), 5.0f) : m_DopplerLevel;
 }
 
 void AudioSource::SetStereoPan(float pan)

@@ -90,6 +90,8 @@ public:
     void SetMinDistance(float distance);
     float GetMaxDistance() const { return m_MaxDistance; }
     void SetMaxDistance(float distance);
+    float GetDopplerLevel() const { return m_DopplerLevel; }
+    void SetDopplerLevel(float level);
     int GetRolloffMode() const { return m_RolloffMode; }
     void SetRolloffMode(int mode) { m_RolloffMode = mode; }
     float GetStereoPan() const { return m_Pan2D; }
@@ -132,7 +134,8 @@ private:
     void UpdateLowpassCutoff(float distance);
     bool AllocateClipChannel(AudioClip& clip, FMOD::Channel** channel);
     void ApplyChannelSettings(FMOD::Channel* channel, bool loop, float volumeScale, float baseFrequency);
-    void Update3DParameters(FMOD::Channel* channel, float volumeScale);
+    void Update3DParameters(FMOD::Channel* channel, float volumeScale, float baseFrequency);
+    float CalculateDopplerPitch(float spatialBlend) const;
     float MainBaseFrequency() const;
     bool ShouldChannelsPause() const;
     void UnbindChannel(FMOD::Channel* channel);
@@ -173,6 +176,9 @@ private:
     FMOD::ChannelGroup* m_DryGroup;
     FMOD::ChannelGroup* m_WetGroup;
     Vector3f m_LastPosition;
+    Vector3f m_Velocity;
+    bool m_HasPosition;
+    float m_DopplerPitch;
 };
 
 void RegisterClass_AudioBehaviour();

@@ -87,6 +87,7 @@
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
@@ -283,6 +284,12 @@ bool CameraUse16BitDepthBuffer()
 const CameraPlayerSettingsServices kCameraPlayerSettingsServices = {&CameraRenderingPathRuntime, &CameraQualityAntiAliasing,
                                                                     &CameraQualitySoftParticles, &CameraDeltaTime,
                                                                     &CameraUse16BitDepthBuffer};
+
+float AudioInverseDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+}
 
 float ParticleFixedDeltaTime()
 {
@@ -495,6 +502,8 @@ void InstallPlayerServices()
     SetRenderLoopSettingsServices(&kRenderLoopSettingsServices);
     // The particle pipeline's time and quality.
     SetParticleSystemPlayerServices(&kParticleSystemPlayerServices);
+    // Sources and listeners take their velocities (and the Doppler shift) from the frame's time.
+    SetAudioInverseDeltaTimeFunction(&AudioInverseDeltaTime);
     // Camera and light events and the scripts' immediate runs prepare and execute command buffers.
     InstallCommandBufferRunFunctions();
     TextRendering::SetTextRenderingFrameServices(&kTextRenderingFrameServices);
@@ -514,6 +523,7 @@ void UninstallPlayerServices()
     SetCameraPlayerSettingsServices(nullptr);
     SetRenderLoopSettingsServices(nullptr);
     SetParticleSystemPlayerServices(nullptr);
+    SetAudioInverseDeltaTimeFunction(nullptr);
     UninstallPlayerManagerHooks();
     SetContextGLESResolutionCallback(nullptr);
     SetContextGLESSettingsSource(nullptr);

@@ -75,6 +75,7 @@ protected:
             m_Manager = nullptr;
         }
         SetIsWorldPlaying(false);
+        SetAudioInverseDeltaTimeFunction(nullptr);
         Object::CleanupAllClasses();
         Object::StaticDestroy();
         FileSystem::StaticDestroy();
@@ -806,4 +807,68 @@ TEST_F(AudioSourceTest, FilterSettingsFollowTheirRanges)
     distortion->SetDistortionLevel(std::nanf(""));
     distortion->CheckConsistency();
     EXPECT_FLOAT_EQ(0.0f, distortion->GetDistortionLevel());
+}
+
+namespace
+{
+float TenthOfASecondFrames()
+{
+    return 10.0f;
+}
+} // namespace
+
+// A 3D source moving along the line to the listener sounds shifted (sound at 340 units a second):
+// 85 units a second closer gives 1.25 times the clip's pitch, away 0.75; a Doppler level of 0, a 2D
+// source or a still frame leave the pitch; without the frame time nothing moves.
+TEST_F(AudioSourceTest, SourcesMovingAlongTheLineToTheListenerAreShiftedInPitch)
+{
+    struct Row
+    {
+        const char* name;
+        Vector3f move; // over one frame of 0.1 s; the source starts at (0, 0, 20)
+        float dopplerLevel;
+        float spatialBlend;
+        bool timed;
+        double hz; // the clip is 440 Hz
+    };
+    const Row rows[] = {
+        {"closing at 85", Vector3f(0, 0, -8.5f), 1.0f, 1.0f, true, 550.0},
+        {"leaving at 85", Vector3f(0, 0, 8.5f), 1.0f, 1.0f, true, 330.0},
+        {"Doppler level 0", Vector3f(0, 0, -8.5f), 0.0f, 1.0f, true, 440.0},
+        {"2D", Vector3f(0, 0, -8.5f), 1.0f, 0.0f, true, 440.0},
+        {"no frame time", Vector3f(0, 0, -8.5f), 1.0f, 1.0f, false, 440.0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        AudioManager& manager = MakeManager();
+        if (row.timed)
+            SetAudioInverseDeltaTimeFunction(&TenthOfASecondFrames);
+        MakeListener(Vector3f(0, 0, 0));
+        AudioClip* clip = MakeClip(440.0, 2.0);
+        AudioSource* source = MakeSource(clip, Vector3f(0, 0, 20), row.spatialBlend);
+        // Inside the minimum distance: no attenuation, the level stays the clip's.
+        source->SetMaxDistance(1000.0f);
+        source->SetMinDistance(100.0f);
+        source->SetDopplerLevel(row.dopplerLevel);
+        source->Play();
+        manager.Update();
+        Transform* transform = static_cast<Transform*>(source->GetGameObjectPtr()->GetTransformPtr());
+        transform->SetPosition(transform->GetPosition() + row.move);
+        manager.Update();
+        std::vector<float> out = Render(9600);
+        EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01);
+        // A still frame after the move plays the clip's own pitch again.
+        manager.Update();
+        out = Render(9600);
+        EXPECT_NEAR(0.5, ToneAmplitude(out, 0, 440.0, 4800, 4800), 0.01);
+        TearDown();
+        SetUp();
+    }
+    MakeManager();
+    AudioSource* source = MakeSource(MakeClip(440.0, 0.1), Vector3f(0, 0, 0), 1.0f);
+    source->SetDopplerLevel(9.0f);
+    EXPECT_FLOAT_EQ(5.0f, source->GetDopplerLevel());
+    source->SetDopplerLevel(std::nanf(""));
+    EXPECT_FLOAT_EQ(5.0f, source->GetDopplerLevel());
 }

@@ -330,6 +330,7 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         {"Attempt to set pitch to NaN value from script ignored!", 1},
         {"Attempt to set pitch to infinite value from script ignored!", 1},
         {"Audio: pitch 1\n", 1},
+        {"Audio: doppler level 5\n", 1},
         {"Unknown AudioSourceCurveType passed to AudioSource.SetCustomCurve.", 1},
         {"AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.", 1},
         {"Ran out of virtual channels. Sound will not be played.", 2},

@@ -31,6 +31,8 @@ public class DemoMover : DavaVurudirov
         m_Speaker.pitch = float.NaN;
         m_Speaker.pitch = float.PositiveInfinity;
         Debug.Log("Audio: pitch " + m_Speaker.pitch);
+        m_Beacon.dopplerLevel = 9.0f;
+        Debug.Log("Audio: doppler level " + m_Beacon.dopplerLevel);
         m_Speaker.SetCustomCurve((AudioSourceCurveType)7, new AnimationCurve(new Keyframe(0, 1)));
         m_Speaker.SetCustomCurve(AudioSourceCurveType.Spread, new AnimationCurve());
 
