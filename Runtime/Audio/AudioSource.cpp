@@ -232,7 +232,8 @@ void AudioSource::Cleanup()
 {
     Stop(true);
     // The filters' units go with the sound path; the next Play makes new ones.
-    if (GameObject* go = GetGameObjectPtr())
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && !go->IsDestroying())
         for (size_t i = 0; i < go->GetComponentCount(); ++i)
         {
             Ostra::Component* component = go->GetComponentPtrAtIndex(i);
@@ -251,8 +252,9 @@ void AudioSource::Cleanup()
 
 bool AudioSource::GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create) const
 {
+    // A game object being destroyed may list components already gone: they clean up themselves.
     GameObject* go = GetGameObjectPtr();
-    if (go == nullptr)
+    if (go == nullptr || go->IsDestroying())
         return false;
     for (size_t i = 0; i < go->GetComponentCount(); ++i)
     {

@@ -65,7 +65,7 @@ protected:
     {
         for (size_t i = m_Objects.size(); i-- > 0;)
             if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
+                Destroy(object);
         m_Objects.clear();
         if (m_Manager != nullptr)
         {
@@ -81,6 +81,19 @@ protected:
         FileSystem::StaticDestroy();
         ASSERT_EQ(0, chdir(m_SavedCwd.c_str()));
         std::system(("rm -rf '" + m_Folder + "'").c_str());
+    }
+
+    // As a component's destruction does: it leaves its game object's list first.
+    static void Destroy(Object* object)
+    {
+        if (object->IsDerivedFrom(Ostra::Component::GetClassIDStatic()))
+            if (GameObject* go = static_cast<Ostra::Component*>(object)->GetGameObjectPtr())
+            {
+                const int index = go->GetComponentIndex(static_cast<Ostra::Component*>(object));
+                if (index >= 0)
+                    go->RemoveComponentAtIndex(size_t(index));
+            }
+        DestroySingleObject(object);
     }
 
     AudioManager& MakeManager(int realVoices = 32, int virtualVoices = 512, bool disabled = false)
@@ -255,7 +268,7 @@ TEST_F(AudioSourceTest, SourcesEndAndUnbindAtTheUpdateAfterTheirClip)
     // Destroying a playing source leaves nothing for the kit's notices to reach.
     source->Play();
     manager.Update();
-    DestroySingleObject(source);
+    Destroy(source);
     Render(4800);
     manager.Update();
 }
@@ -369,7 +382,7 @@ TEST_F(AudioSourceTest, OneShotsFollowTheSourcesStopsAndPauses)
 
     AudioClip* other = MakeClip(880.0, 2.0, "other.resource");
     source->PlayOneShot(*other, 1.0f);
-    DestroySingleObject(source);
+    Destroy(source);
     levels(&a440, &a880);
     EXPECT_LT(a440 + a880, 0.001);
     manager.Update();
@@ -731,7 +744,7 @@ TEST_F(AudioSourceTest, FiltersBesideASourceShapeWhatItPlays)
         out = Render(9600);
         EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "bypassed";
         filter->SetEnabled(true);
-        DestroySingleObject(filter);
+        Destroy(filter);
         out = Render(9600);
         EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "destroyed";
         TearDown();
