@@ -112,7 +112,9 @@ void DrawSpriteNode(const SpriteRenderingData& data, const Matrix4x4f& matrix, c
     vbo.DrawChunk(chunk, channels, format.channelMask, format.format->GetVertexDeclaration(device, channels.GetSourceMap()));
 }
 
-// What one geometry job transforms; the device fills the write positions before it runs.
+// What one geometry job transforms; the device fills the write positions before it runs. The job
+// holds a reference on each mesh block: a threaded device runs it after the nodes are cleaned up,
+// when a script may already have changed or destroyed the sprite.
 struct SpriteRendererGeometryJob
 {
     GeometryJobData output;
@@ -300,6 +302,7 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
                 in->vertexStride = format.stride;
             }
             const uint32_t s = job->spriteCount++;
+            data.sharedData->AddRef();
             job->meshes[s] = data.sharedData;
             job->colors[s] = data.color;
             job->channelMasks[s] = format.channelMask;
@@ -356,6 +359,8 @@ void SpriteRenderer::RenderGeometryJob(GeometryJobData* output)
             baseVertex += (uint32_t)mesh.vertices.size();
         }
     }
+    for (uint32_t s = 0; s < job->spriteCount; ++s)
+        job->meshes[s]->Release(kMemGeometry);
     free_alloc_internal(job, kMemTempJobAlloc);
 }
 

@@ -88,6 +88,10 @@ TEST(ChainedAllocator, ImpossibleSizesAreRefused)
     EXPECT_EQ(allocator.Allocate((size_t)-1, 16), nullptr);
     EXPECT_EQ(allocator.Allocate((size_t)-1 - 20, 4), nullptr);
     EXPECT_NE(allocator.Allocate(32, 4), nullptr);
+    // With part of the block used, the used bytes plus such a size wrap around to a small number.
+    EXPECT_EQ(allocator.Allocate((size_t)-1 - 15, 16), nullptr);
+    EXPECT_EQ(allocator.Allocate((size_t)-1 - 10, 4), nullptr);
+    EXPECT_NE(allocator.Allocate(32, 4), nullptr);
 }
 
 TEST(InPlaceAllocator, ServesExactlyTheRest)

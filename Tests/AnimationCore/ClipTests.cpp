@@ -209,6 +209,26 @@ TEST_F(ClipSampling, StoredClipRoundTripsAndBlobCopiesResolveInsideTheCopy)
     EXPECT_EQ(copy->m_DenseClip.m_SampleArray[0], 1.0f);
 }
 
+// Counts that add up past 32 bits would size outputs from the wrapped total.
+TEST_F(ClipSampling, ValidatorRefusesCurveCountsThatWrap)
+{
+    StreamBuilder stream;
+    stream.Frame(0.0f, {{0, {0, 0, 0, 1.0f}}}).End();
+    Clip* clip = MakeClip(constants, stream.words, 1, 1, 1, 1.0f, 0.0f, {2.0f}, {3.0f});
+    ASSERT_TRUE(IsValidClip(*clip));
+    // The validator reads the counts only, so one sample and one constant stand for the arrays.
+    clip->m_DenseClip.m_CurveCount = 0x80000000u;
+    clip->m_DenseClip.m_SampleArraySize = 0x80000000u;
+    clip->m_ConstantClip.curveCount = 0x7FFFFFFFu;
+    EXPECT_EQ(0u, GetClipCurveCount(*clip));
+    EXPECT_FALSE(IsValidClip(*clip));
+    clip->m_DenseClip.m_CurveCount = clip->m_DenseClip.m_SampleArraySize = 1;
+    clip->m_ConstantClip.curveCount = 0x7FFFFFFDu;
+    EXPECT_TRUE(IsValidClip(*clip)) << "a total of 2^31 - 1 curves is a value count";
+    clip->m_ConstantClip.curveCount = 0x7FFFFFFEu;
+    EXPECT_FALSE(IsValidClip(*clip));
+}
+
 // Bad constants from files: the validator refuses them, and sampling them anyway stays inside.
 TEST_F(ClipSampling, ValidatorRefusesBadConstants)
 {
@@ -233,11 +253,16 @@ TEST_F(ClipSampling, ValidatorRefusesBadConstants)
         {"samples short of frames x curves", {}, 0, 3, 2, {1, 2, 3, 4, 5}},
         {"dense curves without frames", {}, 0, 0, 2, {}},
         {"negative frame count", {}, 0, -1, 0, {}},
+        {"more streamed curves than keys", {0, 1, 0, 0, 0, 0, one, inf, 0}, 3, 0, 0, {}},
+        {"streamed curves over the end frame alone", {inf, 0}, 0xFFFFFFFFu, 0, 0, {}},
     };
     for (const Case& c : cases)
     {
         Clip* clip = MakeClip(constants, c.stream, c.streamedCurves, c.frames, c.denseCurves, 1.0f, 0.0f, c.samples, {});
         EXPECT_FALSE(IsValidClip(*clip)) << c.what;
+        // Outputs sized from a count nothing bounds are not made.
+        if (c.streamedCurves > 1000)
+            continue;
         ClipMemory* memory = CreateClipMemory(*clip, instances);
         ClipOutput* output = CreateClipOutput(*clip, instances);
         ClipInput input;

@@ -227,4 +227,75 @@ TEST_F(SpriteRendererTest, ABatchDrawsEveryNodeInWorldSpaceAndABigNodeOnItsOwn)
     EXPECT_NEAR(5.0f, rightXs[0], 1e-5f);
     EXPECT_NEAR(4.36f, rightXs[1], 1e-5f);
 }
+// A device that keeps the geometry jobs it is given and runs them when told, as a render thread
+// does some time after the main thread has moved on.
+class DeferredJobsDevice : public RecordingGfxDevice
+{
+public:
+    struct Job
+    {
+        GeometryJobFunc* func;
+        GeometryJobData* data;
+        uint32_t vertexCount;
+        uint32_t indexCount;
+    };
+    void ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* job, GeometryJobInstruction* instructions, unsigned count,
+                                                GfxPrimitiveType, DynamicVBOChunkHandle* handle) override
+    {
+        for (unsigned i = 0; i < count; ++i)
+            jobs.push_back({job, instructions[i].data, instructions[i].vertexCount, instructions[i].indexCount});
+        *handle = DynamicVBOChunkHandle();
+    }
+    std::vector<Job> jobs;
+};
+
+class SpriteRendererDeferredJobsTest : public SpriteRendererTest
+{
+protected:
+    RecordingGfxDevice* NewDevice() override { return new DeferredJobsDevice(); }
+    DeferredJobsDevice& Device() { return *static_cast<DeferredJobsDevice*>(m_Device); }
+};
+
+TEST_F(SpriteRendererDeferredJobsTest, ABatchedJobDrawsTheMeshItWasGivenAfterTheNodesAreGoneAndTheSpriteChanged)
+{
+    Texture2D& texture = NewTexture(64, 64);
+    Sprite& sprite = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
+    SpriteRenderer& first = NewRenderer(&sprite);
+    SpriteRenderer& second = NewRenderer(&sprite);
+    for (SpriteRenderer* r : {&first, &second})
+        r->UpdateTransformInfo();
+    AddToQueue({&first, &second});
+    ASSERT_EQ(2u, m_Queue.GetNodeCount());
+    const std::vector<BatchInstanceData> instances = {{0, 0}, {1, 0}};
+    RenderMultipleData batch = {instances.data(), 2, true, 0};
+    SpriteRenderer_RenderMultiple(m_Queue, batch, PositionColourUV());
+    ASSERT_EQ(1u, Device().jobs.size());
+
+    // The frame's nodes are released and a script gives the sprite a new mesh before the job runs.
+    m_Queue.Cleanup();
+    const Vector2f triangle[3] = {{32, 32}, {64, 32}, {32, 64}};
+    const uint16_t indices[3] = {0, 1, 2};
+    ASSERT_TRUE(sprite.OverrideGeometry(triangle, 3, indices, 3));
+
+    DeferredJobsDevice::Job job = Device().jobs[0];
+    ASSERT_EQ(8u, job.vertexCount);
+    std::vector<uint8_t> vertexBytes((size_t)job.vertexCount * 24);
+    std::vector<uint16_t> indexBytes(job.indexCount);
+    job.data->vertexData = vertexBytes.data();
+    job.data->indexData = indexBytes.data();
+    job.func(job.data);
+    RecordingGfxDevice::Draw written;
+    written.vertexBytes = vertexBytes;
+    const std::vector<float> quad = {0.0f, 0.64f, 0.0f, 0.64f};
+    for (uint32_t s = 0; s < 2; ++s)
+    {
+        const std::vector<float> xs = XsOf(written, s * 4, 4);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(quad[i], xs[i], 1e-5f) << "sprite " << s << " vertex " << i;
+    }
+    const uint16_t expectedIndices[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+    EXPECT_EQ(std::vector<uint16_t>(expectedIndices, expectedIndices + 12), indexBytes);
+    // The job let its references go: the sprite's own mesh has its one holder.
+    EXPECT_EQ(1, sprite.GetRenderDataForPlayMode().GetSharedData()->GetRefCount());
+}
 } // namespace SpriteRendererTests

@@ -103,7 +103,7 @@ protected:
         m_SavedCaps = GetGraphicsCaps();
         GetGraphicsCaps().maxTextureSize = 4096;
         GetGraphicsCaps().npotSupport = 2;
-        m_Device = new RecordingGfxDevice();
+        m_Device = NewDevice();
         SetGfxDevice(m_Device);
         RegisterSpriteClasses();
     }
@@ -115,6 +115,8 @@ protected:
         delete m_Device;
         GetGraphicsCaps() = m_SavedCaps;
     }
+
+    virtual RecordingGfxDevice* NewDevice() { return new RecordingGfxDevice(); }
 
     RecordingGfxDevice* m_Device = nullptr;
     GraphicsCaps m_SavedCaps;

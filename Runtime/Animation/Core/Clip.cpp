@@ -325,6 +325,7 @@ bool IsValidClip(const Clip& clip)
     if (wordCount == 0 && stream.curveCount != 0)
         return false;
     size_t word = 0;
+    uint64_t keys = 0;
     bool ended = wordCount == 0;
     while (!ended)
     {
@@ -345,8 +346,13 @@ bool IsValidClip(const Clip& clip)
         for (uint32_t k = 0; k < keyCount; ++k, key += kKeyWords)
             if (key[0] >= stream.curveCount)
                 return false;
+        keys += keyCount;
         word += kFrameHeaderWords + (size_t)keyCount * kKeyWords;
     }
+    // Every streamed curve has a key in the first frame. The stored count is otherwise bounded by
+    // nothing, and the caches and outputs sized from it would be as large.
+    if (stream.curveCount > keys)
+        return false;
 
     const DenseClip& dense = clip.m_DenseClip;
     if (dense.m_FrameCount < 0)
@@ -357,7 +363,9 @@ bool IsValidClip(const Clip& clip)
         return false;
     if (clip.m_ConstantClip.curveCount != 0 && clip.m_ConstantClip.data.IsNull())
         return false;
-    return true;
+    // The total sizes outputs and is a value count: it must not wrap.
+    const uint64_t total = (uint64_t)stream.curveCount + dense.m_CurveCount + clip.m_ConstantClip.curveCount;
+    return total <= (uint64_t)INT32_MAX;
 }
 } // namespace animation
 

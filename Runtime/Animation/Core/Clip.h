@@ -147,8 +147,9 @@ float SampleClipAtIndex(const DenseClip& clip, uint32_t index, float time);
 float SampleClipAtIndex(const ConstantClip& clip, uint32_t index);
 
 // Whether a loaded clip may be sampled: every key of the stream names a streamed curve and lies
-// inside the stream, the stream ends with its +infinity frame, and the dense samples are frame
-// count times curve count. Owners refuse a clip that fails.
+// inside the stream, the stream ends with its +infinity frame and holds at least a key per streamed
+// curve, the dense samples are frame count times curve count, and the total curve count is below
+// 2^31. Owners refuse a clip that fails.
 bool IsValidClip(const Clip& clip);
 } // namespace animation
 } // namespace trelim

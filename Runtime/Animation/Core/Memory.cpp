@@ -57,7 +57,9 @@ void* ChainedAllocator::Allocate(size_t size, size_t align)
     }
     const size_t slack = align - 1;
     const uintptr_t used = (uintptr_t)(m_Position - m_Current->data);
-    if (size > ((size_t)-1) - slack || used + size + slack > m_Current->capacity)
+    // Compared against what is left, so that a size near the top of size_t cannot wrap the sum
+    // (a 32-bit host reaches it with counts read from a file).
+    if (size > ((size_t)-1) - slack || size + slack > m_Current->capacity - used)
     {
         if (size > ((size_t)-1) - slack)
             return nullptr;
