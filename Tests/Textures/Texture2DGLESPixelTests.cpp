@@ -119,8 +119,8 @@ protected:
         return ReadBack();
     }
 
-    // Takes the texture's name away as a lost context does, runs the device's reload and expects a
-    // quad drawn with the texture afterwards to show texels (one row, repeated on every line).
+    // Takes the texture's name away as a lost context does, runs the device's reload and expects the
+    // texture to draw texels afterwards.
     void ExpectDrawsAfterALostContext(Texture2D& texture, const std::vector<ColorRGBA32>& texels)
     {
         const GLESTexture* record = gles::QueryNativeTexture(texture.GetTextureID());
@@ -129,7 +129,11 @@ protected:
         ASSERT_NE(0u, lost);
         m_Device->GetApi().glDeleteTextures(1, &lost);
         m_Device->ReloadResources();
-
+        ExpectDrawsRow(texture, texels);
+    }
+    // A quad drawn with the texture shows texels (one row, repeated on every line).
+    void ExpectDrawsRow(Texture2D& texture, const std::vector<ColorRGBA32>& texels)
+    {
         Texture2D& back = DrawAndReadBack(texture);
         std::vector<ColorRGBA32> read(kWidth * kHeight);
         ASSERT_TRUE(back.GetPixels32(0, read.data(), (int)read.size()));
@@ -171,14 +175,7 @@ TEST_F(Texture2DGLESTest, AnInlineRampDrawnAndReadBackGivesItsTexels)
     ramp.SetPixels32(0, texels.data(), kWidth);
     ramp.Apply(false, false);
 
-    Texture2D& back = DrawAndReadBack(ramp);
-    std::vector<ColorRGBA32> read(kWidth * kHeight);
-    ASSERT_TRUE(back.GetPixels32(0, read.data(), (int)read.size()));
-    EXPECT_EQ(ColorRGBA32(200, 200, 200, 200), read[200]);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            ASSERT_EQ(texels[x], read[(size_t)y * kWidth + x]) << x << "," << y;
-    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+    ExpectDrawsRow(ramp, texels);
 }
 
 // A lost context takes every texture name with it; the device's reload puts each texture up again
@@ -306,13 +303,7 @@ TEST_F(StreamedTexture2DGLESTest, AStreamedRampUploadedByTheManagerGivesItsTexel
     ramp->AwakeFromLoad(0);
     EXPECT_TRUE(GetAsyncUploadManager().HasCompleted(ramp->GetAsyncFence()));
 
-    Texture2D& back = DrawAndReadBack(*ramp);
-    std::vector<ColorRGBA32> read(kWidth * kHeight);
-    ASSERT_TRUE(back.GetPixels32(0, read.data(), (int)read.size()));
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            ASSERT_EQ(texels[x], read[(size_t)y * kWidth + x]) << x << "," << y;
-    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+    ExpectDrawsRow(*ramp, texels);
 }
 // A whole copy from a Texture2D into a render texture of its size: the GPU copy (a device with the
 // copy-image entry point, ES 3 on Mesa) reads back as the ramp.
