@@ -295,6 +295,8 @@ void Mesh::SetChannelsDirty(uint32_t channels, bool indicesChanged)
 
 void Mesh::ClearSkinCache()
 {
+    // The render thread's deformation may still read the caches.
+    WaitForRenderThreadReaders();
     m_CachedBonesBounds.clear();
     m_SharedMeshData->m_Skinning.m_TwoBoneSkin.clear();
     m_SharedMeshData->m_Skinning.m_OneBoneSkin.clear();
@@ -323,6 +325,8 @@ bool Mesh::VerifyBoneIndices(int boneCount)
 
 void Mesh::Clear(bool keepVertexLayout)
 {
+    // Blend shapes, bone weights and caches go: the render thread's deformation reads them.
+    WaitForRenderThreadReaders();
     UnshareMeshData();
     const uint32_t previous = GetAvailableChannels();
     SharedMeshData& d = *m_SharedMeshData;
@@ -371,6 +375,8 @@ void Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t refo
     const uint32_t current = GetAvailableChannels();
     if (vertexCount == GetVertexCount() && reformatChannels == 0 && channels == current)
         return;
+    // The bone weights resize below, under the render thread's deformation.
+    WaitForRenderThreadReaders();
     UnshareMeshData();
     m_SharedMeshData->m_VertexData.Resize(vertexCount, reformatChannels | (channels & ~current), current & ~channels,
                                           streamsLayout, channelsLayout);

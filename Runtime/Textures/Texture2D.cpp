@@ -906,7 +906,20 @@ void Texture2D::UploadToGfxDevice()
         return;
     }
     if (m_DataReleased)
+    {
+        // Released by Apply(..., true), which keeps nothing aside for a stored texture: after a lost
+        // context its file gives the pixels again. The re-read brings the file's readable flag back,
+        // so the texture is put back as the script left it and drops the pixels once they are up.
+        if (m_TexData == nullptr && QueryPersistentManagerForDataAvailability())
+        {
+            DeleteGfxTexture();
+            ReloadFromStorageIfNeeded(nullptr, false);
+            MakeNoLongerReadable();
+            SetReuploadData(nullptr);
+            ReleaseTextureData();
+        }
         return;
+    }
     if (!ReloadFromStorageIfNeeded(m_TexData, m_IsReadable))
         UploadTexture(true);
 }

@@ -37,6 +37,7 @@
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Lighting/Base/ForwardLightsBlock.h"
@@ -1305,10 +1306,6 @@ TEST_F(ShadowPixelTest, CascadedShadowsAreCollectedIntoTheScreenSpaceMap)
 // spheres' rings; beyond the last sphere a pixel is lit.
 TEST_F(ShadowPixelTest, StableFitPicksTheFirstSplitSphereThatHoldsThePixel)
 {
-    // The map here is made by clears, which the ES 3 programs' comparison sampling does not read as
-    // the ES 2 programs do; both levels' programs share the cascade choice.
-    if (!GetGraphicsCaps().isES2Level)
-        GTEST_SKIP() << "the cleared stand-in map is read at the ES 2 level";
     UseScreenSpaceShadows();
     Camera* camera = MakeCamera();
     ASSERT_NE(nullptr, GetRenderManagerPtr());
@@ -1388,6 +1385,8 @@ TEST_F(ShadowPixelTest, StableFitPicksTheFirstSplitSphereThatHoldsThePixel)
         RenderTexture* screen = ComputeScreenSpaceShadowMap(*camera, light, map, 1, 1, context); // hands the map back
         ASSERT_NE(nullptr, screen) << c.cascades;
         RenderTexture::SetActive(screen, 0, kCubeFaceUnknown, 0, 0);
+        // From ES 3 on the read binding is its own: it still names the back buffer.
+        m_Device->GetApi().BindFramebuffer(gl::kReadFramebuffer, m_Device->GetFramebuffer().GetCurrentFramebufferName());
         const std::vector<uint8_t> frame = realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
         for (const auto& pixel : c.pixels)
         {

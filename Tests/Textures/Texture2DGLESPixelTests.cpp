@@ -3,6 +3,10 @@
 // another Texture2D.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "GfxDeviceGLES/HeadlessGLESFixture.h"
@@ -11,10 +15,14 @@
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/Persistence/Loading/ThreadedObjectLoader.h"
+#include "Runtime/Persistence/PersistentManager/PathNamePersistentManager.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/CopyTexture.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureMap.h"
+#include "Support/SerializedFileWriter.h"
 #include "Texture2DTestSupport.h"
 
 namespace
@@ -111,6 +119,30 @@ protected:
         return ReadBack();
     }
 
+    // Takes the texture's name away as a lost context does, runs the device's reload and expects the
+    // texture to draw texels afterwards.
+    void ExpectDrawsAfterALostContext(Texture2D& texture, const std::vector<ColorRGBA32>& texels)
+    {
+        const GLESTexture* record = gles::QueryNativeTexture(texture.GetTextureID());
+        ASSERT_NE(nullptr, record);
+        const GLuint lost = record->name;
+        ASSERT_NE(0u, lost);
+        m_Device->GetApi().glDeleteTextures(1, &lost);
+        m_Device->ReloadResources();
+        ExpectDrawsRow(texture, texels);
+    }
+    // A quad drawn with the texture shows texels (one row, repeated on every line).
+    void ExpectDrawsRow(Texture2D& texture, const std::vector<ColorRGBA32>& texels)
+    {
+        Texture2D& back = DrawAndReadBack(texture);
+        std::vector<ColorRGBA32> read(kWidth * kHeight);
+        ASSERT_TRUE(back.GetPixels32(0, read.data(), (int)read.size()));
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(texels[x], read[(size_t)y * kWidth + x]) << x << "," << y;
+        EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+    }
+
     std::vector<Texture2D*> m_Textures;
     RenderTexture* m_Target = nullptr;
 };
@@ -143,14 +175,7 @@ TEST_F(Texture2DGLESTest, AnInlineRampDrawnAndReadBackGivesItsTexels)
     ramp.SetPixels32(0, texels.data(), kWidth);
     ramp.Apply(false, false);
 
-    Texture2D& back = DrawAndReadBack(ramp);
-    std::vector<ColorRGBA32> read(kWidth * kHeight);
-    ASSERT_TRUE(back.GetPixels32(0, read.data(), (int)read.size()));
-    EXPECT_EQ(ColorRGBA32(200, 200, 200, 200), read[200]);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            ASSERT_EQ(texels[x], read[(size_t)y * kWidth + x]) << x << "," << y;
-    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+    ExpectDrawsRow(ramp, texels);
 }
 
 // A lost context takes every texture name with it; the device's reload puts each texture up again
@@ -173,21 +198,51 @@ TEST_F(Texture2DGLESTest, AfterALostContextTheTexturesGoUpAgainAndStillDraw)
             EXPECT_FALSE(ramp.GetPixels32(0, none.data(), kWidth));
             EXPECT_FALSE(ramp.CanReuploadDataToGfxDevice());
         }
-        const GLESTexture* record = gles::QueryNativeTexture(ramp.GetTextureID());
-        ASSERT_NE(nullptr, record);
-        const GLuint lost = record->name;
-        ASSERT_NE(0u, lost);
-        m_Device->GetApi().glDeleteTextures(1, &lost);
-        m_Device->ReloadResources();
-
-        Texture2D& back = DrawAndReadBack(ramp);
-        std::vector<ColorRGBA32> read(kWidth * kHeight);
-        ASSERT_TRUE(back.GetPixels32(0, read.data(), (int)read.size()));
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                ASSERT_EQ(texels[x], read[(size_t)y * kWidth + x]) << "readable " << readable << " at " << x << "," << y;
-        EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+        SCOPED_TRACE(readable ? "readable" : "not readable");
+        ExpectDrawsAfterALostContext(ramp, texels);
     }
+}
+
+// A stored texture released by Apply(..., true) keeps nothing aside: after a lost context its file
+// gives the pixels again, and it stays as the script left it (no pixels, not readable).
+TEST_F(Texture2DGLESTest, AStoredTextureReleasedByApplyIsReadAgainFromItsFileAfterALostContext)
+{
+    ASSERT_TRUE(Start(realgles::PixelTestLevel()));
+    char folder[] = "/tmp/storedtextureXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string path = std::string(folder) + "/sharedassets0.assets";
+    std::vector<ColorRGBA32> texels;
+    for (int i = 0; i < kWidth; ++i)
+        texels.push_back(ColorRGBA32((uint8_t)(255 - i), 40, (uint8_t)i, 255));
+    {
+        Texture2D& source = NewTexture(kWidth, 1, kTexFormatRGBA32Bit);
+        source.SetPixels32(0, texels.data(), kWidth);
+        TestSupport::SerializedFileWriter writer;
+        writer.AddObject(1, source);
+        ASSERT_TRUE(writer.WriteToFile(path));
+    }
+    InitPathNamePersistentManager();
+    ThreadedObjectLoader* loader = new ThreadedObjectLoader(GetPersistentManager());
+    Texture2D* stored = dynamic_cast<Texture2D*>(
+        ReadObjectFromPersistentManager(GetPersistentManager().GetInstanceIDFromPathAndFileID(path, 1)));
+    ASSERT_NE(nullptr, stored);
+    m_Textures.push_back(stored);
+    ASSERT_TRUE(stored->IsReadable());
+    stored->Apply(false, true);
+    EXPECT_EQ(nullptr, stored->GetSharedTextureData());
+
+    ExpectDrawsAfterALostContext(*stored, texels);
+    std::vector<ColorRGBA32> none(kWidth);
+    EXPECT_FALSE(stored->GetPixels32(0, none.data(), kWidth));
+    EXPECT_FALSE(stored->IsReadable());
+    EXPECT_EQ(nullptr, stored->GetSharedTextureData()) << "the re-read pixels go once they are up";
+
+    // Before the persistent manager goes.
+    m_Textures.erase(std::find(m_Textures.begin(), m_Textures.end(), stored));
+    DestroySingleObject(stored);
+    delete loader;
+    CleanupPersistentManager();
+    EXPECT_EQ(0, system((std::string("rm -rf '") + folder + "'").c_str()));
 }
 
 TEST_F(Texture2DGLESTest, AScaledCopyOnARestrictedDeviceStillShowsTheImage)
@@ -248,13 +303,7 @@ TEST_F(StreamedTexture2DGLESTest, AStreamedRampUploadedByTheManagerGivesItsTexel
     ramp->AwakeFromLoad(0);
     EXPECT_TRUE(GetAsyncUploadManager().HasCompleted(ramp->GetAsyncFence()));
 
-    Texture2D& back = DrawAndReadBack(*ramp);
-    std::vector<ColorRGBA32> read(kWidth * kHeight);
-    ASSERT_TRUE(back.GetPixels32(0, read.data(), (int)read.size()));
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            ASSERT_EQ(texels[x], read[(size_t)y * kWidth + x]) << x << "," << y;
-    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+    ExpectDrawsRow(*ramp, texels);
 }
 // A whole copy from a Texture2D into a render texture of its size: the GPU copy (a device with the
 // copy-image entry point, ES 3 on Mesa) reads back as the ramp.
