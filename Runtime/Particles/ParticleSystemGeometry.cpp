@@ -96,6 +96,19 @@ void WriteCorner(ParticleQuadVertex& out, const Vector3f& position, const Vector
     out.tangent[3] = rotation;
 }
 
+// Corners at the centre plus their offsets; normals bent from the first two offsets.
+void PlaceCorners(const Vector3f& c, const Vector3f o[4], const Vector3f& bias, float w, Vector3f positions[4], Vector3f normals[4])
+{
+    for (int v = 0; v < 4; ++v)
+        positions[v] = c + o[v];
+    const Vector3f a = Normalized(o[0]) * w;
+    const Vector3f b = Normalized(o[1]) * w;
+    normals[0] = bias + a;
+    normals[1] = bias + b;
+    normals[2] = bias - a;
+    normals[3] = bias - b;
+}
+
 // One instance a mode, pivot and rotation kind, so that the particle loop tests none of them.
 template<QuadKind Kind, bool Pivot, bool UniformRotation>
 void GenerateQuads(ParticleQuadVertex* out, const ParticleSystemTempData& temp, const ParticleSystemRendererData& settings,
@@ -172,14 +185,7 @@ void GenerateQuads(ParticleQuadVertex* out, const ParticleSystemTempData& temp, 
                 o[2] = -o[0];
                 o[3] = -o[1];
             }
-            for (int v = 0; v < 4; ++v)
-                positions[v] = c + o[v];
-            const Vector3f a = Normalized(o[0]) * w;
-            const Vector3f b = Normalized(o[1]) * w;
-            normals[0] = bias + a;
-            normals[1] = bias + b;
-            normals[2] = bias - a;
-            normals[3] = bias - b;
+            PlaceCorners(c, o, bias, w, positions, normals);
         }
         else if (Kind == kQuadStretched)
         {
@@ -241,14 +247,7 @@ void GenerateQuads(ParticleQuadVertex* out, const ParticleSystemTempData& temp, 
                 o[2] = -o[0];
                 o[3] = -o[1];
             }
-            for (int v = 0; v < 4; ++v)
-                positions[v] = c + o[v];
-            const Vector3f a = Normalized(o[0]) * w;
-            const Vector3f b = Normalized(o[1]) * w;
-            normals[0] = bias + a;
-            normals[1] = bias + b;
-            normals[2] = bias - a;
-            normals[3] = bias - b;
+            PlaceCorners(c, o, bias, w, positions, normals);
         }
 
         const ColorRGBA32 color = values.color[i];
@@ -351,16 +350,7 @@ void ScaleMatrix(Matrix4x4f& matrix, const Vector3f& scale)
 
 void WriteParticleQuadIndices(uint16_t* indices, uint32_t indexCount)
 {
-    const uint32_t end = 4 * (indexCount / 6);
-    for (uint32_t v = 0; v < end; v += 4, indices += 6)
-    {
-        indices[0] = (uint16_t)v;
-        indices[1] = (uint16_t)(v + 1);
-        indices[2] = (uint16_t)(v + 2);
-        indices[3] = (uint16_t)v;
-        indices[4] = (uint16_t)(v + 2);
-        indices[5] = (uint16_t)(v + 3);
-    }
+    TranslateQuadIndexBufferToTriangleList(indices, nullptr, 4 * (indexCount / 6));
 }
 
 void GenerateParticleQuads(ParticleQuadVertex* vertices, const ParticleSystemTempData& temp,
