@@ -15,6 +15,8 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Particles/ParticleSystemGeometry.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
@@ -104,11 +106,12 @@ void ParticleSystemCleanupAfterLoad()
     ParticleSystem::EndUpdateAll();
 }
 
-void RendererCullingOutputReady(BaseRenderer* const*, int, Camera*, const Matrix4x4f&)
+void RendererCullingOutputReady(BaseRenderer* const* renderers, int count, Camera* camera, const Matrix4x4f& viewMatrix)
 {
-    // The geometry of the visible particle renderers is built here once drawing lands; the
-    // particles must be complete by then.
+    // The particles must be complete before their geometry is built.
     ParticleSystem::SyncJobs(false);
+    if (camera != nullptr && count > 0)
+        ParticleSystemGeometryJob::ScheduleJobs(renderers, count, *camera, viewMatrix);
 }
 } // namespace
 
@@ -226,17 +229,62 @@ ParticleSystem::~ParticleSystem()
     // Whoever reads the particles beside the system holds the storage and the modules it reads;
     // the last holder frees them.
     if (m_Particles->Release())
+        DeleteOrphanedRenderData(GetNonIncrementalModules(), m_Particles, label);
+}
+
+void ParticleSystem::DeleteOrphanedRenderData(const ParticleSystemNonIncrementalModules& modules, ParticleSystemParticles* particles,
+                                              MemLabelIdentifier label)
+{
+    ColorModule* color = modules.color;
+    ColorBySpeedModule* colorBySpeed = modules.colorBySpeed;
+    InitialModule* initial = modules.initial;
+    RotationModule* rotation = modules.rotation;
+    RotationBySpeedModule* rotationBySpeed = modules.rotationBySpeed;
+    SizeModule* size = modules.size;
+    SizeBySpeedModule* sizeBySpeed = modules.sizeBySpeed;
+    UVModule* uv = modules.uv;
+    OSTRA_DELETE(color, label);
+    OSTRA_DELETE(colorBySpeed, label);
+    OSTRA_DELETE(initial, label);
+    OSTRA_DELETE(rotation, label);
+    OSTRA_DELETE(rotationBySpeed, label);
+    OSTRA_DELETE(size, label);
+    OSTRA_DELETE(sizeBySpeed, label);
+    OSTRA_DELETE(uv, label);
+    OSTRA_DELETE(particles, label);
+}
+
+ParticleSystemNonIncrementalModules ParticleSystem::GetNonIncrementalModules() const
+{
+    ParticleSystemNonIncrementalModules modules = {m_Color, m_ColorBySpeed, m_Initial, m_Rotation,
+                                                   m_RotationBySpeed, m_Size, m_SizeBySpeed, m_UV};
+    return modules;
+}
+
+void ParticleSystem::GetRenderMatrices(Matrix4x4f& localToWorld, Vector3f& particleScale)
+{
+    Vector3f emitterScale;
+    UpdateLocalToWorldMatrixAndScales(localToWorld, emitterScale, particleScale);
+}
+
+void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystemNonIncrementalModules&, const ParticleSystemParticles& particles,
+                                                 ParticleSystemParticlesTempData& values)
+{
+    const size_t count = std::min(particles.array_size(), (size_t)values.particleCount);
+    for (size_t i = 0; i < count; ++i)
     {
-        OSTRA_DELETE(m_Color, label);
-        OSTRA_DELETE(m_ColorBySpeed, label);
-        OSTRA_DELETE(m_Initial, label);
-        OSTRA_DELETE(m_Rotation, label);
-        OSTRA_DELETE(m_RotationBySpeed, label);
-        OSTRA_DELETE(m_Size, label);
-        OSTRA_DELETE(m_SizeBySpeed, label);
-        OSTRA_DELETE(m_UV, label);
-        OSTRA_DELETE(m_Particles, label);
+        values.color[i] = particles.color[i];
+        values.sizeX[i] = particles.sizeX[i];
     }
+    if (values.sheetIndex != nullptr)
+        for (size_t i = 0; i < count; ++i)
+            values.sheetIndex[i] = 0.0f;
+}
+
+void ParticleSystem::OnGeometryJobsScheduled(uint32_t fence)
+{
+    if (gParticleSystemManager != nullptr)
+        gParticleSystemManager->geometryFence = fence;
 }
 
 template<class TransferFunction>
@@ -1098,6 +1146,10 @@ void ParticleSystem::BeginUpdateAll()
     if (dt == 0.0f)
         return;
     ParticleSystemManager& manager = *gParticleSystemManager;
+    // The last frame's geometry jobs may still read the storages this update writes.
+    if (manager.geometryFence != 0)
+        if (IsGfxDevice())
+            GetGfxDevice().WaitOnCPUFence(manager.geometryFence);
     manager.geometryFence = 0;
     dynamic_array<ParticleSystem*>& systems = manager.systems;
     for (size_t i = 0; i < systems.size();)

@@ -16,8 +16,10 @@
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
+class ParticleSystemParticlesTempData;
 class ParticleSystemRenderer;
 class Transform;
+struct ParticleSystemNonIncrementalModules;
 
 // What the particle pipeline reads of the player's managers, which sit above this library: the
 // player installs the table at start-up. Without it time stands still (no update runs).
@@ -148,6 +150,21 @@ public:
     bool DetermineSupportsProcedural() const;
     bool CheckSupportsProcedural() const;
     bool ComputePrewarmStartParameters(float& outDuration, float t);
+
+    // Rendering: the matrices a geometry job starts from, the modules it reads, the values they give.
+    void GetRenderMatrices(Matrix4x4f& localToWorld, Vector3f& particleScale);
+    ParticleSystemNonIncrementalModules GetNonIncrementalModules() const;
+    // Colours and sizes of the particles; the colour, size and sheet modules' own bodies are not
+    // here yet, so a particle keeps its start values and the sheet shows its first frame.
+    static void UpdateModulesNonIncremental(const ParticleSystemNonIncrementalModules& modules,
+                                            const ParticleSystemParticles& particles, ParticleSystemParticlesTempData& values);
+    // The CPU fence of this frame's geometry jobs: the next update waits on it before it touches
+    // the storages the jobs read.
+    static void OnGeometryJobsScheduled(uint32_t fence);
+    // The last holder of a storage (the system or a job that outlived it) frees it and the modules
+    // the jobs read.
+    static void DeleteOrphanedRenderData(const ParticleSystemNonIncrementalModules& modules, ParticleSystemParticles* particles,
+                                         MemLabelIdentifier label);
 
     // The pipeline.
     static void BeginUpdateAll();

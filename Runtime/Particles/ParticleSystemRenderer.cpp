@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/Particles/ParticleSystemGeometry.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -17,10 +24,34 @@ namespace
 // The pivot's node carries this meta flag in the type tree.
 const TransferMetaFlags kPivotMetaFlag = (TransferMetaFlags)0x200000;
 
+// The layout the quad vertices are drawn with.
+DefaultMeshVertexFormat s_QuadFormat(kParticleQuadVertexMask);
+
 ParticleSystem* SystemOf(const Ostra::Component& component)
 {
     GameObject* go = component.GetGameObjectPtr();
     return go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
+}
+
+const ParticleSystemNodeData* NodeData(const RenderNodeQueue& queue, unsigned nodeIndex)
+{
+    return static_cast<const ParticleSystemNodeData*>(queue.GetNode(nodeIndex).rendererSpecificData);
+}
+
+// Draws one run of quad pieces of one chunk under one property sheet.
+void DrawQuadRun(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels,
+                 dynamic_array<DynamicVBO::DrawParams>& draws)
+{
+    if (draws.empty())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (MeshVertexFormat* format = s_QuadFormat.GetVertexFormat())
+    {
+        VertexDeclaration* declaration = format->GetVertexDeclaration(device, channels.GetSourceMap());
+        device.GetDynamicVBO().DrawChunk(handle, channels, s_QuadFormat.GetChannelMask(), declaration, draws.data(),
+                                         (int)draws.size());
+    }
+    draws.resize_uninitialized(0);
 }
 } // namespace
 
@@ -28,6 +59,11 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemLabelIdentifier label, ObjectC
     : Super(kRendererTypeParticleSystem, label, mode)
 {
     std::memset(&m_Data, 0, sizeof(m_Data));
+    m_Geometry.vertexOffset = m_Geometry.indexOffset = m_Geometry.particleCount = 0;
+    m_Geometry.modelMatrix.SetIdentity();
+    m_Geometry.viewMatrix.SetIdentity();
+    m_Geometry.worldToClipMatrix.SetIdentity();
+    m_Geometry.cullingMask = 0;
     Reset();
     SetCastShadows(kShadowCastingOff);
     SetReceiveShadows(false);
@@ -134,6 +170,86 @@ void ParticleSystemRenderer::RendererBecameInvisible()
     Super::RendererBecameInvisible();
     if (ParticleSystem* system = SystemOf(*this))
         system->RendererBecameInvisible();
+}
+
+int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source)
+{
+    ParticleSystemNodeData* data = static_cast<ParticleSystemNodeData*>(
+        source.allocator->AllocateAligned(sizeof(ParticleSystemNodeData), alignof(ParticleSystemNodeData)));
+    if (data == nullptr)
+        return -1;
+    const int index = BaseRenderer::FlattenToRenderQueue(queue, source);
+    RenderNode& node = queue.GetNode((unsigned)index);
+    node.sortingFudge = m_Data.sortingFudge;
+    Camera* camera = GetRenderManagerPtr() != nullptr ? GetRenderManager().GetCurrentCameraPtr() : nullptr;
+    if (camera != nullptr)
+        data->cameraToWorld = camera->GetCameraToWorldMatrix();
+    else
+        data->cameraToWorld.SetIdentity();
+    data->geometryChunk = m_Geometry.geometryChunk;
+    data->vertexOffset = m_Geometry.vertexOffset;
+    data->indexOffset = m_Geometry.indexOffset;
+    data->particleCount = m_Geometry.particleCount;
+    data->modelMatrix = m_Geometry.modelMatrix;
+    data->viewMatrix = m_Geometry.viewMatrix;
+    data->worldToClipMatrix = m_Geometry.worldToClipMatrix;
+    data->cullingMask = m_Geometry.cullingMask;
+    data->renderMode = m_Data.renderMode;
+    node.rendererSpecificData = data;
+    node.renderCallback = &ParticleSystemRenderer_Render;
+    node.renderWithLastPositionCallback = nullptr;
+    node.renderMultipleCallback = &ParticleSystemRenderer_RenderMultiple;
+    node.cleanupCallback = nullptr;
+    node.batchingFlags = kBatchingFlagMultiNode;
+    return index;
+}
+
+void ParticleSystemRenderer_Render(const RenderNodeQueue& queue, unsigned nodeIndex, const ChannelAssigns& channels, int)
+{
+    const BatchInstanceData instance = {nodeIndex, 0};
+    const RenderMultipleData batch = {&instance, 1, false, 0};
+    ParticleSystemRenderer_RenderMultiple(queue, batch, channels);
+}
+
+void ParticleSystemRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMultipleData& batch,
+                                           const ChannelAssigns& channels)
+{
+    // Mesh particles (mode 4) are not built yet: their nodes draw nothing.
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    dynamic_array<DynamicVBO::DrawParams> draws(kMemTempAlloc);
+    draws.reserve((size_t)batch.count * 2);
+    DynamicVBOChunkHandle handle;
+    const ShaderPropertySheet* sheet = nullptr;
+    for (uint32_t i = 0; i < batch.count; ++i)
+    {
+        const unsigned nodeIndex = batch.instances[i].nodeIndex;
+        const ParticleSystemNodeData* data = NodeData(queue, nodeIndex);
+        if (data == nullptr || data->renderMode >= kParticleRenderMesh || data->particleCount == 0 ||
+            !vbo.IsHandleValid(data->geometryChunk))
+            continue;
+        const ShaderPropertySheet* nodeSheet = queue.GetNode(nodeIndex).rendererData.customProperties;
+        // A run ends where the property sheet changes (one call would draw every node with the last
+        // sheet) or where a node's geometry lies in another camera's chunk.
+        if (!draws.empty() && (nodeSheet != sheet || data->geometryChunk.id != handle.id))
+            DrawQuadRun(handle, channels, draws);
+        if (draws.empty())
+        {
+            handle = data->geometryChunk;
+            sheet = nodeSheet;
+            if (sheet != nullptr)
+                device.SetShaderPropertiesShared(*sheet);
+        }
+        for (uint32_t first = 0; first < data->particleCount; first += kParticleMaxQuadsPerDraw)
+        {
+            const uint32_t quads = std::min<uint32_t>(data->particleCount - first, kParticleMaxQuadsPerDraw);
+            const DynamicVBO::DrawParams params = {kParticleQuadVertexStride, data->vertexOffset + 4 * kParticleQuadVertexStride * first,
+                                                   4 * quads, 0, 6 * quads};
+            draws.push_back(params);
+        }
+    }
+    DrawQuadRun(handle, channels, draws);
 }
 
 template<class TransferFunction>

@@ -1,14 +1,26 @@
 #pragma once
 // The component that draws the particle system on its game object: the stored render settings,
 // up to four meshes for mesh particles, and the world bounds the particle system hands it. It
-// takes part in culling with those bounds and forwards its visibility to the system; it writes no
-// render node yet.
+// takes part in culling with those bounds and forwards its visibility to the system. After each
+// camera's culling its geometry is built into a dynamic-VBO chunk (ParticleSystemGeometry); its
+// render node draws that chunk.
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
+class Camera;
+class ChannelAssigns;
 class Mesh;
+class ParticleSystem;
+class ParticleSystemParticles;
+class ParticleSystemParticlesTempData;
+struct ParticleSystemCameraView;
+struct ParticleSystemNonIncrementalModules;
+struct ParticleSystemTempData;
+struct RenderMultipleData;
 
 enum ParticleSystemRenderMode
 {
@@ -52,6 +64,34 @@ struct ParticleSystemRendererData
     Mesh* cachedMeshes[4];
 };
 
+// Where the last geometry built for this renderer lies, and the camera it was built for.
+struct ParticleSystemRendererGeometry
+{
+    DynamicVBOChunkHandle geometryChunk;
+    uint32_t vertexOffset; // bytes
+    uint32_t indexOffset;  // bytes
+    uint32_t particleCount;
+    Matrix4x4f modelMatrix;
+    Matrix4x4f viewMatrix;
+    Matrix4x4f worldToClipMatrix;
+    uint32_t cullingMask;
+};
+
+// A render node's copy of that, from the queue's pages: the draw reads no renderer.
+struct ParticleSystemNodeData
+{
+    Matrix4x4f cameraToWorld;
+    DynamicVBOChunkHandle geometryChunk;
+    uint32_t vertexOffset;
+    uint32_t indexOffset;
+    uint32_t particleCount;
+    Matrix4x4f modelMatrix;
+    Matrix4x4f viewMatrix;
+    Matrix4x4f worldToClipMatrix;
+    uint32_t cullingMask;
+    uint32_t renderMode;
+};
+
 class ParticleSystemRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(ParticleSystemRenderer, Renderer, kClassID_ParticleSystemRenderer, false, true)
@@ -70,8 +110,7 @@ public:
     void UpdateTransformInfo() override;
     void UpdateLocalAABB() override;
     void UpdateRenderer() override;
-    // Nothing is drawn until the particle geometry lands.
-    int AddAsRenderNode(RenderNodeQueue&, const DeprecatedSourceData&) override { return -1; }
+    int AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source) override;
 
     // The particles' world bounds, from the particle system; queues the transform refresh.
     void Update(const AABB& worldBounds);
@@ -81,6 +120,8 @@ public:
     const ParticleSystemRendererData& GetData() const { return m_Data; }
     ParticleSystemRenderMode GetRenderMode() const { return (ParticleSystemRenderMode)m_Data.renderMode; }
     void SetRenderMode(ParticleSystemRenderMode mode) { m_Data.renderMode = (uint16_t)mode; }
+    void SetSortMode(ParticleSystemSortMode mode) { m_Data.sortMode = (uint16_t)mode; }
+    void SetRenderAlignment(ParticleSystemRenderSpace space) { m_Data.renderAlignment = (int32_t)space; }
     void SetMinParticleSize(float value) { m_Data.minParticleSize = value; }
     void SetMaxParticleSize(float value) { m_Data.maxParticleSize = value; }
     void SetNormalDirection(float value) { m_Data.normalDirection = value; }
@@ -89,13 +130,30 @@ public:
     PPtr<Mesh> GetMesh(int slot) const { return m_Mesh[slot & 3]; }
     void SetMesh(int slot, PPtr<Mesh> mesh) { m_Mesh[slot & 3] = mesh; }
 
+    ParticleSystemRendererGeometry& GetGeometry() { return m_Geometry; }
+    const ParticleSystemRendererGeometry& GetGeometry() const { return m_Geometry; }
+
+    // Main thread, before a job: the camera's and the system's values.
+    void PrepareForRender(ParticleSystem& system, const ParticleSystemCameraView& camera, const Matrix4x4f& viewMatrix,
+                          float farPlaneLength,
+                          const ParticleSystemParticles& particles, ParticleSystemTempData& tempData) const;
+    // Inside the job: sorts the storage when asked, fills the render values and the derived values.
+    static void PrepareForRenderThreaded(const ParticleSystemNonIncrementalModules& modules,
+                                         ParticleSystemParticlesTempData& particlesTempData, ParticleSystemParticles& particles,
+                                         ParticleSystemTempData& tempData, const ParticleSystemRendererData& rendererData);
+
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
 private:
     ParticleSystemRendererData m_Data;
+    ParticleSystemRendererGeometry m_Geometry;
     PPtr<Mesh> m_Mesh[4];
     AABB m_Bounds;
 };
+
+void ParticleSystemRenderer_Render(const RenderNodeQueue& queue, unsigned nodeIndex, const ChannelAssigns& channels, int subMesh);
+void ParticleSystemRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMultipleData& data,
+                                           const ChannelAssigns& channels);
 
 void RegisterClass_ParticleSystemRenderer();

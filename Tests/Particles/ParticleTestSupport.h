@@ -33,57 +33,42 @@ struct TestClock
     static uint32_t Seed() { return 1234u; }
 };
 
-class ParticleTest : public ::testing::Test
+// The classes of a game object with a particle system and its renderer, and the particle module.
+inline void RegisterParticleClasses()
+{
+    Object::StaticInitialize();
+    RegisterClass_GameObject();
+    RegisterClass_Component();
+    RegisterClass_Transform();
+    RegisterClass_Renderer();
+    RegisterClass_Mesh();
+    RegisterClass_ParticleSystem();
+    RegisterClass_ParticleSystemRenderer();
+    Object::InitializeAllClasses();
+    if (MessageIdentifier::GetRegisteredMessages().empty())
+        MessageIdentifier::StaticInitialize();
+    GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    GameObject::InitializeMessageHandlers();
+    Object::CallPostInitializeClass();
+    InitializeParticlesModule();
+}
+
+// Clears the particle module, what renderers still hold and every live object.
+inline void CleanupParticleClasses()
+{
+    CleanupParticlesModule();
+    GetRendererScene().RecalculateDirtyBounds();
+    Renderer::UpdateAllRenderersInternal(true);
+    TestSupport::DeleteAllLiveObjects();
+    Object::CleanupAllClasses();
+    Object::StaticDestroy();
+}
+
+// Makers of game objects with particle systems; DestroyObjects destroys every object made.
+class ParticleObjects
 {
 protected:
-    void SetUp() override
-    {
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        m_Device = new RecordingGfxDevice();
-        SetGfxDevice(m_Device);
-        TestClock::DeltaTime() = 0.0f;
-        TestClock::FixedDeltaTime() = 0.25f;
-        TestClock::Now() = 0.0;
-        static const ParticleSystemPlayerServices services = {&TestClock::GetDeltaTime, &TestClock::GetFixedDeltaTime,
-                                                              &TestClock::GetCurTime, &TestClock::GetRaycastBudget};
-        SetParticleSystemPlayerServices(&services);
-        SetParticleSystemClockSeed(&TestClock::Seed);
-        ResetParticleSystemGravityMessage();
-        Object::StaticInitialize();
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterClass_Transform();
-        RegisterClass_Renderer();
-        RegisterClass_Mesh();
-        RegisterClass_ParticleSystem();
-        RegisterClass_ParticleSystemRenderer();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        Object::CallPostInitializeClass();
-        InitializeParticlesModule();
-    }
-    void TearDown() override
-    {
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
-        m_Objects.clear();
-        CleanupParticlesModule();
-        GetRendererScene().RecalculateDirtyBounds();
-        Renderer::UpdateAllRenderersInternal(true);
-        TestSupport::DeleteAllLiveObjects();
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
-        SetParticleSystemPlayerServices(nullptr);
-        SetParticleSystemClockSeed(nullptr);
-        SetGfxDevice(nullptr);
-        delete m_Device;
-    }
-
     template<class T>
     T& Produce(int classID)
     {
@@ -115,6 +100,45 @@ protected:
         return system;
     }
 
+    void DestroyObjects()
+    {
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            if (Object* object = Object::IDToPointer(m_Objects[i]))
+                DestroySingleObject(object);
+        m_Objects.clear();
+    }
+
+    std::vector<int> m_Objects;
+};
+
+class ParticleTest : public ::testing::Test, protected ParticleObjects
+{
+protected:
+    void SetUp() override
+    {
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        m_Device = new RecordingGfxDevice();
+        SetGfxDevice(m_Device);
+        TestClock::DeltaTime() = 0.0f;
+        TestClock::FixedDeltaTime() = 0.25f;
+        TestClock::Now() = 0.0;
+        static const ParticleSystemPlayerServices services = {&TestClock::GetDeltaTime, &TestClock::GetFixedDeltaTime,
+                                                              &TestClock::GetCurTime, &TestClock::GetRaycastBudget};
+        SetParticleSystemPlayerServices(&services);
+        SetParticleSystemClockSeed(&TestClock::Seed);
+        ResetParticleSystemGravityMessage();
+        RegisterParticleClasses();
+    }
+    void TearDown() override
+    {
+        DestroyObjects();
+        CleanupParticleClasses();
+        SetParticleSystemPlayerServices(nullptr);
+        SetParticleSystemClockSeed(nullptr);
+        SetGfxDevice(nullptr);
+        delete m_Device;
+    }
+
     // One player frame of the particle pipeline.
     static void Frame(float dt)
     {
@@ -125,6 +149,5 @@ protected:
     }
 
     RecordingGfxDevice* m_Device = nullptr;
-    std::vector<int> m_Objects;
 };
 } // namespace ParticleTestSupport

@@ -134,6 +134,27 @@ void ExpectDemoSpriteInScreenshot(const std::string& path)
     }
 }
 
+// The demo's particle system stands still up and left of the cube: its orange billboards, 0.6 across,
+// face the full-screen camera over its emitter; above and left of them the background shows.
+void ExpectDemoParticlesInScreenshot(const std::string& path)
+{
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(path)) << path;
+    ASSERT_EQ(1280, shot.width);
+    ASSERT_EQ(720, shot.height);
+    const struct
+    {
+        int x, y;
+        uint32_t rgb;
+    } samples[] = {{328, 131, 0xFA8C14}, {328, 70, 0x3366CC}, {260, 131, 0x3366CC}};
+    for (const auto& sample : samples)
+    {
+        const uint8_t* p = shot.At(sample.x, sample.y);
+        EXPECT_EQ(sample.rgb, (uint32_t)(p[0] << 16 | p[1] << 8 | p[2])) << std::hex << "at (" << std::dec << sample.x
+                                                                         << ", " << sample.y << ")";
+    }
+}
+
 // The demo's end-of-frame drawing: a clear to the main camera's background (DemoLook sets it to
 // (0.2, 0.4, 0.8)), and across the middle half of the height the quad of the broken shader's
 // material (the error shader's magenta) on the left and the tint material's stored colour on the
@@ -412,6 +433,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoQuadsInScreenshot(storage + "/screenshot.png");
     ExpectTheMirrorShowsTheWallBehindTheInsetCamera(storage + "/screenshot.png");
     ExpectDemoSpriteInScreenshot(storage + "/screenshot.png");
+    ExpectDemoParticlesInScreenshot(storage + "/screenshot.png");
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

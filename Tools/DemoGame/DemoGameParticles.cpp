@@ -6,11 +6,68 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Materials/Material.h"
 #include "Tests/Support/DemoGameWriter.h"
+#include "Tests/Support/ShaderAssetWriter.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 
 namespace
 {
+// Unlit: the particles' own colour, blended over what lies behind them.
+const char* const kParticleShaderSource =
+    "Shader \"Demo/Particle\" {\n"
+    "SubShader {\n"
+    "  Tags { \"Queue\"=\"Transparent\" }\n"
+    "  Pass {\n"
+    "    ZWrite Off\n"
+    "    Cull Off\n"
+    "    Blend SrcAlpha OneMinusSrcAlpha\n"
+    "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+    "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+    "  }\n"
+    "}\n"
+    "Fallback Off\n"
+    "}\n";
+
+const char* const kParticleGlsl = "#ifdef VERTEX\n"
+                                  "attribute vec4 _glesVertex;\n"
+                                  "attribute vec4 _glesColor;\n"
+                                  "uniform highp mat4 glstate_matrix_mvp;\n"
+                                  "varying lowp vec4 xlv_COLOR;\n"
+                                  "void main() {\n"
+                                  "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                  "  xlv_COLOR = _glesColor;\n"
+                                  "}\n"
+                                  "#endif\n"
+                                  "#ifdef FRAGMENT\n"
+                                  "varying lowp vec4 xlv_COLOR;\n"
+                                  "void main() { gl_FragColor = xlv_COLOR; }\n"
+                                  "#endif\n";
+
+// The material "Demo Particle" on its shader, stored in the level.
+Material* MakeParticleMaterial(std::vector<Object*>& extra)
+{
+    TestSupport::StoredShader stored;
+    stored.name = "Demo/Particle";
+    stored.script = kParticleShaderSource;
+    stored.baked = false;
+    // Position from channel 0, colour from channel 2.
+    stored.SetPrograms({TestSupport::MakeGlslProgramPiece(kParticleGlsl, {{0, 0}, {2, 1}})});
+    Shader* standIn = static_cast<Shader*>(Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault));
+    Material* material = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
+    if (standIn == nullptr || material == nullptr)
+        return nullptr;
+    standIn->Reset();
+    material->Reset();
+    standIn->SetName("Demo/Particle");
+    material->SetName("Demo Particle");
+    material->SetShader(standIn);
+    TestSupport::AddDemoLevelShader(standIn, stored);
+    extra.push_back(material);
+    return material;
+}
+
 bool AddDemoParticles(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
 {
     GameObject* holder = FindDemoObject(gameObjects, "Demo Particles");
@@ -35,6 +92,14 @@ bool AddDemoParticles(const std::vector<GameObject*>& gameObjects, std::vector<O
         if (!listed)
             extra.push_back(renderer);
     }
+    ParticleSystemRenderer* particleRenderer = holder->QueryComponent<ParticleSystemRenderer>();
+    Material* material = MakeParticleMaterial(extra);
+    if (particleRenderer == nullptr || material == nullptr)
+        return false;
+    particleRenderer->SetRenderMode(kParticleRenderBillboard);
+    particleRenderer->SetRenderAlignment(kParticleAlignView);
+    particleRenderer->SetMaterialCount(1);
+    particleRenderer->SetMaterial(PPtr<Material>(material), 0);
     system->SetLoop(true);
     system->SetRandomSeed(1);
     system->SetEmissionRate(10.0f);

@@ -1,5 +1,6 @@
 #pragma once
 // level0's particle system on "Demo Particles" (the scene's layer, up and left of the cube): it
 // loops with seed 1, emitting 10 particles a second that live 5 s, stand still (speed 0) and are
-// 0.6 across, in orange (FA 8C 14), with the particle renderer beside it.
+// 0.6 across, in orange (FA 8C 14), drawn by its renderer as camera-facing billboards with the
+// material "Demo Particle" on the unlit shader "Demo/Particle" (the particles' vertex colour).
 void AddDemoParticleWriters();

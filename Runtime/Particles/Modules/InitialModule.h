@@ -28,6 +28,10 @@ public:
     MinMaxCurve& GetSizeCurve() { return m_Size; }
     const MinMaxCurve& GetSizeCurve() const { return m_Size; }
     MinMaxGradient& GetColor() { return m_Color; }
+    const MinMaxCurve& GetRotationCurve() const { return m_Rotation; }
+    const MinMaxCurve& GetRotationXCurve() const { return m_RotationX; }
+    const MinMaxCurve& GetRotationYCurve() const { return m_RotationY; }
+    bool GetRotation3D() const { return m_Rotation3D; }
     int GetMaxNumParticles() const { return m_MaxNumParticles; }
     void SetMaxNumParticles(int value) { m_MaxNumParticles = value < 0 ? 0 : value; }
     float GetGravityModifier() const { return m_GravityModifier; }

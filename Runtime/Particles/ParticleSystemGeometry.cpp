@@ -1,0 +1,615 @@
+#include "Runtime/Particles/ParticleSystemGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemParticles.h"
+#include "Runtime/Particles/ParticleSystemSort.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+
+namespace
+{
+const float kDegToRad = 0.017453292f;
+const float kHalfSqrt2 = 0.70710677f;
+
+size_t RoundUp4(size_t n)
+{
+    return (n + 3) & ~(size_t)3;
+}
+
+Vector3f Normalized(const Vector3f& v)
+{
+    const float sq = SqrMagnitude(v);
+    return sq > 0.0f ? v * (1.0f / std::sqrt(sq)) : Vector3f::zero;
+}
+
+// M = S x A, S the particle scale with y and z exchanged.
+struct FrameMatrix
+{
+    Vector3f column[3];
+    Vector3f Apply(const Vector3f& v) const { return column[0] * v.x + column[1] * v.y + column[2] * v.z; }
+};
+
+FrameMatrix MakeFrame(const Matrix4x4f& a, const Vector3f& s)
+{
+    FrameMatrix m;
+    const Vector3f diag(s.x, s.z, s.y);
+    for (int c = 0; c < 3; ++c)
+        m.column[c] = Scale(Vector3f(a[c * 4], a[c * 4 + 1], a[c * 4 + 2]), diag);
+    return m;
+}
+
+struct SheetRect
+{
+    float u0, u1, vBottom, vTop;
+};
+
+SheetRect FrameRect(uint32_t frame, uint32_t tilesX, float frameWidth, float frameHeight)
+{
+    const uint32_t col = frame % tilesX;
+    const uint32_t row = frame / tilesX;
+    SheetRect r;
+    r.u0 = (float)col * frameWidth;
+    r.u1 = r.u0 + frameWidth;
+    r.vBottom = (1.0f - frameHeight) - (float)row * frameHeight;
+    r.vTop = r.vBottom + frameHeight;
+    return r;
+}
+
+enum QuadKind
+{
+    kQuadBillboard,
+    kQuadStretched,
+    kQuadPlanar // horizontal and vertical
+};
+
+// The corner rotation of a billboard: -theta about z.
+struct ZRotation
+{
+    float c, s;
+    void Set(float theta)
+    {
+        c = std::cos(theta);
+        s = std::sin(theta);
+    }
+    Vector3f Apply(const Vector3f& v) const { return Vector3f(v.x * c + v.y * s, -v.x * s + v.y * c, v.z); }
+};
+
+void WriteCorner(ParticleQuadVertex& out, const Vector3f& position, const Vector3f& normal, ColorRGBA32 color, float u, float v,
+                 float nu, float nv, float blend, float rotation)
+{
+    out.position = position;
+    out.normal = normal;
+    out.color = color;
+    out.uv = Vector2f(u, v);
+    out.tangent[0] = nu;
+    out.tangent[1] = nv;
+    out.tangent[2] = blend;
+    out.tangent[3] = rotation;
+}
+
+// Corners at the centre plus their offsets; normals bent from the first two offsets.
+void PlaceCorners(const Vector3f& c, const Vector3f o[4], const Vector3f& bias, float w, Vector3f positions[4], Vector3f normals[4])
+{
+    for (int v = 0; v < 4; ++v)
+        positions[v] = c + o[v];
+    const Vector3f a = Normalized(o[0]) * w;
+    const Vector3f b = Normalized(o[1]) * w;
+    normals[0] = bias + a;
+    normals[1] = bias + b;
+    normals[2] = bias - a;
+    normals[3] = bias - b;
+}
+
+// One instance a mode, pivot and rotation kind, so that the particle loop tests none of them.
+template<QuadKind Kind, bool Pivot, bool UniformRotation>
+void GenerateQuads(ParticleQuadVertex* out, const ParticleSystemTempData& temp, const ParticleSystemRendererData& settings,
+                   const ParticleSystemParticles& particles, const ParticleSystemParticlesTempData& values, uint32_t count)
+{
+    Matrix4x4f frameSource = temp.cameraToWorld;
+    if (Kind == kQuadBillboard)
+    {
+        if (settings.renderAlignment == kParticleAlignWorld)
+            frameSource = Matrix4x4f::identity;
+        else if (settings.renderAlignment == kParticleAlignLocal)
+            frameSource = temp.rotationMatrix;
+    }
+    const FrameMatrix m = MakeFrame(frameSource, temp.particleScale);
+    const Vector3f pivot = settings.pivot;
+    const Vector3f bias = temp.normalBias;
+    const float w = temp.normalCornerWeight;
+    const uint32_t mask = values.sheetIndex != nullptr ? temp.UVChannelMask() : 0u;
+    const uint32_t tilesX = std::max<uint32_t>(temp.TilesX(), 1u);
+    ZRotation rotation;
+    rotation.Set(count != 0 ? particles.rotation[0] : 0.0f);
+
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const Vector3f p = particles.position.Get(i);
+        const Vector3f c = temp.modelMatrix.MultiplyPoint3(p);
+        const float d = temp.depthPlane.GetDistanceToPoint(p);
+        const float sx = values.sizeX[i];
+        const float sy = values.sizeY[i];
+        const float size = std::max(sx, sy);
+        const float lo = temp.orthographicSizeLimits.x + d * temp.perspectiveSizeLimits.x;
+        const float hi = temp.orthographicSizeLimits.y + d * temp.perspectiveSizeLimits.y;
+        float half = lo < 0.0f ? 0.0f : std::max(size, lo) * 0.5f;
+        if (hi >= 0.0f)
+            half = std::min(half, hi * 0.5f);
+        const float k = size > 0.0f ? half / size : 0.0f;
+        const float hx = sx * k;
+        const float hy = sy * k;
+        const float theta = particles.rotation[i];
+
+        SheetRect current = {0.0f, 1.0f, 0.0f, 1.0f};
+        SheetRect next = current;
+        float blend = 0.0f;
+        if (mask != 0)
+        {
+            const float f = values.sheetIndex[i] * temp.frameCount;
+            const uint32_t frame = f > 0.0f ? (uint32_t)f : 0u;
+            blend = f - (float)frame;
+            if (mask & 1u)
+                current = FrameRect(frame, tilesX, temp.frameWidth, temp.frameHeight);
+            if (mask & 2u)
+                next = FrameRect(frame + 1, tilesX, temp.frameWidth, temp.frameHeight);
+        }
+
+        Vector3f positions[4];
+        Vector3f normals[4];
+        if (Kind == kQuadBillboard)
+        {
+            if (!UniformRotation)
+                rotation.Set(theta);
+            Vector3f o[4];
+            if (Pivot)
+            {
+                const float px = sx * pivot.x, py = sy * pivot.y, pz = sx * pivot.z;
+                o[0] = m.Apply(rotation.Apply(Vector3f(px - hx, py + hy, pz)));
+                o[1] = m.Apply(rotation.Apply(Vector3f(px + hx, py + hy, pz)));
+                o[2] = m.Apply(rotation.Apply(Vector3f(px + hx, py - hy, pz)));
+                o[3] = m.Apply(rotation.Apply(Vector3f(px - hx, py - hy, pz)));
+            }
+            else
+            {
+                o[0] = m.Apply(rotation.Apply(Vector3f(-hx, hy, 0.0f)));
+                o[1] = m.Apply(rotation.Apply(Vector3f(hx, hy, 0.0f)));
+                o[2] = -o[0];
+                o[3] = -o[1];
+            }
+            PlaceCorners(c, o, bias, w, positions, normals);
+        }
+        else if (Kind == kQuadStretched)
+        {
+            Vector3f head = temp.viewMatrix.MultiplyPoint3(c);
+            const Vector3f velocity = particles.velocity.Get(i) + particles.animatedVelocity.Get(i);
+            const Vector3f v = temp.viewModel.MultiplyVector3(velocity) - temp.cameraVelocity * settings.cameraVelocityScale;
+            const float vv = SqrMagnitude(v);
+            const float inverseLength = vv > Vector3f::epsilon ? 1.0f / std::sqrt(vv) : 0.0f;
+            if (Pivot)
+                head = head + v * (inverseLength * sy * pivot.y);
+            const Vector3f stretch = v * (settings.velocityScale + inverseLength * settings.lengthScale * sy);
+            Vector3f tail = head - stretch;
+            const Vector3f across = Cross(tail, head);
+            const float al = std::sqrt(across.x * across.x + across.y * across.y);
+            const Vector3f w2 = al > 0.0f ? Vector3f(across.x / al * hx, across.y / al * hx, 0.0f) : Vector3f::zero;
+            if (Pivot)
+            {
+                head = head + w2 * (sx * pivot.x);
+                tail = tail + w2 * (sx * pivot.x);
+            }
+            const Vector3f headWorld = Pivot ? temp.cameraToWorld.MultiplyPoint3(head) : c;
+            const Vector3f tailWorld = temp.cameraToWorld.MultiplyPoint3(tail);
+            const Vector3f o = m.Apply(w2);
+            positions[0] = headWorld + o;
+            positions[1] = tailWorld + o;
+            positions[2] = tailWorld - o;
+            positions[3] = headWorld - o;
+            const Vector3f n = Normalized(o) * w;
+            normals[0] = normals[1] = bias + n;
+            normals[2] = normals[3] = bias - n;
+        }
+        else
+        {
+            const Vector3f& axisA = temp.quadAxisA;
+            const Vector3f& axisB = temp.quadAxisB;
+            Vector3f o[4];
+            if (Pivot)
+            {
+                // The corners in the plane of the two axes, turned by the z rotation; with a zero pivot
+                // they are the corners of the rule without pivot.
+                const float px = sx * pivot.x, py = sy * pivot.y, pz = sx * pivot.z;
+                const float ex = hx * kHalfSqrt2, ey = hy * kHalfSqrt2;
+                const float cs = std::cos(theta), sn = std::sin(theta);
+                const float cx[4] = {px - ex, px + ex, px + ex, px - ex};
+                const float cy[4] = {py + ey, py + ey, py - ey, py - ey};
+                for (int v = 0; v < 4; ++v)
+                {
+                    const float a = -cx[v], b = cy[v];
+                    const Vector3f plane = axisA * (a * cs - b * sn) + axisB * (a * sn + b * cs) + Vector3f(0.0f, 0.0f, pz);
+                    o[v] = m.Apply(plane);
+                }
+            }
+            else
+            {
+                const float t = theta + 0.7853981f;
+                const float hc = hx * std::cos(t), hs = hx * std::sin(t);
+                o[0] = m.Apply(axisA * hc + axisB * hs);
+                o[1] = m.Apply(axisB * hc - axisA * hs);
+                o[2] = -o[0];
+                o[3] = -o[1];
+            }
+            PlaceCorners(c, o, bias, w, positions, normals);
+        }
+
+        const ColorRGBA32 color = values.color[i];
+        ParticleQuadVertex* q = out + 4 * (size_t)i;
+        WriteCorner(q[0], positions[0], normals[0], color, current.u0, current.vTop, next.u0, next.vTop, blend, theta);
+        WriteCorner(q[1], positions[1], normals[1], color, current.u1, current.vTop, next.u1, next.vTop, blend, theta);
+        WriteCorner(q[2], positions[2], normals[2], color, current.u1, current.vBottom, next.u1, next.vBottom, blend, theta);
+        WriteCorner(q[3], positions[3], normals[3], color, current.u0, current.vBottom, next.u0, next.vBottom, blend, theta);
+    }
+}
+
+ParticleSystem* RendererSystem(BaseRenderer& renderer)
+{
+    GameObject* go = static_cast<ParticleSystemRenderer&>(renderer).GetGameObjectPtr();
+    return go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
+}
+
+ParticleSystemGeometryJob* NewJob(uint32_t count, bool withSheet)
+{
+    void* memory = OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ParticleSystemGeometryJob), 16);
+    return new (memory) ParticleSystemGeometryJob(count, withSheet, false);
+}
+
+GeometryJobInstruction MakeInstruction(UniqueSmallID fence, ParticleSystemGeometryJob& job, uint32_t stride, uint32_t vertices,
+                                       uint32_t indices)
+{
+    GeometryJobInstruction in = GeometryJobInstruction();
+    in.fence = fence;
+    in.data = &job.data;
+    in.vertexStride = stride;
+    in.vertexCount = vertices;
+    in.indexCount = indices;
+    return in;
+}
+} // namespace
+
+void ParticleSystemTempData::SetTiles(int tilesX, int tilesY)
+{
+    const uint32_t x = (uint32_t)std::min(std::max(tilesX, 1), (int)kParticleMaxSheetTiles);
+    const uint32_t y = (uint32_t)std::min(std::max(tilesY, 1), (int)kParticleMaxSheetTiles);
+    tiles = (tiles & 0xF0000000u) | x | (y << 14);
+}
+
+ParticleSystemParticlesTempData::ParticleSystemParticlesTempData(uint32_t count, bool withSheet, bool with3DSize)
+    : color(nullptr), sizeX(nullptr), sizeY(nullptr), sizeZ(nullptr), sheetIndex(nullptr), particleCount(count), m_Block(nullptr)
+{
+    if (count == 0)
+        return;
+    const size_t n = RoundUp4(count);
+    const size_t floatArrays = 1 + (with3DSize ? 2 : 0) + (withSheet ? 1 : 0);
+    m_Block = OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, n * sizeof(ColorRGBA32) + n * sizeof(float) * floatArrays, 16);
+    color = static_cast<ColorRGBA32*>(m_Block);
+    float* next = reinterpret_cast<float*>(color + n);
+    sizeX = next;
+    next += n;
+    sizeY = sizeZ = sizeX;
+    if (with3DSize)
+    {
+        sizeY = next;
+        sizeZ = next + n;
+        next += 2 * n;
+    }
+    if (withSheet)
+        sheetIndex = next;
+}
+
+ParticleSystemParticlesTempData::~ParticleSystemParticlesTempData()
+{
+    if (m_Block != nullptr)
+        free_alloc_internal(m_Block, kMemTempJobAlloc);
+}
+
+ParticleSystemGeometryJob::ParticleSystemGeometryJob(uint32_t count, bool withSheet, bool with3DSize)
+    : particlesTempData(count, withSheet, with3DSize), particles(nullptr), ownerLabel(kMemParticles)
+{
+    std::memset(&data, 0, sizeof(data));
+    std::memset(&modules, 0, sizeof(modules));
+    std::memset(&rendererData, 0, sizeof(rendererData));
+    tempData.tiles = 0;
+    tempData.SetTiles(1, 1);
+    tempData.uniformRotation = false;
+    tempData.moveWithTransform = false;
+}
+
+void MakeMinMaxPlaneValuesFinite(Vector2f& limits)
+{
+    if (!std::isfinite(limits.x))
+        limits.x = 3.4028235e38f;
+    if (!std::isfinite(limits.y))
+        limits.y = 1.1754944e-38f;
+}
+
+void ScaleMatrix(Matrix4x4f& matrix, const Vector3f& scale)
+{
+    const float s[3] = {scale.x, scale.y, scale.z};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            matrix[c * 4 + r] *= s[c];
+}
+
+void WriteParticleQuadIndices(uint16_t* indices, uint32_t indexCount)
+{
+    TranslateQuadIndexBufferToTriangleList(indices, nullptr, 4 * (indexCount / 6));
+}
+
+void GenerateParticleQuads(ParticleQuadVertex* vertices, const ParticleSystemTempData& temp,
+                           const ParticleSystemRendererData& settings, const ParticleSystemParticles& particles,
+                           const ParticleSystemParticlesTempData& values, uint32_t count, bool uses3DSize)
+{
+    const bool pivot = SqrMagnitude(settings.pivot) > Vector2f::epsilon || uses3DSize;
+    switch (settings.renderMode)
+    {
+    case kParticleRenderBillboard:
+        if (pivot)
+            temp.uniformRotation ? GenerateQuads<kQuadBillboard, true, true>(vertices, temp, settings, particles, values, count)
+                                 : GenerateQuads<kQuadBillboard, true, false>(vertices, temp, settings, particles, values, count);
+        else
+            temp.uniformRotation ? GenerateQuads<kQuadBillboard, false, true>(vertices, temp, settings, particles, values, count)
+                                 : GenerateQuads<kQuadBillboard, false, false>(vertices, temp, settings, particles, values, count);
+        break;
+    case kParticleRenderStretched:
+        pivot ? GenerateQuads<kQuadStretched, true, false>(vertices, temp, settings, particles, values, count)
+              : GenerateQuads<kQuadStretched, false, false>(vertices, temp, settings, particles, values, count);
+        break;
+    case kParticleRenderHorizontal:
+    case kParticleRenderVertical:
+        pivot ? GenerateQuads<kQuadPlanar, true, false>(vertices, temp, settings, particles, values, count)
+              : GenerateQuads<kQuadPlanar, false, false>(vertices, temp, settings, particles, values, count);
+        break;
+    default:
+        break;
+    }
+}
+
+ParticleSystemCameraView ParticleSystemCameraView::FromCamera(const Camera& camera)
+{
+    ParticleSystemCameraView view;
+    view.worldToCamera = camera.GetWorldToCameraMatrix();
+    view.worldToClip = camera.GetWorldToClipMatrix();
+    view.velocity = camera.GetVelocity();
+    view.cullingMask = camera.GetCullingMask();
+    view.farPlaneLength = camera.CalculateFarPlaneWorldSpaceLength();
+    view.farClip = camera.GetFar();
+    view.orthographic = camera.GetOrthographic();
+    return view;
+}
+
+void ParticleSystemRenderer::PrepareForRender(ParticleSystem& system, const ParticleSystemCameraView& camera, const Matrix4x4f& viewMatrix,
+                                              float farPlaneLength, const ParticleSystemParticles&,
+                                              ParticleSystemTempData& tempData) const
+{
+    Matrix4x4f localToWorld;
+    Vector3f particleScale;
+    system.GetRenderMatrices(localToWorld, particleScale);
+    if (system.GetReadOnlyState().useLocalSpace)
+        tempData.modelMatrix = localToWorld;
+    else
+        tempData.modelMatrix.SetIdentity();
+    GameObject* go = system.GetGameObjectPtr();
+    if (Transform* transform = go != nullptr ? static_cast<Transform*>(go->GetTransformPtr()) : nullptr)
+        tempData.rotationMatrix.SetTR(Vector3f::zero, transform->GetRotation());
+    else
+        tempData.rotationMatrix.SetIdentity();
+    const Matrix4x4f depth = camera.worldToCamera * tempData.modelMatrix;
+    tempData.depthPlane = Plane(depth[2], depth[6], depth[10], depth[14]);
+    tempData.perspectiveSizeLimits = Vector2f(0.0f, 0.0f);
+    tempData.orthographicSizeLimits = Vector2f(0.0f, 0.0f);
+    if (camera.orthographic)
+    {
+        tempData.orthographicSizeLimits = Vector2f(m_Data.minParticleSize * farPlaneLength, m_Data.maxParticleSize * farPlaneLength);
+        MakeMinMaxPlaneValuesFinite(tempData.orthographicSizeLimits);
+    }
+    else
+    {
+        const float far = camera.farClip;
+        tempData.perspectiveSizeLimits =
+            Vector2f(-farPlaneLength * m_Data.minParticleSize / far, -farPlaneLength * m_Data.maxParticleSize / far);
+        MakeMinMaxPlaneValuesFinite(tempData.perspectiveSizeLimits);
+    }
+    tempData.viewMatrix = viewMatrix;
+    tempData.cameraVelocity = camera.velocity;
+    tempData.particleScale = particleScale;
+    const UVModule& uv = system.GetUVModule();
+    if (uv.GetEnabled())
+        tempData.SetTiles(uv.tilesX, uv.tilesY);
+    else
+        tempData.SetTiles(1, 1);
+}
+
+void ParticleSystemRenderer::PrepareForRenderThreaded(const ParticleSystemNonIncrementalModules& modules,
+                                                      ParticleSystemParticlesTempData& particlesTempData,
+                                                      ParticleSystemParticles& particles, ParticleSystemTempData& tempData,
+                                                      const ParticleSystemRendererData& rendererData)
+{
+    tempData.viewModel = tempData.viewMatrix * tempData.modelMatrix;
+    if (!InvertMatrix4x4_Full(tempData.viewMatrix.GetPtr(), tempData.cameraToWorld.GetPtr()))
+        tempData.cameraToWorld.SetIdentity();
+    tempData.cameraVelocity = tempData.viewMatrix.MultiplyVector3(tempData.cameraVelocity);
+    if (rendererData.sortMode != kParticleSortNone)
+    {
+        Matrix4x4f inverseViewModel;
+        if (!InvertMatrix4x4_Full(tempData.viewModel.GetPtr(), inverseViewModel.GetPtr()))
+            inverseViewModel.SetIdentity();
+        Sort(tempData.viewModel, inverseViewModel, particles, rendererData.sortMode);
+    }
+    ParticleSystem::UpdateModulesNonIncremental(modules, particles, particlesTempData);
+
+    const float tilesX = (float)tempData.TilesX();
+    const float tilesY = (float)tempData.TilesY();
+    tempData.frameCount = tilesX * tilesY;
+    tempData.frameWidth = 1.0f / tilesX;
+    tempData.frameHeight = 1.0f / tilesY;
+
+    Vector3f a(-1.0f, 0.0f, 0.0f), b(0.0f, 0.0f, 1.0f);
+    if (rendererData.renderMode == kParticleRenderVertical)
+    {
+        b = Vector3f(0.0f, 1.0f, 0.0f);
+        const Vector3f cross = Cross(b, tempData.viewMatrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f)));
+        a = Magnitude(cross) > Vector3f::epsilon ? Normalize(cross) : Vector3f::zero;
+    }
+    tempData.quadAxisA = tempData.viewMatrix.MultiplyVector3(a);
+    tempData.quadAxisB = tempData.viewMatrix.MultiplyVector3(b);
+
+    uint32_t mask = 0;
+    if (particlesTempData.sheetIndex != nullptr && modules.uv != nullptr)
+        mask = (uint32_t)modules.uv->uvChannelMask & 0xFu;
+    tempData.tiles = (tempData.tiles & 0x0FFFFFFFu) | (mask << 28);
+
+    const float angle = rendererData.normalDirection * 90.0f * kDegToRad;
+    Vector3f axis(0.0f, 0.0f, 1.0f);
+    if (rendererData.renderMode == kParticleRenderHorizontal || rendererData.renderMode == kParticleRenderVertical)
+    {
+        const Vector3f cross = Cross(Normalized(tempData.quadAxisA), tempData.quadAxisB);
+        axis = Magnitude(cross) > Vector3f::epsilon ? tempData.viewMatrix.MultiplyVector3(cross) : Vector3f::zero;
+    }
+    tempData.normalBias = tempData.cameraToWorld.MultiplyVector3(axis) * std::sin(angle);
+    tempData.normalCornerWeight = std::cos(angle) * (rendererData.renderMode == kParticleRenderBillboard ? kHalfSqrt2 : 1.0f);
+
+    bool uniform = true;
+    if ((modules.rotation != nullptr && modules.rotation->GetEnabled()) ||
+        (modules.rotationBySpeed != nullptr && modules.rotationBySpeed->GetEnabled()))
+        uniform = false;
+    else if (modules.initial != nullptr && modules.initial->GetEnabled() &&
+             (modules.initial->GetRotationCurve().GetMinMaxState() != kMMCScalar ||
+              (modules.initial->GetRotation3D() && (modules.initial->GetRotationXCurve().GetMinMaxState() != kMMCScalar ||
+                                                    modules.initial->GetRotationYCurve().GetMinMaxState() != kMMCScalar))))
+        uniform = false;
+    else
+    {
+        const size_t n = particles.array_size();
+        for (size_t i = 1; i < n && uniform; ++i)
+            uniform = particles.rotation[i] == particles.rotation[0];
+    }
+    tempData.uniformRotation = uniform;
+}
+
+void ParticleSystemGeometryJob::ScheduleJobs(BaseRenderer* const* renderers, int count, Camera& camera, const Matrix4x4f& viewMatrix)
+{
+    ScheduleJobs(renderers, count, ParticleSystemCameraView::FromCamera(camera), viewMatrix);
+}
+
+void ParticleSystemGeometryJob::ScheduleJobs(BaseRenderer* const* renderers, int count, const ParticleSystemCameraView& camera,
+                                             const Matrix4x4f& viewMatrix)
+{
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    dynamic_array<GeometryJobInstruction> instructions(kMemTempAlloc);
+    dynamic_array<DynamicVBOChunkHandle*> targets(kMemTempAlloc);
+    instructions.reserve((size_t)count + 1);
+    targets.reserve((size_t)count);
+    const UniqueSmallID fence = device.GetGeometryJobFenceGenerator().CreateID();
+    const Matrix4x4f& worldToClip = camera.worldToClip;
+    const uint32_t cullingMask = camera.cullingMask;
+    const float farPlaneLength = camera.farPlaneLength;
+    uint32_t runningOffset = 0;
+    uint32_t largest = 0;
+    for (int r = 0; r < count; ++r)
+    {
+        if (renderers[r] == nullptr || renderers[r]->GetRendererType() != kRendererTypeParticleSystem)
+            continue;
+        ParticleSystemRenderer& renderer = static_cast<ParticleSystemRenderer&>(*renderers[r]);
+        ParticleSystemRendererGeometry& geometry = renderer.GetGeometry();
+        // Another camera of this frame with the same view already built it.
+        if (vbo.IsHandleValid(geometry.geometryChunk) && geometry.cullingMask == cullingMask &&
+            std::memcmp(geometry.viewMatrix.GetPtr(), viewMatrix.GetPtr(), sizeof(float) * 16) == 0 &&
+            std::memcmp(geometry.worldToClipMatrix.GetPtr(), worldToClip.GetPtr(), sizeof(float) * 16) == 0)
+            continue;
+        ParticleSystem* system = RendererSystem(renderer);
+        const uint32_t n = system != nullptr ? (uint32_t)system->GetParticles().array_size() : 0u;
+        geometry.particleCount = n;
+        geometry.viewMatrix = viewMatrix;
+        geometry.worldToClipMatrix = worldToClip;
+        geometry.cullingMask = cullingMask;
+        const ParticleSystemRendererData& settings = renderer.GetData();
+        // Mesh particles are not built yet; an unknown stored mode has nothing to write its vertices.
+        if (settings.renderMode >= kParticleRenderMesh)
+        {
+            geometry.particleCount = 0;
+            continue;
+        }
+        if (n == 0)
+            continue;
+        ParticleSystemGeometryJob* job = NewJob(n, system->GetUVModule().GetEnabled());
+        ParticleSystemParticles& particles = system->GetParticles();
+        particles.AddRef();
+        job->particles = &particles;
+        job->modules = system->GetNonIncrementalModules();
+        job->ownerLabel = system->GetMemoryLabel();
+        renderer.PrepareForRender(*system, camera, viewMatrix, farPlaneLength, particles, job->tempData);
+        job->rendererData = settings;
+        job->tempData.moveWithTransform = system->GetReadOnlyState().useLocalSpace;
+        geometry.modelMatrix = job->tempData.modelMatrix;
+        instructions.push_back(MakeInstruction(fence, *job, kParticleQuadVertexStride, 4 * n, 0));
+        geometry.vertexOffset = runningOffset;
+        geometry.indexOffset = 0;
+        runningOffset += 4 * kParticleQuadVertexStride * n;
+        largest = std::max(largest, n);
+        targets.push_back(&geometry.geometryChunk);
+    }
+    if (instructions.empty())
+    {
+        device.PutGeometryJobFence(fence);
+        return;
+    }
+    const bool nativeQuads = GetGraphicsCaps().hasNativeQuads;
+    if (!nativeQuads)
+    {
+        ParticleSystemGeometryJob* indexJob = NewJob(0, false);
+        instructions.push_back(
+            MakeInstruction(fence, *indexJob, 1, 0, 6 * std::min<uint32_t>(largest, kParticleMaxQuadsPerDraw)));
+    }
+    DynamicVBOChunkHandle handle;
+    device.ScheduleDynamicVBOGeometryJobsInternal(&ParticleSystemGeometryJob::RenderJob, instructions.data(),
+                                                  (unsigned)instructions.size(), nativeQuads ? kPrimitiveQuads : kPrimitiveTriangles,
+                                                  &handle);
+    for (DynamicVBOChunkHandle* target : targets)
+        *target = handle;
+    device.PutGeometryJobFence(fence);
+    ParticleSystem::OnGeometryJobsScheduled(device.InsertCPUFence());
+}
+
+void ParticleSystemGeometryJob::RenderJob(GeometryJobData* data)
+{
+    ParticleSystemGeometryJob* job = reinterpret_cast<ParticleSystemGeometryJob*>(data);
+    if (job->particles == nullptr)
+    {
+        if (data->indexData != nullptr)
+            WriteParticleQuadIndices(static_cast<uint16_t*>(data->indexData), data->indexAmount);
+    }
+    else if (data->vertexData != nullptr)
+    {
+        ParticleSystemParticles& particles = *job->particles;
+        ParticleSystemRenderer::PrepareForRenderThreaded(job->modules, job->particlesTempData, particles, job->tempData,
+                                                         job->rendererData);
+        // Never more than the chunk's range or the values made for it.
+        const uint32_t count = std::min(std::min((uint32_t)particles.array_size(), job->particlesTempData.particleCount),
+                                        data->vertexAmount / 4);
+        GenerateParticleQuads(static_cast<ParticleQuadVertex*>(data->vertexData), job->tempData, job->rendererData, particles,
+                              job->particlesTempData, count, false);
+    }
+    if (job->particles != nullptr && job->particles->Release())
+        ParticleSystem::DeleteOrphanedRenderData(job->modules, job->particles, job->ownerLabel);
+    job->~ParticleSystemGeometryJob();
+    free_alloc_internal(job, kMemTempJobAlloc);
+}

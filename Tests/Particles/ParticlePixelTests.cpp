@@ -1,0 +1,113 @@
+// A particle system drawn on llvmpipe through its render node: one white billboard at the centre
+// of an orthographic view lights the centre pixel and leaves the corners black.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "GfxDeviceGLES/HeadlessGLESFixture.h"
+#include "GfxDeviceGLES/RealDrawSupportGLES.h"
+#include "GfxDeviceGLES/RealGLESSupport.h"
+#include "ParticleTestSupport.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
+#include "Runtime/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/Particles/ParticleSystemGeometry.h"
+
+namespace ParticlePixelTests
+{
+const int kSize = 64;
+
+class ParticlePixelTest : public realdraw::HeadlessGLESTest, protected ParticleTestSupport::ParticleObjects
+{
+protected:
+    ParticlePixelTest() : HeadlessGLESTest(kSize, kSize) {}
+
+    void SetUp() override
+    {
+        HeadlessGLESTest::SetUp();
+        if (CreateFramedDevice(realgles::PixelTestLevel()) == nullptr)
+            return;
+        SetGfxDevice(m_Device);
+        gfxtest::EnsurePropertyNames();
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        InitializeMeshVertexFormatManager();
+        ParticleTestSupport::RegisterParticleClasses();
+    }
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+        {
+            m_Queue.Cleanup();
+            DestroyObjects();
+            if (m_Program)
+                gles::DeleteProgram(m_Device->GetApi(), m_Program);
+            ParticleTestSupport::CleanupParticleClasses();
+            RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+            SetGfxDevice(nullptr);
+        }
+        HeadlessGLESTest::TearDown();
+    }
+
+    RenderNodeQueue m_Queue{kMemTempAlloc};
+    uint32_t m_Program = 0;
+};
+
+TEST_F(ParticlePixelTest, OneWhiteBillboardLightsTheCentreAndLeavesTheCornersBlack)
+{
+    ASSERT_NE(nullptr, m_Device);
+    ApiGLES& api = m_Device->GetApi();
+    m_Program = realdraw::BuildMatrixVertexColorProgram(api);
+    ASSERT_NE(0u, m_Program);
+
+    ParticleSystem& system = NewSystem(true);
+    system.SetStartSize(1.0f);
+    system.SetStartSpeed(0.0f);
+    system.GetInitialModule().GetColor().maxColor = ColorRGBA32(255, 255, 255, 255);
+    system.Emit(1);
+    ASSERT_EQ(1, system.GetParticleCount());
+    ParticleSystemRenderer& renderer = *system.GetGameObjectPtr()->QueryComponent<ParticleSystemRenderer>();
+    renderer.SetMaxParticleSize(10.0f);
+
+    // An orthographic view of clip space itself: the quad of size 1 covers the middle half.
+    ParticleSystemCameraView view;
+    view.worldToCamera.SetIdentity();
+    view.worldToClip.SetIdentity();
+    view.velocity = Vector3f(0.0f, 0.0f, 0.0f);
+    view.cullingMask = 0xFFFFFFFFu;
+    view.farPlaneLength = 1.0f;
+    view.farClip = 1.0f;
+    view.orthographic = true;
+    BaseRenderer* renderers[1] = {&renderer};
+    ParticleSystemGeometryJob::ScheduleJobs(renderers, 1, view, view.worldToCamera);
+    ASSERT_EQ(1u, renderer.GetGeometry().particleCount);
+    AddRenderersToRenderNodeQueue(renderers, 1, m_Queue);
+    ASSERT_EQ(1u, m_Queue.GetNodeCount());
+
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelColor, kVertexCompColor);
+    m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+    m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    api.BindProgram(m_Program);
+    api.glUniformMatrix4fv(api.glGetUniformLocation(m_Program, "m"), 1, GL_FALSE, Matrix4x4f::identity.GetPtr());
+    m_Queue.GetNode(0).renderCallback(m_Queue, 0, channels, 0);
+    const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
+    ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+
+    const struct
+    {
+        int x, y;
+        bool lit;
+    } probes[] = {{32, 32, true}, {20, 20, true}, {43, 43, true}, {1, 1, false}, {62, 1, false}, {1, 62, false},
+                  {62, 62, false}, {8, 32, false}, {56, 32, false}};
+    for (const auto& p : probes)
+    {
+        const realdraw::Pixel got = realdraw::At(pixels, kSize, p.x, p.y);
+        const bool white = got.r > 250 && got.g > 250 && got.b > 250;
+        const bool black = got.r < 5 && got.g < 5 && got.b < 5;
+        EXPECT_TRUE(p.lit ? white : black) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
+    }
+}
+} // namespace ParticlePixelTests
