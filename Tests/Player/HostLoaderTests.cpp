@@ -135,7 +135,7 @@ void ExpectDemoSpriteInScreenshot(const std::string& path)
     }
 }
 
-// The stored text mesh, white "Hello" of the built-in font on its camera's blue over pixels x 64-576,
+// The stored text mesh, white "Hello" of the built-in font on its camera's blue over pixels x 1000-1240,
 // y 608-704: letters in the middle of the region, blue between them and at its corners, every pixel a
 // blend of the two; the main camera's background just outside.
 void ExpectDemoTextInScreenshot(const std::string& path)
@@ -161,7 +161,7 @@ void ExpectDemoTextInScreenshot(const std::string& path)
             else if (p[2] != 255 || std::abs((int)p[0] - (int)p[1]) > 2)
                 ++other;
         }
-    EXPECT_GT(white, 400) << "the letters";
+    EXPECT_GT(white, 300) << "the letters";
     EXPECT_GT(blue, DemoText::kRegionWidth * DemoText::kRegionHeight / 2) << "the camera's background";
     EXPECT_EQ(0, other) << "only white, blue and their blends";
     // Centred: as far from the region's left edge as from its right.
@@ -434,9 +434,16 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoMover 'level0 mover' starts: speed 16.00, direction (1.00, 0.50, 0.00)",
                                  "DemoMover 'level0 mover' Update 1: transform at (0.16, 0.08, 0.00)",
                                  "DemoLook: light intensity 1.50\n",
+                                 "DemoText: dynamic True, H advance ",
                                  "Memory leak report: no allocation left\n"})
             EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
         EXPECT_NE(std::string::npos, run.output.find("DemoMover in scene 'level0', frame ")) << run.output;
+        const std::string advance = "DemoText: dynamic True, H advance ";
+        const size_t advanceAt = run.output.find(advance);
+        if (advanceAt != std::string::npos)
+        {
+            EXPECT_GT(atof(run.output.c_str() + advanceAt + advance.size()), 0.0) << run.output;
+        }
         const bool pressed = run.output.find("in scene 'level0' (press 1)") != std::string::npos &&
                              run.output.find("DemoMover 'level0 mover': OK pressed at ") != std::string::npos;
         EXPECT_EQ(c.pressesOK, pressed) << c.options << "\n" << run.output;

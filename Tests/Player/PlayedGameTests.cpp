@@ -341,7 +341,7 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
 
 // The text rows in the demo's level: the stored text mesh and its built-in font read and changed, a
 // text mesh added by the script, a glyph of the built-in font, and a dynamic font of names no folder
-// holds.
+// holds (its characters come from the fallback families: the built-in font is "Arial").
 TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
 {
     const PlayedGame run = PlayGame("TextGame");
@@ -358,7 +358,7 @@ TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
         {"Text: unrequested size found False\n", 1},
         {"Text: colour 1,0.502,0,1\n", 1},
         {"Text: made 'Made <b>bold</b>' LowerRight Right 0.5 2 8 1.5 20 Italic rich False, font True\n", 1},
-        {"Text: named font dynamic True, names No Such Family, has A False\n", 1},
+        {"Text: named font dynamic True, names No Such Family, has A True\n", 1},
         {"Text: renamed One|Two\n", 1},
         {"Text: rebuilt heard True\n", 1},
         {"Text: quitting\n", 1},

@@ -21,6 +21,7 @@
 #include "Tests/Support/SerializedFileWriter.h"
 #include "Tests/Support/ShaderAssetWriter.h"
 #include "Tools/DemoGame/DemoGameScene.h"
+#include "Tools/DemoGame/DemoGameScripts.h"
 
 namespace
 {
@@ -158,22 +159,30 @@ bool AddDemoTextObjects(const std::vector<GameObject*>& gameObjects, std::vector
     TextMesh* text = static_cast<TextMesh*>(AddDemoComponent(*holder, kClassID_TextMesh, extra));
     if (renderer == nullptr || text == nullptr)
         return false;
-    // An empty slot: the text mesh gives it the font's material when it wakes.
+    // An empty slot: the text mesh gives it the font's material when it wakes. Flat text takes no
+    // part in the scene's shadows.
     renderer->SetMaterialCount(1);
+    renderer->SetCastShadows(kShadowCastingOff);
+    renderer->SetReceiveShadows(false);
     text->SetText("Hello");
     text->SetFontSize(40);
     text->SetCharacterSize(0.15f);
     text->SetAnchor(TextRendering::kMiddleCenter);
     text->SetAlignment(1);
+    if (!AddDemoScriptBehaviour(gameObjects, "Demo TextMesh", "DemoText", extra))
+        return false;
 
     Camera* camera = static_cast<Camera*>(AddDemoComponent(*cameraHolder, kClassID_Camera, extra));
     if (camera == nullptr)
         return false;
-    // 96 pixels showing 0.96 units: one layout pixel of the text is 1.5 screen pixels.
+    // 96 pixels showing 0.96 units: one layout pixel of the text is 1.5 screen pixels. The region
+    // keeps clear of what the played games' screenshot checks sample.
     camera->SetOrthographic(true);
     camera->SetOrthographicSize(0.48f);
     camera->SetCullingMask(1u << kTextLayer);
-    camera->SetDepth(6.0f);
+    // Between the full-screen camera and the inset one: the inset camera's depth texture stays the
+    // last one the pool made in a frame, which the demo's report reads.
+    camera->SetDepth(0.5f);
     camera->SetClearFlags(Camera::kClearSolidColor);
     camera->SetBackgroundColor(ColorRGBAf(DemoText::kBackground[0] / 255.0f, DemoText::kBackground[1] / 255.0f,
                                           DemoText::kBackground[2] / 255.0f, 1.0f));
