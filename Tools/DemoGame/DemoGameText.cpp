@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
@@ -22,6 +23,7 @@
 #include "Tests/Support/ShaderAssetWriter.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameScripts.h"
+#include "Tools/DemoGame/DemoShader.h"
 
 namespace
 {
@@ -55,20 +57,8 @@ const char* const kFontShaderSource = "Shader \"GUI/Text Shader\" {\n"
                                       "Fallback Off\n"
                                       "}\n";
 
-const char* const kFontGlsl = "#ifdef VERTEX\n"
-                              "attribute vec4 _glesVertex;\n"
-                              "attribute vec4 _glesColor;\n"
-                              "attribute vec4 _glesMultiTexCoord0;\n"
-                              "uniform highp mat4 glstate_matrix_mvp;\n"
-                              "varying lowp vec4 xlv_COLOR;\n"
-                              "varying highp vec2 xlv_TEXCOORD0;\n"
-                              "void main() {\n"
-                              "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                              "  xlv_COLOR = _glesColor;\n"
-                              "  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
-                              "}\n"
-                              "#endif\n"
-                              "#ifdef FRAGMENT\n"
+// Vertex colour, its alpha times the texture's.
+const char* const kFontFragmentGlsl = "#ifdef FRAGMENT\n"
                               "uniform sampler2D _MainTex;\n"
                               "varying lowp vec4 xlv_COLOR;\n"
                               "varying highp vec2 xlv_TEXCOORD0;\n"
@@ -126,7 +116,7 @@ bool WriteBuiltinFont(TestSupport::SerializedFileWriter& writer)
         stored.script = kFontShaderSource;
         stored.baked = false;
         // Position from channel 0, colour from channel 2, the first texture coordinate from channel 3.
-        stored.SetPrograms({TestSupport::MakeGlslProgramPiece(kFontGlsl, {{0, 0}, {2, 1}, {3, 4}})});
+        stored.SetPrograms({TestSupport::MakeGlslProgramPiece(std::string(kDemoColourUvVertexGlsl) + kFontFragmentGlsl, {{0, 0}, {2, 1}, {3, 4}})});
         TestSupport::AddStoredShader(writer, kFontShaderID, stored);
 
         TestSupport::SameFileReferences references;
