@@ -67,6 +67,8 @@ public:
     uint8_t GetStateFlags() const { return m_MeshStateFlags; }
     void ClearStateFlags(uint8_t flags) { m_MeshStateFlags &= (uint8_t)~flags; }
     void MarkDynamic() { m_MeshStateFlags |= kMeshDynamic; }
+    // Meshes the engine makes for itself label their device buffers as its own.
+    void MarkInternal() { m_MeshStateFlags |= kMeshInternalLabel; }
     bool CanAccessFromScript() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     // Whether the indices stay in memory after the upload.

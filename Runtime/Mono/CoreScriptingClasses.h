@@ -32,6 +32,7 @@
     X(Type, coroutine, "OstraEngine", "Coroutine", nullptr)                                                           \
     X(Method, cullingGroupSendEvents, "OstraEngine", "CullingGroup", "SendEvents")                                   \
     X(OptType, display, "OstraEngine", "Display", nullptr)                                                            \
+    X(Method, fontInvokeTextureRebuilt, "OstraEngine", "Font", "InvokeTextureRebuilt_Internal")                      \
     X(Method, displayFireDisplaysUpdated, "OstraEngine", "Display", "FireDisplaysUpdated")                           \
     X(Method, displayRecreateDisplayList, "OstraEngine", "Display", "RecreateDisplayList")                           \
     X(Type, genericMixerPlayable, "OstraEngine.Experimental.Director", "GenericMixerPlayable", nullptr)               \

@@ -34,6 +34,7 @@
 #include "Runtime/Camera/RenderLoops/ScreenQuadAndDepthUtilities.h"
 #include "Runtime/ObjectModel/Cursors/Cursors.h"
 #include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
+#include "Runtime/Foundation/Startup/TextRenderingInterface.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
@@ -278,6 +279,9 @@ void CleanupEngine()
 void CleanupAllObjects()
 {
     GlobalCallbacks::Get().beforeCleanupAllObjects.Invoke();
+    // The cached text layouts own meshes that are about to go with all the others.
+    if (TextRendering::ITextRendering* text = TextRendering::GetITextRendering())
+        text->TMGenFlush();
     // The pool's textures go with all the others; the pool itself ends with the engine.
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
         pool->Cleanup();

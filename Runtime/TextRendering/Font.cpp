@@ -49,6 +49,12 @@ int GetRenderedFrameCountForFonts()
                : 0;
 }
 
+int GetFrameCountForFonts()
+{
+    return gFontFrameServices != nullptr && gFontFrameServices->frameCount != nullptr ? gFontFrameServices->frameCount()
+                                                                                        : 0;
+}
+
 template<class TransferFunction>
 void CharacterInfo::Transfer(TransferFunction& transfer)
 {

@@ -79,6 +79,7 @@ struct TextRenderingFrameServices
 };
 void SetTextRenderingFrameServices(const TextRenderingFrameServices* services);
 int GetRenderedFrameCountForFonts();
+int GetFrameCountForFonts();
 
 // What the caching calls do to the text meshes when a texture is rebuilt (the text-mesh cache and
 // the text meshes sit beside this class): run by ApplyToMeshes.

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace TextRendering
@@ -526,5 +529,33 @@ bool InternalStringGenerator(NativeTextGenerator& generator, bool setup)
     if (setup)
         generator.Setup();
     return generator.ProcessString();
+}
+void NativeTextGenerator::SetMeshData(TextMeshGenerator& entry) const
+{
+    Mesh& mesh = entry.PrepareMesh();
+    const int count = std::min(m_VertexWritten, 65532);
+    std::vector<Vector3f> positions((size_t)count);
+    std::vector<ColorRGBA32> colors((size_t)count);
+    std::vector<Vector2f> uvs((size_t)count);
+    for (int i = 0; i < count; ++i)
+    {
+        positions[(size_t)i] = m_Vertices[i].position;
+        colors[(size_t)i] = m_Vertices[i].color;
+        uvs[(size_t)i] = m_Vertices[i].uv0;
+    }
+    mesh.SetVertices(positions.data(), positions.size());
+    mesh.SetColors(colors.data(), colors.size());
+    mesh.SetUv(0, uvs.data(), uvs.size());
+    mesh.SwizzleVertexColorsIfNeeded(true);
+    mesh.SetSubMeshCount((size_t)m_MaterialsUsed, false);
+    for (int material = 0; material < m_MaterialsUsed; ++material)
+        if (!m_Indices[material].empty())
+            mesh.SetIndices(m_Indices[material].data(), (uint32_t)m_Indices[material].size(), (uint32_t)material,
+                            kPrimitiveTriangles, false);
+    const RectT<float>& bounds = entry.GetBounds();
+    mesh.SetBounds(AABB(Vector3f(bounds.x + bounds.width * 0.5f, bounds.y + bounds.height * 0.5f, 0.0f),
+                        Vector3f(bounds.width * 0.5f, bounds.height * 0.5f, 0.0f)));
+    mesh.SetChannelsDirty(mesh.GetAvailableChannels(), true);
+    entry.GetCursorPositions() = m_CursorPositions;
 }
 } // namespace TextRendering

@@ -17,6 +17,7 @@
 namespace TextRendering
 {
 class Font;
+class TextMeshGenerator;
 
 struct LineInfo
 {
@@ -61,6 +62,9 @@ public:
     // True when everything fitted: no word was broken and no line passed the vertical limit.
     bool ProcessString();
     RectT<float> GetBounds() const;
+    // Writes the result into the cache entry's mesh (positions, colours, first uvs; one triangle list
+    // per material used; bounds from the entry's) and its cursor positions.
+    void SetMeshData(TextMeshGenerator& entry) const;
 
     int GetVertexCount() const { return m_VertexWritten; }
     int GetCharacterCount() const { return m_Count; }

@@ -22,6 +22,7 @@
 #include "Tests/Support/ScreenshotPixels.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
+#include "Tools/DemoGame/DemoGameText.h"
 
 namespace
 {
@@ -153,6 +154,53 @@ void ExpectDemoParticlesInScreenshot(const std::string& path)
         EXPECT_EQ(sample.rgb, (uint32_t)(p[0] << 16 | p[1] << 8 | p[2])) << std::hex << "at (" << std::dec << sample.x
                                                                          << ", " << sample.y << ")";
     }
+}
+
+// The stored text mesh, white "Hello" of the built-in font on its camera's blue over pixels x 1000-1240,
+// y 608-704: letters in the middle of the region, blue between them and at its corners, every pixel a
+// blend of the two; the main camera's background just outside.
+void ExpectDemoTextInScreenshot(const std::string& path)
+{
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(path)) << path;
+    ASSERT_EQ(1280, shot.width);
+    ASSERT_EQ(720, shot.height);
+    int white = 0, blue = 0, other = 0;
+    int left = shot.width, right = -1;
+    for (int y = DemoText::kRegionTop; y < DemoText::kRegionTop + DemoText::kRegionHeight; ++y)
+        for (int x = DemoText::kRegionLeft; x < DemoText::kRegionLeft + DemoText::kRegionWidth; ++x)
+        {
+            const uint8_t* p = shot.At(x, y);
+            if (p[0] == 0 && p[1] == 0 && p[2] == 255)
+                ++blue;
+            else if (p[0] >= 250 && p[1] >= 250 && p[2] >= 250)
+            {
+                ++white;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+            else if (p[2] != 255 || std::abs((int)p[0] - (int)p[1]) > 2)
+                ++other;
+        }
+    EXPECT_GT(white, 300) << "the letters";
+    EXPECT_GT(blue, DemoText::kRegionWidth * DemoText::kRegionHeight / 2) << "the camera's background";
+    EXPECT_EQ(0, other) << "only white, blue and their blends";
+    // Centred: as far from the region's left edge as from its right.
+    const int centre = DemoText::kRegionLeft + DemoText::kRegionWidth / 2;
+    EXPECT_NEAR(centre, (left + right) / 2.0, 6.0);
+    EXPECT_GT(right - left, 100) << "five letters wide";
+    const int corners[4][2] = {{DemoText::kRegionLeft + 1, DemoText::kRegionTop + 1},
+                               {DemoText::kRegionLeft + DemoText::kRegionWidth - 2, DemoText::kRegionTop + 1},
+                               {DemoText::kRegionLeft + 1, DemoText::kRegionTop + DemoText::kRegionHeight - 2},
+                               {DemoText::kRegionLeft + DemoText::kRegionWidth - 2,
+                                DemoText::kRegionTop + DemoText::kRegionHeight - 2}};
+    for (const auto& corner : corners)
+    {
+        const uint8_t* p = shot.At(corner[0], corner[1]);
+        EXPECT_EQ(0x0000FFu, (uint32_t)(p[0] << 16 | p[1] << 8 | p[2])) << "at (" << corner[0] << ", " << corner[1] << ")";
+    }
+    const uint8_t* outside = shot.At(DemoText::kRegionLeft - 4, DemoText::kRegionTop + 40);
+    EXPECT_EQ(0x3366CCu, (uint32_t)(outside[0] << 16 | outside[1] << 8 | outside[2]));
 }
 
 // The demo's end-of-frame drawing: a clear to the main camera's background (DemoLook sets it to
@@ -407,9 +455,16 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoMover 'level0 mover' starts: speed 16.00, direction (1.00, 0.50, 0.00)",
                                  "DemoMover 'level0 mover' Update 1: transform at (0.16, 0.08, 0.00)",
                                  "DemoLook: light intensity 1.50\n",
+                                 "DemoText: dynamic True, H advance ",
                                  "Memory leak report: no allocation left\n"})
             EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
         EXPECT_NE(std::string::npos, run.output.find("DemoMover in scene 'level0', frame ")) << run.output;
+        const std::string advance = "DemoText: dynamic True, H advance ";
+        const size_t advanceAt = run.output.find(advance);
+        if (advanceAt != std::string::npos)
+        {
+            EXPECT_GT(atof(run.output.c_str() + advanceAt + advance.size()), 0.0) << run.output;
+        }
         const bool pressed = run.output.find("in scene 'level0' (press 1)") != std::string::npos &&
                              run.output.find("DemoMover 'level0 mover': OK pressed at ") != std::string::npos;
         EXPECT_EQ(c.pressesOK, pressed) << c.options << "\n" << run.output;
@@ -434,6 +489,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectTheMirrorShowsTheWallBehindTheInsetCamera(storage + "/screenshot.png");
     ExpectDemoSpriteInScreenshot(storage + "/screenshot.png");
     ExpectDemoParticlesInScreenshot(storage + "/screenshot.png");
+    ExpectDemoTextInScreenshot(storage + "/screenshot.png");
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

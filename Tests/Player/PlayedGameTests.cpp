@@ -354,3 +354,33 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }
+
+// The text rows in the demo's level: the stored text mesh and its built-in font read and changed, a
+// text mesh added by the script, a glyph of the built-in font, and a dynamic font of names no folder
+// holds (its characters come from the fallback families: the built-in font is "Arial").
+TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
+{
+    const PlayedGame run = PlayGame("TextGame");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    struct Line
+    {
+        const char* text;
+        size_t count;
+    };
+    const Line lines[] = {
+        {"Text: stored 'Hello' size 40 anchor MiddleCenter alignment Center character size 0.15\n", 1},
+        {"Text: built-in font Arial, dynamic True, material True\n", 1},
+        {"Text: H at 40 found True, advance positive True, size 40\n", 1},
+        {"Text: unrequested size found False\n", 1},
+        {"Text: colour 1,0.502,0,1\n", 1},
+        {"Text: made 'Made <b>bold</b>' LowerRight Right 0.5 2 8 1.5 20 Italic rich False, font True\n", 1},
+        {"Text: named font dynamic True, names No Such Family, has A True\n", 1},
+        {"Text: renamed One|Two\n", 1},
+        {"Text: rebuilt heard True\n", 1},
+        {"Text: quitting\n", 1},
+        {"host: calling Quit", 0},
+    };
+    for (const Line& line : lines)
+        EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+}

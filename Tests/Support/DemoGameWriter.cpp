@@ -318,6 +318,9 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A sprite far off to the side, seen only by its own orthographic camera.
         {"Demo Sprite", -1, {100.0f, 0.0f, 0.0f}},
         {"Demo Sprite Camera", -1, {100.0f, 0.0f, -10.0f}},
+        // A text mesh further off, seen only by its own orthographic camera.
+        {"Demo TextMesh", -1, {200.0f, 0.0f, 0.0f}},
+        {"Demo TextMesh Camera", -1, {200.0f, 0.0f, -10.0f}},
         // A particle system up and left of the cube.
         {"Demo Particles", -1, {-3.0f, 3.2f, 0.0f}},
         // The sound: a 2D speaker, and a 3D beacon 2 units ahead of the full-screen camera.

@@ -17,6 +17,7 @@
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/ShaderAssetWriter.h"
 #include "Tools/DemoGame/DemoGameScene.h"
+#include "Tools/DemoGame/DemoShader.h"
 
 namespace
 {
@@ -43,20 +44,8 @@ const char* const kSpriteShaderSource =
     "Fallback Off\n"
     "}\n";
 
-const char* const kSpriteGlsl = "#ifdef VERTEX\n"
-                                "attribute vec4 _glesVertex;\n"
-                                "attribute vec4 _glesColor;\n"
-                                "attribute vec4 _glesMultiTexCoord0;\n"
-                                "uniform highp mat4 glstate_matrix_mvp;\n"
-                                "varying lowp vec4 xlv_COLOR;\n"
-                                "varying highp vec2 xlv_TEXCOORD0;\n"
-                                "void main() {\n"
-                                "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
-                                "  xlv_COLOR = _glesColor;\n"
-                                "  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
-                                "}\n"
-                                "#endif\n"
-                                "#ifdef FRAGMENT\n"
+// Vertex colour times the texture.
+const char* const kSpriteFragmentGlsl = "#ifdef FRAGMENT\n"
                                 "uniform sampler2D _MainTex;\n"
                                 "varying lowp vec4 xlv_COLOR;\n"
                                 "varying highp vec2 xlv_TEXCOORD0;\n"
@@ -119,7 +108,7 @@ bool AddDemoSpriteObjects(const std::vector<GameObject*>& gameObjects, std::vect
     stored.script = kSpriteShaderSource;
     stored.baked = false;
     // Position from channel 0, colour from channel 2, the first texture coordinate from channel 3.
-    stored.SetPrograms({TestSupport::MakeGlslProgramPiece(kSpriteGlsl, {{0, 0}, {2, 1}, {3, 4}})});
+    stored.SetPrograms({TestSupport::MakeGlslProgramPiece(std::string(kDemoColourUvVertexGlsl) + kSpriteFragmentGlsl, {{0, 0}, {2, 1}, {3, 4}})});
     Shader* standIn = Produce<Shader>(kClassID_Shader);
     Material* material = Produce<Material>(kClassID_Material);
     if (standIn == nullptr || material == nullptr)

@@ -26,6 +26,7 @@
 #include "Tools/DemoGame/DemoGameRenderTextures.h"
 #include "Tools/DemoGame/DemoShader.h"
 #include "Tools/DemoGame/DemoGameSprites.h"
+#include "Tools/DemoGame/DemoGameText.h"
 
 namespace
 {
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
             AddDemoShadowWriters();
             AddDemoSpriteWriters();
             AddDemoParticleWriters();
+            AddDemoTextWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
             return DemoShaderParses(error);

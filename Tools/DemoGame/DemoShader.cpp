@@ -5,6 +5,20 @@
 #include "Runtime/Shaders/Parser/ShaderParser.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 
+const char* const kDemoColourUvVertexGlsl = "#ifdef VERTEX\n"
+                                "attribute vec4 _glesVertex;\n"
+                                "attribute vec4 _glesColor;\n"
+                                "attribute vec4 _glesMultiTexCoord0;\n"
+                                "uniform highp mat4 glstate_matrix_mvp;\n"
+                                "varying lowp vec4 xlv_COLOR;\n"
+                                "varying highp vec2 xlv_TEXCOORD0;\n"
+                                "void main() {\n"
+                                "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                "  xlv_COLOR = _glesColor;\n"
+                                "  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                                "}\n"
+                                "#endif\n";
+
 // A flat-coloured, alpha-blended pass for the demo's sprites; the GLSL ES sub-program carries both
 // stages, selected by the usual VERTEX / FRAGMENT defines.
 const char* const kDemoShaderText =

@@ -41,6 +41,10 @@ namespace OstraEngine
         public static void FireDisplaysUpdated() {}
         public static void RecreateDisplayList() {}
     }
+    public class Font
+    {
+        static void InvokeTextureRebuilt_Internal(Font font) {}
+    }
     public class Gradient {}
     public class HostData {}
     public interface ISerializationCallbackReceiver {}
