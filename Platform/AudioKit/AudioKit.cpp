@@ -320,7 +320,8 @@ void FMOD::System::Impl::RunUnit(FMOD::DSP::Impl& dsp, float* buffer, unsigned f
     }
     case FMOD_DSP_TYPE_ECHO:
     {
-        const size_t delay = size_t(std::max(1.0f, dsp.params[FMOD_DSP_ECHO_DELAY]) * frameRate / 1000.0f);
+        // The unit's delay range is 1 ms to 5 s: a larger stored delay would allocate on the mixer thread without bound.
+        const size_t delay = size_t(std::min(5000.0f, std::max(1.0f, dsp.params[FMOD_DSP_ECHO_DELAY])) * frameRate / 1000.0f);
         if (dsp.echo.size() != delay * 2)
         {
             dsp.echo.assign(delay * 2, 0.0f);
@@ -669,7 +670,8 @@ FMOD_RESULT FMOD::System::Impl::Decode(const char* name, FMOD_MODE mode, const F
         if (exinfo->pcmreadcallback != nullptr && !bytes.empty())
         {
             // The sound is read whole from its reader, in decode-buffer chunks.
-            const unsigned chunk = exinfo->decodebuffersize != 0 ? exinfo->decodebuffersize * 4u * unsigned(exinfo->numchannels) : 16384u;
+            const uint64_t asked = uint64_t(exinfo->decodebuffersize) * 4u * uint64_t(exinfo->numchannels);
+            const unsigned chunk = asked != 0 && asked <= (1u << 24) ? unsigned(asked) : 16384u;
             for (size_t at = 0; at < bytes.size(); at += chunk)
             {
                 const unsigned n = unsigned(std::min<size_t>(chunk, bytes.size() - at));
@@ -1498,7 +1500,8 @@ FMOD_RESULT FMOD::Sound::lock(unsigned int offset, unsigned int length, void** p
     if (m_Impl->openState.load() != FMOD_OPENSTATE_READY)
         return FMOD_ERR_NOTREADY;
     const size_t bytes = m_Impl->decoded.samples.size() * sizeof(float);
-    if (size_t(offset) >= bytes && bytes > 0)
+    // An empty sound can only be locked at 0 (for nothing).
+    if (bytes == 0 ? offset != 0 : size_t(offset) >= bytes)
         return FMOD_ERR_INVALID_PARAM;
     m_Impl->system->m_Impl->lock.lock();
     *ptr1 = reinterpret_cast<unsigned char*>(m_Impl->decoded.samples.data()) + offset;

@@ -12,6 +12,9 @@ namespace audiokit
 {
 namespace
 {
+// Every sound is kept decoded as floats: a stored file may not ask for more than 1 GB of them.
+const size_t kMaxDecodedSamples = size_t(1) << 28;
+
 struct MemoryReader
 {
     const unsigned char* bytes;
@@ -64,7 +67,7 @@ FMOD_RESULT DecodeRiff(const unsigned char* bytes, size_t size, DecodedSound& ou
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader);
     if (file == nullptr)
         return FMOD_ERR_FORMAT;
-    if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0 || info.frames > (sf_count_t(1) << 28) / info.channels)
+    if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0 || info.frames > sf_count_t(kMaxDecodedSamples) / info.channels)
     {
         sf_close(file);
         return FMOD_ERR_FORMAT;
@@ -141,7 +144,15 @@ FMOD_RESULT DecodeOgg(const unsigned char* bytes, size_t size, DecodedSound& out
             ov_clear(&file);
             return frames == 0 ? FMOD_OK : FMOD_ERR_FORMAT;
         }
+        // A chained stream's later link may carry another channel layout: pcm then holds that
+        // link's channels, not the first link's.
+        vorbis_info* link = ov_info(&file, section);
         const size_t base = out.samples.size();
+        if (link == nullptr || link->channels != channels || base + size_t(frames) * size_t(channels) > kMaxDecodedSamples)
+        {
+            ov_clear(&file);
+            return FMOD_ERR_FORMAT;
+        }
         out.samples.resize(base + size_t(frames) * size_t(channels));
         for (long f = 0; f < frames; ++f)
             for (int c = 0; c < channels; ++c)
@@ -175,6 +186,8 @@ FMOD_RESULT DecodeMpeg(const unsigned char* bytes, size_t size, DecodedSound& ou
             if (done > 0 && out.channels > 0)
             {
                 const size_t base = out.samples.size();
+                if (base + done / sizeof(float) > kMaxDecodedSamples)
+                    break; // cut there, as a long tracker song is
                 out.samples.resize(base + done / sizeof(float));
                 std::memcpy(out.samples.data() + base, buffer, (done / sizeof(float)) * sizeof(float));
             }

@@ -22,6 +22,16 @@ IMPLEMENT_MANAGER_SERIALIZE(AudioManager)
 
 namespace
 {
+// Script times become DSP ticks: a time no clock reaches (or one with no value) saturates
+// instead of converting out of range.
+uint64_t SecondsToDSPTicks(double seconds, int rate)
+{
+    const double ticks = seconds * double(rate);
+    if (!(ticks > 0.0))
+        return 0;
+    return ticks < 9.2e18 ? uint64_t(ticks) : uint64_t(9.2e18);
+}
+
 AudioManager* gAudioManager = nullptr;
 void (*gConfigurationChangedHandler)(bool) = nullptr;
 const int kVolumeMetaFlag = 2048;
@@ -654,8 +664,8 @@ void AudioManager::ProcessScheduledSources()
         AudioSource* source = entry.source;
         if (entry.time != 0.0 && rate > 0)
         {
-            const uint64_t start = entry.time > 0.0 ? uint64_t(entry.time * double(rate)) + m_PausedDSPTicks
-                                                    : now + uint64_t(-entry.time * double(rate));
+            const uint64_t start = entry.time > 0.0 ? SecondsToDSPTicks(entry.time, rate) + m_PausedDSPTicks
+                                                    : now + SecondsToDSPTicks(-entry.time, rate);
             source->SetScheduledStartClock(start);
         }
         AddAudioSource(source);

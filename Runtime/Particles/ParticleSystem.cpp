@@ -821,16 +821,16 @@ unsigned ParticleSystem::CalculateMaxActiveParticles() const
     const float L = std::max(m_Initial->GetLifeTimeCurve().FindMax(), 0.0f);
     const float R = std::max(data.rate.FindMax(), 0.0f);
     const double continuous = std::ceil((double)L * (double)R);
-    int best = 0;
+    int64_t best = 0; // four stored counts near the int32 limit add up past it
     const int bursts = data.GetBurstCount();
     for (int i = 0; i < bursts; ++i)
     {
-        int sum = 0;
+        int64_t sum = 0;
         for (int j = i; j < bursts && !(data.burstTime[j] > data.burstTime[i] + L); ++j)
-            sum += std::max(data.burstParticleMaxCount[j], 0);
+            sum += std::max<int64_t>(data.burstParticleMaxCount[j], 0);
         best = std::max(best, sum);
     }
-    const double total = std::min(continuous + best, (double)0x7FFFFFFF);
+    const double total = std::min(continuous + double(best), (double)0x7FFFFFFF);
     return (unsigned)total;
 }
 

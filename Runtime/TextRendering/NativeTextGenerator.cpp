@@ -22,6 +22,14 @@ const uint16_t kSpace = 32;
 const uint16_t kTab = 9;
 const uint16_t kLineBreak = 10;
 
+// A text's <size=...> tag is outside input: a scaled size beyond int's range (or NaN) has no int value.
+int ClampedPixelSize(float size)
+{
+    if (!(size > -1073741824.0f))
+        return size != size ? 0 : -1073741824;
+    return size < 1073741824.0f ? (int)size : 1073741824;
+}
+
 void SetQuadVertex(UI::UIVertex& vertex, float x, float y, float u, float v, ColorRGBA32 color)
 {
     vertex.position = Vector3f(x, y, 0.0f);
@@ -79,8 +87,8 @@ bool NativeTextGenerator::Setup()
     for (TextFormatChange& change : m_FormatChanges)
     {
         if (change.flags & kFormatSize)
-            change.size = change.size != 0 ? (int)((float)change.size * m_TagSizeScale * m_SizeMultiplier)
-                                           : (int)((float)m_PixelSize * m_TagSizeScale);
+            change.size = ClampedPixelSize(change.size != 0 ? (float)change.size * m_TagSizeScale * m_SizeMultiplier
+                                                            : (float)m_PixelSize * m_TagSizeScale);
         // A closing tag restores the pushed format and never selects a material itself.
         if ((change.flags & (kFormatMaterial | kFormatImage)) != 0 && (change.flags & kFormatPop) == 0)
         {

@@ -252,6 +252,11 @@ TEST_F(AudioSourceTest, ScheduledStartsLandOnTheirFrameAndTheClockStandsStillUnd
     manager.SetListenerPause(false);
     Render(480);
     EXPECT_DOUBLE_EQ(paused + 480.0 / kRate, manager.GetDSPTime());
+
+    // A time no clock reaches (a script's) waits for ever rather than converting out of range.
+    source->Play(1e300);
+    manager.Update();
+    EXPECT_EQ(size_t(-1), audiotest::FirstSound(Render(4800), 0.0f));
 }
 
 TEST_F(AudioSourceTest, SourcesEndAndUnbindAtTheUpdateAfterTheirClip)

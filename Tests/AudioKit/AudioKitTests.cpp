@@ -2,9 +2,13 @@
 // makes, and how it refuses what it cannot play.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
+
+#include <vorbis/vorbisenc.h>
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Support/AudioTestSignals.h"
@@ -60,6 +64,74 @@ FMOD_RESULT CountEnd(FMOD_CHANNEL*, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*
 {
     if (type == FMOD_CHANNEL_CALLBACKTYPE_END)
         ++gEnds;
+    return FMOD_OK;
+}
+
+// One Ogg Vorbis stream of a quiet tone; streams put end to end make a chained file.
+std::vector<unsigned char> VorbisLink(int channels, int serial)
+{
+    std::vector<unsigned char> bytes;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    EXPECT_EQ(0, vorbis_encode_init_vbr(&info, channels, kRate, 0.3f));
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, serial);
+    ogg_packet header, commentPacket, codebooks;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &commentPacket);
+    ogg_stream_packetin(&stream, &codebooks);
+    ogg_page page;
+    auto take = [&](ogg_page& p) {
+        bytes.insert(bytes.end(), p.header, p.header + p.header_len);
+        bytes.insert(bytes.end(), p.body, p.body + p.body_len);
+    };
+    while (ogg_stream_flush(&stream, &page) != 0)
+        take(page);
+    const int frames = 4800;
+    float** buffer = vorbis_analysis_buffer(&dsp, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int f = 0; f < frames; ++f)
+            buffer[c][f] = 0.25f * std::sin(2.0f * 3.14159265f * 440.0f * float(f) / float(kRate));
+    vorbis_analysis_wrote(&dsp, frames);
+    vorbis_analysis_wrote(&dsp, 0);
+    bool ended = false;
+    while (vorbis_analysis_blockout(&dsp, &block) == 1)
+    {
+        vorbis_analysis(&block, nullptr);
+        vorbis_bitrate_addblock(&block);
+        ogg_packet packet;
+        while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1)
+        {
+            ogg_stream_packetin(&stream, &packet);
+            while (!ended && ogg_stream_pageout(&stream, &page) != 0)
+            {
+                take(page);
+                ended = ogg_page_eos(&page) != 0;
+            }
+        }
+    }
+    while (ogg_stream_flush(&stream, &page) != 0)
+        take(page);
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return bytes;
+}
+
+int gPcmReads = 0;
+FMOD_RESULT CountPcmRead(FMOD_SOUND*, void* data, unsigned length)
+{
+    ++gPcmReads;
+    std::memset(data, 0, length);
     return FMOD_OK;
 }
 
@@ -329,6 +401,53 @@ TEST(AudioKitSounds, DecodesByContentAndRefusesBadBytes)
         EXPECT_EQ(FMOD_ERR_FORMAT, s.system->createSound(reinterpret_cast<const char*>(b.bytes.data()), FMOD_OPENMEMORY, &info, &refused));
         EXPECT_EQ(nullptr, refused);
     }
+}
+
+// Stored sounds the kit cannot read as they claim: refused, never read past their buffers.
+TEST(AudioKitSounds, ChainedLayoutsEmptyLocksAndHugeDecodeBuffersAreSafe)
+{
+    OfflineSystem s;
+    // A chained file whose second link has fewer channels than its first.
+    std::vector<unsigned char> stereo = VorbisLink(2, 1);
+    FMOD::Sound* single = s.Open(stereo);
+    ASSERT_NE(nullptr, single);
+    int channels = 0;
+    single->getFormat(nullptr, nullptr, &channels, nullptr);
+    EXPECT_EQ(2, channels);
+    std::vector<unsigned char> chained = stereo;
+    const std::vector<unsigned char> mono = VorbisLink(1, 2);
+    chained.insert(chained.end(), mono.begin(), mono.end());
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.length = unsigned(chained.size());
+    FMOD::Sound* refused = nullptr;
+    EXPECT_EQ(FMOD_ERR_FORMAT, s.system->createSound(reinterpret_cast<const char*>(chained.data()), FMOD_OPENMEMORY, &info, &refused));
+    EXPECT_EQ(nullptr, refused);
+
+    // A user sound of no bytes can be locked at 0 only.
+    FMOD_CREATESOUNDEXINFO user = {};
+    user.numchannels = 1;
+    user.defaultfrequency = kRate;
+    user.format = FMOD_SOUND_FORMAT_PCM16;
+    user.length = 0;
+    FMOD::Sound* empty = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->createSound(nullptr, FMOD_OPENUSER, &user, &empty));
+    void* ptr1 = nullptr;
+    void* ptr2 = nullptr;
+    unsigned len1 = 0, len2 = 0;
+    const FMOD_RESULT locked = empty->lock(4, 16, &ptr1, &ptr2, &len1, &len2);
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, locked);
+    if (locked == FMOD_OK)
+        empty->unlock(ptr1, ptr2, len1, len2);
+
+    // A decode buffer whose byte count does not fit 32 bits: read in the default chunks.
+    user.length = 65536;
+    user.numchannels = 4;
+    user.decodebuffersize = 0x40000000u;
+    user.pcmreadcallback = &CountPcmRead;
+    gPcmReads = 0;
+    FMOD::Sound* read = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->createSound(nullptr, FMOD_OPENUSER, &user, &read));
+    EXPECT_EQ(4, gPcmReads);
 }
 
 TEST(AudioKitSounds, FilesReadThroughCallbacksAndNonBlockingOpens)

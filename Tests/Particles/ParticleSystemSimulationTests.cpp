@@ -125,6 +125,14 @@ TEST(ParticleSystemEmission, RateAndBurstsOfOneStep)
     }
     EXPECT_TRUE(seen[5] && seen[6] && seen[7]);
 
+    // Stored counts at both ends of int32: their spread does not fit an int.
+    data.burstParticleCount[0] = -0x7FFFFFFF - 1;
+    data.burstParticleMaxCount[0] = 0x7FFFFFFF;
+    EmissionModule::Emit(state, amount, continuous, rand, data, Vector3f(0, 0, 0), 0.0f, 0.5f, 0.5f, 1.0f);
+    EXPECT_LE(amount, 0x7FFFFFFFu);
+    data.burstParticleCount[0] = 5;
+    data.burstParticleMaxCount[0] = 8;
+
     // A stored burst count past the four slots is read as four; any non-zero type is a
     // distance emitter, which emits nothing while resting.
     data.m_BurstCount = 1000;
@@ -178,6 +186,19 @@ TEST_F(ParticleSystemSimulationTest, MaxActiveParticlesCountsTheRateAndOverlappi
     data.burstTime[1] = 1.5f;
     data.burstParticleMaxCount[1] = 20;
     EXPECT_EQ(70u, system.CalculateMaxActiveParticles());
+
+    // Stored counts at the int32 limit: the overlapping sum saturates instead of wrapping negative.
+    data.m_BurstCount = 4;
+    for (int i = 0; i < 4; ++i)
+    {
+        data.burstTime[i] = 0.1f * float(i);
+        data.burstParticleCount[i] = 0x7FFFFFFF;
+        data.burstParticleMaxCount[i] = 0;
+    }
+    system.GetEmissionModule().CheckConsistency();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(0x7FFFFFFF, data.burstParticleMaxCount[i]);
+    EXPECT_EQ(0x7FFFFFFFu, system.CalculateMaxActiveParticles());
 }
 
 TEST_F(ParticleSystemSimulationTest, ParticlesOfZeroLifetimeDieAtTheirNextStep)

@@ -302,5 +302,10 @@ TEST_F(TextLayoutTest, DynamicFontMetricsScaleWithTheSize)
     LayoutRun big = Run(font, Utf16("<size=32>Hello</size>"));
     EXPECT_NEAR(2.0f * width16, big.generator->GetBounds().width, 2.0f);
     EXPECT_EQ((int)font.GetLineSpacing(32), big.generator->GetLines()[0].height);
+    // A size past int's range is the largest size the font cache keeps, not a wrapped negative one.
+    LayoutRun huge = Run(font, Utf16("<size=2147483647>H</size>"));
+    LayoutRun largest = Run(font, Utf16("<size=1073741824>H</size>"));
+    EXPECT_GT(huge.generator->GetBounds().height, big.generator->GetBounds().height);
+    EXPECT_EQ(largest.generator->GetBounds().height, huge.generator->GetBounds().height);
 }
 } // namespace fonttest

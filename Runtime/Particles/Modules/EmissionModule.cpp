@@ -27,14 +27,15 @@ unsigned BurstsIn(Rand& rand, const ParticleSystemEmissionData& data, float from
         const float t = data.burstTime[i];
         if (!(t >= from && t < to))
             continue;
-        const int cnt = data.burstParticleCount[i];
-        const int cntmax = data.burstParticleMaxCount[i];
-        int n = cnt;
+        // In 64 bits: the spread of two stored counts can exceed an int.
+        const int64_t cnt = data.burstParticleCount[i];
+        const int64_t cntmax = data.burstParticleMaxCount[i];
+        int64_t n = cnt;
         if (cnt < cntmax)
-            n = cnt + (int)(rand.Get() % (uint32_t)(cntmax - cnt));
+            n = cnt + int64_t(rand.Get() % uint64_t(cntmax - cnt));
         else if (cntmax < cnt)
-            n = cnt - (int)(rand.Get() % (uint32_t)(cnt - cntmax));
-        total += (unsigned)std::max(n, 0);
+            n = cnt - int64_t(rand.Get() % uint64_t(cnt - cntmax));
+        total += (unsigned)std::max<int64_t>(n, 0);
     }
     return total;
 }
@@ -62,7 +63,8 @@ void EmissionModule::Emit(ParticleSystemEmissionState& state, unsigned& amountTo
     if (!(amount >= 0.0f))
         amount = 0.0f;
     state.m_EmitInterval = amount >= 0.0001f ? 1.0f / amount : 1.0f;
-    const float total = amount + state.m_ToEmitAccumulator;
+    // A huge stored rate (or an infinite one) would not fit the count: emit at most the int32 limit a step.
+    const float total = std::min(amount + state.m_ToEmitAccumulator, 2147483520.0f);
     const unsigned count = (unsigned)total;
     state.m_ToEmitAccumulator = total - (float)count;
     amountToEmit = numContinuous = count;
@@ -87,7 +89,7 @@ void EmissionModule::CheckConsistency()
     for (int i = 0; i < m_Data.m_BurstCount; ++i)
     {
         m_Data.burstTime[i] = std::max(m_Data.burstTime[i], 0.0f);
-        m_Data.burstParticleMaxCount[i] =
-            (int32_t)std::max((float)m_Data.burstParticleCount[i], (float)m_Data.burstParticleMaxCount[i]);
+        // Compared as integers: through a float, a count near the int32 limit rounds past it.
+        m_Data.burstParticleMaxCount[i] = std::max(m_Data.burstParticleCount[i], m_Data.burstParticleMaxCount[i]);
     }
 }
