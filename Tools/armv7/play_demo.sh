@@ -3,7 +3,8 @@
 # frame-timed pointer and screenshot; it quits right after the screenshot, as every frame under qemu
 # is costly), and checks the end: Game_Main returned 0, no allocation left, and a 1280 x 720
 # screenshot with the clear colour at (2, 2). With a native build folder it plays the demo there too
-# and compares the two screenshots pixel by pixel.
+# and compares the two screenshots pixel by pixel, unless the emulated rasterizer fails the depth
+# check below.
 #
 # Usage: play_demo.sh <ARMv7 build folder> [<native build folder>]   (both already built)
 set -euo pipefail
