@@ -3,7 +3,8 @@
 # frame-timed pointer and screenshot; it quits right after the screenshot, as every frame under qemu
 # is costly), and checks the end: Game_Main returned 0, no allocation left, and a 1280 x 720
 # screenshot with the clear colour at (2, 2). With a native build folder it plays the demo there too
-# and compares the two screenshots pixel by pixel.
+# and compares the two screenshots pixel by pixel, unless the emulated rasterizer fails the depth
+# check below.
 #
 # Usage: play_demo.sh <ARMv7 build folder> [<native build folder>]   (both already built)
 set -euo pipefail
@@ -48,5 +49,20 @@ if [ -n "$native" ]; then
   play native "$native" env || status=1
   shots+=("$out/native-storage/screenshot.png")
 fi
-python3 Tools/armv7/compare_screenshots.py "${shots[@]}" || status=1
+# Under qemu, armhf llvmpipe's 24-bit depth test (the depth the player asks for) lets a farther draw
+# cover a nearer one, outside the engine: a small GL program shows it. Where it does, the
+# screenshots cannot match (the ground covers the sphere, the sky the inset's objects, shadows
+# vanish), so the comparison is printed but only the clear colour and size decide.
+depth_ok=1
+if arm-linux-gnueabihf-gcc -O1 --sysroot="$sysroot" Tools/armv7/depth_check.c -o "$out/depth_check" \
+     -L"$sysroot/usr/lib/arm-linux-gnueabihf" -Wl,-rpath-link,"$sysroot/usr/lib/arm-linux-gnueabihf" -lEGL -lGLESv2; then
+  qemu-arm-static -L "$sysroot" "$out/depth_check" 24 8 || depth_ok=0
+fi
+if [ -n "$native" ] && [ $depth_ok = 0 ]; then
+  echo "demo: the emulated rasterizer fails the 24-bit depth test; the screenshots are compared for the record only"
+  python3 Tools/armv7/compare_screenshots.py "${shots[@]}" || true
+  python3 Tools/armv7/compare_screenshots.py "${shots[0]}" || status=1
+else
+  python3 Tools/armv7/compare_screenshots.py "${shots[@]}" || status=1
+fi
 exit $status
