@@ -100,6 +100,9 @@ void InvokeDeviceEventCallbacks(OstraGfxDeviceEventType eventType, OstraGfxRende
     if (eventType == 0)
         s_OstraGraphicsRenderer = renderer;
     DeviceEventArray().Invoke(eventType);
+    // After the shut-down event (whose callbacks may still ask) there is no device to report.
+    if (eventType == 1)
+        s_OstraGraphicsRenderer = 0;
 }
 
 void PluginsDeliverDeviceEvent(OstraGfxDeviceEventType eventType, OstraGfxRenderer currentRenderer, void* nativeDevice)

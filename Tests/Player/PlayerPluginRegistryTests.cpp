@@ -151,6 +151,8 @@ TEST_F(PluginRegistryTest, APluginGetsTheInterfacesAndEveryEventOfTheRealDevice)
     const std::string shutDown = "callback:1:" + std::to_string(renderer) + " device:1:" + std::to_string(renderer) + " ";
     EXPECT_EQ("load:0 " + initialised + "render:41 " + shutDown, Log());
     EXPECT_EQ(1, PluginsGetCount());
+    // With the device gone, a plug-in loaded now is told there is none.
+    EXPECT_EQ(0, GetOstraGraphicsRenderer());
 
     // The unload entry runs, and unsubscribes: a later device event reaches nobody.
     void* handle = dlopen((m_Dir + "/libostrarecordingplugin.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -160,6 +162,7 @@ TEST_F(PluginRegistryTest, APluginGetsTheInterfacesAndEveryEventOfTheRealDevice)
     EXPECT_EQ("load:0 " + initialised + "render:41 " + shutDown + "unload ", Log());
     PluginsDeliverDeviceEvent(0, 8);
     EXPECT_EQ("load:0 " + initialised + "render:41 " + shutDown + "unload ", Log());
+    PluginsDeliverDeviceEvent(1, 8);
     dlclose(handle);
 }
 
