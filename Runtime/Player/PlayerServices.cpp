@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Foundation/Math/FloatToHalfConverter.h"
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/Foundation/Threads/Thread.h"
@@ -296,6 +297,14 @@ double ParticleCurTime()
     return time != nullptr ? time->GetCurTime() : 0.0;
 }
 
+bool AnimationInFixedStep()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr && time->IsInFixedStep();
+}
+// The legacy animation reads the same clock as the particles.
+const AnimationTimeSource kAnimationTimeSource = {&ParticleCurTime, &AnimationInFixedStep};
+
 int ParticleRaycastBudget()
 {
     const QualitySettings* quality = GetQualitySettingsPtr();
@@ -495,6 +504,7 @@ void InstallPlayerServices()
     SetRenderLoopSettingsServices(&kRenderLoopSettingsServices);
     // The particle pipeline's time and quality.
     SetParticleSystemPlayerServices(&kParticleSystemPlayerServices);
+    SetAnimationTimeSource(&kAnimationTimeSource);
     // Camera and light events and the scripts' immediate runs prepare and execute command buffers.
     InstallCommandBufferRunFunctions();
     TextRendering::SetTextRenderingFrameServices(&kTextRenderingFrameServices);
@@ -514,6 +524,7 @@ void UninstallPlayerServices()
     SetCameraPlayerSettingsServices(nullptr);
     SetRenderLoopSettingsServices(nullptr);
     SetParticleSystemPlayerServices(nullptr);
+    SetAnimationTimeSource(nullptr);
     UninstallPlayerManagerHooks();
     SetContextGLESResolutionCallback(nullptr);
     SetContextGLESSettingsSource(nullptr);
@@ -746,6 +757,7 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
         {"SetParticleSystemPlayerServices", "time and quality settings",
          StateOf(GetParticleSystemPlayerServices(), &kParticleSystemPlayerServices)},
+        {"SetAnimationTimeSource", "time manager", StateOf(GetAnimationTimeSource(), &kAnimationTimeSource)},
         {"SetScriptImageEffectHooks", "cameras' image filters",
          StateOf(GetScriptImageEffectHooks(), GetPlayerImageEffectHooks())},
         {"SetScriptRenderObjectHooks", "render manager's OnRenderObject receivers",

@@ -1,0 +1,13 @@
+#pragma once
+// level0's "Demo Swing": an empty game object whose Animation plays the stored legacy clip
+// "DemoSwing" (clamp forever, 0.4 s): x from -5.2 to -3.9 at y 3.6, z 0, and Euler z 0 to 45.
+namespace DemoSwing
+{
+const float kLength = 0.4f;
+const float kStartX = -5.2f;
+const float kEndX = -3.9f;
+const float kY = 3.6f;
+const float kEndAngle = 45.0f;
+} // namespace DemoSwing
+
+void AddDemoAnimationWriters();
