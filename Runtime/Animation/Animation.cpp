@@ -53,7 +53,7 @@ Transform* TransformAtPath(Transform& root, const core::string& path)
 
 Animation::Animation(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_WrapMode(0), m_PlayAutomatically(true), m_AnimatePhysics(false), m_Visible(false), m_CullingType(0),
-      m_TransformChangeMask(0), m_DirtyMask(0), m_ManagerNode(this)
+      m_TransformChangeMask(0), m_DirtyMask(0), m_ManagerNode(this), m_Updating(false)
 {
 }
 
@@ -179,6 +179,9 @@ void Animation::ReleaseAnimationStates()
     for (AnimationState* state : m_States)
         OSTRA_DELETE(state, kMemAnimation);
     m_States.clear();
+    for (AnimationState* doomed : m_Doomed)
+        OSTRA_DELETE(doomed, kMemAnimation);
+    m_Doomed.clear();
     m_Queued.clear();
 }
 
@@ -189,6 +192,12 @@ void Animation::DestroyState(size_t index)
     m_Queued.erase(std::remove_if(m_Queued.begin(), m_Queued.end(), [state](const QueuedAnimation& q) { return q.state == state; }),
                    m_Queued.end());
     m_States.erase(m_States.begin() + long(index));
+    if (m_Updating)
+    {
+        state->Stop();
+        m_Doomed.push_back(state);
+        return;
+    }
     OSTRA_DELETE(state, kMemAnimation);
 }
 
@@ -533,11 +542,17 @@ void Animation::UpdateAnimation(double time)
         SyncLayerTime(layer);
     bool mustSample = false;
     std::vector<AnimationState*> stopped;
+    m_Updating = true;
     for (size_t i = 0; i < m_States.size();)
     {
         AnimationState* state = m_States[i];
-        if (state->GetEnabled() && state->UpdateAnimationState(time) && !state->IsFinishedClone())
+        if (state->GetEnabled() && state->UpdateAnimationState(time, this) && !state->IsFinishedClone())
             stopped.push_back(state);
+        // An event script may have removed states (this one among them): find the walk's place again.
+        const auto at = std::find(m_States.begin(), m_States.end(), state);
+        if (at == m_States.end())
+            continue;
+        i = size_t(at - m_States.begin());
         if (state->ShouldUse())
             mustSample = true;
         m_DirtyMask |= state->GetDirtyMask();
@@ -551,6 +566,9 @@ void Animation::UpdateAnimation(double time)
         else
             ++i;
     }
+    m_Updating = false;
+    for (AnimationState* doomed : m_Doomed)
+        stopped.erase(std::remove(stopped.begin(), stopped.end(), doomed), stopped.end());
     UpdateQueuedAnimations(mustSample);
     for (AnimationState* state : stopped)
     {
@@ -561,6 +579,9 @@ void Animation::UpdateAnimation(double time)
         SampleInternal();
     for (AnimationState* state : stopped)
         state->CleanupUnstoppedState();
+    for (AnimationState* doomed : m_Doomed)
+        OSTRA_DELETE(doomed, kMemAnimation);
+    m_Doomed.clear();
 }
 
 void Animation::UpdateQueuedAnimations(bool& mustSample)

@@ -130,6 +130,9 @@ private:
     PPtr<AnimationClip> m_Animation;
     std::vector<PPtr<AnimationClip>> m_Animations;
     std::vector<QueuedAnimation> m_Queued;
+    // States destroyed by event scripts during an update: freed once the update is done with them.
+    std::vector<AnimationState*> m_Doomed;
+    bool m_Updating;
 };
 
 // Runs the legacy components: the frame list in the frame, the fixed list in the fixed step.

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -68,7 +70,7 @@ float WrapAnimationTime(float t, std::pair<float, float> range, int wrapMode)
 }
 
 AnimationState::AnimationState()
-    : m_Curves(nullptr), m_Weight(0.0f), m_WrappedTime(0.0f), m_Time(0.0), m_LastGlobalTime(0.0), m_Layer(0), m_Speed(1.0f),
+    : m_Curves(nullptr), m_EventIndex(-1), m_EventCursor(kCursorMustSeek), m_Weight(0.0f), m_WrappedTime(0.0f), m_Time(0.0), m_LastGlobalTime(0.0), m_Layer(0), m_Speed(1.0f),
       m_EffectiveSpeed(1.0f), m_StopTime(0.0f), m_FadeOutLength(0.0f), m_TargetWeight(0.0f), m_Flags(0), m_DirtyMask(0),
       m_WrapMode(0), m_BlendMode(0), m_FadeSpeed(0.0f), m_SavedTime(0.0f), m_SavedWeight(0.0f), m_Range(0.0f, 0.0f),
       m_Clip(nullptr), m_ClipNode(this), m_ScriptHandle(0)
@@ -102,6 +104,8 @@ void AnimationState::Init(const std::string& name, AnimationClip* clip, double g
             m_Flags |= kHasEvents;
     }
     m_Name = name;
+    m_EventIndex = -1;
+    m_EventCursor = kCursorMustSeek;
     m_BlendMode = 0;
     m_Time = 0.0;
     m_Layer = 0;
@@ -120,10 +124,34 @@ void AnimationState::SetTime(float t)
 {
     m_Time = t;
     m_WrappedTime = WrapAnimationTime(t, m_Range, m_WrapMode);
+    m_EventCursor = kCursorMustSeek;
 }
+
+namespace
+{
+int Direction(float speed)
+{
+    return speed > 0.0f ? 1 : (speed < 0.0f ? -1 : 0);
+}
+} // namespace
 
 void AnimationState::SetSpeed(float speed)
 {
+    if (m_EventCursor != kCursorPaused)
+    {
+        if (Direction(m_Speed) != Direction(speed))
+            m_EventCursor = kCursorMustSeek;
+    }
+    else if (speed != 0.0f)
+    {
+        // Resuming after an event paused the state: the next event in the new direction comes next.
+        int direction = Direction(speed);
+        const float length = m_Range.second - m_Range.first;
+        if (m_WrapMode == kWrapPingPong && length > 0.0f && int64_t(std::floor((m_Time - m_Range.first) / length)) % 2 != 0)
+            direction = -direction;
+        m_EventCursor = kCursorReady;
+        m_EventIndex += direction;
+    }
     m_Speed = m_EffectiveSpeed = speed;
     SetupStopTime();
 }
@@ -202,41 +230,171 @@ void AnimationState::Stop()
     m_Flags &= uint8_t(~(kFading | kStopWhenFaded));
 }
 
-bool AnimationState::UpdateAnimationState(double globalTime)
+bool AnimationState::UpdateAnimationState(double globalTime, Animation* component)
 {
     const float dt = float(globalTime - m_LastGlobalTime);
     m_LastGlobalTime = globalTime;
     const float advance = dt * m_EffectiveSpeed;
     if (advance != 0.0f)
+        UpdateTime(advance, m_EffectiveSpeed >= 0.0f, component);
+    return UpdateFading(dt);
+}
+
+void AnimationState::UpdateTime(float advance, bool forward, Animation* component)
+{
+    const float oldWrapped = m_WrappedTime;
+    const double oldTime = m_Time;
+    m_Time += advance;
+    float v = oldWrapped + advance;
+    const float start = m_Range.first, stop = m_Range.second;
+    const float length = stop - start;
+    const bool events = component != nullptr && (m_Flags & kHasEvents) != 0 && m_Clip != nullptr;
+    auto wrapLoop = [&]() { return float(start + (m_Time - start) - std::floor((m_Time - start) / length) * length); };
+    switch (m_WrapMode)
     {
-        const float oldWrapped = m_WrappedTime;
-        m_Time += advance;
-        float v = oldWrapped + advance;
-        const float start = m_Range.first, stop = m_Range.second;
-        const float length = stop - start;
-        switch (m_WrapMode)
+    case kWrapLoop:
+        if (!(length > 0.0f))
+            v = start;
+        else if (v >= stop)
         {
-        case kWrapLoop:
-            if (v >= stop || v < start)
-                v = length > 0.0f ? float(start + (m_Time - start) - std::floor((m_Time - start) / length) * length) : start;
-            break;
-        case kWrapOnce:
-        case kWrapClampForever:
-            v = float(m_Time < start ? start : (m_Time > stop ? stop : m_Time));
-            break;
-        case kWrapDefault:
-            break;
-        case kWrapPingPong:
-            v = length > 0.0f ? AnimationPingPong(float(m_Time) - start, length) + start : start;
-            break;
-        default:
-            DebugStringToFile("Unknown wrapMode", 0, __FILE__, __LINE__, kLogModeError);
+            v = wrapLoop();
+            if (events && FireEvents(stop, forward, *component, start, m_Time - (v - start) - length, false) && m_Clip != nullptr)
+            {
+                m_EventIndex = 0;
+                m_EventCursor = kCursorReady;
+                FireEvents(v, forward, *component, start, m_Time - (v - start), false);
+            }
+        }
+        else if (v < start)
+        {
+            v = wrapLoop();
+            if (events && FireEvents(start, forward, *component, start, m_Time + (stop - v), false) && m_Clip != nullptr)
+            {
+                m_EventIndex = int(m_Clip->GetEvents().size()) - 1;
+                m_EventCursor = kCursorReady;
+                FireEvents(v, forward, *component, start, m_Time - (v - start), false);
+            }
+        }
+        else if (events)
+            FireEvents(v, forward, *component, start, m_Time - (v - start), false);
+        break;
+    case kWrapOnce:
+    case kWrapClampForever:
+        v = float(m_Time < start ? start : (m_Time > stop ? stop : m_Time));
+        if (events)
+            FireEvents(float(m_Time), forward, *component, start, start, false);
+        break;
+    case kWrapDefault:
+        if (events)
+            FireEvents(v, forward, *component, start, start, false);
+        break;
+    case kWrapPingPong:
+    {
+        if (!(length > 0.0f))
+        {
+            v = start;
             break;
         }
-        if (m_WrappedTime == oldWrapped)
-            m_WrappedTime = v;
+        v = AnimationPingPong(float(m_Time) - start, length) + start;
+        if (!events)
+            break;
+        const double oldPass = std::floor((oldTime - start) / length);
+        const double newPass = std::floor((m_Time - start) / length);
+        const bool even = int64_t(newPass) % 2 == 0;
+        const bool clipForward = forward == even;
+        const double shift = forward ? -(v - start) : (v - start);
+        if (oldPass == newPass)
+            FireEvents(v, clipForward, *component, start, m_Time - (v - start), false);
+        else if (clipForward)
+        {
+            // Turned at the start: down to it, then up to the new time.
+            if (FireEvents(start, false, *component, start, m_Time + shift, forward) && m_Clip != nullptr)
+            {
+                const std::vector<AnimationEvent>& list = m_Clip->GetEvents();
+                m_EventIndex = !list.empty() && list.front().time == start ? 1 : 0;
+                m_EventCursor = kCursorReady;
+                FireEvents(v, true, *component, stop, m_Time + shift, !forward);
+            }
+        }
+        else
+        {
+            // Turned at the stop: up to it, then down to the new time.
+            const double stopShift = forward ? -(stop - v) : (stop - v);
+            if (FireEvents(stop, true, *component, stop, m_Time + stopShift, !forward) && m_Clip != nullptr)
+            {
+                const std::vector<AnimationEvent>& list = m_Clip->GetEvents();
+                const int last = int(list.size()) - 1;
+                m_EventIndex = !list.empty() && list.back().time == stop ? last - 1 : last;
+                m_EventCursor = kCursorReady;
+                FireEvents(v, false, *component, start, m_Time + stopShift, forward);
+            }
+        }
+        break;
     }
-    return UpdateFading(dt);
+    default:
+        DebugStringToFile("Unknown wrapMode", 0, __FILE__, __LINE__, kLogModeError);
+        break;
+    }
+    // An event that set the time keeps it.
+    if (m_WrappedTime == oldWrapped)
+        m_WrappedTime = v;
+}
+
+bool AnimationState::FireEvents(float target, bool forward, Animation& component, float refClipTime, double refTime, bool invert)
+{
+    if (m_Clip == nullptr)
+        return false;
+    if (m_EventCursor == kCursorMustSeek)
+    {
+        const std::vector<AnimationEvent>& list = m_Clip->GetEvents();
+        int found = -1;
+        if (forward)
+        {
+            for (size_t i = 0; i < list.size() && found < 0; ++i)
+                if (list[i].time >= m_WrappedTime)
+                    found = int(i);
+        }
+        else
+            for (size_t i = list.size(); i-- > 0 && found < 0;)
+                if (list[i].time <= m_WrappedTime)
+                    found = int(i);
+        if (found >= 0)
+        {
+            m_EventIndex = found;
+            m_EventCursor = kCursorReady;
+        }
+        else
+            m_EventCursor = kCursorNoneAhead;
+    }
+    const float speedBefore = m_EffectiveSpeed;
+    // A script may change the clip's events or destroy the clip from a call: both are read again
+    // every step, and the event fired is a copy.
+    while (m_Clip != nullptr && m_EventIndex >= 0 && size_t(m_EventIndex) < m_Clip->GetEvents().size())
+    {
+        AnimationEvent event = m_Clip->GetEvents()[size_t(m_EventIndex)];
+        if (forward ? event.time > target : event.time < target)
+            return true;
+        const float wrappedBefore = m_WrappedTime;
+        FireAnimationEvent(event, component, this);
+        if (m_EventCursor == kCursorMustSeek)
+        {
+            if (Direction(m_EffectiveSpeed) == Direction(speedBefore) || m_WrappedTime != wrappedBefore)
+                return false;
+            // The call reversed the direction without setting the time: continue from this event.
+            m_WrappedTime = event.time;
+            m_Time = invert ? refTime - (event.time - refClipTime) : refTime + (event.time - refClipTime);
+            if (m_EffectiveSpeed == 0.0f)
+                m_EventCursor = kCursorPaused;
+            else
+            {
+                m_EventCursor = kCursorReady;
+                m_EventIndex -= Direction(speedBefore);
+            }
+            return false;
+        }
+        m_EventIndex += forward ? 1 : -1;
+    }
+    return m_Clip != nullptr;
 }
 
 bool AnimationState::UpdateFading(float dt)

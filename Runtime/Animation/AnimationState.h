@@ -76,8 +76,9 @@ public:
     float GetLength() const;
     std::pair<float, float> GetRange() const { return m_Range; }
 
-    // Advances the state to the global time; true when it stopped in this call.
-    bool UpdateAnimationState(double globalTime);
+    // Advances the state to the global time, firing the clip's events it passes on the component's
+    // game object (none without a component); true when it stopped in this call.
+    bool UpdateAnimationState(double globalTime, Animation* component = nullptr);
     bool UpdateFading(float dt);
     bool UpdateBlendingWeight(float dt, bool force);
     void SetupUnstoppedState();
@@ -113,7 +114,19 @@ public:
     static void DidModifyAnimationClip(AnimationClip* clip, List<ListNode<AnimationState>>& states);
 
 private:
+    enum EventCursor
+    {
+        kCursorReady = 0,
+        kCursorMustSeek = 1,
+        kCursorNoneAhead = 2,
+        kCursorPaused = 3,
+    };
+    bool FireEvents(float target, bool forward, Animation& component, float refClipTime, double refTime, bool invert);
+    void UpdateTime(float advance, bool forward, Animation* component);
+
     const void** m_Curves;
+    int m_EventIndex;
+    int m_EventCursor;
     float m_Weight;
     float m_WrappedTime;
     double m_Time;

@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tools/DemoGame/DemoGameScene.h"
+#include "Tools/DemoGame/DemoGameScripts.h"
 
 namespace
 {
@@ -47,6 +48,16 @@ bool AddDemoSwingClip(std::vector<Object*>& assets)
     Vector3Curve euler;
     euler.curve = Line(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, DemoSwing::kEndAngle), DemoSwing::kLength);
     clip->GetEulerCurves().push_back(euler);
+    // Heard by the DemoSwing script on the swinging object.
+    AnimationEvent halfway;
+    halfway.time = DemoSwing::kLength / 2.0f;
+    halfway.functionName = "OnSwing";
+    halfway.data = "halfway";
+    AnimationEvent end;
+    end.time = DemoSwing::kLength;
+    end.functionName = "OnSwingAngle";
+    end.floatParameter = DemoSwing::kEndAngle;
+    clip->SetRuntimeEvents({halfway, end});
     gSwingClip = clip;
     assets.push_back(clip);
     return true;
@@ -67,7 +78,7 @@ bool AddDemoSwing(const std::vector<GameObject*>& gameObjects, std::vector<Objec
     animation->SetClip(gSwingClip);
     animation->SetClips(std::vector<PPtr<AnimationClip>>(1, PPtr<AnimationClip>(gSwingClip)));
     animation->SetPlayAutomatically(true);
-    return true;
+    return AddDemoScriptBehaviour(gameObjects, "Demo Swing", "DemoSwing", extra);
 }
 } // namespace
 
