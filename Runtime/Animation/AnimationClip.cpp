@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Motion)
@@ -164,74 +165,6 @@ struct StoredValueDelta
     }
 };
 
-// A packed bit vector of the compressed rotation curves, passed over whole.
-struct StoredPackedVector
-{
-    uint32_t m_NumItems = 0;
-    float m_Range = 0.0f, m_Start = 0.0f;
-    std::vector<uint8_t> m_Data;
-    uint8_t m_BitSize = 0;
-};
-
-struct StoredPackedInts : StoredPackedVector
-{
-    static const char* GetTypeString() { return "PackedBitVector"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_NumItems, "m_NumItems");
-        transfer.Transfer(m_Data, "m_Data");
-        transfer.Transfer(m_BitSize, "m_BitSize");
-        transfer.Align();
-    }
-};
-
-struct StoredPackedQuats : StoredPackedVector
-{
-    static const char* GetTypeString() { return "PackedBitVector"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_NumItems, "m_NumItems");
-        transfer.Transfer(m_Data, "m_Data");
-        transfer.Align();
-    }
-};
-
-struct StoredPackedFloats : StoredPackedVector
-{
-    static const char* GetTypeString() { return "PackedBitVector"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_NumItems, "m_NumItems");
-        transfer.Transfer(m_Range, "m_Range");
-        transfer.Transfer(m_Start, "m_Start");
-        transfer.Transfer(m_Data, "m_Data");
-        transfer.Transfer(m_BitSize, "m_BitSize");
-        transfer.Align();
-    }
-};
-
-struct StoredCompressedCurve
-{
-    core::string m_Path;
-    StoredPackedInts m_Times;
-    StoredPackedQuats m_Values;
-    StoredPackedFloats m_Slopes;
-    int32_t m_PreInfinity = 0, m_PostInfinity = 0;
-    static const char* GetTypeString() { return "CompressedAnimationCurve"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Path, "m_Path");
-        transfer.Transfer(m_Times, "m_Times");
-        transfer.Transfer(m_Values, "m_Values");
-        transfer.Transfer(m_Slopes, "m_Slopes");
-        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
-        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
-    }
-};
 } // namespace AnimationClipStorage
 using namespace AnimationClipStorage;
 
@@ -339,14 +272,24 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Compressed, "m_Compressed", (TransferMetaFlags)16);
     transfer.Transfer(m_UseHighQualityCurve, "m_UseHighQualityCurve", (TransferMetaFlags)16);
     transfer.Align();
-    // Compressed rotation curves are not made by this runtime: a compressed clip's rotation
-    // records are written empty and a stored compressed list is passed over.
+    // A compressed clip stores its rotation curves quantised, after an empty plain list; with
+    // instruction bit 25 the quantised list is left out.
     std::vector<QuaternionCurve> noRotations;
     transfer.Transfer(m_Compressed ? noRotations : m_RotationCurves, "m_RotationCurves", (TransferMetaFlags)1);
-    if (!m_Compressed || (transfer.GetFlags() & 0x2000000) == 0)
+    if (!m_Compressed)
     {
-        std::vector<StoredCompressedCurve> compressed;
+        std::vector<CompressedAnimationCurve> none;
+        transfer.Transfer(none, "m_CompressedRotationCurves", (TransferMetaFlags)1);
+    }
+    else if ((transfer.GetFlags() & 0x2000000) == 0)
+    {
+        std::vector<CompressedAnimationCurve> compressed;
+        if (transfer.IsWriting())
+            CompressCurves(compressed);
         transfer.Transfer(compressed, "m_CompressedRotationCurves", (TransferMetaFlags)1);
+        // A tolerant read of data without the list keeps the rotation curves as they were.
+        if (transfer.IsReading() && !compressed.empty())
+            DecompressCurves(compressed);
     }
     transfer.Transfer(m_EulerCurves, "m_EulerCurves", (TransferMetaFlags)1);
     transfer.Transfer(m_PositionCurves, "m_PositionCurves", (TransferMetaFlags)1);
@@ -359,6 +302,32 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     TransferMuscleClip(transfer);
     transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
     transfer.Transfer(m_Events, "m_Events", (TransferMetaFlags)1);
+}
+
+void AnimationClip::CompressCurves(std::vector<CompressedAnimationCurve>& out)
+{
+    out.resize(m_RotationCurves.size());
+    bool reported = false;
+    for (size_t i = 0; i < m_RotationCurves.size(); ++i)
+    {
+        out[i].CompressQuatCurve(m_RotationCurves[i]);
+        const AnimationCurveTpl<Quaternionf>& curve = m_RotationCurves[i].curve;
+        if (!reported && curve.GetKeyCount() > 0 && curve.GetKey(0).time < -0.00001f)
+        {
+            DebugStringToFile(Format("Animation Clip %s contains negative time keys. This may cause your animation to look wrong, "
+                                     "as negative time keys are not supported in compressed animation clips!",
+                                     GetName()),
+                              0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
+            reported = true;
+        }
+    }
+}
+
+void AnimationClip::DecompressCurves(const std::vector<CompressedAnimationCurve>& in)
+{
+    m_RotationCurves.resize(in.size());
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i].DecompressQuatCurve(m_RotationCurves[i]);
 }
 
 void AnimationClip::AwakeFromLoad(AwakeFromLoadMode mode)

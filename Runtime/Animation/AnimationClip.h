@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
+#include "Runtime/Meshes/CompressedAnimationCurve.h"
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/ObjectModel/GameObjects/BehaviourManager.h"
@@ -32,26 +33,10 @@ struct SerializeTraits<Quaternionf>
 
 class AnimationState;
 
-struct QuaternionCurve
-{
-    core::string path;
-    AnimationCurveTpl<Quaternionf> curve;
-    uint32_t hash = 0; // filled by the binding, never stored
-
-    static const char* GetTypeString() { return "QuaternionCurve"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(path, "path");
-    }
-};
-
 struct Vector3Curve
 {
     core::string path;
     AnimationCurveTpl<Vector3f> curve;
-    uint32_t hash = 0;
 
     static const char* GetTypeString() { return "Vector3Curve"; }
     template<class TransferFunction>
@@ -69,7 +54,6 @@ struct FloatCurve
     int32_t classID = 0;
     PPtr<MonoScript> script;
     AnimationCurveTpl<float> curve;
-    uint32_t hash = 0;
 
     static const char* GetTypeString() { return "FloatCurve"; }
     template<class TransferFunction>
@@ -252,6 +236,10 @@ public:
     const std::vector<AnimationEvent>& GetEvents() const { return m_Events; }
     AnimationClipBindingConstant& GetBindingConstant() { return m_ClipBindingConstant; }
     uint32_t GetMuscleClipSize() const { return m_MuscleClipSize; }
+
+    // The stored form of the rotation curves of a compressed clip.
+    void CompressCurves(std::vector<CompressedAnimationCurve>& out);
+    void DecompressCurves(const std::vector<CompressedAnimationCurve>& in);
 
     void AddRuntimeEvent(const AnimationEvent& event);
     void SetRuntimeEvents(const std::vector<AnimationEvent>& events);

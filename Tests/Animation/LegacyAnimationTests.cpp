@@ -432,3 +432,62 @@ TEST_F(LegacyAnimationTest, CurvesBindByPathAndSurviveTheirTargetsGoing)
     EXPECT_NEAR(3.0f, animation.GetGameObject()->QueryComponent<Transform>()->GetLocalPosition().y, 1e-5f);
 }
 } // namespace LegacyAnimationTestsSupport
+
+namespace LegacyAnimationTestsSupport
+{
+QuaternionCurve TurnCurve(const char* path, float firstTime)
+{
+    QuaternionCurve rotation;
+    rotation.path = path;
+    KeyframeTpl<Quaternionf> k0(firstTime, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    k0.inSlope = k0.outSlope = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+    KeyframeTpl<Quaternionf> k1 = k0;
+    k1.time = 1.0f;
+    k1.value = Quaternionf(0.0f, 0.0f, 0.38268343f, 0.9238795f);
+    rotation.curve.AddKey(k0);
+    rotation.curve.AddKey(k1);
+    return rotation;
+}
+
+// A compressed clip stores its rotations quantised and reads them back with their paths; with the
+// instruction bit that leaves the quantised list out, the Euler curves follow the empty plain list
+// and nothing comes back. Negative key times are reported once per write.
+TEST_F(LegacyAnimationTest, ACompressedClipStoresItsRotationsQuantised)
+{
+    AnimationClip* source = MakeClip("Turn", 0.0f, 1.0f, 1.0f, kWrapLoop);
+    source->GetRotationCurves().push_back(TurnCurve("Arm", -0.5f));
+    source->GetRotationCurves().push_back(TurnCurve("Leg", -0.25f));
+    source->SetCompressed(true);
+    LogCapture log;
+    dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*source, false);
+    EXPECT_EQ(1u, log.Count("Animation Clip Turn contains negative time keys. This may cause your animation to look wrong, as "
+                            "negative time keys are not supported in compressed animation clips!"));
+    AnimationClip* copy = NewClip();
+    copy->Reset();
+    TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *copy);
+    ASSERT_EQ(2u, copy->GetRotationCurves().size());
+    EXPECT_EQ(std::string("Leg"), copy->GetRotationCurves()[1].path.c_str());
+    // Negative times do not survive quantising; the keys' rotations do.
+    const AnimationCurveTpl<Quaternionf>& turned = copy->GetRotationCurves()[0].curve;
+    ASSERT_EQ(2, turned.GetKeyCount());
+    EXPECT_NEAR(0.38268343f, turned.GetKey(1).value.z, 0.01f);
+    ASSERT_EQ(1u, copy->GetPositionCurves().size());
+
+    // Bit 25: the stream goes from the empty rotation list straight to the Euler curves.
+    dynamic_array<uint8_t> without;
+    {
+        MemoryCacheWriter sink(without);
+        StreamedBinaryWrite<false> write;
+        write.Init((TransferInstructionFlags)0x2000000).InitWrite(sink);
+        source->VirtualRedirectTransfer(write);
+        write.GetCachedWriter().CompleteWriting();
+    }
+    EXPECT_LT(without.size(), bytes.size());
+    AnimationClip* bare = NewClip();
+    bare->Reset();
+    TestSupport::ReadObject(TestSupport::kStreamed, without, TypeTree(), *bare, (TransferInstructionFlags)0x2000000);
+    EXPECT_EQ(0u, bare->GetRotationCurves().size());
+    ASSERT_EQ(1u, bare->GetPositionCurves().size());
+    EXPECT_EQ(kWrapLoop, bare->GetWrapMode());
+}
+} // namespace LegacyAnimationTestsSupport
