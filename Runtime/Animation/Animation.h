@@ -14,7 +14,7 @@ class Transform;
 
 class Animation : public Behaviour
 {
-    DECLARE_OBJECT_CLASS(Animation, Behaviour, 111, false, false)
+    DECLARE_OBJECT_CLASS(Animation, Behaviour, 111, false, true)
 
 public:
     enum PlayMode

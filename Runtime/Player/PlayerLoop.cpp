@@ -189,8 +189,6 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
                 Hook(slot);
             if (IAudio* audio = GetIAudio())
                 audio->FixedUpdate();
-            // Legacy animations that animate physics sample once per fixed step.
-            Hook(PlayerLoopCallbacks::kFixedUpdateAnimation);
             UpdateDelayedCalls(1);
         }
     }
