@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -489,5 +490,37 @@ TEST_F(LegacyAnimationTest, ACompressedClipStoresItsRotationsQuantised)
     EXPECT_EQ(0u, bare->GetRotationCurves().size());
     ASSERT_EQ(1u, bare->GetPositionCurves().size());
     EXPECT_EQ(kWrapLoop, bare->GetWrapMode());
+}
+} // namespace LegacyAnimationTestsSupport
+
+namespace LegacyAnimationTestsSupport
+{
+// The component's stored form keeps its clips and settings; the older culling types 2 and 3 read
+// as culling by visibility (1).
+TEST_F(LegacyAnimationTest, AnAnimationReadsBackItsClipsAndFoldsOldCullingTypes)
+{
+    AnimationClip* walk = MakeClip("Walk", 0.0f, 1.0f, 1.0f, kWrapLoop);
+    AnimationClip* run = MakeClip("Run", 0.0f, 1.0f, 1.0f, kWrapLoop);
+    Animation& source = MakeAnimated({walk, run});
+    source.SetWrapMode(kWrapPingPong);
+    source.SetAnimatePhysics(true);
+    for (int stored : {0, 1, 2, 3})
+    {
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(source, false);
+        ASSERT_GE(bytes.size(), 4u);
+        // The culling type is the last field.
+        const int32_t value = stored;
+        memcpy(bytes.data() + bytes.size() - 4, &value, 4);
+        Animation* copy = static_cast<Animation*>(
+            Object::Produce(Animation::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        Keep(copy);
+        TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *copy);
+        EXPECT_EQ(stored == 0 ? 0 : 1, copy->GetCullingType()) << stored;
+        EXPECT_EQ(2, copy->GetClipCount());
+        EXPECT_EQ(walk, copy->GetClip());
+        EXPECT_EQ(kWrapPingPong, copy->GetWrapMode());
+        EXPECT_TRUE(copy->GetAnimatePhysics());
+        EXPECT_FALSE(copy->GetPlayAutomatically());
+    }
 }
 } // namespace LegacyAnimationTestsSupport
