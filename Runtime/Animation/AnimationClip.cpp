@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Foundation/Math/TRSX.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
@@ -20,52 +21,9 @@ AnimationClip::DidModifyClipCallback s_DidModifyClip = nullptr;
 namespace AnimationClipStorage
 {
 
-struct StoredFloat3
-{
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    static const char* GetTypeString() { return "float3"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
-    }
-};
-
-struct StoredFloat4
-{
-    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
-    static const char* GetTypeString() { return "float4"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
-        transfer.Transfer(w, "w");
-    }
-};
-
-struct StoredXform
-{
-    StoredFloat3 t;
-    StoredFloat4 q;
-    StoredFloat3 s;
-    StoredXform()
-    {
-        q.w = 1.0f;
-        s.x = s.y = s.z = 1.0f;
-    }
-    static const char* GetTypeString() { return "xform"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(t, "t");
-        transfer.Transfer(q, "q");
-        transfer.Transfer(s, "s");
-    }
-};
+typedef math::_float3 StoredFloat3;
+typedef math::_float4 StoredFloat4;
+typedef math::trsX StoredXform;
 
 // A stored array of fixed capacity: a reader keeps exactly the capacity (a shorter stored array is
 // padded with defaults, the excess of a longer one is read and dropped).
@@ -359,7 +317,7 @@ Vector3f AnimationClip::GetAverageSpeed() const
 {
     if (m_MuscleClip == nullptr)
         return Vector3f(0.0f, 0.0f, 0.0f);
-    return Vector3f(m_MuscleClip->m_AverageSpeed.x, m_MuscleClip->m_AverageSpeed.y, m_MuscleClip->m_AverageSpeed.z);
+    return m_MuscleClip->m_AverageSpeed;
 }
 
 float AnimationClip::GetApparentSpeed() const

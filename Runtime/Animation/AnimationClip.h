@@ -47,6 +47,17 @@ struct Vector3Curve
     }
 };
 
+// The stored fields of a curve of a property (a float or an object reference), in stream order.
+template<class PropertyCurve, class TransferFunction>
+void TransferPropertyCurve(PropertyCurve& c, TransferFunction& transfer)
+{
+    transfer.Transfer(c.curve, "curve");
+    transfer.Transfer(c.attribute, "attribute");
+    transfer.Transfer(c.path, "path");
+    transfer.Transfer(c.classID, "classID");
+    transfer.Transfer(c.script, "script");
+}
+
 struct FloatCurve
 {
     core::string path;
@@ -59,11 +70,7 @@ struct FloatCurve
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(attribute, "attribute");
-        transfer.Transfer(path, "path");
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(script, "script");
+        TransferPropertyCurve(*this, transfer);
     }
 };
 
@@ -93,11 +100,7 @@ struct PPtrCurve
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(attribute, "attribute");
-        transfer.Transfer(path, "path");
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(script, "script");
+        TransferPropertyCurve(*this, transfer);
     }
 };
 
