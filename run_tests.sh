@@ -34,6 +34,7 @@ sanitized_list=(
   ObjectModelTests
   SerializeTests
   AnimationCoreTests
+  AnimationTests
   PersistenceTests
   NetworkingTests
   MonoTests

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -23,9 +24,10 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     // The runtime registers every internal call as its last start-up step; the player's own
     // binding files must be in place by then.
     InstallPlayerBindingExports();
-    // So must the audio and text modules' callbacks, whose script calls the module list registers.
+    // So must the audio, text and animation modules' callbacks, whose script calls the module list registers.
     InstallAudioModule();
     InstallTextRenderingModule();
+    InstallAnimationModule();
     return InitializeMonoFromMain(paths, scriptFolder, argc, argv, enableDebugger);
 }
 

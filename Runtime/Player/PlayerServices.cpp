@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Foundation/Math/FloatToHalfConverter.h"
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/Foundation/Threads/Thread.h"
@@ -303,6 +304,14 @@ double ParticleCurTime()
     return time != nullptr ? time->GetCurTime() : 0.0;
 }
 
+bool AnimationInFixedStep()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr && time->IsInFixedStep();
+}
+// The legacy animation reads the same clock as the particles.
+const AnimationTimeSource kAnimationTimeSource = {&ParticleCurTime, &AnimationInFixedStep};
+
 int ParticleRaycastBudget()
 {
     const QualitySettings* quality = GetQualitySettingsPtr();
@@ -504,6 +513,7 @@ void InstallPlayerServices()
     SetParticleSystemPlayerServices(&kParticleSystemPlayerServices);
     // Sources and listeners take their velocities (and the Doppler shift) from the frame's time.
     SetAudioInverseDeltaTimeFunction(&AudioInverseDeltaTime);
+    SetAnimationTimeSource(&kAnimationTimeSource);
     // Camera and light events and the scripts' immediate runs prepare and execute command buffers.
     InstallCommandBufferRunFunctions();
     TextRendering::SetTextRenderingFrameServices(&kTextRenderingFrameServices);
@@ -524,6 +534,7 @@ void UninstallPlayerServices()
     SetRenderLoopSettingsServices(nullptr);
     SetParticleSystemPlayerServices(nullptr);
     SetAudioInverseDeltaTimeFunction(nullptr);
+    SetAnimationTimeSource(nullptr);
     UninstallPlayerManagerHooks();
     SetContextGLESResolutionCallback(nullptr);
     SetContextGLESSettingsSource(nullptr);
@@ -756,6 +767,7 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
         {"SetParticleSystemPlayerServices", "time and quality settings",
          StateOf(GetParticleSystemPlayerServices(), &kParticleSystemPlayerServices)},
+        {"SetAnimationTimeSource", "time manager", StateOf(GetAnimationTimeSource(), &kAnimationTimeSource)},
         {"SetScriptImageEffectHooks", "cameras' image filters",
          StateOf(GetScriptImageEffectHooks(), GetPlayerImageEffectHooks())},
         {"SetScriptRenderObjectHooks", "render manager's OnRenderObject receivers",

@@ -1,6 +1,6 @@
 #include "Runtime/Player/RegisterAllClasses.h"
 
-#include "Runtime/Animation/Core/AnimationCore.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
@@ -135,7 +135,7 @@ void RegisterAllClasses()
     InstallUmbraModule();
     // The particle module (ParticleSystem, ParticleSystemRenderer) likewise.
     InstallParticleSystemModule();
-    // The animation module builds the animation core's tables in its class initialisation.
+    // The animation module (Animation, AnimationClip, Motion; the animation core's tables first).
     InstallAnimationModule();
     // So does the audio module (its manager, clips, sources and listeners).
     InstallAudioModule();

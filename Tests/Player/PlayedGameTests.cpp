@@ -3,6 +3,9 @@
 // (its DemoMover takes the level's script slot), and the process ends with Game_Main's result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "Tests/Support/PlayedGame.h"
@@ -382,5 +385,72 @@ TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
     };
     for (const Line& line : lines)
         EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+}
+
+// The demo level's "Demo Swing" plays its stored legacy clip by itself: every frame the pose the
+// Animation wrote is the clip's at the state's time (x from -5.2 to -3.9, Euler z 0 to 45 over
+// 0.4 s, held after the end), both while the script holds the clip at times of its choosing and
+// while it runs on its own; running through once, the clip's two events reach the object's script
+// once each with their string and float. A name without a state is refused with the engine's error.
+TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
+{
+    const PlayedGame run = PlayGame("AnimationGame");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    struct Line
+    {
+        const char* text;
+        size_t count;
+    };
+    const Line lines[] = {
+        {"Swing: playing True, clips 1, length 0.40, wrap ClampForever, legacy True\n", 1},
+        {"The animation state Run could not be played because it couldn't be found!\nPlease attach an animation clip with "
+         "the name 'Run' or call this function only for existing animations.",
+         1},
+        {"Swing: Play(Run) True\n", 1},
+        {"Swing: missing state null True\n", 1},
+        {"DemoSwing: event OnSwing('halfway')\n", 1},
+        {"DemoSwing: event OnSwingAngle(45.00)\n", 1},
+        {"Swing: still playing True\n", 1},
+        {"Swing: stopped, playing False\n", 1},
+        {"Swing: quitting\n", 1},
+        {"Could not produce class with ID 111", 0},
+        {"host: calling Quit", 0},
+    };
+    for (const Line& line : lines)
+        EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
+
+    int frames = 0, inside = 0, past = 0;
+    for (size_t at = run.output.find("Swing: frame "); at != std::string::npos; at = run.output.find("Swing: frame ", at + 1))
+    {
+        int frame = 0;
+        float time = 0, x = 0, y = 0, qz = 0, qw = 0;
+        ASSERT_EQ(6, std::sscanf(run.output.c_str() + at, "Swing: frame %d time %f x %f y %f qz %f qw %f", &frame, &time, &x, &y,
+                                 &qz, &qw))
+            << run.output.substr(at, 120);
+        ++frames;
+        const float k = std::min(std::max(time / 0.4f, 0.0f), 1.0f);
+        EXPECT_NEAR(-5.2f + 1.3f * k, x, 1e-4f) << "frame " << frame << " time " << time;
+        EXPECT_NEAR(3.6f, y, 1e-4f) << "frame " << frame;
+        // The turn about z by 45 k degrees, as the rotation written.
+        const float half = 45.0f * k * 3.14159265f / 360.0f;
+        EXPECT_NEAR(std::sin(half), qz, 1e-5f) << "frame " << frame << " time " << time;
+        EXPECT_NEAR(std::cos(half), qw, 1e-5f) << "frame " << frame << " time " << time;
+        // The held frames are at the times the script set.
+        if (frame <= 10)
+        {
+            EXPECT_NEAR(0.05f * float(frame), time, 1e-6f) << "frame " << frame;
+        }
+        // Neither event fires while the clip is held.
+        if (frame == 10)
+        {
+            EXPECT_EQ(std::string::npos, run.output.substr(0, at).find("DemoSwing: event")) << run.output;
+        }
+        inside += time > 0.0f && time < 0.4f;
+        past += time >= 0.4f;
+    }
+    EXPECT_GE(frames, 12) << run.output;
+    EXPECT_GE(inside, 7) << run.output;
+    EXPECT_GE(past, 3) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }

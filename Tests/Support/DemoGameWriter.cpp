@@ -326,6 +326,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // The sound: a 2D speaker, and a 3D beacon 2 units ahead of the full-screen camera.
         {"Demo Speaker", -1, {0.0f, 1.0f, -6.0f}},
         {"Demo Beacon", -1, {0.0f, 1.0f, -4.0f}},
+        // A legacy animation's target, up and left in the full-screen camera's view.
+        {"Demo Swing", -1, {-5.2f, 3.6f, 0.0f}},
     };
     return objects;
 }

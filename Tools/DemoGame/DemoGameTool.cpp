@@ -11,6 +11,7 @@
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/SerializedFileWriter.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tools/DemoGame/DemoGameAnimation.h"
 #include "Tools/DemoGame/DemoGameAudio.h"
 #include "Tools/DemoGame/DemoGameCursor.h"
 #include "Tools/DemoGame/DemoGameFolderWriter.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
             AddDemoSpriteWriters();
             AddDemoParticleWriters();
             AddDemoTextWriters();
+            AddDemoAnimationWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
             return DemoShaderParses(error);

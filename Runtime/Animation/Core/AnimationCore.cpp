@@ -2,13 +2,10 @@
 
 #include "Runtime/Animation/Core/Crc32.h"
 #include "Runtime/Animation/Core/MuscleTable.h"
-#include "Runtime/Foundation/Startup/Modules/AnimationModuleRegistration.h"
 
 namespace
 {
 bool s_Initialized = false;
-
-void RegisterAnimationCoreClasses() { InitializeAnimationCore(); }
 } // namespace
 
 void InitializeAnimationCore()
@@ -21,9 +18,3 @@ void InitializeAnimationCore()
 }
 
 bool IsAnimationCoreInitialized() { return s_Initialized; }
-
-void InstallAnimationModule()
-{
-    static const AnimationModuleCallbacks callbacks = {&RegisterAnimationCoreClasses, nullptr, nullptr, nullptr};
-    SetAnimationModuleCallbacks(&callbacks);
-}

@@ -3,7 +3,3 @@
 // the animation module's class initialisation before any reader runs. Later calls do nothing.
 void InitializeAnimationCore();
 bool IsAnimationCoreInitialized();
-
-// Hands the animation module's callbacks to the module manager's placeholder for the module; the
-// player's class registration calls it before the modules load.
-void InstallAnimationModule();

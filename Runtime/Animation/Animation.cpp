@@ -1,0 +1,887 @@
+#include "Runtime/Animation/Animation.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(Animation)
+
+namespace
+{
+AnimationManager* s_AnimationManager = nullptr;
+
+const char kWrongStateError[] =
+    "The animation state %s could not be played because it is not attached to the animation component!\nYou have to provide "
+    "an animation state that is attached to the same animation component.";
+const char kAnimationNotFoundError[] =
+    "The animation state %s could not be played because it couldn't be found!\nPlease attach an animation clip with the name "
+    "'%s' or call this function only for existing animations.";
+
+// The state order of blending: highest layer first, then names in descending byte order.
+bool StateBefore(const AnimationState* a, const AnimationState* b)
+{
+    if (a->GetLayer() != b->GetLayer())
+        return a->GetLayer() > b->GetLayer();
+    return b->GetName() < a->GetName();
+}
+
+template<class Curve>
+bool IsValidCurve(const Curve& curve)
+{
+    if (curve.GetKeyCount() == 0)
+        return false;
+    const std::pair<float, float> range = curve.GetRange();
+    return std::isfinite(range.first) && std::isfinite(range.second);
+}
+
+Transform* TransformAtPath(Transform& root, const core::string& path)
+{
+    if (path.empty())
+        return &root;
+    return FindRelativeTransformWithPath(root, path.c_str(), false);
+}
+} // namespace
+
+Animation::Animation(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_WrapMode(0), m_PlayAutomatically(true), m_AnimatePhysics(false), m_Visible(false), m_CullingType(0),
+      m_TransformChangeMask(0), m_DirtyMask(0), m_ManagerNode(this), m_Updating(false)
+{
+}
+
+Animation::~Animation()
+{
+    ReleaseAnimationStates();
+    m_ManagerNode.RemoveFromList();
+}
+
+template<class TransferFunction>
+void Animation::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Animation, "m_Animation", (TransferMetaFlags)2048);
+    transfer.Transfer(m_Animations, "m_Animations", (TransferMetaFlags)2048);
+    transfer.Transfer(m_WrapMode, "m_WrapMode");
+    transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically", (TransferMetaFlags)2048);
+    transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
+    transfer.Align();
+    transfer.Transfer(m_CullingType, "m_CullingType");
+    // Culling by renderer visibility: the types 2 and 3 of older data animate like 1.
+    if (transfer.IsReading() && (m_CullingType == 2 || m_CullingType == 3))
+        m_CullingType = 1;
+}
+
+void Animation::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (m_PlayAutomatically && (mode & (1 | 4 | 8)) != 0 && IsActive() && IsWorldPlaying())
+        Play(kStopAll);
+}
+
+void Animation::Deactivate(DeactivateOperation operation)
+{
+    Stop();
+    CleanupBoundCurves();
+    Super::Deactivate(operation);
+}
+
+void Animation::MainThreadCleanup()
+{
+    // States release their script objects and leave their clips' lists on the main thread.
+    ReleaseAnimationStates();
+    m_BoundCurves.clear();
+    m_ManagerNode.RemoveFromList();
+    Super::MainThreadCleanup();
+}
+
+void Animation::AddToManager()
+{
+    m_ManagerNode.RemoveFromList();
+    AnimationManager* manager = GetAnimationManager();
+    if (manager == nullptr)
+        return;
+    if (IsWorldPlaying())
+    {
+        // Culling by renderer visibility is not built: such a component only animates while visible.
+        if (!GetEnabled() || (!m_Visible && m_CullingType != 0) || !IsActive() || m_States.empty())
+            return;
+        (m_AnimatePhysics ? manager->GetFixedUpdateList() : manager->GetUpdateList()).push_back(m_ManagerNode);
+    }
+    else if (IsActive())
+        manager->GetUpdateList().push_back(m_ManagerNode);
+}
+
+void Animation::RemoveFromManager()
+{
+    m_ManagerNode.RemoveFromList();
+}
+
+void Animation::SetAnimatePhysics(bool value)
+{
+    m_AnimatePhysics = value;
+    AnimationManager* manager = GetAnimationManager();
+    if (m_ManagerNode.IsInList() && manager != nullptr)
+        (m_AnimatePhysics ? manager->GetFixedUpdateList() : manager->GetUpdateList()).push_back(m_ManagerNode);
+}
+
+void Animation::SetWrapMode(int mode)
+{
+    m_WrapMode = mode;
+    for (AnimationState* state : m_States)
+        state->SetWrapMode(mode);
+}
+
+AnimationClip* Animation::GetClipLegacyWarning(AnimationClip* clip)
+{
+    if (clip == nullptr)
+        return nullptr;
+    if (!clip->IsLegacy())
+    {
+        DebugStringToFile(Format("The AnimationClip '%s' used by the Animation component '%s' must be marked as Legacy.",
+                                 clip->GetName(), GetName()),
+                          0, __FILE__, __LINE__, kLogModeWarning, clip->GetInstanceID());
+        return nullptr;
+    }
+    return clip;
+}
+
+void Animation::BuildAnimationStates()
+{
+    if (!m_States.empty() || m_Animations.empty())
+        return;
+    ReleaseAnimationStates();
+    m_States.reserve(m_Animations.size());
+    const double now = GetAnimationCurrentTime();
+    for (const PPtr<AnimationClip>& entry : m_Animations)
+    {
+        AnimationClip* clip = GetClipLegacyWarning(entry);
+        if (clip == nullptr)
+            continue;
+        AnimationState* state = OSTRA_NEW(AnimationState, kMemAnimation)();
+        m_States.push_back(state);
+        state->Init(clip->GetName(), clip, now, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false);
+    }
+    m_DirtyMask |= AnimationState::kRebindDirty;
+    AddToManager();
+}
+
+void Animation::ReleaseAnimationStates()
+{
+    for (AnimationState* state : m_States)
+        OSTRA_DELETE(state, kMemAnimation);
+    m_States.clear();
+    for (AnimationState* doomed : m_Doomed)
+        OSTRA_DELETE(doomed, kMemAnimation);
+    m_Doomed.clear();
+    m_Queued.clear();
+}
+
+void Animation::DestroyState(size_t index)
+{
+    AnimationState* state = m_States[index];
+    // Queue entries never outlive their state.
+    m_Queued.erase(std::remove_if(m_Queued.begin(), m_Queued.end(), [state](const QueuedAnimation& q) { return q.state == state; }),
+                   m_Queued.end());
+    m_States.erase(m_States.begin() + long(index));
+    if (m_Updating)
+    {
+        state->Stop();
+        m_Doomed.push_back(state);
+        return;
+    }
+    OSTRA_DELETE(state, kMemAnimation);
+}
+
+void Animation::SortAnimationStates()
+{
+    std::sort(m_States.begin(), m_States.end(), &StateBefore);
+    m_DirtyMask &= ~AnimationState::kResortDirty;
+}
+
+AnimationState* Animation::GetState(const std::string& name)
+{
+    BuildAnimationStates();
+    for (AnimationState* state : m_States)
+        if (state->GetName() == name)
+            return state;
+    return nullptr;
+}
+
+AnimationState* Animation::GetState(AnimationClip* clip)
+{
+    BuildAnimationStates();
+    for (AnimationState* state : m_States)
+        if (state->GetClip() == clip)
+            return state;
+    return nullptr;
+}
+
+AnimationState* Animation::GetState(AnimationState* wanted)
+{
+    BuildAnimationStates();
+    return OwnsState(wanted) ? wanted : nullptr;
+}
+
+bool Animation::OwnsState(const AnimationState* state) const
+{
+    return std::find(m_States.begin(), m_States.end(), state) != m_States.end();
+}
+
+void Animation::LogWrongState(const AnimationState& state) const
+{
+    DebugStringToFile(Format(kWrongStateError, state.GetName().c_str()), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+}
+
+void Animation::LogNotFound(const std::string& name) const
+{
+    DebugStringToFile(Format(kAnimationNotFoundError, name.c_str(), name.c_str()), 0, __FILE__, __LINE__, kLogModeError,
+                      GetInstanceID());
+}
+
+void Animation::AddClip(AnimationClip* clip)
+{
+    if (GetClipLegacyWarning(clip) == nullptr)
+        return;
+    const std::string name = clip->GetName();
+    bool replaced = false;
+    for (PPtr<AnimationClip>& entry : m_Animations)
+    {
+        AnimationClip* existing = entry;
+        if (existing != nullptr && name == existing->GetName())
+        {
+            entry = clip;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        m_Animations.push_back(clip);
+    if (m_States.empty())
+        return;
+    m_DirtyMask |= AnimationState::kRebindDirty;
+    for (size_t i = 0; i < m_States.size(); ++i)
+        if (m_States[i]->GetName() == name)
+        {
+            DestroyState(i);
+            break;
+        }
+    AnimationState* state = OSTRA_NEW(AnimationState, kMemAnimation)();
+    m_States.push_back(state);
+    state->Init(name, clip, GetAnimationCurrentTime(), clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false);
+}
+
+void Animation::RemoveClip(AnimationClip* clip)
+{
+    bool erased = false;
+    for (size_t i = m_Animations.size(); i-- > 0;)
+        if ((AnimationClip*)m_Animations[i] == clip)
+        {
+            m_Animations.erase(m_Animations.begin() + long(i));
+            erased = true;
+        }
+    if (!erased)
+        return;
+    for (size_t i = m_States.size(); i-- > 0;)
+        if (m_States[i]->GetClip() == clip)
+            DestroyState(i);
+    m_DirtyMask |= AnimationState::kRebindDirty;
+}
+
+void Animation::RemoveClip(const std::string& name)
+{
+    bool erased = false;
+    for (size_t i = m_Animations.size(); i-- > 0;)
+    {
+        AnimationClip* clip = m_Animations[i];
+        if (clip != nullptr && name == clip->GetName())
+        {
+            m_Animations.erase(m_Animations.begin() + long(i));
+            erased = true;
+        }
+    }
+    if (!erased)
+        return;
+    for (size_t i = m_States.size(); i-- > 0;)
+        if (m_States[i]->GetName() == name)
+            DestroyState(i);
+    m_DirtyMask |= AnimationState::kRebindDirty;
+}
+
+bool Animation::Play(int mode)
+{
+    AnimationClip* clip = m_Animation;
+    if (clip == nullptr)
+        return false;
+    if (AnimationState* state = GetState(clip))
+    {
+        Play(*state, mode);
+        return true;
+    }
+    DebugStringToFile("Default clip could not be found in attached animations list.", 0, __FILE__, __LINE__, kLogModeLog,
+                      GetInstanceID());
+    return false;
+}
+
+bool Animation::Play(const std::string& name, int mode)
+{
+    if (mode == kQueue)
+        QueueCrossFade(name, 0.0f, 0, 0);
+    else
+        CrossFade(name, 0.0f, mode);
+    return true;
+}
+
+void Animation::Play(AnimationState& state, int mode)
+{
+    if (mode == kQueue)
+        QueueCrossFade(state, 0.0f, 0, 0);
+    else
+        CrossFade(state, 0.0f, mode, true);
+}
+
+void Animation::CrossFade(const std::string& name, float fadeLength, int mode)
+{
+    if (AnimationState* state = GetState(name))
+        CrossFade(*state, fadeLength, mode, true);
+    else
+        LogNotFound(name);
+}
+
+void Animation::CrossFade(AnimationState& target, float fadeLength, int mode, bool stopQueued)
+{
+    const bool allLayers = (mode & kStopAll) != 0;
+    for (AnimationState* state : m_States)
+    {
+        if (!allLayers && state->GetLayer() != target.GetLayer())
+            continue;
+        if (state == &target)
+        {
+            state->SetEnabled(true);
+            if (fadeLength > 0.001f)
+                state->SetWeightTarget(1.0f, fadeLength, false);
+            else
+                state->SetWeightTargetImmediate(1.0f, false);
+            state->SetupFadeout(fadeLength);
+        }
+        else if (fadeLength > 0.001f)
+            state->SetWeightTarget(0.0f, fadeLength, true);
+        else
+        {
+            state->Stop();
+            state->SetWeight(0.0f);
+        }
+    }
+    if (stopQueued)
+        for (size_t i = 0; i < m_Queued.size();)
+        {
+            AnimationState* clone = m_Queued[i].state;
+            if (allLayers || clone->GetLayer() == target.GetLayer())
+            {
+                clone->Stop();
+                clone->SetFinishedClone();
+                m_Queued.erase(m_Queued.begin() + long(i));
+            }
+            else
+                ++i;
+        }
+    if (!OwnsState(&target))
+        LogWrongState(target);
+}
+
+void Animation::Blend(const std::string& name, float targetWeight, float fadeLength)
+{
+    if (AnimationState* state = GetState(name))
+        Blend(*state, targetWeight, fadeLength);
+    else
+        LogNotFound(name);
+}
+
+void Animation::Blend(AnimationState& state, float targetWeight, float fadeLength)
+{
+    if (!OwnsState(&state))
+    {
+        LogWrongState(state);
+        return;
+    }
+    state.SetEnabled(true);
+    state.SetWeightTarget(targetWeight, fadeLength, false);
+    state.SetupFadeout(fadeLength);
+}
+
+AnimationState* Animation::QueueCrossFade(const std::string& name, float fadeLength, int queueMode, int playMode)
+{
+    if (AnimationState* state = GetState(name))
+        return QueueCrossFade(*state, fadeLength, queueMode, playMode);
+    LogNotFound(name);
+    return nullptr;
+}
+
+AnimationState* Animation::QueueCrossFade(AnimationState& state, float fadeLength, int queueMode, int playMode)
+{
+    AnimationState* clone = CloneAnimation(&state);
+    if (clone == nullptr)
+    {
+        LogWrongState(state);
+        return nullptr;
+    }
+    clone->SetAsClone();
+    if (queueMode != 0)
+        CrossFade(*clone, fadeLength, playMode, true);
+    else
+        m_Queued.push_back(QueuedAnimation{playMode, fadeLength, clone});
+    return clone;
+}
+
+AnimationState* Animation::CloneAnimation(AnimationState* source)
+{
+    if (!OwnsState(source))
+        return nullptr;
+    AnimationState* clone = OSTRA_NEW(AnimationState, kMemAnimation)();
+    clone->Init(source->GetName() + " - Queued Clone", source->GetClip(), GetAnimationCurrentTime(), source->GetWrapMode(), true);
+    clone->SetParentName(source->GetName());
+    clone->SetLayer(source->GetLayer());
+    clone->SetClonedCurves(*source);
+    clone->ClearDirtyMask();
+    m_States.push_back(clone);
+    m_DirtyMask |= AnimationState::kResortDirty;
+    return clone;
+}
+
+void Animation::Stop()
+{
+    for (AnimationState* state : m_States)
+        state->Stop();
+    m_Queued.clear();
+}
+
+void Animation::Stop(const std::string& name)
+{
+    for (AnimationState* state : m_States)
+        if (state->IsClone() ? state->GetParentName() == name : state->GetName() == name)
+            state->Stop();
+    m_Queued.erase(std::remove_if(m_Queued.begin(), m_Queued.end(),
+                                  [&name](const QueuedAnimation& q) { return q.state->GetParentName() == name; }),
+                   m_Queued.end());
+}
+
+void Animation::Rewind()
+{
+    for (AnimationState* state : m_States)
+        state->SetTime(0.0f);
+}
+
+void Animation::Rewind(const std::string& name)
+{
+    if (m_States.empty())
+        return;
+    if (AnimationState* state = GetState(name))
+        state->SetTime(0.0f);
+}
+
+bool Animation::IsPlaying()
+{
+    for (AnimationState* state : m_States)
+        if (state->GetEnabled())
+            return true;
+    return false;
+}
+
+bool Animation::IsPlaying(const std::string& name)
+{
+    for (AnimationState* state : m_States)
+        if (state->GetEnabled() && (state->IsClone() ? state->GetParentName() == name : state->GetName() == name))
+            return true;
+    return false;
+}
+
+void Animation::SyncLayer(int layer)
+{
+    auto at = std::lower_bound(m_SyncedLayers.begin(), m_SyncedLayers.end(), layer);
+    if (at == m_SyncedLayers.end() || *at != layer)
+        m_SyncedLayers.insert(at, layer);
+}
+
+void Animation::SyncLayerTime(int layer)
+{
+    float w = 0.0f, s = 0.0f, t = 0.0f;
+    for (AnimationState* state : m_States)
+    {
+        const float length = state->GetRange().second;
+        // A state of empty length has no normalised time to share.
+        if (!state->GetEnabled() || state->GetLayer() != layer || !(length > 0.0f))
+            continue;
+        const float weight = std::max(0.0f, state->GetWeight());
+        w += weight;
+        s += weight * state->GetSpeed() / length;
+        t += weight * float(state->GetUnwrappedTime()) / length;
+    }
+    if (!(w > 0.0001f))
+        return;
+    for (AnimationState* state : m_States)
+    {
+        const float length = state->GetRange().second;
+        if (!state->GetEnabled() || state->GetLayer() != layer || !(length > 0.0f))
+            continue;
+        state->SetEffectiveSpeed(s / w * length);
+        state->SetTime(t / w * length);
+    }
+}
+
+void Animation::UpdateAnimation(double time)
+{
+    for (int layer : m_SyncedLayers)
+        SyncLayerTime(layer);
+    bool mustSample = false;
+    std::vector<AnimationState*> stopped;
+    m_Updating = true;
+    for (size_t i = 0; i < m_States.size();)
+    {
+        AnimationState* state = m_States[i];
+        if (state->GetEnabled() && state->UpdateAnimationState(time, this) && !state->IsFinishedClone())
+            stopped.push_back(state);
+        // An event script may have removed states (this one among them): find the walk's place again.
+        const auto at = std::find(m_States.begin(), m_States.end(), state);
+        if (at == m_States.end())
+            continue;
+        i = size_t(at - m_States.begin());
+        if (state->ShouldUse())
+            mustSample = true;
+        m_DirtyMask |= state->GetDirtyMask();
+        state->ClearDirtyMask();
+        if (state->IsFinishedClone())
+        {
+            stopped.erase(std::remove(stopped.begin(), stopped.end(), state), stopped.end());
+            DestroyState(i);
+            m_DirtyMask |= AnimationState::kResortDirty;
+        }
+        else
+            ++i;
+    }
+    m_Updating = false;
+    for (AnimationState* doomed : m_Doomed)
+        stopped.erase(std::remove(stopped.begin(), stopped.end(), doomed), stopped.end());
+    UpdateQueuedAnimations(mustSample);
+    for (AnimationState* state : stopped)
+    {
+        state->SetupUnstoppedState();
+        mustSample = true;
+    }
+    if (mustSample)
+        SampleInternal();
+    for (AnimationState* state : stopped)
+        state->CleanupUnstoppedState();
+    for (AnimationState* doomed : m_Doomed)
+        OSTRA_DELETE(doomed, kMemAnimation);
+    m_Doomed.clear();
+}
+
+void Animation::UpdateQueuedAnimations(bool& mustSample)
+{
+    for (size_t i = 0; i < m_Queued.size();)
+    {
+        const QueuedAnimation entry = m_Queued[i];
+        const bool allLayers = entry.playMode == kStopAll;
+        float needed = 0.0f;
+        for (AnimationState* state : m_States)
+        {
+            if (!state->GetEnabled() || (!allLayers && state->GetLayer() != entry.state->GetLayer()))
+                continue;
+            const float left = state->GetWrapMode() == kWrapDefault || state->GetWrapMode() == kWrapOnce
+                                   ? state->GetRange().second - float(state->GetUnwrappedTime())
+                                   : INFINITY;
+            needed = std::max(needed, left);
+        }
+        if (entry.fadeLength >= needed)
+        {
+            m_Queued.erase(m_Queued.begin() + long(i));
+            CrossFade(*entry.state, entry.fadeLength, entry.playMode, false);
+            mustSample = true;
+        }
+        else
+            ++i;
+    }
+}
+
+void Animation::Sample()
+{
+    bool use = false;
+    for (AnimationState* state : m_States)
+    {
+        use = use || state->ShouldUse();
+        m_DirtyMask |= state->GetDirtyMask();
+        state->ClearDirtyMask();
+    }
+    if (use)
+        SampleInternal();
+}
+
+bool Animation::ValidateBoundCurves()
+{
+    for (const BoundCurve& bound : m_BoundCurves)
+        if (bound.kind != 0 && Object::IDToPointer(bound.targetInstanceID) != static_cast<Object*>(bound.target))
+        {
+            CleanupBoundCurves();
+            return false;
+        }
+    return true;
+}
+
+void Animation::CleanupBoundCurves()
+{
+    if (m_BoundCurves.empty())
+        return;
+    m_BoundCurves.clear();
+    m_AffectedRootTransforms.clear();
+    m_DirtyMask |= AnimationState::kRebindDirty;
+}
+
+void Animation::SampleInternal()
+{
+    ValidateBoundCurves();
+    if (m_DirtyMask & AnimationState::kRebindDirty)
+        RebuildStateForEverything();
+    if (m_DirtyMask & AnimationState::kResortDirty)
+        SortAnimationStates();
+    if (m_BoundCurves.empty())
+        return;
+    BlendCurves();
+    SendTransformChanged();
+}
+
+void Animation::RebuildStateForEverything()
+{
+    m_BoundCurves.clear();
+    m_AffectedRootTransforms.clear();
+    m_TransformChangeMask = 0;
+    GameObject* go = GetGameObjectPtr();
+    Transform* root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    // Each distinct (kind, path) of the clips' transform curves is one bound curve, in the order met.
+    std::vector<std::pair<int, core::string>> keys;
+    auto indexOf = [&keys](int kind, const core::string& path) -> size_t {
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i].first == kind && keys[i].second == path)
+                return i;
+        return keys.size();
+    };
+    auto insert = [&](int kind, const core::string& path) {
+        if (indexOf(kind, path) == keys.size())
+            keys.emplace_back(kind, path);
+    };
+    if (root != nullptr)
+        for (AnimationState* state : m_States)
+            if (AnimationClip* clip = state->GetClip())
+            {
+                for (const QuaternionCurve& c : clip->GetRotationCurves())
+                    insert(2, c.path);
+                for (const Vector3Curve& c : clip->GetEulerCurves())
+                    insert(4, c.path);
+                for (const Vector3Curve& c : clip->GetPositionCurves())
+                    insert(1, c.path);
+                for (const Vector3Curve& c : clip->GetScaleCurves())
+                    insert(3, c.path);
+            }
+    for (const std::pair<int, core::string>& key : keys)
+    {
+        Transform* target = TransformAtPath(*root, key.second);
+        BoundCurve bound = {target != nullptr ? key.first : 0, target, target != nullptr ? target->GetInstanceID() : 0};
+        m_BoundCurves.push_back(bound);
+        if (target == nullptr)
+            continue;
+        m_TransformChangeMask |= key.first == 1 ? kPositionChanged : key.first == 3 ? kScaleChanged : kRotationChanged;
+        // The topmost animated transforms are told once per sample.
+        bool covered = false;
+        for (Transform* affected : m_AffectedRootTransforms)
+            for (Transform* t = target; t != nullptr && !covered; t = t->GetParent())
+                covered = t == affected;
+        if (!covered)
+        {
+            m_AffectedRootTransforms.erase(std::remove_if(m_AffectedRootTransforms.begin(), m_AffectedRootTransforms.end(),
+                                                          [target](Transform* affected) {
+                                                              for (Transform* t = affected; t != nullptr; t = t->GetParent())
+                                                                  if (t == target)
+                                                                      return true;
+                                                              return false;
+                                                          }),
+                                           m_AffectedRootTransforms.end());
+            m_AffectedRootTransforms.push_back(target);
+        }
+    }
+    for (AnimationState* state : m_States)
+    {
+        state->AllocateCurves(m_BoundCurves.size());
+        AnimationClip* clip = state->GetClip();
+        if (clip == nullptr)
+            continue;
+        auto assign = [&](int kind, const core::string& path, const void* curve) {
+            const size_t k = indexOf(kind, path);
+            if (k < m_BoundCurves.size() && m_BoundCurves[k].kind != 0)
+                state->SetCurve(k, curve);
+        };
+        for (const QuaternionCurve& c : clip->GetRotationCurves())
+            if (IsValidCurve(c.curve))
+                assign(2, c.path, &c.curve);
+        for (const Vector3Curve& c : clip->GetEulerCurves())
+            if (IsValidCurve(c.curve))
+                assign(4, c.path, &c.curve);
+        for (const Vector3Curve& c : clip->GetPositionCurves())
+            if (IsValidCurve(c.curve))
+                assign(1, c.path, &c.curve);
+        for (const Vector3Curve& c : clip->GetScaleCurves())
+            if (IsValidCurve(c.curve))
+                assign(3, c.path, &c.curve);
+    }
+    m_DirtyMask &= ~AnimationState::kRebindDirty;
+}
+
+void Animation::BlendCurves()
+{
+    const size_t count = m_States.size();
+    std::vector<float> weights(count);
+    for (size_t k = 0; k < m_BoundCurves.size(); ++k)
+    {
+        const BoundCurve& bound = m_BoundCurves[k];
+        if (bound.kind == 0)
+            continue;
+        // Per-layer budgets, highest layer first: a layer takes what the layers above left over.
+        float remaining = 1.0f, total = 0.0f;
+        int groupLayer = INT_MIN;
+        size_t groupStart = 0;
+        float groupSum = 0.0f;
+        auto closeGroup = [&](size_t end) {
+            const float factor = remaining / std::max(groupSum, 1.0f);
+            for (size_t j = groupStart; j < end; ++j)
+                weights[j] *= factor;
+            remaining = std::max(0.0f, remaining - groupSum * remaining);
+        };
+        for (size_t i = 0; i < count; ++i)
+        {
+            AnimationState* state = m_States[i];
+            const bool takesPart = state->ShouldUse() && state->GetBlendMode() == 0 && state->GetCurves() != nullptr &&
+                                   state->GetCurves()[k] != nullptr;
+            weights[i] = takesPart ? state->GetWeight() : 0.0f;
+            if (!takesPart)
+                continue;
+            if (groupLayer == INT_MIN || state->GetLayer() != groupLayer)
+            {
+                if (groupLayer != INT_MIN)
+                    closeGroup(i);
+                groupLayer = state->GetLayer();
+                groupStart = i;
+                groupSum = 0.0f;
+            }
+            groupSum += state->GetWeight();
+        }
+        if (groupLayer == INT_MIN)
+            continue;
+        closeGroup(count);
+        for (size_t i = 0; i < count; ++i)
+            total += weights[i];
+        if (!(total > 0.0001f))
+            continue;
+        Vector3f vector(0.0f, 0.0f, 0.0f);
+        Quaternionf rotation(0.0f, 0.0f, 0.0f, 0.0f);
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (weights[i] <= 0.0f)
+                continue;
+            const float w = weights[i] / total;
+            const float t = m_States[i]->GetWrappedTime();
+            const void* curve = m_States[i]->GetCurves()[k];
+            if (bound.kind == 1 || bound.kind == 3)
+                vector = vector + static_cast<const AnimationCurveTpl<Vector3f>*>(curve)->EvaluateClamp(t) * w;
+            else
+            {
+                Quaternionf q;
+                if (bound.kind == 4)
+                    q = EulerToQuaternion(static_cast<const AnimationCurveTpl<Vector3f>*>(curve)->EvaluateClamp(t) * 0.017453292f,
+                                          math::kOrderZXY);
+                else
+                    q = static_cast<const AnimationCurveTpl<Quaternionf>*>(curve)->EvaluateClamp(t);
+                const float dot = q.x * rotation.x + q.y * rotation.y + q.z * rotation.z + q.w * rotation.w;
+                const float sign = dot < 0.0f ? -w : w;
+                rotation = Quaternionf(rotation.x + q.x * sign, rotation.y + q.y * sign, rotation.z + q.z * sign,
+                                       rotation.w + q.w * sign);
+            }
+        }
+        if (bound.kind == 1)
+            bound.target->SetLocalPositionWithoutNotification(vector);
+        else if (bound.kind == 3)
+            bound.target->SetLocalScaleWithoutNotification(vector);
+        else
+            bound.target->SetLocalRotationWithoutNotification(NormalizeSafe(rotation));
+    }
+}
+
+void Animation::SendTransformChanged()
+{
+    const int mask = m_TransformChangeMask | (m_AnimatePhysics ? 32 : 0);
+    for (Transform* root : m_AffectedRootTransforms)
+        root->SendTransformChanged(mask);
+}
+
+void Animation::InitializeClass()
+{
+    AnimationState::InitializeClass();
+    AnimationManager::InitializeClass();
+    RegisterAllowNameConversion("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
+    RegisterAllowNameConversion("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
+}
+
+void Animation::CleanupClass()
+{
+    AnimationState::CleanupClass();
+    AnimationManager::CleanupClass();
+}
+
+void AnimationManager::InitializeClass()
+{
+    if (s_AnimationManager == nullptr)
+        s_AnimationManager = OSTRA_NEW(AnimationManager, kMemAnimation)();
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFixedUpdateAnimation] = [] {
+        if (AnimationManager* manager = GetAnimationManager())
+            manager->Update();
+    };
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPreLateUpdateAnimation] = [] {
+        if (AnimationManager* manager = GetAnimationManager())
+            manager->Update();
+    };
+}
+
+void AnimationManager::CleanupClass()
+{
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFixedUpdateAnimation] = nullptr;
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPreLateUpdateAnimation] = nullptr;
+    if (s_AnimationManager != nullptr)
+        OSTRA_DELETE(s_AnimationManager, kMemAnimation);
+    s_AnimationManager = nullptr;
+}
+
+AnimationManager* GetAnimationManager()
+{
+    return s_AnimationManager;
+}
+
+void AnimationManager::Update()
+{
+    const double time = GetAnimationCurrentTime();
+    List<ListNode<Animation>>& list = IsAnimationInFixedStep() ? m_FixedUpdate : m_Update;
+    // Components that leave or join during the pass: see SafeIterator.
+    SafeIterator<ListNode<Animation>> walk(list);
+    while (ListNode<Animation>* node = walk.Next())
+        (*node)->UpdateAnimation(time);
+}
+
+void RegisterClass_Animation()
+{
+    RegisterInitializeClassCallback(Animation::GetClassIDStatic(), &Animation::RegisterClass, &Animation::InitializeClass, nullptr,
+                                    &Animation::CleanupClass);
+}

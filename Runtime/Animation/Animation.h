@@ -1,0 +1,155 @@
+#pragma once
+// The legacy animation component: plays legacy clips on its game object's transform hierarchy
+// through one AnimationState per clip, with play, cross-fade, blend, queue and stop. The animation
+// manager runs the enabled components once per frame, or per fixed step with m_AnimatePhysics.
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+
+class Transform;
+
+class Animation : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(Animation, Behaviour, 111, false, true)
+
+public:
+    enum PlayMode
+    {
+        kStopSameLayer = 0,
+        kQueue = 1,
+        kStopAll = 4,
+    };
+
+    Animation(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Animation() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Deactivate(DeactivateOperation operation) override;
+    void MainThreadCleanup() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    void SetClip(AnimationClip* clip) { m_Animation = clip; }
+    AnimationClip* GetClip() const { return m_Animation; }
+    void SetClips(const std::vector<PPtr<AnimationClip>>& clips) { m_Animations = clips; }
+    int GetClipCount() const { return int(m_Animations.size()); }
+    AnimationClip* GetClipLegacyWarning(AnimationClip* clip);
+    int GetWrapMode() const { return m_WrapMode; }
+    void SetWrapMode(int mode);
+    bool GetPlayAutomatically() const { return m_PlayAutomatically; }
+    void SetPlayAutomatically(bool play) { m_PlayAutomatically = play; }
+    bool GetAnimatePhysics() const { return m_AnimatePhysics; }
+    void SetAnimatePhysics(bool value);
+    int GetCullingType() const { return m_CullingType; }
+
+    void BuildAnimationStates();
+    void ReleaseAnimationStates();
+    void SortAnimationStates();
+    AnimationState* GetState(const std::string& name);
+    AnimationState* GetState(AnimationClip* clip);
+    AnimationState* GetState(AnimationState* state);
+    size_t GetStateCount() const { return m_States.size(); }
+    AnimationState* GetStateAt(size_t i) const { return m_States[i]; }
+
+    void AddClip(AnimationClip* clip);
+    void RemoveClip(AnimationClip* clip);
+    void RemoveClip(const std::string& name);
+
+    bool Play(int mode);
+    bool Play(const std::string& name, int mode);
+    void Play(AnimationState& state, int mode);
+    void CrossFade(const std::string& name, float fadeLength, int mode);
+    void CrossFade(AnimationState& state, float fadeLength, int mode, bool stopQueued);
+    void Blend(const std::string& name, float targetWeight, float fadeLength);
+    void Blend(AnimationState& state, float targetWeight, float fadeLength);
+    AnimationState* QueueCrossFade(const std::string& name, float fadeLength, int queueMode, int playMode);
+    AnimationState* QueueCrossFade(AnimationState& state, float fadeLength, int queueMode, int playMode);
+    AnimationState* CloneAnimation(AnimationState* state);
+    void Stop();
+    void Stop(const std::string& name);
+    void Rewind();
+    void Rewind(const std::string& name);
+    bool IsPlaying();
+    bool IsPlaying(const std::string& name);
+    void SyncLayerTime(int layer);
+    void SyncLayer(int layer);
+
+    void UpdateAnimation(double time);
+    void Sample();
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    ListNode<Animation>& GetManagerNode() { return m_ManagerNode; }
+
+private:
+    struct BoundCurve
+    {
+        int kind; // 0 unbound, 1 position, 2 rotation, 3 scale, 4 Euler rotation
+        Transform* target;
+        int targetInstanceID;
+    };
+    struct QueuedAnimation
+    {
+        int playMode;
+        float fadeLength;
+        AnimationState* state;
+    };
+
+    void SampleInternal();
+    bool ValidateBoundCurves();
+    void CleanupBoundCurves();
+    void RebuildStateForEverything();
+    void BlendCurves();
+    void SendTransformChanged();
+    void UpdateQueuedAnimations(bool& mustSample);
+    void DestroyState(size_t index);
+    bool OwnsState(const AnimationState* state) const;
+    void LogWrongState(const AnimationState& state) const;
+    void LogNotFound(const std::string& name) const;
+
+    int m_WrapMode;
+    bool m_PlayAutomatically;
+    bool m_AnimatePhysics;
+    bool m_Visible;
+    int m_CullingType;
+    std::vector<Transform*> m_AffectedRootTransforms;
+    int m_TransformChangeMask;
+    std::vector<BoundCurve> m_BoundCurves;
+    std::vector<AnimationState*> m_States;
+    int m_DirtyMask;
+    ListNode<Animation> m_ManagerNode;
+    std::vector<int> m_SyncedLayers;
+    PPtr<AnimationClip> m_Animation;
+    std::vector<PPtr<AnimationClip>> m_Animations;
+    std::vector<QueuedAnimation> m_Queued;
+    // States destroyed by event scripts during an update: freed once the update is done with them.
+    std::vector<AnimationState*> m_Doomed;
+    bool m_Updating;
+};
+
+// Runs the legacy components: the frame list in the frame, the fixed list in the fixed step.
+class AnimationManager
+{
+public:
+    void Update();
+    List<ListNode<Animation>>& GetUpdateList() { return m_Update; }
+    List<ListNode<Animation>>& GetFixedUpdateList() { return m_FixedUpdate; }
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+private:
+    List<ListNode<Animation>> m_Update;
+    List<ListNode<Animation>> m_FixedUpdate;
+};
+AnimationManager* GetAnimationManager();
+
+void RegisterClass_Animation();

@@ -1,0 +1,192 @@
+// The script calls of the legacy animation: "OstraEngine.Animation", "OstraEngine.AnimationState"
+// and "OstraEngine.AnimationClip".
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingServices.h"
+
+namespace
+{
+typedef ReadOnlyScriptingObjectOfType<Animation> AnimationArg;
+typedef ReadOnlyScriptingObjectOfType<AnimationClip> ClipArg;
+typedef ScriptingObjectWithIntPtrField<AnimationState> StateArg;
+using BindingsInternal::ToUTF8;
+
+Animation& Self(MonoObject* self)
+{
+    return AnimationArg(self).GetReference();
+}
+AnimationState& State(MonoObject* self)
+{
+    return StateArg(self).GetReference();
+}
+AnimationClip& Clip(MonoObject* self)
+{
+    return ClipArg(self).GetReference();
+}
+
+// ---- Animation
+MonoObject* Animation_Get_clip(MonoObject* self) { return Scripting::ScriptingWrapperFor(Self(self).GetClip()); }
+void Animation_Set_clip(MonoObject* self, MonoObject* clip) { Self(self).SetClip(ClipArg(clip).GetPtr()); }
+bool Animation_Get_playAutomatically(MonoObject* self) { return Self(self).GetPlayAutomatically(); }
+void Animation_Set_playAutomatically(MonoObject* self, bool value) { Self(self).SetPlayAutomatically(value); }
+int Animation_Get_wrapMode(MonoObject* self) { return Self(self).GetWrapMode(); }
+void Animation_Set_wrapMode(MonoObject* self, int mode) { Self(self).SetWrapMode(mode); }
+bool Animation_Get_animatePhysics(MonoObject* self) { return Self(self).GetAnimatePhysics(); }
+void Animation_Set_animatePhysics(MonoObject* self, bool value) { Self(self).SetAnimatePhysics(value); }
+bool Animation_Get_isPlaying(MonoObject* self) { return Self(self).IsPlaying(); }
+bool Animation_IsPlaying(MonoObject* self, MonoString* name) { return Self(self).IsPlaying(ToUTF8(name)); }
+void Animation_Stop(MonoObject* self) { Self(self).Stop(); }
+void Animation_StopNamed(MonoObject* self, MonoString* name) { Self(self).Stop(ToUTF8(name)); }
+void Animation_Rewind(MonoObject* self) { Self(self).Rewind(); }
+void Animation_RewindNamed(MonoObject* self, MonoString* name) { Self(self).Rewind(ToUTF8(name)); }
+void Animation_Sample(MonoObject* self) { Self(self).Sample(); }
+bool Animation_PlayDefault(MonoObject* self, int mode) { return Self(self).Play(mode); }
+bool Animation_Play(MonoObject* self, MonoString* name, int mode) { return Self(self).Play(ToUTF8(name), mode); }
+void Animation_CrossFade(MonoObject* self, MonoString* name, float fadeLength, int mode)
+{
+    Self(self).CrossFade(ToUTF8(name), fadeLength, mode);
+}
+void Animation_Blend(MonoObject* self, MonoString* name, float targetWeight, float fadeLength)
+{
+    Self(self).Blend(ToUTF8(name), targetWeight, fadeLength);
+}
+MonoObject* Animation_CrossFadeQueued(MonoObject* self, MonoString* name, float fadeLength, int queueMode, int playMode)
+{
+    AnimationState* state = Self(self).QueueCrossFade(ToUTF8(name), fadeLength, queueMode, playMode);
+    return state != nullptr ? state->GetScriptObject() : nullptr;
+}
+void Animation_AddClip(MonoObject* self, MonoObject* clip) { Self(self).AddClip(ClipArg(clip).GetPtr()); }
+void Animation_RemoveClip(MonoObject* self, MonoObject* clip) { Self(self).RemoveClip(ClipArg(clip).GetPtr()); }
+void Animation_RemoveClipNamed(MonoObject* self, MonoString* name) { Self(self).RemoveClip(ToUTF8(name)); }
+int Animation_GetClipCount(MonoObject* self) { return Self(self).GetClipCount(); }
+void Animation_SyncLayer(MonoObject* self, int layer) { Self(self).SyncLayer(layer); }
+MonoObject* Animation_GetState(MonoObject* self, MonoString* name)
+{
+    AnimationState* state = Self(self).GetState(ToUTF8(name));
+    return state != nullptr ? state->GetScriptObject() : nullptr;
+}
+int Animation_GetStateCount(MonoObject* self)
+{
+    Animation& animation = Self(self);
+    animation.BuildAnimationStates();
+    return int(animation.GetStateCount());
+}
+MonoObject* Animation_GetStateAtIndex(MonoObject* self, int index)
+{
+    Animation& animation = Self(self);
+    animation.BuildAnimationStates();
+    if (index < 0 || size_t(index) >= animation.GetStateCount())
+        return nullptr;
+    return animation.GetStateAt(size_t(index))->GetScriptObject();
+}
+
+// ---- AnimationState
+bool AnimationState_Get_enabled(MonoObject* self) { return State(self).GetEnabled(); }
+void AnimationState_Set_enabled(MonoObject* self, bool value) { State(self).SetEnabled(value); }
+float AnimationState_Get_weight(MonoObject* self) { return State(self).GetWeight(); }
+void AnimationState_Set_weight(MonoObject* self, float value) { State(self).SetWeightTargetImmediate(value, false); }
+int AnimationState_Get_wrapMode(MonoObject* self) { return State(self).GetWrapMode(); }
+void AnimationState_Set_wrapMode(MonoObject* self, int mode) { State(self).SetWrapMode(mode); }
+float AnimationState_Get_time(MonoObject* self) { return State(self).GetTime(); }
+void AnimationState_Set_time(MonoObject* self, float t) { State(self).SetTime(t); }
+float AnimationState_Get_normalizedTime(MonoObject* self)
+{
+    AnimationState& state = State(self);
+    const float length = state.GetLength();
+    return length > 0.0f ? state.GetTime() / length : 0.0f;
+}
+void AnimationState_Set_normalizedTime(MonoObject* self, float t)
+{
+    AnimationState& state = State(self);
+    state.SetTime(t * state.GetLength());
+}
+float AnimationState_Get_speed(MonoObject* self) { return State(self).GetSpeed(); }
+void AnimationState_Set_speed(MonoObject* self, float speed) { State(self).SetSpeed(speed); }
+float AnimationState_Get_length(MonoObject* self) { return State(self).GetLength(); }
+int AnimationState_Get_layer(MonoObject* self) { return State(self).GetLayer(); }
+void AnimationState_Set_layer(MonoObject* self, int layer) { State(self).SetLayer(layer); }
+MonoObject* AnimationState_Get_clip(MonoObject* self) { return Scripting::ScriptingWrapperFor(State(self).GetClip()); }
+MonoString* AnimationState_Get_name(MonoObject* self) { return scripting_string_new(State(self).GetName().c_str()); }
+int AnimationState_Get_blendMode(MonoObject* self) { return State(self).GetBlendMode(); }
+void AnimationState_Set_blendMode(MonoObject* self, int mode) { State(self).SetBlendMode(mode); }
+
+// ---- AnimationClip
+float AnimationClip_Get_length(MonoObject* self) { return Clip(self).GetLength(); }
+float AnimationClip_Get_frameRate(MonoObject* self) { return Clip(self).GetSampleRate(); }
+void AnimationClip_Set_frameRate(MonoObject* self, float rate) { Clip(self).SetSampleRate(rate); }
+int AnimationClip_Get_wrapMode(MonoObject* self) { return Clip(self).GetWrapMode(); }
+void AnimationClip_Set_wrapMode(MonoObject* self, int mode) { Clip(self).SetWrapMode(mode); }
+bool AnimationClip_Get_legacy(MonoObject* self) { return Clip(self).IsLegacy(); }
+void AnimationClip_Set_legacy(MonoObject* self, bool legacy) { Clip(self).SetLegacy(legacy); }
+
+#define OSTRA_ANIMATION_BINDINGS(X)                                                                                       \
+    X("Animation::get_clip", Animation_Get_clip)                                                                           \
+    X("Animation::set_clip", Animation_Set_clip)                                                                           \
+    X("Animation::get_playAutomatically", Animation_Get_playAutomatically)                                                 \
+    X("Animation::set_playAutomatically", Animation_Set_playAutomatically)                                                 \
+    X("Animation::get_wrapMode", Animation_Get_wrapMode)                                                                   \
+    X("Animation::set_wrapMode", Animation_Set_wrapMode)                                                                   \
+    X("Animation::get_animatePhysics", Animation_Get_animatePhysics)                                                       \
+    X("Animation::set_animatePhysics", Animation_Set_animatePhysics)                                                       \
+    X("Animation::get_isPlaying", Animation_Get_isPlaying)                                                                 \
+    X("Animation::IsPlaying", Animation_IsPlaying)                                                                         \
+    X("Animation::Stop", Animation_Stop)                                                                                   \
+    X("Animation::Internal_StopByName", Animation_StopNamed)                                                               \
+    X("Animation::Rewind", Animation_Rewind)                                                                               \
+    X("Animation::Internal_RewindByName", Animation_RewindNamed)                                                           \
+    X("Animation::Sample", Animation_Sample)                                                                               \
+    X("Animation::PlayDefaultAnimation", Animation_PlayDefault)                                                            \
+    X("Animation::Play", Animation_Play)                                                                                   \
+    X("Animation::CrossFade", Animation_CrossFade)                                                                         \
+    X("Animation::Blend", Animation_Blend)                                                                                 \
+    X("Animation::CrossFadeQueued", Animation_CrossFadeQueued)                                                             \
+    X("Animation::AddClip", Animation_AddClip)                                                                             \
+    X("Animation::RemoveClip", Animation_RemoveClip)                                                                       \
+    X("Animation::RemoveClip2", Animation_RemoveClipNamed)                                                                 \
+    X("Animation::GetClipCount", Animation_GetClipCount)                                                                   \
+    X("Animation::SyncLayer", Animation_SyncLayer)                                                                         \
+    X("Animation::GetState", Animation_GetState)                                                                           \
+    X("Animation::GetStateCount", Animation_GetStateCount)                                                                 \
+    X("Animation::GetStateAtIndex", Animation_GetStateAtIndex)                                                             \
+    X("AnimationState::get_enabled", AnimationState_Get_enabled)                                                           \
+    X("AnimationState::set_enabled", AnimationState_Set_enabled)                                                           \
+    X("AnimationState::get_weight", AnimationState_Get_weight)                                                             \
+    X("AnimationState::set_weight", AnimationState_Set_weight)                                                             \
+    X("AnimationState::get_wrapMode", AnimationState_Get_wrapMode)                                                         \
+    X("AnimationState::set_wrapMode", AnimationState_Set_wrapMode)                                                         \
+    X("AnimationState::get_time", AnimationState_Get_time)                                                                 \
+    X("AnimationState::set_time", AnimationState_Set_time)                                                                 \
+    X("AnimationState::get_normalizedTime", AnimationState_Get_normalizedTime)                                             \
+    X("AnimationState::set_normalizedTime", AnimationState_Set_normalizedTime)                                             \
+    X("AnimationState::get_speed", AnimationState_Get_speed)                                                               \
+    X("AnimationState::set_speed", AnimationState_Set_speed)                                                               \
+    X("AnimationState::get_length", AnimationState_Get_length)                                                             \
+    X("AnimationState::get_layer", AnimationState_Get_layer)                                                               \
+    X("AnimationState::set_layer", AnimationState_Set_layer)                                                               \
+    X("AnimationState::get_clip", AnimationState_Get_clip)                                                                 \
+    X("AnimationState::get_name", AnimationState_Get_name)                                                                 \
+    X("AnimationState::get_blendMode", AnimationState_Get_blendMode)                                                       \
+    X("AnimationState::set_blendMode", AnimationState_Set_blendMode)                                                       \
+    X("AnimationClip::get_length", AnimationClip_Get_length)                                                               \
+    X("AnimationClip::get_frameRate", AnimationClip_Get_frameRate)                                                         \
+    X("AnimationClip::set_frameRate", AnimationClip_Set_frameRate)                                                         \
+    X("AnimationClip::get_wrapMode", AnimationClip_Get_wrapMode)                                                           \
+    X("AnimationClip::set_wrapMode", AnimationClip_Set_wrapMode)                                                           \
+    X("AnimationClip::get_legacy", AnimationClip_Get_legacy)                                                               \
+    X("AnimationClip::set_legacy", AnimationClip_Set_legacy)
+
+#define OSTRA_BINDING_NAME(name, function) "OstraEngine." name,
+#define OSTRA_BINDING_FUNCTION(name, function) (const void*)&function,
+const char* const s_AnimationBindingNames[] = {OSTRA_ANIMATION_BINDINGS(OSTRA_BINDING_NAME) nullptr};
+const void* const s_AnimationBindingFunctions[] = {OSTRA_ANIMATION_BINDINGS(OSTRA_BINDING_FUNCTION) nullptr};
+#undef OSTRA_BINDING_NAME
+#undef OSTRA_BINDING_FUNCTION
+} // namespace
+
+void ExportAnimationBindings()
+{
+    RegisterBindingTable(s_AnimationBindingNames, s_AnimationBindingFunctions);
+}

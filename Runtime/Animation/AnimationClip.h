@@ -1,0 +1,285 @@
+#pragma once
+// Keyframed animation assets: Motion, the base of what an animator state can play, and
+// AnimationClip with its legacy curves by transform path, its events and its stored muscle clip.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/AnimationCurve.h"
+#include "Runtime/Meshes/CompressedAnimationCurve.h"
+#include "Runtime/Meshes/MeshTypes.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/ObjectModel/GameObjects/BehaviourManager.h"
+#include "Runtime/ObjectModel/Objects/NamedObject.h"
+#include "Runtime/ObjectModel/Objects/ObjectDefines.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+
+template<>
+struct SerializeTraits<Quaternionf>
+{
+    enum { kIsBasicType = 0 };
+    static const char* GetTypeString() { return "Quaternionf"; }
+    template<class TransferFunction>
+    static void Transfer(Quaternionf& q, TransferFunction& transfer)
+    {
+        transfer.Transfer(q.x, "x");
+        transfer.Transfer(q.y, "y");
+        transfer.Transfer(q.z, "z");
+        transfer.Transfer(q.w, "w");
+    }
+};
+
+class AnimationState;
+
+struct Vector3Curve
+{
+    core::string path;
+    AnimationCurveTpl<Vector3f> curve;
+
+    static const char* GetTypeString() { return "Vector3Curve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+    }
+};
+
+// The stored fields of a curve of a property (a float or an object reference), in stream order.
+template<class PropertyCurve, class TransferFunction>
+void TransferPropertyCurve(PropertyCurve& c, TransferFunction& transfer)
+{
+    transfer.Transfer(c.curve, "curve");
+    transfer.Transfer(c.attribute, "attribute");
+    transfer.Transfer(c.path, "path");
+    transfer.Transfer(c.classID, "classID");
+    transfer.Transfer(c.script, "script");
+}
+
+struct FloatCurve
+{
+    core::string path;
+    core::string attribute;
+    int32_t classID = 0;
+    PPtr<MonoScript> script;
+    AnimationCurveTpl<float> curve;
+
+    static const char* GetTypeString() { return "FloatCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferPropertyCurve(*this, transfer);
+    }
+};
+
+struct PPtrKeyframe
+{
+    float time = 0.0f;
+    PPtr<Object> value;
+
+    static const char* GetTypeString() { return "PPtrKeyframe"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+    }
+};
+
+struct PPtrCurve
+{
+    core::string path;
+    core::string attribute;
+    int32_t classID = 0;
+    PPtr<MonoScript> script;
+    std::vector<PPtrKeyframe> curve;
+
+    static const char* GetTypeString() { return "PPtrCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferPropertyCurve(*this, transfer);
+    }
+};
+
+struct AnimationEvent
+{
+    float time = 0.0f;
+    core::string functionName;
+    core::string data;
+    PPtr<Object> objectReferenceParameter;
+    float floatParameter = 0.0f;
+    int32_t intParameter = 0;
+    int32_t messageOptions = 0;
+    // Set only while a legacy state fires the event.
+    AnimationState* stateSender = nullptr;
+
+    static const char* GetTypeString() { return "AnimationEvent"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(functionName, "functionName");
+        transfer.Transfer(data, "data");
+        transfer.Transfer(objectReferenceParameter, "objectReferenceParameter");
+        transfer.Transfer(floatParameter, "floatParameter");
+        transfer.Transfer(intParameter, "intParameter");
+        transfer.Transfer(messageOptions, "messageOptions");
+    }
+};
+
+struct GenericBinding
+{
+    uint32_t path = 0;
+    uint32_t attribute = 0;
+    PPtr<Object> script;
+    uint16_t classID = 0;
+    uint8_t customType = 0;
+    uint8_t isPPtrCurve = 0;
+
+    static const char* GetTypeString() { return "GenericBinding"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(path, "path");
+        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(script, "script");
+        transfer.Transfer(classID, "classID");
+        transfer.Transfer(customType, "customType");
+        transfer.Transfer(isPPtrCurve, "isPPtrCurve");
+    }
+};
+
+struct AnimationClipBindingConstant
+{
+    std::vector<GenericBinding> genericBindings;
+    std::vector<PPtr<Object>> pptrCurveMapping;
+
+    static const char* GetTypeString() { return "AnimationClipBindingConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(genericBindings, "genericBindings");
+        transfer.Transfer(pptrCurveMapping, "pptrCurveMapping");
+    }
+};
+
+// The stored muscle clip, read and kept field by field so that the clip's stream stays whole; the
+// legacy road never evaluates it. Fixed-size arrays keep exactly their capacity.
+struct StoredMuscleClip;
+void DestroyStoredMuscleClip(StoredMuscleClip* clip);
+
+class Motion : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(Motion, NamedObject, 207, true, false)
+
+public:
+    Motion(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Motion() override;
+
+    virtual float GetAverageDuration() const = 0;
+    virtual float GetAverageAngularSpeed() const = 0;
+    virtual Vector3f GetAverageSpeed() const = 0;
+    virtual float GetApparentSpeed() const = 0;
+    virtual bool IsHumanMotion() const = 0;
+    virtual bool IsLooping() const = 0;
+    virtual bool IsLegacy() const = 0;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+    }
+};
+
+class AnimationClip : public Motion
+{
+    DECLARE_OBJECT_CLASS(AnimationClip, Motion, 74, false, false)
+
+public:
+    typedef void (*DidModifyClipCallback)(AnimationClip* clip, List<ListNode<AnimationState>>& states);
+
+    AnimationClip(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AnimationClip() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
+
+    float GetAverageDuration() const override;
+    float GetAverageAngularSpeed() const override;
+    Vector3f GetAverageSpeed() const override;
+    float GetApparentSpeed() const override;
+    bool IsHumanMotion() const override;
+    bool IsLooping() const override;
+    bool IsLegacy() const override { return m_Legacy; }
+    void SetLegacy(bool legacy) { m_Legacy = legacy; }
+
+    std::pair<float, float> GetRange();
+    float GetLength();
+    float GetSampleRate() const { return m_SampleRate; }
+    void SetSampleRate(float rate);
+    int GetWrapMode() const { return m_WrapMode; }
+    void SetWrapMode(int mode) { m_WrapMode = mode; }
+    const AABB& GetBounds() const { return m_Bounds; }
+    void SetBounds(const AABB& bounds) { m_Bounds = bounds; }
+    bool GetCompressed() const { return m_Compressed; }
+    void SetCompressed(bool compressed) { m_Compressed = compressed; }
+
+    std::vector<QuaternionCurve>& GetRotationCurves() { return m_RotationCurves; }
+    std::vector<Vector3Curve>& GetEulerCurves() { return m_EulerCurves; }
+    std::vector<Vector3Curve>& GetPositionCurves() { return m_PositionCurves; }
+    std::vector<Vector3Curve>& GetScaleCurves() { return m_ScaleCurves; }
+    std::vector<FloatCurve>& GetFloatCurves() { return m_FloatCurves; }
+    std::vector<PPtrCurve>& GetPPtrCurves() { return m_PPtrCurves; }
+    const std::vector<AnimationEvent>& GetEvents() const { return m_Events; }
+    AnimationClipBindingConstant& GetBindingConstant() { return m_ClipBindingConstant; }
+    uint32_t GetMuscleClipSize() const { return m_MuscleClipSize; }
+
+    // The stored form of the rotation curves of a compressed clip.
+    void CompressCurves(std::vector<CompressedAnimationCurve>& out);
+    void DecompressCurves(const std::vector<CompressedAnimationCurve>& in);
+
+    void AddRuntimeEvent(const AnimationEvent& event);
+    void SetRuntimeEvents(const std::vector<AnimationEvent>& events);
+
+    // Sends the change to the states playing the clip (and drops the cached range).
+    void ClipWasModified(bool cleanupMuscleData = false);
+    void CleanupMuscleData();
+    void ClearCachedRange();
+    List<ListNode<AnimationState>>& GetStateList() { return m_StateList; }
+
+    static void SetDidModifyClipCallback(DidModifyClipCallback callback);
+    static void InitializeClass();
+    static void CleanupClass() {}
+
+private:
+    template<class TransferFunction>
+    void TransferMuscleClip(TransferFunction& transfer);
+
+    List<ListNode<AnimationState>> m_StateList;
+    float m_SampleRate;
+    bool m_Compressed;
+    bool m_UseHighQualityCurve;
+    int32_t m_WrapMode;
+    std::vector<QuaternionCurve> m_RotationCurves;
+    std::vector<Vector3Curve> m_EulerCurves;
+    std::vector<Vector3Curve> m_PositionCurves;
+    std::vector<Vector3Curve> m_ScaleCurves;
+    std::vector<FloatCurve> m_FloatCurves;
+    std::vector<PPtrCurve> m_PPtrCurves;
+    std::vector<AnimationEvent> m_Events;
+    bool m_Legacy;
+    StoredMuscleClip* m_MuscleClip;
+    uint32_t m_MuscleClipSize;
+    AnimationClipBindingConstant m_ClipBindingConstant;
+    std::pair<float, float> m_CachedRange;
+    AABB m_Bounds;
+};
+
+void RegisterClass_Motion();
+void RegisterClass_AnimationClip();

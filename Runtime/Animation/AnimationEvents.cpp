@@ -1,0 +1,99 @@
+// Firing an animation event: the named method of every script component of the animated game
+// object, with at most one argument taken from the event.
+#include "Runtime/Animation/AnimationEvents.h"
+
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+
+namespace
+{
+const int kClassID_Script = 114;
+
+void LogBadSignature(const char* method, DavaVurudirov& script)
+{
+    DebugStringToFile(Format("Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 or 1 parameters "
+                             "and the parameter can only be: string, float, int, enum, Object and AnimationEvent.",
+                             method, script.GetScriptClassName().c_str()),
+                      0, __FILE__, __LINE__, kLogModeError, script.GetInstanceID());
+}
+
+// The argument of a one-parameter method; false when the parameter's type takes no event value.
+bool AddEventArgument(const AnimationEvent& event, const ScriptingMethodMono& method, ScriptingInvocation& call)
+{
+    MonoType* type = scripting_method_get_nth_argumenttype(method, 0);
+    if (type == nullptr)
+        return false;
+    switch (scripting_type_get_type(type))
+    {
+    case MONO_TYPE_R4:
+        return call.arguments.AddFloat(event.floatParameter);
+    case MONO_TYPE_I4:
+        return call.arguments.AddInt(event.intParameter);
+    case MONO_TYPE_STRING:
+        return call.arguments.AddString(event.data.c_str());
+    default:
+        break;
+    }
+    MonoClass* klass = scripting_class_from_type(type);
+    CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    if (klass != nullptr && core != nullptr && core->object != nullptr &&
+        (klass == core->object || scripting_class_is_subclass_of(klass, core->object)))
+    {
+        Object* target = event.objectReferenceParameter;
+        if (target == nullptr)
+            return call.arguments.AddObject(nullptr);
+        MonoObject* wrapper = Scripting::ScriptingWrapperFor(target);
+        MonoClass* given = wrapper != nullptr ? mono_object_get_class(wrapper) : nullptr;
+        if (given != nullptr && (given == klass || scripting_class_is_subclass_of(given, klass)))
+            return call.arguments.AddObject(wrapper);
+    }
+    if (klass != nullptr && scripting_class_is_enum(klass))
+        return call.arguments.AddInt(event.intParameter);
+    return false;
+}
+} // namespace
+
+bool FireAnimationEvent(AnimationEvent& event, Ostra::Component& component, AnimationState* state)
+{
+    GameObject* go = component.GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive())
+        return false;
+    // Scripts may add or remove components from the call: the count is read again every step.
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+    {
+        if (go->GetComponentClassIDAtIndex(i) != kClassID_Script)
+            continue;
+        DavaVurudirov& script = static_cast<DavaVurudirov&>(go->GetComponentAtIndex(i));
+        const ScriptingMethodMono method = script.FindMethod(event.functionName.c_str());
+        if (method.IsNull() || script.GetInstance() == nullptr)
+            continue;
+        event.stateSender = state;
+        ScriptingInvocation call(script.GetInstance(), method);
+        call.objectInstanceIDContextForException = script.GetInstanceID();
+        const int count = scripting_method_get_argument_count(method);
+        if (count > 1 || (count == 1 && !AddEventArgument(event, method, call)))
+        {
+            LogBadSignature(event.functionName.c_str(), script);
+            event.stateSender = nullptr;
+            continue;
+        }
+        const bool wasDisabled = GetDisableImmediateDestruction();
+        SetDisableImmediateDestruction(true);
+        MonoException* exception = nullptr;
+        MonoObject* returned = call.Invoke(&exception);
+        SetDisableImmediateDestruction(wasDisabled);
+        if (exception != nullptr)
+            Scripting::LogException(exception, script.GetInstanceID(), nullptr);
+        else if (returned != nullptr)
+            script.HandleCoroutineReturnValue(method, returned);
+        event.stateSender = nullptr;
+    }
+    return true;
+}

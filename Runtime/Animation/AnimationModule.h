@@ -1,0 +1,6 @@
+#pragma once
+// The animation module: its classes (Animation, AnimationClip, Motion), the animation core's
+// tables, the legacy components' script calls. The player's class registration hands its callbacks
+// to the module manager's placeholder for the module before the modules load.
+void InstallAnimationModule();
+void ExportAnimationBindings();

@@ -1,0 +1,526 @@
+// Legacy animation over real game objects: clips and their stored form, states' time and weight,
+// the component's play, cross-fade, queue and layer blending, and the manager's lists, driven by a
+// clock the test sets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Core/AnimationCore.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Support/LogCapture.h"
+#include "Support/ObjectStreams.h"
+
+namespace LegacyAnimationTestsSupport
+{
+double gNow = 0.0;
+bool gFixed = false;
+double Now() { return gNow; }
+bool InFixed() { return gFixed; }
+const AnimationTimeSource kClock = {&Now, &InFixed};
+
+AnimationCurveTpl<Vector3f> Line(float t0, const Vector3f& a, float t1, const Vector3f& b)
+{
+    const Vector3f slope = (b - a) * (1.0f / (t1 - t0));
+    AnimationCurveTpl<Vector3f> curve;
+    KeyframeTpl<Vector3f> k0;
+    k0.time = t0;
+    k0.value = a;
+    k0.inSlope = k0.outSlope = slope;
+    KeyframeTpl<Vector3f> k1 = k0;
+    k1.time = t1;
+    k1.value = b;
+    curve.AddKey(k0);
+    curve.AddKey(k1);
+    return curve;
+}
+
+class LegacyAnimationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Object::StaticInitialize();
+        RegisterClass_GameObject();
+        RegisterClass_Component();
+        RegisterClass_Transform();
+        RegisterClass_Behaviour();
+        RegisterClass_NamedObject();
+        InitializeAnimationCore();
+        RegisterClass_Animation();
+        RegisterClass_AnimationClip();
+        RegisterClass_Motion();
+        Object::InitializeAllClasses();
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        GameObject::InitializeMessageIdentifiers();
+        Object::CallInitializeClass();
+        GameObject::InitializeMessageHandlers();
+        SetAnimationTimeSource(&kClock);
+        gNow = 0.0;
+        gFixed = false;
+        SetIsWorldPlaying(true);
+    }
+    void TearDown() override
+    {
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            if (Object* object = Object::IDToPointer(m_Objects[i]))
+                DestroySingleObject(object);
+        m_Objects.clear();
+        SetIsWorldPlaying(false);
+        SetAnimationTimeSource(nullptr);
+        Object::CleanupAllClasses();
+        Object::StaticDestroy();
+    }
+
+    AnimationClip* NewClip()
+    {
+        return Keep(static_cast<AnimationClip*>(
+            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+    }
+
+    template<class T>
+    T* Keep(T* object)
+    {
+        m_Objects.push_back(object->GetInstanceID());
+        return object;
+    }
+
+    // A legacy clip moving the root's position along x from `from` to `to` over `length`.
+    AnimationClip* MakeClip(const char* name, float from, float to, float length, int wrap, const char* path = "")
+    {
+        AnimationClip* clip = NewClip();
+        clip->Reset();
+        clip->SetName(name);
+        clip->SetLegacy(true);
+        clip->SetWrapMode(wrap);
+        Vector3Curve curve;
+        curve.path = path;
+        curve.curve = Line(0.0f, Vector3f(from, 0.0f, 0.0f), length, Vector3f(to, 0.0f, 0.0f));
+        clip->GetPositionCurves().push_back(curve);
+        clip->AwakeFromLoad(0);
+        return clip;
+    }
+
+    // An active game object with an Animation of the clips (the first is the default clip).
+    Animation& MakeAnimated(const std::vector<AnimationClip*>& clips, bool playAutomatically = false)
+    {
+        GameObject& go = CreateGameObject("Animated", "Transform", nullptr);
+        Keep(&go);
+        std::string error;
+        Animation* animation = static_cast<Animation*>(AddComponent(go, Animation::GetClassIDStatic(), nullptr, &error));
+        EXPECT_NE(nullptr, animation) << error;
+        std::vector<PPtr<AnimationClip>> stored;
+        for (AnimationClip* clip : clips)
+            stored.push_back(clip);
+        animation->SetClips(stored);
+        animation->SetClip(clips.empty() ? nullptr : clips[0]);
+        animation->SetPlayAutomatically(playAutomatically);
+        return *animation;
+    }
+
+    static float X(Animation& animation)
+    {
+        return animation.GetGameObject()->QueryComponent<Transform>()->GetLocalPosition().x;
+    }
+
+    // Advances the test clock and runs the manager's frame pass.
+    static void Frame(double now)
+    {
+        gNow = now;
+        GetAnimationManager()->Update();
+    }
+
+    std::vector<int> m_Objects;
+};
+
+TEST(LegacyAnimationWrap, TimesWrapByModeAndAnEmptyRangeGivesItsStart)
+{
+    struct Case
+    {
+        float t, start, stop;
+        int mode;
+        float expected;
+    };
+    const Case cases[] = {
+        {0.5f, 0.0f, 1.0f, kWrapLoop, 0.5f},
+        {1.2f, 0.0f, 1.0f, kWrapLoop, 0.2f},
+        {-0.25f, 0.0f, 1.0f, kWrapLoop, 0.75f},
+        {1.5f, 0.0f, 1.0f, kWrapPingPong, 0.5f},
+        {2.25f, 0.0f, 1.0f, kWrapPingPong, 0.25f},
+        {3.0f, 0.0f, 1.0f, kWrapOnce, 1.0f},
+        {-1.0f, 0.0f, 1.0f, kWrapClampForever, 0.0f},
+        {3.0f, 0.0f, 1.0f, kWrapDefault, 3.0f},
+        // A clip whose keys all sit at one time: looping and ping-pong stay at that time.
+        {3.0f, 0.5f, 0.5f, kWrapLoop, 0.5f},
+        {3.0f, 0.5f, 0.5f, kWrapPingPong, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        const float wrapped = WrapAnimationTime(c.t, std::make_pair(c.start, c.stop), c.mode);
+        EXPECT_FALSE(std::isnan(wrapped)) << c.t << " mode " << c.mode;
+        EXPECT_NEAR(c.expected, wrapped, 1e-5f) << c.t << " mode " << c.mode;
+    }
+}
+
+TEST_F(LegacyAnimationTest, AClipsRangeCoversItsCurvesAndEventsAndDefaultsToOneSecond)
+{
+    AnimationClip* empty = NewClip();
+    empty->Reset();
+    empty->SetLegacy(true);
+    EXPECT_EQ(0.0f, empty->GetRange().first);
+    EXPECT_EQ(1.0f, empty->GetRange().second);
+    EXPECT_EQ(1.0f, empty->GetLength());
+
+    AnimationClip* clip = MakeClip("Walk", 0.0f, 1.0f, 2.0f, kWrapDefault);
+    EXPECT_EQ(2.0f, clip->GetRange().second);
+    AnimationEvent late;
+    late.time = 3.0f;
+    clip->AddRuntimeEvent(late);
+    // The cached range follows the change.
+    EXPECT_EQ(3.0f, clip->GetRange().second);
+    EXPECT_EQ(3.0f, clip->GetLength());
+    // A last event at an infinite time does not count: the curves' stop holds again.
+    AnimationEvent never;
+    never.time = std::numeric_limits<float>::infinity();
+    clip->AddRuntimeEvent(never);
+    EXPECT_EQ(2.0f, clip->GetRange().second);
+    EXPECT_EQ(0.0f, clip->GetRange().first);
+
+    LogCapture log;
+    clip->SetSampleRate(0.0f);
+    EXPECT_EQ(1u, log.Count("Framerate of 0 or less is not allowed"));
+    EXPECT_EQ(60.0f, clip->GetSampleRate());
+    clip->SetSampleRate(0.00001f);
+    EXPECT_EQ(0.00001f, clip->GetSampleRate());
+}
+
+// Written in either byte order and read back by the streamed and tolerant readers, a clip keeps its
+// curves, events, settings and muscle part, and the stream is consumed to its end.
+TEST_F(LegacyAnimationTest, AClipReadsBackWhatItWroteInEveryReader)
+{
+    AnimationClip* source = MakeClip("Swing", -5.2f, -3.9f, 0.4f, kWrapClampForever, "Arm/Hand");
+    FloatCurve alpha;
+    alpha.path = "Arm";
+    alpha.attribute = "material._Color.a";
+    alpha.classID = 23;
+    alpha.curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+    source->GetFloatCurves().push_back(alpha);
+    AnimationEvent event;
+    event.time = 0.2f;
+    event.functionName = "OnSwing";
+    event.data = "halfway";
+    event.intParameter = 7;
+    source->AddRuntimeEvent(event);
+    GenericBinding binding;
+    binding.path = 1234;
+    binding.attribute = 2;
+    binding.classID = 4;
+    source->GetBindingConstant().genericBindings.push_back(binding);
+    source->SetSampleRate(30.0f);
+
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kStreamedSwapped, TestSupport::kSafe, TestSupport::kSafeSwapped})
+    {
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*source, TestSupport::IsSwapped(kind));
+        AnimationClip* copy = NewClip();
+        copy->Reset();
+        TestSupport::ReadObject(kind, bytes, tree, *copy);
+        const char* how = TestSupport::ReaderName(kind);
+        EXPECT_EQ(std::string("Swing"), copy->GetName()) << how;
+        EXPECT_TRUE(copy->IsLegacy()) << how;
+        EXPECT_EQ(kWrapClampForever, copy->GetWrapMode()) << how;
+        EXPECT_EQ(30.0f, copy->GetSampleRate()) << how;
+        ASSERT_EQ(1u, copy->GetPositionCurves().size()) << how;
+        EXPECT_EQ(std::string("Arm/Hand"), copy->GetPositionCurves()[0].path.c_str()) << how;
+        EXPECT_NEAR(-4.55f, copy->GetPositionCurves()[0].curve.Evaluate(0.2f).x, 1e-5f) << how;
+        ASSERT_EQ(1u, copy->GetFloatCurves().size()) << how;
+        EXPECT_EQ(23, copy->GetFloatCurves()[0].classID) << how;
+        EXPECT_EQ(std::string("material._Color.a"), copy->GetFloatCurves()[0].attribute.c_str()) << how;
+        ASSERT_EQ(1u, copy->GetEvents().size()) << how;
+        EXPECT_EQ(std::string("halfway"), copy->GetEvents()[0].data.c_str()) << how;
+        EXPECT_EQ(7, copy->GetEvents()[0].intParameter) << how;
+        ASSERT_EQ(1u, copy->GetBindingConstant().genericBindings.size()) << how;
+        EXPECT_EQ(1234u, copy->GetBindingConstant().genericBindings[0].path) << how;
+        EXPECT_EQ(4, copy->GetBindingConstant().genericBindings[0].classID) << how;
+        // A clip without muscle data carries a default muscle part of size 0: nothing an animator plays.
+        EXPECT_EQ(0u, copy->GetMuscleClipSize()) << how;
+        EXPECT_EQ(1.0f, copy->GetAverageDuration()) << how;
+    }
+}
+
+TEST_F(LegacyAnimationTest, APlayingClipPosesTheObjectAtItsTimeAndHoldsOrStopsByWrapMode)
+{
+    AnimationClip* clamp = MakeClip("Clamp", 0.0f, 4.0f, 1.0f, kWrapClampForever);
+    AnimationClip* once = MakeClip("Once", 10.0f, 14.0f, 1.0f, kWrapOnce);
+    AnimationClip* loop = MakeClip("Loop", 20.0f, 24.0f, 1.0f, kWrapLoop);
+    Animation& animation = MakeAnimated({clamp, once, loop});
+    ASSERT_TRUE(animation.Play(Animation::kStopAll));
+    Frame(0.25);
+    EXPECT_NEAR(1.0f, X(animation), 1e-5f);
+    Frame(3.0);
+    // Clamp forever holds the last pose and keeps playing.
+    EXPECT_NEAR(4.0f, X(animation), 1e-5f);
+    EXPECT_TRUE(animation.IsPlaying("Clamp"));
+
+    animation.Play("Once", Animation::kStopAll);
+    Frame(3.5);
+    EXPECT_NEAR(12.0f, X(animation), 1e-5f);
+    // Passing its end stops the state, and the final pose is shown in that update.
+    Frame(4.25);
+    EXPECT_NEAR(14.0f, X(animation), 1e-5f);
+    EXPECT_FALSE(animation.IsPlaying("Once"));
+
+    // Playing starts the clock at the call: 0.25 s and 1.25 s later the loop is at 1.5 s, its clip at 0.5.
+    animation.Play("Loop", Animation::kStopAll);
+    Frame(4.5);
+    Frame(5.75);
+    EXPECT_NEAR(22.0f, X(animation), 1e-4f);
+    EXPECT_NEAR(1.5f, animation.GetState("Loop")->GetTime(), 1e-5f);
+    EXPECT_TRUE(animation.IsPlaying());
+}
+
+TEST_F(LegacyAnimationTest, AHigherLayerTakesItsWeightAndTheLowerLayersTheRest)
+{
+    AnimationClip* a = MakeClip("A", 10.0f, 10.0f, 1.0f, kWrapLoop);
+    AnimationClip* b = MakeClip("B", 20.0f, 20.0f, 1.0f, kWrapLoop);
+    Animation& animation = MakeAnimated({a, b});
+    AnimationState* top = animation.GetState("A");
+    top->SetLayer(1);
+    animation.Blend("A", 0.3f, 0.0f);
+    animation.Blend("B", 1.0f, 0.0f);
+    Frame(0.1);
+    EXPECT_NEAR(0.3f, top->GetWeight(), 1e-5f);
+    EXPECT_NEAR(0.3f * 10.0f + 0.7f * 20.0f, X(animation), 1e-4f);
+
+    // Two states of one layer at weight 1 count half each; one alone at 0.5 counts whole.
+    top->SetLayer(0);
+    Frame(0.2);
+    EXPECT_NEAR(0.3f / 1.3f * 10.0f + 1.0f / 1.3f * 20.0f, X(animation), 1e-4f);
+    animation.Stop("B");
+    Frame(0.3);
+    EXPECT_NEAR(10.0f, X(animation), 1e-4f);
+}
+
+TEST_F(LegacyAnimationTest, ACrossFadeMovesTheWeightsOverItsLengthOfRealTime)
+{
+    AnimationClip* walk = MakeClip("Walk", 0.0f, 0.0f, 1.0f, kWrapLoop);
+    AnimationClip* run = MakeClip("Run", 10.0f, 10.0f, 1.0f, kWrapLoop);
+    Animation& animation = MakeAnimated({walk, run});
+    animation.Play("Walk", Animation::kStopSameLayer);
+    Frame(0.1);
+    animation.GetState("Run")->SetSpeed(3.0f);
+    animation.CrossFade("Run", 0.5f, Animation::kStopSameLayer);
+    Frame(0.35);
+    EXPECT_NEAR(0.5f, animation.GetState("Run")->GetWeight(), 1e-4f);
+    EXPECT_NEAR(0.5f, animation.GetState("Walk")->GetWeight(), 1e-4f);
+    EXPECT_NEAR(5.0f, X(animation), 1e-3f);
+    Frame(0.7);
+    // Walk faded out and stopped; it is shown once more at a weight that hardly counts.
+    EXPECT_FALSE(animation.IsPlaying("Walk"));
+    EXPECT_NEAR(1.0f, animation.GetState("Run")->GetWeight(), 1e-5f);
+    EXPECT_NEAR(10.0f, X(animation), 2e-3f);
+    Frame(0.8);
+    EXPECT_EQ(10.0f, X(animation));
+}
+
+TEST_F(LegacyAnimationTest, AQueuedClipStartsWhenThePlayingOneEndsAndRemovingTheClipDropsTheQueue)
+{
+    AnimationClip* first = MakeClip("First", 0.0f, 1.0f, 0.5f, kWrapOnce);
+    AnimationClip* second = MakeClip("Second", 10.0f, 11.0f, 0.5f, kWrapOnce);
+    Animation& animation = MakeAnimated({first, second});
+    animation.Play("First", Animation::kStopSameLayer);
+    ASSERT_NE(nullptr, animation.QueueCrossFade("Second", 0.0f, 0, 0));
+    Frame(0.25);
+    EXPECT_FALSE(animation.IsPlaying("Second"));
+    Frame(0.6);
+    // The clone starts in the update in which First ends, and plays under its parent's name.
+    EXPECT_TRUE(animation.IsPlaying("Second"));
+    Frame(0.8);
+    EXPECT_NEAR(10.4f, X(animation), 1e-4f);
+
+    // A queued clone destroyed with its clip leaves no queue entry behind.
+    animation.Play("First", Animation::kStopAll);
+    ASSERT_NE(nullptr, animation.QueueCrossFade("Second", 0.0f, 0, 0));
+    animation.RemoveClip(second);
+    Frame(1.0);
+    Frame(1.5);
+    EXPECT_FALSE(animation.IsPlaying("Second"));
+    EXPECT_EQ(nullptr, animation.GetState("Second"));
+}
+
+TEST_F(LegacyAnimationTest, PlayingAMissingNameOrANonLegacyClipIsRefusedWithItsMessage)
+{
+    AnimationClip* clip = MakeClip("Idle", 0.0f, 1.0f, 1.0f, kWrapLoop);
+    AnimationClip* modern = MakeClip("Modern", 0.0f, 1.0f, 1.0f, kWrapLoop);
+    modern->SetLegacy(false);
+    Animation& animation = MakeAnimated({clip, modern});
+    LogCapture log;
+    EXPECT_TRUE(animation.Play("Run", Animation::kStopSameLayer));
+    EXPECT_EQ(1u, log.Count("The animation state Run could not be played because it couldn't be found!\nPlease attach an "
+                            "animation clip with the name 'Run' or call this function only for existing animations."));
+    // The non-legacy clip gets no state and its warning; the legacy one still plays.
+    EXPECT_EQ(1u, log.Count("The AnimationClip 'Modern' used by the Animation component 'Animated' must be marked as Legacy."));
+    EXPECT_EQ(nullptr, animation.GetState("Modern"));
+    EXPECT_EQ(1u, animation.GetStateCount());
+    AnimationState* idle = animation.GetState("Idle");
+    ASSERT_NE(nullptr, idle);
+    idle->SetWrapMode(3);
+    animation.Play("Idle", Animation::kStopSameLayer);
+    Frame(0.5);
+    EXPECT_EQ(1u, log.Count("Unknown wrapMode"));
+}
+
+TEST_F(LegacyAnimationTest, PhysicsAnimationsRunInTheFixedStepOnlyAndDisabledOnesNotAtAll)
+{
+    Animation& frame = MakeAnimated({MakeClip("F", 0.0f, 1.0f, 1.0f, kWrapClampForever)});
+    Animation& fixed = MakeAnimated({MakeClip("P", 0.0f, 1.0f, 1.0f, kWrapClampForever)});
+    fixed.SetAnimatePhysics(true);
+    frame.Play(Animation::kStopAll);
+    fixed.Play(Animation::kStopAll);
+    Frame(0.5);
+    EXPECT_NEAR(0.5f, X(frame), 1e-5f);
+    EXPECT_NEAR(0.0f, X(fixed), 1e-5f);
+    gFixed = true;
+    Frame(0.75);
+    gFixed = false;
+    EXPECT_NEAR(0.75f, X(fixed), 1e-5f);
+    EXPECT_NEAR(0.5f, X(frame), 1e-5f);
+
+    frame.SetEnabled(false);
+    Frame(1.0);
+    EXPECT_NEAR(0.5f, X(frame), 1e-5f);
+    frame.SetEnabled(true);
+    Frame(1.0);
+    EXPECT_NEAR(1.0f, X(frame), 1e-5f);
+}
+
+// A curve whose transform is missing is left out; the others still play, and a destroyed target
+// drops the bindings, which are built again for what is left.
+TEST_F(LegacyAnimationTest, CurvesBindByPathAndSurviveTheirTargetsGoing)
+{
+    AnimationClip* clip = MakeClip("Reach", 0.0f, 2.0f, 1.0f, kWrapClampForever, "Arm");
+    Vector3Curve missing;
+    missing.path = "Nowhere";
+    missing.curve = Line(0.0f, Vector3f(5.0f, 5.0f, 5.0f), 1.0f, Vector3f(6.0f, 6.0f, 6.0f));
+    clip->GetPositionCurves().push_back(missing);
+    Vector3Curve root;
+    root.curve = Line(0.0f, Vector3f(0.0f, 0.0f, 0.0f), 1.0f, Vector3f(0.0f, 4.0f, 0.0f));
+    clip->GetPositionCurves().push_back(root);
+    clip->ClipWasModified();
+    Animation& animation = MakeAnimated({clip});
+    GameObject& arm = CreateGameObject("Arm", "Transform", nullptr);
+    Keep(&arm);
+    arm.QueryComponent<Transform>()->SetParent(animation.GetGameObject()->QueryComponent<Transform>());
+    animation.Play(Animation::kStopAll);
+    Frame(0.5);
+    EXPECT_NEAR(1.0f, arm.QueryComponent<Transform>()->GetLocalPosition().x, 1e-5f);
+    EXPECT_NEAR(2.0f, animation.GetGameObject()->QueryComponent<Transform>()->GetLocalPosition().y, 1e-5f);
+    DestroyObjectHighLevel(&arm);
+    Frame(0.75);
+    EXPECT_NEAR(3.0f, animation.GetGameObject()->QueryComponent<Transform>()->GetLocalPosition().y, 1e-5f);
+}
+} // namespace LegacyAnimationTestsSupport
+
+namespace LegacyAnimationTestsSupport
+{
+QuaternionCurve TurnCurve(const char* path, float firstTime)
+{
+    QuaternionCurve rotation;
+    rotation.path = path;
+    KeyframeTpl<Quaternionf> k0(firstTime, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    k0.inSlope = k0.outSlope = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+    KeyframeTpl<Quaternionf> k1 = k0;
+    k1.time = 1.0f;
+    k1.value = Quaternionf(0.0f, 0.0f, 0.38268343f, 0.9238795f);
+    rotation.curve.AddKey(k0);
+    rotation.curve.AddKey(k1);
+    return rotation;
+}
+
+// A compressed clip stores its rotations quantised and reads them back with their paths; with the
+// instruction bit that leaves the quantised list out, the Euler curves follow the empty plain list
+// and nothing comes back. Negative key times are reported once per write.
+TEST_F(LegacyAnimationTest, ACompressedClipStoresItsRotationsQuantised)
+{
+    AnimationClip* source = MakeClip("Turn", 0.0f, 1.0f, 1.0f, kWrapLoop);
+    source->GetRotationCurves().push_back(TurnCurve("Arm", -0.5f));
+    source->GetRotationCurves().push_back(TurnCurve("Leg", -0.25f));
+    source->SetCompressed(true);
+    LogCapture log;
+    dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*source, false);
+    EXPECT_EQ(1u, log.Count("Animation Clip Turn contains negative time keys. This may cause your animation to look wrong, as "
+                            "negative time keys are not supported in compressed animation clips!"));
+    AnimationClip* copy = NewClip();
+    copy->Reset();
+    TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *copy);
+    ASSERT_EQ(2u, copy->GetRotationCurves().size());
+    EXPECT_EQ(std::string("Leg"), copy->GetRotationCurves()[1].path.c_str());
+    // Negative times do not survive quantising; the keys' rotations do.
+    const AnimationCurveTpl<Quaternionf>& turned = copy->GetRotationCurves()[0].curve;
+    ASSERT_EQ(2, turned.GetKeyCount());
+    EXPECT_NEAR(0.38268343f, turned.GetKey(1).value.z, 0.01f);
+    ASSERT_EQ(1u, copy->GetPositionCurves().size());
+
+    // Bit 25: the stream goes from the empty rotation list straight to the Euler curves.
+    dynamic_array<uint8_t> without;
+    {
+        MemoryCacheWriter sink(without);
+        StreamedBinaryWrite<false> write;
+        write.Init((TransferInstructionFlags)0x2000000).InitWrite(sink);
+        source->VirtualRedirectTransfer(write);
+        write.GetCachedWriter().CompleteWriting();
+    }
+    EXPECT_LT(without.size(), bytes.size());
+    AnimationClip* bare = NewClip();
+    bare->Reset();
+    TestSupport::ReadObject(TestSupport::kStreamed, without, TypeTree(), *bare, (TransferInstructionFlags)0x2000000);
+    EXPECT_EQ(0u, bare->GetRotationCurves().size());
+    ASSERT_EQ(1u, bare->GetPositionCurves().size());
+    EXPECT_EQ(kWrapLoop, bare->GetWrapMode());
+}
+} // namespace LegacyAnimationTestsSupport
+
+namespace LegacyAnimationTestsSupport
+{
+// The component's stored form keeps its clips and settings; the older culling types 2 and 3 read
+// as culling by visibility (1).
+TEST_F(LegacyAnimationTest, AnAnimationReadsBackItsClipsAndFoldsOldCullingTypes)
+{
+    AnimationClip* walk = MakeClip("Walk", 0.0f, 1.0f, 1.0f, kWrapLoop);
+    AnimationClip* run = MakeClip("Run", 0.0f, 1.0f, 1.0f, kWrapLoop);
+    Animation& source = MakeAnimated({walk, run});
+    source.SetWrapMode(kWrapPingPong);
+    source.SetAnimatePhysics(true);
+    for (int stored : {0, 1, 2, 3})
+    {
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(source, false);
+        ASSERT_GE(bytes.size(), 4u);
+        // The culling type is the last field.
+        const int32_t value = stored;
+        memcpy(bytes.data() + bytes.size() - 4, &value, 4);
+        Animation* copy = static_cast<Animation*>(
+            Object::Produce(Animation::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        Keep(copy);
+        TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *copy);
+        EXPECT_EQ(stored == 0 ? 0 : 1, copy->GetCullingType()) << stored;
+        EXPECT_EQ(2, copy->GetClipCount());
+        EXPECT_EQ(walk, copy->GetClip());
+        EXPECT_EQ(kWrapPingPong, copy->GetWrapMode());
+        EXPECT_TRUE(copy->GetAnimatePhysics());
+        EXPECT_FALSE(copy->GetPlayAutomatically());
+    }
+}
+} // namespace LegacyAnimationTestsSupport

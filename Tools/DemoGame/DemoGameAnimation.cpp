@@ -1,0 +1,89 @@
+#include "Tools/DemoGame/DemoGameAnimation.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Tests/Support/DemoGameWriter.h"
+#include "Tools/DemoGame/DemoGameScene.h"
+#include "Tools/DemoGame/DemoGameScripts.h"
+
+namespace
+{
+AnimationClip* gSwingClip = nullptr;
+
+// A straight line between two keys: both slopes are the rise over the length.
+AnimationCurveTpl<Vector3f> Line(const Vector3f& from, const Vector3f& to, float length)
+{
+    const Vector3f slope = (to - from) * (1.0f / length);
+    AnimationCurveTpl<Vector3f> curve;
+    KeyframeTpl<Vector3f> first;
+    first.time = 0.0f;
+    first.value = from;
+    first.inSlope = first.outSlope = slope;
+    KeyframeTpl<Vector3f> last = first;
+    last.time = length;
+    last.value = to;
+    curve.AddKey(first);
+    curve.AddKey(last);
+    return curve;
+}
+
+bool AddDemoSwingClip(std::vector<Object*>& assets)
+{
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (clip == nullptr)
+        return false;
+    clip->Reset();
+    clip->SetName("DemoSwing");
+    clip->SetLegacy(true);
+    clip->SetWrapMode(kWrapClampForever);
+    Vector3Curve position;
+    position.curve = Line(Vector3f(DemoSwing::kStartX, DemoSwing::kY, 0.0f), Vector3f(DemoSwing::kEndX, DemoSwing::kY, 0.0f),
+                          DemoSwing::kLength);
+    clip->GetPositionCurves().push_back(position);
+    Vector3Curve euler;
+    euler.curve = Line(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, DemoSwing::kEndAngle), DemoSwing::kLength);
+    clip->GetEulerCurves().push_back(euler);
+    // Heard by the DemoSwing script on the swinging object.
+    AnimationEvent halfway;
+    halfway.time = DemoSwing::kLength / 2.0f;
+    halfway.functionName = "OnSwing";
+    halfway.data = "halfway";
+    AnimationEvent end;
+    end.time = DemoSwing::kLength;
+    end.functionName = "OnSwingAngle";
+    end.floatParameter = DemoSwing::kEndAngle;
+    clip->SetRuntimeEvents({halfway, end});
+    gSwingClip = clip;
+    assets.push_back(clip);
+    return true;
+}
+
+bool AddDemoSwing(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
+{
+    GameObject* swing = FindDemoObject(gameObjects, "Demo Swing");
+    if (swing == nullptr || gSwingClip == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: level0 has no Demo Swing or its clip\n");
+        return false;
+    }
+    swing->SetLayer(DemoScene::kSceneLayer);
+    Animation* animation = static_cast<Animation*>(AddDemoComponent(*swing, Animation::GetClassIDStatic(), extra));
+    if (animation == nullptr)
+        return false;
+    animation->SetClip(gSwingClip);
+    animation->SetClips(std::vector<PPtr<AnimationClip>>(1, PPtr<AnimationClip>(gSwingClip)));
+    animation->SetPlayAutomatically(true);
+    return AddDemoScriptBehaviour(gameObjects, "Demo Swing", "DemoSwing", extra);
+}
+} // namespace
+
+void AddDemoAnimationWriters()
+{
+    TestSupport::AddDemoSharedAssetWriter(&AddDemoSwingClip);
+    TestSupport::AddDemoLevelWriter(&AddDemoSwing);
+}
