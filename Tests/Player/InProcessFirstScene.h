@@ -41,7 +41,9 @@ public:
         ASSERT_TRUE(InitializeEngineNoGraphics());
         TestSupport::AddDemoLevelWriter(addToLevel);
         std::string error;
-        ASSERT_TRUE(TestSupport::WriteDemoGame(app, &error)) << error;
+        const bool written = TestSupport::WriteDemoGame(app, &error);
+        TestSupport::RemoveDemoLevelWriter(addToLevel);
+        ASSERT_TRUE(written) << error;
         File::SetCurrentDirectory(SelectDataFolder());
         Managers() = ManagerState();
         m_Managers = MakeManagerHooks();

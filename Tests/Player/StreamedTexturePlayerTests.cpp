@@ -89,7 +89,9 @@ TEST(StreamedTexturePlayer, ALevelsStreamedTextureUploadsThroughTheUploadManager
 
     TestSupport::AddDemoLevelWriter(&AddStreamedTexture);
     std::string error;
-    ASSERT_TRUE(TestSupport::WriteDemoGame(app, &error)) << error;
+    const bool written = TestSupport::WriteDemoGame(app, &error);
+    TestSupport::RemoveDemoLevelWriter(&AddStreamedTexture);
+    ASSERT_TRUE(written) << error;
     {
         const std::string data = SelectDataFolder();
         ASSERT_EQ(TestSupport::DemoGameDataFolder(app), data);

@@ -659,6 +659,7 @@ TEST(PlayerRun, ASkinnedRendererInTheLevelIsSkinnedByTheFramesPassAndBakesItsTur
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFreeSlot36] = &InspectSkinnedArm;
     RunResult result;
     RunPlayerFromGraphics(folders.app, folders.storage, kEndByQuit, result);
+    TestSupport::RemoveDemoLevelWriter(&AddSkinnedArm);
     EXPECT_EQ(0, result.code) << result.console;
     EXPECT_TRUE(result.sceneLoaded);
     EXPECT_GE(gSkinFrames.load(), 2);

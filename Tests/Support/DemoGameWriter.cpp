@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -178,6 +179,12 @@ std::vector<DemoLevelWriter>& DemoLevelWriters()
 void AddDemoLevelWriter(DemoLevelWriter write)
 {
     DemoLevelWriters().push_back(write);
+}
+
+void RemoveDemoLevelWriter(DemoLevelWriter write)
+{
+    std::vector<DemoLevelWriter>& writers = DemoLevelWriters();
+    writers.erase(std::remove(writers.begin(), writers.end(), write), writers.end());
 }
 
 namespace

@@ -31,6 +31,9 @@ std::map<int, int64_t>& DemoGlobalManagerReferences();
 // other extra object.
 typedef bool (*DemoLevelWriter)(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra);
 void AddDemoLevelWriter(DemoLevelWriter write);
+// Takes a writer out again: one that a single write needs goes after it, or the next write in the
+// process runs it a second time (and adds its components twice).
+void RemoveDemoLevelWriter(DemoLevelWriter write);
 
 // A shader level0 stores in its test-only form (its GLSL programs kept), called by a level writer
 // while it runs: references to `standIn`, an engine shader the materials name, are written as the

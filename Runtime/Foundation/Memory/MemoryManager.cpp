@@ -63,14 +63,21 @@ void* GetPreallocatedMemory(size_t size)
 }
 
 // Storage of the built-in allocators, taken from the arena once and reused when the normal
-// set is created again after a tear-down.
+// set is created again after a tear-down. A default allocator that still held blocks then is
+// kept (retired) in its storage, and its slot takes other storage for the next set.
 struct BuiltinStorage
 {
     void* defaultAllocators[4];
+    bool defaultArenaTaken[4];
     void* jobAllocator;
     void* tempAllocator;
 };
 BuiltinStorage s_Storage;
+
+bool InArena(const void* ptr)
+{
+    return ptr >= (const void*)s_Arena && ptr < (const void*)(s_Arena + kArenaSize);
+}
 
 void* Storage(void*& slot, size_t size)
 {
@@ -200,6 +207,8 @@ MemoryManager::MemoryManager()
     , m_FallbackAllocator(nullptr)
     , m_BootstrapTempAllocationCount(0)
     , m_NextFreeCustomAllocator(0)
+    , m_RetiredCount(0)
+    , m_SpareCount(0)
 {
     for (int i = 0; i < kMaxAllocators; ++i)
         m_Allocators[i] = nullptr;
@@ -265,16 +274,12 @@ void MemoryManager::InitializeMainThreadAllocators()
 
 void MemoryManager::InitializeDefaultAllocators()
 {
-    BaseAllocator* defaultAllocator =
-        new (Storage(s_Storage.defaultAllocators[0], sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_DEFAULT");
+    BaseAllocator* defaultAllocator = new (DefaultAllocatorStorage(0)) DefaultAllocator("ALLOC_DEFAULT");
     BaseAllocator* jobAllocator = new (Storage(s_Storage.jobAllocator, sizeof(ThreadsafeLinearAllocator)))
         ThreadsafeLinearAllocator(262144, 64, "ALLOC_TEMP_JOB");
-    BaseAllocator* gameObjectAllocator =
-        new (Storage(s_Storage.defaultAllocators[1], sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_GAMEOBJECT");
-    BaseAllocator* gfxAllocator =
-        new (Storage(s_Storage.defaultAllocators[2], sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_GFX");
-    BaseAllocator* profilerAllocator =
-        new (Storage(s_Storage.defaultAllocators[3], sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_PROFILER");
+    BaseAllocator* gameObjectAllocator = new (DefaultAllocatorStorage(1)) DefaultAllocator("ALLOC_GAMEOBJECT");
+    BaseAllocator* gfxAllocator = new (DefaultAllocatorStorage(2)) DefaultAllocator("ALLOC_GFX");
+    BaseAllocator* profilerAllocator = new (DefaultAllocatorStorage(3)) DefaultAllocator("ALLOC_PROFILER");
 
     m_Allocators[m_AllocatorCount++] = defaultAllocator;
     m_Allocators[m_AllocatorCount++] = jobAllocator;
@@ -293,6 +298,82 @@ void MemoryManager::InitializeDefaultAllocators()
     m_LabelAllocators[kMemProfiler] = profilerAllocator;
     m_LabelAllocators[kMemMemoryProfiler] = profilerAllocator;
     m_LabelAllocators[kMemMemoryProfilerString] = profilerAllocator;
+}
+
+void* MemoryManager::DefaultAllocatorStorage(int slot)
+{
+    void*& storage = s_Storage.defaultAllocators[slot];
+    if (storage != nullptr)
+        return storage;
+    if (!s_Storage.defaultArenaTaken[slot])
+    {
+        s_Storage.defaultArenaTaken[slot] = true;
+        storage = GetPreallocatedMemory(sizeof(DefaultAllocator));
+        return storage;
+    }
+    // The slot's allocator was retired: storage that a retired allocator left, or the C heap's.
+    Mutex::AutoLock lock(m_RetiredMutex);
+    storage = m_SpareCount > 0 ? m_SpareStorage[--m_SpareCount] : LowLevelAllocate(sizeof(DefaultAllocator));
+    if (storage == nullptr)
+    {
+        fputs("Memory manager: no storage for a default allocator\n", stderr);
+        abort();
+    }
+    return storage;
+}
+
+bool MemoryManager::RetireIfHoldingBlocks(BaseAllocator* allocator)
+{
+    DefaultAllocator* heap = AsDefaultAllocator(allocator);
+    if (heap == nullptr || (heap->GetNumberOfAllocations() == 0 && heap->GetAllocatedMemorySize() == 0))
+        return false;
+    Mutex::AutoLock lock(m_RetiredMutex);
+    if (m_RetiredCount == kMaxRetiredAllocators)
+        return false; // as before: its blocks are left alone when they are released
+    m_RetiredAllocators[m_RetiredCount++] = heap;
+    for (void*& storage : s_Storage.defaultAllocators)
+        if (storage == (void*)heap)
+            storage = nullptr;
+    return true;
+}
+
+bool MemoryManager::ReleaseToRetiredAllocator(void* ptr)
+{
+    Mutex::AutoLock lock(m_RetiredMutex);
+    for (int i = 0; i < m_RetiredCount; ++i)
+    {
+        BaseAllocator* retired = m_RetiredAllocators[i];
+        if (!retired->TryDeallocate(ptr))
+            continue;
+        // The block goes back to the C library now rather than waiting in this thread's cache.
+        retired->ThreadCleanup();
+        if (retired->GetNumberOfAllocations() == 0)
+        {
+            m_RetiredAllocators[i] = m_RetiredAllocators[--m_RetiredCount];
+            retired->~BaseAllocator();
+            if (m_SpareCount < kMaxRetiredAllocators)
+                m_SpareStorage[m_SpareCount++] = retired;
+            else if (!InArena(retired))
+                LowLevelFree(retired, sizeof(DefaultAllocator));
+        }
+        return true;
+    }
+    return false;
+}
+
+BaseAllocator* MemoryManager::FindRetiredAllocatorContaining(const void* ptr)
+{
+    Mutex::AutoLock lock(m_RetiredMutex);
+    for (int i = 0; i < m_RetiredCount; ++i)
+        if (m_RetiredAllocators[i]->Contains(ptr))
+            return m_RetiredAllocators[i];
+    return nullptr;
+}
+
+int MemoryManager::GetRetiredAllocatorCount()
+{
+    Mutex::AutoLock lock(m_RetiredMutex);
+    return m_RetiredCount;
 }
 
 void MemoryManager::ThreadInitialize(size_t tempSize)
@@ -321,7 +402,10 @@ void MemoryManager::ThreadCleanup()
     m_IsActive = false;
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
     {
-        m_Allocators[i]->~BaseAllocator();
+        // Blocks of this start-up that outlive it (held by the host or by statics) are still
+        // released through the allocator that made them, after the next start-up too.
+        if (!RetireIfHoldingBlocks(m_Allocators[i]))
+            m_Allocators[i]->~BaseAllocator();
         m_Allocators[i] = nullptr;
     }
     m_AllocatorCount = 0;
@@ -440,14 +524,16 @@ void MemoryManager::Deallocate(void* ptr)
 {
     if (ptr == nullptr)
         return;
-    BaseAllocator* owner = GetAllocatorContainingPtr(ptr);
+    BaseAllocator* owner = FindActiveAllocatorContaining(ptr);
     if (owner != nullptr)
         owner->Deallocate(ptr);
+    else if (ReleaseToRetiredAllocator(ptr))
+        return;
     else if (m_IsActive)
     {
-        // No allocator owns it: a temporary block released on another thread, a block from before a
-        // second start-up, or a stray pointer. Handing it to the C library aborts the process when
-        // the C library never made it, so it is refused and left alone.
+        // No allocator owns it: a temporary block released on another thread, or a stray pointer.
+        // Handing it to the C library aborts the process when the C library never made it, so it is
+        // refused and left alone.
         DebugStringToFile("A pointer that no allocator owns was released; it is left alone.", 0, "", __LINE__, 0x11);
     }
 }
@@ -501,7 +587,12 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, MemLab
     }
 
     if (!m_IsActive)
-        return m_FallbackAllocator->Reallocate(ptr, size, rounded);
+    {
+        if (m_FallbackAllocator->Contains(ptr))
+            return m_FallbackAllocator->Reallocate(ptr, size, rounded);
+        // A block of a torn-down set: moved to the fallback heap.
+        return ReallocateRegular(ptr, size, alignment, label, options, file, line);
+    }
 
     if (label <= kMemTempOverflow)
     {
@@ -551,6 +642,13 @@ BaseAllocator* MemoryManager::FindCustomAllocatorContaining(const void* ptr)
 }
 
 BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* ptr)
+{
+    if (BaseAllocator* owner = FindActiveAllocatorContaining(ptr))
+        return owner;
+    return FindRetiredAllocatorContaining(ptr);
+}
+
+BaseAllocator* MemoryManager::FindActiveAllocatorContaining(const void* ptr)
 {
     for (int i = 0; i < m_AllocatorCount; ++i)
     {

@@ -129,6 +129,9 @@ public:
     const char* GetAllocatorName(int index);
     static const char* GetMemcatName(MemLabelIdentifier label);
     BaseAllocator* GetFallbackAllocator() { return m_FallbackAllocator; }
+    // Built-in allocators of earlier start-ups that still held blocks when their set was torn down:
+    // they take those blocks back when they are released and go once they hold none.
+    int GetRetiredAllocatorCount();
     bool IsActive() const { return m_IsActive; }
     int GetBootstrapTempAllocationCount() const { return m_BootstrapTempAllocationCount.load(std::memory_order_relaxed); }
 
@@ -177,6 +180,15 @@ private:
     void* ReallocateRegular(void* ptr, size_t size, size_t alignment, MemLabelIdentifier label, int options,
                             const char* file, int line);
     void DeallocateChecked(void* ptr, BaseAllocator* allocator);
+    BaseAllocator* FindActiveAllocatorContaining(const void* ptr);
+    // At the tear-down: keeps a built-in default allocator that still holds blocks; false when it is
+    // to be destroyed.
+    bool RetireIfHoldingBlocks(BaseAllocator* allocator);
+    // Releases a block of a retired allocator; false when none holds it.
+    bool ReleaseToRetiredAllocator(void* ptr);
+    BaseAllocator* FindRetiredAllocatorContaining(const void* ptr);
+    // Storage for the built-in default allocator of the given slot (0 to 3).
+    void* DefaultAllocatorStorage(int slot);
 
     int m_AllocatorCount;
     bool m_LogAllocations;
@@ -194,6 +206,16 @@ private:
     uintptr_t m_CustomAllocators[kCustomAllocatorSlotCount];
     int m_NextFreeCustomAllocator;
     BaseAllocator* m_LabelAllocators[kMemLabelCount];
+    enum
+    {
+        kMaxRetiredAllocators = 64
+    };
+    Mutex m_RetiredMutex;
+    BaseAllocator* m_RetiredAllocators[kMaxRetiredAllocators];
+    int m_RetiredCount;
+    // Storage of retired allocators that went, reused by the next set.
+    void* m_SpareStorage[kMaxRetiredAllocators];
+    int m_SpareCount;
     pthread_t m_MainThread;
 };
 

@@ -192,8 +192,8 @@ class OstraDefaultAllocator final : public BaseAllocator
 {
 public:
     explicit OstraDefaultAllocator(const char* name);
-    // Blocks still live stay allocated (they are ignored once the allocator is gone); the page
-    // table goes, since the storage of a built-in allocator is reused when the set is rebuilt.
+    // Blocks still live stay allocated (the memory manager keeps a built-in allocator that holds
+    // blocks at its tear-down rather than destroying it); the page table goes.
     // The calling thread's cached blocks are returned; other threads' caches find the allocator
     // gone and only give their blocks back to the C library.
     ~OstraDefaultAllocator() override;

@@ -9,10 +9,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(OSTRA_SANITIZER_BUILD) && !defined(OSTRA_TSAN_BUILD) // ThreadSanitizer has no leak checker
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "Tests/Support/LogCapture.h"
 #include "Foundation/Memory/MemoryManagerTestSupport.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
@@ -213,34 +209,80 @@ TEST(MemoryManagerBootstrapOwnProcess, TemporaryLabelsTestOwnershipBeforeReleasi
     EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), defaultBefore);
 }
 
-TEST(MemoryManagerBootstrapOwnProcess, TearDownReturnsToBootstrapAndIgnoresOldBlocks)
+// A host that starts the player again keeps blocks of the first run (its own, or statics'): they go
+// back to the allocator that made them, between the runs or after the next start-up, and are neither
+// refused nor lost (the sanitizer build's leak checker sees a lost one).
+TEST(MemoryManagerBootstrapOwnProcess, TearDownReturnsToBootstrapAndOldBlocksGoBackToTheirAllocators)
 {
     MemoryManager::StaticInitialize();
     MemoryManager* manager = GetMemoryManager();
-    void* old = malloc_internal(128, 16, kMemDefault, 0, "", 1);
-    ASSERT_NE(old, nullptr);
+    BaseAllocator* firstDefault = manager->GetAllocator(kMemDefault);
+    void* freedBetween = malloc_internal(128, 16, kMemDefault, 0, "", 1);
+    char* resizedBetween = (char*)malloc_internal(64, 16, kMemString, 0, "", 2);
+    void* freedAfter = malloc_internal(128, 16, kMemBaseObject, 0, "", 3);
+    char* resizedAfter = (char*)malloc_internal(64, 16, kMemDefault, 0, "", 4);
+    ASSERT_TRUE(freedBetween && resizedBetween && freedAfter && resizedAfter);
+    memset(resizedBetween, 0x3C, 64);
+    memset(resizedAfter, 0x5A, 64);
+    EXPECT_EQ(0, manager->GetRetiredAllocatorCount());
 
     manager->FrameMaintenance(true);
     MemoryManager::StaticDestroy();
     EXPECT_FALSE(manager->IsActive());
     EXPECT_EQ(manager->GetAllocatorCount(), 0);
     EXPECT_EQ(manager->GetAllocator(kMemDefault), manager->GetFallbackAllocator());
-    free_alloc_internal(old, kMemDefault); // its allocator is gone: ignored, no failure
-#if defined(OSTRA_SANITIZER_BUILD) && !defined(OSTRA_TSAN_BUILD)
-    __lsan_ignore_object(old); // left behind on purpose
-#endif
+    // The default and game-object allocators hold blocks; the empty ones of the set are gone.
+    EXPECT_EQ(2, manager->GetRetiredAllocatorCount());
+    EXPECT_EQ(firstDefault, manager->GetAllocatorContainingPtr(freedBetween));
+    char* moved = nullptr;
+    {
+        LogCapture log;
+        free_alloc_internal(freedBetween, kMemDefault);
+        moved = (char*)realloc_internal(resizedBetween, 4096, 16, kMemString, 0, "", 5);
+        EXPECT_EQ(0u, log.Count("no allocator owns"));
+    }
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(manager->GetFallbackAllocator()->Contains(moved));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(moved[i], 0x3C);
 
-    void* later = malloc_internal(128, 16, kMemDefault, 0, "", 2);
+    void* later = malloc_internal(128, 16, kMemDefault, 0, "", 6);
     EXPECT_TRUE(manager->GetFallbackAllocator()->Contains(later));
     free_alloc_internal(later, kMemDefault);
 
-    // A second start-up builds the set again.
+    // A second start-up builds the set again, beside the allocators that still hold blocks.
     MemoryManager::StaticInitialize();
     EXPECT_TRUE(manager->IsActive());
     EXPECT_EQ(manager->GetAllocatorCount(), 6);
-    void* again = malloc_internal(128, 16, kMemTempAlloc, 0, "", 3);
+    EXPECT_NE(manager->GetAllocator(kMemDefault), firstDefault);
+    EXPECT_EQ(2, manager->GetRetiredAllocatorCount());
+    char* grown = nullptr;
+    {
+        LogCapture log;
+        grown = (char*)realloc_internal(resizedAfter, 300, 16, kMemDefault, 0, "", 7);
+        free_alloc_internal(freedAfter, kMemBaseObject);
+        EXPECT_EQ(0u, log.Count("no allocator owns"));
+    }
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(manager->GetAllocator(kMemDefault), manager->GetAllocatorContainingPtr(grown));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(grown[i], 0x5A);
+    // Empty now, both went.
+    EXPECT_EQ(0, manager->GetRetiredAllocatorCount());
+    free_alloc_internal(grown, kMemDefault);
+    free_alloc_internal(moved, kMemString);
+    void* again = malloc_internal(128, 16, kMemTempAlloc, 0, "", 8);
     EXPECT_NE(again, nullptr);
     free_alloc_internal(again, kMemTempAlloc);
+
+    // A third start-up over storage the retired allocators left.
+    manager->FrameMaintenance(true);
+    MemoryManager::StaticDestroy();
+    EXPECT_EQ(0, manager->GetRetiredAllocatorCount());
+    MemoryManager::StaticInitialize();
+    void* third = malloc_internal(128, 16, kMemBaseObject, 0, "", 9);
+    EXPECT_EQ(manager->GetAllocator(kMemBaseObject), manager->GetAllocatorContainingPtr(third));
+    free_alloc_internal(third, kMemBaseObject);
 }
 
 TEST_F(MemoryManagerActive, AllocatorSetAndLabelMapping)
