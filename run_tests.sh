@@ -59,8 +59,6 @@ sanitized_list=(
   TextRenderingTests
 )
 sanitized_suites=$(IFS=";"; echo "${sanitized_list[*]}")
-# -Og with line tables: both sanitizers at -O2 with full debug information compile about six times
-# slower, and the reports still name file and line.
 # Mesa's shader disk cache writes from a thread of its own that can still be running at exit, where
 # the leak checker's thread walk crashes on it ("Tracer caught signal 11"); the tests that read the
 # cache set their own folder and do not need the writes.
@@ -68,8 +66,7 @@ sanitized_suites=$(IFS=";"; echo "${sanitized_list[*]}")
 # the leak checker reports for the one case that cleans the runtime up and starts it again mid-case.
 ctest_exclude='^PluginRegistryTest\.AfterTheRuntimesCleanUpNoRendererIsReportedUntilTheNextDevice$' \
 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build_and_test build-asan -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" \
-    -DOSTRA_WARNINGS_AS_ERRORS=ON -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_TEST_SHUFFLE_SEED=2 "-DOSTRA_TEST_SUITES=$sanitized_suites"
+  build_and_test build-asan -DOSTRA_WARNINGS_AS_ERRORS=ON -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_TEST_SHUFFLE_SEED=2 "-DOSTRA_TEST_SUITES=$sanitized_suites"
 echo "== ARMv7 build under qemu =="
 # The player, the host loader and the demo tool cross-built for the TV; the foundation, object model,
 # serialization, persistence and NEON kernel suites and the scripting cases of object layouts, the

@@ -10,8 +10,9 @@ if(OSTRA_SANITIZE AND OSTRA_TSAN)
   message(FATAL_ERROR "OSTRA_SANITIZE and OSTRA_TSAN cannot be combined")
 endif()
 if(OSTRA_SANITIZE)
-  # -O1 with line tables keeps sanitizer builds quick to compile while stack traces keep their lines.
-  add_compile_options(-O1 -g1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -Og with line tables: with both sanitizers on, -O1 compiles about half as slow again, and the
+  # stack traces keep their lines either way.
+  add_compile_options(-Og -g1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(OSTRA_SANITIZER_BUILD=1)
 endif()
