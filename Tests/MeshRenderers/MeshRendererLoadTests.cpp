@@ -99,6 +99,7 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
     // The moving cube on "Demo Root", the rendered scene's cube, half-transparent quad and lit sphere
     // and the ground under them: all with a material, all on the layer the full-screen camera sees.
     // The mirror sphere and the red wall it reflects stay on the default layer, out of that view.
+    // The text mesh's renderer is stored without a material: its font's goes into the empty slot.
     std::vector<std::string> owners;
     for (MeshRenderer* renderer : renderers)
     {
@@ -106,12 +107,12 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
         ASSERT_NE(nullptr, go);
         owners.push_back(go->GetName());
         EXPECT_EQ(1, renderer->GetMaterialCount()) << go->GetName();
-        EXPECT_NE(0, renderer->GetMaterial(0).GetInstanceID()) << go->GetName();
+        EXPECT_EQ(go->GetName() == std::string("Demo TextMesh"), 0 == renderer->GetMaterial(0).GetInstanceID()) << go->GetName();
         const bool reflectionScene = go->GetName() == std::string("Demo Mirror") || go->GetName() == std::string("Demo Red Wall");
         EXPECT_EQ(reflectionScene ? 0 : 8, (int)go->GetLayer()) << go->GetName();
     }
     EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil", "DemoSphere", "Demo Mirror", "Demo Red Wall",
-                                        "Demo Ground"}),
+                                        "Demo Ground", "Demo TextMesh"}),
               owners);
 }
 
