@@ -146,7 +146,7 @@ TEST(ParticleSystemEmission, RateAndBurstsOfOneStep)
     EXPECT_EQ(20u, amount);
 }
 
-TEST_F(ParticleSystemSimulationTest, TheParticleLimitCutsEmissionAndNewParticlesMoveToTheirPositions)
+TEST_F(ParticleSystemSimulationTest, AddingPastTheMaximumCountAddsWhatFitsAndNewOnesAreCopiedBehindTheOld)
 {
     ParticleSystem& system = NewSystem();
     ParticleSystemParticles& p = system.GetParticles();
