@@ -1,5 +1,6 @@
 #include "Runtime/Sprites/SpriteRenderData.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/Foundation/Math/AABB.h"
@@ -196,10 +197,10 @@ void SpriteRenderData::DropBadTriangles()
         bad = indices[i] >= vertexCount;
     if (!bad)
         return;
-    static bool s_Logged = false;
-    if (!s_Logged)
+    // Sprites are read on loading threads too: one warning per process, taken atomically.
+    static std::atomic<bool> s_Logged(false);
+    if (!s_Logged.exchange(true))
     {
-        s_Logged = true;
         DebugStringToFile("A stored sprite mesh has triangles that name vertices it does not have; they are dropped.", 0,
                           __FILE__, __LINE__, kLogModeWarning, 0);
     }

@@ -346,9 +346,12 @@ TEST_F(RenderNodeExtractionTest, CleanupGivesBackEveryReferenceOnceAndHandsRunsO
                 node.rendererData.customProperties = sheet;
             }
         }
-        queue.SetNodeCount((int)count);
+        queue.SetNodeCount((int)count - 1);
+        queue.SetProjectorNodeCount(1);
         queue.Cleanup();
         EXPECT_EQ(0u, queue.GetArraySize());
+        EXPECT_EQ(0u, queue.GetNodeCount());
+        EXPECT_EQ(0u, queue.GetProjectorNodeCount());
         EXPECT_EQ(firstBase, firstData->GetRefCount()) << withRunCallback;
         EXPECT_EQ(secondBase, secondData->GetRefCount()) << withRunCallback;
         EXPECT_EQ(sheetBase, sheet->GetRefCount()) << withRunCallback;

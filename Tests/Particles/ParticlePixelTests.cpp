@@ -4,55 +4,23 @@
 
 #include <vector>
 
-#include "GfxDeviceGLES/HeadlessGLESFixture.h"
+#include "Camera/RenderNodePixelFixture.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
-#include "GfxDeviceGLES/RealGLESSupport.h"
 #include "ParticleTestSupport.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
-#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
-#include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
-#include "Runtime/Meshes/MeshVertexFormatManager.h"
 #include "Runtime/Particles/ParticleSystemGeometry.h"
 
 namespace ParticlePixelTests
 {
-const int kSize = 64;
-
-class ParticlePixelTest : public realdraw::HeadlessGLESTest, protected ParticleTestSupport::ParticleObjects
+struct ParticlePixelTestClasses
 {
-protected:
-    ParticlePixelTest() : HeadlessGLESTest(kSize, kSize) {}
-
-    void SetUp() override
-    {
-        HeadlessGLESTest::SetUp();
-        if (CreateFramedDevice(realgles::PixelTestLevel()) == nullptr)
-            return;
-        SetGfxDevice(m_Device);
-        gfxtest::EnsurePropertyNames();
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        InitializeMeshVertexFormatManager();
-        ParticleTestSupport::RegisterParticleClasses();
-    }
-    void TearDown() override
-    {
-        if (m_Device != nullptr)
-        {
-            m_Queue.Cleanup();
-            DestroyObjects();
-            if (m_Program)
-                gles::DeleteProgram(m_Device->GetApi(), m_Program);
-            ParticleTestSupport::CleanupParticleClasses();
-            RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
-            SetGfxDevice(nullptr);
-        }
-        HeadlessGLESTest::TearDown();
-    }
-
-    RenderNodeQueue m_Queue{kMemTempAlloc};
-    uint32_t m_Program = 0;
+    static void Register() { ParticleTestSupport::RegisterParticleClasses(); }
+    static void Cleanup() { ParticleTestSupport::CleanupParticleClasses(); }
 };
+
+using ParticlePixelTest = realdraw::RenderNodePixelTest<ParticleTestSupport::ParticleObjects, ParticlePixelTestClasses>;
+const int kSize = 64;
 
 TEST_F(ParticlePixelTest, OneWhiteBillboardLightsTheCentreAndLeavesTheCornersBlack)
 {

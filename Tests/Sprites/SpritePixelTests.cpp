@@ -4,53 +4,22 @@
 
 #include <vector>
 
-#include "GfxDeviceGLES/HeadlessGLESFixture.h"
+#include "Camera/RenderNodePixelFixture.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
-#include "GfxDeviceGLES/RealGLESSupport.h"
 #include "SpriteTestSupport.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
-#include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
-#include "Runtime/Meshes/MeshVertexFormatManager.h"
 
 namespace SpritePixelTests
 {
-const int kSize = 64;
-
-class SpritePixelTest : public realdraw::HeadlessGLESTest, protected SpriteTestSupport::SpriteObjects
+struct SpritePixelTestClasses
 {
-protected:
-    SpritePixelTest() : HeadlessGLESTest(kSize, kSize) {}
-
-    void SetUp() override
-    {
-        HeadlessGLESTest::SetUp();
-        if (CreateFramedDevice(realgles::PixelTestLevel()) == nullptr)
-            return;
-        SetGfxDevice(m_Device);
-        gfxtest::EnsurePropertyNames();
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        InitializeMeshVertexFormatManager();
-        SpriteTestSupport::RegisterSpriteClasses();
-    }
-    void TearDown() override
-    {
-        if (m_Device != nullptr)
-        {
-            m_Queue.Cleanup();
-            DestroyObjects();
-            if (m_Program)
-                gles::DeleteProgram(m_Device->GetApi(), m_Program);
-            SpriteTestSupport::CleanupSpriteClasses();
-            RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
-            SetGfxDevice(nullptr);
-        }
-        HeadlessGLESTest::TearDown();
-    }
-
-    RenderNodeQueue m_Queue{kMemTempAlloc};
-    uint32_t m_Program = 0;
+    static void Register() { SpriteTestSupport::RegisterSpriteClasses(); }
+    static void Cleanup() { SpriteTestSupport::CleanupSpriteClasses(); }
 };
+
+using SpritePixelTest = realdraw::RenderNodePixelTest<SpriteTestSupport::SpriteObjects, SpritePixelTestClasses>;
+const int kSize = 64;
 
 struct Probe
 {

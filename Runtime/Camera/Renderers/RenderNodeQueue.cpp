@@ -298,6 +298,9 @@ void RenderNodeQueue::Cleanup()
     sheets.Flush();
     materials.Flush();
     m_Nodes.clear();
+    // A reused queue must not report nodes its empty array no longer holds.
+    m_NodeCount = 0;
+    m_ProjectorNodeCount = 0;
 }
 
 void RenderNodeQueue::EraseNode(unsigned index)
