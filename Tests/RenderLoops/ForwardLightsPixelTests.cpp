@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
-#include "GfxDeviceGLES/HeadlessGLESFixture.h"
+#include "RenderLoops/RenderLoopSceneFixture.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
 #include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Runtime/Camera/Camera.h"
@@ -76,10 +76,10 @@ struct TestLight
     float range;
 };
 
-class ForwardLightsPixelTest : public realdraw::HeadlessGLESTest
+class ForwardLightsPixelTest : public renderloopscene::RenderLoopSceneTest
 {
 protected:
-    ForwardLightsPixelTest() : HeadlessGLESTest(kSize, kSize) {}
+    ForwardLightsPixelTest() : RenderLoopSceneTest(kSize, kSize) {}
 
     void SetUp() override
     {
@@ -115,22 +115,14 @@ protected:
         RegisterClass_MeshRenderer();
         RegisterClass_Light();
         RegisterClass_RenderSettings(); // its class start-up makes the light manager
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
+        InitializeRegisteredClasses();
         ASSERT_NE(nullptr, CreateFramedDevice(realgles::PixelTestLevel()));
         SetGfxDevice(m_Device);
         // With the device in place the render settings' post-initialize makes the built-in textures
         // (the attenuation ramp among them).
         Object::CallPostInitializeClass();
         ASSERT_NE(nullptr, builtintex::GetAttenuationTexture());
-        InitializeMeshVertexFormatManager();
-        RenderTextureMap::Initialize();
-        RenderBufferManager::InitRenderBufferManager();
-        RenderTexture::SetBackbufferActive();
+        InitializeRenderTargets();
         InstallCameraLightingServices();
         SetRenderLoopSettingsServices(&kTwoPixelLights);
         m_Settings = New<RenderSettings>();
@@ -144,36 +136,10 @@ protected:
         UninstallCameraLightingServices();
         SetCameraLightingServices(nullptr);
         SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
-        m_Objects.clear();
-        GetRendererScene().RecalculateDirtyBounds();
-        Renderer::UpdateAllRenderersInternal(true);
-        if (GetRenderBufferManagerPtr() != nullptr)
-        {
-            GetRenderBufferManager().Cleanup();
-            RenderBufferManager::CleanupRenderBufferManager();
-        }
-        TestSupport::DeleteAllLiveObjects();
-        // The built-in textures were among them: a later case generates its own.
-        builtintex::ForgetBuiltinTextures();
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
-        RenderTextureMap::Cleanup();
-        RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
-        SetGfxDevice(nullptr);
-        HeadlessGLESTest::TearDown();
+        DestroySceneObjects();
+        CleanupClassesAndDevice();
     }
 
-    template<class T>
-    T* New()
-    {
-        T* object = (T*)ProduceObjectOfType<T>(kMemBaseObject, kCreateObjectDefault);
-        Object::AllocateAndAssignInstanceID(object);
-        m_Objects.push_back(object->GetInstanceID());
-        return object;
-    }
     template<class T>
     T* Produce(int classID)
     {
@@ -276,7 +242,6 @@ protected:
         return realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
     }
 
-    std::vector<int> m_Objects;
     RenderSettings* m_Settings = nullptr;
 };
 

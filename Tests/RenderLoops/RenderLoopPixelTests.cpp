@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
-#include "GfxDeviceGLES/HeadlessGLESFixture.h"
+#include "RenderLoops/RenderLoopSceneFixture.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
 #include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Runtime/Camera/Camera.h"
@@ -117,10 +117,10 @@ std::string ShaderSource(const char* name, const char* subShaderTags, const std:
     return text + "}\nFallback Off\n}\n";
 }
 
-class RenderLoopPixelTest : public realdraw::HeadlessGLESTest
+class RenderLoopPixelTest : public renderloopscene::RenderLoopSceneTest
 {
 protected:
-    RenderLoopPixelTest() : HeadlessGLESTest(kSize, kSize) {}
+    RenderLoopPixelTest() : RenderLoopSceneTest(kSize, kSize) {}
 
     void SetUp() override
     {
@@ -153,54 +153,20 @@ protected:
         RegisterClass_Mesh();
         RegisterClass_MeshFilter();
         RegisterClass_MeshRenderer();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
+        InitializeRegisteredClasses();
         Object::CallPostInitializeClass();
         ReflectionProbes::InitializeClass(); // the render settings class makes it in the player
         ASSERT_NE(nullptr, CreateFramedDevice(realgles::PixelTestLevel()));
         SetGfxDevice(m_Device);
-        InitializeMeshVertexFormatManager();
-        RenderTextureMap::Initialize();
-        RenderBufferManager::InitRenderBufferManager();
-        RenderTexture::SetBackbufferActive();
+        InitializeRenderTargets();
     }
     void TearDown() override
     {
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
-        m_Objects.clear();
-        GetRendererScene().RecalculateDirtyBounds();
-        Renderer::UpdateAllRenderersInternal(true);
-        if (GetRenderBufferManagerPtr() != nullptr)
-        {
-            GetRenderBufferManager().Cleanup();
-            RenderBufferManager::CleanupRenderBufferManager();
-        }
-        TestSupport::DeleteAllLiveObjects();
-        // The built-in textures were among them: a later case generates its own.
-        builtintex::ForgetBuiltinTextures();
+        DestroySceneObjects();
         ReflectionProbes::CleanupClass();
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
-        RenderTextureMap::Cleanup();
-        RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
-        SetGfxDevice(nullptr);
-        HeadlessGLESTest::TearDown();
+        CleanupClassesAndDevice();
     }
 
-    template<class T>
-    T* New()
-    {
-        T* object = (T*)ProduceObjectOfType<T>(kMemBaseObject, kCreateObjectDefault);
-        Object::AllocateAndAssignInstanceID(object);
-        m_Objects.push_back(object->GetInstanceID());
-        return object;
-    }
 
     Shader* MakeShader(const char* name, const char* tags, const std::vector<PassSpec>& passes, bool bindVertex = true)
     {
@@ -362,7 +328,6 @@ protected:
         return std::abs(p.r - r) <= 2 && std::abs(p.g - g) <= 2 && std::abs(p.b - b) <= 2;
     }
 
-    std::vector<int> m_Objects;
     std::vector<MeshRenderer*> m_Renderers;
     int m_Opaque = 0;
     int m_Transparent = 0;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
-#include "GfxDeviceGLES/HeadlessGLESFixture.h"
+#include "RenderLoops/RenderLoopSceneFixture.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
 #include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Runtime/Camera/Camera.h"
@@ -224,10 +224,10 @@ void FindLights(ForwardLightsBuffer& buffer, const CulledLight*, unsigned, const
     }
 }
 
-class ShadowPixelTest : public realdraw::HeadlessGLESTest
+class ShadowPixelTest : public renderloopscene::RenderLoopSceneTest
 {
 protected:
-    ShadowPixelTest() : HeadlessGLESTest(kSize, kSize) {}
+    ShadowPixelTest() : RenderLoopSceneTest(kSize, kSize) {}
 
     void SetUp() override
     {
@@ -259,21 +259,13 @@ protected:
         RegisterClass_Light();
         RegisterClass_LevelGameManager();
         RegisterClass_RenderSettings(); // its class start-up makes the light manager
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
+        InitializeRegisteredClasses();
         // Before the device: the render settings' post-initialize makes no built-in textures, which
         // would outlive the objects every test's tear-down destroys.
         Object::CallPostInitializeClass();
         ASSERT_NE(nullptr, CreateFramedDevice(realgles::PixelTestLevel()));
         SetGfxDevice(m_Device);
-        InitializeMeshVertexFormatManager();
-        RenderTextureMap::Initialize();
-        RenderBufferManager::InitRenderBufferManager();
-        RenderTexture::SetBackbufferActive();
+        InitializeRenderTargets();
         // Receivers read the map's depth with a plain sampler.
         GetGraphicsCaps().hasShadowSamplers = false;
         gQuality = ShadowQualityValues();
@@ -293,36 +285,10 @@ protected:
         SetCameraLightingServices(m_SavedServices);
         SetRenderLoopSettingsServices(nullptr);
         SetShadowQualitySource(nullptr);
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
-        m_Objects.clear();
-        GetRendererScene().RecalculateDirtyBounds();
-        Renderer::UpdateAllRenderersInternal(true);
-        if (GetRenderBufferManagerPtr() != nullptr)
-        {
-            GetRenderBufferManager().Cleanup();
-            RenderBufferManager::CleanupRenderBufferManager();
-        }
-        TestSupport::DeleteAllLiveObjects();
-        // The built-in textures were among them: a later case generates its own.
-        builtintex::ForgetBuiltinTextures();
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
-        RenderTextureMap::Cleanup();
-        RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
-        SetGfxDevice(nullptr);
-        HeadlessGLESTest::TearDown();
+        DestroySceneObjects();
+        CleanupClassesAndDevice();
     }
 
-    template<class T>
-    T* New()
-    {
-        T* object = (T*)ProduceObjectOfType<T>(kMemBaseObject, kCreateObjectDefault);
-        Object::AllocateAndAssignInstanceID(object);
-        m_Objects.push_back(object->GetInstanceID());
-        return object;
-    }
     Material* MakeMaterial(const char* name, const std::vector<PassSpec>& passes)
     {
         std::vector<std::string> programs;
@@ -602,7 +568,6 @@ protected:
     }
     static int Grey(const std::vector<uint8_t>& pixels, int x, int y) { return realdraw::At(pixels, kSize, x, y).r; }
 
-    std::vector<int> m_Objects;
     std::vector<MeshRenderer*> m_Renderers;
     CameraLightingServices m_Services;
     const CameraLightingServices* m_SavedServices = nullptr;
