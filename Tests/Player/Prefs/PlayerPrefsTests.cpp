@@ -216,29 +216,57 @@ TEST_F(PlayerPrefsTest, ASaveKilledMidWriteLeavesTheOldOrTheNewFile)
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     const std::string firstText = first.GetAsString(), secondText = second.GetAsString();
 
-    int sawSecond = 0;
+    // Every fourth round the child reports a finished save of the second store and waits to be
+    // killed, so the new file is seen however slow the machine is; the other rounds kill it at
+    // spread times mid-save.
     for (int round = 0; round < 16; ++round)
     {
+        const bool afterASave = round % 4 == 0;
+        int done[2];
+        ASSERT_EQ(0, pipe(done));
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
         {
+            close(done[0]);
+            if (afterASave)
+            {
+                const bool saved = second.Save(path);
+                const char byte = saved ? 1 : 0;
+                if (write(done[1], &byte, 1) != 1)
+                    _exit(1);
+                for (;;)
+                    pause();
+            }
             for (;;)
             {
                 second.Save(path);
                 first.Save(path);
             }
         }
-        usleep((useconds_t)(1000 + saveMicroseconds * round / 8));
+        close(done[1]);
+        if (afterASave)
+        {
+            char byte = 0;
+            ASSERT_EQ(1, read(done[0], &byte, 1)) << "round " << round;
+            EXPECT_EQ(1, byte) << "round " << round << ": the save failed";
+        }
+        else
+        {
+            usleep((useconds_t)(1000 + saveMicroseconds * round / 8));
+        }
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        close(done[0]);
         const std::string text = ReadFile(path);
         ASSERT_TRUE(text == firstText || text == secondText) << "round " << round << ": " << text.size() << " bytes";
-        sawSecond += text == secondText;
+        if (afterASave)
+        {
+            EXPECT_TRUE(text == secondText) << "round " << round << ": a finished save was not kept";
+        }
     }
     XmlOptions loaded;
     EXPECT_TRUE(loaded.Load(path));
-    EXPECT_GT(sawSecond, 0) << "the child never finished a save";
 }
 } // namespace
