@@ -98,6 +98,11 @@ int GetSplashState()
     return gShowingSplashScreen;
 }
 
+void ResetSplashState()
+{
+    gShowingSplashScreen = kSplashNotStarted;
+}
+
 int PlayerSplashStep()
 {
     switch (gShowingSplashScreen)
@@ -259,7 +264,7 @@ int PlayerRunFromGraphicsStartUp(bool& normalEnd)
         managers.setResolutionImmediate(width, height, true, 0);
 
     // Every run shows its splash and loads its first scene, also a second run in the same process.
-    gShowingSplashScreen = kSplashNotStarted;
+    ResetSplashState();
     PlayerSplashStep();
     InputInit();
     BeginHostFrameReport();

@@ -19,6 +19,9 @@ void PlayerSendMessage(const char* objectName, const char* methodName, const cha
 // The splash state: 0 not started, 1 showing, 2 finished (the first scene was started).
 int PlayerSplashStep();
 int GetSplashState();
+// Back to before the splash: the next start-up in this process shows its splash and loads its
+// first scene again. The player's clean-up calls it.
+void ResetSplashState();
 
 // One pass of the frame loop after the splash: the frame's work, then the frame-rate limit.
 // Returns false when the loop is to end.

@@ -24,6 +24,7 @@
 #include "Runtime/Player/PlayerHostServices.h"
 #include "Runtime/Player/PlayerInput.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -250,6 +251,7 @@ bool PlayerCleanup(bool forceQuit)
         scripting->cleanupMono();
     InputShutdown();
     PlayerCleanupPersistentManager();
+    ResetSplashState();
     return true;
 }
 

@@ -21,11 +21,13 @@ TEST(DemoAudio, TheDiskFileHoldsBothTonesHalfASecondApartAtTheirLevels)
     const std::string app = std::string(folder) + "/app";
     const std::string storage = std::string(folder) + "/storage";
     const std::string raw = storage + "/demo-audio.raw";
-    ASSERT_EQ(0, system(("'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null && cp '" +
-                         OSTRA_ENGINE_DLL + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" + storage + "'")
+    ASSERT_TRUE(TestSupport::WriteDemoFolder(OSTRA_DEMO_DATA_TOOL, OSTRA_ENGINE_DLL, app));
+    ASSERT_EQ(0, system(("cp '" + std::string(OSTRA_ENGINE_DLL) + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" +
+                         storage + "'")
                             .c_str()));
     const std::string log = std::string(folder) + "/log.txt";
-    const std::string command = "env OSTRA_DEMO_AUDIO_QUIT=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw +
+    const std::string command = "env " + TestSupport::PlayedGameEnvironment(OSTRA_HOST_LOADER) +
+                                "OSTRA_DEMO_AUDIO_QUIT=1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw +
                                 "' SDL_DISKAUDIODELAY=20 '" + std::string(OSTRA_HOST_LOADER) +
                                 "' --headless " + TestSupport::kHangGuard + " '" + app + "' '" + storage + "' > '" + log +
                                 "' 2>&1";

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Support/PlayedGame.h"
+
 namespace
 {
 struct DecodedPng
@@ -42,10 +44,11 @@ TEST(DemoCursor, TheDefaultCursorIsDrawnAtTheCentredPointer)
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string app = std::string(folder) + "/app";
     const std::string storage = std::string(folder) + "/storage";
-    ASSERT_EQ(0, system(("'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null && cp '" +
-                         OSTRA_ENGINE_DLL + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" + storage + "'")
+    ASSERT_TRUE(TestSupport::WriteDemoFolder(OSTRA_DEMO_DATA_TOOL, OSTRA_ENGINE_DLL, app));
+    ASSERT_EQ(0, system(("cp '" + std::string(OSTRA_ENGINE_DLL) + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" +
+                         storage + "'")
                             .c_str()));
-    const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + std::string(OSTRA_HOST_LOADER) +
+    const std::string command = "env " + TestSupport::PlayedGameEnvironment(OSTRA_HOST_LOADER) + "'" + std::string(OSTRA_HOST_LOADER) +
                                 "' --headless --centre-mouse-after-frames 30 --screenshot-after-frames 40 --quit-after-frames 50 --quit-after 300 '" + app +
                                 "' '" + storage + "' > /dev/null 2>&1";
     ASSERT_EQ(0, system(command.c_str()));

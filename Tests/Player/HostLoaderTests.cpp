@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Tests/Support/PlayedGame.h"
 #include "Tests/Support/ScreenshotPixels.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
@@ -39,7 +40,7 @@ HostRun RunHost(const std::string& environment, const std::string& options,
                 const std::string& app = "/tmp/ostra-host-test-app", const std::string& storage = "/tmp/ostra-host-test-storage",
                 const std::string& marker = std::string())
 {
-    const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + environment + " '" +
+    const std::string command = "env " + TestSupport::PlayedGameEnvironment(OSTRA_HOST_LOADER) + environment + " '" +
                                 OSTRA_HOST_LOADER + "' --headless " + options + " '" + app + "' '" + storage + "' 2>&1";
     HostRun run;
     FILE* pipe = popen(command.c_str(), "r");
@@ -407,8 +408,9 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string app = std::string(folder) + "/app";
     const std::string storage = std::string(folder) + "/storage";
-    ASSERT_EQ(0, system(("'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null && cp '" +
-                         OSTRA_ENGINE_DLL + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" + storage + "'")
+    ASSERT_TRUE(TestSupport::WriteDemoFolder(OSTRA_DEMO_DATA_TOOL, OSTRA_ENGINE_DLL, app));
+    ASSERT_EQ(0, system(("cp '" + std::string(OSTRA_ENGINE_DLL) + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" +
+                         storage + "'")
                             .c_str()));
     struct Case
     {
@@ -514,9 +516,13 @@ TEST(HostLoader, TheDemoGameShadowsItsGroundUnlessItsQualityLevelTurnsShadowsOff
     {
         const std::string app = std::string(folder) + (on ? "/on-app" : "/off-app");
         const std::string storage = std::string(folder) + (on ? "/on-storage" : "/off-storage");
-        const std::string environment = on ? "" : "OSTRA_DEMO_SHADOWS=0 ";
-        ASSERT_EQ(0, system(("env " + environment + "'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null && cp '" +
-                             OSTRA_ENGINE_DLL + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" + storage + "'")
+        if (!on)
+            setenv("OSTRA_DEMO_SHADOWS", "0", 1);
+        const bool written = TestSupport::WriteDemoFolder(OSTRA_DEMO_DATA_TOOL, OSTRA_ENGINE_DLL, app);
+        unsetenv("OSTRA_DEMO_SHADOWS");
+        ASSERT_TRUE(written);
+        ASSERT_EQ(0, system(("cp '" + std::string(OSTRA_ENGINE_DLL) + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" +
+                             storage + "'")
                                 .c_str()));
         const HostRun run = RunHost("", "--screenshot-after-frames 60 --quit-after-frames 70 --quit-after 300", app, storage,
                                     "host: calling Quit");

@@ -467,6 +467,8 @@ TEST(PlayerMain, TheDemoGamesFirstSceneLoadsAfterTheSplashAndFramesRunUntilQuit)
     gPlayerLoopCallbacks = PlayerLoopCallbacks();
     EXPECT_TRUE(PlayerCleanup(true));
     EXPECT_EQ(1, Scripting().cleanups);
+    // The next start-up in this process shows its splash and loads its first scene again.
+    EXPECT_EQ(0, GetSplashState());
     dynamic_array<int> left(kMemTempAlloc);
     Object::FindInstanceIDsOfType(0, left);
     EXPECT_EQ(0u, left.size()) << "objects survived the clean-up";

@@ -34,6 +34,7 @@
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RuntimeInitialize.h"
+#include "Tests/Support/PlayedGame.h"
 #include "Tests/Player/PlayerScriptedEngineStart.h"
 #include "Tests/Support/EngineProcess.h"
 
@@ -252,7 +253,7 @@ TEST_F(PluginRegistryTest, ABuildSettingsPluginOfAPlayedGameLoadsAndHearsTheDevi
     ASSERT_EQ(0, system(("'" + std::string(OSTRA_PLUGIN_GAME_TOOL) + "' '" + app + "' ostrarecordingplugin > /dev/null && cp '" +
                          OSTRA_ENGINE_DLL + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" + storage + "'")
                             .c_str()));
-    const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LD_LIBRARY_PATH='" + m_Dir +
+    const std::string command = "env " + TestSupport::PlayedGameEnvironment(OSTRA_HOST_LOADER) + "LD_LIBRARY_PATH='" + m_Dir +
                                 "' OSTRA_RECORDING_PLUGIN_LOG='" + record + "' '" + OSTRA_HOST_LOADER +
                                 "' --headless --quit-after-frames 1 --quit-after 300 '" + app + "' '" + storage + "' 2>&1";
     std::string output;

@@ -31,9 +31,8 @@ PlayedLevel PlayLevel(TestSupport::SerializedFileWriter& level)
     const std::string root = folder;
     const std::string app = root + "/app";
     const std::string storage = root + "/storage";
-    const std::string prepare = "'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null && mkdir -p '" +
-                                storage + "'";
-    if (system(prepare.c_str()) != 0 || !level.WriteToFile(app + "/resources/Data/level0"))
+    if (!TestSupport::WriteDemoFolder(OSTRA_DEMO_DATA_TOOL, OSTRA_ENGINE_DLL, app) ||
+        system(("mkdir -p '" + storage + "'").c_str()) != 0 || !level.WriteToFile(app + "/resources/Data/level0"))
     {
         run.output = "could not write the game folder";
         return run;

@@ -1,9 +1,10 @@
 #pragma once
 // Whether a case may start the engine in this process. A case that runs the whole player claims
-// the process: a second claim in the same process is refused and the test skips itself. A case
-// that also leaves the engine running (the CLI runtime under it cannot be cleaned up) says so when
-// it claims. A case that starts only the engine and cleans it up whole needs no claim; it only
-// needs no engine left running before it.
+// the process; the player cleans up whole, so later cases may claim it again. A case that leaves
+// the engine running (the CLI runtime under it starts once per process and cannot be cleaned up)
+// says so when it claims: after it no case may start the engine, and such a case skips itself.
+// A case that starts only the engine and cleans it up whole needs no claim; it only needs no
+// engine left running before it.
 namespace TestSupport
 {
 struct EngineProcessState
@@ -19,7 +20,7 @@ inline EngineProcessState& EngineProcess()
 
 inline bool ClaimEngineStart()
 {
-    if (EngineProcess().claimed)
+    if (EngineProcess().leftRunning)
         return false;
     EngineProcess().claimed = true;
     return true;

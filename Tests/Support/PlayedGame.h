@@ -4,9 +4,12 @@
 // with the given options. The process ends with Game_Main's result.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -32,12 +35,25 @@ struct PlayedGameTools
     const char* engineAssembly;
 };
 
+// The environment of a played game's host: no window, no sound card, and Mesa's shader cache in a
+// folder beside the host loader. The cache holds the driver's compiled code for the shaders the
+// games share: under the sanitizers compiling them again took half of every game's run. Only the
+// host processes get it: they end by terminating the display, which lets the cache's writer finish,
+// whereas a suite's own process may exit with that writer still running.
+inline std::string PlayedGameEnvironment(const char* hostLoader)
+{
+    const std::string host(hostLoader);
+    const std::string cache = host.substr(0, host.rfind('/') + 1) + "played-game-shader-cache";
+    return "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR='" + cache +
+           "' ";
+}
+
 // Runs the host loader headless on an application folder with its storage folder and the host's
 // options (e.g. "--quit-after-frames 40"); the run's output and Game_Main's result go into `run`.
 inline void RunHost(const char* hostLoader, const std::string& app, const std::string& storage, const std::string& options,
                     PlayedGame& run)
 {
-    const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + std::string(hostLoader) +
+    const std::string command = "env " + PlayedGameEnvironment(hostLoader) + "'" + std::string(hostLoader) +
                                 "' --headless " + options + " '" + app + "' '" + storage + "' 2>&1";
     if (FILE* pipe = popen(command.c_str(), "r"))
     {
@@ -48,6 +64,88 @@ inline void RunHost(const char* hostLoader, const std::string& app, const std::s
         if (WIFEXITED(status))
             run.exitCode = WEXITSTATUS(status);
     }
+}
+
+// The files a written demo folder depends on: the tool, the demo's game assembly it copies (built
+// beside it) and the engine assembly; "" when one is missing.
+inline std::string DemoFolderStamp(const std::string& demoDataTool, const std::string& engineAssembly)
+{
+    const size_t slash = demoDataTool.rfind('/');
+    const std::string toolFolder = slash == std::string::npos ? std::string(".") : demoDataTool.substr(0, slash);
+    const std::string inputs[] = {demoDataTool, toolFolder + "/Managed/User/Assembly-CSharp.dll", engineAssembly};
+    std::string stamp;
+    for (const std::string& input : inputs)
+    {
+        struct stat status;
+        if (stat(input.c_str(), &status) != 0)
+            return "";
+        char part[64];
+        snprintf(part, sizeof(part), "%llx.%lx.%llx-", (unsigned long long)status.st_mtim.tv_sec,
+                 (unsigned long)status.st_mtim.tv_nsec, (unsigned long long)status.st_size);
+        stamp += part;
+    }
+    return stamp;
+}
+
+// The settings of the environment the tool reads, as part of a folder name; false when a value is
+// more than letters and digits (that folder is then written for its run alone).
+inline bool AppendDemoSetting(const char* name, std::string& key)
+{
+    const char* value = getenv(name);
+    key += value != nullptr ? "s" : "u";
+    for (const char* c = value; c != nullptr && *c != '\0'; ++c)
+    {
+        if (!((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')))
+            return false;
+        key += *c;
+    }
+    key += "-";
+    return true;
+}
+
+// Writing the demo's folder takes seconds (several times that under the sanitizers) and gives the
+// same folder for the same tool and settings: it is written once into a folder beside the tool,
+// which every later game of that build copies. A folder appears under its final name whole (it is
+// renamed into place), so games running at the same time never copy one half written. Folders of
+// an earlier build of the tool are removed when the new one is written.
+inline bool WriteDemoFolder(const char* demoDataTool, const char* engineAssembly, const std::string& app)
+{
+    const std::string direct = "'" + std::string(demoDataTool) + "' '" + app + "' > /dev/null";
+    const std::string stamp = DemoFolderStamp(demoDataTool, engineAssembly);
+    std::string key = stamp;
+    if (stamp.empty() || !AppendDemoSetting("OSTRA_DEMO_MT_RENDERING", key) || !AppendDemoSetting("OSTRA_DEMO_SHADOWS", key))
+        return system(direct.c_str()) == 0;
+    const std::string tool(demoDataTool);
+    const std::string store = tool.substr(0, tool.rfind('/') + 1) + "written-demo-folders";
+    const std::string written = store + "/" + key;
+    struct stat status;
+    if (stat(written.c_str(), &status) != 0)
+    {
+        mkdir(store.c_str(), 0755);
+        std::string fresh = store + "/writing-XXXXXX";
+        if (mkdtemp(&fresh[0]) == nullptr)
+            return system(direct.c_str()) == 0;
+        const bool made = system(("'" + tool + "' '" + fresh + "/app' > /dev/null").c_str()) == 0;
+        // Another game may have put the same folder in place first; either is whole.
+        if (!made || rename(fresh.c_str(), written.c_str()) != 0)
+        {
+            if (system(("rm -rf '" + fresh + "'").c_str()) != 0 || !made)
+                return false;
+        }
+        if (DIR* folder = opendir(store.c_str()))
+        {
+            while (const dirent* entry = readdir(folder))
+            {
+                const std::string name = entry->d_name;
+                if (name != "." && name != ".." && name.compare(0, 8, "writing-") != 0 &&
+                    name.compare(0, stamp.size(), stamp) != 0 &&
+                    system(("rm -rf '" + store + "/" + name + "'").c_str()) != 0)
+                    break; // left for the next build's games to remove
+            }
+            closedir(folder);
+        }
+    }
+    return system(("cp -R '" + written + "/app' '" + app + "'").c_str()) == 0;
 }
 
 // `assembly` is the game's Assembly-CSharp.dll.
@@ -61,10 +159,9 @@ inline PlayedGame PlayGame(const PlayedGameTools& tools, const std::string& asse
     const std::string app = run.root + "/app";
     run.storage = run.root + "/storage";
     const std::string managed = app + "/resources/Data/Managed";
-    const std::string prepare = "'" + std::string(tools.demoDataTool) + "' '" + app + "' > /dev/null && cp '" +
-                                tools.engineAssembly + "' '" + managed + "/' && cp '" + assembly + "' '" + managed +
-                                "/User/' && mkdir -p '" + run.storage + "'";
-    if (system(prepare.c_str()) != 0)
+    const std::string prepare = "cp '" + std::string(tools.engineAssembly) + "' '" + managed + "/' && cp '" + assembly +
+                                "' '" + managed + "/User/' && mkdir -p '" + run.storage + "'";
+    if (!WriteDemoFolder(tools.demoDataTool, tools.engineAssembly, app) || system(prepare.c_str()) != 0)
     {
         run.output = "could not write the game folder";
         return run;

@@ -21,9 +21,12 @@
 #include "Runtime/Player/RuntimeInitialize.h"
 #include "Tests/Support/LiveObjects.h"
 #include "Tests/Support/SerializedFileWriter.h"
+#include "Tests/Support/EngineProcess.h"
 
 TEST(InputStartupTest, TheInputManagerLoadsFromTheGlobalManagersAndTheFrameHooksReachIt)
 {
+    if (!TestSupport::EngineFreeToStartAndCleanUp())
+        GTEST_SKIP() << "an earlier case left the engine running in this process; run this case on its own";
     char folder[] = "/tmp/inputstartupXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string dir = folder;

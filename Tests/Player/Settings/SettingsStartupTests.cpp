@@ -30,11 +30,14 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Support/LiveObjects.h"
 #include "Tests/Support/SerializedFileWriter.h"
+#include "Tests/Support/EngineProcess.h"
 
 namespace
 {
 TEST(SettingsStartupTest, TheSettingsManagersLoadFromTheGlobalManagersFileAndServeTheInstalledTables)
 {
+    if (!TestSupport::EngineFreeToStartAndCleanUp())
+        GTEST_SKIP() << "an earlier case left the engine running in this process; run this case on its own";
     char folder[] = "/tmp/settingsstartupXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string dir = folder;
