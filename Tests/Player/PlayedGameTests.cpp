@@ -455,6 +455,7 @@ TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
         "Generator: table font entries 1, a found True advance 9\n",
         "Generator: table font steps 9, 27\n",
         "Generator: disposed NullReferenceException: GetRef\n",
+        "Generator: disposed while populating True, populated True, then GetRef\n",
     };
     for (const std::string& line : generatorLines)
         EXPECT_EQ(1u, Count(run.output, line)) << line << "\n" << run.output;

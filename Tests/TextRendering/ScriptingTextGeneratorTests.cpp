@@ -11,6 +11,10 @@ using TextRendering::TextGenerationSettings;
 
 namespace
 {
+ScriptingTextGenerator* gNestedGenerator = nullptr;
+Font* gNestedFont = nullptr;
+int gNestedCalls = 0;
+
 TextGenerationSettings Box(float width, float height, int anchor = 0, Vector2f pivot = Vector2f(0.0f, 0.0f))
 {
     TextGenerationSettings settings;
@@ -246,5 +250,37 @@ TEST_F(BakedLayoutFontTest, NoFontLeavesTheLastResults)
     EXPECT_EQ(12u, generator.GetVertices().size());
     EXPECT_EQ(3u, generator.GetCharacters().size());
     EXPECT_EQ(1u, generator.GetLines().size());
+}
+
+// A texture rebuild during the layout runs the scripts' callback, which may populate the same
+// generator again: the call that was running stores its own results when it ends.
+TEST_F(FontTest, APopulateFromTheRebuildCallbackDoesNotDisturbTheRunningOne)
+{
+    Font& font = NewDynamicFont("DejaVuSans.ttf", 16);
+    ScriptingTextGenerator generator;
+    gNestedGenerator = &generator;
+    gNestedFont = &font;
+    gNestedCalls = 0;
+    Font::SetTextureRebuiltInvoker([](Font&) {
+        ++gNestedCalls;
+        gNestedGenerator->GetStringRenderInfo("nested", gNestedFont, Box(100.0f, 50.0f));
+    });
+    std::string text;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        text += c;
+    for (char c = 'a'; c <= 'z'; ++c)
+        text += c;
+    TextGenerationSettings settings = Box(100.0f, 50.0f);
+    settings.fontSize = 90;
+    settings.horizontalOverflow = TextRendering::kOverflow;
+    settings.verticalOverflow = TextRendering::kOverflow;
+    generator.GetStringRenderInfo(text.c_str(), &font, settings);
+    Font::SetTextureRebuiltInvoker(nullptr);
+    ASSERT_GE(gNestedCalls, 1);
+    ASSERT_TRUE(generator.IsValid());
+    EXPECT_EQ(90, generator.GetFontSizeUsedForBestFit());
+    EXPECT_EQ(4 * (text.size() + 1), generator.GetVertices().size());
+    EXPECT_EQ(text.size() + 1, generator.GetCharacters().size());
+    EXPECT_FALSE(generator.IsPopulating());
 }
 } // namespace fonttest

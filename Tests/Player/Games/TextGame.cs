@@ -10,10 +10,20 @@ using OstraEngine;
 public class DemoMover : DavaVurudirov
 {
     int rebuilt;
+    // Disposed of by the texture-rebuilt handler while it is populating.
+    static TextGenerator s_DisposeOnRebuild;
 
     IEnumerator Start()
     {
-        Font.textureRebuilt += delegate(Font f) { rebuilt++; };
+        Font.textureRebuilt += delegate(Font f)
+        {
+            rebuilt++;
+            if (s_DisposeOnRebuild != null)
+            {
+                s_DisposeOnRebuild.Dispose();
+                s_DisposeOnRebuild = null;
+            }
+        };
         yield return null;
         TextMesh stored = GameObject.Find("Demo TextMesh").GetComponent<TextMesh>();
         Font font = stored.font;
@@ -166,5 +176,24 @@ public class DemoMover : DavaVurudirov
         }
         generator.Dispose();
         OstraEngine.Object.DestroyImmediate(made, true);
+
+        // Glyphs this large make a new font's texture grow; the rebuild's handler disposes of the
+        // generator that is laying them out.
+        TextGenerator doomed = new TextGenerator();
+        s_DisposeOnRebuild = doomed;
+        TextGenerationSettings large = Box(new Font(new string[] { "Fresh Family" }, 16), 100, 50);
+        large.fontSize = 100;
+        large.horizontalOverflow = HorizontalWrapMode.Overflow;
+        large.verticalOverflow = VerticalWrapMode.Overflow;
+        bool doomedPopulated = doomed.Populate("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", large);
+        try
+        {
+            Debug.Log("Generator: disposed while populating, still counts " + doomed.vertexCount);
+        }
+        catch (NullReferenceException e)
+        {
+            Debug.Log("Generator: disposed while populating " + (s_DisposeOnRebuild == null) + ", populated " +
+                      doomedPopulated + ", then " + e.Message);
+        }
     }
 }
