@@ -134,13 +134,7 @@ void FillStructList(MonoObject* list, const char* name, const std::vector<T>& re
     if (!records.empty())
         memcpy(scripting_array_element_ptr(items, 0, sizeof(T)), records.data(), sizeof(T) * records.size());
     GraphicsBindingSupport::SetListSize(list, (int)records.size());
-    if (MonoClassField* version = mono_class_get_field_from_name(listClass, "_version"))
-    {
-        int32_t value = 0;
-        mono_field_get_value(list, version, &value);
-        ++value;
-        mono_field_set_value(list, version, &value);
-    }
+    GraphicsBindingSupport::IncrementListVersion(list);
 }
 
 // The scripts' Font.textureRebuilt event.

@@ -140,7 +140,7 @@ public class DemoMover : DavaVurudirov
                   generator.characterCount + ", list keeps " + kept.Count + ", arrays " + generator.GetVerticesArray().Length);
         try
         {
-            generator.GetCharacters(null);
+            generator.GetVertices(null);
         }
         catch (Exception e)
         {

@@ -189,41 +189,19 @@ namespace OstraEngine
         public extern int lineCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int fontSizeUsedForBestFit { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
-        public IList<UIVertex> verts
+        public IList<UIVertex> verts { get { return Cached(ref m_CachedVerts, m_Verts, GetVertices); } }
+        public IList<UICharInfo> characters { get { return Cached(ref m_CachedCharacters, m_Characters, GetCharacters); } }
+        public IList<UILineInfo> lines { get { return Cached(ref m_CachedLines, m_Lines, GetLines); } }
+
+        // A list filled once per populate, on its first read.
+        static IList<T> Cached<T>(ref bool cached, List<T> list, Action<List<T>> fill)
         {
-            get
+            if (!cached)
             {
-                if (!m_CachedVerts)
-                {
-                    GetVertices(m_Verts);
-                    m_CachedVerts = true;
-                }
-                return m_Verts;
+                fill(list);
+                cached = true;
             }
-        }
-        public IList<UICharInfo> characters
-        {
-            get
-            {
-                if (!m_CachedCharacters)
-                {
-                    GetCharacters(m_Characters);
-                    m_CachedCharacters = true;
-                }
-                return m_Characters;
-            }
-        }
-        public IList<UILineInfo> lines
-        {
-            get
-            {
-                if (!m_CachedLines)
-                {
-                    GetLines(m_Lines);
-                    m_CachedLines = true;
-                }
-                return m_Lines;
-            }
+            return list;
         }
 
         public void GetVertices(List<UIVertex> vertices) { GetVerticesInternal(vertices); }
