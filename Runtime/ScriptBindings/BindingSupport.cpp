@@ -87,6 +87,17 @@ void SetListSize(MonoObject* list, int size)
     mono_field_set_value(list, sizeField, &value);
 }
 
+void IncrementListVersion(MonoObject* list)
+{
+    MonoClassField* version = ListField(list, "_version");
+    if (version == nullptr)
+        return;
+    int32_t value = 0;
+    mono_field_get_value(list, version, &value);
+    ++value;
+    mono_field_set_value(list, version, &value);
+}
+
 int StructFieldOffset(MonoClass* structClass, const char* fieldName)
 {
     MonoClassField* field = structClass != nullptr ? mono_class_get_field_from_name(structClass, fieldName) : nullptr;

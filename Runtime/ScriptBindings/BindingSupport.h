@@ -54,6 +54,8 @@ MonoArray* NewObjectArray(int classID, size_t count);
 MonoArray* ListBackingArray(MonoObject* list);
 // Writes the size word, at most the backing array's length (and not below 0).
 void SetListSize(MonoObject* list, int size);
+// Moves the list's version on, as the list's own changes do (its enumerators then notice).
+void IncrementListVersion(MonoObject* list);
 
 // The byte offset of a field of a script struct within the struct's data (as it lies in an array
 // element or behind a by-reference argument); -1 when the struct has no such field.

@@ -495,13 +495,7 @@ void Renderer_CUSTOM_GetClosestReflectionProbesInternal(MonoObject* self, MonoOb
         memcpy(element + weightOffset, &probes[i].weight, sizeof(float));
     }
     GraphicsBindingSupport::SetListSize(result, (int)probes.size());
-    if (MonoClassField* version = mono_class_get_field_from_name(listClass, "_version"))
-    {
-        int32_t value = 0;
-        mono_field_get_value(result, version, &value);
-        ++value;
-        mono_field_set_value(result, version, &value);
-    }
+    GraphicsBindingSupport::IncrementListVersion(result);
 }
 
 // ---- OstraEngine.MeshRenderer

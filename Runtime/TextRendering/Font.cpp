@@ -249,6 +249,12 @@ void Font::CacheRects()
     }
 }
 
+void Font::SetCharacterRects(const std::vector<CharacterInfo>& records)
+{
+    m_CharacterRects = records;
+    CacheRects();
+}
+
 void Font::AddRectToCache(const CharacterInfo& info)
 {
     auto at = std::lower_bound(m_CharacterCache.begin(), m_CharacterCache.end(), info);

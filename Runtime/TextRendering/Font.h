@@ -121,6 +121,8 @@ public:
     float GetTabWidth() const { return GetCharacterAdvance(32, 0, 0, 1.0f); }
     bool HasCharacter(unsigned code, int size, unsigned style);
     bool HasCharacterInTexture(unsigned code, int size, unsigned style, float pixelsPerUnit);
+    // Replaces the glyph records (a script's character table) and the lookup built from them.
+    void SetCharacterRects(const std::vector<CharacterInfo>& records);
     int GetNumCharactersThatFitWithinWidth(const std::vector<uint16_t>& text, float width, int size, unsigned style);
     bool ResetCachedTexture();
     static void LoadAllFonts();

@@ -1,5 +1,8 @@
-// The script calls of text meshes and fonts: "OstraEngine.TextMesh" and "OstraEngine.Font".
+// The script calls of text meshes, fonts and text generators: "OstraEngine.TextMesh",
+// "OstraEngine.Font" and "OstraEngine.TextGenerator".
 #include "Runtime/TextRendering/TextRenderingBindings.h"
+
+#include <string.h>
 
 #include <algorithm>
 #include <string>
@@ -13,18 +16,22 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/ScriptBindings/BindingSupport.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/ScriptingTextGenerator.h"
 #include "Runtime/TextRendering/TextMesh.h"
 
 namespace
 {
 using TextRendering::Font;
+using TextRendering::ScriptingTextGenerator;
 using TextRendering::TextMesh;
 
 typedef ReadOnlyScriptingObjectOfType<TextMesh> TextMeshArg;
 typedef ReadOnlyScriptingObjectOfType<Font> FontArg;
 typedef ReadOnlyScriptingObjectOfType<Material> MaterialArg;
+typedef ScriptingObjectWithIntPtrField<ScriptingTextGenerator> TextGeneratorArg;
 
 // The managed CharacterInfo, by value.
 struct ScriptCharacterInfo
@@ -77,6 +84,57 @@ std::vector<core::string> StringsOf(MonoArray* array)
     for (size_t i = 0; i < count; ++i)
         names.push_back(scripting_cpp_string_for(Scripting::GetScriptingArrayStringElementNoRefImpl(array, i)).c_str());
     return names;
+}
+
+// The engine assembly's struct of that name when its values are laid out as the engine's (null
+// otherwise: a script assembly of another shape never gets bytes written past its elements).
+MonoClass* ScriptStruct(const char* name, size_t size)
+{
+    MonoClass* klass = GraphicsBindingSupport::EngineClass(name);
+    if (klass == nullptr || (size_t)mono_class_value_size(klass, nullptr) != size)
+        return nullptr;
+    return klass;
+}
+
+MonoClass* RequireScriptStruct(const char* name, size_t size)
+{
+    MonoClass* klass = ScriptStruct(name, size);
+    if (klass == nullptr)
+        Scripting::RaiseArgumentException("%s is not the engine's %u-byte structure", name, (unsigned)size);
+    return klass;
+}
+
+// A new script array of the struct holding copies of the first `count` records.
+template<class T>
+MonoArray* StructArray(MonoClass* klass, const std::vector<T>& records, size_t count)
+{
+    count = std::min(count, records.size());
+    return GraphicsBindingSupport::NewPlainArray(klass, sizeof(T), count, count != 0 ? records.data() : nullptr);
+}
+
+// Copies the records into a script List<T> of the struct: its backing array is replaced when it is
+// shorter than the records, its count is theirs and its version moves on.
+template<class T>
+void FillStructList(MonoObject* list, const char* name, const std::vector<T>& records)
+{
+    if (list == nullptr)
+        Scripting::RaiseArgumentException("The results list cannot be null");
+    MonoClass* klass = ScriptStruct(name, sizeof(T));
+    MonoClass* listClass = mono_object_get_class(list);
+    MonoClassField* itemsField = Scripting::BackingArrayFieldForListOfT(listClass);
+    MonoArray* items = GraphicsBindingSupport::ListBackingArray(list);
+    if (klass == nullptr || itemsField == nullptr || items == nullptr ||
+        mono_class_get_element_class(mono_object_get_class((MonoObject*)items)) != klass)
+        Scripting::RaiseArgumentException("The results list must be a List<%s>", name);
+    if (scripting_array_length_safe(items) < records.size())
+    {
+        items = GraphicsBindingSupport::NewPlainArray(klass, sizeof(T), records.size(), nullptr);
+        mono_field_set_value(list, itemsField, items);
+    }
+    if (!records.empty())
+        memcpy(scripting_array_element_ptr(items, 0, sizeof(T)), records.data(), sizeof(T) * records.size());
+    GraphicsBindingSupport::SetListSize(list, (int)records.size());
+    GraphicsBindingSupport::IncrementListVersion(list);
 }
 
 // The scripts' Font.textureRebuilt event.
@@ -199,10 +257,170 @@ MonoBoolean Font_CUSTOM_GetCharacterInfo(MonoObject* self, uint16_t c, ScriptCha
     info->width = font.GetCharacterAdvance(c, size, (unsigned)style, 1.0f);
     return 1;
 }
+MonoArray* Font_Get_Custom_PropCharacterInfo(MonoObject* self)
+{
+    // Checked before anything is allocated: raising skips destructors.
+    MonoClass* klass = RequireScriptStruct("CharacterInfo", sizeof(ScriptCharacterInfo));
+    const std::vector<TextRendering::CharacterInfo>& records = FontOf(self).m_CharacterRects;
+    std::vector<ScriptCharacterInfo> infos(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        const TextRendering::CharacterInfo& record = records[i];
+        ScriptCharacterInfo& info = infos[i];
+        info.index = (int32_t)record.index;
+        info.uv = record.uv;
+        info.vert = record.vert;
+        info.width = record.advance;
+        info.size = record.size;
+        info.style = (int32_t)record.style;
+        info.flipped = record.flipped ? 1 : 0;
+    }
+    return StructArray(klass, infos, infos.size());
+}
+void Font_Set_Custom_PropCharacterInfo(MonoObject* self, MonoArray* value)
+{
+    Font& font = FontOf(self);
+    const size_t count = scripting_array_length_safe(value);
+    if (count != 0 && mono_class_get_element_class(mono_object_get_class((MonoObject*)value)) !=
+                          ScriptStruct("CharacterInfo", sizeof(ScriptCharacterInfo)))
+        Scripting::RaiseArgumentException("The character table must be an array of CharacterInfo");
+    std::vector<TextRendering::CharacterInfo> records(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        ScriptCharacterInfo info;
+        memcpy(&info, scripting_array_element_ptr(value, i, sizeof(info)), sizeof(info));
+        TextRendering::CharacterInfo& record = records[i];
+        record.index = (uint32_t)info.index;
+        record.uv = info.uv;
+        record.vert = info.vert;
+        record.advance = info.width;
+        record.size = info.size;
+        record.style = (uint32_t)info.style;
+        record.flipped = info.flipped != 0;
+    }
+    font.SetCharacterRects(records);
+}
 MonoBoolean Font_Get_Custom_PropDynamic(MonoObject* self) { return FontOf(self).IsDynamic() ? 1 : 0; }
 int Font_Get_Custom_PropAscent(MonoObject* self) { return (int)FontOf(self).m_Ascent; }
 int Font_Get_Custom_PropLineHeight(MonoObject* self) { return (int)FontOf(self).m_LineSpacing; }
 int Font_Get_Custom_PropFontSize(MonoObject* self) { return FontOf(self).m_FontSize; }
+
+// ---- TextGenerator
+
+ScriptingTextGenerator& GeneratorOf(MonoObject* self)
+{
+    return TextGeneratorArg(self).GetReference();
+}
+void FreeGenerator(ScriptingTextGenerator* generator)
+{
+    OSTRA_DELETE(generator, kMemFont);
+}
+
+void TextGenerator_CUSTOM_Init(MonoObject* self)
+{
+    TextGeneratorArg field(self);
+    if (field.GetPtr() == nullptr)
+        field.SetPtr(OSTRA_NEW(ScriptingTextGenerator, kMemFont)());
+}
+void TextGenerator_CUSTOM_Dispose_cpp(MonoObject* self)
+{
+    TextGeneratorArg field(self);
+    ScriptingTextGenerator* generator = field.GetPtr();
+    // Cleared first, so a second call (the finalizer after an explicit dispose) frees nothing.
+    field.SetPtr(nullptr);
+    if (generator == nullptr)
+        return;
+    if (generator->IsPopulating())
+        generator->m_DisposeWhenDone = true;
+    else
+        FreeGenerator(generator);
+}
+MonoBoolean TextGenerator_CUSTOM_INTERNAL_CALL_Populate_Internal_cpp(
+    MonoObject* self, MonoString* text, MonoObject* font, const ColorRGBAf* color, int fontSize, float scaleFactor,
+    float lineSpacing, int style, MonoBoolean richText, MonoBoolean bestFit, int minSize, int maxSize,
+    int verticalOverflow, int horizontalOverflow, MonoBoolean updateBounds, int anchor, float extentsX, float extentsY,
+    float pivotX, float pivotY, MonoBoolean generateOutOfBounds, MonoBoolean alignByGeometry)
+{
+    ScriptingTextGenerator& generator = GeneratorOf(self);
+    TextRendering::TextGenerationSettings settings;
+    settings.color = color != nullptr ? ToBytes(*color) : ColorRGBA32(255, 255, 255, 255);
+    settings.fontSize = fontSize;
+    settings.scaleFactor = scaleFactor;
+    settings.lineSpacing = lineSpacing;
+    settings.fontStyle = style;
+    settings.richText = richText != 0;
+    settings.bestFit = bestFit != 0;
+    settings.minSize = minSize;
+    settings.maxSize = maxSize;
+    settings.verticalOverflow = verticalOverflow;
+    settings.horizontalOverflow = horizontalOverflow;
+    settings.updateBounds = updateBounds != 0;
+    settings.anchor = anchor;
+    settings.extents = Vector2f(extentsX, extentsY);
+    settings.pivot = Vector2f(pivotX, pivotY);
+    settings.generateOutOfBounds = generateOutOfBounds != 0;
+    settings.alignByGeometry = alignByGeometry != 0;
+    const std::string utf8 = BindingsInternal::ToUTF8(text);
+    generator.GetStringRenderInfo(utf8.c_str(), FontArg(font).GetPtr(), settings);
+    const bool valid = generator.IsValid();
+    if (generator.m_DisposeWhenDone && !generator.IsPopulating())
+        FreeGenerator(&generator);
+    return valid ? 1 : 0;
+}
+void TextGenerator_CUSTOM_INTERNAL_get_rectExtents(MonoObject* self, Rectf* value)
+{
+    const Vector2f& extents = GeneratorOf(self).GetRectExtents();
+    *value = Rectf(0.0f, 0.0f, extents.x, extents.y);
+}
+int TextGenerator_Get_Custom_PropVertexCount(MonoObject* self)
+{
+    const ScriptingTextGenerator& generator = GeneratorOf(self);
+    return generator.IsValid() ? generator.GetVertexCount() : 0;
+}
+int TextGenerator_Get_Custom_PropCharacterCount(MonoObject* self)
+{
+    const ScriptingTextGenerator& generator = GeneratorOf(self);
+    return generator.IsValid() ? (int)generator.GetCharacters().size() : 0;
+}
+int TextGenerator_Get_Custom_PropLineCount(MonoObject* self)
+{
+    const ScriptingTextGenerator& generator = GeneratorOf(self);
+    return generator.IsValid() ? (int)generator.GetLines().size() : 0;
+}
+MonoArray* TextGenerator_CUSTOM_GetVerticesArray(MonoObject* self)
+{
+    const ScriptingTextGenerator& generator = GeneratorOf(self);
+    MonoClass* klass = RequireScriptStruct("UIVertex", sizeof(UI::UIVertex));
+    return StructArray(klass, generator.GetVertices(), generator.IsValid() ? (size_t)generator.GetVertexCount() : 0);
+}
+MonoArray* TextGenerator_CUSTOM_GetCharactersArray(MonoObject* self)
+{
+    const ScriptingTextGenerator& generator = GeneratorOf(self);
+    MonoClass* klass = RequireScriptStruct("UICharInfo", sizeof(TextRendering::CharInfo));
+    return StructArray(klass, generator.GetCharacters(), generator.IsValid() ? generator.GetCharacters().size() : 0);
+}
+MonoArray* TextGenerator_CUSTOM_GetLinesArray(MonoObject* self)
+{
+    const ScriptingTextGenerator& generator = GeneratorOf(self);
+    MonoClass* klass = RequireScriptStruct("UILineInfo", sizeof(TextRendering::LineInfo));
+    return StructArray(klass, generator.GetLines(), generator.IsValid() ? generator.GetLines().size() : 0);
+}
+void TextGenerator_CUSTOM_GetVerticesInternal(MonoObject* self, MonoObject* list)
+{
+    FillStructList(list, "UIVertex", GeneratorOf(self).GetVertices());
+}
+void TextGenerator_CUSTOM_GetCharactersInternal(MonoObject* self, MonoObject* list)
+{
+    FillStructList(list, "UICharInfo", GeneratorOf(self).GetCharacters());
+}
+void TextGenerator_CUSTOM_GetLinesInternal(MonoObject* self, MonoObject* list)
+{
+    FillStructList(list, "UILineInfo", GeneratorOf(self).GetLines());
+}
+int TextGenerator_Get_Custom_PropFontSizeUsedForBestFit(MonoObject* self)
+{
+    return GeneratorOf(self).GetFontSizeUsedForBestFit();
+}
 
 const char* const s_TextRenderingBindingNames[] = {
     "OstraEngine.TextMesh::get_text",
@@ -239,10 +457,26 @@ const char* const s_TextRenderingBindingNames[] = {
     "OstraEngine.Font::set_fontNames",
     "OstraEngine.Font::RequestCharactersInTexture",
     "OstraEngine.Font::GetCharacterInfo",
+    "OstraEngine.Font::get_characterInfo",
+    "OstraEngine.Font::set_characterInfo",
     "OstraEngine.Font::get_dynamic",
     "OstraEngine.Font::get_ascent",
     "OstraEngine.Font::get_lineHeight",
     "OstraEngine.Font::get_fontSize",
+    "OstraEngine.TextGenerator::Init",
+    "OstraEngine.TextGenerator::Dispose_cpp",
+    "OstraEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp",
+    "OstraEngine.TextGenerator::INTERNAL_get_rectExtents",
+    "OstraEngine.TextGenerator::get_vertexCount",
+    "OstraEngine.TextGenerator::get_characterCount",
+    "OstraEngine.TextGenerator::get_lineCount",
+    "OstraEngine.TextGenerator::GetVerticesArray",
+    "OstraEngine.TextGenerator::GetCharactersArray",
+    "OstraEngine.TextGenerator::GetLinesArray",
+    "OstraEngine.TextGenerator::GetVerticesInternal",
+    "OstraEngine.TextGenerator::GetCharactersInternal",
+    "OstraEngine.TextGenerator::GetLinesInternal",
+    "OstraEngine.TextGenerator::get_fontSizeUsedForBestFit",
     nullptr,
 };
 
@@ -281,10 +515,26 @@ const void* const s_TextRenderingBindingFunctions[] = {
     (const void*)&Font_Set_Custom_PropFontNames,
     (const void*)&Font_CUSTOM_RequestCharactersInTexture,
     (const void*)&Font_CUSTOM_GetCharacterInfo,
+    (const void*)&Font_Get_Custom_PropCharacterInfo,
+    (const void*)&Font_Set_Custom_PropCharacterInfo,
     (const void*)&Font_Get_Custom_PropDynamic,
     (const void*)&Font_Get_Custom_PropAscent,
     (const void*)&Font_Get_Custom_PropLineHeight,
     (const void*)&Font_Get_Custom_PropFontSize,
+    (const void*)&TextGenerator_CUSTOM_Init,
+    (const void*)&TextGenerator_CUSTOM_Dispose_cpp,
+    (const void*)&TextGenerator_CUSTOM_INTERNAL_CALL_Populate_Internal_cpp,
+    (const void*)&TextGenerator_CUSTOM_INTERNAL_get_rectExtents,
+    (const void*)&TextGenerator_Get_Custom_PropVertexCount,
+    (const void*)&TextGenerator_Get_Custom_PropCharacterCount,
+    (const void*)&TextGenerator_Get_Custom_PropLineCount,
+    (const void*)&TextGenerator_CUSTOM_GetVerticesArray,
+    (const void*)&TextGenerator_CUSTOM_GetCharactersArray,
+    (const void*)&TextGenerator_CUSTOM_GetLinesArray,
+    (const void*)&TextGenerator_CUSTOM_GetVerticesInternal,
+    (const void*)&TextGenerator_CUSTOM_GetCharactersInternal,
+    (const void*)&TextGenerator_CUSTOM_GetLinesInternal,
+    (const void*)&TextGenerator_Get_Custom_PropFontSizeUsedForBestFit,
     nullptr,
 };
 static_assert(sizeof(s_TextRenderingBindingNames) == sizeof(s_TextRenderingBindingFunctions), "one handler per name");

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "Tests/Support/PlayedGame.h"
 #include "Tests/Support/ScreenshotPixels.h"
 
@@ -39,6 +42,36 @@ PlayedGame PlayGameRendering(const char* game, const char* threaded, const std::
 size_t Count(const std::string& text, const std::string& part)
 {
     return TestSupport::CountOccurrences(text, part);
+}
+
+// The built-in font's file read by bare FreeType: the width of a text at a pixel size, each
+// unhinted advance rounded to whole pixels as pixel-correct layouts place them.
+int TextWidth(const char* text, int pixelSize)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    int width = -1;
+    if (FT_Init_FreeType(&library) == 0 &&
+        FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face) == 0 &&
+        FT_Set_Char_Size(face, 0, pixelSize * 64, 72, 72) == 0)
+    {
+        width = 0;
+        for (const char* c = text; *c != 0; ++c)
+            if (FT_Load_Char(face, (FT_ULong)(unsigned char)*c, FT_LOAD_NO_HINTING) == 0)
+                width += (int)std::floor(0.5 + face->glyph->advance.x / 64.0);
+    }
+    if (face != nullptr)
+        FT_Done_Face(face);
+    if (library != nullptr)
+        FT_Done_FreeType(library);
+    return width;
+}
+
+// The built-in font's stored metrics (size 16: ascent 15.2, descent -3.4, line spacing 18.6) at a
+// pixel size, snapped to whole pixels.
+int Snapped(float metricAt16, int pixelSize)
+{
+    return (int)std::floor(metricAt16 * (float)pixelSize / 16.0f + 0.5f);
 }
 } // namespace
 
@@ -359,8 +392,9 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
 }
 
 // The text rows in the demo's level: the stored text mesh and its built-in font read and changed, a
-// text mesh added by the script, a glyph of the built-in font, and a dynamic font of names no folder
-// holds (its characters come from the fallback families: the built-in font is "Arial").
+// text mesh added by the script, a glyph of the built-in font and its glyph table, a dynamic font of
+// names no folder holds (its characters come from the fallback families: the built-in font is
+// "Arial"), a font made from a glyph table, and texts a TextGenerator lays out in rectangles.
 TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
 {
     const PlayedGame run = PlayGame("TextGame");
@@ -379,6 +413,7 @@ TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
         {"Text: made 'Made <b>bold</b>' LowerRight Right 0.5 2 8 1.5 20 Italic rich False, font True\n", 1},
         {"Text: named font dynamic True, names No Such Family, has A True\n", 1},
         {"Text: renamed One|Two\n", 1},
+        {"Text: glyph table holds H at 40 True\n", 1},
         {"Text: rebuilt heard True\n", 1},
         {"Text: quitting\n", 1},
         {"host: calling Quit", 0},
@@ -386,6 +421,44 @@ TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
     for (const Line& line : lines)
         EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+
+    // The script's TextGenerator lays "Hello World" out at 20 pixels in a 100 x 50 rectangle around
+    // its centre: the words do not fit on one line, so "World" starts the second. The first line's top
+    // is the rectangle's top (y 25), its left edge the rectangle's (x -50); the second line is one
+    // line spacing lower; cursor positions step by the font's advances.
+    const int hello = TextWidth("Hello", 20);
+    const int world = TextWidth("World", 20);
+    const int both = TextWidth("Hello World", 20);
+    ASSERT_GT(both, 100);
+    ASSERT_LE(hello, 100);
+    const int ascent = Snapped(15.2f, 20), descent = Snapped(-3.4f, 20), spacing = Snapped(18.6f, 20);
+    const int secondTop = 25 - (ascent - descent + spacing - (ascent - descent));
+    // Best fit 10..40 of one line in a box 30 high: the largest size whose line is no higher.
+    int bestFit = 10;
+    for (int size = 10; size <= 40; ++size)
+        if (Snapped(15.2f, size) - Snapped(-3.4f, size) <= 30)
+            bestFit = size;
+    const std::string generatorLines[] = {
+        "Generator: populated True, vertices 48 (48), characters 12, lines 2\n",
+        "Generator: first at -50,25, line tops 25 and " + std::to_string(secondTop) + ", second line from 6, height " +
+            std::to_string((int)(18.6f * 20.0f / 16.0f)) + "\n",
+        "Generator: Hello to " + std::to_string(-50 + hello) + ", World from -50 to " + std::to_string(-50 + world) +
+            ", rect 100 x 50\n",
+        "Generator: arrays 48 12 2, H quad top True, normal z -1, colour RGBA(255, 255, 255, 255)\n",
+        "Generator: preferred width " + std::to_string(both) + ", height " +
+            std::to_string(ascent + spacing - descent) + "\n",
+        "Generator: best fit " + std::to_string(bestFit) + "\n",
+        // Eight UTF-16 units: the character past 16 bits is one replacement unit.
+        "Generator: multi-byte vertices 36\n",
+        "Generator: no font False, vertices 0, characters 0, list keeps 36, arrays 0\n",
+        "Generator: null list ArgumentException: The results list cannot be null\n",
+        "Generator: table font entries 1, a found True advance 9\n",
+        "Generator: table font steps 9, 27\n",
+        "Generator: disposed NullReferenceException: GetRef\n",
+        "Generator: disposed while populating True, populated True, then GetRef\n",
+    };
+    for (const std::string& line : generatorLines)
+        EXPECT_EQ(1u, Count(run.output, line)) << line << "\n" << run.output;
 }
 
 // The demo level's "Demo Swing" plays its stored legacy clip by itself: every frame the pose the

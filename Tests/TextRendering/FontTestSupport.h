@@ -127,6 +127,47 @@ protected:
     std::vector<std::string> m_Folders;
 };
 
+// Size 10: ascent 8, descent -2, line spacing 12. LayoutGlyph quads reach 8 above and 2 below the baseline.
+struct LayoutGlyph
+{
+    uint16_t code;
+    float advance;
+};
+const LayoutGlyph kGlyphs[] = {{' ', 3}, {'a', 6}, {'b', 7}, {'A', 8}, {'V', 8},
+                               {'<', 5}, {'>', 5}, {'/', 4}, {'i', 3}, {'x', 6}};
+
+// Layouts over a baked font whose metrics are set by hand, so that every position is exact.
+class BakedLayoutFontTest : public FontTest
+{
+protected:
+    Font& NewBakedFont(bool withSpace = true)
+    {
+        Font& font = New<Font>();
+        font.m_FontSize = 10;
+        font.m_Ascent = 8.0f;
+        font.m_Descent = -2.0f;
+        font.m_LineSpacing = 12.0f;
+        font.m_PixelScale = 1.0f;
+        font.m_CharacterPadding = 1;
+        for (const LayoutGlyph& glyph : kGlyphs)
+        {
+            if (glyph.code == ' ' && !withSpace)
+                continue;
+            CharacterInfo info;
+            info.index = glyph.code;
+            info.advance = glyph.advance;
+            // x has a left bearing of 1, so that its quad and its cursor measure differently.
+            float bearing = glyph.code == 'x' ? 1.0f : 0.0f;
+            info.vert = Rectf(bearing, 8.0f, glyph.advance, -10.0f);
+            info.uv = Rectf(0.0f, 0.0f, 0.1f, 0.1f);
+            font.m_CharacterRects.push_back(info);
+        }
+        font.m_KerningValues.push_back({{'A', 'V'}, -2.0f});
+        font.AwakeFromLoad(0);
+        return font;
+    }
+};
+
 inline std::vector<uint16_t> Utf16(const char* text)
 {
     std::vector<uint16_t> out;
