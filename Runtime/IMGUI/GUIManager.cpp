@@ -202,8 +202,9 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool dispatchInput)
     m_SortedScripts.clear();
     if (!laidOut.empty())
     {
-        InputEvent& current = *state.m_CurrentEvent;
-        current.type = InputEvent::kLayout;
+        // A script without layout may have used the event already: that stays after the pass.
+        const uint32_t typeBeforeLayout = state.m_CurrentEvent->type;
+        state.m_CurrentEvent->type = InputEvent::kLayout;
         for (const PPtr<DavaVurudirov>& script : laidOut)
         {
             RunScriptGUI(script, kGUILayoutAuto, displayIndex);
@@ -212,7 +213,7 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool dispatchInput)
         // Stable: equal depths keep the order they were laid out in.
         std::stable_sort(m_SortedScripts.begin(), m_SortedScripts.end(),
                          [](const SortedScript& a, const SortedScript& b) { return a.depth < b.depth; });
-        state.m_CurrentEvent->type = arrivedType;
+        state.m_CurrentEvent->type = typeBeforeLayout;
     }
 
     if (!dispatchInput)

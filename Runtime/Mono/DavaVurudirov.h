@@ -104,6 +104,7 @@ public:
     ObjectGUIState* GetObjectGUIState();
     // The displays the script's GUI draws on, one bit each (1 until the GUI module says).
     int GetGUIDisplayTarget() const { return m_GUIDisplayTarget; }
+    void SetGUIDisplayTarget(int mask) { m_GUIDisplayTarget = mask; }
 
     // Script calls.
     void CallMethodIfAvailable(int slot);
