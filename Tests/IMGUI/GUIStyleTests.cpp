@@ -4,6 +4,7 @@
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/IMGUIServices.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/IMGUI/IMGUITestSupport.h"
@@ -131,5 +132,46 @@ TEST_F(GUIStyleTest, AFixedSizeReplacesTheRectanglesSizeAndTheClipMatrixMapsOnto
     EXPECT_EQ(Rectf(1, 2, 3, 4), GUIStyle::GetGUIClipRect());
     const Matrix4x4f& stored = m_Device->GetBuiltinParamValues().GetMatrixParam(kShaderMatGUIClip);
     EXPECT_FLOAT_EQ(0.875f / 3, stored.Get(0, 0));
+}
+} // namespace
+
+namespace
+{
+int ScreenWidth()
+{
+    return 800;
+}
+int ScreenHeight()
+{
+    return 600;
+}
+const IMGUIServices kScreen = {nullptr, &ScreenWidth, &ScreenHeight, nullptr, nullptr};
+
+// A repaint inside a region draws the region's own pixels at its place on the screen.
+TEST_F(GUIStyleTest, ARepaintPointsTheViewportAtTheScreenAndTheProjectionAtTheRegion)
+{
+    SetIMGUIServices(&kScreen);
+    GUIState& state = State();
+    InputEvent repaint;
+    repaint.type = InputEvent::kRepaint;
+    state.SetEvent(repaint);
+    state.m_CanvasGUIState.BeginOnGUI(*state.m_CurrentEvent);
+    state.m_CanvasGUIState.Push(*state.m_CurrentEvent, Rectf(100, 50, 200, 100), Vector2f(0, 0), Vector2f(0, 0), false);
+    EXPECT_EQ(RectT<int>(0, 0, 800, 600), m_Device->GetViewport());
+    const Matrix4x4f projection = m_Device->GetDeviceProjectionMatrix();
+    struct Corner
+    {
+        float x, y;       // in the region
+        float px, py;     // on the screen, y from the top
+    };
+    for (const Corner& c : {Corner{0, 0, 100, 50}, Corner{200, 100, 300, 150}, Corner{20, 10, 120, 60}})
+    {
+        const Vector3f ndc = projection.MultiplyPoint3(Vector3f(c.x, c.y, 0));
+        EXPECT_NEAR(c.px, (ndc.x + 1) * 0.5f * 800, 0.01f) << c.x << ", " << c.y;
+        EXPECT_NEAR(c.py, (1 - ndc.y) * 0.5f * 600, 0.01f) << c.x << ", " << c.y;
+    }
+    EXPECT_EQ(Rectf(0, 0, 200, 100), GUIStyle::GetGUIClipRect());
+    state.m_CanvasGUIState.EndThroughException();
+    SetIMGUIServices(nullptr);
 }
 } // namespace

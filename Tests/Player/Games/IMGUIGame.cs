@@ -4,6 +4,7 @@ using OstraEngine;
 // cursor mode (its OK key is then mouse button 0) and adds PressGUI, whose "OnGUI" draws a button
 // at the centre of the screen with a style of its own: a grey (128, 128, 128) background in every
 // state. The host centres the pointer and holds OK for a few frames; the button reports its click.
+// ThrowingGUI throws from its first two repaints: an exception of its own, then ExitGUI.
 public class DemoMover : DavaVurudirov
 {
     int frames;
@@ -12,6 +13,7 @@ public class DemoMover : DavaVurudirov
     {
         HalvordTV.SetTouchPadMode(HalvordTV.TouchPadMode.Cursor);
         gameObject.AddComponent<PressGUI>();
+        gameObject.AddComponent<ThrowingGUI>();
     }
 
     void Update()
@@ -63,5 +65,23 @@ public class PressGUI : DavaVurudirov
             ++clicks;
             Debug.Log("IMGUIGame: 'Press' clicked, hot control " + GUIUtility.hotControl + ", event " + Event.current.type);
         }
+    }
+}
+
+public class ThrowingGUI : DavaVurudirov
+{
+    int repaints;
+
+    void OnGUI()
+    {
+        if (Event.current.type != EventType.Repaint)
+            return;
+        ++repaints;
+        if (repaints == 1)
+            throw new System.InvalidOperationException("IMGUIGame: thrown from OnGUI");
+        if (repaints == 2)
+            GUIUtility.ExitGUI();
+        if (repaints == 3)
+            Debug.Log("IMGUIGame: OnGUI runs on after its exceptions");
     }
 }
