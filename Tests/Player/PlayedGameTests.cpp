@@ -459,7 +459,8 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
 // remote's touch pad in cursor mode, the OK key held over it is mouse button 0: the TV queues a
 // mouse down and a mouse up at the pointer, the GUI dispatches both, and the button reports one
 // click, the hot control released. A script's exception from "OnGUI" is logged once; leaving the
-// callback with ExitGUI is not; both scripts keep being called.
+// callback with ExitGUI is not; both scripts keep being called. A null content warns, a null style
+// raises "GetRef".
 TEST(PlayedGame, TheRemotesOKKeyInCursorModeClicksAnImmediateModeButton)
 {
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
@@ -479,6 +480,8 @@ TEST(PlayedGame, TheRemotesOKKeyInCursorModeClicksAnImmediateModeButton)
     EXPECT_EQ(1u, Count(run.output, "InvalidOperationException: IMGUIGame: thrown from OnGUI")) << run.output;
     EXPECT_EQ(0u, Count(run.output, "ExitGUIException")) << run.output;
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: OnGUI runs on after its exceptions\n")) << run.output;
+    EXPECT_EQ(1u, Count(run.output, "GUIContent is null. Use GUIContent.none.")) << run.output;
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: null style refused: GetRef\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
     ASSERT_TRUE(haveShot) << run.output;
     // The button's rectangle is its style's grey, up to its edges (the centre holds the pointer);

@@ -82,6 +82,18 @@ public class ThrowingGUI : DavaVurudirov
         if (repaints == 2)
             GUIUtility.ExitGUI();
         if (repaints == 3)
+        {
             Debug.Log("IMGUIGame: OnGUI runs on after its exceptions");
+            // Bad arguments: a null content reads as empty with a warning, a null style is refused.
+            GUI.Label(new Rect(0, 0, 10, 10), (GUIContent)null, GUI.skin.label);
+            try
+            {
+                GUI.Label(new Rect(0, 0, 10, 10), "x", null);
+            }
+            catch (System.NullReferenceException e)
+            {
+                Debug.Log("IMGUIGame: null style refused: " + e.Message);
+            }
+        }
     }
 }
