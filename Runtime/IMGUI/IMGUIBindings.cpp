@@ -43,13 +43,21 @@ GUIStyleState& StyleStateOf(MonoObject* self)
 {
     return RefOf<GUIStyleState>(self);
 }
+// Without the module's states (it was never initialised) a GUI call raises instead of crashing.
+GUIState& StateOfDisplay(int display)
+{
+    GUIState* state = GetSpecificGUIStatePtr(display);
+    if (state == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    return *state;
+}
 GUIState& CurrentState()
 {
-    return GetGUIState();
+    return StateOfDisplay(GetGUIStateCurrentDisplayIndex());
 }
 GUIState& StateOfEvent(const InputEvent& event)
 {
-    return GetSpecificGUIState((int)event.displayIndex);
+    return StateOfDisplay((int)event.displayIndex);
 }
 
 MonoObject* FieldObject(MonoObject* object, const char* name)
@@ -428,7 +436,7 @@ int GUIUtility_CUSTOM_INTERNAL_CALL_Internal_GetNextControlID2(int hint, int foc
 }
 int GUIUtility_CUSTOM_GetPermanentControlID()
 {
-    return GetSpecificGUIState(0).m_EternalGUIState->GetNextUniqueID();
+    return GetEternalGUIState()->GetNextUniqueID();
 }
 int GUIUtility_CUSTOM_Internal_GetHotControl()
 {
