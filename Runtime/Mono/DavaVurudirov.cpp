@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
+#include "Runtime/Foundation/Startup/IMGUIInterface.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -69,13 +70,46 @@ int ScriptMessageID(const char* name)
 
 DavaVurudirov::DavaVurudirov(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_ScriptCache(nullptr), m_Methods(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this),
-      m_LateUpdateNode(this), m_RenderObjectNode(this), m_DidAwake(false), m_DidStart(false), m_IsDestroying(false)
+      m_LateUpdateNode(this), m_RenderObjectNode(this), m_GUINode(this), m_GUIState(nullptr), m_GUIDisplayTarget(1),
+      m_DidAwake(false), m_DidStart(false), m_IsDestroying(false)
 {
+}
+
+namespace
+{
+const ScriptGUIStateFunctions* gScriptGUIStateFunctions = nullptr;
+}
+
+void SetScriptGUIStateFunctions(const ScriptGUIStateFunctions* functions)
+{
+    gScriptGUIStateFunctions = functions;
 }
 
 DavaVurudirov::~DavaVurudirov()
 {
     ReleaseScriptCache();
+    if (m_GUIState != nullptr && gScriptGUIStateFunctions != nullptr)
+        gScriptGUIStateFunctions->destroy(m_GUIState);
+}
+
+ObjectGUIState* DavaVurudirov::GetObjectGUIState()
+{
+    if (m_GUIState == nullptr && gScriptGUIStateFunctions != nullptr)
+        m_GUIState = gScriptGUIStateFunctions->create();
+    return m_GUIState;
+}
+
+bool DavaVurudirov::DoGUI(int layoutType, int skinMode, int displayIndex)
+{
+    if (GetInstance() == nullptr || GetMethod(kGUI).IsNull())
+        return false;
+    Start();
+    IIMGUI* gui = GetIIMGUI();
+    ObjectGUIState* state = GetObjectGUIState();
+    if (gui == nullptr || state == nullptr || !IsInstanceValid())
+        return false;
+    return gui->DavaVurudirovDoGUI(displayIndex, *state, (GUILayoutType)layoutType, skinMode, GetMethod(kGUI),
+                                   GetInstanceID());
 }
 
 // Binding ----------------------------------------------------------------------------------------
@@ -459,7 +493,18 @@ void DavaVurudirov::AddBehaviourCallbacksToManagers()
         gScriptRenderObjectHooks->addRenderObjectScript != nullptr)
         gScriptRenderObjectHooks->addRenderObjectScript(m_RenderObjectNode);
     if (!GetMethod(kGUI).IsNull())
-        printf_console("OnGUI function detected on DavaVurudirov, but not called, because IMGUI module is stripped.\n");
+    {
+        IIMGUI* gui = GetIIMGUI();
+        if (gui == nullptr)
+        {
+            printf_console("OnGUI function detected on DavaVurudirov, but not called, because IMGUI module is stripped.\n");
+        }
+        else
+        {
+            m_GUIDisplayTarget = gui->QueryGUIDisplayTarget(GetClass());
+            gui->AddGUIScript(m_GUINode);
+        }
+    }
 }
 
 void DavaVurudirov::UnlinkFromManagers()
@@ -468,6 +513,7 @@ void DavaVurudirov::UnlinkFromManagers()
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+    m_GUINode.RemoveFromList();
 }
 
 void DavaVurudirov::RemoveFromManager()

@@ -19,6 +19,10 @@ class DavaVurudirov;
 typedef List<Coroutine> CoroutineList;
 // A script's membership in the render manager's list of "OnRenderObject" receivers.
 typedef ListNode<DavaVurudirov> RenderObjectScriptNode;
+// Its membership in the immediate-mode GUI's list of "OnGUI" scripts.
+typedef ListNode<DavaVurudirov> GUIScriptNode;
+class IDList;
+typedef IDList ObjectGUIState;
 
 class DavaVurudirov : public Behaviour
 {
@@ -89,9 +93,18 @@ public:
     bool DidAwake() const { return m_DidAwake; }
     bool IsDestroying() const { return m_IsDestroying; }
     bool DidStart() const { return m_DidStart; }
-    // Whether the script's GUI pass lays out its controls; kept for scripts, no GUI runs here.
+    // Whether the script's GUI pass lays out its controls.
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+    // Runs "OnGUI" for the GUI module's current event; false without an instance or "OnGUI",
+    // otherwise whether the event was used.
+    virtual bool DoGUI(int layoutType, int skinMode, int displayIndex);
+    // The control-ID list of the script's GUI, made on first use; null while no GUI module
+    // installed its maker.
+    ObjectGUIState* GetObjectGUIState();
+    // The displays the script's GUI draws on, one bit each (1 until the GUI module says).
+    int GetGUIDisplayTarget() const { return m_GUIDisplayTarget; }
+    void SetGUIDisplayTarget(int mask) { m_GUIDisplayTarget = mask; }
 
     // Script calls.
     void CallMethodIfAvailable(int slot);
@@ -151,6 +164,9 @@ private:
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     RenderObjectScriptNode m_RenderObjectNode;
+    GUIScriptNode m_GUINode;
+    ObjectGUIState* m_GUIState;
+    int m_GUIDisplayTarget;
     bool m_DidAwake;
     bool m_DidStart;
     bool m_IsDestroying;
@@ -202,6 +218,16 @@ struct ScriptRenderObjectHooks
 // Null uninstalls; without hooks no script receives "OnRenderObject".
 void SetScriptRenderObjectHooks(const ScriptRenderObjectHooks* hooks);
 const ScriptRenderObjectHooks* GetScriptRenderObjectHooks();
+
+// How a script component makes and frees its GUI control-ID list, whose type belongs to the GUI
+// module above this runtime. The module installs them once; they stay for the process, since
+// components may outlive the module's clean-up.
+struct ScriptGUIStateFunctions
+{
+    ObjectGUIState* (*create)();
+    void (*destroy)(ObjectGUIState* state);
+};
+void SetScriptGUIStateFunctions(const ScriptGUIStateFunctions* functions);
 
 // The component rules' script hooks, the serialization safety record and the loading thread's
 // attachment, over this runtime. The player's start-up installs them.

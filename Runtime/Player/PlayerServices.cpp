@@ -71,12 +71,14 @@
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
+#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Screen/ScreenManagerHTV.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/IMGUI/IMGUIServices.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Lighting/Base/SharedLightData.h"
@@ -450,6 +452,35 @@ int TextRenderedFrameCount()
 }
 // The glyph cache stamps and compares the time manager's frame counts.
 const TextRendering::TextRenderingFrameServices kTextRenderingFrameServices = {&TextFrameCount, &TextRenderedFrameCount};
+
+int IMGUICursorLockMode()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? (int)screen->GetLockCursor() : 0;
+}
+int IMGUIScreenWidth()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetWidth() : 0;
+}
+int IMGUIScreenHeight()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetHeight() : 0;
+}
+double IMGUIRealtime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetRealtime() : 0.0;
+}
+void IMGUISetTextFieldInput(bool value)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetTextFieldInput(value);
+}
+// The immediate-mode GUI's cursor lock, screen size, real time and text-field flag.
+const IMGUIServices kIMGUIServices = {&IMGUICursorLockMode, &IMGUIScreenWidth, &IMGUIScreenHeight, &IMGUIRealtime,
+                                      &IMGUISetTextFieldInput};
 } // namespace
 
 void InstallPlayerServices()
@@ -517,6 +548,7 @@ void InstallPlayerServices()
     // Camera and light events and the scripts' immediate runs prepare and execute command buffers.
     InstallCommandBufferRunFunctions();
     TextRendering::SetTextRenderingFrameServices(&kTextRenderingFrameServices);
+    SetIMGUIServices(&kIMGUIServices);
     gServicesInstalled = true;
 }
 
@@ -526,6 +558,7 @@ void UninstallPlayerServices()
         return;
     gServicesInstalled = false;
     UninstallCommandBufferRunFunctions();
+    SetIMGUIServices(nullptr);
     SetLightQualityQueries(nullptr);
     SetShadowQualitySource(nullptr);
     UninstallCameraLightingServices();
@@ -828,6 +861,7 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetTvInputScreenSize", "screen manager", StateOf(GetTvInputScreenSize(), &kTvInputScreenSize)},
         {"SetCursorDeviceFunctions", "textures, input and screen",
          StateOf(Cursors::GetCursorDeviceFunctions(), GetPlayerCursorDeviceFunctions())},
+        {"SetIMGUIServices", "screen, time and input managers", StateOf(GetIMGUIServices(), &kIMGUIServices)},
     };
     const size_t count = sizeof(tables) / sizeof(tables[0]);
     for (size_t i = 0; i < count && i < capacity; ++i)

@@ -53,6 +53,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
@@ -141,6 +142,8 @@ void RegisterAllClasses()
     InstallAudioModule();
     // The text rendering module (Font among its classes) likewise.
     InstallTextRenderingModule();
+    // The immediate-mode GUI module (no classes of its own) likewise.
+    InstallIMGUIModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

@@ -527,3 +527,50 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
     EXPECT_GE(past, 3) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }
+
+// A script's "OnGUI" draws a button with its own grey style at the centre of the screen; with the
+// remote's touch pad in cursor mode, the OK key held over it is mouse button 0: the TV queues a
+// mouse down and a mouse up at the pointer, the GUI dispatches both, and the button reports one
+// click, the hot control released. A script's exception from "OnGUI" is logged once; leaving the
+// callback with ExitGUI is not; both scripts keep being called. A null content warns, a null style
+// raises "GetRef".
+TEST(PlayedGame, TheRemotesOKKeyInCursorModeClicksAnImmediateModeButton)
+{
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const PlayedGame run =
+        TestSupport::PlayGame(tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/IMGUIGame/Assembly-CSharp.dll",
+                              std::string("--centre-mouse-after-frames 20 --screenshot-after-frames 30 "
+                                          "--hold-key-after-frames 40 354 5 ") +
+                                  TestSupport::kHangGuard);
+    TestSupport::ScreenshotPixels shot;
+    const bool haveShot = shot.Read(run.storage + "/screenshot.png");
+    TestSupport::RemovePlayedGame(run);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: OnGUI saw Layout and Repaint\n")) << run.output;
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: 'Press' clicked, hot control 0, event Used\n")) << run.output;
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: 1 click(s), 1 mouse down(s)\n")) << run.output;
+    EXPECT_EQ(0u, Count(run.output, "OnGUI function detected")) << run.output;
+    EXPECT_EQ(1u, Count(run.output, "InvalidOperationException: IMGUIGame: thrown from OnGUI")) << run.output;
+    EXPECT_EQ(0u, Count(run.output, "ExitGUIException")) << run.output;
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: OnGUI runs on after its exceptions\n")) << run.output;
+    EXPECT_EQ(1u, Count(run.output, "GUIContent is null. Use GUIContent.none.")) << run.output;
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: null style refused: GetRef\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+    ASSERT_TRUE(haveShot) << run.output;
+    // The button's rectangle is its style's grey, up to its edges (the centre holds the pointer);
+    // just outside it, the level shows.
+    const int cx = shot.width / 2, cy = shot.height / 2;
+    const int inside[][2] = {{-80, -24}, {-80, 0}, {-80, 23}, {-40, -24}, {-40, 23}, {79, -24}, {79, 23}};
+    for (const auto& d : inside)
+    {
+        const uint8_t* p = shot.At(cx + d[0], cy + d[1]);
+        EXPECT_TRUE(p[0] == 128 && p[1] == 128 && p[2] == 128)
+            << "at (" << d[0] << ", " << d[1] << "): " << (int)p[0] << " " << (int)p[1] << " " << (int)p[2];
+    }
+    const int outside[][2] = {{-82, 0}, {81, -24}, {-40, -26}, {-40, 25}};
+    for (const auto& d : outside)
+    {
+        const uint8_t* p = shot.At(cx + d[0], cy + d[1]);
+        EXPECT_FALSE(p[0] == 128 && p[1] == 128 && p[2] == 128) << "at (" << d[0] << ", " << d[1] << ")";
+    }
+}

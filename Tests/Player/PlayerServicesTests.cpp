@@ -173,7 +173,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetCameraAddedByCodeHook",
                                                "SetCommandBufferRunFunctions",
                                                "SetSkinnedMeshSettingsFunctions",
-                                               "SetRectTransformSpriteFunctions"};
+                                               "SetRectTransformSpriteFunctions", "SetIMGUIServices"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());

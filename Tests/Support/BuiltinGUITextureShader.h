@@ -16,6 +16,13 @@ enum
 
 // The stored form, its program at entry 0 of the blob.
 StoredShader MakeBuiltinGUITextureShader();
-// Adds it to a built-in resources file under kBuiltinGUITextureFileID.
+// Adds it to a built-in resources file under kBuiltinGUITextureFileID, with the immediate-mode GUI's
+// blend shader ("Hidden/Internal-GUITextureClip": texel times vertex colour) under
+// kBuiltinGUIBlendFileID.
 void AddBuiltinGUITextureShader(SerializedFileWriter& writer);
+enum
+{
+    kBuiltinGUIBlendFileID = 9030
+};
+StoredShader MakeBuiltinGUIBlendShader();
 } // namespace TestSupport

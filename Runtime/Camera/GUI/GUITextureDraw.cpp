@@ -54,16 +54,7 @@ Shader* gGUITextureShader = nullptr;
 
 Shader* FindGUITextureShader()
 {
-    if (ScriptMapper* mapper = GetScriptMapperPtr())
-        if (Shader* shader = mapper->FindShader(core::string(kGUITextureShaderName)))
-            return shader;
-    // Games whose script mapper does not list it draw with the built-in resources' copy.
-    if (!BuiltinResourceManager::AreResourcesInitialized())
-        return nullptr;
-    const int instanceID =
-        GetResourcePersistence().GetInstanceIDFromPathAndFileID(kResourcePath, kBuiltinGUITextureShaderFileID);
-    Object* object = instanceID != 0 ? ResolveInstanceIDToObject(instanceID) : nullptr;
-    return object != nullptr && object->IsDerivedFrom(kClassID_Shader) ? static_cast<Shader*>(object) : nullptr;
+    return FindGUIShader(kGUITextureShaderName, kBuiltinGUITextureShaderFileID);
 }
 
 bool IsPowerOfTwoOrZero(int value)
@@ -81,6 +72,19 @@ void SetVertex(GUIVertex& vertex, float x, float y, float u, float v, ColorRGBA3
     vertex.v = v;
 }
 } // namespace
+
+Shader* FindGUIShader(const char* name, int builtinFileID)
+{
+    if (ScriptMapper* mapper = GetScriptMapperPtr())
+        if (Shader* shader = mapper->FindShader(core::string(name)))
+            return shader;
+    // Games whose script mapper does not list it draw with the built-in resources' copy.
+    if (!BuiltinResourceManager::AreResourcesInitialized())
+        return nullptr;
+    const int instanceID = GetResourcePersistence().GetInstanceIDFromPathAndFileID(kResourcePath, builtinFileID);
+    Object* object = instanceID != 0 ? ResolveInstanceIDToObject(instanceID) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(kClassID_Shader) ? static_cast<Shader*>(object) : nullptr;
+}
 
 int RoundfToInt(float x)
 {

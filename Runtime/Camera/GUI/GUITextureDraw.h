@@ -21,6 +21,10 @@ enum
     kBuiltinGUITextureShaderFileID = 9010
 };
 
+// A GUI shader by name through the game's script mapper, else the built-in resources' copy with
+// that local identifier; null when neither has it.
+Shader* FindGUIShader(const char* name, int builtinFileID);
+
 // floor(x + 0.5): halves round upward (10.5 -> 11, -10.5 -> -10).
 int RoundfToInt(float x);
 

@@ -1,6 +1,6 @@
 #include "Runtime/Player/Input/InputManagerHooks.h"
 
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/Player/InputEvents/InputEvent.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 

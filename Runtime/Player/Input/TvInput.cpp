@@ -8,7 +8,7 @@
 
 #include "Platform/TvService/KavikService.h"
 #include "Platform/TvService/TvEventSource.h"
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/Player/InputEvents/InputEvent.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/TvGamepad.h"
 #include "Runtime/Player/Input/TvSensors.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/Player/InputEvents/InputEvent.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 
 namespace

@@ -13,7 +13,7 @@
 #include "Runtime/Persistence/Loading/LoadSceneOperation.h"
 #include "Runtime/Persistence/Loading/PreloadData.h"
 #include "Runtime/Persistence/Loading/PreloadManager.h"
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/Player/InputEvents/InputEvent.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/PlayerInput.h"
 #include "Runtime/Player/PlayerServices.h"

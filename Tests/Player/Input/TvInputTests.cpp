@@ -12,7 +12,7 @@
 #include "Platform/TvService/TvServiceControl.h"
 #include "Player/Input/InputTestSupport.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/Player/InputEvents/InputEvent.h"
 #include "Runtime/Player/Input/InputManagerHooks.h"
 #include "Runtime/Player/Input/TvInput.h"
 #include "Runtime/Player/Input/TvSensors.h"

@@ -1,16 +1,43 @@
-// Placeholder registration of the IMGUI module, whose code does not exist yet: its callbacks
-// are empty and only keep their place in the module manager's arrays, so the order never changes.
-// When that code lands, RegisterModule_IMGUI moves into its subsystem's folder with real callbacks.
+// The immediate-mode GUI module registers the same four callbacks whatever is linked: they forward
+// to the callbacks the GUI library installs, so the module's place in the order never changes and
+// this library needs nothing from the ones above it.
 #include "Runtime/Foundation/Startup/ModuleManager.h"
+#include "Runtime/Foundation/Startup/Modules/IMGUIModuleRegistration.h"
 #include "Runtime/Foundation/Startup/Modules/ModuleRegistrations.h"
 
 namespace
 {
-void RegisterIMGUIClasses() {}
-void ExportIMGUIInternalCalls() {}
-void InitializeIMGUIModule() {}
-void CleanupIMGUIModule() {}
+const IMGUIModuleCallbacks* gIMGUIModuleCallbacks = nullptr;
+
+void RegisterIMGUIClasses()
+{
+    if (gIMGUIModuleCallbacks != nullptr && gIMGUIModuleCallbacks->registerClasses != nullptr)
+        gIMGUIModuleCallbacks->registerClasses();
+}
+
+void ExportIMGUIInternalCalls()
+{
+    if (gIMGUIModuleCallbacks != nullptr && gIMGUIModuleCallbacks->registerInternalCalls != nullptr)
+        gIMGUIModuleCallbacks->registerInternalCalls();
+}
+
+void InitializeIMGUIModule()
+{
+    if (gIMGUIModuleCallbacks != nullptr && gIMGUIModuleCallbacks->initialize != nullptr)
+        gIMGUIModuleCallbacks->initialize();
+}
+
+void CleanupIMGUIModule()
+{
+    if (gIMGUIModuleCallbacks != nullptr && gIMGUIModuleCallbacks->cleanup != nullptr)
+        gIMGUIModuleCallbacks->cleanup();
+}
 } // namespace
+
+void SetIMGUIModuleCallbacks(const IMGUIModuleCallbacks* callbacks)
+{
+    gIMGUIModuleCallbacks = callbacks;
+}
 
 void RegisterModule_IMGUI()
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/Player/InputEvents/InputEvent.h"
 
 #include <cstring>
 

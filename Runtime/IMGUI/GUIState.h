@@ -1,0 +1,167 @@
+#pragma once
+// The per-display state GUI code works against during one event (colours, enabled flag, depth,
+// tooltips, the current event, the clip stack), the state that survives between events (keyboard
+// focus, named controls) and the process-wide eternal state (permanent IDs, the hot control).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Utilities/UTF16String.h"
+#include "Runtime/IMGUI/GUIClipState.h"
+#include "Runtime/IMGUI/IDList.h"
+#include "Runtime/Player/InputEvents/InputEvent.h"
+
+enum
+{
+    kGUIDisplayCount = 8,
+    kGUIDisplayStackSize = 128
+};
+
+// Shared by every display: one hot control for the whole process.
+struct EternalGUIState
+{
+    int32_t m_NextPermanentControlID = 1;
+    int32_t m_HotControl = 0;
+    bool m_HoverAllowed = true;
+    int GetNextUniqueID() { return m_NextPermanentControlID++; }
+};
+EternalGUIState* GetEternalGUIState();
+void CleanupGlobalGUIState();
+
+struct NamedControl
+{
+    int32_t id;
+    int32_t windowID; // -1 outside windows
+};
+
+class NamedKeyControlList
+{
+public:
+    // A control keeps one name: its first entry in name order goes before the new one is set.
+    void AddNamedControl(const std::string& name, int id, int windowID);
+    const NamedControl* GetControlNamed(const std::string& name) const;
+    std::string GetNameOfControl(int id) const;
+    size_t GetCount() const { return m_Controls.size(); }
+
+private:
+    std::map<std::string, NamedControl> m_Controls;
+};
+
+struct MultiFrameGUIState
+{
+    int32_t m_KeyboardControl = 0;
+    std::unique_ptr<NamedKeyControlList> m_NamedKeyControlList;
+
+    void AddNamedControl(const std::string& name, int id, int windowID);
+    const NamedControl* GetControlNamed(const std::string& name) const;
+    void ClearNamedControls() { m_NamedKeyControlList.reset(); }
+    void Reset();
+};
+
+struct OnGUIState
+{
+    ColorRGBAf m_Color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    ColorRGBAf m_BackgroundColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    ColorRGBAf m_ContentColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    int32_t m_Enabled = 1;
+    int32_t m_Changed = 0;
+    int32_t m_Depth = 0;
+    int32_t m_ShowKeyboardFocus = 1;
+    std::unique_ptr<std::string> m_NameOfNextKeyboardControl;
+    std::unique_ptr<UTF16String> m_MouseTooltip;
+    std::unique_ptr<UTF16String> m_KeyTooltip;
+
+    void BeginOnGUI();
+    void EndOnGUI();
+    void SetNameOfNextKeyboardControl(const std::string& name);
+    void ClearNameOfNextKeyboardControl() { m_NameOfNextKeyboardControl.reset(); }
+    void SetMouseTooltip(const UTF16String& text);
+    void SetKeyTooltip(const UTF16String& text);
+};
+
+class GUIState
+{
+public:
+    GUIState();
+    ~GUIState();
+    GUIState(const GUIState&) = delete;
+    GUIState& operator=(const GUIState&) = delete;
+
+    void SetEvent(const InputEvent& event);
+    // A script-owned event becomes the current one; the owned one, if any, is freed.
+    void Internal_SetManagedEvent(InputEvent* event);
+    void BeginFrame(float pixelsPerPoint) { m_PixelsPerPoint = pixelsPerPoint; }
+    void EndFrame() { m_PixelsPerPoint = 1.0f; }
+    void BeginOnGUI(ObjectGUIState& objectState);
+    void EndOnGUI();
+
+    int GetControlID(int hint, int focusType);
+    int GetControlID(int hint, int focusType, const Rectf& rect);
+    int GetIDOfNamedControl(const std::string& name) const;
+    std::string GetNameOfFocusedControl() const;
+    void FocusKeyboardControl(const std::string& name);
+    void CycleKeyboardFocus(const std::vector<IDList*>& lists, bool forward);
+
+    // A new state holding everything of the display's state; PopAndDelete puts it back.
+    static GUIState* GetPushState(int display);
+    static void PopAndDelete(GUIState* pushed);
+    void MoveAllDataTo(GUIState& destination, bool saving);
+
+    bool IsEnabled() const { return m_OnGUIState.m_Enabled != 0; }
+
+    MultiFrameGUIState m_MultiFrameGUIState;
+    OnGUIState m_OnGUIState;
+    ObjectGUIState* m_ObjectGUIState;
+    GUIClipState m_CanvasGUIState;
+    bool m_MouseUsed;
+    EternalGUIState* m_EternalGUIState;
+    InputEvent* m_CurrentEvent;
+    bool m_OwnsEvent;
+    InputEvent m_BackupEvent;
+    int32_t m_GUINestingDepth;
+    float m_PixelsPerPoint;
+    int32_t m_DisplayIndex;
+
+private:
+    void RegisterPendingName(int id, int focusType);
+};
+
+// Keyboard focus, named controls and show-keyboard-focus of one display between events.
+struct GUIKeyboardState
+{
+    int32_t m_KeyboardControl = 0;
+    int32_t m_ShowKeyboardFocus = 1;
+    std::unique_ptr<NamedKeyControlList> m_NamedKeyControlList;
+
+    void LoadIntoGUIState(GUIState& state);
+    void SaveFromGUIState(GUIState& state);
+    void EndFrame() {}
+    void Reset();
+};
+
+void InitGUIState(int display);
+void CleanupGUIState(int display);
+// Out-of-range displays read display 0's state, never past the eight.
+GUIState& GetSpecificGUIState(int display);
+GUIState* GetSpecificGUIStatePtr(int display);
+GUIState& GetGUIState();
+void GUIStatePushDisplayIndex(int display);
+void GUIStatePopDisplayIndex();
+int GetGUIStateCurrentDisplayIndex();
+
+namespace IMGUI
+{
+enum FocusType
+{
+    kNative = 0,
+    kKeyboard = 1,
+    kPassive = 2
+};
+int GetEventType(const GUIState& state, const InputEvent& event);
+int GetEventTypeForControl(const GUIState& state, const InputEvent& event, int id);
+bool IsUserActive(int type);
+} // namespace IMGUI

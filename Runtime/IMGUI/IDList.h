@@ -1,0 +1,59 @@
+#pragma once
+// The control-ID list of one script's (or window's) GUI callback: IDs are handed out in call order
+// and recognised by hint, so the same call order yields the same IDs in every event; the list also
+// notes the keyboard-focusable controls around the keyboard control for tab cycling.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Foundation/Math/Rect.h"
+
+class GUIState;
+
+class IDList
+{
+public:
+    struct Record
+    {
+        int32_t hint;
+        int32_t id;
+        bool canHaveKeyboardFocus;
+        Rectf rect; // all -1 until recorded
+    };
+    enum KeySearch
+    {
+        kBeforeKeyboardControl = 1,
+        kRightAfterKeyboardControl = 2,
+        kPastKeyboardControl = 3
+    };
+
+    IDList();
+
+    // The records stay; the per-callback focus bookkeeping starts over.
+    void BeginOnGUI();
+    int GetNext(GUIState& state, int hint, int focusType);
+    int GetNext(GUIState& state, int hint, int focusType, const Rectf& rect);
+    int CalculateNextFromHintList(GUIState& state, int hint, bool focusable);
+    bool GetRectOfControl(int id, Rectf& out) const;
+    bool CanHaveKeyboardFocus(int id) const;
+    void SetSearchIndex(int index);
+    int GetSearchIndex() const { return m_SearchIndex; }
+    int GetRecordCount() const { return (int)m_Records.size(); }
+    // Focus types 0 and 2 (passive) never take keyboard focus.
+    static bool ShouldBeKeyboardControl(int focusType) { return focusType != 0 && focusType != 2; }
+
+    int32_t m_KeySearchState;
+    int32_t m_FirstKeyControl;
+    int32_t m_LastKeyControl;
+    int32_t m_PreviousKeyControl;
+    int32_t m_NextKeyControl;
+    bool m_HasKeyboardControl;
+
+private:
+    int GetNextAndRecord(GUIState& state, int hint, int focusType, const Rectf* rect);
+
+    std::vector<Record> m_Records; // never shrunk
+    int32_t m_SearchIndex;
+};
+
+// Each script component and each window owns one.
+typedef IDList ObjectGUIState;

@@ -1,0 +1,692 @@
+#include "Runtime/IMGUI/IMGUIBindings.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/IMGUI/GUIContent.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/IMGUIServices.h"
+#include "Runtime/IMGUI/NativeControls.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+typedef ScriptingObjectWithIntPtrField<InputEvent> EventArg;
+typedef ScriptingObjectWithIntPtrField<GUIStyle> StyleArg;
+typedef ScriptingObjectWithIntPtrField<GUIStyleState> StyleStateArg;
+
+// A null script object reads like a null pointer field: both raise "GetRef".
+template<class T>
+T& RefOf(MonoObject* self)
+{
+    if (self == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    return ScriptingObjectWithIntPtrField<T>(self).GetReference();
+}
+InputEvent& EventOf(MonoObject* self)
+{
+    return RefOf<InputEvent>(self);
+}
+GUIStyle& StyleOf(MonoObject* self)
+{
+    return RefOf<GUIStyle>(self);
+}
+GUIStyleState& StyleStateOf(MonoObject* self)
+{
+    return RefOf<GUIStyleState>(self);
+}
+// Without the module's states (it was never initialised) a GUI call raises instead of crashing.
+GUIState& StateOfDisplay(int display)
+{
+    GUIState* state = GetSpecificGUIStatePtr(display);
+    if (state == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    return *state;
+}
+GUIState& CurrentState()
+{
+    return StateOfDisplay(GetGUIStateCurrentDisplayIndex());
+}
+GUIState& StateOfEvent(const InputEvent& event)
+{
+    return StateOfDisplay((int)event.displayIndex);
+}
+
+MonoObject* FieldObject(MonoObject* object, const char* name)
+{
+    MonoClassField* field = scripting_class_get_field_from_name(mono_object_get_class(object), name);
+    MonoObject* value = nullptr;
+    if (field != nullptr)
+        mono_field_get_value(object, field, &value);
+    return value;
+}
+
+// ---- Event ----
+void Event_CUSTOM_Init(MonoObject* self, int display)
+{
+    InputEvent* event = OSTRA_NEW(InputEvent, kMemDefault)();
+    event->Init(display);
+    EventArg(self).SetPtr(event);
+}
+void Event_CUSTOM_InitCopy(MonoObject* self, MonoObject* other)
+{
+    EventArg(self).SetPtr(OSTRA_NEW(InputEvent, kMemDefault)(EventOf(other)));
+}
+void Event_CUSTOM_InitPtr(MonoObject* self, void* pointer)
+{
+    EventArg(self).SetPtr(static_cast<InputEvent*>(pointer));
+}
+void Event_CUSTOM_Cleanup(MonoObject* self)
+{
+    EventArg wrapper(self);
+    if (InputEvent* event = wrapper.GetPtr())
+    {
+        OSTRA_DELETE(event, kMemDefault);
+        wrapper.SetPtr(nullptr);
+    }
+}
+int Event_Get_Custom_PropRawType(MonoObject* self)
+{
+    return (int)EventOf(self).type;
+}
+int Event_Get_Custom_PropType(MonoObject* self)
+{
+    const InputEvent& event = EventOf(self);
+    return IMGUI::GetEventType(StateOfEvent(event), event);
+}
+void Event_Set_Custom_PropType(MonoObject* self, int value)
+{
+    EventOf(self).type = (uint32_t)value;
+}
+int Event_CUSTOM_GetTypeForControl(MonoObject* self, int id)
+{
+    const InputEvent& event = EventOf(self);
+    return IMGUI::GetEventTypeForControl(StateOfEvent(event), event, id);
+}
+void Event_CUSTOM_INTERNAL_CALL_Internal_SetMousePosition(MonoObject* self, const Vector2f* value)
+{
+    InputEvent& event = EventOf(self);
+    event.mousePosition[0] = value->x;
+    event.mousePosition[1] = value->y;
+}
+void Event_CUSTOM_Internal_GetMousePosition(MonoObject* self, Vector2f* out)
+{
+    const InputEvent& event = EventOf(self);
+    *out = Vector2f(event.mousePosition[0], event.mousePosition[1]);
+}
+void Event_CUSTOM_INTERNAL_CALL_Internal_SetMouseDelta(MonoObject* self, const Vector2f* value)
+{
+    InputEvent& event = EventOf(self);
+    event.delta[0] = value->x;
+    event.delta[1] = value->y;
+}
+void Event_CUSTOM_Internal_GetMouseDelta(MonoObject* self, Vector2f* out)
+{
+    const InputEvent& event = EventOf(self);
+    *out = Vector2f(event.delta[0], event.delta[1]);
+}
+int Event_Get_Custom_PropButton(MonoObject* self)
+{
+    return (int)EventOf(self).button;
+}
+void Event_Set_Custom_PropButton(MonoObject* self, int value)
+{
+    EventOf(self).button = (uint32_t)value;
+}
+int Event_Get_Custom_PropModifiers(MonoObject* self)
+{
+    return (int)EventOf(self).modifiers;
+}
+void Event_Set_Custom_PropModifiers(MonoObject* self, int value)
+{
+    EventOf(self).modifiers = (uint32_t)value;
+}
+int Event_Get_Custom_PropClickCount(MonoObject* self)
+{
+    return EventOf(self).clickCount;
+}
+void Event_Set_Custom_PropClickCount(MonoObject* self, int value)
+{
+    EventOf(self).clickCount = value;
+}
+uint16_t Event_Get_Custom_PropCharacter(MonoObject* self)
+{
+    return EventOf(self).character;
+}
+void Event_Set_Custom_PropCharacter(MonoObject* self, uint16_t value)
+{
+    EventOf(self).character = value;
+}
+int Event_Get_Custom_PropKeyCode(MonoObject* self)
+{
+    return EventOf(self).keycode;
+}
+void Event_Set_Custom_PropKeyCode(MonoObject* self, int value)
+{
+    EventOf(self).keycode = (uint16_t)value;
+}
+int Event_Get_Custom_PropDisplayIndex(MonoObject* self)
+{
+    return (int)EventOf(self).displayIndex;
+}
+void Event_Set_Custom_PropDisplayIndex(MonoObject* self, int value)
+{
+    EventOf(self).displayIndex = (uint32_t)value;
+}
+void Event_CUSTOM_Use(MonoObject* self)
+{
+    EventOf(self).type = InputEvent::kUsed;
+}
+void Event_CUSTOM_Internal_SetNativeEvent(void* pointer)
+{
+    if (pointer == nullptr)
+        return;
+    InputEvent* event = static_cast<InputEvent*>(pointer);
+    StateOfEvent(*event).Internal_SetManagedEvent(event);
+}
+bool Event_CUSTOM_PopEvent(MonoObject* self)
+{
+    InputEvent& event = EventOf(self);
+    return GetGUIEventManager().PopEvent(event);
+}
+int Event_CUSTOM_GetEventCount()
+{
+    return GetGUIEventManager().GetEventCount();
+}
+
+// ---- GUI ----
+void GUI_CUSTOM_INTERNAL_get_color(ColorRGBAf* out)
+{
+    *out = CurrentState().m_OnGUIState.m_Color;
+}
+void GUI_CUSTOM_INTERNAL_set_color(const ColorRGBAf* value)
+{
+    CurrentState().m_OnGUIState.m_Color = *value;
+}
+void GUI_CUSTOM_INTERNAL_get_backgroundColor(ColorRGBAf* out)
+{
+    *out = CurrentState().m_OnGUIState.m_BackgroundColor;
+}
+void GUI_CUSTOM_INTERNAL_set_backgroundColor(const ColorRGBAf* value)
+{
+    CurrentState().m_OnGUIState.m_BackgroundColor = *value;
+}
+void GUI_CUSTOM_INTERNAL_get_contentColor(ColorRGBAf* out)
+{
+    *out = CurrentState().m_OnGUIState.m_ContentColor;
+}
+void GUI_CUSTOM_INTERNAL_set_contentColor(const ColorRGBAf* value)
+{
+    CurrentState().m_OnGUIState.m_ContentColor = *value;
+}
+bool GUI_Get_Custom_PropChanged()
+{
+    return CurrentState().m_OnGUIState.m_Changed != 0;
+}
+void GUI_Set_Custom_PropChanged(bool value)
+{
+    CurrentState().m_OnGUIState.m_Changed = value ? 1 : 0;
+}
+bool GUI_Get_Custom_PropEnabled()
+{
+    return CurrentState().m_OnGUIState.m_Enabled != 0;
+}
+void GUI_Set_Custom_PropEnabled(bool value)
+{
+    CurrentState().m_OnGUIState.m_Enabled = value ? 1 : 0;
+}
+int GUI_Get_Custom_PropDepth()
+{
+    return CurrentState().m_OnGUIState.m_Depth;
+}
+void GUI_Set_Custom_PropDepth(int value)
+{
+    CurrentState().m_OnGUIState.m_Depth = value;
+}
+MonoString* TooltipString(const UTF16String* text)
+{
+    return text != nullptr ? (MonoString*)text->GetScriptingString() : nullptr;
+}
+MonoString* GUI_CUSTOM_Internal_GetTooltip()
+{
+    const OnGUIState& on = CurrentState().m_OnGUIState;
+    if (on.m_MouseTooltip != nullptr)
+        return TooltipString(on.m_MouseTooltip.get());
+    return TooltipString(on.m_KeyTooltip.get());
+}
+MonoString* GUI_CUSTOM_Internal_GetMouseTooltip()
+{
+    return TooltipString(CurrentState().m_OnGUIState.m_MouseTooltip.get());
+}
+void GUI_CUSTOM_Internal_SetTooltip(MonoString* text)
+{
+    UTF16String tooltip((UtilScriptingObjectPtr)text);
+    CurrentState().m_OnGUIState.SetMouseTooltip(tooltip);
+    CurrentState().m_OnGUIState.SetKeyTooltip(tooltip);
+}
+void GUI_CUSTOM_INTERNAL_CALL_DoLabel(const Rectf* rect, MonoObject* content, MonoObject* style)
+{
+    GUIStyle& nativeStyle = StyleOf(style);
+    IMGUI::GUILabel(CurrentState(), *rect, MonoGUIContentToTempNative(content), nativeStyle);
+}
+bool GUI_CUSTOM_INTERNAL_CALL_DoButton(const Rectf* rect, MonoObject* content, MonoObject* style)
+{
+    GUIStyle& nativeStyle = StyleOf(style);
+    return IMGUI::GUIButton(CurrentState(), *rect, MonoGUIContentToTempNative(content), nativeStyle);
+}
+bool GUI_CUSTOM_INTERNAL_CALL_DoToggle(const Rectf* rect, int id, bool value, MonoObject* content, MonoObject* style)
+{
+    GUIStyle& nativeStyle = StyleOf(style);
+    return IMGUI::GUIToggle(CurrentState(), *rect, value, MonoGUIContentToTempNative(content), nativeStyle, id);
+}
+void GUI_CUSTOM_SetNextControlName(MonoString* name)
+{
+    CurrentState().m_OnGUIState.SetNameOfNextKeyboardControl(BindingsInternal::ToUTF8(name));
+}
+MonoString* GUI_CUSTOM_GetNameOfFocusedControl()
+{
+    return scripting_string_new(CurrentState().GetNameOfFocusedControl());
+}
+void GUI_CUSTOM_FocusControl(MonoString* name)
+{
+    CurrentState().FocusKeyboardControl(BindingsInternal::ToUTF8(name));
+}
+bool GUI_Get_Custom_PropUsePageScrollbars()
+{
+    return true;
+}
+void GUI_CUSTOM_InternalRepaintEditorWindow()
+{
+}
+
+// ---- GUIStyleState ----
+void GUIStyleState_CUSTOM_Init(MonoObject* self)
+{
+    StyleStateArg(self).SetPtr(OSTRA_NEW(GUIStyleState, kMemDefault)());
+}
+void GUIStyleState_CUSTOM_Cleanup(MonoObject* self)
+{
+    StyleStateArg wrapper(self);
+    if (GUIStyleState* state = wrapper.GetPtr())
+    {
+        OSTRA_DELETE(state, kMemDefault);
+        wrapper.SetPtr(nullptr);
+    }
+}
+void GUIStyleState_CUSTOM_SetBackgroundInternal(MonoObject* self, MonoObject* texture)
+{
+    StyleStateOf(self).m_Background = PPtr<Texture2D>(Scripting::GetInstanceIDFor(texture));
+}
+MonoObject* GUIStyleState_CUSTOM_GetBackgroundInternal(MonoObject* self)
+{
+    return Scripting::GetScriptingWrapperForInstanceID(StyleStateOf(self).m_Background.GetInstanceID());
+}
+void GUIStyleState_CUSTOM_INTERNAL_get_textColor(MonoObject* self, ColorRGBAf* out)
+{
+    *out = StyleStateOf(self).m_TextColor;
+}
+void GUIStyleState_CUSTOM_INTERNAL_set_textColor(MonoObject* self, const ColorRGBAf* value)
+{
+    StyleStateOf(self).m_TextColor = *value;
+}
+
+// ---- GUIStyle ----
+void GUIStyle_CUSTOM_Init(MonoObject* self)
+{
+    StyleArg(self).SetPtr(OSTRA_NEW(GUIStyle, kMemDefault)());
+}
+void GUIStyle_CUSTOM_InitCopy(MonoObject* self, MonoObject* other)
+{
+    StyleArg(self).SetPtr(OSTRA_NEW(GUIStyle, kMemDefault)(StyleOf(other)));
+}
+void GUIStyle_CUSTOM_Cleanup(MonoObject* self)
+{
+    StyleArg wrapper(self);
+    if (GUIStyle* style = wrapper.GetPtr())
+    {
+        OSTRA_DELETE(style, kMemDefault);
+        wrapper.SetPtr(nullptr);
+    }
+}
+MonoString* GUIStyle_Get_Custom_PropName(MonoObject* self)
+{
+    return scripting_string_new(StyleOf(self).m_Name);
+}
+void GUIStyle_Set_Custom_PropName(MonoObject* self, MonoString* name)
+{
+    GUIStyle& style = StyleOf(self);
+    style.m_Name = BindingsInternal::ToUTF8(name);
+}
+GUIStyleState* StyleStateAt(GUIStyle& style, int index)
+{
+    GUIStyleState* states[] = {&style.m_Normal,   &style.m_Hover,   &style.m_Active,   &style.m_Focused,
+                               &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused};
+    return index >= 0 && index < 8 ? states[index] : nullptr;
+}
+void* GUIStyle_CUSTOM_INTERNAL_CALL_GetStyleStatePtr(MonoObject* self, int index)
+{
+    return StyleStateAt(StyleOf(self), index);
+}
+void GUIStyle_CUSTOM_AssignStyleState(MonoObject* self, int index, void* pointer)
+{
+    GUIStyle& style = StyleOf(self);
+    GUIStyleState* target = StyleStateAt(style, index);
+    if (target != nullptr && pointer != nullptr)
+        *target = *static_cast<GUIStyleState*>(pointer);
+}
+RectOffset* RectOffsetAt(GUIStyle& style, int index)
+{
+    RectOffset* offsets[] = {&style.m_Border, &style.m_Margin, &style.m_Padding, &style.m_Overflow};
+    return index >= 0 && index < 4 ? offsets[index] : nullptr;
+}
+void* GUIStyle_CUSTOM_INTERNAL_CALL_GetRectOffsetPtr(MonoObject* self, int index)
+{
+    return RectOffsetAt(StyleOf(self), index);
+}
+void GUIStyle_CUSTOM_AssignRectOffset(MonoObject* self, int index, void* pointer)
+{
+    GUIStyle& style = StyleOf(self);
+    RectOffset* target = RectOffsetAt(style, index);
+    if (target != nullptr && pointer != nullptr)
+        *target = *static_cast<RectOffset*>(pointer);
+}
+float GUIStyle_Get_Custom_PropFixedWidth(MonoObject* self)
+{
+    return StyleOf(self).m_FixedWidth;
+}
+void GUIStyle_Set_Custom_PropFixedWidth(MonoObject* self, float value)
+{
+    StyleOf(self).m_FixedWidth = value;
+}
+float GUIStyle_Get_Custom_PropFixedHeight(MonoObject* self)
+{
+    return StyleOf(self).m_FixedHeight;
+}
+void GUIStyle_Set_Custom_PropFixedHeight(MonoObject* self, float value)
+{
+    StyleOf(self).m_FixedHeight = value;
+}
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2(MonoObject* style, const Rectf* rect, MonoObject* content, int id,
+                                                  bool on)
+{
+    GUIStyle& nativeStyle = StyleOf(style);
+    nativeStyle.Draw(CurrentState(), *rect, MonoGUIContentToTempNative(content), id, on);
+}
+
+// ---- GUIUtility ----
+float GUIUtility_CUSTOM_Internal_GetPixelsPerPoint()
+{
+    return CurrentState().m_PixelsPerPoint;
+}
+int GUIUtility_CUSTOM_GetControlID(int hint, int focus)
+{
+    return CurrentState().GetControlID(hint, focus);
+}
+int GUIUtility_CUSTOM_INTERNAL_CALL_Internal_GetNextControlID2(int hint, int focus, const Rectf* rect)
+{
+    return CurrentState().GetControlID(hint, focus, *rect);
+}
+int GUIUtility_CUSTOM_GetPermanentControlID()
+{
+    return GetEternalGUIState()->GetNextUniqueID();
+}
+int GUIUtility_CUSTOM_Internal_GetHotControl()
+{
+    return GetEternalGUIState()->m_HotControl;
+}
+void GUIUtility_CUSTOM_Internal_SetHotControl(int value)
+{
+    GetEternalGUIState()->m_HotControl = value;
+}
+void GUIUtility_CUSTOM_UpdateUndoName()
+{
+}
+int GUIUtility_Get_Custom_PropKeyboardControl()
+{
+    return CurrentState().m_MultiFrameGUIState.m_KeyboardControl;
+}
+void GUIUtility_Set_Custom_PropKeyboardControl(int value)
+{
+    CurrentState().m_MultiFrameGUIState.m_KeyboardControl = value;
+}
+void GUIUtility_CUSTOM_SetDidGUIWindowsEatLastEvent(bool value)
+{
+    if (GUIManager* manager = GetGUIManagerPtr())
+        manager->SetDidGUIWindowsEatLastEvent(value, GetGUIStateCurrentDisplayIndex());
+}
+void GUIUtility_CUSTOM_Internal_ExitGUI()
+{
+}
+int GUIUtility_CUSTOM_Internal_GetGUIDepth()
+{
+    return CurrentState().m_GUINestingDepth;
+}
+bool GUIUtility_Get_Custom_PropMouseUsed()
+{
+    return CurrentState().m_MouseUsed;
+}
+void GUIUtility_Set_Custom_PropMouseUsed(bool value)
+{
+    CurrentState().m_MouseUsed = value;
+}
+bool GUIUtility_Get_Custom_PropHasModalWindow()
+{
+    return false;
+}
+
+// ---- GUIClip ----
+void GUIClip_CUSTOM_INTERNAL_CALL_Push(const Rectf* rect, const Vector2f* scroll, const Vector2f* renderOffset,
+                                       bool resetOffset)
+{
+    GUIState& state = CurrentState();
+    state.m_CanvasGUIState.Push(*state.m_CurrentEvent, *rect, *scroll, *renderOffset, resetOffset);
+}
+void GUIClip_CUSTOM_Pop()
+{
+    GUIState& state = CurrentState();
+    state.m_CanvasGUIState.Pop(*state.m_CurrentEvent);
+}
+void GUIClip_CUSTOM_Reapply()
+{
+    GUIState& state = CurrentState();
+    state.m_CanvasGUIState.Reapply(*state.m_CurrentEvent);
+}
+void GUIClip_CUSTOM_INTERNAL_CALL_GetTopRect(Rectf* out)
+{
+    *out = CurrentState().m_CanvasGUIState.GetTopRect();
+}
+bool GUIClip_Get_Custom_PropEnabled()
+{
+    return CurrentState().m_CanvasGUIState.GetEnabled();
+}
+void GUIClip_CUSTOM_INTERNAL_CALL_Unclip_Vector2(Vector2f* point)
+{
+    *point = CurrentState().m_CanvasGUIState.Unclip(*point);
+}
+void GUIClip_CUSTOM_INTERNAL_get_topmostRect(Rectf* out)
+{
+    *out = CurrentState().m_CanvasGUIState.GetTopMostPhysicalRect();
+}
+void GUIClip_CUSTOM_INTERNAL_CALL_Unclip_Rect(Rectf* rect)
+{
+    *rect = CurrentState().m_CanvasGUIState.Unclip(*rect);
+}
+void GUIClip_CUSTOM_INTERNAL_CALL_Clip_Vector2(Vector2f* point)
+{
+    *point = CurrentState().m_CanvasGUIState.Clip(*point);
+}
+void GUIClip_CUSTOM_INTERNAL_CALL_Internal_Clip_Rect(Rectf* rect)
+{
+    *rect = CurrentState().m_CanvasGUIState.Clip(*rect);
+}
+void GUIClip_CUSTOM_INTERNAL_CALL_GetMatrix(Matrix4x4f* out)
+{
+    *out = CurrentState().m_CanvasGUIState.GetMatrix();
+}
+void GUIClip_CUSTOM_INTERNAL_CALL_SetMatrix(const Matrix4x4f* matrix)
+{
+    GUIState& state = CurrentState();
+    state.m_CanvasGUIState.SetMatrix(*state.m_CurrentEvent, *matrix);
+}
+void GUIClip_CUSTOM_INTERNAL_get_visibleRect(Rectf* out)
+{
+    *out = CurrentState().m_CanvasGUIState.GetVisibleRect();
+}
+void GUIClip_CUSTOM_Internal_GetAbsoluteMousePosition(Vector2f* out)
+{
+    *out = CurrentState().m_CanvasGUIState.GetAbsoluteMousePosition();
+}
+
+// ---- GUISettings ----
+float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed()
+{
+    return 2.0f;
+}
+
+#define OSTRA_IMGUI_CALLS(X)                                                                                           \
+    X("Event::Init", Event_CUSTOM_Init)                                                                                \
+    X("Event::InitCopy", Event_CUSTOM_InitCopy)                                                                        \
+    X("Event::InitPtr", Event_CUSTOM_InitPtr)                                                                          \
+    X("Event::Cleanup", Event_CUSTOM_Cleanup)                                                                          \
+    X("Event::get_rawType", Event_Get_Custom_PropRawType)                                                              \
+    X("Event::get_type", Event_Get_Custom_PropType)                                                                    \
+    X("Event::set_type", Event_Set_Custom_PropType)                                                                    \
+    X("Event::GetTypeForControl", Event_CUSTOM_GetTypeForControl)                                                      \
+    X("Event::INTERNAL_CALL_Internal_SetMousePosition", Event_CUSTOM_INTERNAL_CALL_Internal_SetMousePosition)          \
+    X("Event::Internal_GetMousePosition", Event_CUSTOM_Internal_GetMousePosition)                                      \
+    X("Event::INTERNAL_CALL_Internal_SetMouseDelta", Event_CUSTOM_INTERNAL_CALL_Internal_SetMouseDelta)                \
+    X("Event::Internal_GetMouseDelta", Event_CUSTOM_Internal_GetMouseDelta)                                            \
+    X("Event::get_button", Event_Get_Custom_PropButton)                                                                \
+    X("Event::set_button", Event_Set_Custom_PropButton)                                                                \
+    X("Event::get_modifiers", Event_Get_Custom_PropModifiers)                                                          \
+    X("Event::set_modifiers", Event_Set_Custom_PropModifiers)                                                          \
+    X("Event::get_clickCount", Event_Get_Custom_PropClickCount)                                                        \
+    X("Event::set_clickCount", Event_Set_Custom_PropClickCount)                                                        \
+    X("Event::get_character", Event_Get_Custom_PropCharacter)                                                          \
+    X("Event::set_character", Event_Set_Custom_PropCharacter)                                                          \
+    X("Event::get_keyCode", Event_Get_Custom_PropKeyCode)                                                              \
+    X("Event::set_keyCode", Event_Set_Custom_PropKeyCode)                                                              \
+    X("Event::get_displayIndex", Event_Get_Custom_PropDisplayIndex)                                                    \
+    X("Event::set_displayIndex", Event_Set_Custom_PropDisplayIndex)                                                    \
+    X("Event::Use", Event_CUSTOM_Use)                                                                                  \
+    X("Event::Internal_SetNativeEvent", Event_CUSTOM_Internal_SetNativeEvent)                                          \
+    X("Event::PopEvent", Event_CUSTOM_PopEvent)                                                                        \
+    X("Event::GetEventCount", Event_CUSTOM_GetEventCount)                                                              \
+    X("GUI::INTERNAL_get_color", GUI_CUSTOM_INTERNAL_get_color)                                                        \
+    X("GUI::INTERNAL_set_color", GUI_CUSTOM_INTERNAL_set_color)                                                        \
+    X("GUI::INTERNAL_get_backgroundColor", GUI_CUSTOM_INTERNAL_get_backgroundColor)                                    \
+    X("GUI::INTERNAL_set_backgroundColor", GUI_CUSTOM_INTERNAL_set_backgroundColor)                                    \
+    X("GUI::INTERNAL_get_contentColor", GUI_CUSTOM_INTERNAL_get_contentColor)                                          \
+    X("GUI::INTERNAL_set_contentColor", GUI_CUSTOM_INTERNAL_set_contentColor)                                          \
+    X("GUI::get_changed", GUI_Get_Custom_PropChanged)                                                                  \
+    X("GUI::set_changed", GUI_Set_Custom_PropChanged)                                                                  \
+    X("GUI::get_enabled", GUI_Get_Custom_PropEnabled)                                                                  \
+    X("GUI::set_enabled", GUI_Set_Custom_PropEnabled)                                                                  \
+    X("GUI::get_depth", GUI_Get_Custom_PropDepth)                                                                      \
+    X("GUI::set_depth", GUI_Set_Custom_PropDepth)                                                                      \
+    X("GUI::Internal_GetTooltip", GUI_CUSTOM_Internal_GetTooltip)                                                      \
+    X("GUI::Internal_GetMouseTooltip", GUI_CUSTOM_Internal_GetMouseTooltip)                                            \
+    X("GUI::Internal_SetTooltip", GUI_CUSTOM_Internal_SetTooltip)                                                      \
+    X("GUI::INTERNAL_CALL_DoLabel", GUI_CUSTOM_INTERNAL_CALL_DoLabel)                                                  \
+    X("GUI::INTERNAL_CALL_DoButton", GUI_CUSTOM_INTERNAL_CALL_DoButton)                                                \
+    X("GUI::INTERNAL_CALL_DoToggle", GUI_CUSTOM_INTERNAL_CALL_DoToggle)                                                \
+    X("GUI::SetNextControlName", GUI_CUSTOM_SetNextControlName)                                                        \
+    X("GUI::GetNameOfFocusedControl", GUI_CUSTOM_GetNameOfFocusedControl)                                              \
+    X("GUI::FocusControl", GUI_CUSTOM_FocusControl)                                                                    \
+    X("GUI::get_usePageScrollbars", GUI_Get_Custom_PropUsePageScrollbars)                                              \
+    X("GUI::InternalRepaintEditorWindow", GUI_CUSTOM_InternalRepaintEditorWindow)                                      \
+    X("GUISettings::Internal_GetCursorFlashSpeed", GUISettings_CUSTOM_Internal_GetCursorFlashSpeed)                    \
+    X("GUIStyleState::Init", GUIStyleState_CUSTOM_Init)                                                                \
+    X("GUIStyleState::Cleanup", GUIStyleState_CUSTOM_Cleanup)                                                          \
+    X("GUIStyleState::SetBackgroundInternal", GUIStyleState_CUSTOM_SetBackgroundInternal)                              \
+    X("GUIStyleState::GetBackgroundInternal", GUIStyleState_CUSTOM_GetBackgroundInternal)                              \
+    X("GUIStyleState::INTERNAL_get_textColor", GUIStyleState_CUSTOM_INTERNAL_get_textColor)                            \
+    X("GUIStyleState::INTERNAL_set_textColor", GUIStyleState_CUSTOM_INTERNAL_set_textColor)                            \
+    X("GUIStyle::Init", GUIStyle_CUSTOM_Init)                                                                          \
+    X("GUIStyle::InitCopy", GUIStyle_CUSTOM_InitCopy)                                                                  \
+    X("GUIStyle::Cleanup", GUIStyle_CUSTOM_Cleanup)                                                                    \
+    X("GUIStyle::get_name", GUIStyle_Get_Custom_PropName)                                                              \
+    X("GUIStyle::set_name", GUIStyle_Set_Custom_PropName)                                                              \
+    X("GUIStyle::INTERNAL_CALL_GetStyleStatePtr", GUIStyle_CUSTOM_INTERNAL_CALL_GetStyleStatePtr)                      \
+    X("GUIStyle::AssignStyleState", GUIStyle_CUSTOM_AssignStyleState)                                                  \
+    X("GUIStyle::INTERNAL_CALL_GetRectOffsetPtr", GUIStyle_CUSTOM_INTERNAL_CALL_GetRectOffsetPtr)                      \
+    X("GUIStyle::AssignRectOffset", GUIStyle_CUSTOM_AssignRectOffset)                                                  \
+    X("GUIStyle::get_fixedWidth", GUIStyle_Get_Custom_PropFixedWidth)                                                  \
+    X("GUIStyle::set_fixedWidth", GUIStyle_Set_Custom_PropFixedWidth)                                                  \
+    X("GUIStyle::get_fixedHeight", GUIStyle_Get_Custom_PropFixedHeight)                                                \
+    X("GUIStyle::set_fixedHeight", GUIStyle_Set_Custom_PropFixedHeight)                                                \
+    X("GUIStyle::INTERNAL_CALL_Internal_Draw2", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2)                          \
+    X("GUIUtility::Internal_GetPixelsPerPoint", GUIUtility_CUSTOM_Internal_GetPixelsPerPoint)                          \
+    X("GUIUtility::GetControlID", GUIUtility_CUSTOM_GetControlID)                                                      \
+    X("GUIUtility::INTERNAL_CALL_Internal_GetNextControlID2", GUIUtility_CUSTOM_INTERNAL_CALL_Internal_GetNextControlID2) \
+    X("GUIUtility::GetPermanentControlID", GUIUtility_CUSTOM_GetPermanentControlID)                                    \
+    X("GUIUtility::Internal_GetHotControl", GUIUtility_CUSTOM_Internal_GetHotControl)                                  \
+    X("GUIUtility::Internal_SetHotControl", GUIUtility_CUSTOM_Internal_SetHotControl)                                  \
+    X("GUIUtility::UpdateUndoName", GUIUtility_CUSTOM_UpdateUndoName)                                                  \
+    X("GUIUtility::get_keyboardControl", GUIUtility_Get_Custom_PropKeyboardControl)                                    \
+    X("GUIUtility::set_keyboardControl", GUIUtility_Set_Custom_PropKeyboardControl)                                    \
+    X("GUIUtility::SetDidGUIWindowsEatLastEvent", GUIUtility_CUSTOM_SetDidGUIWindowsEatLastEvent)                      \
+    X("GUIUtility::Internal_ExitGUI", GUIUtility_CUSTOM_Internal_ExitGUI)                                              \
+    X("GUIUtility::Internal_GetGUIDepth", GUIUtility_CUSTOM_Internal_GetGUIDepth)                                      \
+    X("GUIUtility::get_mouseUsed", GUIUtility_Get_Custom_PropMouseUsed)                                                \
+    X("GUIUtility::set_mouseUsed", GUIUtility_Set_Custom_PropMouseUsed)                                                \
+    X("GUIUtility::get_hasModalWindow", GUIUtility_Get_Custom_PropHasModalWindow)                                      \
+    X("GUIClip::INTERNAL_CALL_Push", GUIClip_CUSTOM_INTERNAL_CALL_Push)                                                \
+    X("GUIClip::Pop", GUIClip_CUSTOM_Pop)                                                                              \
+    X("GUIClip::Reapply", GUIClip_CUSTOM_Reapply)                                                                      \
+    X("GUIClip::INTERNAL_CALL_GetTopRect", GUIClip_CUSTOM_INTERNAL_CALL_GetTopRect)                                    \
+    X("GUIClip::get_enabled", GUIClip_Get_Custom_PropEnabled)                                                          \
+    X("GUIClip::INTERNAL_CALL_Unclip_Vector2", GUIClip_CUSTOM_INTERNAL_CALL_Unclip_Vector2)                            \
+    X("GUIClip::INTERNAL_get_topmostRect", GUIClip_CUSTOM_INTERNAL_get_topmostRect)                                    \
+    X("GUIClip::INTERNAL_CALL_Unclip_Rect", GUIClip_CUSTOM_INTERNAL_CALL_Unclip_Rect)                                  \
+    X("GUIClip::INTERNAL_CALL_Clip_Vector2", GUIClip_CUSTOM_INTERNAL_CALL_Clip_Vector2)                                \
+    X("GUIClip::INTERNAL_CALL_Internal_Clip_Rect", GUIClip_CUSTOM_INTERNAL_CALL_Internal_Clip_Rect)                    \
+    X("GUIClip::INTERNAL_CALL_GetMatrix", GUIClip_CUSTOM_INTERNAL_CALL_GetMatrix)                                      \
+    X("GUIClip::INTERNAL_CALL_SetMatrix", GUIClip_CUSTOM_INTERNAL_CALL_SetMatrix)                                      \
+    X("GUIClip::INTERNAL_get_visibleRect", GUIClip_CUSTOM_INTERNAL_get_visibleRect)                                    \
+    X("GUIClip::Internal_GetAbsoluteMousePosition", GUIClip_CUSTOM_Internal_GetAbsoluteMousePosition)
+
+#define OSTRA_IMGUI_NAME(name, function) "OstraEngine." name,
+#define OSTRA_IMGUI_FUNCTION(name, function) (const void*)&function,
+const char* const s_IMGUIBindingNames[] = {OSTRA_IMGUI_CALLS(OSTRA_IMGUI_NAME) nullptr};
+const void* const s_IMGUIBindingFunctions[] = {OSTRA_IMGUI_CALLS(OSTRA_IMGUI_FUNCTION) nullptr};
+#undef OSTRA_IMGUI_NAME
+#undef OSTRA_IMGUI_FUNCTION
+static_assert(sizeof(s_IMGUIBindingNames) == sizeof(s_IMGUIBindingFunctions), "one handler per name");
+
+GUIContent gTempContent;
+} // namespace
+
+void MonoGUIContentToNative(MonoObject* managed, GUIContent& content)
+{
+    content.m_Text = UTF16String();
+    content.m_Tooltip = UTF16String();
+    content.m_Image = PPtr<Texture>();
+    if (managed == nullptr)
+    {
+        DebugStringToFile("GUIContent is null. Use GUIContent.none.", 0, __FILE__, __LINE__, kLogModeWarning, 0);
+        return;
+    }
+    content.m_Text.BorrowString((UtilScriptingObjectPtr)FieldObject(managed, "m_Text"));
+    content.m_Tooltip.BorrowString((UtilScriptingObjectPtr)FieldObject(managed, "m_Tooltip"));
+    content.m_Image = PPtr<Texture>(Scripting::GetInstanceIDFor(FieldObject(managed, "m_Image")));
+}
+
+GUIContent& MonoGUIContentToTempNative(MonoObject* managed)
+{
+    MonoGUIContentToNative(managed, gTempContent);
+    return gTempContent;
+}
+
+void ExportIMGUIBindings()
+{
+    RegisterBindingTable(s_IMGUIBindingNames, s_IMGUIBindingFunctions);
+}

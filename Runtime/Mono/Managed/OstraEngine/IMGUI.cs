@@ -1,0 +1,384 @@
+using System;
+using System.Reflection;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
+namespace OstraEngine
+{
+    public enum EventType
+    {
+        MouseDown = 0, MouseUp = 1, MouseMove = 2, MouseDrag = 3, KeyDown = 4, KeyUp = 5, ScrollWheel = 6,
+        Repaint = 7, Layout = 8, DragUpdated = 9, DragPerform = 10, Ignore = 11, Used = 12,
+        ValidateCommand = 13, ExecuteCommand = 14, ContextClick = 16
+    }
+
+    public enum FocusType { Native = 0, Keyboard = 1, Passive = 2 }
+
+    // One GUI event; owns (or, for the display's master event, shares) a native event record.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class Event
+    {
+        internal IntPtr m_Ptr;
+        static Event s_Current;
+        static Event s_MasterEvent;
+
+        public Event() { Init(0); }
+        public Event(int displayIndex) { Init(displayIndex); }
+        public Event(Event other)
+        {
+            if (other == null) throw new ArgumentException("Event to copy from is null.");
+            InitCopy(other);
+        }
+        ~Event() { Cleanup(); }
+
+        public static Event current { get { return s_Current; } set { s_Current = value != null ? value : s_MasterEvent; Internal_SetNativeEvent(s_Current.m_Ptr); } }
+
+        // The engine makes the display's master event current before each GUI event.
+        static void Internal_MakeMasterEventCurrent(int displayIndex)
+        {
+            if (s_MasterEvent == null)
+                s_MasterEvent = new Event(displayIndex);
+            s_MasterEvent.displayIndex = displayIndex;
+            s_Current = s_MasterEvent;
+            Internal_SetNativeEvent(s_MasterEvent.m_Ptr);
+        }
+
+        public Vector2 mousePosition
+        {
+            get { Vector2 value; Internal_GetMousePosition(out value); return value; }
+            set { INTERNAL_CALL_Internal_SetMousePosition(this, ref value); }
+        }
+        public Vector2 delta
+        {
+            get { Vector2 value; Internal_GetMouseDelta(out value); return value; }
+            set { INTERNAL_CALL_Internal_SetMouseDelta(this, ref value); }
+        }
+        public bool shift { get { return (modifiers & 1) != 0; } }
+        public bool isMouse { get { EventType t = type; return t == EventType.MouseMove || t == EventType.MouseDown || t == EventType.MouseUp || t == EventType.MouseDrag; } }
+        public bool isKey { get { EventType t = type; return t == EventType.KeyDown || t == EventType.KeyUp; } }
+        public override string ToString() { return String.Format("Event:{0}", type); }
+
+        public extern EventType rawType { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern EventType type { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int button { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int modifiers { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int clickCount { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern char character { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int keyCode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int displayIndex { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern EventType GetTypeForControl(int controlID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Use();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool PopEvent(Event outEvent);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetEventCount();
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init(int displayIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitCopy(Event other);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitPtr(IntPtr pointer);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_GetMousePosition(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_SetMousePosition(Event self, ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_GetMouseDelta(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_SetMouseDelta(Event self, ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetNativeEvent(IntPtr pointer);
+    }
+
+    // What a control shows.
+    [Serializable]
+    [StructLayout(LayoutKind.Sequential)]
+    public class GUIContent
+    {
+        [SerializeField] string m_Text = String.Empty;
+        [SerializeField] Texture m_Image;
+        [SerializeField] string m_Tooltip = String.Empty;
+
+        public static GUIContent none = new GUIContent("");
+
+        public GUIContent() { }
+        public GUIContent(string text) { m_Text = text; }
+        public GUIContent(Texture image) { m_Image = image; }
+        public GUIContent(string text, string tooltip) { m_Text = text; m_Tooltip = tooltip; }
+        public GUIContent(GUIContent src) { m_Text = src.m_Text; m_Image = src.m_Image; m_Tooltip = src.m_Tooltip; }
+
+        public string text { get { return m_Text; } set { m_Text = value; } }
+        public Texture image { get { return m_Image; } set { m_Image = value; } }
+        public string tooltip { get { return m_Tooltip; } set { m_Tooltip = value; } }
+
+        static readonly GUIContent s_Text = new GUIContent();
+        internal static GUIContent Temp(string t) { s_Text.m_Text = t; s_Text.m_Tooltip = String.Empty; s_Text.m_Image = null; return s_Text; }
+    }
+
+    // One interaction state of a style: a background and a text colour. A state reached through its
+    // style shares the style's native record; one made by script owns its own.
+    [Serializable]
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class GUIStyleState
+    {
+        internal IntPtr m_Ptr;
+        readonly GUIStyle m_SourceStyle;
+
+        public GUIStyleState() { Init(); }
+        internal GUIStyleState(GUIStyle sourceStyle, IntPtr source) { m_SourceStyle = sourceStyle; m_Ptr = source; }
+        ~GUIStyleState() { if (m_SourceStyle == null) Cleanup(); }
+
+        public Texture2D background { get { return GetBackgroundInternal(); } set { SetBackgroundInternal(value); } }
+        public Color textColor
+        {
+            get { Color value; INTERNAL_get_textColor(out value); return value; }
+            set { INTERNAL_set_textColor(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBackgroundInternal(Texture2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D GetBackgroundInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_textColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_textColor(ref Color value);
+    }
+
+    // How one kind of control looks; owns a native style.
+    [Serializable]
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class GUIStyle
+    {
+        internal IntPtr m_Ptr;
+        GUIStyleState[] m_States = new GUIStyleState[8];
+
+        public GUIStyle() { Init(); }
+        public GUIStyle(GUIStyle other) { InitCopy(other); }
+        ~GUIStyle() { Cleanup(); }
+
+        public static GUIStyle none { get { if (s_None == null) s_None = new GUIStyle(); return s_None; } }
+        static GUIStyle s_None;
+
+        GUIStyleState State(int index)
+        {
+            if (m_States[index] == null)
+                m_States[index] = new GUIStyleState(this, INTERNAL_CALL_GetStyleStatePtr(this, index));
+            return m_States[index];
+        }
+        void AssignState(int index, GUIStyleState value) { AssignStyleState(index, value.m_Ptr); }
+        public GUIStyleState normal { get { return State(0); } set { AssignState(0, value); } }
+        public GUIStyleState hover { get { return State(1); } set { AssignState(1, value); } }
+        public GUIStyleState active { get { return State(2); } set { AssignState(2, value); } }
+        public GUIStyleState focused { get { return State(3); } set { AssignState(3, value); } }
+        public GUIStyleState onNormal { get { return State(4); } set { AssignState(4, value); } }
+        public GUIStyleState onHover { get { return State(5); } set { AssignState(5, value); } }
+        public GUIStyleState onActive { get { return State(6); } set { AssignState(6, value); } }
+        public GUIStyleState onFocused { get { return State(7); } set { AssignState(7, value); } }
+
+        public void Draw(Rect position, GUIContent content, int controlID, bool on)
+        {
+            INTERNAL_CALL_Internal_Draw2(this, ref position, content, controlID, on);
+        }
+        public void Draw(Rect position, GUIContent content, int controlID) { Draw(position, content, controlID, false); }
+
+        public extern string name { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float fixedWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float fixedHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public override string ToString() { return String.Format("GUIStyle '{0}'", name); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitCopy(GUIStyle other);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern IntPtr INTERNAL_CALL_GetStyleStatePtr(GUIStyle self, int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void AssignStyleState(int index, IntPtr source);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern IntPtr INTERNAL_CALL_GetRectOffsetPtr(GUIStyle self, int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void AssignRectOffset(int index, IntPtr source);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_Draw2(GUIStyle self, ref Rect position, GUIContent content, int controlID, bool on);
+    }
+
+    // The styles the controls draw with.
+    public class GUISkin
+    {
+        GUIStyle m_Box = new GUIStyle();
+        GUIStyle m_Button = new GUIStyle();
+        GUIStyle m_Toggle = new GUIStyle();
+        GUIStyle m_Label = new GUIStyle();
+
+        public GUIStyle box { get { return m_Box; } set { m_Box = value; } }
+        public GUIStyle button { get { return m_Button; } set { m_Button = value; } }
+        public GUIStyle toggle { get { return m_Toggle; } set { m_Toggle = value; } }
+        public GUIStyle label { get { return m_Label; } set { m_Label = value; } }
+    }
+
+    internal sealed class GUISettings
+    {
+        internal static float cursorFlashSpeed { get { return Internal_GetCursorFlashSpeed(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashSpeed();
+    }
+
+    // The displays a script's GUI draws on.
+    [AttributeUsage(AttributeTargets.Method)]
+    public class GUITargetAttribute : Attribute
+    {
+        internal int displayMask;
+        public GUITargetAttribute() { displayMask = -1; }
+        public GUITargetAttribute(int displayIndex) { displayMask = 1 << displayIndex; }
+        public GUITargetAttribute(int displayIndex, int displayIndex1) { displayMask = (1 << displayIndex) | (1 << displayIndex1); }
+
+        static int GetGUITargetAttrValue(Type klass, string methodName)
+        {
+            MethodInfo method = klass.GetMethod(methodName, BindingFlags.Instance | BindingFlags.Public | BindingFlags.NonPublic);
+            if (method == null)
+                return -1;
+            object[] attributes = method.GetCustomAttributes(true);
+            foreach (object attribute in attributes)
+                if (attribute is GUITargetAttribute)
+                    return ((GUITargetAttribute)attribute).displayMask;
+            return -1;
+        }
+    }
+
+    internal class SliderState
+    {
+        public float dragStartPos;
+        public float dragStartValue;
+        public bool isDragging;
+    }
+
+    // Thrown to leave a GUI callback at once; the engine swallows it.
+    public sealed class ExitGUIException : Exception { }
+
+    public class GUIUtility
+    {
+        internal static int s_SkinMode;
+        internal static int s_OriginalID;
+
+        public static int hotControl { get { return Internal_GetHotControl(); } set { Internal_SetHotControl(value); } }
+        public static extern int keyboardControl { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        internal static extern bool mouseUsed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool hasModalWindow { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        public static int GetControlID(FocusType focus) { return GetControlID(0, focus); }
+        public static int GetControlID(int hint, FocusType focus, Rect position) { return INTERNAL_CALL_Internal_GetNextControlID2(hint, focus, ref position); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetControlID(int hint, FocusType focus);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPermanentControlID();
+        public static void ExitGUI() { throw new ExitGUIException(); }
+
+        // Called by the engine around every "OnGUI".
+        internal static void BeginGUI(int skinMode, int instanceID, int useGUILayout)
+        {
+            s_SkinMode = skinMode;
+            s_OriginalID = instanceID;
+        }
+        internal static void EndGUI(int layoutType)
+        {
+        }
+        // True when the exception only meant to leave the GUI callback.
+        internal static bool EndGUIFromException(Exception exception)
+        {
+            while (exception is TargetInvocationException && exception.InnerException != null)
+                exception = exception.InnerException;
+            return exception is ExitGUIException;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetHotControl();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetHotControl(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_Internal_GetNextControlID2(int hint, FocusType focus, ref Rect rect);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern float Internal_GetPixelsPerPoint();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int Internal_GetGUIDepth();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetDidGUIWindowsEatLastEvent(bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void UpdateUndoName();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_ExitGUI();
+    }
+
+    internal sealed class GUIClip
+    {
+        internal static extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        internal static Rect visibleRect { get { Rect value; INTERNAL_get_visibleRect(out value); return value; } }
+        internal static Rect topmostRect { get { Rect value; INTERNAL_get_topmostRect(out value); return value; } }
+        internal static void Push(Rect screenRect, Vector2 scrollOffset, Vector2 renderOffset, bool resetOffset)
+        {
+            INTERNAL_CALL_Push(ref screenRect, ref scrollOffset, ref renderOffset, resetOffset);
+        }
+        internal static Vector2 Unclip(Vector2 pos) { INTERNAL_CALL_Unclip_Vector2(ref pos); return pos; }
+        internal static Vector2 Clip(Vector2 pos) { INTERNAL_CALL_Clip_Vector2(ref pos); return pos; }
+        internal static Rect Unclip(Rect rect) { INTERNAL_CALL_Unclip_Rect(ref rect); return rect; }
+        internal static Rect Clip(Rect rect) { INTERNAL_CALL_Internal_Clip_Rect(ref rect); return rect; }
+        internal static Rect GetTopRect() { Rect value; INTERNAL_CALL_GetTopRect(out value); return value; }
+        internal static Matrix4x4 GetMatrix() { Matrix4x4 value; INTERNAL_CALL_GetMatrix(out value); return value; }
+        internal static void SetMatrix(Matrix4x4 m) { INTERNAL_CALL_SetMatrix(ref m); }
+        internal static Vector2 GetAbsoluteMousePosition() { Vector2 value; Internal_GetAbsoluteMousePosition(out value); return value; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Push(ref Rect screenRect, ref Vector2 scrollOffset, ref Vector2 renderOffset, bool resetOffset);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Pop();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Reapply();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetTopRect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Unclip_Vector2(ref Vector2 pos);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_topmostRect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Unclip_Rect(ref Rect rect);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Clip_Vector2(ref Vector2 pos);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_Clip_Rect(ref Rect rect);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetMatrix(out Matrix4x4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetMatrix(ref Matrix4x4 m);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_visibleRect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_GetAbsoluteMousePosition(out Vector2 value);
+    }
+
+    // The immediate-mode controls: a label, a button, a toggle and a box, each over a style.
+    public class GUI
+    {
+        static GUISkin s_Skin;
+        static readonly int s_BoxHash = "Box".GetHashCode();
+
+        public static GUISkin skin
+        {
+            get { if (s_Skin == null) s_Skin = new GUISkin(); return s_Skin; }
+            set { if (value != null) s_Skin = value; }
+        }
+        public static Matrix4x4 matrix { get { return GUIClip.GetMatrix(); } set { GUIClip.SetMatrix(value); } }
+        public static Color color { get { Color v; INTERNAL_get_color(out v); return v; } set { INTERNAL_set_color(ref value); } }
+        public static Color backgroundColor { get { Color v; INTERNAL_get_backgroundColor(out v); return v; } set { INTERNAL_set_backgroundColor(ref value); } }
+        public static Color contentColor { get { Color v; INTERNAL_get_contentColor(out v); return v; } set { INTERNAL_set_contentColor(ref value); } }
+        public static extern bool changed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int depth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static string tooltip { get { string t = Internal_GetTooltip(); return t != null ? t : ""; } set { Internal_SetTooltip(value); } }
+
+        public static void Label(Rect position, string text) { Label(position, GUIContent.Temp(text), skin.label); }
+        public static void Label(Rect position, string text, GUIStyle style) { Label(position, GUIContent.Temp(text), style); }
+        public static void Label(Rect position, GUIContent content, GUIStyle style) { INTERNAL_CALL_DoLabel(ref position, content, style); }
+
+        public static bool Button(Rect position, string text) { return Button(position, GUIContent.Temp(text), skin.button); }
+        public static bool Button(Rect position, string text, GUIStyle style) { return Button(position, GUIContent.Temp(text), style); }
+        public static bool Button(Rect position, GUIContent content, GUIStyle style) { return INTERNAL_CALL_DoButton(ref position, content, style); }
+
+        public static bool Toggle(Rect position, bool value, string text) { return Toggle(position, value, GUIContent.Temp(text), skin.toggle); }
+        public static bool Toggle(Rect position, bool value, GUIContent content, GUIStyle style)
+        {
+            int id = GUIUtility.GetControlID(-1784436876, FocusType.Native, position);
+            return INTERNAL_CALL_DoToggle(ref position, id, value, content, style);
+        }
+
+        public static void Box(Rect position, string text) { Box(position, GUIContent.Temp(text), skin.box); }
+        public static void Box(Rect position, GUIContent content, GUIStyle style)
+        {
+            int id = GUIUtility.GetControlID(s_BoxHash, FocusType.Passive);
+            if (Event.current.type == EventType.Repaint)
+                style.Draw(position, content, id);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetNextControlName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetNameOfFocusedControl();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FocusControl(string name);
+
+        // Window functions are not drawn in this build; the engine still finds the entry.
+        static void CallWindowDelegate(Delegate function, int id, GUISkin skin, int forceRect, float width, float height, GUIStyle style) { }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_color(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_color(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_backgroundColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_backgroundColor(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_contentColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_contentColor(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string Internal_GetTooltip();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetTooltip(string value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string Internal_GetMouseTooltip();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoLabel(ref Rect position, GUIContent content, GUIStyle style);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoButton(ref Rect position, GUIContent content, GUIStyle style);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoToggle(ref Rect position, int id, bool value, GUIContent content, GUIStyle style);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool get_usePageScrollbars();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void InternalRepaintEditorWindow();
+    }
+}

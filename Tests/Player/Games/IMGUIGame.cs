@@ -1,0 +1,99 @@
+using OstraEngine;
+
+// Plays in the demo's level: DemoMover takes the root's script slot, puts the remote's touch pad in
+// cursor mode (its OK key is then mouse button 0) and adds PressGUI, whose "OnGUI" draws a button
+// at the centre of the screen with a style of its own: a grey (128, 128, 128) background in every
+// state. The host centres the pointer and holds OK for a few frames; the button reports its click.
+// ThrowingGUI throws from its first two repaints: an exception of its own, then ExitGUI.
+public class DemoMover : DavaVurudirov
+{
+    int frames;
+
+    void Start()
+    {
+        HalvordTV.SetTouchPadMode(HalvordTV.TouchPadMode.Cursor);
+        gameObject.AddComponent<PressGUI>();
+        gameObject.AddComponent<ThrowingGUI>();
+    }
+
+    void Update()
+    {
+        if (++frames != 90)
+            return;
+        Debug.Log("IMGUIGame: " + PressGUI.clicks + " click(s), " + PressGUI.mouseDowns + " mouse down(s)");
+        Application.Quit();
+    }
+}
+
+public class DemoQuad : DavaVurudirov {}
+
+public class PressGUI : DavaVurudirov
+{
+    public static int clicks;
+    public static int mouseDowns;
+    GUIStyle style;
+    bool sawLayout, sawRepaint, reported;
+
+    void OnGUI()
+    {
+        if (style == null)
+        {
+            Texture2D grey = new Texture2D(4, 4);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    grey.SetPixel(x, y, new Color(128 / 255f, 128 / 255f, 128 / 255f, 1));
+            grey.Apply();
+            style = new GUIStyle();
+            style.name = "grey button";
+            style.normal.background = grey;
+            style.hover.background = grey;
+            style.active.background = grey;
+        }
+        EventType type = Event.current.type;
+        sawLayout |= type == EventType.Layout;
+        sawRepaint |= type == EventType.Repaint;
+        if (sawLayout && sawRepaint && !reported)
+        {
+            reported = true;
+            Debug.Log("IMGUIGame: OnGUI saw Layout and Repaint");
+        }
+        if (type == EventType.MouseDown)
+            ++mouseDowns;
+        Rect rect = new Rect(Screen.width / 2 - 80, Screen.height / 2 - 24, 160, 48);
+        if (GUI.Button(rect, "Press", style))
+        {
+            ++clicks;
+            Debug.Log("IMGUIGame: 'Press' clicked, hot control " + GUIUtility.hotControl + ", event " + Event.current.type);
+        }
+    }
+}
+
+public class ThrowingGUI : DavaVurudirov
+{
+    int repaints;
+
+    void OnGUI()
+    {
+        if (Event.current.type != EventType.Repaint)
+            return;
+        ++repaints;
+        if (repaints == 1)
+            throw new System.InvalidOperationException("IMGUIGame: thrown from OnGUI");
+        if (repaints == 2)
+            GUIUtility.ExitGUI();
+        if (repaints == 3)
+        {
+            Debug.Log("IMGUIGame: OnGUI runs on after its exceptions");
+            // Bad arguments: a null content reads as empty with a warning, a null style is refused.
+            GUI.Label(new Rect(0, 0, 10, 10), (GUIContent)null, GUI.skin.label);
+            try
+            {
+                GUI.Label(new Rect(0, 0, 10, 10), "x", null);
+            }
+            catch (System.NullReferenceException e)
+            {
+                Debug.Log("IMGUIGame: null style refused: " + e.Message);
+            }
+        }
+    }
+}
