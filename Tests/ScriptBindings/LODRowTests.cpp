@@ -1,15 +1,14 @@
 // The LOD group rows run from C# (Tests/ScriptBindings/Managed/LODChecks.cs) against the native
-// LODGroup and the global LOD group manager: the export's list in its order, SetLODs' checks and
-// clamps (a rejected call keeps the levels the group had), the renderer arrays GetLODs builds, the
-// bounds, the forced level and the cross-fade duration.
+// LODGroup and the global LOD group manager: SetLODs' checks and clamps (a rejected call keeps the
+// levels the group had), the renderer arrays GetLODs builds, the bounds, the forced level and the
+// cross-fade duration. The export's list in its order is checked with the other exports' in
+// RegistrationOrderTests.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/Camera/LOD/LODGroupManager.h"
-#include "Runtime/Mono/InternalCalls.h"
 #include "ScriptBindings/GraphicsBindingTestSupport.h"
 
 using namespace GraphicsBindingTestSupport;
@@ -29,26 +28,9 @@ protected:
         return GetLODGroupManager().GetSelectionData(group.GetLODGroupManagerIndex()).forceLODMask;
     }
 };
-
-const char* const kLODMembers[] = {
-    "INTERNAL_get_localReferencePoint", "INTERNAL_set_localReferencePoint", "get_size", "set_size", "get_lodCount",
-    "get_fadeMode", "set_fadeMode", "get_animateCrossFading", "set_animateCrossFading", "get_enabled", "set_enabled",
-    "RecalculateBounds", "GetLODs", "SetLODs", "ForceLOD", "get_crossFadeAnimationDuration",
-    "set_crossFadeAnimationDuration"};
 } // namespace LODRowTests
 
 using namespace LODRowTests;
-
-TEST_F(LODRowTest, TheLODExportRegistersItsRowsInOrderAndTheEngineAssemblyDeclaresThem)
-{
-    std::vector<std::string> expected;
-    for (const char* member : kLODMembers)
-        expected.push_back(std::string("OstraEngine.LODGroup::") + member);
-    const std::vector<std::string> registered = BindingTest::NamesRegisteredBy(&ExportLODBindings);
-    EXPECT_EQ(expected, registered);
-    for (const std::string& name : registered)
-        EXPECT_TRUE(BindingTest::IsDeclaredInternalCall(name)) << name;
-}
 
 TEST_F(LODRowTest, SetLODsClampsTruncatesAndRejectsAsAWhole)
 {
