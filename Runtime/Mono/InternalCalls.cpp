@@ -45,6 +45,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineGameObjectBindings,
     &ExportOstraEngineDavaVurudirovBindings,
     &ExportOstraEngineTransformBindings,
+    &ExportLODBindings,
     &ExportShaderBindings,
     &ExportOstraEngineTimeBindings,
     &ExportOstraEngineBehaviourBindings,
@@ -185,6 +186,10 @@ void ExportRenderingCommandBufferBindings()
 void ExportCullingGroupBindings()
 {
     CallInstalledBindingExport(kInstalledExportCullingGroup);
+}
+void ExportLODBindings()
+{
+    CallInstalledBindingExport(kInstalledExportLOD);
 }
 void ExportOstraEngineCameraBindings()
 {

@@ -40,6 +40,7 @@ enum InstalledBindingExport
     kInstalledExportCommandBuffer,
     kInstalledExportCamera,
     kInstalledExportCullingGroup,
+    kInstalledExportLOD,
     kInstalledExportSprites,
     kInstalledBindingExportCount
 };
@@ -84,6 +85,8 @@ void ExportGraphicsBindings();
 void ExportMeshBindings();
 // The culling groups (installed by the script bindings library).
 void ExportCullingGroupBindings();
+// The LOD groups (installed by the script bindings library).
+void ExportLODBindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
 // Lights; command buffers; cameras (installed by the script bindings library too).

@@ -12,7 +12,7 @@ class ChannelAssigns;
 class ICallString;
 class Shader;
 
-// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group) in their places of the core binding table; the player's
+// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group) in their places of the core binding table; the player's
 // start-up calls it before the runtime registers internal calls.
 void InstallGraphicsScriptBindings();
 
@@ -58,6 +58,8 @@ void RegisterLightInternalCalls();
 void RegisterCommandBufferInternalCalls();
 void RegisterCameraInternalCalls();
 void RegisterCullingGroupInternalCalls();
+// The LOD group export (LODBindings.cpp).
+void RegisterLODInternalCalls();
 // The sprite export (SpriteBindings.cpp).
 void RegisterSpriteInternalCalls();
 

@@ -778,5 +778,6 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportCommandBuffer, &RegisterCommandBufferInternalCalls);
     InstallBindingExport(kInstalledExportCamera, &RegisterCameraInternalCalls);
     InstallBindingExport(kInstalledExportCullingGroup, &RegisterCullingGroupInternalCalls);
+    InstallBindingExport(kInstalledExportLOD, &RegisterLODInternalCalls);
     InstallBindingExport(kInstalledExportSprites, &RegisterSpriteInternalCalls);
 }

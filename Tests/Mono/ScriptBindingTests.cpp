@@ -80,7 +80,7 @@ TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
         &ExportAssetBundleManifestBindings,
         &ExportCachingBindings,           &ExportGraphicsBindings,             &ExportMeshBindings,
         &ExportTextureBindings,           &ExportFlareLayerBindings,
-        &ExportOstraEngineAsyncOperationBindings, &ExportOstraEngineCameraBindings, &ExportShaderBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
+        &ExportOstraEngineAsyncOperationBindings, &ExportOstraEngineCameraBindings, &ExportLODBindings, &ExportShaderBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
         &ExportOstraEngineLightBindings,
         &ExportOstraEngineInputBindings,  &ExportOstraEngineApplicationBindings, &ExportSpritesBindings,
         &ExportPlayerPrefsBindings,

@@ -236,7 +236,9 @@ TEST(PlayedGame, OnRenderObjectReceiversDrawIntoEveryCamerasRenderInTheirOrder)
 // single-threaded device and on the render thread: one-frame draws from OnWillRenderObject and
 // OnPreRender, clones spawned from OnBecameVisible, a visible renderer destroyed and a light with a
 // shadow-event buffer changed in OnPreRender, a skinned mesh's blend shapes rebuilt, a camera moving
-// its own depth, and RenderBuffers of a released render texture; after the scene, renderers and
+// its own depth, and RenderBuffers of a released render texture; LOD groups switched on and off from
+// OnWillRenderObject, a LOD prefab's instance replaced from OnBecameVisible, and a group made in
+// OnPreRender whose level choice (by distance, forced, released) shows from the next frames on; after the scene, renderers and
 // lights destroyed, disabled and deactivated from OnPostRender and OnRenderObject, and a camera a
 // frame that destroys itself or its object from its own OnPreRender, OnPostRender, OnRenderObject
 // or OnRenderImage (it goes at the end of the frame). 300 frames, nothing left over.
@@ -258,6 +260,10 @@ TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundre
             {"Changes: started\n", 1},
             {"Changes: drawn True, spawned True, destroyed True, toggled True, refused True True\n", 1},
             {"Changes: after the scene True True, doomed cameras True True True True True True\n", 1},
+            // Each phase's level drawn and the other never: chosen by distance, forced, released, moved.
+            {"Changes: LOD near True True, forced far True True, near again True True, far True True, toggled True, "
+             "prefab swapped True True\n",
+             1},
             {"Changes: the spare camera still names the released buffers", 0},
             {"Exception", 0},
             {"Graphics.SetRenderTarget called with bad color RenderBuffer.", 0}, // caught by the script

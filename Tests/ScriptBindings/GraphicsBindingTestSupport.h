@@ -11,6 +11,8 @@
 #include "Mono/BindingTestSupport.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LOD/LODGroup.h"
+#include "Runtime/Camera/LOD/LODGroupManager.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
@@ -34,6 +36,9 @@ protected:
             LightManager::InitializeClass();
             RegisterClass_MeshRenderer();
             RegisterClass_SkinnedMeshRenderer();
+            RegisterClass_LODGroup();
+            if (GetLODGroupManagerPtr() == nullptr)
+                InitializeLODGroupManager();
             return true;
         }();
         (void)registered;

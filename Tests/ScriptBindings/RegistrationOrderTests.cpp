@@ -149,6 +149,14 @@ const std::vector<ClassRows> kCullingGroupRows = {
       "INTERNAL_CALL_SetDistanceReferencePoint", "SetDistanceReferencePoint", "Init", "FinalizerFailure"}},
 };
 
+const std::vector<ClassRows> kLODRows = {
+    {"OstraEngine.LODGroup",
+     {"INTERNAL_get_localReferencePoint", "INTERNAL_set_localReferencePoint", "get_size", "set_size", "get_lodCount",
+      "get_fadeMode", "set_fadeMode", "get_animateCrossFading", "set_animateCrossFading", "get_enabled", "set_enabled",
+      "RecalculateBounds", "GetLODs", "SetLODs", "ForceLOD", "get_crossFadeAnimationDuration",
+      "set_crossFadeAnimationDuration"}},
+};
+
 const std::vector<ClassRows> kSpriteRows = {
     {"OstraEngine.Sprite",
      {"INTERNAL_CALL_Create", "INTERNAL_get_bounds", "INTERNAL_get_rect", "get_pixelsPerUnit", "get_texture",
@@ -183,6 +191,7 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"texture", &ExportTextureBindings, &kTextureRows},
         {"shader", &ExportShaderBindings, &kShaderRows},
         {"culling group", &ExportCullingGroupBindings, &kCullingGroupRows},
+        {"LOD group", &ExportLODBindings, &kLODRows},
         {"sprites", &ExportSpritesBindings, &kSpriteRows},
     };
     for (const Case& c : cases)

@@ -4,10 +4,12 @@ using OstraEngine.Rendering;
 
 // Plays in the demo's level and, every frame, changes the scene from inside the cameras' culling and
 // rendering: "Demo Cube" draws eight one-frame meshes from OnWillRenderObject (four for every
-// camera, four for the camera being culled); a chain of clones of "Demo Cube" spawns the next clone
-// from OnBecameVisible; "Demo Camera" destroys a renderer made visible in Update with
-// DestroyImmediate, changes "Demo Light" (whose buffer draws at its before-shadow-map event) and
-// clears and rebuilds a skinned mesh's blend shapes in OnPreRender; "Demo Side Camera" draws into
+// camera, four for the camera being culled) and switches a LOD group on or off; a chain of clones
+// of "Demo Cube" spawns the next clone from OnBecameVisible, which also swaps the LOD prefab's
+// instance for a new one; "Demo Camera" destroys a renderer made visible in Update with
+// DestroyImmediate, changes "Demo Light" (whose buffer draws at its before-shadow-map event),
+// clears and rebuilds a skinned mesh's blend shapes and makes a LOD group whose levels are
+// watched in OnPreRender; "Demo Side Camera" draws into
 // its own list and moves its depth back and forth in its own OnPreRender; and a render texture is
 // released while a script holds its RenderBuffers, which the render-target rows then refuse. After
 // the scene, "Demo Camera" destroys a renderer and a light in OnPostRender, a receiver destroys,
@@ -19,6 +21,7 @@ public class DemoMover : DavaVurudirov
 {
     public static Mesh cubeMesh;
     public static Material cubeMaterial;
+    public static int cubeLayer;
     public static int frames;
 
     void Start()
@@ -26,6 +29,7 @@ public class DemoMover : DavaVurudirov
         GameObject cube = GameObject.Find("Demo Cube");
         cubeMesh = cube.GetComponent<MeshFilter>().sharedMesh;
         cubeMaterial = cube.GetComponent<Renderer>().sharedMaterial;
+        cubeLayer = cube.layer;
         GameObject template = (GameObject)Instantiate(cube);
         cube.AddComponent<WillRenderDrawer>();
 
@@ -36,6 +40,7 @@ public class DemoMover : DavaVurudirov
         first.SetActive(true);
         first.AddComponent<BecameVisibleSpawner>();
 
+        LODChanges.Prepare();
         GameObject.Find("Demo Camera").AddComponent<MainCameraChanges>();
         GameObject side = GameObject.Find("Demo Side Camera");
         if (side != null)
@@ -61,6 +66,7 @@ public class WillRenderDrawer : DavaVurudirov
     void OnWillRenderObject()
     {
         ++calls;
+        LODChanges.Toggle();
         Camera camera = Camera.current;
         for (int i = 0; i < 8; ++i)
         {
@@ -85,6 +91,7 @@ public class BecameVisibleSpawner : DavaVurudirov
         GameObject next = (GameObject)Instantiate(template);
         next.SetActive(true);
         next.AddComponent<BecameVisibleSpawner>();
+        LODChanges.SwapPrefabInstance();
         Destroy(gameObject);
     }
 }
@@ -169,6 +176,7 @@ public class MainCameraChanges : DavaVurudirov
             ++destroyed;
         }
         light.color = new Color(1.0f, 0.9f + 0.1f * (preRenders % 2), 0.8f, 1.0f);
+        LODChanges.OnMainPreRender(GetComponent<Camera>());
         shapes.ClearBlendShapes();
         shapes.AddBlendShapeFrame("Lift", 100.0f, deltas, null, null);
     }
@@ -239,6 +247,7 @@ public class ReleasedBuffers : DavaVurudirov
                       ", refused " + (refused == DemoMover.frames) + " " + (targetRefused == DemoMover.frames));
             Debug.Log("Changes: after the scene " + (MainCameraChanges.postRenders > 100) + " " + (RenderObjectChanges.changes > 100) +
                       ", doomed cameras " + DoomedCameras.Report());
+            Debug.Log("Changes: LOD " + LODChanges.Report());
         }
     }
 }
@@ -369,5 +378,165 @@ public class SwitchedOffInRenderImage : DavaVurudirov
         GameObject holder = gameObject;
         DestroyImmediate(this);
         Destroy(holder);
+    }
+}
+
+// LOD groups changed from inside culling and rendering. A toggled group is switched on or off from
+// every OnWillRenderObject call, a LOD prefab's instance is replaced (the old one destroyed at once)
+// from OnBecameVisible, and a probe group made in the main camera's OnPreRender shows, in four
+// phases, which of its two levels the main camera draws: its near level by distance, its far level
+// forced (from its own OnWillRenderObject), near again once released, and far by distance after it
+// moved away. A phase starts two frames after its change so that the change's frame is left out.
+public class LODChanges
+{
+    const int kProbeFrame = 20;
+    static readonly int[] kPhaseStarts = { 22, 102, 202, 252 };
+    const int kPhaseEnd = 290;
+
+    static LODGroup toggled;
+    static GameObject prefab;
+    static GameObject prefabInstance;
+    static int toggles;
+    static int swaps;
+    static bool instancesListTheirOwn = true;
+    static LODGroup probe;
+    static Vector3 nearPlace;
+    static Vector3 farPlace;
+    // Frames of each phase in which the main camera drew the probe's near and far level.
+    static int[] nearDrawn = new int[4];
+    static int[] farDrawn = new int[4];
+
+    public static void Prepare()
+    {
+        QualitySettings.lodBias = 1.0f;
+        QualitySettings.maximumLODLevel = 0;
+
+        GameObject toggledObject = new GameObject("Toggled LOD");
+        toggledObject.transform.position = new Vector3(-2.0f, 2.0f, 0.0f);
+        toggled = toggledObject.AddComponent<LODGroup>();
+        toggled.SetLODs(new LOD[] { new LOD(0.01f, new Renderer[] { Level(toggledObject, "Toggled Level", null) }) });
+
+        prefab = new GameObject("LOD Prefab");
+        prefab.transform.position = new Vector3(-1.0f, 2.5f, 0.0f);
+        LODGroup group = prefab.AddComponent<LODGroup>();
+        group.SetLODs(new LOD[] { new LOD(0.5f, new Renderer[] { Level(prefab, "Fine", null) }),
+                                  new LOD(0.001f, new Renderer[] { Level(prefab, "Coarse", null) }) });
+        prefab.SetActive(false);
+    }
+
+    // A cube renderer under the parent, on the cube's layer (the one the main camera draws), watched
+    // when a level name is given.
+    static Renderer Level(GameObject parent, string name, string watched)
+    {
+        GameObject level = new GameObject(name);
+        level.layer = DemoMover.cubeLayer;
+        level.transform.SetParent(parent.transform, false);
+        level.transform.localScale = Vector3.one * 0.3f;
+        level.AddComponent<MeshFilter>().sharedMesh = DemoMover.cubeMesh;
+        MeshRenderer renderer = level.AddComponent<MeshRenderer>();
+        renderer.sharedMaterial = DemoMover.cubeMaterial;
+        if (watched != null)
+            level.AddComponent<LevelWatcher>().level = watched;
+        return renderer;
+    }
+
+    public static void Toggle()
+    {
+        if (toggled == null)
+            return;
+        toggled.enabled = !toggled.enabled;
+        ++toggles;
+    }
+
+    public static void SwapPrefabInstance()
+    {
+        if (prefabInstance != null)
+            OstraEngine.Object.DestroyImmediate(prefabInstance);
+        prefabInstance = (GameObject)OstraEngine.Object.Instantiate(prefab);
+        prefabInstance.SetActive(true);
+        ++swaps;
+        LOD[] levels = prefabInstance.GetComponent<LODGroup>().GetLODs();
+        bool own = levels.Length == 2;
+        foreach (LOD level in levels)
+            own = own && level.renderers.Length == 1 && level.renderers[0] != null &&
+                  level.renderers[0].transform.parent == prefabInstance.transform;
+        instancesListTheirOwn = instancesListTheirOwn && own;
+    }
+
+    // The probe is made in the main camera's OnPreRender; its phases change there too, but for the
+    // forced level, which its near level's OnWillRenderObject asks for.
+    public static void OnMainPreRender(Camera camera)
+    {
+        int frame = DemoMover.frames;
+        if (frame == kProbeFrame)
+            MakeProbe(camera);
+        else if (probe != null && frame == kPhaseStarts[2] - 2)
+            probe.ForceLOD(-1);
+        else if (probe != null && frame == kPhaseStarts[3] - 2)
+            probe.transform.position = farPlace;
+    }
+
+    static void MakeProbe(Camera camera)
+    {
+        Transform view = camera.transform;
+        nearPlace = view.position + view.forward * 6.0f + view.right * 2.0f;
+        farPlace = view.position + view.forward * 60.0f + view.right * 2.0f;
+        // The group's height on screen (size 1) at both places: the near level's threshold lies
+        // between them, the far level's well below the far one.
+        float scale = 2.0f * (float)Math.Tan(camera.fieldOfView * 0.5f * Mathf.Deg2Rad);
+        float nearHeight = 1.0f / ((nearPlace - view.position).magnitude * scale);
+        float farHeight = 1.0f / ((farPlace - view.position).magnitude * scale);
+
+        GameObject holder = new GameObject("LOD Probe");
+        holder.transform.position = nearPlace;
+        probe = holder.AddComponent<LODGroup>();
+        probe.SetLODs(new LOD[] { new LOD(Mathf.Sqrt(nearHeight * farHeight), new Renderer[] { Level(holder, "Probe Near", "near") }),
+                                  new LOD(farHeight / 30.0f, new Renderer[] { Level(holder, "Probe Far", "far") }) });
+        probe.localReferencePoint = Vector3.zero;
+        probe.size = 1.0f;
+    }
+
+    public static void Drawn(string level)
+    {
+        int frame = DemoMover.frames;
+        if (probe != null && level == "near" && frame == kPhaseStarts[1] - 2)
+            probe.ForceLOD(1);
+        for (int phase = 0; phase < kPhaseStarts.Length; ++phase)
+        {
+            int end = phase + 1 < kPhaseStarts.Length ? kPhaseStarts[phase + 1] - 2 : kPhaseEnd;
+            if (frame >= kPhaseStarts[phase] && frame < end)
+            {
+                if (level == "near")
+                    ++nearDrawn[phase];
+                else
+                    ++farDrawn[phase];
+            }
+        }
+    }
+
+    // Per phase: the level it should show was drawn, and the other one never.
+    public static string Report()
+    {
+        bool[] nearShown = { true, false, true, false };
+        string text = "";
+        string[] names = { "near", "forced far", "near again", "far" };
+        for (int phase = 0; phase < names.Length; ++phase)
+        {
+            int shown = nearShown[phase] ? nearDrawn[phase] : farDrawn[phase];
+            int hidden = nearShown[phase] ? farDrawn[phase] : nearDrawn[phase];
+            text += names[phase] + " " + (shown > 10) + " " + (hidden == 0) + ", ";
+        }
+        return text + "toggled " + (toggles > 100) + ", prefab swapped " + (swaps > 20) + " " + instancesListTheirOwn;
+    }
+}
+
+public class LevelWatcher : DavaVurudirov
+{
+    public string level;
+
+    void OnWillRenderObject()
+    {
+        if (Camera.current != null && Camera.current.name == "Demo Camera")
+            LODChanges.Drawn(level);
     }
 }

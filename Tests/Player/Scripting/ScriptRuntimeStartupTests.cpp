@@ -93,7 +93,7 @@ TEST(PlayerScriptRuntime, EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStar
     // The core binding files come in their fixed order: each file's first name after the one before.
     const char* const kFirstOfEachFile[] = {
         "OstraEngine.LayerMask::", "OstraEngine.Gradient::", "OstraEngine.Mathf::", "OstraEngine.Object::",
-        "OstraEngine.Component::", "OstraEngine.GameObject::", "OstraEngine.Transform::", "OstraEngine.Time::",
+        "OstraEngine.Component::", "OstraEngine.GameObject::", "OstraEngine.Transform::", "OstraEngine.LODGroup::", "OstraEngine.Time::",
         "OstraEngine.Light::",
         "OstraEngine.Random::", "OstraEngine.Input::", "OstraEngine.PlayerPrefs::",
         "OstraEngine.Rendering.CommandBuffer::",
