@@ -58,6 +58,8 @@ void RegisterLightInternalCalls();
 void RegisterCommandBufferInternalCalls();
 void RegisterCameraInternalCalls();
 void RegisterCullingGroupInternalCalls();
+// The graphics export's trail and line rows, after the screen rows (LineBindings.cpp).
+void RegisterLineInternalCalls();
 // The sprite export (SpriteBindings.cpp).
 void RegisterSpriteInternalCalls();
 
