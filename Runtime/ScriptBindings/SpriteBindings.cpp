@@ -26,7 +26,7 @@ Sprite& SpriteOf(MonoObject* self)
 {
     return SpriteArg(self).GetReference();
 }
-SpriteRenderer& RendererOf(MonoObject* self)
+SpriteRenderer& SpriteRendererOf(MonoObject* self)
 {
     return SpriteRendererArg(self).GetReference();
 }
@@ -168,41 +168,41 @@ void Sprite_CUSTOM_OverrideGeometry(MonoObject* self, MonoArray* vertices, MonoA
 
 MonoObject* SpriteRenderer_CUSTOM_GetSprite_INTERNAL(MonoObject* self)
 {
-    return Scripting::ScriptingWrapperFor((Sprite*)RendererOf(self).GetSprite());
+    return Scripting::ScriptingWrapperFor((Sprite*)SpriteRendererOf(self).GetSprite());
 }
 void SpriteRenderer_CUSTOM_SetSprite_INTERNAL(MonoObject* self, MonoObject* sprite)
 {
-    SpriteRenderer& renderer = RendererOf(self);
+    SpriteRenderer& renderer = SpriteRendererOf(self);
     Sprite* target = SpriteArg(sprite).GetPtr();
     renderer.SetSprite(PPtr<Sprite>(target != nullptr ? target->GetInstanceID() : 0));
 }
 void SpriteRenderer_CUSTOM_INTERNAL_get_color(MonoObject* self, ColorRGBAf* value)
 {
-    *value = RendererOf(self).GetColor();
+    *value = SpriteRendererOf(self).GetColor();
 }
 void SpriteRenderer_CUSTOM_INTERNAL_set_color(MonoObject* self, const ColorRGBAf* value)
 {
-    RendererOf(self).SetColor(*value);
+    SpriteRendererOf(self).SetColor(*value);
 }
 MonoBoolean SpriteRenderer_Get_Custom_PropFlipX(MonoObject* self)
 {
-    return RendererOf(self).GetFlipX() ? 1 : 0;
+    return SpriteRendererOf(self).GetFlipX() ? 1 : 0;
 }
 void SpriteRenderer_Set_Custom_PropFlipX(MonoObject* self, MonoBoolean value)
 {
-    RendererOf(self).SetFlipX(value != 0);
+    SpriteRendererOf(self).SetFlipX(value != 0);
 }
 MonoBoolean SpriteRenderer_Get_Custom_PropFlipY(MonoObject* self)
 {
-    return RendererOf(self).GetFlipY() ? 1 : 0;
+    return SpriteRendererOf(self).GetFlipY() ? 1 : 0;
 }
 void SpriteRenderer_Set_Custom_PropFlipY(MonoObject* self, MonoBoolean value)
 {
-    RendererOf(self).SetFlipY(value != 0);
+    SpriteRendererOf(self).SetFlipY(value != 0);
 }
 void SpriteRenderer_CUSTOM_INTERNAL_CALL_GetSpriteBounds(MonoObject* self, AABB* value)
 {
-    *value = RendererOf(self).GetSpriteBounds();
+    *value = SpriteRendererOf(self).GetSpriteBounds();
 }
 
 void DataUtility_CUSTOM_INTERNAL_CALL_GetInnerUV(MonoObject* sprite, Vector4f* value)

@@ -13,7 +13,9 @@
 #include "Runtime/Sprites/Lines/LineRenderer.h"
 #include "Runtime/Sprites/Lines/TrailRenderer.h"
 #include "SpriteTestSupport.h"
+#include "Runtime/Serialize/SerializeUtility.h"
 #include "Support/LogCapture.h"
+#include "Support/ObjectStreams.h"
 
 namespace LineRendererTests
 {
@@ -375,5 +377,79 @@ TEST_F(LineRendererTest, OneTrailPointWithTheObjectStillOnItDrawsFourCoincidingV
     trail.Clear();
     Cull(trail, Matrix4x4f::identity);
     EXPECT_EQ(1, Device().schedules);
+}
+
+TEST_F(LineRendererTest, StoredLinesAndTrailsReadBackInEveryWayAndBadBytesNeverCrash)
+{
+    RegisterStandardOldFieldNames();
+    LineRenderer& line = NewComponent<LineRenderer>(kClassID_LineRenderer);
+    line.SetUseWorldSpace(false);
+    const float nan = std::nanf("");
+    const Vector3f positions[2] = {{1, 2, 3}, {nan, 5, 6}};
+    line.SetPositions(positions, 2);
+    line.GetParameters().startWidth = 0.25f;
+    line.GetParameters().startColor = ColorRGBA32(10, 20, 30, 40);
+    TrailRenderer& trail = NewComponent<TrailRenderer>(kClassID_TrailRenderer);
+    trail.m_Time = 7.0f;
+    trail.m_Autodestruct = true;
+    trail.m_Colors.colors[3] = ColorRGBA32(1, 2, 3, 4);
+    TypeTree lineTree, trailTree;
+    GenerateTypeTree(line, lineTree);
+    GenerateTypeTree(trail, trailTree);
+    // The line's space stored under its old name reads into the new field.
+    TypeTree oldLineTree = lineTree;
+    const TypeTreeIterator space = FindAttributeInTypeTreeNoArrays(oldLineTree.Root(), "m_UseWorldSpace");
+    ASSERT_FALSE(space.IsNull());
+    oldLineTree.AssignNameString(space, "m_WorldSpace");
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const TestSupport::ReaderKind kind = (TestSupport::ReaderKind)k;
+        const bool swap = TestSupport::IsSwapped(kind);
+        dynamic_array<uint8_t> lineBytes = TestSupport::WriteObject(line, swap);
+        dynamic_array<uint8_t> trailBytes = TestSupport::WriteObject(trail, swap);
+        for (const TypeTree* tree : {&lineTree, &oldLineTree})
+        {
+            LineRenderer& read = NewComponent<LineRenderer>(kClassID_LineRenderer);
+            TestSupport::ReadObject(kind, lineBytes, *tree, read);
+            EXPECT_FALSE(read.GetUseWorldSpace()) << TestSupport::ReaderName(kind);
+            ASSERT_EQ(2, read.GetVertexCount()) << TestSupport::ReaderName(kind);
+            EXPECT_EQ(Vector3f(1, 2, 3), read.GetPositions()[0]) << TestSupport::ReaderName(kind);
+            EXPECT_EQ(0.25f, read.GetParameters().startWidth) << TestSupport::ReaderName(kind);
+            EXPECT_EQ(ColorRGBA32(10, 20, 30, 40), read.GetParameters().startColor) << TestSupport::ReaderName(kind);
+            // A NaN point reaches the bounds and the strip without harm.
+            read.AwakeFromLoad(0);
+            read.UpdateTransformInfo();
+            Cull(read);
+        }
+        TrailRenderer& readTrail = NewComponent<TrailRenderer>(kClassID_TrailRenderer);
+        TestSupport::ReadObject(kind, trailBytes, trailTree, readTrail);
+        EXPECT_EQ(7.0f, readTrail.m_Time) << TestSupport::ReaderName(kind);
+        EXPECT_TRUE(readTrail.m_Autodestruct) << TestSupport::ReaderName(kind);
+        EXPECT_EQ(ColorRGBA32(1, 2, 3, 4), readTrail.m_Colors.colors[3]) << TestSupport::ReaderName(kind);
+
+        // Every truncation of either record: the reader stops, the objects stay usable.
+        for (dynamic_array<uint8_t>* bytes : {&lineBytes, &trailBytes})
+            for (size_t cut = 0; cut < bytes->size(); cut += 3)
+            {
+                dynamic_array<uint8_t> part;
+                part.assign(bytes->begin(), bytes->begin() + cut);
+                if (bytes == &lineBytes)
+                {
+                    LineRenderer& partial = NewComponent<LineRenderer>(kClassID_LineRenderer);
+                    TestSupport::ReadObject(kind, part, lineTree, partial);
+                    partial.AwakeFromLoad(0);
+                    partial.UpdateTransformInfo();
+                    Cull(partial);
+                }
+                else
+                {
+                    TrailRenderer& partial = NewComponent<TrailRenderer>(kClassID_TrailRenderer);
+                    TestSupport::ReadObject(kind, part, trailTree, partial);
+                    StepTrail(partial, Vector3f(1, 1, 1), 1.0);
+                    Cull(partial);
+                }
+            }
+    }
 }
 } // namespace LineRendererTests

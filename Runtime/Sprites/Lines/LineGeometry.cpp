@@ -9,9 +9,14 @@
 #include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
 #include "Runtime/GfxDevice/DrawUtil.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/MeshVertexFormatManager.h"
 
 namespace
 {
+// Position, colour and first texture coordinate: the 24-byte line vertex. A registered format, so
+// the runtime's clean-up releases its vertex declarations.
+DefaultMeshVertexFormat s_LineVertexFormat(13);
+
 // What a line or trail node draws: the chunk range recorded at the last build.
 struct LineNodeData
 {
@@ -48,7 +53,7 @@ void LineNode_Render(const RenderNodeQueue& queue, unsigned nodeIndex, const Cha
     if (!IsDrawable(node))
         return;
     const DrawUtil::LineOrTrailNode draw = MakeDrawNode(node);
-    DrawUtil::DrawLineOrTrail(&draw, channels);
+    DrawUtil::DrawLineOrTrail(&draw, channels, s_LineVertexFormat.GetVertexFormat());
 }
 
 void LineNode_RenderMultiple(const RenderNodeQueue& queue, const RenderMultipleData& batch, const ChannelAssigns& channels)
@@ -74,7 +79,8 @@ void LineNode_RenderMultiple(const RenderNodeQueue& queue, const RenderMultipleD
         pointers.clear();
         for (size_t i = first; i < end; ++i)
             pointers.push_back(&draws[i]);
-        DrawUtil::DrawLineOrTrailMultiple(pointers.data(), (unsigned)pointers.size(), channels);
+        DrawUtil::DrawLineOrTrailMultiple(pointers.data(), (unsigned)pointers.size(), channels,
+                                          s_LineVertexFormat.GetVertexFormat());
         first = end;
     }
 }

@@ -163,6 +163,8 @@ void TrailRenderer::UpdateRenderer()
         m_HadSegment = true;
     else if (m_Autodestruct && m_HadSegment && IsWorldPlaying())
     {
+        // Once: the updates before the delayed call runs would queue the same destruction again.
+        m_HadSegment = false;
         if (GameObject* gameObject = GetGameObjectPtr())
             DestroyObjectDelayed(gameObject, -100.0f);
     }
