@@ -5,12 +5,10 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
-#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Sprites/Lines/LineRenderer.h"
 #include "Runtime/Sprites/Lines/TrailRenderer.h"
 #include "Tests/Support/DemoGameWriter.h"
-#include "Tests/Support/ShaderAssetWriter.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameScripts.h"
 #include "Tools/DemoGame/DemoShader.h"
@@ -39,27 +37,11 @@ const char* const kVertexColourFragmentGlsl = "#ifdef FRAGMENT\n"
                                               "void main() { gl_FragColor = xlv_COLOR; }\n"
                                               "#endif\n";
 
+// Position from channel 0, colour from channel 2, the first texture coordinate from channel 3.
 Material* MakeVertexColourMaterial(std::vector<Object*>& extra)
 {
-    TestSupport::StoredShader stored;
-    stored.name = "Demo/VertexColor";
-    stored.script = kVertexColourSource;
-    stored.baked = false;
-    // Position from channel 0, colour from channel 2, the first texture coordinate from channel 3.
-    stored.SetPrograms(
-        {TestSupport::MakeGlslProgramPiece(std::string(kDemoColourUvVertexGlsl) + kVertexColourFragmentGlsl, {{0, 0}, {2, 1}, {3, 4}})});
-    Shader* standIn = static_cast<Shader*>(Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault));
-    Material* material = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
-    if (standIn == nullptr || material == nullptr)
-        return nullptr;
-    standIn->Reset();
-    standIn->SetName("Demo/VertexColor");
-    material->Reset();
-    material->SetName("Demo Vertex Colour");
-    material->SetShader(standIn);
-    TestSupport::AddDemoLevelShader(standIn, stored);
-    extra.push_back(material);
-    return material;
+    return MakeDemoStoredMaterial("Demo/VertexColor", kVertexColourSource, std::string(kDemoColourUvVertexGlsl) + kVertexColourFragmentGlsl,
+                                  {{0, 0}, {2, 1}, {3, 4}}, "Demo Vertex Colour", extra);
 }
 
 void SetUpRenderer(Renderer& renderer, Material* material)
@@ -101,22 +83,11 @@ bool AddDemoLineObjects(const std::vector<GameObject*>& gameObjects, std::vector
         !AddDemoScriptBehaviour(gameObjects, "Demo Trail", "DemoTrail", extra))
         return false;
 
-    Camera* camera = static_cast<Camera*>(AddDemoComponent(*cameraHolder, kClassID_Camera, extra));
-    if (camera == nullptr)
-        return false;
     // 60 pixels showing 0.6 units, centred on the camera at (300, 0).
-    camera->SetOrthographic(true);
-    camera->SetOrthographicSize(0.3f);
-    camera->SetCullingMask(1u << kLinesLayer);
-    camera->SetDepth(5.0f);
-    camera->SetClearFlags(Camera::kClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(DemoLines::kBackground[0] / 255.0f, DemoLines::kBackground[1] / 255.0f,
-                                          DemoLines::kBackground[2] / 255.0f, 1.0f));
-    const float screenWidth = 1280.0f, screenHeight = 720.0f;
-    camera->SetNormalizedViewportRect(
-        Rectf(DemoLines::kRegionLeft / screenWidth, (screenHeight - DemoLines::kRegionTop - DemoLines::kRegionHeight) / screenHeight,
-              DemoLines::kRegionWidth / screenWidth, DemoLines::kRegionHeight / screenHeight));
-    return true;
+    const ColorRGBAf background(DemoLines::kBackground[0] / 255.0f, DemoLines::kBackground[1] / 255.0f,
+                                DemoLines::kBackground[2] / 255.0f, 1.0f);
+    return AddDemoRegionCamera(*cameraHolder, 0.3f, kLinesLayer, 5.0f, background, DemoLines::kRegionLeft, DemoLines::kRegionTop,
+                               DemoLines::kRegionWidth, DemoLines::kRegionHeight, extra) != nullptr;
 }
 } // namespace
 

@@ -114,6 +114,19 @@ bool LineJobBatch::IsBuilt(const LineGeometryCache& cache) const
            SameMatrix(cache.viewMatrix, m_ViewMatrix) && SameMatrix(cache.worldToClipMatrix, m_WorldToClip);
 }
 
+void LineJobBatch::CopyParameters(const LineParameters& source, bool useColorTable, LineParameters& out) const
+{
+    for (int c = 0; c < 5; ++c)
+        out.colorTable[c] = source.colorTable[c];
+    out.startColor = source.startColor;
+    out.endColor = source.endColor;
+    out.viewMatrix = m_ViewMatrix;
+    out.inverseViewMatrix = m_InverseViewMatrix;
+    out.startWidth = source.startWidth;
+    out.endWidth = source.endWidth;
+    out.useColorTable = useColorTable;
+}
+
 void LineJobBatch::Add(GeometryJobData* job, uint32_t vertexCount, LineGeometryCache& cache)
 {
     GeometryJobInstruction instruction = GeometryJobInstruction();

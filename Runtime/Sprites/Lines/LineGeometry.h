@@ -4,12 +4,14 @@
 // render nodes that draw the recorded range of that chunk.
 #include <atomic>
 #include <cstdint>
+#include <new>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/Sprites/Lines/LineBuilder.h"
 
 class Camera;
 class ChannelAssigns;
@@ -77,6 +79,8 @@ public:
     const Matrix4x4f& GetInverseViewMatrix() const { return m_InverseViewMatrix; }
     // True when the cache holds geometry of this frame built for an identical camera.
     bool IsBuilt(const LineGeometryCache& cache) const;
+    // A job's parameters: the renderer's widths and colours (and colour table) with this camera's matrices.
+    void CopyParameters(const LineParameters& source, bool useColorTable, LineParameters& out) const;
     // Records a job (its first member the scheduler's GeometryJobData) writing vertexCount vertices.
     void Add(GeometryJobData* job, uint32_t vertexCount, LineGeometryCache& cache);
     // Schedules every recorded job as a triangle strip and gives each cache the one chunk.
@@ -97,6 +101,26 @@ private:
 // A geometry job's memory (job temporaries, 16-byte aligned), freed by FreeLineJob.
 void* AllocateLineJob(size_t bytes);
 void FreeLineJob(void* job);
+
+// A job of type Job (its first member the GeometryJobData, its last a one-point buffer) with room
+// for `points` points; null when there is no memory.
+template<class Job>
+Job* NewLineJob(size_t points)
+{
+    void* memory = AllocateLineJob(sizeof(Job) + sizeof(Vector3f) * points);
+    if (memory == nullptr)
+        return nullptr;
+    Job* job = new (memory) Job();
+    job->output = GeometryJobData();
+    return job;
+}
+
+template<class Job>
+void DeleteLineJob(Job* job)
+{
+    job->~Job();
+    FreeLineJob(job);
+}
 
 // The node of a line or trail renderer drawing the cached range; -1 (no node) with no vertices.
 int AddLineRenderNode(const LineGeometryCache& cache, RenderNodeQueue& queue, const DeprecatedSourceData& source);

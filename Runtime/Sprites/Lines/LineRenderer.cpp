@@ -186,20 +186,12 @@ void LineRenderer::RendererCullingOutputReady(BaseRenderer* const* renderers, in
         const size_t points = line.m_Points->points.size();
         if (points < 2)
             continue;
-        void* memory = AllocateLineJob(sizeof(LineRendererGeometryJob) + sizeof(Vector3f) * points);
-        if (memory == nullptr)
+        LineRendererGeometryJob* job = NewLineJob<LineRendererGeometryJob>(points);
+        if (job == nullptr)
             continue;
-        LineRendererGeometryJob* job = new (memory) LineRendererGeometryJob();
-        job->output = GeometryJobData();
         job->useWorldSpace = line.m_UseWorldSpace;
         job->localToWorld = line.GetTransformInfo().worldMatrix;
-        job->parameters.startColor = line.m_Parameters.startColor;
-        job->parameters.endColor = line.m_Parameters.endColor;
-        job->parameters.viewMatrix = batch.GetViewMatrix();
-        job->parameters.inverseViewMatrix = batch.GetInverseViewMatrix();
-        job->parameters.startWidth = line.m_Parameters.startWidth;
-        job->parameters.endWidth = line.m_Parameters.endWidth;
-        job->parameters.useColorTable = false;
+        batch.CopyParameters(line.m_Parameters, false, job->parameters);
         line.m_Points->AddRef();
         job->points = line.m_Points;
         batch.Add(&job->output, (uint32_t)(2 * points), line.m_Geometry);
@@ -228,8 +220,7 @@ void LineRenderer::RenderGeometryJob(GeometryJobData* data)
         Build3DLine(&job->parameters, source, (int)n);
     }
     job->points->Release();
-    job->~LineRendererGeometryJob();
-    FreeLineJob(job);
+    DeleteLineJob(job);
 }
 
 void LineRenderer::InitializeClass()

@@ -214,20 +214,13 @@ void TrailRenderer::RendererCullingOutputReady(BaseRenderer* const* renderers, i
         const uint32_t points = trail.m_Count;
         if (points == 0)
             continue;
-        void* memory = AllocateLineJob(sizeof(TrailRendererGeometryJob) + sizeof(Vector3f) * points);
-        if (memory == nullptr)
+        TrailRendererGeometryJob* job = NewLineJob<TrailRendererGeometryJob>(points);
+        if (job == nullptr)
             continue;
-        TrailRendererGeometryJob* job = new (memory) TrailRendererGeometryJob();
-        job->output = GeometryJobData();
+        LineParameters colors = trail.m_Parameters;
         for (int c = 0; c < 5; ++c)
-            job->parameters.colorTable[c] = trail.m_Colors.colors[c];
-        job->parameters.startColor = trail.m_Parameters.startColor;
-        job->parameters.endColor = trail.m_Parameters.endColor;
-        job->parameters.viewMatrix = batch.GetViewMatrix();
-        job->parameters.inverseViewMatrix = batch.GetInverseViewMatrix();
-        job->parameters.startWidth = trail.m_Parameters.startWidth;
-        job->parameters.endWidth = trail.m_Parameters.endWidth;
-        job->parameters.useColorTable = true;
+            colors.colorTable[c] = trail.m_Colors.colors[c];
+        batch.CopyParameters(colors, true, job->parameters);
         job->tail = trail.m_Tail;
         job->count = points;
         trail.m_Points->AddRef();
@@ -256,8 +249,7 @@ void TrailRenderer::RenderGeometryJob(GeometryJobData* data)
         Build3DLine(&job->parameters, job->buffer, (int)m);
     }
     job->points->Release();
-    job->~TrailRendererGeometryJob();
-    FreeLineJob(job);
+    DeleteLineJob(job);
 }
 
 void TrailRenderer::InitializeClass()
