@@ -35,10 +35,21 @@ void Build3DLine(LineParameters* parameters, const Vector3f* points, int count)
     const Matrix4x4f& inverse = parameters->inverseViewMatrix;
     LineVertex* out = parameters->destination;
     MinMaxAABB& bounds = *parameters->bounds;
-    const ColorRGBA32 start = parameters->startColor, end = parameters->endColor;
+    // The offset lies in the camera's x-y plane: B(P -+ o) is the point itself -+ (o.x B's first
+    // column + o.y its second), so a point costs one camera-space transform, not three.
+    const Vector3f right = inverse.MultiplyVector3(Vector3f(1, 0, 0));
+    const Vector3f up = inverse.MultiplyVector3(Vector3f(0, 1, 0));
+    const bool table = parameters->useColorTable;
+    float start[4], delta[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        start[c] = parameters->startColor[c] / 255.0f;
+        delta[c] = parameters->endColor[c] / 255.0f - start[c];
+    }
+    const float startWidth = parameters->startWidth, widthDelta = parameters->endWidth - parameters->startWidth;
     Vector3f next = view.MultiplyPoint3(points[0]);
     Vector3f direction = next - view.MultiplyPoint3(points[1]);
-    const float last = (float)(count - 1);
+    const float step = 1.0f / (float)(count - 1);
     for (int i = 0; i < count; ++i)
     {
         const Vector3f p = next;
@@ -47,28 +58,29 @@ void Build3DLine(LineParameters* parameters, const Vector3f* points, int count)
             next = view.MultiplyPoint3(points[i + 1]);
             direction = p - next;
         }
-        const float t = (float)i / last;
-        const float halfWidth = ((1.0f - t) * parameters->startWidth + t * parameters->endWidth) * 0.5f;
+        // The last point is exactly 1, whatever the step's rounding.
+        const float t = i + 1 < count ? (float)i * step : 1.0f;
+        const float halfWidth = (startWidth + t * widthDelta) * 0.5f;
         const float sx = p.y * direction.z - p.z * direction.y;
         const float sy = p.z * direction.x - p.x * direction.z;
         const float length2 = sx * sx + sy * sy;
-        float ox = 0.0f, oy = 0.0f;
+        Vector3f offset(0, 0, 0);
         if (length2 != 0.0f)
         {
             const float scale = halfWidth / std::sqrt(length2);
-            ox = sx * scale;
-            oy = sy * scale;
+            offset = right * (sx * scale) + up * (sy * scale);
         }
         ColorRGBA32 color;
-        if (parameters->useColorTable)
+        if (table)
             color = LineColorTableAt(parameters->colorTable, t);
         else
             for (int c = 0; c < 4; ++c)
-                color[c] = NormalizedToByte((1.0f - t) * (start[c] / 255.0f) + t * (end[c] / 255.0f));
-        out[0].position = inverse.MultiplyPoint3(Vector3f(p.x - ox, p.y - oy, p.z));
+                color[c] = NormalizedToByte(start[c] + t * delta[c]);
+        const Vector3f& world = points[i];
+        out[0].position = world - offset;
         out[0].color = color;
         out[0].uv = Vector2f(t, 1.0f);
-        out[1].position = inverse.MultiplyPoint3(Vector3f(p.x + ox, p.y + oy, p.z));
+        out[1].position = world + offset;
         out[1].color = color;
         out[1].uv = Vector2f(t, 0.0f);
         out += 2;
