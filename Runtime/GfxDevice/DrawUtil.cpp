@@ -62,7 +62,7 @@ void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID bufferHan
     }
 }
 
-void DrawLineOrTrail(const LineOrTrailNode* node, const ChannelAssigns& channels)
+void DrawLineOrTrail(const LineOrTrailNode* node, const ChannelAssigns& channels, MeshVertexFormat* lineFormat)
 {
     if (node == nullptr || node->chunk == nullptr || node->vertexCount <= 2)
         return;
@@ -70,13 +70,14 @@ void DrawLineOrTrail(const LineOrTrailNode* node, const ChannelAssigns& channels
     device.SetWorldMatrixAndType(Matrix4x4f::identity, kNoScaleTransform);
     if (node->customProperties)
         device.SetShaderPropertiesShared(*node->customProperties);
-    MeshVertexFormat& format = GetDefaultLineVertexFormat();
+    MeshVertexFormat& format = lineFormat != nullptr ? *lineFormat : GetDefaultLineVertexFormat();
     const DynamicVBO::DrawParams params = {kLineVertexStride, node->vertexByteOffset, node->vertexCount, 0, 0};
     device.GetDynamicVBO().DrawChunk(*node->chunk, channels, format.GetAvailableChannels(),
                                      format.GetVertexDeclaration(device, channels.GetSourceMap()), &params, 1);
 }
 
-void DrawLineOrTrailMultiple(const LineOrTrailNode* const* nodes, unsigned count, const ChannelAssigns& channels)
+void DrawLineOrTrailMultiple(const LineOrTrailNode* const* nodes, unsigned count, const ChannelAssigns& channels,
+                             MeshVertexFormat* lineFormat)
 {
     if (count == 0 || nodes[0] == nullptr || nodes[0]->chunk == nullptr)
         return;
@@ -97,7 +98,7 @@ void DrawLineOrTrailMultiple(const LineOrTrailNode* const* nodes, unsigned count
             device.SetShaderPropertiesShared(*nodes[i]->customProperties);
         params[i] = {kLineVertexStride, nodes[i]->vertexByteOffset, nodes[i]->vertexCount, 0, 0};
     }
-    MeshVertexFormat& format = GetDefaultLineVertexFormat();
+    MeshVertexFormat& format = lineFormat != nullptr ? *lineFormat : GetDefaultLineVertexFormat();
     device.GetDynamicVBO().DrawChunk(*nodes[0]->chunk, channels, format.GetAvailableChannels(),
                                      format.GetVertexDeclaration(device, channels.GetSourceMap()), params, (int)count);
 }

@@ -32,8 +32,10 @@ MeshVertexFormat& GetDefaultLineVertexFormat();
 
 void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount);
 void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID bufferHandle, unsigned argsOffset);
-// One node; nodes with 2 or fewer vertices draw nothing.
-void DrawLineOrTrail(const LineOrTrailNode* node, const ChannelAssigns& channels);
+// One node; nodes with 2 or fewer vertices draw nothing. `format` (default: the default line format)
+// lets a caller use a format whose vertex declarations the runtime's clean-up releases.
+void DrawLineOrTrail(const LineOrTrailNode* node, const ChannelAssigns& channels, MeshVertexFormat* format = nullptr);
 // Several nodes in one draw from the first node's chunk, each at its own offset.
-void DrawLineOrTrailMultiple(const LineOrTrailNode* const* nodes, unsigned count, const ChannelAssigns& channels);
+void DrawLineOrTrailMultiple(const LineOrTrailNode* const* nodes, unsigned count, const ChannelAssigns& channels,
+                             MeshVertexFormat* format = nullptr);
 } // namespace DrawUtil

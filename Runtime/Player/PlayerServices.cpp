@@ -94,6 +94,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
+#include "Runtime/Sprites/Lines/TrailRenderer.h"
 
 namespace
 {
@@ -542,6 +543,8 @@ void InstallPlayerServices()
     SetRenderLoopSettingsServices(&kRenderLoopSettingsServices);
     // The particle pipeline's time and quality.
     SetParticleSystemPlayerServices(&kParticleSystemPlayerServices);
+    // Trails age their points by the same clock.
+    SetTrailRendererTimeSource(&ParticleCurTime);
     // Sources and listeners take their velocities (and the Doppler shift) from the frame's time.
     SetAudioInverseDeltaTimeFunction(&AudioInverseDeltaTime);
     SetAnimationTimeSource(&kAnimationTimeSource);
@@ -566,6 +569,7 @@ void UninstallPlayerServices()
     SetCameraPlayerSettingsServices(nullptr);
     SetRenderLoopSettingsServices(nullptr);
     SetParticleSystemPlayerServices(nullptr);
+    SetTrailRendererTimeSource(nullptr);
     SetAudioInverseDeltaTimeFunction(nullptr);
     SetAnimationTimeSource(nullptr);
     UninstallPlayerManagerHooks();
@@ -800,6 +804,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
         {"SetParticleSystemPlayerServices", "time and quality settings",
          StateOf(GetParticleSystemPlayerServices(), &kParticleSystemPlayerServices)},
+        {"SetTrailRendererTimeSource", "time manager",
+         StateOf(FunctionAddress(GetTrailRendererTimeSource()), FunctionAddress(&ParticleCurTime))},
         {"SetAnimationTimeSource", "time manager", StateOf(GetAnimationTimeSource(), &kAnimationTimeSource)},
         {"SetScriptImageEffectHooks", "cameras' image filters",
          StateOf(GetScriptImageEffectHooks(), GetPlayerImageEffectHooks())},

@@ -43,6 +43,8 @@
 #include "Runtime/Shaders/Compute/ComputeShader.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
+#include "Runtime/Sprites/Lines/LineRenderer.h"
+#include "Runtime/Sprites/Lines/TrailRenderer.h"
 #include "Runtime/Shaders/Programs/ShaderVariantCollection.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
@@ -95,11 +97,13 @@ void RegisterAllClasses()
     RegisterClass_RenderTexture();
     RegisterClass_TagManager();
     RegisterClass_Cubemap();
+    RegisterClass_TrailRenderer();
     RegisterClass_DelayedCallManager();
     RegisterClass_Light();
     RegisterClass_ResourceManager();
     RegisterClass_Texture3D();
     RegisterClass_Texture2DArray();
+    RegisterClass_LineRenderer();
     RegisterClass_PreloadData();
     RegisterClass_LightmapSettings();
     RegisterClass_RenderSettings();

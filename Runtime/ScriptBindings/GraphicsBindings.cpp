@@ -978,4 +978,5 @@ void RegisterGraphicsInternalCalls()
     RegisterBindingTable(s_DrawingBindingNames, s_DrawingBindingFunctions);
     if (s_QualityAndScreenNames != nullptr && s_QualityAndScreenFunctions != nullptr)
         RegisterBindingTable(s_QualityAndScreenNames, s_QualityAndScreenFunctions);
+    RegisterLineInternalCalls();
 }

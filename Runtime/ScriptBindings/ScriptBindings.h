@@ -60,6 +60,8 @@ void RegisterCameraInternalCalls();
 void RegisterCullingGroupInternalCalls();
 // The LOD group export (LODBindings.cpp).
 void RegisterLODInternalCalls();
+// The graphics export's trail and line rows, after the screen rows (LineBindings.cpp).
+void RegisterLineInternalCalls();
 // The sprite export (SpriteBindings.cpp).
 void RegisterSpriteInternalCalls();
 

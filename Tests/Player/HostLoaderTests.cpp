@@ -21,6 +21,7 @@
 
 #include "Tests/Support/PlayedGame.h"
 #include "Tests/Support/ScreenshotPixels.h"
+#include "Tools/DemoGame/DemoGameLines.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
 #include "Tools/DemoGame/DemoGameText.h"
@@ -133,6 +134,31 @@ void ExpectDemoSpriteInScreenshot(const std::string& path)
         const uint8_t* p = shot.At(sample.x, sample.y);
         EXPECT_EQ(sample.rgb, (uint32_t)(p[0] << 16 | p[1] << 8 | p[2])) << std::hex << "at (" << std::dec << sample.x
                                                                          << ", " << sample.y << ")";
+    }
+}
+
+// The demo's line and trail through their own camera over x 430-630, y 100-160: the line's middle
+// halfway between the red and blue its script gave it, the trail green behind its object, which its
+// script has moved 60 pixels right of x 430 by the screenshot, and the background beyond.
+void ExpectDemoLinesInScreenshot(const std::string& path)
+{
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(path)) << path;
+    ASSERT_EQ(1280, shot.width);
+    ASSERT_EQ(720, shot.height);
+    const uint32_t background = (uint32_t)(DemoLines::kBackground[0] << 16 | DemoLines::kBackground[1] << 8 | DemoLines::kBackground[2]);
+    const struct
+    {
+        int x, y;
+        uint32_t rgb;
+    } samples[] = {{530, DemoLines::kLineY, 0x800080}, {445, DemoLines::kTrailY, 0x00C800}, {620, DemoLines::kTrailY, background},
+                   {530, 130, background}, {425, DemoLines::kLineY, 0x3366CC}};
+    for (const auto& sample : samples)
+    {
+        const uint8_t* p = shot.At(sample.x, sample.y);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR((int)((sample.rgb >> (16 - 8 * c)) & 255), (int)p[c], 3)
+                << std::hex << sample.rgb << std::dec << " channel " << c << " at (" << sample.x << ", " << sample.y << ")";
     }
 }
 
@@ -457,6 +483,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoMover 'level0 mover' starts: speed 16.00, direction (1.00, 0.50, 0.00)",
                                  "DemoMover 'level0 mover' Update 1: transform at (0.16, 0.08, 0.00)",
                                  "DemoLook: light intensity 1.50\n",
+                                 "DemoLines: 3 points, red to blue\n",
                                  "DemoText: dynamic True, H advance ",
                                  "Memory leak report: no allocation left\n"})
             EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
@@ -490,6 +517,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoQuadsInScreenshot(storage + "/screenshot.png");
     ExpectTheMirrorShowsTheWallBehindTheInsetCamera(storage + "/screenshot.png");
     ExpectDemoSpriteInScreenshot(storage + "/screenshot.png");
+    ExpectDemoLinesInScreenshot(storage + "/screenshot.png");
     ExpectDemoParticlesInScreenshot(storage + "/screenshot.png");
     ExpectDemoTextInScreenshot(storage + "/screenshot.png");
     // The press was saved where the game's persistent data lives: "_persist" and the product's

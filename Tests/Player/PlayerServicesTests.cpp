@@ -168,7 +168,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetLightQualityQueries", "SetShadowQualitySource", "SetCameraLightingServices",
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
                                                "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
-                                               "SetParticleSystemPlayerServices", "SetAnimationTimeSource",
+                                               "SetParticleSystemPlayerServices", "SetTrailRendererTimeSource",
+                                               "SetAnimationTimeSource",
                                                "SetScriptImageEffectHooks", "SetScriptRenderObjectHooks",
                                                "SetCameraAddedByCodeHook",
                                                "SetCommandBufferRunFunctions",
@@ -181,7 +182,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
 
 TEST_F(PlayerStartupTest, StartUpRegistersTheClassesAndRecordsTheApplicationPaths)
 {
-    for (int classID : {1, 4, 5, 8, 27, 28, 30, 47, 78, 98, 129, 141, 142, 147, 150, 212, 213, 290, 300})
+    for (int classID : {1, 4, 5, 8, 27, 28, 30, 47, 78, 96, 98, 120, 129, 141, 142, 147, 150, 212, 213, 290, 300})
         EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
 
     // One home for the paths: the folder getters and the file system agree.

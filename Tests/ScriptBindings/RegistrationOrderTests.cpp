@@ -79,6 +79,13 @@ const std::vector<ClassRows> kGraphicsRows = {
       "PopMatrix", "INTERNAL_CALL_GetGPUProjectionMatrix", "get_wireframe", "set_wireframe", "get_sRGBWrite",
       "set_sRGBWrite", "get_invertCulling", "set_invertCulling", "SetRevertBackfacing", "INTERNAL_CALL_Internal_Clear",
       "ClearWithSkybox", "Flush", "InvalidateState", "IssuePluginEvent", "IssuePluginEventInternal", "RenderTargetBarrier"}},
+    // After the player's quality and screen rows, which this suite does not install.
+    {"OstraEngine.TrailRenderer",
+     {"get_time", "set_time", "get_startWidth", "set_startWidth", "get_endWidth", "set_endWidth", "get_autodestruct",
+      "set_autodestruct", "Clear"}},
+    {"OstraEngine.LineRenderer",
+     {"INTERNAL_CALL_SetWidth", "INTERNAL_CALL_SetColors", "INTERNAL_CALL_SetVertexCount", "INTERNAL_CALL_SetPosition",
+      "SetPositions", "get_useWorldSpace", "set_useWorldSpace"}},
 };
 
 const std::vector<ClassRows> kMeshRows = {

@@ -1,5 +1,5 @@
 #pragma once
-// The classes of game objects with sprite renderers, textures and sprites, registered as the player
+// The classes of game objects with sprite, line and trail renderers, textures and sprites, registered as the player
 // does; shared by the sprite suites and the sprite fuzzer.
 #include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -10,6 +10,8 @@
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
+#include "Runtime/Sprites/Lines/LineRenderer.h"
+#include "Runtime/Sprites/Lines/TrailRenderer.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace SpriteTestSupport
@@ -30,6 +32,8 @@ inline void RegisterSpriteClasses()
     RegisterClass_Texture2D();
     RegisterClass_SpriteRenderer();
     RegisterClass_Sprite();
+    RegisterClass_TrailRenderer();
+    RegisterClass_LineRenderer();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();

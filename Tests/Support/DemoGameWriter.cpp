@@ -335,6 +335,10 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Beacon", -1, {0.0f, 1.0f, -4.0f}},
         // A legacy animation's target, up and left in the full-screen camera's view.
         {"Demo Swing", -1, {-5.2f, 3.6f, 0.0f}},
+        // A line and a trail further off still, seen only by their own orthographic camera.
+        {"Demo Line", -1, {300.0f, 0.0f, 0.0f}},
+        {"Demo Trail", -1, {299.0f, -0.2f, 0.0f}},
+        {"Demo Lines Camera", -1, {300.0f, 0.0f, -10.0f}},
     };
     return objects;
 }

@@ -45,27 +45,11 @@ const char* const kParticleGlsl = "#ifdef VERTEX\n"
                                   "void main() { gl_FragColor = xlv_COLOR; }\n"
                                   "#endif\n";
 
-// The material "Demo Particle" on its shader, stored in the level.
+// The material "Demo Particle" on its shader, stored in the level: position from channel 0, colour
+// from channel 2.
 Material* MakeParticleMaterial(std::vector<Object*>& extra)
 {
-    TestSupport::StoredShader stored;
-    stored.name = "Demo/Particle";
-    stored.script = kParticleShaderSource;
-    stored.baked = false;
-    // Position from channel 0, colour from channel 2.
-    stored.SetPrograms({TestSupport::MakeGlslProgramPiece(kParticleGlsl, {{0, 0}, {2, 1}})});
-    Shader* standIn = static_cast<Shader*>(Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault));
-    Material* material = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
-    if (standIn == nullptr || material == nullptr)
-        return nullptr;
-    standIn->Reset();
-    material->Reset();
-    standIn->SetName("Demo/Particle");
-    material->SetName("Demo Particle");
-    material->SetShader(standIn);
-    TestSupport::AddDemoLevelShader(standIn, stored);
-    extra.push_back(material);
-    return material;
+    return MakeDemoStoredMaterial("Demo/Particle", kParticleShaderSource, kParticleGlsl, {{0, 0}, {2, 1}}, "Demo Particle", extra);
 }
 
 bool AddDemoParticles(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)

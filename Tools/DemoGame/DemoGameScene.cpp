@@ -362,6 +362,47 @@ bool AddScene(const std::vector<GameObject*>& gameObjects, std::vector<Object*>&
 }
 } // namespace
 
+Material* MakeDemoStoredMaterial(const char* shaderName, const char* source, const std::string& glsl,
+                                 const std::vector<std::pair<int, int> >& bindings, const char* materialName,
+                                 std::vector<Object*>& extra)
+{
+    TestSupport::StoredShader stored;
+    stored.name = shaderName;
+    stored.script = source;
+    stored.baked = false;
+    stored.SetPrograms({TestSupport::MakeGlslProgramPiece(glsl, bindings)});
+    Shader* standIn = static_cast<Shader*>(Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault));
+    Material* material = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
+    if (standIn == nullptr || material == nullptr)
+        return nullptr;
+    standIn->Reset();
+    material->Reset();
+    standIn->SetName(shaderName);
+    material->SetName(materialName);
+    material->SetShader(standIn);
+    TestSupport::AddDemoLevelShader(standIn, stored);
+    extra.push_back(material);
+    return material;
+}
+
+Camera* AddDemoRegionCamera(GameObject& holder, float orthographicSize, int layer, float depth, const ColorRGBAf& background,
+                            int left, int top, int width, int height, std::vector<Object*>& extra)
+{
+    Camera* camera = static_cast<Camera*>(AddDemoComponent(holder, kClassID_Camera, extra));
+    if (camera == nullptr)
+        return nullptr;
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(orthographicSize);
+    camera->SetCullingMask(1u << layer);
+    camera->SetDepth(depth);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(background);
+    const float screenWidth = 1280.0f, screenHeight = 720.0f;
+    camera->SetNormalizedViewportRect(Rectf(left / screenWidth, (screenHeight - top - height) / screenHeight, width / screenWidth,
+                                            height / screenHeight));
+    return camera;
+}
+
 bool AddDemoMeshRenderer(GameObject& go, Mesh* mesh, Material* material, std::vector<Object*>& extra)
 {
     return AddMeshRenderer(go, mesh, material, extra);

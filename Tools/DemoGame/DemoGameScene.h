@@ -6,9 +6,12 @@
 // over its flat ambient. The camera is tagged "MainCamera". The camera sees only the scene's layer. The PlayerRun tests write the same
 // scene into their own game folder.
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 struct ColorRGBAf;
+class Camera;
 class GameObject;
 class Material;
 class Mesh;
@@ -45,6 +48,16 @@ void AddDemoSceneWriters(unsigned cameraClearFlags, const unsigned char (&backgr
 // A material of the given name and colour on the level's lit shader ("Demo/Lit"), for the writers
 // of other lit objects in level0 (called while a level writer runs; the material joins `extra`).
 Material* MakeDemoLitMaterial(const char* materialName, const ColorRGBAf& colour, std::vector<Object*>& extra);
+// A material of the given name on a shader stored in level0's own test-only form: one GLSL program
+// (vertex and fragment stages) bound to the given (channel, attribute) pairs. The material joins `extra`.
+Material* MakeDemoStoredMaterial(const char* shaderName, const char* source, const std::string& glsl,
+                                 const std::vector<std::pair<int, int> >& bindings, const char* materialName,
+                                 std::vector<Object*>& extra);
+// An orthographic camera on the holder that sees only `layer` and draws over the screen region whose
+// top-left pixel is (left, top) of the 1280x720 screen, cleared to `background`, at `depth` (joins
+// `extra`; null when refused).
+Camera* AddDemoRegionCamera(GameObject& holder, float orthographicSize, int layer, float depth, const ColorRGBAf& background,
+                            int left, int top, int width, int height, std::vector<Object*>& extra);
 // A mesh filter of the mesh and a mesh renderer of the material on the game object (the components
 // join `extra`); false when either is missing.
 bool AddDemoMeshRenderer(GameObject& go, Mesh* mesh, Material* material, std::vector<Object*>& extra);

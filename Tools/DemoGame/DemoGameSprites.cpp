@@ -128,18 +128,9 @@ bool AddDemoSpriteObjects(const std::vector<GameObject*>& gameObjects, std::vect
     renderer->SetSprite(PPtr<Sprite>(sprite));
     renderer->SetFlipX(true);
 
-    Camera* camera = static_cast<Camera*>(AddDemoComponent(*cameraHolder, kClassID_Camera, extra));
-    if (camera == nullptr)
-        return false;
     // 100 x 50 pixels showing 0.64 x 0.32 units: the whole sprite.
-    camera->SetOrthographic(true);
-    camera->SetOrthographicSize(0.16f);
-    camera->SetCullingMask(1u << kSpriteLayer);
-    camera->SetDepth(5.0f);
-    camera->SetClearFlags(Camera::kClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f));
-    camera->SetNormalizedViewportRect(Rectf(430.0f / 1280.0f, 650.0f / 720.0f, 100.0f / 1280.0f, 50.0f / 720.0f));
-    return true;
+    return AddDemoRegionCamera(*cameraHolder, 0.16f, kSpriteLayer, 5.0f, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f), 430, 20, 100, 50,
+                               extra) != nullptr;
 }
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "Tools/DemoGame/DemoGameCursor.h"
 #include "Tools/DemoGame/DemoGameFolderWriter.h"
 #include "Tools/DemoGame/DemoGameLighting.h"
+#include "Tools/DemoGame/DemoGameLines.h"
 #include "Tools/DemoGame/DemoGameOcclusion.h"
 #include "Tools/DemoGame/DemoGameParticles.h"
 #include "Tools/DemoGame/DemoGameCamera.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
             AddDemoOcclusionWriters();
             AddDemoShadowWriters();
             AddDemoSpriteWriters();
+            AddDemoLineWriters();
             AddDemoParticleWriters();
             AddDemoTextWriters();
             AddDemoAnimationWriters();

@@ -59,6 +59,13 @@ TEST_F(QualityScreenBindingTest, ThePlayersQualityAndScreenRowsFollowTheGLRowsIn
         expected.push_back(std::string("OstraEngine.QualitySettings::") + member);
     for (const char* member : kScreenRows)
         expected.push_back(std::string("OstraEngine.Screen::") + member);
+    // The trail and line rows come right after them.
+    for (const char* member : {"get_time", "set_time", "get_startWidth", "set_startWidth", "get_endWidth", "set_endWidth",
+                               "get_autodestruct", "set_autodestruct", "Clear"})
+        expected.push_back(std::string("OstraEngine.TrailRenderer::") + member);
+    for (const char* member : {"INTERNAL_CALL_SetWidth", "INTERNAL_CALL_SetColors", "INTERNAL_CALL_SetVertexCount",
+                               "INTERNAL_CALL_SetPosition", "SetPositions", "get_useWorldSpace", "set_useWorldSpace"})
+        expected.push_back(std::string("OstraEngine.LineRenderer::") + member);
     const std::vector<std::string> registered = BindingTest::NamesRegisteredBy(&ExportGraphicsBindings);
     ASSERT_GE(registered.size(), expected.size());
     EXPECT_EQ(expected, std::vector<std::string>(registered.end() - expected.size(), registered.end()));
