@@ -21,7 +21,10 @@ enum
     kMaxExpandRanges = 16,
     // Cells beyond this index are not addressed: such a coordinate (or NaN, or infinity) covers no
     // cell rather than reaching an integer conversion it does not fit.
-    kMaxCellIndex = 1 << 30
+    kMaxCellIndex = 1 << 30,
+    // A record over more cells than this (a huge box against a small cell) would cost a cell
+    // record each: it is sorted as a barrier instead, which keeps the hierarchy order around it.
+    kMaxCellsPerRecord = 1 << 16
 };
 
 const ZazovoDor::FastPropertyName& PropertyMainTex()
@@ -85,6 +88,17 @@ bool CoveredCells(const VectorizedBox& box, float cellSize, int32_t& x0, int32_t
 {
     return CellIndex(std::floor(box.MinX() / cellSize), x0) && CellIndex(std::ceil(box.MaxX() / cellSize), x1) &&
            CellIndex(std::floor(box.MinY() / cellSize), y0) && CellIndex(std::ceil(box.MaxY() / cellSize), y1);
+}
+
+// The number of cells the box covers; -1 when it cannot be mapped to cells.
+int64_t CountCoveredCells(const VectorizedBox& box, int32_t cellSize)
+{
+    int32_t x0, x1, y0, y1;
+    if (!CoveredCells(box, (float)cellSize, x0, x1, y0, y1))
+        return -1;
+    if (x1 <= x0 || y1 <= y0)
+        return 0;
+    return ((int64_t)x1 - x0) * ((int64_t)y1 - y0);
 }
 
 struct ExpandJobData
@@ -354,7 +368,7 @@ void SortForBatching(const RenderableUIInstruction* input, uint32_t count, Rende
         entry.material = 0;
         entry.mainTexture = 0;
         entry.mainTexelSize = Vector4f(0, 0, 0, 0);
-        if (!record.isFlat || record.isNestedCanvas)
+        if (!record.isFlat || record.isNestedCanvas || CountCoveredCells(record.sortBox, cellSize) > kMaxCellsPerRecord)
         {
             entry.depth = ++running;
             inBarrierRun = true;

@@ -104,7 +104,7 @@ protected:
 
     // Batches " / ", draw calls " | ", elements ","; a nested canvas's batch "(tag)"; an element
     // passed over by the batching " skip:tag".
-    std::string Run(const std::vector<Element>& elements, bool cullEmptyBoxes = true)
+    std::string Run(const std::vector<Element>& elements, bool cullEmptyBoxes = true, float gridSize = 0.1f)
     {
         InstructionList list;
         Build(elements, list);
@@ -114,7 +114,7 @@ protected:
         std::vector<UI::RenderableUIInstruction> sorted(count + 1);
         std::vector<UI::TransformGeometryInstruction> geometry(count + 1);
         UI::SortForBatching(expanded.records.data(), count, sorted.data(),
-                            UI::CalculateSortCellSize(expanded.bounds, 0.1f, 1));
+                            UI::CalculateSortCellSize(expanded.bounds, gridSize, 1));
         UI::PrepareBatches(m_Batches, sorted.data(), geometry.data(), count, ColorRGBAf(1, 1, 1, 1));
         std::string out;
         const auto tagOf = [&](uint32_t i) { return elements[(size_t)sorted[i].mainTexelSize.z].tag; };
@@ -220,6 +220,16 @@ TEST_F(CanvasBatchingTest, AZeroWidthBoxIsDroppedOnlyWhenEmptyBoxesAreCulled)
     const std::vector<Element> line = {E("A", 10, 0, 10, 100), E("B", 20, 0, 30, 100)};
     EXPECT_EQ("B", Run(line, true));
     EXPECT_EQ("A,B", Run(line, false));
+}
+
+TEST_F(CanvasBatchingTest, AnElementOverTooManyCellsIsSortedAsABarrier)
+{
+    // Grid size 0 leaves the minimum cell of 1: the far box would cover 16 million cells. Sorted
+    // in the grid, A and C (one material) would draw together before it.
+    const std::vector<Element> elements = {E("A", 0, 0, 10, 10, 0), E("B", 5000, 5000, 9000, 9000, 1),
+                                           E("C", 40, 0, 50, 10, 0)};
+    EXPECT_EQ("A / B / C", Run(elements, true, 0.0f));
+    EXPECT_EQ("A,C / B", Run(elements, true, 0.1f));
 }
 
 TEST_F(CanvasBatchingTest, ASubMeshAboveTheIndexLimitIsPassedOverAndTheRestDraws)
