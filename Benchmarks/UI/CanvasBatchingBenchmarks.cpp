@@ -1,8 +1,8 @@
 // Canvas batching and geometry on the CPU. The sort and batching of 1,000 and 10,000 elements (a
 // grid of quads over a 1280x720 canvas, four materials, eight textures, some overlap) is meant to
 // stay within 4x a plain sort of the same records by material, texture and index; the geometry of
-// 10,000 quads within 1.5x a plain loop that transforms the same positions by a 4x3 matrix into
-// the same 60-byte vertices.
+// 10,000 quads within 1.5x a plain loop that transforms the same positions by a 4x3 matrix and
+// tints the same colours into the same 60-byte vertices.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -157,6 +157,7 @@ void BM_CanvasGeometryPlainLoopReference(benchmark::State& state)
         for (const UI::TransformGeometryInstruction& g : geometry)
         {
             const float* m = g.transform.m_Data;
+            const float tint[4] = {g.color.r / 255.0f, g.color.g / 255.0f, g.color.b / 255.0f, g.color.a / 255.0f};
             StrideIterator<Vector3f> p = source.MakeStrideIterator<Vector3f>(kShaderChannelVertex);
             StrideIterator<ColorRGBA32> c = source.MakeStrideIterator<ColorRGBA32>(kShaderChannelColor);
             StrideIterator<Vector2f> uv = source.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0);
@@ -166,7 +167,9 @@ void BM_CanvasGeometryPlainLoopReference(benchmark::State& state)
                 out->position = Vector3f(m[0] * s.x + m[4] * s.y + m[8] * s.z + m[12], m[1] * s.x + m[5] * s.y + m[9] * s.z + m[13],
                                          m[2] * s.x + m[6] * s.y + m[10] * s.z + m[14]);
                 out->normal = Vector3f(0, 0, -1);
-                out->color = *c;
+                const ColorRGBA32 b = *c;
+                out->color = ColorRGBA32(NormalizedToByte(b.r * tint[0]), NormalizedToByte(b.g * tint[1]),
+                                         NormalizedToByte(b.b * tint[2]), NormalizedToByte(b.a * tint[3]));
                 out->uv0 = *uv;
                 out->uv1 = Vector2f(0, 0);
                 out->tangent = Vector4f(1, 0, 0, -1);

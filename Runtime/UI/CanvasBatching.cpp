@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
@@ -302,25 +303,39 @@ int32_t CalculateSortCellSize(const MinMaxAABB& bounds, float normalizedGridSize
 
 int32_t DepthSortLayer::GetDepthFor(const RenderableUIInstruction& record, const RenderableUIInstruction* base) const
 {
+    // Overlap needs only the stored boxes' first vectors against the new box's second one. The
+    // highest overlapping depth first, without touching the records; then the elements at it.
+    const Vector4f r = record.sortBox.second;
+    const size_t count = boxes.size();
+    const auto overlaps = [&r](const Vector4f& f) { return (r.x > f.x) & (r.y > f.y) & (r.z > f.z) & (r.w > f.w); };
+    // The four comparisons as one vector comparison (SSE here, NEON on the TV).
+    typedef float Float4 __attribute__((vector_size(16)));
+    typedef int32_t Int4 __attribute__((vector_size(16)));
+    Float4 second;
+    std::memcpy(&second, &r, sizeof(second));
     int32_t highest = -1;
-    bool breaks = false;
-    for (size_t k = 0; k < boxes.size(); ++k)
+    for (size_t k = 0; k < count; ++k)
     {
-        if (!BoxesOverlap(boxes[k], record.sortBox))
-            continue;
+        Float4 first;
+        std::memcpy(&first, &boxes[k].first, sizeof(first));
+        const Int4 greater = (Int4)(second > first);
+        const bool all = (greater[0] & greater[1] & greater[2] & greater[3]) != 0;
         const int32_t depth = entries[k].depth;
-        if (depth < highest)
-            continue;
-        if (depth > highest)
-        {
-            highest = depth;
-            breaks = false;
-        }
-        breaks = breaks || BreaksBatch(base[entries[k].index], record);
+        highest = all && depth > highest ? depth : highest;
     }
     if (highest < 0)
         return 0;
-    return breaks ? highest + 1 : highest;
+    for (size_t k = 0; k < count; ++k)
+    {
+        const DepthSortEntry& entry = entries[k];
+        if (entry.depth != highest || !overlaps(boxes[k].first))
+            continue;
+        // The entry's own material and texture settle most cases without reading the record.
+        if (entry.material != record.material || entry.mainTexture != record.mainTexture.m_ID ||
+            BreaksBatch(base[entry.index], record))
+            return highest + 1;
+    }
+    return highest;
 }
 
 void DepthSortLayer::AddWithDepth(const RenderableUIInstruction& record, int32_t depth)
@@ -341,13 +356,27 @@ int32_t DepthSortGrid::AddAndGetDepthFor(const RenderableUIInstruction& record, 
     int32_t x0, x1, y0, y1;
     if (!CoveredCells(record.sortBox, (float)cellSize, x0, x1, y0, y1))
         return baseDepth;
+    // Map nodes stay where they are: the layers found for the depth are the ones added to.
+    DepthSortLayer* stackLayers[16];
+    dynamic_array<DepthSortLayer*> heapLayers(kMemTempAlloc);
+    const int64_t cellCount = x1 > x0 && y1 > y0 ? ((int64_t)x1 - x0) * ((int64_t)y1 - y0) : 0;
+    DepthSortLayer** layers = stackLayers;
+    if (cellCount > 16)
+    {
+        heapLayers.resize_uninitialized((size_t)cellCount);
+        layers = heapLayers.data();
+    }
     int32_t depth = 0;
+    size_t used = 0;
     for (int32_t x = x0; x < x1; ++x)
         for (int32_t y = y0; y < y1; ++y)
-            depth = std::max(depth, cells[std::make_pair(x, y)].GetDepthFor(record, base));
-    for (int32_t x = x0; x < x1; ++x)
-        for (int32_t y = y0; y < y1; ++y)
-            cells[std::make_pair(x, y)].AddWithDepth(record, depth);
+        {
+            DepthSortLayer& layer = cells[std::make_pair(x, y)];
+            layers[used++] = &layer;
+            depth = std::max(depth, layer.GetDepthFor(record, base));
+        }
+    for (size_t i = 0; i < used; ++i)
+        layers[i]->AddWithDepth(record, depth);
     return depth + baseDepth;
 }
 
@@ -405,11 +434,16 @@ void SortForBatching(const RenderableUIInstruction* input, uint32_t count, Rende
 
 ShaderPropertySheet* GetAvaliableShaderProperty(Batches& batches)
 {
-    for (ShaderPropertySheet* sheet : batches.sheetPool)
-        if (sheet->GetRefCount() < 2)
-            return sheet;
+    // Sheets before the cursor were handed out (or in use) earlier in this rebuild.
+    for (size_t i = batches.sheetCursor; i < batches.sheetPool.size(); ++i)
+        if (batches.sheetPool[i]->GetRefCount() < 2)
+        {
+            batches.sheetCursor = (uint32_t)i + 1;
+            return batches.sheetPool[i];
+        }
     ShaderPropertySheet* sheet = OSTRA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
     batches.sheetPool.push_back(sheet);
+    batches.sheetCursor = (uint32_t)batches.sheetPool.size();
     return sheet;
 }
 
@@ -512,7 +546,8 @@ Batches::Batches()
       indexBuffer(nullptr),
       vertexStride(0),
       vertexDeclaration(nullptr),
-      geometryJobFence(0)
+      geometryJobFence(0),
+      sheetCursor(0)
 {
 }
 
@@ -526,6 +561,7 @@ void Batches::ResetBatches()
         }
     batches.resize_uninitialized(0);
     subBatchCount = 0;
+    sheetCursor = 0;
     bounds = MinMaxAABB();
 }
 

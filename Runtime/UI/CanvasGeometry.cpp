@@ -93,10 +93,15 @@ void UIGeometryJob(GeometryJobData* header)
     OSTRA_DELETE(job, kMemTempJobAlloc);
 }
 
-bool IsFloatChannel(const VertexDataInfo& data, int channel, int minDimension)
+// The first source vertex's bytes of a float channel of at least minDimension components; null when
+// the mesh lacks it (or the element's vertices lie outside the mesh), which gives the default.
+const uint8_t* ChannelData(const VertexDataInfo& data, int channel, int minDimension, bool inside, uint32_t firstVertex)
 {
     const ChannelInfo& c = data.GetChannel(channel);
-    return c.dimension >= minDimension && c.format == kVertexFormatFloat32;
+    if (!inside || data.GetDataPtr() == nullptr || c.dimension < minDimension || c.format != kVertexFormatFloat32)
+        return nullptr;
+    const StreamInfo& stream = data.GetStream(c.stream);
+    return data.GetDataPtr() + stream.offset + c.offset + (size_t)firstVertex * stream.stride;
 }
 
 void PrepareBuffer(GfxDevice& device, SharedGfxBuffer*& holder, bool index, uint32_t bytes)
@@ -181,9 +186,9 @@ uint32_t WriteUIGeometry(const TransformGeometryInstruction* geometry, uint32_t 
 {
     uint32_t written = 0;
     uint32_t writtenIndices = 0;
-    for (uint32_t n = 0; n < count; ++n)
+    for (uint32_t e = 0; e < count; ++e)
     {
-        const TransformGeometryInstruction& g = geometry[n];
+        const TransformGeometryInstruction& g = geometry[e];
         if (!g.render || g.meshData == nullptr)
             continue;
         if (g.vertexCount > vertexCapacity - written || g.indexCount > indexCapacity - writtenIndices)
@@ -193,71 +198,105 @@ uint32_t WriteUIGeometry(const TransformGeometryInstruction* geometry, uint32_t 
         const bool verticesInside = (uint64_t)g.firstVertex + g.vertexCount <= source.GetVertexCount();
         const bool indicesInside = (uint64_t)g.firstIndexByte + 2ull * g.indexCount <= sourceIndices.size();
 
-        const Matrix4x4f& m = g.transform;
-        float normalMatrix[9] = {m.Get(0, 0), m.Get(1, 0), m.Get(2, 0), m.Get(0, 1), m.Get(1, 1),
-                                 m.Get(2, 1), m.Get(0, 2), m.Get(1, 2), m.Get(2, 2)};
-        const float columnLength = std::sqrt(normalMatrix[0] * normalMatrix[0] + normalMatrix[1] * normalMatrix[1] +
-                                             normalMatrix[2] * normalMatrix[2]);
-        if (columnLength > 0.000001f)
-            for (float& v : normalMatrix)
-                v /= columnLength;
-        const auto applyNormal = [&normalMatrix](const Vector3f& v) {
-            return Vector3f(normalMatrix[0] * v.x + normalMatrix[3] * v.y + normalMatrix[6] * v.z,
-                            normalMatrix[1] * v.x + normalMatrix[4] * v.y + normalMatrix[7] * v.z,
-                            normalMatrix[2] * v.x + normalMatrix[5] * v.y + normalMatrix[8] * v.z);
-        };
+        const float* m = g.transform.m_Data;
+        float n[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+        const float columnLength = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (columnLength > 0.000001f && columnLength != 1.0f)
+        {
+            const float inverse = 1.0f / columnLength;
+            for (float& v : n)
+                v *= inverse;
+        }
+        const Vector3f defaultNormal(-n[6], -n[7], -n[8]);
+        const Vector3f defaultTangent(n[0], n[1], n[2]);
 
-        const bool hasPosition = verticesInside && IsFloatChannel(source, kShaderChannelVertex, 3);
-        const bool hasNormal = verticesInside && IsFloatChannel(source, kShaderChannelNormal, 3);
-        const bool hasUV0 = verticesInside && IsFloatChannel(source, kShaderChannelTexCoord0, 2);
-        const bool hasUV1 = verticesInside && IsFloatChannel(source, kShaderChannelTexCoord1, 2);
-        const bool hasTangent = verticesInside && IsFloatChannel(source, kShaderChannelTangent, 4);
+        const uint8_t* position = ChannelData(source, kShaderChannelVertex, 3, verticesInside, g.firstVertex);
+        const uint8_t* normal = ChannelData(source, kShaderChannelNormal, 3, verticesInside, g.firstVertex);
+        const uint8_t* uv0 = ChannelData(source, kShaderChannelTexCoord0, 2, verticesInside, g.firstVertex);
+        const uint8_t* uv1 = ChannelData(source, kShaderChannelTexCoord1, 2, verticesInside, g.firstVertex);
+        const uint8_t* tangent = ChannelData(source, kShaderChannelTangent, 4, verticesInside, g.firstVertex);
+        const uint8_t* color = nullptr;
+        bool colorIsFloat = false;
         const ChannelInfo& colorChannel = source.GetChannel(kShaderChannelColor);
-        const bool colorBytes = verticesInside && colorChannel.dimension == 4 && colorChannel.format == kVertexFormatUNorm8;
-        const bool colorFloats = verticesInside && colorChannel.dimension == 4 && colorChannel.format == kVertexFormatFloat32;
-        StrideIterator<Vector3f> position = source.MakeStrideIterator<Vector3f>(kShaderChannelVertex, g.firstVertex);
-        StrideIterator<Vector3f> normal = source.MakeStrideIterator<Vector3f>(kShaderChannelNormal, g.firstVertex);
-        StrideIterator<Vector2f> uv0 = source.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0, g.firstVertex);
-        StrideIterator<Vector2f> uv1 = source.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord1, g.firstVertex);
-        StrideIterator<Vector4f> tangent = source.MakeStrideIterator<Vector4f>(kShaderChannelTangent, g.firstVertex);
-        StrideIterator<ColorRGBA32> color32 = source.MakeStrideIterator<ColorRGBA32>(kShaderChannelColor, g.firstVertex);
-        StrideIterator<ColorRGBAf> colorF = source.MakeStrideIterator<ColorRGBAf>(kShaderChannelColor, g.firstVertex);
-        const Vector3f defaultNormal = applyNormal(Vector3f(0, 0, -1));
-        const Vector3f defaultTangent = applyNormal(Vector3f(1, 0, 0));
+        if (verticesInside && source.GetDataPtr() != nullptr && colorChannel.dimension == 4 &&
+            (colorChannel.format == kVertexFormatUNorm8 || colorChannel.format == kVertexFormatFloat32))
+        {
+            color = source.GetDataPtr() + source.GetStream(colorChannel.stream).offset + colorChannel.offset +
+                    (size_t)g.firstVertex * source.GetStream(colorChannel.stream).stride;
+            colorIsFloat = colorChannel.format == kVertexFormatFloat32;
+        }
+        const auto strideOf = [&source](int channel) {
+            return (size_t)source.GetStream(source.GetChannel(channel).stream).stride;
+        };
+        const size_t positionStride = position ? strideOf(kShaderChannelVertex) : 0;
+        const size_t normalStride = normal ? strideOf(kShaderChannelNormal) : 0;
+        const size_t uv0Stride = uv0 ? strideOf(kShaderChannelTexCoord0) : 0;
+        const size_t uv1Stride = uv1 ? strideOf(kShaderChannelTexCoord1) : 0;
+        const size_t tangentStride = tangent ? strideOf(kShaderChannelTangent) : 0;
+        const size_t colorStride = color ? strideOf(kShaderChannelColor) : 0;
+        // Without vertex colours every vertex gets the tint of white.
+        const ColorRGBA32 plainColor(g.color);
+        // Bytes times the tint over 255: one multiply per channel in the gamma-space path.
+        const float byteTint[4] = {g.color.r / 255.0f, g.color.g / 255.0f, g.color.b / 255.0f, g.color.a / 255.0f};
 
         UIVertex* out = vertices + written;
         for (uint32_t v = 0; v < g.vertexCount; ++v, ++out)
         {
-            out->position = hasPosition ? m.MultiplyPoint3(*position) : m.MultiplyPoint3(Vector3f(0, 0, 0));
-            out->normal = hasNormal ? applyNormal(*normal) : defaultNormal;
-            ColorRGBAf c(1, 1, 1, 1);
-            if (colorBytes)
-                c = ColorRGBAf(*color32);
-            else if (colorFloats)
-                c = *colorF;
-            if (linear)
-                c = GammaToLinearSpace(c);
-            out->color = ColorRGBA32(ColorRGBAf(c.r * g.color.r, c.g * g.color.g, c.b * g.color.b, c.a * g.color.a));
-            out->uv0 = hasUV0 ? *uv0 : Vector2f(0, 0);
-            out->uv1 = hasUV1 ? *uv1 : Vector2f(0, 0);
-            if (hasTangent)
-                out->tangent = Vector4f(applyNormal(Vector3f(tangent->x, tangent->y, tangent->z)), tangent->w);
+            float p[3] = {0, 0, 0};
+            if (position)
+                std::memcpy(p, position + v * positionStride, sizeof(p));
+            out->position = Vector3f(m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12],
+                                     m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
+                                     m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]);
+            if (normal)
+            {
+                float q[3];
+                std::memcpy(q, normal + v * normalStride, sizeof(q));
+                out->normal = Vector3f(n[0] * q[0] + n[3] * q[1] + n[6] * q[2], n[1] * q[0] + n[4] * q[1] + n[7] * q[2],
+                                       n[2] * q[0] + n[5] * q[1] + n[8] * q[2]);
+            }
+            else
+                out->normal = defaultNormal;
+            if (color == nullptr)
+                out->color = plainColor;
+            else if (!colorIsFloat && !linear)
+            {
+                const uint8_t* c = color + v * colorStride;
+                out->color = ColorRGBA32(NormalizedToByte(c[0] * byteTint[0]), NormalizedToByte(c[1] * byteTint[1]),
+                                         NormalizedToByte(c[2] * byteTint[2]), NormalizedToByte(c[3] * byteTint[3]));
+            }
+            else
+            {
+                ColorRGBAf c;
+                if (colorIsFloat)
+                    std::memcpy(&c, color + v * colorStride, sizeof(c));
+                else
+                {
+                    ColorRGBA32 bytes;
+                    std::memcpy(&bytes, color + v * colorStride, sizeof(bytes));
+                    c = ColorRGBAf(bytes);
+                }
+                if (linear)
+                    c = GammaToLinearSpace(c);
+                out->color = ColorRGBA32(ColorRGBAf(c.r * g.color.r, c.g * g.color.g, c.b * g.color.b, c.a * g.color.a));
+            }
+            if (uv0)
+                std::memcpy(&out->uv0, uv0 + v * uv0Stride, sizeof(Vector2f));
+            else
+                out->uv0 = Vector2f(0, 0);
+            if (uv1)
+                std::memcpy(&out->uv1, uv1 + v * uv1Stride, sizeof(Vector2f));
+            else
+                out->uv1 = Vector2f(0, 0);
+            if (tangent)
+            {
+                float t[4];
+                std::memcpy(t, tangent + v * tangentStride, sizeof(t));
+                out->tangent = Vector4f(n[0] * t[0] + n[3] * t[1] + n[6] * t[2], n[1] * t[0] + n[4] * t[1] + n[7] * t[2],
+                                        n[2] * t[0] + n[5] * t[1] + n[8] * t[2], t[3]);
+            }
             else
                 out->tangent = Vector4f(defaultTangent, -1.0f);
-            if (hasPosition)
-                ++position;
-            if (hasNormal)
-                ++normal;
-            if (hasUV0)
-                ++uv0;
-            if (hasUV1)
-                ++uv1;
-            if (hasTangent)
-                ++tangent;
-            if (colorBytes)
-                ++color32;
-            if (colorFloats)
-                ++colorF;
         }
 
         // Indices count from the sub-batch's base vertex. One that leaves its own vertex range

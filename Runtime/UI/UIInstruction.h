@@ -199,6 +199,8 @@ public:
     VertexDeclaration* vertexDeclaration;
     JobFence fence;
     UniqueSmallID geometryJobFence;
+    // Where the pool search of the current rebuild goes on.
+    uint32_t sheetCursor;
 
 private:
     Batches(const Batches&) = delete;
