@@ -25,7 +25,7 @@ enum
     kMaxCellIndex = 1 << 30,
     // A record over more cells than this (a huge box against a small cell) would cost a cell
     // record each: it is sorted as a barrier instead, which keeps the hierarchy order around it.
-    kMaxCellsPerRecord = 1 << 16
+    kMaxCellsPerRecord = 1 << 12
 };
 
 const ZazovoDor::FastPropertyName& PropertyMainTex()
@@ -174,11 +174,12 @@ void WriteSkippedGeometry(const RenderableUIInstruction& record, TransformGeomet
     out.render = 0;
 }
 
-// A record that can join a sub-batch. A single sub-mesh above the 16-bit limit fits no sub-batch:
+// A record that can join a sub-batch (one without vertices or indices would open an empty one). A single sub-mesh above the 16-bit limit fits no sub-batch:
 // taking it would open sub-batches without end, so it is passed over.
 bool CanJoinSubBatch(const RenderableUIInstruction& record)
 {
-    return record.renderable && record.subMesh.vertexCount <= (uint32_t)kMaxSubBatchVertices;
+    return record.renderable && record.subMesh.vertexCount != 0 && record.subMesh.indexCount != 0 &&
+           record.subMesh.vertexCount <= (uint32_t)kMaxSubBatchVertices;
 }
 
 void SetSubBatchProperties(ShaderPropertySheet& sheet, const RenderableUIInstruction& p)
@@ -360,6 +361,10 @@ int32_t DepthSortGrid::AddAndGetDepthFor(const RenderableUIInstruction& record, 
     DepthSortLayer* stackLayers[16];
     dynamic_array<DepthSortLayer*> heapLayers(kMemTempAlloc);
     const int64_t cellCount = x1 > x0 && y1 > y0 ? ((int64_t)x1 - x0) * ((int64_t)y1 - y0) : 0;
+    // No cell (an empty extent on one axis, however long the other), or more than the sort lets a
+    // record cover (it sorts such a record as a barrier before coming here).
+    if (cellCount == 0 || cellCount > kMaxCellsPerRecord)
+        return baseDepth;
     DepthSortLayer** layers = stackLayers;
     if (cellCount > 16)
     {

@@ -2,11 +2,13 @@
 // batches and draw calls, and what each draw call's property sheet says.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
 #include "Runtime/Shaders/Base/FastPropertyName.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "UI/RandomBatchCheck.h"
 #include "UI/UITestSupport.h"
 
 namespace CanvasBatchingTests
@@ -278,6 +280,30 @@ TEST_F(CanvasBatchingTest, ABoxWithNaNCoversNoCellAndStillSorts)
     EXPECT_EQ(0.0f, sorted[0].mainTexelSize.z);
     EXPECT_EQ(1.0f, sorted[1].mainTexelSize.z);
     expanded.ReleaseRecords();
+}
+
+TEST(CanvasRandomBatching, RandomBoxesKeepEveryRecordOnceAndDrawCallsWithinTheirLimits)
+{
+    gfxtest::EnsurePropertyNames();
+    uint32_t seed = 5;
+    for (int run = 0; run < 400; ++run)
+    {
+        std::vector<uint8_t> bytes(1 + (size_t)(run * 37) % 1600);
+        for (uint8_t& b : bytes)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            b = (uint8_t)(seed >> 24);
+        }
+        // Every other run with boxes of small whole coordinates, so that they overlap and batch.
+        if (run % 2)
+            for (size_t i = 1; i + 16 <= bytes.size(); i += 24)
+                for (int c = 0; c < 4; ++c)
+                {
+                    const float f = (float)(bytes[i + 4 * c] % 200);
+                    std::memcpy(&bytes[i + 4 * c], &f, 4);
+                }
+        EXPECT_STREQ("", UITest::RunRandomBatchingPass(bytes.data(), bytes.size())) << "run " << run;
+    }
 }
 
 TEST(CanvasSortCellSize, TheLongerSideTimesTheGridSizeOrTheMinimum)
