@@ -16,6 +16,7 @@
 #include "Runtime/Meshes/MeshVertexFormatManager.h"
 #include "Runtime/Meshes/Renderers/SharedGfxBuffer.h"
 #include "Runtime/UI/CanvasGeometry.h"
+#include "UI/UITestSupport.h"
 
 namespace CanvasPixelTests
 {
@@ -58,10 +59,8 @@ protected:
 
     Mesh& NewMesh()
     {
-        Mesh* mesh = (Mesh*)ProduceObjectOfType<Mesh>(kMemBaseObject, kCreateObjectDefault);
-        Object::AllocateAndAssignInstanceID(mesh);
-        m_Meshes.push_back(mesh);
-        return *mesh;
+        m_Meshes.push_back(UITest::ProduceMesh());
+        return *m_Meshes.back();
     }
     // A white quad of the unit square placed by the element's canvas transform over the pixels
     // (x0, y0)-(x1, y1), tinted by the element colour.
@@ -72,17 +71,10 @@ protected:
         mesh.SetVertices(positions, 4);
         const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
         mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles);
-        UI::UIInstruction instruction;
-        SharedMeshData* data = mesh.AcquireSharedMeshData();
-        instruction.SetMeshData(data);
-        data->Release(kMemVertexData);
-        instruction.materialCount = 1;
-        instruction.materials[0] = material;
-        instruction.subMeshes[0] = data->m_SubMeshes[0];
         Matrix4x4f toCanvas;
         toCanvas.SetScale(Vector3f(x1 - x0, y1 - y0, 1));
         toCanvas.SetPosition(Vector3f(x0, y0, 0));
-        instruction.SetBounds(MinMaxAABB(Vector3f(0, 0, 0), Vector3f(1, 1, 0)), toCanvas);
+        UI::UIInstruction instruction = UITest::MakeMeshInstruction(mesh, {material}, toCanvas);
         instruction.mainTexture = TextureID(texture);
         instruction.color = color;
         m_Instructions.push_back(instruction);

@@ -4,6 +4,7 @@
 // and makers of instructions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
@@ -14,6 +15,32 @@
 
 namespace UITest
 {
+// A mesh with its instance ID; the caller destroys it.
+inline Mesh* ProduceMesh()
+{
+    Mesh* mesh = (Mesh*)ProduceObjectOfType<Mesh>(kMemBaseObject, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(mesh);
+    return mesh;
+}
+
+// An element's instruction over the mesh's sub-meshes, with one material per sub-mesh, its canvas
+// box the mesh's bounds under the transform.
+inline UI::UIInstruction MakeMeshInstruction(Mesh& mesh, const std::vector<int>& materials, const Matrix4x4f& toCanvas)
+{
+    UI::UIInstruction instruction;
+    SharedMeshData* data = mesh.AcquireSharedMeshData();
+    instruction.SetMeshData(data);
+    data->Release(kMemVertexData);
+    const size_t subMeshes = data->m_SubMeshes.size();
+    instruction.materialCount = (uint32_t)std::min(subMeshes, materials.size());
+    for (size_t i = 0; i < materials.size() && i < UI::kMaxUISubMeshes; ++i)
+        instruction.materials[i] = materials[i];
+    for (size_t i = 0; i < subMeshes && i < UI::kMaxUISubMeshes; ++i)
+        instruction.subMeshes[i] = data->m_SubMeshes[i];
+    instruction.SetBounds(MinMaxAABB(mesh.GetBounds()), toCanvas);
+    return instruction;
+}
+
 class CanvasTest : public ::testing::Test
 {
 protected:
@@ -38,10 +65,8 @@ protected:
 
     Mesh& NewMesh()
     {
-        Mesh* mesh = (Mesh*)ProduceObjectOfType<Mesh>(kMemBaseObject, kCreateObjectDefault);
-        Object::AllocateAndAssignInstanceID(mesh);
-        m_Meshes.push_back(mesh);
-        return *mesh;
+        m_Meshes.push_back(ProduceMesh());
+        return *m_Meshes.back();
     }
     // A loaded object's instance ID, for an element's material.
     int NewMaterialID() { return NewMesh().GetInstanceID(); }
@@ -57,23 +82,10 @@ protected:
         return mesh;
     }
 
-    // An element's instruction over the mesh's sub-meshes, with one material per sub-mesh, its
-    // canvas box the mesh's bounds.
     static UI::UIInstruction MakeInstruction(Mesh& mesh, const std::vector<int>& materials,
                                              const Matrix4x4f& toCanvas = Matrix4x4f::identity)
     {
-        UI::UIInstruction instruction;
-        SharedMeshData* data = mesh.AcquireSharedMeshData();
-        instruction.SetMeshData(data);
-        data->Release(kMemVertexData);
-        const size_t subMeshes = data->m_SubMeshes.size();
-        instruction.materialCount = (uint32_t)std::min(subMeshes, materials.size());
-        for (size_t i = 0; i < materials.size() && i < UI::kMaxUISubMeshes; ++i)
-            instruction.materials[i] = materials[i];
-        for (size_t i = 0; i < subMeshes && i < UI::kMaxUISubMeshes; ++i)
-            instruction.subMeshes[i] = data->m_SubMeshes[i];
-        instruction.SetBounds(MinMaxAABB(mesh.GetBounds()), toCanvas);
-        return instruction;
+        return MakeMeshInstruction(mesh, materials, toCanvas);
     }
 
     RecordingGfxDevice* m_Device = nullptr;
