@@ -62,6 +62,7 @@
 #include "Runtime/Textures/SparseTexture.h"
 #include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/UI/UIModule.h"
 
 void RegisterAllClasses()
 {
@@ -141,6 +142,8 @@ void RegisterAllClasses()
     InstallAudioModule();
     // The text rendering module (Font among its classes) likewise.
     InstallTextRenderingModule();
+    // The canvas UI module (CanvasRenderer, CanvasGroup) likewise.
+    InstallUIModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

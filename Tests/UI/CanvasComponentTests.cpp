@@ -1,0 +1,558 @@
+// The canvas renderer and the canvas group on game objects: what each change flags, what the copy
+// into the canvas's store carries, the potential counts, the inherited alpha and the stored forms.
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Graphics/Image/TextureFormat.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Materials/CGProgram.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Support/LiveObjects.h"
+#include "Support/LogCapture.h"
+#include "Support/ObjectStreams.h"
+#include "UITestSupport.h"
+
+namespace UITest
+{
+using UI::CanvasGroup;
+using UI::CanvasRenderer;
+
+class CanvasComponentTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        gfxtest::EnsurePropertyNames();
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        m_Device = new RecordingGfxDevice();
+        SetGfxDevice(m_Device);
+        Object::StaticInitialize();
+        RegisterClass_GameObject();
+        RegisterClass_Component();
+        RegisterClass_Behaviour();
+        RegisterClass_Transform();
+        RegisterClass_TextAsset();
+        RegisterClass_Shader();
+        RegisterClass_Material();
+        RegisterClass_CGProgram();
+        RegisterClass_Mesh();
+        RegisterClass_Texture();
+        RegisterClass_Texture2D();
+        RegisterClass_CanvasRenderer();
+        RegisterClass_CanvasGroup();
+        Object::InitializeAllClasses();
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        GameObject::InitializeMessageIdentifiers();
+        Object::CallInitializeClass();
+        GameObject::InitializeMessageHandlers();
+        Object::CallPostInitializeClass();
+    }
+    void TearDown() override
+    {
+        TestSupport::DeleteAllLiveObjects();
+        UI::ClearCanvasData(m_Fence, m_Store);
+        Object::CleanupAllClasses();
+        Object::StaticDestroy();
+        SetGfxDevice(nullptr);
+        delete m_Device;
+    }
+
+    template<class T>
+    T& New()
+    {
+        T* object = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        object->Reset();
+        return *object;
+    }
+    // An active game object with a transform under `parent` (none: a root).
+    Transform& NewNode(Transform* parent = nullptr)
+    {
+        GameObject& go = New<GameObject>();
+        Transform& transform = New<Transform>();
+        GameObject::AddComponentInternal(go, transform);
+        transform.AwakeFromLoad(1);
+        if (parent != nullptr)
+            transform.SetParent(parent, Transform::kWorldPositionStays);
+        go.Activate();
+        return transform;
+    }
+    template<class T>
+    T& Add(Transform& node)
+    {
+        T& component = New<T>();
+        // As a game adds a component: messages recalculated, then awoken as active.
+        node.GetGameObjectPtr()->AddComponentInternal(&component);
+        return component;
+    }
+    CanvasRenderer& NewRenderer(Transform* parent = nullptr) { return Add<CanvasRenderer>(NewNode(parent)); }
+    // A quad of four vertices and six indices in each of `subMeshes` sub-meshes.
+    Mesh& NewQuads(float x0, float y0, float x1, float y1, int subMeshes = 1, const char* name = "quads")
+    {
+        Mesh& mesh = New<Mesh>();
+        mesh.SetName(name);
+        std::vector<Vector3f> positions;
+        for (int s = 0; s < subMeshes; ++s)
+            for (const Vector3f& p : {Vector3f(x0, y0, 0), Vector3f(x0, y1, 0), Vector3f(x1, y1, 0), Vector3f(x1, y0, 0)})
+                positions.push_back(p);
+        mesh.SetVertices(positions.data(), positions.size());
+        mesh.SetSubMeshCount((size_t)subMeshes, false);
+        for (int s = 0; s < subMeshes; ++s)
+        {
+            const uint16_t b = (uint16_t)(4 * s);
+            const uint16_t indices[6] = {b, (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 2), (uint16_t)(b + 3), b};
+            mesh.SetIndices(indices, 6, (uint32_t)s, kPrimitiveTriangles);
+        }
+        return mesh;
+    }
+    // Attaches the renderer's main (and pop, when it has one) instruction to the fixture's store,
+    // under a canvas on `canvasNode`, and copies everything.
+    void Attach(CanvasRenderer& renderer, Transform& canvasNode)
+    {
+        renderer.AttachToCanvas(m_Fence, &canvasNode, m_Store, UI::kMainInstruction);
+        if (renderer.GetHasPopInstruction())
+            renderer.AttachToCanvas(m_Fence, &canvasNode, m_Store, UI::kPopInstruction);
+        renderer.SyncDirtyElements(m_Fence);
+    }
+    const UI::UIInstruction& Main(const CanvasRenderer& renderer) const
+    {
+        return m_Store.instructions[renderer.GetMainHandle().instructionIndex];
+    }
+
+    RecordingGfxDevice* m_Device = nullptr;
+    JobFence m_Fence;
+    UI::CanvasData m_Store;
+};
+
+// Each change flags its own bits, 0x800 when the batches must be rebuilt, and nothing when nothing
+// changed.
+TEST_F(CanvasComponentTest, EachChangeFlagsItsBits)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(CanvasComponentTest&, CanvasRenderer&);
+        uint16_t flags;
+    };
+    const Case cases[] = {
+        {"the default colour again", [](CanvasComponentTest&, CanvasRenderer& r) { r.SetColor(ColorRGBAf(1, 1, 1, 1)); }, 0x840},
+        {"a mesh", [](CanvasComponentTest& t, CanvasRenderer& r) { r.SetMesh(&t.NewQuads(0, 0, 1, 1)); }, 0x825},
+        {"no mesh", [](CanvasComponentTest&, CanvasRenderer& r) { r.SetMesh(nullptr); }, 0x825},
+        {"clear", [](CanvasComponentTest&, CanvasRenderer& r) { r.Clear(); }, 0xC6D},
+        {"two materials", [](CanvasComponentTest&, CanvasRenderer& r) { r.SetMaterialCount(2); }, 0x808},
+        {"no materials again", [](CanvasComponentTest&, CanvasRenderer& r) { r.SetMaterialCount(0); }, 0},
+        {"two pop materials", [](CanvasComponentTest&, CanvasRenderer& r) { r.SetPopMaterialCount(2); }, 0x808},
+        {"no texture again", [](CanvasComponentTest&, CanvasRenderer& r) { r.SetTexture(nullptr); }, 0},
+        {"no alpha texture again", [](CanvasComponentTest&, CanvasRenderer& r) { r.SetAlphaTexture(nullptr); }, 0},
+        {"cull", [](CanvasComponentTest&, CanvasRenderer& r) { r.SetShouldCull(true); }, 0xA00},
+        {"no cull again", [](CanvasComponentTest&, CanvasRenderer& r) { r.SetShouldCull(false); }, 0},
+        {"clipping", [](CanvasComponentTest&, CanvasRenderer& r) { r.EnableRectClipping(Rectf(0, 0, 5, 5)); }, 0x810},
+        {"no clipping again", [](CanvasComponentTest&, CanvasRenderer& r) { r.DisableRectClipping(); }, 0},
+        {"a pop instruction", [](CanvasComponentTest&, CanvasRenderer& r) { r.SetHasPopInstruction(true); }, 0},
+        {"a group change",
+         [](CanvasComponentTest&, CanvasRenderer& r) {
+             MessageData data;
+             r.GetGameObjectPtr()->SendMessageAny(kCanvasGroupChanged, data);
+         },
+         0x880},
+        {"a move", [](CanvasComponentTest&, CanvasRenderer& r) { r.OnTransformChanged(kPositionChanged); }, 0x813},
+        {"the canvas moving as a whole",
+         [](CanvasComponentTest&, CanvasRenderer& r) {
+             r.SetNextTransformChangedTriggeredByCanvas();
+             r.OnTransformChanged(kMovedWithParent);
+         },
+         0x13},
+        {"a moved position",
+         [](CanvasComponentTest&, CanvasRenderer& r) {
+             // Delivered as the frame delivers moves: OnTransformChanged through the hierarchy.
+             Transform* transform = static_cast<Transform*>(r.GetGameObjectPtr()->GetTransformPtr());
+             transform->SetPosition(Vector3f(3, 0, 0));
+             transform->SendTransformChangedToModifiedTransforms();
+         },
+         0x813},
+    };
+    for (const Case& c : cases)
+    {
+        CanvasRenderer& renderer = NewRenderer();
+        ASSERT_EQ(0, renderer.GetDirtyFlags());
+        c.change(*this, renderer);
+        EXPECT_EQ(c.flags, renderer.GetDirtyFlags()) << c.what;
+    }
+}
+
+TEST_F(CanvasComponentTest, AttachingCopiesEverythingIntoCanvasSpace)
+{
+    Transform& canvas = NewNode();
+    canvas.SetPosition(Vector3f(100, 0, 0));
+    m_Store.rootWorldToLocal = canvas.GetWorldToLocalMatrix();
+    CanvasRenderer& renderer = NewRenderer(&canvas);
+    static_cast<Transform*>(renderer.GetGameObjectPtr()->GetTransformPtr())->SetLocalPosition(Vector3f(10, 20, 0));
+    Mesh& mesh = NewQuads(0, 0, 4, 2, 3);
+    renderer.SetMesh(&mesh);
+    renderer.SetColor(ColorRGBAf(1, 0, 0, 0.5f));
+    renderer.SetMaterialCount(2);
+    Material& material = New<Material>();
+    renderer.SetMaterial(&material, 1);
+    renderer.EnableRectClipping(Rectf(1, 2, 3, 4));
+
+    Attach(renderer, canvas);
+    EXPECT_EQ(0, renderer.GetDirtyFlags());
+    EXPECT_EQ(0, renderer.GetRelativeDepth());
+    const UI::UIInstruction& instruction = Main(renderer);
+    EXPECT_EQ(&mesh.GetSharedData(), instruction.meshData);
+    EXPECT_EQ(4u, instruction.subMeshes[2].vertexCount);
+    // 3 sub-meshes, 2 materials: two usable.
+    EXPECT_EQ(2u, instruction.materialCount);
+    EXPECT_EQ(0, instruction.materials[0]);
+    EXPECT_EQ(material.GetInstanceID(), instruction.materials[1]);
+    EXPECT_EQ(ColorRGBAf(1, 0, 0, 0.5f), instruction.color);
+    EXPECT_EQ(1u, instruction.clipEnabled);
+    EXPECT_EQ(Rectf(1, 2, 3, 4), instruction.clipRect);
+    // The element's box in the canvas's own space, not the world's.
+    EXPECT_FLOAT_EQ(10.0f, instruction.canvasBounds.m_Min.x);
+    EXPECT_FLOAT_EQ(14.0f, instruction.sortBox.MaxX());
+    EXPECT_FLOAT_EQ(22.0f, instruction.sortBox.MaxY());
+    EXPECT_EQ(1u, instruction.isFlat);
+    EXPECT_EQ(12, m_Store.potentialVertexCount);
+    EXPECT_EQ(18, m_Store.potentialIndexCount);
+    EXPECT_NE(0, m_Store.dirtyFlags & UI::kCanvasInstructionsDirty);
+}
+
+// Flagged copies reach the store; setting the same colour again still rebuilds the batches.
+TEST_F(CanvasComponentTest, TheSameColourTwiceRebuildsAndMovesOfTheWholeCanvasKeepTheBatches)
+{
+    Transform& canvas = NewNode();
+    CanvasRenderer& renderer = NewRenderer(&canvas);
+    renderer.SetMesh(&NewQuads(0, 0, 1, 1));
+    renderer.SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    Attach(renderer, canvas);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        m_Store.dirtyFlags = 0;
+        renderer.SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+        renderer.SyncDirtyElements(m_Fence);
+        EXPECT_EQ(UI::kCanvasInstructionsDirty, m_Store.dirtyFlags) << pass;
+    }
+
+    // The canvas moved its children itself: the new transform is copied, the batches stay.
+    m_Store.dirtyFlags = 0;
+    m_Store.rootWorldToLocal.SetTranslate(Vector3f(-5, 0, 0));
+    renderer.SetNextTransformChangedTriggeredByCanvas();
+    renderer.OnTransformChanged(kMovedWithParent);
+    EXPECT_TRUE(renderer.HasMoved());
+    renderer.SyncDirtyElements(m_Fence);
+    EXPECT_EQ(0, m_Store.dirtyFlags);
+    EXPECT_FLOAT_EQ(-5.0f, Main(renderer).canvasBounds.m_Min.x);
+    EXPECT_FLOAT_EQ(-4.0f, Main(renderer).sortBox.MaxX());
+
+    // A sibling reorder rebuilds the list, not the renderer's copies.
+    renderer.OnTransformChanged(kSiblingOrderChanged);
+    EXPECT_EQ(0, renderer.GetDirtyFlags());
+    EXPECT_EQ(UI::kCanvasHierarchyDirty, m_Store.dirtyFlags);
+}
+
+TEST_F(CanvasComponentTest, TexturesFlagOnIdentityOrFormatNotOnTexelSize)
+{
+    CanvasRenderer& renderer = NewRenderer();
+    Texture2D& texture = New<Texture2D>();
+    ASSERT_TRUE(texture.InitTexture(8, 4, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags));
+    renderer.SetTexture(&texture);
+    EXPECT_EQ(0x808, renderer.GetDirtyFlags());
+    EXPECT_EQ(Vector4f(1.0f / 8, 1.0f / 4, 8, 4), renderer.GetMainTexelSize());
+    EXPECT_FALSE(renderer.IsAlpha8Texture());
+
+    CanvasRenderer& other = NewRenderer();
+    other.SetTexture(&texture);
+    const uint16_t before = other.GetDirtyFlags();
+    texture.SetTexelSize(0.5f, 0.25f);
+    other.SetTexture(&texture);
+    EXPECT_EQ(before, other.GetDirtyFlags()) << "texel size alone flags nothing";
+    EXPECT_EQ(0.5f, other.GetMainTexelSize().x) << "but is kept";
+
+    CanvasRenderer& alpha = NewRenderer();
+    Texture2D& mask = New<Texture2D>();
+    ASSERT_TRUE(mask.InitTexture(4, 4, kTexFormatAlpha8, Texture2D::kNoneInitFlags));
+    alpha.SetTexture(&mask);
+    EXPECT_TRUE(alpha.IsAlpha8Texture());
+    alpha.SetAlphaTexture(&texture);
+    EXPECT_EQ(0x808, alpha.GetDirtyFlags());
+}
+
+TEST_F(CanvasComponentTest, MaterialIndicesOutsideTheListAreRefused)
+{
+    CanvasRenderer& renderer = NewRenderer();
+    renderer.SetMaterialCount(2);
+    Material& first = New<Material>();
+    Material& second = New<Material>();
+    renderer.SetMaterial(&first, 0);
+    renderer.SetMaterial(&second, 1);
+    EXPECT_EQ(&second, renderer.GetMaterial(1));
+    EXPECT_EQ(nullptr, renderer.GetMaterial(2));
+    EXPECT_EQ(nullptr, renderer.GetMaterial(-1));
+    EXPECT_EQ(nullptr, renderer.GetPopMaterial(0));
+
+    CanvasRenderer& fresh = NewRenderer();
+    fresh.SetMaterialCount(2);
+    fresh.SetPopMaterialCount(1);
+    const uint16_t flags = fresh.GetDirtyFlags();
+    for (int index : {3, 2, -1})
+    {
+        LogCapture log;
+        fresh.SetMaterial(&first, index);
+        fresh.SetPopMaterial(&first, index);
+        EXPECT_EQ(2u, log.Count("Failed setting material. Index is out of bounds.")) << index;
+    }
+    EXPECT_EQ(flags, fresh.GetDirtyFlags());
+    EXPECT_EQ(nullptr, fresh.GetMaterial(0));
+    EXPECT_EQ(2, fresh.GetMaterialCount());
+}
+
+// Ten sub-meshes: the warning names the mesh, once per set, and only eight count and copy.
+TEST_F(CanvasComponentTest, SubMeshesPastEightAreIgnoredWithAWarning)
+{
+    Transform& canvas = NewNode();
+    CanvasRenderer& renderer = NewRenderer(&canvas);
+    Mesh& mesh = NewQuads(0, 0, 1, 1, 10, "Ten");
+    renderer.SetMaterialCount(10);
+    {
+        LogCapture log;
+        renderer.SetMesh(&mesh);
+        EXPECT_EQ(1u, log.Count("Mesh 'Ten' has more than the 8 submeshes. Extra submeshes will be ignored."));
+        renderer.SetMesh(&mesh);
+        EXPECT_EQ(2u, log.Size());
+    }
+    Attach(renderer, canvas);
+    EXPECT_EQ(32, m_Store.potentialVertexCount);
+    EXPECT_EQ(48, m_Store.potentialIndexCount);
+    EXPECT_EQ(8u, Main(renderer).materialCount);
+    LogCapture quiet;
+    renderer.SetMesh(&NewQuads(0, 0, 1, 1, 8));
+    EXPECT_EQ(0u, quiet.Size());
+}
+
+// A pop instruction doubles the renderer's share; culling takes it away; counts follow changes.
+TEST_F(CanvasComponentTest, PotentialCountsFollowPopInstructionCullAndMesh)
+{
+    Transform& canvas = NewNode();
+    CanvasRenderer& other = NewRenderer(&canvas);
+    other.SetMesh(&NewQuads(0, 0, 1, 1));
+    Attach(other, canvas);
+    CanvasRenderer& renderer = NewRenderer(&canvas);
+    renderer.SetMesh(&NewQuads(0, 0, 1, 1, 2));
+    renderer.SetHasPopInstruction(true);
+    Attach(renderer, canvas);
+    EXPECT_TRUE(renderer.GetPopHandle().IsAttached());
+    EXPECT_EQ(4 + 16, m_Store.potentialVertexCount);
+    EXPECT_EQ(6 + 24, m_Store.potentialIndexCount);
+
+    renderer.SetShouldCull(true);
+    renderer.SyncDirtyElements(m_Fence);
+    EXPECT_EQ(4, m_Store.potentialVertexCount);
+    EXPECT_EQ(1u, Main(renderer).cull);
+    EXPECT_EQ(1u, m_Store.instructions[renderer.GetPopHandle().instructionIndex].cull);
+
+    renderer.SetShouldCull(false);
+    renderer.SetMesh(&NewQuads(0, 0, 1, 1, 1));
+    renderer.SyncDirtyElements(m_Fence);
+    EXPECT_EQ(4 + 8, m_Store.potentialVertexCount);
+    EXPECT_EQ(6 + 12, m_Store.potentialIndexCount);
+
+    // Turning the pop instruction off asks the canvas for a new list.
+    m_Store.dirtyFlags = 0;
+    renderer.SetHasPopInstruction(false);
+    EXPECT_EQ(UI::kCanvasHierarchyDirty, m_Store.dirtyFlags);
+}
+
+// An inactive element's copies wait; a clear is copied at once; destroying detaches.
+TEST_F(CanvasComponentTest, InactiveElementsWaitAndDestroyedOnesLeaveTheStore)
+{
+    Transform& canvas = NewNode();
+    CanvasRenderer& renderer = NewRenderer(&canvas);
+    Mesh& mesh = NewQuads(0, 0, 1, 1);
+    renderer.SetMesh(&mesh);
+    Attach(renderer, canvas);
+    renderer.GetGameObjectPtr()->Deactivate();
+    renderer.SetColor(ColorRGBAf(0, 1, 0, 1));
+    renderer.SyncDirtyElements(m_Fence);
+    EXPECT_EQ(0x840, renderer.GetDirtyFlags());
+    EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), Main(renderer).color);
+
+    renderer.Clear();
+    renderer.SyncDirtyElements(m_Fence);
+    EXPECT_EQ(0, renderer.GetDirtyFlags());
+    EXPECT_EQ(nullptr, Main(renderer).meshData);
+    EXPECT_EQ(0, m_Store.potentialVertexCount);
+
+    CanvasRenderer& doomed = NewRenderer(&canvas);
+    doomed.SetMesh(&mesh);
+    Attach(doomed, canvas);
+    const int slot = doomed.GetMainHandle().handleIndex;
+    const int index = doomed.GetMainHandle().instructionIndex;
+    EXPECT_EQ(&mesh.GetSharedData(), m_Store.instructions[index].meshData);
+    DestroyObjectHighLevel(doomed.GetGameObjectPtr());
+    EXPECT_EQ(nullptr, m_Store.handles[slot]);
+    EXPECT_EQ(nullptr, m_Store.instructions[index].meshData);
+}
+
+// Groups multiply down to the canvas; a group ignoring its parents ends the walk; disabled
+// groups and the canvas's own object play no part.
+TEST_F(CanvasComponentTest, InheritedAlphaWalksTheGroupsBelowTheCanvas)
+{
+    struct Case
+    {
+        const char* what;
+        float upper, lower;
+        bool ignoreParents, upperDisabled;
+        float expected;
+    };
+    const Case cases[] = {
+        {"0.5 and 0.5", 0.5f, 0.5f, false, false, 0.25f},
+        {"lower ignores parents", 0.5f, 0.5f, true, false, 0.5f},
+        {"upper disabled", 0.5f, 0.25f, false, true, 0.25f},
+        {"opaque", 1.0f, 1.0f, false, false, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Transform& canvas = NewNode();
+        Add<CanvasGroup>(canvas).SetAlpha(0.1f); // on the canvas itself: not below it
+        Transform& upperNode = NewNode(&canvas);
+        Transform& lowerNode = NewNode(&upperNode);
+        CanvasGroup& upper = Add<CanvasGroup>(upperNode);
+        CanvasGroup& lower = Add<CanvasGroup>(lowerNode);
+        upper.SetAlpha(c.upper);
+        lower.SetAlpha(c.lower);
+        lower.SetIgnoreParentGroups(c.ignoreParents);
+        upper.SetEnabled(!c.upperDisabled);
+        CanvasRenderer& renderer = NewRenderer(&lowerNode);
+        Attach(renderer, canvas);
+        EXPECT_FLOAT_EQ(c.expected, Main(renderer).inheritedAlpha) << c.what;
+        // Walked to the top, the canvas's own group counts too (unless a group ignores its parents).
+        EXPECT_FLOAT_EQ(c.ignoreParents ? c.expected : c.expected * 0.1f,
+                        UI::CalculateNestedAlpha(&lowerNode, nullptr, 1.0f))
+            << c.what;
+        EXPECT_FLOAT_EQ(c.ignoreParents ? c.expected : c.expected * 2.0f,
+                        UI::CalculateNestedAlpha(&lowerNode, &canvas, 2.0f))
+            << c.what << ": the start multiplies unless the walk ended early";
+    }
+}
+
+// A group change reaches the elements below it; alpha is compared before clamping; an inactive
+// group sends nothing.
+TEST_F(CanvasComponentTest, GroupChangesReachTheSubtree)
+{
+    Transform& canvas = NewNode();
+    Transform& groupNode = NewNode(&canvas);
+    CanvasGroup& group = Add<CanvasGroup>(groupNode);
+    CanvasRenderer& renderer = NewRenderer(&groupNode);
+    Attach(renderer, canvas);
+
+    group.SetAlpha(0.5f);
+    EXPECT_EQ(0x880, renderer.GetDirtyFlags());
+    renderer.SyncDirtyElements(m_Fence);
+    EXPECT_FLOAT_EQ(0.5f, Main(renderer).inheritedAlpha);
+
+    group.SetAlpha(1.5f);
+    EXPECT_EQ(1.0f, group.GetAlpha());
+    renderer.SyncDirtyElements(m_Fence);
+    group.SetAlpha(1.5f);
+    EXPECT_EQ(0x880, renderer.GetDirtyFlags()) << "1.5 differs from the stored 1";
+    renderer.SyncDirtyElements(m_Fence);
+    group.SetAlpha(1.0f);
+    group.SetInteractable(true);
+    EXPECT_EQ(0, renderer.GetDirtyFlags()) << "unchanged values send nothing";
+
+    group.SetBlocksRaycasts(false);
+    EXPECT_EQ(0x880, renderer.GetDirtyFlags());
+    EXPECT_FALSE(group.GetBlocksRaycasts());
+    renderer.SyncDirtyElements(m_Fence);
+
+    // Disabling sends the change (the walk now passes over the group).
+    group.SetAlpha(0.5f);
+    renderer.SyncDirtyElements(m_Fence);
+    group.SetEnabled(false);
+    renderer.SyncDirtyElements(m_Fence);
+    EXPECT_FLOAT_EQ(1.0f, Main(renderer).inheritedAlpha);
+
+    Transform& hidden = NewNode();
+    CanvasGroup& inactive = Add<CanvasGroup>(hidden);
+    CanvasRenderer& below = NewRenderer(&hidden);
+    hidden.GetGameObjectPtr()->Deactivate();
+    const uint16_t before = below.GetDirtyFlags();
+    inactive.SetAlpha(0.2f);
+    EXPECT_EQ(before, below.GetDirtyFlags());
+    EXPECT_FLOAT_EQ(0.2f, inactive.GetAlpha());
+}
+
+TEST_F(CanvasComponentTest, GroupAlphaIsKeptWithinZeroAndOne)
+{
+    for (float stored : {-1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN(), 0.25f})
+    {
+        CanvasGroup& group = Add<CanvasGroup>(NewNode());
+        group.SetAlpha(stored);
+        EXPECT_GE(group.GetAlpha(), 0.0f) << stored;
+        EXPECT_LE(group.GetAlpha(), 1.0f) << stored;
+    }
+}
+
+// The group's fields round-trip through every reader; cut records are reported and read no
+// value past the cut; the renderer's record holds only the component's own fields.
+TEST_F(CanvasComponentTest, StoredFormsRoundTripAndCutRecordsAreReported)
+{
+    using namespace TestSupport;
+    CanvasGroup& source = Add<CanvasGroup>(NewNode());
+    source.SetAlpha(0.75f);
+    source.SetInteractable(false);
+    source.SetIgnoreParentGroups(true);
+    dynamic_array<uint8_t> full = WriteObject(source, false);
+    TypeTree tree;
+    GenerateTypeTree(source, tree);
+    CanvasRenderer& renderer = NewRenderer();
+    dynamic_array<uint8_t> record = WriteObject(renderer, false);
+    // After the component's fields: the enabled flag padded, the alpha, three flags padded.
+    EXPECT_EQ(record.size() + 12, full.size());
+    for (ReaderKind kind : {kStreamed, kStreamedSwapped, kSafe})
+    {
+        dynamic_array<uint8_t> bytes = kind == kStreamedSwapped ? WriteObject(source, true) : full;
+        CanvasGroup& copy = New<CanvasGroup>();
+        ReadObject(kind, bytes, tree, copy);
+        EXPECT_EQ(0.75f, copy.GetAlpha()) << kind;
+        EXPECT_FALSE(copy.GetInteractable());
+        EXPECT_TRUE(copy.GetBlocksRaycasts());
+        EXPECT_TRUE(copy.GetIgnoreParentGroups());
+    }
+    for (size_t cut = 0; cut + 3 < full.size(); ++cut)
+        for (ReaderKind kind : {kStreamed, kSafe})
+        {
+            dynamic_array<uint8_t> bytes;
+            bytes.assign(full.begin(), full.begin() + (long)cut);
+            CanvasGroup& target = New<CanvasGroup>();
+            LogCapture log;
+            ReadObject(kind, bytes, tree, target);
+            EXPECT_GE(log.Count("corrupted"), 1u) << cut << " " << kind;
+            target.CheckConsistency();
+            EXPECT_GE(target.GetAlpha(), 0.0f);
+            EXPECT_LE(target.GetAlpha(), 1.0f);
+        }
+
+    TypeTree rendererTree;
+    GenerateTypeTree(renderer, rendererTree);
+    for (size_t cut = 0; cut < record.size(); ++cut)
+        for (ReaderKind kind : {kStreamed, kSafe})
+        {
+            dynamic_array<uint8_t> bytes;
+            bytes.assign(record.begin(), record.begin() + (long)cut);
+            CanvasRenderer& target = New<CanvasRenderer>();
+            LogCapture log;
+            ReadObject(kind, bytes, rendererTree, target);
+            EXPECT_GE(log.Count("corrupted"), 1u) << cut << " " << kind;
+        }
+}
+} // namespace UITest
