@@ -123,6 +123,13 @@ void CanvasGroup::InitializeClass()
     GameObject::RegisterMessageHandler(kClassID, kTransformChildrenChanged, &OnHierarchyChanged, kMessageParameterNone);
 }
 
+Transform* ComponentTransform(const Ostra::Component* component)
+{
+    if (component == nullptr || component->GetGameObjectPtr() == nullptr)
+        return nullptr;
+    return static_cast<Transform*>(component->GetGameObjectPtr()->GetTransformPtr());
+}
+
 float CalculateNestedAlpha(Transform* from, Transform* stopAt, float start)
 {
     float alpha = 1.0f;

@@ -49,6 +49,9 @@ private:
 // The product of the enabled groups' alphas from `from` up to, not including, `stopAt` (null: to
 // the top), times `start`; a group that ignores its parents ends the walk with its product alone.
 float CalculateNestedAlpha(Transform* from, Transform* stopAt, float start);
+
+// The transform of the component's game object (null without one).
+Transform* ComponentTransform(const Ostra::Component* component);
 } // namespace UI
 
 void RegisterClass_CanvasGroup();

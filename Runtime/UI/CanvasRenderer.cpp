@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 
 namespace UI
@@ -35,13 +36,6 @@ void OnCanvasHierarchyChangedMessage(Object* receiver, int, MessageData&)
     static_cast<CanvasRenderer*>(receiver)->OnCanvasHierarchyChanged();
 }
 
-Transform* TransformOf(const Ostra::Component* component)
-{
-    if (component == nullptr || component->GetGameObjectPtr() == nullptr)
-        return nullptr;
-    return static_cast<Transform*>(component->GetGameObjectPtr()->GetTransformPtr());
-}
-
 uint32_t UsableMaterialCount(size_t listLength, size_t subMeshCount)
 {
     return (uint32_t)std::min(std::min(listLength, subMeshCount), (size_t)kMaxUISubMeshes);
@@ -63,6 +57,7 @@ CanvasRenderer::CanvasRenderer(MemLabelIdentifier label, ObjectCreationMode mode
       m_ClipRect(0, 0, 0, 0),
       m_HasPopInstruction(0),
       m_ParentCanvas(nullptr),
+      m_ParentCanvasID(0),
       m_VertexContribution(0),
       m_IndexContribution(0),
       m_TransformChangeFromCanvas(0)
@@ -255,12 +250,20 @@ void CanvasRenderer::SetHasPopInstruction(bool hasPop)
         store->dirtyFlags |= kCanvasHierarchyDirty;
 }
 
-void CanvasRenderer::SetParentCanvas(Ostra::Component* canvas)
+Canvas* CanvasRenderer::GetParentCanvas() const
 {
-    m_ParentCanvas = canvas;
+    if (m_ParentCanvas == nullptr || Object::IDToPointer(m_ParentCanvasID) != m_ParentCanvas)
+        return nullptr;
+    return m_ParentCanvas;
 }
 
-void CanvasRenderer::AttachToCanvas(JobFence& fence, Ostra::Component* canvas, CanvasData& data,
+void CanvasRenderer::SetParentCanvas(Canvas* canvas)
+{
+    m_ParentCanvas = canvas;
+    m_ParentCanvasID = canvas != nullptr ? canvas->GetInstanceID() : 0;
+}
+
+void CanvasRenderer::AttachToCanvas(JobFence& fence, Canvas* canvas, CanvasData& data,
                                     CanvasInstructionKind which)
 {
     if (canvas == nullptr)
@@ -275,7 +278,7 @@ void CanvasRenderer::AttachToCanvas(JobFence& fence, Ostra::Component* canvas, C
 void CanvasRenderer::UpdatePotentialMeshCounts()
 {
     CanvasData* store = AttachedStore();
-    if (m_ParentCanvas == nullptr || store == nullptr)
+    if (GetParentCanvas() == nullptr || store == nullptr)
         return;
     int32_t vertices = 0;
     int32_t indices = 0;
@@ -311,7 +314,7 @@ void CanvasRenderer::CopyChanges(const CanvasHandle& handle, const dynamic_array
         GetUIInstructionWritable(handle);
     if (flags & kSyncTransform)
     {
-        Transform* transform = TransformOf(this);
+        Transform* transform = ComponentTransform(this);
         Matrix4x4f localToWorld;
         localToWorld.SetIdentity();
         if (transform != nullptr)
@@ -352,7 +355,7 @@ void CanvasRenderer::CopyChanges(const CanvasHandle& handle, const dynamic_array
         GetUIInstructionWritable(handle).color = m_Color;
     if (flags & kSyncInheritedAlpha)
         GetUIInstructionWritable(handle).inheritedAlpha =
-            CalculateNestedAlpha(TransformOf(this), TransformOf(m_ParentCanvas), 1.0f);
+            CalculateNestedAlpha(ComponentTransform(this), ComponentTransform(GetParentCanvas()), 1.0f);
     if (flags & kSyncMaterials)
     {
         UIInstruction& instruction = GetUIInstructionWritable(handle);
@@ -381,13 +384,42 @@ void CanvasRenderer::SyncDirtyElements(JobFence& fence)
     m_DirtyFlags = 0;
 }
 
+namespace
+{
+bool IsPixelPerfectScreenCanvas(const Canvas* canvas)
+{
+    return canvas != nullptr && canvas->GetPixelPerfect() && canvas->GetRenderMode() != kRenderModeWorldSpace;
+}
+
+// Canvases with no instructions of their own draw nothing of this element: the enclosing ones
+// must rebuild their lists too.
+void MarkEmptyAncestorsDirty(Canvas* canvas)
+{
+    for (Canvas* c = canvas; c != nullptr && c->GetCanvasData().instructions.empty(); c = c->GetParentCanvas())
+        if (Canvas* parent = c->GetParentCanvas())
+            parent->SetDirty(kCanvasHierarchyDirty);
+}
+} // namespace
+
+void CanvasRenderer::FindParentCanvasAndMarkDirty()
+{
+    Canvas* canvas = FindAncestorCanvas(GetGameObjectPtr());
+    SetParentCanvas(canvas);
+    if (canvas == nullptr)
+        return;
+    canvas->SetDirty(kCanvasHierarchyDirty);
+    if (m_MainHandle.IsAttached() && m_MainHandle.data != &canvas->GetCanvasData())
+        m_MainHandle.data->dirtyFlags |= kCanvasHierarchyDirty;
+    MarkEmptyAncestorsDirty(canvas);
+}
+
 void CanvasRenderer::OnTransformChanged(int mask)
 {
     if (m_TransformChangeFromCanvas)
     {
         m_TransformChangeFromCanvas = 0;
         // The canvas moved as a whole: the batches stay, only the transforms are copied again.
-        if (mask & kMovedWithParent)
+        if ((mask & kMovedWithParent) && !IsPixelPerfectScreenCanvas(GetParentCanvas()))
         {
             DirtySyncTypeFlagPreservingBatch(kSyncTransformChange);
             return;
@@ -396,31 +428,51 @@ void CanvasRenderer::OnTransformChanged(int mask)
     bool flag = true;
     if (mask & kParentingChanged)
     {
-        // The list of the store this element sat in must be rebuilt; a detached element copies
-        // again once a canvas takes it.
-        if (CanvasData* store = AttachedStore())
-            store->dirtyFlags |= kCanvasHierarchyDirty;
-        flag = !m_MainHandle.IsAttached();
+        if (FindAncestorCanvas(GetGameObjectPtr()) != nullptr)
+        {
+            FindParentCanvasAndMarkDirty();
+            flag = false;
+        }
+        else
+        {
+            SetParentCanvas(nullptr);
+            // The list of the store this element sat in must be rebuilt; a detached element
+            // copies again once a canvas takes it.
+            if (CanvasData* store = AttachedStore())
+                store->dirtyFlags |= kCanvasHierarchyDirty;
+            flag = !m_MainHandle.IsAttached();
+        }
     }
     if ((mask & kSiblingOrderChanged) && m_MainHandle.IsAttached())
     {
         m_MainHandle.data->dirtyFlags |= kCanvasHierarchyDirty;
         flag = false;
     }
+    if ((mask & (kPositionChanged | kRotationChanged | kScaleChanged)) && IsPixelPerfectScreenCanvas(GetParentCanvas()))
+        if (GameObject* gameObject = GetGameObjectPtr())
+        {
+            MessageData data;
+            gameObject->SendMessageAny(kOnRectTransformDimensionsChange, data);
+        }
     if (flag)
         DirtySyncTypeFlag(kSyncTransformChange);
 }
 
 void CanvasRenderer::OnCanvasHierarchyChanged()
 {
-    if (CanvasData* store = AttachedStore())
-        store->dirtyFlags |= kCanvasHierarchyDirty;
+    if (Canvas* canvas = GetParentCanvas())
+    {
+        canvas->SetDirty(kCanvasHierarchyDirty);
+        MarkEmptyAncestorsDirty(canvas);
+    }
     SetParentCanvas(nullptr);
 }
 
 void CanvasRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    if (IsActive() && !m_MainHandle.IsAttached() && (mode & 1) == 0)
+        FindParentCanvasAndMarkDirty();
 }
 
 void CanvasRenderer::CheckConsistency()
@@ -437,15 +489,16 @@ void CanvasRenderer::WillDestroyComponent()
 
 void CanvasRenderer::MainThreadCleanup()
 {
-    if (m_MainHandle.IsAttached())
+    if (m_MainHandle.IsAttached() || m_PopHandle.IsAttached())
     {
         JobFence none;
-        RemoveCanvasRendererFromCanvas(none, m_MainHandle, *m_MainHandle.data);
-    }
-    if (m_PopHandle.IsAttached())
-    {
-        JobFence none;
-        RemoveCanvasRendererFromCanvas(none, m_PopHandle, *m_PopHandle.data);
+        Canvas* canvas = GetParentCanvas();
+        JobFence& fence = canvas != nullptr ? canvas->GetBatchFence() : none;
+        SyncFence(fence);
+        if (m_MainHandle.IsAttached())
+            RemoveCanvasRendererFromCanvas(fence, m_MainHandle, *m_MainHandle.data);
+        if (m_PopHandle.IsAttached())
+            RemoveCanvasRendererFromCanvas(fence, m_PopHandle, *m_PopHandle.data);
     }
     Clear();
     Super::MainThreadCleanup();

@@ -20,6 +20,8 @@ class Texture;
 
 namespace UI
 {
+class Canvas;
+
 enum CanvasRendererDirtyFlags
 {
     kSyncBounds = 0x1,          // canvas-space bounds, sort box, flatness
@@ -91,12 +93,13 @@ public:
     void SetNextTransformChangedTriggeredByCanvas() { m_TransformChangeFromCanvas = 1; }
 
     // The canvas whose pending set holds this renderer.
-    void SetParentCanvas(Ostra::Component* canvas);
-    Ostra::Component* GetParentCanvas() const { return m_ParentCanvas; }
+    void SetParentCanvas(Canvas* canvas);
+    // Null once that canvas is destroyed.
+    Canvas* GetParentCanvas() const;
 
     // Called by the canvas while it rebuilds its instruction list: appends the main or the pop
     // instruction to the store and flags everything.
-    void AttachToCanvas(JobFence& fence, Ostra::Component* canvas, CanvasData& data, CanvasInstructionKind which);
+    void AttachToCanvas(JobFence& fence, Canvas* canvas, CanvasData& data, CanvasInstructionKind which);
     // Copies what changed into the attached instructions.
     void SyncDirtyElements(JobFence& fence);
     // Brings the store's potential vertex and index counts up to date with this renderer's share.
@@ -126,6 +129,8 @@ private:
     void CopyChanges(const CanvasHandle& handle, const dynamic_array<PPtr<Material> >& materials, uint16_t flags);
     CanvasData* AttachedStore() const;
     void ReleaseMeshData();
+    // Takes the nearest canvas as parent and asks it, and the empty canvases around it, for a new list.
+    void FindParentCanvasAndMarkDirty();
 
     ColorRGBAf m_Color;
     SharedMeshData* m_MeshData; // one reference held while a mesh is set
@@ -142,7 +147,8 @@ private:
     uint8_t m_ClipEnabled;
     Rectf m_ClipRect;
     uint8_t m_HasPopInstruction;
-    Ostra::Component* m_ParentCanvas;
+    Canvas* m_ParentCanvas;
+    int32_t m_ParentCanvasID; // tells a destroyed canvas from a live one
     int32_t m_VertexContribution;
     int32_t m_IndexContribution;
     uint8_t m_TransformChangeFromCanvas;

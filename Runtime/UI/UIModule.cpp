@@ -1,6 +1,7 @@
 #include "Runtime/UI/UIModule.h"
 
 #include "Runtime/Foundation/Startup/Modules/UIModuleRegistration.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
 
@@ -10,6 +11,7 @@ void RegisterUIModuleClasses()
 {
     RegisterClass_CanvasRenderer();
     RegisterClass_CanvasGroup();
+    RegisterClass_Canvas();
 }
 } // namespace
 

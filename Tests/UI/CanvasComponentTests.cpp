@@ -3,16 +3,22 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Graphics/Image/TextureFormat.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Managers/TagManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Support/LiveObjects.h"
@@ -22,8 +28,19 @@
 
 namespace UITest
 {
+using UI::Canvas;
 using UI::CanvasGroup;
 using UI::CanvasRenderer;
+
+namespace
+{
+// A 1280 x 720 screen.
+const CameraScreenServices kScreen = {[](Rectf& rect) {
+                                          rect = Rectf(0, 0, 1280, 720);
+                                          return true;
+                                      },
+                                      nullptr, nullptr};
+} // namespace
 
 class CanvasComponentTest : public ::testing::Test
 {
@@ -39,6 +56,7 @@ public:
         RegisterClass_Component();
         RegisterClass_Behaviour();
         RegisterClass_Transform();
+        RegisterClass_RectTransform();
         RegisterClass_TextAsset();
         RegisterClass_Shader();
         RegisterClass_Material();
@@ -46,8 +64,13 @@ public:
         RegisterClass_Mesh();
         RegisterClass_Texture();
         RegisterClass_Texture2D();
+        RegisterClass_GameManager();
+        RegisterClass_GlobalGameManager();
+        RegisterClass_TagManager();
+        RegisterClass_Camera();
         RegisterClass_CanvasRenderer();
         RegisterClass_CanvasGroup();
+        RegisterClass_Canvas();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
             MessageIdentifier::StaticInitialize();
@@ -55,11 +78,17 @@ public:
         Object::CallInitializeClass();
         GameObject::InitializeMessageHandlers();
         Object::CallPostInitializeClass();
+        SetCameraScreenServices(&kScreen);
+        // Sorting layers "Default" (ID 0) and "Front" (ID 77, value 1).
+        TagManager& tags = New<TagManager>();
+        tags.SetSortingLayers({SortingLayerEntry("Default", 0), SortingLayerEntry("Front", 77)});
+        SetManagerPtrInContext(ManagerContext::kTagManager, &tags);
     }
     void TearDown() override
     {
+        SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
+        SetCameraScreenServices(nullptr);
         TestSupport::DeleteAllLiveObjects();
-        UI::ClearCanvasData(m_Fence, m_Store);
         Object::CleanupAllClasses();
         Object::StaticDestroy();
         SetGfxDevice(nullptr);
@@ -73,11 +102,11 @@ public:
         object->Reset();
         return *object;
     }
-    // An active game object with a transform under `parent` (none: a root).
-    Transform& NewNode(Transform* parent = nullptr)
+    // An active game object with a transform (a rect transform when asked) under `parent` (none: a root).
+    Transform& NewNode(Transform* parent = nullptr, bool rect = false)
     {
         GameObject& go = New<GameObject>();
-        Transform& transform = New<Transform>();
+        Transform& transform = rect ? New<UI::RectTransform>() : New<Transform>();
         GameObject::AddComponentInternal(go, transform);
         transform.AwakeFromLoad(1);
         if (parent != nullptr)
@@ -94,6 +123,19 @@ public:
         return component;
     }
     CanvasRenderer& NewRenderer(Transform* parent = nullptr) { return Add<CanvasRenderer>(NewNode(parent)); }
+    CanvasRenderer& NewRenderer(Canvas& parent) { return NewRenderer(&NodeOf(parent)); }
+    // A world-space canvas (the default mode) on a rect transform; the fixture's store is its.
+    Canvas& NewCanvas(Transform* parent = nullptr)
+    {
+        Canvas& canvas = Add<Canvas>(NewNode(parent, true));
+        m_Canvas = &canvas;
+        return canvas;
+    }
+    static Transform& NodeOf(const Ostra::Component& component)
+    {
+        return *static_cast<Transform*>(component.GetGameObjectPtr()->GetTransformPtr());
+    }
+    UI::CanvasData& Store() { return m_Canvas->GetCanvasData(); }
     // A quad of four vertices and six indices in each of `subMeshes` sub-meshes.
     Mesh& NewQuads(float x0, float y0, float x1, float y1, int subMeshes = 1, const char* name = "quads")
     {
@@ -113,23 +155,23 @@ public:
         }
         return mesh;
     }
-    // Attaches the renderer's main (and pop, when it has one) instruction to the fixture's store,
-    // under a canvas on `canvasNode`, and copies everything.
-    void Attach(CanvasRenderer& renderer, Transform& canvasNode)
+    // Attaches the renderer's main (and pop, when it has one) instruction to the canvas's store and
+    // copies everything, as the canvas's list rebuild and batch update do.
+    void Attach(CanvasRenderer& renderer, Canvas& canvas)
     {
-        renderer.AttachToCanvas(m_Fence, &canvasNode, m_Store, UI::kMainInstruction);
+        renderer.AttachToCanvas(canvas.GetBatchFence(), &canvas, canvas.GetCanvasData(), UI::kMainInstruction);
         if (renderer.GetHasPopInstruction())
-            renderer.AttachToCanvas(m_Fence, &canvasNode, m_Store, UI::kPopInstruction);
+            renderer.AttachToCanvas(canvas.GetBatchFence(), &canvas, canvas.GetCanvasData(), UI::kPopInstruction);
         renderer.SyncDirtyElements(m_Fence);
     }
     const UI::UIInstruction& Main(const CanvasRenderer& renderer) const
     {
-        return m_Store.instructions[renderer.GetMainHandle().instructionIndex];
+        return renderer.GetMainHandle().data->instructions[renderer.GetMainHandle().instructionIndex];
     }
 
     RecordingGfxDevice* m_Device = nullptr;
     JobFence m_Fence;
-    UI::CanvasData m_Store;
+    Canvas* m_Canvas = nullptr;
 };
 
 // Each change flags its own bits, 0x800 when the batches must be rebuilt, and nothing when nothing
@@ -190,10 +232,10 @@ TEST_F(CanvasComponentTest, EachChangeFlagsItsBits)
 
 TEST_F(CanvasComponentTest, AttachingCopiesEverythingIntoCanvasSpace)
 {
-    Transform& canvas = NewNode();
-    canvas.SetPosition(Vector3f(100, 0, 0));
-    m_Store.rootWorldToLocal = canvas.GetWorldToLocalMatrix();
-    CanvasRenderer& renderer = NewRenderer(&canvas);
+    Canvas& canvas = NewCanvas();
+    NodeOf(canvas).SetPosition(Vector3f(100, 0, 0));
+    canvas.UpdateCanvasInvMatrix();
+    CanvasRenderer& renderer = NewRenderer(canvas);
     static_cast<Transform*>(renderer.GetGameObjectPtr()->GetTransformPtr())->SetLocalPosition(Vector3f(10, 20, 0));
     Mesh& mesh = NewQuads(0, 0, 4, 2, 3);
     renderer.SetMesh(&mesh);
@@ -221,42 +263,42 @@ TEST_F(CanvasComponentTest, AttachingCopiesEverythingIntoCanvasSpace)
     EXPECT_FLOAT_EQ(14.0f, instruction.sortBox.MaxX());
     EXPECT_FLOAT_EQ(22.0f, instruction.sortBox.MaxY());
     EXPECT_EQ(1u, instruction.isFlat);
-    EXPECT_EQ(12, m_Store.potentialVertexCount);
-    EXPECT_EQ(18, m_Store.potentialIndexCount);
-    EXPECT_NE(0, m_Store.dirtyFlags & UI::kCanvasInstructionsDirty);
+    EXPECT_EQ(12, Store().potentialVertexCount);
+    EXPECT_EQ(18, Store().potentialIndexCount);
+    EXPECT_NE(0, Store().dirtyFlags & UI::kCanvasInstructionsDirty);
 }
 
 // Flagged copies reach the store; setting the same colour again still rebuilds the batches.
 TEST_F(CanvasComponentTest, TheSameColourTwiceRebuildsAndMovesOfTheWholeCanvasKeepTheBatches)
 {
-    Transform& canvas = NewNode();
-    CanvasRenderer& renderer = NewRenderer(&canvas);
+    Canvas& canvas = NewCanvas();
+    CanvasRenderer& renderer = NewRenderer(canvas);
     renderer.SetMesh(&NewQuads(0, 0, 1, 1));
     renderer.SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
     Attach(renderer, canvas);
     for (int pass = 0; pass < 2; ++pass)
     {
-        m_Store.dirtyFlags = 0;
+        Store().dirtyFlags = 0;
         renderer.SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
         renderer.SyncDirtyElements(m_Fence);
-        EXPECT_EQ(UI::kCanvasInstructionsDirty, m_Store.dirtyFlags) << pass;
+        EXPECT_EQ(UI::kCanvasInstructionsDirty, Store().dirtyFlags) << pass;
     }
 
     // The canvas moved its children itself: the new transform is copied, the batches stay.
-    m_Store.dirtyFlags = 0;
-    m_Store.rootWorldToLocal.SetTranslate(Vector3f(-5, 0, 0));
+    Store().dirtyFlags = 0;
+    Store().rootWorldToLocal.SetTranslate(Vector3f(-5, 0, 0));
     renderer.SetNextTransformChangedTriggeredByCanvas();
     renderer.OnTransformChanged(kMovedWithParent);
     EXPECT_TRUE(renderer.HasMoved());
     renderer.SyncDirtyElements(m_Fence);
-    EXPECT_EQ(0, m_Store.dirtyFlags);
+    EXPECT_EQ(0, Store().dirtyFlags);
     EXPECT_FLOAT_EQ(-5.0f, Main(renderer).canvasBounds.m_Min.x);
     EXPECT_FLOAT_EQ(-4.0f, Main(renderer).sortBox.MaxX());
 
     // A sibling reorder rebuilds the list, not the renderer's copies.
     renderer.OnTransformChanged(kSiblingOrderChanged);
     EXPECT_EQ(0, renderer.GetDirtyFlags());
-    EXPECT_EQ(UI::kCanvasHierarchyDirty, m_Store.dirtyFlags);
+    EXPECT_EQ(UI::kCanvasHierarchyDirty, Store().dirtyFlags);
 }
 
 TEST_F(CanvasComponentTest, TexturesFlagOnIdentityOrFormatNotOnTexelSize)
@@ -318,8 +360,8 @@ TEST_F(CanvasComponentTest, MaterialIndicesOutsideTheListAreRefused)
 // Ten sub-meshes: the warning names the mesh, once per set, and only eight count and copy.
 TEST_F(CanvasComponentTest, SubMeshesPastEightAreIgnoredWithAWarning)
 {
-    Transform& canvas = NewNode();
-    CanvasRenderer& renderer = NewRenderer(&canvas);
+    Canvas& canvas = NewCanvas();
+    CanvasRenderer& renderer = NewRenderer(canvas);
     Mesh& mesh = NewQuads(0, 0, 1, 1, 10, "Ten");
     renderer.SetMaterialCount(10);
     {
@@ -330,8 +372,8 @@ TEST_F(CanvasComponentTest, SubMeshesPastEightAreIgnoredWithAWarning)
         EXPECT_EQ(2u, log.Size());
     }
     Attach(renderer, canvas);
-    EXPECT_EQ(32, m_Store.potentialVertexCount);
-    EXPECT_EQ(48, m_Store.potentialIndexCount);
+    EXPECT_EQ(32, Store().potentialVertexCount);
+    EXPECT_EQ(48, Store().potentialIndexCount);
     EXPECT_EQ(8u, Main(renderer).materialCount);
     LogCapture quiet;
     renderer.SetMesh(&NewQuads(0, 0, 1, 1, 8));
@@ -341,41 +383,41 @@ TEST_F(CanvasComponentTest, SubMeshesPastEightAreIgnoredWithAWarning)
 // A pop instruction doubles the renderer's share; culling takes it away; counts follow changes.
 TEST_F(CanvasComponentTest, PotentialCountsFollowPopInstructionCullAndMesh)
 {
-    Transform& canvas = NewNode();
-    CanvasRenderer& other = NewRenderer(&canvas);
+    Canvas& canvas = NewCanvas();
+    CanvasRenderer& other = NewRenderer(canvas);
     other.SetMesh(&NewQuads(0, 0, 1, 1));
     Attach(other, canvas);
-    CanvasRenderer& renderer = NewRenderer(&canvas);
+    CanvasRenderer& renderer = NewRenderer(canvas);
     renderer.SetMesh(&NewQuads(0, 0, 1, 1, 2));
     renderer.SetHasPopInstruction(true);
     Attach(renderer, canvas);
     EXPECT_TRUE(renderer.GetPopHandle().IsAttached());
-    EXPECT_EQ(4 + 16, m_Store.potentialVertexCount);
-    EXPECT_EQ(6 + 24, m_Store.potentialIndexCount);
+    EXPECT_EQ(4 + 16, Store().potentialVertexCount);
+    EXPECT_EQ(6 + 24, Store().potentialIndexCount);
 
     renderer.SetShouldCull(true);
     renderer.SyncDirtyElements(m_Fence);
-    EXPECT_EQ(4, m_Store.potentialVertexCount);
+    EXPECT_EQ(4, Store().potentialVertexCount);
     EXPECT_EQ(1u, Main(renderer).cull);
-    EXPECT_EQ(1u, m_Store.instructions[renderer.GetPopHandle().instructionIndex].cull);
+    EXPECT_EQ(1u, Store().instructions[renderer.GetPopHandle().instructionIndex].cull);
 
     renderer.SetShouldCull(false);
     renderer.SetMesh(&NewQuads(0, 0, 1, 1, 1));
     renderer.SyncDirtyElements(m_Fence);
-    EXPECT_EQ(4 + 8, m_Store.potentialVertexCount);
-    EXPECT_EQ(6 + 12, m_Store.potentialIndexCount);
+    EXPECT_EQ(4 + 8, Store().potentialVertexCount);
+    EXPECT_EQ(6 + 12, Store().potentialIndexCount);
 
     // Turning the pop instruction off asks the canvas for a new list.
-    m_Store.dirtyFlags = 0;
+    Store().dirtyFlags = 0;
     renderer.SetHasPopInstruction(false);
-    EXPECT_EQ(UI::kCanvasHierarchyDirty, m_Store.dirtyFlags);
+    EXPECT_EQ(UI::kCanvasHierarchyDirty, Store().dirtyFlags);
 }
 
 // An inactive element's copies wait; a clear is copied at once; destroying detaches.
 TEST_F(CanvasComponentTest, InactiveElementsWaitAndDestroyedOnesLeaveTheStore)
 {
-    Transform& canvas = NewNode();
-    CanvasRenderer& renderer = NewRenderer(&canvas);
+    Canvas& canvas = NewCanvas();
+    CanvasRenderer& renderer = NewRenderer(canvas);
     Mesh& mesh = NewQuads(0, 0, 1, 1);
     renderer.SetMesh(&mesh);
     Attach(renderer, canvas);
@@ -389,17 +431,17 @@ TEST_F(CanvasComponentTest, InactiveElementsWaitAndDestroyedOnesLeaveTheStore)
     renderer.SyncDirtyElements(m_Fence);
     EXPECT_EQ(0, renderer.GetDirtyFlags());
     EXPECT_EQ(nullptr, Main(renderer).meshData);
-    EXPECT_EQ(0, m_Store.potentialVertexCount);
+    EXPECT_EQ(0, Store().potentialVertexCount);
 
-    CanvasRenderer& doomed = NewRenderer(&canvas);
+    CanvasRenderer& doomed = NewRenderer(canvas);
     doomed.SetMesh(&mesh);
     Attach(doomed, canvas);
     const int slot = doomed.GetMainHandle().handleIndex;
     const int index = doomed.GetMainHandle().instructionIndex;
-    EXPECT_EQ(&mesh.GetSharedData(), m_Store.instructions[index].meshData);
+    EXPECT_EQ(&mesh.GetSharedData(), Store().instructions[index].meshData);
     DestroyObjectHighLevel(doomed.GetGameObjectPtr());
-    EXPECT_EQ(nullptr, m_Store.handles[slot]);
-    EXPECT_EQ(nullptr, m_Store.instructions[index].meshData);
+    EXPECT_EQ(nullptr, Store().handles[slot]);
+    EXPECT_EQ(nullptr, Store().instructions[index].meshData);
 }
 
 // Groups multiply down to the canvas; a group ignoring its parents ends the walk; disabled
@@ -421,9 +463,9 @@ TEST_F(CanvasComponentTest, InheritedAlphaWalksTheGroupsBelowTheCanvas)
     };
     for (const Case& c : cases)
     {
-        Transform& canvas = NewNode();
-        Add<CanvasGroup>(canvas).SetAlpha(0.1f); // on the canvas itself: not below it
-        Transform& upperNode = NewNode(&canvas);
+        Canvas& canvas = NewCanvas();
+        Add<CanvasGroup>(NodeOf(canvas)).SetAlpha(0.1f); // on the canvas itself: not below it
+        Transform& upperNode = NewNode(&NodeOf(canvas));
         Transform& lowerNode = NewNode(&upperNode);
         CanvasGroup& upper = Add<CanvasGroup>(upperNode);
         CanvasGroup& lower = Add<CanvasGroup>(lowerNode);
@@ -439,7 +481,7 @@ TEST_F(CanvasComponentTest, InheritedAlphaWalksTheGroupsBelowTheCanvas)
                         UI::CalculateNestedAlpha(&lowerNode, nullptr, 1.0f))
             << c.what;
         EXPECT_FLOAT_EQ(c.ignoreParents ? c.expected : c.expected * 2.0f,
-                        UI::CalculateNestedAlpha(&lowerNode, &canvas, 2.0f))
+                        UI::CalculateNestedAlpha(&lowerNode, &NodeOf(canvas), 2.0f))
             << c.what << ": the start multiplies unless the walk ended early";
     }
 }
@@ -448,8 +490,8 @@ TEST_F(CanvasComponentTest, InheritedAlphaWalksTheGroupsBelowTheCanvas)
 // group sends nothing.
 TEST_F(CanvasComponentTest, GroupChangesReachTheSubtree)
 {
-    Transform& canvas = NewNode();
-    Transform& groupNode = NewNode(&canvas);
+    Canvas& canvas = NewCanvas();
+    Transform& groupNode = NewNode(&NodeOf(canvas));
     CanvasGroup& group = Add<CanvasGroup>(groupNode);
     CanvasRenderer& renderer = NewRenderer(&groupNode);
     Attach(renderer, canvas);
@@ -552,6 +594,282 @@ TEST_F(CanvasComponentTest, StoredFormsRoundTripAndCutRecordsAreReported)
             CanvasRenderer& target = New<CanvasRenderer>();
             LogCapture log;
             ReadObject(kind, bytes, rendererTree, target);
+            EXPECT_GE(log.Count("corrupted"), 1u) << cut << " " << kind;
+        }
+}
+} // namespace UITest
+
+namespace UITest
+{
+using UI::Canvas;
+using UI::CanvasRenderer;
+
+static UI::RectTransform& RectOf(const Canvas& canvas)
+{
+    return *static_cast<UI::RectTransform*>(canvas.GetGameObjectPtr()->GetTransformPtr());
+}
+
+// A screen-overlay root fills the screen in units of the scale factor, flat at z 0.
+TEST_F(CanvasComponentTest, AnOverlayRootFillsTheScreenAtItsScaleFactor)
+{
+    Canvas& canvas = NewCanvas();
+    UI::RectTransform& rect = RectOf(canvas);
+    rect.SetLocalPosition(Vector3f(3, 4, 5));
+    rect.SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.3f));
+    canvas.SetRenderMode(UI::kRenderModeScreenOverlay);
+    canvas.SetScaleFactor(2.0f);
+    EXPECT_EQ(Vector2f(640, 360), rect.GetSizeDelta());
+    EXPECT_EQ(Vector3f(2, 2, 1), rect.GetLocalScale());
+    EXPECT_EQ(Vector2f(640, 360), rect.GetAnchoredPosition());
+    EXPECT_EQ(Vector2f(0, 0), rect.GetAnchorMin());
+    EXPECT_EQ(Vector2f(0, 0), rect.GetAnchorMax());
+    EXPECT_EQ(Vector2f(0.5f, 0.5f), rect.GetPivot());
+    EXPECT_EQ(0.0f, rect.GetLocalPosition().z);
+    EXPECT_TRUE(rect.GetLocalRotation() == Quaternionf::identity());
+
+    // Scale factors are kept above 0.0001; NaN changes nothing.
+    canvas.SetScaleFactor(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(2.0f, canvas.GetScaleFactor());
+    canvas.SetScaleFactor(0.0f);
+    EXPECT_FLOAT_EQ(0.0001f, canvas.GetScaleFactor());
+    EXPECT_TRUE(std::isfinite(rect.GetSizeDelta().x));
+
+    // A nested canvas reads the root's mode and scale, and forwards its setters there.
+    Canvas& nested = NewCanvas(&NodeOf(canvas));
+    EXPECT_EQ(&canvas, nested.GetParentCanvas());
+    nested.SetScaleFactor(4.0f);
+    EXPECT_EQ(4.0f, canvas.GetScaleFactor());
+    EXPECT_EQ(UI::kRenderModeScreenOverlay, nested.GetRenderMode());
+    EXPECT_EQ(UI::kRenderModeWorldSpace, nested.GetStoredRenderMode());
+}
+
+// A camera-mode root sits at the plane distance in front of its camera, one pixel high per pixel
+// of the view; a camera below the canvas is not followed.
+TEST_F(CanvasComponentTest, ACameraModeRootFacesItsCameraAtThePlaneDistance)
+{
+    Transform& cameraNode = NewNode();
+    cameraNode.SetPosition(Vector3f(1, 2, 3));
+    const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.5f);
+    cameraNode.SetRotation(turn);
+    Camera& camera = Add<Camera>(cameraNode);
+    camera.SetFov(60.0f);
+    camera.SetOrthographic(false);
+    ASSERT_EQ(720.0f, camera.GetCameraRect(false).height);
+
+    Canvas& canvas = NewCanvas();
+    canvas.SetRenderMode(UI::kRenderModeCamera);
+    EXPECT_EQ(UI::kRenderModeScreenOverlay, canvas.GetRenderMode()) << "no camera yet: drawn as overlay";
+    canvas.SetScaleFactor(2.0f);
+    canvas.SetCamera(&camera);
+    EXPECT_EQ(UI::kRenderModeCamera, canvas.GetRenderMode());
+    UI::RectTransform& rect = RectOf(canvas);
+    const float scale = (float)(2.0 * 100.0 * std::tan(30.0 * 3.14159265358979323846 / 180.0) / 720.0) * 2.0f;
+    EXPECT_NEAR(0.16038f * 2.0f, scale, 1e-4f);
+    EXPECT_FLOAT_EQ(scale, rect.GetLocalScale().x);
+    EXPECT_FLOAT_EQ(scale, rect.GetLocalScale().z);
+    EXPECT_EQ(Vector2f(640, 360), rect.GetSizeDelta());
+    const Vector3f expected = Vector3f(1, 2, 3) + RotateVectorByQuat(turn, Vector3f(0, 0, 100));
+    EXPECT_NEAR(expected.x, rect.GetPosition().x, 1e-3f);
+    EXPECT_NEAR(expected.z, rect.GetPosition().z, 1e-3f);
+    EXPECT_NEAR(1.0f, std::fabs(Dot(turn, rect.GetRotation())), 1e-5f);
+
+    // A camera below the canvas: scaled, not moved.
+    Canvas& holder = NewCanvas();
+    RectOf(holder).SetPosition(Vector3f(-7, 0, 0));
+    Transform& childCameraNode = NewNode(&NodeOf(holder));
+    Camera& childCamera = Add<Camera>(childCameraNode);
+    childCamera.SetFov(60.0f);
+    holder.SetCamera(&childCamera);
+    holder.SetRenderMode(UI::kRenderModeCamera);
+    EXPECT_EQ(Vector3f(-7, 0, 0), RectOf(holder).GetPosition());
+    EXPECT_NEAR(scale / 2.0f, RectOf(holder).GetLocalScale().x, 1e-6f);
+}
+
+TEST_F(CanvasComponentTest, SortingSettingsFollowTheOrderCanvas)
+{
+    Canvas& canvas = NewCanvas();
+    canvas.SetSortingLayerName("Front");
+    EXPECT_EQ(77, canvas.GetSortingLayerID());
+    EXPECT_EQ(1, canvas.GetCachedSortingLayerValue());
+    EXPECT_STREQ("Front", canvas.GetSortingLayerName().c_str());
+    canvas.SetSortingLayerID(12345);
+    EXPECT_EQ(0, canvas.GetSortingLayerID()) << "an unknown layer becomes 0";
+    canvas.SetSortingOrder(40000);
+    EXPECT_EQ(-25536, canvas.GetSortingOrder());
+
+    // Overlay resets the layer to "Default" and refuses changes after.
+    canvas.SetSortingLayerName("Front");
+    canvas.SetRenderMode(UI::kRenderModeScreenOverlay);
+    EXPECT_EQ(0, canvas.GetSortingLayerID());
+    EXPECT_STREQ("Default", canvas.GetSortingLayerName().c_str());
+    canvas.SetSortingLayerID(77);
+    EXPECT_EQ(0, canvas.GetSortingLayerID());
+
+    // A nested canvas reads and refuses until it overrides sorting.
+    Canvas& nested = NewCanvas(&NodeOf(canvas));
+    nested.SetSortingOrder(5);
+    EXPECT_EQ(-25536, nested.GetSortingOrder());
+    EXPECT_EQ(&canvas, nested.GetOrderOverrideCanvas());
+    EXPECT_EQ(1u, canvas.GetNestedCanvases().size());
+    nested.SetOverrideSorting(true);
+    EXPECT_TRUE(canvas.GetNestedCanvases().empty()) << "sorted like a root";
+    nested.SetSortingOrder(5);
+    EXPECT_EQ(5, nested.GetSortingOrder());
+    EXPECT_EQ(&nested, nested.GetOrderOverrideCanvas());
+    canvas.SetOverrideSorting(true);
+    EXPECT_FALSE(canvas.GetOverrideSorting()) << "a root ignores it";
+
+    // Pixel perfect comes from the nearest root or overriding canvas.
+    canvas.SetPixelPerfect(true);
+    EXPECT_TRUE(nested.GetPixelPerfect());
+    nested.SetOverridePixelPerfect(true);
+    EXPECT_FALSE(nested.GetPixelPerfect());
+}
+
+TEST_F(CanvasComponentTest, GridSizesAreClampedAndCellsNeverReachABadInteger)
+{
+    Canvas& canvas = NewCanvas();
+    EXPECT_FLOAT_EQ(0.1f, canvas.GetSortingBucketNormalizedSize()) << "0 reads 0.1";
+    RectOf(canvas).SetSizeDelta(Vector2f(1000, 300));
+    EXPECT_EQ(100, canvas.CalculateMinBucketSize());
+    struct Case
+    {
+        float grid;
+        Vector2f size;
+        float storedGrid;
+        int cell;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {0.5f, Vector2f(1000, 300), 0.5f, 500},
+        {2.0f, Vector2f(1000, 300), 1.0f, 1000},
+        {-1.0f, Vector2f(5, 3), 0.0f, 1},
+        {nan, Vector2f(1000, 300), 0.0f, 100},
+        {1.0f, Vector2f(nan, nan), 1.0f, 1},
+        {1.0f, Vector2f(1e30f, 1), 1.0f, 2147483647},
+    };
+    for (const Case& c : cases)
+    {
+        canvas.SetSortingBucketNormalizedSize(c.grid);
+        RectOf(canvas).SetSizeDelta(c.size);
+        EXPECT_FLOAT_EQ(c.storedGrid == 0.0f ? 0.1f : c.storedGrid, canvas.GetSortingBucketNormalizedSize()) << c.grid;
+        EXPECT_EQ(c.cell, canvas.CalculateMinBucketSize()) << c.grid << " " << c.size.x;
+    }
+}
+
+// The list rebuild: own renderers in hierarchy order with pop instructions after their children,
+// one instruction per nested canvas that has renderers, and event indexes in draw order through
+// the nested canvases.
+TEST_F(CanvasComponentTest, TheListRebuildPlacesNestedCanvasesAndNumbersElementsInDrawOrder)
+{
+    Canvas& canvas = NewCanvas();
+    CanvasRenderer& a = NewRenderer(canvas);
+    a.SetHasPopInstruction(true);
+    CanvasRenderer& aChild = NewRenderer(&NodeOf(a));
+    Canvas& nested = NewCanvas(&NodeOf(canvas));
+    CanvasRenderer& inNested = NewRenderer(nested);
+    NewCanvas(&NodeOf(canvas)); // no renderer below: no instruction
+    CanvasRenderer& b = NewRenderer(canvas);
+    for (CanvasRenderer* r : {&a, &aChild, &inNested, &b})
+        r->SetMesh(&NewQuads(0, 0, 1, 1));
+
+    canvas.SetDirty(UI::kCanvasHierarchyDirty);
+    canvas.UpdateBatchOrder();
+    nested.UpdateBatchOrder();
+    UI::CanvasData& store = canvas.GetCanvasData();
+    ASSERT_EQ(5u, store.instructions.size());
+    EXPECT_EQ(0, a.GetMainHandle().instructionIndex);
+    EXPECT_EQ(1, aChild.GetMainHandle().instructionIndex);
+    EXPECT_EQ(2, a.GetPopHandle().instructionIndex);
+    EXPECT_EQ(1u, store.instructions[3].isNestedCanvas);
+    EXPECT_EQ(4, b.GetMainHandle().instructionIndex);
+    EXPECT_EQ(0.0f, nested.GetNestedOrder());
+    EXPECT_EQ(&nested.GetCanvasData(), inNested.GetMainHandle().data);
+    EXPECT_EQ(UI::kCanvasInstructionsDirty, store.dirtyFlags & (UI::kCanvasInstructionsDirty | UI::kCanvasHierarchyDirty));
+
+    canvas.UpdateEventIndexes();
+    EXPECT_EQ(0, a.GetAbsoluteDepth());
+    EXPECT_EQ(1, aChild.GetAbsoluteDepth());
+    EXPECT_EQ(3, inNested.GetAbsoluteDepth()) << "after a's pop instruction";
+    EXPECT_EQ(4, b.GetAbsoluteDepth());
+
+    // Copies after the rebuild land in the new instructions; a renderer removed from the middle
+    // leaves its instruction without mesh data until the next rebuild.
+    for (CanvasRenderer* r : {&a, &aChild, &b})
+        r->SyncDirtyElements(canvas.GetBatchFence());
+    EXPECT_NE(nullptr, store.instructions[1].meshData);
+    DestroyObjectHighLevel(aChild.GetGameObjectPtr());
+    EXPECT_EQ(5u, store.instructions.size());
+    EXPECT_EQ(nullptr, store.instructions[1].meshData);
+    EXPECT_NE(0, store.dirtyFlags & UI::kCanvasHierarchyDirty);
+}
+
+// Canvas alpha: the groups between a nested canvas and its parent, times the parent's alpha.
+TEST_F(CanvasComponentTest, NestedCanvasAlphaMultipliesTheParentsAlpha)
+{
+    Canvas& canvas = NewCanvas();
+    Add<CanvasGroup>(NodeOf(canvas)).SetAlpha(0.5f);
+    Transform& between = NewNode(&NodeOf(canvas));
+    Add<CanvasGroup>(between).SetAlpha(0.5f);
+    Canvas& nested = NewCanvas(&between);
+    EXPECT_FLOAT_EQ(0.5f, canvas.CalculateCanvasAlpha());
+    // The root's own group counts once, through the parent's alpha.
+    EXPECT_FLOAT_EQ(0.25f, nested.CalculateCanvasAlpha());
+}
+
+// Destroying a canvas leaves no renderer or nested canvas pointing at it.
+TEST_F(CanvasComponentTest, DestroyedCanvasesAreForgotten)
+{
+    Canvas& canvas = NewCanvas();
+    CanvasRenderer& renderer = NewRenderer(canvas);
+    Canvas& nested = NewCanvas(&NodeOf(canvas));
+    canvas.SetDirty(UI::kCanvasHierarchyDirty);
+    canvas.UpdateBatchOrder();
+    ASSERT_TRUE(renderer.GetMainHandle().IsAttached());
+    DestroySingleObject(&canvas);
+    EXPECT_EQ(nullptr, renderer.GetParentCanvas());
+    EXPECT_FALSE(renderer.GetMainHandle().IsAttached());
+    EXPECT_EQ(nullptr, nested.GetParentCanvas());
+    renderer.SetColor(ColorRGBAf(1, 0, 0, 1));
+    renderer.SyncDirtyElements(m_Fence);
+    MessageData data;
+    renderer.GetGameObjectPtr()->SendMessageAny(kCanvasHierarchyChanged, data);
+}
+
+// The canvas's record round-trips through every reader; cut records are reported.
+TEST_F(CanvasComponentTest, TheCanvasRecordRoundTripsAndCutRecordsAreReported)
+{
+    using namespace TestSupport;
+    Canvas& source = NewCanvas();
+    source.SetRenderMode(UI::kRenderModeCamera);
+    source.SetPlaneDistance(42.0f);
+    source.SetPixelPerfect(true);
+    source.SetSortingBucketNormalizedSize(0.25f);
+    source.SetSortingLayerName("Front");
+    source.SetSortingOrder(-3);
+    dynamic_array<uint8_t> full = WriteObject(source, false);
+    TypeTree tree;
+    GenerateTypeTree(source, tree);
+    for (ReaderKind kind : {kStreamed, kStreamedSwapped, kSafe})
+    {
+        dynamic_array<uint8_t> bytes = kind == kStreamedSwapped ? WriteObject(source, true) : full;
+        Canvas& copy = New<Canvas>();
+        ReadObject(kind, bytes, tree, copy);
+        EXPECT_EQ(UI::kRenderModeCamera, copy.GetStoredRenderMode()) << kind;
+        EXPECT_EQ(42.0f, copy.GetPlaneDistance());
+        EXPECT_TRUE(copy.GetPixelPerfect());
+        EXPECT_EQ(0.25f, copy.GetSortingBucketNormalizedSize());
+        EXPECT_EQ(77, copy.GetSortingLayerID());
+        EXPECT_EQ(-3, copy.GetSortingOrder());
+    }
+    for (size_t cut = 0; cut + 1 < full.size(); ++cut)
+        for (ReaderKind kind : {kStreamed, kSafe})
+        {
+            dynamic_array<uint8_t> bytes;
+            bytes.assign(full.begin(), full.begin() + (long)cut);
+            Canvas& target = New<Canvas>();
+            LogCapture log;
+            ReadObject(kind, bytes, tree, target);
             EXPECT_GE(log.Count("corrupted"), 1u) << cut << " " << kind;
         }
 }
