@@ -169,6 +169,26 @@ public:
         return renderer.GetMainHandle().data->instructions[renderer.GetMainHandle().instructionIndex];
     }
 
+    // Every cut of the record short of `keep` bytes before its end is reported by both readers;
+    // `check` then looks at what was read.
+    template<class T>
+    void ExpectCutRecordsReported(const dynamic_array<uint8_t>& full, const TypeTree& tree, size_t keep,
+                                  void (*check)(T&) = nullptr)
+    {
+        for (size_t cut = 0; cut + keep < full.size(); ++cut)
+            for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kSafe})
+            {
+                dynamic_array<uint8_t> bytes;
+                bytes.assign(full.begin(), full.begin() + (long)cut);
+                T& target = New<T>();
+                LogCapture log;
+                TestSupport::ReadObject(kind, bytes, tree, target);
+                EXPECT_GE(log.Count("corrupted"), 1u) << cut << " of " << full.size() << " " << kind;
+                if (check != nullptr)
+                    check(target);
+            }
+    }
+
     RecordingGfxDevice* m_Device = nullptr;
     JobFence m_Fence;
     Canvas* m_Canvas = nullptr;
@@ -570,32 +590,16 @@ TEST_F(CanvasComponentTest, StoredFormsRoundTripAndCutRecordsAreReported)
         EXPECT_TRUE(copy.GetBlocksRaycasts());
         EXPECT_TRUE(copy.GetIgnoreParentGroups());
     }
-    for (size_t cut = 0; cut + 3 < full.size(); ++cut)
-        for (ReaderKind kind : {kStreamed, kSafe})
-        {
-            dynamic_array<uint8_t> bytes;
-            bytes.assign(full.begin(), full.begin() + (long)cut);
-            CanvasGroup& target = New<CanvasGroup>();
-            LogCapture log;
-            ReadObject(kind, bytes, tree, target);
-            EXPECT_GE(log.Count("corrupted"), 1u) << cut << " " << kind;
-            target.CheckConsistency();
-            EXPECT_GE(target.GetAlpha(), 0.0f);
-            EXPECT_LE(target.GetAlpha(), 1.0f);
-        }
+    // The last three bytes pad the flags; the tree-driven reader does not need them.
+    ExpectCutRecordsReported<CanvasGroup>(full, tree, 3, [](CanvasGroup& target) {
+        target.CheckConsistency();
+        EXPECT_GE(target.GetAlpha(), 0.0f);
+        EXPECT_LE(target.GetAlpha(), 1.0f);
+    });
 
     TypeTree rendererTree;
     GenerateTypeTree(renderer, rendererTree);
-    for (size_t cut = 0; cut < record.size(); ++cut)
-        for (ReaderKind kind : {kStreamed, kSafe})
-        {
-            dynamic_array<uint8_t> bytes;
-            bytes.assign(record.begin(), record.begin() + (long)cut);
-            CanvasRenderer& target = New<CanvasRenderer>();
-            LogCapture log;
-            ReadObject(kind, bytes, rendererTree, target);
-            EXPECT_GE(log.Count("corrupted"), 1u) << cut << " " << kind;
-        }
+    ExpectCutRecordsReported<CanvasRenderer>(record, rendererTree, 0);
 }
 } // namespace UITest
 
@@ -804,6 +808,42 @@ TEST_F(CanvasComponentTest, TheListRebuildPlacesNestedCanvasesAndNumbersElements
     EXPECT_NE(0, store.dirtyFlags & UI::kCanvasHierarchyDirty);
 }
 
+// Moving the canvas moves its elements without rebuilding the batches; moving an element into
+// another canvas makes both rebuild their lists.
+TEST_F(CanvasComponentTest, CanvasMovesKeepTheBatchesAndReparentingFindsTheNewCanvas)
+{
+    Canvas& first = NewCanvas();
+    CanvasRenderer& renderer = NewRenderer(first);
+    renderer.SetMesh(&NewQuads(0, 0, 1, 1));
+    EXPECT_EQ(&first, renderer.GetParentCanvas());
+    first.UpdateBatchOrder();
+    renderer.SyncDirtyElements(first.GetBatchFence());
+    ASSERT_EQ(0, renderer.GetDirtyFlags());
+
+    NodeOf(first).SetPosition(Vector3f(0, 50, 0));
+    EXPECT_EQ(UI::kSyncTransformChange, renderer.GetDirtyFlags()) << "the canvas moved as a whole";
+    renderer.SyncDirtyElements(first.GetBatchFence());
+    // The store's matrix followed the canvas: in canvas space the element stays put.
+    EXPECT_FLOAT_EQ(1.0f, Main(renderer).sortBox.MaxY());
+
+    NodeOf(renderer).SetPosition(Vector3f(0, 60, 0));
+    EXPECT_EQ(0x800 | UI::kSyncTransformChange, renderer.GetDirtyFlags()) << "the element moved alone";
+    renderer.SyncDirtyElements(first.GetBatchFence());
+    EXPECT_FLOAT_EQ(11.0f, Main(renderer).sortBox.MaxY());
+
+    Canvas& second = NewCanvas();
+    first.GetCanvasData().dirtyFlags = 0;
+    second.GetCanvasData().dirtyFlags = 0;
+    NodeOf(renderer).SetParent(&NodeOf(second));
+    EXPECT_EQ(&second, renderer.GetParentCanvas());
+    EXPECT_NE(0, first.GetCanvasData().dirtyFlags & UI::kCanvasHierarchyDirty);
+    EXPECT_NE(0, second.GetCanvasData().dirtyFlags & UI::kCanvasHierarchyDirty);
+    second.UpdateBatchOrder();
+    first.UpdateBatchOrder();
+    EXPECT_EQ(&second.GetCanvasData(), renderer.GetMainHandle().data);
+    EXPECT_TRUE(first.GetCanvasData().instructions.empty());
+}
+
 // Canvas alpha: the groups between a nested canvas and its parent, times the parent's alpha.
 TEST_F(CanvasComponentTest, NestedCanvasAlphaMultipliesTheParentsAlpha)
 {
@@ -848,6 +888,9 @@ TEST_F(CanvasComponentTest, TheCanvasRecordRoundTripsAndCutRecordsAreReported)
     source.SetSortingLayerName("Front");
     source.SetSortingOrder(-3);
     dynamic_array<uint8_t> full = WriteObject(source, false);
+    // After the behaviour's fields (the component's and the padded enabled flag): mode 4, camera
+    // 12, distance 4, four flags, grid size 4, layer 4, order 2, display 1.
+    EXPECT_EQ(WriteObject(New<CanvasRenderer>(), false).size() + 4 + 35, full.size());
     TypeTree tree;
     GenerateTypeTree(source, tree);
     for (ReaderKind kind : {kStreamed, kStreamedSwapped, kSafe})
@@ -862,15 +905,6 @@ TEST_F(CanvasComponentTest, TheCanvasRecordRoundTripsAndCutRecordsAreReported)
         EXPECT_EQ(77, copy.GetSortingLayerID());
         EXPECT_EQ(-3, copy.GetSortingOrder());
     }
-    for (size_t cut = 0; cut + 1 < full.size(); ++cut)
-        for (ReaderKind kind : {kStreamed, kSafe})
-        {
-            dynamic_array<uint8_t> bytes;
-            bytes.assign(full.begin(), full.begin() + (long)cut);
-            Canvas& target = New<Canvas>();
-            LogCapture log;
-            ReadObject(kind, bytes, tree, target);
-            EXPECT_GE(log.Count("corrupted"), 1u) << cut << " " << kind;
-        }
+    ExpectCutRecordsReported<Canvas>(full, tree, 0);
 }
 } // namespace UITest
