@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/TagManager.h"
@@ -904,11 +905,27 @@ void Canvas::OnCanvasHierarchyChanged()
         SyncTransformParent();
 }
 
+void Canvas::UnloadAllFromGfxDevice()
+{
+    dynamic_array<Object*> canvases(kMemTempAlloc);
+    Object::FindObjectsOfType(Canvas::GetClassIDStatic(), canvases);
+    for (Object* canvas : canvases)
+        static_cast<Canvas*>(canvas)->UnloadFromGfxDevice();
+}
+
 void Canvas::InitializeClass()
 {
+    // A device reset loses the canvases' vertex and index buffers: every canvas rebuilds.
+    CallbackArray& resets = GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks;
+    if (!resets.IsRegistered(&Canvas::UnloadAllFromGfxDevice))
+        resets.Register(&Canvas::UnloadAllFromGfxDevice);
     GameObject::RegisterMessageHandler(kClassID, kTransformChanged, &OnCanvasTransformChangedMessage, kMessageParameterInt);
     GameObject::RegisterMessageHandler(kClassID, kCanvasHierarchyChanged, &OnCanvasHierarchyMessage,
                                        kMessageParameterNone);
+}
+void Canvas::CleanupClass()
+{
+    GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Unregister(&Canvas::UnloadAllFromGfxDevice);
 }
 } // namespace UI
 
@@ -916,5 +933,5 @@ void RegisterClass_Canvas()
 {
     using UI::Canvas;
     RegisterInitializeClassCallback(Canvas::GetClassIDStatic(), &Canvas::RegisterClass, &Canvas::InitializeClass,
-                                    nullptr, nullptr);
+                                    nullptr, &Canvas::CleanupClass);
 }

@@ -37,6 +37,9 @@ public:
     ~Canvas() override;
 
     static void InitializeClass();
+    static void CleanupClass();
+    // Every loaded canvas's UnloadFromGfxDevice (after a graphics device reset).
+    static void UnloadAllFromGfxDevice();
 
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;

@@ -857,6 +857,18 @@ TEST_F(CanvasComponentTest, NestedCanvasAlphaMultipliesTheParentsAlpha)
     EXPECT_FLOAT_EQ(0.25f, nested.CalculateCanvasAlpha());
 }
 
+// A graphics device reset makes every canvas rebuild its batches next frame.
+TEST_F(CanvasComponentTest, ADeviceResetMakesEveryCanvasRebuild)
+{
+    Canvas& first = NewCanvas();
+    Canvas& second = NewCanvas();
+    first.GetCanvasData().dirtyFlags = 0;
+    second.GetCanvasData().dirtyFlags = 0;
+    GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Invoke();
+    EXPECT_EQ(UI::kCanvasInstructionsDirty | UI::kCanvasHierarchyDirty, first.GetCanvasData().dirtyFlags);
+    EXPECT_EQ(UI::kCanvasInstructionsDirty | UI::kCanvasHierarchyDirty, second.GetCanvasData().dirtyFlags);
+}
+
 // Destroying a canvas leaves no renderer or nested canvas pointing at it.
 TEST_F(CanvasComponentTest, DestroyedCanvasesAreForgotten)
 {
