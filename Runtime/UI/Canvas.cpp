@@ -112,8 +112,6 @@ Canvas::Canvas(MemLabelIdentifier label, ObjectCreationMode mode)
       m_SortingLayerID(0),
       m_SortingOrder(0),
       m_TargetDisplay(0),
-      m_ParentCanvasPtr(nullptr),
-      m_ParentCanvasID(0),
       m_NestedOrder(0.0f),
       m_ScaleFactor(1.0f),
       m_ReferencePixelsPerUnit(100.0f),
@@ -854,17 +852,17 @@ void Canvas::CheckConsistency()
     SetDirty(kBothDirtyBits);
 }
 
-Canvas* Canvas::Parent() const
+Canvas* CanvasReference::Get() const
 {
-    if (m_ParentCanvasPtr == nullptr || Object::IDToPointer(m_ParentCanvasID) != m_ParentCanvasPtr)
+    if (m_Canvas == nullptr || Object::IDToPointer(m_InstanceID) != m_Canvas)
         return nullptr;
-    return m_ParentCanvasPtr;
+    return m_Canvas;
 }
 
-void Canvas::SetParent(Canvas* parent)
+void CanvasReference::Set(Canvas* canvas)
 {
-    m_ParentCanvasPtr = parent;
-    m_ParentCanvasID = parent != nullptr ? parent->GetInstanceID() : 0;
+    m_Canvas = canvas;
+    m_InstanceID = canvas != nullptr ? canvas->GetInstanceID() : 0;
 }
 
 void Canvas::MainThreadCleanup()

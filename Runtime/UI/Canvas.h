@@ -119,8 +119,8 @@ public:
     void OnCanvasHierarchyChanged();
 
 private:
-    Canvas* Parent() const;
-    void SetParent(Canvas* parent);
+    Canvas* Parent() const { return m_ParentCanvas.Get(); }
+    void SetParent(Canvas* parent) { m_ParentCanvas.Set(parent); }
     RectTransform* GetRectTransform() const;
     Transform* GetTransform() const;
     bool IsActiveAndEnabled() const;
@@ -151,8 +151,7 @@ private:
     // Runtime.
     CanvasData m_Data;
     Batches m_Batches;
-    Canvas* m_ParentCanvasPtr;
-    int32_t m_ParentCanvasID; // tells a destroyed parent from a live one
+    CanvasReference m_ParentCanvas;
     float m_NestedOrder;
     float m_ScaleFactor;
     float m_ReferencePixelsPerUnit;

@@ -56,8 +56,6 @@ CanvasRenderer::CanvasRenderer(MemLabelIdentifier label, ObjectCreationMode mode
       m_ClipEnabled(0),
       m_ClipRect(0, 0, 0, 0),
       m_HasPopInstruction(0),
-      m_ParentCanvas(nullptr),
-      m_ParentCanvasID(0),
       m_VertexContribution(0),
       m_IndexContribution(0),
       m_TransformChangeFromCanvas(0)
@@ -250,17 +248,9 @@ void CanvasRenderer::SetHasPopInstruction(bool hasPop)
         store->dirtyFlags |= kCanvasHierarchyDirty;
 }
 
-Canvas* CanvasRenderer::GetParentCanvas() const
-{
-    if (m_ParentCanvas == nullptr || Object::IDToPointer(m_ParentCanvasID) != m_ParentCanvas)
-        return nullptr;
-    return m_ParentCanvas;
-}
-
 void CanvasRenderer::SetParentCanvas(Canvas* canvas)
 {
-    m_ParentCanvas = canvas;
-    m_ParentCanvasID = canvas != nullptr ? canvas->GetInstanceID() : 0;
+    m_ParentCanvas.Set(canvas);
 }
 
 void CanvasRenderer::AttachToCanvas(JobFence& fence, Canvas* canvas, CanvasData& data,

@@ -95,7 +95,7 @@ public:
     // The canvas whose pending set holds this renderer.
     void SetParentCanvas(Canvas* canvas);
     // Null once that canvas is destroyed.
-    Canvas* GetParentCanvas() const;
+    Canvas* GetParentCanvas() const { return m_ParentCanvas.Get(); }
 
     // Called by the canvas while it rebuilds its instruction list: appends the main or the pop
     // instruction to the store and flags everything.
@@ -147,8 +147,7 @@ private:
     uint8_t m_ClipEnabled;
     Rectf m_ClipRect;
     uint8_t m_HasPopInstruction;
-    Canvas* m_ParentCanvas;
-    int32_t m_ParentCanvasID; // tells a destroyed canvas from a live one
+    CanvasReference m_ParentCanvas;
     int32_t m_VertexContribution;
     int32_t m_IndexContribution;
     uint8_t m_TransformChangeFromCanvas;

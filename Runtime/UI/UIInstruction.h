@@ -61,6 +61,19 @@ inline bool BoxesOverlap(const VectorizedBox& a, const VectorizedBox& b)
 }
 
 class CanvasData;
+class Canvas;
+
+// A canvas pointer that reads null once the canvas is destroyed (it is checked by instance ID).
+class CanvasReference
+{
+public:
+    Canvas* Get() const;
+    void Set(Canvas* canvas);
+
+private:
+    Canvas* m_Canvas = nullptr;
+    int32_t m_InstanceID = 0;
+};
 
 struct CanvasHandle
 {
