@@ -57,6 +57,7 @@ sanitized_list=(
   AudioKitTests
   AudioTests
   TextRenderingTests
+  UITests
 )
 sanitized_suites=$(IFS=";"; echo "${sanitized_list[*]}")
 # Mesa's shader disk cache writes from a thread of its own that can still be running at exit, where

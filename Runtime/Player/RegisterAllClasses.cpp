@@ -65,6 +65,7 @@
 #include "Runtime/Textures/SparseTexture.h"
 #include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/UI/UIModule.h"
 
 void RegisterAllClasses()
 {
@@ -148,6 +149,8 @@ void RegisterAllClasses()
     InstallTextRenderingModule();
     // The immediate-mode GUI module (no classes of its own) likewise.
     InstallIMGUIModule();
+    // The canvas UI module (CanvasRenderer, CanvasGroup) likewise.
+    InstallUIModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

@@ -27,6 +27,9 @@ TEST(RegisterAllClasses, RegisteredClassesAgreeWithTheClassTable)
     EXPECT_EQ(trelim::animation::FindMuscleIndex(trelim::HashKeyString("Jaw Close")), 58);
     // The text rendering module's class step registers the font.
     EXPECT_TRUE(Object::IsClassIDRegistered(128));
+    // The canvas UI module's class step registers the canvas renderer, the canvas and the canvas group.
+    for (int classID : {222, 223, 225})
+        EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
 
     for (int classID = 1; classID < Object::ms_MaxClassID; ++classID)
     {

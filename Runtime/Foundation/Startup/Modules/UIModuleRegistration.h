@@ -1,0 +1,16 @@
+#pragma once
+// The UI module's place in the module manager's order. Its code sits above the script
+// bindings, above this library: the player's start-up hands its callbacks over with
+// SetUIModuleCallbacks before the modules' callbacks run, and the four callbacks
+// registered here forward to them.
+
+struct UIModuleCallbacks
+{
+    void (*registerClasses)();
+    void (*registerInternalCalls)();
+    void (*initialize)();
+    void (*cleanup)();
+};
+
+// Not copied: the table must outlive the module manager's use of it (null removes it).
+void SetUIModuleCallbacks(const UIModuleCallbacks* callbacks);

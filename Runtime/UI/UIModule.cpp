@@ -1,0 +1,22 @@
+#include "Runtime/UI/UIModule.h"
+
+#include "Runtime/Foundation/Startup/Modules/UIModuleRegistration.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
+
+namespace
+{
+void RegisterUIModuleClasses()
+{
+    RegisterClass_CanvasRenderer();
+    RegisterClass_CanvasGroup();
+    RegisterClass_Canvas();
+}
+} // namespace
+
+void InstallUIModule()
+{
+    static const UIModuleCallbacks callbacks = {&RegisterUIModuleClasses, nullptr, nullptr, nullptr};
+    SetUIModuleCallbacks(&callbacks);
+}
