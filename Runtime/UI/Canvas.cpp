@@ -14,7 +14,9 @@
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/UI/CanvasGeometry.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
 
 namespace UI
@@ -54,16 +56,6 @@ CanvasRenderer* RendererOn(GameObject* gameObject)
         return nullptr;
     return static_cast<CanvasRenderer*>(
         gameObject->QueryComponentExactTypeImplementation(CanvasRenderer::GetClassIDStatic()));
-}
-
-// The display's size: the screen's, whatever the target display.
-Vector2f DisplaySize()
-{
-    const CameraScreenServices* services = GetCameraScreenServices();
-    Rectf rect(0, 0, 0, 0);
-    if (services != nullptr && services->getScreenRect != nullptr && services->getScreenRect(rect))
-        return Vector2f(rect.width, rect.height);
-    return Vector2f(0, 0);
 }
 
 void OnCanvasTransformChangedMessage(Object* receiver, int, MessageData& data)
@@ -127,6 +119,8 @@ Canvas::Canvas(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Canvas::~Canvas()
 {
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->RemoveCanvas(this);
     DestroyCanvasData(m_Batches.fence, m_Data);
 }
 
@@ -310,7 +304,10 @@ void Canvas::ApplyPlaneDistance()
 {
     m_AppliedPlaneDistance = m_PlaneDistance;
     if (Parent() == nullptr)
+    {
+        SortManagerList();
         SetDirty(kBothDirtyBits);
+    }
 }
 
 void Canvas::SetPlaneDistance(float distance)
@@ -344,6 +341,8 @@ void Canvas::SetSortingOrder(int order)
         return;
     // Stored in 16 bits: 40000 reads back as -25536.
     m_SortingOrder = (int16_t)(uint16_t)(order & 0xFFFF);
+    if (GetRenderMode() == kRenderModeScreenOverlay)
+        SortManagerList();
 }
 
 void Canvas::SetSortingLayerID(int id)
@@ -413,7 +412,7 @@ Rectf Canvas::GetPixelRect() const
         if (Camera* camera = GetCamera())
             return camera->GetCameraRect(false);
     }
-    const Vector2f size = DisplaySize();
+    const Vector2f size = GetScreenDisplaySize();
     return Rectf(0, 0, size.x, size.y);
 }
 
@@ -514,7 +513,7 @@ void Canvas::UpdateCanvasRectTransform(bool align)
         }
         else
         {
-            const Vector2f display = DisplaySize();
+            const Vector2f display = GetScreenDisplaySize();
             width = display.x;
             height = display.y;
         }
@@ -659,12 +658,39 @@ void Canvas::SyncTransformParent()
         SetCachedMeshBoundsDirty();
     if (found != nullptr)
         found->SetCachedMeshBoundsDirty();
-    if (Parent() != nullptr && !m_OverrideSorting)
-        Parent()->RemoveNestedCanvas(*this);
-    if (found != nullptr && !m_OverrideSorting)
-        found->AddNestedCanvas(*this);
+    LeaveManager(IsListedByManager());
     SetParent(found);
+    JoinManager();
     UpdateCanvasInvMatrix();
+}
+
+void Canvas::JoinManager()
+{
+    if (!IsListedByManager())
+        Parent()->AddNestedCanvas(*this);
+    else if (CanvasManager* manager = GetCanvasManager())
+        manager->AddCanvas(this);
+}
+
+void Canvas::LeaveManager(bool listed)
+{
+    CanvasManager* manager = GetCanvasManager();
+    if (listed)
+    {
+        if (manager != nullptr)
+            manager->RemoveCanvas(this);
+        return;
+    }
+    if (Parent() != nullptr)
+        Parent()->RemoveNestedCanvas(*this);
+    if (manager != nullptr)
+        manager->RemoveAllDirtyRenderers(this);
+}
+
+void Canvas::SortManagerList()
+{
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->SortList();
 }
 
 void Canvas::UpdateCanvasOverrideSorting()
@@ -672,10 +698,9 @@ void Canvas::UpdateCanvasOverrideSorting()
     m_AppliedOverrideSorting = m_OverrideSorting != 0;
     if (Parent() != nullptr)
     {
-        if (m_OverrideSorting)
-            Parent()->RemoveNestedCanvas(*this);
-        else
-            Parent()->AddNestedCanvas(*this);
+        // It sits where the previous setting put it.
+        LeaveManager(!m_OverrideSorting);
+        JoinManager();
     }
     BroadcastHierarchyChanged();
     UpdateCanvasInvMatrix();
@@ -733,6 +758,32 @@ void Canvas::CollectInstructions(Transform& node, int& nestedCounter)
         renderer->AttachToCanvas(m_Batches.fence, this, m_Data, kPopInstruction);
 }
 
+void Canvas::UpdateBatches(bool updateRect)
+{
+    SyncFence(m_Batches.fence);
+    if (updateRect)
+        UpdateCanvasRectTransform(true);
+    const float alpha = CalculateCanvasAlpha();
+    UpdateBatchOrder();
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->UpdateDirtyRenderers(m_Batches.fence, this);
+    if ((m_Data.dirtyFlags & kCanvasInstructionsDirty) != 0)
+    {
+        CanvasJobData job;
+        job.cullEmptyBoxes = GetRenderMode() != kRenderModeWorldSpace ? 1 : 0;
+        job.sortingGridNormalizedSize = GetSortingBucketNormalizedSize();
+        job.minCellSize = CalculateMinBucketSize();
+        const uint32_t count = alpha > 0.0f ? (uint32_t)m_Data.instructions.size() : 0u;
+        ScheduleUIJobsForInstructions(m_Batches, count, m_Data.instructions.data(), alpha,
+                                      (uint32_t)std::max(m_Data.potentialVertexCount, 0),
+                                      (uint32_t)std::max(m_Data.potentialIndexCount, 0), job);
+        m_Data.dirtyFlags = (uint16_t)(m_Data.dirtyFlags & ~kCanvasInstructionsDirty);
+        SetCachedMeshBoundsDirty();
+    }
+    for (size_t i = 0; i < m_NestedCanvases.size(); ++i)
+        m_NestedCanvases[i]->UpdateBatches(updateRect);
+}
+
 void Canvas::UpdateBatchOrder()
 {
     if ((m_Data.dirtyFlags & kCanvasHierarchyDirty) == 0)
@@ -781,7 +832,9 @@ void Canvas::UpdateEventIndexes()
 
 void Canvas::AddToManager()
 {
+    // A parent found here already placed the canvas; otherwise it joins where it sits.
     SyncTransformParent();
+    JoinManager();
     BroadcastHierarchyChanged();
     UpdateCanvasInvMatrix();
     if (Parent() != nullptr)
@@ -790,8 +843,7 @@ void Canvas::AddToManager()
 
 void Canvas::RemoveFromManager()
 {
-    if (Parent() != nullptr && !m_OverrideSorting)
-        Parent()->RemoveNestedCanvas(*this);
+    LeaveManager(IsListedByManager());
     BroadcastHierarchyChanged();
     SetParent(nullptr);
     DestroyCanvasData(m_Batches.fence, m_Data);
@@ -837,15 +889,18 @@ void Canvas::CheckConsistency()
     m_ScaleFactor = std::max(m_ScaleFactor, 0.001f);
     if (std::isnan(m_SortingBucketNormalizedSize))
         m_SortingBucketNormalizedSize = 0.0f;
-    if (Parent() != nullptr)
+    if (Parent() != nullptr && IsActiveAndEnabled())
     {
-        const bool listed = std::find(Parent()->m_NestedCanvases.begin(), Parent()->m_NestedCanvases.end(),
+        const bool nested = std::find(Parent()->m_NestedCanvases.begin(), Parent()->m_NestedCanvases.end(),
                                       this) != Parent()->m_NestedCanvases.end();
-        if (m_OverrideSorting && listed)
-            Parent()->RemoveNestedCanvas(*this);
-        else if (!m_OverrideSorting && !listed)
-            Parent()->AddNestedCanvas(*this);
+        if (nested == (m_OverrideSorting != 0))
+        {
+            LeaveManager(!nested);
+            JoinManager();
+        }
     }
+    if (GetRenderMode() == kRenderModeScreenOverlay)
+        SortManagerList();
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject != nullptr && GetRectTransform() == nullptr)
         AddComponent(*gameObject, "RectTransform", nullptr);
@@ -870,6 +925,8 @@ void Canvas::MainThreadCleanup()
     // Nothing keeps a pointer to a canvas that is going.
     if (Canvas* parent = Parent())
         parent->RemoveNestedCanvas(*this);
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->RemoveCanvas(this);
     m_NestedCanvases.clear();
     ClearCanvasData(m_Batches.fence, m_Data);
     m_Batches.Destroy();
@@ -897,7 +954,9 @@ void Canvas::OnTransformChanged(int mask)
 
 void Canvas::OnCanvasHierarchyChanged()
 {
-    // Every canvas the manager lists is not known here yet: this canvas's tree is marked.
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->MarkAllCanvasesDirty();
+    // A canvas the manager does not list yet (still being enabled) marks its own tree.
     GetRootCanvas()->MarkAllNestedCanvasesDirty();
     if (IsActiveAndEnabled())
         SyncTransformParent();
@@ -914,6 +973,7 @@ void Canvas::UnloadAllFromGfxDevice()
 void Canvas::InitializeClass()
 {
     // A device reset loses the canvases' vertex and index buffers: every canvas rebuilds.
+    InitializeCanvasManager();
     CallbackArray& resets = GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks;
     if (!resets.IsRegistered(&Canvas::UnloadAllFromGfxDevice))
         resets.Register(&Canvas::UnloadAllFromGfxDevice);
@@ -924,6 +984,7 @@ void Canvas::InitializeClass()
 void Canvas::CleanupClass()
 {
     GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Unregister(&Canvas::UnloadAllFromGfxDevice);
+    CleanupCanvasManager();
 }
 } // namespace UI
 

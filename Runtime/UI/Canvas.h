@@ -99,6 +99,9 @@ public:
     Matrix4x4f GetRootWorldToLocalMatrix() const;
 
     // ---- frame and hierarchy
+    // The frame's rebuild of this canvas and, in list order, its nested canvases: the list when
+    // asked for, the pending renderers' changes, then the batches when they are dirty.
+    void UpdateBatches(bool updateRect);
     void UpdateCanvasRectTransform(bool align);
     void AlignCanvasRectTransformWithCamera();
     void UpdateBatchOrder();
@@ -124,6 +127,12 @@ private:
     RectTransform* GetRectTransform() const;
     Transform* GetTransform() const;
     bool IsActiveAndEnabled() const;
+    // Drawn as a root: listed by the canvas manager instead of a parent's nested list.
+    bool IsListedByManager() const { return Parent() == nullptr || m_OverrideSorting; }
+    void JoinManager();
+    // `listed`: where the canvas sits now (the manager's list, else its parent's nested list).
+    void LeaveManager(bool listed);
+    void SortManagerList();
     void AlignWithCamera(int& mask);
     void UpdateCanvasOverrideSorting();
     void ApplyPlaneDistance();

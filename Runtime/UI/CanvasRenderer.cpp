@@ -14,6 +14,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasManager.h"
 
 namespace UI
 {
@@ -64,6 +65,8 @@ CanvasRenderer::CanvasRenderer(MemLabelIdentifier label, ObjectCreationMode mode
 
 CanvasRenderer::~CanvasRenderer()
 {
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->ForgetRenderer(this);
     ReleaseMeshData();
 }
 
@@ -250,7 +253,20 @@ void CanvasRenderer::SetHasPopInstruction(bool hasPop)
 
 void CanvasRenderer::SetParentCanvas(Canvas* canvas)
 {
+    Canvas* old = m_ParentCanvas.Get();
+    if (old == canvas)
+        return;
+    // The old canvas must not copy a renderer that no longer belongs to it.
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->RemoveDirtyRenderer(old, this);
     m_ParentCanvas.Set(canvas);
+}
+
+void CanvasRenderer::DirtySyncTypeFlagPreservingBatch(uint16_t bits)
+{
+    m_DirtyFlags |= bits;
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->AddDirtyRenderer(GetParentCanvas(), this);
 }
 
 void CanvasRenderer::AttachToCanvas(JobFence& fence, Canvas* canvas, CanvasData& data,
@@ -491,6 +507,9 @@ void CanvasRenderer::MainThreadCleanup()
             RemoveCanvasRendererFromCanvas(fence, m_PopHandle, *m_PopHandle.data);
     }
     Clear();
+    // Clear queued the renderer again: a set must not keep it past its end.
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->RemoveDirtyRenderer(GetParentCanvas(), this);
     Super::MainThreadCleanup();
 }
 

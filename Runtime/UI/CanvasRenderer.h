@@ -120,8 +120,9 @@ public:
 
     void OnTransformChanged(int mask);
     void OnCanvasHierarchyChanged();
-    void DirtySyncTypeFlag(uint16_t bits) { m_DirtyFlags |= bits | kSyncBatchesChange; }
-    void DirtySyncTypeFlagPreservingBatch(uint16_t bits) { m_DirtyFlags |= bits; }
+    // Both also queue the renderer with its canvas's pending changes.
+    void DirtySyncTypeFlag(uint16_t bits) { DirtySyncTypeFlagPreservingBatch(bits | kSyncBatchesChange); }
+    void DirtySyncTypeFlagPreservingBatch(uint16_t bits);
 
 private:
     void SetMaterialIn(dynamic_array<PPtr<Material> >& list, Material* material, int index);

@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Support/LiveObjects.h"
 #include "Support/LogCapture.h"
@@ -918,5 +920,208 @@ TEST_F(CanvasComponentTest, TheCanvasRecordRoundTripsAndCutRecordsAreReported)
         EXPECT_EQ(-3, copy.GetSortingOrder());
     }
     ExpectCutRecordsReported<Canvas>(full, tree, 0);
+}
+
+// The manager's list is the drawing order of the canvases drawn as roots: overlays by sorting
+// order, then camera canvases farthest first, then world space; ties by creation (instance ID).
+TEST_F(CanvasComponentTest, TheManagerListsRootCanvasesInDrawingOrder)
+{
+    Camera& camera = Add<Camera>(NewNode());
+    enum Kind
+    {
+        kOverlay,
+        kCameraMode,
+        kWorld
+    };
+    struct Entry
+    {
+        Kind kind;
+        int order;
+        float plane;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Entry> created;
+        std::vector<int> expected; // indexes into `created`, in list order; empty: by instance ID
+    };
+    const Case cases[] = {
+        {"overlay order 5 over 1", {{kOverlay, 5, 100}, {kOverlay, 1, 100}}, {1, 0}},
+        {"camera canvases farthest first", {{kCameraMode, 0, 10}, {kCameraMode, 0, 100}}, {1, 0}},
+        {"modes before orders", {{kWorld, -9, 100}, {kCameraMode, -9, 100}, {kOverlay, 9, 100}}, {2, 1, 0}},
+        {"ties by instance ID", {{kOverlay, 3, 100}, {kCameraMode, 0, 50}, {kOverlay, 3, 100}, {kCameraMode, 0, 50}}, {}},
+    };
+    UI::CanvasManager& manager = *UI::GetCanvasManager();
+    for (const Case& c : cases)
+    {
+        std::vector<Canvas*> canvases;
+        for (const Entry& e : c.created)
+        {
+            Canvas& canvas = NewCanvas();
+            if (e.kind == kCameraMode)
+                canvas.SetCamera(&camera);
+            canvas.SetRenderMode(e.kind == kOverlay ? UI::kRenderModeScreenOverlay
+                                                    : e.kind == kCameraMode ? UI::kRenderModeCamera
+                                                                            : UI::kRenderModeWorldSpace);
+            canvas.SetPlaneDistance(e.plane);
+            canvas.SetSortingOrder(e.order);
+            canvases.push_back(&canvas);
+        }
+        std::vector<Canvas*> expected;
+        for (int i : c.expected)
+            expected.push_back(canvases[(size_t)i]);
+        if (expected.empty())
+        {
+            // Overlays first, each mode's pair by instance ID.
+            expected = canvases;
+            std::sort(expected.begin(), expected.end(), [](const Canvas* a, const Canvas* b) {
+                return a->GetRenderMode() != b->GetRenderMode() ? a->GetRenderMode() < b->GetRenderMode()
+                                                                : a->GetInstanceID() < b->GetInstanceID();
+            });
+        }
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            manager.SortList();
+            ASSERT_EQ(expected.size(), manager.GetCanvases().size()) << c.name;
+            for (size_t i = 0; i < expected.size(); ++i)
+            {
+                EXPECT_EQ(expected[i], manager.GetCanvases()[i]) << c.name << " place " << i << " pass " << pass;
+                EXPECT_EQ((int)i, manager.GetRenderOrder(expected[i])) << c.name;
+            }
+        }
+        for (Canvas* canvas : canvases)
+            DestroyObjectHighLevel(canvas->GetGameObjectPtr());
+        EXPECT_TRUE(manager.GetCanvases().empty()) << c.name;
+    }
+
+    // An overlay changing its order moves at once; an overlay joining goes in before the first
+    // greater order.
+    Canvas& top = NewCanvas();
+    top.SetRenderMode(UI::kRenderModeScreenOverlay);
+    top.SetSortingOrder(5);
+    Canvas& bottom = NewCanvas();
+    bottom.SetRenderMode(UI::kRenderModeScreenOverlay);
+    bottom.SetSortingOrder(1);
+    EXPECT_EQ(1, manager.GetRenderOrder(&top));
+    top.SetSortingOrder(-1);
+    EXPECT_EQ(0, manager.GetRenderOrder(&top));
+    Canvas& high = NewCanvas();
+    high.SetRenderMode(UI::kRenderModeScreenOverlay);
+    high.SetSortingOrder(9);
+    top.SetEnabled(false);
+    EXPECT_EQ(2, manager.GetRenderOrder(&top)) << "not listed: the list's length";
+    top.SetSortingOrder(5);
+    top.SetEnabled(true);
+    EXPECT_EQ(1, manager.GetRenderOrder(&top)) << "order 5 joins between 1 and 9";
+}
+
+// Nested canvases are listed only while they override sorting; disabling, re-parenting and
+// destroying move canvases in and out of the list and their pending renderers with them.
+TEST_F(CanvasComponentTest, CanvasesJoinAndLeaveTheManagerWithTheirPendingRenderers)
+{
+    UI::CanvasManager& manager = *UI::GetCanvasManager();
+    Canvas& root = NewCanvas();
+    Canvas& nested = NewCanvas(&NodeOf(root));
+    ASSERT_EQ(&root, nested.GetParentCanvas());
+    EXPECT_EQ(1u, manager.GetCanvases().size());
+    EXPECT_EQ(1, manager.GetRenderOrder(&nested)) << "a nested canvas reads the list's length";
+    nested.SetOverrideSorting(true);
+    EXPECT_EQ(1, manager.GetRenderOrder(&nested));
+    EXPECT_TRUE(root.GetNestedCanvases().empty());
+    nested.SetOverrideSorting(false);
+    EXPECT_EQ(1u, manager.GetCanvases().size());
+    EXPECT_EQ(1u, root.GetNestedCanvases().size());
+
+    // Re-parented out of the root, the nested canvas becomes a root itself.
+    NodeOf(nested).SetParent(nullptr, Transform::kWorldPositionStays);
+    EXPECT_EQ(nullptr, nested.GetParentCanvas());
+    EXPECT_EQ(1, manager.GetRenderOrder(&nested));
+    EXPECT_TRUE(root.GetNestedCanvases().empty());
+
+    // A flagged renderer waits in its canvas's set; a disabled canvas leaves with its set and
+    // queues nothing while its game object is inactive.
+    CanvasRenderer& renderer = NewRenderer(root);
+    renderer.SetColor(ColorRGBAf(1, 0, 0, 1));
+    EXPECT_TRUE(manager.HasDirtyRenderer(&root, &renderer));
+    root.SetEnabled(false);
+    EXPECT_EQ(2, manager.GetRenderOrder(&root) + 1);
+    EXPECT_FALSE(manager.HasDirtyRenderer(&root, &renderer));
+    root.SetEnabled(true);
+    EXPECT_EQ(2u, manager.GetCanvases().size());
+    root.GetGameObjectPtr()->Deactivate();
+    manager.AddDirtyRenderer(&root, &renderer);
+    EXPECT_FALSE(manager.HasDirtyRenderer(&root, &renderer));
+    root.GetGameObjectPtr()->Activate();
+
+    // The renderer moving to another canvas leaves the old canvas's set.
+    renderer.SetColor(ColorRGBAf(0, 1, 0, 1));
+    ASSERT_TRUE(manager.HasDirtyRenderer(&root, &renderer));
+    NodeOf(renderer).SetParent(&NodeOf(nested));
+    EXPECT_EQ(&nested, renderer.GetParentCanvas());
+    EXPECT_FALSE(manager.HasDirtyRenderer(&root, &renderer));
+
+    // Destroyed canvases and renderers are forgotten.
+    renderer.SetColor(ColorRGBAf(0, 0, 1, 1));
+    ASSERT_TRUE(manager.HasDirtyRenderer(&nested, &renderer));
+    DestroyObjectHighLevel(renderer.GetGameObjectPtr());
+    EXPECT_FALSE(manager.HasDirtyRenderer(&nested, static_cast<CanvasRenderer*>(nullptr)));
+    DestroyObjectHighLevel(nested.GetGameObjectPtr());
+    ASSERT_EQ(1u, manager.GetCanvases().size());
+    EXPECT_EQ(&root, manager.GetCanvases()[0]);
+}
+
+// The frame's hooks: the canvas class's start-up writes the slots, the batch update copies each
+// pending renderer once and builds the batches, and canvases and renderers destroyed between
+// the frame's steps are passed over.
+TEST_F(CanvasComponentTest, TheFrameHooksUpdateListedCanvasesAndSurviveMidFrameDestruction)
+{
+    using Slots = PlayerLoopCallbacks;
+    for (int slot : {Slots::kEarlyUpdateUpdateCanvasRectTransform, Slots::kPostLateUpdateUpdateCanvasRectTransform,
+                     Slots::kUpdateCanvasesAlignWithCamera, Slots::kUpdateCanvasesWillRender})
+        EXPECT_NE(nullptr, gPlayerLoopCallbacks.slots[slot]) << slot;
+
+    UI::CanvasManager& manager = *UI::GetCanvasManager();
+    Canvas& overlay = NewCanvas();
+    overlay.SetRenderMode(UI::kRenderModeScreenOverlay);
+    Material& material = New<Material>();
+    CanvasRenderer& kept = NewRenderer(overlay);
+    kept.SetMesh(&NewQuads(0, 0, 10, 10));
+    kept.SetMaterialCount(1);
+    kept.SetMaterial(&material, 0);
+    CanvasRenderer& going = NewRenderer(overlay);
+    going.SetMesh(&NewQuads(20, 0, 30, 10));
+    going.SetMaterialCount(1);
+    going.SetMaterial(&material, 0);
+    Canvas& doomed = NewCanvas();
+    NewRenderer(doomed).SetMesh(&NewQuads(0, 0, 1, 1));
+
+    // Slot 6 sizes the overlay to the screen.
+    gPlayerLoopCallbacks.Call(Slots::kEarlyUpdateUpdateCanvasRectTransform);
+    EXPECT_EQ(Vector2f(1280, 720), RectOf(overlay).GetSizeDelta());
+
+    kept.SetColor(ColorRGBAf(1, 0, 0, 1));
+    kept.SetColor(ColorRGBAf(1, 0, 0, 1));
+    DestroyObjectHighLevel(going.GetGameObjectPtr());
+    DestroyObjectHighLevel(doomed.GetGameObjectPtr());
+    gPlayerLoopCallbacks.Call(Slots::kUpdateCanvasesAlignWithCamera);
+    gPlayerLoopCallbacks.Call(Slots::kUpdateCanvasesWillRender);
+    SyncFence(overlay.GetBatchFence());
+    EXPECT_EQ(0, kept.GetDirtyFlags()) << "copied";
+    EXPECT_FALSE(manager.HasDirtyRenderer(&overlay, &kept));
+    ASSERT_EQ(1u, overlay.GetCanvasData().instructions.size());
+    EXPECT_EQ(1u, overlay.GetBatches().subBatchCount);
+    EXPECT_EQ(0, overlay.GetCanvasData().dirtyFlags & (UI::kCanvasInstructionsDirty | UI::kCanvasHierarchyDirty));
+
+    // A second frame with nothing flagged rebuilds nothing.
+    gPlayerLoopCallbacks.Call(Slots::kUpdateCanvasesWillRender);
+    EXPECT_EQ(1u, overlay.GetBatches().subBatchCount);
+
+    // The clean-up clears the slots; the next start-up writes them again.
+    UI::CleanupCanvasManager();
+    EXPECT_EQ(nullptr, UI::GetCanvasManager());
+    EXPECT_EQ(nullptr, gPlayerLoopCallbacks.slots[Slots::kUpdateCanvasesWillRender]);
+    gPlayerLoopCallbacks.Call(Slots::kEarlyUpdateUpdateCanvasRectTransform);
+    UI::InitializeCanvasManager();
+    EXPECT_NE(nullptr, gPlayerLoopCallbacks.slots[Slots::kUpdateCanvasesWillRender]);
 }
 } // namespace UITest
