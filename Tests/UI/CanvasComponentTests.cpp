@@ -1103,6 +1103,12 @@ TEST_F(CanvasComponentTest, TheFrameHooksUpdateListedCanvasesAndSurviveMidFrameD
     kept.SetColor(ColorRGBAf(1, 0, 0, 1));
     DestroyObjectHighLevel(going.GetGameObjectPtr());
     DestroyObjectHighLevel(doomed.GetGameObjectPtr());
+    // A canvas joining mid-frame is built in the same frame's batch pass.
+    Canvas& late = NewCanvas();
+    CanvasRenderer& lateRenderer = NewRenderer(late);
+    lateRenderer.SetMesh(&NewQuads(0, 0, 1, 1));
+    lateRenderer.SetMaterialCount(1);
+    lateRenderer.SetMaterial(&material, 0);
     gPlayerLoopCallbacks.Call(Slots::kUpdateCanvasesAlignWithCamera);
     gPlayerLoopCallbacks.Call(Slots::kUpdateCanvasesWillRender);
     SyncFence(overlay.GetBatchFence());
@@ -1111,6 +1117,9 @@ TEST_F(CanvasComponentTest, TheFrameHooksUpdateListedCanvasesAndSurviveMidFrameD
     ASSERT_EQ(1u, overlay.GetCanvasData().instructions.size());
     EXPECT_EQ(1u, overlay.GetBatches().subBatchCount);
     EXPECT_EQ(0, overlay.GetCanvasData().dirtyFlags & (UI::kCanvasInstructionsDirty | UI::kCanvasHierarchyDirty));
+    SyncFence(late.GetBatchFence());
+    EXPECT_EQ(1u, late.GetBatches().subBatchCount);
+    EXPECT_EQ(0, lateRenderer.GetDirtyFlags());
 
     // A second frame with nothing flagged rebuilds nothing.
     gPlayerLoopCallbacks.Call(Slots::kUpdateCanvasesWillRender);
