@@ -506,10 +506,10 @@ void CanvasRenderer::MainThreadCleanup()
         if (m_PopHandle.IsAttached())
             RemoveCanvasRendererFromCanvas(fence, m_PopHandle, *m_PopHandle.data);
     }
+    // Out of its canvas's pending set first, so that Clear queues it nowhere: a set must not
+    // keep it past its end, and the canvas may be going in the same pass.
+    SetParentCanvas(nullptr);
     Clear();
-    // Clear queued the renderer again: a set must not keep it past its end.
-    if (CanvasManager* manager = GetCanvasManager())
-        manager->RemoveDirtyRenderer(GetParentCanvas(), this);
     Super::MainThreadCleanup();
 }
 
