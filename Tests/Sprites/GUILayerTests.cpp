@@ -17,8 +17,6 @@
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
@@ -33,6 +31,22 @@
 namespace GUILayerTestsSupport
 {
 using realdraw::Pixel;
+
+// Our GUI-texture shader, read from its stored form.
+Shader* ReadGUITextureShader()
+{
+    TestSupport::StoredShader stored = TestSupport::MakeBuiltinGUITextureShader();
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<false> write;
+    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+    write.Transfer(stored, "Base");
+    write.GetCachedWriter().CompleteWriting();
+    Shader* shader = static_cast<Shader*>(Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault));
+    TestSupport::ReadObjectStreamed<false>(bytes, *shader);
+    shader->AwakeFromLoad(0);
+    return shader;
+}
 const int kWidth = 256, kHeight = 128;
 
 class GUILayerTest : public realdraw::HeadlessGLESTest
@@ -74,17 +88,18 @@ protected:
         ASSERT_NE(nullptr, CreateFramedDevice(realgles::PixelTestLevel()));
         SetGfxDevice(m_Device);
         RenderTexture::SetBackbufferActive();
-        m_Mapper = New<ScriptMapper>();
+        m_Mapper = &Produce<ScriptMapper>(kClassID_ScriptMapper);
         SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
-        m_Mapper->AddBuiltinShader(core::string(kGUITextureShaderName), PPtr<Shader>(ReadShader()));
+        Shader* shader = ReadGUITextureShader();
+        m_Mapper->AddBuiltinShader(core::string(kGUITextureShaderName), PPtr<Shader>(shader));
     }
     void TearDown() override
     {
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
         for (size_t i = m_Objects.size(); i-- > 0;)
             if (Object* object = Object::IDToPointer(m_Objects[i]))
                 DestroySingleObject(object);
         m_Objects.clear();
-        SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
         TestSupport::DeleteAllLiveObjects();
         Object::CleanupAllClasses();
         Object::StaticDestroy();
@@ -92,27 +107,6 @@ protected:
         HeadlessGLESTest::TearDown();
     }
 
-    template<class T>
-    static T* New()
-    {
-        T* object = (T*)ProduceObjectOfType<T>(kMemBaseObject, kCreateObjectDefault);
-        Object::AllocateAndAssignInstanceID(object);
-        return object;
-    }
-    static Shader* ReadShader()
-    {
-        TestSupport::StoredShader stored = TestSupport::MakeBuiltinGUITextureShader();
-        dynamic_array<uint8_t> bytes;
-        MemoryCacheWriter sink(bytes);
-        StreamedBinaryWrite<false> write;
-        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-        write.Transfer(stored, "Base");
-        write.GetCachedWriter().CompleteWriting();
-        Shader* shader = New<Shader>();
-        TestSupport::ReadObjectStreamed<false>(bytes, *shader);
-        shader->AwakeFromLoad(0);
-        return shader;
-    }
     template<class T>
     T& Produce(int classID)
     {
