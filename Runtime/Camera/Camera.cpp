@@ -485,6 +485,26 @@ void SetCameraAddedByCodeHook(CameraAddedByCodeHook hook)
     gCameraAddedByCodeHook = hook;
 }
 
+namespace
+{
+CameraGUILayerHook gCameraGUILayerHook = nullptr;
+} // namespace
+
+CameraGUILayerHook GetCameraGUILayerHook()
+{
+    return gCameraGUILayerHook;
+}
+
+void SetCameraGUILayerHook(CameraGUILayerHook hook)
+{
+    gCameraGUILayerHook = hook;
+}
+
+Rectf GetCameraScreenRect()
+{
+    return ScreenRect();
+}
+
 void Camera::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);

@@ -676,7 +676,8 @@ void Camera::RenderHaloAndLensFlare(const CullResults*, ShaderPassContext&, cons
 
 void Camera::DoRenderGUILayer()
 {
-    // The GUI layer component draws here once it exists in this player.
+    if (CameraGUILayerHook hook = GetCameraGUILayerHook())
+        hook(*this);
 }
 
 void Camera::PrepareRenderEventCB(RenderCameraEventType type, ShaderPassContext& context, RenderNodeQueue& queue)

@@ -2,6 +2,8 @@
 // What a camera's culling and rendering read of the player's settings and managers, which sit above
 // this library: the player installs the table at start-up. Without it a camera renders forward,
 // without anti-aliasing or soft particles, and LOD fades see a zero frame time.
+#include "Runtime/Foundation/Math/Rect.h"
+
 class Camera;
 
 struct CameraPlayerSettingsServices
@@ -41,3 +43,13 @@ void InvokeCameraScriptEvent(Camera& camera, CameraScriptEvent event);
 typedef void (*CameraAddedByCodeHook)(Camera& camera);
 CameraAddedByCodeHook GetCameraAddedByCodeHook();
 void SetCameraAddedByCodeHook(CameraAddedByCodeHook hook);
+
+// After a camera's image and before its after-everything command buffers: the GUI layer on the
+// camera's game object draws. The GUI library sits above this one and installs the hook at
+// start-up; without it nothing draws there.
+typedef void (*CameraGUILayerHook)(Camera& camera);
+CameraGUILayerHook GetCameraGUILayerHook();
+void SetCameraGUILayerHook(CameraGUILayerHook hook);
+
+// The screen's rectangle cameras use: the player's screen, else the back buffer's size.
+Rectf GetCameraScreenRect();

@@ -94,6 +94,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
+#include "Runtime/Sprites/GUI/GUILayer.h"
 #include "Runtime/Sprites/Lines/TrailRenderer.h"
 
 namespace
@@ -545,6 +546,8 @@ void InstallPlayerServices()
     SetParticleSystemPlayerServices(&kParticleSystemPlayerServices);
     // Trails age their points by the same clock.
     SetTrailRendererTimeSource(&ParticleCurTime);
+    // Cameras draw the GUI layer on their game object after their image.
+    SetCameraGUILayerHook(&RenderCameraGUILayer);
     // Sources and listeners take their velocities (and the Doppler shift) from the frame's time.
     SetAudioInverseDeltaTimeFunction(&AudioInverseDeltaTime);
     SetAnimationTimeSource(&kAnimationTimeSource);
@@ -570,6 +573,7 @@ void UninstallPlayerServices()
     SetRenderLoopSettingsServices(nullptr);
     SetParticleSystemPlayerServices(nullptr);
     SetTrailRendererTimeSource(nullptr);
+    SetCameraGUILayerHook(nullptr);
     SetAudioInverseDeltaTimeFunction(nullptr);
     SetAnimationTimeSource(nullptr);
     UninstallPlayerManagerHooks();
@@ -806,6 +810,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetParticleSystemPlayerServices(), &kParticleSystemPlayerServices)},
         {"SetTrailRendererTimeSource", "time manager",
          StateOf(FunctionAddress(GetTrailRendererTimeSource()), FunctionAddress(&ParticleCurTime))},
+        {"SetCameraGUILayerHook", "GUI layers",
+         StateOf(FunctionAddress(GetCameraGUILayerHook()), FunctionAddress(&RenderCameraGUILayer))},
         {"SetAnimationTimeSource", "time manager", StateOf(GetAnimationTimeSource(), &kAnimationTimeSource)},
         {"SetScriptImageEffectHooks", "cameras' image filters",
          StateOf(GetScriptImageEffectHooks(), GetPlayerImageEffectHooks())},

@@ -43,6 +43,9 @@
 #include "Runtime/Shaders/Compute/ComputeShader.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
+#include "Runtime/Sprites/GUI/GUIElement.h"
+#include "Runtime/Sprites/GUI/GUILayer.h"
+#include "Runtime/Sprites/GUI/GUITexture.h"
 #include "Runtime/Sprites/Lines/LineRenderer.h"
 #include "Runtime/Sprites/Lines/TrailRenderer.h"
 #include "Runtime/Shaders/Programs/ShaderVariantCollection.h"
@@ -98,6 +101,7 @@ void RegisterAllClasses()
     RegisterClass_RenderTexture();
     RegisterClass_TagManager();
     RegisterClass_Cubemap();
+    RegisterClass_GUILayer();
     RegisterClass_TrailRenderer();
     RegisterClass_DelayedCallManager();
     RegisterClass_Light();
@@ -109,6 +113,8 @@ void RegisterAllClasses()
     RegisterClass_LightmapSettings();
     RegisterClass_RenderSettings();
     RegisterClass_NamedObject();
+    RegisterClass_GUITexture();
+    RegisterClass_GUIElement();
     RegisterClass_AssetBundle();
     RegisterClass_AssetBundleManifest();
     RegisterClass_MonoScript();

@@ -169,7 +169,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
                                                "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
                                                "SetParticleSystemPlayerServices", "SetTrailRendererTimeSource",
-                                               "SetAnimationTimeSource",
+                                               "SetCameraGUILayerHook", "SetAnimationTimeSource",
                                                "SetScriptImageEffectHooks", "SetScriptRenderObjectHooks",
                                                "SetCameraAddedByCodeHook",
                                                "SetCommandBufferRunFunctions",
@@ -182,7 +182,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
 
 TEST_F(PlayerStartupTest, StartUpRegistersTheClassesAndRecordsTheApplicationPaths)
 {
-    for (int classID : {1, 4, 5, 8, 27, 28, 30, 47, 78, 96, 98, 120, 129, 141, 142, 147, 150, 212, 213, 290, 300})
+    for (int classID : {1, 4, 5, 8, 27, 28, 30, 47, 78, 92, 96, 98, 120, 129, 131, 133, 141, 142, 147, 150, 212, 213, 290, 300})
         EXPECT_TRUE(Object::IsClassIDRegistered(classID)) << classID;
 
     // One home for the paths: the folder getters and the file system agree.

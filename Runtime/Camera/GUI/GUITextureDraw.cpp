@@ -156,8 +156,20 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     const float uMin = sourceRect.x, uMax = sourceRect.x + sourceRect.width;
     const float vMin = sourceRect.y, vMax = sourceRect.y + sourceRect.height;
     const bool bordered = leftBorder != 0 || rightBorder != 0 || topBorder != 0 || bottomBorder != 0;
-    const uint32_t vertexCount = bordered ? 16 : 4;
-    const uint32_t indexCount = bordered ? 54 : 6;
+    const float width = (float)texture->GetDataWidth(), height = (float)texture->GetDataHeight();
+    const float s = borderScale;
+    const float xs[4] = {left, left + (float)leftBorder, right - (float)rightBorder, right};
+    const float us[4] = {uMin, uMin + (float)leftBorder * s / width, uMax - (float)rightBorder * s / width, uMax};
+    const float ys[4] = {bottom, bottom - (float)bottomBorder, top + (float)topBorder, top};
+    const float vs[4] = {vMin, vMin + (float)bottomBorder * s / height, vMax - (float)topBorder * s / height, vMax};
+    DrawGUITextureGrid(xs, ys, us, vs, bordered, color, texture, *drawWith);
+}
+
+void DrawGUITextureGrid(const float xs[4], const float ys[4], const float us[4], const float vs[4], bool sliced,
+                        ColorRGBA32 color, Texture* texture, Material& material)
+{
+    const uint32_t vertexCount = sliced ? 16 : 4;
+    const uint32_t indexCount = sliced ? 54 : 6;
 
     GfxDevice& device = GetGfxDevice();
     DynamicVBO& vbo = device.GetDynamicVBO();
@@ -171,24 +183,18 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     }
     GUIVertex* vertices = static_cast<GUIVertex*>(chunk.vbPtr);
     uint16_t* indices = static_cast<uint16_t*>(chunk.ibPtr);
-    if (!bordered)
+    if (!sliced)
     {
-        SetVertex(vertices[0], left, bottom, uMin, vMin, color);
-        SetVertex(vertices[1], right, bottom, uMax, vMin, color);
-        SetVertex(vertices[2], left, top, uMin, vMax, color);
-        SetVertex(vertices[3], right, top, uMax, vMax, color);
+        SetVertex(vertices[0], xs[0], ys[0], us[0], vs[0], color);
+        SetVertex(vertices[1], xs[3], ys[0], us[3], vs[0], color);
+        SetVertex(vertices[2], xs[0], ys[3], us[0], vs[3], color);
+        SetVertex(vertices[3], xs[3], ys[3], us[3], vs[3], color);
         const uint16_t quad[6] = {0, 2, 1, 1, 2, 3};
         for (int i = 0; i < 6; ++i)
             indices[i] = quad[i];
     }
     else
     {
-        const float width = (float)texture->GetDataWidth(), height = (float)texture->GetDataHeight();
-        const float s = borderScale;
-        const float xs[4] = {left, left + (float)leftBorder, right - (float)rightBorder, right};
-        const float us[4] = {uMin, uMin + (float)leftBorder * s / width, uMax - (float)rightBorder * s / width, uMax};
-        const float ys[4] = {bottom, bottom - (float)bottomBorder, top + (float)topBorder, top};
-        const float vs[4] = {vMin, vMin + (float)bottomBorder * s / height, vMax - (float)topBorder * s / height, vMax};
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 4; ++column)
                 SetVertex(vertices[4 * row + column], xs[column], ys[row], us[column], vs[row], color);
@@ -205,12 +211,12 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     }
     vbo.ReleaseChunk(chunk, vertexCount, indexCount);
 
-    HandleGUITextureProps(*drawWith, texture);
+    HandleGUITextureProps(material, texture);
     MeshVertexFormat& format = GUIVertexFormat();
-    const int passCount = drawWith->GetPassCount();
+    const int passCount = material.GetPassCount();
     for (int pass = 0; pass < passCount; ++pass)
     {
-        const ChannelAssigns* channels = drawWith->SetPassSlow(pass, *g_SharedPassContext, 0, false);
+        const ChannelAssigns* channels = material.SetPassSlow(pass, *g_SharedPassContext, 0, false);
         if (channels == nullptr)
             continue;
         vbo.DrawChunk(chunk, *channels, format.GetAvailableChannels(),

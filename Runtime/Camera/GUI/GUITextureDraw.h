@@ -41,6 +41,11 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, int leftBorder, i
                     int bottomBorder, ColorRGBA32 color, Material* material);
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Material* material);
 
+// The geometry the forms above share: columns xs/us and rows ys/vs of a 4 x 4 vertex grid, drawn as
+// nine slices, or unsliced as the one quad over its outer corners, with the material's passes.
+void DrawGUITextureGrid(const float xs[4], const float ys[4], const float us[4], const float vs[4], bool sliced,
+                        ColorRGBA32 color, Texture* texture, Material& material);
+
 // Puts the texture into "_MainTex" with the scale a padded non-power-of-two upload needs.
 void HandleGUITextureProps(Material& material, Texture* texture);
 
