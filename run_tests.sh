@@ -58,6 +58,7 @@ sanitized_list=(
   AudioTests
   TextRenderingTests
   UITests
+  IMGUITests
 )
 sanitized_suites=$(IFS=";"; echo "${sanitized_list[*]}")
 # Mesa's shader disk cache writes from a thread of its own that can still be running at exit, where

@@ -165,6 +165,7 @@ void GUIState::Internal_SetManagedEvent(InputEvent* event)
 void GUIState::BeginOnGUI(ObjectGUIState& objectState)
 {
     m_ObjectGUIState = &objectState;
+    objectState.RetainForCallback();
     m_OnGUIState.BeginOnGUI();
     objectState.BeginOnGUI();
     ++m_GUINestingDepth;
@@ -173,6 +174,7 @@ void GUIState::BeginOnGUI(ObjectGUIState& objectState)
 void GUIState::EndOnGUI()
 {
     m_OnGUIState.EndOnGUI();
+    IDList::ReleaseFromCallback(m_ObjectGUIState);
     m_ObjectGUIState = nullptr;
     --m_GUINestingDepth;
 }

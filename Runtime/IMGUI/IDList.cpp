@@ -111,3 +111,21 @@ void IDList::SetSearchIndex(int index)
     if (index >= 0 && index < (int)m_Records.size())
         m_SearchIndex = index;
 }
+
+void IDList::ReleaseFromCallback(IDList* list)
+{
+    if (list == nullptr || list->m_CallbacksUsing == 0)
+        return;
+    if (--list->m_CallbacksUsing == 0 && list->m_OwnerReleased)
+        delete list;
+}
+
+void IDList::ReleaseByOwner(IDList* list)
+{
+    if (list == nullptr)
+        return;
+    if (list->m_CallbacksUsing > 0)
+        list->m_OwnerReleased = true;
+    else
+        delete list;
+}

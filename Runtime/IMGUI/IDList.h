@@ -41,6 +41,13 @@ public:
     // Focus types 0 and 2 (passive) never take keyboard focus.
     static bool ShouldBeKeyboardControl(int focusType) { return focusType != 0 && focusType != 2; }
 
+    // A callback may destroy its own script, and with it this list, while the callback still hands
+    // out IDs from it: the owner's release then waits until the last callback using it has ended.
+    void RetainForCallback() { ++m_CallbacksUsing; }
+    static void ReleaseFromCallback(IDList* list);
+    static void ReleaseByOwner(IDList* list);
+    bool IsInUseByCallback() const { return m_CallbacksUsing > 0; }
+
     int32_t m_KeySearchState;
     int32_t m_FirstKeyControl;
     int32_t m_LastKeyControl;
@@ -53,6 +60,8 @@ private:
 
     std::vector<Record> m_Records; // never shrunk
     int32_t m_SearchIndex;
+    int32_t m_CallbacksUsing = 0;
+    bool m_OwnerReleased = false;
 };
 
 // Each script component and each window owns one.

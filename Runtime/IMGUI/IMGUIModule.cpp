@@ -58,7 +58,7 @@ ObjectGUIState* CreateObjectGUIState()
 
 void DestroyObjectGUIState(ObjectGUIState* state)
 {
-    delete state;
+    IDList::ReleaseByOwner(state);
 }
 
 void RegisterIMGUIModuleClasses()

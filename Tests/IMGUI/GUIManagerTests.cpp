@@ -250,3 +250,43 @@ TEST_F(GUIManagerTest, AScriptLeavingTheListFromItsOwnCallbackDoesNotDisturbTheW
     EXPECT_EQ("2:0", Order());
 }
 } // namespace
+
+namespace
+{
+// A script destroyed from its own callback: the callback goes on handing out the same IDs from its
+// list, which is freed once the callback ends; the next script runs as usual.
+TEST_F(GUIManagerTest, AScriptDestroyedInItsOwnCallbackKeepsItsControlIDsUntilTheCallbackEnds)
+{
+    FakeGUIScript& doomed = Add(1, false);
+    Add(2, false);
+    std::vector<int> ids;
+    bool destroy = false;
+    doomed.onGUI = [this, &ids, &destroy](GUIState& state) {
+        // The closure goes with its script: nothing of it is read after the destruction.
+        std::vector<int>& out = ids;
+        out.push_back(state.GetControlID(7, IMGUI::kKeyboard));
+        if (destroy)
+        {
+            FakeGUIScript* self = m_Scripts[0];
+            m_Scripts.erase(m_Scripts.begin());
+            m_Nodes[0]->RemoveFromList();
+            DestroySingleObject(self);
+        }
+        out.push_back(state.GetControlID(9, IMGUI::kKeyboard));
+    };
+    InputEvent first = Event(InputEvent::kMouseDown);
+    GetGUIManager().DoGUIEvent(first, true);
+    destroy = true;
+    InputEvent second = Event(InputEvent::kMouseDown);
+    GetGUIManager().DoGUIEvent(second, true);
+    ASSERT_EQ(4u, ids.size());
+    EXPECT_EQ(ids[0], ids[2]);
+    EXPECT_EQ(ids[1], ids[3]);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_EQ("1:0 2:0 1:0 2:0", Order());
+    m_Log.clear();
+    InputEvent third = Event(InputEvent::kMouseDown);
+    GetGUIManager().DoGUIEvent(third, true);
+    EXPECT_EQ("2:0", Order());
+}
+} // namespace
