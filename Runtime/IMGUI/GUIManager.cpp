@@ -1,4 +1,5 @@
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 
 #include <algorithm>
 
@@ -94,6 +95,7 @@ void GUIManager::CleanupGUIManager()
     delete gGUIManager;
     gGUIManager = nullptr;
     CleanupGlobalGUIState();
+    GUIStyle::CleanupGUIResources(false);
 }
 
 void GUIManager::SendQueuedEvents()

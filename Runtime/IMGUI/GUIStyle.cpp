@@ -4,21 +4,103 @@
 #include <limits>
 
 #include "Runtime/Camera/GUI/GUITextureDraw.h"
+#include "Runtime/Foundation/Startup/TextRenderingInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Shaders/Materials/MaterialTextureInfo.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureSettings.h"
 
 const char* const kGUIBlendShaderName = "Hidden/Internal-GUITextureClip";
+const char* const kGUITextShaderName = "Hidden/Internal-GUITextureClipText";
 
 namespace
 {
 Rectf gGUIClipRect(0.0f, 0.0f, 0.0f, 0.0f);
 // By reference: the object system owns the material.
 PPtr<Material> gGUIBlendMaterial;
+PPtr<Material> gGUITextMaterial;
+PPtr<Texture2D> gGUIClipTexture;
 const int kGUIMaterialHideFlags = 61;
+const int kGUIClipTextureSize = 16;
+
+} // namespace
+
+void GUIStyle::InitializeGUIClipTexture()
+{
+    if ((Texture2D*)gGUIClipTexture != nullptr)
+        return;
+    if (!Object::IsClassIDRegistered(Texture2D::GetClassIDStatic()))
+        return;
+    Texture2D* texture = (Texture2D*)Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    texture->Reset();
+    texture->AwakeFromLoad(4);
+    texture->SetHideFlags(kGUIMaterialHideFlags);
+    texture->InitTexture(kGUIClipTextureSize, kGUIClipTextureSize, kTexFormatAlpha8, Texture2D::kNoneInitFlags, 1, -1, 0);
+    texture->SetStoredColorSpaceNoDirtyNoApply(kTexColorSpaceLinear);
+    texture->SetName("OstraGUIClip");
+    if (uint8_t* texels = texture->GetWritableImageData(0))
+        for (int y = 0; y < kGUIClipTextureSize; ++y)
+            for (int x = 0; x < kGUIClipTextureSize; ++x)
+            {
+                const bool border = x == 0 || y == 0 || x == kGUIClipTextureSize - 1 || y == kGUIClipTextureSize - 1;
+                texels[y * kGUIClipTextureSize + x] = border ? 0 : 255;
+            }
+    texture->GetSettings().m_FilterMode = kTexFilterNearest;
+    texture->GetSettings().m_WrapMode = kTexWrapClamp;
+    texture->UpdateImageDataDontTouchMipmap();
+    texture->ApplySettings();
+    gGUIClipTexture = PPtr<Texture2D>(texture);
+    if (g_SharedPassContext != nullptr)
+    {
+        static const ZazovoDor::KeptPropertyName kClipTexture("_GUIClipTexture");
+        ShaderTextureInfo info;
+        GetMaterialTextureInfo(*texture, info);
+        g_SharedPassContext->properties.SetTexture(kClipTexture, &info);
+    }
+}
+
+namespace
+{
+Material* MakeGUIMaterial(PPtr<Material>& slot, const char* shaderName, int builtinFileID)
+{
+    if (Material* material = slot)
+        return material;
+    Shader* shader = FindGUIShader(shaderName, builtinFileID);
+    if (shader == nullptr)
+        return nullptr;
+    if (shader->NeedsParsing())
+        shader->ParseAndPostLoad();
+    Material* material = Material::CreateMaterial(*shader, kGUIMaterialHideFlags, false);
+    slot = PPtr<Material>(material);
+    GUIStyle::InitializeGUIClipTexture();
+    return material;
+}
+
+float Clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+// The anchor's column and row factors for the free width and height.
+void AnchorFactors(int alignment, float& fx, float& fy)
+{
+    if (alignment < 0 || alignment > 8)
+    {
+        fx = fy = 0.0f;
+        return;
+    }
+    fx = (float)(alignment % 3) * 0.5f;
+    fy = (float)(alignment / 3) * 0.5f;
+}
 
 // Only a state whose background resolves to a texture is ever drawn.
 bool Qualifies(const GUIStyleState* st)
@@ -76,7 +158,7 @@ Rectf GUIStyle::ClampRect(const Rectf& rect) const
     return r;
 }
 
-void GUIStyle::Draw(GUIState& state, const Rectf& rect, GUIContent&, bool isHover, bool isActive, bool on,
+void GUIStyle::Draw(GUIState& state, const Rectf& rect, GUIContent& content, bool isHover, bool isActive, bool on,
                     bool hasKeyboardFocus) const
 {
     const Rectf clamped = ClampRect(rect);
@@ -92,6 +174,7 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rect, GUIContent&, bool isHove
     const GUIStyleState* st =
         GetGUIStyleState(state, isHover && state.m_EternalGUIState->m_HoverAllowed, isActive, on, hasKeyboardFocus);
     DrawBackground(state, r, st);
+    DrawContent(state, r, content, st);
 }
 
 void GUIStyle::Draw(GUIState& state, const Rectf& rect, GUIContent& content, int controlID, bool on) const
@@ -140,16 +223,235 @@ void GUIStyle::DrawBackground(GUIState& state, const Rectf& rect, const GUIStyle
 
 Material* GUIStyle::GetGUIBlendMaterial()
 {
-    if (Material* material = gGUIBlendMaterial)
-        return material;
-    Shader* shader = FindGUIShader(kGUIBlendShaderName, kBuiltinGUIBlendShaderFileID);
-    if (shader == nullptr)
+    return MakeGUIMaterial(gGUIBlendMaterial, kGUIBlendShaderName, kBuiltinGUIBlendShaderFileID);
+}
+
+Material* GUIStyle::GetGUITextMaterial()
+{
+    return MakeGUIMaterial(gGUITextMaterial, kGUITextShaderName, kBuiltinGUITextShaderFileID);
+}
+
+void GUIStyle::CleanupGUIResources(bool destroyObjects)
+{
+    if (destroyObjects)
+    {
+        Object* objects[] = {(Material*)gGUIBlendMaterial, (Material*)gGUITextMaterial, (Texture2D*)gGUIClipTexture};
+        for (Object* object : objects)
+            if (object != nullptr)
+                DestroySingleObject(object);
+    }
+    gGUIBlendMaterial = PPtr<Material>();
+    gGUITextMaterial = PPtr<Material>();
+    gGUIClipTexture = PPtr<Texture2D>();
+}
+
+Texture2D* GUIStyle::GetClipTexture()
+{
+    return gGUIClipTexture;
+}
+
+TextRendering::Font* GUIStyle::GetCurrentFont() const
+{
+    if (TextRendering::Font* font = m_Font)
+        return font;
+    return TextRendering::GetBuiltinFont();
+}
+
+void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, GUIContent& content, const GUIStyleState* st) const
+{
+    ColorRGBAf imageColor = state.m_OnGUIState.m_Color * state.m_OnGUIState.m_ContentColor;
+    ColorRGBAf textColor = (st != nullptr ? st->m_TextColor : m_Normal.m_TextColor) * imageColor;
+    if (!state.IsEnabled())
+    {
+        imageColor.a *= 0.5f;
+        textColor.a *= 0.5f;
+    }
+    TextRendering::TextMeshGenerator* generator = nullptr;
+    Vector2f textSize(0.0f, 0.0f);
+    if (m_ImagePosition != kImageOnly && content.m_Text.length > 0)
+        generator = GetGenerator(state, rect, content, ColorRGBA32(textColor));
+    if (generator != nullptr)
+        textSize = Vector2f(generator->GetBounds().width, generator->GetBounds().height);
+    Texture* image = content.m_Image;
+    Vector2f imageSize(0.0f, 0.0f);
+    if (image != nullptr && m_ImagePosition != kTextOnly)
+        imageSize = Vector2f((float)image->GetDataWidth(), (float)image->GetDataHeight());
+
+    const Rectf contentRect = m_Padding.Remove(rect);
+    Rectf imageRect, textRect;
+    float contentWidth = 0.0f, contentHeight = 0.0f;
+    CalcContentRects(contentRect, imageSize, textSize, imageRect, textRect, contentWidth, contentHeight,
+                     m_ImagePosition, m_Alignment, m_ContentOffset);
+
+    const Rectf& visible = state.m_CanvasGUIState.GetVisibleRect();
+    if (m_TextClipping != 0 && (contentWidth > contentRect.width || contentHeight > contentRect.height))
+    {
+        Rectf clip(contentRect.x + m_ContentOffset.x + m_ClipOffset.x, contentRect.y + m_ContentOffset.y + m_ClipOffset.y,
+                   contentRect.width, contentRect.height);
+        clip.Clamp(visible);
+        if (clip.width <= 0.0f || clip.height <= 0.0f)
+            return;
+        SetGUIClipRect(clip);
+    }
+    else
+        SetGUIClipRect(visible);
+
+    if (generator != nullptr && textRect.width != 0.0f)
+        RenderText(textRect, *generator, GetCurrentFont());
+    if (imageRect.width != 0.0f)
+        if (Material* material = GetGUIBlendMaterial())
+            DrawGUITexture(imageRect, image, 0, 0, 0, 0, ColorRGBA32(imageColor), material);
+}
+
+void GUIStyle::CalcContentRects(const Rectf& r, Vector2f& image, const Vector2f& text, Rectf& imageRect, Rectf& textRect,
+                                float& w, float& h, int imagePosition, int alignment, const Vector2f& offset)
+{
+    imageRect = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    textRect = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    // An image never grows: it shrinks to what the rectangle leaves it.
+    auto scaleImage = [&image](float s) {
+        image = Vector2f(std::round(image.x * s), std::round(image.y * s));
+    };
+    switch (imagePosition)
+    {
+    case kImageLeft:
+        if (image.x > 0.0f)
+            scaleImage(Clamp01(std::min(r.height / image.y, (r.width - text.x) / image.x)));
+        w = image.x + text.x;
+        h = std::max(image.y, text.y);
+        break;
+    case kImageAbove:
+        if (image.x > 0.0f)
+            scaleImage(Clamp01(std::min(r.width / image.x, (r.height - text.y) / image.y)));
+        w = std::max(image.x, text.x);
+        h = image.y + text.y;
+        break;
+    case kImageOnly:
+        if (image.x > 0.0f)
+            scaleImage(std::min(1.0f, std::min(r.width / image.x, r.height / image.y)));
+        w = image.x;
+        h = image.y;
+        break;
+    default:
+        w = text.x;
+        h = text.y;
+        break;
+    }
+
+    float fx = 0.0f, fy = 0.0f;
+    AnchorFactors(alignment, fx, fy);
+    const float x = std::round(r.x + (r.width - w) * fx + offset.x);
+    const float y = std::round(r.y + (r.height - h) * fy + offset.y);
+    switch (imagePosition)
+    {
+    case kImageLeft:
+        if (image.x > 0.0f)
+            imageRect = Rectf(x, y + (h - image.y) * 0.5f, image.x, image.y);
+        // One pixel between the image and the text.
+        if (image.x > 0.0f && text.x > 0.0f)
+            textRect = Rectf(x + image.x + 1.0f, y + (h - text.y) * 0.5f, text.x, text.y);
+        else if (text.x > 0.0f)
+            textRect = Rectf(x, y + (h - text.y) * 0.5f, text.x, text.y);
+        break;
+    case kImageAbove:
+        if (image.x > 0.0f)
+            imageRect = Rectf(std::round(x + (w - image.x) * 0.5f), y, image.x, image.y);
+        if (text.x > 0.0f)
+            textRect = Rectf(std::round(x + (w - text.x) * 0.5f), y + image.y, text.x, text.y);
+        break;
+    case kImageOnly:
+        if (image.x > 0.0f)
+            imageRect = Rectf(std::round(x + (w - image.x) * 0.5f), y, image.x, image.y);
+        break;
+    default:
+        if (text.x > 0.0f)
+            textRect = Rectf(x, y, text.x, text.y);
+        break;
+    }
+}
+
+TextRendering::TextMeshGenerator* GUIStyle::GetGenerator(const GUIState& state, const Rectf& rect,
+                                                         const GUIContent& content) const
+{
+    ColorRGBAf color = state.m_OnGUIState.m_Color * state.m_OnGUIState.m_ContentColor * m_Normal.m_TextColor;
+    if (!state.IsEnabled())
+        color.a *= 0.5f;
+    return GetGenerator(state, rect, content, ColorRGBA32(color));
+}
+
+TextRendering::TextMeshGenerator* GUIStyle::GetGenerator(const GUIState& state, const Rectf& rect,
+                                                         const GUIContent& content, ColorRGBA32 color) const
+{
+    return IMGUI::GetGenerator(m_Padding.Remove(rect), content, GetCurrentFont(), m_Alignment, m_WordWrap, m_RichText,
+                               color, state.m_PixelsPerPoint, m_FontSize, m_FontStyle, m_ImagePosition);
+}
+
+TextRendering::TextMeshGenerator* IMGUI::GetGenerator(const Rectf& rect, const GUIContent& content,
+                                                      TextRendering::Font* font, int alignment, bool wordWrap,
+                                                      bool richText, ColorRGBA32 color, float pixelsPerPoint,
+                                                      int fontSize, int fontStyle, int imagePosition)
+{
+    TextRendering::ITextRendering* text = TextRendering::GetITextRendering();
+    if (text == nullptr)
         return nullptr;
-    if (shader->NeedsParsing())
-        shader->ParseAndPostLoad();
-    Material* material = Material::CreateMaterial(*shader, kGUIMaterialHideFlags, false);
-    gGUIBlendMaterial = PPtr<Material>(material);
-    return material;
+    float wrapWidth = 0.0f;
+    if (wordWrap)
+    {
+        if (imagePosition == kImageOnly)
+            return nullptr;
+        wrapWidth = rect.width;
+        Texture* image = content.m_Image;
+        if (imagePosition == kImageLeft && image != nullptr)
+        {
+            const float iw = (float)image->GetDataWidth(), ih = (float)image->GetDataHeight();
+            if (iw > 0.0f && ih > 0.0f)
+                wrapWidth -= std::round(iw * Clamp01(std::min(rect.height / ih, rect.width / iw)));
+        }
+    }
+    return text->TMGenGet(content.m_Text, font, alignment, 3, wrapWidth, 16.0f, 1.0f, richText, true, color,
+                          pixelsPerPoint, fontSize, fontStyle);
+}
+
+void GUIStyle::RenderText(const Rectf& rect, TextRendering::TextMeshGenerator& generator, TextRendering::Font* font)
+{
+    Material* material = GetGUITextMaterial();
+    Mesh* mesh = generator.GetMesh();
+    if (material == nullptr || mesh == nullptr || !IsGfxDevice())
+        return;
+    static const ZazovoDor::KeptPropertyName kColor("_Color");
+    static const ZazovoDor::KeptPropertyName kMainTex("_MainTex");
+    material->SetColor(kColor, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    if (font != nullptr)
+        material->SetTexture(kMainTex, font->GetTexture());
+
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const int anchor = generator.GetAnchor();
+    const float textHeight = generator.GetBounds().height;
+    float x = 0.0f, y = 0.0f;
+    if (anchor >= 0 && anchor <= 8)
+    {
+        const int column = anchor % 3, row = anchor / 3;
+        x = column == 0 ? rect.x : (column == 1 ? rect.x + rect.width * 0.5f : rect.x + rect.width);
+        y = row == 0 ? rect.y
+                     : (row == 1 ? (rect.y + rect.height + rect.y - textHeight) * 0.5f : rect.y + rect.height - textHeight);
+        x = std::round(x);
+        y = std::round(y);
+    }
+    Matrix4x4f world(Matrix4x4f::identity);
+    world.Get(0, 3) = x;
+    world.Get(1, 3) = y;
+    device.SetWorldMatrix(world);
+    const int passCount = material->GetPassCount();
+    for (int pass = 0; pass < passCount; ++pass)
+    {
+        const ChannelAssigns* channels = material->SetPassSlow(pass, *g_SharedPassContext, 0, false);
+        if (channels != nullptr)
+            DrawUtil::DrawMeshRaw(*channels, *mesh, 0, 0, nullptr);
+    }
+    device.SetWorldMatrix(savedWorld);
+    device.SetViewMatrix(savedView);
 }
 
 void GUIStyle::CalcGUIClipTextureMatrix(const Rectf& rect, float out[16])

@@ -12,14 +12,35 @@
 
 class GUIState;
 class Material;
+class Texture;
 class Texture2D;
 struct GUIContent;
+namespace TextRendering
+{
+class Font;
+class TextMeshGenerator;
+} // namespace TextRendering
 
 // The shader GUI backgrounds and images blend with: texel times vertex colour.
 extern const char* const kGUIBlendShaderName; // "Hidden/Internal-GUITextureClip"
 enum
 {
     kBuiltinGUIBlendShaderFileID = 9030 // its local identifier in the built-in resources
+};
+// The shader laid-out text draws with: vertex colour times the font texture's alpha.
+extern const char* const kGUITextShaderName; // "Hidden/Internal-GUITextureClipText"
+enum
+{
+    kBuiltinGUITextShaderFileID = 9031
+};
+
+// Where an image goes relative to the text.
+enum ImagePosition
+{
+    kImageLeft = 0,
+    kImageAbove = 1,
+    kImageOnly = 2,
+    kTextOnly = 3
 };
 
 struct GUIStyleState
@@ -40,10 +61,35 @@ public:
     const GUIStyleState* GetGUIStyleState(const GUIState& state, bool isHover, bool isActive, bool on,
                                           bool hasKeyboardFocus) const;
     void DrawBackground(GUIState& state, const Rectf& rect, const GUIStyleState* st) const;
+    // Text, then image, inside the padding, aligned and offset as the style says.
+    void DrawContent(GUIState& state, const Rectf& rect, GUIContent& content, const GUIStyleState* st) const;
     Rectf ClampRect(const Rectf& rect) const;
+
+    // Places an image of imageSize (shrunk to fit, written back) and a text of textSize inside
+    // contentRect; w and h are the content's size. A width of 0 in a result rectangle means none.
+    static void CalcContentRects(const Rectf& contentRect, Vector2f& imageSize, const Vector2f& textSize, Rectf& imageRect,
+                                 Rectf& textRect, float& contentWidth, float& contentHeight, int imagePosition,
+                                 int alignment, const Vector2f& offset);
+    // The content's laid-out text inside the padding; null without a text module or without text.
+    TextRendering::TextMeshGenerator* GetGenerator(const GUIState& state, const Rectf& rect,
+                                                   const GUIContent& content) const;
+    TextRendering::TextMeshGenerator* GetGenerator(const GUIState& state, const Rectf& rect, const GUIContent& content,
+                                                   ColorRGBA32 color) const;
+    static void RenderText(const Rectf& rect, TextRendering::TextMeshGenerator& generator, TextRendering::Font* font);
+    // The style's font, else the default one.
+    TextRendering::Font* GetCurrentFont() const;
 
     // Made on first use (hide flags 61); null when the shader is found nowhere.
     static Material* GetGUIBlendMaterial();
+    static Material* GetGUITextMaterial();
+    // "OstraGUIClip": 16 x 16 alpha, 0 on the one-pixel border and 255 inside; made with the first
+    // material, null before.
+    static Texture2D* GetClipTexture();
+    // Once; also sets it as the shared "_GUIClipTexture".
+    static void InitializeGUIClipTexture();
+    // Forgets the materials and the clip texture (the object system owns them), destroying them
+    // first when asked, so a new object system starts without stale references.
+    static void CleanupGUIResources(bool destroyObjects);
     static void SetGUIClipRect(const Rectf& rect);
     static const Rectf& GetGUIClipRect();
     // The matrix SetGUIClipRect writes for the clip texture: the rectangle onto its inner 14 texels.
@@ -55,4 +101,24 @@ public:
     RectOffset m_Border, m_Margin, m_Padding, m_Overflow;
     float m_FixedWidth = 0.0f;
     float m_FixedHeight = 0.0f;
+    PPtr<TextRendering::Font> m_Font;
+    int m_FontSize = 0;
+    int m_FontStyle = 0;
+    int m_Alignment = 0;
+    bool m_WordWrap = false;
+    bool m_RichText = true;
+    int m_TextClipping = 0;
+    int m_ImagePosition = kImageLeft;
+    Vector2f m_ContentOffset = Vector2f(0.0f, 0.0f);
+    // Set by scripts; shifts clipped text (text fields scroll with it).
+    Vector2f m_ClipOffset = Vector2f(0.0f, 0.0f);
 };
+
+namespace IMGUI
+{
+// The laid-out text of a content inside rect (padding already removed): no wrapping without word
+// wrap, else the width left beside an image on the left; null when nothing is to be laid out.
+TextRendering::TextMeshGenerator* GetGenerator(const Rectf& rect, const GUIContent& content, TextRendering::Font* font,
+                                               int alignment, bool wordWrap, bool richText, ColorRGBA32 color,
+                                               float pixelsPerPoint, int fontSize, int fontStyle, int imagePosition);
+} // namespace IMGUI

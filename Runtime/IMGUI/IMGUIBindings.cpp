@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
@@ -414,6 +415,43 @@ void GUIStyle_Set_Custom_PropFixedHeight(MonoObject* self, float value)
 {
     StyleOf(self).m_FixedHeight = value;
 }
+// The content settings: plain values, the font by reference.
+#define OSTRA_STYLE_VALUE(Name, Type, member)                                                                        \
+    Type GUIStyle_Get_Custom_Prop##Name(MonoObject* self) { return (Type)StyleOf(self).member; }                     \
+    void GUIStyle_Set_Custom_Prop##Name(MonoObject* self, Type value) { StyleOf(self).member = value; }
+OSTRA_STYLE_VALUE(FontSize, int, m_FontSize)
+OSTRA_STYLE_VALUE(FontStyle, int, m_FontStyle)
+OSTRA_STYLE_VALUE(Alignment, int, m_Alignment)
+OSTRA_STYLE_VALUE(WordWrap, bool, m_WordWrap)
+OSTRA_STYLE_VALUE(RichText, bool, m_RichText)
+OSTRA_STYLE_VALUE(Clipping, int, m_TextClipping)
+OSTRA_STYLE_VALUE(ImagePosition, int, m_ImagePosition)
+#undef OSTRA_STYLE_VALUE
+void GUIStyle_CUSTOM_INTERNAL_get_contentOffset(MonoObject* self, Vector2f* out)
+{
+    *out = StyleOf(self).m_ContentOffset;
+}
+void GUIStyle_CUSTOM_INTERNAL_set_contentOffset(MonoObject* self, const Vector2f* value)
+{
+    StyleOf(self).m_ContentOffset = *value;
+}
+void GUIStyle_CUSTOM_INTERNAL_get_Internal_clipOffset(MonoObject* self, Vector2f* out)
+{
+    *out = StyleOf(self).m_ClipOffset;
+}
+void GUIStyle_CUSTOM_INTERNAL_set_Internal_clipOffset(MonoObject* self, const Vector2f* value)
+{
+    StyleOf(self).m_ClipOffset = *value;
+}
+MonoObject* GUIStyle_Get_Custom_PropFont(MonoObject* self)
+{
+    return Scripting::GetScriptingWrapperForInstanceID(StyleOf(self).m_Font.GetInstanceID());
+}
+void GUIStyle_Set_Custom_PropFont(MonoObject* self, MonoObject* font)
+{
+    StyleOf(self).m_Font = PPtr<TextRendering::Font>(Scripting::GetInstanceIDFor(font));
+}
+
 void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2(MonoObject* style, const Rectf* rect, MonoObject* content, int id,
                                                   bool on)
 {
@@ -624,6 +662,26 @@ float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed()
     X("GUIStyle::get_fixedHeight", GUIStyle_Get_Custom_PropFixedHeight)                                                \
     X("GUIStyle::set_fixedHeight", GUIStyle_Set_Custom_PropFixedHeight)                                                \
     X("GUIStyle::INTERNAL_CALL_Internal_Draw2", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2)                          \
+    X("GUIStyle::get_fontSize", GUIStyle_Get_Custom_PropFontSize)                                                      \
+    X("GUIStyle::set_fontSize", GUIStyle_Set_Custom_PropFontSize)                                                      \
+    X("GUIStyle::Internal_GetFontStyle", GUIStyle_Get_Custom_PropFontStyle)                                                    \
+    X("GUIStyle::Internal_SetFontStyle", GUIStyle_Set_Custom_PropFontStyle)                                                    \
+    X("GUIStyle::Internal_GetAlignment", GUIStyle_Get_Custom_PropAlignment)                                                    \
+    X("GUIStyle::Internal_SetAlignment", GUIStyle_Set_Custom_PropAlignment)                                                    \
+    X("GUIStyle::get_wordWrap", GUIStyle_Get_Custom_PropWordWrap)                                                      \
+    X("GUIStyle::set_wordWrap", GUIStyle_Set_Custom_PropWordWrap)                                                      \
+    X("GUIStyle::get_richText", GUIStyle_Get_Custom_PropRichText)                                                      \
+    X("GUIStyle::set_richText", GUIStyle_Set_Custom_PropRichText)                                                      \
+    X("GUIStyle::Internal_GetClipping", GUIStyle_Get_Custom_PropClipping)                                                      \
+    X("GUIStyle::Internal_SetClipping", GUIStyle_Set_Custom_PropClipping)                                                      \
+    X("GUIStyle::Internal_GetImagePosition", GUIStyle_Get_Custom_PropImagePosition)                                            \
+    X("GUIStyle::Internal_SetImagePosition", GUIStyle_Set_Custom_PropImagePosition)                                            \
+    X("GUIStyle::INTERNAL_get_contentOffset", GUIStyle_CUSTOM_INTERNAL_get_contentOffset)                              \
+    X("GUIStyle::INTERNAL_set_contentOffset", GUIStyle_CUSTOM_INTERNAL_set_contentOffset)                              \
+    X("GUIStyle::INTERNAL_get_Internal_clipOffset", GUIStyle_CUSTOM_INTERNAL_get_Internal_clipOffset)                  \
+    X("GUIStyle::INTERNAL_set_Internal_clipOffset", GUIStyle_CUSTOM_INTERNAL_set_Internal_clipOffset)                  \
+    X("GUIStyle::get_font", GUIStyle_Get_Custom_PropFont)                                                              \
+    X("GUIStyle::set_font", GUIStyle_Set_Custom_PropFont)                                                              \
     X("GUIUtility::Internal_GetPixelsPerPoint", GUIUtility_CUSTOM_Internal_GetPixelsPerPoint)                          \
     X("GUIUtility::GetControlID", GUIUtility_CUSTOM_GetControlID)                                                      \
     X("GUIUtility::INTERNAL_CALL_Internal_GetNextControlID2", GUIUtility_CUSTOM_INTERNAL_CALL_Internal_GetNextControlID2) \

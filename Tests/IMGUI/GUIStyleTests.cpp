@@ -32,6 +32,7 @@ protected:
     }
     void TearDown() override
     {
+        GUIStyle::CleanupGUIResources(true);
         DestroySingleObject(m_Texture);
         Object::CleanupAllClasses();
         Object::StaticDestroy();
@@ -173,5 +174,201 @@ TEST_F(GUIStyleTest, ARepaintPointsTheViewportAtTheScreenAndTheProjectionAtTheRe
     EXPECT_EQ(Rectf(0, 0, 200, 100), GUIStyle::GetGUIClipRect());
     state.m_CanvasGUIState.EndThroughException();
     SetIMGUIServices(nullptr);
+}
+} // namespace
+
+#include "Runtime/Foundation/Startup/TextRenderingInterface.h"
+#include "Runtime/IMGUI/GUIContent.h"
+
+namespace
+{
+// Image and text placement inside the content rectangle, for each image position.
+TEST(GUIStyleContentRects, ImageAndTextShareTheRectangleAsTheImagePositionSays)
+{
+    struct Case
+    {
+        const char* what;
+        int imagePosition, alignment;
+        Vector2f image, text, offset;
+        Rectf expectedImage, expectedText;
+        float w, h;
+    };
+    const Rectf r(10, 20, 200, 40);
+    const Case cases[] = {
+        // One pixel between the image and the text; both centred on the taller.
+        {"left", kImageLeft, 0, Vector2f(16, 16), Vector2f(50, 12), Vector2f(0, 0), Rectf(10, 20, 16, 16),
+         Rectf(27, 22, 50, 12), 66, 16},
+        // Too tall: shrunk to the height, kept in proportion.
+        {"left, shrunk", kImageLeft, 0, Vector2f(80, 80), Vector2f(50, 12), Vector2f(0, 0), Rectf(10, 20, 40, 40),
+         Rectf(51, 34, 50, 12), 90, 40},
+        {"above, centred", kImageAbove, 0, Vector2f(16, 16), Vector2f(50, 12), Vector2f(0, 0), Rectf(27, 20, 16, 16),
+         Rectf(10, 36, 50, 12), 50, 28},
+        {"image only, middle centre", kImageOnly, 4, Vector2f(20, 10), Vector2f(50, 12), Vector2f(0, 0),
+         Rectf(100, 35, 20, 10), Rectf(0, 0, 0, 0), 20, 10},
+        {"text only, lower right, offset", kTextOnly, 8, Vector2f(0, 0), Vector2f(50, 12), Vector2f(3, -2),
+         Rectf(0, 0, 0, 0), Rectf(163, 46, 50, 12), 50, 12},
+        {"text only, no text", kTextOnly, 0, Vector2f(0, 0), Vector2f(0, 0), Vector2f(0, 0), Rectf(0, 0, 0, 0),
+         Rectf(0, 0, 0, 0), 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Vector2f image = c.image;
+        Rectf imageRect, textRect;
+        float w = -1, h = -1;
+        GUIStyle::CalcContentRects(r, image, c.text, imageRect, textRect, w, h, c.imagePosition, c.alignment, c.offset);
+        EXPECT_EQ(c.expectedImage, imageRect) << c.what;
+        EXPECT_EQ(c.expectedText, textRect) << c.what;
+        EXPECT_FLOAT_EQ(c.w, w) << c.what;
+        EXPECT_FLOAT_EQ(c.h, h) << c.what;
+    }
+}
+
+// Records what the GUI asks the text module to lay out.
+class RecordingTextRendering : public TextRendering::ITextRendering
+{
+public:
+    TextRendering::TextMeshGenerator* TMGenGet(const UTF16String& text, TextRendering::Font*, int anchor, int alignment,
+                                               float wrapWidth, float tabSize, float, bool richText, bool pixelCorrect,
+                                               ColorRGBA32 color, float, int fontSize, int) override
+    {
+        ++calls;
+        this->length = text.length;
+        this->anchor = anchor;
+        this->alignment = alignment;
+        this->wrapWidth = wrapWidth;
+        this->tabSize = tabSize;
+        this->richText = richText;
+        this->pixelCorrect = pixelCorrect;
+        this->color = color;
+        this->fontSize = fontSize;
+        return nullptr;
+    }
+    Vector2f TMGenGetCursorPosition(TextRendering::TextMeshGenerator&, const RectT<float>&, int) override
+    {
+        return Vector2f(0, 0);
+    }
+    int TMGenGetCursorIndexAtPosition(TextRendering::TextMeshGenerator&, const RectT<float>&, const Vector2f&) override
+    {
+        return 0;
+    }
+    void TMGenFlush() override {}
+    int FontGetNumCharactersThatFitWithinWidth(TextRendering::Font&, const std::vector<uint16_t>&, float, int,
+                                               unsigned) override
+    {
+        return 0;
+    }
+
+    int calls = 0;
+    int length = 0, anchor = -1, alignment = -1, fontSize = -1;
+    float wrapWidth = -1, tabSize = -1;
+    bool richText = false, pixelCorrect = false;
+    ColorRGBA32 color;
+};
+
+class GUIStyleTextTest : public GUIStyleTest
+{
+protected:
+    void SetUp() override
+    {
+        GUIStyleTest::SetUp();
+        TextRendering::SetITextRendering(&m_Text);
+        UTF8ToUTF16String("Press", m_Content.m_Text);
+    }
+    void TearDown() override
+    {
+        TextRendering::SetITextRendering(nullptr);
+        GUIStyleTest::TearDown();
+    }
+    RecordingTextRendering m_Text;
+    GUIContent m_Content;
+};
+
+// The text is laid out inside the padding: without word wrap on one line, with it at the width the
+// padding and an image on the left leave.
+TEST_F(GUIStyleTextTest, TextIsLaidOutInsideThePaddingAndWrapsAtTheWidthLeftBesideTheImage)
+{
+    GUIStyle style;
+    style.m_Padding.left = 10;
+    style.m_Padding.right = 6;
+    style.m_Alignment = 4;
+    style.m_FontSize = 20;
+    style.GetGenerator(State(), Rectf(0, 0, 120, 30), m_Content);
+    EXPECT_EQ(1, m_Text.calls);
+    EXPECT_EQ(5, m_Text.length);
+    EXPECT_EQ(4, m_Text.anchor);
+    EXPECT_EQ(3, m_Text.alignment); // each line from the anchor's column
+    EXPECT_FLOAT_EQ(0.0f, m_Text.wrapWidth);
+    EXPECT_FLOAT_EQ(16.0f, m_Text.tabSize);
+    EXPECT_TRUE(m_Text.pixelCorrect);
+    EXPECT_EQ(20, m_Text.fontSize);
+
+    style.m_WordWrap = true;
+    style.GetGenerator(State(), Rectf(0, 0, 120, 30), m_Content);
+    EXPECT_FLOAT_EQ(104.0f, m_Text.wrapWidth);
+
+    // A 32 x 32 image on the left fits the 30 high rectangle at 30 pixels: 74 are left.
+    m_Texture->InitTexture(32, 32, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags, 1, -1, 0);
+    m_Content.m_Image = PPtr<Texture>(m_Texture);
+    style.GetGenerator(State(), Rectf(0, 0, 120, 30), m_Content);
+    EXPECT_FLOAT_EQ(74.0f, m_Text.wrapWidth);
+    style.m_ImagePosition = kImageAbove;
+    style.GetGenerator(State(), Rectf(0, 0, 120, 30), m_Content);
+    EXPECT_FLOAT_EQ(104.0f, m_Text.wrapWidth);
+    // An image alone wraps no text.
+    style.m_ImagePosition = kImageOnly;
+    m_Text.calls = 0;
+    EXPECT_EQ(nullptr, style.GetGenerator(State(), Rectf(0, 0, 120, 30), m_Content));
+    EXPECT_EQ(0, m_Text.calls);
+}
+
+// Drawing lays the text out in the drawn state's text colour times the GUI and content colours, at
+// half alpha in a disabled GUI; an image-only style or an empty text asks for no text.
+TEST_F(GUIStyleTextTest, DrawingAsksForTheTextInTheStatesColour)
+{
+    GUIStyle style = StyleWith("nh");
+    style.m_Normal.m_TextColor = ColorRGBAf(1, 1, 1, 1);
+    style.m_Hover.m_TextColor = ColorRGBAf(1, 0, 0, 1);
+    State().m_OnGUIState.m_ContentColor = ColorRGBAf(1, 1, 0.5f, 1);
+    style.Draw(State(), Rectf(0, 0, 50, 20), m_Content, true, false, false, false);
+    EXPECT_EQ(1, m_Text.calls);
+    EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), m_Text.color);
+    style.Draw(State(), Rectf(0, 0, 50, 20), m_Content, false, false, false, false);
+    EXPECT_EQ(ColorRGBA32(255, 255, 128, 255), m_Text.color);
+    State().m_OnGUIState.m_Enabled = 0;
+    style.Draw(State(), Rectf(0, 0, 50, 20), m_Content, false, false, false, false);
+    EXPECT_EQ(ColorRGBA32(255, 255, 128, 128), m_Text.color);
+
+    m_Text.calls = 0;
+    style.m_ImagePosition = kImageOnly;
+    style.Draw(State(), Rectf(0, 0, 50, 20), m_Content, false, false, false, false);
+    style.m_ImagePosition = kImageLeft;
+    GUIContent empty;
+    style.Draw(State(), Rectf(0, 0, 50, 20), empty, false, false, false, false);
+    EXPECT_EQ(0, m_Text.calls);
+}
+
+// The clip texture: 16 x 16 alpha, transparent on its one-pixel border, opaque inside, point
+// sampled and clamped, made once.
+TEST_F(GUIStyleTest, TheClipTextureIsOpaqueInsideATransparentBorder)
+{
+    GUIStyle::InitializeGUIClipTexture();
+    Texture2D* clip = GUIStyle::GetClipTexture();
+    ASSERT_NE(nullptr, clip);
+    EXPECT_STREQ("OstraGUIClip", clip->GetName());
+    EXPECT_EQ(16, clip->GetDataWidth());
+    EXPECT_EQ(16, clip->GetDataHeight());
+    EXPECT_EQ(kTexFormatAlpha8, clip->GetTextureFormat());
+    EXPECT_EQ(0, clip->GetFilterMode());
+    EXPECT_EQ(61, clip->GetHideFlags());
+    const uint8_t* texels = clip->GetWritableImageData(0);
+    ASSERT_NE(nullptr, texels);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const bool border = x == 0 || y == 0 || x == 15 || y == 15;
+            EXPECT_EQ(border ? 0 : 255, texels[y * 16 + x]) << x << ", " << y;
+        }
+    GUIStyle::InitializeGUIClipTexture();
+    EXPECT_EQ(clip, GUIStyle::GetClipTexture());
 }
 } // namespace

@@ -48,6 +48,10 @@ namespace
 const char* const kGUITextureGlsl = OSTRA_GUI_SHADER_GLSL("2.0 * xlv_COLOR * texture2D(_MainTex, xlv_TEXCOORD0)");
 const char* const kGUIBlendGlsl = OSTRA_GUI_SHADER_GLSL("xlv_COLOR * texture2D(_MainTex, xlv_TEXCOORD0)");
 const char* const kBuiltinGUIBlendShaderSource = OSTRA_GUI_SHADER_SOURCE("Hidden/Internal-GUITextureClip");
+// Laid-out text: the vertex colour, its alpha times the font texture's.
+const char* const kGUITextGlsl =
+    OSTRA_GUI_SHADER_GLSL("vec4(xlv_COLOR.rgb, xlv_COLOR.a * texture2D(_MainTex, xlv_TEXCOORD0).a)");
+const char* const kBuiltinGUITextShaderSource = OSTRA_GUI_SHADER_SOURCE("Hidden/Internal-GUITextureClipText");
 
 // Position from channel 0, colour from channel 2, the first texture coordinate from channel 3.
 StoredShader MakeGUIShader(const char* name, const char* script, const char* glsl)
@@ -79,5 +83,7 @@ void AddBuiltinGUITextureShader(SerializedFileWriter& writer)
     AddStoredShader(writer, kBuiltinGUITextureFileID, shader);
     StoredShader blend = MakeBuiltinGUIBlendShader();
     AddStoredShader(writer, kBuiltinGUIBlendFileID, blend);
+    StoredShader text = MakeGUIShader("Internal-GUITextureClipText", kBuiltinGUITextShaderSource, kGUITextGlsl);
+    AddStoredShader(writer, kBuiltinGUITextFileID, text);
 }
 } // namespace TestSupport

@@ -18,11 +18,13 @@ enum
 StoredShader MakeBuiltinGUITextureShader();
 // Adds it to a built-in resources file under kBuiltinGUITextureFileID, with the immediate-mode GUI's
 // blend shader ("Hidden/Internal-GUITextureClip": texel times vertex colour) under
-// kBuiltinGUIBlendFileID.
+// kBuiltinGUIBlendFileID and its text shader ("Hidden/Internal-GUITextureClipText": vertex colour,
+// alpha times the texel's) under kBuiltinGUITextFileID.
 void AddBuiltinGUITextureShader(SerializedFileWriter& writer);
 enum
 {
-    kBuiltinGUIBlendFileID = 9030
+    kBuiltinGUIBlendFileID = 9030,
+    kBuiltinGUITextFileID = 9031
 };
 StoredShader MakeBuiltinGUIBlendShader();
 } // namespace TestSupport

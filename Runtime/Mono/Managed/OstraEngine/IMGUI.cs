@@ -167,6 +167,30 @@ namespace OstraEngine
         public GUIStyleState onActive { get { return State(6); } set { AssignState(6, value); } }
         public GUIStyleState onFocused { get { return State(7); } set { AssignState(7, value); } }
 
+        RectOffset[] m_Offsets = new RectOffset[4];
+        RectOffset Offset(int index)
+        {
+            if (m_Offsets[index] == null)
+                m_Offsets[index] = new RectOffset(this, INTERNAL_CALL_GetRectOffsetPtr(this, index));
+            return m_Offsets[index];
+        }
+        void AssignOffset(int index, RectOffset value) { if (value != null) AssignRectOffset(index, value.m_Ptr); }
+        public RectOffset border { get { return Offset(0); } set { AssignOffset(0, value); } }
+        public RectOffset margin { get { return Offset(1); } set { AssignOffset(1, value); } }
+        public RectOffset padding { get { return Offset(2); } set { AssignOffset(2, value); } }
+        public RectOffset overflow { get { return Offset(3); } set { AssignOffset(3, value); } }
+
+        public extern Font font { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int fontSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public FontStyle fontStyle { get { return (FontStyle)Internal_GetFontStyle(); } set { Internal_SetFontStyle((int)value); } }
+        public TextAnchor alignment { get { return (TextAnchor)Internal_GetAlignment(); } set { Internal_SetAlignment((int)value); } }
+        public extern bool wordWrap { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool richText { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public TextClipping clipping { get { return (TextClipping)Internal_GetClipping(); } set { Internal_SetClipping((int)value); } }
+        public ImagePosition imagePosition { get { return (ImagePosition)Internal_GetImagePosition(); } set { Internal_SetImagePosition((int)value); } }
+        public Vector2 contentOffset { get { Vector2 v; INTERNAL_get_contentOffset(out v); return v; } set { INTERNAL_set_contentOffset(ref value); } }
+        internal Vector2 Internal_clipOffset { get { Vector2 v; INTERNAL_get_Internal_clipOffset(out v); return v; } set { INTERNAL_set_Internal_clipOffset(ref value); } }
+
         public void Draw(Rect position, GUIContent content, int controlID, bool on)
         {
             INTERNAL_CALL_Internal_Draw2(this, ref position, content, controlID, on);
@@ -186,15 +210,68 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern IntPtr INTERNAL_CALL_GetRectOffsetPtr(GUIStyle self, int index);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void AssignRectOffset(int index, IntPtr source);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_Draw2(GUIStyle self, ref Rect position, GUIContent content, int controlID, bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int Internal_GetFontStyle();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetFontStyle(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int Internal_GetAlignment();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetAlignment(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int Internal_GetClipping();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetClipping(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int Internal_GetImagePosition();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetImagePosition(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_contentOffset(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_contentOffset(ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_Internal_clipOffset(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_Internal_clipOffset(ref Vector2 value);
     }
 
-    // The styles the controls draw with.
+    // Whether a style's content may overflow its rectangle.
+    public enum TextClipping { Overflow = 0, Clip = 1 }
+    // Where a content's image goes relative to its text.
+    public enum ImagePosition { ImageLeft = 0, ImageAbove = 1, ImageOnly = 2, TextOnly = 3 }
+
+    // The styles the controls draw with. A new skin has the default look: grey (128, 128, 128)
+    // buttons, toggles and boxes with light text centred in them, and labels of light text
+    // (230, 230, 230) with nothing behind.
     public class GUISkin
     {
-        GUIStyle m_Box = new GUIStyle();
-        GUIStyle m_Button = new GUIStyle();
-        GUIStyle m_Toggle = new GUIStyle();
-        GUIStyle m_Label = new GUIStyle();
+        GUIStyle m_Box;
+        GUIStyle m_Button;
+        GUIStyle m_Toggle;
+        GUIStyle m_Label;
+
+        public GUISkin()
+        {
+            Color text = new Color(230 / 255f, 230 / 255f, 230 / 255f, 1);
+            Texture2D grey = new Texture2D(4, 4);
+            grey.name = "GameSkin grey";
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    grey.SetPixel(x, y, new Color(128 / 255f, 128 / 255f, 128 / 255f, 1));
+            grey.Apply();
+            m_Button = Boxed("button", grey, text);
+            m_Toggle = Boxed("toggle", grey, text);
+            m_Box = Boxed("box", grey, text);
+            m_Box.alignment = TextAnchor.UpperCenter;
+            m_Label = new GUIStyle();
+            m_Label.name = "label";
+            m_Label.normal.textColor = text;
+            m_Label.padding = new RectOffset(3, 3, 3, 3);
+        }
+
+        static GUIStyle Boxed(string name, Texture2D background, Color text)
+        {
+            GUIStyle style = new GUIStyle();
+            style.name = name;
+            GUIStyleState[] states = { style.normal, style.hover, style.active, style.focused, style.onNormal, style.onHover, style.onActive, style.onFocused };
+            foreach (GUIStyleState state in states)
+            {
+                state.background = background;
+                state.textColor = text;
+            }
+            style.alignment = TextAnchor.MiddleCenter;
+            style.padding = new RectOffset(6, 6, 3, 3);
+            return style;
+        }
 
         public GUIStyle box { get { return m_Box; } set { m_Box = value; } }
         public GUIStyle button { get { return m_Button; } set { m_Button = value; } }

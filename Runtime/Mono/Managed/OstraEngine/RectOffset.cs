@@ -9,14 +9,17 @@ namespace OstraEngine
     public sealed class RectOffset
     {
         internal IntPtr m_Ptr;
+        // A style's offsets share the style's record, kept alive by this reference.
+        readonly object m_SourceStyle;
 
         public RectOffset() { Init(); }
+        internal RectOffset(object sourceStyle, IntPtr source) { m_SourceStyle = sourceStyle; m_Ptr = source; }
         public RectOffset(int left, int right, int top, int bottom)
         {
             Init();
             this.left = left; this.right = right; this.top = top; this.bottom = bottom;
         }
-        ~RectOffset() { Cleanup(); }
+        ~RectOffset() { if (m_SourceStyle == null) Cleanup(); }
 
         public override string ToString()
         {
