@@ -119,6 +119,8 @@ Canvas::Canvas(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Canvas::~Canvas()
 {
+    // One-frame renderers of this canvas's batches let go of its buffers and draw nothing more.
+    m_IntermediateUsers.Notify(kIntermediateNotifyAssetDeleted);
     if (CanvasManager* manager = GetCanvasManager())
         manager->RemoveCanvas(this);
     DestroyCanvasData(m_Batches.fence, m_Data);
@@ -923,6 +925,7 @@ void CanvasReference::Set(Canvas* canvas)
 void Canvas::MainThreadCleanup()
 {
     // Nothing keeps a pointer to a canvas that is going.
+    m_IntermediateUsers.Notify(kIntermediateNotifyAssetDeleted);
     if (Canvas* parent = Parent())
         parent->RemoveNestedCanvas(*this);
     if (CanvasManager* manager = GetCanvasManager())

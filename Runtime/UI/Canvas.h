@@ -11,10 +11,13 @@
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
+#include "Runtime/Meshes/IntermediateUsers.h"
 #include "Runtime/UI/UIInstruction.h"
 
 class Camera;
 class GameObject;
+class Material;
+class SharedGfxBuffer;
 class Transform;
 
 namespace UI
@@ -121,6 +124,27 @@ public:
     void OnTransformChanged(int mask);
     void OnCanvasHierarchyChanged();
 
+    // ---- drawing
+    // Completes a pending rebuild: the batch jobs and the geometry job.
+    void WaitOnBatchGeneration();
+    // The union of the batches' bounds of the order canvas and its nested canvases (root space).
+    MinMaxAABB GetRootCanvasMeshBounds();
+    MinMaxAABB EncapsulateChildrenMeshBounds();
+    Matrix4x4f GetRootLocalToWorldMatrix() const;
+    // Screen overlay: every batch straight through the device, nested canvases at their batches.
+    void RenderOverlays();
+    void SetupOverlayMatrices();
+    const Matrix4x4f& GetProjectionMatrix();
+    void DrawRawMesh(const Batch& batch, SharedGfxBuffer* vertexBuffer, SharedGfxBuffer* indexBuffer);
+    // Camera and world space: one one-frame renderer per batch for the camera. `explicitCamera`:
+    // the camera renders on request, so a disabled one still gets the canvas.
+    void EmitWorldGeometry(Camera& camera, uint16_t& drawOrder, bool explicitCamera);
+    void DrawIntermediateRenderer(const Batch& batch, const Matrix4x4f& matrix, int layer, Camera& camera,
+                                  uint16_t drawOrder);
+    // (sorting layer value + 32768) << 16 | (sorting order + 32768), of the order canvas.
+    uint32_t GetSortingKey() const;
+    IntermediateUsers& GetIntermediateUsers() { return m_IntermediateUsers; }
+
 private:
     Canvas* Parent() const { return m_ParentCanvas.Get(); }
     void SetParent(Canvas* parent) { m_ParentCanvas.Set(parent); }
@@ -171,7 +195,15 @@ private:
     bool m_AppliedPixelPerfect;
     bool m_AppliedOverrideSorting;
     float m_AppliedSortingBucketNormalizedSize;
+    MinMaxAABB m_CachedMeshBounds;
+    Matrix4x4f m_ProjectionMatrix;
+    IntermediateUsers m_IntermediateUsers;
 };
+
+// The canvases' materials when an element names none, made on first request ("UI/Default",
+// "UI/DefaultETC1", the default shader when the game has no such shader).
+Material* GetDefaultUIMaterial();
+Material* GetETC1SupportedCanvasMaterial();
 
 // The nearest enabled-or-active canvas on the game object or above it (null: none).
 Canvas* FindAncestorCanvas(GameObject* gameObject);

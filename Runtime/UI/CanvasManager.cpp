@@ -47,6 +47,24 @@ void WillRenderCanvasesHook()
     if (gCanvasManager != nullptr)
         gCanvasManager->WillRenderCanvases();
 }
+
+void EmitWorldGeometryHook()
+{
+    if (gCanvasManager != nullptr)
+        gCanvasManager->EmitWorldGeometry();
+}
+
+void EmitScreenSpaceCamerasGeometryHook()
+{
+    if (gCanvasManager != nullptr)
+        gCanvasManager->EmitScreenSpaceCamerasGeometry();
+}
+
+void RenderOverlaysHook(int display)
+{
+    if (gCanvasManager != nullptr)
+        gCanvasManager->RenderOverlays(display);
+}
 } // namespace
 
 Vector2f GetScreenDisplaySize()
@@ -187,6 +205,12 @@ void InitializeCanvasManager()
     slots[PlayerLoopCallbacks::kPostLateUpdateUpdateCanvasRectTransform] = &UpdateCanvasRectTransformHook;
     slots[PlayerLoopCallbacks::kUpdateCanvasesAlignWithCamera] = &AlignCanvasRectTransformWithCameraHook;
     slots[PlayerLoopCallbacks::kUpdateCanvasesWillRender] = &WillRenderCanvasesHook;
+    slots[PlayerLoopCallbacks::kEmitCanvasWorldGeometry] = &EmitWorldGeometryHook;
+    slots[PlayerLoopCallbacks::kEmitCanvasScreenSpaceCamerasGeometry] = &EmitScreenSpaceCamerasGeometryHook;
+    gPlayerLoopCallbacks.SetDisplay(PlayerLoopCallbacks::kRenderCanvasOverlays, &RenderOverlaysHook);
+    CallbackArray1<Camera&>& standalone = GlobalCallbacks::Get().beforeStandaloneCameraRender;
+    if (!standalone.IsRegistered(&CanvasManager::EmitDataForCamera))
+        standalone.Register(&CanvasManager::EmitDataForCamera);
 }
 
 void CleanupCanvasManager()
@@ -196,6 +220,10 @@ void CleanupCanvasManager()
     slots[PlayerLoopCallbacks::kPostLateUpdateUpdateCanvasRectTransform] = nullptr;
     slots[PlayerLoopCallbacks::kUpdateCanvasesAlignWithCamera] = nullptr;
     slots[PlayerLoopCallbacks::kUpdateCanvasesWillRender] = nullptr;
+    slots[PlayerLoopCallbacks::kEmitCanvasWorldGeometry] = nullptr;
+    slots[PlayerLoopCallbacks::kEmitCanvasScreenSpaceCamerasGeometry] = nullptr;
+    slots[PlayerLoopCallbacks::kRenderCanvasOverlays] = nullptr;
+    GlobalCallbacks::Get().beforeStandaloneCameraRender.Unregister(&CanvasManager::EmitDataForCamera);
     delete gCanvasManager;
     gCanvasManager = nullptr;
 }

@@ -50,6 +50,17 @@ public:
     void AlignCanvasRectTransformWithCamera();
     void WillRenderCanvases();
 
+    // ---- drawing
+    // The screen overlays of one display, after the cameras.
+    void RenderOverlays(int display);
+    // World-space canvases for every off-screen, then every on-screen camera; camera-mode canvases
+    // for their own camera (disabled cameras get nothing).
+    void EmitWorldGeometry();
+    void EmitScreenSpaceCamerasGeometry();
+    // A camera rendered on request: the world-space canvases and its own camera-mode canvases.
+    void EmitGeometryForCamera(Camera& camera);
+    static void EmitDataForCamera(Camera& camera);
+
 private:
     bool IsListed(const Canvas* canvas) const;
 

@@ -21,7 +21,14 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/UI/CanvasManager.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "Runtime/Meshes/Renderers/SharedGfxBuffer.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Support/LiveObjects.h"
 #include "Support/LogCapture.h"
@@ -1132,5 +1139,272 @@ TEST_F(CanvasComponentTest, TheFrameHooksUpdateListedCanvasesAndSurviveMidFrameD
     gPlayerLoopCallbacks.Call(Slots::kEarlyUpdateUpdateCanvasRectTransform);
     UI::InitializeCanvasManager();
     EXPECT_NE(nullptr, gPlayerLoopCallbacks.slots[Slots::kUpdateCanvasesWillRender]);
+}
+
+// ---- drawing -------------------------------------------------------------------------------------
+
+namespace
+{
+class FakeGpuProgram : public GpuProgram
+{
+public:
+    FakeGpuProgram() { m_NotSupported = false; }
+};
+
+// Every program compiles, so materials' passes set up and hand out their channels.
+class ProgramDevice : public RecordingGfxDevice
+{
+public:
+    GpuProgram* CreateGpuProgram(ShaderGpuProgramType, const dynamic_array<uint8_t>&, CreateGpuProgramOutput&) override
+    {
+        return OSTRA_NEW(FakeGpuProgram, kMemShader)();
+    }
+};
+
+const char* const kCanvasTestShader = "Shader \"Test/CanvasDraw\" {\n"
+                                      "SubShader {\n"
+                                      "  Tags { \"Queue\"=\"Transparent\" }\n"
+                                      "  Pass {\n"
+                                      "    Program \"vp\" { SubProgram { \"v\" } }\n"
+                                      "    Program \"fp\" { SubProgram { \"f\" } }\n"
+                                      "  }\n"
+                                      "}\n"
+                                      "}\n";
+
+float GUIZTestMode()
+{
+    const int offset = g_SharedPassContext->properties.FindPropertyOffset(ZazovoDor::FastPropertyName("ostra_GUIZTestMode"),
+                                                                          ShaderPropertySheet::kShaderPropFloat);
+    return offset < 0 ? -1.0f : g_SharedPassContext->properties.GetFloat(offset);
+}
+} // namespace
+
+class CanvasDrawingTest : public CanvasComponentTest
+{
+public:
+    void SetUp() override
+    {
+        CanvasComponentTest::SetUp();
+        // The fixture's device is swapped for one that compiles programs.
+        SetGfxDevice(nullptr);
+        delete m_Device;
+        m_Device = new ProgramDevice();
+        SetGfxDevice(m_Device);
+        if (g_SharedPassContext == nullptr)
+            ShaderPassContextInitialize();
+        // The world pass walks the render manager's cameras.
+        if (GetRenderManagerPtr() == nullptr)
+        {
+            RenderManager::InitializeClass();
+            m_OwnsRenderManager = true;
+        }
+        Shader& shader = New<Shader>();
+        shader.SetScript(core::string(kCanvasTestShader));
+        m_Material = &New<Material>();
+        m_Material->SetShader(&shader);
+        m_Other = &New<Material>();
+        m_Other->SetShader(&shader);
+    }
+    // An element with a quad (x0, y0)-(x1, y1) drawn with the material.
+    CanvasRenderer& NewElement(Canvas& canvas, Material& material, float x0, float y0, float x1, float y1)
+    {
+        CanvasRenderer& renderer = NewRenderer(canvas);
+        renderer.SetMesh(&NewQuads(x0, y0, x1, y1));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(&material, 0);
+        return renderer;
+    }
+    Camera& NewCamera()
+    {
+        Camera& camera = Add<Camera>(NewNode());
+        camera.SetFov(60.0f);
+        return camera;
+    }
+    static void Frame()
+    {
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateUpdateCanvasRectTransform);
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateCanvasesAlignWithCamera);
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateCanvasesWillRender);
+    }
+    static std::vector<UI::CanvasBatchIntermediateRenderer*> CanvasBatchesOf(Camera& camera)
+    {
+        std::vector<UI::CanvasBatchIntermediateRenderer*> out;
+        for (const SceneNode& node : camera.GetIntermediateRenderers().GetSceneNodes())
+            out.push_back(static_cast<UI::CanvasBatchIntermediateRenderer*>(node.renderer));
+        return out;
+    }
+
+    void TearDown() override
+    {
+        CanvasComponentTest::TearDown();
+        if (m_OwnsRenderManager)
+            RenderManager::CleanupClass();
+    }
+
+    Material* m_Material = nullptr;
+    Material* m_Other = nullptr;
+    bool m_OwnsRenderManager = false;
+};
+
+// The overlay pass draws the display's overlay canvases after the cameras, straight through the
+// device: the whole screen as viewport, depth test "always", pixels as the projection, one draw per
+// draw call; canvases of another display or mode are not drawn there.
+TEST_F(CanvasDrawingTest, TheOverlayPassDrawsTheDisplaysOverlaysAtTheirPixels)
+{
+    Canvas& overlay = NewCanvas();
+    overlay.SetRenderMode(UI::kRenderModeScreenOverlay);
+    overlay.SetScaleFactor(2.0f);
+    NewElement(overlay, *m_Material, 0, 0, 10, 10);
+    NewElement(overlay, *m_Other, 5, 5, 20, 20);
+    Canvas& second = NewCanvas();
+    second.SetRenderMode(UI::kRenderModeScreenOverlay);
+    second.SetTargetDisplay(1);
+    NewElement(second, *m_Material, 0, 0, 10, 10);
+    Canvas& world = NewCanvas();
+    NewElement(world, *m_Material, 0, 0, 10, 10);
+    Frame();
+
+    gPlayerLoopCallbacks.CallDisplay(PlayerLoopCallbacks::kRenderCanvasOverlays, 0);
+    EXPECT_EQ(8.0f, GUIZTestMode());
+    const RectT<int> viewport = m_Device->GetViewport();
+    EXPECT_EQ(RectT<int>(0, 0, 1280, 720), viewport);
+    ASSERT_EQ(2u, m_Device->GetDraws().size()) << "two materials of the display-0 overlay; nothing else";
+    for (const RecordingGfxDevice::Draw& draw : m_Device->GetDraws())
+    {
+        ASSERT_EQ(1u, draw.ranges.size());
+        EXPECT_EQ(6u, draw.ranges[0].indexCount);
+        EXPECT_EQ(overlay.GetBatches().vertexStride, draw.streams[0].stride);
+    }
+    // Root-canvas space at scale 2 to pixels: the canvas's corner (-320, -180) is the screen's corner.
+    const Matrix4x4f& projection = overlay.GetProjectionMatrix();
+    const Vector3f corner = projection.MultiplyPoint3(Vector3f(-320, -180, 0));
+    EXPECT_NEAR(-1.0f, corner.x, 1e-5f);
+    EXPECT_NEAR(-1.0f, corner.y, 1e-5f);
+    const Vector3f centre = projection.MultiplyPoint3(Vector3f(0, 0, 0));
+    EXPECT_NEAR(0.0f, centre.x, 1e-5f);
+    EXPECT_NEAR(0.0f, centre.y, 1e-5f);
+
+    const size_t before = m_Device->GetDraws().size();
+    gPlayerLoopCallbacks.CallDisplay(PlayerLoopCallbacks::kRenderCanvasOverlays, 1);
+    EXPECT_EQ(before + 1, m_Device->GetDraws().size()) << "display 1 draws its own overlay";
+
+    // A destroyed material draws nothing, silently.
+    DestroyObjectHighLevel(m_Other);
+    m_Other = nullptr;
+    const size_t count = m_Device->GetDraws().size();
+    overlay.RenderOverlays();
+    EXPECT_EQ(count + 1, m_Device->GetDraws().size());
+}
+
+// Camera and world-space canvases become one one-frame renderer per batch for each camera that
+// shows them, numbered across the pass, sorted by the order canvas's layer and order, and holding
+// the canvas's buffers and draw calls.
+TEST_F(CanvasDrawingTest, EmissionGivesEachCameraOneRendererPerBatch)
+{
+    Camera& first = NewCamera();
+    Camera& second = NewCamera();
+    Canvas& world = NewCanvas();
+    world.SetSortingLayerID(77);
+    world.SetSortingOrder(5);
+    NewElement(world, *m_Material, 0, 0, 10, 10);
+    NewElement(world, *m_Other, 5, 5, 20, 20);
+    Frame();
+    ASSERT_EQ(2u, world.GetBatches().batches.size());
+
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEmitCanvasWorldGeometry);
+    EXPECT_EQ(4.0f, GUIZTestMode());
+    std::vector<unsigned> orders;
+    for (Camera* camera : {&first, &second})
+    {
+        const std::vector<UI::CanvasBatchIntermediateRenderer*> batches = CanvasBatchesOf(*camera);
+        ASSERT_EQ(2u, batches.size());
+        for (UI::CanvasBatchIntermediateRenderer* batch : batches)
+        {
+            orders.push_back(batch->GetSortingSubOrder());
+            EXPECT_EQ(1u, batch->GetSubBatchCount());
+            EXPECT_EQ(world.GetBatches().vertexBuffer, batch->GetVertexBuffer());
+            EXPECT_EQ((uint32_t)(1 + 32768) << 16 | (5 + 32768), batch->GetRendererData().sortingKey);
+        }
+    }
+    std::sort(orders.begin(), orders.end());
+    EXPECT_EQ((std::vector<unsigned>{1, 2, 3, 4}), orders) << "the draw order goes on across the cameras";
+
+    // The canvas going first: its renderers let go of everything and make no node.
+    UI::CanvasBatchIntermediateRenderer* held = CanvasBatchesOf(first)[0];
+    DestroyObjectHighLevel(world.GetGameObjectPtr());
+    EXPECT_EQ(0u, held->GetSubBatchCount());
+    EXPECT_EQ(nullptr, held->GetVertexBuffer());
+    RenderNodeQueue queue(kMemTempAlloc);
+    BaseRenderer* renderers[] = {held};
+    AddRenderersToRenderNodeQueue(renderers, 1, queue);
+    EXPECT_EQ(0u, queue.GetNodeCount());
+    queue.Cleanup();
+    first.GetIntermediateRenderers().Clear(0);
+    second.GetIntermediateRenderers().Clear(0);
+}
+
+// A camera-mode canvas goes to its own camera only, and not while that camera is disabled; the
+// camera rendered on request gets it all the same, with the world-space canvases.
+TEST_F(CanvasDrawingTest, CameraModeCanvasesFollowTheirCameraAndItsRenderOnRequest)
+{
+    Camera& own = NewCamera();
+    Camera& other = NewCamera();
+    Canvas& screen = NewCanvas();
+    screen.SetCamera(&own);
+    screen.SetRenderMode(UI::kRenderModeCamera);
+    NewElement(screen, *m_Material, 0, 0, 10, 10);
+    Canvas& world = NewCanvas();
+    NewElement(world, *m_Material, 0, 0, 10, 10);
+    Frame();
+
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEmitCanvasScreenSpaceCamerasGeometry);
+    EXPECT_EQ(1u, CanvasBatchesOf(own).size());
+    EXPECT_EQ(0u, CanvasBatchesOf(other).size());
+    own.GetIntermediateRenderers().Clear(0);
+
+    own.SetEnabled(false);
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEmitCanvasScreenSpaceCamerasGeometry);
+    EXPECT_EQ(0u, CanvasBatchesOf(own).size()) << "a disabled camera gets nothing in the frame pass";
+
+    GlobalCallbacks::Get().beforeStandaloneCameraRender.Invoke(own);
+    EXPECT_EQ(2u, CanvasBatchesOf(own).size()) << "its own canvas and the world-space one";
+    own.GetIntermediateRenderers().Clear(0);
+}
+
+// The node a renderer writes holds its own references: it draws each draw call with its sheet
+// after the renderer is gone, and its clean-up gives the references back.
+TEST_F(CanvasDrawingTest, ARenderNodeDrawsItsDrawCallsAndGivesItsReferencesBack)
+{
+    Camera& camera = NewCamera();
+    Canvas& world = NewCanvas();
+    NewElement(world, *m_Material, 0, 0, 10, 10);
+    Frame();
+    world.WaitOnBatchGeneration();
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEmitCanvasWorldGeometry);
+    ASSERT_EQ(1u, CanvasBatchesOf(camera).size());
+    SharedGfxBuffer* vertices = world.GetBatches().vertexBuffer;
+    ShaderPropertySheet* sheet = world.GetBatches().subBatches[0].properties;
+    const int vertexRefs = vertices->GetRefCount();
+    const int sheetRefs = sheet->GetRefCount();
+
+    RenderNodeQueue queue(kMemTempAlloc);
+    BaseRenderer* renderers[] = {CanvasBatchesOf(camera)[0]};
+    AddRenderersToRenderNodeQueue(renderers, 1, queue);
+    ASSERT_EQ(1u, queue.GetNodeCount());
+    EXPECT_EQ(vertexRefs + 1, vertices->GetRefCount());
+    EXPECT_EQ(sheetRefs + 1, sheet->GetRefCount());
+    camera.GetIntermediateRenderers().Clear(0);
+    EXPECT_EQ(vertexRefs, vertices->GetRefCount()) << "the renderer's own reference went with it";
+
+    const RenderNode& node = queue.GetNode(0);
+    ASSERT_NE(nullptr, node.renderCallback);
+    ChannelAssigns channels;
+    const size_t draws = m_Device->GetDraws().size();
+    node.renderCallback(queue, 0, channels, 0);
+    ASSERT_EQ(draws + 1, m_Device->GetDraws().size());
+    EXPECT_EQ(6u, m_Device->GetDraws().back().ranges[0].indexCount);
+    queue.Cleanup();
+    EXPECT_EQ(vertexRefs - 1, vertices->GetRefCount());
+    EXPECT_EQ(sheetRefs - 1, sheet->GetRefCount());
 }
 } // namespace UITest
