@@ -1,5 +1,5 @@
-// The script calls of text meshes, fonts and text generators: "OstraEngine.TextMesh",
-// "OstraEngine.Font" and "OstraEngine.TextGenerator".
+// The script calls of screen texts, text meshes, fonts and text generators: "OstraEngine.GUIText",
+// "OstraEngine.TextMesh", "OstraEngine.Font" and "OstraEngine.TextGenerator".
 #include "Runtime/TextRendering/TextRenderingBindings.h"
 
 #include <string.h>
@@ -16,18 +16,22 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
 #include "Runtime/ScriptBindings/BindingSupport.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/GUIText.h"
 #include "Runtime/TextRendering/ScriptingTextGenerator.h"
 #include "Runtime/TextRendering/TextMesh.h"
 
 namespace
 {
 using TextRendering::Font;
+using TextRendering::GUIText;
 using TextRendering::ScriptingTextGenerator;
 using TextRendering::TextMesh;
 
+typedef ReadOnlyScriptingObjectOfType<GUIText> GUITextArg;
 typedef ReadOnlyScriptingObjectOfType<TextMesh> TextMeshArg;
 typedef ReadOnlyScriptingObjectOfType<Font> FontArg;
 typedef ReadOnlyScriptingObjectOfType<Material> MaterialArg;
@@ -47,6 +51,10 @@ struct ScriptCharacterInfo
 };
 static_assert(sizeof(ScriptCharacterInfo) == 52, "the record is shared with managed code");
 
+GUIText& GUITextOf(MonoObject* self)
+{
+    return GUITextArg(self).GetReference();
+}
 TextMesh& TextMeshOf(MonoObject* self)
 {
     return TextMeshArg(self).GetReference();
@@ -146,6 +154,79 @@ void InvokeScriptTextureRebuilt(Font& font)
     ScriptingInvocation invocation(core->fontInvokeTextureRebuilt);
     invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(&font));
     invocation.Invoke();
+}
+
+// ---- GUIText: the setters store the field; the next draw lays the text out anew.
+
+MonoString* GUIText_Get_Custom_PropText(MonoObject* self)
+{
+    return scripting_string_new(GUITextOf(self).m_Text.c_str());
+}
+void GUIText_Set_Custom_PropText(MonoObject* self, MonoString* value)
+{
+    GUIText& text = GUITextOf(self);
+    text.m_Text = scripting_cpp_string_for(value).c_str();
+}
+// The element's own instance of its material, which becomes its material.
+MonoObject* GUIText_Get_Custom_PropMaterial(MonoObject* self)
+{
+    GUIText& text = GUITextOf(self);
+    Material* material = text.GetMaterial();
+    if (material == nullptr && BuiltinResourceManager::AreResourcesInitialized())
+        material = GetBuiltinResourceManager().GetResource<Material>("Font.mat");
+    // Without a built-in text material the font's stands in: a default surface material would
+    // draw the glyph texture as an opaque block.
+    Font* font = nullptr;
+    if (material == nullptr && !text.GetFontAndMaterial(font, material))
+        return nullptr;
+    Material* instance = Material::GetInstantiatedMaterial(material, text, false);
+    if (instance != nullptr && instance != text.GetMaterial())
+        text.SetMaterial(PPtr<Material>(instance));
+    return Scripting::ScriptingWrapperFor(instance);
+}
+void GUIText_Set_Custom_PropMaterial(MonoObject* self, MonoObject* value)
+{
+    GUIText& text = GUITextOf(self);
+    text.SetMaterial(PPtr<Material>(MaterialArg(value).GetPtr()));
+}
+void GUIText_CUSTOM_Internal_GetPixelOffset(MonoObject* self, Vector2f* value)
+{
+    *value = GUITextOf(self).m_PixelOffset;
+}
+void GUIText_CUSTOM_INTERNAL_CALL_Internal_SetPixelOffset(MonoObject* self, const Vector2f* value)
+{
+    GUITextOf(self).m_PixelOffset = *value;
+}
+MonoObject* GUIText_Get_Custom_PropFont(MonoObject* self)
+{
+    return Scripting::ScriptingWrapperFor(GUITextOf(self).GetFont());
+}
+void GUIText_Set_Custom_PropFont(MonoObject* self, MonoObject* value)
+{
+    GUIText& text = GUITextOf(self);
+    text.SetFont(PPtr<Font>(FontArg(value).GetPtr()));
+}
+int GUIText_Get_Custom_PropAlignment(MonoObject* self) { return GUITextOf(self).m_Alignment; }
+void GUIText_Set_Custom_PropAlignment(MonoObject* self, int value) { GUITextOf(self).m_Alignment = (int16_t)value; }
+int GUIText_Get_Custom_PropAnchor(MonoObject* self) { return GUITextOf(self).m_Anchor; }
+void GUIText_Set_Custom_PropAnchor(MonoObject* self, int value) { GUITextOf(self).m_Anchor = (int16_t)value; }
+float GUIText_Get_Custom_PropLineSpacing(MonoObject* self) { return GUITextOf(self).m_LineSpacing; }
+void GUIText_Set_Custom_PropLineSpacing(MonoObject* self, float value) { GUITextOf(self).m_LineSpacing = value; }
+float GUIText_Get_Custom_PropTabSize(MonoObject* self) { return GUITextOf(self).m_TabSize; }
+void GUIText_Set_Custom_PropTabSize(MonoObject* self, float value) { GUITextOf(self).m_TabSize = value; }
+int GUIText_Get_Custom_PropFontSize(MonoObject* self) { return GUITextOf(self).m_FontSize; }
+void GUIText_Set_Custom_PropFontSize(MonoObject* self, int value) { GUITextOf(self).m_FontSize = value; }
+int GUIText_Get_Custom_PropFontStyle(MonoObject* self) { return GUITextOf(self).m_FontStyle; }
+void GUIText_Set_Custom_PropFontStyle(MonoObject* self, int value) { GUITextOf(self).m_FontStyle = value; }
+MonoBoolean GUIText_Get_Custom_PropRichText(MonoObject* self) { return GUITextOf(self).m_RichText ? 1 : 0; }
+void GUIText_Set_Custom_PropRichText(MonoObject* self, MonoBoolean value) { GUITextOf(self).m_RichText = value != 0; }
+void GUIText_CUSTOM_INTERNAL_get_color(MonoObject* self, ColorRGBAf* value)
+{
+    *value = ToFloats(GUITextOf(self).m_Color);
+}
+void GUIText_CUSTOM_INTERNAL_set_color(MonoObject* self, const ColorRGBAf* value)
+{
+    GUITextOf(self).m_Color = ToBytes(*value);
 }
 
 // ---- TextMesh
@@ -423,6 +504,30 @@ int TextGenerator_Get_Custom_PropFontSizeUsedForBestFit(MonoObject* self)
 }
 
 const char* const s_TextRenderingBindingNames[] = {
+    "OstraEngine.GUIText::get_text",
+    "OstraEngine.GUIText::set_text",
+    "OstraEngine.GUIText::get_material",
+    "OstraEngine.GUIText::set_material",
+    "OstraEngine.GUIText::Internal_GetPixelOffset",
+    "OstraEngine.GUIText::INTERNAL_CALL_Internal_SetPixelOffset",
+    "OstraEngine.GUIText::get_font",
+    "OstraEngine.GUIText::set_font",
+    "OstraEngine.GUIText::get_alignment",
+    "OstraEngine.GUIText::set_alignment",
+    "OstraEngine.GUIText::get_anchor",
+    "OstraEngine.GUIText::set_anchor",
+    "OstraEngine.GUIText::get_lineSpacing",
+    "OstraEngine.GUIText::set_lineSpacing",
+    "OstraEngine.GUIText::get_tabSize",
+    "OstraEngine.GUIText::set_tabSize",
+    "OstraEngine.GUIText::get_fontSize",
+    "OstraEngine.GUIText::set_fontSize",
+    "OstraEngine.GUIText::get_fontStyle",
+    "OstraEngine.GUIText::set_fontStyle",
+    "OstraEngine.GUIText::get_richText",
+    "OstraEngine.GUIText::set_richText",
+    "OstraEngine.GUIText::INTERNAL_get_color",
+    "OstraEngine.GUIText::INTERNAL_set_color",
     "OstraEngine.TextMesh::get_text",
     "OstraEngine.TextMesh::set_text",
     "OstraEngine.TextMesh::get_font",
@@ -481,6 +586,30 @@ const char* const s_TextRenderingBindingNames[] = {
 };
 
 const void* const s_TextRenderingBindingFunctions[] = {
+    (const void*)&GUIText_Get_Custom_PropText,
+    (const void*)&GUIText_Set_Custom_PropText,
+    (const void*)&GUIText_Get_Custom_PropMaterial,
+    (const void*)&GUIText_Set_Custom_PropMaterial,
+    (const void*)&GUIText_CUSTOM_Internal_GetPixelOffset,
+    (const void*)&GUIText_CUSTOM_INTERNAL_CALL_Internal_SetPixelOffset,
+    (const void*)&GUIText_Get_Custom_PropFont,
+    (const void*)&GUIText_Set_Custom_PropFont,
+    (const void*)&GUIText_Get_Custom_PropAlignment,
+    (const void*)&GUIText_Set_Custom_PropAlignment,
+    (const void*)&GUIText_Get_Custom_PropAnchor,
+    (const void*)&GUIText_Set_Custom_PropAnchor,
+    (const void*)&GUIText_Get_Custom_PropLineSpacing,
+    (const void*)&GUIText_Set_Custom_PropLineSpacing,
+    (const void*)&GUIText_Get_Custom_PropTabSize,
+    (const void*)&GUIText_Set_Custom_PropTabSize,
+    (const void*)&GUIText_Get_Custom_PropFontSize,
+    (const void*)&GUIText_Set_Custom_PropFontSize,
+    (const void*)&GUIText_Get_Custom_PropFontStyle,
+    (const void*)&GUIText_Set_Custom_PropFontStyle,
+    (const void*)&GUIText_Get_Custom_PropRichText,
+    (const void*)&GUIText_Set_Custom_PropRichText,
+    (const void*)&GUIText_CUSTOM_INTERNAL_get_color,
+    (const void*)&GUIText_CUSTOM_INTERNAL_set_color,
     (const void*)&TextMesh_Get_Custom_PropText,
     (const void*)&TextMesh_Set_Custom_PropText,
     (const void*)&TextMesh_Get_Custom_PropFont,

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/GUIText.h"
 #include "Runtime/TextRendering/TextMesh.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/TextRendering/TextRenderingBindings.h"
@@ -49,6 +50,7 @@ bool gTextHooksRegistered = false;
 void RegisterTextRenderingModuleClasses()
 {
     RegisterClass_Font();
+    RegisterClass_GUIText();
     RegisterClass_TextMesh();
 }
 

@@ -421,6 +421,10 @@ TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
         {"Text: renamed One|Two\n", 1},
         {"Text: glyph table holds H at 40 True\n", 1},
         {"Text: rebuilt heard True\n", 1},
+        {"GUIText: defaults '' UpperLeft Left 1 4 0 rich True, built-in font True, colour RGBA(1.000, 1.000, 1.000, 1.000)\n", 1},
+        {"GUIText: set 'Score' MiddleCenter Right 1.5 2 24 Bold rich False, offset 3,-4, colour 1,0.502,0,1\n", 1},
+        {"GUIText: material True, not the font's True, kept True\n", 1},
+        {"GUIText: cleared, built-in font again True\n", 1},
         {"Text: quitting\n", 1},
         {"host: calling Quit", 0},
     };

@@ -76,11 +76,44 @@ public class DemoMover : DavaVurudirov
         Debug.Log("Text: rebuilt heard " + (rebuilt > 0));
 
         LayOutTexts(font);
+        ScreenText(font);
 
         yield return null;
         yield return null;
         Debug.Log("Text: quitting");
         Application.Quit();
+    }
+
+    // A screen text added by the script: its values read back, and its material is its own
+    // instance of the font's.
+    static void ScreenText(Font font)
+    {
+        GameObject holder = new GameObject("Script GUIText");
+        GUIText label = holder.AddComponent<GUIText>();
+        Debug.Log("GUIText: defaults '" + label.text + "' " + label.anchor + " " + label.alignment + " " + label.lineSpacing +
+                  " " + label.tabSize + " " + label.fontSize + " rich " + label.richText + ", built-in font " +
+                  (label.font == font) + ", colour " + label.color);
+        label.text = "Score";
+        label.anchor = TextAnchor.MiddleCenter;
+        label.alignment = TextAlignment.Right;
+        label.lineSpacing = 1.5f;
+        label.tabSize = 2;
+        label.fontSize = 24;
+        label.fontStyle = FontStyle.Bold;
+        label.richText = false;
+        label.pixelOffset = new Vector2(3, -4);
+        label.color = new Color(1, 0.5f, 0, 2);
+        Color c = label.color;
+        Debug.Log("GUIText: set '" + label.text + "' " + label.anchor + " " + label.alignment + " " + label.lineSpacing + " " +
+                  label.tabSize + " " + label.fontSize + " " + label.fontStyle + " rich " + label.richText + ", offset " +
+                  label.pixelOffset.x + "," + label.pixelOffset.y + ", colour " + c.r + "," + Math.Round(c.g, 3) + "," + c.b +
+                  "," + c.a);
+        Material own = label.material;
+        Debug.Log("GUIText: material " + (own != null) + ", not the font's " + (own != font.material) + ", kept " +
+                  (label.material == own));
+        label.material = null;
+        label.font = null;
+        Debug.Log("GUIText: cleared, built-in font again " + (label.font == font));
     }
 
     static TextGenerationSettings Box(Font font, float width, float height)
