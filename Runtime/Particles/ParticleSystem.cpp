@@ -267,8 +267,8 @@ void ParticleSystem::GetRenderMatrices(Matrix4x4f& localToWorld, Vector3f& parti
     UpdateLocalToWorldMatrixAndScales(localToWorld, emitterScale, particleScale);
 }
 
-void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystemNonIncrementalModules&, const ParticleSystemParticles& particles,
-                                                 ParticleSystemParticlesTempData& values)
+void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystemNonIncrementalModules& modules,
+                                                 const ParticleSystemParticles& particles, ParticleSystemParticlesTempData& values)
 {
     const size_t count = std::min(particles.array_size(), (size_t)values.particleCount);
     for (size_t i = 0; i < count; ++i)
@@ -276,9 +276,30 @@ void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystemNonIncremen
         values.color[i] = particles.color[i];
         values.sizeX[i] = particles.sizeX[i];
     }
-    if (values.sheetIndex != nullptr)
+    // Without 3D sizes the y and z arrays are the x array itself.
+    const bool threeD = values.sizeY != nullptr && values.sizeZ != nullptr && values.sizeY != values.sizeX;
+    if (threeD)
         for (size_t i = 0; i < count; ++i)
-            values.sheetIndex[i] = 0.0f;
+            values.sizeY[i] = values.sizeZ[i] = particles.sizeX[i];
+    // The modules walk the whole storage: they run only when the copies hold every particle.
+    const bool whole = count == particles.array_size();
+    float* const sizes[3] = {values.sizeX, values.sizeY, values.sizeZ};
+    if (whole && modules.color != nullptr && modules.color->GetEnabled())
+        modules.color->Update(particles, values.color);
+    if (whole && modules.colorBySpeed != nullptr && modules.colorBySpeed->GetEnabled())
+        modules.colorBySpeed->Update(particles, values.color);
+    if (whole && modules.size != nullptr && modules.size->GetEnabled())
+        modules.size->Update(particles, sizes, threeD);
+    if (whole && modules.sizeBySpeed != nullptr && modules.sizeBySpeed->GetEnabled())
+        modules.sizeBySpeed->Update(particles, sizes, threeD);
+    if (values.sheetIndex != nullptr)
+    {
+        if (whole && modules.uv != nullptr && modules.uv->GetEnabled())
+            modules.uv->Update(particles, values.sheetIndex);
+        else
+            for (size_t i = 0; i < count; ++i)
+                values.sheetIndex[i] = 0.0f;
+    }
 }
 
 void ParticleSystem::OnGeometryJobsScheduled(uint32_t fence)

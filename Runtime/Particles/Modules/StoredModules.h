@@ -8,6 +8,8 @@
 
 class Mesh;
 class MeshRenderer;
+class ParticleSystemParticles;
+struct ParticleSystemParticle;
 class SkinnedMeshRenderer;
 class Transform;
 class ParticleSystem;
@@ -89,6 +91,10 @@ class SizeModule : public ParticleSystemModule
 {
 public:
     SizeModule();
+    // Multiplies the render-time sizes (one array per axis; y and z only when threeD) of every
+    // particle of the storage by the curve at its age.
+    void Update(const ParticleSystemParticles& particles, float* const sizes[3], bool threeD) const;
+    void UpdateSingle(const ParticleSystemParticle& particle, bool threeD, Vector3f& size) const;
     MinMaxCurve curve, y, z;
     bool separateAxes;
 
@@ -108,6 +114,8 @@ class SizeBySpeedModule : public ParticleSystemModule
 public:
     SizeBySpeedModule();
     void CheckConsistency();
+    void Update(const ParticleSystemParticles& particles, float* const sizes[3], bool threeD) const;
+    void UpdateSingle(const ParticleSystemParticle& particle, bool threeD, Vector3f& size) const;
     MinMaxCurve curve, y, z;
     Vector2f range;
     bool separateAxes;
@@ -167,6 +175,8 @@ class ColorModule : public ParticleSystemModule
 {
 public:
     ColorModule();
+    void Update(const ParticleSystemParticles& particles, ColorRGBA32* colours) const;
+    void UpdateSingle(const ParticleSystemParticle& particle, ColorRGBA32& colour) const;
     MinMaxGradient gradient;
 
     static const char* GetTypeString() { return "ColorModule"; }
@@ -183,6 +193,8 @@ class ColorBySpeedModule : public ParticleSystemModule
 public:
     ColorBySpeedModule();
     void CheckConsistency();
+    void Update(const ParticleSystemParticles& particles, ColorRGBA32* colours) const;
+    void UpdateSingle(const ParticleSystemParticle& particle, ColorRGBA32& colour) const;
     MinMaxGradient gradient;
     Vector2f range;
 
@@ -202,6 +214,8 @@ class UVModule : public ParticleSystemModule
 public:
     UVModule();
     void CheckConsistency();
+    // One sheet position in [0, 1) per particle of the storage.
+    void Update(const ParticleSystemParticles& particles, float* frames) const;
     MinMaxCurve frameOverTime;
     MinMaxCurve startFrame;
     int32_t tilesX, tilesY;
