@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Sprites/SpriteMeshGenerator.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -167,10 +168,18 @@ Vector2f Sprite::PivotToOffset(const Rectf& rect, const Vector2f& pivot)
                     rect.y + rect.height * pivot.y - (rect.y + rect.height * 0.5f));
 }
 
+namespace
+{
+// Tracing reads the pixels on the CPU.
+bool KeepsPixelData(const Texture2D* texture)
+{
+    return texture != nullptr && texture->GetSharedTextureData() != nullptr && texture->GetSharedTextureData()->GetDataSize() != 0;
+}
+} // namespace
+
 void Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsToUnits, unsigned extrude,
                         SpriteMeshType meshType, const Vector4f& border, float detail)
 {
-    (void)detail;
     m_Rect = rect;
     m_Pivot = pivot;
     m_Offset = PivotToOffset(rect, pivot);
@@ -179,12 +188,50 @@ void Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& p
     m_Border = border;
     m_IsPolygon = false;
     m_RD.texture = PPtr<Texture2D>(texture != nullptr ? texture->GetInstanceID() : 0);
-    // Traced meshes come from the outline generator; until it exists every sprite is drawn as its quad.
-    m_RD.GenerateQuadMesh(m_Rect, m_Offset, pixelsToUnits);
-    m_RD.textureRect = m_Rect;
-    m_RD.SetMeshType((unsigned)meshType);
+    bool traced = false;
+    if (meshType == kSpriteMeshTypeTight && rect.width >= 32.0f && rect.height >= 32.0f && KeepsPixelData(texture))
+    {
+        // The previous mesh is cleared first, so that a trace that yields nothing is seen as such.
+        m_RD.SetIndices(nullptr, 0);
+        Rectf bounds(0, 0, 0, 0);
+        m_RD.GenerateFullMesh(m_Rect, m_Offset, pixelsToUnits, detail, extrude, &bounds);
+        if (m_RD.GetSharedData() != nullptr && !m_RD.GetSharedData()->indices.empty())
+        {
+            m_RD.textureRect = Rectf(bounds.x + rect.x, bounds.y + rect.y, bounds.width, bounds.height);
+            m_RD.SetMeshType(1);
+            traced = true;
+        }
+    }
+    if (!traced)
+    {
+        // Also what a tight sprite gets when its alpha yields no outline: it is drawn whole.
+        m_RD.GenerateQuadMesh(m_Rect, m_Offset, pixelsToUnits);
+        m_RD.textureRect = m_Rect;
+        m_RD.SetMeshType((unsigned)meshType);
+    }
     m_RD.textureRectOffset = Vector2f(m_RD.textureRect.x - rect.x, m_RD.textureRect.y - rect.y);
     m_RD.SetDirty();
+}
+
+void Sprite::GenerateOutline(float detail, unsigned char alphaTolerance, bool holeDetection,
+                             std::vector<dynamic_array<Vector2f> >& out, int extrude)
+{
+    if (m_IsPolygon)
+    {
+        out.resize(1);
+        // The block is held so that a writer elsewhere cannot free it under the walk.
+        SharedSpriteRenderData* data = m_RD.AcquireSharedData();
+        GenerateOutlineFromMeshData(data->indices, data->vertices, out[0]);
+        data->Release(kMemGeometry);
+        return;
+    }
+    const unsigned e = extrude < 0 ? m_Extrude : (unsigned)extrude;
+    GenerateSpriteOutline(m_RD.texture, m_PixelsToUnits, m_Rect, m_Offset, detail, alphaTolerance, holeDetection, e, &out, nullptr,
+                          nullptr, nullptr, nullptr);
+    const float scale = 1.0f / m_PixelsToUnits;
+    for (size_t p = 0; p < out.size(); ++p)
+        for (size_t i = 0; i < out[p].size(); ++i)
+            out[p][i] = out[p][i] * scale;
 }
 
 AABB Sprite::GetBounds(const Vector2f& offset, bool flipX, bool flipY) const

@@ -3,6 +3,7 @@
 // pivot, 16-bit triangle indices and UVs into the texture. Sprite renderers that cache a pointer to a
 // sprite are linked into its users list, so that destroying the sprite clears their pointers.
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
@@ -45,6 +46,10 @@ public:
     // Vertices in pixels from the rectangle's lower-left corner. False, with the error logged and the
     // sprite unchanged, for a mesh the draws could not use.
     bool OverrideGeometry(const Vector2f* vertices, unsigned vertexCount, const uint16_t* indices, unsigned indexCount);
+    // The traced outline (pixels around the pivot turned into units), or for a polygon sprite the
+    // boundary of its mesh. A negative extrude means the sprite's own.
+    void GenerateOutline(float detail, unsigned char alphaTolerance, bool holeDetection, std::vector<dynamic_array<Vector2f> >& out,
+                         int extrude);
     bool CanAccessFromScript() const { return m_RD.GetMeshType() != 0; }
 
     SpriteRenderData& GetRenderData(bool) { return m_RD; }

@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Sprites/SpriteMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
 
 SharedSpriteRenderData::SharedSpriteRenderData() : vertices(kMemGeometry), indices(kMemGeometry)
@@ -100,6 +101,14 @@ void SpriteRenderData::GenerateQuadMesh(const Rectf& rect, const Vector2f& offse
     const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
     SetVertices(quad, 4);
     SetIndices(indices, 6);
+}
+
+void SpriteRenderData::GenerateFullMesh(const Rectf& rect, const Vector2f& offset, float pixelsToUnits, float detail,
+                                        unsigned extrude, Rectf* bounds)
+{
+    SharedSpriteRenderData* data = GetWritableSharedData();
+    GenerateSpriteOutline(texture, pixelsToUnits, rect, offset, detail, 0, true, extrude, nullptr, &data->vertices, &data->indices,
+                          bounds, &uvTransform);
 }
 
 void SpriteRenderData::SetVertices(const SpriteVertex* vertices, unsigned count)

@@ -63,6 +63,9 @@ public:
     void Transfer(TransferFunction& transfer);
 
     void GenerateQuadMesh(const Rectf& rect, const Vector2f& offset, float pixelsToUnits);
+    // A tight mesh traced from the texture's alpha; the mesh is kept when nothing could be traced.
+    void GenerateFullMesh(const Rectf& rect, const Vector2f& offset, float pixelsToUnits, float detail, unsigned extrude,
+                          Rectf* bounds);
     void SetVertices(const SpriteVertex* vertices, unsigned count);
     void SetIndices(const uint16_t* indices, unsigned count);
     // Points in pixels from the sprite rectangle's lower-left corner; the UVs are recomputed at once.
