@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Sprites/Polygon2D.h"
 #include "Runtime/Sprites/SpriteMeshGenerator.h"
 #include "Runtime/Sprites/Tessellation/Tessellator.h"
 #include "SpriteTestSupport.h"
@@ -419,6 +420,45 @@ TEST_F(SpriteTest, ATightSpriteIsDrawnWithItsTracedMesh)
     Sprite& whole = NewSprite(&clear, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100, kSpriteMeshTypeTight);
     EXPECT_EQ(4u, whole.GetRenderDataForPlayMode().GetSharedData()->vertices.size());
     EXPECT_EQ(Rectf(0, 0, 64, 64), whole.GetRenderDataForPlayMode().textureRect);
+}
+
+TEST_F(SpriteTest, APolygonTakesTheSpritesOutlineInUnitsMovedByTheOffset)
+{
+    // A 64x64 rectangle with a 32x32 hole: the square at +-0.32 around the centre pivot and the hole.
+    Texture2D& texture = NewTexture(64, 64);
+    AlphaImage image(64, 64);
+    image.Fill(0, 0, 64, 64, 255);
+    image.Fill(16, 16, 48, 48, 0);
+    Write(texture, image);
+    Sprite& sprite = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f));
+    for (bool holes : {true, false})
+    {
+        Polygon2D polygon;
+        polygon.GenerateFrom(&sprite, Vector2f(1, 2), 1.0f, 0, holes);
+        ASSERT_EQ(holes ? 2 : 1, polygon.GetPathCount()) << holes;
+        const Polygon2D::Path& outer = polygon.GetPath(0);
+        ASSERT_EQ(4u, outer.size());
+        for (const Vector2f& p : outer)
+        {
+            EXPECT_FLOAT_EQ(0.32f, std::fabs(p.x - 1.0f)) << holes;
+            EXPECT_FLOAT_EQ(0.32f, std::fabs(p.y - 2.0f)) << holes;
+        }
+        if (holes)
+        {
+            for (const Vector2f& p : polygon.GetPath(1))
+            {
+                EXPECT_LT(std::fabs(p.x - 1.0f), 0.16f);
+                EXPECT_LT(std::fabs(p.y - 2.0f), 0.16f);
+            }
+        }
+    }
+    // Unreadable pixels: the message, and no paths at all (not the default square).
+    texture.Apply(false, true);
+    LogCapture log;
+    Polygon2D polygon;
+    polygon.GenerateFrom(&sprite, Vector2f(0, 0), 1.0f, 0, true);
+    EXPECT_EQ(0, polygon.GetPathCount());
+    EXPECT_EQ(1u, log.Count("Sprite outline generation failed - could not read texture pixel data."));
 }
 
 TEST(SpriteMeshOutline, BoundaryLoopsOfMeshes)
