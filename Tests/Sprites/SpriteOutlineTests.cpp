@@ -197,24 +197,6 @@ TEST(SpriteMeshGenerator, ADiscsSimplifiedHullKeepsItsPixels)
     }
 }
 
-TEST(SpriteMeshGenerator, MoreVerticesThanSixteenBitIndicesNameIsRefused)
-{
-    // 2x2 blocks on an 8-pixel grid: 16384 separate squares of 4 vertices each.
-    AlphaImage image(1024, 1024);
-    for (int y = 0; y < 1024; y += 8)
-        for (int x = 0; x < 1024; x += 8)
-            image.Fill(x + 3, y + 3, x + 5, y + 5, 255);
-    SpriteMeshGenerator g;
-    g.MakeShape(image.pixels.data(), 1024, 1024, 0.0f, 0, true, 0, 1.0f);
-    ASSERT_EQ(16384u, g.GetPaths().size());
-    dynamic_array<Vector2f> vertices;
-    dynamic_array<uint16_t> indices;
-    vertices.push_back(Vector2f(1, 2));
-    EXPECT_FALSE(g.Decompose(&vertices, &indices, true));
-    EXPECT_TRUE(vertices.empty());
-    EXPECT_TRUE(indices.empty());
-}
-
 TEST(SpriteMeshGenerator, ExtrusionGrowsTheShapeByTheCityBlockDistance)
 {
     // A pixel at the centre, extruded by 3: a diamond over pixels 7 to 13, its outline pushed out by less
@@ -366,6 +348,30 @@ TEST_F(SpriteTest, TracingFailuresLeaveTheOutputsAlone)
                             "texture readable?"));
     EXPECT_EQ(2u, outline.size());
     EXPECT_EQ(Rectf(1, 2, 3, 4), bounds);
+}
+
+TEST_F(SpriteTest, AMeshOfMoreVerticesThanSixteenBitIndicesNameKeepsThePreviousOne)
+{
+    // 2x2 blocks on an 8-pixel grid stay 16384 separate shapes after the one-pixel extrusion: more
+    // than 65535 vertices.
+    Texture2D& texture = NewTexture(1024, 1024);
+    AlphaImage image(1024, 1024);
+    for (int y = 0; y < 1024; y += 8)
+        for (int x = 0; x < 1024; x += 8)
+            image.Fill(x + 3, y + 3, x + 5, y + 5, 255);
+    Write(texture, image);
+    SpriteOutlineList outline;
+    dynamic_array<SpriteVertex> vertices;
+    vertices.push_back(SpriteVertex{{1, 2, 3}, {0, 0}});
+    dynamic_array<uint16_t> indices;
+    for (uint16_t i : {0, 0, 0})
+        indices.push_back(i);
+    GenerateSpriteOutline(PPtr<Texture2D>(&texture), 100.0f, Rectf(0, 0, 1024, 1024), Vector2f(0, 0), 1.0f, 0, true, 0, &outline,
+                          &vertices, &indices, nullptr, nullptr);
+    EXPECT_EQ(16384u, outline.size());
+    ASSERT_EQ(1u, vertices.size());
+    EXPECT_EQ(3.0f, vertices[0].position[2]);
+    EXPECT_EQ(3u, indices.size());
 }
 
 TEST_F(SpriteTest, ExtrudeIsTakenAsOneToThirtyTwo)
