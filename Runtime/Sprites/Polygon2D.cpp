@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Sprites/Sprite.h"
 
 Polygon2D::Polygon2D()
 {
@@ -310,4 +311,17 @@ int ClipPolygonAgainstPlane(int count, const Vector3f* in, const Plane& plane, s
             out[written++] = crossing(prev, cur);
     }
     return written;
+}
+
+void Polygon2D::GenerateFrom(Sprite* sprite, const Vector2f& offset, float detail, unsigned char alphaTolerance, bool holeDetection)
+{
+    m_Paths.clear();
+    if (sprite == nullptr)
+        return;
+    sprite->GenerateOutline(detail, alphaTolerance, holeDetection, m_Paths, 0);
+    if (offset.x == 0.0f && offset.y == 0.0f)
+        return;
+    for (Path& path : m_Paths)
+        for (size_t i = 0; i < path.size(); ++i)
+            path[i] = path[i] + offset;
 }

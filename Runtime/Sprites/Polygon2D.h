@@ -8,6 +8,8 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 
+class Sprite;
+
 class Polygon2D
 {
 public:
@@ -24,6 +26,9 @@ public:
     // Index 0 on a polygon without paths creates the path; other bad indices log and change nothing.
     void SetPath(int index, const Path& points);
     void CopyFrom(const Polygon2D& other);
+    // The sprite's outline in its local units around the pivot (one path per outer contour or hole),
+    // moved by the offset. A sprite whose pixels cannot be read leaves the polygon without paths.
+    void GenerateFrom(Sprite* sprite, const Vector2f& offset, float detail, unsigned char alphaTolerance, bool holeDetection);
     void Clear() { m_Paths.clear(); }
 
     // Point i at (offset.x + sin(a) * scale.x, offset.y + cos(a) * scale.y): the first straight above

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Sprites/Tessellation/Tessellator.h"
@@ -712,24 +713,33 @@ bool SpriteMeshGenerator::Decompose(dynamic_array<Vector2f>* vertices, dynamic_a
     indices->clear();
 
     Tessellator tess;
+    std::vector<vertex> reduced;
+    std::vector<Vector2f> points;
     for (size_t i = 0; i < paths.size(); ++i)
     {
-        const path reduced = GetOptimizedPath((int)i);
-        std::vector<Vector2f> points(reduced.vertices.size());
+        reduced = paths[i].vertices;
+        ReduceCollinear(reduced);
+        points.resize(reduced.size());
         for (size_t v = 0; v < points.size(); ++v)
-            points[v] = reduced.vertices[v].pos;
+            points[v] = reduced[v].pos;
         tess.AddContour(points.data(), points.size());
     }
     if (!tess.Tessellate())
         return false;
 
-    // Corners within 1e-5 of an earlier output vertex reuse it (the earliest such one); a grid of
-    // one-pixel cells finds the candidates.
+    // A corner reuses the earliest output vertex within 1e-5 of it in x and y. The candidates are
+    // found in the tessellator's vertices sorted by x; output[s] is the output index of source vertex
+    // s when s itself was appended, remap[s] what its corners use.
     const float kEpsilon = 1e-5f;
-    std::unordered_map<uint64_t, std::vector<uint32_t> > cells;
     const std::vector<Vector2f>& tv = tess.GetVertices();
     const std::vector<int>& tris = tess.GetTriangles();
-    std::vector<int> remap(tv.size(), -1);
+    std::vector<int> byX(tv.size());
+    for (size_t i = 0; i < byX.size(); ++i)
+        byX[i] = (int)i;
+    std::sort(byX.begin(), byX.end(), [&](int a, int b) { return tv[(size_t)a].x < tv[(size_t)b].x; });
+    std::vector<int> output(tv.size(), -1), remap(tv.size(), -1);
+    vertices->reserve(tv.size());
+    indices->reserve(tris.size());
     for (size_t k = 0; k < tris.size(); ++k)
     {
         const int source = tris[k];
@@ -742,23 +752,16 @@ bool SpriteMeshGenerator::Decompose(dynamic_array<Vector2f>* vertices, dynamic_a
         if (remap[(size_t)source] < 0)
         {
             const Vector2f p = tv[(size_t)source];
-            const int64_t cx = (int64_t)std::floor(p.x), cy = (int64_t)std::floor(p.y);
             int found = -1;
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dx = -1; dx <= 1; ++dx)
-                {
-                    const uint64_t key = ((uint64_t)(uint32_t)(cx + dx) << 32) | (uint32_t)(cy + dy);
-                    auto it = cells.find(key);
-                    if (it == cells.end())
-                        continue;
-                    for (uint32_t candidate : it->second)
-                    {
-                        const Vector2f& q = (*vertices)[candidate];
-                        if (std::fabs(q.x - p.x) <= kEpsilon && std::fabs(q.y - p.y) <= kEpsilon &&
-                            (found < 0 || (int)candidate < found))
-                            found = (int)candidate;
-                    }
-                }
+            auto it = std::lower_bound(byX.begin(), byX.end(), p.x - kEpsilon,
+                                       [&](int a, float x) { return tv[(size_t)a].x < x; });
+            for (; it != byX.end() && tv[(size_t)*it].x <= p.x + kEpsilon; ++it)
+            {
+                const int o = output[(size_t)*it];
+                if (o >= 0 && (found < 0 || o < found) && std::fabs(tv[(size_t)*it].y - p.y) <= kEpsilon &&
+                    std::fabs(tv[(size_t)*it].x - p.x) <= kEpsilon)
+                    found = o;
+            }
             if (found < 0)
             {
                 if (vertices->size() >= 65535)
@@ -770,7 +773,7 @@ bool SpriteMeshGenerator::Decompose(dynamic_array<Vector2f>* vertices, dynamic_a
                 }
                 found = (int)vertices->size();
                 vertices->push_back(p);
-                cells[((uint64_t)(uint32_t)cx << 32) | (uint32_t)cy].push_back((uint32_t)found);
+                output[(size_t)source] = found;
             }
             remap[(size_t)source] = found;
         }

@@ -128,12 +128,20 @@ void ExpectDemoSpriteInScreenshot(const std::string& path)
         int x, y;
         uint32_t rgb;
     } samples[] = {{455, 45, 0xF0C800}, {505, 45, 0xDC2828}, {432, 22, 0xF0C800}, {527, 67, 0xDC2828},
-                   {425, 45, 0x3366CC}, {535, 45, 0x3366CC}, {480, 75, 0x3366CC}};
+                   {425, 45, 0x3366CC}, {535, 45, 0x3366CC}, {480, 75, 0x3366CC},
+                   // DemoSprites: the yellow half tinted (1, 0.5, 1) over x 545-585, and the traced disc
+                   // 60 pixels wide around x 630, its traced mesh not reaching past the disc's box.
+                   {565, 45, 0xF06400}, {548, 30, 0xF06400}, {592, 45, 0x3366CC}, {630, 45, 0x28C8F0},
+                   {608, 45, 0x28C8F0}, {652, 45, 0x28C8F0}, {596, 45, 0x3366CC}, {664, 45, 0x3366CC},
+                   {603, 24, 0x3366CC}};
     for (const auto& sample : samples)
     {
         const uint8_t* p = shot.At(sample.x, sample.y);
-        EXPECT_EQ(sample.rgb, (uint32_t)(p[0] << 16 | p[1] << 8 | p[2])) << std::hex << "at (" << std::dec << sample.x
-                                                                         << ", " << sample.y << ")";
+        // The tint's half is a byte of the vertex colour: the tinted yellow within 2 of the exact product.
+        const int tolerance = sample.rgb == 0xF06400 ? 2 : 0;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR((int)((sample.rgb >> (16 - 8 * c)) & 0xFF), (int)p[c], tolerance)
+                << std::hex << sample.rgb << " at (" << std::dec << sample.x << ", " << sample.y << ") channel " << c;
     }
 }
 
@@ -484,10 +492,18 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoMover 'level0 mover' Update 1: transform at (0.16, 0.08, 0.00)",
                                  "DemoLook: light intensity 1.50\n",
                                  "DemoLines: 3 points, red to blue\n",
+                                 "DemoSprites: traced disc sprite of ",
                                  "DemoText: dynamic True, H advance ",
                                  "Memory leak report: no allocation left\n"})
             EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
         EXPECT_NE(std::string::npos, run.output.find("DemoMover in scene 'level0', frame ")) << run.output;
+        // The disc's traced mesh is more than its quad.
+        const std::string traced = "DemoSprites: traced disc sprite of ";
+        const size_t tracedAt = run.output.find(traced);
+        if (tracedAt != std::string::npos)
+        {
+            EXPECT_GT(atoi(run.output.c_str() + tracedAt + traced.size()), 4) << run.output;
+        }
         const std::string advance = "DemoText: dynamic True, H advance ";
         const size_t advanceAt = run.output.find(advance);
         if (advanceAt != std::string::npos)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Sprites/Polygon2D.h"
 #include "Runtime/Sprites/SpriteMeshGenerator.h"
 #include "Runtime/Sprites/Tessellation/Tessellator.h"
 #include "SpriteTestSupport.h"
@@ -196,24 +197,6 @@ TEST(SpriteMeshGenerator, ADiscsSimplifiedHullKeepsItsPixels)
     }
 }
 
-TEST(SpriteMeshGenerator, MoreVerticesThanSixteenBitIndicesNameIsRefused)
-{
-    // 2x2 blocks on an 8-pixel grid: 16384 separate squares of 4 vertices each.
-    AlphaImage image(1024, 1024);
-    for (int y = 0; y < 1024; y += 8)
-        for (int x = 0; x < 1024; x += 8)
-            image.Fill(x + 3, y + 3, x + 5, y + 5, 255);
-    SpriteMeshGenerator g;
-    g.MakeShape(image.pixels.data(), 1024, 1024, 0.0f, 0, true, 0, 1.0f);
-    ASSERT_EQ(16384u, g.GetPaths().size());
-    dynamic_array<Vector2f> vertices;
-    dynamic_array<uint16_t> indices;
-    vertices.push_back(Vector2f(1, 2));
-    EXPECT_FALSE(g.Decompose(&vertices, &indices, true));
-    EXPECT_TRUE(vertices.empty());
-    EXPECT_TRUE(indices.empty());
-}
-
 TEST(SpriteMeshGenerator, ExtrusionGrowsTheShapeByTheCityBlockDistance)
 {
     // A pixel at the centre, extruded by 3: a diamond over pixels 7 to 13, its outline pushed out by less
@@ -367,6 +350,30 @@ TEST_F(SpriteTest, TracingFailuresLeaveTheOutputsAlone)
     EXPECT_EQ(Rectf(1, 2, 3, 4), bounds);
 }
 
+TEST_F(SpriteTest, AMeshOfMoreVerticesThanSixteenBitIndicesNameKeepsThePreviousOne)
+{
+    // 2x2 blocks on an 8-pixel grid stay 16384 separate shapes after the one-pixel extrusion: more
+    // than 65535 vertices.
+    Texture2D& texture = NewTexture(1024, 1024);
+    AlphaImage image(1024, 1024);
+    for (int y = 0; y < 1024; y += 8)
+        for (int x = 0; x < 1024; x += 8)
+            image.Fill(x + 3, y + 3, x + 5, y + 5, 255);
+    Write(texture, image);
+    SpriteOutlineList outline;
+    dynamic_array<SpriteVertex> vertices;
+    vertices.push_back(SpriteVertex{{1, 2, 3}, {0, 0}});
+    dynamic_array<uint16_t> indices;
+    for (uint16_t i : {0, 0, 0})
+        indices.push_back(i);
+    GenerateSpriteOutline(PPtr<Texture2D>(&texture), 100.0f, Rectf(0, 0, 1024, 1024), Vector2f(0, 0), 1.0f, 0, true, 0, &outline,
+                          &vertices, &indices, nullptr, nullptr);
+    EXPECT_EQ(16384u, outline.size());
+    ASSERT_EQ(1u, vertices.size());
+    EXPECT_EQ(3.0f, vertices[0].position[2]);
+    EXPECT_EQ(3u, indices.size());
+}
+
 TEST_F(SpriteTest, ExtrudeIsTakenAsOneToThirtyTwo)
 {
     Texture2D& texture = NewTexture(100, 100);
@@ -419,6 +426,45 @@ TEST_F(SpriteTest, ATightSpriteIsDrawnWithItsTracedMesh)
     Sprite& whole = NewSprite(&clear, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100, kSpriteMeshTypeTight);
     EXPECT_EQ(4u, whole.GetRenderDataForPlayMode().GetSharedData()->vertices.size());
     EXPECT_EQ(Rectf(0, 0, 64, 64), whole.GetRenderDataForPlayMode().textureRect);
+}
+
+TEST_F(SpriteTest, APolygonTakesTheSpritesOutlineInUnitsMovedByTheOffset)
+{
+    // A 64x64 rectangle with a 32x32 hole: the square at +-0.32 around the centre pivot and the hole.
+    Texture2D& texture = NewTexture(64, 64);
+    AlphaImage image(64, 64);
+    image.Fill(0, 0, 64, 64, 255);
+    image.Fill(16, 16, 48, 48, 0);
+    Write(texture, image);
+    Sprite& sprite = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f));
+    for (bool holes : {true, false})
+    {
+        Polygon2D polygon;
+        polygon.GenerateFrom(&sprite, Vector2f(1, 2), 1.0f, 0, holes);
+        ASSERT_EQ(holes ? 2 : 1, polygon.GetPathCount()) << holes;
+        const Polygon2D::Path& outer = polygon.GetPath(0);
+        ASSERT_EQ(4u, outer.size());
+        for (const Vector2f& p : outer)
+        {
+            EXPECT_FLOAT_EQ(0.32f, std::fabs(p.x - 1.0f)) << holes;
+            EXPECT_FLOAT_EQ(0.32f, std::fabs(p.y - 2.0f)) << holes;
+        }
+        if (holes)
+        {
+            for (const Vector2f& p : polygon.GetPath(1))
+            {
+                EXPECT_LT(std::fabs(p.x - 1.0f), 0.16f);
+                EXPECT_LT(std::fabs(p.y - 2.0f), 0.16f);
+            }
+        }
+    }
+    // Unreadable pixels: the message, and no paths at all (not the default square).
+    texture.Apply(false, true);
+    LogCapture log;
+    Polygon2D polygon;
+    polygon.GenerateFrom(&sprite, Vector2f(0, 0), 1.0f, 0, true);
+    EXPECT_EQ(0, polygon.GetPathCount());
+    EXPECT_EQ(1u, log.Count("Sprite outline generation failed - could not read texture pixel data."));
 }
 
 TEST(SpriteMeshOutline, BoundaryLoopsOfMeshes)

@@ -17,6 +17,7 @@
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/ShaderAssetWriter.h"
 #include "Tools/DemoGame/DemoGameScene.h"
+#include "Tools/DemoGame/DemoGameScripts.h"
 #include "Tools/DemoGame/DemoShader.h"
 
 namespace
@@ -128,9 +129,19 @@ bool AddDemoSpriteObjects(const std::vector<GameObject*>& gameObjects, std::vect
     renderer->SetSprite(PPtr<Sprite>(sprite));
     renderer->SetFlipX(true);
 
-    // 100 x 50 pixels showing 0.64 x 0.32 units: the whole sprite.
-    return AddDemoRegionCamera(*cameraHolder, 0.16f, kSpriteLayer, 5.0f, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f), 430, 20, 100, 50,
-                               extra) != nullptr;
+    // DemoSprites adds the sprites it makes beside the stored one.
+    if (!AddDemoScriptBehaviour(gameObjects, "Demo Sprite", "DemoSprites", extra))
+        return false;
+
+    // 240 x 50 pixels showing 1.536 x 0.32 units (156.25 pixels a unit), cleared to the main camera's
+    // background: the stored sprite fills the first 100 pixels, so the camera looks 70 pixels right of it.
+    Transform* cameraTransform = static_cast<Transform*>(cameraHolder->GetTransformPtr());
+    if (cameraTransform == nullptr)
+        return false;
+    const Vector3f at = cameraTransform->GetLocalPosition();
+    cameraTransform->SetLocalPosition(Vector3f(at.x + 70.0f / 156.25f, at.y, at.z));
+    return AddDemoRegionCamera(*cameraHolder, 0.16f, kSpriteLayer, 5.0f, ColorRGBAf(0x33 / 255.0f, 0x66 / 255.0f, 0xCC / 255.0f, 1.0f),
+                               430, 20, 240, 50, extra) != nullptr;
 }
 } // namespace
 

@@ -43,18 +43,19 @@ Tessellator::~Tessellator()
 
 void Tessellator::AddContour(const Vector2f* points, size_t count)
 {
-    std::vector<double> contour;
-    contour.reserve(count * 3);
+    const size_t begin = m_Points.size();
     for (size_t i = 0; i < count; ++i)
     {
         if (!IsFinite(points[i]))
             continue;
-        contour.push_back(points[i].x);
-        contour.push_back(points[i].y);
-        contour.push_back(0.0);
+        m_Points.push_back(points[i].x);
+        m_Points.push_back(points[i].y);
+        m_Points.push_back(0.0);
     }
-    if (contour.size() >= 9)
-        m_Contours.push_back(contour);
+    if (m_Points.size() - begin >= 9)
+        m_ContourEnds.push_back(m_Points.size());
+    else
+        m_Points.resize(begin);
 }
 
 bool Tessellator::Tessellate()
@@ -62,10 +63,15 @@ bool Tessellator::Tessellate()
     m_Vertices.clear();
     m_Triangles.clear();
     m_Failed = false;
-    std::vector<std::vector<double> > contours;
-    contours.swap(m_Contours);
-    if (contours.empty())
+    // GLU keeps pointers to the points until the polygon ends: they stay in these arrays meanwhile.
+    std::vector<double> points;
+    std::vector<size_t> ends;
+    points.swap(m_Points);
+    ends.swap(m_ContourEnds);
+    if (ends.empty())
         return true;
+    m_Vertices.reserve(points.size() / 3 + 16);
+    m_Triangles.reserve(points.size());
 
     GLUtesselator* tess = gluNewTess();
     if (tess == nullptr)
@@ -82,16 +88,17 @@ bool Tessellator::Tessellate()
     gluTessNormal(tess, 0.0, 0.0, 1.0);
 
     gluTessBeginPolygon(tess, this);
-    for (size_t c = 0; c < contours.size(); ++c)
+    size_t begin = 0;
+    for (size_t c = 0; c < ends.size(); ++c)
     {
-        std::vector<double>& contour = contours[c];
         gluTessBeginContour(tess);
-        for (size_t i = 0; i + 2 < contour.size(); i += 3)
+        for (size_t i = begin; i + 2 < ends[c]; i += 3)
         {
-            m_Vertices.push_back(Vector2f((float)contour[i], (float)contour[i + 1]));
-            gluTessVertex(tess, &contour[i], Callbacks::ToData(m_Vertices.size() - 1));
+            m_Vertices.push_back(Vector2f((float)points[i], (float)points[i + 1]));
+            gluTessVertex(tess, &points[i], Callbacks::ToData(m_Vertices.size() - 1));
         }
         gluTessEndContour(tess);
+        begin = ends[c];
     }
     gluTessEndPolygon(tess);
     gluDeleteTess(tess);

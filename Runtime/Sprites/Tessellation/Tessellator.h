@@ -28,7 +28,9 @@ public:
 private:
     struct Callbacks;
 
-    std::vector<std::vector<double> > m_Contours;
+    // x, y, 0 a point, every contour's points one after the other; m_ContourEnds holds where each ends.
+    std::vector<double> m_Points;
+    std::vector<size_t> m_ContourEnds;
     std::vector<Vector2f> m_Vertices;
     std::vector<int> m_Triangles;
     bool m_Failed;
