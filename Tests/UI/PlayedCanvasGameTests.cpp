@@ -33,6 +33,7 @@ TEST(PlayedCanvasGame, ScriptMadeCanvasesDrawWhereTheirModesPutThem)
         "Canvas: built 6 vertices from 4\n",
         "Canvas: refused: Index 4 is outside the positions list (4 elements); still 6 vertices\n",
         "Canvas: a null renderer raised\n",
+        "Canvas: destroyed a canvas as the canvases rebuild\n",
         "Canvas: quitting\n",
     };
     for (const char* line : lines)
@@ -65,6 +66,7 @@ TEST(PlayedCanvasGame, ScriptMadeCanvasesDrawWhereTheirModesPutThem)
         {1040, 90, 0xFFFF00, "world canvas in the first camera"},
         {1200, 90, 0xFFFF00, "world canvas in the second camera"},
         {1040, 170, 0x000000, "around the world canvas"},
+        {670, 165, 0x000000, "where the destroyed canvas was: the canvas camera's background"},
     };
     for (const auto& pixel : pixels)
         expectAt(pixel.x, pixel.y, pixel.rgb, pixel.what);

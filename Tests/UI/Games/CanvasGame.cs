@@ -9,6 +9,8 @@ using OstraEngine;
 public class DemoMover : DavaVurudirov
 {
     int m_Frame;
+    Canvas m_Doomed;
+    int m_RebuildCalls;
 
     static Mesh Quad(float x0, float y0, float x1, float y1)
     {
@@ -63,6 +65,13 @@ public class DemoMover : DavaVurudirov
         AddElement(top, Quad(-600, -320, -500, -270), new Color(1, 0, 0, 1));
         AddElement(below, Quad(-540, -320, -440, -270), new Color(0, 1, 0, 1));
         Debug.Log("Canvas: overlay render orders " + top.renderOrder + " " + below.renderOrder);
+
+        // A canvas that a script destroys while the canvases are about to rebuild, in the third frame:
+        // pixels (650, 155)-(690, 175), inside the canvas camera's cleared region.
+        m_Doomed = MakeCanvas("Doomed Canvas", 0);
+        m_Doomed.renderMode = RenderMode.ScreenSpaceOverlay;
+        AddElement(m_Doomed, Quad(10, -205, 50, -185), new Color(1, 0, 1, 1));
+        Canvas.willRenderCanvases += OnWillRenderCanvases;
 
         // One camera over pixels (640, 0)-(960, 180): the near canvas (plane 50, order 1, green) draws
         // before the far one (plane 80, order 2, blue).
@@ -132,6 +141,15 @@ public class DemoMover : DavaVurudirov
         catch (NullReferenceException)
         {
             Debug.Log("Canvas: a null renderer raised");
+        }
+    }
+
+    void OnWillRenderCanvases()
+    {
+        if (++m_RebuildCalls == 3 && m_Doomed != null)
+        {
+            DestroyImmediate(m_Doomed.gameObject);
+            Debug.Log("Canvas: destroyed a canvas as the canvases rebuild");
         }
     }
 
