@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
+#include "Runtime/UI/UIModule.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -25,11 +26,13 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     // The runtime registers every internal call as its last start-up step; the player's own
     // binding files must be in place by then.
     InstallPlayerBindingExports();
-    // So must the audio, text, GUI and animation modules' callbacks, whose script calls the module list registers.
+    // So must the audio, text, GUI, animation and canvas UI modules' callbacks, whose script calls the
+    // module list registers.
     InstallAudioModule();
     InstallTextRenderingModule();
     InstallIMGUIModule();
     InstallAnimationModule();
+    InstallUIModule();
     return InitializeMonoFromMain(paths, scriptFolder, argc, argv, enableDebugger);
 }
 

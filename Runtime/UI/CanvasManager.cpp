@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/UIBindings.h"
 
 namespace UI
 {
@@ -187,6 +188,8 @@ void CanvasManager::AlignCanvasRectTransformWithCamera()
 
 void CanvasManager::WillRenderCanvases()
 {
+    // Scripts fill their meshes here; they may create, move or destroy canvases.
+    SendWillRenderCanvases();
     // A snapshot: a canvas that leaves the list during the pass (disabled or destroyed by what a
     // rebuild sets off) is passed over, one that joins waits for the next frame.
     dynamic_array<Canvas*> canvases(m_Canvases);

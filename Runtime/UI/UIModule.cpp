@@ -4,6 +4,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/UIBindings.h"
 
 namespace
 {
@@ -17,6 +18,6 @@ void RegisterUIModuleClasses()
 
 void InstallUIModule()
 {
-    static const UIModuleCallbacks callbacks = {&RegisterUIModuleClasses, nullptr, nullptr, nullptr};
+    static const UIModuleCallbacks callbacks = {&RegisterUIModuleClasses, &ExportUIBindings, nullptr, nullptr};
     SetUIModuleCallbacks(&callbacks);
 }

@@ -21,6 +21,7 @@
 
 #include "Tests/Support/PlayedGame.h"
 #include "Tests/Support/ScreenshotPixels.h"
+#include "Tools/DemoGame/DemoGameCanvas.h"
 #include "Tools/DemoGame/DemoGameLines.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
@@ -236,6 +237,45 @@ void ExpectDemoTextInScreenshot(const std::string& path)
     }
     const uint8_t* outside = shot.At(DemoText::kRegionLeft - 4, DemoText::kRegionTop + 40);
     EXPECT_EQ(0x3366CCu, (uint32_t)(outside[0] << 16 | outside[1] << 8 | outside[2]));
+}
+
+// The demo's overlay canvas, drawn after every camera: its panel is grey to the corners, holds the
+// white text, and the background just beside it is left alone.
+void ExpectDemoCanvasInScreenshot(const std::string& path)
+{
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(path)) << path;
+    using namespace DemoCanvas;
+    size_t grey = 0, white = 0, other = 0;
+    for (int y = kPanelTop; y < kPanelTop + kPanelHeight; ++y)
+        for (int x = kPanelLeft; x < kPanelLeft + kPanelWidth; ++x)
+        {
+            const uint8_t* p = shot.At(x, y);
+            if (p[0] == kPanelGrey && p[1] == kPanelGrey && p[2] == kPanelGrey)
+                ++grey;
+            else if (p[0] > 240 && p[1] > 240 && p[2] > 240)
+                ++white;
+            else if (p[0] != p[1] || p[1] != p[2])
+                ++other; // text edges blend grey with white: grey levels, never a colour
+        }
+    const size_t area = (size_t)kPanelWidth * kPanelHeight;
+    EXPECT_GT(grey, area * 8 / 10) << "mostly the panel's grey";
+    EXPECT_GT(white, 300u) << "the text's strokes";
+    EXPECT_EQ(0u, other);
+    const int corners[4][2] = {{kPanelLeft + 1, kPanelTop + 1},
+                               {kPanelLeft + kPanelWidth - 2, kPanelTop + 1},
+                               {kPanelLeft + 1, kPanelTop + kPanelHeight - 2},
+                               {kPanelLeft + kPanelWidth - 2, kPanelTop + kPanelHeight - 2}};
+    for (const auto& corner : corners)
+        EXPECT_EQ((int)kPanelGrey, (int)shot.At(corner[0], corner[1])[0]) << corner[0] << ", " << corner[1];
+    const uint32_t background = 0x3366CC;
+    const int outside[3][2] = {{kPanelLeft - 3, kPanelTop + 60}, {kPanelLeft + kPanelWidth + 2, kPanelTop + 60},
+                               {kPanelLeft + 200, kPanelTop - 3}};
+    for (const auto& at : outside)
+    {
+        const uint8_t* p = shot.At(at[0], at[1]);
+        EXPECT_EQ(background, (uint32_t)(p[0] << 16 | p[1] << 8 | p[2])) << at[0] << ", " << at[1];
+    }
 }
 
 // The demo's end-of-frame drawing: a clear to the main camera's background (DemoLook sets it to
@@ -480,6 +520,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         const size_t before = run.output.find("Demo: before the first scene's objects wake\n");
         const size_t after = run.output.find("Demo: after the first scene's objects woke\n");
         EXPECT_TRUE(before != std::string::npos && after != std::string::npos && before < after) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("DemoCanvas: 'Canvas' laid out, 28 vertices\n")) << run.output;
         // The demo's own script: its fields come from level0 (the class defaults are 0 and "unset"),
         // and its Update moves the transform.
         // The demo is built for OpenGL ES 3 ([11]): the start-up's probe picks the newest ES 3 level
@@ -536,6 +577,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoLinesInScreenshot(storage + "/screenshot.png");
     ExpectDemoParticlesInScreenshot(storage + "/screenshot.png");
     ExpectDemoTextInScreenshot(storage + "/screenshot.png");
+    ExpectDemoCanvasInScreenshot(storage + "/screenshot.png");
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

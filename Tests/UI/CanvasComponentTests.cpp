@@ -30,6 +30,7 @@
 #include "Runtime/Meshes/Renderers/SharedGfxBuffer.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/RectTransformUtility.h"
 #include "Support/LiveObjects.h"
 #include "Support/LogCapture.h"
 #include "Support/ObjectStreams.h"
@@ -1406,5 +1407,91 @@ TEST_F(CanvasDrawingTest, ARenderNodeDrawsItsDrawCallsAndGivesItsReferencesBack)
     queue.Cleanup();
     EXPECT_EQ(vertexRefs - 1, vertices->GetRefCount());
     EXPECT_EQ(sheetRefs - 1, sheet->GetRefCount());
+}
+// ---- snapping and the hit test -------------------------------------------------------------------
+
+// An element whose rectangle is (x, y, w, h) around the canvas origin: anchored at the parent's
+// centre, its pivot placed so the rectangle starts at (x, y).
+static UI::RectTransform& PlaceElement(Transform& node, float x, float y, float w, float h)
+{
+    UI::RectTransform& rect = static_cast<UI::RectTransform&>(node);
+    rect.SetAnchorMin(Vector2f(0.5f, 0.5f));
+    rect.SetAnchorMax(Vector2f(0.5f, 0.5f));
+    rect.SetSizeDelta(Vector2f(w, h));
+    rect.SetPivot(Vector2f(-x / w, -y / h));
+    rect.SetAnchoredPosition(Vector2f(0, 0));
+    return rect;
+}
+
+// Snapping rounds the rectangle's edges to whole pixels of the screen under the canvas; world
+// space leaves it alone, and the ancestors' sub-pixel offsets round with a bias of 0.4999.
+TEST_F(CanvasComponentTest, PixelAdjustmentRoundsEdgesToScreenPixels)
+{
+    Canvas& canvas = NewCanvas();
+    canvas.SetRenderMode(UI::kRenderModeScreenOverlay);
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateUpdateCanvasRectTransform);
+    UI::RectTransform& element = PlaceElement(NewNode(&NodeOf(canvas), true), 10.3f, 20.6f, 100.4f, 50.2f);
+    const Rectf snapped = UI::PixelAdjustRect(&element, &canvas);
+    EXPECT_NEAR(10.0f, snapped.x, 1e-3f);
+    EXPECT_NEAR(21.0f, snapped.y, 1e-3f);
+    EXPECT_NEAR(101.0f, snapped.width, 1e-3f);
+    EXPECT_NEAR(50.0f, snapped.height, 1e-3f);
+    const Vector2f point = UI::PixelAdjustPoint(Vector2f(3.4f, -7.6f), &element, &canvas);
+    EXPECT_NEAR(3.0f, point.x, 1e-3f);
+    EXPECT_NEAR(-8.0f, point.y, 1e-3f);
+
+    // At scale 2 the pixels are half units.
+    canvas.SetScaleFactor(2.0f);
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateUpdateCanvasRectTransform);
+    EXPECT_NEAR(10.5f, UI::PixelAdjustRect(&element, &canvas).x, 1e-3f);
+
+    // An ancestor at x 0.5 contributes -0.5 pixel (the bias keeps 0.5 from rounding up).
+    Transform& holder = NewNode(&NodeOf(canvas));
+    holder.SetLocalPosition(Vector3f(0.5f, 0.25f, 0));
+    Transform& child = NewNode(&holder);
+    const Vector3f inherited = UI::GetInheritedPixelAdjustment(&child, &NodeOf(canvas), 1.0f);
+    EXPECT_FLOAT_EQ(-0.5f, inherited.x);
+    EXPECT_FLOAT_EQ(-0.25f, inherited.y);
+
+    // World space, no canvas, no element: unchanged (a null rect transform gives the empty rect).
+    Canvas& world = NewCanvas();
+    UI::RectTransform& worldElement = PlaceElement(NewNode(&NodeOf(world), true), 10.3f, 20.6f, 100.4f, 50.2f);
+    const Rectf kept = UI::PixelAdjustRect(&worldElement, &world);
+    EXPECT_NEAR(10.3f, kept.x, 1e-4f);
+    EXPECT_NEAR(100.4f, kept.width, 1e-4f);
+    EXPECT_NEAR(10.3f, UI::PixelAdjustRect(&worldElement, nullptr).x, 1e-4f);
+    EXPECT_EQ(Vector2f(1.25f, 2.5f), UI::PixelAdjustPoint(Vector2f(1.25f, 2.5f), nullptr, &canvas));
+    const Rectf none = UI::PixelAdjustRect(nullptr, &canvas);
+    EXPECT_EQ(0.0f, none.width);
+}
+
+// Without a camera world x and y are screen pixels: a point on an edge is inside, one just past
+// it is not; with a camera the ray decides.
+TEST_F(CanvasComponentTest, TheHitTestCountsEdgesAsInside)
+{
+    Canvas& canvas = NewCanvas();
+    canvas.SetRenderMode(UI::kRenderModeScreenOverlay);
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateUpdateCanvasRectTransform);
+    UI::RectTransform& element = PlaceElement(NewNode(&NodeOf(canvas), true), 10, 20, 100, 50);
+    // The overlay's centre is the screen's (640, 360).
+    const struct
+    {
+        Vector2f point;
+        bool inside;
+    } cases[] = {{Vector2f(650, 400), true},  {Vector2f(700, 400), true},  {Vector2f(750, 430), true},
+                 {Vector2f(649.9f, 400), false}, {Vector2f(700, 430.1f), false}, {Vector2f(900, 100), false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.inside, UI::PointInRectangle(c.point, &element, nullptr)) << c.point.x << ", " << c.point.y;
+    EXPECT_FALSE(UI::PointInRectangle(Vector2f(700, 400), nullptr, nullptr));
+
+    // A world-space element 10 units in front of a camera: hit near the screen centre only.
+    Camera& camera = Add<Camera>(NewNode());
+    camera.SetFov(60.0f);
+    Canvas& world = NewCanvas();
+    UI::RectTransform& panel = PlaceElement(NewNode(&NodeOf(world), true), -1, -1, 2, 2);
+    RectOf(world).SetPosition(Vector3f(0, 0, 10));
+    EXPECT_TRUE(UI::PointInRectangle(Vector2f(660, 350), &panel, &camera));
+    EXPECT_TRUE(UI::PointInRectangle(Vector2f(620, 370), &panel, &camera));
+    EXPECT_FALSE(UI::PointInRectangle(Vector2f(100, 100), &panel, &camera));
 }
 } // namespace UITest

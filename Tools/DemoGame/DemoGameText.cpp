@@ -161,6 +161,9 @@ bool AddDemoTextObjects(const std::vector<GameObject*>& gameObjects, std::vector
     text->SetAlignment(1);
     if (!AddDemoScriptBehaviour(gameObjects, "Demo TextMesh", "DemoText", extra))
         return false;
+    // The demo's canvas (made by its script) lays its text out with this object's font.
+    if (!AddDemoScriptBehaviour(gameObjects, "Demo TextMesh", "DemoCanvas", extra))
+        return false;
 
     Camera* camera = static_cast<Camera*>(AddDemoComponent(*cameraHolder, kClassID_Camera, extra));
     if (camera == nullptr)
