@@ -22,6 +22,7 @@
 #include "Tests/Support/PlayedGame.h"
 #include "Tests/Support/ScreenshotPixels.h"
 #include "Tools/DemoGame/DemoGameLines.h"
+#include "Tools/DemoGame/DemoGameOverlays.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
 #include "Tools/DemoGame/DemoGameText.h"
@@ -228,6 +229,38 @@ void ExpectDemoTextInScreenshot(const std::string& path)
     }
     const uint8_t* outside = shot.At(DemoText::kRegionLeft - 4, DemoText::kRegionTop + 40);
     EXPECT_EQ(0x3366CCu, (uint32_t)(outside[0] << 16 | outside[1] << 8 | outside[2]));
+}
+
+// The full-screen camera's GUI layer after its image: the framed GUI texture's texels (point
+// sampling; colour 0.5 draws them as they are, up to the one step of its byte 128), its 2-pixel
+// frame kept at the box's edges.
+void ExpectDemoOverlaysInScreenshot(const std::string& path)
+{
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(path)) << path;
+    const auto matches = [&](int x, int y, uint32_t expected) {
+        const uint8_t* p = shot.At(x, y);
+        for (int c = 0; c < 3; ++c)
+            if (std::abs((int)p[c] - (int)((expected >> (16 - 8 * c)) & 0xFF)) > 1)
+                return false;
+        return true;
+    };
+    const uint32_t frame = 0xF0F0F0u, centre = 0xC828A0u;
+    const int left = DemoOverlays::kTextureLeft, top = DemoOverlays::kTextureTop, size = DemoOverlays::kTextureSize;
+    const struct
+    {
+        int x, y;
+        uint32_t expected;
+    } samples[] = {
+        {left + size / 2, top + size / 2, centre}, {left, top + size / 2, frame},
+        {left + 1, top + size / 2, frame},         {left + 2, top + size / 2, centre},
+        {left + size - 1, top + size / 2, frame},  {left + size / 2, top, frame},
+        {left + size / 2, top + size - 2, frame},  {left + size / 2, top + size - 3, centre},
+    };
+    for (const auto& s : samples)
+        EXPECT_TRUE(matches(s.x, s.y, s.expected)) << std::hex << s.expected << " at (" << std::dec << s.x << ", " << s.y << ")";
+    EXPECT_FALSE(matches(left - 1, top + size / 2, frame));
+    EXPECT_FALSE(matches(left + size, top + size / 2, frame));
 }
 
 // The demo's end-of-frame drawing: a clear to the main camera's background (DemoLook sets it to
@@ -520,6 +553,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoLinesInScreenshot(storage + "/screenshot.png");
     ExpectDemoParticlesInScreenshot(storage + "/screenshot.png");
     ExpectDemoTextInScreenshot(storage + "/screenshot.png");
+    ExpectDemoOverlaysInScreenshot(storage + "/screenshot.png");
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

@@ -4,7 +4,7 @@ using OstraEngine;
 
 // Plays in the demo's level: DemoMover takes the root's script slot, works rectangle offsets, makes
 // a full-screen GUI texture and a screen text of its own, hit-tests them with and without a camera
-// and through a GUI layer it adds to the main camera, and quits.
+// and through the main camera's GUI layer, and quits.
 public class DemoMover : DavaVurudirov
 {
     static string R(Rect r)
@@ -69,7 +69,9 @@ public class DemoMover : DavaVurudirov
         Camera camera = Camera.main;
         holder.layer = 8;
         textHolder.layer = 8;
-        GUILayer layer = camera.gameObject.AddComponent<GUILayer>();
+        GUILayer layer = camera.GetComponent<GUILayer>();
+        if (layer == null)
+            layer = camera.gameObject.AddComponent<GUILayer>();
         // The layer's element set takes in the new elements at its next render.
         yield return null;
         yield return null;
