@@ -233,7 +233,8 @@ void ExpectDemoTextInScreenshot(const std::string& path)
 
 // The full-screen camera's GUI layer after its image: the framed GUI texture's texels (point
 // sampling; colour 0.5 draws them as they are, up to the one step of its byte 128), its 2-pixel
-// frame kept at the box's edges.
+// frame kept at the box's edges; and the yellow screen text inside its region, starting at the
+// rounded viewport position, nothing yellow just round it.
 void ExpectDemoOverlaysInScreenshot(const std::string& path)
 {
     TestSupport::ScreenshotPixels shot;
@@ -261,6 +262,31 @@ void ExpectDemoOverlaysInScreenshot(const std::string& path)
         EXPECT_TRUE(matches(s.x, s.y, s.expected)) << std::hex << s.expected << " at (" << std::dec << s.x << ", " << s.y << ")";
     EXPECT_FALSE(matches(left - 1, top + size / 2, frame));
     EXPECT_FALSE(matches(left + size, top + size / 2, frame));
+
+    const auto yellow = [&](int x, int y) {
+        const uint8_t* p = shot.At(x, y);
+        return p[0] >= 250 && p[1] >= 250 && p[2] <= 10;
+    };
+    int inside = 0, outside = 0;
+    int minX = shot.width, maxX = -1, minY = shot.height;
+    for (int y = DemoOverlays::kTextTop - 8; y < DemoOverlays::kTextBottom + 8; ++y)
+        for (int x = 0; x < DemoOverlays::kTextRight + 20; ++x)
+        {
+            if (!yellow(x, y))
+                continue;
+            const bool within = x >= DemoOverlays::kTextLeft && x < DemoOverlays::kTextRight &&
+                                y >= DemoOverlays::kTextTop && y < DemoOverlays::kTextBottom;
+            (within ? inside : outside)++;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+        }
+    EXPECT_GT(inside, 300) << "the letters";
+    EXPECT_EQ(0, outside);
+    // x 0.02 of 1280 rounds to 26; y 0.23 of 720 to 166 from the bottom, row 554 from the top.
+    EXPECT_NEAR(26, minX, 4);
+    EXPECT_NEAR(554, minY, 10);
+    EXPECT_GT(maxX - minX, 150) << "twelve letters wide";
 }
 
 // The demo's end-of-frame drawing: a clear to the main camera's background (DemoLook sets it to

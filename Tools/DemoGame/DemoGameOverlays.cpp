@@ -6,6 +6,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Sprites/GUI/GUILayer.h"
 #include "Runtime/Sprites/GUI/GUITexture.h"
+#include "Runtime/TextRendering/GUIText.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tools/DemoGame/DemoGameScene.h"
@@ -45,12 +46,14 @@ bool AddDemoOverlayObjects(const std::vector<GameObject*>& gameObjects, std::vec
 {
     GameObject* cameraHolder = FindDemoObject(gameObjects, "Demo Camera");
     GameObject* textureHolder = FindDemoObject(gameObjects, "Demo GUI Texture");
-    if (cameraHolder == nullptr || textureHolder == nullptr)
+    GameObject* textHolder = FindDemoObject(gameObjects, "Demo GUIText");
+    if (cameraHolder == nullptr || textureHolder == nullptr || textHolder == nullptr)
         return false;
     if (AddDemoComponent(*cameraHolder, kClassID_GUILayer, extra) == nullptr)
         return false;
     // The layer draws what the camera's culling mask lets through: the scene's layer alone.
     textureHolder->SetLayer(DemoScene::kSceneLayer);
+    textHolder->SetLayer(DemoScene::kSceneLayer);
 
     Texture2D* texture = MakeFramedTexture(extra);
     GUITexture* element = static_cast<GUITexture*>(AddDemoComponent(*textureHolder, kClassID_GUITexture, extra));
@@ -63,6 +66,17 @@ bool AddDemoOverlayObjects(const std::vector<GameObject*>& gameObjects, std::vec
                                   kScreenHeight - (float)(DemoOverlays::kTextureTop + DemoOverlays::kTextureSize),
                                   (float)DemoOverlays::kTextureSize, (float)DemoOverlays::kTextureSize);
     element->m_LeftBorder = element->m_RightBorder = element->m_TopBorder = element->m_BottomBorder = kBorder;
+
+    // The built-in font (no font of its own), its upper left on the holder's viewport position.
+    TextRendering::GUIText* text =
+        static_cast<TextRendering::GUIText*>(AddDemoComponent(*textHolder, kClassID_GUIText, extra));
+    if (text == nullptr)
+        return false;
+    text->m_Text = "Demo GUIText";
+    text->m_FontSize = DemoOverlays::kTextSize;
+    text->m_Anchor = 0;
+    text->m_PixelCorrect = true;
+    text->m_Color = ColorRGBA32(DemoOverlays::kTextColour[0], DemoOverlays::kTextColour[1], DemoOverlays::kTextColour[2], 255);
     return true;
 }
 } // namespace
