@@ -34,10 +34,10 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportGraphicsBindings,
     &ExportMeshBindings,
     &ExportTextureBindings,
+    &ExportGUIElementBindings,
     &ExportFlareLayerBindings,
     &ExportMathBindings,
     &ExportColorUtilityBindings,
-    &ExportRectOffsetBindings,
     &ExportOstraEngineAsyncOperationBindings,
     &ExportOstraEngineObjectBindings,
     &ExportOstraEngineCameraBindings,
@@ -146,6 +146,11 @@ void ExportOstraEngineInputBindings()
 void ExportSpritesBindings()
 {
     CallInstalledBindingExport(kInstalledExportSprites);
+}
+void ExportGUIElementBindings()
+{
+    ExportRectOffsetBindings();
+    CallInstalledBindingExport(kInstalledExportGUIElement);
 }
 void ExportOstraEngineApplicationBindings()
 {

@@ -42,6 +42,7 @@ enum InstalledBindingExport
     kInstalledExportCullingGroup,
     kInstalledExportLOD,
     kInstalledExportSprites,
+    kInstalledExportGUIElement,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -50,6 +51,8 @@ void CallInstalledBindingExport(InstalledBindingExport slot);
 void ExportOstraEngineRuntimeBindings();
 // Sprites, sprite renderers and the sprite data utility (installed).
 void ExportSpritesBindings();
+// The rectangle offset's rows, then the legacy screen GUI's (installed).
+void ExportGUIElementBindings();
 // System information (installed), then the profiler.
 void ExportBaseClassBindings();
 void ExportCrashReporterBindings();

@@ -64,6 +64,9 @@ void RegisterLODInternalCalls();
 void RegisterLineInternalCalls();
 // The sprite export (SpriteBindings.cpp).
 void RegisterSpriteInternalCalls();
+// The legacy screen GUI's rows of the GUI element export, after the rectangle offset's
+// (GUIElementBindings.cpp).
+void RegisterGUIElementInternalCalls();
 
 // Light.pixelLightCount reads and writes the current quality level, which the player keeps above
 // this library: the player installs the two accessors. Without them the count reads 0 and setting

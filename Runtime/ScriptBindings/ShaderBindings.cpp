@@ -780,4 +780,5 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportCullingGroup, &RegisterCullingGroupInternalCalls);
     InstallBindingExport(kInstalledExportLOD, &RegisterLODInternalCalls);
     InstallBindingExport(kInstalledExportSprites, &RegisterSpriteInternalCalls);
+    InstallBindingExport(kInstalledExportGUIElement, &RegisterGUIElementInternalCalls);
 }

@@ -136,7 +136,7 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCylinderIsSkinnedFromTheArmAndTheHand)
     } restore{previous};
     LogCapture log;
     std::vector<SkinnedMeshRenderer*> renderers;
-    for (int64_t pathID = 1; pathID < 64; ++pathID)
+    for (int64_t pathID = 1; pathID < 256; ++pathID)
         if (Object* object = ReadObjectFromPersistentManager(GetPersistentManager().GetInstanceIDFromPathAndFileID(level, pathID)))
             if (SkinnedMeshRenderer* renderer = dynamic_cast<SkinnedMeshRenderer*>(object))
                 renderers.push_back(renderer);

@@ -23,6 +23,7 @@
 #include "Tests/Support/ScreenshotPixels.h"
 #include "Tools/DemoGame/DemoGameCanvas.h"
 #include "Tools/DemoGame/DemoGameLines.h"
+#include "Tools/DemoGame/DemoGameOverlays.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
 #include "Tools/DemoGame/DemoGameText.h"
@@ -276,6 +277,64 @@ void ExpectDemoCanvasInScreenshot(const std::string& path)
         const uint8_t* p = shot.At(at[0], at[1]);
         EXPECT_EQ(background, (uint32_t)(p[0] << 16 | p[1] << 8 | p[2])) << at[0] << ", " << at[1];
     }
+}
+
+// The full-screen camera's GUI layer after its image: the framed GUI texture's texels (point
+// sampling; colour 0.5 draws them as they are, up to the one step of its byte 128), its 2-pixel
+// frame kept at the box's edges; and the yellow screen text inside its region, starting at the
+// rounded viewport position, nothing yellow just round it.
+void ExpectDemoOverlaysInScreenshot(const std::string& path)
+{
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(path)) << path;
+    const auto matches = [&](int x, int y, uint32_t expected) {
+        const uint8_t* p = shot.At(x, y);
+        for (int c = 0; c < 3; ++c)
+            if (std::abs((int)p[c] - (int)((expected >> (16 - 8 * c)) & 0xFF)) > 1)
+                return false;
+        return true;
+    };
+    const uint32_t frame = 0xF0F0F0u, centre = 0xC828A0u;
+    const int left = DemoOverlays::kTextureLeft, top = DemoOverlays::kTextureTop, size = DemoOverlays::kTextureSize;
+    const struct
+    {
+        int x, y;
+        uint32_t expected;
+    } samples[] = {
+        {left + size / 2, top + size / 2, centre}, {left, top + size / 2, frame},
+        {left + 1, top + size / 2, frame},         {left + 2, top + size / 2, centre},
+        {left + size - 1, top + size / 2, frame},  {left + size / 2, top, frame},
+        {left + size / 2, top + size - 2, frame},  {left + size / 2, top + size - 3, centre},
+    };
+    for (const auto& s : samples)
+        EXPECT_TRUE(matches(s.x, s.y, s.expected)) << std::hex << s.expected << " at (" << std::dec << s.x << ", " << s.y << ")";
+    EXPECT_FALSE(matches(left - 1, top + size / 2, frame));
+    EXPECT_FALSE(matches(left + size, top + size / 2, frame));
+
+    const auto yellow = [&](int x, int y) {
+        const uint8_t* p = shot.At(x, y);
+        return p[0] >= 250 && p[1] >= 250 && p[2] <= 10;
+    };
+    int inside = 0, outside = 0;
+    int minX = shot.width, maxX = -1, minY = shot.height;
+    for (int y = DemoOverlays::kTextTop - 8; y < DemoOverlays::kTextBottom + 8; ++y)
+        for (int x = 0; x < DemoOverlays::kTextRight + 20; ++x)
+        {
+            if (!yellow(x, y))
+                continue;
+            const bool within = x >= DemoOverlays::kTextLeft && x < DemoOverlays::kTextRight &&
+                                y >= DemoOverlays::kTextTop && y < DemoOverlays::kTextBottom;
+            (within ? inside : outside)++;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+        }
+    EXPECT_GT(inside, 300) << "the letters";
+    EXPECT_EQ(0, outside);
+    // x 0.02 of 1280 rounds to 26; y 0.23 of 720 to 166 from the bottom, row 554 from the top.
+    EXPECT_NEAR(26, minX, 4);
+    EXPECT_NEAR(554, minY, 10);
+    EXPECT_GT(maxX - minX, 150) << "twelve letters wide";
 }
 
 // The demo's end-of-frame drawing: a clear to the main camera's background (DemoLook sets it to
@@ -578,6 +637,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoParticlesInScreenshot(storage + "/screenshot.png");
     ExpectDemoTextInScreenshot(storage + "/screenshot.png");
     ExpectDemoCanvasInScreenshot(storage + "/screenshot.png");
+    ExpectDemoOverlaysInScreenshot(storage + "/screenshot.png");
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

@@ -345,6 +345,36 @@ TEST(PlayedGame, ScriptsCreateAndQuerySpritesAndDriveTheStoredSpriteRenderer)
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }
 
+// The legacy screen GUI's rows in the demo's level: rectangle offsets, a GUI texture's properties and
+// its border copies, hit tests and screen rectangles without a camera (the whole screen), and the
+// main camera's GUI layer finding the frontmost element and skipping the ignored layer.
+TEST(PlayedGame, ScriptsDriveGUIElements)
+{
+    const PlayedGame run = PlayGame("GUIGame");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    struct Line
+    {
+        const char* text;
+        size_t count;
+    };
+    const Line lines[] = {
+        {"GUI: offset 3 7, grown 9,17,33,47, back 10,20,30,40\n", 1},
+        {"GUI: texture set True, colour RGBA(0.250, 0.500, 0.750, 1.000), inset 0,0,0,0\n", 1},
+        {"GUI: border new each call True, untouched 0\n", 1},
+        {"GUI: border set 5\n", 1},
+        {"GUI: null border GetRef\n", 1},
+        {"GUI: screen rect spans the screen True, hits corners True True, misses the far edge False\n", 1},
+        {"GUI: text rect around its position True, hit True\n", 1},
+        {"GUI: layer hits Script GUIText then Script GUITexture\n", 1},
+        {"GUI: ignored layer skipped, hits True\n", 1},
+        {"GUI: quitting\n", 1},
+        {"host: calling Quit", 0},
+    };
+    for (const Line& line : lines)
+        EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+}
+
 // The audio settings, the listener's pause and the sources of the demo's level, driven by a script:
 // a handler that resets the configuration from every notice is cut off once with the recursion
 // error, NaN and infinite pitches are refused, unknown and empty custom curves are refused, one

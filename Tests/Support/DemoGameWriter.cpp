@@ -339,6 +339,10 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Line", -1, {300.0f, 0.0f, 0.0f}},
         {"Demo Trail", -1, {299.0f, -0.2f, 0.0f}},
         {"Demo Lines Camera", -1, {300.0f, 0.0f, -10.0f}},
+        // Screen overlays the full-screen camera's GUI layer draws: the texture's box is its pixel
+        // inset, the text sits on its viewport position.
+        {"Demo GUI Texture", -1, {0.0f, 0.0f, 0.0f}},
+        {"Demo GUIText", -1, {0.02f, 0.23f, 0.0f}},
     };
     return objects;
 }

@@ -28,6 +28,7 @@
 #include "Tools/DemoGame/DemoGameRenderTextures.h"
 #include "Tools/DemoGame/DemoShader.h"
 #include "Tools/DemoGame/DemoGameSprites.h"
+#include "Tools/DemoGame/DemoGameOverlays.h"
 #include "Tools/DemoGame/DemoGameText.h"
 
 namespace
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
             AddDemoLineWriters();
             AddDemoParticleWriters();
             AddDemoTextWriters();
+            AddDemoOverlayWriters();
             AddDemoAnimationWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;

@@ -48,16 +48,22 @@ public class DemoMover : DavaVurudirov
     {
         if (m_DepthTexturesReported)
             return;
+        // Other cameras hold depth textures too (the shadowed light asks for them), and the search
+        // comes in no set order: one of the inset camera's size is kept once found.
+        GameObject side = GameObject.Find("Demo Side Camera");
+        Camera sideCamera = side != null ? side.GetComponent<Camera>() : null;
+        string insetSize = sideCamera != null ? sideCamera.pixelWidth + " x " + sideCamera.pixelHeight : null;
         string depth = null, depthNormals = null;
         foreach (Object found in Resources.FindObjectsOfTypeAll(typeof(RenderTexture)))
         {
             RenderTexture texture = found as RenderTexture;
             if (texture == null)
                 continue;
-            if (texture.name == "Camera DepthTexture")
-                depth = texture.width + " x " + texture.height;
-            else if (texture.name == "Camera DepthNormalsTexture")
-                depthNormals = texture.width + " x " + texture.height;
+            string size = texture.width + " x " + texture.height;
+            if (texture.name == "Camera DepthTexture" && depth != insetSize)
+                depth = size;
+            else if (texture.name == "Camera DepthNormalsTexture" && depthNormals != insetSize)
+                depthNormals = size;
         }
         if (depth == null || depthNormals == null)
             return;
