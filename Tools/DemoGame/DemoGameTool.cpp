@@ -29,6 +29,7 @@
 #include "Tools/DemoGame/DemoShader.h"
 #include "Tools/DemoGame/DemoGameSprites.h"
 #include "Tools/DemoGame/DemoGameText.h"
+#include "Tools/DemoGame/DemoGameGUI.h"
 
 namespace
 {
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
             AddDemoLineWriters();
             AddDemoParticleWriters();
             AddDemoTextWriters();
+            AddDemoGUIWriters();
             AddDemoAnimationWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
