@@ -8,6 +8,7 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIServices.h"
 #include "Runtime/IMGUI/NativeControls.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
@@ -459,6 +460,57 @@ void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2(MonoObject* style, const Rectf
     nativeStyle.Draw(CurrentState(), *rect, MonoGUIContentToTempNative(content), id, on);
 }
 
+// ---- GUI windows ----
+void DoWindowBinding(int id, const Rectf* rect, MonoObject* function, MonoObject* title, MonoObject* style,
+                     MonoObject* skin, bool forceRect, bool isModal, Rectf* out)
+{
+    StyleOf(style); // a null style raises "GetRef"
+    *out = IMGUI::DoWindow(CurrentState(), id, *rect, function, MonoGUIContentToTempNative(title), style, skin, forceRect,
+                           isModal);
+}
+void GUI_CUSTOM_INTERNAL_CALL_DoWindow(int id, const Rectf* rect, MonoObject* function, MonoObject* title,
+                                       MonoObject* style, MonoObject* skin, bool forceRect, Rectf* out)
+{
+    DoWindowBinding(id, rect, function, title, style, skin, forceRect, false, out);
+}
+void GUI_CUSTOM_INTERNAL_CALL_DoModalWindow(int id, const Rectf* rect, MonoObject* function, MonoObject* title,
+                                            MonoObject* style, MonoObject* skin, Rectf* out)
+{
+    DoWindowBinding(id, rect, function, title, style, skin, true, true, out);
+}
+void GUI_CUSTOM_INTERNAL_CALL_DragWindow(const Rectf* rect)
+{
+    IMGUI::DragWindow(CurrentState(), *rect);
+}
+void GUI_CUSTOM_FocusWindow(int id)
+{
+    IMGUI::FocusWindow(CurrentState(), id);
+}
+void GUI_CUSTOM_UnfocusWindow()
+{
+    IMGUI::FocusWindow(CurrentState(), -1);
+}
+void GUI_CUSTOM_BringWindowToFront(int id)
+{
+    IMGUI::BringWindowToFront(CurrentState(), id);
+}
+void GUI_CUSTOM_BringWindowToBack(int id)
+{
+    IMGUI::BringWindowToBack(CurrentState(), id);
+}
+void GUI_CUSTOM_Internal_BeginWindows()
+{
+    IMGUI::BeginWindows(CurrentState(), false, true);
+}
+void GUI_CUSTOM_Internal_EndWindows()
+{
+    IMGUI::EndWindows(CurrentState(), true);
+}
+bool GUIUtility_Get_Custom_PropHasModalWindow()
+{
+    return IMGUI::HasModalWindow(CurrentState());
+}
+
 // ---- GUIUtility ----
 float GUIUtility_CUSTOM_Internal_GetPixelsPerPoint()
 {
@@ -515,11 +567,6 @@ void GUIUtility_Set_Custom_PropMouseUsed(bool value)
 {
     CurrentState().m_MouseUsed = value;
 }
-bool GUIUtility_Get_Custom_PropHasModalWindow()
-{
-    return false;
-}
-
 // ---- GUIClip ----
 void GUIClip_CUSTOM_INTERNAL_CALL_Push(const Rectf* rect, const Vector2f* scroll, const Vector2f* renderOffset,
                                        bool resetOffset)
@@ -662,6 +709,15 @@ float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed()
     X("GUIStyle::get_fixedHeight", GUIStyle_Get_Custom_PropFixedHeight)                                                \
     X("GUIStyle::set_fixedHeight", GUIStyle_Set_Custom_PropFixedHeight)                                                \
     X("GUIStyle::INTERNAL_CALL_Internal_Draw2", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2)                          \
+    X("GUI::INTERNAL_CALL_DoWindow", GUI_CUSTOM_INTERNAL_CALL_DoWindow)                                                \
+    X("GUI::INTERNAL_CALL_DoModalWindow", GUI_CUSTOM_INTERNAL_CALL_DoModalWindow)                                      \
+    X("GUI::INTERNAL_CALL_DragWindow", GUI_CUSTOM_INTERNAL_CALL_DragWindow)                                            \
+    X("GUI::FocusWindow", GUI_CUSTOM_FocusWindow)                                                                      \
+    X("GUI::UnfocusWindow", GUI_CUSTOM_UnfocusWindow)                                                                  \
+    X("GUI::BringWindowToFront", GUI_CUSTOM_BringWindowToFront)                                                        \
+    X("GUI::BringWindowToBack", GUI_CUSTOM_BringWindowToBack)                                                          \
+    X("GUI::Internal_BeginWindows", GUI_CUSTOM_Internal_BeginWindows)                                                  \
+    X("GUI::Internal_EndWindows", GUI_CUSTOM_Internal_EndWindows)                                                      \
     X("GUIStyle::get_fontSize", GUIStyle_Get_Custom_PropFontSize)                                                      \
     X("GUIStyle::set_fontSize", GUIStyle_Set_Custom_PropFontSize)                                                      \
     X("GUIStyle::Internal_GetFontStyle", GUIStyle_Get_Custom_PropFontStyle)                                                    \

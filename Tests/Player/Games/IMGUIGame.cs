@@ -5,6 +5,7 @@ using OstraEngine;
 // at the centre of the screen with a style of its own: a grey (128, 128, 128) background in every
 // state. The host centres the pointer and holds OK for a few frames; the button reports its click.
 // ThrowingGUI throws from its first two repaints: an exception of its own, then ExitGUI.
+// WindowGUI keeps a window open in the top left corner, drawn with the default skin.
 public class DemoMover : DavaVurudirov
 {
     int frames;
@@ -14,6 +15,7 @@ public class DemoMover : DavaVurudirov
         HalvordTV.SetTouchPadMode(HalvordTV.TouchPadMode.Cursor);
         gameObject.AddComponent<PressGUI>();
         gameObject.AddComponent<ThrowingGUI>();
+        gameObject.AddComponent<WindowGUI>();
     }
 
     void Update()
@@ -95,5 +97,31 @@ public class ThrowingGUI : DavaVurudirov
                 Debug.Log("IMGUIGame: null style refused: " + e.Message);
             }
         }
+    }
+}
+
+
+public class WindowGUI : DavaVurudirov
+{
+    Rect rect = new Rect(20, 20, 120, 60);
+    bool sawLayout, sawRepaint, reported;
+
+    void OnGUI()
+    {
+        rect = GUI.Window(3, rect, DoWindow, "Window");
+    }
+
+    void DoWindow(int id)
+    {
+        EventType type = Event.current.type;
+        sawLayout |= type == EventType.Layout;
+        sawRepaint |= type == EventType.Repaint;
+        if (sawLayout && sawRepaint && !reported)
+        {
+            reported = true;
+            Debug.Log("IMGUIGame: window " + id + " saw Layout and Repaint at " + rect);
+        }
+        GUI.Label(new Rect(5, 20, 100, 20), "inside");
+        GUI.DragWindow(new Rect(0, 0, 10000, 20));
     }
 }

@@ -238,6 +238,7 @@ namespace OstraEngine
         GUIStyle m_Button;
         GUIStyle m_Toggle;
         GUIStyle m_Label;
+        GUIStyle m_Window;
 
         public GUISkin()
         {
@@ -252,6 +253,8 @@ namespace OstraEngine
             m_Toggle = Boxed("toggle", grey, text);
             m_Box = Boxed("box", grey, text);
             m_Box.alignment = TextAnchor.UpperCenter;
+            m_Window = Boxed("window", grey, text);
+            m_Window.alignment = TextAnchor.UpperCenter;
             m_Label = new GUIStyle();
             m_Label.name = "label";
             m_Label.normal.textColor = text;
@@ -277,6 +280,7 @@ namespace OstraEngine
         public GUIStyle button { get { return m_Button; } set { m_Button = value; } }
         public GUIStyle toggle { get { return m_Toggle; } set { m_Toggle = value; } }
         public GUIStyle label { get { return m_Label; } set { m_Label = value; } }
+        public GUIStyle window { get { return m_Window; } set { m_Window = value; } }
     }
 
     internal sealed class GUISettings
@@ -440,8 +444,53 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetNameOfFocusedControl();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FocusControl(string name);
 
-        // Window functions are not drawn in this build; the engine still finds the entry.
-        static void CallWindowDelegate(Delegate function, int id, GUISkin skin, int forceRect, float width, float height, GUIStyle style) { }
+        // A window's contents: called with the window's ID, in the window's own clip region.
+        public delegate void WindowFunction(int id);
+
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text) { return Window(id, clientRect, func, GUIContent.Temp(text), skin.window); }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent content) { return Window(id, clientRect, func, content, skin.window); }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style) { return Window(id, clientRect, func, GUIContent.Temp(text), style); }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style)
+        {
+            if (func == null) throw new ArgumentNullException("func");
+            Rect value;
+            INTERNAL_CALL_DoWindow(id, ref clientRect, func, title, style, skin, true, out value);
+            return value;
+        }
+        public static Rect ModalWindow(int id, Rect clientRect, WindowFunction func, string text) { return ModalWindow(id, clientRect, func, GUIContent.Temp(text), skin.window); }
+        public static Rect ModalWindow(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style)
+        {
+            if (func == null) throw new ArgumentNullException("func");
+            Rect value;
+            INTERNAL_CALL_DoModalWindow(id, ref clientRect, func, title, style, skin, out value);
+            return value;
+        }
+        public static void DragWindow(Rect position) { INTERNAL_CALL_DragWindow(ref position); }
+        public static void DragWindow() { DragWindow(new Rect(0, 0, 10000, 10000)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FocusWindow(int windowID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnfocusWindow();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void BringWindowToFront(int windowID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void BringWindowToBack(int windowID);
+        internal static void BeginWindows() { Internal_BeginWindows(); }
+        internal static void EndWindows() { Internal_EndWindows(); }
+
+        // The engine runs a window's function through here, with the skin it was opened with.
+        static void CallWindowDelegate(Delegate function, int id, GUISkin windowSkin, int forceRect, float width, float height, GUIStyle style)
+        {
+            WindowFunction window = function as WindowFunction;
+            if (window == null)
+                return;
+            GUISkin kept = s_Skin;
+            if (windowSkin != null)
+                s_Skin = windowSkin;
+            try { window(id); }
+            finally { s_Skin = kept; }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, bool forceRectOnLayout, out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoModalWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DragWindow(ref Rect position);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_BeginWindows();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_EndWindows();
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_color(out Color value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_color(ref Color value);
