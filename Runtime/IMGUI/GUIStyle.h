@@ -79,6 +79,28 @@ public:
     // The style's font, else the default one.
     TextRendering::Font* GetCurrentFont() const;
 
+    // Measuring: sizes include the padding; a fixed width or height replaces the measured one.
+    float GetLineHeight() const;
+    Vector2f CalcSize(const GUIState& state, const GUIContent& content) const;
+    // A constraint of 0 or less leaves that axis free; an image shrinks to fit the others.
+    Vector2f CalcSizeWithConstraints(const GUIState& state, const GUIContent& content, const Vector2f& constraints) const;
+    float CalcHeight(const GUIState& state, const GUIContent& content, float width) const;
+    // Unchanged without a text module. Word wrap lets the text shrink to 32 pixels.
+    void CalcMinMaxWidth(const GUIState& state, const GUIContent& content, float* minWidth, float* maxWidth) const;
+    int GetNumCharactersThatFitWithinWidth(const UTF16String& text, float width) const;
+    // Where the text cursor before character index lies, and the index nearest a point.
+    Vector2f GetCursorPixelPosition(const GUIState& state, const Rectf& rect, const GUIContent& content, int index) const;
+    int GetCursorStringIndex(const GUIState& state, const Rectf& rect, const GUIContent& content,
+                             const Vector2f& point) const;
+    void DrawCursor(GUIState& state, const Rectf& rect, const GUIContent& content, int index, const ColorRGBAf& color) const;
+    void DrawTextSelection(GUIState& state, const Rectf& rect, const GUIContent& content, int first, int last,
+                           const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
+    void DrawTextUnderline(GUIState& state, const Rectf& rect, const GUIContent& content, int first, int last,
+                           const GUIStyleState* st) const;
+    void DrawWithTextSelection(GUIState& state, const Rectf& rect, GUIContent& content, bool isHover, bool isActive,
+                               bool on, bool hasKeyboardFocus, bool drawSelectionAsComposition, int first, int last,
+                               const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
+
     // Made on first use (hide flags 61); null when the shader is found nowhere.
     static Material* GetGUIBlendMaterial();
     static Material* GetGUITextMaterial();
@@ -101,6 +123,8 @@ public:
     RectOffset m_Border, m_Margin, m_Padding, m_Overflow;
     float m_FixedWidth = 0.0f;
     float m_FixedHeight = 0.0f;
+    bool m_StretchWidth = true;
+    bool m_StretchHeight = false;
     PPtr<TextRendering::Font> m_Font;
     int m_FontSize = 0;
     int m_FontStyle = 0;

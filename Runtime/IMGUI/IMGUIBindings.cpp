@@ -427,6 +427,8 @@ OSTRA_STYLE_VALUE(WordWrap, bool, m_WordWrap)
 OSTRA_STYLE_VALUE(RichText, bool, m_RichText)
 OSTRA_STYLE_VALUE(Clipping, int, m_TextClipping)
 OSTRA_STYLE_VALUE(ImagePosition, int, m_ImagePosition)
+OSTRA_STYLE_VALUE(StretchWidth, bool, m_StretchWidth)
+OSTRA_STYLE_VALUE(StretchHeight, bool, m_StretchHeight)
 #undef OSTRA_STYLE_VALUE
 void GUIStyle_CUSTOM_INTERNAL_get_contentOffset(MonoObject* self, Vector2f* out)
 {
@@ -458,6 +460,63 @@ void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2(MonoObject* style, const Rectf
 {
     GUIStyle& nativeStyle = StyleOf(style);
     nativeStyle.Draw(CurrentState(), *rect, MonoGUIContentToTempNative(content), id, on);
+}
+
+// ---- GUIStyle measuring and text editing ----
+float GUIStyle_CUSTOM_Internal_GetLineHeight(MonoObject* self)
+{
+    return StyleOf(self).GetLineHeight();
+}
+void GUIStyle_CUSTOM_Internal_CalcSize(MonoObject* self, MonoObject* content, Vector2f* out)
+{
+    const GUIStyle& style = StyleOf(self);
+    *out = style.CalcSize(CurrentState(), MonoGUIContentToTempNative(content));
+}
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_CalcSizeWithConstraints(MonoObject* self, MonoObject* content,
+                                                                    const Vector2f* constraints, Vector2f* out)
+{
+    const GUIStyle& style = StyleOf(self);
+    *out = style.CalcSizeWithConstraints(CurrentState(), MonoGUIContentToTempNative(content), *constraints);
+}
+float GUIStyle_CUSTOM_Internal_CalcHeight(MonoObject* self, MonoObject* content, float width)
+{
+    const GUIStyle& style = StyleOf(self);
+    return style.CalcHeight(CurrentState(), MonoGUIContentToTempNative(content), width);
+}
+void GUIStyle_CUSTOM_Internal_CalcMinMaxWidth(MonoObject* self, MonoObject* content, float* minWidth, float* maxWidth)
+{
+    const GUIStyle& style = StyleOf(self);
+    style.CalcMinMaxWidth(CurrentState(), MonoGUIContentToTempNative(content), minWidth, maxWidth);
+}
+int GUIStyle_CUSTOM_Internal_GetNumCharactersThatFitWithinWidth(MonoObject* self, MonoString* text, float width)
+{
+    const GUIStyle& style = StyleOf(self);
+    UTF16String utf16;
+    UTF8ToUTF16String(BindingsInternal::ToUTF8(text).c_str(), utf16);
+    return style.GetNumCharactersThatFitWithinWidth(utf16, width);
+}
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorPixelPosition(MonoObject* self, const Rectf* rect,
+                                                                   MonoObject* content, int index, Vector2f* out)
+{
+    const GUIStyle& style = StyleOf(self);
+    *out = style.GetCursorPixelPosition(CurrentState(), *rect, MonoGUIContentToTempNative(content), index);
+}
+int GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorStringIndex(MonoObject* self, const Rectf* rect, MonoObject* content,
+                                                                const Vector2f* point)
+{
+    const GUIStyle& style = StyleOf(self);
+    return style.GetCursorStringIndex(CurrentState(), *rect, MonoGUIContentToTempNative(content), *point);
+}
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawCursor(MonoObject* self, const Rectf* rect, MonoObject* content,
+                                                       int index, const ColorRGBAf* color)
+{
+    const GUIStyle& style = StyleOf(self);
+    style.DrawCursor(CurrentState(), *rect, MonoGUIContentToTempNative(content), index, *color);
+}
+float GUIStyle_CUSTOM_Internal_GetCursorFlashOffset()
+{
+    GUIManager* manager = GetGUIManagerPtr();
+    return manager != nullptr ? manager->GetCursorFlashTime(GetGUIStateCurrentDisplayIndex()) : 0.0f;
 }
 
 // ---- GUI windows ----
@@ -505,6 +564,18 @@ void GUI_CUSTOM_Internal_BeginWindows()
 void GUI_CUSTOM_Internal_EndWindows()
 {
     IMGUI::EndWindows(CurrentState(), true);
+}
+void GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_GetWindowRect(int id, Rectf* out)
+{
+    *out = IMGUI::GetWindowRect(CurrentState(), id);
+}
+void GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_MoveWindow(int id, const Rectf* rect)
+{
+    IMGUI::MoveWindowFromLayout(CurrentState(), id, *rect);
+}
+void GUILayoutUtility_CUSTOM_INTERNAL_CALL_GetWindowsBounds(Rectf* out)
+{
+    *out = IMGUI::GetWindowsBounds(CurrentState());
 }
 bool GUIUtility_Get_Custom_PropHasModalWindow()
 {
@@ -709,6 +780,23 @@ float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed()
     X("GUIStyle::get_fixedHeight", GUIStyle_Get_Custom_PropFixedHeight)                                                \
     X("GUIStyle::set_fixedHeight", GUIStyle_Set_Custom_PropFixedHeight)                                                \
     X("GUIStyle::INTERNAL_CALL_Internal_Draw2", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2)                          \
+    X("GUIStyle::get_stretchWidth", GUIStyle_Get_Custom_PropStretchWidth)                                              \
+    X("GUIStyle::set_stretchWidth", GUIStyle_Set_Custom_PropStretchWidth)                                              \
+    X("GUIStyle::get_stretchHeight", GUIStyle_Get_Custom_PropStretchHeight)                                            \
+    X("GUIStyle::set_stretchHeight", GUIStyle_Set_Custom_PropStretchHeight)                                            \
+    X("GUIStyle::Internal_GetLineHeight", GUIStyle_CUSTOM_Internal_GetLineHeight)                                      \
+    X("GUIStyle::Internal_CalcSize", GUIStyle_CUSTOM_Internal_CalcSize)                                                \
+    X("GUIStyle::INTERNAL_CALL_Internal_CalcSizeWithConstraints", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_CalcSizeWithConstraints)\
+    X("GUIStyle::Internal_CalcHeight", GUIStyle_CUSTOM_Internal_CalcHeight)                                            \
+    X("GUIStyle::Internal_CalcMinMaxWidth", GUIStyle_CUSTOM_Internal_CalcMinMaxWidth)                                  \
+    X("GUIStyle::Internal_GetNumCharactersThatFitWithinWidth", GUIStyle_CUSTOM_Internal_GetNumCharactersThatFitWithinWidth)\
+    X("GUIStyle::INTERNAL_CALL_Internal_GetCursorPixelPosition", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorPixelPosition)\
+    X("GUIStyle::INTERNAL_CALL_Internal_GetCursorStringIndex", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorStringIndex)\
+    X("GUIStyle::INTERNAL_CALL_Internal_DrawCursor", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawCursor)                \
+    X("GUIStyle::Internal_GetCursorFlashOffset", GUIStyle_CUSTOM_Internal_GetCursorFlashOffset)                        \
+    X("GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect", GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_GetWindowRect)\
+    X("GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow", GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_MoveWindow)\
+    X("GUILayoutUtility::INTERNAL_CALL_GetWindowsBounds", GUILayoutUtility_CUSTOM_INTERNAL_CALL_GetWindowsBounds)      \
     X("GUI::INTERNAL_CALL_DoWindow", GUI_CUSTOM_INTERNAL_CALL_DoWindow)                                                \
     X("GUI::INTERNAL_CALL_DoModalWindow", GUI_CUSTOM_INTERNAL_CALL_DoModalWindow)                                      \
     X("GUI::INTERNAL_CALL_DragWindow", GUI_CUSTOM_INTERNAL_CALL_DragWindow)                                            \
@@ -720,24 +808,24 @@ float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed()
     X("GUI::Internal_EndWindows", GUI_CUSTOM_Internal_EndWindows)                                                      \
     X("GUIStyle::get_fontSize", GUIStyle_Get_Custom_PropFontSize)                                                      \
     X("GUIStyle::set_fontSize", GUIStyle_Set_Custom_PropFontSize)                                                      \
-    X("GUIStyle::Internal_GetFontStyle", GUIStyle_Get_Custom_PropFontStyle)                                                    \
-    X("GUIStyle::Internal_SetFontStyle", GUIStyle_Set_Custom_PropFontStyle)                                                    \
-    X("GUIStyle::Internal_GetAlignment", GUIStyle_Get_Custom_PropAlignment)                                                    \
-    X("GUIStyle::Internal_SetAlignment", GUIStyle_Set_Custom_PropAlignment)                                                    \
+    X("GUIStyle::get_fontStyle", GUIStyle_Get_Custom_PropFontStyle)                                                    \
+    X("GUIStyle::set_fontStyle", GUIStyle_Set_Custom_PropFontStyle)                                                    \
+    X("GUIStyle::get_alignment", GUIStyle_Get_Custom_PropAlignment)                                                    \
+    X("GUIStyle::set_alignment", GUIStyle_Set_Custom_PropAlignment)                                                    \
     X("GUIStyle::get_wordWrap", GUIStyle_Get_Custom_PropWordWrap)                                                      \
     X("GUIStyle::set_wordWrap", GUIStyle_Set_Custom_PropWordWrap)                                                      \
     X("GUIStyle::get_richText", GUIStyle_Get_Custom_PropRichText)                                                      \
     X("GUIStyle::set_richText", GUIStyle_Set_Custom_PropRichText)                                                      \
-    X("GUIStyle::Internal_GetClipping", GUIStyle_Get_Custom_PropClipping)                                                      \
-    X("GUIStyle::Internal_SetClipping", GUIStyle_Set_Custom_PropClipping)                                                      \
-    X("GUIStyle::Internal_GetImagePosition", GUIStyle_Get_Custom_PropImagePosition)                                            \
-    X("GUIStyle::Internal_SetImagePosition", GUIStyle_Set_Custom_PropImagePosition)                                            \
+    X("GUIStyle::get_clipping", GUIStyle_Get_Custom_PropClipping)                                                      \
+    X("GUIStyle::set_clipping", GUIStyle_Set_Custom_PropClipping)                                                      \
+    X("GUIStyle::get_imagePosition", GUIStyle_Get_Custom_PropImagePosition)                                            \
+    X("GUIStyle::set_imagePosition", GUIStyle_Set_Custom_PropImagePosition)                                            \
     X("GUIStyle::INTERNAL_get_contentOffset", GUIStyle_CUSTOM_INTERNAL_get_contentOffset)                              \
     X("GUIStyle::INTERNAL_set_contentOffset", GUIStyle_CUSTOM_INTERNAL_set_contentOffset)                              \
     X("GUIStyle::INTERNAL_get_Internal_clipOffset", GUIStyle_CUSTOM_INTERNAL_get_Internal_clipOffset)                  \
     X("GUIStyle::INTERNAL_set_Internal_clipOffset", GUIStyle_CUSTOM_INTERNAL_set_Internal_clipOffset)                  \
-    X("GUIStyle::get_font", GUIStyle_Get_Custom_PropFont)                                                              \
-    X("GUIStyle::set_font", GUIStyle_Set_Custom_PropFont)                                                              \
+    X("GUIStyle::GetFontInternal", GUIStyle_Get_Custom_PropFont)                                                              \
+    X("GUIStyle::SetFontInternal", GUIStyle_Set_Custom_PropFont)                                                              \
     X("GUIUtility::Internal_GetPixelsPerPoint", GUIUtility_CUSTOM_Internal_GetPixelsPerPoint)                          \
     X("GUIUtility::GetControlID", GUIUtility_CUSTOM_GetControlID)                                                      \
     X("GUIUtility::INTERNAL_CALL_Internal_GetNextControlID2", GUIUtility_CUSTOM_INTERNAL_CALL_Internal_GetNextControlID2) \

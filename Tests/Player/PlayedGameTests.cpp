@@ -561,6 +561,11 @@ TEST(PlayedGame, TheRemotesOKKeyInCursorModeClicksAnImmediateModeButton)
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: OnGUI runs on after its exceptions\n")) << run.output;
     EXPECT_EQ(1u, Count(run.output, "GUIContent is null. Use GUIContent.none.")) << run.output;
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: null style refused: GetRef\n")) << run.output;
+    // Measuring with the built-in font: an empty content is one line plus the padding, word wrap lets a
+    // text shrink to 32 pixels, and wrapped at 60 pixels the text takes several lines.
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: measured: line True, empty content one line True, text wider than the "
+                                    "padding True, wrapped minimum True, maximum True, wrapped at 60 taller True\n"))
+        << run.output;
     // A script's window runs its function through the engine's managed side.
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: window 3 saw Layout and Repaint at (x:20.00, y:20.00, width:120.00, height:60.00)\n"))
         << run.output;

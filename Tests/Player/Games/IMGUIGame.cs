@@ -106,9 +106,28 @@ public class WindowGUI : DavaVurudirov
     Rect rect = new Rect(20, 20, 120, 60);
     bool sawLayout, sawRepaint, reported;
 
+    bool measured;
+
     void OnGUI()
     {
         rect = GUI.Window(3, rect, DoWindow, "Window");
+        if (!measured && Event.current.type == EventType.Repaint)
+        {
+            measured = true;
+            // The default skin's label has 3 pixels of padding on each side.
+            GUIStyle label = GUI.skin.label;
+            float line = label.lineHeight;
+            Vector2 empty = label.CalcSize(GUIContent.none);
+            Vector2 press = GUI.skin.button.CalcSize(new GUIContent("Press"));
+            GUIStyle wrapped = new GUIStyle(label);
+            wrapped.wordWrap = true;
+            float min, max;
+            wrapped.CalcMinMaxWidth(new GUIContent("a long line of several words"), out min, out max);
+            float height = wrapped.CalcHeight(new GUIContent("a long line of several words"), 60);
+            Debug.Log("IMGUIGame: measured: line " + (line > 0) + ", empty content one line " + (empty.x == 6 && empty.y == line + 6) +
+                      ", text wider than the padding " + (press.x > 12 && press.y > line) + ", wrapped minimum " + (min == 38) +
+                      ", maximum " + (max > 60) + ", wrapped at 60 taller " + (height > 2 * line));
+        }
     }
 
     void DoWindow(int id)

@@ -180,16 +180,40 @@ namespace OstraEngine
         public RectOffset padding { get { return Offset(2); } set { AssignOffset(2, value); } }
         public RectOffset overflow { get { return Offset(3); } set { AssignOffset(3, value); } }
 
-        public extern Font font { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public Font font { get { return GetFontInternal(); } set { SetFontInternal(value); } }
         public extern int fontSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public FontStyle fontStyle { get { return (FontStyle)Internal_GetFontStyle(); } set { Internal_SetFontStyle((int)value); } }
-        public TextAnchor alignment { get { return (TextAnchor)Internal_GetAlignment(); } set { Internal_SetAlignment((int)value); } }
+        public extern FontStyle fontStyle { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern TextAnchor alignment { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool wordWrap { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool richText { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public TextClipping clipping { get { return (TextClipping)Internal_GetClipping(); } set { Internal_SetClipping((int)value); } }
-        public ImagePosition imagePosition { get { return (ImagePosition)Internal_GetImagePosition(); } set { Internal_SetImagePosition((int)value); } }
+        public extern TextClipping clipping { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern ImagePosition imagePosition { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public Vector2 contentOffset { get { Vector2 v; INTERNAL_get_contentOffset(out v); return v; } set { INTERNAL_set_contentOffset(ref value); } }
         internal Vector2 Internal_clipOffset { get { Vector2 v; INTERNAL_get_Internal_clipOffset(out v); return v; } set { INTERNAL_set_Internal_clipOffset(ref value); } }
+
+        public extern bool stretchWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool stretchHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public float lineHeight { get { return Internal_GetLineHeight(this); } }
+
+        // Measuring: the size a content asks for, padding included.
+        public Vector2 CalcSize(GUIContent content) { Vector2 v; Internal_CalcSize(content, out v); return v; }
+        public Vector2 CalcSizeWithConstraints(GUIContent content, Vector2 constraints) { Vector2 v; INTERNAL_CALL_Internal_CalcSizeWithConstraints(this, content, ref constraints, out v); return v; }
+        public float CalcHeight(GUIContent content, float width) { return Internal_CalcHeight(content, width); }
+        public void CalcMinMaxWidth(GUIContent content, out float minWidth, out float maxWidth) { Internal_CalcMinMaxWidth(content, out minWidth, out maxWidth); }
+        public Vector2 GetCursorPixelPosition(Rect position, GUIContent content, int cursorStringIndex) { Vector2 v; INTERNAL_CALL_Internal_GetCursorPixelPosition(this, ref position, content, cursorStringIndex, out v); return v; }
+        public int GetCursorStringIndex(Rect position, GUIContent content, Vector2 cursorPixelPosition) { return INTERNAL_CALL_Internal_GetCursorStringIndex(this, ref position, content, ref cursorPixelPosition); }
+        internal int GetNumCharactersThatFitWithinWidth(string text, float width) { return Internal_GetNumCharactersThatFitWithinWidth(text, width); }
+        // The text cursor before character `character`, blinking at the GUI's flash speed.
+        public void DrawCursor(Rect position, GUIContent content, int controlID, int character)
+        {
+            if (Event.current.type != EventType.Repaint)
+                return;
+            float flashSpeed = GUISettings.cursorFlashSpeed;
+            float phase = (Time.realtimeSinceStartup - Internal_GetCursorFlashOffset()) * flashSpeed;
+            bool shown = flashSpeed == 0 || phase - (float)Math.Floor(phase) < 0.5f;
+            Color cursorColor = shown ? new Color(1, 1, 1, 1) : new Color(0, 0, 0, 0);
+            INTERNAL_CALL_Internal_DrawCursor(this, ref position, content, character, ref cursorColor);
+        }
 
         public void Draw(Rect position, GUIContent content, int controlID, bool on)
         {
@@ -210,14 +234,18 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern IntPtr INTERNAL_CALL_GetRectOffsetPtr(GUIStyle self, int index);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void AssignRectOffset(int index, IntPtr source);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_Draw2(GUIStyle self, ref Rect position, GUIContent content, int controlID, bool on);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int Internal_GetFontStyle();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetFontStyle(int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int Internal_GetAlignment();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetAlignment(int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int Internal_GetClipping();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetClipping(int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int Internal_GetImagePosition();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetImagePosition(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetLineHeight(GUIStyle self);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_CalcSize(GUIContent content, out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_CalcSizeWithConstraints(GUIStyle self, GUIContent content, ref Vector2 constraints, out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float Internal_CalcHeight(GUIContent content, float width);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_CalcMinMaxWidth(GUIContent content, out float minWidth, out float maxWidth);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int Internal_GetNumCharactersThatFitWithinWidth(string text, float width);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_GetCursorPixelPosition(GUIStyle self, ref Rect position, GUIContent content, int cursorStringIndex, out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_Internal_GetCursorStringIndex(GUIStyle self, ref Rect position, GUIContent content, ref Vector2 cursorPixelPosition);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_DrawCursor(GUIStyle self, ref Rect position, GUIContent content, int pos, ref Color cursorColor);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashOffset();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Font GetFontInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFontInternal(Font value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_contentOffset(out Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_contentOffset(ref Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_Internal_clipOffset(out Vector2 value);
@@ -281,6 +309,17 @@ namespace OstraEngine
         public GUIStyle toggle { get { return m_Toggle; } set { m_Toggle = value; } }
         public GUIStyle label { get { return m_Label; } set { m_Label = value; } }
         public GUIStyle window { get { return m_Window; } set { m_Window = value; } }
+    }
+
+    // What the script-side layout asks of the windows.
+    internal sealed class GUILayoutUtility
+    {
+        internal static Rect GetWindowRect(int windowID) { Rect value; INTERNAL_CALL_Internal_GetWindowRect(windowID, out value); return value; }
+        internal static void MoveWindow(int windowID, Rect r) { INTERNAL_CALL_Internal_MoveWindow(windowID, ref r); }
+        internal static Rect GetWindowsBounds() { Rect value; INTERNAL_CALL_GetWindowsBounds(out value); return value; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_GetWindowRect(int windowID, out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_MoveWindow(int windowID, ref Rect r);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetWindowsBounds(out Rect value);
     }
 
     internal sealed class GUISettings
