@@ -22,6 +22,7 @@
 
 const char* const kGUIBlendShaderName = "Hidden/Internal-GUITextureClip";
 const char* const kGUITextShaderName = "Hidden/Internal-GUITextureClipText";
+const char* const kGUIBlitShaderName = "Hidden/Internal-GUITextureBlit";
 
 namespace
 {
@@ -29,6 +30,8 @@ Rectf gGUIClipRect(0.0f, 0.0f, 0.0f, 0.0f);
 // By reference: the object system owns the material.
 PPtr<Material> gGUIBlendMaterial;
 PPtr<Material> gGUITextMaterial;
+PPtr<Material> gGUIBlitMaterial;
+PPtr<TextRendering::Font> gDefaultFont;
 PPtr<Texture2D> gGUIClipTexture;
 const int kGUIMaterialHideFlags = 61;
 const int kGUIClipTextureSize = 16;
@@ -227,6 +230,23 @@ Material* GUIStyle::GetGUIBlendMaterial()
     return MakeGUIMaterial(gGUIBlendMaterial, kGUIBlendShaderName, kBuiltinGUIBlendShaderFileID);
 }
 
+Material* GUIStyle::GetGUIBlitMaterial()
+{
+    return MakeGUIMaterial(gGUIBlitMaterial, kGUIBlitShaderName, kBuiltinGUIBlitShaderFileID);
+}
+
+void GUIStyle::SetDefaultFont(TextRendering::Font* font)
+{
+    gDefaultFont = PPtr<TextRendering::Font>(font);
+}
+
+TextRendering::Font* GUIStyle::GetDefaultFont()
+{
+    if (TextRendering::Font* font = gDefaultFont)
+        return font;
+    return TextRendering::GetBuiltinFont();
+}
+
 Material* GUIStyle::GetGUITextMaterial()
 {
     return MakeGUIMaterial(gGUITextMaterial, kGUITextShaderName, kBuiltinGUITextShaderFileID);
@@ -236,14 +256,17 @@ void GUIStyle::CleanupGUIResources(bool destroyObjects)
 {
     if (destroyObjects)
     {
-        Object* objects[] = {(Material*)gGUIBlendMaterial, (Material*)gGUITextMaterial, (Texture2D*)gGUIClipTexture};
+        Object* objects[] = {(Material*)gGUIBlendMaterial, (Material*)gGUITextMaterial, (Material*)gGUIBlitMaterial,
+                             (Texture2D*)gGUIClipTexture};
         for (Object* object : objects)
             if (object != nullptr)
                 DestroySingleObject(object);
     }
     gGUIBlendMaterial = PPtr<Material>();
     gGUITextMaterial = PPtr<Material>();
+    gGUIBlitMaterial = PPtr<Material>();
     gGUIClipTexture = PPtr<Texture2D>();
+    gDefaultFont = PPtr<TextRendering::Font>();
 }
 
 Texture2D* GUIStyle::GetClipTexture()
@@ -255,7 +278,7 @@ TextRendering::Font* GUIStyle::GetCurrentFont() const
 {
     if (TextRendering::Font* font = m_Font)
         return font;
-    return TextRendering::GetBuiltinFont();
+    return GetDefaultFont();
 }
 
 void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, GUIContent& content, const GUIStyleState* st) const

@@ -27,6 +27,11 @@ enum
 {
     kBuiltinGUIBlendShaderFileID = 9030 // its local identifier in the built-in resources
 };
+extern const char* const kGUIBlitShaderName; // "Hidden/Internal-GUITextureBlit"
+enum
+{
+    kBuiltinGUIBlitShaderFileID = 9032
+};
 // The shader laid-out text draws with: vertex colour times the font texture's alpha.
 extern const char* const kGUITextShaderName; // "Hidden/Internal-GUITextureClipText"
 enum
@@ -104,6 +109,11 @@ public:
     // Made on first use (hide flags 61); null when the shader is found nowhere.
     static Material* GetGUIBlendMaterial();
     static Material* GetGUITextMaterial();
+    // "Hidden/Internal-GUITextureBlit": texel times vertex colour, unclipped.
+    static Material* GetGUIBlitMaterial();
+    // The font styles without one of their own use (the script side sets it from the skin).
+    static void SetDefaultFont(TextRendering::Font* font);
+    static TextRendering::Font* GetDefaultFont();
     // "OstraGUIClip": 16 x 16 alpha, 0 on the one-pixel border and 255 inside; made with the first
     // material, null before.
     static Texture2D* GetClipTexture();

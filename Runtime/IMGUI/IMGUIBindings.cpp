@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
@@ -519,6 +520,134 @@ float GUIStyle_CUSTOM_Internal_GetCursorFlashOffset()
     return manager != nullptr ? manager->GetCursorFlashTime(GetGUIStateCurrentDisplayIndex()) : 0.0f;
 }
 
+// ---- The remaining calls ----
+float Event_Get_Custom_PropPressure(MonoObject* self)
+{
+    return EventOf(self).pressure;
+}
+void Event_Set_Custom_PropPressure(MonoObject* self, float value)
+{
+    EventOf(self).pressure = value;
+}
+MonoString* Event_Get_Custom_PropCommandName(MonoObject* self)
+{
+    const InputEvent& event = EventOf(self);
+    return scripting_string_new(event.commandString != nullptr ? event.commandString : "");
+}
+void Event_Set_Custom_PropCommandName(MonoObject* self, MonoString* name)
+{
+    InputEvent& event = EventOf(self);
+    const std::string text = name != nullptr ? BindingsInternal::ToUTF8(name) : std::string();
+    // Through a temporary event: the event owns its copy of the name.
+    InputEvent named = InputEvent::CommandStringEvent(text, event.type == InputEvent::kExecuteCommand);
+    named.type = event.type;
+    named.mousePosition[0] = event.mousePosition[0];
+    named.mousePosition[1] = event.mousePosition[1];
+    named.delta[0] = event.delta[0];
+    named.delta[1] = event.delta[1];
+    named.button = event.button;
+    named.modifiers = event.modifiers;
+    named.pressure = event.pressure;
+    named.clickCount = event.clickCount;
+    named.character = event.character;
+    named.keycode = event.keycode;
+    named.displayIndex = event.displayIndex;
+    event = named;
+}
+void GUI_CUSTOM_InitializeGUIClipTexture()
+{
+    GUIStyle::InitializeGUIClipTexture();
+}
+MonoObject* GUI_Get_Custom_PropBlendMaterial()
+{
+    return Scripting::ScriptingWrapperFor(GUIStyle::GetGUIBlendMaterial());
+}
+MonoObject* GUI_Get_Custom_PropBlitMaterial()
+{
+    return Scripting::ScriptingWrapperFor(GUIStyle::GetGUIBlitMaterial());
+}
+MonoObject* GUIStyleState_CUSTOM_GetBackgroundInternalFromDeserialization(MonoObject* self)
+{
+    return Scripting::GetScriptingWrapperForInstanceID(StyleStateOf(self).m_Background.GetInstanceID());
+}
+void GUIStyle_CUSTOM_SetDefaultFont(MonoObject* font)
+{
+    GUIStyle::SetDefaultFont(PPtr<TextRendering::Font>(Scripting::GetInstanceIDFor(font)));
+}
+
+// The records the script side passes by reference, field by field.
+struct MonoInternal_DrawArguments
+{
+    GUIStyle* target;
+    Rectf position;
+    int32_t isHover, isActive, on, hasKeyboardFocus;
+};
+struct MonoInternal_DrawWithTextSelectionArguments
+{
+    GUIStyle* target;
+    Rectf position;
+    int32_t firstPos, lastPos;
+    ColorRGBAf cursorColor, selectionColor;
+    int32_t isHover, isActive, on, hasKeyboardFocus, drawSelectionAsComposition;
+};
+template<class Arguments>
+GUIStyle& TargetOf(const Arguments* arguments)
+{
+    if (arguments == nullptr || arguments->target == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    return *arguments->target;
+}
+void GUIStyle_CUSTOM_Internal_Draw(MonoObject* content, const MonoInternal_DrawArguments* arguments)
+{
+    GUIStyle& style = TargetOf(arguments);
+    style.Draw(CurrentState(), arguments->position, MonoGUIContentToTempNative(content), arguments->isHover != 0,
+               arguments->isActive != 0, arguments->on != 0, arguments->hasKeyboardFocus != 0);
+}
+void GUIStyle_CUSTOM_Internal_DrawWithTextSelection(MonoObject* content,
+                                                    const MonoInternal_DrawWithTextSelectionArguments* arguments)
+{
+    GUIStyle& style = TargetOf(arguments);
+    style.DrawWithTextSelection(CurrentState(), arguments->position, MonoGUIContentToTempNative(content),
+                                arguments->isHover != 0, arguments->isActive != 0, arguments->on != 0,
+                                arguments->hasKeyboardFocus != 0, arguments->drawSelectionAsComposition != 0,
+                                arguments->firstPos, arguments->lastPos, arguments->cursorColor,
+                                arguments->selectionColor);
+}
+// A prefix label converts into a scratch content of its own: the control drawn with it keeps its one.
+GUIContent gPrefixLabelContent;
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawPrefixLabel(MonoObject* style, const Rectf* rect, MonoObject* content,
+                                                            int id, bool on)
+{
+    GUIStyle& nativeStyle = StyleOf(style);
+    MonoGUIContentToNative(content, gPrefixLabelContent);
+    nativeStyle.Draw(CurrentState(), *rect, gPrefixLabelContent, id, on);
+}
+MonoString* GUIUtility_Get_Custom_PropSystemCopyBuffer()
+{
+    return scripting_string_new(GetCopyBuffer());
+}
+void GUIUtility_Set_Custom_PropSystemCopyBuffer(MonoString* text)
+{
+    SetCopyBuffer(text != nullptr ? BindingsInternal::ToUTF8(text) : std::string());
+}
+// The stored built-in skin is not in this player's resources: no skin object to hand out.
+MonoObject* GUIUtility_CUSTOM_Internal_GetDefaultSkin(int)
+{
+    return nullptr;
+}
+MonoObject* GUIUtility_CUSTOM_Internal_GetBuiltinSkin(int)
+{
+    return nullptr;
+}
+bool GUIUtility_Get_Custom_PropTextFieldInput()
+{
+    return IMGUI::GetTextFieldInput();
+}
+void GUIUtility_Set_Custom_PropTextFieldInput(bool value)
+{
+    IMGUI::SetTextFieldInput(value);
+}
+
 // ---- GUI windows ----
 void DoWindowBinding(int id, const Rectf* rect, MonoObject* function, MonoObject* title, MonoObject* style,
                      MonoObject* skin, bool forceRect, bool isModal, Rectf* out)
@@ -780,6 +909,25 @@ float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed()
     X("GUIStyle::get_fixedHeight", GUIStyle_Get_Custom_PropFixedHeight)                                                \
     X("GUIStyle::set_fixedHeight", GUIStyle_Set_Custom_PropFixedHeight)                                                \
     X("GUIStyle::INTERNAL_CALL_Internal_Draw2", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2)                          \
+    X("Event::get_pressure", Event_Get_Custom_PropPressure)                                                            \
+    X("Event::set_pressure", Event_Set_Custom_PropPressure)                                                            \
+    X("Event::get_commandName", Event_Get_Custom_PropCommandName)                                                      \
+    X("Event::set_commandName", Event_Set_Custom_PropCommandName)                                                      \
+    X("GUI::InitializeGUIClipTexture", GUI_CUSTOM_InitializeGUIClipTexture)                                            \
+    X("GUI::get_blendMaterial", GUI_Get_Custom_PropBlendMaterial)                                                      \
+    X("GUI::get_blitMaterial", GUI_Get_Custom_PropBlitMaterial)                                                        \
+    X("GUIStyleState::GetBackgroundInternalFromDeserialization", GUIStyleState_CUSTOM_GetBackgroundInternalFromDeserialization)\
+    X("GUIStyle::GetFontInternalDuringLoadingThread", GUIStyle_Get_Custom_PropFont)                                    \
+    X("GUIStyle::Internal_Draw", GUIStyle_CUSTOM_Internal_Draw)                                                        \
+    X("GUIStyle::INTERNAL_CALL_Internal_DrawPrefixLabel", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawPrefixLabel)      \
+    X("GUIStyle::Internal_DrawWithTextSelection", GUIStyle_CUSTOM_Internal_DrawWithTextSelection)                      \
+    X("GUIStyle::SetDefaultFont", GUIStyle_CUSTOM_SetDefaultFont)                                                      \
+    X("GUIUtility::get_systemCopyBuffer", GUIUtility_Get_Custom_PropSystemCopyBuffer)                                  \
+    X("GUIUtility::set_systemCopyBuffer", GUIUtility_Set_Custom_PropSystemCopyBuffer)                                  \
+    X("GUIUtility::Internal_GetDefaultSkin", GUIUtility_CUSTOM_Internal_GetDefaultSkin)                                \
+    X("GUIUtility::Internal_GetBuiltinSkin", GUIUtility_CUSTOM_Internal_GetBuiltinSkin)                                \
+    X("GUIUtility::get_textFieldInput", GUIUtility_Get_Custom_PropTextFieldInput)                                      \
+    X("GUIUtility::set_textFieldInput", GUIUtility_Set_Custom_PropTextFieldInput)                                      \
     X("GUIStyle::get_stretchWidth", GUIStyle_Get_Custom_PropStretchWidth)                                              \
     X("GUIStyle::set_stretchWidth", GUIStyle_Set_Custom_PropStretchWidth)                                              \
     X("GUIStyle::get_stretchHeight", GUIStyle_Get_Custom_PropStretchHeight)                                            \

@@ -566,6 +566,7 @@ TEST(PlayedGame, TheRemotesOKKeyInCursorModeClicksAnImmediateModeButton)
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: measured: line True, empty content one line True, text wider than the "
                                     "padding True, wrapped minimum True, maximum True, wrapped at 60 taller True\n"))
         << run.output;
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: command Copy, pressure 0.5, copy buffer copied text\n")) << run.output;
     // A script's window runs its function through the engine's managed side.
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: window 3 saw Layout and Repaint at (x:20.00, y:20.00, width:120.00, height:60.00)\n"))
         << run.output;

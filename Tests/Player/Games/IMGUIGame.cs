@@ -127,6 +127,14 @@ public class WindowGUI : DavaVurudirov
             Debug.Log("IMGUIGame: measured: line " + (line > 0) + ", empty content one line " + (empty.x == 6 && empty.y == line + 6) +
                       ", text wider than the padding " + (press.x > 12 && press.y > line) + ", wrapped minimum " + (min == 38) +
                       ", maximum " + (max > 60) + ", wrapped at 60 taller " + (height > 2 * line));
+            // Drawing with explicit flags and with a text selection reads the records passed by reference.
+            GUI.skin.box.Draw(new Rect(20, 100, 60, 20), new GUIContent("box"), false, false, false, false);
+            GUI.skin.label.DrawWithTextSelection(new Rect(20, 130, 100, 20), new GUIContent("selected"), 0, 1, 4);
+            Event named = new Event();
+            named.commandName = "Copy";
+            named.pressure = 0.5f;
+            GUIUtility.systemCopyBuffer = "copied text";
+            Debug.Log("IMGUIGame: command " + named.commandName + ", pressure " + named.pressure + ", copy buffer " + GUIUtility.systemCopyBuffer);
         }
     }
 

@@ -63,6 +63,8 @@ namespace OstraEngine
         public extern int button { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern int modifiers { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern int clickCount { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float pressure { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern string commandName { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern char character { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern int keyCode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern int displayIndex { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
@@ -132,6 +134,7 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBackgroundInternal(Texture2D value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D GetBackgroundInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D GetBackgroundInternalFromDeserialization();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_textColor(out Color value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_textColor(ref Color value);
     }
@@ -215,6 +218,56 @@ namespace OstraEngine
             INTERNAL_CALL_Internal_DrawCursor(this, ref position, content, character, ref cursorColor);
         }
 
+        // The records the engine reads the drawing arguments from.
+        [StructLayout(LayoutKind.Sequential)]
+        struct Internal_DrawArguments
+        {
+            public IntPtr target;
+            public Rect position;
+            public int isHover, isActive, on, hasKeyboardFocus;
+        }
+        [StructLayout(LayoutKind.Sequential)]
+        struct Internal_DrawWithTextSelectionArguments
+        {
+            public IntPtr target;
+            public Rect position;
+            public int firstPos, lastPos;
+            public Color cursorColor, selectionColor;
+            public int isHover, isActive, on, hasKeyboardFocus, drawSelectionAsComposition;
+        }
+
+        public void Draw(Rect position, bool isHover, bool isActive, bool on, bool hasKeyboardFocus) { Draw(position, GUIContent.none, isHover, isActive, on, hasKeyboardFocus); }
+        public void Draw(Rect position, GUIContent content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+        {
+            Internal_DrawArguments arguments = new Internal_DrawArguments();
+            arguments.target = m_Ptr;
+            arguments.position = position;
+            arguments.isHover = isHover ? 1 : 0;
+            arguments.isActive = isActive ? 1 : 0;
+            arguments.on = on ? 1 : 0;
+            arguments.hasKeyboardFocus = hasKeyboardFocus ? 1 : 0;
+            Internal_Draw(content, ref arguments);
+        }
+        public void DrawWithTextSelection(Rect position, GUIContent content, int controlID, int firstSelectedCharacter, int lastSelectedCharacter)
+        {
+            Event e = Event.current;
+            Internal_DrawWithTextSelectionArguments arguments = new Internal_DrawWithTextSelectionArguments();
+            arguments.target = m_Ptr;
+            arguments.position = position;
+            arguments.firstPos = firstSelectedCharacter;
+            arguments.lastPos = lastSelectedCharacter;
+            arguments.cursorColor = new Color(1, 1, 1, 1);
+            arguments.selectionColor = new Color(0.5f, 0.5f, 1, 0.5f);
+            Vector2 mouse = e.mousePosition;
+            bool inside = mouse.x >= position.x && mouse.x < position.x + position.width && mouse.y >= position.y && mouse.y < position.y + position.height;
+            arguments.isHover = inside ? 1 : 0;
+            arguments.isActive = controlID == GUIUtility.hotControl ? 1 : 0;
+            arguments.hasKeyboardFocus = controlID == GUIUtility.keyboardControl ? 1 : 0;
+            Internal_DrawWithTextSelection(content, ref arguments);
+        }
+        internal void DrawPrefixLabel(Rect position, GUIContent content, int controlID) { INTERNAL_CALL_Internal_DrawPrefixLabel(this, ref position, content, controlID, false); }
+        internal static void SetDefaultFontForSkin(Font font) { SetDefaultFont(font); }
+
         public void Draw(Rect position, GUIContent content, int controlID, bool on)
         {
             INTERNAL_CALL_Internal_Draw2(this, ref position, content, controlID, on);
@@ -244,6 +297,11 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_Internal_GetCursorStringIndex(GUIStyle self, ref Rect position, GUIContent content, ref Vector2 cursorPixelPosition);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_DrawCursor(GUIStyle self, ref Rect position, GUIContent content, int pos, ref Color cursorColor);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashOffset();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_Draw(GUIContent content, ref Internal_DrawArguments arguments);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_DrawWithTextSelection(GUIContent content, ref Internal_DrawWithTextSelectionArguments arguments);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_DrawPrefixLabel(GUIStyle self, ref Rect position, GUIContent content, int controlID, bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetDefaultFont(Font font);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Font GetFontInternalDuringLoadingThread();
         [MethodImpl(MethodImplOptions.InternalCall)] extern Font GetFontInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFontInternal(Font value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_contentOffset(out Vector2 value);
@@ -374,6 +432,11 @@ namespace OstraEngine
         public static int GetControlID(int hint, FocusType focus, Rect position) { return INTERNAL_CALL_Internal_GetNextControlID2(hint, focus, ref position); }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetControlID(int hint, FocusType focus);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPermanentControlID();
+        public static extern string systemCopyBuffer { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        internal static extern bool textFieldInput { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // The stored built-in skins; null while the player's resources hold none.
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern GUISkin Internal_GetDefaultSkin(int skinMode);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern GUISkin Internal_GetBuiltinSkin(int skin);
         public static void ExitGUI() { throw new ExitGUIException(); }
 
         // Called by the engine around every "OnGUI".
@@ -479,6 +542,9 @@ namespace OstraEngine
                 style.Draw(position, content, id);
         }
 
+        internal static extern Material blendMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        internal static extern Material blitMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void InitializeGUIClipTexture();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetNextControlName(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetNameOfFocusedControl();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FocusControl(string name);
