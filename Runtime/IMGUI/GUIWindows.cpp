@@ -328,7 +328,8 @@ Rectf DoWindow(GUIState& state, int id, const Rectf& rect, const NativeWindowFun
 void BeginWindows(GUIState& state, bool setupClip, bool skipModal)
 {
     GUIWindowState* windows = WindowsOf(state);
-    if (windows == nullptr)
+    // Inside a window function the windows are already running.
+    if (windows == nullptr || windows->m_CurrentWindow != nullptr)
         return;
     InputEvent& event = *state.m_CurrentEvent;
     GUIStatePropertiesCache cache;

@@ -505,3 +505,33 @@ TEST_F(GUIWindowTest, TheWindowsBoundsStartTheirRightAndBottomEdgesAtZero)
     EXPECT_EQ(Rectf(-50, -40, 50, 40), bounds);
 }
 } // namespace
+
+namespace
+{
+// A window function that starts and ends the windows itself (as the script side may) changes
+// nothing: the windows it runs among keep running, none is closed under it.
+TEST_F(GUIWindowTest, AWindowFunctionCannotRunOrEndTheWindowsItRunsAmong)
+{
+    FakeGUIScript& script = Add(1);
+    int runs = 0;
+    script.onGUI = [&runs](GUIState& state) {
+        IMGUI::DoWindow(state, 4, Rectf(0, 0, 50, 50),
+                        [&runs](GUIState& inside, int) {
+                            ++runs;
+                            InputEvent& event = *inside.m_CurrentEvent;
+                            const uint32_t type = event.type;
+                            event.type = InputEvent::kLayout;
+                            IMGUI::BeginWindows(inside, false, true);
+                            IMGUI::EndWindows(inside, true);
+                            event.type = type;
+                        },
+                        GUIContent(), nullptr);
+    };
+    GUIManager::Repaint(0);
+    Send(InputEvent::kMouseDown, 10, 10);
+    GUIManager::Repaint(0);
+    EXPECT_EQ(6, runs); // each event: its layout pass, then the repaint or the click
+    ASSERT_NE(nullptr, Windows());
+    EXPECT_NE(nullptr, Windows()->GetWindow(4));
+}
+} // namespace
