@@ -535,3 +535,37 @@ TEST_F(GUIWindowTest, AWindowFunctionCannotRunOrEndTheWindowsItRunsAmong)
     EXPECT_NE(nullptr, Windows()->GetWindow(4));
 }
 } // namespace
+
+namespace
+{
+// While a window is modal, focusing another window or bringing the modal one to the front changes
+// nothing; dragging outside a window function is refused with the engine's error.
+TEST_F(GUIWindowTest, TheModalWindowKeepsFocusAndADragNeedsAWindowCallback)
+{
+    LogCapture log;
+    windows = {{1, Rectf(0, 0, 100, 100), false, false}, {5, Rectf(300, 300, 50, 50), true, false}};
+    FakeGUIScript& script = Opener();
+    auto open = script.onGUI;
+    int focusedAfter = -3, modalDepthBefore = -3, modalDepthAfter = -3;
+    bool poke = false;
+    script.onGUI = [&](GUIState& state) {
+        open(state);
+        if (!poke)
+            return;
+        IMGUI::GUIWindowState& w = *state.m_MultiFrameGUIState.m_Windows;
+        IMGUI::FocusWindow(state, 1);
+        focusedAfter = w.m_FocusedWindow;
+        modalDepthBefore = w.m_ModalWindow->m_Depth;
+        IMGUI::BringWindowToFront(state, 5);
+        modalDepthAfter = w.m_ModalWindow->m_Depth;
+        IMGUI::DragWindow(state, Rectf(0, 0, 10, 10));
+    };
+    Send(InputEvent::kMouseDown, 310, 310);
+    ASSERT_EQ(5, Focused());
+    poke = true;
+    GUIManager::Repaint(0);
+    EXPECT_EQ(5, focusedAfter);
+    EXPECT_EQ(modalDepthBefore, modalDepthAfter);
+    EXPECT_GE(log.Count("Dragwindow can only be called within a window callback"), 1u);
+}
+} // namespace
