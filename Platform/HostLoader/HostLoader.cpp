@@ -11,6 +11,8 @@
 //   --key-after[-frames] S|N SYMBOL                           the TV service posts a remote key press (SDL key symbol)
 //   --hold-key-after[-frames] S|N SYMBOL D                    the key's press, and its release D seconds (frames) later
 //   --centre-mouse-after[-frames] S|N                         the pointer moves to the middle of the screen
+//   --click-after[-frames] S|N X Y                            the pointer moves to (X, Y) (pixels, y from the top),
+//                                                             button 0 goes down there, and up 0.1 s (6 frames) later
 //   --headless                  SDL's dummy video and audio drivers (unless already chosen)
 //   --player PATH               the player library (default: the one built beside this host)
 #include <SDL/SDL.h>
@@ -51,7 +53,8 @@ struct HostAction
         kHubKey,
         kKey,
         kHoldKey,
-        kCentreMouse
+        kCentreMouse,
+        kClick
     };
     Kind kind;
     // When it comes: seconds from the start, or played frames when inFrames; the hold likewise.
@@ -60,14 +63,31 @@ struct HostAction
     double holdFor = 0.0;
     std::string objectName, methodName, text;
     int keySymbol = 0;
+    int x = 0, y = 0;
 };
+
+// A click's release: 0.1 s after its press, or 6 frames (0.1 s at 60 a second) counted in frames;
+// the two always land in different frames when counted in frames.
+const double kClickSeconds = 0.1;
+const uint32_t kClickFrames = 6;
+
+// Parses a pixel coordinate: a whole number, not negative.
+bool ParseCoordinate(const char* text, int& value)
+{
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < 0 || parsed > 65535)
+        return false;
+    value = (int)parsed;
+    return true;
+}
 
 void Usage(const char* program)
 {
     std::fprintf(stderr,
                  "usage: %s [--headless] [--player PATH] [--quit-after S] [--screenshot-after S]\n"
                  "          [--message-after S OBJECT METHOD TEXT] [--hub-key-after S] [--key-after S SYMBOL]\n"
-                 "          [--hold-key-after S SYMBOL D] [--centre-mouse-after S]\n"
+                 "          [--hold-key-after S SYMBOL D] [--centre-mouse-after S] [--click-after S X Y]\n"
                  "          (each also as --...-after-frames N, counted in played frames)\n"
                  "          <application folder> "
                  "<storage folder>\n",
@@ -168,7 +188,7 @@ int main(int argc, char** argv)
             {"--quit-after", HostAction::kQuit, 0},           {"--screenshot-after", HostAction::kScreenshot, 0},
             {"--hub-key-after", HostAction::kHubKey, 0},      {"--centre-mouse-after", HostAction::kCentreMouse, 0},
             {"--key-after", HostAction::kKey, 1},             {"--hold-key-after", HostAction::kHoldKey, 2},
-            {"--message-after", HostAction::kMessage, 3},
+            {"--message-after", HostAction::kMessage, 3},     {"--click-after", HostAction::kClick, 2},
         };
         const ActionOption* option = nullptr;
         for (const ActionOption& candidate : kActionOptions)
@@ -195,6 +215,14 @@ int main(int argc, char** argv)
                 Usage(argv[0]);
                 return 2;
             }
+            if (option->kind == HostAction::kClick &&
+                (!ParseCoordinate(argv[i + 1], action.x) || !ParseCoordinate(argv[i + 2], action.y)))
+            {
+                Usage(argv[0]);
+                return 2;
+            }
+            if (option->kind == HostAction::kClick)
+                i += 2;
             if (option->kind == HostAction::kMessage)
             {
                 action.objectName = argv[++i];
@@ -319,6 +347,35 @@ int main(int argc, char** argv)
                 event.user.code = 0;
                 const bool pushed = pushEvent != nullptr && pushEvent(&event) == 0;
                 std::fprintf(stdout, "host: mouse %s\n", pushed ? "centred" : "not delivered");
+                std::fflush(stdout);
+                break;
+            }
+            case HostAction::kClick:
+            {
+                // The pointer's move and the press come in one batch: the press happens where it moved.
+                SDL_Event motion;
+                std::memset(&motion, 0, sizeof(motion));
+                motion.type = SDL_MOUSEMOTION;
+                motion.motion.x = (Uint16)action.x;
+                motion.motion.y = (Uint16)action.y;
+                SDL_Event button;
+                std::memset(&button, 0, sizeof(button));
+                button.type = SDL_MOUSEBUTTONDOWN;
+                button.button.button = SDL_BUTTON_LEFT;
+                button.button.state = SDL_PRESSED;
+                button.button.x = (Uint16)action.x;
+                button.button.y = (Uint16)action.y;
+                const bool down = pushEvent != nullptr && pushEvent(&motion) == 0 && pushEvent(&button) == 0;
+                std::fprintf(stdout, "host: click at (%d, %d) %s\n", action.x, action.y, down ? "pressed" : "not delivered");
+                std::fflush(stdout);
+                if (action.inFrames)
+                    gPlayedFrames.WaitFor((uint32_t)action.when + kClickFrames);
+                else
+                    SleepSeconds(kClickSeconds);
+                button.type = SDL_MOUSEBUTTONUP;
+                button.button.state = SDL_RELEASED;
+                const bool up = pushEvent != nullptr && pushEvent(&button) == 0;
+                std::fprintf(stdout, "host: click at (%d, %d) %s\n", action.x, action.y, up ? "released" : "not delivered");
                 std::fflush(stdout);
                 break;
             }

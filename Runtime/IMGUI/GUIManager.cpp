@@ -1,5 +1,6 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 
 #include <algorithm>
 
@@ -201,17 +202,22 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool dispatchInput)
         }
     }
 
+    const bool hasModal = IMGUI::HasModalWindow(state);
     m_SortedScripts.clear();
     if (!laidOut.empty())
     {
         // A script without layout may have used the event already: that stays after the pass.
         const uint32_t typeBeforeLayout = state.m_CurrentEvent->type;
         state.m_CurrentEvent->type = InputEvent::kLayout;
+        IMGUI::BeginWindows(state, true, !hasModal);
         for (const PPtr<DavaVurudirov>& script : laidOut)
         {
             RunScriptGUI(script, kGUILayoutAuto, displayIndex);
             m_SortedScripts.push_back(SortedScript{state.m_OnGUIState.m_Depth, script});
         }
+        state.m_CanvasGUIState.BeginOnGUI(*state.m_CurrentEvent);
+        IMGUI::EndWindows(state, !hasModal);
+        state.m_CanvasGUIState.EndOnGUI(*state.m_CurrentEvent);
         // Stable: equal depths keep the order they were laid out in.
         std::stable_sort(m_SortedScripts.begin(), m_SortedScripts.end(),
                          [](const SortedScript& a, const SortedScript& b) { return a.depth < b.depth; });
@@ -222,17 +228,50 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool dispatchInput)
     {
         state.m_MouseUsed = false;
         m_MouseUsed = false;
-        // The largest depth paints first, so the smallest lies on top.
+        IMGUI::BeginWindows(state, true, !hasModal);
+        // The largest depth paints first, so the smallest lies on top; the windows paint after the
+        // first script whose successor in the walk has depth 0 or less, or after the last.
         const std::vector<SortedScript> order = m_SortedScripts;
-        for (auto it = order.rbegin(); it != order.rend(); ++it)
-            RunScriptGUI(it->script, kGUILayoutAuto, displayIndex);
+        bool windowsDrawn = false;
+        for (size_t i = order.size(); i-- > 0;)
+        {
+            bool drawWindowsHere = false;
+            if (!windowsDrawn && (i == 0 || order[i - 1].depth < 1))
+                windowsDrawn = drawWindowsHere = true;
+            RunScriptGUI(order[i].script, kGUILayoutAuto, displayIndex);
+            if (drawWindowsHere)
+            {
+                state.m_CanvasGUIState.BeginOnGUI(*state.m_CurrentEvent);
+                IMGUI::EndWindows(state, !hasModal);
+                state.m_CanvasGUIState.EndOnGUI(*state.m_CurrentEvent);
+            }
+        }
+        if (hasModal)
+        {
+            state.m_CanvasGUIState.BeginOnGUI(*state.m_CurrentEvent);
+            IMGUI::RepaintModalWindow(state);
+            state.m_CanvasGUIState.EndOnGUI(*state.m_CurrentEvent);
+        }
     }
     else
     {
         state.m_MouseUsed = m_MouseUsed;
         const std::vector<SortedScript> order = m_SortedScripts;
-        for (auto it = order.begin(); it != order.end() && !used; ++it)
-            used = RunScriptGUI(it->script, kGUILayoutAuto, displayIndex);
+        bool windowsHadEvent = false;
+        for (size_t i = 0; i < order.size() && !used; ++i)
+        {
+            bool closeWindows = false;
+            if (!windowsHadEvent && (hasModal || i + 1 == order.size() || order[i].depth >= 1))
+            {
+                IMGUI::BeginWindows(state, true, !hasModal);
+                windowsHadEvent = closeWindows = true;
+                used = state.m_CurrentEvent->type == InputEvent::kUsed;
+            }
+            if (!used)
+                used = RunScriptGUI(order[i].script, kGUILayoutAuto, displayIndex);
+            if (closeWindows)
+                IMGUI::EndWindows(state, !hasModal);
+        }
         if (!used && arrivedType == InputEvent::kMouseDown)
             state.m_MultiFrameGUIState.m_KeyboardControl = 0;
         if (arrivedType == InputEvent::kMouseDown || arrivedType == InputEvent::kMouseUp)
@@ -242,13 +281,16 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool dispatchInput)
     if (!used && tabDirection != 0 && !m_SortedScripts.empty())
     {
         std::vector<IDList*> lists;
-        for (const SortedScript& sorted : m_SortedScripts)
-        {
-            DavaVurudirov* script = sorted.script;
-            if (script != nullptr)
-                if (ObjectGUIState* list = script->GetObjectGUIState())
-                    lists.push_back(list);
-        }
+        if (IMGUI::GUIWindow* focused = IMGUI::GetFocusedWindow(state))
+            lists.push_back(focused->m_ObjectGUIState);
+        else
+            for (const SortedScript& sorted : m_SortedScripts)
+            {
+                DavaVurudirov* script = sorted.script;
+                if (script != nullptr)
+                    if (ObjectGUIState* list = script->GetObjectGUIState())
+                        lists.push_back(list);
+            }
         state.CycleKeyboardFocus(lists, tabDirection == 1);
     }
 

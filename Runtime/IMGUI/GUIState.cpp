@@ -1,4 +1,5 @@
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 
 #include "Runtime/Foundation/Utilities/Log.h"
 
@@ -100,6 +101,7 @@ void MultiFrameGUIState::Reset()
 {
     m_KeyboardControl = 0;
     m_NamedKeyControlList.reset();
+    m_Windows.reset();
 }
 
 void OnGUIState::BeginOnGUI()
@@ -183,8 +185,9 @@ void GUIState::RegisterPendingName(int id, int focusType)
 {
     if (focusType == IMGUI::kPassive || m_OnGUIState.m_NameOfNextKeyboardControl == nullptr)
         return;
-    // Windows are not in this build yet: every control registers outside a window.
-    m_MultiFrameGUIState.AddNamedControl(*m_OnGUIState.m_NameOfNextKeyboardControl, id, -1);
+    const IMGUI::GUIWindow* window = IMGUI::GetCurrentWindow(*this);
+    m_MultiFrameGUIState.AddNamedControl(*m_OnGUIState.m_NameOfNextKeyboardControl, id,
+                                         window != nullptr ? window->m_ID : -1);
     m_OnGUIState.ClearNameOfNextKeyboardControl();
 }
 
@@ -222,6 +225,7 @@ void GUIState::FocusKeyboardControl(const std::string& name)
 {
     const NamedControl* control = m_MultiFrameGUIState.GetControlNamed(name);
     m_MultiFrameGUIState.m_KeyboardControl = control != nullptr ? control->id : 0;
+    IMGUI::FocusWindow(*this, control != nullptr ? control->windowID : -1);
 }
 
 void GUIState::CycleKeyboardFocus(const std::vector<IDList*>& lists, bool forward)
@@ -235,6 +239,7 @@ void GUIState::MoveAllDataTo(GUIState& destination, bool saving)
 {
     destination.m_MultiFrameGUIState.m_KeyboardControl = m_MultiFrameGUIState.m_KeyboardControl;
     destination.m_MultiFrameGUIState.m_NamedKeyControlList = std::move(m_MultiFrameGUIState.m_NamedKeyControlList);
+    destination.m_MultiFrameGUIState.m_Windows = std::move(m_MultiFrameGUIState.m_Windows);
 
     OnGUIState& to = destination.m_OnGUIState;
     to.m_Color = m_OnGUIState.m_Color;
@@ -286,6 +291,7 @@ void GUIKeyboardState::LoadIntoGUIState(GUIState& state)
 {
     state.m_MultiFrameGUIState.m_KeyboardControl = m_KeyboardControl;
     state.m_MultiFrameGUIState.m_NamedKeyControlList = std::move(m_NamedKeyControlList);
+    state.m_MultiFrameGUIState.m_Windows = std::move(m_Windows);
     state.m_OnGUIState.m_ShowKeyboardFocus = m_ShowKeyboardFocus;
 }
 
@@ -293,13 +299,26 @@ void GUIKeyboardState::SaveFromGUIState(GUIState& state)
 {
     m_KeyboardControl = state.m_MultiFrameGUIState.m_KeyboardControl;
     m_NamedKeyControlList = std::move(state.m_MultiFrameGUIState.m_NamedKeyControlList);
+    m_Windows = std::move(state.m_MultiFrameGUIState.m_Windows);
     m_ShowKeyboardFocus = state.m_OnGUIState.m_ShowKeyboardFocus;
+}
+
+void GUIKeyboardState::EndFrame()
+{
+    if (m_Windows != nullptr)
+        m_Windows->ReleaseScriptingObjects();
 }
 
 void GUIKeyboardState::Reset()
 {
     m_KeyboardControl = 0;
     m_NamedKeyControlList.reset();
+    m_Windows.reset();
+}
+
+void GUIWindowStateDeleter::operator()(IMGUI::GUIWindowState* windows) const
+{
+    delete windows;
 }
 
 void InitGUIState(int display)

@@ -51,10 +51,22 @@ private:
     std::map<std::string, NamedControl> m_Controls;
 };
 
+namespace IMGUI
+{
+struct GUIWindowState;
+}
+struct GUIWindowStateDeleter
+{
+    void operator()(IMGUI::GUIWindowState* windows) const;
+};
+typedef std::unique_ptr<IMGUI::GUIWindowState, GUIWindowStateDeleter> GUIWindowStatePtr;
+
 struct MultiFrameGUIState
 {
     int32_t m_KeyboardControl = 0;
     std::unique_ptr<NamedKeyControlList> m_NamedKeyControlList;
+    // Made by the first window.
+    GUIWindowStatePtr m_Windows;
 
     void AddNamedControl(const std::string& name, int id, int windowID);
     const NamedControl* GetControlNamed(const std::string& name) const;
@@ -136,10 +148,12 @@ struct GUIKeyboardState
     int32_t m_KeyboardControl = 0;
     int32_t m_ShowKeyboardFocus = 1;
     std::unique_ptr<NamedKeyControlList> m_NamedKeyControlList;
+    GUIWindowStatePtr m_Windows;
 
     void LoadIntoGUIState(GUIState& state);
     void SaveFromGUIState(GUIState& state);
-    void EndFrame() {}
+    // The windows hold no script objects between events.
+    void EndFrame();
     void Reset();
 };
 

@@ -16,11 +16,13 @@
 #include "Runtime/Shaders/Materials/MaterialTextureInfo.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureSettings.h"
 
 const char* const kGUIBlendShaderName = "Hidden/Internal-GUITextureClip";
 const char* const kGUITextShaderName = "Hidden/Internal-GUITextureClipText";
+const char* const kGUIBlitShaderName = "Hidden/Internal-GUITextureBlit";
 
 namespace
 {
@@ -28,6 +30,8 @@ Rectf gGUIClipRect(0.0f, 0.0f, 0.0f, 0.0f);
 // By reference: the object system owns the material.
 PPtr<Material> gGUIBlendMaterial;
 PPtr<Material> gGUITextMaterial;
+PPtr<Material> gGUIBlitMaterial;
+PPtr<TextRendering::Font> gDefaultFont;
 PPtr<Texture2D> gGUIClipTexture;
 const int kGUIMaterialHideFlags = 61;
 const int kGUIClipTextureSize = 16;
@@ -226,6 +230,23 @@ Material* GUIStyle::GetGUIBlendMaterial()
     return MakeGUIMaterial(gGUIBlendMaterial, kGUIBlendShaderName, kBuiltinGUIBlendShaderFileID);
 }
 
+Material* GUIStyle::GetGUIBlitMaterial()
+{
+    return MakeGUIMaterial(gGUIBlitMaterial, kGUIBlitShaderName, kBuiltinGUIBlitShaderFileID);
+}
+
+void GUIStyle::SetDefaultFont(TextRendering::Font* font)
+{
+    gDefaultFont = PPtr<TextRendering::Font>(font);
+}
+
+TextRendering::Font* GUIStyle::GetDefaultFont()
+{
+    if (TextRendering::Font* font = gDefaultFont)
+        return font;
+    return TextRendering::GetBuiltinFont();
+}
+
 Material* GUIStyle::GetGUITextMaterial()
 {
     return MakeGUIMaterial(gGUITextMaterial, kGUITextShaderName, kBuiltinGUITextShaderFileID);
@@ -235,14 +256,17 @@ void GUIStyle::CleanupGUIResources(bool destroyObjects)
 {
     if (destroyObjects)
     {
-        Object* objects[] = {(Material*)gGUIBlendMaterial, (Material*)gGUITextMaterial, (Texture2D*)gGUIClipTexture};
+        Object* objects[] = {(Material*)gGUIBlendMaterial, (Material*)gGUITextMaterial, (Material*)gGUIBlitMaterial,
+                             (Texture2D*)gGUIClipTexture};
         for (Object* object : objects)
             if (object != nullptr)
                 DestroySingleObject(object);
     }
     gGUIBlendMaterial = PPtr<Material>();
     gGUITextMaterial = PPtr<Material>();
+    gGUIBlitMaterial = PPtr<Material>();
     gGUIClipTexture = PPtr<Texture2D>();
+    gDefaultFont = PPtr<TextRendering::Font>();
 }
 
 Texture2D* GUIStyle::GetClipTexture()
@@ -254,7 +278,7 @@ TextRendering::Font* GUIStyle::GetCurrentFont() const
 {
     if (TextRendering::Font* font = m_Font)
         return font;
-    return TextRendering::GetBuiltinFont();
+    return GetDefaultFont();
 }
 
 void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, GUIContent& content, const GUIStyleState* st) const
@@ -484,4 +508,318 @@ void GUIStyle::SetGUIClipRect(const Rectf& rect)
 const Rectf& GUIStyle::GetGUIClipRect()
 {
     return gGUIClipRect;
+}
+
+// ---- Measuring and text editing ----
+
+namespace
+{
+float TextWidthOf(const TextRendering::TextMeshGenerator* generator)
+{
+    return generator != nullptr ? generator->GetBounds().width : 0.0f;
+}
+float TextHeightOf(const TextRendering::TextMeshGenerator* generator)
+{
+    return generator != nullptr ? generator->GetBounds().height : 0.0f;
+}
+
+// Scales the image to a width (or height) less what is reserved, keeping its proportions.
+void BoundWidth(const Vector2f& constraints, Vector2f& image, float reserved)
+{
+    const float width = constraints.x - reserved;
+    if (image.x > 0.0f)
+        image.y *= width / image.x;
+    image.x = width;
+}
+void BoundHeight(const Vector2f& constraints, Vector2f& image, float reserved)
+{
+    const float height = constraints.y - reserved;
+    if (image.y > 0.0f)
+        image.x *= height / image.y;
+    image.y = height;
+}
+
+void DrawWhite(GUIState& state, const Rectf& rect, const ColorRGBAf& color)
+{
+    Texture2D* white = builtintex::GetWhiteTexture();
+    Material* material = GUIStyle::GetGUIBlendMaterial();
+    if (white == nullptr || material == nullptr)
+        return;
+    DrawGUITexture(rect, white, 0, 0, 0, 0, ColorRGBA32(color * state.m_OnGUIState.m_Color), material);
+}
+} // namespace
+
+float GUIStyle::GetLineHeight() const
+{
+    TextRendering::Font* font = GetCurrentFont();
+    if (font == nullptr)
+        return 0.0f;
+    return font->GetLineSpacing(m_FontSize != 0 ? std::min(m_FontSize, 500) : 0);
+}
+
+Vector2f GUIStyle::CalcSize(const GUIState& state, const GUIContent& content) const
+{
+    return CalcSizeWithConstraints(state, content, Vector2f(0.0f, 0.0f));
+}
+
+Vector2f GUIStyle::CalcSizeWithConstraints(const GUIState& state, const GUIContent& content,
+                                           const Vector2f& constraints) const
+{
+    if (m_FixedWidth != 0.0f && m_FixedHeight != 0.0f)
+        return Vector2f(m_FixedWidth, m_FixedHeight);
+    Vector2f text(0.0f, 0.0f), image(0.0f, 0.0f);
+    if (content.m_Text.length > 0 && m_ImagePosition != kImageOnly)
+    {
+        const TextRendering::TextMeshGenerator* generator = GetGenerator(state, Rectf(0, 0, 0, 0), content);
+        text = Vector2f(TextWidthOf(generator), TextHeightOf(generator));
+    }
+    Texture* texture = content.m_Image;
+    if (texture != nullptr && m_ImagePosition != kTextOnly)
+        image = Vector2f((float)texture->GetDataWidth(), (float)texture->GetDataHeight());
+
+    Vector2f size(0.0f, 0.0f);
+    switch (m_ImagePosition)
+    {
+    case kImageLeft:
+        if (image.x > 0.0f)
+        {
+            const bool tooWide = constraints.x > 0.0f && image.x + text.x > constraints.x;
+            if (constraints.y > 0.0f && image.y > constraints.y)
+            {
+                if (tooWide && !(constraints.y / image.y < constraints.x / image.x))
+                    BoundWidth(constraints, image, text.x);
+                else
+                    BoundHeight(constraints, image, 0.0f);
+            }
+            else if (tooWide)
+                BoundWidth(constraints, image, text.x);
+        }
+        size = Vector2f(text.x + image.x, std::max(text.y, image.y));
+        break;
+    case kImageAbove:
+        if (image.y > 0.0f)
+        {
+            if (constraints.y > 0.0f && image.y + text.y > constraints.y)
+            {
+                if (constraints.x > 0.0f && image.x > constraints.x && !(constraints.y / image.y < constraints.x / image.x))
+                    BoundWidth(constraints, image, 0.0f);
+                else
+                    BoundHeight(constraints, image, text.y);
+            }
+            else if (constraints.x > 0.0f && text.x > constraints.x)
+                BoundWidth(constraints, image, 0.0f);
+        }
+        size = Vector2f(std::max(text.x, image.x), text.y + image.y);
+        break;
+    case kImageOnly:
+        size = image;
+        break;
+    case kTextOnly:
+        size = text;
+        break;
+    default:
+        break;
+    }
+    // An empty content is one line high.
+    if (image.x <= 0.0f && content.m_Text.length == 0 && m_ImagePosition != kImageOnly)
+        size.y = GetLineHeight();
+    return Vector2f(m_FixedWidth != 0.0f ? m_FixedWidth : size.x + (float)m_Padding.left + (float)m_Padding.right,
+                    m_FixedHeight != 0.0f ? m_FixedHeight : size.y + (float)m_Padding.top + (float)m_Padding.bottom);
+}
+
+float GUIStyle::CalcHeight(const GUIState& state, const GUIContent& content, float width) const
+{
+    if (m_FixedHeight != 0.0f)
+        return m_FixedHeight;
+    Texture* image = content.m_Image;
+    const float imageHeight = image != nullptr ? (float)image->GetDataHeight() : 0.0f;
+    const float textHeight = TextHeightOf(GetGenerator(state, Rectf(0, 0, width, 1000), content));
+    float height = 0.0f;
+    switch (m_ImagePosition)
+    {
+    case kImageLeft: height = std::max(imageHeight, textHeight); break;
+    case kImageAbove: height = imageHeight + textHeight; break;
+    case kImageOnly: height = imageHeight; break;
+    case kTextOnly: height = textHeight; break;
+    default: break;
+    }
+    return height + (float)m_Padding.top + (float)m_Padding.bottom;
+}
+
+void GUIStyle::CalcMinMaxWidth(const GUIState& state, const GUIContent& content, float* minWidth, float* maxWidth) const
+{
+    if (m_FixedWidth != 0.0f)
+    {
+        *minWidth = *maxWidth = m_FixedWidth;
+        return;
+    }
+    TextRendering::ITextRendering* text = TextRendering::GetITextRendering();
+    if (text == nullptr)
+        return;
+    const TextRendering::TextMeshGenerator* generator =
+        text->TMGenGet(content.m_Text, GetCurrentFont(), m_Alignment, 3, 0.0f, 16.0f, 1.0f, m_RichText, true,
+                       ColorRGBA32(255, 255, 255, 255), state.m_PixelsPerPoint, m_FontSize, m_FontStyle);
+    float maxW = TextWidthOf(generator);
+    float minW = m_WordWrap ? std::min(maxW, 32.0f) : maxW;
+    if (Texture* image = content.m_Image)
+    {
+        const float w = (float)image->GetDataWidth();
+        switch (m_ImagePosition)
+        {
+        case kImageAbove: minW = std::max(minW, w); maxW = std::max(maxW, w); break;
+        case kImageOnly: minW = maxW = w; break;
+        case kImageLeft: minW += w; maxW += w; break;
+        default: break;
+        }
+    }
+    const float padding = (float)m_Padding.left + (float)m_Padding.right;
+    *minWidth = minW + padding;
+    *maxWidth = maxW + padding;
+}
+
+int GUIStyle::GetNumCharactersThatFitWithinWidth(const UTF16String& text, float width) const
+{
+    TextRendering::ITextRendering* textRendering = TextRendering::GetITextRendering();
+    TextRendering::Font* font = GetCurrentFont();
+    if (textRendering == nullptr || font == nullptr)
+        return 0;
+    const std::vector<uint16_t> characters(text.text, text.text + (text.text != nullptr ? text.length : 0));
+    return textRendering->FontGetNumCharactersThatFitWithinWidth(
+        *font, characters, width - (float)m_Padding.left - (float)m_Padding.right, m_FontSize, (unsigned)m_FontStyle);
+}
+
+Vector2f GUIStyle::GetCursorPixelPosition(const GUIState& state, const Rectf& rect, const GUIContent& content,
+                                          int index) const
+{
+    TextRendering::TextMeshGenerator* generator = GetGenerator(state, rect, content);
+    TextRendering::ITextRendering* text = TextRendering::GetITextRendering();
+    if (generator == nullptr || text == nullptr)
+        return Vector2f(0.0f, 0.0f);
+    const Vector2f at = text->TMGenGetCursorPosition(*generator, m_Padding.Remove(rect), index);
+    return Vector2f(at.x + m_ContentOffset.x + m_ClipOffset.x, at.y + m_ContentOffset.y + m_ClipOffset.y);
+}
+
+int GUIStyle::GetCursorStringIndex(const GUIState& state, const Rectf& rect, const GUIContent& content,
+                                   const Vector2f& point) const
+{
+    TextRendering::TextMeshGenerator* generator = GetGenerator(state, rect, content);
+    TextRendering::ITextRendering* text = TextRendering::GetITextRendering();
+    if (generator == nullptr || text == nullptr)
+        return 0;
+    const Vector2f local(point.x - m_ContentOffset.x - m_ClipOffset.x, point.y - m_ContentOffset.y - m_ClipOffset.y);
+    return text->TMGenGetCursorIndexAtPosition(*generator, m_Padding.Remove(rect), local);
+}
+
+void GUIStyle::DrawCursor(GUIState& state, const Rectf& rect, const GUIContent& content, int index,
+                          const ColorRGBAf& color) const
+{
+    if (!state.IsEnabled())
+        return;
+    const Vector2f p = GetCursorPixelPosition(state, rect, content, index);
+    DrawWhite(state, Rectf(p.x - m_ClipOffset.x, p.y - m_ClipOffset.y, 1.0f, GetLineHeight()), color);
+}
+
+namespace
+{
+// The text area the selection and the underline keep to; true when it became the clip rectangle.
+bool ClipToTextArea(GUIState& state, const GUIStyle& style, const Rectf& rect, Rectf& area)
+{
+    const Rectf& visible = state.m_CanvasGUIState.GetVisibleRect();
+    GUIStyle::SetGUIClipRect(visible);
+    area = style.m_Padding.Remove(rect);
+    if (style.m_TextClipping == 0)
+        return false;
+    Rectf clipped = area;
+    clipped.Clamp(visible);
+    clipped.x += style.m_ContentOffset.x + style.m_ClipOffset.x;
+    clipped.y += style.m_ContentOffset.y + style.m_ClipOffset.y;
+    GUIStyle::SetGUIClipRect(clipped);
+    return true;
+}
+} // namespace
+
+void GUIStyle::DrawTextSelection(GUIState& state, const Rectf& rect, const GUIContent& content, int first, int last,
+                                 const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const
+{
+    if (!state.IsEnabled())
+        return;
+    Rectf area;
+    const bool clipped = ClipToTextArea(state, *this, rect, area);
+    const float line = GetLineHeight();
+    auto position = [&](int index) {
+        const Vector2f p = GetCursorPixelPosition(state, rect, content, index);
+        return Vector2f(p.x - m_ClipOffset.x, p.y - m_ClipOffset.y);
+    };
+    if (first == last)
+    {
+        Vector2f p = position(first);
+        if (first == (int)content.m_Text.length && p.x >= rect.x + rect.width)
+            p.x -= 1.0f;
+        DrawWhite(state, Rectf(p.x, p.y, 1.0f, line), cursorColor);
+    }
+    else
+    {
+        const Vector2f a = position(std::min(first, last));
+        const Vector2f b = position(std::max(first, last));
+        if (a.y == b.y)
+            DrawWhite(state, Rectf(a.x, a.y, b.x - a.x + 1.0f, line), selectionColor);
+        else
+        {
+            DrawWhite(state, Rectf(a.x, a.y, area.x + area.width - a.x, line), selectionColor);
+            DrawWhite(state, Rectf(area.x, a.y + line, area.width, b.y - a.y - line), selectionColor);
+            if (b.x != area.x)
+                DrawWhite(state, Rectf(area.x, b.y, b.x - area.x + 1.0f, line), selectionColor);
+        }
+    }
+    if (clipped)
+        SetGUIClipRect(state.m_CanvasGUIState.GetVisibleRect());
+}
+
+void GUIStyle::DrawTextUnderline(GUIState& state, const Rectf& rect, const GUIContent& content, int first, int last,
+                                 const GUIStyleState* st) const
+{
+    if (!state.IsEnabled())
+        return;
+    Rectf area;
+    const bool clipped = ClipToTextArea(state, *this, rect, area);
+    const ColorRGBAf color =
+        (st != nullptr ? st->m_TextColor : m_Normal.m_TextColor) * state.m_OnGUIState.m_ContentColor;
+    auto position = [&](int index) {
+        const Vector2f p = GetCursorPixelPosition(state, rect, content, index);
+        return Vector2f(p.x - m_ClipOffset.x, p.y - m_ClipOffset.y);
+    };
+    Vector2f a = position(std::min(first, last));
+    const Vector2f b = position(std::max(first, last));
+    const float line = GetLineHeight();
+    const float thickness = std::max(line * 0.03f, 1.0f);
+    // Bounded: a line height of 0 would never reach the last line.
+    for (int lines = 0; a.y < b.y - 0.01f && line > 0.0f && lines < 10000; ++lines)
+    {
+        DrawWhite(state, Rectf(a.x, a.y + line * 0.95f - thickness, area.x + area.width - a.x + 1.0f, thickness), color);
+        a = Vector2f(area.x, a.y + std::ceil(line));
+    }
+    DrawWhite(state, Rectf(a.x, a.y + line * 0.95f - thickness, b.x - a.x + 1.0f, thickness), color);
+    if (clipped)
+        SetGUIClipRect(state.m_CanvasGUIState.GetVisibleRect());
+}
+
+void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, GUIContent& content, bool isHover,
+                                     bool isActive, bool on, bool hasKeyboardFocus, bool drawSelectionAsComposition,
+                                     int first, int last, const ColorRGBAf& cursorColor,
+                                     const ColorRGBAf& selectionColor) const
+{
+    const Rectf clamped = ClampRect(rect);
+    const Rectf r(RoundHalfUp(clamped.x), RoundHalfUp(clamped.y), RoundHalfUp(clamped.width), RoundHalfUp(clamped.height));
+    const GUIStyleState* st = GetGUIStyleState(state, isHover, isActive, on, hasKeyboardFocus);
+    DrawBackground(state, r, st);
+    if (hasKeyboardFocus)
+    {
+        if (drawSelectionAsComposition)
+        {
+            DrawTextUnderline(state, r, content, first, last, st);
+            first = last;
+        }
+        DrawTextSelection(state, r, content, first, last, cursorColor, selectionColor);
+    }
+    DrawContent(state, r, content, st);
 }

@@ -27,6 +27,11 @@ enum
 {
     kBuiltinGUIBlendShaderFileID = 9030 // its local identifier in the built-in resources
 };
+extern const char* const kGUIBlitShaderName; // "Hidden/Internal-GUITextureBlit"
+enum
+{
+    kBuiltinGUIBlitShaderFileID = 9032
+};
 // The shader laid-out text draws with: vertex colour times the font texture's alpha.
 extern const char* const kGUITextShaderName; // "Hidden/Internal-GUITextureClipText"
 enum
@@ -79,9 +84,36 @@ public:
     // The style's font, else the default one.
     TextRendering::Font* GetCurrentFont() const;
 
+    // Measuring: sizes include the padding; a fixed width or height replaces the measured one.
+    float GetLineHeight() const;
+    Vector2f CalcSize(const GUIState& state, const GUIContent& content) const;
+    // A constraint of 0 or less leaves that axis free; an image shrinks to fit the others.
+    Vector2f CalcSizeWithConstraints(const GUIState& state, const GUIContent& content, const Vector2f& constraints) const;
+    float CalcHeight(const GUIState& state, const GUIContent& content, float width) const;
+    // Unchanged without a text module. Word wrap lets the text shrink to 32 pixels.
+    void CalcMinMaxWidth(const GUIState& state, const GUIContent& content, float* minWidth, float* maxWidth) const;
+    int GetNumCharactersThatFitWithinWidth(const UTF16String& text, float width) const;
+    // Where the text cursor before character index lies, and the index nearest a point.
+    Vector2f GetCursorPixelPosition(const GUIState& state, const Rectf& rect, const GUIContent& content, int index) const;
+    int GetCursorStringIndex(const GUIState& state, const Rectf& rect, const GUIContent& content,
+                             const Vector2f& point) const;
+    void DrawCursor(GUIState& state, const Rectf& rect, const GUIContent& content, int index, const ColorRGBAf& color) const;
+    void DrawTextSelection(GUIState& state, const Rectf& rect, const GUIContent& content, int first, int last,
+                           const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
+    void DrawTextUnderline(GUIState& state, const Rectf& rect, const GUIContent& content, int first, int last,
+                           const GUIStyleState* st) const;
+    void DrawWithTextSelection(GUIState& state, const Rectf& rect, GUIContent& content, bool isHover, bool isActive,
+                               bool on, bool hasKeyboardFocus, bool drawSelectionAsComposition, int first, int last,
+                               const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
+
     // Made on first use (hide flags 61); null when the shader is found nowhere.
     static Material* GetGUIBlendMaterial();
     static Material* GetGUITextMaterial();
+    // "Hidden/Internal-GUITextureBlit": texel times vertex colour, unclipped.
+    static Material* GetGUIBlitMaterial();
+    // The font styles without one of their own use (the script side sets it from the skin).
+    static void SetDefaultFont(TextRendering::Font* font);
+    static TextRendering::Font* GetDefaultFont();
     // "OstraGUIClip": 16 x 16 alpha, 0 on the one-pixel border and 255 inside; made with the first
     // material, null before.
     static Texture2D* GetClipTexture();
@@ -101,6 +133,8 @@ public:
     RectOffset m_Border, m_Margin, m_Padding, m_Overflow;
     float m_FixedWidth = 0.0f;
     float m_FixedHeight = 0.0f;
+    bool m_StretchWidth = true;
+    bool m_StretchHeight = false;
     PPtr<TextRendering::Font> m_Font;
     int m_FontSize = 0;
     int m_FontStyle = 0;

@@ -4,10 +4,12 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIServices.h"
 #include "Runtime/IMGUI/NativeControls.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
@@ -426,6 +428,8 @@ OSTRA_STYLE_VALUE(WordWrap, bool, m_WordWrap)
 OSTRA_STYLE_VALUE(RichText, bool, m_RichText)
 OSTRA_STYLE_VALUE(Clipping, int, m_TextClipping)
 OSTRA_STYLE_VALUE(ImagePosition, int, m_ImagePosition)
+OSTRA_STYLE_VALUE(StretchWidth, bool, m_StretchWidth)
+OSTRA_STYLE_VALUE(StretchHeight, bool, m_StretchHeight)
 #undef OSTRA_STYLE_VALUE
 void GUIStyle_CUSTOM_INTERNAL_get_contentOffset(MonoObject* self, Vector2f* out)
 {
@@ -457,6 +461,254 @@ void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2(MonoObject* style, const Rectf
 {
     GUIStyle& nativeStyle = StyleOf(style);
     nativeStyle.Draw(CurrentState(), *rect, MonoGUIContentToTempNative(content), id, on);
+}
+
+// ---- GUIStyle measuring and text editing ----
+float GUIStyle_CUSTOM_Internal_GetLineHeight(MonoObject* self)
+{
+    return StyleOf(self).GetLineHeight();
+}
+void GUIStyle_CUSTOM_Internal_CalcSize(MonoObject* self, MonoObject* content, Vector2f* out)
+{
+    const GUIStyle& style = StyleOf(self);
+    *out = style.CalcSize(CurrentState(), MonoGUIContentToTempNative(content));
+}
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_CalcSizeWithConstraints(MonoObject* self, MonoObject* content,
+                                                                    const Vector2f* constraints, Vector2f* out)
+{
+    const GUIStyle& style = StyleOf(self);
+    *out = style.CalcSizeWithConstraints(CurrentState(), MonoGUIContentToTempNative(content), *constraints);
+}
+float GUIStyle_CUSTOM_Internal_CalcHeight(MonoObject* self, MonoObject* content, float width)
+{
+    const GUIStyle& style = StyleOf(self);
+    return style.CalcHeight(CurrentState(), MonoGUIContentToTempNative(content), width);
+}
+void GUIStyle_CUSTOM_Internal_CalcMinMaxWidth(MonoObject* self, MonoObject* content, float* minWidth, float* maxWidth)
+{
+    const GUIStyle& style = StyleOf(self);
+    style.CalcMinMaxWidth(CurrentState(), MonoGUIContentToTempNative(content), minWidth, maxWidth);
+}
+int GUIStyle_CUSTOM_Internal_GetNumCharactersThatFitWithinWidth(MonoObject* self, MonoString* text, float width)
+{
+    const GUIStyle& style = StyleOf(self);
+    UTF16String utf16;
+    UTF8ToUTF16String(BindingsInternal::ToUTF8(text).c_str(), utf16);
+    return style.GetNumCharactersThatFitWithinWidth(utf16, width);
+}
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorPixelPosition(MonoObject* self, const Rectf* rect,
+                                                                   MonoObject* content, int index, Vector2f* out)
+{
+    const GUIStyle& style = StyleOf(self);
+    *out = style.GetCursorPixelPosition(CurrentState(), *rect, MonoGUIContentToTempNative(content), index);
+}
+int GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorStringIndex(MonoObject* self, const Rectf* rect, MonoObject* content,
+                                                                const Vector2f* point)
+{
+    const GUIStyle& style = StyleOf(self);
+    return style.GetCursorStringIndex(CurrentState(), *rect, MonoGUIContentToTempNative(content), *point);
+}
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawCursor(MonoObject* self, const Rectf* rect, MonoObject* content,
+                                                       int index, const ColorRGBAf* color)
+{
+    const GUIStyle& style = StyleOf(self);
+    style.DrawCursor(CurrentState(), *rect, MonoGUIContentToTempNative(content), index, *color);
+}
+float GUIStyle_CUSTOM_Internal_GetCursorFlashOffset()
+{
+    GUIManager* manager = GetGUIManagerPtr();
+    return manager != nullptr ? manager->GetCursorFlashTime(GetGUIStateCurrentDisplayIndex()) : 0.0f;
+}
+
+// ---- The remaining calls ----
+float Event_Get_Custom_PropPressure(MonoObject* self)
+{
+    return EventOf(self).pressure;
+}
+void Event_Set_Custom_PropPressure(MonoObject* self, float value)
+{
+    EventOf(self).pressure = value;
+}
+MonoString* Event_Get_Custom_PropCommandName(MonoObject* self)
+{
+    const InputEvent& event = EventOf(self);
+    return scripting_string_new(event.commandString != nullptr ? event.commandString : "");
+}
+void Event_Set_Custom_PropCommandName(MonoObject* self, MonoString* name)
+{
+    InputEvent& event = EventOf(self);
+    const std::string text = name != nullptr ? BindingsInternal::ToUTF8(name) : std::string();
+    // Through a temporary event: the event owns its copy of the name.
+    InputEvent named = InputEvent::CommandStringEvent(text, event.type == InputEvent::kExecuteCommand);
+    named.type = event.type;
+    named.mousePosition[0] = event.mousePosition[0];
+    named.mousePosition[1] = event.mousePosition[1];
+    named.delta[0] = event.delta[0];
+    named.delta[1] = event.delta[1];
+    named.button = event.button;
+    named.modifiers = event.modifiers;
+    named.pressure = event.pressure;
+    named.clickCount = event.clickCount;
+    named.character = event.character;
+    named.keycode = event.keycode;
+    named.displayIndex = event.displayIndex;
+    event = named;
+}
+void GUI_CUSTOM_InitializeGUIClipTexture()
+{
+    GUIStyle::InitializeGUIClipTexture();
+}
+MonoObject* GUI_Get_Custom_PropBlendMaterial()
+{
+    return Scripting::ScriptingWrapperFor(GUIStyle::GetGUIBlendMaterial());
+}
+MonoObject* GUI_Get_Custom_PropBlitMaterial()
+{
+    return Scripting::ScriptingWrapperFor(GUIStyle::GetGUIBlitMaterial());
+}
+MonoObject* GUIStyleState_CUSTOM_GetBackgroundInternalFromDeserialization(MonoObject* self)
+{
+    return Scripting::GetScriptingWrapperForInstanceID(StyleStateOf(self).m_Background.GetInstanceID());
+}
+void GUIStyle_CUSTOM_SetDefaultFont(MonoObject* font)
+{
+    GUIStyle::SetDefaultFont(PPtr<TextRendering::Font>(Scripting::GetInstanceIDFor(font)));
+}
+
+// The records the script side passes by reference, field by field.
+struct MonoInternal_DrawArguments
+{
+    GUIStyle* target;
+    Rectf position;
+    int32_t isHover, isActive, on, hasKeyboardFocus;
+};
+struct MonoInternal_DrawWithTextSelectionArguments
+{
+    GUIStyle* target;
+    Rectf position;
+    int32_t firstPos, lastPos;
+    ColorRGBAf cursorColor, selectionColor;
+    int32_t isHover, isActive, on, hasKeyboardFocus, drawSelectionAsComposition;
+};
+template<class Arguments>
+GUIStyle& TargetOf(const Arguments* arguments)
+{
+    if (arguments == nullptr || arguments->target == nullptr)
+        Scripting::RaiseNullException("GetRef");
+    return *arguments->target;
+}
+void GUIStyle_CUSTOM_Internal_Draw(MonoObject* content, const MonoInternal_DrawArguments* arguments)
+{
+    GUIStyle& style = TargetOf(arguments);
+    style.Draw(CurrentState(), arguments->position, MonoGUIContentToTempNative(content), arguments->isHover != 0,
+               arguments->isActive != 0, arguments->on != 0, arguments->hasKeyboardFocus != 0);
+}
+void GUIStyle_CUSTOM_Internal_DrawWithTextSelection(MonoObject* content,
+                                                    const MonoInternal_DrawWithTextSelectionArguments* arguments)
+{
+    GUIStyle& style = TargetOf(arguments);
+    style.DrawWithTextSelection(CurrentState(), arguments->position, MonoGUIContentToTempNative(content),
+                                arguments->isHover != 0, arguments->isActive != 0, arguments->on != 0,
+                                arguments->hasKeyboardFocus != 0, arguments->drawSelectionAsComposition != 0,
+                                arguments->firstPos, arguments->lastPos, arguments->cursorColor,
+                                arguments->selectionColor);
+}
+// A prefix label converts into a scratch content of its own: the control drawn with it keeps its one.
+GUIContent gPrefixLabelContent;
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawPrefixLabel(MonoObject* style, const Rectf* rect, MonoObject* content,
+                                                            int id, bool on)
+{
+    GUIStyle& nativeStyle = StyleOf(style);
+    MonoGUIContentToNative(content, gPrefixLabelContent);
+    nativeStyle.Draw(CurrentState(), *rect, gPrefixLabelContent, id, on);
+}
+MonoString* GUIUtility_Get_Custom_PropSystemCopyBuffer()
+{
+    return scripting_string_new(GetCopyBuffer());
+}
+void GUIUtility_Set_Custom_PropSystemCopyBuffer(MonoString* text)
+{
+    SetCopyBuffer(text != nullptr ? BindingsInternal::ToUTF8(text) : std::string());
+}
+// The stored built-in skin is not in this player's resources: no skin object to hand out.
+MonoObject* GUIUtility_CUSTOM_Internal_GetDefaultSkin(int)
+{
+    return nullptr;
+}
+MonoObject* GUIUtility_CUSTOM_Internal_GetBuiltinSkin(int)
+{
+    return nullptr;
+}
+bool GUIUtility_Get_Custom_PropTextFieldInput()
+{
+    return IMGUI::GetTextFieldInput();
+}
+void GUIUtility_Set_Custom_PropTextFieldInput(bool value)
+{
+    IMGUI::SetTextFieldInput(value);
+}
+
+// ---- GUI windows ----
+void DoWindowBinding(int id, const Rectf* rect, MonoObject* function, MonoObject* title, MonoObject* style,
+                     MonoObject* skin, bool forceRect, bool isModal, Rectf* out)
+{
+    StyleOf(style); // a null style raises "GetRef"
+    *out = IMGUI::DoWindow(CurrentState(), id, *rect, function, MonoGUIContentToTempNative(title), style, skin, forceRect,
+                           isModal);
+}
+void GUI_CUSTOM_INTERNAL_CALL_DoWindow(int id, const Rectf* rect, MonoObject* function, MonoObject* title,
+                                       MonoObject* style, MonoObject* skin, bool forceRect, Rectf* out)
+{
+    DoWindowBinding(id, rect, function, title, style, skin, forceRect, false, out);
+}
+void GUI_CUSTOM_INTERNAL_CALL_DoModalWindow(int id, const Rectf* rect, MonoObject* function, MonoObject* title,
+                                            MonoObject* style, MonoObject* skin, Rectf* out)
+{
+    DoWindowBinding(id, rect, function, title, style, skin, true, true, out);
+}
+void GUI_CUSTOM_INTERNAL_CALL_DragWindow(const Rectf* rect)
+{
+    IMGUI::DragWindow(CurrentState(), *rect);
+}
+void GUI_CUSTOM_FocusWindow(int id)
+{
+    IMGUI::FocusWindow(CurrentState(), id);
+}
+void GUI_CUSTOM_UnfocusWindow()
+{
+    IMGUI::FocusWindow(CurrentState(), -1);
+}
+void GUI_CUSTOM_BringWindowToFront(int id)
+{
+    IMGUI::BringWindowToFront(CurrentState(), id);
+}
+void GUI_CUSTOM_BringWindowToBack(int id)
+{
+    IMGUI::BringWindowToBack(CurrentState(), id);
+}
+void GUI_CUSTOM_Internal_BeginWindows()
+{
+    IMGUI::BeginWindows(CurrentState(), false, true);
+}
+void GUI_CUSTOM_Internal_EndWindows()
+{
+    IMGUI::EndWindows(CurrentState(), true);
+}
+void GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_GetWindowRect(int id, Rectf* out)
+{
+    *out = IMGUI::GetWindowRect(CurrentState(), id);
+}
+void GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_MoveWindow(int id, const Rectf* rect)
+{
+    IMGUI::MoveWindowFromLayout(CurrentState(), id, *rect);
+}
+void GUILayoutUtility_CUSTOM_INTERNAL_CALL_GetWindowsBounds(Rectf* out)
+{
+    *out = IMGUI::GetWindowsBounds(CurrentState());
+}
+bool GUIUtility_Get_Custom_PropHasModalWindow()
+{
+    return IMGUI::HasModalWindow(CurrentState());
 }
 
 // ---- GUIUtility ----
@@ -515,11 +767,6 @@ void GUIUtility_Set_Custom_PropMouseUsed(bool value)
 {
     CurrentState().m_MouseUsed = value;
 }
-bool GUIUtility_Get_Custom_PropHasModalWindow()
-{
-    return false;
-}
-
 // ---- GUIClip ----
 void GUIClip_CUSTOM_INTERNAL_CALL_Push(const Rectf* rect, const Vector2f* scroll, const Vector2f* renderOffset,
                                        bool resetOffset)
@@ -662,26 +909,71 @@ float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed()
     X("GUIStyle::get_fixedHeight", GUIStyle_Get_Custom_PropFixedHeight)                                                \
     X("GUIStyle::set_fixedHeight", GUIStyle_Set_Custom_PropFixedHeight)                                                \
     X("GUIStyle::INTERNAL_CALL_Internal_Draw2", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2)                          \
+    X("Event::get_pressure", Event_Get_Custom_PropPressure)                                                            \
+    X("Event::set_pressure", Event_Set_Custom_PropPressure)                                                            \
+    X("Event::get_commandName", Event_Get_Custom_PropCommandName)                                                      \
+    X("Event::set_commandName", Event_Set_Custom_PropCommandName)                                                      \
+    X("GUI::InitializeGUIClipTexture", GUI_CUSTOM_InitializeGUIClipTexture)                                            \
+    X("GUI::get_blendMaterial", GUI_Get_Custom_PropBlendMaterial)                                                      \
+    X("GUI::get_blitMaterial", GUI_Get_Custom_PropBlitMaterial)                                                        \
+    X("GUIStyleState::GetBackgroundInternalFromDeserialization", GUIStyleState_CUSTOM_GetBackgroundInternalFromDeserialization)\
+    X("GUIStyle::GetFontInternalDuringLoadingThread", GUIStyle_Get_Custom_PropFont)                                    \
+    X("GUIStyle::Internal_Draw", GUIStyle_CUSTOM_Internal_Draw)                                                        \
+    X("GUIStyle::INTERNAL_CALL_Internal_DrawPrefixLabel", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawPrefixLabel)      \
+    X("GUIStyle::Internal_DrawWithTextSelection", GUIStyle_CUSTOM_Internal_DrawWithTextSelection)                      \
+    X("GUIStyle::SetDefaultFont", GUIStyle_CUSTOM_SetDefaultFont)                                                      \
+    X("GUIUtility::get_systemCopyBuffer", GUIUtility_Get_Custom_PropSystemCopyBuffer)                                  \
+    X("GUIUtility::set_systemCopyBuffer", GUIUtility_Set_Custom_PropSystemCopyBuffer)                                  \
+    X("GUIUtility::Internal_GetDefaultSkin", GUIUtility_CUSTOM_Internal_GetDefaultSkin)                                \
+    X("GUIUtility::Internal_GetBuiltinSkin", GUIUtility_CUSTOM_Internal_GetBuiltinSkin)                                \
+    X("GUIUtility::get_textFieldInput", GUIUtility_Get_Custom_PropTextFieldInput)                                      \
+    X("GUIUtility::set_textFieldInput", GUIUtility_Set_Custom_PropTextFieldInput)                                      \
+    X("GUIStyle::get_stretchWidth", GUIStyle_Get_Custom_PropStretchWidth)                                              \
+    X("GUIStyle::set_stretchWidth", GUIStyle_Set_Custom_PropStretchWidth)                                              \
+    X("GUIStyle::get_stretchHeight", GUIStyle_Get_Custom_PropStretchHeight)                                            \
+    X("GUIStyle::set_stretchHeight", GUIStyle_Set_Custom_PropStretchHeight)                                            \
+    X("GUIStyle::Internal_GetLineHeight", GUIStyle_CUSTOM_Internal_GetLineHeight)                                      \
+    X("GUIStyle::Internal_CalcSize", GUIStyle_CUSTOM_Internal_CalcSize)                                                \
+    X("GUIStyle::INTERNAL_CALL_Internal_CalcSizeWithConstraints", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_CalcSizeWithConstraints)\
+    X("GUIStyle::Internal_CalcHeight", GUIStyle_CUSTOM_Internal_CalcHeight)                                            \
+    X("GUIStyle::Internal_CalcMinMaxWidth", GUIStyle_CUSTOM_Internal_CalcMinMaxWidth)                                  \
+    X("GUIStyle::Internal_GetNumCharactersThatFitWithinWidth", GUIStyle_CUSTOM_Internal_GetNumCharactersThatFitWithinWidth)\
+    X("GUIStyle::INTERNAL_CALL_Internal_GetCursorPixelPosition", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorPixelPosition)\
+    X("GUIStyle::INTERNAL_CALL_Internal_GetCursorStringIndex", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_GetCursorStringIndex)\
+    X("GUIStyle::INTERNAL_CALL_Internal_DrawCursor", GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawCursor)                \
+    X("GUIStyle::Internal_GetCursorFlashOffset", GUIStyle_CUSTOM_Internal_GetCursorFlashOffset)                        \
+    X("GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect", GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_GetWindowRect)\
+    X("GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow", GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_MoveWindow)\
+    X("GUILayoutUtility::INTERNAL_CALL_GetWindowsBounds", GUILayoutUtility_CUSTOM_INTERNAL_CALL_GetWindowsBounds)      \
+    X("GUI::INTERNAL_CALL_DoWindow", GUI_CUSTOM_INTERNAL_CALL_DoWindow)                                                \
+    X("GUI::INTERNAL_CALL_DoModalWindow", GUI_CUSTOM_INTERNAL_CALL_DoModalWindow)                                      \
+    X("GUI::INTERNAL_CALL_DragWindow", GUI_CUSTOM_INTERNAL_CALL_DragWindow)                                            \
+    X("GUI::FocusWindow", GUI_CUSTOM_FocusWindow)                                                                      \
+    X("GUI::UnfocusWindow", GUI_CUSTOM_UnfocusWindow)                                                                  \
+    X("GUI::BringWindowToFront", GUI_CUSTOM_BringWindowToFront)                                                        \
+    X("GUI::BringWindowToBack", GUI_CUSTOM_BringWindowToBack)                                                          \
+    X("GUI::Internal_BeginWindows", GUI_CUSTOM_Internal_BeginWindows)                                                  \
+    X("GUI::Internal_EndWindows", GUI_CUSTOM_Internal_EndWindows)                                                      \
     X("GUIStyle::get_fontSize", GUIStyle_Get_Custom_PropFontSize)                                                      \
     X("GUIStyle::set_fontSize", GUIStyle_Set_Custom_PropFontSize)                                                      \
-    X("GUIStyle::Internal_GetFontStyle", GUIStyle_Get_Custom_PropFontStyle)                                                    \
-    X("GUIStyle::Internal_SetFontStyle", GUIStyle_Set_Custom_PropFontStyle)                                                    \
-    X("GUIStyle::Internal_GetAlignment", GUIStyle_Get_Custom_PropAlignment)                                                    \
-    X("GUIStyle::Internal_SetAlignment", GUIStyle_Set_Custom_PropAlignment)                                                    \
+    X("GUIStyle::get_fontStyle", GUIStyle_Get_Custom_PropFontStyle)                                                    \
+    X("GUIStyle::set_fontStyle", GUIStyle_Set_Custom_PropFontStyle)                                                    \
+    X("GUIStyle::get_alignment", GUIStyle_Get_Custom_PropAlignment)                                                    \
+    X("GUIStyle::set_alignment", GUIStyle_Set_Custom_PropAlignment)                                                    \
     X("GUIStyle::get_wordWrap", GUIStyle_Get_Custom_PropWordWrap)                                                      \
     X("GUIStyle::set_wordWrap", GUIStyle_Set_Custom_PropWordWrap)                                                      \
     X("GUIStyle::get_richText", GUIStyle_Get_Custom_PropRichText)                                                      \
     X("GUIStyle::set_richText", GUIStyle_Set_Custom_PropRichText)                                                      \
-    X("GUIStyle::Internal_GetClipping", GUIStyle_Get_Custom_PropClipping)                                                      \
-    X("GUIStyle::Internal_SetClipping", GUIStyle_Set_Custom_PropClipping)                                                      \
-    X("GUIStyle::Internal_GetImagePosition", GUIStyle_Get_Custom_PropImagePosition)                                            \
-    X("GUIStyle::Internal_SetImagePosition", GUIStyle_Set_Custom_PropImagePosition)                                            \
+    X("GUIStyle::get_clipping", GUIStyle_Get_Custom_PropClipping)                                                      \
+    X("GUIStyle::set_clipping", GUIStyle_Set_Custom_PropClipping)                                                      \
+    X("GUIStyle::get_imagePosition", GUIStyle_Get_Custom_PropImagePosition)                                            \
+    X("GUIStyle::set_imagePosition", GUIStyle_Set_Custom_PropImagePosition)                                            \
     X("GUIStyle::INTERNAL_get_contentOffset", GUIStyle_CUSTOM_INTERNAL_get_contentOffset)                              \
     X("GUIStyle::INTERNAL_set_contentOffset", GUIStyle_CUSTOM_INTERNAL_set_contentOffset)                              \
     X("GUIStyle::INTERNAL_get_Internal_clipOffset", GUIStyle_CUSTOM_INTERNAL_get_Internal_clipOffset)                  \
     X("GUIStyle::INTERNAL_set_Internal_clipOffset", GUIStyle_CUSTOM_INTERNAL_set_Internal_clipOffset)                  \
-    X("GUIStyle::get_font", GUIStyle_Get_Custom_PropFont)                                                              \
-    X("GUIStyle::set_font", GUIStyle_Set_Custom_PropFont)                                                              \
+    X("GUIStyle::GetFontInternal", GUIStyle_Get_Custom_PropFont)                                                              \
+    X("GUIStyle::SetFontInternal", GUIStyle_Set_Custom_PropFont)                                                              \
     X("GUIUtility::Internal_GetPixelsPerPoint", GUIUtility_CUSTOM_Internal_GetPixelsPerPoint)                          \
     X("GUIUtility::GetControlID", GUIUtility_CUSTOM_GetControlID)                                                      \
     X("GUIUtility::INTERNAL_CALL_Internal_GetNextControlID2", GUIUtility_CUSTOM_INTERNAL_CALL_Internal_GetNextControlID2) \

@@ -44,4 +44,9 @@ void SetTextFieldInput(bool value)
     if (gIMGUIServices != nullptr && gIMGUIServices->setTextFieldInput != nullptr)
         gIMGUIServices->setTextFieldInput(value);
 }
+
+bool GetTextFieldInput()
+{
+    return gIMGUIServices != nullptr && gIMGUIServices->getTextFieldInput != nullptr && gIMGUIServices->getTextFieldInput();
+}
 } // namespace IMGUI

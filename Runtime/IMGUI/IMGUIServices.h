@@ -10,6 +10,7 @@ struct IMGUIServices
     int (*getScreenHeight)();
     double (*getRealtimeSinceStartup)(); // seconds
     void (*setTextFieldInput)(bool);   // a text field drawn in this frame wants text input
+    bool (*getTextFieldInput)();
 };
 
 // Not copied: the table must outlive its use (null removes it).
@@ -23,4 +24,5 @@ int GetScreenWidth();
 int GetScreenHeight();
 double GetRealtimeSinceStartup();
 void SetTextFieldInput(bool value);
+bool GetTextFieldInput();
 } // namespace IMGUI

@@ -480,9 +480,14 @@ void IMGUISetTextFieldInput(bool value)
     if (InputManager* input = GetInputManagerPtr())
         input->SetTextFieldInput(value);
 }
+bool IMGUIGetTextFieldInput()
+{
+    InputManager* input = GetInputManagerPtr();
+    return input != nullptr && input->GetTextFieldInput();
+}
 // The immediate-mode GUI's cursor lock, screen size, real time and text-field flag.
 const IMGUIServices kIMGUIServices = {&IMGUICursorLockMode, &IMGUIScreenWidth, &IMGUIScreenHeight, &IMGUIRealtime,
-                                      &IMGUISetTextFieldInput};
+                                      &IMGUISetTextFieldInput, &IMGUIGetTextFieldInput};
 } // namespace
 
 void InstallPlayerServices()

@@ -372,3 +372,84 @@ TEST_F(GUIStyleTest, TheClipTextureIsOpaqueInsideATransparentBorder)
     EXPECT_EQ(clip, GUIStyle::GetClipTexture());
 }
 } // namespace
+
+namespace
+{
+// Measuring contents with an image: the padding is added, a fixed size wins, constraints shrink the
+// image in proportion.
+TEST_F(GUIStyleTest, AnImageMeasuresWithThePaddingAndShrinksToTheConstraints)
+{
+    m_Texture->InitTexture(40, 20, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags, 1, -1, 0);
+    GUIContent content;
+    content.m_Image = PPtr<Texture>(m_Texture);
+    struct Case
+    {
+        const char* what;
+        int imagePosition;
+        Vector2f constraints;
+        Vector2f expected;
+    };
+    const Case cases[] = {
+        {"image only", kImageOnly, Vector2f(0, 0), Vector2f(46, 28)},
+        {"image left", kImageLeft, Vector2f(0, 0), Vector2f(46, 28)},
+        {"left, too tall", kImageLeft, Vector2f(0, 10), Vector2f(26, 18)},
+        {"left, too wide", kImageLeft, Vector2f(20, 0), Vector2f(26, 18)},
+        {"above, too tall", kImageAbove, Vector2f(0, 10), Vector2f(26, 18)},
+        {"text only", kTextOnly, Vector2f(0, 0), Vector2f(6, 8)},
+    };
+    for (const Case& c : cases)
+    {
+        GUIStyle style;
+        style.m_Padding.left = 2;
+        style.m_Padding.right = 4;
+        style.m_Padding.top = 3;
+        style.m_Padding.bottom = 5;
+        style.m_ImagePosition = c.imagePosition;
+        const Vector2f size = style.CalcSizeWithConstraints(State(), content, c.constraints);
+        EXPECT_FLOAT_EQ(c.expected.x, size.x) << c.what;
+        EXPECT_FLOAT_EQ(c.expected.y, size.y) << c.what;
+    }
+    GUIStyle fixed;
+    fixed.m_FixedWidth = 70;
+    fixed.m_FixedHeight = 9;
+    EXPECT_EQ(Vector2f(70, 9), fixed.CalcSize(State(), content));
+    EXPECT_FLOAT_EQ(9.0f, fixed.CalcHeight(State(), content, 100));
+    float minWidth = -1, maxWidth = -1;
+    fixed.CalcMinMaxWidth(State(), content, &minWidth, &maxWidth);
+    EXPECT_FLOAT_EQ(70.0f, minWidth);
+    EXPECT_FLOAT_EQ(70.0f, maxWidth);
+
+    GUIStyle above;
+    above.m_ImagePosition = kImageAbove;
+    above.m_Padding.top = 1;
+    above.m_Padding.bottom = 2;
+    EXPECT_FLOAT_EQ(23.0f, above.CalcHeight(State(), content, 100));
+    // Without a text module the widths are left as they were.
+    minWidth = maxWidth = -1;
+    above.CalcMinMaxWidth(State(), content, &minWidth, &maxWidth);
+    EXPECT_FLOAT_EQ(-1.0f, minWidth);
+}
+
+// With a text module: the minimum and maximum widths add the image and the padding; word wrap lets
+// the text shrink to 32 pixels at most (the module here lays out nothing, so the text is 0 wide).
+TEST_F(GUIStyleTextTest, MinAndMaxWidthsAddTheImageBesideAndThePadding)
+{
+    m_Texture->InitTexture(40, 20, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags, 1, -1, 0);
+    m_Content.m_Image = PPtr<Texture>(m_Texture);
+    GUIStyle style;
+    style.m_Padding.left = 3;
+    style.m_Padding.right = 3;
+    style.m_WordWrap = true;
+    float minWidth = 0, maxWidth = 0;
+    style.CalcMinMaxWidth(State(), m_Content, &minWidth, &maxWidth);
+    EXPECT_FLOAT_EQ(46.0f, minWidth);
+    EXPECT_FLOAT_EQ(46.0f, maxWidth);
+    EXPECT_FLOAT_EQ(0.0f, m_Text.wrapWidth); // laid out unwrapped
+    style.m_ImagePosition = kImageOnly;
+    style.CalcMinMaxWidth(State(), m_Content, &minWidth, &maxWidth);
+    EXPECT_FLOAT_EQ(46.0f, minWidth);
+    // No laid-out text: cursor queries answer the origin and index 0.
+    EXPECT_EQ(Vector2f(0, 0), style.GetCursorPixelPosition(State(), Rectf(0, 0, 100, 20), m_Content, 2));
+    EXPECT_EQ(0, style.GetCursorStringIndex(State(), Rectf(0, 0, 100, 20), m_Content, Vector2f(50, 5)));
+}
+} // namespace

@@ -22,6 +22,7 @@
 #include "Tests/Support/PlayedGame.h"
 #include "Tests/Support/ScreenshotPixels.h"
 #include "Tools/DemoGame/DemoGameCanvas.h"
+#include "Tools/DemoGame/DemoGameGUI.h"
 #include "Tools/DemoGame/DemoGameLines.h"
 #include "Tools/DemoGame/DemoGameOverlays.h"
 #include "Tools/DemoGame/DemoGameScene.h"
@@ -196,6 +197,53 @@ void ExpectDemoParticlesInScreenshot(const std::string& path)
 // The stored text mesh, white "Hello" of the built-in font on its camera's blue over pixels x 1000-1240,
 // y 608-704: letters in the middle of the region, blue between them and at its corners, every pixel a
 // blend of the two; the main camera's background just outside.
+// DemoGUI's button and label in the default skin, before the click: the button's rectangle is its
+// grey up to its edges but for its light text, the level's blue just outside; the label's light
+// text lies on the level's blue, with no box of its own.
+void ExpectDemoGUIInScreenshot(const std::string& path)
+{
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(path)) << path;
+    struct Region
+    {
+        const int* rect;
+        int grey, text, blue;
+    };
+    Region regions[] = {{DemoGUI::kButton, 0, 0, 0}, {DemoGUI::kLabel, 0, 0, 0}};
+    for (Region& region : regions)
+        for (int y = region.rect[1]; y < region.rect[1] + region.rect[3]; ++y)
+            for (int x = region.rect[0]; x < region.rect[0] + region.rect[2]; ++x)
+            {
+                const uint8_t* p = shot.At(x, y);
+                region.grey += p[0] == 128 && p[1] == 128 && p[2] == 128;
+                region.text += p[0] == 230 && p[1] == 230 && p[2] == 230;
+                region.blue += p[2] > p[0] + 100 && p[2] > p[1] + 50;
+            }
+    const int buttonArea = DemoGUI::kButton[2] * DemoGUI::kButton[3];
+    const int labelArea = DemoGUI::kLabel[2] * DemoGUI::kLabel[3];
+    EXPECT_GT(regions[0].grey, buttonArea * 9 / 10) << "the button's box";
+    EXPECT_GT(regions[0].text, 10) << "the button's text";
+    EXPECT_EQ(0, regions[0].blue) << "the button's box covers its rectangle";
+    EXPECT_GT(regions[1].text, 40) << "the label's text";
+    EXPECT_GT(regions[1].blue, labelArea * 3 / 4) << "the label has no box";
+    EXPECT_EQ(0, regions[1].grey) << "the label has no box";
+    // The button's corners are its own; a pixel beyond each edge is not.
+    const int* b = DemoGUI::kButton;
+    struct Sample
+    {
+        int x, y;
+        bool grey;
+    };
+    const Sample samples[] = {{b[0], b[1], true},           {b[0] + b[2] - 1, b[1] + b[3] - 1, true},
+                              {b[0] - 1, b[1] + 20, false}, {b[0] + b[2], b[1] + 20, false},
+                              {b[0] + 20, b[1] - 1, false}, {b[0] + 20, b[1] + b[3], false}};
+    for (const Sample& sample : samples)
+    {
+        const uint8_t* p = shot.At(sample.x, sample.y);
+        EXPECT_EQ(sample.grey, p[0] == 128 && p[1] == 128 && p[2] == 128) << sample.x << ", " << sample.y;
+    }
+}
+
 void ExpectDemoTextInScreenshot(const std::string& path)
 {
     TestSupport::ScreenshotPixels shot;
@@ -523,7 +571,8 @@ TEST(HostLoader, RejectsUnknownOptionsAndBadTimes)
     // Frames are whole and not negative; a time or frame count must be a number.
     for (const char* options : {"--no-such-option", "--quit-after-frames 1.5", "--quit-after-frames -1",
                                 "--quit-after soon", "--hold-key-after-frames 10 349 2.5", "--key-after-frames 10",
-                                "--frames-after 3"})
+                                "--frames-after 3", "--click-after-frames 10 680", "--click-after 1 -5 20",
+                                "--click-after-frames 10 680 y"})
     {
         const HostRun run = RunHost("", options);
         EXPECT_EQ(2, run.exitCode) << options << "\n" << run.output;
@@ -552,6 +601,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         const char* endLine;
         bool pressesOK;
         bool holdsKey;
+        bool clicks;
     };
     // Everything the host does comes at frames the game played, so a loaded machine plays the same
     // game. The remote's OK key (symbol 354, Return to scripts) reaches the script through Input,
@@ -559,9 +609,12 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     // The remote's left key (symbol 349) held for 60 frames moves the "Horizontal" axis all the way.
     // The first run also takes a screenshot at frame 60: the root's cube has left the view (frame 46),
     // so it hides none of the samples.
-    const Case cases[] = {{"--screenshot-after-frames 60 --hold-key-after-frames 70 349 60 --quit-after-frames 140 --quit-after 300", 0,
-                           "host: calling Quit", false, true},
-                          {"--key-after-frames 70 354 --hub-key-after-frames 100 --quit-after 300", 100, "host: hub key", true, false}};
+    // The first run also clicks DemoGUI's button at frame 90, after the screenshot.
+    const Case cases[] = {{"--screenshot-after-frames 60 --hold-key-after-frames 70 349 60 --click-after-frames 90 680 584 "
+                           "--quit-after-frames 140 --quit-after 300",
+                           0, "host: calling Quit", false, true, true},
+                          {"--key-after-frames 70 354 --hub-key-after-frames 100 --quit-after 300", 100, "host: hub key", true, false,
+                           false}};
     // Only a hang: the end's own time depends on the machine.
     const double kShutDownLimitSeconds = 120.0;
     for (const Case& c : cases)
@@ -614,6 +667,13 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                              run.output.find("DemoMover 'level0 mover': OK pressed at ") != std::string::npos;
         EXPECT_EQ(c.pressesOK, pressed) << c.options << "\n" << run.output;
         ExpectTheWorldPlayed(run.output, c.holdsKey);
+        // DemoGUI's "OnGUI" runs for the layout and the repaint; the click at the button's centre,
+        // pressed and released over it, clicks it once and releases the hot control.
+        EXPECT_EQ(1u, Occurrences(run.output, "DemoGUI: OnGUI saw Layout and Repaint\n")) << c.options << "\n" << run.output;
+        EXPECT_EQ(c.clicks ? 1u : 0u, Occurrences(run.output, "DemoGUI: 'Press' clicked, hot control 0\n"))
+            << c.options << "\n" << run.output;
+        EXPECT_EQ(c.clicks ? 1u : 0u, Occurrences(run.output, "DemoGUI: 'Press' clicked")) << c.options << "\n"
+                                                                                        << run.output;
         // The root's cube starts in the full-screen camera's view and leaves it (a second of frames
         // at 46 a second or more): each change heard once.
         const std::string visible = "DemoMover 'level0 mover' became visible at frame 1\n";
@@ -638,6 +698,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoTextInScreenshot(storage + "/screenshot.png");
     ExpectDemoCanvasInScreenshot(storage + "/screenshot.png");
     ExpectDemoOverlaysInScreenshot(storage + "/screenshot.png");
+    ExpectDemoGUIInScreenshot(storage + "/screenshot.png");
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

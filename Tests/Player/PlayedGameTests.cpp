@@ -573,7 +573,7 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
 // mouse down and a mouse up at the pointer, the GUI dispatches both, and the button reports one
 // click, the hot control released. A script's exception from "OnGUI" is logged once; leaving the
 // callback with ExitGUI is not; both scripts keep being called. A null content warns, a null style
-// raises "GetRef".
+// raises "GetRef". A window's function runs for the layout and the repaint.
 TEST(PlayedGame, TheRemotesOKKeyInCursorModeClicksAnImmediateModeButton)
 {
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
@@ -595,6 +595,15 @@ TEST(PlayedGame, TheRemotesOKKeyInCursorModeClicksAnImmediateModeButton)
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: OnGUI runs on after its exceptions\n")) << run.output;
     EXPECT_EQ(1u, Count(run.output, "GUIContent is null. Use GUIContent.none.")) << run.output;
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: null style refused: GetRef\n")) << run.output;
+    // Measuring with the built-in font: an empty content is one line plus the padding, word wrap lets a
+    // text shrink to 32 pixels, and wrapped at 60 pixels the text takes several lines.
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: measured: line True, empty content one line True, text wider than the "
+                                    "padding True, wrapped minimum True, maximum True, wrapped at 60 taller True\n"))
+        << run.output;
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: command Copy, pressure 0.5, copy buffer copied text\n")) << run.output;
+    // A script's window runs its function through the engine's managed side.
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: window 3 saw Layout and Repaint at (x:20.00, y:20.00, width:120.00, height:60.00)\n"))
+        << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
     ASSERT_TRUE(haveShot) << run.output;
     // The button's rectangle is its style's grey, up to its edges (the centre holds the pointer);

@@ -52,6 +52,7 @@ const char* const kBuiltinGUIBlendShaderSource = OSTRA_GUI_SHADER_SOURCE("Hidden
 const char* const kGUITextGlsl =
     OSTRA_GUI_SHADER_GLSL("vec4(xlv_COLOR.rgb, xlv_COLOR.a * texture2D(_MainTex, xlv_TEXCOORD0).a)");
 const char* const kBuiltinGUITextShaderSource = OSTRA_GUI_SHADER_SOURCE("Hidden/Internal-GUITextureClipText");
+const char* const kBuiltinGUIBlitShaderSource = OSTRA_GUI_SHADER_SOURCE("Hidden/Internal-GUITextureBlit");
 
 // Position from channel 0, colour from channel 2, the first texture coordinate from channel 3.
 StoredShader MakeGUIShader(const char* name, const char* script, const char* glsl)
@@ -85,5 +86,7 @@ void AddBuiltinGUITextureShader(SerializedFileWriter& writer)
     AddStoredShader(writer, kBuiltinGUIBlendFileID, blend);
     StoredShader text = MakeGUIShader("Internal-GUITextureClipText", kBuiltinGUITextShaderSource, kGUITextGlsl);
     AddStoredShader(writer, kBuiltinGUITextFileID, text);
+    StoredShader blit = MakeGUIShader("Internal-GUITextureBlit", kBuiltinGUIBlitShaderSource, kGUIBlendGlsl);
+    AddStoredShader(writer, kBuiltinGUIBlitFileID, blit);
 }
 } // namespace TestSupport

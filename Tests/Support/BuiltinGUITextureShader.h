@@ -19,12 +19,14 @@ StoredShader MakeBuiltinGUITextureShader();
 // Adds it to a built-in resources file under kBuiltinGUITextureFileID, with the immediate-mode GUI's
 // blend shader ("Hidden/Internal-GUITextureClip": texel times vertex colour) under
 // kBuiltinGUIBlendFileID and its text shader ("Hidden/Internal-GUITextureClipText": vertex colour,
-// alpha times the texel's) under kBuiltinGUITextFileID.
+// alpha times the texel's) under kBuiltinGUITextFileID and its blit shader ("Hidden/Internal-GUITextureBlit":
+// texel times vertex colour) under kBuiltinGUIBlitFileID.
 void AddBuiltinGUITextureShader(SerializedFileWriter& writer);
 enum
 {
     kBuiltinGUIBlendFileID = 9030,
-    kBuiltinGUITextFileID = 9031
+    kBuiltinGUITextFileID = 9031,
+    kBuiltinGUIBlitFileID = 9032
 };
 StoredShader MakeBuiltinGUIBlendShader();
 } // namespace TestSupport

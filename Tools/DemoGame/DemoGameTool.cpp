@@ -30,6 +30,7 @@
 #include "Tools/DemoGame/DemoGameSprites.h"
 #include "Tools/DemoGame/DemoGameOverlays.h"
 #include "Tools/DemoGame/DemoGameText.h"
+#include "Tools/DemoGame/DemoGameGUI.h"
 
 namespace
 {
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
             AddDemoParticleWriters();
             AddDemoTextWriters();
             AddDemoOverlayWriters();
+            AddDemoGUIWriters();
             AddDemoAnimationWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;

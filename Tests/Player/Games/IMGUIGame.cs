@@ -5,6 +5,7 @@ using OstraEngine;
 // at the centre of the screen with a style of its own: a grey (128, 128, 128) background in every
 // state. The host centres the pointer and holds OK for a few frames; the button reports its click.
 // ThrowingGUI throws from its first two repaints: an exception of its own, then ExitGUI.
+// WindowGUI keeps a window open in the top left corner, drawn with the default skin.
 public class DemoMover : DavaVurudirov
 {
     int frames;
@@ -14,6 +15,7 @@ public class DemoMover : DavaVurudirov
         HalvordTV.SetTouchPadMode(HalvordTV.TouchPadMode.Cursor);
         gameObject.AddComponent<PressGUI>();
         gameObject.AddComponent<ThrowingGUI>();
+        gameObject.AddComponent<WindowGUI>();
     }
 
     void Update()
@@ -95,5 +97,58 @@ public class ThrowingGUI : DavaVurudirov
                 Debug.Log("IMGUIGame: null style refused: " + e.Message);
             }
         }
+    }
+}
+
+
+public class WindowGUI : DavaVurudirov
+{
+    Rect rect = new Rect(20, 20, 120, 60);
+    bool sawLayout, sawRepaint, reported;
+
+    bool measured;
+
+    void OnGUI()
+    {
+        rect = GUI.Window(3, rect, DoWindow, "Window");
+        if (!measured && Event.current.type == EventType.Repaint)
+        {
+            measured = true;
+            // The default skin's label has 3 pixels of padding on each side.
+            GUIStyle label = GUI.skin.label;
+            float line = label.lineHeight;
+            Vector2 empty = label.CalcSize(GUIContent.none);
+            Vector2 press = GUI.skin.button.CalcSize(new GUIContent("Press"));
+            GUIStyle wrapped = new GUIStyle(label);
+            wrapped.wordWrap = true;
+            float min, max;
+            wrapped.CalcMinMaxWidth(new GUIContent("a long line of several words"), out min, out max);
+            float height = wrapped.CalcHeight(new GUIContent("a long line of several words"), 60);
+            Debug.Log("IMGUIGame: measured: line " + (line > 0) + ", empty content one line " + (empty.x == 6 && empty.y == line + 6) +
+                      ", text wider than the padding " + (press.x > 12 && press.y > line) + ", wrapped minimum " + (min == 38) +
+                      ", maximum " + (max > 60) + ", wrapped at 60 taller " + (height > 2 * line));
+            // Drawing with explicit flags and with a text selection reads the records passed by reference.
+            GUI.skin.box.Draw(new Rect(20, 100, 60, 20), new GUIContent("box"), false, false, false, false);
+            GUI.skin.label.DrawWithTextSelection(new Rect(20, 130, 100, 20), new GUIContent("selected"), 0, 1, 4);
+            Event named = new Event();
+            named.commandName = "Copy";
+            named.pressure = 0.5f;
+            GUIUtility.systemCopyBuffer = "copied text";
+            Debug.Log("IMGUIGame: command " + named.commandName + ", pressure " + named.pressure + ", copy buffer " + GUIUtility.systemCopyBuffer);
+        }
+    }
+
+    void DoWindow(int id)
+    {
+        EventType type = Event.current.type;
+        sawLayout |= type == EventType.Layout;
+        sawRepaint |= type == EventType.Repaint;
+        if (sawLayout && sawRepaint && !reported)
+        {
+            reported = true;
+            Debug.Log("IMGUIGame: window " + id + " saw Layout and Repaint at " + rect);
+        }
+        GUI.Label(new Rect(5, 20, 100, 20), "inside");
+        GUI.DragWindow(new Rect(0, 0, 10000, 20));
     }
 }

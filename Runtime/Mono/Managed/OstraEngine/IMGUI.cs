@@ -63,6 +63,8 @@ namespace OstraEngine
         public extern int button { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern int modifiers { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern int clickCount { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float pressure { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern string commandName { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern char character { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern int keyCode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern int displayIndex { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
@@ -132,6 +134,7 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBackgroundInternal(Texture2D value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D GetBackgroundInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D GetBackgroundInternalFromDeserialization();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_textColor(out Color value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_textColor(ref Color value);
     }
@@ -180,16 +183,90 @@ namespace OstraEngine
         public RectOffset padding { get { return Offset(2); } set { AssignOffset(2, value); } }
         public RectOffset overflow { get { return Offset(3); } set { AssignOffset(3, value); } }
 
-        public extern Font font { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public Font font { get { return GetFontInternal(); } set { SetFontInternal(value); } }
         public extern int fontSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public FontStyle fontStyle { get { return (FontStyle)Internal_GetFontStyle(); } set { Internal_SetFontStyle((int)value); } }
-        public TextAnchor alignment { get { return (TextAnchor)Internal_GetAlignment(); } set { Internal_SetAlignment((int)value); } }
+        public extern FontStyle fontStyle { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern TextAnchor alignment { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool wordWrap { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool richText { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public TextClipping clipping { get { return (TextClipping)Internal_GetClipping(); } set { Internal_SetClipping((int)value); } }
-        public ImagePosition imagePosition { get { return (ImagePosition)Internal_GetImagePosition(); } set { Internal_SetImagePosition((int)value); } }
+        public extern TextClipping clipping { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern ImagePosition imagePosition { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public Vector2 contentOffset { get { Vector2 v; INTERNAL_get_contentOffset(out v); return v; } set { INTERNAL_set_contentOffset(ref value); } }
         internal Vector2 Internal_clipOffset { get { Vector2 v; INTERNAL_get_Internal_clipOffset(out v); return v; } set { INTERNAL_set_Internal_clipOffset(ref value); } }
+
+        public extern bool stretchWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool stretchHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public float lineHeight { get { return Internal_GetLineHeight(this); } }
+
+        // Measuring: the size a content asks for, padding included.
+        public Vector2 CalcSize(GUIContent content) { Vector2 v; Internal_CalcSize(content, out v); return v; }
+        public Vector2 CalcSizeWithConstraints(GUIContent content, Vector2 constraints) { Vector2 v; INTERNAL_CALL_Internal_CalcSizeWithConstraints(this, content, ref constraints, out v); return v; }
+        public float CalcHeight(GUIContent content, float width) { return Internal_CalcHeight(content, width); }
+        public void CalcMinMaxWidth(GUIContent content, out float minWidth, out float maxWidth) { Internal_CalcMinMaxWidth(content, out minWidth, out maxWidth); }
+        public Vector2 GetCursorPixelPosition(Rect position, GUIContent content, int cursorStringIndex) { Vector2 v; INTERNAL_CALL_Internal_GetCursorPixelPosition(this, ref position, content, cursorStringIndex, out v); return v; }
+        public int GetCursorStringIndex(Rect position, GUIContent content, Vector2 cursorPixelPosition) { return INTERNAL_CALL_Internal_GetCursorStringIndex(this, ref position, content, ref cursorPixelPosition); }
+        internal int GetNumCharactersThatFitWithinWidth(string text, float width) { return Internal_GetNumCharactersThatFitWithinWidth(text, width); }
+        // The text cursor before character `character`, blinking at the GUI's flash speed.
+        public void DrawCursor(Rect position, GUIContent content, int controlID, int character)
+        {
+            if (Event.current.type != EventType.Repaint)
+                return;
+            float flashSpeed = GUISettings.cursorFlashSpeed;
+            float phase = (Time.realtimeSinceStartup - Internal_GetCursorFlashOffset()) * flashSpeed;
+            bool shown = flashSpeed == 0 || phase - (float)Math.Floor(phase) < 0.5f;
+            Color cursorColor = shown ? new Color(1, 1, 1, 1) : new Color(0, 0, 0, 0);
+            INTERNAL_CALL_Internal_DrawCursor(this, ref position, content, character, ref cursorColor);
+        }
+
+        // The records the engine reads the drawing arguments from.
+        [StructLayout(LayoutKind.Sequential)]
+        struct Internal_DrawArguments
+        {
+            public IntPtr target;
+            public Rect position;
+            public int isHover, isActive, on, hasKeyboardFocus;
+        }
+        [StructLayout(LayoutKind.Sequential)]
+        struct Internal_DrawWithTextSelectionArguments
+        {
+            public IntPtr target;
+            public Rect position;
+            public int firstPos, lastPos;
+            public Color cursorColor, selectionColor;
+            public int isHover, isActive, on, hasKeyboardFocus, drawSelectionAsComposition;
+        }
+
+        public void Draw(Rect position, bool isHover, bool isActive, bool on, bool hasKeyboardFocus) { Draw(position, GUIContent.none, isHover, isActive, on, hasKeyboardFocus); }
+        public void Draw(Rect position, GUIContent content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+        {
+            Internal_DrawArguments arguments = new Internal_DrawArguments();
+            arguments.target = m_Ptr;
+            arguments.position = position;
+            arguments.isHover = isHover ? 1 : 0;
+            arguments.isActive = isActive ? 1 : 0;
+            arguments.on = on ? 1 : 0;
+            arguments.hasKeyboardFocus = hasKeyboardFocus ? 1 : 0;
+            Internal_Draw(content, ref arguments);
+        }
+        public void DrawWithTextSelection(Rect position, GUIContent content, int controlID, int firstSelectedCharacter, int lastSelectedCharacter)
+        {
+            Event e = Event.current;
+            Internal_DrawWithTextSelectionArguments arguments = new Internal_DrawWithTextSelectionArguments();
+            arguments.target = m_Ptr;
+            arguments.position = position;
+            arguments.firstPos = firstSelectedCharacter;
+            arguments.lastPos = lastSelectedCharacter;
+            arguments.cursorColor = new Color(1, 1, 1, 1);
+            arguments.selectionColor = new Color(0.5f, 0.5f, 1, 0.5f);
+            Vector2 mouse = e.mousePosition;
+            bool inside = mouse.x >= position.x && mouse.x < position.x + position.width && mouse.y >= position.y && mouse.y < position.y + position.height;
+            arguments.isHover = inside ? 1 : 0;
+            arguments.isActive = controlID == GUIUtility.hotControl ? 1 : 0;
+            arguments.hasKeyboardFocus = controlID == GUIUtility.keyboardControl ? 1 : 0;
+            Internal_DrawWithTextSelection(content, ref arguments);
+        }
+        internal void DrawPrefixLabel(Rect position, GUIContent content, int controlID) { INTERNAL_CALL_Internal_DrawPrefixLabel(this, ref position, content, controlID, false); }
+        internal static void SetDefaultFontForSkin(Font font) { SetDefaultFont(font); }
 
         public void Draw(Rect position, GUIContent content, int controlID, bool on)
         {
@@ -210,14 +287,23 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern IntPtr INTERNAL_CALL_GetRectOffsetPtr(GUIStyle self, int index);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void AssignRectOffset(int index, IntPtr source);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_Draw2(GUIStyle self, ref Rect position, GUIContent content, int controlID, bool on);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int Internal_GetFontStyle();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetFontStyle(int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int Internal_GetAlignment();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetAlignment(int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int Internal_GetClipping();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetClipping(int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int Internal_GetImagePosition();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetImagePosition(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetLineHeight(GUIStyle self);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_CalcSize(GUIContent content, out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_CalcSizeWithConstraints(GUIStyle self, GUIContent content, ref Vector2 constraints, out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float Internal_CalcHeight(GUIContent content, float width);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_CalcMinMaxWidth(GUIContent content, out float minWidth, out float maxWidth);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int Internal_GetNumCharactersThatFitWithinWidth(string text, float width);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_GetCursorPixelPosition(GUIStyle self, ref Rect position, GUIContent content, int cursorStringIndex, out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_Internal_GetCursorStringIndex(GUIStyle self, ref Rect position, GUIContent content, ref Vector2 cursorPixelPosition);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_DrawCursor(GUIStyle self, ref Rect position, GUIContent content, int pos, ref Color cursorColor);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashOffset();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_Draw(GUIContent content, ref Internal_DrawArguments arguments);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_DrawWithTextSelection(GUIContent content, ref Internal_DrawWithTextSelectionArguments arguments);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_DrawPrefixLabel(GUIStyle self, ref Rect position, GUIContent content, int controlID, bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetDefaultFont(Font font);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Font GetFontInternalDuringLoadingThread();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Font GetFontInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFontInternal(Font value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_contentOffset(out Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_contentOffset(ref Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_Internal_clipOffset(out Vector2 value);
@@ -238,6 +324,7 @@ namespace OstraEngine
         GUIStyle m_Button;
         GUIStyle m_Toggle;
         GUIStyle m_Label;
+        GUIStyle m_Window;
 
         public GUISkin()
         {
@@ -252,6 +339,8 @@ namespace OstraEngine
             m_Toggle = Boxed("toggle", grey, text);
             m_Box = Boxed("box", grey, text);
             m_Box.alignment = TextAnchor.UpperCenter;
+            m_Window = Boxed("window", grey, text);
+            m_Window.alignment = TextAnchor.UpperCenter;
             m_Label = new GUIStyle();
             m_Label.name = "label";
             m_Label.normal.textColor = text;
@@ -277,6 +366,18 @@ namespace OstraEngine
         public GUIStyle button { get { return m_Button; } set { m_Button = value; } }
         public GUIStyle toggle { get { return m_Toggle; } set { m_Toggle = value; } }
         public GUIStyle label { get { return m_Label; } set { m_Label = value; } }
+        public GUIStyle window { get { return m_Window; } set { m_Window = value; } }
+    }
+
+    // What the script-side layout asks of the windows.
+    internal sealed class GUILayoutUtility
+    {
+        internal static Rect GetWindowRect(int windowID) { Rect value; INTERNAL_CALL_Internal_GetWindowRect(windowID, out value); return value; }
+        internal static void MoveWindow(int windowID, Rect r) { INTERNAL_CALL_Internal_MoveWindow(windowID, ref r); }
+        internal static Rect GetWindowsBounds() { Rect value; INTERNAL_CALL_GetWindowsBounds(out value); return value; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_GetWindowRect(int windowID, out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_MoveWindow(int windowID, ref Rect r);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetWindowsBounds(out Rect value);
     }
 
     internal sealed class GUISettings
@@ -331,6 +432,11 @@ namespace OstraEngine
         public static int GetControlID(int hint, FocusType focus, Rect position) { return INTERNAL_CALL_Internal_GetNextControlID2(hint, focus, ref position); }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetControlID(int hint, FocusType focus);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPermanentControlID();
+        public static extern string systemCopyBuffer { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        internal static extern bool textFieldInput { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // The stored built-in skins; null while the player's resources hold none.
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern GUISkin Internal_GetDefaultSkin(int skinMode);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern GUISkin Internal_GetBuiltinSkin(int skin);
         public static void ExitGUI() { throw new ExitGUIException(); }
 
         // Called by the engine around every "OnGUI".
@@ -436,12 +542,60 @@ namespace OstraEngine
                 style.Draw(position, content, id);
         }
 
+        internal static extern Material blendMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        internal static extern Material blitMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void InitializeGUIClipTexture();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetNextControlName(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetNameOfFocusedControl();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FocusControl(string name);
 
-        // Window functions are not drawn in this build; the engine still finds the entry.
-        static void CallWindowDelegate(Delegate function, int id, GUISkin skin, int forceRect, float width, float height, GUIStyle style) { }
+        // A window's contents: called with the window's ID, in the window's own clip region.
+        public delegate void WindowFunction(int id);
+
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text) { return Window(id, clientRect, func, GUIContent.Temp(text), skin.window); }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent content) { return Window(id, clientRect, func, content, skin.window); }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style) { return Window(id, clientRect, func, GUIContent.Temp(text), style); }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style)
+        {
+            if (func == null) throw new ArgumentNullException("func");
+            Rect value;
+            INTERNAL_CALL_DoWindow(id, ref clientRect, func, title, style, skin, true, out value);
+            return value;
+        }
+        public static Rect ModalWindow(int id, Rect clientRect, WindowFunction func, string text) { return ModalWindow(id, clientRect, func, GUIContent.Temp(text), skin.window); }
+        public static Rect ModalWindow(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style)
+        {
+            if (func == null) throw new ArgumentNullException("func");
+            Rect value;
+            INTERNAL_CALL_DoModalWindow(id, ref clientRect, func, title, style, skin, out value);
+            return value;
+        }
+        public static void DragWindow(Rect position) { INTERNAL_CALL_DragWindow(ref position); }
+        public static void DragWindow() { DragWindow(new Rect(0, 0, 10000, 10000)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FocusWindow(int windowID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnfocusWindow();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void BringWindowToFront(int windowID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void BringWindowToBack(int windowID);
+        internal static void BeginWindows() { Internal_BeginWindows(); }
+        internal static void EndWindows() { Internal_EndWindows(); }
+
+        // The engine runs a window's function through here, with the skin it was opened with.
+        static void CallWindowDelegate(Delegate function, int id, GUISkin windowSkin, int forceRect, float width, float height, GUIStyle style)
+        {
+            WindowFunction window = function as WindowFunction;
+            if (window == null)
+                return;
+            GUISkin kept = s_Skin;
+            if (windowSkin != null)
+                s_Skin = windowSkin;
+            try { window(id); }
+            finally { s_Skin = kept; }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, bool forceRectOnLayout, out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoModalWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DragWindow(ref Rect position);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_BeginWindows();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_EndWindows();
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_color(out Color value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_color(ref Color value);

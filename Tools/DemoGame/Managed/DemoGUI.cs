@@ -1,0 +1,24 @@
+using OstraEngine;
+
+// On "Demo TextMesh Camera": an immediate-mode button "Press" and a label "IMGUI label" below it,
+// both in the default skin's styles, at fixed screen pixels (y from the top). It says once that
+// its "OnGUI" saw both the layout and the repaint pass, and logs each click of the button.
+public class DemoGUI : DavaVurudirov
+{
+    bool sawLayout, sawRepaint, reported;
+
+    void OnGUI()
+    {
+        EventType type = Event.current.type;
+        sawLayout |= type == EventType.Layout;
+        sawRepaint |= type == EventType.Repaint;
+        if (sawLayout && sawRepaint && !reported)
+        {
+            reported = true;
+            Debug.Log("DemoGUI: OnGUI saw Layout and Repaint");
+        }
+        if (GUI.Button(new Rect(600, 560, 160, 48), "Press"))
+            Debug.Log("DemoGUI: 'Press' clicked, hot control " + GUIUtility.hotControl);
+        GUI.Label(new Rect(600, 620, 180, 32), "IMGUI label");
+    }
+}
