@@ -68,11 +68,15 @@ protected:
         setenv("LD_LIBRARY_PATH", m_Dir.c_str(), 1);
     }
 
+    // A case that leaves the CLI runtime running keeps the runtime too; the others clean it up, so
+    // that the next case in the process finds none started.
     void TearDown() override
     {
         UnloadAllPlugins();
         unsetenv("LD_LIBRARY_PATH");
         EXPECT_EQ(0, system(("rm -rf '" + m_Dir + "'").c_str()));
+        if (TestSupport::EngineFreeToStartAndCleanUp())
+            RuntimeCleanup(false);
     }
 
     void* Load()
@@ -204,7 +208,12 @@ TEST_F(PluginRegistryTest, RenderEventsRunBetweenTheRealDevicesPluginBracketsInE
     gfxtest::ResetThreadedDeviceStartup();
 }
 
-TEST_F(PluginRegistryTest, AScriptsNativeImportLoadsThePluginThroughTheRegistry)
+// The native import needs the CLI runtime, which stays running: the case has a process of its own.
+class PluginRegistryScriptTest : public PluginRegistryTest
+{
+};
+
+TEST_F(PluginRegistryScriptTest, AScriptsNativeImportLoadsThePluginThroughTheRegistry)
 {
     if (!TestSupport::ClaimEngineStartAndLeaveItRunning())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";
