@@ -50,6 +50,10 @@ class PluginRegistryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The runtime these cases start and clean up must be theirs (the script case claims the
+        // process itself).
+        if (!m_StartsTheCLIRuntime && !TestSupport::EngineFreeToStartAndCleanUp())
+            GTEST_SKIP() << "an earlier case left the engine running; run this case in a process of its own";
         // The start-up installs the registry's hooks into the device, the scripting runtime and
         // the settings.
         RuntimeInitialize();
@@ -74,7 +78,10 @@ protected:
     {
         UnloadAllPlugins();
         unsetenv("LD_LIBRARY_PATH");
-        EXPECT_EQ(0, system(("rm -rf '" + m_Dir + "'").c_str()));
+        if (!m_Dir.empty())
+        {
+            EXPECT_EQ(0, system(("rm -rf '" + m_Dir + "'").c_str()));
+        }
         if (TestSupport::EngineFreeToStartAndCleanUp())
             RuntimeCleanup(false);
     }
@@ -92,6 +99,7 @@ protected:
     }
     std::string Log() const { return m_Log != nullptr ? m_Log() : "<not loaded>"; }
 
+    bool m_StartsTheCLIRuntime = false;
     std::string m_Dir;
     LogFunction m_Log = nullptr;
     CountFunction m_RenderEvents = nullptr;
@@ -211,6 +219,8 @@ TEST_F(PluginRegistryTest, RenderEventsRunBetweenTheRealDevicesPluginBracketsInE
 // The native import needs the CLI runtime, which stays running: the case has a process of its own.
 class PluginRegistryScriptTest : public PluginRegistryTest
 {
+protected:
+    PluginRegistryScriptTest() { m_StartsTheCLIRuntime = true; }
 };
 
 TEST_F(PluginRegistryScriptTest, AScriptsNativeImportLoadsThePluginThroughTheRegistry)
