@@ -66,9 +66,11 @@ sanitized_suites=$(IFS=";"; echo "${sanitized_list[*]}")
 # cache set their own folder and do not need the writes.
 # Open: the runtime's clean-up leaves the GL caps' strings and the plug-in path cache allocated, which
 # the leak checker reports for the one case that cleans the runtime up and starts it again mid-case.
-ctest_exclude='^PluginRegistryTest\.AfterTheRuntimesCleanUpNoRendererIsReportedUntilTheNextDevice$' \
+# The case runs apart from its suite's shared processes, so that leaving it out leaves out no other.
+leak_case='^PluginRegistryTest\.AfterTheRuntimesCleanUpNoRendererIsReportedUntilTheNextDevice$'
+ctest_exclude=$leak_case \
 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build_and_test build-asan -DOSTRA_WARNINGS_AS_ERRORS=ON -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_TEST_SHUFFLE_SEED=2 "-DOSTRA_TEST_SUITES=$sanitized_suites"
+  build_and_test build-asan -DOSTRA_WARNINGS_AS_ERRORS=ON -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_TEST_SHUFFLE_SEED=2 "-DOSTRA_TEST_SUITES=$sanitized_suites" "-DOSTRA_TEST_APART_CASES=$leak_case"
 echo "== ARMv7 build under qemu =="
 # The player, the host loader and the demo tool cross-built for the TV; the foundation, object model,
 # serialization, persistence and NEON kernel suites and the scripting cases of object layouts, the

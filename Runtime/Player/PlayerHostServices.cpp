@@ -321,19 +321,16 @@ SplashTiming gSplashTiming;
 
 Texture2D* GetSplashLogo()
 {
-    // Looked up once per process.
-    static bool s_LookedUp = false;
-    static PPtr<Texture2D> s_Logo;
-    if (!s_LookedUp && BuiltinResourceManager::AreResourcesInitialized())
-    {
-        // A built-in file without the logo is no error: the splash then only keeps its time.
-        s_LookedUp = true;
-        const int instanceID = GetBuiltinResourceManager().GetResourceInstanceID(kClassID_Texture2D, kSplashLogoTextureName);
-        Object* object = instanceID != 0 ? ResolveInstanceIDToObject(instanceID) : nullptr;
-        if (object != nullptr && object->IsDerivedFrom(kClassID_Texture2D))
-            s_Logo = PPtr<Texture2D>(static_cast<Texture2D*>(object));
-    }
-    return s_Logo;
+    // Looked up on every draw: each run loads the built-in resources afresh, and an object kept
+    // from an earlier run would be gone or another object by now.
+    if (!BuiltinResourceManager::AreResourcesInitialized())
+        return nullptr;
+    // A built-in file without the logo is no error: the splash then only keeps its time.
+    const int instanceID = GetBuiltinResourceManager().GetResourceInstanceID(kClassID_Texture2D, kSplashLogoTextureName);
+    Object* object = instanceID != 0 ? ResolveInstanceIDToObject(instanceID) : nullptr;
+    if (object == nullptr || !object->IsDerivedFrom(kClassID_Texture2D))
+        return nullptr;
+    return static_cast<Texture2D*>(object);
 }
 } // namespace
 

@@ -293,6 +293,11 @@ int PlayerRunFromGraphicsStartUp(bool& normalEnd)
 
 void PlayerBeginRun()
 {
+    // A run starts as the process's first did: the clean-up of an earlier run leaves the player
+    // paused, and its end by Quit or the hub key stays recorded, so a second run would play no
+    // frame or end at once.
+    ResetPlayerLoopState();
+    ResetPlayerInputState();
     RuntimeInitialize();
     InstallMonoPlayerScriptingHooksUnlessSet();
     // Host threads may queue messages and screenshots from now on.

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Persistence/Archive/ArchiveFileSystem.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
@@ -38,6 +39,9 @@ void RuntimeCleanup(bool reportLeaks)
     gRuntimeCleanupLeakTotal = 0;
 
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+    // A run whose settings turn multithreaded rendering off forces the direct device; the next
+    // start-up in the process decides again from its own settings.
+    g_ForcedGfxThreadingMode = 3;
     FileSystem::Shutdown();
     File::CleanupClass();
     GetMemoryManager()->FrameMaintenance(true);

@@ -50,6 +50,10 @@ class PluginRegistryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The runtime these cases start and clean up must be theirs (the script case claims the
+        // process itself).
+        if (!m_StartsTheCLIRuntime && !TestSupport::EngineFreeToStartAndCleanUp())
+            GTEST_SKIP() << "an earlier case left the engine running; run this case in a process of its own";
         // The start-up installs the registry's hooks into the device, the scripting runtime and
         // the settings.
         RuntimeInitialize();
@@ -68,11 +72,18 @@ protected:
         setenv("LD_LIBRARY_PATH", m_Dir.c_str(), 1);
     }
 
+    // A case that leaves the CLI runtime running keeps the runtime too; the others clean it up, so
+    // that the next case in the process finds none started.
     void TearDown() override
     {
         UnloadAllPlugins();
         unsetenv("LD_LIBRARY_PATH");
-        EXPECT_EQ(0, system(("rm -rf '" + m_Dir + "'").c_str()));
+        if (!m_Dir.empty())
+        {
+            EXPECT_EQ(0, system(("rm -rf '" + m_Dir + "'").c_str()));
+        }
+        if (TestSupport::EngineFreeToStartAndCleanUp())
+            RuntimeCleanup(false);
     }
 
     void* Load()
@@ -88,6 +99,7 @@ protected:
     }
     std::string Log() const { return m_Log != nullptr ? m_Log() : "<not loaded>"; }
 
+    bool m_StartsTheCLIRuntime = false;
     std::string m_Dir;
     LogFunction m_Log = nullptr;
     CountFunction m_RenderEvents = nullptr;
@@ -204,7 +216,14 @@ TEST_F(PluginRegistryTest, RenderEventsRunBetweenTheRealDevicesPluginBracketsInE
     gfxtest::ResetThreadedDeviceStartup();
 }
 
-TEST_F(PluginRegistryTest, AScriptsNativeImportLoadsThePluginThroughTheRegistry)
+// The native import needs the CLI runtime, which stays running: the case has a process of its own.
+class PluginRegistryScriptTest : public PluginRegistryTest
+{
+protected:
+    PluginRegistryScriptTest() { m_StartsTheCLIRuntime = true; }
+};
+
+TEST_F(PluginRegistryScriptTest, AScriptsNativeImportLoadsThePluginThroughTheRegistry)
 {
     if (!TestSupport::ClaimEngineStartAndLeaveItRunning())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";

@@ -57,6 +57,7 @@
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/ScreenshotPixels.h"
 #include "Tests/Support/DemoGameWriter.h"
+#include "Tests/Support/DemoGameWriterScope.h"
 #include "Tests/Support/EngineProcess.h"
 #include "Tools/DemoGame/DemoGameLighting.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
@@ -318,9 +319,12 @@ void RunPlayerFromGraphics(const std::string& app, const std::string& storage, R
         GlobalCallbacks::Get().initializedEngineGraphics.Register(&ReportAnOldDriver);
 
     // A host thread screenshots the third frame, then ends the game; a run counts its own frames.
+    // A run that ends before its frames (or plays none) leaves the host thread nothing to wait
+    // for: the case then finds too few frames and no screenshot.
     gRunFrames = 0;
     gRunSceneLoaded = false;
     gSceneFrame = -1;
+    std::atomic<bool> runOver(false);
     std::thread host([&]() {
         if (end == kEndByDeviceFailure || end == kEndByUnsupportedGpu)
             return;
@@ -328,7 +332,11 @@ void RunPlayerFromGraphics(const std::string& app, const std::string& storage, R
         while (gRunFrames.load() < 3 ||
                (gScreenshotAfterScene && gRunFrames.load() < 600 &&
                 (gSceneFrame.load() < 0 || gRunFrames.load() < gSceneFrame.load() + 3)))
+        {
+            if (runOver.load())
+                return;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         PlayerGetScreenshotFilePath(hostPath, (int)sizeof(hostPath));
         if (end == kEndByHubKey)
             TvService_InjectKey(kTvHubKey);
@@ -339,6 +347,7 @@ void RunPlayerFromGraphics(const std::string& app, const std::string& storage, R
     gRunConsoleLength = 0;
     SetLogEntryHandler(&CaptureRunConsole);
     result.code = PlayerRunFromGraphicsStartUp(result.normalEnd);
+    runOver = true;
     host.join();
     SetPlayerManagerHooks(nullptr);
     SetPlayerScriptingHooks(nullptr);
@@ -352,10 +361,35 @@ void RunPlayerFromGraphics(const std::string& app, const std::string& storage, R
     result.frames = gRunFrames.load();
     result.hostPath = hostPath;
     SetContextGLESSettings(ContextGLESSettings());
-    ResetPlayerInputState();
-    ResetPlayerLoopState();
 }
 
+} // namespace
+
+// Each case leaves the run's settings as it found them: the game's writers, the screen, the
+// screenshot's wait for the scene, the device's start-up inputs and the loop's hooks.
+class PlayerRun : public ::testing::Test
+{
+protected:
+    void SetUp() override { savedInputs_ = GetGfxDeviceStartupInputs(); }
+    void TearDown() override
+    {
+        gAddGameWriters = nullptr;
+        gWriteShadowQuality = false;
+        gScreenshotAfterScene = false;
+        gRunScreenWidth = 64;
+        gRunScreenHeight = 32;
+        gSkinFrames = 0;
+        gSkinnedByThePass = false;
+        gPlayerLoopCallbacks = PlayerLoopCallbacks();
+        SetGfxDeviceStartupInputs(savedInputs_);
+    }
+
+private:
+    GfxDeviceStartupInputs savedInputs_;
+};
+
+namespace
+{
 struct RunFolders
 {
     std::string root, app, storage;
@@ -424,17 +458,27 @@ void ExpectNormalEnd(RunEnd end, int expectedCode)
 }
 } // namespace
 
-TEST(PlayerRun, TheHubKeyEndsTheDemoWith100AndNothingOfTheEngineIsLeft)
+TEST_F(PlayerRun, TheHubKeyEndsTheDemoWith100AndNothingOfTheEngineIsLeft)
 {
     ExpectNormalEnd(kEndByHubKey, 100);
 }
 
-TEST(PlayerRun, QuitFromAHostThreadEndsTheDemoWith0AndNothingOfTheEngineIsLeft)
+TEST_F(PlayerRun, QuitFromAHostThreadEndsTheDemoWith0AndNothingOfTheEngineIsLeft)
 {
     ExpectNormalEnd(kEndByQuit, 0);
 }
 
-TEST(PlayerRun, ADeviceThatCannotBeCreatedEndsStartUpWithMinusOne)
+// What an earlier run in the process leaves behind: its clean-up pauses the player and its end by
+// the hub key stays recorded. The next run plays its frames and ends by its own Quit with 0.
+TEST_F(PlayerRun, ARunAfterOneThatEndedByTheHubKeyPlaysAgainAndEndsByItsOwnQuit)
+{
+    SetPlayerPauseState(kPlayerPaused);
+    MarkHubKeyPushed();
+    SetPlayerAlreadyClosing();
+    ExpectNormalEnd(kEndByQuit, 0);
+}
+
+TEST_F(PlayerRun, ADeviceThatCannotBeCreatedEndsStartUpWithMinusOne)
 {
     if (!TestSupport::ClaimEngineStart())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";
@@ -450,7 +494,7 @@ TEST(PlayerRun, ADeviceThatCannotBeCreatedEndsStartUpWithMinusOne)
     EXPECT_FALSE(IsRuntimeInitialized());
 }
 
-TEST(PlayerRun, AGpuTheDeviceLevelDoesNotSupportEndsStartUpWith1)
+TEST_F(PlayerRun, AGpuTheDeviceLevelDoesNotSupportEndsStartUpWith1)
 {
     if (!TestSupport::ClaimEngineStart())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";
@@ -562,7 +606,7 @@ void ExpectTheCameraScene(bool threadedClient)
 }
 } // namespace
 
-TEST(PlayerRun, TheCameraDrawsTheOpaqueCubeAndBlendsTheQuadOverIt)
+TEST_F(PlayerRun, TheCameraDrawsTheOpaqueCubeAndBlendsTheQuadOverIt)
 {
     if (!TestSupport::ClaimEngineStart())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";
@@ -570,7 +614,7 @@ TEST(PlayerRun, TheCameraDrawsTheOpaqueCubeAndBlendsTheQuadOverIt)
     ExpectTheCameraScene(false);
 }
 
-TEST(PlayerRun, TheThreadedClientDrawsTheCameraSceneAsTheDirectDeviceDoes)
+TEST_F(PlayerRun, TheThreadedClientDrawsTheCameraSceneAsTheDirectDeviceDoes)
 {
     if (!TestSupport::ClaimEngineStart())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";
@@ -603,7 +647,7 @@ void LitSphereColour(const Vector3f& n, int (&rgb)[3])
 // light the main light of the forward base pass, whose uniforms it reads with the render settings'
 // flat ambient. Where its normal faces the camera the pixel is the diffuse term over the ambient;
 // where it faces away from the light, the ambient alone.
-TEST(PlayerRun, TheLitSphereShowsTheDirectionalLightOverTheFlatAmbient)
+TEST_F(PlayerRun, TheLitSphereShowsTheDirectionalLightOverTheFlatAmbient)
 {
     if (!TestSupport::ClaimEngineStart())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";
@@ -649,7 +693,7 @@ TEST(PlayerRun, TheLitSphereShowsTheDirectionalLightOverTheFlatAmbient)
     }
 }
 
-TEST(PlayerRun, ASkinnedRendererInTheLevelIsSkinnedByTheFramesPassAndBakesItsTurnedHand)
+TEST_F(PlayerRun, ASkinnedRendererInTheLevelIsSkinnedByTheFramesPassAndBakesItsTurnedHand)
 {
     if (!TestSupport::ClaimEngineStart())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";
@@ -679,7 +723,7 @@ TEST(PlayerRun, ASkinnedRendererInTheLevelIsSkinnedByTheFramesPassAndBakesItsTur
 // runs must follow, or the second frame differs (its shadow map bound in place of another texture,
 // the first scene never loaded, a freed built-in texture read). Both frames are the same, pixel for
 // pixel, and show the scene.
-TEST(PlayerRun, ASecondRunInTheSameProcessDrawsTheSameFrame)
+TEST_F(PlayerRun, ASecondRunInTheSameProcessDrawsTheSameFrame)
 {
     if (!TestSupport::ClaimEngineStart())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";

@@ -87,13 +87,10 @@ void ExpectTheLogoInAScreenshot(const std::string& shot)
         EXPECT_EQ(SplashByte(ground[c]), corner[c]) << "corner channel " << c;
 
 }
-} // namespace SplashLogoPlayerTestsSupport
-using namespace SplashLogoPlayerTestsSupport;
 
-TEST(SplashLogoPlayer, TheBuiltInLogoShowsAtTheCentreOfTheEngineSplash)
+// One start-up of the engine with the splash, its logo checked in a screenshot, and its clean-up.
+void ShowTheSplashOnce()
 {
-    if (!TestSupport::ClaimEngineStart())
-        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
     char folder[] = "/tmp/ostra-splash-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string root = folder;
@@ -115,6 +112,9 @@ TEST(SplashLogoPlayer, TheBuiltInLogoShowsAtTheCentreOfTheEngineSplash)
     Managers() = ManagerState();
     Managers().showSplash = true;
     PlayerManagerHooks managers = MakeManagerHooks();
+    // The case makes the screen manager itself; the clean-up releases it as the player's own
+    // hooks do, or the next start-up in the process would find this run's (freed) one.
+    managers.releaseScreenManager = &ReleaseScreenManager;
     SetPlayerManagerHooks(&managers);
 
     SetGfxRealDeviceFactory(CreateGLESGfxDevice);
@@ -133,6 +133,7 @@ TEST(SplashLogoPlayer, TheBuiltInLogoShowsAtTheCentreOfTheEngineSplash)
     ExpectTheLogoInAScreenshot(root + "/splash.png");
 
     EXPECT_TRUE(PlayerCleanup(true));
+    EXPECT_EQ(nullptr, GetScreenManagerPtr());
     PlayerDestroyGfxDevice();
     UninstallEnginePlayerGraphicsHooks();
     SetGfxRealDeviceFactory(nullptr);
@@ -143,4 +144,28 @@ TEST(SplashLogoPlayer, TheBuiltInLogoShowsAtTheCentreOfTheEngineSplash)
     SetContextGLESSettings(ContextGLESSettings());
     SDL_Quit();
     EXPECT_EQ(0, system(("rm -rf '" + root + "'").c_str()));
+}
+} // namespace SplashLogoPlayerTestsSupport
+using namespace SplashLogoPlayerTestsSupport;
+
+TEST(SplashLogoPlayer, TheBuiltInLogoShowsAtTheCentreOfTheEngineSplash)
+{
+    if (!TestSupport::ClaimEngineStart())
+        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    ShowTheSplashOnce();
+}
+
+// The built-in resources are loaded afresh by each start-up: the second splash in the process
+// draws the second run's logo, not an object kept from the first.
+TEST(SplashLogoPlayer, ASecondStartUpInTheProcessShowsTheLogoAgain)
+{
+    if (!TestSupport::ClaimEngineStart())
+        GTEST_SKIP() << "the engine starts once per process; run this case on its own";
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run == 0 ? "first start-up" : "second start-up");
+        ShowTheSplashOnce();
+        if (HasFatalFailure())
+            return;
+    }
 }

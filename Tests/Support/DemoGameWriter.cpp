@@ -201,6 +201,24 @@ void AddDemoSharedAssetWriter(DemoSharedAssetWriter write)
     DemoSharedAssetWriters().push_back(write);
 }
 
+DemoGameWriterLists SaveDemoGameWriters()
+{
+    DemoGameWriterLists lists;
+    lists.globalManagers = DemoGlobalManagerWriters();
+    lists.references = DemoGlobalManagerReferences();
+    lists.levels = DemoLevelWriters();
+    lists.sharedAssets = DemoSharedAssetWriters();
+    return lists;
+}
+
+void RestoreDemoGameWriters(const DemoGameWriterLists& lists)
+{
+    DemoGlobalManagerWriters() = lists.globalManagers;
+    DemoGlobalManagerReferences() = lists.references;
+    DemoLevelWriters() = lists.levels;
+    DemoSharedAssetWriters() = lists.sharedAssets;
+}
+
 namespace
 {
 const char* const kSharedAssetsFile = "sharedassets0.assets";

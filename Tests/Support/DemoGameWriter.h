@@ -46,6 +46,20 @@ void AddDemoLevelShader(Object* standIn, const StoredShader& shader);
 typedef bool (*DemoSharedAssetWriter)(std::vector<Object*>& assets);
 void AddDemoSharedAssetWriter(DemoSharedAssetWriter write);
 
+// The process-wide writer lists (global managers, their references, level and shared-asset
+// writers) as they stand. A case that adds writers puts the lists back as it found them, or the
+// next case in the process writes its game with them as well (Tests/Support/DemoGameWriterScope.h
+// does so around every case).
+struct DemoGameWriterLists
+{
+    std::vector<DemoGlobalManagerWriter> globalManagers;
+    std::map<int, int64_t> references;
+    std::vector<DemoLevelWriter> levels;
+    std::vector<DemoSharedAssetWriter> sharedAssets;
+};
+DemoGameWriterLists SaveDemoGameWriters();
+void RestoreDemoGameWriters(const DemoGameWriterLists& lists);
+
 struct DemoGameObject
 {
     std::string name;
