@@ -3,7 +3,7 @@
 # lets the host play it headless (after the 4.5 s splash), centres the mouse pointer at frame 50
 # (so the software cursor shows in the middle of the screenshot at frame 60), presses the remote's
 # OK key at frame 70 and holds its left key for 60 frames from frame 80 (the demo script logs
-# both), clicks the immediate-mode button "Press" at (680, 584) at frame 90 (DemoGUI logs it),
+# both), clicks the immediate-mode button "Press" at (120, 48) at frame 90 (DemoGUI logs it),
 # quits through Quit() from a host thread at frame 150, and says how it ended and where the log
 # and the screenshot are. Everything comes at frames the game played, so a slow or loaded machine
 # shows the same picture; the 600 s quit only guards against a hang.
@@ -27,7 +27,7 @@ set +e
 # The stand-in of the TV's gamepad library is found where the TV's own would be: on the library path.
 LD_LIBRARY_PATH="$PWD/build/Platform/TvService/gamepad${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
   ./build/Platform/HostLoader/ostra-host --headless --centre-mouse-after-frames 50 --screenshot-after-frames 60 \
-    --key-after-frames 70 354 --hold-key-after-frames 80 349 60 --click-after-frames 90 680 584 --quit-after-frames 150 --quit-after 600 "$PWD/out/demo-app" "$PWD/out/demo-storage" \
+    --key-after-frames 70 354 --hold-key-after-frames 80 349 60 --click-after-frames 90 120 48 --quit-after-frames 150 --quit-after 600 "$PWD/out/demo-app" "$PWD/out/demo-storage" \
   2>&1 | tee out/demo.log
 code=${PIPESTATUS[0]}
 set -e

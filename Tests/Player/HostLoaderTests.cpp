@@ -610,7 +610,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     // The first run also takes a screenshot at frame 60: the root's cube has left the view (frame 46),
     // so it hides none of the samples.
     // The first run also clicks DemoGUI's button at frame 90, after the screenshot.
-    const Case cases[] = {{"--screenshot-after-frames 60 --hold-key-after-frames 70 349 60 --click-after-frames 90 680 584 "
+    const Case cases[] = {{"--screenshot-after-frames 60 --hold-key-after-frames 70 349 60 --click-after-frames 90 120 48 "
                            "--quit-after-frames 140 --quit-after 300",
                            0, "host: calling Quit", false, true, true},
                           {"--key-after-frames 70 354 --hub-key-after-frames 100 --quit-after 300", 100, "host: hub key", true, false,

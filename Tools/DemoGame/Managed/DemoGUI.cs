@@ -17,8 +17,8 @@ public class DemoGUI : DavaVurudirov
             reported = true;
             Debug.Log("DemoGUI: OnGUI saw Layout and Repaint");
         }
-        if (GUI.Button(new Rect(600, 560, 160, 48), "Press"))
+        if (GUI.Button(new Rect(40, 24, 160, 48), "Press"))
             Debug.Log("DemoGUI: 'Press' clicked, hot control " + GUIUtility.hotControl);
-        GUI.Label(new Rect(600, 620, 180, 32), "IMGUI label");
+        GUI.Label(new Rect(40, 84, 180, 32), "IMGUI label");
     }
 }
