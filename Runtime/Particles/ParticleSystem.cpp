@@ -19,6 +19,7 @@
 #include "Runtime/Particles/ParticleSystemGeometry.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Terrain/WindZone.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
 
@@ -395,6 +396,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
         return;
     m_Initial->ResetSeed(*m_ReadOnlyState);
     m_Emission.ResetSeed(*m_ReadOnlyState);
+    m_Shape.ResetSeed(m_ReadOnlyState->randomSeed);
     if (mode != 0 && IsActive())
     {
         UpdateLocalToWorldMatrixAndScales(m_State->localToWorld, m_State->emitterScale, m_State->particleScale);
@@ -446,6 +448,7 @@ void ParticleSystem::ResetSeeds()
 {
     m_Initial->ResetSeed(*m_ReadOnlyState);
     m_Emission.ResetSeed(*m_ReadOnlyState);
+    m_Shape.ResetSeed(m_ReadOnlyState->randomSeed);
 }
 
 void ParticleSystem::Play(bool prewarmNow)
@@ -916,6 +919,8 @@ void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t
     else
         matrix = state.localToWorld;
     m_Initial->Start(*m_ReadOnlyState, p, matrix, start, t);
+    if (m_Shape.GetEnabled())
+        m_Shape.Start(state, p, matrix, start);
     // Start speed.
     const float w = t / m_ReadOnlyState->lengthInSec;
     const size_t end = start + count;
@@ -924,6 +929,8 @@ void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t
         const float r = GenerateRandom(p.randomSeed[q] + kParticleSystemStartSpeedRandomOffset);
         p.velocity.assign(q, p.velocity.Get(q) * Evaluate(m_Initial->GetSpeedCurve(), w, r));
     }
+    if (m_InheritVelocity->GetEnabled())
+        m_InheritVelocity->Start(*m_ReadOnlyState, state, p, start, end, t);
     // Each rate particle is brought forward by its share of the step, so that a step's
     // particles do not appear in one clump.
     const ParticleSystemEmissionState& emission = state.emissionState;
@@ -1006,13 +1013,42 @@ void ParticleSystem::SimulateParticles(size_t from, float dt)
         if (!(p.agePercent[q] <= 100.0f))
             KillParticle(q, count);
     p.array_resize(count);
+    if (UsesRotationalSpeed())
+        for (size_t q = from; q < count; ++q)
+            p.rotation[q] += p.angularVelocity[q] * dt;
+}
+
+bool ParticleSystem::UsesRotationalSpeed() const
+{
+    return m_Rotation->GetEnabled() || m_RotationBySpeed->GetEnabled();
 }
 
 void ParticleSystem::UpdateModulesIncremental(size_t from, float dt)
 {
-    const size_t count = m_Particles->array_size();
+    ParticleSystemParticles& p = *m_Particles;
+    const ParticleSystemReadOnlyState& readOnly = *m_ReadOnlyState;
+    const ParticleSystemState& state = *m_State;
+    const size_t count = p.array_size();
+    const float randomizeRotation = m_Initial->GetRandomizeRotationDirection();
     if (m_Initial->GetEnabled())
-        m_Initial->Update(*m_ReadOnlyState, *m_State, *m_Particles, from, count, dt);
+        m_Initial->Update(readOnly, state, p, from, count, dt);
+    if (UsesRotationalSpeed())
+        for (size_t q = from; q < count; ++q)
+            p.angularVelocity[q] = 0.0f;
+    if (m_Rotation->GetEnabled())
+        m_Rotation->Update(p, randomizeRotation, from, count);
+    if (m_Velocity->GetEnabled())
+        m_Velocity->Update(readOnly, state, p, from, count);
+    if (m_InheritVelocity->GetEnabled())
+        m_InheritVelocity->Update(readOnly, state, p, from, count);
+    if (m_Force->GetEnabled())
+        m_Force->Update(readOnly, state, p, from, count, dt);
+    if (m_ExternalForces->GetEnabled())
+        m_ExternalForces->Update(readOnly, state, p, from, count, dt);
+    if (m_ClampVelocity->GetEnabled())
+        m_ClampVelocity->Update(readOnly, state, p, from, count, dt);
+    if (m_RotationBySpeed->GetEnabled())
+        m_RotationBySpeed->Update(p, randomizeRotation, from, count);
     SimulateParticles(from, dt);
 }
 
@@ -1022,6 +1058,33 @@ void ParticleSystem::Update0(float)
     state.previousEmitterPosition = state.localToWorld.GetPosition();
     UpdateLocalToWorldMatrixAndScales(state.localToWorld, state.emitterScale, state.particleScale);
     InvertMatrix4x4_General3D(state.localToWorld.GetPtr(), state.worldToLocal.GetPtr());
+    if (m_ExternalForces->GetEnabled())
+        CacheWindZones(state);
+}
+
+void ParticleSystem::CacheWindZones(ParticleSystemState& state)
+{
+    const WindManager::WindZoneList& zones = WindManager::GetInstance().GetList();
+    state.windZones.resize_uninitialized(0);
+    state.windZones.reserve(zones.size());
+    const float a = GetWindTime() * 3.14159265358979f;
+    for (const WindZone* zone : zones)
+    {
+        GameObject* go = zone->GetGameObjectPtr();
+        Transform* transform = go != nullptr ? static_cast<Transform*>(go->QueryComponentTransform()) : nullptr;
+        if (transform == nullptr)
+            continue;
+        const Matrix4x4f matrix = transform->GetLocalToWorldMatrix();
+        ParticleSystemWindRecord record;
+        record.position = matrix.GetPosition();
+        record.direction = matrix.GetAxisZ();
+        record.mode = zone->GetMode();
+        record.radius = zone->GetRadius();
+        const float b = a * zone->GetWindPulseFrequency();
+        record.strength = zone->GetWindMain() *
+                          (1.0f + (std::cos(b) + std::cos(0.375f * b) + std::cos(0.05f * b)) * 0.333f * zone->GetWindPulseMagnitude());
+        state.windZones.push_back(record);
+    }
 }
 
 void ParticleSystem::Update1(float dt, bool fixedTimeStep, int rayBudget)
@@ -1090,11 +1153,15 @@ void ParticleSystem::Update1Incremental(float stepLength)
             }
         }
         state.accumulatedTime -= d;
+        // Sphere zones are chosen by the bounds: keep them current while steps follow.
+        if (m_ExternalForces->GetEnabled() && state.accumulatedTime >= stepLength)
+            UpdateBounds();
     }
 }
 
 void ParticleSystem::Update2()
 {
+    m_State->windZones.resize_uninitialized(0);
     if (ParticleSystemRenderer* renderer = GetRenderer())
         renderer->Update(CalculateWorldBounds());
     if (m_State->transformChangedPending)

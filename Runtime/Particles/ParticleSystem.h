@@ -188,6 +188,9 @@ private:
     void Update1Incremental(float stepLength);
     void Update2();
     void UpdateModulesIncremental(size_t from, float dt);
+    bool UsesRotationalSpeed() const;
+    // The active wind zones, as the external forces module reads them during the step.
+    static void CacheWindZones(ParticleSystemState& state);
     void SimulateParticles(size_t from, float dt);
     void StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset);
     void UpdateLocalToWorldMatrixAndScales(Matrix4x4f& matrix, Vector3f& emitterScale, Vector3f& particleScale);

@@ -12,7 +12,9 @@ void ParticleSystemParticles::array_resize(size_t n)
     position.resize(n);
     velocity.resize(n);
     animatedVelocity.resize(n);
+    initialVelocity.resize(n);
     rotation.resize_uninitialized(n);
+    angularVelocity.resize_uninitialized(n);
     sizeX.resize_uninitialized(n);
     color.resize_uninitialized(n);
     randomSeed.resize_uninitialized(n);
@@ -27,7 +29,9 @@ void ParticleSystemParticles::array_reserve(size_t n)
     position.reserve(n);
     velocity.reserve(n);
     animatedVelocity.reserve(n);
+    initialVelocity.reserve(n);
     rotation.reserve(n);
+    angularVelocity.reserve(n);
     sizeX.reserve(n);
     color.reserve(n);
     randomSeed.reserve(n);
@@ -40,7 +44,9 @@ void ParticleSystemParticles::element_assign(size_t dst, size_t src)
     position.assign(dst, position.Get(src));
     velocity.assign(dst, velocity.Get(src));
     animatedVelocity.assign(dst, animatedVelocity.Get(src));
+    initialVelocity.assign(dst, initialVelocity.Get(src));
     rotation[dst] = rotation[src];
+    angularVelocity[dst] = angularVelocity[src];
     sizeX[dst] = sizeX[src];
     color[dst] = color[src];
     randomSeed[dst] = randomSeed[src];
@@ -58,7 +64,9 @@ void ParticleSystemParticles::element_swap(size_t a, size_t b)
     swap3(position);
     swap3(velocity);
     swap3(animatedVelocity);
+    swap3(initialVelocity);
     std::swap(rotation[a], rotation[b]);
+    std::swap(angularVelocity[a], angularVelocity[b]);
     std::swap(sizeX[a], sizeX[b]);
     std::swap(color[a], color[b]);
     std::swap(randomSeed[a], randomSeed[b]);
@@ -78,6 +86,8 @@ void ParticleSystemParticles::AddParticles(const ParticleSystemParticle* records
         position.assign(p, r.position);
         velocity.assign(p, r.velocity);
         animatedVelocity.assign(p, Vector3f(0.0f, 0.0f, 0.0f));
+        initialVelocity.assign(p, r.initialVelocity);
+        angularVelocity[p] = r.angularVelocity.z;
         if (r.startLifetime != 0.0f)
             agePercent[p] = (r.startLifetime - r.lifetime) / r.startLifetime * 100.0f;
         else
@@ -99,7 +109,8 @@ void ParticleSystemParticles::CopyToArrayAOS(ParticleSystemParticle* records, si
         r.position = position.Get(p);
         r.velocity = velocity.Get(p);
         r.animatedVelocity = animatedVelocity.Get(p);
-        r.initialVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        r.initialVelocity = initialVelocity.Get(p);
+        r.angularVelocity = Vector3f(0.0f, 0.0f, angularVelocity[p]);
         r.axisOfRotation = Vector3f(0.0f, 1.0f, 0.0f);
         r.rotation = Vector3f(0.0f, 0.0f, rotation[p]);
         r.size = Vector3f(sizeX[p], sizeX[p], sizeX[p]);

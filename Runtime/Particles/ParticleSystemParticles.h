@@ -49,7 +49,9 @@ public:
     ParticleSystemVector3Array position;
     ParticleSystemVector3Array velocity;
     ParticleSystemVector3Array animatedVelocity;
+    ParticleSystemVector3Array initialVelocity; // the emitter's velocity at birth (inherit velocity)
     dynamic_array<float> rotation{kMemParticles};
+    dynamic_array<float> angularVelocity{kMemParticles}; // z, radians per second
     dynamic_array<float> sizeX{kMemParticles};
     dynamic_array<ColorRGBA32> color{kMemParticles};
     dynamic_array<uint32_t> randomSeed{kMemParticles};

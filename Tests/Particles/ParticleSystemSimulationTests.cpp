@@ -404,3 +404,30 @@ TEST_F(ParticleSystemSimulationTest, AFinishSkippedBecauseTimeStoppedLeavesTheNe
     EXPECT_GT(system.GetParticleCount(), count);
     EXPECT_GT(renderer.GetBounds().GetExtent().z, 0.0f);
 }
+
+TEST_F(ParticleSystemSimulationTest, EnabledStepModulesSpinMoveAndLimitParticlesInPlayedFrames)
+{
+    ParticleSystem& system = NewSystem();
+    system.SetEmissionRate(0.0f);
+    system.SetStartSpeed(10.0f);
+    system.GetRotationModule().SetEnabled(true);
+    system.GetVelocityModule().SetEnabled(true);
+    system.GetVelocityModule().y.SetScalar(1.0f);
+    ClampVelocityModule& limit = system.GetClampVelocityModule();
+    limit.SetEnabled(true);
+    limit.magnitude.SetScalar(2.0f);
+    limit.dampen = 1.0f;
+    system.Play();
+    system.Emit(1);
+    ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_EQ(1u, p.array_size());
+    const float rotation0 = p.rotation[0];
+    const Vector3f position0 = p.position.Get(0);
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.02f);
+    // Ten steps of 0.02 s at pi/4 rad/s; the speed held at the limit, the animated velocity per step.
+    EXPECT_NEAR(0.7853982f * 0.2f, std::fabs(p.rotation[0] - rotation0), 1e-4f);
+    EXPECT_NEAR(2.0f, Magnitude(p.velocity.Get(0) + p.animatedVelocity.Get(0)), 1e-4f);
+    EXPECT_NEAR(1.0f, p.animatedVelocity.y[0], 1e-6f);
+    EXPECT_NEAR(0.4f, Magnitude(p.position.Get(0) - position0), 0.05f);
+}

@@ -17,6 +17,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Support/LiveObjects.h"
 
 namespace ParticleTestSupport
@@ -44,6 +45,7 @@ inline void RegisterParticleClasses()
     RegisterClass_Mesh();
     RegisterClass_ParticleSystem();
     RegisterClass_ParticleSystemRenderer();
+    RegisterClass_WindZone();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();

@@ -32,6 +32,7 @@ public:
     const MinMaxCurve& GetRotationXCurve() const { return m_RotationX; }
     const MinMaxCurve& GetRotationYCurve() const { return m_RotationY; }
     bool GetRotation3D() const { return m_Rotation3D; }
+    float GetRandomizeRotationDirection() const { return m_RandomizeRotationDirection; }
     int GetMaxNumParticles() const { return m_MaxNumParticles; }
     void SetMaxNumParticles(int value) { m_MaxNumParticles = value < 0 ? 0 : value; }
     float GetGravityModifier() const { return m_GravityModifier; }

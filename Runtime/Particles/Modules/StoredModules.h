@@ -2,6 +2,8 @@
 // The modules whose settings the simulation does not read yet: their stored settings, defaults and
 // consistency rules, so that a system's record of 18 modules reads in order and keeps every value
 // for the code that will use it.
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Rand.h"
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Particles/ParticleSystemState.h"
@@ -10,6 +12,8 @@ class Mesh;
 class MeshRenderer;
 class ParticleSystemParticles;
 struct ParticleSystemParticle;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
 class SkinnedMeshRenderer;
 class Transform;
 class ParticleSystem;
@@ -40,6 +44,15 @@ public:
     ShapeModule();
     // subMeshCount < 0: no mesh cached, the material index is left as it is.
     void CheckConsistency(int subMeshCount = -1);
+    void ResetSeed(uint32_t seed) { m_Random.SetSeed(seed); }
+    // Places the particles [fromIndex, count) on the shape and turns their start direction (the
+    // unit velocity the initial module gave) by it; the state's emitter scale scales the shape and
+    // matrix (without its translation) carries it into the simulation's space.
+    void Start(const ParticleSystemState& state, ParticleSystemParticles& particles, const Matrix4x4f& matrix,
+               size_t fromIndex);
+    // Widens the bounds by what the shape (scaled) and particles leaving it over a distance within
+    // travel (min, max) reach.
+    void CalculateProceduralBounds(MinMaxAABB& bounds, const Vector3f& scale, Vector2f travel) const;
 
     int32_t type;
     float radius;
@@ -56,6 +69,8 @@ public:
     bool m_UseMeshMaterialIndex;
     bool m_UseMeshColors;
     bool randomDirection;
+    // The shape's own draws: a fixed seed repeats the shape sequence.
+    Rand m_Random;
 
     static const char* GetTypeString() { return "ShapeModule"; }
     template<class TransferFunction>
@@ -136,6 +151,8 @@ class RotationModule : public ParticleSystemModule
 {
 public:
     RotationModule();
+    // Adds the angular speed of [from, to) at their ages, times each particle's rotation sign.
+    void Update(ParticleSystemParticles& particles, float randomizeRotationDirection, size_t from, size_t to) const;
     MinMaxCurve x, y, curve;
     bool separateAxes;
 
@@ -155,6 +172,7 @@ class RotationBySpeedModule : public ParticleSystemModule
 public:
     RotationBySpeedModule();
     void CheckConsistency();
+    void Update(ParticleSystemParticles& particles, float randomizeRotationDirection, size_t from, size_t to) const;
     MinMaxCurve x, y, curve;
     bool separateAxes;
     Vector2f range;
@@ -247,6 +265,9 @@ class VelocityModule : public ParticleSystemModule
 {
 public:
     VelocityModule();
+    // Adds the velocity of the particles [from, to) at their ages to their animated velocity.
+    void Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to) const;
     MinMaxCurve x, y, z;
     bool inWorldSpace;
 
@@ -268,6 +289,13 @@ class InheritVelocityModule : public ParticleSystemModule
 public:
     InheritVelocityModule();
     void CheckConsistency();
+    // Per step: the emitter's velocity (current, or at birth) scaled by the curve, into the
+    // animated velocity. Nothing in local space.
+    void Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to) const;
+    // At birth of [from, to), emitted at system time t.
+    void Start(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
+               size_t from, size_t to, float t) const;
     MinMaxCurve& GetCurve() { return m_Curve; }
     int GetMode() const { return m_Mode; }
     void SetMode(int mode) { m_Mode = mode; }
@@ -289,9 +317,13 @@ class ForceModule : public ParticleSystemModule
 {
 public:
     ForceModule();
+    void Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to, float dt);
     MinMaxCurve x, y, z;
     bool inWorldSpace;
     bool randomizePerFrame;
+    // Draws of the per-step random forces: one sequence for the module's life.
+    Rand m_Random;
 
     static const char* GetTypeString() { return "ForceModule"; }
     template<class TransferFunction>
@@ -309,6 +341,9 @@ class ExternalForcesModule : public ParticleSystemModule
 {
 public:
     ExternalForcesModule() : ParticleSystemModule(false), multiplier(1.0f) {}
+    // Blows the particles [from, to) with the wind zones cached in the state before the step.
+    void Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to, float dt) const;
     float multiplier;
 
     static const char* GetTypeString() { return "ExternalForcesModule"; }
@@ -326,6 +361,8 @@ class ClampVelocityModule : public ParticleSystemModule
 public:
     ClampVelocityModule();
     void CheckConsistency();
+    void Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to, float dt) const;
     MinMaxCurve x, y, z, magnitude;
     bool inWorldSpace;
     bool separateAxis;
