@@ -911,13 +911,23 @@ void ParticleSystem::StartParticles(float, float t1, float dt, unsigned count, u
 
 void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset)
 {
-    ParticleSystemParticles& p = *m_Particles;
-    const ParticleSystemState& state = *m_State;
     Matrix4x4f matrix;
     if (m_ReadOnlyState->useLocalSpace)
         matrix.SetIdentity();
     else
-        matrix = state.localToWorld;
+        matrix = m_State->localToWorld;
+    StartModules(start, count, dt, t, spread, frameOffset, m_State->emissionState, m_State->emitterVelocity, matrix);
+}
+
+void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset,
+                                  const ParticleSystemEmissionState& emission, const Vector3f& emitterVelocity,
+                                  const Matrix4x4f& matrix)
+{
+    ParticleSystemParticles& p = *m_Particles;
+    ParticleSystemState& state = *m_State;
+    // The modules read the emitter's velocity from the state: a sub-emission gives its parent's.
+    const Vector3f savedEmitterVelocity = state.emitterVelocity;
+    state.emitterVelocity = emitterVelocity;
     m_Initial->Start(*m_ReadOnlyState, p, matrix, start, t);
     if (m_Shape.GetEnabled())
         m_Shape.Start(state, p, matrix, start);
@@ -933,26 +943,31 @@ void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t
         m_InheritVelocity->Start(*m_ReadOnlyState, state, p, start, end, t);
     // Each rate particle is brought forward by its share of the step, so that a step's
     // particles do not appear in one clump.
-    const ParticleSystemEmissionState& emission = state.emissionState;
     for (size_t i = 0; i < count; ++i)
     {
         const size_t q = start + i;
         const float h = i < spread ? std::min(std::max(((float)i + emission.m_ToEmitAccumulator) * emission.m_EmitInterval, 0.0f), 1.0f)
                                    : 0.0f;
         const float l = h * dt;
-        m_Initial->Update(*m_ReadOnlyState, state, p, q, q + 1, l);
+        UpdateModulesPreSimulationIncremental(q, q + 1, l);
         p.position.increment(q, state.emitterVelocity * (-(frameOffset + h) * dt));
         p.position.increment(q, (p.velocity.Get(q) + p.animatedVelocity.Get(q)) * l);
         p.agePercent[q] += l * 100.0f * p.invStartLifetime[q];
+        if (UsesRotationalSpeed())
+            p.rotation[q] += p.angularVelocity[q] * l;
+        if (!m_BirthSubEmitters.empty())
+            UpdateBirthSubEmitters(q, q + 1, l);
     }
     size_t live = count;
     for (size_t i = live; i-- > 0;)
         if (p.agePercent[start + i] > 100.0f)
         {
+            RecordDeaths(start + i);
             p.element_assign(start + i, start + live - 1);
             --live;
         }
     count = live;
+    state.emitterVelocity = savedEmitterVelocity;
 }
 
 // ---- the step ---------------------------------------------------------------------------------
@@ -990,8 +1005,18 @@ void ParticleSystem::UpdateLocalToWorldMatrixAndScales(Matrix4x4f& matrix, Vecto
     }
 }
 
+void ParticleSystem::RecordDeaths(size_t index)
+{
+    for (size_t i = 0; i < m_DeathSubEmitters.size(); ++i)
+    {
+        ParticleSystemEmissionState none;
+        RecordEmit(none, m_DeathSubEmitters[i], 2, (int)i, index, 0.0001f, 0.0001f, 1.0f);
+    }
+}
+
 void ParticleSystem::KillParticle(size_t index, size_t& count)
 {
+    RecordDeaths(index);
     m_Particles->element_assign(index, count - 1);
     --count;
 }
@@ -1023,12 +1048,11 @@ bool ParticleSystem::UsesRotationalSpeed() const
     return m_Rotation->GetEnabled() || m_RotationBySpeed->GetEnabled();
 }
 
-void ParticleSystem::UpdateModulesIncremental(size_t from, float dt)
+void ParticleSystem::UpdateModulesPreSimulationIncremental(size_t from, size_t count, float dt)
 {
     ParticleSystemParticles& p = *m_Particles;
     const ParticleSystemReadOnlyState& readOnly = *m_ReadOnlyState;
     const ParticleSystemState& state = *m_State;
-    const size_t count = p.array_size();
     const float randomizeRotation = m_Initial->GetRandomizeRotationDirection();
     if (m_Initial->GetEnabled())
         m_Initial->Update(readOnly, state, p, from, count, dt);
@@ -1049,10 +1073,17 @@ void ParticleSystem::UpdateModulesIncremental(size_t from, float dt)
         m_ClampVelocity->Update(readOnly, state, p, from, count, dt);
     if (m_RotationBySpeed->GetEnabled())
         m_RotationBySpeed->Update(p, randomizeRotation, from, count);
-    SimulateParticles(from, dt);
 }
 
-void ParticleSystem::Update0(float)
+void ParticleSystem::UpdateModulesIncremental(size_t from, float dt)
+{
+    UpdateModulesPreSimulationIncremental(from, m_Particles->array_size(), dt);
+    SimulateParticles(from, dt);
+    if (!m_BirthSubEmitters.empty())
+        UpdateBirthSubEmitters(from, m_Particles->array_size(), dt);
+}
+
+void ParticleSystem::Update0(float dt)
 {
     ParticleSystemState& state = *m_State;
     state.previousEmitterPosition = state.localToWorld.GetPosition();
@@ -1060,6 +1091,10 @@ void ParticleSystem::Update0(float)
     InvertMatrix4x4_General3D(state.localToWorld.GetPtr(), state.worldToLocal.GetPtr());
     if (m_ExternalForces->GetEnabled())
         CacheWindZones(state);
+    const int slots = SetupSubEmitters();
+    m_SubEmitterCommands.clear();
+    m_SubEmitterCommandCapacity = slots > 0 ? (size_t)CalculateMaximumSubEmitterEmitCount(dt, false, slots) : 0;
+    m_SubEmitterCommands.reserve(m_SubEmitterCommandCapacity);
 }
 
 void ParticleSystem::CacheWindZones(ParticleSystemState& state)
@@ -1135,6 +1170,8 @@ void ParticleSystem::Update1Incremental(float stepLength)
         const float d = ParticleSystemCatchUpStep(state.accumulatedTime, stepLength, readOnly.lengthInSec);
         const float t0 = state.time;
         state.Tick(readOnly, d);
+        for (SubEmitterEmitCommand& command : m_SubEmitterCommands)
+            command.timeAlive += d;
         const float t1 = state.time;
         const float a = state.accumulatedTime;
         if (!readOnly.looping && t1 >= readOnly.lengthInSec)
@@ -1162,6 +1199,12 @@ void ParticleSystem::Update1Incremental(float stepLength)
 void ParticleSystem::Update2()
 {
     m_State->windZones.resize_uninitialized(0);
+    PlaybackSubEmitterCommandBuffer();
+    // The slots hold raw pointers: they live only from the frame's preparation to its finish.
+    m_BirthSubEmitters.clear();
+    m_CollisionSubEmitters.clear();
+    m_DeathSubEmitters.clear();
+    m_SubEmitterCommandCapacity = 0;
     if (ParticleSystemRenderer* renderer = GetRenderer())
         renderer->Update(CalculateWorldBounds());
     if (m_State->transformChangedPending)

@@ -20,6 +20,8 @@ void ParticleSystemParticles::array_resize(size_t n)
     randomSeed.resize_uninitialized(n);
     agePercent.resize_uninitialized(n);
     invStartLifetime.resize_uninitialized(n);
+    for (dynamic_array<float>& a : emitAccumulator)
+        a.resize_uninitialized(n);
 }
 
 void ParticleSystemParticles::array_reserve(size_t n)
@@ -37,6 +39,8 @@ void ParticleSystemParticles::array_reserve(size_t n)
     randomSeed.reserve(n);
     agePercent.reserve(n);
     invStartLifetime.reserve(n);
+    for (dynamic_array<float>& a : emitAccumulator)
+        a.reserve(n);
 }
 
 void ParticleSystemParticles::element_assign(size_t dst, size_t src)
@@ -52,6 +56,8 @@ void ParticleSystemParticles::element_assign(size_t dst, size_t src)
     randomSeed[dst] = randomSeed[src];
     agePercent[dst] = agePercent[src];
     invStartLifetime[dst] = invStartLifetime[src];
+    for (dynamic_array<float>& a : emitAccumulator)
+        a[dst] = a[src];
 }
 
 void ParticleSystemParticles::element_swap(size_t a, size_t b)
@@ -72,6 +78,8 @@ void ParticleSystemParticles::element_swap(size_t a, size_t b)
     std::swap(randomSeed[a], randomSeed[b]);
     std::swap(agePercent[a], agePercent[b]);
     std::swap(invStartLifetime[a], invStartLifetime[b]);
+    for (dynamic_array<float>& e : emitAccumulator)
+        std::swap(e[a], e[b]);
 }
 
 void ParticleSystemParticles::AddParticles(const ParticleSystemParticle* records, size_t count, const Vector3f&)
@@ -97,6 +105,8 @@ void ParticleSystemParticles::AddParticles(const ParticleSystemParticle* records
         rotation[p] = r.rotation.z;
         color[p] = r.color;
         randomSeed[p] = r.randomSeed;
+        emitAccumulator[0][p] = r.emitAccumulator[0];
+        emitAccumulator[1][p] = r.emitAccumulator[1];
     }
 }
 
@@ -118,6 +128,7 @@ void ParticleSystemParticles::CopyToArrayAOS(ParticleSystemParticle* records, si
         r.randomSeed = randomSeed[p];
         r.startLifetime = 1.0f / invStartLifetime[p];
         r.lifetime = (1.0f - agePercent[p] * 0.01f) / invStartLifetime[p];
-        r.emitAccumulator[0] = r.emitAccumulator[1] = 0.0f;
+        r.emitAccumulator[0] = emitAccumulator[0][p];
+        r.emitAccumulator[1] = emitAccumulator[1][p];
     }
 }

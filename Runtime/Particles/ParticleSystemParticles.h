@@ -57,6 +57,8 @@ public:
     dynamic_array<uint32_t> randomSeed{kMemParticles};
     dynamic_array<float> agePercent{kMemParticles};
     dynamic_array<float> invStartLifetime{kMemParticles};
+    // Per birth sub-emitter slot: what the particle's continuous emission has not emitted yet.
+    dynamic_array<float> emitAccumulator[2] = {dynamic_array<float>(kMemParticles), dynamic_array<float>(kMemParticles)};
 
     size_t array_size() const { return position.x.size(); }
     size_t array_capacity() const { return position.x.capacity(); }

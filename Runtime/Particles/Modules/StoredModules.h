@@ -498,6 +498,11 @@ class SubModule : public ParticleSystemModule
 {
 public:
     SubModule() : ParticleSystemModule(false) {}
+    // The references of one kind that resolve (at most two, compacted in field order), never
+    // self; the count.
+    int GetSubEmitterPtrsBirth(ParticleSystem* out[2], const ParticleSystem* self) const;
+    int GetSubEmitterPtrsCollision(ParticleSystem* out[2], const ParticleSystem* self) const;
+    int GetSubEmitterPtrsDeath(ParticleSystem* out[2], const ParticleSystem* self) const;
     PPtr<ParticleSystem> subEmitterBirth, subEmitterBirth1;
     PPtr<ParticleSystem> subEmitterCollision, subEmitterCollision1;
     PPtr<ParticleSystem> subEmitterDeath, subEmitterDeath1;
