@@ -397,6 +397,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
     m_Initial->ResetSeed(*m_ReadOnlyState);
     m_Emission.ResetSeed(*m_ReadOnlyState);
     m_Shape.ResetSeed(m_ReadOnlyState->randomSeed);
+    m_Collision->ResetSeed(m_ReadOnlyState->randomSeed);
     if (mode != 0 && IsActive())
     {
         UpdateLocalToWorldMatrixAndScales(m_State->localToWorld, m_State->emitterScale, m_State->particleScale);
@@ -449,6 +450,7 @@ void ParticleSystem::ResetSeeds()
     m_Initial->ResetSeed(*m_ReadOnlyState);
     m_Emission.ResetSeed(*m_ReadOnlyState);
     m_Shape.ResetSeed(m_ReadOnlyState->randomSeed);
+    m_Collision->ResetSeed(m_ReadOnlyState->randomSeed);
 }
 
 void ParticleSystem::Play(bool prewarmNow)
@@ -1081,6 +1083,8 @@ void ParticleSystem::UpdateModulesIncremental(size_t from, float dt)
     SimulateParticles(from, dt);
     if (!m_BirthSubEmitters.empty())
         UpdateBirthSubEmitters(from, m_Particles->array_size(), dt);
+    if (m_Collision->GetEnabled())
+        UpdateCollision(from, dt);
 }
 
 void ParticleSystem::Update0(float dt)
@@ -1091,6 +1095,8 @@ void ParticleSystem::Update0(float dt)
     InvertMatrix4x4_General3D(state.localToWorld.GetPtr(), state.worldToLocal.GetPtr());
     if (m_ExternalForces->GetEnabled())
         CacheWindZones(state);
+    if (m_Collision->GetEnabled())
+        CacheCollisionPlanes();
     const int slots = SetupSubEmitters();
     m_SubEmitterCommands.clear();
     m_SubEmitterCommandCapacity = slots > 0 ? (size_t)CalculateMaximumSubEmitterEmitCount(dt, false, slots) : 0;
@@ -1127,6 +1133,7 @@ void ParticleSystem::Update1(float dt, bool fixedTimeStep, int rayBudget)
     ParticleSystemState& state = *m_State;
     const ParticleSystemReadOnlyState& readOnly = *m_ReadOnlyState;
     state.rayBudget = rayBudget;
+    m_CollisionEvents.clear();
     if (state.needsRestart)
     {
         state.previousEmitterPosition = state.localToWorld.GetPosition();
@@ -1198,7 +1205,13 @@ void ParticleSystem::Update1Incremental(float stepLength)
 
 void ParticleSystem::Update2()
 {
+    const int self = GetInstanceID();
+    SendCollisionMessages();
+    // A handler may have destroyed this system.
+    if (Object::IDToPointer(self) == nullptr)
+        return;
     m_State->windZones.resize_uninitialized(0);
+    m_State->collisionPlanes.resize_uninitialized(0);
     PlaybackSubEmitterCommandBuffer();
     // The slots hold raw pointers: they live only from the frame's preparation to its finish.
     m_BirthSubEmitters.clear();

@@ -48,6 +48,7 @@ struct ParticleSystemSubEmitterData
     float startDelay;
     float duration;
     ParticleSystem* emitter;
+    int32_t emitterID; // checked before use: a frame whose finish was skipped keeps its slots
 };
 
 // An emission recorded during a step, played into the sub-system after it.
@@ -63,6 +64,16 @@ struct SubEmitterEmitCommand
     float deltaTime;
     float time;      // the parent's time
     float timeAlive; // grows with the parent's later steps in the same frame
+};
+
+// One accepted collision, in world space.
+struct ParticleCollisionEvent
+{
+    Vector3f intersection;
+    Vector3f normal;
+    Vector3f velocity; // before the bounce
+    int32_t colliderInstanceID;
+    int32_t secondInstanceID; // the body the messages go to
 };
 
 extern const char* const kParticleSystemPrewarmPrecisionMessage;
@@ -184,6 +195,12 @@ public:
     void PlaybackSubEmitterCommandBuffer();
     void EmitSubEmitterCommand(const SubEmitterEmitCommand& command);
     const dynamic_array<SubEmitterEmitCommand>& GetSubEmitterCommands() const { return m_SubEmitterCommands; }
+
+    // Plane collisions: the frame's planes, the step's response, the messages after the frame.
+    void CacheCollisionPlanes();
+    void UpdateCollision(size_t from, float dt);
+    void SendCollisionMessages();
+    const dynamic_array<ParticleCollisionEvent>& GetCollisionEvents() const { return m_CollisionEvents; }
     bool DetermineSupportsProcedural() const;
     bool CheckSupportsProcedural() const;
     bool ComputePrewarmStartParameters(float& outDuration, float t);
@@ -267,6 +284,7 @@ private:
     std::vector<ParticleSystemSubEmitterData> m_DeathSubEmitters;
     dynamic_array<SubEmitterEmitCommand> m_SubEmitterCommands{kMemParticles};
     size_t m_SubEmitterCommandCapacity = 0;
+    dynamic_array<ParticleCollisionEvent> m_CollisionEvents{kMemParticles};
     float m_JobDeltaTime;
     int32_t m_LastCollisionQuality;
     int32_t m_RayCastInterval;

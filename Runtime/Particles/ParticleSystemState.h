@@ -75,6 +75,14 @@ struct ParticleSystemWindRecord
     float strength; // with the pulse at the wind time
 };
 
+// A collision plane of this frame in the particles' simulation space.
+struct ParticleSystemCollisionPlane
+{
+    Vector3f normal;
+    float distance;
+    int32_t instanceID; // the plane's transform
+};
+
 struct ParticleSystemState
 {
     ParticleSystemState();
@@ -107,6 +115,8 @@ struct ParticleSystemState
     // The wind zones of this frame's step, filled before the step while the external forces
     // module is on and emptied after it.
     dynamic_array<ParticleSystemWindRecord> windZones{kMemParticles};
+    // The collision module's planes of this frame, likewise.
+    dynamic_array<ParticleSystemCollisionPlane> collisionPlanes{kMemParticles};
     ParticleSystemEmissionState emissionState;
 
     // Advances the playback position: once past the duration of a loop it wraps by one duration

@@ -62,6 +62,7 @@ void ParticleSystem::InitSubEmitterData(ParticleSystemSubEmitterData& data, Part
 {
     data.emission = emitter.GetEmissionModule().GetEmissionData();
     data.emitter = &emitter;
+    data.emitterID = emitter.GetInstanceID();
     const ParticleSystemReadOnlyState& readOnly = emitter.GetReadOnlyState();
     data.startLifetime = emitter.GetStartLifeTime();
     data.startDelay = Evaluate(readOnly.startDelay, 0.0f, GenerateRandom(readOnly.randomSeed));
@@ -139,6 +140,8 @@ int ParticleSystem::CalculateMaximumSubEmitterEmitCount(float dt, bool fixedTime
 void ParticleSystem::RecordEmit(ParticleSystemEmissionState& emission, ParticleSystemSubEmitterData& data, int kind, int slot,
                                 size_t index, float t, float dt, float duration)
 {
+    if (Object::IDToPointer(data.emitterID) != data.emitter)
+        return;
     const ParticleSystemParticles& p = *m_Particles;
     Vector3f position = p.position.Get(index);
     Vector3f velocity = p.velocity.Get(index) + p.animatedVelocity.Get(index);

@@ -418,6 +418,9 @@ public:
     bool collisionMessages;
     bool collidesWithDynamic;
     bool interiorCollisions;
+    // The response's draws (bounce, energy loss, dampen).
+    Rand m_Random;
+    void ResetSeed(uint32_t seed) { m_Random.SetSeed(seed); }
 
     static const char* GetTypeString() { return "CollisionModule"; }
     template<class TransferFunction>
