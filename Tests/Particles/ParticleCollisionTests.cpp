@@ -36,7 +36,7 @@ void RecordCollision(Object* receiver, int, MessageData& data)
     if (DestroyOnMessage() != 0 && go->GetInstanceID() == DestroyOnMessage())
     {
         DestroyOnMessage() = 0;
-        DestroySingleObject(go->QueryComponent<ParticleSystem>());
+        DestroyObjectHighLevel(go->QueryComponent<ParticleSystem>());
     }
 }
 } // namespace
@@ -119,7 +119,7 @@ TEST_F(ParticleCollisionTest, BounceReflectsDampenSlowsAndEnergyLossOrKillSpeeds
             EXPECT_NEAR(c.upSpeed, v.y, 1e-3f);
             EXPECT_GE(system.GetParticles().position.y[0], -1e-4f) << "never left below the plane";
         }
-        DestroySingleObject(system.GetGameObjectPtr());
+        DestroyObjectHighLevel(system.GetGameObjectPtr());
     }
 }
 

@@ -81,7 +81,7 @@ TEST_F(ParticleSubEmitterTest, DestroyedOrSelfReferencesEmitNothingAndLeaveThePi
     parent.GetSubModule().subEmitterDeath = PPtr<ParticleSystem>(&child);
     parent.GetSubModule().subEmitterDeath1 = PPtr<ParticleSystem>(&parent);
     parent.GetSubModule().subEmitterBirth = PPtr<ParticleSystem>(&parent);
-    DestroySingleObject(child.GetGameObjectPtr());
+    DestroyObjectHighLevel(child.GetGameObjectPtr());
     parent.Play();
     parent.Emit(4);
     for (int frame = 0; frame < 5; ++frame)

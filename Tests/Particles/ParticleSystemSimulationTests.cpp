@@ -478,7 +478,7 @@ TEST_F(ParticleSystemSimulationTest, EveryModuleOnWithHostileSettingsPlaysTenFra
     sub.SetEnabled(true);
     sub.subEmitterDeath = PPtr<ParticleSystem>(&deleted);
     sub.subEmitterBirth = PPtr<ParticleSystem>(&deleted);
-    DestroySingleObject(deleted.GetGameObjectPtr());
+    DestroyObjectHighLevel(deleted.GetGameObjectPtr());
     system.Play();
     for (int frame = 0; frame < 10; ++frame)
     {
