@@ -16,6 +16,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
@@ -100,6 +101,8 @@ TEST(PlayerParticles, TwoGravitySystemsOfTheFirstScenePlayAndSayOnceThatPhysicsI
     InProcessFirstScene player;
     ASSERT_NO_FATAL_FAILURE(player.Start("playerparticles", &AddGravitySystems, &kParticlesTestScripting));
     ASSERT_NE(nullptr, GetIParticleSystem()) << "the particle module installed itself at start-up";
+    EXPECT_EQ(GetIAnimation() != nullptr, GetParticleSystemAnimationBinding() != nullptr)
+        << "clips animate particle settings exactly when an animation module is there";
     ResetParticleSystemGravityMessage();
     const ParticleSystemPlayerServices* production = GetParticleSystemPlayerServices();
     ASSERT_NE(nullptr, production) << "start-up installed the particles' time and quality";
