@@ -216,6 +216,8 @@ ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode
 ParticleSystem::~ParticleSystem()
 {
     RemoveFromManager();
+    // Give back the sub-emitters' mesh data a frame destroyed mid-way still holds.
+    ReleaseSubEmitters();
     const MemLabelIdentifier label = GetMemoryLabel();
     OSTRA_DELETE(m_State, label);
     OSTRA_DELETE(m_ReadOnlyState, label);
@@ -640,7 +642,11 @@ void ParticleSystem::Emit(int count)
     const Vector3f savedEmitterScale = state.emitterScale, savedParticleScale = state.particleScale;
     UpdateLocalToWorldMatrixAndScales(state.localToWorld, state.emitterScale, state.particleScale);
     InvertMatrix4x4_General3D(state.localToWorld.GetPtr(), state.worldToLocal.GetPtr());
+    if (m_Shape.GetEnabled())
+        m_Shape.AcquireMeshData();
     StartParticles(state.time, state.time, 0.0f, (unsigned)count, 0, 0.0f);
+    if (m_Shape.GetEnabled())
+        m_Shape.ReleaseMeshData();
     state.localToWorld = savedMatrix;
     state.worldToLocal = savedInverse;
     state.emitterScale = savedEmitterScale;
@@ -1097,6 +1103,12 @@ void ParticleSystem::Update0(float dt)
         CacheWindZones(state);
     if (m_Collision->GetEnabled())
         CacheCollisionPlanes();
+    // A frame whose finish was skipped still holds its acquisition.
+    if (m_ShapeAcquired)
+        m_Shape.ReleaseMeshData();
+    m_ShapeAcquired = m_Shape.GetEnabled();
+    if (m_ShapeAcquired)
+        m_Shape.AcquireMeshData();
     const int slots = SetupSubEmitters();
     m_SubEmitterCommands.clear();
     m_SubEmitterCommandCapacity = slots > 0 ? (size_t)CalculateMaximumSubEmitterEmitCount(dt, false, slots) : 0;
@@ -1214,10 +1226,11 @@ void ParticleSystem::Update2()
     m_State->collisionPlanes.resize_uninitialized(0);
     PlaybackSubEmitterCommandBuffer();
     // The slots hold raw pointers: they live only from the frame's preparation to its finish.
-    m_BirthSubEmitters.clear();
-    m_CollisionSubEmitters.clear();
-    m_DeathSubEmitters.clear();
+    ReleaseSubEmitters();
     m_SubEmitterCommandCapacity = 0;
+    if (m_ShapeAcquired)
+        m_Shape.ReleaseMeshData();
+    m_ShapeAcquired = false;
     if (ParticleSystemRenderer* renderer = GetRenderer())
         renderer->Update(CalculateWorldBounds());
     if (m_State->transformChangedPending)

@@ -49,6 +49,7 @@ struct ParticleSystemSubEmitterData
     float duration;
     ParticleSystem* emitter;
     int32_t emitterID; // checked before use: a frame whose finish was skipped keeps its slots
+    bool acquiredShape; // the emitter's mesh shape data is held for this frame's playback
 };
 
 // An emission recorded during a step, played into the sub-system after it.
@@ -251,6 +252,8 @@ private:
     void StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset,
                       const ParticleSystemEmissionState& emission, const Vector3f& emitterVelocity, const Matrix4x4f& matrix);
     static void InitSubEmitterData(ParticleSystemSubEmitterData& data, ParticleSystem& emitter);
+    // Gives back what the frame's sub-emitter slots hold and empties them.
+    void ReleaseSubEmitters();
     void UpdateLocalToWorldMatrixAndScales(Matrix4x4f& matrix, Vector3f& emitterScale, Vector3f& particleScale);
     void KillParticle(size_t index, size_t& count);
     // The death sub-emitters' commands for a dying particle.
@@ -284,6 +287,7 @@ private:
     std::vector<ParticleSystemSubEmitterData> m_DeathSubEmitters;
     dynamic_array<SubEmitterEmitCommand> m_SubEmitterCommands{kMemParticles};
     size_t m_SubEmitterCommandCapacity = 0;
+    bool m_ShapeAcquired = false;
     dynamic_array<ParticleCollisionEvent> m_CollisionEvents{kMemParticles};
     float m_JobDeltaTime;
     int32_t m_LastCollisionQuality;

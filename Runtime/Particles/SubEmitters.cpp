@@ -71,13 +71,25 @@ void ParticleSystem::InitSubEmitterData(ParticleSystemSubEmitterData& data, Part
     state.stopEmitting = true;
     state.invalidateProcedural = true;
     state.isSubEmitter = true;
+    data.acquiredShape = emitter.GetShapeModule().GetEnabled();
+    if (data.acquiredShape)
+        emitter.GetShapeModule().AcquireMeshData();
+}
+
+void ParticleSystem::ReleaseSubEmitters()
+{
+    for (std::vector<ParticleSystemSubEmitterData>* records : {&m_BirthSubEmitters, &m_CollisionSubEmitters, &m_DeathSubEmitters})
+    {
+        for (ParticleSystemSubEmitterData& data : *records)
+            if (data.acquiredShape && Object::IDToPointer(data.emitterID) == data.emitter)
+                data.emitter->GetShapeModule().ReleaseMeshData();
+        records->clear();
+    }
 }
 
 int ParticleSystem::SetupSubEmitters()
 {
-    m_BirthSubEmitters.clear();
-    m_CollisionSubEmitters.clear();
-    m_DeathSubEmitters.clear();
+    ReleaseSubEmitters();
     if (!m_Sub->GetEnabled())
         return 0;
     ParticleSystem* systems[2];

@@ -150,3 +150,126 @@ TEST(ParticleShapes, ProceduralBoundsHoldTheShapeAndTheTravel)
     EXPECT_NEAR(-5.0f, bounds.m_Min.y, 1e-4f);
     EXPECT_NEAR(5.0f, bounds.m_Max.y, 1e-4f);
 }
+
+#include "Particles/ParticleTestSupport.h"
+#include "Runtime/Meshes/Mesh.h"
+
+class ParticleMeshShapeTest : public ParticleTestSupport::ParticleTest
+{
+protected:
+    // One triangle in the plane z = 5, with red, green and blue corners.
+    Mesh& Triangle()
+    {
+        Mesh& mesh = Produce<Mesh>(kClassID_Mesh);
+        const Vector3f positions[3] = {Vector3f(0, 0, 5), Vector3f(2, 0, 5), Vector3f(0, 2, 5)};
+        const Vector3f normals[3] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+        const ColorRGBA32 colours[3] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255), ColorRGBA32(0, 0, 255, 255)};
+        mesh.SetVertices(positions, 3);
+        mesh.SetNormals(normals, 3);
+        mesh.SetColors(colours, 3);
+        const uint16_t indices[3] = {0, 1, 2};
+        mesh.SetIndices(indices, 3, 0, kPrimitiveTriangles);
+        return mesh;
+    }
+};
+
+TEST_F(ParticleMeshShapeTest, PlacementsLandOnVerticesEdgesOrTheSurfaceWithTheMeshsColours)
+{
+    Mesh& mesh = Triangle();
+    ParticleSystemState state;
+    state.emitterScale = Vector3f(1, 1, 1);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    for (int mode : {ShapeModule::kVertex, ShapeModule::kEdge, ShapeModule::kTriangle})
+    {
+        ShapeModule shape;
+        shape.SetEnabled(true);
+        shape.type = ShapeModule::kMesh;
+        shape.placementMode = mode;
+        shape.m_Mesh = PPtr<Mesh>(&mesh);
+        shape.AcquireMeshData();
+        ASSERT_EQ(1u, shape.GetMeshTriangles().size());
+        EXPECT_FLOAT_EQ(2.0f, shape.GetMeshTriangles()[0].area);
+        ParticleSystemParticles p;
+        std::vector<ParticleSystemParticle> records(600);
+        for (ParticleSystemParticle& r : records)
+        {
+            r = ParticleSystemParticle();
+            r.velocity = Vector3f(0, 0, 1);
+            r.color = ColorRGBA32(255, 255, 255, 255);
+            r.startLifetime = r.lifetime = 1.0f;
+        }
+        p.AddParticles(records.data(), records.size(), Vector3f(0, 0, 0));
+        shape.Start(state, p, identity, 0);
+        int onEdge[3] = {0, 0, 0};
+        for (size_t q = 0; q < p.array_size(); ++q)
+        {
+            const Vector3f pos = p.position.Get(q);
+            ASSERT_NEAR(5.0f, pos.z, 1e-4f);
+            ASSERT_GE(pos.x, -1e-4f);
+            ASSERT_GE(pos.y, -1e-4f);
+            ASSERT_LE(pos.x + pos.y, 2.0001f);
+            EXPECT_EQ(Vector3f(0, 0, 1), p.velocity.Get(q)) << "the normal is the direction";
+            const bool edge0 = std::fabs(pos.y) < 1e-4f, edge1 = std::fabs(pos.x) < 1e-4f, edge2 = std::fabs(pos.x + pos.y - 2.0f) < 1e-4f;
+            onEdge[0] += edge0;
+            onEdge[1] += edge1;
+            onEdge[2] += edge2;
+            if (mode == ShapeModule::kVertex)
+            {
+                ASSERT_TRUE((edge0 && edge1) || (edge0 && edge2) || (edge1 && edge2)) << "a corner";
+                const ColorRGBA32 c = p.color[q];
+                EXPECT_EQ(255, c.r + c.g + c.b) << "one corner's colour";
+            }
+            if (mode == ShapeModule::kEdge)
+            {
+                ASSERT_TRUE(edge0 || edge1 || edge2);
+            }
+        }
+        if (mode == ShapeModule::kEdge)
+        {
+            for (int e = 0; e < 3; ++e)
+                EXPECT_NEAR(200, onEdge[e], 45) << "each edge about a third of the time";
+        }
+        shape.ReleaseMeshData();
+        EXPECT_TRUE(shape.GetMeshTriangles().empty());
+    }
+}
+
+TEST_F(ParticleMeshShapeTest, AMeshShapedSubEmitterListedBeforeItsParentStillPlacesTheParentsParticles)
+{
+    Mesh& mesh = Triangle();
+    // The sub-emitter plays first, so it is listed (and finishes its frame) before its parent.
+    ParticleSystem& child = NewSystem();
+    child.GetReadOnlyState().useLocalSpace = true;
+    child.SetEmissionRate(0.0f);
+    ShapeModule& shape = child.GetShapeModule();
+    shape.SetEnabled(true);
+    shape.type = ShapeModule::kMesh;
+    shape.placementMode = ShapeModule::kTriangle;
+    shape.m_Mesh = PPtr<Mesh>(&mesh);
+    ParticleSystemEmissionData& data = child.GetEmissionModule().GetEmissionData();
+    data.m_BurstCount = 1;
+    data.burstTime[0] = 100.0f; // never by itself
+    data.burstParticleCount[0] = data.burstParticleMaxCount[0] = 2;
+    child.Play();
+    // A particle of its own keeps it listed ahead of the parent (an empty sub-emitter leaves the list).
+    child.SetStartLifeTime(10.0f);
+    child.Emit(1);
+    ParticleSystem& parent = NewSystem();
+    parent.SetEmissionRate(0.0f);
+    parent.SetStartLifeTime(0.05f);
+    parent.GetSubModule().SetEnabled(true);
+    parent.GetSubModule().subEmitterDeath = PPtr<ParticleSystem>(&child);
+    parent.Play();
+    parent.Emit(3);
+    ASSERT_GE(child.GetManagerIndex(), 0);
+    ASSERT_LT(child.GetManagerIndex(), parent.GetManagerIndex());
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(0.02f);
+    ASSERT_LT(child.GetManagerIndex(), parent.GetManagerIndex());
+    ASSERT_EQ(7, child.GetParticleCount());
+    // On the triangle 5 ahead of where each parent particle died (near the origin).
+    for (int q = 0; q < child.GetParticleCount(); ++q)
+        EXPECT_GT(Magnitude(child.GetParticles().position.Get((size_t)q)), 4.0f) << q;
+    EXPECT_EQ(0, shape.GetMeshAcquireCount()) << "every acquisition was given back";
+}

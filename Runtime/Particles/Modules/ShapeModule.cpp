@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Particles/Modules/ParticleModuleMath.h"
 #include "Runtime/Particles/Modules/StoredModules.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 
@@ -116,6 +118,9 @@ void ShapeModule::Start(const ParticleSystemState& state, ParticleSystemParticle
                 P = Vector3f(RangedRandom(m_Random, -r, r), 0.0f, 0.0f);
                 D = Vector3f(0.0f, 1.0f, 0.0f);
                 break;
+            case kMesh:
+                PlaceOnMesh(state, p, matrix, q);
+                return;
             default:
                 // Mesh shapes without mesh data and unknown types place nothing.
                 return;
@@ -206,4 +211,165 @@ void ShapeModule::CalculateProceduralBounds(MinMaxAABB& bounds, const Vector3f& 
     bounds.Encapsulate(sMax + eMax * travel.y);
     bounds.Encapsulate(Min(eMin * travel.x, eMax * travel.x));
     bounds.Encapsulate(Max(eMin * travel.x, eMax * travel.x));
+}
+
+float TriangleArea3D(const Vector3f& a, const Vector3f& b, const Vector3f& c)
+{
+    return Magnitude(Cross(b - a, c - a)) * 0.5f;
+}
+
+void ShapeModule::AcquireMeshData()
+{
+    if (m_MeshAcquireCount++ == 0)
+        BuildMeshData();
+}
+
+void ShapeModule::ReleaseMeshData()
+{
+    if (m_MeshAcquireCount > 0 && --m_MeshAcquireCount == 0)
+        ClearMeshData();
+}
+
+void ShapeModule::BuildMeshData()
+{
+    ClearMeshData();
+    if (type != kMesh)
+        return;
+    Mesh* mesh = m_Mesh;
+    if (mesh == nullptr)
+        return;
+    const size_t vertexCount = mesh->GetVertexCount();
+    if (vertexCount == 0 || (mesh->GetAvailableChannels() & (1u << kShaderChannelVertex)) == 0)
+        return;
+    StrideIterator<Vector3f> positions = mesh->GetVertexBegin();
+    for (size_t v = 0; v < vertexCount; ++v, ++positions)
+        m_MeshPositions.push_back(*positions);
+    m_MeshNormals.assign(vertexCount, Vector3f(0.0f, 0.0f, 0.0f));
+    if ((mesh->GetAvailableChannels() & (1u << kShaderChannelNormal)) != 0)
+    {
+        StrideIterator<Vector3f> normals = mesh->GetNormalBegin();
+        for (size_t v = 0; v < vertexCount; ++v, ++normals)
+            m_MeshNormals[v] = *normals;
+    }
+    if (m_UseMeshColors && (mesh->GetAvailableChannels() & (1u << kShaderChannelColor)) != 0)
+    {
+        StrideIterator<ColorRGBA32> colours = mesh->GetColorBegin();
+        for (size_t v = 0; v < vertexCount; ++v, ++colours)
+            m_MeshColors.push_back(*colours);
+    }
+    const size_t subMeshes = mesh->GetSubMeshCount();
+    for (size_t s = 0; s < subMeshes; ++s)
+    {
+        if (m_UseMeshMaterialIndex && (int)s != std::min(std::max(m_MeshMaterialIndex, 0), (int)subMeshes - 1))
+            continue;
+        const SubMesh& sub = mesh->GetSubMesh(s);
+        const uint16_t* indices = mesh->GetSubMeshBuffer16(s);
+        // Only 16-bit triangle lists are emitted from; anything else leaves the shape empty.
+        if (sub.topology != kPrimitiveTriangles || indices == nullptr)
+        {
+            ClearMeshData();
+            return;
+        }
+        for (uint32_t t = 0; t + 2 < sub.indexCount; t += 3)
+        {
+            MeshTriangleData triangle;
+            triangle.color = ColorRGBA32(255, 255, 255, 255);
+            bool inside = true;
+            for (int k = 0; k < 3; ++k)
+            {
+                triangle.indices[k] = indices[t + (uint32_t)k];
+                inside = inside && triangle.indices[k] < vertexCount;
+            }
+            // Indices past the vertices are not followed.
+            if (!inside)
+                continue;
+            triangle.area = TriangleArea3D(m_MeshPositions[triangle.indices[0]], m_MeshPositions[triangle.indices[1]],
+                                           m_MeshPositions[triangle.indices[2]]);
+            if (!std::isfinite(triangle.area))
+                triangle.area = 0.0f;
+            m_TotalArea += triangle.area;
+            m_Triangles.push_back(triangle);
+        }
+    }
+    std::sort(m_Triangles.begin(), m_Triangles.end(),
+              [](const MeshTriangleData& a, const MeshTriangleData& b) { return a.area > b.area; });
+}
+
+void ShapeModule::ClearMeshData()
+{
+    m_MeshPositions.clear();
+    m_MeshNormals.clear();
+    m_MeshColors.clear();
+    m_Triangles.clear();
+    m_TotalArea = 0.0f;
+}
+
+void ShapeModule::PlaceOnMesh(const ParticleSystemState& state, ParticleSystemParticles& p, const Matrix4x4f& matrix,
+                              size_t fromIndex)
+{
+    if (m_Triangles.empty())
+        return;
+    const size_t count = p.array_size();
+    const ColorRGBA32 white(255, 255, 255, 255);
+    auto colorOf = [this, &white](uint16_t v) { return m_MeshColors.empty() ? white : m_MeshColors[v]; };
+    for (size_t q = fromIndex; q < count; ++q)
+    {
+        Vector3f position, normal;
+        ColorRGBA32 colour;
+        if (placementMode == kVertex)
+        {
+            const int k = RangedRandom(m_Random, 0, 3 * (int)m_Triangles.size());
+            const MeshTriangleData& triangle = m_Triangles[(size_t)k / 3];
+            const uint16_t v = triangle.indices[k % 3];
+            position = m_MeshPositions[v];
+            normal = m_MeshNormals[v];
+            colour = m_MeshColors.empty() ? triangle.color : colorOf(v);
+        }
+        else
+        {
+            // The triangle by area, then a point of it (or of one of its edges).
+            const float x = RangedRandom(m_Random, 0.0f, m_TotalArea);
+            size_t chosen = 0;
+            float sum = 0.0f;
+            for (size_t t = 0; t < m_Triangles.size(); ++t)
+            {
+                sum += m_Triangles[t].area;
+                if (sum >= x)
+                {
+                    chosen = t;
+                    break;
+                }
+            }
+            const MeshTriangleData& triangle = m_Triangles[chosen];
+            float u = m_Random.GetFloat(), v = m_Random.GetFloat();
+            if (u + v > 1.0f)
+            {
+                u = 1.0f - u;
+                v = 1.0f - v;
+            }
+            float w[3] = {u, v, 1.0f - u - v};
+            if (placementMode == kEdge)
+            {
+                const int e = RangedRandom(m_Random, 0, 3);
+                const float half = w[e] * 0.5f;
+                w[e] = 0.0f;
+                w[(e + 1) % 3] += half;
+                w[(e + 2) % 3] += half;
+            }
+            position = Vector3f(0.0f, 0.0f, 0.0f);
+            normal = Vector3f(0.0f, 0.0f, 0.0f);
+            ColorRGBAf blended(0.0f, 0.0f, 0.0f, 0.0f);
+            for (int c = 0; c < 3; ++c)
+            {
+                const uint16_t index = triangle.indices[c];
+                position += m_MeshPositions[index] * w[c];
+                normal += m_MeshNormals[index] * w[c];
+                blended += ColorRGBAf(colorOf(index)) * w[c];
+            }
+            colour = m_MeshColors.empty() ? triangle.color : ColorRGBA32(blended);
+        }
+        position += normal * m_MeshNormalOffset;
+        EmitterStoreData(matrix, state.emitterScale, p, q, position, normal, m_Random, randomDirection);
+        p.color[q] = MultiplyParticleColor(p.color[q], colour);
+    }
 }

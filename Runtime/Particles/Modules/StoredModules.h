@@ -2,6 +2,8 @@
 // The modules whose settings the simulation does not read yet: their stored settings, defaults and
 // consistency rules, so that a system's record of 18 modules reads in order and keeps every value
 // for the code that will use it.
+#include <vector>
+
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Rand.h"
 #include "Runtime/Meshes/MeshTypes.h"
@@ -71,6 +73,36 @@ public:
     bool randomDirection;
     // The shape's own draws: a fixed seed repeats the shape sequence.
     Rand m_Random;
+
+    // One triangle of the mesh shape's table, sorted by area, largest first.
+    struct MeshTriangleData
+    {
+        ColorRGBA32 color;
+        float area;
+        uint16_t indices[3];
+    };
+    // The mesh shape's vertices and triangles, copied from the mesh before a frame's emissions and
+    // dropped after them, so that nothing the mesh owns is read while particles are emitted. The
+    // acquisitions are counted (the system's own frame, parents playing into it as a sub-emitter):
+    // the copy goes with the last release.
+    void AcquireMeshData();
+    void ReleaseMeshData();
+    int GetMeshAcquireCount() const { return m_MeshAcquireCount; }
+    const std::vector<MeshTriangleData>& GetMeshTriangles() const { return m_Triangles; }
+
+private:
+    void BuildMeshData();
+    void ClearMeshData();
+    int m_MeshAcquireCount = 0;
+    void PlaceOnMesh(const ParticleSystemState& state, ParticleSystemParticles& particles, const Matrix4x4f& matrix,
+                     size_t fromIndex);
+    std::vector<Vector3f> m_MeshPositions;
+    std::vector<Vector3f> m_MeshNormals;
+    std::vector<ColorRGBA32> m_MeshColors; // empty: white
+    std::vector<MeshTriangleData> m_Triangles;
+    float m_TotalArea = 0.0f;
+
+public:
 
     static const char* GetTypeString() { return "ShapeModule"; }
     template<class TransferFunction>
