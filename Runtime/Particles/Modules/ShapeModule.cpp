@@ -213,10 +213,14 @@ void ShapeModule::CalculateProceduralBounds(MinMaxAABB& bounds, const Vector3f& 
     bounds.Encapsulate(Max(eMin * travel.x, eMax * travel.x));
 }
 
-float TriangleArea3D(const Vector3f& a, const Vector3f& b, const Vector3f& c)
+namespace
+{
+// Half the length of the cross product of two edges.
+float MeshTriangleArea(const Vector3f& a, const Vector3f& b, const Vector3f& c)
 {
     return Magnitude(Cross(b - a, c - a)) * 0.5f;
 }
+} // namespace
 
 void ShapeModule::AcquireMeshData()
 {
@@ -283,7 +287,7 @@ void ShapeModule::BuildMeshData()
             // Indices past the vertices are not followed.
             if (!inside)
                 continue;
-            triangle.area = TriangleArea3D(m_MeshPositions[triangle.indices[0]], m_MeshPositions[triangle.indices[1]],
+            triangle.area = MeshTriangleArea(m_MeshPositions[triangle.indices[0]], m_MeshPositions[triangle.indices[1]],
                                            m_MeshPositions[triangle.indices[2]]);
             if (!std::isfinite(triangle.area))
                 triangle.area = 0.0f;
