@@ -19,6 +19,7 @@
 #include "Runtime/Particles/ParticleSystemGeometry.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Terrain/WindZone.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
 
@@ -215,6 +216,8 @@ ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode
 ParticleSystem::~ParticleSystem()
 {
     RemoveFromManager();
+    // Give back the sub-emitters' mesh data a frame destroyed mid-way still holds.
+    ReleaseSubEmitters();
     const MemLabelIdentifier label = GetMemoryLabel();
     OSTRA_DELETE(m_State, label);
     OSTRA_DELETE(m_ReadOnlyState, label);
@@ -395,6 +398,8 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
         return;
     m_Initial->ResetSeed(*m_ReadOnlyState);
     m_Emission.ResetSeed(*m_ReadOnlyState);
+    m_Shape.ResetSeed(m_ReadOnlyState->randomSeed);
+    m_Collision->ResetSeed(m_ReadOnlyState->randomSeed);
     if (mode != 0 && IsActive())
     {
         UpdateLocalToWorldMatrixAndScales(m_State->localToWorld, m_State->emitterScale, m_State->particleScale);
@@ -446,6 +451,8 @@ void ParticleSystem::ResetSeeds()
 {
     m_Initial->ResetSeed(*m_ReadOnlyState);
     m_Emission.ResetSeed(*m_ReadOnlyState);
+    m_Shape.ResetSeed(m_ReadOnlyState->randomSeed);
+    m_Collision->ResetSeed(m_ReadOnlyState->randomSeed);
 }
 
 void ParticleSystem::Play(bool prewarmNow)
@@ -635,7 +642,11 @@ void ParticleSystem::Emit(int count)
     const Vector3f savedEmitterScale = state.emitterScale, savedParticleScale = state.particleScale;
     UpdateLocalToWorldMatrixAndScales(state.localToWorld, state.emitterScale, state.particleScale);
     InvertMatrix4x4_General3D(state.localToWorld.GetPtr(), state.worldToLocal.GetPtr());
+    if (m_Shape.GetEnabled())
+        m_Shape.AcquireMeshData();
     StartParticles(state.time, state.time, 0.0f, (unsigned)count, 0, 0.0f);
+    if (m_Shape.GetEnabled())
+        m_Shape.ReleaseMeshData();
     state.localToWorld = savedMatrix;
     state.worldToLocal = savedInverse;
     state.emitterScale = savedEmitterScale;
@@ -908,14 +919,26 @@ void ParticleSystem::StartParticles(float, float t1, float dt, unsigned count, u
 
 void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset)
 {
-    ParticleSystemParticles& p = *m_Particles;
-    const ParticleSystemState& state = *m_State;
     Matrix4x4f matrix;
     if (m_ReadOnlyState->useLocalSpace)
         matrix.SetIdentity();
     else
-        matrix = state.localToWorld;
+        matrix = m_State->localToWorld;
+    StartModules(start, count, dt, t, spread, frameOffset, m_State->emissionState, m_State->emitterVelocity, matrix);
+}
+
+void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset,
+                                  const ParticleSystemEmissionState& emission, const Vector3f& emitterVelocity,
+                                  const Matrix4x4f& matrix)
+{
+    ParticleSystemParticles& p = *m_Particles;
+    ParticleSystemState& state = *m_State;
+    // The modules read the emitter's velocity from the state: a sub-emission gives its parent's.
+    const Vector3f savedEmitterVelocity = state.emitterVelocity;
+    state.emitterVelocity = emitterVelocity;
     m_Initial->Start(*m_ReadOnlyState, p, matrix, start, t);
+    if (m_Shape.GetEnabled())
+        m_Shape.Start(state, p, matrix, start);
     // Start speed.
     const float w = t / m_ReadOnlyState->lengthInSec;
     const size_t end = start + count;
@@ -924,28 +947,35 @@ void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t
         const float r = GenerateRandom(p.randomSeed[q] + kParticleSystemStartSpeedRandomOffset);
         p.velocity.assign(q, p.velocity.Get(q) * Evaluate(m_Initial->GetSpeedCurve(), w, r));
     }
+    if (m_InheritVelocity->GetEnabled())
+        m_InheritVelocity->Start(*m_ReadOnlyState, state, p, start, end, t);
     // Each rate particle is brought forward by its share of the step, so that a step's
     // particles do not appear in one clump.
-    const ParticleSystemEmissionState& emission = state.emissionState;
     for (size_t i = 0; i < count; ++i)
     {
         const size_t q = start + i;
         const float h = i < spread ? std::min(std::max(((float)i + emission.m_ToEmitAccumulator) * emission.m_EmitInterval, 0.0f), 1.0f)
                                    : 0.0f;
         const float l = h * dt;
-        m_Initial->Update(*m_ReadOnlyState, state, p, q, q + 1, l);
+        UpdateModulesPreSimulationIncremental(q, q + 1, l);
         p.position.increment(q, state.emitterVelocity * (-(frameOffset + h) * dt));
         p.position.increment(q, (p.velocity.Get(q) + p.animatedVelocity.Get(q)) * l);
         p.agePercent[q] += l * 100.0f * p.invStartLifetime[q];
+        if (UsesRotationalSpeed())
+            p.rotation[q] += p.angularVelocity[q] * l;
+        if (!m_BirthSubEmitters.empty())
+            UpdateBirthSubEmitters(q, q + 1, l);
     }
     size_t live = count;
     for (size_t i = live; i-- > 0;)
         if (p.agePercent[start + i] > 100.0f)
         {
+            RecordDeaths(start + i);
             p.element_assign(start + i, start + live - 1);
             --live;
         }
     count = live;
+    state.emitterVelocity = savedEmitterVelocity;
 }
 
 // ---- the step ---------------------------------------------------------------------------------
@@ -983,8 +1013,18 @@ void ParticleSystem::UpdateLocalToWorldMatrixAndScales(Matrix4x4f& matrix, Vecto
     }
 }
 
+void ParticleSystem::RecordDeaths(size_t index)
+{
+    for (size_t i = 0; i < m_DeathSubEmitters.size(); ++i)
+    {
+        ParticleSystemEmissionState none;
+        RecordEmit(none, m_DeathSubEmitters[i], 2, (int)i, index, 0.0001f, 0.0001f, 1.0f);
+    }
+}
+
 void ParticleSystem::KillParticle(size_t index, size_t& count)
 {
+    RecordDeaths(index);
     m_Particles->element_assign(index, count - 1);
     --count;
 }
@@ -1006,22 +1046,98 @@ void ParticleSystem::SimulateParticles(size_t from, float dt)
         if (!(p.agePercent[q] <= 100.0f))
             KillParticle(q, count);
     p.array_resize(count);
+    if (UsesRotationalSpeed())
+        for (size_t q = from; q < count; ++q)
+            p.rotation[q] += p.angularVelocity[q] * dt;
+}
+
+bool ParticleSystem::UsesRotationalSpeed() const
+{
+    return m_Rotation->GetEnabled() || m_RotationBySpeed->GetEnabled();
+}
+
+void ParticleSystem::UpdateModulesPreSimulationIncremental(size_t from, size_t count, float dt)
+{
+    ParticleSystemParticles& p = *m_Particles;
+    const ParticleSystemReadOnlyState& readOnly = *m_ReadOnlyState;
+    const ParticleSystemState& state = *m_State;
+    const float randomizeRotation = m_Initial->GetRandomizeRotationDirection();
+    if (m_Initial->GetEnabled())
+        m_Initial->Update(readOnly, state, p, from, count, dt);
+    if (UsesRotationalSpeed())
+        for (size_t q = from; q < count; ++q)
+            p.angularVelocity[q] = 0.0f;
+    if (m_Rotation->GetEnabled())
+        m_Rotation->Update(p, randomizeRotation, from, count);
+    if (m_Velocity->GetEnabled())
+        m_Velocity->Update(readOnly, state, p, from, count);
+    if (m_InheritVelocity->GetEnabled())
+        m_InheritVelocity->Update(readOnly, state, p, from, count);
+    if (m_Force->GetEnabled())
+        m_Force->Update(readOnly, state, p, from, count, dt);
+    if (m_ExternalForces->GetEnabled())
+        m_ExternalForces->Update(readOnly, state, p, from, count, dt);
+    if (m_ClampVelocity->GetEnabled())
+        m_ClampVelocity->Update(readOnly, state, p, from, count, dt);
+    if (m_RotationBySpeed->GetEnabled())
+        m_RotationBySpeed->Update(p, randomizeRotation, from, count);
 }
 
 void ParticleSystem::UpdateModulesIncremental(size_t from, float dt)
 {
-    const size_t count = m_Particles->array_size();
-    if (m_Initial->GetEnabled())
-        m_Initial->Update(*m_ReadOnlyState, *m_State, *m_Particles, from, count, dt);
+    UpdateModulesPreSimulationIncremental(from, m_Particles->array_size(), dt);
     SimulateParticles(from, dt);
+    if (!m_BirthSubEmitters.empty())
+        UpdateBirthSubEmitters(from, m_Particles->array_size(), dt);
+    if (m_Collision->GetEnabled())
+        UpdateCollision(from, dt);
 }
 
-void ParticleSystem::Update0(float)
+void ParticleSystem::Update0(float dt)
 {
     ParticleSystemState& state = *m_State;
     state.previousEmitterPosition = state.localToWorld.GetPosition();
     UpdateLocalToWorldMatrixAndScales(state.localToWorld, state.emitterScale, state.particleScale);
     InvertMatrix4x4_General3D(state.localToWorld.GetPtr(), state.worldToLocal.GetPtr());
+    if (m_ExternalForces->GetEnabled())
+        CacheWindZones(state);
+    if (m_Collision->GetEnabled())
+        CacheCollisionPlanes();
+    // A frame whose finish was skipped still holds its acquisition.
+    if (m_ShapeAcquired)
+        m_Shape.ReleaseMeshData();
+    m_ShapeAcquired = m_Shape.GetEnabled();
+    if (m_ShapeAcquired)
+        m_Shape.AcquireMeshData();
+    const int slots = SetupSubEmitters();
+    m_SubEmitterCommands.clear();
+    m_SubEmitterCommandCapacity = slots > 0 ? (size_t)CalculateMaximumSubEmitterEmitCount(dt, false, slots) : 0;
+    m_SubEmitterCommands.reserve(m_SubEmitterCommandCapacity);
+}
+
+void ParticleSystem::CacheWindZones(ParticleSystemState& state)
+{
+    const WindManager::WindZoneList& zones = WindManager::GetInstance().GetList();
+    state.windZones.resize_uninitialized(0);
+    state.windZones.reserve(zones.size());
+    const float a = GetWindTime() * 3.14159265358979f;
+    for (const WindZone* zone : zones)
+    {
+        GameObject* go = zone->GetGameObjectPtr();
+        Transform* transform = go != nullptr ? static_cast<Transform*>(go->QueryComponentTransform()) : nullptr;
+        if (transform == nullptr)
+            continue;
+        const Matrix4x4f matrix = transform->GetLocalToWorldMatrix();
+        ParticleSystemWindRecord record;
+        record.position = matrix.GetPosition();
+        record.direction = matrix.GetAxisZ();
+        record.mode = zone->GetMode();
+        record.radius = zone->GetRadius();
+        const float b = a * zone->GetWindPulseFrequency();
+        record.strength = zone->GetWindMain() *
+                          (1.0f + (std::cos(b) + std::cos(0.375f * b) + std::cos(0.05f * b)) * 0.333f * zone->GetWindPulseMagnitude());
+        state.windZones.push_back(record);
+    }
 }
 
 void ParticleSystem::Update1(float dt, bool fixedTimeStep, int rayBudget)
@@ -1029,6 +1145,7 @@ void ParticleSystem::Update1(float dt, bool fixedTimeStep, int rayBudget)
     ParticleSystemState& state = *m_State;
     const ParticleSystemReadOnlyState& readOnly = *m_ReadOnlyState;
     state.rayBudget = rayBudget;
+    m_CollisionEvents.clear();
     if (state.needsRestart)
     {
         state.previousEmitterPosition = state.localToWorld.GetPosition();
@@ -1072,6 +1189,8 @@ void ParticleSystem::Update1Incremental(float stepLength)
         const float d = ParticleSystemCatchUpStep(state.accumulatedTime, stepLength, readOnly.lengthInSec);
         const float t0 = state.time;
         state.Tick(readOnly, d);
+        for (SubEmitterEmitCommand& command : m_SubEmitterCommands)
+            command.timeAlive += d;
         const float t1 = state.time;
         const float a = state.accumulatedTime;
         if (!readOnly.looping && t1 >= readOnly.lengthInSec)
@@ -1090,11 +1209,28 @@ void ParticleSystem::Update1Incremental(float stepLength)
             }
         }
         state.accumulatedTime -= d;
+        // Sphere zones are chosen by the bounds: keep them current while steps follow.
+        if (m_ExternalForces->GetEnabled() && state.accumulatedTime >= stepLength)
+            UpdateBounds();
     }
 }
 
 void ParticleSystem::Update2()
 {
+    const int self = GetInstanceID();
+    SendCollisionMessages();
+    // A handler may have destroyed this system.
+    if (Object::IDToPointer(self) == nullptr)
+        return;
+    m_State->windZones.resize_uninitialized(0);
+    m_State->collisionPlanes.resize_uninitialized(0);
+    PlaybackSubEmitterCommandBuffer();
+    // The slots hold raw pointers: they live only from the frame's preparation to its finish.
+    ReleaseSubEmitters();
+    m_SubEmitterCommandCapacity = 0;
+    if (m_ShapeAcquired)
+        m_Shape.ReleaseMeshData();
+    m_ShapeAcquired = false;
     if (ParticleSystemRenderer* renderer = GetRenderer())
         renderer->Update(CalculateWorldBounds());
     if (m_State->transformChangedPending)

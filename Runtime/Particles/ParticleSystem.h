@@ -4,6 +4,7 @@
 // simulate, emit) and the per-frame pipeline of all playing systems (a main-thread preparation,
 // one update job per system, a main-thread finish).
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Math/Rand.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
@@ -37,6 +38,44 @@ void SetParticleSystemPlayerServices(const ParticleSystemPlayerServices* service
 // unless a test gives its own source.
 typedef uint32_t (*ParticleSystemClockSeed)();
 void SetParticleSystemClockSeed(ParticleSystemClockSeed source);
+
+// One sub-emitter slot of a frame: the sub-system's emission settings and, for birth slots, its
+// start delay, duration (the largest float when it loops) and start lifetime.
+struct ParticleSystemSubEmitterData
+{
+    ParticleSystemEmissionData emission;
+    float startLifetime;
+    float startDelay;
+    float duration;
+    ParticleSystem* emitter;
+    int32_t emitterID; // checked before use: a frame whose finish was skipped keeps its slots
+    bool acquiredShape; // the emitter's mesh shape data is held for this frame's playback
+};
+
+// An emission recorded during a step, played into the sub-system after it.
+struct SubEmitterEmitCommand
+{
+    ParticleSystemEmissionState emissionState;
+    Vector3f position; // world space
+    Vector3f velocity; // world space
+    int32_t kind;      // 0 birth, 1 collision, 2 death
+    int32_t slot;      // 0 or 1
+    uint32_t count;
+    uint32_t spread;
+    float deltaTime;
+    float time;      // the parent's time
+    float timeAlive; // grows with the parent's later steps in the same frame
+};
+
+// One accepted collision, in world space.
+struct ParticleCollisionEvent
+{
+    Vector3f intersection;
+    Vector3f normal;
+    Vector3f velocity; // before the bounce
+    int32_t colliderInstanceID;
+    int32_t secondInstanceID; // the body the messages go to
+};
 
 extern const char* const kParticleSystemPrewarmPrecisionMessage;
 extern const char* const kParticleSystemWrongTriggerTypeMessage;
@@ -147,6 +186,22 @@ public:
     unsigned EmitFromModules(float t0, float t1, float dt, unsigned& outSpread);
     void StartParticles(float t0, float t1, float dt, unsigned count, unsigned spread, float frameOffset);
     unsigned CalculateMaxActiveParticles() const;
+
+    // Sub-emitters: the frame's slots, the command buffer's capacity, recording and playback.
+    int SetupSubEmitters();
+    int CalculateMaximumSubEmitterEmitCount(float dt, bool fixedTimeStep, int slots);
+    void RecordEmit(ParticleSystemEmissionState& emission, ParticleSystemSubEmitterData& data, int kind, int slot, size_t index,
+                    float t, float dt, float duration);
+    void UpdateBirthSubEmitters(size_t from, size_t to, float dt);
+    void PlaybackSubEmitterCommandBuffer();
+    void EmitSubEmitterCommand(const SubEmitterEmitCommand& command);
+    const dynamic_array<SubEmitterEmitCommand>& GetSubEmitterCommands() const { return m_SubEmitterCommands; }
+
+    // Plane collisions: the frame's planes, the step's response, the messages after the frame.
+    void CacheCollisionPlanes();
+    void UpdateCollision(size_t from, float dt);
+    void SendCollisionMessages();
+    const dynamic_array<ParticleCollisionEvent>& GetCollisionEvents() const { return m_CollisionEvents; }
     bool DetermineSupportsProcedural() const;
     bool CheckSupportsProcedural() const;
     bool ComputePrewarmStartParameters(float& outDuration, float t);
@@ -188,10 +243,21 @@ private:
     void Update1Incremental(float stepLength);
     void Update2();
     void UpdateModulesIncremental(size_t from, float dt);
+    void UpdateModulesPreSimulationIncremental(size_t from, size_t to, float dt);
+    bool UsesRotationalSpeed() const;
+    // The active wind zones, as the external forces module reads them during the step.
+    static void CacheWindZones(ParticleSystemState& state);
     void SimulateParticles(size_t from, float dt);
     void StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset);
+    void StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset,
+                      const ParticleSystemEmissionState& emission, const Vector3f& emitterVelocity, const Matrix4x4f& matrix);
+    static void InitSubEmitterData(ParticleSystemSubEmitterData& data, ParticleSystem& emitter);
+    // Gives back what the frame's sub-emitter slots hold and empties them.
+    void ReleaseSubEmitters();
     void UpdateLocalToWorldMatrixAndScales(Matrix4x4f& matrix, Vector3f& emitterScale, Vector3f& particleScale);
     void KillParticle(size_t index, size_t& count);
+    // The death sub-emitters' commands for a dying particle.
+    void RecordDeaths(size_t index);
     ParticleSystemRenderer* GetRenderer() const;
 
     ParticleSystemParticles* m_Particles;
@@ -215,6 +281,14 @@ private:
     CollisionModule* m_Collision;
     TriggerModule* m_Trigger;
     SubModule* m_Sub;
+    // The records hold curves: a container that constructs its elements.
+    std::vector<ParticleSystemSubEmitterData> m_BirthSubEmitters;
+    std::vector<ParticleSystemSubEmitterData> m_CollisionSubEmitters;
+    std::vector<ParticleSystemSubEmitterData> m_DeathSubEmitters;
+    dynamic_array<SubEmitterEmitCommand> m_SubEmitterCommands{kMemParticles};
+    size_t m_SubEmitterCommandCapacity = 0;
+    bool m_ShapeAcquired = false;
+    dynamic_array<ParticleCollisionEvent> m_CollisionEvents{kMemParticles};
     float m_JobDeltaTime;
     int32_t m_LastCollisionQuality;
     int32_t m_RayCastInterval;

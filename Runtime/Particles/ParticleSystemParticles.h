@@ -49,12 +49,16 @@ public:
     ParticleSystemVector3Array position;
     ParticleSystemVector3Array velocity;
     ParticleSystemVector3Array animatedVelocity;
+    ParticleSystemVector3Array initialVelocity; // the emitter's velocity at birth (inherit velocity)
     dynamic_array<float> rotation{kMemParticles};
+    dynamic_array<float> angularVelocity{kMemParticles}; // z, radians per second
     dynamic_array<float> sizeX{kMemParticles};
     dynamic_array<ColorRGBA32> color{kMemParticles};
     dynamic_array<uint32_t> randomSeed{kMemParticles};
     dynamic_array<float> agePercent{kMemParticles};
     dynamic_array<float> invStartLifetime{kMemParticles};
+    // Per birth sub-emitter slot: what the particle's continuous emission has not emitted yet.
+    dynamic_array<float> emitAccumulator[2] = {dynamic_array<float>(kMemParticles), dynamic_array<float>(kMemParticles)};
 
     size_t array_size() const { return position.x.size(); }
     size_t array_capacity() const { return position.x.capacity(); }

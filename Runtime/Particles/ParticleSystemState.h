@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
@@ -64,6 +65,24 @@ struct ParticleSystemEmissionState
     void Clear() { m_EmitInterval = m_ToEmitAccumulator = 0.0f; }
 };
 
+// One wind zone as the external forces module sees it during a step.
+struct ParticleSystemWindRecord
+{
+    Vector3f position;  // the zone's translation
+    Vector3f direction; // its z axis, not normalised (a scaled zone blows harder)
+    int32_t mode;       // 0 directional, 1 sphere
+    float radius;
+    float strength; // with the pulse at the wind time
+};
+
+// A collision plane of this frame in the particles' simulation space.
+struct ParticleSystemCollisionPlane
+{
+    Vector3f normal;
+    float distance;
+    int32_t instanceID; // the plane's transform
+};
+
 struct ParticleSystemState
 {
     ParticleSystemState();
@@ -93,6 +112,11 @@ struct ParticleSystemState
     MinMaxAABB bounds;
     float maxExternalSize;
     float time;
+    // The wind zones of this frame's step, filled before the step while the external forces
+    // module is on and emptied after it.
+    dynamic_array<ParticleSystemWindRecord> windZones{kMemParticles};
+    // The collision module's planes of this frame, likewise.
+    dynamic_array<ParticleSystemCollisionPlane> collisionPlanes{kMemParticles};
     ParticleSystemEmissionState emissionState;
 
     // Advances the playback position: once past the duration of a loop it wraps by one duration

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Startup/Modules/ParticleSystemModuleRegistration.h"
 #include "Runtime/Foundation/Startup/ParticleSystemInterface.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 
 namespace
@@ -27,10 +28,13 @@ void ExportParticleInternalCalls() {}
 void InitializeParticlesModule()
 {
     SetIParticleSystem(OSTRA_NEW_ALIGNED(ParticlesModule, kMemParticles, 16)());
+    // Clips animate particle settings when an animation module is there.
+    InitializeParticleSystemAnimationBindingInterface();
 }
 
 void CleanupParticlesModule()
 {
+    CleanupParticleSystemAnimationBindingInterface();
     IParticleSystem* module = GetIParticleSystem();
     OSTRA_DELETE(module, kMemParticles);
     SetIParticleSystem(nullptr);

@@ -96,6 +96,7 @@
 #include "Runtime/Sprites/SpriteRenderer.h"
 #include "Runtime/Sprites/GUI/GUILayer.h"
 #include "Runtime/Sprites/Lines/TrailRenderer.h"
+#include "Runtime/Terrain/WindZone.h"
 
 namespace
 {
@@ -300,6 +301,12 @@ float ParticleFixedDeltaTime()
 {
     TimeManager* time = GetTimeManagerPtr();
     return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+}
+
+float WindSceneTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? (float)time->GetTimeSinceLevelLoad() : 0.0f;
 }
 
 double ParticleCurTime()
@@ -551,6 +558,8 @@ void InstallPlayerServices()
     SetParticleSystemPlayerServices(&kParticleSystemPlayerServices);
     // Trails age their points by the same clock.
     SetTrailRendererTimeSource(&ParticleCurTime);
+    // Wind zones pulse by the time since the scene loaded.
+    SetWindTimeSource(&WindSceneTime);
     // Cameras draw the GUI layer on their game object after their image.
     SetCameraGUILayerHook(&RenderCameraGUILayer);
     // Sources and listeners take their velocities (and the Doppler shift) from the frame's time.
@@ -578,6 +587,7 @@ void UninstallPlayerServices()
     SetRenderLoopSettingsServices(nullptr);
     SetParticleSystemPlayerServices(nullptr);
     SetTrailRendererTimeSource(nullptr);
+    SetWindTimeSource(nullptr);
     SetCameraGUILayerHook(nullptr);
     SetAudioInverseDeltaTimeFunction(nullptr);
     SetAnimationTimeSource(nullptr);
@@ -813,6 +823,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetRenderLoopSettingsServices(), &kRenderLoopSettingsServices)},
         {"SetParticleSystemPlayerServices", "time and quality settings",
          StateOf(GetParticleSystemPlayerServices(), &kParticleSystemPlayerServices)},
+        {"SetWindTimeSource", "time manager",
+         StateOf(FunctionAddress(GetWindTimeSource()), FunctionAddress(&WindSceneTime))},
         {"SetTrailRendererTimeSource", "time manager",
          StateOf(FunctionAddress(GetTrailRendererTimeSource()), FunctionAddress(&ParticleCurTime))},
         {"SetCameraGUILayerHook", "GUI layers",

@@ -36,6 +36,7 @@
 #include "Runtime/Lighting/Probes/LightProbes.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbe.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
@@ -133,6 +134,7 @@ void RegisterAllClasses()
     RegisterClass_OcclusionPortal();
     RegisterClass_OcclusionArea();
     RegisterClass_Skybox();
+    RegisterClass_WindZone();
     // The settings managers of "globalgamemanagers".
     RegisterClass_PlayerSettings();
     RegisterClass_GraphicsSettings();

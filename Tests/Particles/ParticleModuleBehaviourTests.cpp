@@ -252,3 +252,226 @@ TEST(ParticleRenderTimeValues, EnabledModulesShapeTheDrawnCopiesAndLeaveTheStore
         EXPECT_FLOAT_EQ(1.0f, s.p.sizeX[i]);
     }
 }
+
+namespace
+{
+// A world-space system's state at rest at the origin.
+struct SimulationSpace
+{
+    ParticleSystemReadOnlyState readOnly;
+    ParticleSystemState state;
+    SimulationSpace()
+    {
+        readOnly.useLocalSpace = false;
+        state.localToWorld.SetIdentity();
+        state.worldToLocal.SetIdentity();
+        state.emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        state.bounds.m_Min = Vector3f(-100.0f, -100.0f, -100.0f);
+        state.bounds.m_Max = Vector3f(100.0f, 100.0f, 100.0f);
+    }
+};
+
+void ExpectVector(const Vector3f& expected, const Vector3f& actual, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+}
+} // namespace
+
+TEST(ParticleLimitVelocity, DampenPullsTheExcessToTheLimitByMagnitudeOrPerAxis)
+{
+    SimulationSpace space;
+    struct Case
+    {
+        float dampen, dt;
+        Vector3f velocity;
+        Vector3f expected;
+    } cases[] = {
+        {1.0f, 0.02f, Vector3f(0, 8, 0), Vector3f(0, 2, 0)},          // the limit in one step
+        {0.0f, 0.02f, Vector3f(0, 8, 0), Vector3f(0, 8, 0)},          // nothing removed
+        {0.5f, 1.0f / 30.0f, Vector3f(6, 0, 0), Vector3f(4, 0, 0)},   // half the excess per 1/30 s
+        {1.0f, 0.02f, Vector3f(0, 0, 0), Vector3f(0, 0, 0)},          // at rest stays at rest
+        {1.0f, 0.02f, Vector3f(1, 1, 0), Vector3f(1, 1, 0)},          // under the limit
+    };
+    for (const Case& c : cases)
+    {
+        ClampVelocityModule m;
+        m.magnitude.SetScalar(2.0f);
+        m.dampen = c.dampen;
+        Storage s({c.velocity});
+        m.Update(space.readOnly, space.state, s.p, 0, 1, c.dt);
+        ExpectVector(c.expected, s.p.velocity.Get(0), 1e-4f);
+    }
+    ClampVelocityModule axes;
+    axes.separateAxis = true;
+    axes.x.SetScalar(2.0f);
+    axes.y.SetScalar(2.0f);
+    axes.z.SetScalar(2.0f);
+    axes.dampen = 1.0f;
+    Storage s({Vector3f(-5, 1, 0)});
+    axes.Update(space.readOnly, space.state, s.p, 0, 1, 0.02f);
+    ExpectVector(Vector3f(-2, 1, 0), s.p.velocity.Get(0));
+}
+
+TEST(ParticleForcesAndVelocity, VelocityIsPerStepForcesAccumulateAndRandomForcesFollowTheModule)
+{
+    SimulationSpace space;
+    VelocityModule v;
+    v.x.SetScalar(1.0f);
+    v.z.SetScalar(-2.0f);
+    Storage s({Vector3f(0, 0, 0)});
+    for (int step = 0; step < 3; ++step)
+    {
+        s.p.animatedVelocity.assign(0, Vector3f(0, 0, 0)); // the initial module's per-step clear
+        v.Update(space.readOnly, space.state, s.p, 0, 1);
+    }
+    ExpectVector(Vector3f(1, 0, -2), s.p.animatedVelocity.Get(0));
+
+    // A local velocity on a world system turns with the emitter.
+    space.state.localToWorld.SetIdentity();
+    space.state.localToWorld.Get(0, 0) = 0.0f;
+    space.state.localToWorld.Get(1, 0) = 1.0f;
+    space.state.localToWorld.Get(0, 1) = -1.0f;
+    space.state.localToWorld.Get(1, 1) = 0.0f;
+    s.p.animatedVelocity.assign(0, Vector3f(0, 0, 0));
+    v.z.SetScalar(0.0f);
+    v.Update(space.readOnly, space.state, s.p, 0, 1);
+    ExpectVector(Vector3f(0, 1, 0), s.p.animatedVelocity.Get(0));
+    v.inWorldSpace = true;
+    s.p.animatedVelocity.assign(0, Vector3f(0, 0, 0));
+    v.Update(space.readOnly, space.state, s.p, 0, 1);
+    ExpectVector(Vector3f(1, 0, 0), s.p.animatedVelocity.Get(0));
+    space.state.localToWorld.SetIdentity();
+
+    ForceModule f;
+    f.y.SetScalar(2.0f);
+    Storage g({Vector3f(0, 0, 0), Vector3f(0, 0, 0)});
+    f.Update(space.readOnly, space.state, g.p, 0, 2, 0.5f);
+    f.Update(space.readOnly, space.state, g.p, 0, 2, 0.5f);
+    ExpectVector(Vector3f(0, 2, 0), g.p.velocity.Get(1));
+
+    // Per-step random forces: a new value each step, the same sequence whatever the seeds.
+    ForceModule r1, r2;
+    for (ForceModule* m : {&r1, &r2})
+    {
+        m->randomizePerFrame = true;
+        m->x.SetScalar(1.0f); // between the curves' first keys, 0 and 1
+        m->x.SetMinMaxState(kMMCTwoConstants);
+    }
+    Storage a({Vector3f(0, 0, 0)}), b({Vector3f(0, 0, 0)});
+    b.p.randomSeed[0] = 42u;
+    r1.Update(space.readOnly, space.state, a.p, 0, 1, 1.0f);
+    const float first = a.p.velocity.x[0];
+    r1.Update(space.readOnly, space.state, a.p, 0, 1, 1.0f);
+    r2.Update(space.readOnly, space.state, b.p, 0, 1, 1.0f);
+    EXPECT_NE(first, a.p.velocity.x[0] - first);
+    EXPECT_FLOAT_EQ(first, b.p.velocity.x[0]);
+}
+
+TEST(ParticleInheritVelocity, CurrentModeAddsTheEmittersVelocityAndInitialModeTheOneAtBirth)
+{
+    SimulationSpace space;
+    space.state.emitterVelocity = Vector3f(4, 0, 0);
+    InheritVelocityModule current;
+    current.SetMode(1);
+    current.GetCurve().SetScalar(0.5f);
+    Storage s({Vector3f(0, 0, 0)});
+    current.Update(space.readOnly, space.state, s.p, 0, 1);
+    ExpectVector(Vector3f(2, 0, 0), s.p.animatedVelocity.Get(0));
+    space.readOnly.useLocalSpace = true;
+    current.Update(space.readOnly, space.state, s.p, 0, 1);
+    ExpectVector(Vector3f(2, 0, 0), s.p.animatedVelocity.Get(0));
+    space.readOnly.useLocalSpace = false;
+
+    // Initial mode over a rising curve: nothing at birth, the recorded velocity at the end.
+    InheritVelocityModule initial;
+    SetLine(initial.GetCurve(), 0.0f, 1.0f);
+    Storage young({Vector3f(0, 0, 0)}, 0.0f), old({Vector3f(0, 0, 0)}, 100.0f);
+    for (Storage* st : {&young, &old})
+    {
+        initial.Start(space.readOnly, space.state, st->p, 0, 1, 0.0f);
+        space.state.emitterVelocity = Vector3f(0, 0, 0); // the emitter stops; the recorded value stays
+        initial.Update(space.readOnly, space.state, st->p, 0, 1);
+        space.state.emitterVelocity = Vector3f(4, 0, 0);
+    }
+    ExpectVector(Vector3f(0, 0, 0), young.p.animatedVelocity.Get(0) + young.p.velocity.Get(0));
+    ExpectVector(Vector3f(4, 0, 0), old.p.animatedVelocity.Get(0), 1e-4f);
+
+    // Initial mode with a constant adds once, at birth.
+    InheritVelocityModule once;
+    once.GetCurve().SetScalar(1.0f);
+    Storage b({Vector3f(0, 0, 0)});
+    once.Start(space.readOnly, space.state, b.p, 0, 1, 0.0f);
+    once.Update(space.readOnly, space.state, b.p, 0, 1);
+    ExpectVector(Vector3f(4, 0, 0), b.p.velocity.Get(0));
+    ExpectVector(Vector3f(0, 0, 0), b.p.animatedVelocity.Get(0));
+}
+
+TEST(ParticleRotationModules, SpeedsAddToTheAngularVelocityWithTheParticlesSign)
+{
+    RotationModule m;
+    Storage s({Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0),
+               Vector3f(0, 0, 0), Vector3f(0, 0, 0)});
+    for (size_t q = 0; q < 8; ++q)
+        s.p.angularVelocity[q] = 0.0f;
+    m.Update(s.p, 0.5f, 0, 8);
+    for (size_t q = 0; q < 8; ++q)
+    {
+        EXPECT_NEAR(0.7853982f, std::fabs(s.p.angularVelocity[q]), 1e-6f);
+        const bool forward = GenerateRandom(s.p.randomSeed[q] + kParticleSystemRotationDirectionRandomOffset) > 0.5f;
+        EXPECT_EQ(forward, s.p.angularVelocity[q] > 0.0f);
+    }
+    // With no randomized direction every particle turns forwards.
+    for (size_t q = 0; q < 8; ++q)
+        s.p.angularVelocity[q] = 0.0f;
+    m.Update(s.p, 0.0f, 0, 8);
+    for (size_t q = 0; q < 8; ++q)
+        EXPECT_GT(s.p.angularVelocity[q], 0.0f);
+
+    RotationBySpeedModule bySpeed;
+    SetLine(bySpeed.curve, 0.0f, 1.0f);
+    bySpeed.range = Vector2f(0.0f, 10.0f);
+    Storage v({Vector3f(5, 0, 0), Vector3f(0, 20, 0)});
+    v.p.angularVelocity[0] = v.p.angularVelocity[1] = 0.0f;
+    bySpeed.Update(v.p, 0.0f, 0, 2);
+    EXPECT_NEAR(0.5f, v.p.angularVelocity[0], 1e-4f);
+    EXPECT_NEAR(1.0f, v.p.angularVelocity[1], 1e-4f);
+}
+
+TEST(ParticleExternalForces, SphereZonesPullTowardTheirCentreAndDirectionalZonesBlowAlongTheirAxis)
+{
+    SimulationSpace space;
+    ParticleSystemWindRecord sphere = {Vector3f(0, 0, 0), Vector3f(0, 0, 1), 1, 10.0f, 1.0f};
+    space.state.windZones.push_back(sphere);
+    ExternalForcesModule m;
+    Storage s({Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0)});
+    s.p.position.assign(0, Vector3f(5, 0, 0));
+    s.p.position.assign(1, Vector3f(0, 10, 0));
+    s.p.position.assign(2, Vector3f(0, 0, 0));
+    s.p.position.assign(3, Vector3f(0, 0, -20));
+    m.Update(space.readOnly, space.state, s.p, 0, 4, 1.0f);
+    ExpectVector(Vector3f(-0.75f, 0, 0), s.p.velocity.Get(0));
+    ExpectVector(Vector3f(0, 0, 0), s.p.velocity.Get(1));
+    ExpectVector(Vector3f(0, 0, 0), s.p.velocity.Get(2));
+    ExpectVector(Vector3f(0, 0, 0), s.p.velocity.Get(3));
+
+    // A sphere that does not reach the system's bounds is skipped.
+    space.state.bounds.m_Min = Vector3f(100, 100, 100);
+    space.state.bounds.m_Max = Vector3f(101, 101, 101);
+    m.Update(space.readOnly, space.state, s.p, 0, 4, 1.0f);
+    ExpectVector(Vector3f(-0.75f, 0, 0), s.p.velocity.Get(0));
+
+    // Directional zones blow everywhere; the multiplier and a scaled axis scale the push.
+    space.state.windZones.clear();
+    ParticleSystemWindRecord directional = {Vector3f(50, 50, 50), Vector3f(0, 0, 2), 0, 0.0f, 1.0f};
+    space.state.windZones.push_back(directional);
+    m.multiplier = 0.5f;
+    Storage d({Vector3f(0, 0, 0)});
+    m.Update(space.readOnly, space.state, d.p, 0, 1, 1.0f);
+    ExpectVector(Vector3f(0, 0, 1), d.p.velocity.Get(0));
+    // Unknown modes blow nothing.
+    space.state.windZones[0].mode = 7;
+    m.Update(space.readOnly, space.state, d.p, 0, 1, 1.0f);
+    ExpectVector(Vector3f(0, 0, 1), d.p.velocity.Get(0));
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ParticleTestSupport.h"
+#include "Runtime/Particles/ParticleSystemGeometry.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/ParticleSystemInterface.h"
 #include "Support/LogCapture.h"
@@ -403,4 +404,96 @@ TEST_F(ParticleSystemSimulationTest, AFinishSkippedBecauseTimeStoppedLeavesTheNe
     Frame(0.1f);
     EXPECT_GT(system.GetParticleCount(), count);
     EXPECT_GT(renderer.GetBounds().GetExtent().z, 0.0f);
+}
+
+TEST_F(ParticleSystemSimulationTest, EnabledStepModulesSpinMoveAndLimitParticlesInPlayedFrames)
+{
+    ParticleSystem& system = NewSystem();
+    system.SetEmissionRate(0.0f);
+    system.SetStartSpeed(10.0f);
+    system.GetRotationModule().SetEnabled(true);
+    system.GetVelocityModule().SetEnabled(true);
+    system.GetVelocityModule().y.SetScalar(1.0f);
+    ClampVelocityModule& limit = system.GetClampVelocityModule();
+    limit.SetEnabled(true);
+    limit.magnitude.SetScalar(2.0f);
+    limit.dampen = 1.0f;
+    system.Play();
+    system.Emit(1);
+    ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_EQ(1u, p.array_size());
+    const float rotation0 = p.rotation[0];
+    const Vector3f position0 = p.position.Get(0);
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.02f);
+    // Ten steps of 0.02 s at pi/4 rad/s; the speed held at the limit, the animated velocity per step.
+    EXPECT_NEAR(0.7853982f * 0.2f, std::fabs(p.rotation[0] - rotation0), 1e-4f);
+    EXPECT_NEAR(2.0f, Magnitude(p.velocity.Get(0) + p.animatedVelocity.Get(0)), 1e-4f);
+    EXPECT_NEAR(1.0f, p.animatedVelocity.y[0], 1e-6f);
+    EXPECT_NEAR(0.4f, Magnitude(p.position.Get(0) - position0), 0.05f);
+}
+
+TEST_F(ParticleSystemSimulationTest, EveryModuleOnWithHostileSettingsPlaysTenFramesWithoutHarm)
+{
+    const float nan = std::nanf("");
+    const float huge = 3.0e38f;
+    ParticleSystem& system = NewSystem(true);
+    ParticleSystem& deleted = NewSystem();
+    system.SetEmissionRate(200.0f);
+    system.SetMaxNumParticles(300);
+    ShapeModule& shape = system.GetShapeModule();
+    shape.SetEnabled(true);
+    shape.type = 99;
+    shape.radius = nan;
+    system.GetSizeModule().SetEnabled(true);
+    system.GetSizeModule().curve.SetScalar(nan);
+    system.GetSizeBySpeedModule().SetEnabled(true);
+    system.GetSizeBySpeedModule().range = Vector2f(5.0f, 5.0f);
+    system.GetRotationModule().SetEnabled(true);
+    system.GetRotationModule().curve.SetScalar(huge);
+    system.GetRotationBySpeedModule().SetEnabled(true);
+    system.GetRotationBySpeedModule().range = Vector2f(nan, nan);
+    system.GetColorModule().SetEnabled(true);
+    system.GetColorBySpeedModule().SetEnabled(true);
+    system.GetColorBySpeedModule().range = Vector2f(2.0f, 2.0f);
+    UVModule& uv = system.GetUVModule();
+    uv.SetEnabled(true);
+    uv.tilesX = 0;
+    uv.tilesY = -4;
+    uv.animationType = 7;
+    uv.cycles = nan;
+    system.GetVelocityModule().SetEnabled(true);
+    system.GetVelocityModule().x.SetScalar(huge);
+    system.GetInheritVelocityModule().SetEnabled(true);
+    system.GetInheritVelocityModule().SetMode(7);
+    system.GetForceModule().SetEnabled(true);
+    system.GetForceModule().y.SetScalar(nan);
+    system.GetExternalForcesModule().SetEnabled(true);
+    system.GetExternalForcesModule().multiplier = huge;
+    ClampVelocityModule& limit = system.GetClampVelocityModule();
+    limit.SetEnabled(true);
+    limit.dampen = nan;
+    limit.separateAxis = true;
+    SubModule& sub = system.GetSubModule();
+    sub.SetEnabled(true);
+    sub.subEmitterDeath = PPtr<ParticleSystem>(&deleted);
+    sub.subEmitterBirth = PPtr<ParticleSystem>(&deleted);
+    DestroyObjectHighLevel(deleted.GetGameObjectPtr());
+    system.Play();
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        Frame(0.05f);
+        ParticleSystemParticlesTempData values((uint32_t)system.GetParticleCount(), true, false);
+        ParticleSystem::UpdateModulesNonIncremental(system.GetNonIncrementalModules(), system.GetParticles(), values);
+    }
+    EXPECT_GT(system.GetParticleCount(), 0);
+    EXPECT_LE(system.GetParticleCount(), 300);
+    // The consistency rules a stored form runs bring them back within their ranges.
+    uv.CheckConsistency();
+    shape.CheckConsistency();
+    limit.CheckConsistency();
+    EXPECT_GE(uv.tilesX, 1);
+    EXPECT_EQ(1.0f, uv.cycles);
+    EXPECT_LT(shape.type, (int)ShapeModule::kShapeTypeCount);
+    EXPECT_GE(limit.dampen, 0.0f);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ParticleTestSupport.h"
+#include "Runtime/Particles/ParticleSystemGeometry.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Serialize/SafeBinaryReadTestSupport.h"
@@ -346,4 +347,51 @@ TEST_F(ParticleSystemStoredFormTest, OddCurvesAndMutatedBytesGiveSystemsThatStil
         Frame(0.1f);
     for (ParticleSystem* system : {&source})
         EXPECT_GE(system->GetLengthInSec(), 0.1f);
+}
+
+TEST_F(ParticleSystemStoredFormTest, MutatedRecordsWithEveryModuleOnPlayWithoutHarm)
+{
+    ParticleSystem& source = NewSystem();
+    source.SetEmissionRate(100.0f);
+    ParticleSystemModule* modules[] = {&source.GetShapeModule(),          &source.GetSizeModule(),
+                                       &source.GetRotationModule(),       &source.GetColorModule(),
+                                       &source.GetUVModule(),             &source.GetVelocityModule(),
+                                       &source.GetInheritVelocityModule(), &source.GetForceModule(),
+                                       &source.GetExternalForcesModule(), &source.GetClampVelocityModule(),
+                                       &source.GetSizeBySpeedModule(),    &source.GetRotationBySpeedModule(),
+                                       &source.GetColorBySpeedModule(),   &source.GetCollisionModule(),
+                                       &source.GetTriggerModule(),        &source.GetSubModule()};
+    for (ParticleSystemModule* module : modules)
+        module->SetEnabled(true);
+    source.GetUVModule().tilesX = 3;
+    source.GetClampVelocityModule().separateAxis = true;
+    TypeTree tree;
+    GenerateTypeTree(source, tree);
+    const dynamic_array<uint8_t> whole = WriteObject(source, false);
+    Rand rand(7);
+    for (int round = 0; round < 60; ++round)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.assign(whole.begin(), whole.end());
+        if (round > 0)
+            for (int flips = 0; flips < 6; ++flips)
+                bytes[rand.Get() % bytes.size()] ^= (uint8_t)(1u << (rand.Get() % 8));
+        ParticleSystem& copy = NewSystem();
+        ReadObject(round % 2 == 0 ? kSafe : kStreamed, bytes, tree, copy);
+        copy.SetMaxNumParticles(std::min(copy.GetMaxNumParticles(), 500));
+        // Each shape in turn, known or not.
+        copy.GetShapeModule().type = round % 17;
+        copy.Play();
+    }
+    for (int i = 0; i < 10; ++i)
+    {
+        Frame(0.05f);
+        for (ParticleSystem* system : *GetParticleSystemList())
+        {
+            ParticleSystemParticlesTempData values((uint32_t)system->GetParticleCount(), true, false);
+            ParticleSystem::UpdateModulesNonIncremental(system->GetNonIncrementalModules(), system->GetParticles(), values);
+            ASSERT_LE(system->GetParticleCount(), 500);
+        }
+    }
+    EXPECT_TRUE(source.GetShapeModule().GetEnabled());
 }

@@ -12,11 +12,13 @@
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Support/LiveObjects.h"
 
 namespace ParticleTestSupport
@@ -44,6 +46,7 @@ inline void RegisterParticleClasses()
     RegisterClass_Mesh();
     RegisterClass_ParticleSystem();
     RegisterClass_ParticleSystemRenderer();
+    RegisterClass_WindZone();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();

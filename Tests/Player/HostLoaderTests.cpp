@@ -173,8 +173,8 @@ void ExpectDemoLinesInScreenshot(const std::string& path)
     }
 }
 
-// The demo's particle system stands still up and left of the cube: its orange billboards, 0.6 across,
-// face the full-screen camera over its emitter; above and left of them the background shows.
+// The demo's particle system stands still up and left of the cube: its orange billboards, 0.6 across and
+// growing, turning, face the full-screen camera over its emitter; above and left of them the background shows.
 void ExpectDemoParticlesInScreenshot(const std::string& path)
 {
     TestSupport::ScreenshotPixels shot;

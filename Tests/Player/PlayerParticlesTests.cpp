@@ -1,7 +1,8 @@
 // A game whose first scene holds two particle systems with gravity, loaded and played by the
 // player's own start-up and frames: the particle module is installed, both systems play from
 // their stored play-on-awake, their particles fall with the default gravity of a player without
-// physics, and the message saying so comes once.
+// physics, and the message saying so comes once. A stored wind zone on the floor blows the light's
+// particles, whose external forces module is on.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
@@ -25,6 +27,8 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RuntimeInitialize.h"
+#include "Runtime/Terrain/WindZone.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Tests/Player/InProcessFirstScene.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/DemoGameWriter.h"
@@ -57,6 +61,17 @@ bool AddGravitySystems(const std::vector<GameObject*>& gameObjects, std::vector<
         system->SetStartSpeed(0.0f);
         system->SetEmissionRate(20.0f);
         extra.push_back(system);
+        // The floor carries a wind zone that the light's particles feel.
+        if (std::strcmp(go->GetName(), "Demo Floor") == 0)
+        {
+            Ostra::Component* zone = AddComponent(*go, kClassID_WindZone, nullptr, &error);
+            if (zone == nullptr)
+                return false;
+            static_cast<WindZone*>(zone)->SetWindMain(3.0f);
+            extra.push_back(zone);
+        }
+        else
+            system->GetExternalForcesModule().SetEnabled(true);
         if (Ostra::Component* renderer = go->QueryComponentImplementation(kClassID_ParticleSystemRenderer))
             extra.push_back(renderer);
         ++added;
@@ -86,6 +101,8 @@ TEST(PlayerParticles, TwoGravitySystemsOfTheFirstScenePlayAndSayOnceThatPhysicsI
     InProcessFirstScene player;
     ASSERT_NO_FATAL_FAILURE(player.Start("playerparticles", &AddGravitySystems, &kParticlesTestScripting));
     ASSERT_NE(nullptr, GetIParticleSystem()) << "the particle module installed itself at start-up";
+    EXPECT_EQ(GetIAnimation() != nullptr, GetParticleSystemAnimationBinding() != nullptr)
+        << "clips animate particle settings exactly when an animation module is there";
     ResetParticleSystemGravityMessage();
     const ParticleSystemPlayerServices* production = GetParticleSystemPlayerServices();
     ASSERT_NE(nullptr, production) << "start-up installed the particles' time and quality";
@@ -109,6 +126,21 @@ TEST(PlayerParticles, TwoGravitySystemsOfTheFirstScenePlayAndSayOnceThatPhysicsI
         for (int q = 0; q < system->GetParticleCount(); ++q)
             lowest = std::min(lowest, system->GetParticles().velocity.y[(size_t)q]);
         EXPECT_LT(lowest, 0.0f) << "gravity pulls them down";
+    }
+    // The stored wind zone listed itself and blows the light's particles along its forward axis.
+    ASSERT_EQ(1u, WindManager::GetInstance().GetList().size());
+    const WindZone* zone = WindManager::GetInstance().GetList()[0];
+    const Transform* floor = static_cast<const Transform*>(zone->GetGameObjectPtr()->QueryComponentTransform());
+    const Vector3f forward = floor->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f));
+    for (ParticleSystem* system : *systems)
+    {
+        float along = 0.0f;
+        for (int q = 0; q < system->GetParticleCount(); ++q)
+            along = std::max(along, Dot(system->GetParticles().velocity.Get((size_t)q), forward));
+        if (system->GetExternalForcesModule().GetEnabled())
+        {
+            EXPECT_GT(along, 0.1f) << "the wind blows the light's particles";
+        }
     }
 
     SetParticleSystemPlayerServices(production);

@@ -168,7 +168,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetLightQualityQueries", "SetShadowQualitySource", "SetCameraLightingServices",
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
                                                "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
-                                               "SetParticleSystemPlayerServices", "SetTrailRendererTimeSource",
+                                               "SetParticleSystemPlayerServices", "SetTrailRendererTimeSource", "SetWindTimeSource",
                                                "SetCameraGUILayerHook", "SetAnimationTimeSource",
                                                "SetScriptImageEffectHooks", "SetScriptRenderObjectHooks",
                                                "SetCameraAddedByCodeHook",

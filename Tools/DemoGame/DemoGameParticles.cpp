@@ -91,6 +91,19 @@ bool AddDemoParticles(const std::vector<GameObject*>& gameObjects, std::vector<O
     system->SetStartSpeed(0.0f);
     system->SetStartSize(0.6f);
     system->GetInitialModule().GetColor().maxColor = ColorRGBA32(0xFA, 0x8C, 0x14, 0xFF);
+    // They turn at a quarter turn in two seconds and grow by 30 % over their life: squares at
+    // every angle about the emitter, all still covering its centre.
+    system->GetRotationModule().SetEnabled(true);
+    SizeModule& size = system->GetSizeModule();
+    size.SetEnabled(true);
+    AnimationCurveTpl<float>& grow = size.curve.GetMaxCurve();
+    grow.GetKeys().clear();
+    AnimationCurveTpl<float>::Keyframe from(0.0f, 1.0f), to(1.0f, 1.3f);
+    from.inSlope = from.outSlope = to.inSlope = to.outSlope = 0.3f;
+    grow.GetKeys().push_back(from);
+    grow.GetKeys().push_back(to);
+    grow.InvalidateCache();
+    size.curve.SetMinMaxState(kMMCCurve);
     return true;
 }
 } // namespace

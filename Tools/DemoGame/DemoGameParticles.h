@@ -2,5 +2,7 @@
 // level0's particle system on "Demo Particles" (the scene's layer, up and left of the cube): it
 // loops with seed 1, emitting 10 particles a second that live 5 s, stand still (speed 0) and are
 // 0.6 across, in orange (FA 8C 14), drawn by its renderer as camera-facing billboards with the
-// material "Demo Particle" on the unlit shader "Demo/Particle" (the particles' vertex colour).
+// material "Demo Particle" on the unlit shader "Demo/Particle" (the particles' vertex colour). They
+// spin (the rotation module's default pi/4 radians a second) and grow from 0.6 to 0.78 over their
+// life (the size module), so the screenshot shows turned squares over the emitter.
 void AddDemoParticleWriters();

@@ -69,6 +69,9 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& readOnly, ParticleS
         particles.position.assign(q, origin);
         particles.velocity.assign(q, direction);
         particles.animatedVelocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
+        particles.initialVelocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
+        particles.angularVelocity[q] = 0.0f;
+        particles.emitAccumulator[0][q] = particles.emitAccumulator[1][q] = 0.0f;
         particles.agePercent[q] = 0.0f;
         particles.invStartLifetime[q] = 1.0f / lifetime;
         particles.sizeX[q] = std::max(Evaluate(m_Size, w, rSize), 0.0f);

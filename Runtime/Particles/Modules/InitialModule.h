@@ -28,10 +28,17 @@ public:
     MinMaxCurve& GetSizeCurve() { return m_Size; }
     const MinMaxCurve& GetSizeCurve() const { return m_Size; }
     MinMaxGradient& GetColor() { return m_Color; }
+    MinMaxCurve& GetSizeYCurve() { return m_SizeY; }
+    MinMaxCurve& GetSizeZCurve() { return m_SizeZ; }
+    MinMaxCurve& GetRotationXCurve() { return m_RotationX; }
+    MinMaxCurve& GetRotationYCurve() { return m_RotationY; }
+    MinMaxCurve& GetRotationCurve() { return m_Rotation; }
+    void SetRandomizeRotationDirection(float value) { m_RandomizeRotationDirection = value; }
     const MinMaxCurve& GetRotationCurve() const { return m_Rotation; }
     const MinMaxCurve& GetRotationXCurve() const { return m_RotationX; }
     const MinMaxCurve& GetRotationYCurve() const { return m_RotationY; }
     bool GetRotation3D() const { return m_Rotation3D; }
+    float GetRandomizeRotationDirection() const { return m_RandomizeRotationDirection; }
     int GetMaxNumParticles() const { return m_MaxNumParticles; }
     void SetMaxNumParticles(int value) { m_MaxNumParticles = value < 0 ? 0 : value; }
     float GetGravityModifier() const { return m_GravityModifier; }

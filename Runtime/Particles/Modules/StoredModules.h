@@ -2,6 +2,10 @@
 // The modules whose settings the simulation does not read yet: their stored settings, defaults and
 // consistency rules, so that a system's record of 18 modules reads in order and keeps every value
 // for the code that will use it.
+#include <vector>
+
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Rand.h"
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Particles/ParticleSystemState.h"
@@ -10,6 +14,8 @@ class Mesh;
 class MeshRenderer;
 class ParticleSystemParticles;
 struct ParticleSystemParticle;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
 class SkinnedMeshRenderer;
 class Transform;
 class ParticleSystem;
@@ -40,6 +46,15 @@ public:
     ShapeModule();
     // subMeshCount < 0: no mesh cached, the material index is left as it is.
     void CheckConsistency(int subMeshCount = -1);
+    void ResetSeed(uint32_t seed) { m_Random.SetSeed(seed); }
+    // Places the particles [fromIndex, count) on the shape and turns their start direction (the
+    // unit velocity the initial module gave) by it; the state's emitter scale scales the shape and
+    // matrix (without its translation) carries it into the simulation's space.
+    void Start(const ParticleSystemState& state, ParticleSystemParticles& particles, const Matrix4x4f& matrix,
+               size_t fromIndex);
+    // Widens the bounds by what the shape (scaled) and particles leaving it over a distance within
+    // travel (min, max) reach.
+    void CalculateProceduralBounds(MinMaxAABB& bounds, const Vector3f& scale, Vector2f travel) const;
 
     int32_t type;
     float radius;
@@ -56,6 +71,38 @@ public:
     bool m_UseMeshMaterialIndex;
     bool m_UseMeshColors;
     bool randomDirection;
+    // The shape's own draws: a fixed seed repeats the shape sequence.
+    Rand m_Random;
+
+    // One triangle of the mesh shape's table, sorted by area, largest first.
+    struct MeshTriangleData
+    {
+        ColorRGBA32 color;
+        float area;
+        uint16_t indices[3];
+    };
+    // The mesh shape's vertices and triangles, copied from the mesh before a frame's emissions and
+    // dropped after them, so that nothing the mesh owns is read while particles are emitted. The
+    // acquisitions are counted (the system's own frame, parents playing into it as a sub-emitter):
+    // the copy goes with the last release.
+    void AcquireMeshData();
+    void ReleaseMeshData();
+    int GetMeshAcquireCount() const { return m_MeshAcquireCount; }
+    const std::vector<MeshTriangleData>& GetMeshTriangles() const { return m_Triangles; }
+
+private:
+    void BuildMeshData();
+    void ClearMeshData();
+    int m_MeshAcquireCount = 0;
+    void PlaceOnMesh(const ParticleSystemState& state, ParticleSystemParticles& particles, const Matrix4x4f& matrix,
+                     size_t fromIndex);
+    std::vector<Vector3f> m_MeshPositions;
+    std::vector<Vector3f> m_MeshNormals;
+    std::vector<ColorRGBA32> m_MeshColors; // empty: white
+    std::vector<MeshTriangleData> m_Triangles;
+    float m_TotalArea = 0.0f;
+
+public:
 
     static const char* GetTypeString() { return "ShapeModule"; }
     template<class TransferFunction>
@@ -136,6 +183,8 @@ class RotationModule : public ParticleSystemModule
 {
 public:
     RotationModule();
+    // Adds the angular speed of [from, to) at their ages, times each particle's rotation sign.
+    void Update(ParticleSystemParticles& particles, float randomizeRotationDirection, size_t from, size_t to) const;
     MinMaxCurve x, y, curve;
     bool separateAxes;
 
@@ -155,6 +204,7 @@ class RotationBySpeedModule : public ParticleSystemModule
 public:
     RotationBySpeedModule();
     void CheckConsistency();
+    void Update(ParticleSystemParticles& particles, float randomizeRotationDirection, size_t from, size_t to) const;
     MinMaxCurve x, y, curve;
     bool separateAxes;
     Vector2f range;
@@ -247,6 +297,9 @@ class VelocityModule : public ParticleSystemModule
 {
 public:
     VelocityModule();
+    // Adds the velocity of the particles [from, to) at their ages to their animated velocity.
+    void Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to) const;
     MinMaxCurve x, y, z;
     bool inWorldSpace;
 
@@ -268,6 +321,13 @@ class InheritVelocityModule : public ParticleSystemModule
 public:
     InheritVelocityModule();
     void CheckConsistency();
+    // Per step: the emitter's velocity (current, or at birth) scaled by the curve, into the
+    // animated velocity. Nothing in local space.
+    void Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to) const;
+    // At birth of [from, to), emitted at system time t.
+    void Start(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
+               size_t from, size_t to, float t) const;
     MinMaxCurve& GetCurve() { return m_Curve; }
     int GetMode() const { return m_Mode; }
     void SetMode(int mode) { m_Mode = mode; }
@@ -289,9 +349,13 @@ class ForceModule : public ParticleSystemModule
 {
 public:
     ForceModule();
+    void Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to, float dt);
     MinMaxCurve x, y, z;
     bool inWorldSpace;
     bool randomizePerFrame;
+    // Draws of the per-step random forces: one sequence for the module's life.
+    Rand m_Random;
 
     static const char* GetTypeString() { return "ForceModule"; }
     template<class TransferFunction>
@@ -309,6 +373,9 @@ class ExternalForcesModule : public ParticleSystemModule
 {
 public:
     ExternalForcesModule() : ParticleSystemModule(false), multiplier(1.0f) {}
+    // Blows the particles [from, to) with the wind zones cached in the state before the step.
+    void Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to, float dt) const;
     float multiplier;
 
     static const char* GetTypeString() { return "ExternalForcesModule"; }
@@ -326,6 +393,8 @@ class ClampVelocityModule : public ParticleSystemModule
 public:
     ClampVelocityModule();
     void CheckConsistency();
+    void Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t from, size_t to, float dt) const;
     MinMaxCurve x, y, z, magnitude;
     bool inWorldSpace;
     bool separateAxis;
@@ -381,6 +450,9 @@ public:
     bool collisionMessages;
     bool collidesWithDynamic;
     bool interiorCollisions;
+    // The response's draws (bounce, energy loss, dampen).
+    Rand m_Random;
+    void ResetSeed(uint32_t seed) { m_Random.SetSeed(seed); }
 
     static const char* GetTypeString() { return "CollisionModule"; }
     template<class TransferFunction>
@@ -461,6 +533,11 @@ class SubModule : public ParticleSystemModule
 {
 public:
     SubModule() : ParticleSystemModule(false) {}
+    // The references of one kind that resolve (at most two, compacted in field order), never
+    // self; the count.
+    int GetSubEmitterPtrsBirth(ParticleSystem* out[2], const ParticleSystem* self) const;
+    int GetSubEmitterPtrsCollision(ParticleSystem* out[2], const ParticleSystem* self) const;
+    int GetSubEmitterPtrsDeath(ParticleSystem* out[2], const ParticleSystem* self) const;
     PPtr<ParticleSystem> subEmitterBirth, subEmitterBirth1;
     PPtr<ParticleSystem> subEmitterCollision, subEmitterCollision1;
     PPtr<ParticleSystem> subEmitterDeath, subEmitterDeath1;

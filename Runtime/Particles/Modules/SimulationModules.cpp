@@ -1,0 +1,248 @@
+// The modules that run in every simulation step before the integration: rotation over lifetime
+// and by speed, velocity, inherit velocity, force, external forces (wind) and limit velocity.
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Foundation/Math/Intersection.h"
+#include "Runtime/Foundation/Math/Sphere.h"
+#include "Runtime/Particles/Modules/ParticleModuleMath.h"
+#include "Runtime/Particles/Modules/StoredModules.h"
+#include "Runtime/Particles/ParticleSystemParticles.h"
+#include "Runtime/Particles/ParticleSystemState.h"
+
+namespace
+{
+enum : uint32_t
+{
+    kRotationRandomOffset = 0x6AED452Eu,
+    kRotationBySpeedRandomOffset = 0xDEC4AEA1u,
+    kVelocityRandomOffset = 0u - 520366028u,
+    kForceRandomOffset = 0x12460F3Bu,
+    kClampVelocityRandomOffset = 0x13371337u
+};
+
+float RotationSign(uint32_t seed, float randomizeRotationDirection)
+{
+    return GenerateRandom(seed + kParticleSystemRotationDirectionRandomOffset) > randomizeRotationDirection ? 1.0f : -1.0f;
+}
+
+float Age(const ParticleSystemParticles& p, size_t q)
+{
+    return p.agePercent[q] * 0.01f;
+}
+
+// The module's vectors in the simulation's space: no conversion when both agree, else the
+// local-to-world matrix for a world simulation of local values and the world-to-local one for
+// the opposite.
+bool GetTransformationMatrix(Matrix4x4f& out, bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                             const Matrix4x4f& worldToLocal)
+{
+    if (simulationInWorld == moduleInWorld)
+    {
+        out.SetIdentity();
+        return false;
+    }
+    out = simulationInWorld ? localToWorld : worldToLocal;
+    return true;
+}
+
+float DampenOutsideLimit(float v, float limit, float damp)
+{
+    float a = std::fabs(v);
+    if (a > limit)
+        a = a * (1.0f - damp) + limit * damp;
+    return v < 0.0f ? -a : a;
+}
+} // namespace
+
+void RotationModule::Update(ParticleSystemParticles& p, float randomizeRotationDirection, size_t from, size_t to) const
+{
+    for (size_t q = from; q < to; ++q)
+    {
+        const uint32_t seed = p.randomSeed[q];
+        const float v = curve.GetMinMaxState() == kMMCScalar ? curve.GetScalar()
+                                                             : Evaluate(curve, Age(p, q), GenerateRandom(seed + kRotationRandomOffset));
+        p.angularVelocity[q] += v * RotationSign(seed, randomizeRotationDirection);
+    }
+}
+
+void RotationBySpeedModule::Update(ParticleSystemParticles& p, float randomizeRotationDirection, size_t from, size_t to) const
+{
+    float offset, scale;
+    CalculateInverseLerpOffsetScale(range, offset, scale);
+    for (size_t q = from; q < to; ++q)
+    {
+        const uint32_t seed = p.randomSeed[q];
+        const float t = InverseLerpFast01(offset, scale, Magnitude(p.velocity.Get(q) + p.animatedVelocity.Get(q)));
+        const float v = curve.GetMinMaxState() == kMMCScalar ? curve.GetScalar()
+                                                             : Evaluate(curve, t, GenerateRandom(seed + kRotationBySpeedRandomOffset));
+        p.angularVelocity[q] += v * RotationSign(seed, randomizeRotationDirection);
+    }
+}
+
+void VelocityModule::Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& p,
+                            size_t from, size_t to) const
+{
+    Matrix4x4f m;
+    const bool convert = GetTransformationMatrix(m, !readOnly.useLocalSpace, inWorldSpace, state.localToWorld, state.worldToLocal);
+    const bool constant = x.GetMinMaxState() == kMMCScalar && y.GetMinMaxState() == kMMCScalar && z.GetMinMaxState() == kMMCScalar;
+    for (size_t q = from; q < to; ++q)
+    {
+        Vector3f v;
+        if (constant)
+            v = Vector3f(x.GetScalar(), y.GetScalar(), z.GetScalar());
+        else
+        {
+            Vector3f r;
+            GenerateRandom3(r, p.randomSeed[q] + kVelocityRandomOffset);
+            const float t = Age(p, q);
+            v = Vector3f(Evaluate(x, t, r.x), Evaluate(y, t, r.y), Evaluate(z, t, r.z));
+        }
+        if (convert)
+            v = m.MultiplyVector3(v);
+        p.animatedVelocity.increment(q, v);
+    }
+}
+
+void InheritVelocityModule::Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
+                                   ParticleSystemParticles& p, size_t from, size_t to) const
+{
+    if (readOnly.useLocalSpace)
+        return;
+    const short curveMode = m_Curve.GetMinMaxState();
+    const bool current = m_Mode == 1;
+    // Initial-mode constants were added once at birth.
+    if (!current && (curveMode == kMMCScalar || curveMode == kMMCTwoConstants))
+        return;
+    for (size_t q = from; q < to; ++q)
+    {
+        const Vector3f source = current ? state.emitterVelocity : p.initialVelocity.Get(q);
+        const float k = curveMode == kMMCScalar
+                            ? m_Curve.GetScalar()
+                            : Evaluate(m_Curve, Age(p, q), GenerateRandom(p.randomSeed[q] + kParticleSystemInheritVelocityRandomOffset));
+        p.animatedVelocity.increment(q, source * k);
+    }
+}
+
+void InheritVelocityModule::Start(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
+                                  ParticleSystemParticles& p, size_t from, size_t to, float t) const
+{
+    if (readOnly.useLocalSpace || m_Mode == 1)
+        return;
+    const short curveMode = m_Curve.GetMinMaxState();
+    const float w = t / readOnly.lengthInSec;
+    for (size_t q = from; q < to; ++q)
+    {
+        if (curveMode == kMMCScalar || curveMode == kMMCTwoConstants)
+            p.velocity.increment(q, state.emitterVelocity *
+                                        Evaluate(m_Curve, w, GenerateRandom(p.randomSeed[q] + kParticleSystemInheritVelocityRandomOffset)));
+        else
+            p.initialVelocity.assign(q, state.emitterVelocity);
+    }
+}
+
+void ForceModule::Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& p,
+                         size_t from, size_t to, float dt)
+{
+    Matrix4x4f m;
+    const bool convert = GetTransformationMatrix(m, !readOnly.useLocalSpace, inWorldSpace, state.localToWorld, state.worldToLocal);
+    const bool constant = x.GetMinMaxState() == kMMCScalar && y.GetMinMaxState() == kMMCScalar && z.GetMinMaxState() == kMMCScalar;
+    for (size_t q = from; q < to; ++q)
+    {
+        const float t = Age(p, q);
+        Vector3f f;
+        if (randomizePerFrame)
+        {
+            const float rx = m_Random.GetFloat();
+            const float ry = m_Random.GetFloat();
+            const float rz = m_Random.GetFloat();
+            f = Vector3f(Evaluate(x, t, rx), Evaluate(y, t, ry), Evaluate(z, t, rz));
+        }
+        else if (constant)
+            f = Vector3f(x.GetScalar(), y.GetScalar(), z.GetScalar());
+        else
+        {
+            Vector3f r;
+            GenerateRandom3(r, p.randomSeed[q] + kForceRandomOffset);
+            f = Vector3f(Evaluate(x, t, r.x), Evaluate(y, t, r.y), Evaluate(z, t, r.z));
+        }
+        if (convert)
+            f = m.MultiplyVector3(f);
+        p.velocity.increment(q, f * dt);
+    }
+}
+
+void ExternalForcesModule::Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
+                                  ParticleSystemParticles& p, size_t from, size_t to, float dt) const
+{
+    Matrix4x4f m;
+    if (readOnly.useLocalSpace)
+        m = state.worldToLocal;
+    else
+        m.SetIdentity();
+    const AABB bounds(state.bounds);
+    for (const ParticleSystemWindRecord& zone : state.windZones)
+    {
+        const Vector3f position = m.MultiplyPoint3(zone.position);
+        const Vector3f direction = m.MultiplyVector3(zone.direction);
+        const float s = zone.strength * multiplier * dt;
+        if (zone.mode == 1)
+        {
+            if (!IntersectAABBSphere(bounds, Sphere(position, zone.radius)))
+                continue;
+            for (size_t q = from; q < to; ++q)
+            {
+                const Vector3f d = position - p.position.Get(q);
+                const float l = Magnitude(d);
+                if (!(l > Vector3f::epsilon))
+                    continue;
+                // A zone of radius 0 reaches nothing.
+                const float k = zone.radius > 0.0f ? std::min(l / zone.radius, 1.0f) : 1.0f;
+                p.velocity.increment(q, d / l * (s * (1.0f - k * k)));
+            }
+        }
+        else if (zone.mode == 0)
+        {
+            for (size_t q = from; q < to; ++q)
+                p.velocity.increment(q, direction * s);
+        }
+    }
+}
+
+void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
+                                 ParticleSystemParticles& p, size_t from, size_t to, float dt) const
+{
+    const float damp = 1.0f - std::pow(1.0f - dampen, dt * 30.0f);
+    if (separateAxis)
+    {
+        Matrix4x4f toModule, back;
+        const bool convert = GetTransformationMatrix(toModule, !readOnly.useLocalSpace, inWorldSpace, state.localToWorld, state.worldToLocal);
+        if (convert)
+            back = !readOnly.useLocalSpace ? state.worldToLocal : state.localToWorld;
+        for (size_t q = from; q < to; ++q)
+        {
+            Rand r(p.randomSeed[q] + kClampVelocityRandomOffset);
+            const float rx = r.GetFloat(), ry = r.GetFloat(), rz = r.GetFloat();
+            const float t = Age(p, q);
+            Vector3f v = p.velocity.Get(q) + p.animatedVelocity.Get(q);
+            if (convert)
+                v = toModule.MultiplyVector3(v);
+            v.x = DampenOutsideLimit(v.x, Evaluate(x, t, rx), damp);
+            v.y = DampenOutsideLimit(v.y, Evaluate(y, t, ry), damp);
+            v.z = DampenOutsideLimit(v.z, Evaluate(z, t, rz), damp);
+            v -= p.animatedVelocity.Get(q);
+            if (convert)
+                v = back.MultiplyVector3(v);
+            p.velocity.assign(q, v);
+        }
+        return;
+    }
+    for (size_t q = from; q < to; ++q)
+    {
+        const Vector3f v = p.velocity.Get(q) + p.animatedVelocity.Get(q);
+        const float s = Magnitude(v);
+        const Vector3f direction = s > Vector3f::epsilon ? v / s : Vector3f(0.0f, 0.0f, 0.0f);
+        const float limit = Evaluate(magnitude, Age(p, q), GenerateRandom(p.randomSeed[q] + kClampVelocityRandomOffset));
+        p.velocity.assign(q, direction * DampenOutsideLimit(s, limit, damp) - p.animatedVelocity.Get(q));
+    }
+}

@@ -1,0 +1,91 @@
+// Sub-emitters in played frames: deaths emit the first burst of their system, births emit
+// continuously, and missing, destroyed or self references emit nothing.
+#include "Particles/ParticleTestSupport.h"
+
+using namespace ParticleTestSupport;
+
+class ParticleSubEmitterTest : public ParticleTest
+{
+protected:
+    // A parent whose particles live `lifetime` seconds; none emitted by rate.
+    ParticleSystem& Parent(float lifetime)
+    {
+        ParticleSystem& parent = NewSystem();
+        parent.SetEmissionRate(0.0f);
+        parent.SetStartLifeTime(lifetime);
+        parent.SetStartSpeed(1.0f);
+        parent.GetSubModule().SetEnabled(true);
+        return parent;
+    }
+    // A child that emits nothing by itself: a first burst of [lo, hi] particles, or a rate.
+    ParticleSystem& Child(int lo, int hi, float rate = 0.0f)
+    {
+        ParticleSystem& child = NewSystem(false, Vector3f(100.0f, 0.0f, 0.0f));
+        child.SetEmissionRate(rate);
+        child.SetPlayOnAwake(false);
+        child.Stop();
+        ParticleSystemEmissionData& data = child.GetEmissionModule().GetEmissionData();
+        data.m_BurstCount = hi > 0 ? 1 : 0;
+        data.burstTime[0] = 0.0f;
+        data.burstParticleCount[0] = lo;
+        data.burstParticleMaxCount[0] = hi;
+        return child;
+    }
+};
+
+TEST_F(ParticleSubEmitterTest, EachDyingParticleEmitsTheDeathEmittersFirstBurst)
+{
+    ParticleSystem& parent = Parent(0.05f);
+    ParticleSystem& child = Child(3, 3);
+    ParticleSystem& silent = Child(0, 0);
+    parent.GetSubModule().subEmitterDeath = PPtr<ParticleSystem>(&child);
+    parent.GetSubModule().subEmitterDeath1 = PPtr<ParticleSystem>(&silent);
+    parent.Play();
+    parent.Emit(4);
+    ASSERT_EQ(4, parent.GetParticleCount());
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(0.02f);
+    EXPECT_EQ(0, parent.GetParticleCount());
+    EXPECT_EQ(12, child.GetParticleCount()) << "three for each of the four deaths";
+    EXPECT_EQ(0, silent.GetParticleCount()) << "no burst, no particles";
+    // They start where their parents died, far from their own system (which simulates in its
+    // local space, 100 units along x).
+    for (int q = 0; q < child.GetParticleCount(); ++q)
+        EXPECT_LT(std::fabs(child.GetParticles().position.x[(size_t)q] + 100.0f), 1.0f);
+    // The sub-system emits nothing by its own rate: it was told to stop emitting.
+    EXPECT_TRUE(child.GetState().isSubEmitter);
+}
+
+TEST_F(ParticleSubEmitterTest, ABirthEmitterEmitsForTheWholeLifeOfItsParents)
+{
+    ParticleSystem& parent = Parent(10.0f);
+    ParticleSystem& child = Child(0, 0, 50.0f);
+    child.SetLoop(true);
+    parent.GetSubModule().subEmitterBirth = PPtr<ParticleSystem>(&child);
+    parent.Play();
+    parent.Emit(2);
+    Frame(0.02f);
+    for (int frame = 0; frame < 50; ++frame)
+        Frame(0.02f);
+    // Two parents, 50 a second each, for about one second.
+    EXPECT_NEAR(100, child.GetParticleCount(), 6);
+    const int before = child.GetParticleCount();
+    Frame(0.2f);
+    EXPECT_GT(child.GetParticleCount(), before);
+}
+
+TEST_F(ParticleSubEmitterTest, DestroyedOrSelfReferencesEmitNothingAndLeaveThePipelineRunning)
+{
+    ParticleSystem& parent = Parent(0.05f);
+    ParticleSystem& child = Child(3, 3);
+    parent.GetSubModule().subEmitterDeath = PPtr<ParticleSystem>(&child);
+    parent.GetSubModule().subEmitterDeath1 = PPtr<ParticleSystem>(&parent);
+    parent.GetSubModule().subEmitterBirth = PPtr<ParticleSystem>(&parent);
+    DestroyObjectHighLevel(child.GetGameObjectPtr());
+    parent.Play();
+    parent.Emit(4);
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(0.02f);
+    EXPECT_EQ(0, parent.GetParticleCount()) << "its own deaths did not feed it";
+    EXPECT_TRUE(parent.GetSubEmitterCommands().empty());
+}
