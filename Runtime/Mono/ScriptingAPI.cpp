@@ -668,7 +668,7 @@ MonoThread* scripting_thread_current()
 
 MonoThread* scripting_thread_attach(MonoDomain* domain)
 {
-    return domain ? mono_thread_attach(domain) : nullptr;
+    return domain ? AttachThreadToScriptingRuntime(domain) : nullptr;
 }
 
 void scripting_thread_detach(MonoThread* thread)

@@ -436,7 +436,9 @@ namespace
 // What the collector's lock holder record said before the stop (its own lock keeps it in step).
 pthread_t s_LockHolderBeforeStop;
 
-void LockCollector()
+} // namespace
+
+void LockScriptingCollector()
 {
     if (&GC_allocate_ml != nullptr)
         pthread_mutex_lock(&GC_allocate_ml);
@@ -444,18 +446,17 @@ void LockCollector()
         GC_lock();
 }
 
-void UnlockCollector()
+void UnlockScriptingCollector()
 {
     if (&GC_allocate_ml != nullptr)
         pthread_mutex_unlock(&GC_allocate_ml);
     else
         __atomic_store_n(&GC_allocate_lock, 0ul, __ATOMIC_RELEASE);
 }
-} // namespace
 
 void GC_stop_world_external()
 {
-    LockCollector();
+    LockScriptingCollector();
     s_LockHolderBeforeStop = GC_lock_holder;
     GC_lock_holder = pthread_self();
     GC_stop_world();
@@ -465,7 +466,7 @@ void GC_start_world_external()
 {
     GC_start_world();
     GC_lock_holder = s_LockHolderBeforeStop;
-    UnlockCollector();
+    UnlockScriptingCollector();
 }
 
 ScriptingLivenessState* mono_ostra_liveness_calculation_begin(MonoClass* filter, int capacity,

@@ -29,6 +29,10 @@ void mono_ostra_liveness_calculation_from_statics(ScriptingLivenessState* state)
 void mono_ostra_liveness_calculation_from_root(MonoObject* root, ScriptingLivenessState* state);
 void mono_ostra_liveness_calculation_end(ScriptingLivenessState* state);
 
+// The collector's allocation lock (a mutex or a spin lock, whichever the runtime's build has).
+void LockScriptingCollector();
+void UnlockScriptingCollector();
+
 // Takes the collector's allocation lock (waiting while another thread holds it) and stops every
 // other thread the collector knows; the caller must be such a thread, in the running state
 // (EnterScriptingRunningState), and must not allocate until GC_start_world_external restarts them

@@ -6,11 +6,20 @@
 
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingLiveness.h"
 
 // Exported by the runtime library; its header is not installed.
 extern "C" {
 void* mono_threads_enter_gc_unsafe_region_unbalanced(void** stackData);
 void mono_threads_exit_gc_unsafe_region_unbalanced(void* cookie, void** stackData);
+// The collector's thread table. Only its builds with thread-local allocation (the x86-64 one) drop
+// an attached thread from the table when the thread ends, through their per-thread key destructor
+// GC_thread_deregister_foreign; the ARM build keeps the entry of an ended thread for good, and its
+// next world stop then waits for an acknowledgement that thread can never send (signalling an
+// ended thread succeeds and does nothing). The last two are weak: a build has at most one of them.
+int GC_thread_is_registered(void);
+void GC_delete_thread(pthread_t id) __attribute__((weak));
+void GC_thread_deregister_foreign(void* thread) __attribute__((weak));
 }
 
 // The runtime copies the stack between its own frames and the marker, which must therefore lie in
@@ -52,7 +61,36 @@ uintptr_t CurrentThreadID()
 {
     return (uintptr_t)pthread_self();
 }
+
+pthread_key_t s_RuntimeThreadExitKey;
+pthread_once_t s_RuntimeThreadExitKeyOnce = PTHREAD_ONCE_INIT;
+
+// Runs as the attached thread ends, after the runtime's own thread clean-up (its key is older).
+void LeaveCollectorAtThreadExit(void*)
+{
+    if (&GC_thread_deregister_foreign != nullptr || &GC_delete_thread == nullptr || GC_thread_is_registered() == 0)
+        return;
+    LockScriptingCollector();
+    GC_delete_thread(pthread_self());
+    UnlockScriptingCollector();
+}
+
+void MakeRuntimeThreadExitKey()
+{
+    pthread_key_create(&s_RuntimeThreadExitKey, &LeaveCollectorAtThreadExit);
+}
 } // namespace
+
+MonoThread* AttachThreadToScriptingRuntime(MonoDomain* domain)
+{
+    MonoThread* thread = mono_thread_attach(domain);
+    if (thread != nullptr && !IsCurrentThreadAttachedToScripting())
+    {
+        pthread_once(&s_RuntimeThreadExitKeyOnce, &MakeRuntimeThreadExitKey);
+        pthread_setspecific(s_RuntimeThreadExitKey, thread);
+    }
+    return thread;
+}
 
 void SetMainThreadAttachedToScripting()
 {
@@ -94,7 +132,7 @@ uintptr_t AttachScriptingThread(MonoDomain* domain)
         if (slot.threadID == 0)
         {
             slot.threadID = self;
-            slot.thread = alreadyAttached ? nullptr : mono_thread_attach(domain);
+            slot.thread = alreadyAttached ? nullptr : AttachThreadToScriptingRuntime(domain);
             // As the main thread: out of the runtime's "blocking" state while attached.
             slot.stateCookie = slot.thread ? EnterScriptingRunningState() : nullptr;
             slot.count = 1;

@@ -18,6 +18,10 @@ void LeaveScriptingRunningState(void* cookie);
 
 enum { kMaxAttachedScriptingThreads = 4 };
 
+// mono_thread_attach for a thread other than the main one, which also leaves the collector's
+// thread table when the thread ends (the runtime's ARM build never drops it there itself).
+MonoThread* AttachThreadToScriptingRuntime(MonoDomain* domain);
+
 // Returns the calling thread's ID, or 0 when all slots belong to other threads (nothing is
 // attached then, and the caller must not call into scripts).
 uintptr_t AttachScriptingThread(MonoDomain* domain);

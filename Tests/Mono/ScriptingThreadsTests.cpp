@@ -6,9 +6,13 @@
 #include "Mono/ScriptWorld.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLiveness.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 #include "Support/LogCapture.h"
+
+// The collector's entry for a thread (null when it has none); its lock must be held.
+extern "C" void* GC_lookup_thread(pthread_t id) __attribute__((weak));
 
 namespace
 {
@@ -125,5 +129,48 @@ TEST_F(ScriptingThreadsTest, AttachedThreadsRunAsManagedCodeDoes)
     });
     worker.join();
     EXPECT_TRUE(RunsAsManagedCode());
+}
+// The collector stops the world by signalling every thread in its table and waiting for each one's
+// acknowledgement: an ended thread left there (as the runtime's ARM build leaves attached threads)
+// makes the next collection wait for good. Threads that attached through either path, and one
+// that attached, detached and attached again, leave the table when they end.
+TEST_F(ScriptingThreadsTest, AnEndedAttachedThreadLeavesTheCollectorsThreadTable)
+{
+    if (&GC_lookup_thread == nullptr)
+        GTEST_SKIP() << "the collector has no thread table";
+    const struct
+    {
+        const char* name;
+        void (*attachAndDetach)();
+    } cases[] = {
+        {"slot", [] { ScopedThreadAttach attach(mono_get_root_domain()); }},
+        {"twice",
+         [] {
+             { ScopedThreadAttach attach(mono_get_root_domain()); }
+             ScopedThreadAttach again(mono_get_root_domain());
+             EXPECT_EQ(7, CallEmpty());
+         }},
+        {"api", [] { scripting_thread_detach(scripting_thread_attach(mono_get_root_domain())); }},
+    };
+    for (const auto& c : cases)
+    {
+        pthread_t id{};
+        bool registeredWhileAttached = false;
+        std::thread worker([&] {
+            id = pthread_self();
+            c.attachAndDetach();
+            LockScriptingCollector();
+            registeredWhileAttached = GC_lookup_thread(id) != nullptr;
+            UnlockScriptingCollector();
+        });
+        worker.join();
+        LockScriptingCollector();
+        const bool left = GC_lookup_thread(id) == nullptr;
+        UnlockScriptingCollector();
+        EXPECT_TRUE(registeredWhileAttached) << c.name;
+        EXPECT_TRUE(left) << c.name;
+    }
+    // A collection stops every thread in the table: it ends.
+    mono_gc_collect(mono_gc_max_generation());
 }
 } // namespace

@@ -27,9 +27,9 @@ esac
 apart=
 if [ "$mode" = core ]; then
   # Under qemu the shared scripting shards outlast their limit: the core run keeps the cases of
-  # wrapper fields, arrays and strings, the world stop, start-up and script fields, each in a process
-  # of its own, and leaves the other scripting cases to "all".
-  apart="^(ScriptingAPITest|ScriptingLivenessTest|WrapperFields|ScriptFieldSerializationTest)\."
+  # wrapper fields, arrays and strings, the world stop, attached threads, start-up and script fields,
+  # each in a process of its own, and leaves the other scripting cases to "all".
+  apart="^(ScriptingAPITest|ScriptingLivenessTest|ScriptingThreadsTest|WrapperFields|ScriptFieldSerializationTest)\."
 fi
 cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/Tools/armv7/toolchain.cmake" \
   -DOSTRA_ARMV7_SYSROOT="$PWD/build-armv7/sysroot" -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_WARNINGS_AS_ERRORS=ON \

@@ -35,8 +35,8 @@ play() {
 }
 
 status=0
-# A hang guard only: the shut-down under qemu can wait for good (see the README), which must fail the
-# run rather than hold it; the frames themselves are counted by the player.
+# A hang guard only: a play that never ends must fail the run rather than hold it; the frames
+# themselves are counted by the player.
 play armv7 "$arm" timeout -k 30 "${OSTRA_ARMV7_DEMO_LIMIT:-3600}" qemu-arm-static -L "$sysroot" || status=1
 for line in "host: Game_Main returned 0" "Memory leak report: no allocation left"; do
   if ! grep -q "$line" "$out/armv7.log"; then
