@@ -369,14 +369,7 @@ bool DavaVurudirovDoGUI(int displayIndex, ObjectGUIState& objectState, int layou
     onGUI.Invoke(&exception);
     if (exception != nullptr)
     {
-        bool handled = false;
-        if (!classes->endGUIFromException.IsNull())
-        {
-            ScriptingInvocation end(classes->endGUIFromException);
-            end.arguments.AddObject((MonoObject*)exception);
-            MonoException* thrown = nullptr;
-            handled = end.Invoke<bool>(&thrown);
-        }
+        const bool handled = ScriptsEndGUIFromException(*classes, exception);
         // The next script starts with a clean clip stack.
         GetSpecificGUIState(displayIndex).m_CanvasGUIState.EndThroughException();
         GetSpecificGUIState(displayIndex).EndOnGUI();

@@ -99,15 +99,7 @@ void RunManagedWindowFunction(GUIWindow& window)
     call.Invoke(&exception);
     if (exception == nullptr)
         return;
-    bool handled = false;
-    if (!classes->endGUIFromException.IsNull())
-    {
-        ScriptingInvocation end(classes->endGUIFromException);
-        end.arguments.AddObject((MonoObject*)exception);
-        MonoException* thrown = nullptr;
-        handled = end.Invoke<bool>(&thrown);
-    }
-    if (!handled)
+    if (!ScriptsEndGUIFromException(*classes, exception))
         Scripting::LogException(exception, 0, nullptr);
 }
 
@@ -537,30 +529,31 @@ void FocusWindow(GUIState& state, int id)
         windows->m_FocusedWindow = id;
 }
 
-void BringWindowToFront(GUIState& state, int id)
+namespace
+{
+// Puts the window in front of (smaller depth) or behind every other; the modal window keeps its place.
+void MoveWindowPastOthers(GUIState& state, int id, bool toFront)
 {
     GUIWindowState* windows = WindowsOf(state);
     GUIWindow* window = windows != nullptr ? windows->GetWindow(id) : nullptr;
     if (window == nullptr || window == windows->m_ModalWindow)
         return;
-    int smallest = 0;
+    int bound = 0;
     for (const GUIWindow* other : windows->m_WindowList)
-        smallest = std::min(smallest, other->m_Depth);
-    window->m_Depth = smallest - 1;
+        bound = toFront ? std::min(bound, other->m_Depth) : std::max(bound, other->m_Depth);
+    window->m_Depth = toFront ? bound - 1 : bound + 1;
     windows->m_LayersChanged = true;
+}
+} // namespace
+
+void BringWindowToFront(GUIState& state, int id)
+{
+    MoveWindowPastOthers(state, id, true);
 }
 
 void BringWindowToBack(GUIState& state, int id)
 {
-    GUIWindowState* windows = WindowsOf(state);
-    GUIWindow* window = windows != nullptr ? windows->GetWindow(id) : nullptr;
-    if (window == nullptr || window == windows->m_ModalWindow)
-        return;
-    int largest = 0;
-    for (const GUIWindow* other : windows->m_WindowList)
-        largest = std::max(largest, other->m_Depth);
-    window->m_Depth = largest + 1;
-    windows->m_LayersChanged = true;
+    MoveWindowPastOthers(state, id, false);
 }
 
 GUIWindow* GetFocusedWindow(GUIState& state)

@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 namespace
@@ -50,4 +51,14 @@ const IMGUIScriptingClasses* GetIMGUIScriptingClassesPtr()
         registered = true;
     }
     return gIMGUIScriptingClasses;
+}
+
+bool ScriptsEndGUIFromException(const IMGUIScriptingClasses& classes, MonoException* exception)
+{
+    if (classes.endGUIFromException.IsNull())
+        return false;
+    ScriptingInvocation end(classes.endGUIFromException);
+    end.arguments.AddObject((MonoObject*)exception);
+    MonoException* thrown = nullptr;
+    return end.Invoke<bool>(&thrown);
 }

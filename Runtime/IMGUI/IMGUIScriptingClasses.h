@@ -18,3 +18,7 @@ struct IMGUIScriptingClasses
 
 // Null while the scripting runtime is not running.
 const IMGUIScriptingClasses* GetIMGUIScriptingClassesPtr();
+
+// Asks the managed GUI whether an exception thrown from GUI code is its own exit (`ExitGUIException`,
+// also inside a TargetInvocationException): such an exception ends the GUI code and is not logged.
+bool ScriptsEndGUIFromException(const IMGUIScriptingClasses& classes, MonoException* exception);

@@ -136,6 +136,27 @@ struct LayoutGlyph
 const LayoutGlyph kGlyphs[] = {{' ', 3}, {'a', 6}, {'b', 7}, {'A', 8}, {'V', 8},
                                {'<', 5}, {'>', 5}, {'/', 4}, {'i', 3}, {'x', 6}};
 
+// A baked size-10 font set by hand: ascent 8, descent -2, line spacing 12, and each glyph's quad
+// spanning its advance, 8 above and 2 below the baseline, so that every position is exact.
+template<class Glyphs>
+inline void SetHandMadeGlyphs(Font& font, const Glyphs& glyphs, float pixelScale)
+{
+    font.m_FontSize = 10;
+    font.m_Ascent = 8.0f;
+    font.m_Descent = -2.0f;
+    font.m_LineSpacing = 12.0f;
+    font.m_PixelScale = pixelScale;
+    for (const auto& glyph : glyphs)
+    {
+        CharacterInfo info;
+        info.index = glyph.code;
+        info.advance = glyph.advance;
+        info.vert = Rectf(0.0f, 8.0f, glyph.advance, -10.0f);
+        info.uv = Rectf(0.0f, 0.0f, 0.1f, 0.1f);
+        font.m_CharacterRects.push_back(info);
+    }
+}
+
 // Layouts over a baked font whose metrics are set by hand, so that every position is exact.
 class BakedLayoutFontTest : public FontTest
 {

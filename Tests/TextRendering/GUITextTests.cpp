@@ -22,7 +22,6 @@
 
 namespace guitexttest
 {
-using TextRendering::CharacterInfo;
 using TextRendering::Font;
 using TextRendering::GUIText;
 
@@ -133,20 +132,7 @@ protected:
     Font& NewBakedFont(float pixelScale = 1.0f)
     {
         Font& font = New<Font>(kClassID_Font);
-        font.m_FontSize = 10;
-        font.m_Ascent = 8.0f;
-        font.m_Descent = -2.0f;
-        font.m_LineSpacing = 12.0f;
-        font.m_PixelScale = pixelScale;
-        for (const auto& glyph : kGlyphs)
-        {
-            CharacterInfo info;
-            info.index = glyph.code;
-            info.advance = glyph.advance;
-            info.vert = Rectf(0.0f, 8.0f, glyph.advance, -10.0f);
-            info.uv = Rectf(0.0f, 0.0f, 0.1f, 0.1f);
-            font.m_CharacterRects.push_back(info);
-        }
+        fonttest::SetHandMadeGlyphs(font, kGlyphs, pixelScale);
         font.m_DefaultMaterial = PPtr<Material>(&New<Material>(kClassID_Material));
         font.AwakeFromLoad(0);
         return font;

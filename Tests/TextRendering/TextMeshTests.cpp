@@ -122,20 +122,7 @@ protected:
     Font& NewBakedFont(float pixelScale = 1.0f)
     {
         Font& font = New<Font>(kClassID_Font);
-        font.m_FontSize = 10;
-        font.m_Ascent = 8.0f;
-        font.m_Descent = -2.0f;
-        font.m_LineSpacing = 12.0f;
-        font.m_PixelScale = pixelScale;
-        for (const TextGlyph& glyph : kTextGlyphs)
-        {
-            CharacterInfo info;
-            info.index = glyph.code;
-            info.advance = glyph.advance;
-            info.vert = Rectf(0.0f, 8.0f, glyph.advance, -10.0f);
-            info.uv = Rectf(0.0f, 0.0f, 0.1f, 0.1f);
-            font.m_CharacterRects.push_back(info);
-        }
+        fonttest::SetHandMadeGlyphs(font, kTextGlyphs, pixelScale);
         font.AwakeFromLoad(0);
         return font;
     }
