@@ -408,7 +408,7 @@ TEST(ParticleInheritVelocity, CurrentModeAddsTheEmittersVelocityAndInitialModeTh
     ExpectVector(Vector3f(0, 0, 0), b.p.animatedVelocity.Get(0));
 }
 
-TEST(ParticleRotationModules, SpeedsAddToTheAngularVelocityWithTheParticlesSign)
+TEST(ParticleRotationModules, SpeedsAddToTheAngularVelocityTurningEachWayItsRandomDirectionSays)
 {
     RotationModule m;
     Storage s({Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0),
