@@ -167,6 +167,27 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
+# The one precompiled GoogleTest header every suite reuses: a header built per suite cost about as
+# much as the suites' own code on small CI machines. The donor is a program (the suites are
+# position-independent executables, and a header precompiled without -fPIE is refused) built with
+# the suites' own options. SDL's compile flags define _REENTRANT (a no-op under glibc) for the suites
+# that link it; every suite defines it, so that one header serves them all.
+set(OSTRA_TEST_DEFINES _REENTRANT)
+function(ostra_test_header_donor)
+  if(TARGET OstraTestHeaders)
+    return()
+  endif()
+  set(main "${CMAKE_BINARY_DIR}/OstraTestHeaders.cpp")
+  if(NOT EXISTS "${main}")
+    file(WRITE "${main}" "int main() { return 0; }\n")
+  endif()
+  add_executable(OstraTestHeaders "${main}")
+  target_compile_options(OstraTestHeaders PRIVATE ${OSTRA_WARNINGS} -O0)
+  target_compile_definitions(OstraTestHeaders PRIVATE ${OSTRA_TEST_DEFINES})
+  target_link_libraries(OstraTestHeaders PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  target_precompile_headers(OstraTestHeaders PRIVATE <gtest/gtest.h>)
+endfunction()
+
 # ostra_test_suite(<target> <folder> [DEPENDS libs...] [SEPARATE_CASES regex])
 # One GoogleTest executable per subsystem; its cases are registered with CTest in shuffled shards, except
 # those of the GoogleTest suites that match SEPARATE_CASES, which run one case per process.
@@ -192,6 +213,7 @@ function(ostra_test_suite target folder)
   # libraries under test keep their optimized code, and the test bodies, the slowest part of the build
   # on small CI machines, compile about a third faster than at -O1.
   target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS} -O0)
+  target_compile_definitions(${target} PRIVATE ${OSTRA_TEST_DEFINES})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock Threads::Threads)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     # Under a user-mode emulator a suite cannot start its own program again (no "threadsafe" death
@@ -199,8 +221,9 @@ function(ostra_test_suite target folder)
     target_compile_definitions(${target} PRIVATE OSTRA_TESTS_EMULATED=1)
   endif()
   ostra_unity(${target})
-  # Every batch of every suite starts with GoogleTest's headers.
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  # Every batch of every suite starts with GoogleTest's headers, precompiled once for all suites.
+  ostra_test_header_donor()
+  target_precompile_headers(${target} REUSE_FROM OstraTestHeaders)
   ostra_register_test_cases(${target} "${ARG_SEPARATE_CASES}" ${ARG_SHARD_CASES})
   ostra_record_graph_node(tests ${target} ${folder} "" "${ARG_DEPENDS}")
 endfunction()
