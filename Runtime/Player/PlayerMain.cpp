@@ -39,6 +39,8 @@ enum
     kSplashFinished = 2
 };
 
+// The refresh rate of the TVs the player runs on.
+const int kSplashStepsPerSecond = 60;
 const unsigned kMinimumPlatformVersion = 1000;
 const unsigned kSelectedPlatformVersion = 1001;
 const char* const kGamepadLibrary = "libVemClientGamepad.so";
@@ -157,8 +159,16 @@ void LimitFrameRate(int targetFrameRate, double frameStart)
 
 bool PlayerFrameLoopStep()
 {
-    while (PlayerSplashStep() == kSplashShowing)
+    // The splash steps at most at a display's rate: an unsynchronised display (headless, or a swap
+    // that does not wait) would otherwise spin a core for the splash's whole lifetime, taking it
+    // from the host's and the engine's other threads. A display that waits for its refresh paces
+    // the loop itself, and the limit never sleeps there.
+    for (;;)
     {
+        const double splashStepStart = GetTimeSinceStartup();
+        if (PlayerSplashStep() != kSplashShowing)
+            break;
+        LimitFrameRate(kSplashStepsPerSecond, splashStepStart);
     }
     const int targetFrameRate = GetTargetFrameRate();
     const double frameStart = targetFrameRate > 0 ? GetTimeSinceStartup() : 0.0;

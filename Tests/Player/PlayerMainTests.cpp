@@ -3,6 +3,8 @@
 // demo game's first scene loading after the splash, then frames, host messages, pause and quit.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <SDL.h>
 #include <stdlib.h>
 #include <string.h>
@@ -60,6 +62,13 @@ void RemoveFolder(const std::string& folder)
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
 }
 } // namespace
 
@@ -407,10 +416,15 @@ TEST(PlayerMain, TheDemoGamesFirstSceneLoadsAfterTheSplashAndFramesRunUntilQuit)
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFreeSlot1] = &CountFrame;
     SetIsWorldPlaying(true);
 
-    // The splash spins (4.5 s without the engine splash) before the first scene and the first frame.
+    // The splash lasts 4.5 s (without the engine splash) before the first scene and the first frame,
+    // and waits out its time instead of spinning the main thread: this thread's processor time stays
+    // a small part of it (a spinning splash takes all of it on any machine not too loaded to run it).
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    const double cpuAtStart = ThreadCpuSeconds();
     EXPECT_TRUE(PlayerFrameLoopStep());
-    EXPECT_GE(Seconds(start), 4.5);
+    const double splashSeconds = Seconds(start);
+    EXPECT_GE(splashSeconds, 4.5);
+    EXPECT_LT(ThreadCpuSeconds() - cpuAtStart, 0.5 * splashSeconds) << "the splash spun the main thread";
     EXPECT_EQ(2, GetSplashState());
     EXPECT_EQ(1, gFrames);
     for (const TestSupport::DemoGameObject& object : TestSupport::GetDemoGameObjects())
