@@ -194,7 +194,9 @@ void PrepareSpriteRenderers(RenderNodeQueuePrepareThreadContext& context)
         const SceneNode& sceneNode = context.cullData.nodes[context.visibleList.indices[context.currentIndex]];
         RenderNode& node = context.outputNodes[context.outputIndex];
         const TransformInfo& info = renderer->GetRendererData().transformInfo;
-        BaseRenderer::FlattenCommonData(*renderer, info, LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode), node);
+        // The scene node keeps the layer culling used, so the game object is not visited per sprite.
+        BaseRenderer::FlattenCommonData(*renderer, info, LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode),
+                                        sceneNode.layer, node);
         BaseRenderer::ClearProbes(node);
         if (!BaseRenderer::FlattenSharedMaterialData<kJob>(*renderer, context.allocator, node))
         {

@@ -342,7 +342,9 @@ TEST_F(SpriteTest, TruncatedOrOversizedStoredSpritesAndRenderersLoadUsableAndKee
             LogCapture log;
             TestSupport::ReadObject(kind, bytes, rendererTree, read);
             if (length < stored.size())
+            {
                 EXPECT_TRUE(TheReadersError(kind, log, length)) << "renderer";
+            }
             read.AwakeFromLoad(0);
             const AABB bounds = read.GetSpriteBounds();
             EXPECT_TRUE(std::isfinite(bounds.GetExtent().x)) << length;
