@@ -63,9 +63,9 @@ void BM_SpriteBatch_300Sprites(benchmark::State& state)
         for (int first = 0; first < kSprites; first += SpriteRenderer::kSpritesPerJob)
         {
             const int count = std::min(kSprites - first, (int)SpriteRenderer::kSpritesPerJob);
-            WriteSpriteBatchGeometry(b.out.data() + (size_t)first * 4 * 24, b.indexOut.data() + (size_t)first * 6, (uint32_t)first * 4,
-                                     channelMask, &b.meshes[(size_t)first], &b.tints[(size_t)first], &b.matrices[(size_t)first],
-                                     (uint32_t)count);
+            WriteSpriteBatchGeometry(b.out.data() + (size_t)first * 4 * 24, b.indexOut.data() + (size_t)first * 6,
+                                     (uint32_t)first * 4, channelMask, &b.meshes[(size_t)first], &b.tints[(size_t)first],
+                                     &b.matrices[(size_t)first], (uint32_t)count);
         }
         benchmark::DoNotOptimize(b.out.data());
         benchmark::ClobberMemory();

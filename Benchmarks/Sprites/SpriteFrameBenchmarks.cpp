@@ -207,12 +207,13 @@ SpriteScene* GetSpriteScene()
     scene->texture->InitTexture(kTextureWidth, kTextureHeight, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags);
     std::vector<ColorRGBA32> texels((size_t)(kTextureWidth * kTextureHeight));
     for (size_t i = 0; i < texels.size(); ++i)
-        texels[i] = (int)(i % kTextureWidth) < kTextureWidth / 2 ? ColorRGBA32(0xDC, 0x28, 0x28, 255) : ColorRGBA32(0xF0, 0xC8, 0, 255);
+        texels[i] = (int)(i % kTextureWidth) < kTextureWidth / 2 ? ColorRGBA32(0xDC, 0x28, 0x28, 255)
+                                                                 : ColorRGBA32(0xF0, 0xC8, 0, 255);
     scene->texture->SetPixels32(0, texels.data(), (int)texels.size());
     scene->texture->Apply(false, false);
     scene->sprite = Produce<Sprite>(kClassID_Sprite);
-    scene->sprite->Initialize(scene->texture, Rectf(0, 0, (float)kTextureWidth, (float)kTextureHeight), Vector2f(0.5f, 0.5f), 100.0f,
-                              0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), -1.0f);
+    scene->sprite->Initialize(scene->texture, Rectf(0, 0, (float)kTextureWidth, (float)kTextureHeight), Vector2f(0.5f, 0.5f),
+                              100.0f, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), -1.0f);
     scene->sprite->AwakeFromLoad(0);
 
     for (int i = 0; i < kSprites; ++i)
@@ -222,7 +223,8 @@ SpriteScene* GetSpriteScene()
         GameObject::AddComponentInternal(*go, *t);
         t->AwakeFromLoad(1);
         t->SetPosition(SpritePosition(i));
-        SpriteRenderer* renderer = static_cast<SpriteRenderer*>(Object::Produce(kClassID_SpriteRenderer, 0, kMemBaseObject, kCreateObjectDefault));
+        SpriteRenderer* renderer =
+            static_cast<SpriteRenderer*>(Object::Produce(kClassID_SpriteRenderer, 0, kMemBaseObject, kCreateObjectDefault));
         GameObject::AddComponentInternal(*go, *renderer);
         go->Activate();
         renderer->SetMaterialCount(1);
@@ -330,7 +332,8 @@ void BM_RawGLES1000SpritesStreamed(benchmark::State& state)
     ApiGLES& api = device.GetApi();
     const uint32_t program = api.glCreateProgram();
     const uint32_t vs = CompileStage(api, GL_VERTEX_SHADER, std::string("#define VERTEX\n") + kSpriteVertexGlsl);
-    const uint32_t fs = CompileStage(api, GL_FRAGMENT_SHADER, std::string("#define FRAGMENT\nprecision mediump float;\n") + kSpriteFragmentGlsl);
+    const uint32_t fs =
+        CompileStage(api, GL_FRAGMENT_SHADER, std::string("#define FRAGMENT\nprecision mediump float;\n") + kSpriteFragmentGlsl);
     api.glAttachShader(program, vs);
     api.glAttachShader(program, fs);
     api.glBindAttribLocation(program, 0, "_glesVertex");
@@ -399,7 +402,8 @@ void BM_RawGLES1000SpritesStreamed(benchmark::State& state)
         api.glBindTexture(GL_TEXTURE_2D, texture);
         api.glUniform1i(textureLocation, 0);
         api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        api.glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(vertices.size() * sizeof(RawSpriteVertex)), vertices.data(), GL_STREAM_DRAW);
+        api.glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(vertices.size() * sizeof(RawSpriteVertex)), vertices.data(),
+                         GL_STREAM_DRAW);
         api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
         api.glEnableVertexAttribArray(0);
         api.glEnableVertexAttribArray(1);

@@ -228,8 +228,8 @@ void TestSprites()
         std::memset(expected, kCanary, sizeof(expected));
         std::memset(got, kCanary, sizeof(got));
         TransformSpriteVerticesNEON(expected, m, sizeof(vertices), vertices, colour, kind >= 1, kind == 2);
-        TransformSpriteVerticesNEON(expected + 3 * sizes[kind], m2, 2 * sizeof(SpriteVertex), vertices + 1, 0xAABBCCDDu, kind >= 1,
-                                    kind == 2);
+        TransformSpriteVerticesNEON(expected + 3 * sizes[kind], m2, 2 * sizeof(SpriteVertex), vertices + 1, 0xAABBCCDDu,
+                                    kind >= 1, kind == 2);
         uint16_t indices[7];
         std::memset(indices, 0xEE, sizeof(indices));
         TransformSpriteListNEON(got, indices, list, 3, 10, kind >= 1, kind == 2);

@@ -101,6 +101,7 @@ TEST_F(SpriteTest, PackingRotationsMapLocalPositionsOntoTheTexture)
         {kSpritePackingRotationFlipVertical, 0.1f, 1.0f - 0.2f},
         {kSpritePackingRotationRotate180, 0.9f, 0.8f},
         {kSpritePackingRotationRotate90, 0.2f, 0.1f},
+        {(SpritePackingRotation)9, 0.1f, 0.2f}, // a damaged file's four bits: mapped as none
     };
     for (const Case& c : cases)
     {
