@@ -37,6 +37,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureMap.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Benchmarks/GLESFrameBenchmarkSupport.h"
 #include "Tests/Support/ShaderAssetWriter.h"
 
 namespace SpriteFrameBenchmarks
@@ -65,12 +66,7 @@ const char* const kSpriteFragmentGlsl = "uniform sampler2D _MainTex;\n"
                                         "varying highp vec2 xlv_TEXCOORD0;\n"
                                         "void main() { gl_FragColor = xlv_COLOR * texture2D(_MainTex, xlv_TEXCOORD0); }\n";
 
-double CpuSeconds(clockid_t clock)
-{
-    timespec t;
-    clock_gettime(clock, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
+using benchgles::CpuSeconds;
 
 // The main thread's and the process's CPU milliseconds per frame: llvmpipe's rasteriser threads draw
 // the same pixels for both sides, so the main thread's figure shows the engine's own work best.
@@ -103,32 +99,12 @@ GfxDeviceGLES* SpriteFrameDevice()
     if (s_Tried)
         return s_Device;
     s_Tried = true;
-    unsetenv("DISPLAY");
-    s_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES20));
-    if (s_Device == nullptr)
-        return nullptr;
-    ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
-    ShaderPassContextInitialize();
-    Object::StaticInitialize();
-    for (void (*registerClass)() :
-         {&RegisterClass_GameObject, &RegisterClass_Component, &RegisterClass_Transform, &RegisterClass_Behaviour,
-          &RegisterClass_GameManager, &RegisterClass_GlobalGameManager, &RegisterClass_GraphicsSettings, &RegisterClass_Texture,
-          &RegisterClass_Texture2D, &RegisterClass_RenderTexture, &RegisterClass_Camera, &RegisterClass_Renderer,
-          &RegisterClass_LODGroup, &RegisterClass_TextAsset, &RegisterClass_Shader, &RegisterClass_Material,
-          &RegisterClass_CGProgram, &RegisterClass_Sprite, &RegisterClass_SpriteRenderer})
-        registerClass();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    Object::CallPostInitializeClass();
-    SetGfxDevice(s_Device);
-    InitializeMeshVertexFormatManager();
-    s_Device->BeginFrame();
-    RenderTextureMap::Initialize();
-    RenderTexture::SetBackbufferActive();
+    s_Device = benchgles::CreateFrameBenchDevice(
+        {&RegisterClass_GameObject, &RegisterClass_Component, &RegisterClass_Transform, &RegisterClass_Behaviour,
+         &RegisterClass_GameManager, &RegisterClass_GlobalGameManager, &RegisterClass_GraphicsSettings, &RegisterClass_Texture,
+         &RegisterClass_Texture2D, &RegisterClass_RenderTexture, &RegisterClass_Camera, &RegisterClass_Renderer,
+         &RegisterClass_LODGroup, &RegisterClass_TextAsset, &RegisterClass_Shader, &RegisterClass_Material,
+         &RegisterClass_CGProgram, &RegisterClass_Sprite, &RegisterClass_SpriteRenderer});
     return s_Device;
 }
 
@@ -144,27 +120,8 @@ Shader* MakeSpriteShader()
                                "  }\n}\nFallback Off\n}\n";
     const std::string program =
         std::string("#ifdef VERTEX\n") + kSpriteVertexGlsl + "#endif\n#ifdef FRAGMENT\n" + kSpriteFragmentGlsl + "#endif\n";
-    TestSupport::StoredShader stored;
-    stored.name = "Bench/Sprite";
-    stored.script = source.c_str();
-    stored.baked = true;
     // Position from channel 0, colour from channel 2, the first texture coordinate from channel 3.
-    stored.SetPrograms({TestSupport::MakeGlslProgramPiece(program, {{0, 0}, {2, 1}, {3, 4}})});
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> write;
-    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-    write.Transfer(stored, "Base");
-    write.GetCachedWriter().CompleteWriting();
-    Shader* shader = static_cast<Shader*>(ProduceObjectOfType<Shader>(kMemBaseObject, kCreateObjectDefault));
-    Object::AllocateAndAssignInstanceID(shader);
-    MemoryCacheReader reader(bytes);
-    StreamedBinaryRead<false> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
-    shader->VirtualRedirectTransfer(read);
-    read.GetCachedReader().End();
-    shader->AwakeFromLoad(0);
-    return shader;
+    return benchgles::ReadStoredShader("Bench/Sprite", source, {TestSupport::MakeGlslProgramPiece(program, {{0, 0}, {2, 1}, {3, 4}})});
 }
 
 struct SpriteScene
@@ -262,15 +219,7 @@ SpriteScene* GetSpriteScene()
     return s_Scene;
 }
 
-// What every player frame does after its draws, without the present: the device ends the frame and
-// the dynamic vertex buffers start over, so that chunks are not kept as if in flight forever.
-void EndBenchFrame()
-{
-    GfxDevice& device = GetGfxDevice();
-    device.EndFrame();
-    device.SwapDynamicVBOBuffers(DynamicVBO::NextFrame());
-    device.BeginFrame();
-}
+using benchgles::EndBenchFrame;
 
 void BM_Frame1000SpriteRenderers(benchmark::State& state)
 {
