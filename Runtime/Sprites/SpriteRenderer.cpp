@@ -352,7 +352,6 @@ void WriteSpriteBatchGeometry(uint8_t* vertices, uint16_t* indices, uint32_t fir
 {
     // The kernel takes the whole list in one loop; its entries are gathered a job's worth at a time.
     SpriteTransformInput list[SpriteRenderer::kSpritesPerJob];
-    const bool linear = GetCachedActiveColorSpace() == kLinearColorSpace;
     const bool normal = (channelMask & kNormalBit) != 0;
     const bool tangent = normal && (channelMask & kTangentBit) != 0;
     const uint32_t stride = tangent ? 52 : (normal ? 36 : 24);
@@ -369,7 +368,7 @@ void WriteSpriteBatchGeometry(uint8_t* vertices, uint16_t* indices, uint32_t fir
             in.matrix = &matrices[first + s];
             in.vertexCount = (uint32_t)mesh.vertices.size();
             in.indexCount = (uint32_t)mesh.indices.size();
-            const ColorRGBA32 colour(linear ? GammaToLinearSpace(colours[first + s]) : colours[first + s]);
+            const ColorRGBA32 colour = GetDeviceColor(colours[first + s]);
             std::memcpy(&in.colour, &colour, sizeof(in.colour));
             listVertices += in.vertexCount;
             listIndices += in.indexCount;
