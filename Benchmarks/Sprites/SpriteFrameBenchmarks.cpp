@@ -121,7 +121,8 @@ Shader* MakeSpriteShader()
     const std::string program =
         std::string("#ifdef VERTEX\n") + kSpriteVertexGlsl + "#endif\n#ifdef FRAGMENT\n" + kSpriteFragmentGlsl + "#endif\n";
     // Position from channel 0, colour from channel 2, the first texture coordinate from channel 3.
-    return benchgles::ReadStoredShader("Bench/Sprite", source, {TestSupport::MakeGlslProgramPiece(program, {{0, 0}, {2, 1}, {3, 4}})});
+    return benchgles::ReadStoredShader("Bench/Sprite", source,
+                                       {TestSupport::MakeGlslProgramPiece(program, {{0, 0}, {2, 1}, {3, 4}})});
 }
 
 struct SpriteScene
