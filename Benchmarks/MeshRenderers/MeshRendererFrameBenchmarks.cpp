@@ -61,6 +61,7 @@
 #include "Runtime/Textures/RenderTextureMap.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Support/ShaderAssetWriter.h"
+#include "Benchmarks/GLESFrameBenchmarkSupport.h"
 
 namespace
 {
@@ -72,62 +73,22 @@ GfxDeviceGLES* FrameBenchDevice()
     if (s_Tried)
         return s_Device;
     s_Tried = true;
-    unsetenv("DISPLAY");
-    s_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES20));
-    if (s_Device == nullptr)
-        return nullptr;
-    ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
-    ShaderPassContextInitialize();
-    Object::StaticInitialize();
-    for (void (*registerClass)() :
-         {&RegisterClass_GameObject, &RegisterClass_Component, &RegisterClass_Transform, &RegisterClass_Behaviour,
-          &RegisterClass_GameManager, &RegisterClass_GlobalGameManager, &RegisterClass_GraphicsSettings,
-          &RegisterClass_Texture, &RegisterClass_RenderTexture, &RegisterClass_Camera, &RegisterClass_Renderer,
-          &RegisterClass_LODGroup, &RegisterClass_TextAsset, &RegisterClass_Shader, &RegisterClass_Material,
-          &RegisterClass_CGProgram, &RegisterClass_Mesh, &RegisterClass_MeshFilter, &RegisterClass_MeshRenderer,
-          &RegisterClass_Light})
-        registerClass();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    Object::CallPostInitializeClass();
-    SetGfxDevice(s_Device);
-    InitializeMeshVertexFormatManager();
-    s_Device->BeginFrame();
-    RenderTextureMap::Initialize();
-    RenderTexture::SetBackbufferActive();
+    s_Device = benchgles::CreateFrameBenchDevice(
+        {&RegisterClass_GameObject, &RegisterClass_Component, &RegisterClass_Transform, &RegisterClass_Behaviour,
+         &RegisterClass_GameManager, &RegisterClass_GlobalGameManager, &RegisterClass_GraphicsSettings, &RegisterClass_Texture,
+         &RegisterClass_RenderTexture, &RegisterClass_Camera, &RegisterClass_Renderer, &RegisterClass_LODGroup,
+         &RegisterClass_TextAsset, &RegisterClass_Shader, &RegisterClass_Material, &RegisterClass_CGProgram, &RegisterClass_Mesh,
+         &RegisterClass_MeshFilter, &RegisterClass_MeshRenderer, &RegisterClass_Light});
     return s_Device;
 }
 
-// A shader in its stored form (GLSL ES programs in the blob), read like a loaded asset.
+// A shader in its stored form, its GLSL ES programs reading the position from channel 0.
 Shader* ReadStoredShader(const char* name, const std::string& source, const std::vector<std::string>& programs)
 {
-    TestSupport::StoredShader stored;
-    stored.name = name;
-    stored.script = source.c_str();
-    stored.baked = true;
     std::vector<std::string> pieces;
     for (const std::string& program : programs)
         pieces.push_back(TestSupport::MakeGlslProgramPiece(program, {{0, 0}}));
-    stored.SetPrograms(pieces);
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> write;
-    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-    write.Transfer(stored, "Base");
-    write.GetCachedWriter().CompleteWriting();
-    Shader* shader = static_cast<Shader*>(ProduceObjectOfType<Shader>(kMemBaseObject, kCreateObjectDefault));
-    Object::AllocateAndAssignInstanceID(shader);
-    MemoryCacheReader reader(bytes);
-    StreamedBinaryRead<false> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
-    shader->VirtualRedirectTransfer(read);
-    read.GetCachedReader().End();
-    shader->AwakeFromLoad(0);
-    return shader;
+    return benchgles::ReadStoredShader(name, source, pieces);
 }
 
 // One program's two stages as the stored blob keeps them.
@@ -253,14 +214,7 @@ void MakeRawBuffers(ApiGLES& api, const void* vertices, size_t vertexBytes, cons
 }
 
 // What every bare frame starts with: the full viewport cleared to black, depth tested, the buffer pair bound.
-// The calling thread's own CPU time: the benchmark's CPU time counts the whole process, and on
-// llvmpipe the rasteriser's threads do much of the work of both sides.
-double ThreadCpuSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
+using benchgles::ThreadCpuSeconds;
 
 // Reports the main thread's CPU milliseconds per iteration since `start`.
 void ReportMainThreadCpu(benchmark::State& state, double start)
@@ -703,17 +657,7 @@ void DynamicBatchingOn(RenderLoopSettings& out)
 }
 const RenderLoopSettingsServices kDynamicBatchingOn = {&DynamicBatchingOn};
 
-// What every player frame does after its draws, without the present: the device ends the frame (its
-// buffer pool learns which frames the GPU has finished) and the dynamic vertex buffers start over from
-// their first buffer. A loop of frames that never end has every batch's chunk in a fresh buffer that
-// looks in flight forever: 0.5 MB more memory and about 130 page faults a frame, which no player pays.
-void EndBenchFrame()
-{
-    GfxDevice& device = GetGfxDevice();
-    device.EndFrame();
-    device.SwapDynamicVBOBuffers(DynamicVBO::NextFrame());
-    device.BeginFrame();
-}
+using benchgles::EndBenchFrame;
 
 void BM_Frame1000BatchedCubes(benchmark::State& state)
 {

@@ -1,13 +1,17 @@
-// The batched sprite draws' geometry work: 300 four-vertex sprites written through TransformSprite into
-// one 1200-vertex chunk (position, colour, uv; indices rebased), as the 64-sprite jobs do, beside a
-// naive loop that multiplies every vertex by the full 4x4 matrix and writes the same layout.
+// The batched sprite draws' geometry work: 300 four-vertex sprites written into one 1200-vertex chunk
+// (position, colour, uv; indices rebased) by the geometry jobs' own code, in the five jobs of 64, 64,
+// 64, 64 and 44 sprites a batch of 300 gets, tints made device colours on the way; beside a naive loop
+// that multiplies every vertex by the full 4x4 matrix and writes the same layout from colours already
+// in bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/Sprites/SpriteRenderer.h"
 
 namespace
 {
@@ -15,7 +19,9 @@ const int kSprites = 300;
 
 struct Batch
 {
-    Batch() : matrices(kSprites), colours(kSprites), out((size_t)kSprites * 4 * 24), indexOut((size_t)kSprites * 6)
+    Batch()
+        : matrices(kSprites), colours(kSprites), tints(kSprites), meshes(kSprites), out((size_t)kSprites * 4 * 24),
+          indexOut((size_t)kSprites * 6)
     {
         const SpriteVertex quad[4] = {{{-0.5f, 0.25f, 0}, {0, 1}}, {{0.5f, 0.25f, 0}, {1, 1}}, {{-0.5f, -0.25f, 0}, {0, 0}},
                                       {{0.5f, -0.25f, 0}, {1, 0}}};
@@ -26,12 +32,23 @@ struct Batch
         {
             matrices[(size_t)s].SetTranslate(Vector3f(s * 0.01f, s * 0.02f, 1.0f));
             colours[(size_t)s] = ColorRGBA32((uint8_t)s, 255, 128, 255);
+            tints[(size_t)s] = ColorRGBAf((float)(uint8_t)s / 255.0f, 1.0f, 128.0f / 255.0f, 1.0f);
         }
+        // Every sprite of the batch draws the one mesh block, as renderers of one sprite do.
+        mesh = SharedSpriteRenderData::Create();
+        mesh->vertices.assign(vertices, vertices + 4);
+        mesh->indices.assign(indices, indices + 6);
+        for (int s = 0; s < kSprites; ++s)
+            meshes[(size_t)s] = mesh;
     }
+    ~Batch() { mesh->Release(kMemGeometry); }
     SpriteVertex vertices[4];
     uint16_t indices[6];
     std::vector<Matrix4x4f> matrices;
     std::vector<ColorRGBA32> colours;
+    std::vector<ColorRGBAf> tints;
+    SharedSpriteRenderData* mesh;
+    std::vector<const SharedSpriteRenderData*> meshes;
     std::vector<uint8_t> out;
     std::vector<uint16_t> indexOut;
 };
@@ -39,12 +56,17 @@ struct Batch
 void BM_SpriteBatch_300Sprites(benchmark::State& state)
 {
     Batch b;
+    // Position, colour and first texture coordinate: the 24-byte layout.
+    const uint32_t channelMask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
     for (auto _ : state)
     {
-        uint8_t* v = b.out.data();
-        uint16_t* i = b.indexOut.data();
-        for (int s = 0; s < kSprites; ++s)
-            TransformSprite(v, i, 0, &b.matrices[(size_t)s], b.vertices, 4, b.indices, 6, b.colours[(size_t)s], (unsigned)s * 4);
+        for (int first = 0; first < kSprites; first += SpriteRenderer::kSpritesPerJob)
+        {
+            const int count = std::min(kSprites - first, (int)SpriteRenderer::kSpritesPerJob);
+            WriteSpriteBatchGeometry(b.out.data() + (size_t)first * 4 * 24, b.indexOut.data() + (size_t)first * 6,
+                                     (uint32_t)first * 4, channelMask, &b.meshes[(size_t)first], &b.tints[(size_t)first],
+                                     &b.matrices[(size_t)first], (uint32_t)count);
+        }
         benchmark::DoNotOptimize(b.out.data());
         benchmark::ClobberMemory();
     }

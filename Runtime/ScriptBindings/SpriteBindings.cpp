@@ -55,6 +55,9 @@ MonoObject* Sprite_CUSTOM_INTERNAL_CALL_Create(MonoObject* textureObject, const 
     if (rect->x + rect->width > (float)texture->GetDataWidth() || rect->y + rect->height > (float)texture->GetDataHeight())
         Scripting::RaiseArgumentException("Could not create sprite (%f, %f, %f, %f) from a %dx%d texture.", rect->x, rect->y,
                                           rect->width, rect->height, texture->GetDataWidth(), texture->GetDataHeight());
+    // Sizes are divided by it: 0 would put every vertex and the bounds at infinity.
+    if (!Sprite::IsUsablePixelsToUnits(pixelsToUnits))
+        Scripting::RaiseArgumentException("Could not create sprite with %f pixels per unit.", pixelsToUnits);
     Sprite* sprite = static_cast<Sprite*>(Object::Produce(kClassID_Sprite, 0, kMemBaseObject, kCreateObjectDefault));
     sprite->Reset();
     sprite->AwakeFromLoad(GraphicsBindingSupport::kAwakeCreatedFromCode);

@@ -1,5 +1,7 @@
 #include "Runtime/Sprites/Sprite.h"
 
+#include <cmath>
+
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Meshes/MeshTypes.h"
@@ -35,6 +37,13 @@ struct SerializeTraits<SpriteVertex>
 };
 
 IMPLEMENT_OBJECT_SERIALIZE(Sprite)
+
+const float Sprite::kDefaultPixelsToUnits = 100.0f;
+
+bool Sprite::IsUsablePixelsToUnits(float pixelsToUnits)
+{
+    return std::isfinite(pixelsToUnits) && std::isfinite(1.0f / pixelsToUnits);
+}
 
 namespace
 {
@@ -108,6 +117,15 @@ void Sprite::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Offset, "m_Offset");
     transfer.Transfer(m_Border, "m_Border");
     transfer.Transfer(m_PixelsToUnits, "m_PixelsToUnits");
+    if (transfer.IsReading() && !IsUsablePixelsToUnits(m_PixelsToUnits))
+    {
+        // Sizes are divided by it: 0 would put the bounds and any new vertices at infinity. The stored
+        // mesh is already in units and stays as it is.
+        DebugStringToFile(Format("Sprite '%s' has %f pixels per unit; %g is used instead.", GetName(), m_PixelsToUnits,
+                                 kDefaultPixelsToUnits),
+                          0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        m_PixelsToUnits = kDefaultPixelsToUnits;
+    }
     transfer.Transfer(m_Pivot, "m_Pivot");
     transfer.Transfer(m_Extrude, "m_Extrude");
     transfer.Transfer(m_IsPolygon, "m_IsPolygon");
@@ -184,6 +202,8 @@ void Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& p
     m_Pivot = pivot;
     m_Offset = PivotToOffset(rect, pivot);
     m_Extrude = extrude;
+    if (!IsUsablePixelsToUnits(pixelsToUnits))
+        pixelsToUnits = kDefaultPixelsToUnits;
     m_PixelsToUnits = pixelsToUnits;
     m_Border = border;
     m_IsPolygon = false;

@@ -28,6 +28,11 @@ class Sprite : public NamedObject
 public:
     // The largest vertex count a sprite mesh may have: its indices are 16-bit.
     enum { kMaxVertices = 65535 };
+    // What a sprite without a usable pixels-per-unit value is measured with.
+    static const float kDefaultPixelsToUnits;
+    // Finite with a finite inverse (so not 0): sizes divided by it stay finite. A negative value mirrors
+    // the sprite, as it always has.
+    static bool IsUsablePixelsToUnits(float pixelsToUnits);
 
     Sprite(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Sprite() override;
@@ -35,6 +40,7 @@ public:
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
+    // A pixels-per-unit value that is not usable is taken as kDefaultPixelsToUnits.
     void Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsToUnits, unsigned extrude,
                     SpriteMeshType meshType, const Vector4f& border, float detail);
 

@@ -157,6 +157,7 @@ void SpriteRenderData::RecalculateUVs(dynamic_array<SpriteVertex>& vertices, flo
         switch (rotation)
         {
         case kSpritePackingRotationNone:
+        default: // an unknown rotation maps as none rather than leaving the UVs as they were
             v.uv[0] = U;
             v.uv[1] = V;
             break;
@@ -175,8 +176,6 @@ void SpriteRenderData::RecalculateUVs(dynamic_array<SpriteVertex>& vertices, flo
         case kSpritePackingRotationRotate90:
             v.uv[0] = (T.y + v.position[1] * T.x) / W;
             v.uv[1] = (T.w + v.position[0] * T.z) / H;
-            break;
-        default:
             break;
         }
     }

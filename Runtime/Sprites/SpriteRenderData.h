@@ -15,7 +15,8 @@
 class Texture2D;
 class Sprite;
 
-enum SpritePackingRotation
+// Stored in four bits: values past the named ones come from damaged files, so the type holds them.
+enum SpritePackingRotation : int
 {
     kSpritePackingRotationNone = 0,
     kSpritePackingRotationFlipHorizontal = 1,

@@ -1,5 +1,6 @@
 #include "Runtime/Sprites/SpriteRenderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Sprites/SpriteBatchPlan.h"
+#include "Runtime/Sprites/SpriteRendererAnimationBinding.h"
 #include "Runtime/Textures/Texture2D.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(SpriteRenderer)
@@ -120,8 +122,8 @@ struct SpriteRendererGeometryJob
     GeometryJobData output;
     const SharedSpriteRenderData* meshes[SpriteRenderer::kSpritesPerJob];
     ColorRGBAf colors[SpriteRenderer::kSpritesPerJob];
-    uint32_t channelMasks[SpriteRenderer::kSpritesPerJob];
     Matrix4x4f matrices[SpriteRenderer::kSpritesPerJob];
+    uint32_t channelMask; // the batch's vertex format, the same for every sprite
     uint32_t firstVertex;
     uint32_t spriteCount;
 };
@@ -192,7 +194,9 @@ void PrepareSpriteRenderers(RenderNodeQueuePrepareThreadContext& context)
         const SceneNode& sceneNode = context.cullData.nodes[context.visibleList.indices[context.currentIndex]];
         RenderNode& node = context.outputNodes[context.outputIndex];
         const TransformInfo& info = renderer->GetRendererData().transformInfo;
-        BaseRenderer::FlattenCommonData(*renderer, info, LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode), node);
+        // The scene node keeps the layer culling used, so the game object is not visited per sprite.
+        BaseRenderer::FlattenCommonData(*renderer, info, LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode),
+                                        sceneNode.layer, node);
         BaseRenderer::ClearProbes(node);
         if (!BaseRenderer::FlattenSharedMaterialData<kJob>(*renderer, context.allocator, node))
         {
@@ -294,6 +298,7 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
                     OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SpriteRendererGeometryJob), alignof(SpriteRendererGeometryJob)));
                 std::memset(&job->output, 0, sizeof(job->output));
                 job->firstVertex = chunkVertices;
+                job->channelMask = format.channelMask;
                 job->spriteCount = 0;
                 in = &instructions[jobCount++];
                 *in = GeometryJobInstruction();
@@ -305,7 +310,6 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
             data.sharedData->AddRef();
             job->meshes[s] = data.sharedData;
             job->colors[s] = data.color;
-            job->channelMasks[s] = format.channelMask;
             job->matrices[s] = NodeMatrix(node, data);
             const uint32_t indexCount = (uint32_t)data.sharedData->indices.size();
             in->vertexCount += vertexCounts[i];
@@ -342,23 +346,46 @@ void SpriteRenderer_Cleanup(RenderNodeQueue& queue, unsigned nodeIndex)
     }
 }
 
+void WriteSpriteBatchGeometry(uint8_t* vertices, uint16_t* indices, uint32_t firstVertex, uint32_t channelMask,
+                              const SharedSpriteRenderData* const* meshes, const ColorRGBAf* colours, const Matrix4x4f* matrices,
+                              uint32_t count)
+{
+    // The kernel takes the whole list in one loop; its entries are gathered a job's worth at a time.
+    SpriteTransformInput list[SpriteRenderer::kSpritesPerJob];
+    const bool normal = (channelMask & kNormalBit) != 0;
+    const bool tangent = normal && (channelMask & kTangentBit) != 0;
+    const uint32_t stride = tangent ? 52 : (normal ? 36 : 24);
+    for (uint32_t first = 0; first < count; first += SpriteRenderer::kSpritesPerJob)
+    {
+        const uint32_t n = std::min<uint32_t>(count - first, SpriteRenderer::kSpritesPerJob);
+        uint32_t listVertices = 0, listIndices = 0;
+        for (uint32_t s = 0; s < n; ++s)
+        {
+            const SharedSpriteRenderData& mesh = *meshes[first + s];
+            SpriteTransformInput& in = list[s];
+            in.vertices = mesh.vertices.data();
+            in.indices = mesh.indices.data();
+            in.matrix = &matrices[first + s];
+            in.vertexCount = (uint32_t)mesh.vertices.size();
+            in.indexCount = (uint32_t)mesh.indices.size();
+            const ColorRGBA32 colour = GetDeviceColor(colours[first + s]);
+            std::memcpy(&in.colour, &colour, sizeof(in.colour));
+            listVertices += in.vertexCount;
+            listIndices += in.indexCount;
+        }
+        TransformSpriteListNEON(vertices, indices, list, n, firstVertex, normal, tangent);
+        vertices += (size_t)listVertices * stride;
+        indices += listIndices;
+        firstVertex += listVertices;
+    }
+}
+
 void SpriteRenderer::RenderGeometryJob(GeometryJobData* output)
 {
     SpriteRendererGeometryJob* job = reinterpret_cast<SpriteRendererGeometryJob*>(output);
     if (output->vertexData != nullptr && output->indexData != nullptr)
-    {
-        uint8_t* vertices = static_cast<uint8_t*>(output->vertexData);
-        uint16_t* indices = static_cast<uint16_t*>(output->indexData);
-        uint32_t baseVertex = job->firstVertex;
-        for (uint32_t s = 0; s < job->spriteCount; ++s)
-        {
-            const SharedSpriteRenderData& mesh = *job->meshes[s];
-            TransformSprite(vertices, indices, job->channelMasks[s], &job->matrices[s], mesh.vertices.data(),
-                            (unsigned)mesh.vertices.size(), mesh.indices.data(), (unsigned)mesh.indices.size(),
-                            GetDeviceColor(job->colors[s]), baseVertex);
-            baseVertex += (uint32_t)mesh.vertices.size();
-        }
-    }
+        WriteSpriteBatchGeometry(static_cast<uint8_t*>(output->vertexData), static_cast<uint16_t*>(output->indexData),
+                                 job->firstVertex, job->channelMask, job->meshes, job->colors, job->matrices, job->spriteCount);
     for (uint32_t s = 0; s < job->spriteCount; ++s)
         job->meshes[s]->Release(kMemGeometry);
     free_alloc_internal(job, kMemTempJobAlloc);
@@ -627,6 +654,7 @@ const UI::RectTransformSpriteFunctions* GetSpriteRectTransformFunctions()
 
 void SpriteRenderer::InitializeClass()
 {
+    InitializeSpriteRendererAnimationBindingInterface();
     RegisterPrepareRenderNodesCallback(kRendererTypeSprite, &SpriteRenderer_PrepareRenderNodesMainThread,
                                        &SpriteRenderer_PrepareRenderNodes, nullptr, nullptr);
     Texture::SetReloadListener(&Sprite::ReloadAll);
@@ -636,6 +664,7 @@ void SpriteRenderer::CleanupClass()
 {
     RegisterPrepareRenderNodesCallback(kRendererTypeSprite, nullptr, nullptr, nullptr, nullptr);
     Texture::SetReloadListener(nullptr);
+    CleanupSpriteRendererAnimationBindingInterface();
 }
 
 void RegisterClass_SpriteRenderer()

@@ -93,6 +93,13 @@ void SpriteRenderer_PrepareRenderNodes(RenderNodeQueuePrepareThreadContext& cont
 // The device colour of a tint: gamma to linear in linear colour space, then 8 bits a channel.
 ColorRGBA32 GetDeviceColor(const ColorRGBAf& color);
 
+// What a batch's geometry job writes: each sprite's vertices under its matrix with its tint as the
+// device colour, in the layout of the channel mask (24, 36 or 52 bytes a vertex), one after another,
+// and its indices rebased by the running vertex count from firstVertex.
+void WriteSpriteBatchGeometry(uint8_t* vertices, uint16_t* indices, uint32_t firstVertex, uint32_t channelMask,
+                              const SharedSpriteRenderData* const* meshes, const ColorRGBAf* colours, const Matrix4x4f* matrices,
+                              uint32_t count);
+
 // What a rect transform reads of sprite renderers and sprites; the player installs it at start-up.
 namespace UI
 {

@@ -214,6 +214,30 @@ void TestSprites()
         }
         Check(ok, "sprite positions under a random matrix, exact size", kind == 0 ? "sprite XYZ" : kind == 1 ? "sprite XYZN" : "sprite XYZNT");
     }
+
+    // A list of sprites, each with its own matrix and colour, one without vertices among them: the
+    // bytes of the sprites written one at a time, and the indices rebased by the running vertex count.
+    const Matrix4x4f m2 = RandomAffine(r);
+    const uint16_t triangle[3] = {0, 1, 2};
+    const SpriteTransformInput list[3] = {{vertices, triangle, &m, 3, 3, colour},
+                                          {vertices, triangle, &m2, 0, 0, 0},
+                                          {vertices + 1, triangle, &m2, 2, 3, 0xAABBCCDDu}};
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        uint8_t expected[5 * 52 + 8], got[5 * 52 + 8];
+        std::memset(expected, kCanary, sizeof(expected));
+        std::memset(got, kCanary, sizeof(got));
+        TransformSpriteVerticesNEON(expected, m, sizeof(vertices), vertices, colour, kind >= 1, kind == 2);
+        TransformSpriteVerticesNEON(expected + 3 * sizes[kind], m2, 2 * sizeof(SpriteVertex), vertices + 1, 0xAABBCCDDu,
+                                    kind >= 1, kind == 2);
+        uint16_t indices[7];
+        std::memset(indices, 0xEE, sizeof(indices));
+        TransformSpriteListNEON(got, indices, list, 3, 10, kind >= 1, kind == 2);
+        const uint16_t rebased[7] = {10, 11, 12, 13, 14, 15, 0xEEEE};
+        Check(std::memcmp(expected, got, sizeof(got)) == 0 && std::memcmp(indices, rebased, sizeof(rebased)) == 0,
+              "a list writes each sprite as alone, indices rebased, empty sprites skipped",
+              kind == 0 ? "sprite list XYZ" : kind == 1 ? "sprite list XYZN" : "sprite list XYZNT");
+    }
 }
 
 // ---- matrices ----------------------------------------------------------------------------------

@@ -311,7 +311,7 @@ TEST(PlayedGame, ExceptionsThrownByEngineCallsInEveryCallbackAreLoggedAndTheGame
     }
 }
 
-// A script's sprite rows in the demo's level: creation and its size check, the packing rows and
+// A script's sprite rows in the demo's level: creation and its size and pixels-per-unit checks, the packing rows and
 // geometry overrides on sprites made from code, and the stored sprite renderer read and changed.
 TEST(PlayedGame, ScriptsCreateAndQuerySpritesAndDriveTheStoredSpriteRenderer)
 {
@@ -325,6 +325,8 @@ TEST(PlayedGame, ScriptsCreateAndQuerySpritesAndDriveTheStoredSpriteRenderer)
     const Line lines[] = {
         {"Sprites: refused: Could not create sprite (0.000000, 0.000000, 65.000000, 32.000000) from a 64x32 texture.\n", 1},
         {"Sprites: one pixel past the texture was accepted", 0},
+        {"Sprites: refused: Could not create sprite with 0.000000 pixels per unit.\n", 1},
+        {"Sprites: no pixels per unit was accepted", 0},
         {"Sprites: created 0,0,64,32 at 100 with 4 vertices, 6 indices, packed False\n", 1},
         {"Sprites: textureRect 0,0,64,32, texture True\n", 1},
         {"Sprites: first uv 0,1\n", 1},

@@ -2,7 +2,9 @@
 // and their refusals, copy-on-write of the mesh, and its stored form read back by every reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "SpriteTestSupport.h"
@@ -99,6 +101,7 @@ TEST_F(SpriteTest, PackingRotationsMapLocalPositionsOntoTheTexture)
         {kSpritePackingRotationFlipVertical, 0.1f, 1.0f - 0.2f},
         {kSpritePackingRotationRotate180, 0.9f, 0.8f},
         {kSpritePackingRotationRotate90, 0.2f, 0.1f},
+        {(SpritePackingRotation)9, 0.1f, 0.2f}, // a damaged file's four bits: mapped as none
     };
     for (const Case& c : cases)
     {
@@ -222,7 +225,60 @@ TEST_F(SpriteTest, StoredSpritesReadBackThroughEveryReaderAndBadTrianglesAreDrop
     EXPECT_EQ(std::vector<uint16_t>({0, 1, 2}), std::vector<uint16_t>(kept.begin(), kept.end()));
 }
 
-TEST_F(SpriteTest, TruncatedStoredSpritesLoadWithoutCrashingAndKeepWholeTriangles)
+TEST_F(SpriteTest, PixelsPerUnitThatSizesCannotBeDividedByIsTakenAsTheDefault)
+{
+    Texture2D& texture = NewTexture(64, 64);
+    // Made in code: the quad and the bounds are those of 100 pixels a unit.
+    for (float ppu : {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e-39f})
+    {
+        Sprite& made = NewSprite(&texture, Rectf(0, 0, 64, 32), Vector2f(0.5f, 0.5f), ppu);
+        EXPECT_EQ(Sprite::kDefaultPixelsToUnits, made.GetPixelsToUnits()) << ppu;
+        EXPECT_FLOAT_EQ(0.32f, Vertex(made, 1).position[0]) << ppu;
+        EXPECT_FLOAT_EQ(0.32f, made.GetBounds(Vector2f(0, 0), false, false).GetExtent().x) << ppu;
+    }
+    // A negative value keeps mirroring the sprite.
+    EXPECT_EQ(-50.0f, NewSprite(&texture, Rectf(0, 0, 64, 32), Vector2f(0.5f, 0.5f), -50.0f).GetPixelsToUnits());
+
+    // Stored with 0: it still loads through every reader, keeps its mesh, and is measured with the default.
+    Sprite& source = NewSprite(&texture, Rectf(0, 0, 64, 32), Vector2f(0.5f, 0.5f), 50.0f);
+    source.SetName("flat");
+    TypeTree tree;
+    GenerateTypeTree(source, tree);
+    for (TestSupport::ReaderKind kind :
+         {TestSupport::kStreamed, TestSupport::kStreamedSwapped, TestSupport::kSafe, TestSupport::kSafeSwapped})
+    {
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(source, TestSupport::IsSwapped(kind));
+        // The first 50.0f of the record is m_PixelsToUnits (the render data's copy comes after it).
+        uint8_t fifty[4];
+        const float value = 50.0f;
+        std::memcpy(fifty, &value, 4);
+        if (TestSupport::IsSwapped(kind))
+            std::swap(fifty[0], fifty[3]), std::swap(fifty[1], fifty[2]);
+        uint8_t* at = std::search(bytes.begin(), bytes.end(), fifty, fifty + 4);
+        ASSERT_NE(bytes.end(), at) << TestSupport::ReaderName(kind);
+        std::memset(at, 0, 4);
+        Sprite& read = Make<Sprite>(kClassID_Sprite);
+        LogCapture log;
+        TestSupport::ReadObject(kind, bytes, tree, read);
+        read.AwakeFromLoad(0);
+        EXPECT_EQ(1u, log.Count("Sprite 'flat' has 0.000000 pixels per unit; 100 is used instead.")) << TestSupport::ReaderName(kind);
+        EXPECT_EQ(Sprite::kDefaultPixelsToUnits, read.GetPixelsToUnits());
+        EXPECT_FLOAT_EQ(0.64f, Vertex(read, 1).position[0]) << "the stored vertices are already in units";
+        const AABB bounds = read.GetBounds(Vector2f(0, 0), false, false);
+        EXPECT_FLOAT_EQ(0.32f, bounds.GetExtent().x);
+        EXPECT_FLOAT_EQ(0.16f, bounds.GetExtent().y);
+    }
+}
+
+// A record cut short: the streamed reader says the stream is corrupt (the tolerant one reads what is there).
+::testing::AssertionResult TheReadersError(TestSupport::ReaderKind kind, const LogCapture& log, size_t length)
+{
+    if (kind != TestSupport::kStreamed || log.Count("is corrupted!") != 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no reader's error at length " << length;
+}
+
+TEST_F(SpriteTest, TruncatedOrOversizedStoredSpritesAndRenderersLoadUsableAndKeepWholeTriangles)
 {
     Texture2D& texture = NewTexture(64, 64);
     Sprite& source = NewSprite(&texture, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f));
@@ -237,11 +293,70 @@ TEST_F(SpriteTest, TruncatedStoredSpritesLoadWithoutCrashingAndKeepWholeTriangle
             Sprite& read = Make<Sprite>(kClassID_Sprite);
             LogCapture log;
             TestSupport::ReadObject(kind, bytes, tree, read);
+            EXPECT_TRUE(TheReadersError(kind, log, length)) << "sprite";
             const SharedSpriteRenderData& mesh = *read.GetRenderDataForPlayMode().GetSharedData();
             EXPECT_EQ(0u, mesh.indices.size() % 3) << length;
             for (uint16_t index : mesh.indices)
                 EXPECT_LT(index, mesh.vertices.size()) << length;
             DestroySingleObject(&read);
+        }
+
+    // A vertex count far beyond the bytes that follow: nothing is allocated for it, and no triangle
+    // names a vertex that is not there.
+    uint8_t pattern[8];
+    const uint32_t four = 4;
+    std::memcpy(pattern, &four, 4);
+    std::memcpy(pattern + 4, &Vertex(source, 0).position[0], 4);
+    const uint8_t* count = std::search(full.begin(), full.end(), pattern, pattern + 8);
+    ASSERT_NE(full.end(), count);
+    for (uint32_t huge : {0x7FFFFFFFu, 0xFFFFFFFFu, 100000u})
+    {
+        dynamic_array<uint8_t> bytes;
+        bytes.assign(full.begin(), full.end());
+        std::memcpy(bytes.data() + (count - full.begin()), &huge, 4);
+        Sprite& read = Make<Sprite>(kClassID_Sprite);
+        LogCapture log;
+        TestSupport::ReadObject(TestSupport::kStreamed, bytes, tree, read);
+        read.AwakeFromLoad(0);
+        const SharedSpriteRenderData& mesh = *read.GetRenderDataForPlayMode().GetSharedData();
+        EXPECT_LE(mesh.vertices.size(), (size_t)Sprite::kMaxVertices) << huge;
+        for (uint16_t index : mesh.indices)
+            EXPECT_LT(index, mesh.vertices.size()) << huge;
+        DestroySingleObject(&read);
+    }
+
+    // Sprite renderers cut anywhere come back usable: bounds, a node or none, and a sprite to set.
+    SpriteRenderer& renderer = NewRenderer(&source);
+    renderer.SetColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+    renderer.SetFlipY(true);
+    const dynamic_array<uint8_t> stored = TestSupport::WriteObject(renderer, false);
+    TypeTree rendererTree;
+    GenerateTypeTree(renderer, rendererTree);
+    for (size_t length = 0; length <= stored.size(); ++length)
+        for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kSafe})
+        {
+            dynamic_array<uint8_t> bytes;
+            bytes.assign(stored.begin(), stored.begin() + length);
+            GameObject& go = NewGameObject();
+            SpriteRenderer& read = Make<SpriteRenderer>(kClassID_SpriteRenderer);
+            GameObject::AddComponentInternal(go, read);
+            LogCapture log;
+            TestSupport::ReadObject(kind, bytes, rendererTree, read);
+            if (length < stored.size())
+            {
+                EXPECT_TRUE(TheReadersError(kind, log, length)) << "renderer";
+            }
+            read.AwakeFromLoad(0);
+            const AABB bounds = read.GetSpriteBounds();
+            EXPECT_TRUE(std::isfinite(bounds.GetExtent().x)) << length;
+            if (length == stored.size())
+            {
+                EXPECT_EQ(&source, read.GetCachedSprite()) << TestSupport::ReaderName(kind);
+                EXPECT_EQ(0.75f, read.GetColor().b);
+                EXPECT_TRUE(read.GetFlipY());
+            }
+            read.SetSprite(PPtr<Sprite>(&source));
+            EXPECT_EQ(&source, read.GetCachedSprite()) << length;
         }
 }
 } // namespace SpriteAssetTests

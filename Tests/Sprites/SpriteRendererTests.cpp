@@ -7,9 +7,12 @@
 
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Meshes/MeshVertexFormatManager.h"
 #include "Runtime/Sprites/SpriteBatchPlan.h"
+#include "Runtime/Sprites/SpriteRendererAnimationBinding.h"
 #include "SpriteTestSupport.h"
 #include "Support/LogCapture.h"
 
@@ -83,6 +86,8 @@ protected:
     void TearDown() override
     {
         m_Queue.Cleanup();
+        // A case's stand-in animation module is gone by now.
+        SetIAnimation(nullptr);
         SpriteTest::TearDown();
     }
     void AddToQueue(std::vector<BaseRenderer*> renderers)
@@ -227,6 +232,71 @@ TEST_F(SpriteRendererTest, ABatchDrawsEveryNodeInWorldSpaceAndABigNodeOnItsOwn)
     EXPECT_NEAR(5.0f, rightXs[0], 1e-5f);
     EXPECT_NEAR(4.36f, rightXs[1], 1e-5f);
 }
+// Records the bindings the sprite renderer class registers, as the animation module keeps them.
+class RecordingAnimation : public IAnimation
+{
+public:
+    void RegisterIAnimationBinding(int classID, int customBindingType, IAnimationBinding* binding) override
+    {
+        if (classID == kClassID_SpriteRenderer && customBindingType == kSpriteRendererCustomBindingType)
+            spriteBinding = binding;
+        ++registrations;
+    }
+    IAnimationBinding* spriteBinding = nullptr;
+    int registrations = 0;
+};
+
+TEST_F(SpriteRendererTest, AnAnimationCurveOnTheSpriteSwitchesItWhenTheModuleIsThere)
+{
+    ASSERT_EQ(nullptr, GetSpriteRendererAnimationBinding()) << "no animation module: no binding";
+    RecordingAnimation animation;
+    SetIAnimation(&animation);
+    // The class installs its binding at start-up, as the player's registration runs it.
+    SpriteRenderer::InitializeClass();
+    IAnimationBinding* binding = animation.spriteBinding;
+    ASSERT_NE(nullptr, binding);
+    EXPECT_EQ(binding, GetSpriteRendererAnimationBinding());
+
+    GenericBinding generic;
+    generic.attribute = 77;
+    EXPECT_FALSE(binding->GenerateBinding("m_Sprite", false, generic)) << "a float curve cannot name sprites";
+    EXPECT_FALSE(binding->GenerateBinding("m_Color", true, generic));
+    generic.isPPtrCurve = true;
+    ASSERT_TRUE(binding->GenerateBinding("m_Sprite", true, generic));
+    EXPECT_EQ(0u, generic.attribute);
+
+    Texture2D& texture = NewTexture(64, 64);
+    Sprite& first = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f));
+    Sprite& second = NewSprite(&texture, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f));
+    SpriteRenderer& renderer = NewRenderer(&first);
+    BoundCurve bound;
+    EXPECT_EQ(-1, binding->BindValue(first, generic, bound)) << "a sprite is no sprite renderer";
+    EXPECT_EQ((int)kClassID_Sprite, binding->BindValue(renderer, generic, bound));
+    bound.targetObject = &renderer;
+    EXPECT_EQ(first.GetInstanceID(), binding->GetPPtrValue(bound));
+    // Each new value of the curve switches the sprite, bounds included.
+    const int frames[] = {second.GetInstanceID(), first.GetInstanceID(), second.GetInstanceID(), 0};
+    for (int id : frames)
+    {
+        binding->SetPPtrValue(bound, id);
+        EXPECT_EQ(id, binding->GetPPtrValue(bound));
+        EXPECT_EQ(id != 0 ? Object::IDToPointer(id) : nullptr, renderer.GetCachedSprite()) << id;
+    }
+    binding->SetPPtrValue(bound, second.GetInstanceID());
+    EXPECT_NEAR(0.16f, renderer.GetSpriteBounds().GetExtent().x, 1e-6f);
+    EXPECT_EQ(0.0f, binding->GetFloatValue(bound));
+    binding->SetFloatValue(bound, 5.0f);
+    EXPECT_EQ(&second, renderer.GetCachedSprite());
+
+    // The class's clean-up takes it back from the module before freeing it.
+    SpriteRenderer::CleanupClass();
+    EXPECT_EQ(nullptr, animation.spriteBinding);
+    EXPECT_EQ(nullptr, GetSpriteRendererAnimationBinding());
+    SetIAnimation(nullptr);
+    SpriteRenderer::InitializeClass();
+    EXPECT_EQ(nullptr, GetSpriteRendererAnimationBinding());
+}
+
 // A device that keeps the geometry jobs it is given and runs them when told, as a render thread
 // does some time after the main thread has moved on.
 class DeferredJobsDevice : public RecordingGfxDevice

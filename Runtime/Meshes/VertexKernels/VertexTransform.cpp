@@ -159,3 +159,14 @@ void TransformSpriteVerticesNEON(uint8_t* output, const Matrix4x4f& matrix, uint
     else
         _s_TransformSpriteVertices_XYZ_NEON(begin, end, matrix.m_Data, output, colour);
 }
+
+void TransformSpriteListNEON(uint8_t* output, uint16_t* indices, const SpriteTransformInput* sprites, uint32_t count,
+                             uint32_t baseVertex, bool withNormal, bool withTangent)
+{
+    if (withNormal && withTangent)
+        _s_TransformSpriteList_XYZNT_NEON(sprites, count, output, indices, baseVertex);
+    else if (withNormal)
+        _s_TransformSpriteList_XYZN_NEON(sprites, count, output, indices, baseVertex);
+    else
+        _s_TransformSpriteList_XYZ_NEON(sprites, count, output, indices, baseVertex);
+}

@@ -42,3 +42,19 @@ uint32_t GetTransformedVertexSize(int normalOffset, int tangentOffset, uint32_t 
 // 52 bytes a vertex with normal and tangent, 36 with the normal, 24 with neither.
 void TransformSpriteVerticesNEON(uint8_t* output, const Matrix4x4f& matrix, uint32_t byteCount, const SpriteVertex* vertices,
                                  uint32_t colour, bool withNormal, bool withTangent);
+
+// One sprite of a list for TransformSpriteListNEON.
+struct SpriteTransformInput
+{
+    const SpriteVertex* vertices;
+    const uint16_t* indices;
+    const Matrix4x4f* matrix;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint32_t colour; // RGBA bytes in memory order
+};
+
+// The sprites one after another into output, as TransformSpriteVerticesNEON writes each, and their
+// indices into indices, rebased by the running vertex count starting at baseVertex.
+void TransformSpriteListNEON(uint8_t* output, uint16_t* indices, const SpriteTransformInput* sprites, uint32_t count,
+                             uint32_t baseVertex, bool withNormal, bool withTangent);

@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/VertexKernels/VertexTransformKernels.h"
 
 #include "Runtime/Meshes/VertexKernels/KernelVectors.h"
+#include "Runtime/Meshes/VertexKernels/VertexTransform.h"
 
 namespace
 {
@@ -49,15 +50,11 @@ void TransformStrided(const void* source, const void* sourceEnd, const void* pas
 }
 
 template<int kSet>
-void TransformSprite(const void* source, const void* sourceEnd, const float* matrix, void* destination, uint32_t colour)
+inline uint8_t* TransformSpriteVerticesWith(const M4& m, const uint8_t* in, const uint8_t* end, uint8_t* out, uint32_t colour)
 {
-    const M4 m = LoadM(matrix);
     // The same normal and tangent for every vertex of a flat sprite.
     const V4 normal = Negate(m.c2);
     const V4 tangent = SetW(m.c0, -1.0f);
-    const uint8_t* in = static_cast<const uint8_t*>(source);
-    const uint8_t* const end = static_cast<const uint8_t*>(sourceEnd);
-    uint8_t* out = static_cast<uint8_t*>(destination);
     do
     {
         const float* p = reinterpret_cast<const float*>(in);
@@ -78,6 +75,37 @@ void TransformSprite(const void* source, const void* sourceEnd, const float* mat
         }
         in += 20;
     } while (in < end);
+    return out;
+}
+
+template<int kSet>
+void TransformSprite(const void* source, const void* sourceEnd, const float* matrix, void* destination, uint32_t colour)
+{
+    TransformSpriteVerticesWith<kSet>(LoadM(matrix), static_cast<const uint8_t*>(source), static_cast<const uint8_t*>(sourceEnd),
+                                      static_cast<uint8_t*>(destination), colour);
+}
+
+// Batches of small sprites cost mostly calls and matrix loads: the whole list in one loop.
+template<int kSet>
+void TransformSpriteList(const void* list, uint32_t count, void* destination, uint16_t* indices, uint32_t baseVertex)
+{
+    const SpriteTransformInput* sprite = static_cast<const SpriteTransformInput*>(list);
+    const SpriteTransformInput* const last = sprite + count;
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    for (; sprite < last; ++sprite)
+    {
+        if (sprite->vertexCount == 0)
+            continue;
+        const uint8_t* in = reinterpret_cast<const uint8_t*>(sprite->vertices);
+        out = TransformSpriteVerticesWith<kSet>(LoadM(sprite->matrix->m_Data), in, in + (size_t)sprite->vertexCount * 20, out,
+                                                sprite->colour);
+        const uint16_t* src = sprite->indices;
+        const uint16_t base = (uint16_t)baseVertex;
+        for (uint32_t i = 0; i < sprite->indexCount; ++i)
+            indices[i] = (uint16_t)(src[i] + base);
+        indices += sprite->indexCount;
+        baseVertex += sprite->vertexCount;
+    }
 }
 } // namespace
 
@@ -122,6 +150,24 @@ extern "C" void _s_TransformSpriteVertices_XYZNT_NEON(const void* source, const 
                                                       void* destination, uint32_t colour)
 {
     TransformSprite<kSetXYZNT>(source, sourceEnd, matrix, destination, colour);
+}
+
+extern "C" void _s_TransformSpriteList_XYZ_NEON(const void* sprites, uint32_t count, void* destination, uint16_t* indices,
+                                                uint32_t baseVertex)
+{
+    TransformSpriteList<kSetXYZ>(sprites, count, destination, indices, baseVertex);
+}
+
+extern "C" void _s_TransformSpriteList_XYZN_NEON(const void* sprites, uint32_t count, void* destination, uint16_t* indices,
+                                                 uint32_t baseVertex)
+{
+    TransformSpriteList<kSetXYZN>(sprites, count, destination, indices, baseVertex);
+}
+
+extern "C" void _s_TransformSpriteList_XYZNT_NEON(const void* sprites, uint32_t count, void* destination, uint16_t* indices,
+                                                  uint32_t baseVertex)
+{
+    TransformSpriteList<kSetXYZNT>(sprites, count, destination, indices, baseVertex);
 }
 
 namespace TransformNEON

@@ -40,6 +40,16 @@ void _s_TransformSpriteVertices_XYZN_NEON(const void* source, const void* source
                                           uint32_t colour);
 void _s_TransformSpriteVertices_XYZNT_NEON(const void* source, const void* sourceEnd, const float* matrix, void* destination,
                                            uint32_t colour);
+
+// A list of sprites (SpriteTransformInput, VertexTransform.h), each as the kernels above with its own
+// matrix and colour, written one after another from destination; each sprite's indices are copied to
+// indices with the running vertex count from baseVertex added. Sprites without vertices are skipped.
+void _s_TransformSpriteList_XYZ_NEON(const void* sprites, uint32_t count, void* destination, uint16_t* indices,
+                                     uint32_t baseVertex);
+void _s_TransformSpriteList_XYZN_NEON(const void* sprites, uint32_t count, void* destination, uint16_t* indices,
+                                      uint32_t baseVertex);
+void _s_TransformSpriteList_XYZNT_NEON(const void* sprites, uint32_t count, void* destination, uint16_t* indices,
+                                       uint32_t baseVertex);
 }
 
 namespace TransformNEON

@@ -3,7 +3,7 @@ using System.Collections;
 using OstraEngine;
 
 // Plays in the demo's level: DemoMover takes the root's script slot and drives the sprite rows once:
-// creation and its refusal, the packing rows on an unpacked sprite, geometry overrides allowed and
+// creation and its refusals, the packing rows on an unpacked sprite, geometry overrides allowed and
 // refused, and the stored "Demo Sprite" renderer; then it quits.
 public class DemoMover : DavaVurudirov
 {
@@ -20,6 +20,15 @@ public class DemoMover : DavaVurudirov
         {
             Sprite.Create(texture, new Rect(0, 0, 65, 32), new Vector2(0.5f, 0.5f));
             Debug.Log("Sprites: one pixel past the texture was accepted");
+        }
+        catch (ArgumentException e)
+        {
+            Debug.Log("Sprites: refused: " + e.Message);
+        }
+        try
+        {
+            Sprite.Create(texture, new Rect(0, 0, 64, 32), new Vector2(0.5f, 0.5f), 0f);
+            Debug.Log("Sprites: no pixels per unit was accepted");
         }
         catch (ArgumentException e)
         {

@@ -1,0 +1,104 @@
+#pragma once
+// What the llvmpipe frame benchmarks share: one surfaceless device with the classes a scene needs, shaders
+// read from their stored form like loaded assets, the end of a player frame, and the calling thread's CPU
+// clock (on llvmpipe the rasteriser's threads do much of the work of both sides of a comparison).
+#include <cstdlib>
+#include <ctime>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/FastPropertyName.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTextureMap.h"
+#include "Tests/Support/ShaderAssetWriter.h"
+
+namespace benchgles
+{
+// A surfaceless ES 2.0 device with these classes registered and the back buffer active; null without GL.
+inline GfxDeviceGLES* CreateFrameBenchDevice(std::initializer_list<void (*)()> registerClasses)
+{
+    unsetenv("DISPLAY");
+    GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES20));
+    if (device == nullptr)
+        return nullptr;
+    ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
+    ShaderPassContextInitialize();
+    Object::StaticInitialize();
+    for (void (*registerClass)() : registerClasses)
+        registerClass();
+    Object::InitializeAllClasses();
+    if (MessageIdentifier::GetRegisteredMessages().empty())
+        MessageIdentifier::StaticInitialize();
+    GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    GameObject::InitializeMessageHandlers();
+    Object::CallPostInitializeClass();
+    SetGfxDevice(device);
+    InitializeMeshVertexFormatManager();
+    device->BeginFrame();
+    RenderTextureMap::Initialize();
+    RenderTexture::SetBackbufferActive();
+    return device;
+}
+
+// A shader in its stored form (GLSL ES program pieces in the blob), read like a loaded asset.
+inline Shader* ReadStoredShader(const char* name, const std::string& source, const std::vector<std::string>& pieces)
+{
+    TestSupport::StoredShader stored;
+    stored.name = name;
+    stored.script = source.c_str();
+    stored.baked = true;
+    stored.SetPrograms(pieces);
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<false> write;
+    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+    write.Transfer(stored, "Base");
+    write.GetCachedWriter().CompleteWriting();
+    Shader* shader = static_cast<Shader*>(ProduceObjectOfType<Shader>(kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(shader);
+    MemoryCacheReader reader(bytes);
+    StreamedBinaryRead<false> read;
+    read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
+    shader->VirtualRedirectTransfer(read);
+    read.GetCachedReader().End();
+    shader->AwakeFromLoad(0);
+    return shader;
+}
+
+// What every player frame does after its draws, without the present: the device ends the frame (its
+// buffer pool learns which frames the GPU has finished) and the dynamic vertex buffers start over from
+// their first buffer. A loop of frames that never end has every batch's chunk in a fresh buffer that
+// looks in flight forever: more memory and page faults a frame, which no player pays.
+inline void EndBenchFrame()
+{
+    GfxDevice& device = GetGfxDevice();
+    device.EndFrame();
+    device.SwapDynamicVBOBuffers(DynamicVBO::NextFrame());
+    device.BeginFrame();
+}
+
+inline double CpuSeconds(clockid_t clock)
+{
+    timespec t;
+    clock_gettime(clock, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// The calling thread's own CPU time.
+inline double ThreadCpuSeconds()
+{
+    return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+} // namespace benchgles
