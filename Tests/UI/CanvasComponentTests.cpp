@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -89,6 +90,8 @@ public:
         GameObject::InitializeMessageHandlers();
         Object::CallPostInitializeClass();
         SetCameraScreenServices(&kScreen);
+        // Destroyed objects are freed on the batch-delete thread, as in the player.
+        InitializeBatchDelete();
         // Sorting layers "Default" (ID 0) and "Front" (ID 77, value 1).
         TagManager& tags = New<TagManager>();
         tags.SetSortingLayers({SortingLayerEntry("Default", 0), SortingLayerEntry("Front", 77)});
@@ -96,6 +99,7 @@ public:
     }
     void TearDown() override
     {
+        CleanupBatchDelete();
         SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
         SetCameraScreenServices(nullptr);
         TestSupport::DeleteAllLiveObjects();
