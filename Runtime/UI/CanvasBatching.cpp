@@ -304,49 +304,42 @@ int32_t CalculateSortCellSize(const MinMaxAABB& bounds, float normalizedGridSize
 
 int32_t DepthSortLayer::GetDepthFor(const RenderableUIInstruction& record, const RenderableUIInstruction* base) const
 {
-    // Overlap needs only the stored boxes' first vectors against the new box's second one. The
-    // highest overlapping depth first, without touching the records; then the elements at it.
-    const Vector4f r = record.sortBox.second;
-    const size_t count = depths.size();
-    const auto overlaps = [&r](const Vector4f& f) { return (r.x > f.x) & (r.y > f.y) & (r.z > f.z) & (r.w > f.w); };
-    // The four comparisons as one vector comparison (SSE here, NEON on the TV).
+    // The answer is the highest depth among the overlapping entries, one more when any overlapping
+    // entry at that depth cannot batch with the record. Overlap needs only the stored boxes' first
+    // vectors against the new box's second one.
     typedef float Float4 __attribute__((vector_size(16)));
     typedef int32_t Int4 __attribute__((vector_size(16)));
     Float4 second;
-    std::memcpy(&second, &r, sizeof(second));
+    std::memcpy(&second, &record.sortBox.second, sizeof(second));
     const Vector4f* firsts = boxFirsts.data();
     const int32_t* depth = depths.data();
     int32_t highest = -1;
+    bool breaks = false;
     // Newest first: depths mostly grow with the order of adding, so the deepest overlapping entry
-    // tends to come early, and then only a deeper entry can raise the answer: most are passed over
-    // without the box test.
-    for (size_t k = count; k-- > 0;)
+    // tends to come early; after it only entries that could still change the answer are tested, and
+    // a break at the layer's deepest entry ends the scan.
+    for (size_t k = depths.size(); k-- > 0;)
     {
-        if (depth[k] <= highest)
+        const int32_t d = depth[k];
+        if (d < highest || (d == highest && breaks))
             continue;
         Float4 first;
         std::memcpy(&first, &firsts[k], sizeof(first));
+        // The four comparisons as one vector comparison (SSE here, NEON on the TV).
         const Int4 greater = (Int4)(second > first);
-        if ((greater[0] & greater[1] & greater[2] & greater[3]) != 0)
-        {
-            highest = depth[k];
-            if (highest == maxDepth)
-                break;
-        }
-    }
-    if (highest < 0)
-        return 0;
-    for (size_t k = 0; k < count; ++k)
-    {
-        if (depth[k] != highest || !overlaps(firsts[k]))
+        if ((greater[0] & greater[1] & greater[2] & greater[3]) == 0)
             continue;
         const DepthSortEntry& entry = entries[k];
         // The entry's own material and texture settle most cases without reading the record.
-        if (entry.material != record.material || entry.mainTexture != record.mainTexture.m_ID ||
-            BreaksBatch(base[entry.index], record))
-            return highest + 1;
+        breaks = entry.material != record.material || entry.mainTexture != record.mainTexture.m_ID ||
+                 BreaksBatch(base[entry.index], record);
+        highest = d;
+        if (breaks && highest == maxDepth)
+            break;
     }
-    return highest;
+    if (highest < 0)
+        return 0;
+    return breaks ? highest + 1 : highest;
 }
 
 void DepthSortLayer::AddWithDepth(const RenderableUIInstruction& record, int32_t index, int32_t depth)
