@@ -21,6 +21,8 @@
 
 #include "GfxDevice/Support/RecordingGfxDevice.h"
 #include "Support/ObjectStreams.h"
+#include "UI/CanvasProgramDevice.h"
+#include "UI/CanvasScene.h"
 #include "UI/RandomBatchCheck.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtility.h"
@@ -70,31 +72,7 @@ const CameraScreenServices kScreen = {[](Rectf& rect) {
                                       },
                                       nullptr, nullptr};
 
-// Programs "compile", so the material's pass sets up and the draws are issued.
-class FuzzGpuProgram : public GpuProgram
-{
-public:
-    FuzzGpuProgram() { m_NotSupported = false; }
-};
-
-class ProgramDevice : public RecordingGfxDevice
-{
-public:
-    GpuProgram* CreateGpuProgram(ShaderGpuProgramType, const dynamic_array<uint8_t>&, CreateGpuProgramOutput&) override
-    {
-        return OSTRA_NEW(FuzzGpuProgram, kMemShader)();
-    }
-};
-
-const char* const kShaderText = "Shader \"Fuzz/Canvas\" {\n"
-                                "SubShader {\n"
-                                "  Tags { \"Queue\"=\"Transparent\" }\n"
-                                "  Pass {\n"
-                                "    Program \"vp\" { SubProgram { \"v\" } }\n"
-                                "    Program \"fp\" { SubProgram { \"f\" } }\n"
-                                "  }\n"
-                                "}\n"
-                                "}\n";
+using UITest::ProgramDevice;
 
 // What stored references may name: a camera, the live overlay canvas, a material and a quad.
 ProgramDevice* g_Device = nullptr;
@@ -106,44 +84,19 @@ TypeTree g_Trees[3];
 
 const int kClassIDs[3] = {Canvas::GetClassIDStatic(), CanvasGroup::GetClassIDStatic(), CanvasRenderer::GetClassIDStatic()};
 
-template<class T>
-T& New()
-{
-    T* object = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    object->Reset();
-    return *object;
-}
+using UITest::AddToNode;
+using UITest::NewObject;
+using UITest::NodeOf;
 
-// An active game object with a rect transform under `parent` (none: a root).
 Transform& NewNode(Transform* parent)
 {
-    GameObject& go = New<GameObject>();
-    Transform& transform = New<UI::RectTransform>();
-    GameObject::AddComponentInternal(go, transform);
-    transform.AwakeFromLoad(1);
-    if (parent != nullptr)
-        transform.SetParent(parent, Transform::kWorldPositionStays);
-    go.Activate();
-    return transform;
-}
-
-Transform& NodeOf(const Ostra::Component& component)
-{
-    return *static_cast<Transform*>(component.GetGameObjectPtr()->GetTransformPtr());
-}
-
-template<class T>
-T& Add(Transform& node)
-{
-    T& component = New<T>();
-    node.GetGameObjectPtr()->AddComponentInternal(&component);
-    return component;
+    return UITest::NewSceneNode(parent, true);
 }
 
 // A quad element drawn with the live material.
 CanvasRenderer& NewElement(Transform& parent)
 {
-    CanvasRenderer& renderer = Add<CanvasRenderer>(NewNode(&parent));
+    CanvasRenderer& renderer = AddToNode<CanvasRenderer>(NewNode(&parent));
     renderer.SetMesh(g_Quad);
     renderer.SetMaterialCount(1);
     renderer.SetMaterial(g_Material, 0);
@@ -170,7 +123,7 @@ Object& SampleObject(int kind, Transform& holder)
 {
     if (kind <= 2)
     {
-        Canvas& canvas = Add<Canvas>(holder);
+        Canvas& canvas = AddToNode<Canvas>(holder);
         canvas.SetCamera(g_Camera);
         canvas.SetRenderMode(kind);
         canvas.SetPlaneDistance(50.0f);
@@ -183,12 +136,12 @@ Object& SampleObject(int kind, Transform& holder)
     }
     if (kind == 3)
     {
-        CanvasGroup& group = Add<CanvasGroup>(holder);
+        CanvasGroup& group = AddToNode<CanvasGroup>(holder);
         group.SetAlpha(0.5f);
         group.SetIgnoreParentGroups(true);
         return group;
     }
-    return Add<CanvasRenderer>(holder);
+    return AddToNode<CanvasRenderer>(holder);
 }
 
 bool WriteSeed(const std::string& path, uint8_t mode, const uint8_t* bytes, size_t size)
@@ -283,53 +236,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Device = new ProgramDevice();
     SetGfxDevice(g_Device);
     ShaderPassContextInitialize();
-    Object::StaticInitialize();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Behaviour();
-    RegisterClass_Transform();
-    RegisterClass_RectTransform();
-    RegisterClass_TextAsset();
-    RegisterClass_Shader();
-    RegisterClass_Material();
-    RegisterClass_CGProgram();
-    RegisterClass_Mesh();
-    RegisterClass_Texture();
-    RegisterClass_Texture2D();
-    RegisterClass_GameManager();
-    RegisterClass_GlobalGameManager();
-    RegisterClass_TagManager();
-    RegisterClass_Camera();
-    RegisterClass_CanvasRenderer();
-    RegisterClass_CanvasGroup();
-    RegisterClass_Canvas();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    Object::CallPostInitializeClass();
+    UITest::StartCanvasSceneClasses();
     if (GetRenderManagerPtr() == nullptr)
         RenderManager::InitializeClass();
     SetCameraScreenServices(&kScreen);
     InitializeBatchDelete();
-    TagManager& tags = New<TagManager>();
+    TagManager& tags = NewObject<TagManager>();
     tags.SetSortingLayers({SortingLayerEntry("Default", 0), SortingLayerEntry("Front", 77)});
     SetManagerPtrInContext(ManagerContext::kTagManager, &tags);
 
-    Shader& shader = New<Shader>();
-    shader.SetScript(core::string(kShaderText));
-    g_Material = &New<Material>();
+    Shader& shader = NewObject<Shader>();
+    shader.SetScript(core::string(UITest::kCanvasTestShader));
+    g_Material = &NewObject<Material>();
     g_Material->SetShader(&shader);
-    g_Quad = &New<Mesh>();
+    g_Quad = &NewObject<Mesh>();
     const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(0, 40, 0), Vector3f(60, 40, 0), Vector3f(60, 0, 0)};
     g_Quad->SetVertices(positions, 4);
     const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
     g_Quad->SetIndices(indices, 6, 0, kPrimitiveTriangles);
-    g_Camera = &Add<Camera>(NewNode(nullptr));
+    g_Camera = &AddToNode<Camera>(NewNode(nullptr));
     g_Camera->SetFov(60.0f);
-    g_Live = &Add<Canvas>(NewNode(nullptr));
+    g_Live = &AddToNode<Canvas>(NewNode(nullptr));
     g_Live->SetRenderMode(UI::kRenderModeScreenOverlay);
     NewElement(NodeOf(*g_Live));
     Frame();

@@ -49,9 +49,6 @@
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/StreamedBinaryRead.h"
-#include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Base/FastPropertyName.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
@@ -61,6 +58,7 @@
 #include "Runtime/Textures/RenderTextureMap.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Support/ShaderAssetWriter.h"
+#include "Tests/Support/StoredShaderObject.h"
 
 namespace
 {
@@ -113,21 +111,7 @@ Shader* ReadStoredShader(const char* name, const std::string& source, const std:
     for (const std::string& program : programs)
         pieces.push_back(TestSupport::MakeGlslProgramPiece(program, {{0, 0}}));
     stored.SetPrograms(pieces);
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> write;
-    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-    write.Transfer(stored, "Base");
-    write.GetCachedWriter().CompleteWriting();
-    Shader* shader = static_cast<Shader*>(ProduceObjectOfType<Shader>(kMemBaseObject, kCreateObjectDefault));
-    Object::AllocateAndAssignInstanceID(shader);
-    MemoryCacheReader reader(bytes);
-    StreamedBinaryRead<false> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
-    shader->VirtualRedirectTransfer(read);
-    read.GetCachedReader().End();
-    shader->AwakeFromLoad(0);
-    return shader;
+    return TestSupport::ReadStoredShaderObject(stored);
 }
 
 // One program's two stages as the stored blob keeps them.

@@ -28,9 +28,6 @@
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/StreamedBinaryRead.h"
-#include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Base/FastPropertyName.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
@@ -42,7 +39,9 @@
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Tests/Support/StoredShaderObject.h"
 #include "Tests/Support/UIDefaultShaders.h"
+#include "Tests/UI/CanvasScene.h"
 
 namespace
 {
@@ -70,53 +69,12 @@ void TexturePixels(int t, std::vector<uint8_t>& pixels)
     }
 }
 
-template<class T>
-T& New()
-{
-    T* object = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    object->Reset();
-    return *object;
-}
+using UITest::AddToNode;
+using UITest::NewObject;
 
 Transform& NewNode(Transform* parent)
 {
-    GameObject& go = New<GameObject>();
-    Transform& transform = New<UI::RectTransform>();
-    GameObject::AddComponentInternal(go, transform);
-    transform.AwakeFromLoad(1);
-    if (parent != nullptr)
-        transform.SetParent(parent, Transform::kWorldPositionStays);
-    go.Activate();
-    return transform;
-}
-
-template<class T>
-T& Add(Transform& node)
-{
-    T& component = New<T>();
-    node.GetGameObjectPtr()->AddComponentInternal(&component);
-    return component;
-}
-
-// The stored shader read like a loaded asset.
-Shader* ReadUIDefaultShader()
-{
-    TestSupport::StoredShader stored = TestSupport::MakeUIDefaultShader();
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> write;
-    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-    write.Transfer(stored, "Base");
-    write.GetCachedWriter().CompleteWriting();
-    Shader* shader = static_cast<Shader*>(ProduceObjectOfType<Shader>(kMemBaseObject, kCreateObjectDefault));
-    Object::AllocateAndAssignInstanceID(shader);
-    MemoryCacheReader reader(bytes);
-    StreamedBinaryRead<false> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
-    shader->VirtualRedirectTransfer(read);
-    read.GetCachedReader().End();
-    shader->AwakeFromLoad(0);
-    return shader;
+    return UITest::NewSceneNode(parent, true);
 }
 
 struct OverlayScene
@@ -140,21 +98,7 @@ OverlayScene* GetOverlayScene()
     ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     ShaderPassContextInitialize();
-    Object::StaticInitialize();
-    for (void (*registerClass)() :
-         {&RegisterClass_GameObject, &RegisterClass_Component, &RegisterClass_Behaviour, &RegisterClass_Transform,
-          &RegisterClass_RectTransform, &RegisterClass_TextAsset, &RegisterClass_Shader, &RegisterClass_Material,
-          &RegisterClass_CGProgram, &RegisterClass_Mesh, &RegisterClass_Texture, &RegisterClass_Texture2D,
-          &RegisterClass_RenderTexture, &RegisterClass_GameManager, &RegisterClass_GlobalGameManager, &RegisterClass_Camera,
-          &RegisterClass_CanvasRenderer, &RegisterClass_CanvasGroup, &RegisterClass_Canvas})
-        registerClass();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    Object::CallPostInitializeClass();
+    UITest::StartCanvasSceneClasses({&RegisterClass_RenderTexture});
     SetGfxDevice(device);
     InitializeMeshVertexFormatManager();
     device->BeginFrame();
@@ -162,20 +106,21 @@ OverlayScene* GetOverlayScene()
     RenderTexture::SetBackbufferActive();
     SetCameraScreenServices(&kScreen);
 
-    Shader* shader = ReadUIDefaultShader();
-    Material& material = New<Material>();
+    TestSupport::StoredShader stored = TestSupport::MakeUIDefaultShader();
+    Shader* shader = TestSupport::ReadStoredShaderObject(stored);
+    Material& material = NewObject<Material>();
     material.SetShader(shader);
     Texture2D* textures[kTextures];
     std::vector<uint8_t> pixels;
     for (int t = 0; t < kTextures; ++t)
     {
-        textures[t] = &New<Texture2D>();
+        textures[t] = &NewObject<Texture2D>();
         textures[t]->InitTexture(kTextureSide, kTextureSide, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags);
         TexturePixels(t, pixels);
         memcpy(textures[t]->GetWritableImageData(0), pixels.data(), pixels.size());
         textures[t]->Apply(false, false);
     }
-    Mesh& quad = New<Mesh>();
+    Mesh& quad = NewObject<Mesh>();
     const float w = 1280.0f / kColumns - 2, h = 720.0f / kRows - 2;
     const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(0, h, 0), Vector3f(w, h, 0), Vector3f(w, 0, 0)};
     const Vector2f uvs[4] = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)};
@@ -184,7 +129,7 @@ OverlayScene* GetOverlayScene()
     const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
     quad.SetIndices(indices, 6, 0, kPrimitiveTriangles);
 
-    UI::Canvas& canvas = Add<UI::Canvas>(NewNode(nullptr));
+    UI::Canvas& canvas = AddToNode<UI::Canvas>(NewNode(nullptr));
     canvas.SetRenderMode(UI::kRenderModeScreenOverlay);
     Transform& canvasNode = *static_cast<Transform*>(canvas.GetGameObjectPtr()->GetTransformPtr());
     // The canvas's origin is the screen's centre.
@@ -192,7 +137,7 @@ OverlayScene* GetOverlayScene()
     {
         Transform& node = NewNode(&canvasNode);
         node.SetLocalPosition(Vector3f((float)(i % kColumns) * 32.0f - 640.0f, (float)(i / kColumns) * 28.8f - 360.0f, 0));
-        UI::CanvasRenderer& element = Add<UI::CanvasRenderer>(node);
+        UI::CanvasRenderer& element = AddToNode<UI::CanvasRenderer>(node);
         element.SetMesh(&quad);
         element.SetMaterialCount(1);
         element.SetMaterial(&material, 0);
