@@ -19,37 +19,21 @@
 #include <string>
 #include <vector>
 
-#include "GfxDevice/Support/RecordingGfxDevice.h"
 #include "Support/ObjectStreams.h"
 #include "UI/CanvasProgramDevice.h"
 #include "UI/CanvasScene.h"
 #include "UI/RandomBatchCheck.h"
-#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
-#include "Runtime/ObjectModel/Managers/TagManager.h"
-#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
-#include "Runtime/ObjectModel/Transform/RectTransform.h"
-#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
-#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Base/FastPropertyName.h"
-#include "Runtime/Shaders/Materials/CGProgram.h"
-#include "Runtime/Shaders/Materials/Material.h"
-#include "Runtime/Textures/Texture2D.h"
-#include "Runtime/UI/Canvas.h"
-#include "Runtime/UI/CanvasGroup.h"
-#include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/RectTransformUtility.h"
 
 namespace
@@ -57,6 +41,10 @@ namespace
 using UI::Canvas;
 using UI::CanvasGroup;
 using UI::CanvasRenderer;
+using UITest::AddToNode;
+using UITest::NewObject;
+using UITest::NodeOf;
+using UITest::ProgramDevice;
 
 enum Target
 {
@@ -72,8 +60,6 @@ const CameraScreenServices kScreen = {[](Rectf& rect) {
                                       },
                                       nullptr, nullptr};
 
-using UITest::ProgramDevice;
-
 // What stored references may name: a camera, the live overlay canvas, a material and a quad.
 ProgramDevice* g_Device = nullptr;
 Camera* g_Camera = nullptr;
@@ -83,10 +69,6 @@ Mesh* g_Quad = nullptr;
 TypeTree g_Trees[3];
 
 const int kClassIDs[3] = {Canvas::GetClassIDStatic(), CanvasGroup::GetClassIDStatic(), CanvasRenderer::GetClassIDStatic()};
-
-using UITest::AddToNode;
-using UITest::NewObject;
-using UITest::NodeOf;
 
 Transform& NewNode(Transform* parent)
 {
