@@ -21,9 +21,6 @@
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/StreamedBinaryRead.h"
-#include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Base/FastPropertyName.h"
@@ -31,6 +28,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureMap.h"
 #include "Tests/Support/BuiltinCubeShaders.h"
+#include "Tests/Support/StoredShaderObject.h"
 
 namespace
 {
@@ -47,21 +45,7 @@ struct ConvolutionBench
 
 Shader* ReadStoredShader(TestSupport::StoredShader stored)
 {
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> write;
-    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-    write.Transfer(stored, "Base");
-    write.GetCachedWriter().CompleteWriting();
-    Shader* shader = static_cast<Shader*>(ProduceObjectOfType<Shader>(kMemBaseObject, kCreateObjectDefault));
-    Object::AllocateAndAssignInstanceID(shader);
-    MemoryCacheReader reader(bytes);
-    StreamedBinaryRead<false> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(reader, 0, bytes.size());
-    shader->VirtualRedirectTransfer(read);
-    read.GetCachedReader().End();
-    shader->AwakeFromLoad(0);
-    return shader;
+    return TestSupport::ReadStoredShaderObject(stored);
 }
 
 // As the probes' own textures: mips drawn by us, no depth.

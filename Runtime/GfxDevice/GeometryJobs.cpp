@@ -35,6 +35,23 @@ struct DynamicVBOJobGroup
     GeometryJobInstruction* instructions;
 };
 
+// The job system calls a function of one untyped argument; calling the typed job through a cast
+// pointer would be undefined, so each job goes through this call record.
+struct GeometryJobCall
+{
+    GeometryJobFunc* job;
+    GeometryJobData* data;
+};
+
+void RunGeometryJobCall(void* userData)
+{
+    GeometryJobCall* call = static_cast<GeometryJobCall*>(userData);
+    GeometryJobFunc* job = call->job;
+    GeometryJobData* data = call->data;
+    OSTRA_DELETE(call, kMemTempJobAlloc);
+    job(data);
+}
+
 void RunDynamicVBOJob(void* userData, unsigned index)
 {
     DynamicVBOJobGroup* group = (DynamicVBOJobGroup*)userData;
@@ -88,7 +105,10 @@ void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunc* 
                 task.mappedIndexBytes = in.indexBytes;
             }
         }
-        dispatcher.ScheduleJobDependsInternal(task.fence, (JobFunc*)job, data, in.dependsOn);
+        GeometryJobCall* call = OSTRA_NEW(GeometryJobCall, kMemTempJobAlloc)();
+        call->job = job;
+        call->data = data;
+        dispatcher.ScheduleJobDependsInternal(task.fence, &RunGeometryJobCall, call, in.dependsOn);
     }
 }
 

@@ -304,55 +304,59 @@ int32_t CalculateSortCellSize(const MinMaxAABB& bounds, float normalizedGridSize
 
 int32_t DepthSortLayer::GetDepthFor(const RenderableUIInstruction& record, const RenderableUIInstruction* base) const
 {
-    // Overlap needs only the stored boxes' first vectors against the new box's second one. The
-    // highest overlapping depth first, without touching the records; then the elements at it.
-    const Vector4f r = record.sortBox.second;
-    const size_t count = boxes.size();
-    const auto overlaps = [&r](const Vector4f& f) { return (r.x > f.x) & (r.y > f.y) & (r.z > f.z) & (r.w > f.w); };
-    // The four comparisons as one vector comparison (SSE here, NEON on the TV).
+    // The answer is the highest depth among the overlapping entries, one more when any overlapping
+    // entry at that depth cannot batch with the record. Overlap needs only the stored boxes' first
+    // vectors against the new box's second one.
     typedef float Float4 __attribute__((vector_size(16)));
     typedef int32_t Int4 __attribute__((vector_size(16)));
     Float4 second;
-    std::memcpy(&second, &r, sizeof(second));
+    std::memcpy(&second, &record.sortBox.second, sizeof(second));
+    const Vector4f* firsts = boxFirsts.data();
+    const int32_t* depth = depths.data();
     int32_t highest = -1;
-    for (size_t k = 0; k < count; ++k)
+    bool breaks = false;
+    // Newest first: depths mostly grow with the order of adding, so the deepest overlapping entry
+    // tends to come early; after it only entries that could still change the answer are tested, and
+    // a break at the layer's deepest entry ends the scan.
+    for (size_t k = depths.size(); k-- > 0;)
     {
+        const int32_t d = depth[k];
+        if (d < highest || (d == highest && breaks))
+            continue;
         Float4 first;
-        std::memcpy(&first, &boxes[k].first, sizeof(first));
+        std::memcpy(&first, &firsts[k], sizeof(first));
+        // The four comparisons as one vector comparison (SSE here, NEON on the TV).
         const Int4 greater = (Int4)(second > first);
-        const bool all = (greater[0] & greater[1] & greater[2] & greater[3]) != 0;
-        const int32_t depth = entries[k].depth;
-        highest = all && depth > highest ? depth : highest;
+        if ((greater[0] & greater[1] & greater[2] & greater[3]) == 0)
+            continue;
+        const DepthSortEntry& entry = entries[k];
+        // The entry's own material and texture settle most cases without reading the record.
+        breaks = entry.material != record.material || entry.mainTexture != record.mainTexture.m_ID ||
+                 BreaksBatch(base[entry.index], record);
+        highest = d;
+        if (breaks && highest == maxDepth)
+            break;
     }
     if (highest < 0)
         return 0;
-    for (size_t k = 0; k < count; ++k)
-    {
-        const DepthSortEntry& entry = entries[k];
-        if (entry.depth != highest || !overlaps(boxes[k].first))
-            continue;
-        // The entry's own material and texture settle most cases without reading the record.
-        if (entry.material != record.material || entry.mainTexture != record.mainTexture.m_ID ||
-            BreaksBatch(base[entry.index], record))
-            return highest + 1;
-    }
-    return highest;
+    return breaks ? highest + 1 : highest;
 }
 
-void DepthSortLayer::AddWithDepth(const RenderableUIInstruction& record, int32_t depth)
+void DepthSortLayer::AddWithDepth(const RenderableUIInstruction& record, int32_t index, int32_t depth)
 {
     DepthSortEntry entry;
-    entry.index = record.index;
+    entry.index = index;
     entry.depth = depth;
     entry.material = record.material;
     entry.mainTexture = record.mainTexture.m_ID;
-    entry.mainTexelSize = record.mainTexelSize;
     entries.push_back(entry);
-    boxes.push_back(record.sortBox);
+    boxFirsts.push_back(record.sortBox.first);
+    depths.push_back(depth);
+    maxDepth = std::max(maxDepth, depth);
 }
 
-int32_t DepthSortGrid::AddAndGetDepthFor(const RenderableUIInstruction& record, const RenderableUIInstruction* base,
-                                         int32_t cellSize)
+int32_t DepthSortGrid::AddAndGetDepthFor(const RenderableUIInstruction& record, int32_t index,
+                                         const RenderableUIInstruction* base, int32_t cellSize)
 {
     int32_t x0, x1, y0, y1;
     if (!CoveredCells(record.sortBox, (float)cellSize, x0, x1, y0, y1))
@@ -378,10 +382,13 @@ int32_t DepthSortGrid::AddAndGetDepthFor(const RenderableUIInstruction& record, 
         {
             DepthSortLayer& layer = cells[std::make_pair(x, y)];
             layers[used++] = &layer;
-            depth = std::max(depth, layer.GetDepthFor(record, base));
+            // A layer answers at most one above its deepest entry: one that cannot pass the depth
+            // found so far need not be asked.
+            if (layer.maxDepth >= depth)
+                depth = std::max(depth, layer.GetDepthFor(record, base));
         }
     for (size_t i = 0; i < used; ++i)
-        layers[i]->AddWithDepth(record, depth);
+        layers[i]->AddWithDepth(record, index, depth);
     return depth + baseDepth;
 }
 
@@ -401,7 +408,6 @@ void SortForBatching(const RenderableUIInstruction* input, uint32_t count, Rende
         entry.index = (int32_t)i;
         entry.material = 0;
         entry.mainTexture = 0;
-        entry.mainTexelSize = Vector4f(0, 0, 0, 0);
         if (!record.isFlat || record.isNestedCanvas || CountCoveredCells(record.sortBox, cellSize) > kMaxCellsPerRecord)
         {
             entry.depth = ++running;
@@ -416,13 +422,10 @@ void SortForBatching(const RenderableUIInstruction* input, uint32_t count, Rende
             inBarrierRun = false;
         }
         // The grid's entries point into the input by their position.
-        RenderableUIInstruction positioned = record;
-        positioned.index = (int32_t)i;
-        entry.depth = grid.AddAndGetDepthFor(positioned, input, cellSize);
+        entry.depth = grid.AddAndGetDepthFor(record, (int32_t)i, input, cellSize);
         running = std::max(running, entry.depth);
         entry.material = record.material;
         entry.mainTexture = record.mainTexture.m_ID;
-        entry.mainTexelSize = record.mainTexelSize;
     }
     std::sort(entries.begin(), entries.end(), [](const DepthSortEntry& a, const DepthSortEntry& b) {
         if (a.depth != b.depth)

@@ -15,16 +15,19 @@ struct DepthSortEntry
     int32_t depth;
     int32_t material;
     uint32_t mainTexture;
-    Vector4f mainTexelSize;
 };
 
+// One cell's elements. The overlap scan reads only each box's first vector and the depth, so those
+// are kept apart from the rest, densely packed.
 struct DepthSortLayer
 {
     dynamic_array<DepthSortEntry> entries;
-    dynamic_array<VectorizedBox> boxes; // box k belongs to entry k
+    dynamic_array<Vector4f> boxFirsts; // entry k's box, first vector
+    dynamic_array<int32_t> depths;     // entry k's depth
+    int32_t maxDepth = -1;
 
     int32_t GetDepthFor(const RenderableUIInstruction& record, const RenderableUIInstruction* base) const;
-    void AddWithDepth(const RenderableUIInstruction& record, int32_t depth);
+    void AddWithDepth(const RenderableUIInstruction& record, int32_t index, int32_t depth);
 };
 
 struct DepthSortGrid
@@ -32,7 +35,8 @@ struct DepthSortGrid
     std::map<std::pair<int32_t, int32_t>, DepthSortLayer> cells;
     int32_t baseDepth = 0;
 
-    int32_t AddAndGetDepthFor(const RenderableUIInstruction& record, const RenderableUIInstruction* base,
+    // `index`: the record's place in `base`.
+    int32_t AddAndGetDepthFor(const RenderableUIInstruction& record, int32_t index, const RenderableUIInstruction* base,
                               int32_t cellSize);
     void Clear() { cells.clear(); }
 };

@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -35,6 +36,8 @@
 #include "Support/LogCapture.h"
 #include "Support/ObjectStreams.h"
 #include "UITestSupport.h"
+#include "CanvasProgramDevice.h"
+#include "CanvasScene.h"
 
 namespace UITest
 {
@@ -61,34 +64,10 @@ public:
         RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
         m_Device = new RecordingGfxDevice();
         SetGfxDevice(m_Device);
-        Object::StaticInitialize();
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterClass_Behaviour();
-        RegisterClass_Transform();
-        RegisterClass_RectTransform();
-        RegisterClass_TextAsset();
-        RegisterClass_Shader();
-        RegisterClass_Material();
-        RegisterClass_CGProgram();
-        RegisterClass_Mesh();
-        RegisterClass_Texture();
-        RegisterClass_Texture2D();
-        RegisterClass_GameManager();
-        RegisterClass_GlobalGameManager();
-        RegisterClass_TagManager();
-        RegisterClass_Camera();
-        RegisterClass_CanvasRenderer();
-        RegisterClass_CanvasGroup();
-        RegisterClass_Canvas();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        Object::CallPostInitializeClass();
+        StartCanvasSceneClasses();
         SetCameraScreenServices(&kScreen);
+        // Destroyed objects are freed on the batch-delete thread, as in the player.
+        InitializeBatchDelete();
         // Sorting layers "Default" (ID 0) and "Front" (ID 77, value 1).
         TagManager& tags = New<TagManager>();
         tags.SetSortingLayers({SortingLayerEntry("Default", 0), SortingLayerEntry("Front", 77)});
@@ -96,6 +75,7 @@ public:
     }
     void TearDown() override
     {
+        CleanupBatchDelete();
         SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
         SetCameraScreenServices(nullptr);
         TestSupport::DeleteAllLiveObjects();
@@ -108,29 +88,14 @@ public:
     template<class T>
     T& New()
     {
-        T* object = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        object->Reset();
-        return *object;
+        return NewObject<T>();
     }
     // An active game object with a transform (a rect transform when asked) under `parent` (none: a root).
-    Transform& NewNode(Transform* parent = nullptr, bool rect = false)
-    {
-        GameObject& go = New<GameObject>();
-        Transform& transform = rect ? New<UI::RectTransform>() : New<Transform>();
-        GameObject::AddComponentInternal(go, transform);
-        transform.AwakeFromLoad(1);
-        if (parent != nullptr)
-            transform.SetParent(parent, Transform::kWorldPositionStays);
-        go.Activate();
-        return transform;
-    }
+    Transform& NewNode(Transform* parent = nullptr, bool rect = false) { return NewSceneNode(parent, rect); }
     template<class T>
     T& Add(Transform& node)
     {
-        T& component = New<T>();
-        // As a game adds a component: messages recalculated, then awoken as active.
-        node.GetGameObjectPtr()->AddComponentInternal(&component);
-        return component;
+        return AddToNode<T>(node);
     }
     CanvasRenderer& NewRenderer(Transform* parent = nullptr) { return Add<CanvasRenderer>(NewNode(parent)); }
     CanvasRenderer& NewRenderer(Canvas& parent) { return NewRenderer(&NodeOf(parent)); }
@@ -141,10 +106,7 @@ public:
         m_Canvas = &canvas;
         return canvas;
     }
-    static Transform& NodeOf(const Ostra::Component& component)
-    {
-        return *static_cast<Transform*>(component.GetGameObjectPtr()->GetTransformPtr());
-    }
+    static Transform& NodeOf(const Ostra::Component& component) { return UITest::NodeOf(component); }
     UI::CanvasData& Store() { return m_Canvas->GetCanvasData(); }
     // A quad of four vertices and six indices in each of `subMeshes` sub-meshes.
     Mesh& NewQuads(float x0, float y0, float x1, float y1, int subMeshes = 1, const char* name = "quads")
@@ -1146,32 +1108,6 @@ TEST_F(CanvasComponentTest, TheFrameHooksUpdateListedCanvasesAndSurviveMidFrameD
 
 namespace
 {
-class FakeGpuProgram : public GpuProgram
-{
-public:
-    FakeGpuProgram() { m_NotSupported = false; }
-};
-
-// Every program compiles, so materials' passes set up and hand out their channels.
-class ProgramDevice : public RecordingGfxDevice
-{
-public:
-    GpuProgram* CreateGpuProgram(ShaderGpuProgramType, const dynamic_array<uint8_t>&, CreateGpuProgramOutput&) override
-    {
-        return OSTRA_NEW(FakeGpuProgram, kMemShader)();
-    }
-};
-
-const char* const kCanvasTestShader = "Shader \"Test/CanvasDraw\" {\n"
-                                      "SubShader {\n"
-                                      "  Tags { \"Queue\"=\"Transparent\" }\n"
-                                      "  Pass {\n"
-                                      "    Program \"vp\" { SubProgram { \"v\" } }\n"
-                                      "    Program \"fp\" { SubProgram { \"f\" } }\n"
-                                      "  }\n"
-                                      "}\n"
-                                      "}\n";
-
 float GUIZTestMode()
 {
     const int offset = g_SharedPassContext->properties.FindPropertyOffset(ZazovoDor::FastPropertyName("ostra_GUIZTestMode"),

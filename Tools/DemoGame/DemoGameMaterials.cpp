@@ -14,6 +14,7 @@
 #include "Tests/Support/SameFileReferences.h"
 #include "Tests/Support/SerializedFileWriter.h"
 #include "Tests/Support/ShaderAssetWriter.h"
+#include "Tests/Support/UIDefaultShaders.h"
 #include "Tools/DemoGame/DemoGameScripts.h"
 
 namespace
@@ -68,67 +69,7 @@ const char* const kStandardSource = "Shader \"Standard\" {\n"
                                     "}\n"
                                     "Fallback Off\n"
                                     "}\n";
-// The canvas elements' shader: depth test from the canvas pass ("ostra_GUIZTestMode": always for
-// overlays, less-or-equal among a camera's renderers), blended, no culling, no depth writes.
-#define OSTRA_UI_SHADER_SOURCE(name, extraProperty)                                                        \
-    "Shader \"" name "\" {\n"                                                                               \
-    "Properties {\n"                                                                                        \
-    "  _MainTex (\"Sprite Texture\", 2D) = \"white\" {}\n" extraProperty                                    \
-    "}\n"                                                                                                   \
-    "SubShader {\n"                                                                                         \
-    "  Tags { \"Queue\"=\"Transparent\" }\n"                                                                \
-    "  Pass {\n"                                                                                            \
-    "    ZTest [ostra_GUIZTestMode]\n"                                                                      \
-    "    ZWrite Off\n"                                                                                      \
-    "    Cull Off\n"                                                                                        \
-    "    Blend SrcAlpha OneMinusSrcAlpha\n" OSTRA_DEMO_PASS_PROGRAMS "  }\n"                                \
-    "}\n"                                                                                                   \
-    "Fallback Off\n"                                                                                        \
-    "}\n"
-const char* const kUIDefaultSource = OSTRA_UI_SHADER_SOURCE("UI/Default", "");
-const char* const kUIDefaultETC1Source =
-    OSTRA_UI_SHADER_SOURCE("UI/DefaultETC1", "  _AlphaTex (\"Alpha\", 2D) = \"white\" {}\n");
-#undef OSTRA_UI_SHADER_SOURCE
 #undef OSTRA_DEMO_PASS_PROGRAMS
-
-// Texel plus "_TextureSampleAdd", times the vertex colour; outside "_ClipRect" (canvas space,
-// x min, y min, x max, y max) nothing is drawn while "_UseClipRect" is set.
-#define OSTRA_UI_GLSL(alphaSource)                                                                      \
-    "#ifdef VERTEX\n"                                                                                   \
-    "attribute vec4 _glesVertex;\n"                                                                     \
-    "attribute vec4 _glesColor;\n"                                                                      \
-    "attribute vec4 _glesMultiTexCoord0;\n"                                                             \
-    "uniform highp mat4 glstate_matrix_mvp;\n"                                                          \
-    "varying lowp vec4 xlv_COLOR;\n"                                                                    \
-    "varying highp vec2 xlv_TEXCOORD0;\n"                                                               \
-    "varying highp vec2 xlv_TEXCOORD1;\n"                                                               \
-    "void main() {\n"                                                                                   \
-    "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"                                               \
-    "  xlv_COLOR = _glesColor;\n"                                                                       \
-    "  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"                                                       \
-    "  xlv_TEXCOORD1 = _glesVertex.xy;\n"                                                               \
-    "}\n"                                                                                               \
-    "#endif\n"                                                                                          \
-    "#ifdef FRAGMENT\n"                                                                                 \
-    "uniform sampler2D _MainTex;\n"                                                                     \
-    "uniform sampler2D _AlphaTex;\n"                                                                    \
-    "uniform lowp vec4 _TextureSampleAdd;\n"                                                            \
-    "uniform highp vec4 _ClipRect;\n"                                                                   \
-    "uniform highp float _UseClipRect;\n"                                                               \
-    "varying lowp vec4 xlv_COLOR;\n"                                                                    \
-    "varying highp vec2 xlv_TEXCOORD0;\n"                                                               \
-    "varying highp vec2 xlv_TEXCOORD1;\n"                                                               \
-    "void main() {\n"                                                                                   \
-    "  lowp vec4 texel = texture2D(_MainTex, xlv_TEXCOORD0);\n" alphaSource                             \
-    "  lowp vec4 c = (texel + _TextureSampleAdd) * xlv_COLOR;\n"                                        \
-    "  if (_UseClipRect > 0.5 && (xlv_TEXCOORD1.x < _ClipRect.x || xlv_TEXCOORD1.y < _ClipRect.y ||\n"  \
-    "      xlv_TEXCOORD1.x >= _ClipRect.z || xlv_TEXCOORD1.y >= _ClipRect.w)) discard;\n"               \
-    "  gl_FragColor = c;\n"                                                                             \
-    "}\n"                                                                                               \
-    "#endif\n"
-const char* const kUIDefaultGlsl = OSTRA_UI_GLSL("");
-const char* const kUIDefaultETC1Glsl = OSTRA_UI_GLSL("  texel.a = texture2D(_AlphaTex, xlv_TEXCOORD0).r;\n");
-#undef OSTRA_UI_GLSL
 
 const char* const kTintGlsl = "#ifdef VERTEX\n"
                               "attribute vec4 _glesVertex;\n"
@@ -159,17 +100,6 @@ const char* const kBrokenGlsl = "#ifdef VERTEX\n"
                                 "#ifdef FRAGMENT\n"
                                 "void main() { gl_FragColor = vec3(0.0, 1.0, 0.0); }\n"
                                 "#endif\n";
-
-// Position from channel 0, colour from channel 2, the first texture coordinate from channel 3.
-TestSupport::StoredShader MakeStoredUIShader(const char* name, const char* source, const char* glsl)
-{
-    TestSupport::StoredShader shader;
-    shader.name = name;
-    shader.script = source;
-    shader.baked = false;
-    shader.SetPrograms({TestSupport::MakeGlslProgramPiece(glsl, {{0, 0}, {2, 1}, {3, 4}})});
-    return shader;
-}
 
 TestSupport::StoredShader MakeStoredShader(const char* name, const char* source, const char* glsl)
 {
@@ -206,9 +136,8 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
                          {TestSupport::MakeCubeBlurShader(), kCubeBlurShaderID, "Hidden/CubeBlur"},
                          {TestSupport::MakeCubeBlendShader(), kCubeBlendShaderID, "Hidden/CubeBlend"},
                          {MakeStoredShader("Standard", kStandardSource, kStandardGlsl), kStandardShaderID, "Standard"},
-                         {MakeStoredUIShader("UI/Default", kUIDefaultSource, kUIDefaultGlsl), kUIDefaultShaderID, "UI/Default"},
-                         {MakeStoredUIShader("UI/DefaultETC1", kUIDefaultETC1Source, kUIDefaultETC1Glsl),
-                          kUIDefaultETC1ShaderID, "UI/DefaultETC1"}};
+                         {TestSupport::MakeUIDefaultShader(), kUIDefaultShaderID, "UI/Default"},
+                         {TestSupport::MakeUIDefaultETC1Shader(), kUIDefaultETC1ShaderID, "UI/DefaultETC1"}};
     const int kMappedShaderCount = (int)(sizeof(mappedShaders) / sizeof(mappedShaders[0]));
     for (MappedShader& mapped : mappedShaders)
         TestSupport::AddStoredShader(writer, mapped.pathID, mapped.stored);

@@ -4,8 +4,9 @@ using OstraEngine;
 
 // Plays in the demo's level: DemoMover's slot builds canvases from script. Two screen overlays
 // (order 5 made first, red, over order 1, green), two camera-mode canvases of one camera whose
-// sorting order, not their distance, decides which draws on top, and a world-space canvas seen by
-// two cameras. It also logs the vertex-list conversions and a few settings, then quits.
+// sorting order, not their distance, decides which draws on top (and a farther transparent mesh of a
+// higher sorting order over both), and a world-space canvas seen by two cameras. It also logs the
+// vertex-list conversions and a few settings, then quits.
 public class DemoMover : DavaVurudirov
 {
     int m_Frame;
@@ -88,6 +89,20 @@ public class DemoMover : DavaVurudirov
         far.sortingOrder = 2;
         AddElement(near, Quad(-100, -60, 20, 60), new Color(0, 1, 0, 1));
         AddElement(far, Quad(-20, -60, 100, 60), new Color(0, 0, 1, 1));
+        // A transparent mesh of that camera behind both canvases, over pixels (790, 80)-(830, 100):
+        // its sorting order 3 puts it after both canvases' renderers in the camera's transparent queue.
+        GameObject behind = new GameObject("Behind Canvases");
+        behind.layer = 30;
+        float pixel = 2 * 90 * (float)Math.Tan(Math.PI / 6) / 180;
+        Mesh strip = Quad(-1000 - 10 * pixel, -10 * pixel, -1000 + 30 * pixel, 10 * pixel);
+        strip.colors = new Color[] {new Color(1, 0.5f, 0, 1), new Color(1, 0.5f, 0, 1), new Color(1, 0.5f, 0, 1), new Color(1, 0.5f, 0, 1)};
+        behind.transform.position = new Vector3(0, 0, 90);
+        behind.AddComponent<MeshFilter>().mesh = strip;
+        MeshRenderer stripRenderer = behind.AddComponent<MeshRenderer>();
+        Material stripMaterial = new Material(Canvas.GetDefaultCanvasMaterial());
+        stripMaterial.mainTexture = Texture2D.whiteTexture;
+        stripRenderer.sharedMaterial = stripMaterial;
+        stripRenderer.sortingOrder = 3;
 
         // A world-space canvas 10 units in front of two cameras over pixels (960, 0)-(1120, 180) and
         // (1120, 0)-(1280, 180).
