@@ -2,6 +2,7 @@
 
 #include <float.h>
 #include <math.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -127,7 +128,7 @@ bool NativeTextGenerator::Setup()
     m_FormatPosition = 0;
     m_Index = m_WordStart = m_LineStart = m_PreviousWordEnd = 0;
     m_Lines.clear();
-    for (std::vector<uint16_t>& indices : m_Indices)
+    for (TextIndexList& indices : m_Indices)
         indices.clear();
     m_FormatStack.resize(1);
 
@@ -173,6 +174,36 @@ bool NativeTextGenerator::ProcessString()
     return m_Fits;
 }
 
+void TextIndexList::Lend(uint16_t* buffer, size_t capacity)
+{
+    m_Own.clear();
+    m_Data = buffer;
+    m_Capacity = buffer != nullptr ? capacity : 0;
+    m_Size = 0;
+}
+
+void TextIndexList::AppendQuad(const uint16_t (&quad)[6])
+{
+    if (m_Size + 6 > m_Capacity)
+    {
+        // Out of room (or nothing lent): continue in memory of our own, the written part copied.
+        size_t capacity = std::max<size_t>(m_Capacity * 2, 96);
+        if (m_Data == m_Own.data() && !m_Own.empty())
+            m_Own.resize(capacity);
+        else
+        {
+            std::vector<uint16_t> grown(capacity);
+            if (m_Size != 0)
+                memcpy(grown.data(), m_Data, m_Size * sizeof(uint16_t));
+            m_Own.swap(grown);
+        }
+        m_Data = m_Own.data();
+        m_Capacity = capacity;
+    }
+    memcpy(m_Data + m_Size, quad, sizeof(quad));
+    m_Size += 6;
+}
+
 void NativeTextGenerator::WriteEmptyQuad(float x0, float x1)
 {
     UI::UIVertex* v = m_Vertices + m_VertexWritten;
@@ -185,10 +216,9 @@ void NativeTextGenerator::WriteEmptyQuad(float x0, float x1)
 
 void NativeTextGenerator::AddQuadIndices(int index)
 {
-    std::vector<uint16_t>& list = m_Indices[Current().material];
     uint16_t n = (uint16_t)(4 * index);
     const uint16_t quad[6] = {(uint16_t)(n + 1), (uint16_t)(n + 2), n, (uint16_t)(n + 2), (uint16_t)(n + 3), n};
-    list.insert(list.end(), quad, quad + 6);
+    m_Indices[Current().material].AppendQuad(quad);
 }
 
 void NativeTextGenerator::StartWordIfSpacePending(int index)

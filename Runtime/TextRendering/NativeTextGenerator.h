@@ -43,6 +43,32 @@ enum TextAlignment
     kAlignFromAnchor = 3
 };
 
+// One material's triangle list. It may write into a buffer the caller lends (the text-mesh cache
+// lends material 0 one on the stack for short texts) and moves into memory of its own only when a
+// lent buffer is full.
+class TextIndexList
+{
+public:
+    TextIndexList() = default;
+    TextIndexList(const TextIndexList&) = delete;
+    TextIndexList& operator=(const TextIndexList&) = delete;
+
+    // Drops the contents; the next writes go to `buffer` (capacity entries). Null lends nothing.
+    void Lend(uint16_t* buffer, size_t capacity);
+    void clear() { m_Size = 0; }
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    const uint16_t* data() const { return m_Data; }
+    uint16_t operator[](size_t i) const { return m_Data[i]; }
+    void AppendQuad(const uint16_t (&quad)[6]);
+
+private:
+    uint16_t* m_Data = nullptr;
+    size_t m_Size = 0;
+    size_t m_Capacity = 0;
+    std::vector<uint16_t> m_Own;
+};
+
 class NativeTextGenerator
 {
 public:
@@ -70,7 +96,9 @@ public:
     int GetCharacterCount() const { return m_Count; }
     int GetMaterialCount() const { return m_MaterialsUsed; }
     int GetPixelSize() const { return m_PixelSize; }
-    const std::vector<uint16_t>& GetIndices(int material) const { return m_Indices[material]; }
+    const TextIndexList& GetIndices(int material) const { return m_Indices[material]; }
+    // Material 0's list writes into `buffer` (capacity entries) until it is full; call after Setup.
+    void LendIndexBuffer(uint16_t* buffer, size_t capacity) { m_Indices[0].Lend(buffer, capacity); }
     const std::vector<Vector2f>& GetCursorPositions() const { return m_CursorPositions; }
     const std::vector<float>& GetAdvances() const { return m_Advances; }
     const std::vector<int32_t>& GetSizes() const { return m_Sizes; }
@@ -114,7 +142,7 @@ private:
     int m_PixelSize;
 
     FormatChanges m_FormatChanges;
-    std::vector<uint16_t> m_Indices[kMaxMaterials];
+    TextIndexList m_Indices[kMaxMaterials];
     std::vector<TextFormat> m_FormatStack;
     std::vector<Vector2f> m_CursorPositions;
     std::vector<float> m_Advances;
