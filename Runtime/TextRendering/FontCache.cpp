@@ -52,16 +52,21 @@ struct GlyphKey
     int size;
     unsigned style;
     float scale;
-    CharacterInfo AsInfo() const
+    // The glyph records' order: index (unsigned) and size ascending, style descending, scale ascending.
+    bool operator<(const GlyphKey& other) const
     {
-        CharacterInfo info;
-        info.index = (uint32_t)index;
-        info.size = size;
-        info.style = style;
-        info.scale = scale;
-        return info;
+        if (index != other.index)
+            return (uint32_t)index < (uint32_t)other.index;
+        if (size != other.size)
+            return size < other.size;
+        if (style != other.style)
+            return style > other.style;
+        return scale < other.scale;
     }
-    bool operator<(const GlyphKey& other) const { return AsInfo() < other.AsInfo(); }
+    bool operator==(const GlyphKey& other) const
+    {
+        return index == other.index && size == other.size && style == other.style && scale == other.scale;
+    }
 };
 } // namespace
 
@@ -436,6 +441,10 @@ bool Font::CacheFontForText(const uint16_t* characters, int count, int size, flo
             largestSize = std::max(largestSize, key.size);
         }
     };
+    enum { kRecentKeys = 64 };
+    GlyphKey recentKeys[kRecentKeys];
+    for (GlyphKey& recent : recentKeys)
+        recent = GlyphKey{-1, -1, 0, -1.0f};
     size_t change = 0;
     for (int p = 0; p < count;)
     {
@@ -472,7 +481,13 @@ bool Font::CacheFontForText(const uint16_t* characters, int count, int size, flo
         const Format& top = stack.back();
         GlyphKey key{GetGlyphNo(characters[p]), std::min(top.size != 0 ? top.size : m_FontSize, (int)kMaxFontSize),
                      top.style, pixelsPerUnit};
-        addNeeded(key);
+        // Texts repeat their characters: a key met lately is in the set already.
+        GlyphKey& recent = recentKeys[characters[p] % kRecentKeys];
+        if (!(recent == key))
+        {
+            recent = key;
+            addNeeded(key);
+        }
         ++p;
     }
 

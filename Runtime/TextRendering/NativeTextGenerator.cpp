@@ -149,10 +149,35 @@ bool NativeTextGenerator::Setup()
     return true;
 }
 
+const CharacterInfo* NativeTextGenerator::Glyph(uint16_t c, const TextFormat& format)
+{
+    RecentGlyph& recent = m_Recent[c % kRecentGlyphs];
+    if (recent.code != c || recent.size != format.size || recent.style != format.style)
+    {
+        recent.code = c;
+        recent.size = format.size;
+        recent.style = format.style;
+        recent.info = m_Font.LookUpCharacter(c, format.size, (unsigned)format.style, m_PixelsPerUnit);
+    }
+    return recent.info;
+}
+
 bool NativeTextGenerator::ProcessString()
 {
     if (m_Count < 0)
         return false;
+    for (RecentGlyph& recent : m_Recent)
+        recent.code = 0xFFFFFFFFu;
+    m_TexelWidth = m_TexelHeight = 0.0f;
+    if (m_Font.m_CharacterPadding == 0)
+    {
+        Texture* texture = m_Font.GetTexture();
+        if (texture != nullptr && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
+        {
+            m_TexelWidth = 1.0f / (float)texture->GetDataWidth();
+            m_TexelHeight = 1.0f / (float)texture->GetDataHeight();
+        }
+    }
     for (m_Index = 0; m_Index <= m_Count; ++m_Index)
     {
         if (!ProcessFormatForPosition())
@@ -303,8 +328,14 @@ bool NativeTextGenerator::InsertCharacter(uint16_t c)
     const TextFormat& format = Current();
     Rectf vert, uv;
     bool flipped = false;
-    m_Font.GetCharacterRenderInfo(c, format.size, (unsigned)format.style, m_PixelsPerUnit, vert, uv, flipped);
-    float advance = Snap(m_Font.GetCharacterAdvance(c, format.size, (unsigned)format.style, m_PixelsPerUnit));
+    float advance = 0.0f;
+    if (const CharacterInfo* info = Glyph(c, format))
+    {
+        vert = info->vert;
+        uv = info->uv;
+        flipped = info->flipped;
+        advance = Snap(info->advance * m_Font.m_Tracking);
+    }
     m_Advances[m_Index] = advance;
     if (vert.width == 0.0f)
     {
@@ -336,24 +367,20 @@ bool NativeTextGenerator::InsertCharacter(uint16_t c)
     }
 
     float u = uv.x, v = uv.y, uw = uv.width, vh = uv.height;
-    if (m_Font.m_CharacterPadding == 0)
+    if (m_TexelWidth != 0.0f)
     {
-        Texture* texture = m_Font.GetTexture();
-        if (texture != nullptr && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
-        {
-            // Half a texel of border keeps neighbouring glyphs from bleeding into the quad's edge.
-            float d = 0.5f / m_PixelsPerUnit;
-            left -= d;
-            right += d;
-            top -= d;
-            bottom += d;
-            float sx = copysignf(1.0f / (float)texture->GetDataWidth(), uw);
-            float sy = copysignf(1.0f / (float)texture->GetDataHeight(), vh);
-            u -= 0.5f * sx;
-            uw += sx;
-            v -= 0.5f * sy;
-            vh += sy;
-        }
+        // Half a texel of border keeps neighbouring glyphs from bleeding into the quad's edge.
+        float d = 0.5f / m_PixelsPerUnit;
+        left -= d;
+        right += d;
+        top -= d;
+        bottom += d;
+        float sx = copysignf(m_TexelWidth, uw);
+        float sy = copysignf(m_TexelHeight, vh);
+        u -= 0.5f * sx;
+        uw += sx;
+        v -= 0.5f * sy;
+        vh += sy;
     }
 
     UI::UIVertex* q = m_Vertices + m_VertexWritten;
@@ -376,8 +403,8 @@ bool NativeTextGenerator::InsertCharacter(uint16_t c)
 
 void NativeTextGenerator::InsertSpace()
 {
-    const TextFormat& format = Current();
-    float advance = Snap(m_Font.GetCharacterAdvance(kSpace, format.size, (unsigned)format.style, m_PixelsPerUnit));
+    const CharacterInfo* info = Glyph(kSpace, Current());
+    float advance = Snap(info != nullptr ? info->advance * m_Font.m_Tracking : 0.0f);
     m_Advances[m_Index] = advance;
     WriteEmptyQuad(m_PenX, m_PenX + advance);
     if (m_PendingSpaces == 0)
@@ -528,7 +555,8 @@ bool NativeTextGenerator::RegisterNewLine(int start, int end, float& height)
 
 void NativeTextGenerator::OffsetCharacters(const Vector2f& offset, int first, int count, bool cursors)
 {
-    if (count <= 0)
+    // Adding zero moves nothing (left-aligned lines mostly start at 0).
+    if (count <= 0 || (offset.x == 0.0f && offset.y == 0.0f))
         return;
     for (int i = 4 * first; i < 4 * (first + count); ++i)
     {

@@ -18,6 +18,7 @@ namespace TextRendering
 {
 class Font;
 class TextMeshGenerator;
+struct CharacterInfo;
 
 struct LineInfo
 {
@@ -122,6 +123,25 @@ private:
     void FixLineHorizontalOffset(int start, int end, int last);
     bool RegisterNewLine(int start, int end, float& height);
     void OffsetCharacters(const Vector2f& offset, int first, int count, bool cursors);
+    const CharacterInfo* Glyph(uint16_t c, const TextFormat& format);
+
+    // The glyph records of recent characters: the font's cache does not change while a text is laid
+    // out, so one lookup serves every repeat of a character in the same size and style.
+    struct RecentGlyph
+    {
+        uint32_t code;
+        int32_t size;
+        int32_t style;
+        const CharacterInfo* info;
+    };
+    enum
+    {
+        kRecentGlyphs = 64
+    };
+    RecentGlyph m_Recent[kRecentGlyphs];
+    // One texel of the font texture (0 without one), for the half-texel border.
+    float m_TexelWidth = 0.0f;
+    float m_TexelHeight = 0.0f;
 
     std::vector<uint16_t> m_Text;
     Font& m_Font;
