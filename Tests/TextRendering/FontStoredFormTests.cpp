@@ -303,6 +303,10 @@ TEST_F(FontTest, TruncatedStoredFontsLoadWithoutCrashing)
             Font& back = New<Font>();
             LogCapture log;
             TestSupport::ReadObject(kind, bytes, tree, back);
+            if (kind == TestSupport::kStreamed)
+            {
+                EXPECT_EQ(1u, log.Count("Position out of bounds")) << length;
+            }
             back.m_Texture = PPtr<Texture>(&New<Texture2D>());
             back.AwakeFromLoad(0);
             std::vector<uint16_t> text = Utf16("Cut text");

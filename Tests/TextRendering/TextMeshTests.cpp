@@ -565,5 +565,34 @@ TEST_F(TextMeshTest, StoredFormRoundTripsInEveryReader)
     // The five-byte text takes 4 + 8 bytes (padded to 4), the empty one 4: the fields after it stay aligned.
     TextMesh& empty = NewTextMesh(nullptr, false, false);
     EXPECT_EQ(TestSupport::WriteObject(empty, false).size() + 8, TestSupport::WriteObject(source, false).size());
+
+    // Every cut of the record: the streamed reader reports it, and what was read wakes and lays out.
+    const dynamic_array<uint8_t> full = TestSupport::WriteObject(source, false);
+    for (size_t length = 0; length < full.size(); ++length)
+    {
+        dynamic_array<uint8_t> bytes;
+        bytes.assign(full.begin(), full.begin() + length);
+        for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kSafe})
+        {
+            TextMesh& back = New<TextMesh>(kClassID_TextMesh);
+            LogCapture log;
+            TestSupport::ReadObject(kind, bytes, tree, back);
+            if (kind == TestSupport::kStreamed)
+            {
+                EXPECT_EQ(1u, log.Count("Position out of bounds")) << length;
+            }
+            back.AwakeFromLoad(0);
+            UTF16String text;
+            UTF8ToUTF16String(back.GetText().c_str(), text);
+            // A cut before the font leaves none; the tests have no built-in font to stand in.
+            Font* readFont = back.GetFontReference();
+            EXPECT_NE(nullptr, TextMeshGenerator::Get(text, readFont != nullptr ? readFont : &font, back.GetAnchor(),
+                                                      back.GetAlignment(),
+                                                      0.0f, back.GetTabSize(), back.GetLineSpacing(), back.GetRichText(),
+                                                      false, back.GetColor(), 1.0f, back.GetFontSize(),
+                                                      back.GetFontStyle()))
+                << length;
+        }
+    }
 }
 } // namespace fonttest
