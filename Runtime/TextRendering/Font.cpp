@@ -167,7 +167,12 @@ void Font::Transfer(TransferFunction& transfer)
     float fontSize = (float)m_FontSize;
     transfer.Transfer(fontSize, "m_FontSize");
     if (transfer.IsReading())
-        m_FontSize = (int)fontSize;
+    {
+        // A stored size past what an int holds (or NaN) would make the conversion undefined.
+        if (!(fontSize == fontSize))
+            fontSize = 0.0f;
+        m_FontSize = (int)std::max(-2147483520.0f, std::min(fontSize, 2147483520.0f));
+    }
     transfer.Transfer(m_Ascent, "m_Ascent");
     if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(4))
         m_Descent = m_Ascent - m_LineSpacing;

@@ -167,6 +167,22 @@ TEST_F(FontTest, FontSizeIsTruncatedAndWrittenBackWhole)
     TypeTree tree;
     TestSupport::ReadObject(TestSupport::kStreamed, bytes, tree, back);
     EXPECT_EQ(12, back.m_FontSize);
+
+    // Sizes no int holds stop at its ends; NaN reads 0.
+    const struct
+    {
+        float stored;
+        int read;
+    } cases[] = {{7.7e31f, 2147483520}, {-7.7e31f, -2147483520}, {NAN, 0}};
+    for (const auto& c : cases)
+    {
+        StoredOldFont huge;
+        huge.version = 5;
+        huge.fontSize = c.stored;
+        Font& read = New<Font>();
+        ReadOld(huge, read);
+        EXPECT_EQ(c.read, read.m_FontSize) << c.stored;
+    }
 }
 
 TEST_F(FontTest, OlderVersionsUpgrade)
