@@ -12,14 +12,10 @@
 
 #include <vector>
 
-#include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "FontFuzzSupport.h"
 #include "Runtime/Foundation/Utilities/Log.h"
-#include "Runtime/Shaders/Base/GraphicsCaps.h"
-#include "Runtime/TextRendering/Font.h"
-#include "Runtime/TextRendering/FontFaces.h"
 #include "Runtime/TextRendering/NativeTextGenerator.h"
 #include "Runtime/TextRendering/RichText.h"
-#include "Runtime/Textures/Texture2D.h"
 
 using TextRendering::Font;
 
@@ -98,17 +94,7 @@ void CheckLayout(const std::vector<uint16_t>& text, const uint8_t* options)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    GetGraphicsCaps().maxTextureSize = 1024;
-    SetGfxDevice(new RecordingGfxDevice());
-    Object::StaticInitialize();
-    RegisterClass_Texture();
-    RegisterClass_Texture2D();
-    RegisterClass_NamedObject();
-    RegisterClass_Font();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    std::vector<std::string> none;
-    TextRendering::SetFontFolders(&none);
+    InitializeFontFuzzing();
     // A baked size-10 font of the printable characters but 'Q', advances 3 to 9.
     g_Font = (Font*)ProduceObjectOfType<Font>(kMemBaseObject, kCreateObjectDefault);
     Object::AllocateAndAssignInstanceID(g_Font);

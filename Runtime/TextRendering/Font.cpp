@@ -208,7 +208,7 @@ void AddGridFontRecords(std::vector<CharacterInfo>& records, int countX, int cou
         info.vert = Rectf(0.0f, 0.0f, 1.0f, -1.0f);
         info.advance = 1.0f;
         for (const auto& kerning : perCharacterKerning)
-            if (kerning.first - asciiStartOffset == i)
+            if ((int)((uint32_t)kerning.first - (uint32_t)asciiStartOffset) == i)
                 info.advance = kerning.second;
         records.push_back(info);
     }
@@ -228,7 +228,8 @@ int Font::GetGlyphNo(unsigned code) const
         if (code >= 'A' && code <= 'Z')
             code = code - 'A' + 'a';
     }
-    return (int)code - m_AsciiStartOffset;
+    // Wrapping arithmetic: any stored offset gives some record number, none overflows.
+    return (int)(code - (uint32_t)m_AsciiStartOffset);
 }
 
 PPtr<Texture> Font::GetTexture() const

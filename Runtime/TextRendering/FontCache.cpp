@@ -273,7 +273,7 @@ void Font::AddCharacterInfoEntry(const Rectf& uv, const Rectf& vert, float advan
                                  unsigned style, float pixelsPerUnit)
 {
     CharacterInfo info;
-    info.index = (uint32_t)((int)code - m_AsciiStartOffset);
+    info.index = code - (uint32_t)m_AsciiStartOffset;
     info.uv = uv;
     info.vert = vert;
     info.advance = advance;
@@ -498,7 +498,7 @@ bool Font::CacheFontForText(const uint16_t* characters, int count, int size, flo
         bool full = false;
         for (const GlyphKey& key : needed)
         {
-            const unsigned code = (unsigned)(uint16_t)(key.index + m_AsciiStartOffset);
+            const unsigned code = (unsigned)(uint16_t)((uint32_t)key.index + (uint32_t)m_AsciiStartOffset);
             if (code < 32)
                 continue;
             if (HasCharacterInTexture(code, key.size, key.style, key.scale))

@@ -260,7 +260,9 @@ TEST_F(FontTest, GlyphNumbersFollowCaseConversion)
         unsigned code;
         int record;
     } cases[] = {{1, 32, 97, 33}, {1, 32, 0x161, 33}, {1, 32, 'A', 33}, {2, 0, 'A', 'a'}, {2, 0, 0x141, 'a'},
-                 {0, 32, 0x161, 0x161 - 32}, {TextRendering::kDynamicFont, 0, 'a', 'a'}};
+                 {0, 32, 0x161, 0x161 - 32}, {TextRendering::kDynamicFont, 0, 'a', 'a'},
+                 // A stored offset at the int's end wraps rather than overflowing.
+                 {0, INT32_MIN, 5, INT32_MIN + 5}, {0, -1, 0xFFFFFFFFu, 0}};
     for (const Case& c : cases)
     {
         Font& font = New<Font>();
