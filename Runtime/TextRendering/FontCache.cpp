@@ -325,11 +325,17 @@ bool Font::AddCharacterToTexture(unsigned code, int size, float pixelsPerUnit, u
     vert.y += (float)pad;
     vert.width += 2.0f * (float)pad;
     vert.height -= 2.0f * (float)pad;
+    // Stored spacing and padding may be anything: beyond a page (or a negative padding, which would
+    // put pixels before the glyph's place) nothing fits, and the sums below cannot overflow.
+    const int page = (int)m_PageSize;
+    if (pad < 0 || pad > page || m_CharacterSpacing < -page || m_CharacterSpacing > page || (int)width > page ||
+        (int)rows > page)
+        return false;
     const int w = m_CharacterSpacing + (int)width + 2 * pad;
     const int h = m_CharacterSpacing + (int)rows + 2 * pad;
     // A rectangle larger than a page fits on none of them: the texture has to grow, without walking
     // every page first (a font of size 0 has pages of one pixel).
-    if (w > (int)m_PageSize || h > (int)m_PageSize)
+    if (w > page || h > page)
         return false;
 
     for (;;)

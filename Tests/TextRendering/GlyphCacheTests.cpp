@@ -163,5 +163,21 @@ TEST_F(FontTest, GlyphsLargerThanAnyPageFailThroughGrowth)
     LogCapture log;
     EXPECT_FALSE(font.CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, nullptr));
     EXPECT_EQ(1u, log.Count("(max size 4096)"));
+
+    // Stored spacing and padding past a page (whose sums no int holds) or a negative padding fit
+    // nowhere either.
+    const struct
+    {
+        int spacing, padding;
+    } cases[] = {{2080374782, 1027423549}, {INT32_MIN, 1 << 30}, {0, -3}, {0, INT32_MAX}};
+    for (const auto& c : cases)
+    {
+        Font& stored = NewDynamicFont("DejaVuSans.ttf", 16);
+        stored.m_CharacterSpacing = c.spacing;
+        stored.m_CharacterPadding = c.padding;
+        LogCapture again;
+        EXPECT_FALSE(stored.CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, nullptr)) << c.padding;
+        EXPECT_EQ(1u, again.Count("(max size 4096)")) << c.padding;
+    }
 }
 } // namespace fonttest
