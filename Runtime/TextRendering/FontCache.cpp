@@ -196,7 +196,11 @@ bool Font::GetCharacterBitmap(std::vector<uint8_t>& bitmap, unsigned& width, uns
     matrix.yx = 0;
     matrix.yy = 0x10000;
     FT_Set_Transform(face, &matrix, nullptr);
-    if (FT_Set_Char_Size(face, 0, (FT_F26Dot6)((float)size * pixelsPerUnit * 64.0f), 72, 72) != 0)
+    // In 26.6 units, bounded to what FreeType takes (a stored size or pixel scale may be anything).
+    float charSize = (float)size * pixelsPerUnit * 64.0f;
+    if (!(charSize >= 0.0f) || charSize > 65535.0f * 64.0f)
+        return false;
+    if (FT_Set_Char_Size(face, 0, (FT_F26Dot6)charSize, 72, 72) != 0)
         return false;
     FT_UInt glyph = FT_Get_Char_Index(face, code);
     if (glyph == 0)
@@ -260,13 +264,31 @@ void Font::ResetPackingData()
     m_FreePositionCursor = m_FreePositions.begin();
 }
 
+namespace
+{
+// A page side for glyphs of that many pixels: a power of two, the product taken wide and bounded
+// (stored sizes and pixel scales may be anything; the texture's width caps the page anyway).
+unsigned PageSideFor(int64_t pixels)
+{
+    return NextPowerOfTwo((unsigned)std::min<int64_t>(std::max<int64_t>(pixels, 1), 1 << 20));
+}
+
+int GlyphPixels(int size, float pixelsPerUnit)
+{
+    const float pixels = floorf(0.5f + (float)size * pixelsPerUnit);
+    if (!(pixels > 0.0f))
+        return 0;
+    return pixels < (float)(1 << 20) ? (int)pixels : 1 << 20;
+}
+} // namespace
+
 void Font::GrowTexture(int glyphPixels)
 {
     if (m_TexWidth >= m_TexHeight)
         m_TexHeight *= 2;
     else
         m_TexWidth *= 2;
-    m_PageSize = std::min(std::max(NextPowerOfTwo((unsigned)std::max(4 * glyphPixels, 1)), m_PageSize), m_TexWidth);
+    m_PageSize = std::min(std::max(PageSideFor(4 * (int64_t)glyphPixels), m_PageSize), m_TexWidth);
 }
 
 void Font::AddCharacterInfoEntry(const Rectf& uv, const Rectf& vert, float advance, unsigned code, bool flipped, int size,
@@ -419,7 +441,7 @@ bool Font::ResetCachedTexture()
                                           (TextureColorSpace)ActiveTextureColorSpace(*texture));
     ResetPackingData();
     m_PageIndex = 0;
-    m_PageSize = std::min(std::max(NextPowerOfTwo((unsigned)std::max(8 * m_FontSize, 1)), m_PageSize), m_TexWidth);
+    m_PageSize = std::min(std::max(PageSideFor(8 * (int64_t)m_FontSize), m_PageSize), m_TexWidth);
     return true;
 }
 
@@ -541,12 +563,12 @@ bool Font::CacheFontForText(const uint16_t* characters, int count, int size, flo
             const double density =
                 m_CharacterCache.empty() ? 2.0 : cachedArea / ((double)m_TexWidth * (double)m_TexHeight);
             const double area = floor(neededArea / density * 1.1 + 0.5);
-            const int glyphPixels = (int)floorf(0.5f + (float)largestSize * pixelsPerUnit);
+            const int glyphPixels = GlyphPixels(largestSize, pixelsPerUnit);
             while (area > (double)m_TexWidth * (double)m_TexHeight && m_TexWidth <= 65536 && m_TexHeight <= 65536)
                 GrowTexture(glyphPixels);
         }
         else
-            GrowTexture((int)floorf(0.5f + (float)largestSize * pixelsPerUnit));
+            GrowTexture(GlyphPixels(largestSize, pixelsPerUnit));
         if (!ResetCachedTexture())
             return false;
         resetHappened = true;

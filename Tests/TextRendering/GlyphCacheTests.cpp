@@ -179,5 +179,17 @@ TEST_F(FontTest, GlyphsLargerThanAnyPageFailThroughGrowth)
         EXPECT_FALSE(stored.CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, nullptr)) << c.padding;
         EXPECT_EQ(1u, again.Count("(max size 4096)")) << c.padding;
     }
+
+    // Stored sizes and pixel scales no glyph can have: nothing drawn, nothing out of range.
+    for (int size : {-2147483520, 2147483520})
+    {
+        Font& odd = NewDynamicFont("DejaVuSans.ttf", 16);
+        odd.m_FontSize = size;
+        LogCapture quiet;
+        odd.ResetCachedTexture();
+        for (float scale : {1.0f, 1e30f, -1.0f, NAN})
+            odd.CacheFontForText(text.data(), (int)text.size(), 0, scale, 0, nullptr);
+        EXPECT_LE(odd.m_TexWidth, 4096u);
+    }
 }
 } // namespace fonttest
