@@ -10,17 +10,13 @@
 
 #include <vector>
 
-#include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "FontFuzzSupport.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Shaders/Base/GraphicsCaps.h"
-#include "Runtime/TextRendering/Font.h"
-#include "Runtime/TextRendering/FontFaces.h"
-#include "Runtime/Textures/Texture2D.h"
 
 using TextRendering::Font;
 
@@ -44,17 +40,7 @@ T* NewObject()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    GetGraphicsCaps().maxTextureSize = 1024;
-    SetGfxDevice(new RecordingGfxDevice());
-    Object::StaticInitialize();
-    RegisterClass_Texture();
-    RegisterClass_Texture2D();
-    RegisterClass_NamedObject();
-    RegisterClass_Font();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    std::vector<std::string> none;
-    TextRendering::SetFontFolders(&none);
+    InitializeFontFuzzing();
     Font* font = NewObject<Font>();
     GenerateTypeTree(*font, g_FontTree, kNoTransferInstructionFlags);
     DestroySingleObject(font);

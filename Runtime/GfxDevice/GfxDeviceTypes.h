@@ -12,6 +12,7 @@ enum
     kGfxRendererOpenGLES20 = 8,
     kGfxRendererOpenGLES3x = 11,
     kGfxRendererOpenGLCore = 17,
+    kGfxRendererD3D12 = 18,
     kGfxRendererCount = 21
 };
 

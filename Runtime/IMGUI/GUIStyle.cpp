@@ -472,7 +472,7 @@ void GUIStyle::RenderText(const Rectf& rect, TextRendering::TextMeshGenerator& g
     {
         const ChannelAssigns* channels = material->SetPassSlow(pass, *g_SharedPassContext, 0, false);
         if (channels != nullptr)
-            DrawUtil::DrawMeshRaw(*channels, *mesh, 0, 0, nullptr);
+            DrawUtil::DrawTextMeshRaw(*channels, *mesh, TextRendering::TextMeshGenerator::GetVertexFormat());
     }
     device.SetWorldMatrix(savedWorld);
     device.SetViewMatrix(savedView);

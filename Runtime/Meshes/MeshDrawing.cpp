@@ -1,8 +1,12 @@
 #include "Runtime/Meshes/MeshDrawing.h"
 
+#include <string.h>
+
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/Meshes/VertexData.h"
 
 namespace DrawUtil
 {
@@ -59,5 +63,43 @@ void DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Vector3f& positi
 void DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMesh)
 {
     DrawMeshWithMatrix(channels, mesh, matrix, kUniformScaleTransform, subMesh);
+}
+
+void DrawTextMeshRaw(const ChannelAssigns& channels, Mesh& mesh, DefaultMeshVertexFormat& format)
+{
+    GfxDevice& device = GetGfxDevice();
+    const GfxDeviceRenderer renderer = device.GetRenderer();
+    MeshVertexFormat* vertexFormat = format.GetVertexFormat();
+    if ((renderer != kGfxRendererOpenGL && renderer != kGfxRendererD3D12) || vertexFormat == nullptr)
+    {
+        DrawMeshRaw(channels, mesh, 0, 0, nullptr);
+        return;
+    }
+    const uint32_t stride = CalculateVertexSize(format.GetChannelMask(), VertexLayouts::kVertexChannelsDefault, nullptr);
+    const VertexData& vertices = mesh.GetVertexData();
+    const uint32_t vertexCount = vertices.GetVertexCount();
+    const uint32_t indexCount = mesh.GetTotalIndexCount();
+    // The copy takes the mesh's bytes as they lie: only a mesh in the format's own single-stream
+    // layout can go that way.
+    if (!(vertices.GetChannelsInfo() == vertexFormat->GetChannelsInfo()) || vertices.GetActiveStreamCount() != 1 ||
+        vertices.GetStream(0).stride != stride || vertices.GetStream(0).offset != 0)
+    {
+        DrawMeshRaw(channels, mesh, 0, 0, nullptr);
+        return;
+    }
+    if (vertexCount == 0 || indexCount == 0 || mesh.GetSubMeshCount() == 0)
+        return;
+    const uint16_t* indices = mesh.GetSubMeshBuffer16(0);
+    if (indices == nullptr || vertices.GetDataPtr() == nullptr)
+        return;
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBOChunkHandle handle;
+    if (!vbo.GetChunk(stride, vertexCount, indexCount, kPrimitiveTriangles, &handle))
+        return;
+    memcpy(handle.vbPtr, vertices.GetDataPtr(), (size_t)vertexCount * stride);
+    memcpy(handle.ibPtr, indices, (size_t)indexCount * sizeof(uint16_t));
+    vbo.ReleaseChunk(handle, vertexCount, indexCount);
+    vbo.DrawChunk(handle, channels, vertexFormat->GetAvailableChannels(),
+                  vertexFormat->GetVertexDeclaration(device, format.GetChannelMask()));
 }
 } // namespace DrawUtil

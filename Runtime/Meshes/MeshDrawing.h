@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/VertexFormat.h"
 
 class ChannelAssigns;
+class DefaultMeshVertexFormat;
 class Mesh;
 
 namespace DrawUtil
@@ -17,4 +18,8 @@ void DrawMeshRaw(const ChannelAssigns& channels, Mesh& mesh, int subMesh, int, M
 // subMesh -1 draws every sub-mesh; the device's world matrix is put back afterwards.
 void DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Vector3f& position, const Quaternionf& rotation, int subMesh);
 void DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMesh);
+// A text mesh, laid out in `format` (one stream, 16-bit triangle lists). Devices of kinds 0 and 18
+// copy it into the dynamic vertex buffer and draw the whole chunk; every other kind (the OpenGL ES
+// device among them) draws it as a mesh, as does a mesh whose layout is not the format's.
+void DrawTextMeshRaw(const ChannelAssigns& channels, Mesh& mesh, DefaultMeshVertexFormat& format);
 } // namespace DrawUtil

@@ -167,7 +167,12 @@ void Font::Transfer(TransferFunction& transfer)
     float fontSize = (float)m_FontSize;
     transfer.Transfer(fontSize, "m_FontSize");
     if (transfer.IsReading())
-        m_FontSize = (int)fontSize;
+    {
+        // A stored size past what an int holds (or NaN) would make the conversion undefined.
+        if (!(fontSize == fontSize))
+            fontSize = 0.0f;
+        m_FontSize = (int)std::max(-2147483520.0f, std::min(fontSize, 2147483520.0f));
+    }
     transfer.Transfer(m_Ascent, "m_Ascent");
     if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(4))
         m_Descent = m_Ascent - m_LineSpacing;
@@ -203,7 +208,7 @@ void AddGridFontRecords(std::vector<CharacterInfo>& records, int countX, int cou
         info.vert = Rectf(0.0f, 0.0f, 1.0f, -1.0f);
         info.advance = 1.0f;
         for (const auto& kerning : perCharacterKerning)
-            if (kerning.first - asciiStartOffset == i)
+            if ((int)((uint32_t)kerning.first - (uint32_t)asciiStartOffset) == i)
                 info.advance = kerning.second;
         records.push_back(info);
     }
@@ -223,7 +228,8 @@ int Font::GetGlyphNo(unsigned code) const
         if (code >= 'A' && code <= 'Z')
             code = code - 'A' + 'a';
     }
-    return (int)code - m_AsciiStartOffset;
+    // Wrapping arithmetic: any stored offset gives some record number, none overflows.
+    return (int)(code - (uint32_t)m_AsciiStartOffset);
 }
 
 PPtr<Texture> Font::GetTexture() const

@@ -119,6 +119,11 @@ public:
                                 bool& flipped) const;
     float GetCharacterAdvance(unsigned code, int size, unsigned style, float pixelsPerUnit) const;
     float GetTabWidth() const { return GetCharacterAdvance(32, 0, 0, 1.0f); }
+    // The glyph record behind both calls above (null when not cached); valid until the cache changes.
+    const CharacterInfo* LookUpCharacter(unsigned code, int size, unsigned style, float pixelsPerUnit) const
+    {
+        return FindCharacter(code, size, style, pixelsPerUnit, false);
+    }
     bool HasCharacter(unsigned code, int size, unsigned style);
     bool HasCharacterInTexture(unsigned code, int size, unsigned style, float pixelsPerUnit);
     // Replaces the glyph records (a script's character table) and the lookup built from them.

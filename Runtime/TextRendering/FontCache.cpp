@@ -52,16 +52,21 @@ struct GlyphKey
     int size;
     unsigned style;
     float scale;
-    CharacterInfo AsInfo() const
+    // The glyph records' order: index (unsigned) and size ascending, style descending, scale ascending.
+    bool operator<(const GlyphKey& other) const
     {
-        CharacterInfo info;
-        info.index = (uint32_t)index;
-        info.size = size;
-        info.style = style;
-        info.scale = scale;
-        return info;
+        if (index != other.index)
+            return (uint32_t)index < (uint32_t)other.index;
+        if (size != other.size)
+            return size < other.size;
+        if (style != other.style)
+            return style > other.style;
+        return scale < other.scale;
     }
-    bool operator<(const GlyphKey& other) const { return AsInfo() < other.AsInfo(); }
+    bool operator==(const GlyphKey& other) const
+    {
+        return index == other.index && size == other.size && style == other.style && scale == other.scale;
+    }
 };
 } // namespace
 
@@ -191,7 +196,11 @@ bool Font::GetCharacterBitmap(std::vector<uint8_t>& bitmap, unsigned& width, uns
     matrix.yx = 0;
     matrix.yy = 0x10000;
     FT_Set_Transform(face, &matrix, nullptr);
-    if (FT_Set_Char_Size(face, 0, (FT_F26Dot6)((float)size * pixelsPerUnit * 64.0f), 72, 72) != 0)
+    // In 26.6 units, bounded to what FreeType takes (a stored size or pixel scale may be anything).
+    float charSize = (float)size * pixelsPerUnit * 64.0f;
+    if (!(charSize >= 0.0f) || charSize > 65535.0f * 64.0f)
+        return false;
+    if (FT_Set_Char_Size(face, 0, (FT_F26Dot6)charSize, 72, 72) != 0)
         return false;
     FT_UInt glyph = FT_Get_Char_Index(face, code);
     if (glyph == 0)
@@ -255,20 +264,38 @@ void Font::ResetPackingData()
     m_FreePositionCursor = m_FreePositions.begin();
 }
 
+namespace
+{
+// A page side for glyphs of that many pixels: a power of two, the product taken wide and bounded
+// (stored sizes and pixel scales may be anything; the texture's width caps the page anyway).
+unsigned PageSideFor(int64_t pixels)
+{
+    return NextPowerOfTwo((unsigned)std::min<int64_t>(std::max<int64_t>(pixels, 1), 1 << 20));
+}
+
+int GlyphPixels(int size, float pixelsPerUnit)
+{
+    const float pixels = floorf(0.5f + (float)size * pixelsPerUnit);
+    if (!(pixels > 0.0f))
+        return 0;
+    return pixels < (float)(1 << 20) ? (int)pixels : 1 << 20;
+}
+} // namespace
+
 void Font::GrowTexture(int glyphPixels)
 {
     if (m_TexWidth >= m_TexHeight)
         m_TexHeight *= 2;
     else
         m_TexWidth *= 2;
-    m_PageSize = std::min(std::max(NextPowerOfTwo((unsigned)std::max(4 * glyphPixels, 1)), m_PageSize), m_TexWidth);
+    m_PageSize = std::min(std::max(PageSideFor(4 * (int64_t)glyphPixels), m_PageSize), m_TexWidth);
 }
 
 void Font::AddCharacterInfoEntry(const Rectf& uv, const Rectf& vert, float advance, unsigned code, bool flipped, int size,
                                  unsigned style, float pixelsPerUnit)
 {
     CharacterInfo info;
-    info.index = (uint32_t)((int)code - m_AsciiStartOffset);
+    info.index = code - (uint32_t)m_AsciiStartOffset;
     info.uv = uv;
     info.vert = vert;
     info.advance = advance;
@@ -320,11 +347,17 @@ bool Font::AddCharacterToTexture(unsigned code, int size, float pixelsPerUnit, u
     vert.y += (float)pad;
     vert.width += 2.0f * (float)pad;
     vert.height -= 2.0f * (float)pad;
+    // Stored spacing and padding may be anything: beyond a page (or a negative padding, which would
+    // put pixels before the glyph's place) nothing fits, and the sums below cannot overflow.
+    const int page = (int)m_PageSize;
+    if (pad < 0 || pad > page || m_CharacterSpacing < -page || m_CharacterSpacing > page || (int)width > page ||
+        (int)rows > page)
+        return false;
     const int w = m_CharacterSpacing + (int)width + 2 * pad;
     const int h = m_CharacterSpacing + (int)rows + 2 * pad;
     // A rectangle larger than a page fits on none of them: the texture has to grow, without walking
     // every page first (a font of size 0 has pages of one pixel).
-    if (w > (int)m_PageSize || h > (int)m_PageSize)
+    if (w > page || h > page)
         return false;
 
     for (;;)
@@ -408,7 +441,7 @@ bool Font::ResetCachedTexture()
                                           (TextureColorSpace)ActiveTextureColorSpace(*texture));
     ResetPackingData();
     m_PageIndex = 0;
-    m_PageSize = std::min(std::max(NextPowerOfTwo((unsigned)std::max(8 * m_FontSize, 1)), m_PageSize), m_TexWidth);
+    m_PageSize = std::min(std::max(PageSideFor(8 * (int64_t)m_FontSize), m_PageSize), m_TexWidth);
     return true;
 }
 
@@ -436,6 +469,10 @@ bool Font::CacheFontForText(const uint16_t* characters, int count, int size, flo
             largestSize = std::max(largestSize, key.size);
         }
     };
+    enum { kRecentKeys = 64 };
+    GlyphKey recentKeys[kRecentKeys];
+    for (GlyphKey& recent : recentKeys)
+        recent = GlyphKey{-1, -1, 0, -1.0f};
     size_t change = 0;
     for (int p = 0; p < count;)
     {
@@ -472,7 +509,13 @@ bool Font::CacheFontForText(const uint16_t* characters, int count, int size, flo
         const Format& top = stack.back();
         GlyphKey key{GetGlyphNo(characters[p]), std::min(top.size != 0 ? top.size : m_FontSize, (int)kMaxFontSize),
                      top.style, pixelsPerUnit};
-        addNeeded(key);
+        // Texts repeat their characters: a key met lately is in the set already.
+        GlyphKey& recent = recentKeys[characters[p] % kRecentKeys];
+        if (!(recent == key))
+        {
+            recent = key;
+            addNeeded(key);
+        }
         ++p;
     }
 
@@ -483,7 +526,7 @@ bool Font::CacheFontForText(const uint16_t* characters, int count, int size, flo
         bool full = false;
         for (const GlyphKey& key : needed)
         {
-            const unsigned code = (unsigned)(uint16_t)(key.index + m_AsciiStartOffset);
+            const unsigned code = (unsigned)(uint16_t)((uint32_t)key.index + (uint32_t)m_AsciiStartOffset);
             if (code < 32)
                 continue;
             if (HasCharacterInTexture(code, key.size, key.style, key.scale))
@@ -520,12 +563,12 @@ bool Font::CacheFontForText(const uint16_t* characters, int count, int size, flo
             const double density =
                 m_CharacterCache.empty() ? 2.0 : cachedArea / ((double)m_TexWidth * (double)m_TexHeight);
             const double area = floor(neededArea / density * 1.1 + 0.5);
-            const int glyphPixels = (int)floorf(0.5f + (float)largestSize * pixelsPerUnit);
+            const int glyphPixels = GlyphPixels(largestSize, pixelsPerUnit);
             while (area > (double)m_TexWidth * (double)m_TexHeight && m_TexWidth <= 65536 && m_TexHeight <= 65536)
                 GrowTexture(glyphPixels);
         }
         else
-            GrowTexture((int)floorf(0.5f + (float)largestSize * pixelsPerUnit));
+            GrowTexture(GlyphPixels(largestSize, pixelsPerUnit));
         if (!ResetCachedTexture())
             return false;
         resetHappened = true;

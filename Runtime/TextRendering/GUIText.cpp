@@ -205,8 +205,7 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
         Mesh* live = meshReference;
         if (channels == nullptr || live == nullptr)
             continue;
-        // The OpenGL ES device draws a text mesh as any other mesh.
-        DrawUtil::DrawMeshRaw(*channels, *live, 0, 0, nullptr);
+        DrawUtil::DrawTextMeshRaw(*channels, *live, TextMeshGenerator::GetVertexFormat());
     }
 }
 

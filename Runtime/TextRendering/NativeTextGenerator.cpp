@@ -2,6 +2,7 @@
 
 #include <float.h>
 #include <math.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -127,7 +128,7 @@ bool NativeTextGenerator::Setup()
     m_FormatPosition = 0;
     m_Index = m_WordStart = m_LineStart = m_PreviousWordEnd = 0;
     m_Lines.clear();
-    for (std::vector<uint16_t>& indices : m_Indices)
+    for (TextIndexList& indices : m_Indices)
         indices.clear();
     m_FormatStack.resize(1);
 
@@ -148,10 +149,35 @@ bool NativeTextGenerator::Setup()
     return true;
 }
 
+const CharacterInfo* NativeTextGenerator::Glyph(uint16_t c, const TextFormat& format)
+{
+    RecentGlyph& recent = m_Recent[c % kRecentGlyphs];
+    if (recent.code != c || recent.size != format.size || recent.style != format.style)
+    {
+        recent.code = c;
+        recent.size = format.size;
+        recent.style = format.style;
+        recent.info = m_Font.LookUpCharacter(c, format.size, (unsigned)format.style, m_PixelsPerUnit);
+    }
+    return recent.info;
+}
+
 bool NativeTextGenerator::ProcessString()
 {
     if (m_Count < 0)
         return false;
+    for (RecentGlyph& recent : m_Recent)
+        recent.code = 0xFFFFFFFFu;
+    m_TexelWidth = m_TexelHeight = 0.0f;
+    if (m_Font.m_CharacterPadding == 0)
+    {
+        Texture* texture = m_Font.GetTexture();
+        if (texture != nullptr && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
+        {
+            m_TexelWidth = 1.0f / (float)texture->GetDataWidth();
+            m_TexelHeight = 1.0f / (float)texture->GetDataHeight();
+        }
+    }
     for (m_Index = 0; m_Index <= m_Count; ++m_Index)
     {
         if (!ProcessFormatForPosition())
@@ -173,6 +199,36 @@ bool NativeTextGenerator::ProcessString()
     return m_Fits;
 }
 
+void TextIndexList::Lend(uint16_t* buffer, size_t capacity)
+{
+    m_Own.clear();
+    m_Data = buffer;
+    m_Capacity = buffer != nullptr ? capacity : 0;
+    m_Size = 0;
+}
+
+void TextIndexList::AppendQuad(const uint16_t (&quad)[6])
+{
+    if (m_Size + 6 > m_Capacity)
+    {
+        // Out of room (or nothing lent): continue in memory of our own, the written part copied.
+        size_t capacity = std::max<size_t>(m_Capacity * 2, 96);
+        if (m_Data == m_Own.data() && !m_Own.empty())
+            m_Own.resize(capacity);
+        else
+        {
+            std::vector<uint16_t> grown(capacity);
+            if (m_Size != 0)
+                memcpy(grown.data(), m_Data, m_Size * sizeof(uint16_t));
+            m_Own.swap(grown);
+        }
+        m_Data = m_Own.data();
+        m_Capacity = capacity;
+    }
+    memcpy(m_Data + m_Size, quad, sizeof(quad));
+    m_Size += 6;
+}
+
 void NativeTextGenerator::WriteEmptyQuad(float x0, float x1)
 {
     UI::UIVertex* v = m_Vertices + m_VertexWritten;
@@ -185,10 +241,9 @@ void NativeTextGenerator::WriteEmptyQuad(float x0, float x1)
 
 void NativeTextGenerator::AddQuadIndices(int index)
 {
-    std::vector<uint16_t>& list = m_Indices[Current().material];
     uint16_t n = (uint16_t)(4 * index);
     const uint16_t quad[6] = {(uint16_t)(n + 1), (uint16_t)(n + 2), n, (uint16_t)(n + 2), (uint16_t)(n + 3), n};
-    list.insert(list.end(), quad, quad + 6);
+    m_Indices[Current().material].AppendQuad(quad);
 }
 
 void NativeTextGenerator::StartWordIfSpacePending(int index)
@@ -273,8 +328,14 @@ bool NativeTextGenerator::InsertCharacter(uint16_t c)
     const TextFormat& format = Current();
     Rectf vert, uv;
     bool flipped = false;
-    m_Font.GetCharacterRenderInfo(c, format.size, (unsigned)format.style, m_PixelsPerUnit, vert, uv, flipped);
-    float advance = Snap(m_Font.GetCharacterAdvance(c, format.size, (unsigned)format.style, m_PixelsPerUnit));
+    float advance = 0.0f;
+    if (const CharacterInfo* info = Glyph(c, format))
+    {
+        vert = info->vert;
+        uv = info->uv;
+        flipped = info->flipped;
+        advance = Snap(info->advance * m_Font.m_Tracking);
+    }
     m_Advances[m_Index] = advance;
     if (vert.width == 0.0f)
     {
@@ -306,24 +367,20 @@ bool NativeTextGenerator::InsertCharacter(uint16_t c)
     }
 
     float u = uv.x, v = uv.y, uw = uv.width, vh = uv.height;
-    if (m_Font.m_CharacterPadding == 0)
+    if (m_TexelWidth != 0.0f)
     {
-        Texture* texture = m_Font.GetTexture();
-        if (texture != nullptr && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
-        {
-            // Half a texel of border keeps neighbouring glyphs from bleeding into the quad's edge.
-            float d = 0.5f / m_PixelsPerUnit;
-            left -= d;
-            right += d;
-            top -= d;
-            bottom += d;
-            float sx = copysignf(1.0f / (float)texture->GetDataWidth(), uw);
-            float sy = copysignf(1.0f / (float)texture->GetDataHeight(), vh);
-            u -= 0.5f * sx;
-            uw += sx;
-            v -= 0.5f * sy;
-            vh += sy;
-        }
+        // Half a texel of border keeps neighbouring glyphs from bleeding into the quad's edge.
+        float d = 0.5f / m_PixelsPerUnit;
+        left -= d;
+        right += d;
+        top -= d;
+        bottom += d;
+        float sx = copysignf(m_TexelWidth, uw);
+        float sy = copysignf(m_TexelHeight, vh);
+        u -= 0.5f * sx;
+        uw += sx;
+        v -= 0.5f * sy;
+        vh += sy;
     }
 
     UI::UIVertex* q = m_Vertices + m_VertexWritten;
@@ -346,8 +403,8 @@ bool NativeTextGenerator::InsertCharacter(uint16_t c)
 
 void NativeTextGenerator::InsertSpace()
 {
-    const TextFormat& format = Current();
-    float advance = Snap(m_Font.GetCharacterAdvance(kSpace, format.size, (unsigned)format.style, m_PixelsPerUnit));
+    const CharacterInfo* info = Glyph(kSpace, Current());
+    float advance = Snap(info != nullptr ? info->advance * m_Font.m_Tracking : 0.0f);
     m_Advances[m_Index] = advance;
     WriteEmptyQuad(m_PenX, m_PenX + advance);
     if (m_PendingSpaces == 0)
@@ -498,7 +555,8 @@ bool NativeTextGenerator::RegisterNewLine(int start, int end, float& height)
 
 void NativeTextGenerator::OffsetCharacters(const Vector2f& offset, int first, int count, bool cursors)
 {
-    if (count <= 0)
+    // Adding zero moves nothing (left-aligned lines mostly start at 0).
+    if (count <= 0 || (offset.x == 0.0f && offset.y == 0.0f))
         return;
     for (int i = 4 * first; i < 4 * (first + count); ++i)
     {

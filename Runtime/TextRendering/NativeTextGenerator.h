@@ -18,6 +18,7 @@ namespace TextRendering
 {
 class Font;
 class TextMeshGenerator;
+struct CharacterInfo;
 
 struct LineInfo
 {
@@ -41,6 +42,32 @@ enum TextAlignment
     kAlignCenter = 1,
     kAlignRight = 2,
     kAlignFromAnchor = 3
+};
+
+// One material's triangle list. It may write into a buffer the caller lends (the text-mesh cache
+// lends material 0 one on the stack for short texts) and moves into memory of its own only when a
+// lent buffer is full.
+class TextIndexList
+{
+public:
+    TextIndexList() = default;
+    TextIndexList(const TextIndexList&) = delete;
+    TextIndexList& operator=(const TextIndexList&) = delete;
+
+    // Drops the contents; the next writes go to `buffer` (capacity entries). Null lends nothing.
+    void Lend(uint16_t* buffer, size_t capacity);
+    void clear() { m_Size = 0; }
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    const uint16_t* data() const { return m_Data; }
+    uint16_t operator[](size_t i) const { return m_Data[i]; }
+    void AppendQuad(const uint16_t (&quad)[6]);
+
+private:
+    uint16_t* m_Data = nullptr;
+    size_t m_Size = 0;
+    size_t m_Capacity = 0;
+    std::vector<uint16_t> m_Own;
 };
 
 class NativeTextGenerator
@@ -70,7 +97,9 @@ public:
     int GetCharacterCount() const { return m_Count; }
     int GetMaterialCount() const { return m_MaterialsUsed; }
     int GetPixelSize() const { return m_PixelSize; }
-    const std::vector<uint16_t>& GetIndices(int material) const { return m_Indices[material]; }
+    const TextIndexList& GetIndices(int material) const { return m_Indices[material]; }
+    // Material 0's list writes into `buffer` (capacity entries) until it is full; call after Setup.
+    void LendIndexBuffer(uint16_t* buffer, size_t capacity) { m_Indices[0].Lend(buffer, capacity); }
     const std::vector<Vector2f>& GetCursorPositions() const { return m_CursorPositions; }
     const std::vector<float>& GetAdvances() const { return m_Advances; }
     const std::vector<int32_t>& GetSizes() const { return m_Sizes; }
@@ -94,6 +123,25 @@ private:
     void FixLineHorizontalOffset(int start, int end, int last);
     bool RegisterNewLine(int start, int end, float& height);
     void OffsetCharacters(const Vector2f& offset, int first, int count, bool cursors);
+    const CharacterInfo* Glyph(uint16_t c, const TextFormat& format);
+
+    // The glyph records of recent characters: the font's cache does not change while a text is laid
+    // out, so one lookup serves every repeat of a character in the same size and style.
+    struct RecentGlyph
+    {
+        uint32_t code;
+        int32_t size;
+        int32_t style;
+        const CharacterInfo* info;
+    };
+    enum
+    {
+        kRecentGlyphs = 64
+    };
+    RecentGlyph m_Recent[kRecentGlyphs];
+    // One texel of the font texture (0 without one), for the half-texel border.
+    float m_TexelWidth = 0.0f;
+    float m_TexelHeight = 0.0f;
 
     std::vector<uint16_t> m_Text;
     Font& m_Font;
@@ -114,7 +162,7 @@ private:
     int m_PixelSize;
 
     FormatChanges m_FormatChanges;
-    std::vector<uint16_t> m_Indices[kMaxMaterials];
+    TextIndexList m_Indices[kMaxMaterials];
     std::vector<TextFormat> m_FormatStack;
     std::vector<Vector2f> m_CursorPositions;
     std::vector<float> m_Advances;

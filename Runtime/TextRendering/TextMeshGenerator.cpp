@@ -5,10 +5,13 @@
 #include <string.h>
 
 #include <algorithm>
+#include <unordered_map>
 
+#include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Startup/RuntimeStatic.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormatManager.h"
 #include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/NativeTextGenerator.h"
@@ -18,14 +21,45 @@ namespace TextRendering
 namespace
 {
 typedef std::vector<TextMeshGenerator*> GeneratorList;
-RuntimeStatic<GeneratorList> gGenerators(kMemFont);
-RegisterRuntimeInitializeAndCleanup gGeneratorsRegistration(&RuntimeStatic<GeneratorList>::StaticInitialize,
-                                                            &RuntimeStatic<GeneratorList>::StaticDestroy, 0,
+// The cache in its order, and an index from key hashes to the entries of that hash in the same
+// order: the first match of a bucket is the first match of the whole cache.
+struct GeneratorCache
+{
+    GeneratorList entries;
+    std::unordered_map<uint32_t, GeneratorList> index;
+};
+RuntimeStatic<GeneratorCache> gGenerators(kMemFont);
+RegisterRuntimeInitializeAndCleanup gGeneratorsRegistration(&RuntimeStatic<GeneratorCache>::StaticInitialize,
+                                                            &RuntimeStatic<GeneratorCache>::StaticDestroy, 0,
                                                             &gGenerators);
+
+GeneratorCache& Cache()
+{
+    return *gGenerators.EnsureInitialized();
+}
 
 GeneratorList& Generators()
 {
-    return *gGenerators.EnsureInitialized();
+    return Cache().entries;
+}
+
+DefaultMeshVertexFormat gTextVertexFormat((1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
+                                          (1u << kShaderChannelTexCoord0));
+
+inline uint32_t Mix(uint32_t hash, uint32_t value)
+{
+    hash ^= value;
+    hash *= 0x9E3779B1u;
+    return hash ^ (hash >> 15);
+}
+
+inline uint32_t FloatBits(float value)
+{
+    // -0 equals +0: both hash as +0.
+    value += 0.0f;
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof(bits));
+    return bits;
 }
 
 int gBuiltinFontID = 0;
@@ -72,6 +106,46 @@ TextMeshGenerator::~TextMeshGenerator()
 {
     if (Mesh* mesh = m_Mesh)
         DestroySingleObject(mesh);
+}
+
+DefaultMeshVertexFormat& TextMeshGenerator::GetVertexFormat()
+{
+    return gTextVertexFormat;
+}
+
+uint32_t TextMeshGenerator::HashKey(const UTF16String& text, int fontID, float wrapWidth, float tabSize,
+                                    float lineSpacing, bool richText, bool pixelCorrect, ColorRGBA32 color,
+                                    float pixelsPerUnit, int fontSize, int fontStyle)
+{
+    uint32_t hash = Mix(0x811C9DC5u, (uint32_t)fontID);
+    hash = Mix(hash, FloatBits(wrapWidth));
+    hash = Mix(hash, FloatBits(tabSize));
+    hash = Mix(hash, FloatBits(lineSpacing));
+    hash = Mix(hash, FloatBits(pixelsPerUnit));
+    hash = Mix(hash, (uint32_t)fontSize);
+    hash = Mix(hash, (uint32_t)fontStyle | (richText ? 0x10000u : 0u) | (pixelCorrect ? 0x20000u : 0u));
+    hash = Mix(hash, (uint32_t)color.r | ((uint32_t)color.g << 8) | ((uint32_t)color.b << 16) | ((uint32_t)color.a << 24));
+    hash = Mix(hash, (uint32_t)text.length);
+    const uint16_t* units = text.text;
+    const int length = units != nullptr ? text.length : 0;
+    int i = 0;
+    for (; i + 1 < length; i += 2)
+        hash = Mix(hash, (uint32_t)units[i] | ((uint32_t)units[i + 1] << 16));
+    if (i < length)
+        hash = Mix(hash, units[i]);
+    return hash;
+}
+
+void TextMeshGenerator::Unindex(TextMeshGenerator* entry)
+{
+    std::unordered_map<uint32_t, GeneratorList>& index = Cache().index;
+    auto bucket = index.find(entry->m_Hash);
+    if (bucket == index.end())
+        return;
+    GeneratorList& list = bucket->second;
+    list.erase(std::find(list.begin(), list.end(), entry));
+    if (list.empty())
+        index.erase(bucket);
 }
 
 Mesh* TextMeshGenerator::GetMesh() const
@@ -123,14 +197,21 @@ TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, Font* font, i
 
     const int frame = GetFrameCountForFonts();
     const int fontID = font->GetInstanceID();
-    GeneratorList& generators = Generators();
-    for (TextMeshGenerator* entry : generators)
-        if (entry->Matches(text, fontID, anchor, alignment, wrapWidth, tabSize, lineSpacing, richText, pixelCorrect,
-                           color, pixelsPerUnit, fontSize, fontStyle))
-        {
-            entry->m_LastUsedFrame = frame;
-            return entry;
-        }
+    const uint32_t hash =
+        HashKey(text, fontID, wrapWidth, tabSize, lineSpacing, richText, pixelCorrect, color, pixelsPerUnit, fontSize,
+                fontStyle);
+    {
+        std::unordered_map<uint32_t, GeneratorList>& index = Cache().index;
+        auto bucket = index.find(hash);
+        if (bucket != index.end())
+            for (TextMeshGenerator* entry : bucket->second)
+                if (entry->Matches(text, fontID, anchor, alignment, wrapWidth, tabSize, lineSpacing, richText,
+                                   pixelCorrect, color, pixelsPerUnit, fontSize, fontStyle))
+                {
+                    entry->m_LastUsedFrame = frame;
+                    return entry;
+                }
+    }
 
     if (droppedOverride)
         DebugStringToFile("Font size and style overrides are only supported for dynamic fonts.", 0, __FILE__, __LINE__,
@@ -139,10 +220,12 @@ TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, Font* font, i
         anchor = kUpperLeft;
     TextMeshGenerator* entry = new TextMeshGenerator(text, *font, anchor, alignment, wrapWidth, tabSize, lineSpacing,
                                                      richText, pixelCorrect, color, pixelsPerUnit, fontSize, fontStyle);
+    entry->m_Hash = hash;
     entry->Generate();
     entry->m_LastUsedFrame = frame;
     // Generating may rebuild the font's texture, which flushes the cache: append afterwards.
     Generators().push_back(entry);
+    Cache().index[hash].push_back(entry);
     return entry;
 }
 
@@ -158,6 +241,18 @@ void TextMeshGenerator::Generate()
                                   m_FontStyle, m_LineSpacing, m_Alignment, (int)m_TabSize, m_PixelCorrect,
                                   m_PixelsPerUnit, 1.0f, false, false, vertices.data(), (int)vertices.size());
     generator.Setup();
+    // Material 0's triangles: on the stack for short texts, else in temporary memory.
+    enum { kStackIndexBytes = 2000, kAlignmentSlack = 15 };
+    uint16_t stackIndices[(kStackIndexBytes - kAlignmentSlack) / sizeof(uint16_t)];
+    dynamic_array<uint16_t> heapIndices(kMemTempAlloc);
+    const size_t indexCount = 6 * (size_t)std::max(generator.GetCharacterCount(), 0);
+    if (indexCount * sizeof(uint16_t) + kAlignmentSlack < kStackIndexBytes)
+        generator.LendIndexBuffer(stackIndices, indexCount);
+    else
+    {
+        heapIndices.resize_uninitialized(indexCount);
+        generator.LendIndexBuffer(heapIndices.data(), indexCount);
+    }
     generator.ProcessString();
     m_Bounds = generator.GetBounds();
     generator.SetMeshData(*this);
@@ -190,6 +285,7 @@ void TextMeshGenerator::GarbageCollect()
         if (frame - entry->m_LastUsedFrame > kCollectAfterFrames)
         {
             generators.erase(generators.begin() + (ptrdiff_t)i);
+            Unindex(entry);
             delete entry;
         }
     }
@@ -200,6 +296,7 @@ void TextMeshGenerator::Flush()
     // Taken out first: destroying a mesh must not meet a half-emptied list.
     GeneratorList entries;
     entries.swap(Generators());
+    Cache().index.clear();
     for (size_t i = entries.size(); i-- > 0;)
         delete entries[i];
 }

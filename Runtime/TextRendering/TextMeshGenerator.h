@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Utilities/UTF16String.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
+class DefaultMeshVertexFormat;
 class Mesh;
 
 namespace TextRendering
@@ -56,6 +57,9 @@ public:
     static void GarbageCollect();
     static void Flush();
     static size_t GetCacheSize();
+    // The layout of every entry's mesh: position (3 floats), colour (4 bytes), first texture
+    // coordinates (2 floats), one stream. Callers that draw an entry's mesh hand it to the draw.
+    static DefaultMeshVertexFormat& GetVertexFormat();
 
     // Where the layout's origin goes inside a rectangle (y down).
     Vector2f GetTextOffset(const RectT<float>& rect) const;
@@ -85,6 +89,12 @@ private:
     TextMeshGenerator& operator=(const TextMeshGenerator&) = delete;
 
     void Generate();
+    // Over every key field but anchor and alignment, so that an any-anchor request finds the same
+    // entries; equal keys hash alike.
+    static uint32_t HashKey(const UTF16String& text, int fontID, float wrapWidth, float tabSize, float lineSpacing,
+                            bool richText, bool pixelCorrect, ColorRGBA32 color, float pixelsPerUnit, int fontSize,
+                            int fontStyle);
+    static void Unindex(TextMeshGenerator* entry);
     bool Matches(const UTF16String& text, int fontID, int anchor, int alignment, float wrapWidth, float tabSize,
                  float lineSpacing, bool richText, bool pixelCorrect, ColorRGBA32 color, float pixelsPerUnit,
                  int fontSize, int fontStyle) const;
@@ -106,6 +116,7 @@ private:
     UTF16String m_Text;
     std::vector<Vector2f> m_CursorPositions;
     int m_LastUsedFrame = 0;
+    uint32_t m_Hash = 0;
 };
 
 // The built-in font "Arial.ttf", looked up once; null while the built-in resources have none.

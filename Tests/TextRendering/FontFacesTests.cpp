@@ -11,6 +11,130 @@ namespace fonttest
 {
 using TextRendering::FontRef;
 
+namespace
+{
+uint32_t ReadBE32(const std::vector<char>& b, size_t at)
+{
+    return ((uint32_t)(uint8_t)b[at] << 24) | ((uint32_t)(uint8_t)b[at + 1] << 16) | ((uint32_t)(uint8_t)b[at + 2] << 8) |
+           (uint32_t)(uint8_t)b[at + 3];
+}
+uint16_t ReadBE16(const std::vector<char>& b, size_t at)
+{
+    return (uint16_t)(((uint8_t)b[at] << 8) | (uint8_t)b[at + 1]);
+}
+void WriteBE32(std::vector<char>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = (char)(v >> (24 - 8 * i));
+}
+void WriteBE16(std::vector<char>& b, size_t at, uint16_t v)
+{
+    b[at] = (char)(v >> 8);
+    b[at + 1] = (char)v;
+}
+
+// A font collection of whole TrueType files: each file's tables keep their place in its copy, so
+// only the table offsets move by where the copy starts.
+std::vector<char> MakeCollection(const std::vector<std::vector<char> >& fonts)
+{
+    std::vector<char> out(12 + 4 * fonts.size(), 0);
+    memcpy(out.data(), "ttcf", 4);
+    WriteBE32(out, 4, 0x00010000u);
+    WriteBE32(out, 8, (uint32_t)fonts.size());
+    for (size_t f = 0; f < fonts.size(); ++f)
+    {
+        out.resize((out.size() + 3) & ~(size_t)3, 0);
+        const size_t start = out.size();
+        WriteBE32(out, 12 + 4 * f, (uint32_t)start);
+        out.insert(out.end(), fonts[f].begin(), fonts[f].end());
+        const uint16_t tables = ReadBE16(out, start + 4);
+        for (uint16_t t = 0; t < tables; ++t)
+        {
+            const size_t record = start + 12 + 16 * (size_t)t;
+            WriteBE32(out, record + 8, ReadBE32(out, record + 8) + (uint32_t)start);
+        }
+    }
+    return out;
+}
+
+// The font's family names (ids 1, 16 and 21) renumbered out of the way: FreeType then finds none.
+std::vector<char> WithoutFamilyName(std::vector<char> font)
+{
+    const uint16_t tables = ReadBE16(font, 4);
+    for (uint16_t t = 0; t < tables; ++t)
+    {
+        const size_t record = 12 + 16 * (size_t)t;
+        if (memcmp(&font[record], "name", 4) != 0)
+            continue;
+        const size_t name = ReadBE32(font, record + 8);
+        const uint16_t count = ReadBE16(font, name + 2);
+        for (uint16_t n = 0; n < count; ++n)
+        {
+            const size_t id = name + 6 + 12 * (size_t)n + 6;
+            const uint16_t nameID = ReadBE16(font, id);
+            if (nameID == 1 || nameID == 16 || nameID == 21)
+                WriteBE16(font, id, 200);
+        }
+    }
+    return font;
+}
+} // namespace
+
+// Each face of a collection file is listed under its own family and style with its face index.
+TEST_F(FontTest, CollectionFilesGiveEachOfTheirFaces)
+{
+    std::string folder = NewFolder();
+    const std::vector<char> collection =
+        MakeCollection({ReadFileBytes(std::string(kDejaVuFolder) + "/DejaVuSans.ttf"),
+                        ReadFileBytes(std::string(kDejaVuFolder) + "/DejaVuSans-Bold.ttf"),
+                        ReadFileBytes(std::string(kDejaVuFolder) + "/DejaVuSerif.ttf")});
+    {
+        std::ofstream out(folder + "/Three.TTC", std::ios::binary);
+        out.write(collection.data(), (std::streamsize)collection.size());
+    }
+    std::vector<std::string> folders = {folder};
+    TextRendering::SetFontFolders(&folders);
+    const auto& cache = TextRendering::GetOSFontCache();
+    ASSERT_EQ(3u, cache.size());
+    const struct
+    {
+        const char* family;
+        int style, faceIndex;
+    } faces[] = {{"DejaVu Sans", 0, 0}, {"DejaVu Sans", TextRendering::kStyleBold, 1}, {"DejaVu Serif", 0, 2}};
+    for (const auto& face : faces)
+    {
+        auto found = cache.find(FontRef{face.family, face.style});
+        ASSERT_NE(cache.end(), found) << face.family << " " << face.style;
+        EXPECT_EQ(folder + "/Three.TTC", found->second.path);
+        EXPECT_EQ(face.faceIndex, found->second.faceIndex) << face.family << " " << face.style;
+    }
+    // The last face opens from the file and draws.
+    Font& font = New<Font>();
+    font.m_ConvertCase = TextRendering::kDynamicFont;
+    FT_Face serif = font.GetDynamicData().GetFaceForCharacter({"DejaVu Serif"}, {}, 0, 'A');
+    ASSERT_NE(nullptr, serif);
+    EXPECT_STREQ("DejaVu Serif", serif->family_name);
+}
+
+// An embedded face without a family name goes by "Unreadeable font name." and still draws.
+TEST_F(FontTest, AnEmbeddedFaceWithoutAFamilyNameIsCalledUnreadable)
+{
+    Font& font = New<Font>();
+    font.m_ConvertCase = TextRendering::kDynamicFont;
+    font.m_FontSize = 16;
+    font.m_FontData = WithoutFamilyName(ReadFileBytes(std::string(kDejaVuFolder) + "/DejaVuSans.ttf"));
+    font.m_FontNames.push_back("Stored");
+    font.m_Texture = PPtr<Texture>(&New<Texture2D>());
+    font.AwakeFromLoad(0);
+    ASSERT_EQ(2u, font.m_FontNames.size());
+    EXPECT_STREQ("Unreadeable font name.", font.m_FontNames[0].c_str());
+    EXPECT_EQ(1u, font.GetDynamicData().Faces().count(FontRef{"Unreadeable font name.", 0}));
+    EXPECT_GT(font.m_Ascent, 10.0f) << "metrics from the nameless face";
+    std::vector<uint16_t> text = Utf16("Ab");
+    ASSERT_TRUE(font.CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, nullptr));
+    EXPECT_GT(font.GetCharacterAdvance('A', 0, 0, 1.0f), 0.0f);
+}
+
 TEST_F(FontTest, FontFoldersListTheirOwnFontFilesOnly)
 {
     std::string folder = NewFolder();

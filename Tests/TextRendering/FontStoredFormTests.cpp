@@ -167,6 +167,22 @@ TEST_F(FontTest, FontSizeIsTruncatedAndWrittenBackWhole)
     TypeTree tree;
     TestSupport::ReadObject(TestSupport::kStreamed, bytes, tree, back);
     EXPECT_EQ(12, back.m_FontSize);
+
+    // Sizes no int holds stop at its ends; NaN reads 0.
+    const struct
+    {
+        float stored;
+        int read;
+    } cases[] = {{7.7e31f, 2147483520}, {-7.7e31f, -2147483520}, {NAN, 0}};
+    for (const auto& c : cases)
+    {
+        StoredOldFont huge;
+        huge.version = 5;
+        huge.fontSize = c.stored;
+        Font& read = New<Font>();
+        ReadOld(huge, read);
+        EXPECT_EQ(c.read, read.m_FontSize) << c.stored;
+    }
 }
 
 TEST_F(FontTest, OlderVersionsUpgrade)
@@ -244,7 +260,9 @@ TEST_F(FontTest, GlyphNumbersFollowCaseConversion)
         unsigned code;
         int record;
     } cases[] = {{1, 32, 97, 33}, {1, 32, 0x161, 33}, {1, 32, 'A', 33}, {2, 0, 'A', 'a'}, {2, 0, 0x141, 'a'},
-                 {0, 32, 0x161, 0x161 - 32}, {TextRendering::kDynamicFont, 0, 'a', 'a'}};
+                 {0, 32, 0x161, 0x161 - 32}, {TextRendering::kDynamicFont, 0, 'a', 'a'},
+                 // A stored offset at the int's end wraps rather than overflowing.
+                 {0, INT32_MIN, 5, INT32_MIN + 5}, {0, -1, 0xFFFFFFFFu, 0}};
     for (const Case& c : cases)
     {
         Font& font = New<Font>();
@@ -303,6 +321,10 @@ TEST_F(FontTest, TruncatedStoredFontsLoadWithoutCrashing)
             Font& back = New<Font>();
             LogCapture log;
             TestSupport::ReadObject(kind, bytes, tree, back);
+            if (kind == TestSupport::kStreamed)
+            {
+                EXPECT_EQ(1u, log.Count("Position out of bounds")) << length;
+            }
             back.m_Texture = PPtr<Texture>(&New<Texture2D>());
             back.AwakeFromLoad(0);
             std::vector<uint16_t> text = Utf16("Cut text");

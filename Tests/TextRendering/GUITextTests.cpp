@@ -334,6 +334,10 @@ TEST_F(GUITextTest, StoredFormRoundTripsAndCutRecordsLoadSafely)
             GUIText& back = New<GUIText>(kClassID_GUIText);
             LogCapture log;
             TestSupport::ReadObject(kind, bytes, tree, back);
+            if (kind == TestSupport::kStreamed)
+            {
+                EXPECT_EQ(1u, log.Count("Position out of bounds")) << length;
+            }
             back.GetScreenRect(Rectf());
             back.RenderGUIElement(Rectf(0, 0, 1280, 720));
         }

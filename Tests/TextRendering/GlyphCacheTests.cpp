@@ -163,5 +163,33 @@ TEST_F(FontTest, GlyphsLargerThanAnyPageFailThroughGrowth)
     LogCapture log;
     EXPECT_FALSE(font.CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, nullptr));
     EXPECT_EQ(1u, log.Count("(max size 4096)"));
+
+    // Stored spacing and padding past a page (whose sums no int holds) or a negative padding fit
+    // nowhere either.
+    const struct
+    {
+        int spacing, padding;
+    } cases[] = {{2080374782, 1027423549}, {INT32_MIN, 1 << 30}, {0, -3}, {0, INT32_MAX}};
+    for (const auto& c : cases)
+    {
+        Font& stored = NewDynamicFont("DejaVuSans.ttf", 16);
+        stored.m_CharacterSpacing = c.spacing;
+        stored.m_CharacterPadding = c.padding;
+        LogCapture again;
+        EXPECT_FALSE(stored.CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, nullptr)) << c.padding;
+        EXPECT_EQ(1u, again.Count("(max size 4096)")) << c.padding;
+    }
+
+    // Stored sizes and pixel scales no glyph can have: nothing drawn, nothing out of range.
+    for (int size : {-2147483520, 2147483520})
+    {
+        Font& odd = NewDynamicFont("DejaVuSans.ttf", 16);
+        odd.m_FontSize = size;
+        LogCapture quiet;
+        odd.ResetCachedTexture();
+        for (float scale : {1.0f, 1e30f, -1.0f, NAN})
+            odd.CacheFontForText(text.data(), (int)text.size(), 0, scale, 0, nullptr);
+        EXPECT_LE(odd.m_TexWidth, 4096u);
+    }
 }
 } // namespace fonttest

@@ -56,7 +56,7 @@ namespace
 std::vector<int> DrawnCharacters(const NativeTextGenerator& generator)
 {
     std::vector<int> drawn;
-    const std::vector<uint16_t>& indices = generator.GetIndices(0);
+    const TextRendering::TextIndexList& indices = generator.GetIndices(0);
     for (size_t i = 0; i + 5 < indices.size(); i += 6)
         drawn.push_back(indices[i + 2] / 4);
     return drawn;
@@ -241,6 +241,32 @@ TEST_F(TextLayoutTest, MaterialsPastTheEighthFallBackToTheFirst)
     EXPECT_EQ(std::vector<int>({12}), DrawnCharacters(*layout.generator));
     ASSERT_EQ(6u, layout.generator->GetIndices(2).size());
     EXPECT_EQ(4 * 36, layout.generator->GetIndices(2)[2]);
+}
+
+// Material 0's list writes into a lent buffer and carries on in its own memory once that is full.
+TEST_F(TextLayoutTest, ALentIndexBufferFillsAndTheListGrowsPastIt)
+{
+    Font& font = NewBakedFont();
+    const std::vector<uint16_t> text = Utf16("abab");
+    const std::vector<int> expected = DrawnCharacters(*Run(font, text).generator);
+    ASSERT_EQ(std::vector<int>({0, 1, 2, 3}), expected);
+    for (size_t lent : {0u, 6u, 9u, 24u, 48u})
+    {
+        std::vector<UI::UIVertex> vertices(4 * (text.size() + 1));
+        UTF16String string("abab");
+        NativeTextGenerator generator(string, font, ColorRGBA32(255, 255, 255, 255), 0, 1.0f, Vector2f(0, 100), false, 0,
+                                      1.0f, 0, 4, false, 1.0f, 1.0f, false, false, vertices.data(), (int)vertices.size());
+        ASSERT_TRUE(generator.Setup());
+        std::vector<uint16_t> buffer(lent + 1, 0xBEEF);
+        generator.LendIndexBuffer(lent != 0 ? buffer.data() : nullptr, lent);
+        generator.ProcessString();
+        EXPECT_EQ(expected, DrawnCharacters(generator)) << lent;
+        EXPECT_EQ(0xBEEF, buffer[lent]) << "nothing written past the lent buffer, " << lent;
+        if (lent >= 6)
+        {
+            EXPECT_EQ(generator.GetIndices(0)[0], buffer[0]) << lent;
+        }
+    }
 }
 
 TEST_F(TextLayoutTest, ArraysTooSmallForTheClosingBreakLayOutNothing)

@@ -8,7 +8,11 @@
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Startup/TextRenderingInterface.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDrawing.h"
+#include "Runtime/Meshes/MeshVertexFormatManager.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -203,6 +207,12 @@ TEST_F(TextMeshTest, RequestsMatchOnEveryInputAndAnchorNineMatchesAny)
     EXPECT_EQ(3, any->GetAlignment());
     EXPECT_EQ(0.0f, any->GetBounds().width);
     EXPECT_EQ(6u, TextMeshGenerator::GetCacheSize());
+
+    // With several entries of one text, anchor 9 still finds the first made; -0 equals 0.
+    EXPECT_EQ(plain, Get("ab", font, TextRendering::kAnyAnchor, 1));
+    EXPECT_EQ(plain, TextMeshGenerator::Get(Text("ab"), &font, 0, 0, -0.0f, 4.0f, 1.0f, true, false,
+                                            ColorRGBA32(255, 255, 255, 255), 1.0f, 0, 0));
+    EXPECT_EQ(6u, TextMeshGenerator::GetCacheSize());
 }
 
 TEST_F(TextMeshTest, EntriesLiveFiveFramesAfterTheirLastRequest)
@@ -275,10 +285,87 @@ TEST_F(TextMeshTest, EntryMeshHoldsTheLayout)
     mesh.ExtractColorArray(colors.data());
     EXPECT_EQ(ColorRGBA32(10, 20, 30, 255), colors[0]);
 
+    // Past the stack's room for indices (about 160 characters) the cache lends temporary memory.
+    for (size_t length : {150u, 170u, 400u})
+    {
+        const std::string text(length, 'a');
+        Mesh& long_ = *Get(text.c_str(), font)->GetMesh();
+        ASSERT_EQ(6 * length, long_.GetTotalIndexCount()) << length;
+        const uint16_t* indices = long_.GetSubMeshBuffer16(0);
+        const uint16_t last = (uint16_t)(4 * (length - 1));
+        EXPECT_EQ(last + 1, indices[6 * length - 6]) << length;
+        EXPECT_EQ(last, indices[6 * length - 1]) << length;
+    }
+
     // Empty: the closing break's four vertices and no triangles.
     TextMeshGenerator* empty = Get("", font);
     EXPECT_EQ(4u, empty->GetMesh()->GetVertexCount());
     EXPECT_EQ(0u, empty->GetMesh()->GetTotalIndexCount());
+}
+
+// Devices of kinds 0 and 18 copy a text mesh into the dynamic vertex buffer and draw all of it;
+// the others (OpenGL ES) draw its first sub-mesh as a mesh.
+TEST_F(TextMeshTest, TextMeshDrawsThroughTheDynamicBufferOnlyWhereTheDeviceKindAsks)
+{
+    InitializeMeshVertexFormatManager();
+    Font& font = NewBakedFont();
+    TextMeshGenerator* entry = Get("ab<material=1>a</material>", font);
+    ASSERT_NE(nullptr, entry);
+    Mesh& mesh = *entry->GetMesh();
+    ASSERT_EQ(2u, mesh.GetSubMeshCount());
+    ASSERT_EQ(18u, mesh.GetTotalIndexCount());
+    DefaultMeshVertexFormat& format = TextMeshGenerator::GetVertexFormat();
+    ASSERT_NE(nullptr, format.GetVertexFormat());
+    EXPECT_TRUE(mesh.GetVertexData().GetChannelsInfo() == format.GetVertexFormat()->GetChannelsInfo())
+        << "the entry's mesh is laid out in the shared format";
+    const VertexData& vertices = mesh.GetVertexData();
+    const std::vector<uint8_t> meshBytes(vertices.GetDataPtr(), vertices.GetDataPtr() + 24 * vertices.GetVertexCount());
+    const uint16_t* meshIndices = mesh.GetSubMeshBuffer16(0);
+
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelColor, kVertexCompColor);
+    channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
+    struct Case
+    {
+        GfxDeviceRenderer renderer;
+        bool dynamic;
+    } cases[] = {{kGfxRendererOpenGL, true}, {kGfxRendererD3D12, true}, {kGfxRendererOpenGLES3x, false},
+                 {kGfxRendererOpenGLES20, false}, {kGfxRendererOpenGLCore, false}};
+    for (const Case& c : cases)
+    {
+        m_Device->SetRenderer(c.renderer);
+        m_Device->ClearLog();
+        DrawUtil::DrawTextMeshRaw(channels, mesh, format);
+        ASSERT_EQ(1u, m_Device->GetDraws().size()) << c.renderer;
+        const RecordingGfxDevice::Draw& draw = m_Device->GetDraws()[0];
+        ASSERT_EQ(1u, draw.ranges.size());
+        auto* vbo = static_cast<GenericDynamicVBO*>(&m_Device->GetDynamicVBO());
+        if (c.dynamic)
+        {
+            EXPECT_EQ(18u, draw.ranges[0].indexCount) << "the whole chunk, both materials";
+            EXPECT_EQ(meshBytes.size(), vbo->GetUsedVertexBytes());
+            ASSERT_GE(draw.vertexBytes.size(), meshBytes.size());
+            EXPECT_TRUE(std::equal(meshBytes.begin(), meshBytes.end(), draw.vertexBytes.begin()));
+            ASSERT_GE(draw.indexBytes.size(), 36u);
+            EXPECT_EQ(0, memcmp(meshIndices, draw.indexBytes.data(), 36));
+        }
+        else
+        {
+            EXPECT_EQ(12u, draw.ranges[0].indexCount) << "the first sub-mesh, from the mesh's buffers";
+            EXPECT_EQ(0u, vbo->GetUsedVertexBytes());
+        }
+        m_Device->GetDynamicVBO().SwapBuffers(1);
+    }
+
+    // A mesh in another layout goes the mesh road on every device.
+    m_Device->SetRenderer(kGfxRendererOpenGL);
+    std::vector<Vector3f> normals(mesh.GetVertexCount(), Vector3f(0, 0, 1));
+    mesh.SetNormals(normals.data(), normals.size());
+    m_Device->ClearLog();
+    DrawUtil::DrawTextMeshRaw(channels, mesh, format);
+    ASSERT_EQ(1u, m_Device->GetDraws().size());
+    EXPECT_EQ(12u, m_Device->GetDraws()[0].ranges[0].indexCount);
 }
 
 TEST_F(TextMeshTest, OffsetsAndCursorsInsideARectangle)
@@ -478,5 +565,34 @@ TEST_F(TextMeshTest, StoredFormRoundTripsInEveryReader)
     // The five-byte text takes 4 + 8 bytes (padded to 4), the empty one 4: the fields after it stay aligned.
     TextMesh& empty = NewTextMesh(nullptr, false, false);
     EXPECT_EQ(TestSupport::WriteObject(empty, false).size() + 8, TestSupport::WriteObject(source, false).size());
+
+    // Every cut of the record: the streamed reader reports it, and what was read wakes and lays out.
+    const dynamic_array<uint8_t> full = TestSupport::WriteObject(source, false);
+    for (size_t length = 0; length < full.size(); ++length)
+    {
+        dynamic_array<uint8_t> bytes;
+        bytes.assign(full.begin(), full.begin() + length);
+        for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kSafe})
+        {
+            TextMesh& back = New<TextMesh>(kClassID_TextMesh);
+            LogCapture log;
+            TestSupport::ReadObject(kind, bytes, tree, back);
+            if (kind == TestSupport::kStreamed)
+            {
+                EXPECT_EQ(1u, log.Count("Position out of bounds")) << length;
+            }
+            back.AwakeFromLoad(0);
+            UTF16String text;
+            UTF8ToUTF16String(back.GetText().c_str(), text);
+            // A cut before the font leaves none; the tests have no built-in font to stand in.
+            Font* readFont = back.GetFontReference();
+            EXPECT_NE(nullptr, TextMeshGenerator::Get(text, readFont != nullptr ? readFont : &font, back.GetAnchor(),
+                                                      back.GetAlignment(),
+                                                      0.0f, back.GetTabSize(), back.GetLineSpacing(), back.GetRichText(),
+                                                      false, back.GetColor(), 1.0f, back.GetFontSize(),
+                                                      back.GetFontStyle()))
+                << length;
+        }
+    }
 }
 } // namespace fonttest
