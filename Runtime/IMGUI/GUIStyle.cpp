@@ -9,6 +9,9 @@
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
@@ -23,6 +26,8 @@
 const char* const kGUIBlendShaderName = "Hidden/Internal-GUITextureClip";
 const char* const kGUITextShaderName = "Hidden/Internal-GUITextureClipText";
 const char* const kGUIBlitShaderName = "Hidden/Internal-GUITextureBlit";
+const char* const kBuiltinGUISkinName = "GameSkin/GameSkin.guiskin";
+const char* const kBuiltinGUISkinScriptName = "GUISkin";
 
 namespace
 {
@@ -33,6 +38,11 @@ PPtr<Material> gGUITextMaterial;
 PPtr<Material> gGUIBlitMaterial;
 PPtr<TextRendering::Font> gDefaultFont;
 PPtr<Texture2D> gGUIClipTexture;
+// The built-in skins; only the first is ever filled. A skin the resources lack is asked for once,
+// not on every GUI event.
+const int kBuiltinSkinCount = 3;
+PPtr<DavaVurudirov> gBuiltinSkins[kBuiltinSkinCount];
+bool gBuiltinSkinLoadTried = false;
 const int kGUIMaterialHideFlags = 61;
 const int kGUIClipTextureSize = 16;
 
@@ -267,6 +277,31 @@ void GUIStyle::CleanupGUIResources(bool destroyObjects)
     gGUIBlitMaterial = PPtr<Material>();
     gGUIClipTexture = PPtr<Texture2D>();
     gDefaultFont = PPtr<TextRendering::Font>();
+    // The skin belongs to the built-in resources, which release it themselves.
+    for (PPtr<DavaVurudirov>& skin : gBuiltinSkins)
+        skin = PPtr<DavaVurudirov>();
+    gBuiltinSkinLoadTried = false;
+}
+
+DavaVurudirov* GUIStyle::GetBuiltinSkin(int index)
+{
+    if (index < 0 || index >= kBuiltinSkinCount)
+        return nullptr;
+    if (index == 0 && (DavaVurudirov*)gBuiltinSkins[0] == nullptr && !gBuiltinSkinLoadTried &&
+        BuiltinResourceManager::AreResourcesInitialized())
+    {
+        gBuiltinSkinLoadTried = true;
+        // The skin's script asset first: reading the skin may not load another object midway.
+        BuiltinResourceManager& resources = GetBuiltinResourceManager();
+        if (resources.GetResource<MonoScript>(kBuiltinGUISkinScriptName) != nullptr)
+            gBuiltinSkins[0] = PPtr<DavaVurudirov>(resources.GetResource<DavaVurudirov>(kBuiltinGUISkinName));
+    }
+    return gBuiltinSkins[index];
+}
+
+DavaVurudirov* GUIStyle::GetDefaultSkin(int)
+{
+    return GetBuiltinSkin(0);
 }
 
 Texture2D* GUIStyle::GetClipTexture()
