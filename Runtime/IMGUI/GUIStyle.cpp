@@ -172,8 +172,7 @@ Rectf GUIStyle::ClampRect(const Rectf& rect) const
     return r;
 }
 
-void GUIStyle::Draw(GUIState& state, const Rectf& rect, GUIContent& content, bool isHover, bool isActive, bool on,
-                    bool hasKeyboardFocus) const
+Rectf GUIStyle::GetDrawRect(const Rectf& rect) const
 {
     const Rectf clamped = ClampRect(rect);
     // Edges are rounded, not position and size: (10.4, 10.6, 20.2, 20.2) covers (10, 11, 21, 20).
@@ -181,9 +180,15 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rect, GUIContent& content, boo
     const float top = RoundHalfUp(clamped.y);
     const float right = RoundHalfUp(clamped.x + clamped.width);
     const float bottom = RoundHalfUp(clamped.y + clamped.height);
-    const Rectf r(left, top, right - left, bottom - top);
+    return Rectf(left, top, right - left, bottom - top);
+}
+
+void GUIStyle::Draw(GUIState& state, const Rectf& rect, GUIContent& content, bool isHover, bool isActive, bool on,
+                    bool hasKeyboardFocus) const
+{
+    const Rectf r = GetDrawRect(rect);
     const Rectf& visible = state.m_CanvasGUIState.GetVisibleRect();
-    if (bottom < visible.y || top > visible.y + visible.height)
+    if (r.y + r.height < visible.y || r.y > visible.y + visible.height)
         return;
     const GUIStyleState* st =
         GetGUIStyleState(state, isHover && state.m_EternalGUIState->m_HoverAllowed, isActive, on, hasKeyboardFocus);

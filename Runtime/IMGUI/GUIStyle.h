@@ -101,6 +101,8 @@ public:
     // Text, then image, inside the padding, aligned and offset as the style says.
     void DrawContent(GUIState& state, const Rectf& rect, GUIContent& content, const GUIStyleState* st) const;
     Rectf ClampRect(const Rectf& rect) const;
+    // What Draw covers of rect: the fixed size, then each edge rounded to the nearest pixel.
+    Rectf GetDrawRect(const Rectf& rect) const;
 
     // Places an image of imageSize (shrunk to fit, written back) and a text of textSize inside
     // contentRect; w and h are the content's size. A width of 0 in a result rectangle means none.

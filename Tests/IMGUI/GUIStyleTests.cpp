@@ -116,6 +116,9 @@ TEST_F(GUIStyleTest, AFixedSizeReplacesTheRectanglesSizeAndTheClipMatrixMapsOnto
     EXPECT_EQ(Rectf(5, 6, 100, 40), style.ClampRect(Rectf(5, 6, 300, 40)));
     style.m_FixedHeight = 12;
     EXPECT_EQ(Rectf(5, 6, 100, 12), style.ClampRect(Rectf(5, 6, 300, 40)));
+    // Drawing rounds the edges, not the position and size.
+    EXPECT_EQ(Rectf(10, 11, 21, 20), GUIStyle().GetDrawRect(Rectf(10.4f, 10.6f, 20.2f, 20.2f)));
+    EXPECT_EQ(Rectf(10, 11, 100, 12), style.GetDrawRect(Rectf(10.4f, 10.6f, 20.2f, 20.2f)));
 
     float m[16];
     GUIStyle::CalcGUIClipTextureMatrix(Rectf(10, 20, 100, 50), m);
