@@ -10,51 +10,21 @@
 #include <cstring>
 
 #include "Runtime/IMGUI/GUIStyle.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/ProxyTransfer.h"
-#include "Runtime/Serialize/SafeBinaryRead.h"
-#include "Runtime/Serialize/StreamedBinaryRead.h"
-#include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Serialize/SafeBinaryReadTestSupport.h"
 
 namespace
 {
-template<bool kSwap>
-void ReadStreamed(dynamic_array<uint8_t>& bytes, GUIStyle& style)
-{
-    MemoryCacheReader source(bytes);
-    StreamedBinaryRead<kSwap> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
-    read.Transfer(style, "Base");
-    read.GetCachedReader().End();
-}
-
 void ReadSafe(dynamic_array<uint8_t>& bytes, bool swap, GUIStyle& style)
 {
     static TypeTree* tree = [] {
         TypeTree* t = new TypeTree();
         GUIStyle layout;
-        GenerateTypeTreeForValue(layout, "Base", *t, kNoTransferInstructionFlags);
+        SafeReadTest::StoredTree(layout, *t);
         return t;
     }();
-    MemoryCacheReader source(bytes);
-    SafeBinaryRead read;
-    read.Init(tree->Root(), 0, bytes.size(), swap ? kSwapByteOrder : kNoTransferInstructionFlags, kMemDefault);
-    read.InitRead(source);
-    read.Transfer(style, "Base");
-    read.GetCachedReader().End();
-}
-
-dynamic_array<uint8_t> Write(GUIStyle& style)
-{
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> write;
-    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-    write.Transfer(style, "Base");
-    write.GetCachedWriter().CompleteWriting();
-    return bytes;
+    SafeReadTest::ReadSafe(*tree, bytes, swap, style);
 }
 } // namespace
 
@@ -70,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mode & 2)
         ReadSafe(bytes, swap, style);
     else if (swap)
-        ReadStreamed<true>(bytes, style);
+        SafeReadTest::ReadStreamed<true>(bytes, style);
     else
-        ReadStreamed<false>(bytes, style);
+        SafeReadTest::ReadStreamed<false>(bytes, style);
 
     // Whatever was read places content like any style.
     GUIStyle copy = style;
@@ -84,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                copy.m_ImagePosition, copy.m_Alignment, copy.m_ContentOffset);
 
     // A style's own stored form reads back as itself.
-    dynamic_array<uint8_t> written = Write(copy);
+    dynamic_array<uint8_t> written = SafeReadTest::WriteStreamed<false>(copy);
     GUIStyle again;
-    ReadStreamed<false>(written, again);
-    dynamic_array<uint8_t> rewritten = Write(again);
+    SafeReadTest::ReadStreamed<false>(written, again);
+    dynamic_array<uint8_t> rewritten = SafeReadTest::WriteStreamed<false>(again);
     if (written.size() != rewritten.size() || std::memcmp(written.data(), rewritten.data(), written.size()) != 0)
         __builtin_trap();
     return 0;

@@ -7,8 +7,6 @@
 #include <string>
 
 #include "Runtime/IMGUI/GUIStyle.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Serialize/SafeBinaryReadTestSupport.h"
@@ -74,16 +72,6 @@ std::string Describe(const GUIStyle& s)
     return out;
 }
 
-template<bool kSwap>
-void ReadStreamed(dynamic_array<uint8_t>& bytes, GUIStyle& style)
-{
-    MemoryCacheReader source(bytes);
-    StreamedBinaryRead<kSwap> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
-    read.Transfer(style, "Base");
-    read.GetCachedReader().End();
-}
-
 int32_t Int32At(const dynamic_array<uint8_t>& bytes, size_t at)
 {
     int32_t value;
@@ -123,9 +111,9 @@ TEST(GUIStyleStoredForm, TheLayoutHoldsEveryMemberAndEachReaderGivesTheStyleBack
         dynamic_array<uint8_t> stored = SafeReadTest::Write(written, swap);
         GUIStyle streamed, tolerant;
         if (swap)
-            ReadStreamed<true>(stored, streamed);
+            SafeReadTest::ReadStreamed<true>(stored, streamed);
         else
-            ReadStreamed<false>(stored, streamed);
+            SafeReadTest::ReadStreamed<false>(stored, streamed);
         SafeReadTest::ReadSafe(tree, stored, swap, tolerant);
         EXPECT_EQ(expected, Describe(streamed)) << "swapped " << swap;
         EXPECT_EQ(expected, Describe(tolerant)) << "swapped " << swap;
@@ -239,7 +227,7 @@ TEST(GUIStyleStoredForm, CutAndDamagedDataIsReadWithoutGoingPastItsEnd)
             if (tolerant)
                 SafeReadTest::ReadSafe(tree, bytes, false, style);
             else
-                ReadStreamed<false>(bytes, style);
+                SafeReadTest::ReadStreamed<false>(bytes, style);
             EXPECT_LE(style.m_Name.size(), bytes.size()) << damage.what << (tolerant ? " (tolerant)" : "");
             // The result is a style like any other: it copies and measures its content area.
             GUIStyle copy = style;
