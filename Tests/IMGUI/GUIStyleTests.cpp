@@ -456,3 +456,36 @@ TEST_F(GUIStyleTextTest, MinAndMaxWidthsAddTheImageBesideAndThePadding)
     EXPECT_EQ(0, style.GetCursorStringIndex(State(), Rectf(0, 0, 100, 20), m_Content, Vector2f(50, 5)));
 }
 } // namespace
+
+#include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+// Resources without the skin: the skin queries answer null, and the load is tried (and reported)
+// once rather than at every GUI callback; only index 0 is ever loaded.
+TEST_F(GUIStyleTest, ASkinTheResourcesLackIsAskedForOnceAndOtherIndicesAreNeverFilled)
+{
+    EXPECT_EQ(nullptr, GUIStyle::GetBuiltinSkin(0)); // before the resources' table: nothing asked
+    BuiltinResourceManager::InitializeAllResources();
+    {
+        LogCapture log;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(nullptr, GUIStyle::GetDefaultSkin(0));
+            EXPECT_EQ(nullptr, GUIStyle::GetBuiltinSkin(0));
+        }
+        for (const int index : {-1, 1, 2, 3})
+            EXPECT_EQ(nullptr, GUIStyle::GetBuiltinSkin(index)) << index;
+        EXPECT_EQ(1u, log.Count("could not be loaded from the resource file!"));
+    }
+    // The GUI's clean-up forgets the attempt: a new start asks again.
+    GUIStyle::CleanupGUIResources(false);
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, GUIStyle::GetBuiltinSkin(0));
+        EXPECT_EQ(1u, log.Count("could not be loaded from the resource file!"));
+    }
+    BuiltinResourceManager::StaticDestroy();
+}
+} // namespace
