@@ -62,15 +62,35 @@ struct GUIStyleState
     static bool AllowTransferTypeMismatch() { return true; }
     // Instantiated where the texture class is known (GUIStyleFieldCommands.cpp).
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Background, "m_Background");
-        transfer.Transfer(m_TextColor, "m_TextColor");
-    }
+    void Transfer(TransferFunction& transfer);
 };
 
 namespace GUIStyleTransferDetail
 {
+// The colour and the offsets of a stored style are read member by member whatever their stored
+// type names, as the vector is.
+struct ColorField
+{
+    ColorRGBAf& c;
+    static const char* GetTypeString() { return ColorRGBAf::GetTypeString(); }
+    static bool AllowTransferTypeMismatch() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        c.Transfer(transfer);
+    }
+};
+struct OffsetField
+{
+    RectOffset& o;
+    static const char* GetTypeString() { return RectOffset::GetTypeString(); }
+    static bool AllowTransferTypeMismatch() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        o.Transfer(transfer);
+    }
+};
 // The stored form of a two-float vector ("Vector2f": "x", "y").
 struct Vector2Field
 {
@@ -195,6 +215,14 @@ public:
 };
 
 template<class TransferFunction>
+void GUIStyleState::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Background, "m_Background");
+    GUIStyleTransferDetail::ColorField color = {m_TextColor};
+    transfer.Transfer(color, "m_TextColor");
+}
+
+template<class TransferFunction>
 void GUIStyle::Transfer(TransferFunction& transfer)
 {
     // Stored as the engine's own strings are (a char array, aligned); the text may hold NULs.
@@ -211,10 +239,12 @@ void GUIStyle::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_OnHover, "m_OnHover");
     transfer.Transfer(m_OnActive, "m_OnActive");
     transfer.Transfer(m_OnFocused, "m_OnFocused");
-    transfer.Transfer(m_Border, "m_Border");
-    transfer.Transfer(m_Margin, "m_Margin");
-    transfer.Transfer(m_Padding, "m_Padding");
-    transfer.Transfer(m_Overflow, "m_Overflow");
+    GUIStyleTransferDetail::OffsetField border = {m_Border}, margin = {m_Margin}, padding = {m_Padding},
+                                         overflow = {m_Overflow};
+    transfer.Transfer(border, "m_Border");
+    transfer.Transfer(margin, "m_Margin");
+    transfer.Transfer(padding, "m_Padding");
+    transfer.Transfer(overflow, "m_Overflow");
     transfer.Transfer(m_Font, "m_Font");
     transfer.Transfer(m_FontSize, "m_FontSize");
     transfer.Transfer(m_FontStyle, "m_FontStyle");

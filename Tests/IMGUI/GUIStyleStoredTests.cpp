@@ -136,11 +136,25 @@ struct OldState
         transfer.Transfer(color, "m_TextColor");
     }
 };
+// Offsets under another type name too.
+struct OldOffset
+{
+    int32_t left = 0, right = 0, top = 0, bottom = 0;
+    static const char* GetTypeString() { return "OldRectOffset"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(left, "m_Left");
+        transfer.Transfer(right, "m_Right");
+        transfer.Transfer(top, "m_Top");
+        transfer.Transfer(bottom, "m_Bottom");
+    }
+};
 struct OldStyle
 {
     core::string name;
     OldState normal;
-    RectOffset padding;
+    OldOffset padding;
     int32_t fontSize = 0;
     float fixedWidth = 0.0f; // stored under the type name of another width
     static const char* GetTypeString() { return "GUIStyle"; }
@@ -174,7 +188,7 @@ TEST(GUIStyleStoredForm, TolerantReadingTakesWhatTheStoredLayoutHoldsAndLeavesTh
         GUIStyle style;
         SafeReadTest::ReadSafe(tree, bytes, swap, style);
         EXPECT_EQ("old label", style.m_Name);
-        // The state is read member by member although its stored type name differs.
+        // The state and the offsets are read member by member although their stored type names differ.
         EXPECT_EQ(42, style.m_Normal.m_Background.GetInstanceID());
         EXPECT_FLOAT_EQ(0.8f, style.m_Normal.m_TextColor.g);
         EXPECT_EQ(3, style.m_Padding.left);
