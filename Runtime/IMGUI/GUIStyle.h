@@ -67,28 +67,18 @@ struct GUIStyleState
 
 namespace GUIStyleTransferDetail
 {
-// The colour and the offsets of a stored style are read member by member whatever their stored
+// The colours and the offsets of a stored style are read member by member whatever their stored
 // type names, as the vector is.
-struct ColorField
+template<class T>
+struct MemberwiseField
 {
-    ColorRGBAf& c;
-    static const char* GetTypeString() { return ColorRGBAf::GetTypeString(); }
+    T& value;
+    static const char* GetTypeString() { return T::GetTypeString(); }
     static bool AllowTransferTypeMismatch() { return true; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        c.Transfer(transfer);
-    }
-};
-struct OffsetField
-{
-    RectOffset& o;
-    static const char* GetTypeString() { return RectOffset::GetTypeString(); }
-    static bool AllowTransferTypeMismatch() { return true; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        o.Transfer(transfer);
+        value.Transfer(transfer);
     }
 };
 // The stored form of a two-float vector ("Vector2f": "x", "y").
@@ -218,7 +208,7 @@ template<class TransferFunction>
 void GUIStyleState::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_Background, "m_Background");
-    GUIStyleTransferDetail::ColorField color = {m_TextColor};
+    GUIStyleTransferDetail::MemberwiseField<ColorRGBAf> color = {m_TextColor};
     transfer.Transfer(color, "m_TextColor");
 }
 
@@ -239,8 +229,8 @@ void GUIStyle::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_OnHover, "m_OnHover");
     transfer.Transfer(m_OnActive, "m_OnActive");
     transfer.Transfer(m_OnFocused, "m_OnFocused");
-    GUIStyleTransferDetail::OffsetField border = {m_Border}, margin = {m_Margin}, padding = {m_Padding},
-                                         overflow = {m_Overflow};
+    GUIStyleTransferDetail::MemberwiseField<RectOffset> border = {m_Border}, margin = {m_Margin},
+                                                        padding = {m_Padding}, overflow = {m_Overflow};
     transfer.Transfer(border, "m_Border");
     transfer.Transfer(margin, "m_Margin");
     transfer.Transfer(padding, "m_Padding");
