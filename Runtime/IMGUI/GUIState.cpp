@@ -191,7 +191,7 @@ void GUIState::RegisterPendingName(int id, int focusType)
     m_OnGUIState.ClearNameOfNextKeyboardControl();
 }
 
-int GUIState::GetControlID(int hint, int focusType)
+int GUIState::GetControlIDOfList(int hint, int focusType)
 {
     if (m_ObjectGUIState == nullptr)
         return m_EternalGUIState->GetNextUniqueID();

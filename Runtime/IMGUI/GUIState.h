@@ -111,7 +111,17 @@ public:
     void BeginOnGUI(ObjectGUIState& objectState);
     void EndOnGUI();
 
-    int GetControlID(int hint, int focusType);
+    int GetControlID(int hint, int focusType)
+    {
+        // Most requests of a callback repeat the last one's order: the next record answers, and
+        // only key events (tab bookkeeping), used events and a pending control name need more.
+        int id;
+        if (m_ObjectGUIState != nullptr && m_CurrentEvent->type != InputEvent::kKeyDown &&
+            m_CurrentEvent->type != InputEvent::kUsed && m_OnGUIState.m_NameOfNextKeyboardControl == nullptr &&
+            m_ObjectGUIState->TakeNextIfHintMatches(hint, id))
+            return id;
+        return GetControlIDOfList(hint, focusType);
+    }
     int GetControlID(int hint, int focusType, const Rectf& rect);
     int GetIDOfNamedControl(const std::string& name) const;
     std::string GetNameOfFocusedControl() const;
@@ -140,6 +150,8 @@ public:
 
 private:
     void RegisterPendingName(int id, int focusType);
+    // GetControlID through the list's whole search and focus bookkeeping.
+    int GetControlIDOfList(int hint, int focusType);
 };
 
 // Keyboard focus, named controls and show-keyboard-focus of one display between events.

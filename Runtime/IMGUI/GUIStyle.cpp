@@ -9,6 +9,9 @@
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
@@ -23,6 +26,8 @@
 const char* const kGUIBlendShaderName = "Hidden/Internal-GUITextureClip";
 const char* const kGUITextShaderName = "Hidden/Internal-GUITextureClipText";
 const char* const kGUIBlitShaderName = "Hidden/Internal-GUITextureBlit";
+const char* const kBuiltinGUISkinName = "GameSkin/GameSkin.guiskin";
+const char* const kBuiltinGUISkinScriptName = "GUISkin";
 
 namespace
 {
@@ -33,6 +38,11 @@ PPtr<Material> gGUITextMaterial;
 PPtr<Material> gGUIBlitMaterial;
 PPtr<TextRendering::Font> gDefaultFont;
 PPtr<Texture2D> gGUIClipTexture;
+// The built-in skins; only the first is ever filled. A skin the resources lack is asked for once,
+// not on every GUI event.
+const int kBuiltinSkinCount = 3;
+PPtr<DavaVurudirov> gBuiltinSkins[kBuiltinSkinCount];
+bool gBuiltinSkinLoadTried = false;
 const int kGUIMaterialHideFlags = 61;
 const int kGUIClipTextureSize = 16;
 
@@ -162,8 +172,7 @@ Rectf GUIStyle::ClampRect(const Rectf& rect) const
     return r;
 }
 
-void GUIStyle::Draw(GUIState& state, const Rectf& rect, GUIContent& content, bool isHover, bool isActive, bool on,
-                    bool hasKeyboardFocus) const
+Rectf GUIStyle::GetDrawRect(const Rectf& rect) const
 {
     const Rectf clamped = ClampRect(rect);
     // Edges are rounded, not position and size: (10.4, 10.6, 20.2, 20.2) covers (10, 11, 21, 20).
@@ -171,9 +180,15 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rect, GUIContent& content, boo
     const float top = RoundHalfUp(clamped.y);
     const float right = RoundHalfUp(clamped.x + clamped.width);
     const float bottom = RoundHalfUp(clamped.y + clamped.height);
-    const Rectf r(left, top, right - left, bottom - top);
+    return Rectf(left, top, right - left, bottom - top);
+}
+
+void GUIStyle::Draw(GUIState& state, const Rectf& rect, GUIContent& content, bool isHover, bool isActive, bool on,
+                    bool hasKeyboardFocus) const
+{
+    const Rectf r = GetDrawRect(rect);
     const Rectf& visible = state.m_CanvasGUIState.GetVisibleRect();
-    if (bottom < visible.y || top > visible.y + visible.height)
+    if (r.y + r.height < visible.y || r.y > visible.y + visible.height)
         return;
     const GUIStyleState* st =
         GetGUIStyleState(state, isHover && state.m_EternalGUIState->m_HoverAllowed, isActive, on, hasKeyboardFocus);
@@ -267,6 +282,31 @@ void GUIStyle::CleanupGUIResources(bool destroyObjects)
     gGUIBlitMaterial = PPtr<Material>();
     gGUIClipTexture = PPtr<Texture2D>();
     gDefaultFont = PPtr<TextRendering::Font>();
+    // The skin belongs to the built-in resources, which release it themselves.
+    for (PPtr<DavaVurudirov>& skin : gBuiltinSkins)
+        skin = PPtr<DavaVurudirov>();
+    gBuiltinSkinLoadTried = false;
+}
+
+DavaVurudirov* GUIStyle::GetBuiltinSkin(int index)
+{
+    if (index < 0 || index >= kBuiltinSkinCount)
+        return nullptr;
+    if (index == 0 && (DavaVurudirov*)gBuiltinSkins[0] == nullptr && !gBuiltinSkinLoadTried &&
+        BuiltinResourceManager::AreResourcesInitialized())
+    {
+        gBuiltinSkinLoadTried = true;
+        // The skin's script asset first: reading the skin may not load another object midway.
+        BuiltinResourceManager& resources = GetBuiltinResourceManager();
+        if (resources.GetResource<MonoScript>(kBuiltinGUISkinScriptName) != nullptr)
+            gBuiltinSkins[0] = PPtr<DavaVurudirov>(resources.GetResource<DavaVurudirov>(kBuiltinGUISkinName));
+    }
+    return gBuiltinSkins[index];
+}
+
+DavaVurudirov* GUIStyle::GetDefaultSkin(int)
+{
+    return GetBuiltinSkin(0);
 }
 
 Texture2D* GUIStyle::GetClipTexture()

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Memory/core_string.h"
+#include "Runtime/Foundation/Utilities/UTF16String.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/RectOffset.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
+class DavaVurudirov;
 class GUIState;
 class Material;
 class Texture;
@@ -34,6 +37,8 @@ enum
 };
 // The shader laid-out text draws with: vertex colour times the font texture's alpha.
 extern const char* const kGUITextShaderName; // "Hidden/Internal-GUITextureClipText"
+extern const char* const kBuiltinGUISkinName; // "GameSkin/GameSkin.guiskin"
+extern const char* const kBuiltinGUISkinScriptName; // "GUISkin", the skin's script asset
 enum
 {
     kBuiltinGUITextShaderFileID = 9031
@@ -52,7 +57,44 @@ struct GUIStyleState
 {
     PPtr<Texture2D> m_Background;
     ColorRGBAf m_TextColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+
+    static const char* GetTypeString() { return "GUIStyleState"; }
+    static bool AllowTransferTypeMismatch() { return true; }
+    // Instantiated where the texture class is known (GUIStyleFieldCommands.cpp).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
+
+namespace GUIStyleTransferDetail
+{
+// The colours and the offsets of a stored style are read member by member whatever their stored
+// type names, as the vector is.
+template<class T>
+struct MemberwiseField
+{
+    T& value;
+    static const char* GetTypeString() { return T::GetTypeString(); }
+    static bool AllowTransferTypeMismatch() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        value.Transfer(transfer);
+    }
+};
+// The stored form of a two-float vector ("Vector2f": "x", "y").
+struct Vector2Field
+{
+    Vector2f& v;
+    static const char* GetTypeString() { return "Vector2f"; }
+    static bool AllowTransferTypeMismatch() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(v.x, "x");
+        transfer.Transfer(v.y, "y");
+    }
+};
+} // namespace GUIStyleTransferDetail
 
 class GUIStyle
 {
@@ -69,6 +111,8 @@ public:
     // Text, then image, inside the padding, aligned and offset as the style says.
     void DrawContent(GUIState& state, const Rectf& rect, GUIContent& content, const GUIStyleState* st) const;
     Rectf ClampRect(const Rectf& rect) const;
+    // What Draw covers of rect: the fixed size, then each edge rounded to the nearest pixel.
+    Rectf GetDrawRect(const Rectf& rect) const;
 
     // Places an image of imageSize (shrunk to fit, written back) and a text of textSize inside
     // contentRect; w and h are the content's size. A width of 0 in a result rectangle means none.
@@ -122,10 +166,22 @@ public:
     // Forgets the materials and the clip texture (the object system owns them), destroying them
     // first when asked, so a new object system starts without stale references.
     static void CleanupGUIResources(bool destroyObjects);
+    // The skin of index 0 is the built-in resource "GameSkin/GameSkin.guiskin" (a script object of
+    // the managed skin class), loaded on first request; 1 and 2 are never filled. Null when the
+    // resources hold no skin.
+    static DavaVurudirov* GetBuiltinSkin(int index);
+    static DavaVurudirov* GetDefaultSkin(int skinMode);
     static void SetGUIClipRect(const Rectf& rect);
     static const Rectf& GetGUIClipRect();
     // The matrix SetGUIClipRect writes for the clip texture: the rectangle onto its inner 14 texels.
     static void CalcGUIClipTextureMatrix(const Rectf& rect, float out[16]);
+
+    static const char* GetTypeString() { return "GUIStyle"; }
+    static bool AllowTransferTypeMismatch() { return true; }
+    // The stored form, in this order whatever the members' order; the clip offset is not stored.
+    // Instantiated where the texture and font classes are known (GUIStyleFieldCommands.cpp).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     std::string m_Name;
     GUIStyleState m_Normal, m_Hover, m_Active, m_Focused;
@@ -147,6 +203,55 @@ public:
     // Set by scripts; shifts clipped text (text fields scroll with it).
     Vector2f m_ClipOffset = Vector2f(0.0f, 0.0f);
 };
+
+template<class TransferFunction>
+void GUIStyleState::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Background, "m_Background");
+    GUIStyleTransferDetail::MemberwiseField<ColorRGBAf> color = {m_TextColor};
+    transfer.Transfer(color, "m_TextColor");
+}
+
+template<class TransferFunction>
+void GUIStyle::Transfer(TransferFunction& transfer)
+{
+    // Stored as the engine's own strings are (a char array, aligned); the text may hold NULs.
+    core::string name(m_Name.data(), m_Name.size());
+    transfer.Transfer(name, "m_Name");
+    if (transfer.IsReading())
+        m_Name.assign(name.data(), name.size());
+    transfer.Align();
+    transfer.Transfer(m_Normal, "m_Normal");
+    transfer.Transfer(m_Hover, "m_Hover");
+    transfer.Transfer(m_Active, "m_Active");
+    transfer.Transfer(m_Focused, "m_Focused");
+    transfer.Transfer(m_OnNormal, "m_OnNormal");
+    transfer.Transfer(m_OnHover, "m_OnHover");
+    transfer.Transfer(m_OnActive, "m_OnActive");
+    transfer.Transfer(m_OnFocused, "m_OnFocused");
+    GUIStyleTransferDetail::MemberwiseField<RectOffset> border = {m_Border}, margin = {m_Margin},
+                                                        padding = {m_Padding}, overflow = {m_Overflow};
+    transfer.Transfer(border, "m_Border");
+    transfer.Transfer(margin, "m_Margin");
+    transfer.Transfer(padding, "m_Padding");
+    transfer.Transfer(overflow, "m_Overflow");
+    transfer.Transfer(m_Font, "m_Font");
+    transfer.Transfer(m_FontSize, "m_FontSize");
+    transfer.Transfer(m_FontStyle, "m_FontStyle");
+    transfer.Transfer(m_Alignment, "m_Alignment");
+    transfer.Transfer(m_WordWrap, "m_WordWrap");
+    transfer.Transfer(m_RichText, "m_RichText");
+    transfer.Align();
+    transfer.Transfer(m_TextClipping, "m_TextClipping");
+    transfer.Transfer(m_ImagePosition, "m_ImagePosition");
+    GUIStyleTransferDetail::Vector2Field contentOffset = {m_ContentOffset};
+    transfer.Transfer(contentOffset, "m_ContentOffset");
+    transfer.Transfer(m_FixedWidth, "m_FixedWidth");
+    transfer.Transfer(m_FixedHeight, "m_FixedHeight");
+    transfer.Transfer(m_StretchWidth, "m_StretchWidth");
+    transfer.Transfer(m_StretchHeight, "m_StretchHeight");
+    transfer.Align();
+}
 
 namespace IMGUI
 {

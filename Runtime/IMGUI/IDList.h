@@ -33,6 +33,16 @@ public:
     int GetNext(GUIState& state, int hint, int focusType);
     int GetNext(GUIState& state, int hint, int focusType, const Rectf& rect);
     int CalculateNextFromHintList(GUIState& state, int hint, bool focusable);
+    // The search's next record when it has this hint (what CalculateNextFromHintList finds first).
+    bool TakeNextIfHintMatches(int hint, int& id)
+    {
+        const size_t index = (size_t)m_SearchIndex;
+        if (index >= m_Records.size() || m_Records[index].hint != hint)
+            return false;
+        m_SearchIndex = (int32_t)index + 1;
+        id = m_Records[index].id;
+        return true;
+    }
     bool GetRectOfControl(int id, Rectf& out) const;
     bool CanHaveKeyboardFocus(int id) const;
     void SetSearchIndex(int index);

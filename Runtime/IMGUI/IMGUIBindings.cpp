@@ -10,9 +10,11 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/IMGUI/IMGUIServices.h"
 #include "Runtime/IMGUI/NativeControls.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -630,14 +632,23 @@ void GUIUtility_Set_Custom_PropSystemCopyBuffer(MonoString* text)
 {
     SetCopyBuffer(text != nullptr ? BindingsInternal::ToUTF8(text) : std::string());
 }
-// The stored built-in skin is not in this player's resources: no skin object to hand out.
-MonoObject* GUIUtility_CUSTOM_Internal_GetDefaultSkin(int)
+// A skin's script object, when it is one of the managed skin class.
+MonoObject* SkinObject(DavaVurudirov* skin)
 {
-    return nullptr;
+    const IMGUIScriptingClasses* classes = GetIMGUIScriptingClassesPtr();
+    MonoObject* instance = skin != nullptr ? skin->GetInstance() : nullptr;
+    if (instance == nullptr || classes == nullptr || classes->guiSkin == nullptr)
+        return nullptr;
+    MonoClass* klass = mono_object_get_class(instance);
+    return klass == classes->guiSkin || mono_class_is_subclass_of(klass, classes->guiSkin, false) ? instance : nullptr;
 }
-MonoObject* GUIUtility_CUSTOM_Internal_GetBuiltinSkin(int)
+MonoObject* GUIUtility_CUSTOM_Internal_GetDefaultSkin(int skinMode)
 {
-    return nullptr;
+    return SkinObject(GUIStyle::GetDefaultSkin(skinMode));
+}
+MonoObject* GUIUtility_CUSTOM_Internal_GetBuiltinSkin(int index)
+{
+    return SkinObject(GUIStyle::GetBuiltinSkin(index));
 }
 bool GUIUtility_Get_Custom_PropTextFieldInput()
 {

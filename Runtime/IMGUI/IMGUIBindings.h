@@ -1,8 +1,9 @@
 #pragma once
 // The script calls of the immediate-mode GUI classes ("Event", "GUI", "GUIStyleState", "GUIStyle",
 // "GUIUtility", "GUIClip"), registered by the module's internal-call callback.
+#include "Runtime/Mono/MonoIncludes.h"
+
 struct GUIContent;
-typedef struct _MonoObject MonoObject;
 
 void ExportIMGUIBindings();
 

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Startup/IMGUIInterface.h"
 #include "Runtime/Foundation/Startup/Modules/IMGUIModuleRegistration.h"
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIStyleFieldCommands.h"
 #include "Runtime/IMGUI/IMGUIBindings.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/Mono/DavaVurudirov.h"
@@ -71,12 +72,14 @@ void InitializeIMGUIModule()
     if (gIMGUIModule == nullptr)
         gIMGUIModule = new IMGUIModule();
     SetIIMGUI(gIMGUIModule);
+    InstallGUIStyleFieldCommands();
     GUIManager::InitGUIManager();
 }
 
 void CleanupIMGUIModule()
 {
     GUIManager::CleanupGUIManager();
+    UninstallGUIStyleFieldCommands();
     SetIIMGUI(nullptr);
     delete gIMGUIModule;
     gIMGUIModule = nullptr;

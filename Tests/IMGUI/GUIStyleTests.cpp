@@ -116,6 +116,9 @@ TEST_F(GUIStyleTest, AFixedSizeReplacesTheRectanglesSizeAndTheClipMatrixMapsOnto
     EXPECT_EQ(Rectf(5, 6, 100, 40), style.ClampRect(Rectf(5, 6, 300, 40)));
     style.m_FixedHeight = 12;
     EXPECT_EQ(Rectf(5, 6, 100, 12), style.ClampRect(Rectf(5, 6, 300, 40)));
+    // Drawing rounds the edges, not the position and size.
+    EXPECT_EQ(Rectf(10, 11, 21, 20), GUIStyle().GetDrawRect(Rectf(10.4f, 10.6f, 20.2f, 20.2f)));
+    EXPECT_EQ(Rectf(10, 11, 100, 12), style.GetDrawRect(Rectf(10.4f, 10.6f, 20.2f, 20.2f)));
 
     float m[16];
     GUIStyle::CalcGUIClipTextureMatrix(Rectf(10, 20, 100, 50), m);
@@ -451,5 +454,38 @@ TEST_F(GUIStyleTextTest, MinAndMaxWidthsAddTheImageBesideAndThePadding)
     // No laid-out text: cursor queries answer the origin and index 0.
     EXPECT_EQ(Vector2f(0, 0), style.GetCursorPixelPosition(State(), Rectf(0, 0, 100, 20), m_Content, 2));
     EXPECT_EQ(0, style.GetCursorStringIndex(State(), Rectf(0, 0, 100, 20), m_Content, Vector2f(50, 5)));
+}
+} // namespace
+
+#include "Runtime/Persistence/Resources/BuiltinResourceManager.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+// Resources without the skin: the skin queries answer null, and the load is tried (and reported)
+// once rather than at every GUI callback; only index 0 is ever loaded.
+TEST_F(GUIStyleTest, ASkinTheResourcesLackIsAskedForOnceAndOtherIndicesAreNeverFilled)
+{
+    EXPECT_EQ(nullptr, GUIStyle::GetBuiltinSkin(0)); // before the resources' table: nothing asked
+    BuiltinResourceManager::InitializeAllResources();
+    {
+        LogCapture log;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(nullptr, GUIStyle::GetDefaultSkin(0));
+            EXPECT_EQ(nullptr, GUIStyle::GetBuiltinSkin(0));
+        }
+        for (const int index : {-1, 1, 2, 3})
+            EXPECT_EQ(nullptr, GUIStyle::GetBuiltinSkin(index)) << index;
+        EXPECT_EQ(1u, log.Count("could not be loaded from the resource file!"));
+    }
+    // The GUI's clean-up forgets the attempt: a new start asks again.
+    GUIStyle::CleanupGUIResources(false);
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, GUIStyle::GetBuiltinSkin(0));
+        EXPECT_EQ(1u, log.Count("could not be loaded from the resource file!"));
+    }
+    BuiltinResourceManager::StaticDestroy();
 }
 } // namespace

@@ -670,6 +670,10 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         // DemoGUI's "OnGUI" runs for the layout and the repaint; the click at the button's centre,
         // pressed and released over it, clicks it once and releases the hot control.
         EXPECT_EQ(1u, Occurrences(run.output, "DemoGUI: OnGUI saw Layout and Repaint\n")) << c.options << "\n" << run.output;
+        // It draws with the built-in skin read from the built-in resources: stored styles whose
+        // backgrounds are the resources' textures (a skin made in code has a texture of another name).
+        EXPECT_EQ(1u, Occurrences(run.output, "DemoGUI: skin 'GameSkin', button style 'button' on 'button', padding 6\n"))
+            << c.options << "\n" << run.output;
         EXPECT_EQ(c.clicks ? 1u : 0u, Occurrences(run.output, "DemoGUI: 'Press' clicked, hot control 0\n"))
             << c.options << "\n" << run.output;
         EXPECT_EQ(c.clicks ? 1u : 0u, Occurrences(run.output, "DemoGUI: 'Press' clicked")) << c.options << "\n"

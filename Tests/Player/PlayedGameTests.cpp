@@ -603,6 +603,14 @@ TEST(PlayedGame, TheRemotesOKKeyInCursorModeClicksAnImmediateModeButton)
                                     "padding True, wrapped minimum True, maximum True, wrapped at 60 taller True\n"))
         << run.output;
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: command Copy, pressure 0.5, copy buffer copied text\n")) << run.output;
+    // The built-in skin comes from the built-in resources, and every callback starts with it.
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: skin 'GameSkin', button on 'button', found by name True, window style "
+                                    "'window'\n"))
+        << run.output;
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: skin set back per callback True, set True, null gives the built-in one True\n"))
+        << run.output;
+    // GUI style script fields are stored whole by JSON and copies, each read style told so.
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: stored styles: JSON True, views renewed True, copy True\n")) << run.output;
     // A script's window runs its function through the engine's managed side.
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: window 3 saw Layout and Repaint at (x:20.00, y:20.00, width:120.00, height:60.00)\n"))
         << run.output;

@@ -1,9 +1,10 @@
 #pragma once
 // Writes a value with the streamed writer (either byte order) and reads it back through the
-// tolerant reader over a stored tree.
+// tolerant reader over a stored tree, or through the streamed reader.
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/ProxyTransfer.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 
 namespace SafeReadTest
@@ -24,6 +25,17 @@ template<class T>
 dynamic_array<uint8_t> Write(T& value, bool swap)
 {
     return swap ? WriteStreamed<true>(value) : WriteStreamed<false>(value);
+}
+
+// Reads `out` from all of bytes with the streamed reader of that byte order.
+template<bool kSwap, class T>
+void ReadStreamed(dynamic_array<uint8_t>& bytes, T& out)
+{
+    MemoryCacheReader source(bytes);
+    StreamedBinaryRead<kSwap> read;
+    read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
+    read.Transfer(out, "Base");
+    read.GetCachedReader().End();
 }
 
 template<class T>

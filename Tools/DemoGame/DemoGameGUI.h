@@ -7,6 +7,10 @@ namespace DemoGUI
 {
 const int kButton[4] = {40, 24, 160, 48};
 const int kLabel[4] = {40, 84, 180, 32};
+const unsigned char kButtonGrey = 128;
+const unsigned char kTextGrey[3] = {230, 230, 230};
 } // namespace DemoGUI
 
+// DemoGUI in level0, and the built-in resources' GUI skin "GameSkin/GameSkin.guiskin" (local
+// identifier 11000; its script asset 12001, its textures 11001-11026, flat greys of our own).
 void AddDemoGUIWriters();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -222,8 +223,11 @@ bool StartDemoScripting(const std::string& dataFolder)
         std::fprintf(stderr, "ostra-demo-data: cannot lay out %s\n", managed.c_str());
         return false;
     }
+    // The GUI module's script calls and its style fields: the built-in skin is written through them.
+    InstallIMGUIModule();
     if (!InitializeMonoFromMain(std::vector<std::string>{managed}, managed, 0, nullptr, false))
         return false;
+    InitializeIMGUIModule();
     MonoManager* manager = CreateMonoManager();
     manager->SetAssemblyNames({"OstraEngine.dll", "", kDemoGameAssembly});
     if (manager->ReloadAssembly() != MonoManager::kReloadOK)
@@ -241,6 +245,7 @@ void AddDemoQuadWriter()
 
 void StopDemoScripting()
 {
+    CleanupIMGUIModule();
     DestroyMonoManager();
     CleanupMono();
 }

@@ -162,6 +162,13 @@ SerializationCommandFunction ScriptValueFunction(const ScriptFieldFunctions& fun
         return nullptr;
     }
     const int native = ScriptNativeClassIndex(klass);
+    if (native == ScriptFieldFunctions::kGUIStyleNativeClass)
+    {
+        const GUIStyleFieldCommands* commands = GetGUIStyleFieldCommands();
+        if (commands == nullptr || functions.kind < 0 || functions.kind >= kScriptTransferKindCount)
+            return nullptr;
+        return element ? commands->array[functions.kind] : commands->field[functions.kind];
+    }
     if (native >= 0)
         return element ? functions.nativeClassArray[native] : functions.nativeClass[native];
     if (code == MONO_TYPE_CLASS && IsEngineObjectClass(klass))

@@ -121,8 +121,10 @@ struct ScriptFieldFunctions
     SerializationCommandFunction nestedArray;
     SerializationCommandFunction linearCollection;
     SerializationCommandFunction callback;
-    // Engine classes held by value (curve, gradient, rectangle offset), by ScriptNativeClassIndex.
-    enum { kNativeClassCount = 3 };
+    // Engine classes held by value (curve, gradient, rectangle offset, GUI style), by
+    // ScriptNativeClassIndex. The GUI style's entries stay empty here: its commands come with the
+    // GUI module (SetGUIStyleFieldCommands).
+    enum { kNativeClassCount = 4, kGUIStyleNativeClass = 3 };
     SerializationCommandFunction nativeClass[kNativeClassCount];
     SerializationCommandFunction nativeClassArray[kNativeClassCount];
 };
@@ -130,6 +132,7 @@ struct ScriptFieldFunctions
 // Kinds of queue (the signature's first byte).
 enum
 {
+    kScriptTransferKindCount = 10,
     kScriptTransferStreamedRead = 1,
     kScriptTransferStreamedReadSwapped = 2,
     kScriptTransferStreamedWrite = 3,
@@ -188,6 +191,16 @@ enum { kScriptSerializationDepthLimit = 7 };
 // and comes back set when this build reported it.
 void BuildSerializationCommandQueue(MonoClass* klass, const ScriptFieldFunctions& functions,
                                     SerializationCommandQueue& queue, bool* depthMessageLogged = nullptr);
+
+// The GUI module's commands for fields and array fields of its style class, by kind; installed
+// while the module is (null otherwise: such fields are then neither written nor read).
+struct GUIStyleFieldCommands
+{
+    SerializationCommandFunction field[kScriptTransferKindCount];
+    SerializationCommandFunction array[kScriptTransferKindCount];
+};
+void SetGUIStyleFieldCommands(const GUIStyleFieldCommands* commands);
+const GUIStyleFieldCommands* GetGUIStyleFieldCommands();
 
 bool IsLinearCollection(MonoClass* klass);
 // Whether a script class's objects can be held by value in a script field.

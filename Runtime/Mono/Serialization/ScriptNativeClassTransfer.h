@@ -1,5 +1,6 @@
 #pragma once
-// Engine classes held by value in script fields: the curve, the gradient and the rectangle offset.
+// Engine classes held by value in script fields: the curve, the gradient, the rectangle offset and
+// (with the GUI module) the GUI style.
 // Their script objects are thin wrappers owning one native instance through their first field, so
 // a field is stored exactly as an engine object's member of that class: the script object is
 // copied into a temporary native value, the value is transferred with the class's own Transfer,
@@ -14,6 +15,9 @@
 
 // The script class's index in ScriptFieldFunctions::nativeClass, or -1 for any other class.
 int ScriptNativeClassIndex(MonoClass* klass);
+// Runs the style script class's "InternalOnAfterDeserialize" on a style object just read; a
+// missing method does nothing, an exception it throws is logged.
+void InvokeGUIStyleAfterDeserialize(MonoObject* style);
 
 namespace ScriptFieldTransferDetail
 {
@@ -61,6 +65,14 @@ struct Converter_SimpleNativeClass
         if (T* target = NativeOf(object))
             *target = native;
     }
+};
+
+// Whether a value read into a script object is followed by the class's after-deserialize step:
+// only the GUI style has one (its module specialises this where it instantiates its commands).
+template<class T>
+struct ScriptNativeClassAfterRead
+{
+    static void Run(MonoObject*) {}
 };
 
 template<class T>
@@ -112,6 +124,7 @@ void TransferNativeClassField(const SerializationCommandArguments& arguments, Ru
         MonoObject* object = *slot;
         converter.NativeToScripting(value.value, object);
         StoreReference(slot, object);
+        ScriptNativeClassAfterRead<T>::Run(object);
     }
 }
 
@@ -145,6 +158,8 @@ void TransferNativeClassArrayField(const SerializationCommandArguments& argument
         converter.NativeToScripting(elements[i].value, object);
         mono_array_setref(array, i, object);
     }
+    for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
+        ScriptNativeClassAfterRead<T>::Run(mono_array_get(array, MonoObject*, i));
 }
 
 // The classes, in the order of ScriptFieldFunctions::nativeClass.

@@ -5,7 +5,9 @@ using OstraEngine;
 // at the centre of the screen with a style of its own: a grey (128, 128, 128) background in every
 // state. The host centres the pointer and holds OK for a few frames; the button reports its click.
 // ThrowingGUI throws from its first two repaints: an exception of its own, then ExitGUI.
-// WindowGUI keeps a window open in the top left corner, drawn with the default skin.
+// WindowGUI keeps a window open in the top left corner, drawn with the default skin, and checks
+// that skin: the built-in one, set back at the start of every callback.
+// StyleHolder's GUI style fields go through the engine's storing: a JSON round trip and a copy.
 public class DemoMover : DavaVurudirov
 {
     int frames;
@@ -16,6 +18,43 @@ public class DemoMover : DavaVurudirov
         gameObject.AddComponent<PressGUI>();
         gameObject.AddComponent<ThrowingGUI>();
         gameObject.AddComponent<WindowGUI>();
+        StoreStyles();
+    }
+
+    void StoreStyles()
+    {
+        GameObject holderObject = new GameObject("Styles");
+        StyleHolder holder = holderObject.AddComponent<StyleHolder>();
+        Texture2D texture = new Texture2D(2, 2);
+        holder.style.name = "stored";
+        holder.style.normal.textColor = new Color(1, 0, 0, 1);
+        holder.style.hover.background = texture;
+        holder.style.padding = new RectOffset(1, 2, 3, 4);
+        holder.style.fontSize = 17;
+        holder.style.wordWrap = true;
+        holder.styles[1].name = "second";
+        string json = JsonUtility.ToJson(holder);
+
+        StyleHolder other = new GameObject("Other styles").AddComponent<StyleHolder>();
+        GUIStyle kept = other.style;
+        GUIStyleState view = other.style.normal;
+        GUIStyleState elementView = other.styles[1].normal;
+        JsonUtility.FromJsonOverwrite(json, other);
+        bool read = ReferenceEquals(kept, other.style) && Same(other, texture);
+        // Each style read is told so ("InternalOnAfterDeserialize"): its state views are made anew.
+        bool renewed = !ReferenceEquals(view, other.style.normal) && !ReferenceEquals(elementView, other.styles[1].normal);
+
+        StyleHolder copy = ((GameObject)Instantiate(holderObject)).GetComponent<StyleHolder>();
+        bool copied = !ReferenceEquals(copy.style, holder.style) && Same(copy, texture);
+        Debug.Log("IMGUIGame: stored styles: JSON " + read + ", views renewed " + renewed + ", copy " + copied);
+    }
+
+    static bool Same(StyleHolder h, Texture2D texture)
+    {
+        GUIStyle s = h.style;
+        return s.name == "stored" && s.normal.textColor.r == 1 && s.normal.textColor.g == 0 && s.hover.background == texture &&
+               s.padding.left == 1 && s.padding.bottom == 4 && s.fontSize == 17 && s.wordWrap && h.styles.Length == 2 &&
+               h.styles[1].name == "second" && h.styles[0].name == "";
     }
 
     void Update()
@@ -28,6 +67,12 @@ public class DemoMover : DavaVurudirov
 }
 
 public class DemoQuad : DavaVurudirov {}
+
+public class StyleHolder : DavaVurudirov
+{
+    public GUIStyle style = new GUIStyle();
+    public GUIStyle[] styles = { new GUIStyle(), new GUIStyle() };
+}
 
 public class PressGUI : DavaVurudirov
 {
@@ -107,6 +152,8 @@ public class WindowGUI : DavaVurudirov
     bool sawLayout, sawRepaint, reported;
 
     bool measured;
+    GUISkin mine;
+    bool skinChecked;
 
     void OnGUI()
     {
@@ -135,6 +182,23 @@ public class WindowGUI : DavaVurudirov
             named.pressure = 0.5f;
             GUIUtility.systemCopyBuffer = "copied text";
             Debug.Log("IMGUIGame: command " + named.commandName + ", pressure " + named.pressure + ", copy buffer " + GUIUtility.systemCopyBuffer);
+            // The built-in skin of the player's resources, its styles read from there.
+            GUISkin skin = GUI.skin;
+            Texture2D background = skin.button.normal.background;
+            Debug.Log("IMGUIGame: skin '" + skin.name + "', button on '" + (background != null ? background.name : "none") +
+                      "', found by name " + ReferenceEquals(skin.FindStyle("BUTTON"), skin.button) + ", window style '" + skin.window.name + "'");
+            mine = ScriptableObject.CreateInstance<GUISkin>();
+            GUI.skin = mine;
+        }
+        else if (mine != null && !skinChecked)
+        {
+            // The skin set in the last callback is not this one's.
+            skinChecked = true;
+            bool reset = !ReferenceEquals(GUI.skin, mine);
+            GUI.skin = mine;
+            bool set = ReferenceEquals(GUI.skin, mine);
+            GUI.skin = null;
+            Debug.Log("IMGUIGame: skin set back per callback " + reset + ", set " + set + ", null gives the built-in one " + (GUI.skin.name == "GameSkin"));
         }
     }
 

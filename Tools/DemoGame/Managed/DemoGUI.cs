@@ -16,6 +16,11 @@ public class DemoGUI : DavaVurudirov
         {
             reported = true;
             Debug.Log("DemoGUI: OnGUI saw Layout and Repaint");
+            // The built-in skin of the player's resources, with its stored styles.
+            GUIStyle button = GUI.skin.button;
+            Texture2D background = button.normal.background;
+            Debug.Log("DemoGUI: skin '" + GUI.skin.name + "', button style '" + button.name + "' on '" +
+                      (background != null ? background.name : "none") + "', padding " + button.padding.left);
         }
         if (GUI.Button(new Rect(40, 24, 160, 48), "Press"))
             Debug.Log("DemoGUI: 'Press' clicked, hot control " + GUIUtility.hotControl);

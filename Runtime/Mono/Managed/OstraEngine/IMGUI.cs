@@ -112,7 +112,6 @@ namespace OstraEngine
 
     // One interaction state of a style: a background and a text colour. A state reached through its
     // style shares the style's native record; one made by script owns its own.
-    [Serializable]
     [StructLayout(LayoutKind.Sequential)]
     public sealed class GUIStyleState
     {
@@ -139,8 +138,8 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_textColor(ref Color value);
     }
 
-    // How one kind of control looks; owns a native style.
-    [Serializable]
+    // How one kind of control looks; owns a native style. A script field holding one is stored as
+    // the engine stores the native style (the engine knows the class; it needs no attribute).
     [StructLayout(LayoutKind.Sequential)]
     public sealed class GUIStyle
     {
@@ -150,6 +149,14 @@ namespace OstraEngine
         public GUIStyle() { Init(); }
         public GUIStyle(GUIStyle other) { InitCopy(other); }
         ~GUIStyle() { Cleanup(); }
+
+        // The engine calls this after it read a stored style into this object: the state and offset
+        // views are made again from the record they now describe.
+        internal void InternalOnAfterDeserialize()
+        {
+            m_States = new GUIStyleState[8];
+            m_Offsets = new RectOffset[4];
+        }
 
         public static GUIStyle none { get { if (s_None == null) s_None = new GUIStyle(); return s_None; } }
         static GUIStyle s_None;
@@ -315,19 +322,75 @@ namespace OstraEngine
     // Where a content's image goes relative to its text.
     public enum ImagePosition { ImageLeft = 0, ImageAbove = 1, ImageOnly = 2, TextOnly = 3 }
 
-    // The styles the controls draw with. A new skin has the default look: grey (128, 128, 128)
-    // buttons, toggles and boxes with light text centred in them, and labels of light text
-    // (230, 230, 230) with nothing behind.
-    public class GUISkin
+    // The styles the controls draw with, a script object that is stored like any other. The
+    // player's built-in resources hold the default one ("GameSkin/GameSkin.guiskin"); without it the
+    // GUI makes a skin of the same look in code: grey (128, 128, 128) buttons, toggles, boxes and
+    // windows with light text centred in them, and labels of light text (230, 230, 230).
+    public sealed class GUISkin : ScriptableObject
     {
-        GUIStyle m_Box;
-        GUIStyle m_Button;
-        GUIStyle m_Toggle;
-        GUIStyle m_Label;
-        GUIStyle m_Window;
+        [SerializeField] Font m_Font;
+        [SerializeField] GUIStyle m_box = new GUIStyle();
+        [SerializeField] GUIStyle m_button = new GUIStyle();
+        [SerializeField] GUIStyle m_toggle = new GUIStyle();
+        [SerializeField] GUIStyle m_label = new GUIStyle();
+        [SerializeField] GUIStyle m_textField = new GUIStyle();
+        [SerializeField] GUIStyle m_textArea = new GUIStyle();
+        [SerializeField] GUIStyle m_window = new GUIStyle();
+        [SerializeField] GUIStyle m_horizontalSlider = new GUIStyle();
+        [SerializeField] GUIStyle m_horizontalSliderThumb = new GUIStyle();
+        [SerializeField] GUIStyle m_verticalSlider = new GUIStyle();
+        [SerializeField] GUIStyle m_verticalSliderThumb = new GUIStyle();
+        [SerializeField] GUIStyle m_horizontalScrollbar = new GUIStyle();
+        [SerializeField] GUIStyle m_horizontalScrollbarThumb = new GUIStyle();
+        [SerializeField] GUIStyle m_verticalScrollbar = new GUIStyle();
+        [SerializeField] GUIStyle m_verticalScrollbarThumb = new GUIStyle();
+        [SerializeField] GUIStyle m_ScrollView = new GUIStyle();
+        [SerializeField] GUIStyle[] m_CustomStyles = new GUIStyle[0];
 
-        public GUISkin()
+        public Font font { get { return m_Font; } set { m_Font = value; if (GUI.s_Skin == this) GUIStyle.SetDefaultFontForSkin(value); } }
+        public GUIStyle box { get { return m_box; } set { m_box = value; } }
+        public GUIStyle button { get { return m_button; } set { m_button = value; } }
+        public GUIStyle toggle { get { return m_toggle; } set { m_toggle = value; } }
+        public GUIStyle label { get { return m_label; } set { m_label = value; } }
+        public GUIStyle textField { get { return m_textField; } set { m_textField = value; } }
+        public GUIStyle textArea { get { return m_textArea; } set { m_textArea = value; } }
+        public GUIStyle window { get { return m_window; } set { m_window = value; } }
+        public GUIStyle horizontalSlider { get { return m_horizontalSlider; } set { m_horizontalSlider = value; } }
+        public GUIStyle horizontalSliderThumb { get { return m_horizontalSliderThumb; } set { m_horizontalSliderThumb = value; } }
+        public GUIStyle verticalSlider { get { return m_verticalSlider; } set { m_verticalSlider = value; } }
+        public GUIStyle verticalSliderThumb { get { return m_verticalSliderThumb; } set { m_verticalSliderThumb = value; } }
+        public GUIStyle horizontalScrollbar { get { return m_horizontalScrollbar; } set { m_horizontalScrollbar = value; } }
+        public GUIStyle horizontalScrollbarThumb { get { return m_horizontalScrollbarThumb; } set { m_horizontalScrollbarThumb = value; } }
+        public GUIStyle verticalScrollbar { get { return m_verticalScrollbar; } set { m_verticalScrollbar = value; } }
+        public GUIStyle verticalScrollbarThumb { get { return m_verticalScrollbarThumb; } set { m_verticalScrollbarThumb = value; } }
+        public GUIStyle scrollView { get { return m_ScrollView; } set { m_ScrollView = value; } }
+        public GUIStyle[] customStyles { get { return m_CustomStyles; } set { m_CustomStyles = value != null ? value : new GUIStyle[0]; } }
+
+        // Every style of the skin, the custom ones last.
+        GUIStyle[] AllStyles()
         {
+            GUIStyle[] fixedStyles = { m_box, m_button, m_toggle, m_label, m_textField, m_textArea, m_window, m_horizontalSlider,
+                                       m_horizontalSliderThumb, m_verticalSlider, m_verticalSliderThumb, m_horizontalScrollbar,
+                                       m_horizontalScrollbarThumb, m_verticalScrollbar, m_verticalScrollbarThumb, m_ScrollView };
+            GUIStyle[] custom = m_CustomStyles != null ? m_CustomStyles : new GUIStyle[0];
+            GUIStyle[] all = new GUIStyle[fixedStyles.Length + custom.Length];
+            fixedStyles.CopyTo(all, 0);
+            custom.CopyTo(all, fixedStyles.Length);
+            return all;
+        }
+        // The style of that name (case ignored), or null.
+        public GUIStyle FindStyle(string styleName)
+        {
+            foreach (GUIStyle style in AllStyles())
+                if (style != null && String.Equals(style.name, styleName, StringComparison.OrdinalIgnoreCase))
+                    return style;
+            return null;
+        }
+        // The look of the built-in skin, made in code for a player whose resources lack it.
+        internal static GUISkin MakeFallback()
+        {
+            GUISkin skin = ScriptableObject.CreateInstance<GUISkin>();
+            skin.name = "GameSkin";
             Color text = new Color(230 / 255f, 230 / 255f, 230 / 255f, 1);
             Texture2D grey = new Texture2D(4, 4);
             grey.name = "GameSkin grey";
@@ -335,16 +398,17 @@ namespace OstraEngine
                 for (int x = 0; x < 4; ++x)
                     grey.SetPixel(x, y, new Color(128 / 255f, 128 / 255f, 128 / 255f, 1));
             grey.Apply();
-            m_Button = Boxed("button", grey, text);
-            m_Toggle = Boxed("toggle", grey, text);
-            m_Box = Boxed("box", grey, text);
-            m_Box.alignment = TextAnchor.UpperCenter;
-            m_Window = Boxed("window", grey, text);
-            m_Window.alignment = TextAnchor.UpperCenter;
-            m_Label = new GUIStyle();
-            m_Label.name = "label";
-            m_Label.normal.textColor = text;
-            m_Label.padding = new RectOffset(3, 3, 3, 3);
+            skin.m_button = Boxed("button", grey, text);
+            skin.m_toggle = Boxed("toggle", grey, text);
+            skin.m_box = Boxed("box", grey, text);
+            skin.m_box.alignment = TextAnchor.UpperCenter;
+            skin.m_window = Boxed("window", grey, text);
+            skin.m_window.alignment = TextAnchor.UpperCenter;
+            skin.m_label = new GUIStyle();
+            skin.m_label.name = "label";
+            skin.m_label.normal.textColor = text;
+            skin.m_label.padding = new RectOffset(3, 3, 3, 3);
+            return skin;
         }
 
         static GUIStyle Boxed(string name, Texture2D background, Color text)
@@ -361,12 +425,6 @@ namespace OstraEngine
             style.padding = new RectOffset(6, 6, 3, 3);
             return style;
         }
-
-        public GUIStyle box { get { return m_Box; } set { m_Box = value; } }
-        public GUIStyle button { get { return m_Button; } set { m_Button = value; } }
-        public GUIStyle toggle { get { return m_Toggle; } set { m_Toggle = value; } }
-        public GUIStyle label { get { return m_Label; } set { m_Label = value; } }
-        public GUIStyle window { get { return m_Window; } set { m_Window = value; } }
     }
 
     // What the script-side layout asks of the windows.
@@ -439,11 +497,24 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern GUISkin Internal_GetBuiltinSkin(int skin);
         public static void ExitGUI() { throw new ExitGUIException(); }
 
-        // Called by the engine around every "OnGUI".
+        static GUISkin s_FallbackSkin;
+        // The skin a GUI callback starts with: the built-in one, else one of the same look made here.
+        internal static GUISkin GetDefaultSkin()
+        {
+            GUISkin skin = Internal_GetDefaultSkin(s_SkinMode);
+            if (skin != null)
+                return skin;
+            if (s_FallbackSkin == null)
+                s_FallbackSkin = GUISkin.MakeFallback();
+            return s_FallbackSkin;
+        }
+
+        // Called by the engine around every "OnGUI": each callback starts with the default skin.
         internal static void BeginGUI(int skinMode, int instanceID, int useGUILayout)
         {
             s_SkinMode = skinMode;
             s_OriginalID = instanceID;
+            GUI.skin = null;
         }
         internal static void EndGUI(int layoutType)
         {
@@ -502,13 +573,21 @@ namespace OstraEngine
     // The immediate-mode controls: a label, a button, a toggle and a box, each over a style.
     public class GUI
     {
-        static GUISkin s_Skin;
+        internal static GUISkin s_Skin;
         static readonly int s_BoxHash = "Box".GetHashCode();
 
+        // The skin controls draw with when given no style; null sets the default skin back.
         public static GUISkin skin
         {
-            get { if (s_Skin == null) s_Skin = new GUISkin(); return s_Skin; }
-            set { if (value != null) s_Skin = value; }
+            get { if (s_Skin == null) DoSetSkin(null); return s_Skin; }
+            set { DoSetSkin(value); }
+        }
+        static void DoSetSkin(GUISkin newSkin)
+        {
+            if (newSkin == null)
+                newSkin = GUIUtility.GetDefaultSkin();
+            s_Skin = newSkin;
+            GUIStyle.SetDefaultFontForSkin(newSkin.font);
         }
         public static Matrix4x4 matrix { get { return GUIClip.GetMatrix(); } set { GUIClip.SetMatrix(value); } }
         public static Color color { get { Color v; INTERNAL_get_color(out v); return v; } set { INTERNAL_set_color(ref value); } }
@@ -587,9 +666,9 @@ namespace OstraEngine
                 return;
             GUISkin kept = s_Skin;
             if (windowSkin != null)
-                s_Skin = windowSkin;
+                skin = windowSkin;
             try { window(id); }
-            finally { s_Skin = kept; }
+            finally { skin = kept; }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, bool forceRectOnLayout, out Rect value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoModalWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, out Rect value);

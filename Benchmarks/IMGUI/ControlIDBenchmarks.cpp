@@ -1,0 +1,104 @@
+// Control IDs of one GUI callback of 1,000 controls (a mix of buttons, toggles, labels and passive
+// controls, as a layout of several scripts' worth of controls asks for them) beside a plain scan
+// of the same records by hint from the last found one; meant to stay within 1.5x.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/IDList.h"
+#include "Runtime/IMGUI/NativeControls.h"
+
+namespace
+{
+const int kControls = 1000;
+
+struct Control
+{
+    int hint;
+    int focusType;
+};
+
+std::vector<Control> MakeControls()
+{
+    const Control kinds[] = {{IMGUI::kButtonHint, 0}, {IMGUI::kToggleHint, 0}, {0, 2}, {-1, 1}};
+    std::vector<Control> controls;
+    for (int i = 0; i < kControls; ++i)
+        controls.push_back(kinds[(i * 7 + i / 3) % 4]);
+    return controls;
+}
+
+struct GUIStates
+{
+    GUIStates()
+    {
+        for (int display = 0; display < kGUIDisplayCount; ++display)
+            InitGUIState(display);
+    }
+    ~GUIStates()
+    {
+        for (int display = 0; display < kGUIDisplayCount; ++display)
+            CleanupGUIState(display);
+        CleanupGlobalGUIState();
+    }
+};
+
+int RunCallback(GUIState& state, ObjectGUIState& list, const std::vector<Control>& controls)
+{
+    state.BeginOnGUI(list);
+    int sum = 0;
+    for (const Control& control : controls)
+        sum += state.GetControlID(control.hint, control.focusType);
+    state.EndOnGUI();
+    return sum;
+}
+
+void BM_GetControlIDOverAThousandControls(benchmark::State& s)
+{
+    GUIStates states;
+    GUIState& state = GetSpecificGUIState(0);
+    InputEvent repaint;
+    repaint.type = InputEvent::kRepaint;
+    state.SetEvent(repaint);
+    const std::vector<Control> controls = MakeControls();
+    ObjectGUIState list;
+    RunCallback(state, list, controls); // the first callback makes the records
+    for (auto _ : s)
+        benchmark::DoNotOptimize(RunCallback(state, list, controls));
+    s.SetItemsProcessed(s.iterations() * kControls);
+}
+BENCHMARK(BM_GetControlIDOverAThousandControls);
+
+void BM_PlainScanOfTheSameRecords(benchmark::State& s)
+{
+    struct Record
+    {
+        int32_t hint;
+        int32_t id;
+        bool focusable;
+    };
+    const std::vector<Control> controls = MakeControls();
+    std::vector<Record> records;
+    for (size_t i = 0; i < controls.size(); ++i)
+        records.push_back(Record{controls[i].hint, (int32_t)i + 1, controls[i].focusType == 1});
+    for (auto _ : s)
+    {
+        size_t next = 0;
+        int sum = 0;
+        for (const Control& control : controls)
+        {
+            for (size_t i = next; i < records.size(); ++i)
+                if (records[i].hint == control.hint)
+                {
+                    next = i + 1;
+                    sum += records[i].id;
+                    break;
+                }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    s.SetItemsProcessed(s.iterations() * kControls);
+}
+BENCHMARK(BM_PlainScanOfTheSameRecords);
+} // namespace
