@@ -577,6 +577,17 @@ std::string MatrixProgramText(const char* colour)
                        "void main() { gl_FragColor = ") +
            colour + "; }\n#endif\n";
 }
+
+// Makes `program` the device's active program, its parameters at their default values.
+void ActivateProgram(GfxDeviceGLES& device, GpuProgram* program, const CreateGpuProgramOutput& output)
+{
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+    const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, output.GetParams()};
+    dynamic_array<uint8_t> values;
+    output.GetParams()->PrepareValues(nullptr, nullptr, values, 0, nullptr, nullptr);
+    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+    device.SetShadersThreadable(programs, paramList, buffers);
+}
 } // namespace
 
 TEST_F(GlslProgramMesaTest, BuiltinMatricesReachEachProgramBeforeItsDraw)
@@ -612,12 +623,7 @@ TEST_F(GlslProgramMesaTest, BuiltinMatricesReachEachProgramBeforeItsDraw)
     for (const Case& c : cases)
     {
         m_Device->SetWorldMatrix(c.shift ? shifted : identity);
-        GpuProgram* programs[kShaderTypeCount] = {nullptr, c.program};
-        const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, c.output->GetParams()};
-        dynamic_array<uint8_t> values;
-        c.output->GetParams()->PrepareValues(nullptr, nullptr, values, 0, nullptr, nullptr);
-        const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
-        m_Device->SetShadersThreadable(programs, paramList, buffers);
+        ActivateProgram(*m_Device, c.program, *c.output);
         const std::vector<uint8_t> px = DrawLeftHalfThroughTheDevice(*m_Device);
         for (int k = 0; k < 3; ++k)
         {
@@ -639,12 +645,7 @@ TEST_F(GlslProgramMesaTest, DrawsOfOneRangePerWorldMatrixEachGetTheirMatrix)
     identity.SetIdentity();
     m_Device->SetProjectionMatrix(identity);
     m_Device->SetViewMatrix(identity);
-    GpuProgram* programs[kShaderTypeCount] = {nullptr, red};
-    const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, output.GetParams()};
-    dynamic_array<uint8_t> values;
-    output.GetParams()->PrepareValues(nullptr, nullptr, values, 0, nullptr, nullptr);
-    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
-    m_Device->SetShadersThreadable(programs, paramList, buffers);
+    ActivateProgram(*m_Device, red, output);
 
     // The left half of clip space, clockwise: front-facing in the device's winding; its mirror image
     // through x = 0 faces away.
@@ -740,15 +741,10 @@ TEST_F(GlslProgramES3MesaTest, ABuiltinMatrixInsideAUniformBlockIsWrittenIntoIts
     shifted.Get(0, 3) = 1.0f;
     m_Device->SetProjectionMatrix(identity);
     m_Device->SetViewMatrix(identity);
-    GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
-    const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, output.GetParams()};
-    dynamic_array<uint8_t> values;
-    output.GetParams()->PrepareValues(nullptr, nullptr, values, 0, nullptr, nullptr);
-    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
     for (bool shift : {false, true})
     {
         m_Device->SetWorldMatrix(shift ? shifted : identity);
-        m_Device->SetShadersThreadable(programs, paramList, buffers);
+        ActivateProgram(*m_Device, program, output);
         const std::vector<uint8_t> px = DrawLeftHalfThroughTheDevice(*m_Device);
         EXPECT_EQ(shift ? 0 : 255, px[0]) << "left half, shifted " << shift;
         EXPECT_EQ(shift ? 255 : 0, px[4]) << "right half, shifted " << shift;
