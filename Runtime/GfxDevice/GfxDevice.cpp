@@ -211,6 +211,18 @@ void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
     m_TransformState.dirtyFlags |= TransformState::kWorldDirty;
 }
 
+void GfxDevice::DrawBuffersPerWorldMatrix(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
+                                          const DrawBuffersRange& range, const Matrix4x4f* worlds, size_t worldStride, int count, TransformType type,
+                                          VertexDeclaration* vertexDecl, const ChannelAssigns& channels)
+{
+    const char* world = reinterpret_cast<const char*>(worlds);
+    for (int i = 0; i < count; ++i, world += worldStride)
+    {
+        SetWorldMatrixAndType(*reinterpret_cast<const Matrix4x4f*>(world), type);
+        DrawBuffers(indexBuffer, vertexStreams, vertexStreamCount, &range, 1, vertexDecl, channels);
+    }
+}
+
 void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
 {
     m_TransformState.dirtyFlags |= TransformState::kWorldDirty | TransformState::kViewDirty;

@@ -188,6 +188,11 @@ public:
     virtual void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
                              const DrawBuffersRange* drawRanges, int drawRangeCount, VertexDeclaration* vertexDecl,
                              const ChannelAssigns& channels) {}
+    // One range of the same buffers drawn once per world matrix, in order: what SetWorldMatrixAndType,
+    // then DrawBuffers of the range, for each matrix would do. `worlds` steps by `worldStride` bytes.
+    virtual void DrawBuffersPerWorldMatrix(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
+                                           const DrawBuffersRange& range, const Matrix4x4f* worlds, size_t worldStride, int count, TransformType type,
+                                           VertexDeclaration* vertexDecl, const ChannelAssigns& channels);
 
     // ---- geometry and asynchronous jobs
     virtual void ScheduleGeometryJobsInternal(GeometryJobFunc* job, const GeometryJobInstruction* instructions, unsigned count);

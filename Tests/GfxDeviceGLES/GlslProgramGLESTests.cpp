@@ -5,6 +5,7 @@
 
 #include <SDL/SDL.h>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -576,6 +577,17 @@ std::string MatrixProgramText(const char* colour)
                        "void main() { gl_FragColor = ") +
            colour + "; }\n#endif\n";
 }
+
+// Makes `program` the device's active program, its parameters at their default values.
+void ActivateProgram(GfxDeviceGLES& device, GpuProgram* program, const CreateGpuProgramOutput& output)
+{
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+    const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, output.GetParams()};
+    dynamic_array<uint8_t> values;
+    output.GetParams()->PrepareValues(nullptr, nullptr, values, 0, nullptr, nullptr);
+    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+    device.SetShadersThreadable(programs, paramList, buffers);
+}
 } // namespace
 
 TEST_F(GlslProgramMesaTest, BuiltinMatricesReachEachProgramBeforeItsDraw)
@@ -611,12 +623,7 @@ TEST_F(GlslProgramMesaTest, BuiltinMatricesReachEachProgramBeforeItsDraw)
     for (const Case& c : cases)
     {
         m_Device->SetWorldMatrix(c.shift ? shifted : identity);
-        GpuProgram* programs[kShaderTypeCount] = {nullptr, c.program};
-        const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, c.output->GetParams()};
-        dynamic_array<uint8_t> values;
-        c.output->GetParams()->PrepareValues(nullptr, nullptr, values, 0, nullptr, nullptr);
-        const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
-        m_Device->SetShadersThreadable(programs, paramList, buffers);
+        ActivateProgram(*m_Device, c.program, *c.output);
         const std::vector<uint8_t> px = DrawLeftHalfThroughTheDevice(*m_Device);
         for (int k = 0; k < 3; ++k)
         {
@@ -624,6 +631,88 @@ TEST_F(GlslProgramMesaTest, BuiltinMatricesReachEachProgramBeforeItsDraw)
             EXPECT_EQ(c.right[k], px[4 + k]) << c.what << ", right half, component " << k;
         }
     }
+    EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
+}
+
+// One range drawn once per world matrix: each draw gets its own matrix (the records step by their
+// stride), each counts as a draw, and the winding of a mirrored group applies to every draw of it.
+TEST_F(GlslProgramMesaTest, DrawsOfOneRangePerWorldMatrixEachGetTheirMatrix)
+{
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES* red = Make(MatrixProgramText("vec4(1.0, 0.0, 0.0, 1.0)"), output);
+    ASSERT_TRUE(red->IsSupported());
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    m_Device->SetProjectionMatrix(identity);
+    m_Device->SetViewMatrix(identity);
+    ActivateProgram(*m_Device, red, output);
+
+    // The left half of clip space, clockwise: front-facing in the device's winding; its mirror image
+    // through x = 0 faces away.
+    const float quad[] = {-1, -1, 0, 0, -1, 0, 0, 1, 0, -1, 1, 0};
+    const uint16_t indices[] = {0, 2, 1, 0, 3, 2};
+    m_Device->SetBackfaceMode(true);
+    m_Device->SetBackfaceMode(false);
+    GfxBuffer* vb = m_Device->CreateVertexBuffer();
+    GfxBuffer* ib = m_Device->CreateIndexBuffer();
+    m_Device->UpdateBuffer(vb, 0, 0, sizeof(quad), quad, 0);
+    m_Device->UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    VertexChannelsInfo layout = {};
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat32, 3};
+    VertexDeclaration* decl = m_Device->GetVertexDeclaration(layout);
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    const VertexStreamSource stream = {vb, 12};
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 0, 0};
+    m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{2, 0, 0.0f})); // cull back faces
+
+    struct Record
+    {
+        Matrix4x4f world;
+        float padding[4]; // the caller's records are larger than a matrix
+    };
+    auto shiftedBy = [](float x, float mirror) {
+        Record r;
+        r.world.SetIdentity();
+        r.world.Get(0, 0) = mirror;
+        r.world.Get(0, 3) = x;
+        return r;
+    };
+    struct Case
+    {
+        std::vector<Record> records;
+        TransformType type;
+        bool left, right;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{shiftedBy(0, 1), shiftedBy(1, 1), shiftedBy(4, 1)}, kNoScaleTransform, true, true, "left, right, off screen"},
+        {{shiftedBy(4, 1), shiftedBy(1, 1)}, kNoScaleTransform, false, true, "only the second reaches the screen"},
+        {{shiftedBy(0, -1), shiftedBy(4, -1)}, kOddNegativeScaleTransform, false, true, "mirrored, drawn as front faces"},
+        {{shiftedBy(0, -1)}, kNoScaleTransform, false, false, "mirrored without the flag: culled"},
+    };
+    for (const Case& c : cases)
+    {
+        m_Device->SetViewport(RectT<int>(0, 0, ContextGLES::GetWidth(), ContextGLES::GetHeight()));
+        m_Device->Clear(1, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+        m_Device->GetFrameStats().ResetFrame();
+        m_Device->GetFrameStats().BeginFrameStats();
+        m_Device->DrawBuffersPerWorldMatrix(ib, &stream, 1, range, &c.records[0].world, sizeof(Record), (int)c.records.size(),
+                                            c.type, decl, channels);
+        const uint32_t calls = m_Device->GetFrameStats().GetDrawStats().counters[0];
+        m_Device->GetFrameStats().EndClientFrameStats();
+        uint8_t px[8] = {};
+        m_Device->GetApi().glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        m_Device->GetApi().glReadPixels(24, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px + 4);
+        EXPECT_EQ(c.left ? 255 : 0, px[0]) << c.what << ", left half";
+        EXPECT_EQ(c.right ? 255 : 0, px[4]) << c.what << ", right half";
+        EXPECT_EQ(c.records.size(), calls) << c.what << ": one counted draw per matrix";
+        EXPECT_EQ(0, std::memcmp(&c.records.back().world, &m_Device->GetWorldMatrix(), sizeof(Matrix4x4f)))
+            << c.what << ": the last matrix stays set";
+    }
+    m_Device->SetBackfaceMode(false);
+    m_Device->DeleteBuffer(vb);
+    m_Device->DeleteBuffer(ib);
     EXPECT_EQ((GLenum)GL_NO_ERROR, m_Device->GetApi().glGetError());
 }
 
@@ -652,15 +741,10 @@ TEST_F(GlslProgramES3MesaTest, ABuiltinMatrixInsideAUniformBlockIsWrittenIntoIts
     shifted.Get(0, 3) = 1.0f;
     m_Device->SetProjectionMatrix(identity);
     m_Device->SetViewMatrix(identity);
-    GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
-    const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, output.GetParams()};
-    dynamic_array<uint8_t> values;
-    output.GetParams()->PrepareValues(nullptr, nullptr, values, 0, nullptr, nullptr);
-    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
     for (bool shift : {false, true})
     {
         m_Device->SetWorldMatrix(shift ? shifted : identity);
-        m_Device->SetShadersThreadable(programs, paramList, buffers);
+        ActivateProgram(*m_Device, program, output);
         const std::vector<uint8_t> px = DrawLeftHalfThroughTheDevice(*m_Device);
         EXPECT_EQ(shift ? 0 : 255, px[0]) << "left half, shifted " << shift;
         EXPECT_EQ(shift ? 255 : 0, px[4]) << "right half, shifted " << shift;

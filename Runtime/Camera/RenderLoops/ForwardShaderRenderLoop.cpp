@@ -791,9 +791,13 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
     const RenderLoopLightmaps& lightmaps = m_Lightmaps;
     const ReflectionProbesContext& reflections = ctx.sharedScene->reflectionProbesContext;
     const LightProbeProxyVolumeContext& proxyVolumes = ctx.sharedScene->lightProbeProxyVolumeContext;
-    // Passes of one node follow each other: the node's sample is chosen once for them.
+    // Passes of one node follow each other: the node's sample is chosen once for them. Nodes that
+    // get the fallback one after another (every node while no probes are sampled) keep the copy
+    // made for the first, which the cache already holds.
     ReflectionSample reflectionSample;
     unsigned sampledNode = ~0u;
+    bool sampleIsFallback = false;
+    bool sampleApplied = false;
 
     ForwardShaderRenderState current = {nullptr, nullptr, nullptr, 0, 0, nullptr};
     bool shadowKeywordsSet = false;
@@ -868,10 +872,20 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
         }
         if ((unsigned)object.nodeIndex != sampledNode)
         {
-            GetReflectionSample(reflections, node, reflections.defaultSample, reflectionSample);
+            const bool fallback = ReflectionSampleIsFallback(node);
+            if (!fallback || !sampleIsFallback)
+            {
+                GetReflectionSample(reflections, node, reflections.defaultSample, reflectionSample);
+                sampleApplied = false;
+            }
+            sampleIsFallback = fallback;
             sampledNode = (unsigned)object.nodeIndex;
         }
-        reflectionCache.Apply(reflectionSample);
+        if (!sampleApplied)
+        {
+            reflectionCache.Apply(reflectionSample);
+            sampleApplied = true;
+        }
 
         if (isAdd)
         {

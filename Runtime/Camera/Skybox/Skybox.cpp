@@ -149,17 +149,24 @@ void ClearWithSkybox(bool clearDepth, const Camera* camera)
 void GetReflectionSample(const ReflectionProbesContext& context, const RenderNode& node, const ReflectionSample& fallback,
                          ReflectionSample& out)
 {
-    const ReflectionProbeUsage usage = (ReflectionProbeUsage)node.rendererData.reflectionProbeUsage;
-    const CameraLightingServices* services = GetCameraLightingServices();
-    if (usage == kReflectionProbesOff || services == nullptr || services->sampleReflectionProbes == nullptr)
+    if (ReflectionSampleIsFallback(node))
     {
         out = fallback;
         return;
     }
+    const ReflectionProbeUsage usage = (ReflectionProbeUsage)node.rendererData.reflectionProbeUsage;
+    const CameraLightingServices* services = GetCameraLightingServices();
     // The node holds the anchor's context index (-1 none) and its importance; a negative index
     // widens to an index no context holds.
     services->sampleReflectionProbes(context, node.reflectionProbeBounds, (unsigned)(int)node.reflectionProbeIndices[0],
                                      (int)node.reflectionProbeIndices[1], usage, out);
+}
+
+bool ReflectionSampleIsFallback(const RenderNode& node)
+{
+    const CameraLightingServices* services = GetCameraLightingServices();
+    return (ReflectionProbeUsage)node.rendererData.reflectionProbeUsage == kReflectionProbesOff || services == nullptr ||
+           services->sampleReflectionProbes == nullptr;
 }
 
 void RegisterClass_Skybox()

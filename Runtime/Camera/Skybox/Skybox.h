@@ -58,5 +58,7 @@ void ClearWithSkybox(bool clearDepth, const Camera* camera);
 // installs no sampling, `fallback`.
 void GetReflectionSample(const ReflectionProbesContext& context, const RenderNode& node, const ReflectionSample& fallback,
                          ReflectionSample& out);
+// Whether GetReflectionSample gives the node the fallback.
+bool ReflectionSampleIsFallback(const RenderNode& node);
 
 void RegisterClass_Skybox();

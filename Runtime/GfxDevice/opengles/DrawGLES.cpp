@@ -354,6 +354,58 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         RecordRenderOf(vertexStreams[s].buffer);
 }
 
+void GfxDeviceGLES::DrawBuffersPerWorldMatrix(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
+                                              const DrawBuffersRange& range, const Matrix4x4f* worlds, size_t worldStride, int count, TransformType type,
+                                              VertexDeclaration* vertexDecl, const ChannelAssigns& channels)
+{
+    const bool plain = vertexDecl != nullptr && indexBuffer != nullptr && range.topology >= kPrimitiveTriangles &&
+                       range.topology < kPrimitivePoints && range.baseVertex == 0 &&
+                       !(m_ActiveProgram && m_ActiveProgram->HasStage(kShaderGeometry));
+    if (!plain)
+    {
+        GfxDevice::DrawBuffersPerWorldMatrix(indexBuffer, vertexStreams, vertexStreamCount, range, worlds, worldStride, count, type,
+                                             vertexDecl, channels);
+        return;
+    }
+    const VertexDeclarationGLES* decl = static_cast<const VertexDeclarationGLES*>(vertexDecl);
+    const uint32_t streamCount = vertexStreamCount > 0 ? (uint32_t)vertexStreamCount : 0;
+    const bool baseVertexDraws = m_Caps.gles.hasDrawBaseVertex;
+    const uint32_t indexName = GLBufferName(indexBuffer);
+    const GfxPrimitiveType topology = (GfxPrimitiveType)range.topology;
+    const void* firstIndex = reinterpret_cast<const void*>((uintptr_t)range.firstIndexByte);
+    GfxDeviceStats& stats = GetFrameStats();
+    // Every draw has the same winding.
+    SetBackfaceMode((type & kOddNegativeScaleTransform) != 0);
+    const char* world = reinterpret_cast<const char*>(worlds);
+    for (int i = 0; i < count; ++i, world += worldStride)
+    {
+        // DrawBuffers' steps for one range, in its order.
+        GfxDeviceGLES::SetWorldMatrix(*reinterpret_cast<const Matrix4x4f*>(world));
+        if (baseVertexDraws)
+            SetVertexInputs(channels, decl, vertexStreams, 0, streamCount, range.vertexCount);
+        BeforeDrawCall();
+        if (!baseVertexDraws)
+            SetVertexInputs(channels, decl, vertexStreams, 0, streamCount, range.vertexCount);
+        m_Api.BindElementArrayBuffer(indexName);
+        m_Api.DrawElements(topology, firstIndex, range.indexCount, 0, range.instanceCount);
+        if (stats.IsCollecting())
+        {
+            const uint64_t instances = range.instanceCount ? range.instanceCount : 1;
+            const uint64_t primitives = gles::PrimitiveCountGLES(range.topology, range.indexCount);
+            stats.AddToDrawCounter(0, 1);
+            stats.AddToDrawCounter(1, 1);
+            stats.AddToDrawCounter(2, (uint32_t)(instances * primitives));
+            stats.AddToDrawCounter(3, (uint32_t)(instances * primitives));
+            stats.AddToDrawCounter(4, (uint32_t)(instances * range.vertexCount));
+        }
+        m_State.constantBuffers.RecordRender();
+    }
+    // The same buffers for every draw: their frame is recorded once.
+    RecordRenderOf(indexBuffer);
+    for (uint32_t s = 0; s < streamCount; ++s)
+        RecordRenderOf(vertexStreams[s].buffer);
+}
+
 void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
 {
     BeforeDrawCall();

@@ -215,6 +215,11 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
                      const DrawBuffersRange* drawRanges, int drawRangeCount, VertexDeclaration* vertexDecl,
                      const ChannelAssigns& channels) override;
+    // The plain indexed draw of one range repeated with new world matrices: the inputs are found set
+    // after the first and the per-call bookkeeping is done once; other ranges take the base loop.
+    void DrawBuffersPerWorldMatrix(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount,
+                                   const DrawBuffersRange& range, const Matrix4x4f* worlds, size_t worldStride, int count, TransformType type,
+                                   VertexDeclaration* vertexDecl, const ChannelAssigns& channels) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
     void SetViewMatrix(const Matrix4x4f& matrix) override;

@@ -21,38 +21,55 @@ const size_t kBatchStackBytes = 2016;
 // requested early.
 const uint32_t kPrefetchDistance = 8;
 
-inline void PrefetchBytes(const void* start, size_t size)
+// Lines of a node at `from` up to and including the one holding `to`.
+inline void PrefetchSpan(const void* from, const void* to)
 {
-    const char* bytes = static_cast<const char*>(start);
-    for (size_t offset = 0; offset < size; offset += 64)
-        __builtin_prefetch(bytes + offset);
+    const char* first = static_cast<const char*>(from);
+    const char* last = static_cast<const char*>(to);
+    for (; first < last; first += 64)
+        __builtin_prefetch(first);
+    __builtin_prefetch(last);
 }
 
-// What one (node, sub-mesh) pair of a run gives the batcher.
+// What one (node, sub-mesh) pair of a run gives the batcher: what the draws read of the node, copied
+// while the node's lines are on their way, so that drawing (whose driver calls evict what was
+// requested ahead) reads no node at all.
 struct MeshPair
 {
+    Matrix4x4f world;
     const RenderNode* node;
     const MeshRenderingData* data; // null: the pair is not a mesh draw
     const SharedMeshData* mesh;
+    const ShaderPropertySheet* customProperties;
     uint32_t subMesh;
+    uint32_t staticBatchIndex;
+    int32_t transformType;
     bool hasAdditional;
     bool doNotBatch;
+    bool plainDraw;       // drawn by the plain mesh draw, with the buffers the run extracted
+    bool sharesPrevious;  // data extracts the same buffers as the previous pair's data
 };
 
 MeshPair GetPair(const RenderNodeQueue& queue, const BatchInstanceData& instance)
 {
     MeshPair pair = {};
-    pair.node = &queue.GetNode(instance.nodeIndex);
-    const uint32_t kind = pair.node->rendererData.rendererType & 0x3Fu;
+    const RenderNode& node = queue.GetNode(instance.nodeIndex);
+    pair.node = &node;
+    pair.world = node.rendererData.transformInfo.worldMatrix;
+    pair.staticBatchIndex = node.staticBatchIndex;
+    pair.transformType = node.rendererData.transformInfo.transformType;
+    pair.customProperties = node.rendererData.customProperties;
+    pair.plainDraw = node.renderCallback == &DrawUtil::DrawMeshRawFromNodeQueue;
+    const uint32_t kind = node.rendererData.rendererType & 0x3Fu;
     // Mesh renderers and the one-frame mesh draws carry render data; other kinds give nothing.
     if (kind != kRendererTypeMesh && kind <= kLastComponentRendererType)
         return pair;
-    pair.data = static_cast<const MeshRenderingData*>(pair.node->rendererSpecificData);
+    pair.data = static_cast<const MeshRenderingData*>(node.rendererSpecificData);
     if (pair.data == nullptr)
         return pair;
     pair.mesh = pair.data->sharedMeshData;
     pair.hasAdditional = kind == kRendererTypeMesh && pair.data->additionalSharedMeshData != nullptr;
-    pair.doNotBatch = (pair.node->rendererData.transformInfo.transformType & kOddNegativeScaleTransform) != 0;
+    pair.doNotBatch = (pair.transformType & kOddNegativeScaleTransform) != 0;
     if (pair.mesh != nullptr && !pair.mesh->m_SubMeshes.empty())
     {
         const uint32_t last = (uint32_t)pair.mesh->m_SubMeshes.size() - 1;
@@ -80,25 +97,29 @@ void DrawSingle(const RenderNodeQueue& queue, const BatchInstanceData& instance,
     node.renderCallback(queue, instance.nodeIndex, channels, instance.subsetIndex);
 }
 
-// A node drawn by the plain mesh draw uses the buffers the run already extracted for it; any other
-// draw callback extracts for itself.
-void DrawSingleExtracted(const RenderNodeQueue& queue, const BatchInstanceData& instance, const MeshBuffers& buffers,
-                         const ChannelAssigns& channels, bool tessellated)
+// A node drawn by the plain mesh draw uses the buffers the run already extracted for it (the same
+// draw as DrawUtil::DrawMeshRawWithBuffers, from the pair's copies); any other draw callback
+// extracts for itself.
+void DrawSingleExtracted(GfxDevice& device, const RenderNodeQueue& queue, const BatchInstanceData& instance, const MeshPair& pair,
+                         const MeshBuffers& buffers, const ChannelAssigns& channels, bool tessellated)
 {
-    const RenderNode& node = queue.GetNode(instance.nodeIndex);
-    if (node.renderCallback != &DrawUtil::DrawMeshRawFromNodeQueue)
+    if (!pair.plainDraw)
     {
         DrawSingle(queue, instance, channels);
         return;
     }
-    SetupObjectMatrix(node.rendererData.transformInfo.worldMatrix, node.rendererData.transformInfo.transformType);
-    DrawUtil::DrawMeshRawWithBuffers(node, buffers, channels, instance.subsetIndex, tessellated);
+    device.SetWorldMatrixAndType(pair.world, (TransformType)pair.transformType);
+    DrawBuffersRange range;
+    MeshRenderingData::SubMeshDrawRange(pair.mesh->m_SubMeshes[pair.subMesh], tessellated, range);
+    if (pair.customProperties != nullptr)
+        device.SetShaderPropertiesShared(*pair.customProperties);
+    device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &range, 1, buffers.vertexDecl, channels);
 }
 
 void DrawStaticBatch(const MeshPair* pairs, uint32_t count, const MeshBuffers& buffers, const ChannelAssigns& channels)
 {
     GfxDevice& device = GetGfxDevice();
-    device.SetWorldMatrixAndType(pairs[0].node->rendererData.transformInfo.worldMatrix, kNoScaleTransform);
+    device.SetWorldMatrixAndType(pairs[0].world, kNoScaleTransform);
     const bool tessellated = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
     const size_t bytes = sizeof(DrawBuffersRange) * count;
     alignas(16) uint8_t stack[kBatchStackBytes];
@@ -106,26 +127,82 @@ void DrawStaticBatch(const MeshPair* pairs, uint32_t count, const MeshBuffers& b
                                    ? reinterpret_cast<DrawBuffersRange*>(stack)
                                    : static_cast<DrawBuffersRange*>(OSTRA_MALLOC_ALIGNED(kMemTempAlloc, bytes, 16));
     for (uint32_t i = 0; i < count; ++i)
-    {
-        const SubMesh& s = pairs[i].mesh->m_SubMeshes[pairs[i].subMesh];
-        DrawBuffersRange& r = ranges[i];
-        memset(&r, 0, sizeof(r));
-        r.topology = s.topology;
-        r.firstIndexByte = s.firstByte;
-        r.indexCount = s.indexCount;
-        r.firstVertex = s.firstVertex;
-        r.vertexCount = s.vertexCount;
-        if ((tessellated && s.topology == kPrimitiveTriangleStrip) || (!tessellated && s.topology == kPrimitiveQuads))
-        {
-            r.topology = kPrimitiveTriangles;
-            r.firstIndexByte = s.convertedFirstByte;
-            r.indexCount = s.convertedIndexCount;
-        }
-    }
+        MeshRenderingData::SubMeshDrawRange(pairs[i].mesh->m_SubMeshes[pairs[i].subMesh], tessellated, ranges[i]);
     device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, ranges, (int)count, buffers.vertexDecl,
                        channels);
     if (bytes > kBatchStackBytes)
         OSTRA_FREE(kMemTempAlloc, ranges);
+}
+
+// Fills the pair records a burst at a time just ahead of the drawing walk, so that a draw reads
+// records written a few draws before (still in the cache) rather than at the start of a long run.
+class PairGatherer
+{
+public:
+    PairGatherer(const RenderNodeQueue& queue, const RenderMultipleData& data, MeshPair* pairs)
+        : m_Queue(queue), m_Instances(data.instances), m_Count(data.count), m_Pairs(pairs), m_Gathered(0)
+    {
+    }
+
+    // Makes pairs[0..index] valid; index < count.
+    void Through(uint32_t index)
+    {
+        if (index >= m_Gathered)
+            Burst(index + 1);
+    }
+    // Keeps at least kGatherLow records ready beyond `index`.
+    void Ahead(uint32_t index)
+    {
+        if (m_Gathered < m_Count && index + kGatherLow >= m_Gathered)
+            Burst(index + 1);
+    }
+
+private:
+    static const uint32_t kGatherBurst = 64;
+    static const uint32_t kGatherLow = 16;
+
+    void Burst(uint32_t atLeast)
+    {
+        uint32_t end = m_Gathered + kGatherBurst > atLeast ? m_Gathered + kGatherBurst : atLeast;
+        if (end > m_Count)
+            end = m_Count;
+        for (uint32_t i = m_Gathered; i < end; ++i)
+        {
+            if (i + kPrefetchDistance < m_Count)
+            {
+                // GetPair reads the node's world matrix, then from its transform type to its draw callback.
+                const RenderNode& ahead = m_Queue.GetNode(m_Instances[i + kPrefetchDistance].nodeIndex);
+                PrefetchSpan(&ahead.rendererData.transformInfo.worldMatrix, &ahead.rendererData.transformInfo.worldMatrix.m_Data[15]);
+                PrefetchSpan(&ahead.rendererData.transformInfo.transformType, &ahead.renderCallback);
+            }
+            // The render data of a node whose lines were requested earlier.
+            if (i + kPrefetchDistance / 2 < m_Count)
+                __builtin_prefetch(m_Queue.GetNode(m_Instances[i + kPrefetchDistance / 2].nodeIndex).rendererSpecificData);
+            MeshPair& pair = m_Pairs[i];
+            pair = GetPair(m_Queue, m_Instances[i]);
+            pair.sharesPrevious = i > 0 && pair.data != nullptr && m_Pairs[i - 1].data != nullptr &&
+                                  pair.data->SharesBuffersWith(*m_Pairs[i - 1].data);
+        }
+        m_Gathered = end;
+    }
+
+    const RenderNodeQueue& m_Queue;
+    const BatchInstanceData* m_Instances;
+    uint32_t m_Count;
+    MeshPair* m_Pairs;
+    uint32_t m_Gathered;
+};
+
+// Draws at most this many single draws in one device call.
+const uint32_t kSingleDrawGroup = 32;
+
+// Whether `next` is drawn exactly as `first` (a plain draw that did not start a batch) but for its world
+// matrix: the same buffers and sub-mesh, no property block, no static batch, the same winding.
+bool DrawsLike(const MeshPair& next, const MeshPair& first)
+{
+    return next.plainDraw && next.data != nullptr && next.sharesPrevious && next.mesh == first.mesh && next.subMesh == first.subMesh &&
+           next.customProperties == nullptr && next.staticBatchIndex == 0 && next.hasAdditional == first.hasAdditional &&
+           ((next.transformType ^ first.transformType) & kOddNegativeScaleTransform) == 0;
 }
 
 DynamicBatchCandidate Candidate(const MeshPair& pair)
@@ -134,7 +211,7 @@ DynamicBatchCandidate Candidate(const MeshPair& pair)
     c.data = pair.mesh;
     c.subMesh = pair.subMesh;
     c.doNotBatch = pair.doNotBatch;
-    c.inStaticBatch = pair.node->staticBatchIndex != 0;
+    c.inStaticBatch = pair.staticBatchIndex != 0;
     c.hasAdditionalStreams = pair.hasAdditional;
     return c;
 }
@@ -155,42 +232,34 @@ void RenderMultipleMeshes(const RenderNodeQueue& queue, const RenderMultipleData
     alignas(16) uint8_t stack[kBatchStackBytes];
     MeshPair* pairs = pairBytes <= kBatchStackBytes ? reinterpret_cast<MeshPair*>(stack)
                                                     : static_cast<MeshPair*>(OSTRA_MALLOC_ALIGNED(kMemTempAlloc, pairBytes, 16));
-    for (uint32_t i = 0; i < data.count; ++i)
-    {
-        if (i + kPrefetchDistance < data.count)
-            PrefetchBytes(&queue.GetNode(data.instances[i + kPrefetchDistance].nodeIndex), sizeof(RenderNode));
-        // The render data of a node whose lines were requested earlier.
-        if (i + kPrefetchDistance / 2 < data.count)
-            __builtin_prefetch(queue.GetNode(data.instances[i + kPrefetchDistance / 2].nodeIndex).rendererSpecificData);
-        pairs[i] = GetPair(queue, data.instances[i]);
-    }
+    PairGatherer gather(queue, data, pairs);
     dynamic_array<DynamicBatchItem> items(kMemTempAlloc);
     const bool tessellated = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
 
     // Consecutive nodes of one mesh extract the same buffers for these channels: the last extraction is kept.
     MeshBuffers buffers;
     const MeshRenderingData* extracted = nullptr;
+    // The pair the kept extraction was last checked for: when it is the previous one, the gathering
+    // walk's comparison stands for the check (the compared fields are equal or not, transitively).
+    uint32_t checkedPair = ~0u;
     bool extractedOk = false;
     uint32_t p = 0;
     while (p < data.count)
     {
-        if (p + kPrefetchDistance < data.count)
-        {
-            if (pairs[p + kPrefetchDistance].data != nullptr)
-                __builtin_prefetch(pairs[p + kPrefetchDistance].data);
-            PrefetchBytes(pairs[p + kPrefetchDistance].node, sizeof(RenderNode));
-        }
+        gather.Ahead(p);
         const MeshPair& first = pairs[p];
         if (first.data == nullptr)
         {
             ++p;
             continue;
         }
-        if (extracted == nullptr || !first.data->SharesBuffersWith(*extracted))
+        const bool sameAsChecked = extracted != nullptr && checkedPair + 1 == p && first.sharesPrevious;
+        if (!sameAsChecked && (extracted == nullptr || !first.data->SharesBuffersWith(*extracted)))
         {
             extractedOk = Extract(first, sourceMask, buffers);
             extracted = first.data;
         }
+        checkedPair = p;
         if (!extractedOk)
         {
             ++p;
@@ -199,15 +268,16 @@ void RenderMultipleMeshes(const RenderNodeQueue& queue, const RenderMultipleData
         const SubMesh& firstSub = first.mesh->m_SubMeshes[first.subMesh];
         const uint32_t n = firstSub.indexCount + StripExtra(firstSub, 1);
 
-        if (first.node->staticBatchIndex != 0)
+        if (first.staticBatchIndex != 0)
         {
             uint32_t total = n;
             uint32_t q = p + 1;
             for (; q < data.count; ++q)
             {
+                gather.Through(q);
                 const MeshPair& next = pairs[q];
                 if (next.data == nullptr || next.mesh == nullptr || next.mesh->m_SubMeshes.empty() ||
-                    next.node->staticBatchIndex != first.node->staticBatchIndex)
+                    next.staticBatchIndex != first.staticBatchIndex)
                     break;
                 const SubMesh& s = next.mesh->m_SubMeshes[next.subMesh];
                 MeshBuffers nextBuffers;
@@ -227,12 +297,14 @@ void RenderMultipleMeshes(const RenderNodeQueue& queue, const RenderMultipleData
         }
 
         DynamicBatchRun run;
-        if (firstSub.topology != kPrimitiveLineStrip && n < kDynamicBatchMaxRunIndices &&
-            run.Start(Candidate(first), widened, data.dynamicBatching))
+        const bool runStarted = firstSub.topology != kPrimitiveLineStrip && n < kDynamicBatchMaxRunIndices &&
+                                run.Start(Candidate(first), widened, data.dynamicBatching);
+        if (runStarted)
         {
             uint32_t q = p + 1;
             for (; q < data.count; ++q)
             {
+                gather.Through(q);
                 const MeshPair& next = pairs[q];
                 if (next.data == nullptr)
                     break;
@@ -256,9 +328,8 @@ void RenderMultipleMeshes(const RenderNodeQueue& queue, const RenderMultipleData
                     const MeshPair& member = pairs[p + k];
                     items[k].data = const_cast<SharedMeshData*>(member.mesh);
                     items[k].subMesh = member.subMesh;
-                    items[k].matrix = member.node->rendererData.transformInfo.worldMatrix;
-                    items[k].inverseTransposeNormals =
-                        (member.node->rendererData.transformInfo.transformType & kNonUniformScaleTransform) != 0;
+                    items[k].matrix = member.world;
+                    items[k].inverseTransposeNormals = (member.transformType & kNonUniformScaleTransform) != 0;
                 }
                 DrawDynamicBatch(device, channels, widened, items.data(), run.GetCount(), run.GetVertexTotal(), run.GetIndexTotal());
                 p += run.GetCount();
@@ -266,7 +337,32 @@ void RenderMultipleMeshes(const RenderNodeQueue& queue, const RenderMultipleData
                 continue;
             }
         }
-        DrawSingleExtracted(queue, data.instances[p], buffers, channels, tessellated);
+        // Plain draws of this sub-mesh of the same buffers that follow (most of a run on one mesh) would
+        // each fail to start a batch as this one did: they go to the device together, a few at a time
+        // so that their records stay in the cache.
+        uint32_t q = p + 1;
+        if (!runStarted && first.plainDraw && first.customProperties == nullptr)
+        {
+            const uint32_t end = data.count - p > kSingleDrawGroup ? p + kSingleDrawGroup : data.count;
+            for (; q < end; ++q)
+            {
+                gather.Through(q);
+                if (!DrawsLike(pairs[q], first))
+                    break;
+            }
+        }
+        if (q - p >= 2)
+        {
+            DrawBuffersRange range;
+            MeshRenderingData::SubMeshDrawRange(firstSub, tessellated, range);
+            device.DrawBuffersPerWorldMatrix(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, range, &first.world,
+                                             sizeof(MeshPair), (int)(q - p), (TransformType)first.transformType, buffers.vertexDecl,
+                                             channels);
+            checkedPair = q - 1;
+            p = q;
+            continue;
+        }
+        DrawSingleExtracted(device, queue, data.instances[p], first, buffers, channels, tessellated);
         ++p;
     }
     if (pairBytes > kBatchStackBytes)

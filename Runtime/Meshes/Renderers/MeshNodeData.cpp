@@ -213,12 +213,16 @@ bool MeshRenderingData::GetDrawRange(int subMeshIndex, bool tessellated, DrawBuf
     if (subMeshes.empty())
         return false;
     const uint32_t last = (uint32_t)subMeshes.size() - 1;
-    const SubMesh& sm = subMeshes[(uint32_t)subMeshIndex > last ? last : (uint32_t)subMeshIndex];
+    SubMeshDrawRange(subMeshes[(uint32_t)subMeshIndex > last ? last : (uint32_t)subMeshIndex], tessellated, range);
+    return true;
+}
+
+void MeshRenderingData::SubMeshDrawRange(const SubMesh& sm, bool tessellated, DrawBuffersRange& range)
+{
     memset(&range, 0, sizeof(range));
     range.topology = sm.topology;
     range.firstIndexByte = sm.firstByte;
     range.indexCount = sm.indexCount;
-    range.baseVertex = 0;
     range.firstVertex = sm.firstVertex;
     range.vertexCount = sm.vertexCount;
     if ((tessellated && sm.topology == kPrimitiveTriangleStrip) || (!tessellated && sm.topology == kPrimitiveQuads))
@@ -227,7 +231,6 @@ bool MeshRenderingData::GetDrawRange(int subMeshIndex, bool tessellated, DrawBuf
         range.firstIndexByte = sm.convertedFirstByte;
         range.indexCount = sm.convertedIndexCount;
     }
-    return true;
 }
 
 MeshRenderingData* AllocateMeshRenderingData(PerThreadPageAllocator& allocator)

@@ -12,6 +12,7 @@ class PerThreadPageAllocator;
 class SharedGfxBuffer;
 class SharedMeshData;
 class SharedMeshRenderingData;
+struct SubMesh;
 
 // The references that the nodes of one preparation run take on their meshes' records, one atomic
 // step per record and run (see RenderNodeReferenceBatch).
@@ -59,6 +60,8 @@ struct MeshRenderingData
                                         bool keepIndexAndCount, bool appendPreviousPositions) const;
     // Only the range of one sub-mesh, for buffers extracted before; false when the mesh has none.
     bool GetDrawRange(int subMeshIndex, bool tessellated, DrawBuffersRange& range) const;
+    // The range one sub-mesh draws with: quads (and, tessellated, strips) as their converted triangles.
+    static void SubMeshDrawRange(const SubMesh& subMesh, bool tessellated, DrawBuffersRange& range);
     // Two records extract the same buffers when they point at the same geometry, extra streams and skin.
     bool SharesBuffersWith(const MeshRenderingData& other) const
     {
