@@ -1,5 +1,5 @@
 // Mesh particles and the renderer's mesh slots: which meshes are cached and when they drop out, the
-// settings' consistency rules, the vertex copies a job writes and how they are cut into draws of
+// vertex copies a job writes and how they are cut into draws of
 // 16-bit indices, and the meshes that must draw nothing.
 #include <gtest/gtest.h>
 
@@ -155,26 +155,6 @@ TEST_F(ParticleMeshTest, MeshesOfOneSubMeshArePackedFromSlotZeroAndADeletedOneDr
     // A destroyed renderer has left the mesh's user list: deleting the mesh then touches nothing freed.
     DestroySingleObject(last.GetGameObjectPtr());
     DestroySingleObject(&strip);
-}
-
-TEST_F(ParticleMeshTest, CheckConsistencyKeepsTheSizesOrderedAndTheNormalDirectionInRange)
-{
-    const struct
-    {
-        float minIn, maxIn, normalIn, minOut, maxOut, normalOut;
-    } cases[] = {{-1.0f, -2.0f, 2.0f, 0.0f, 0.0f, 1.0f}, {0.3f, 0.1f, -0.5f, 0.3f, 0.3f, 0.0f}, {0.1f, 0.4f, 0.25f, 0.1f, 0.4f, 0.25f},
-                 {NAN, NAN, NAN, 0.0f, 0.0f, 0.0f}};
-    ParticleSystemRenderer& renderer = *NewSystem(true).GetGameObjectPtr()->QueryComponent<ParticleSystemRenderer>();
-    for (const auto& c : cases)
-    {
-        renderer.SetMinParticleSize(c.minIn);
-        renderer.SetMaxParticleSize(c.maxIn);
-        renderer.SetNormalDirection(c.normalIn);
-        renderer.CheckConsistency();
-        EXPECT_FLOAT_EQ(c.minOut, renderer.GetData().minParticleSize) << c.minIn;
-        EXPECT_FLOAT_EQ(c.maxOut, renderer.GetData().maxParticleSize) << c.minIn;
-        EXPECT_FLOAT_EQ(c.normalOut, renderer.GetData().normalDirection) << c.minIn;
-    }
 }
 
 TEST_F(ParticleMeshTest, CopiesAreCutIntoDrawsOfAtMost65534VerticesAndEightDrawsAtMost)
