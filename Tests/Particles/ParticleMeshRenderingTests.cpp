@@ -15,7 +15,10 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshVertexFormatManager.h"
 #include "Runtime/Particles/ParticleSystemGeometry.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Support/LogCapture.h"
+#include "Support/ObjectStreams.h"
 
 namespace ParticleMeshRenderingTests
 {
@@ -324,6 +327,43 @@ TEST_F(ParticleMeshTest, MeshesWithoutVerticesOrTrianglesDrawNothing)
         EXPECT_EQ(c.scheduled, GetGfxDevice().GetDynamicVBO().IsHandleValid(renderer.GetGeometry().geometryChunk)) << c.what;
         EXPECT_TRUE(m_Device->GetDraws().empty()) << c.what;
         DestroySingleObject(renderer.GetGameObjectPtr());
+    }
+}
+
+TEST_F(ParticleMeshTest, CutRecordsAndReferencesToMissingMeshesReadIntoRenderersThatDrawSafely)
+{
+    Mesh& mesh = NewMesh(24);
+    ParticleSystemRenderer& source = MeshSystem(5, {&mesh, &mesh});
+    source.SetPivot(Vector3f(0.5f, 0.0f, 0.25f));
+    TypeTree tree;
+    GenerateTypeTree(source, tree);
+    const dynamic_array<uint8_t> whole = TestSupport::WriteObject(source, false);
+    const int missing = mesh.GetInstanceID() + 1000;
+    for (size_t cut : {(size_t)0, (size_t)5, whole.size() / 2, whole.size() - 3, whole.size()})
+    {
+        SCOPED_TRACE(cut);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.assign(whole.begin(), whole.begin() + cut);
+        ParticleSystemRenderer& copy = Produce<ParticleSystemRenderer>(kClassID_ParticleSystemRenderer);
+        TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, copy);
+        // Onto a game object of its own with five particles, as a loaded scene would have it.
+        ParticleSystem& system = NewSystem(false, Vector3f(0.0f, 0.0f, -5.0f));
+        system.SetMaxNumParticles(5);
+        system.Emit(5);
+        GameObject::AddComponentInternal(*system.GetGameObjectPtr(), copy);
+        copy.SetMesh(2, PPtr<Mesh>(missing));
+        copy.AwakeFromLoad(0);
+        ScheduleAndDraw(copy);
+        // Whatever arrived draws in one call at most: quads, or the cached mesh's copies.
+        const bool meshMode = copy.GetRenderMode() == kParticleRenderMesh;
+        EXPECT_EQ(!meshMode || copy.GetCachedMesh(0) != nullptr ? 1u : 0u, m_Device->GetDraws().size()) << copy.GetRenderMode();
+        EXPECT_EQ(nullptr, copy.GetCachedMesh(2));
+        if (cut == whole.size())
+        {
+            EXPECT_TRUE(meshMode);
+            EXPECT_EQ(&mesh, copy.GetCachedMesh(1));
+        }
+        DestroySingleObject(copy.GetGameObjectPtr());
     }
 }
 
