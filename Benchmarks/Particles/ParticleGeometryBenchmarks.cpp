@@ -128,7 +128,7 @@ void BM_StdSortOfTheEntriesAlone20k(benchmark::State& state)
         state.PauseTiming();
         entries = pristine;
         state.ResumeTiming();
-        std::sort(entries.begin(), entries.end(), &ParticleSort::CompareValue);
+        std::sort(entries.begin(), entries.end(), ParticleSort::Greater());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed((int64_t)state.iterations() * kParticles);
