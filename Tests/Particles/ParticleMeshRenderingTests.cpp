@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ParticleTestSupport.h"
+#include "ParticleGeometryTestSupport.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Foundation/Math/Vector4.h"
@@ -22,22 +22,9 @@
 
 namespace ParticleMeshRenderingTests
 {
-class ParticleMeshTest : public ParticleTestSupport::ParticleTest
+class ParticleMeshTest : public ParticleTestSupport::ParticleGeometryFixture
 {
 protected:
-    void SetUp() override
-    {
-        ParticleTest::SetUp();
-        InitializeMeshVertexFormatManager();
-        m_Channels.Bind(kShaderChannelVertex, kVertexCompVertex);
-        m_Channels.Bind(kShaderChannelColor, kVertexCompColor);
-    }
-    void TearDown() override
-    {
-        m_Queue.Cleanup();
-        ParticleTest::TearDown();
-    }
-
     // vertexCount vertices along x (x = index), triangles 0 1 2 over the first three.
     Mesh& NewMesh(uint32_t vertexCount, bool normalsAndTangents = false, int topology = kPrimitiveTriangles,
                   std::vector<uint16_t> indices = {0, 1, 2})
@@ -85,36 +72,12 @@ protected:
         return renderer.GetGameObjectPtr()->QueryComponent<ParticleSystem>()->GetParticles();
     }
 
-    static ParticleSystemCameraView View()
-    {
-        ParticleSystemCameraView view;
-        view.worldToCamera.SetIdentity();
-        view.worldToClip.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
-        view.velocity = Vector3f(0.0f, 0.0f, 0.0f);
-        view.cullingMask = 0xFFFFFFFFu;
-        view.farPlaneLength = 115.0f;
-        view.farClip = 100.0f;
-        view.orthographic = false;
-        return view;
-    }
-
+    // Its geometry for the camera of View(), then its node drawn alone.
     void ScheduleAndDraw(ParticleSystemRenderer& renderer)
     {
-        BaseRenderer* list[1] = {&renderer};
-        const ParticleSystemCameraView view = View();
-        ParticleSystemGeometryJob::ScheduleJobs(list, 1, view, view.worldToCamera);
-        m_Queue.Cleanup();
-        m_Queue.SetNodeCount(0);
-        AddRenderersToRenderNodeQueue(list, 1, m_Queue);
-        m_Device->ClearLog();
-        ASSERT_EQ(1u, m_Queue.GetNodeCount());
-        const BatchInstanceData instance = {0, 0};
-        const RenderMultipleData batch = {&instance, 1, false, 0};
-        m_Queue.GetNode(0).renderMultipleCallback(m_Queue, batch, m_Channels);
+        Schedule({&renderer}, View());
+        DrawTogether({&renderer});
     }
-
-    RenderNodeQueue m_Queue{kMemTempAlloc};
-    ChannelAssigns m_Channels;
 };
 
 TEST_F(ParticleMeshTest, MeshesOfOneSubMeshArePackedFromSlotZeroAndADeletedOneDropsOut)
