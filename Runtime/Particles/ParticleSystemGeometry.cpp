@@ -326,6 +326,7 @@ ParticleSystemGeometryJob::ParticleSystemGeometryJob(uint32_t count, bool withSh
     std::memset(&data, 0, sizeof(data));
     std::memset(&modules, 0, sizeof(modules));
     std::memset(&rendererData, 0, sizeof(rendererData));
+    std::memset(&meshData, 0, sizeof(meshData));
     tempData.tiles = 0;
     tempData.SetTiles(1, 1);
     tempData.uniformRotation = false;
@@ -516,13 +517,17 @@ void ParticleSystemGeometryJob::ScheduleJobs(BaseRenderer* const* renderers, int
     DynamicVBO& vbo = device.GetDynamicVBO();
     dynamic_array<GeometryJobInstruction> instructions(kMemTempAlloc);
     dynamic_array<DynamicVBOChunkHandle*> targets(kMemTempAlloc);
+    dynamic_array<GeometryJobInstruction> meshInstructions(kMemTempAlloc);
+    dynamic_array<DynamicVBOChunkHandle*> meshTargets(kMemTempAlloc);
     instructions.reserve((size_t)count + 1);
     targets.reserve((size_t)count);
     const UniqueSmallID fence = device.GetGeometryJobFenceGenerator().CreateID();
+    const UniqueSmallID meshFence = device.GetGeometryJobFenceGenerator().CreateID();
     const Matrix4x4f& worldToClip = camera.worldToClip;
     const uint32_t cullingMask = camera.cullingMask;
     const float farPlaneLength = camera.farPlaneLength;
     uint32_t runningOffset = 0;
+    uint32_t meshVertexOffset = 0, meshIndexOffset = 0;
     uint32_t largest = 0;
     for (int r = 0; r < count; ++r)
     {
@@ -542,9 +547,13 @@ void ParticleSystemGeometryJob::ScheduleJobs(BaseRenderer* const* renderers, int
         geometry.worldToClipMatrix = worldToClip;
         geometry.cullingMask = cullingMask;
         const ParticleSystemRendererData& settings = renderer.GetData();
-        // Mesh particles are not built yet; an unknown stored mode has nothing to write its vertices.
-        if (settings.renderMode >= kParticleRenderMesh)
+        const bool meshMode = settings.renderMode == kParticleRenderMesh;
+        // An unknown stored mode has nothing to write its vertices; mesh mode needs a first mesh with vertices.
+        if (settings.renderMode > kParticleRenderMesh ||
+            (meshMode && (settings.cachedMeshes[0] == nullptr || settings.cachedMeshes[0]->GetVertexCount() == 0)))
         {
+            geometry.meshData.meshCount = 0;
+            geometry.meshData.subDrawCount = 0;
             geometry.particleCount = 0;
             continue;
         }
@@ -560,6 +569,23 @@ void ParticleSystemGeometryJob::ScheduleJobs(BaseRenderer* const* renderers, int
         job->rendererData = settings;
         job->tempData.moveWithTransform = system->GetReadOnlyState().useLocalSpace;
         geometry.modelMatrix = job->tempData.modelMatrix;
+        if (meshMode)
+        {
+            renderer.PrepareForMeshRender(job->meshData, particles);
+            const uint32_t stride = std::max<uint32_t>(job->meshData.vertexStride, 1u);
+            const uint32_t vertices = job->meshData.VertexEnd(), indices = job->meshData.IndexEnd();
+            meshVertexOffset = (meshVertexOffset + stride - 1) / stride * stride;
+            meshInstructions.push_back(MakeInstruction(meshFence, *job, stride, vertices, indices));
+            geometry.vertexOffset = meshVertexOffset;
+            geometry.indexOffset = meshIndexOffset;
+            geometry.meshData = job->meshData;
+            meshVertexOffset += stride * vertices;
+            meshIndexOffset += 2 * indices;
+            meshTargets.push_back(&geometry.geometryChunk);
+            continue;
+        }
+        geometry.meshData.meshCount = 0;
+        geometry.meshData.subDrawCount = 0;
         instructions.push_back(MakeInstruction(fence, *job, kParticleQuadVertexStride, 4 * n, 0));
         geometry.vertexOffset = runningOffset;
         geometry.indexOffset = 0;
@@ -567,26 +593,34 @@ void ParticleSystemGeometryJob::ScheduleJobs(BaseRenderer* const* renderers, int
         largest = std::max(largest, n);
         targets.push_back(&geometry.geometryChunk);
     }
-    if (instructions.empty())
+    if (!meshInstructions.empty())
     {
-        device.PutGeometryJobFence(fence);
-        return;
+        DynamicVBOChunkHandle handle;
+        device.ScheduleDynamicVBOGeometryJobsInternal(&ParticleSystemGeometryJob::RenderJob, meshInstructions.data(),
+                                                      (unsigned)meshInstructions.size(), kPrimitiveTriangles, &handle);
+        for (DynamicVBOChunkHandle* target : meshTargets)
+            *target = handle;
     }
-    const bool nativeQuads = GetGraphicsCaps().hasNativeQuads;
-    if (!nativeQuads)
+    device.PutGeometryJobFence(meshFence);
+    if (!instructions.empty())
     {
-        ParticleSystemGeometryJob* indexJob = NewJob(0, false);
-        instructions.push_back(
-            MakeInstruction(fence, *indexJob, 1, 0, 6 * std::min<uint32_t>(largest, kParticleMaxQuadsPerDraw)));
+        const bool nativeQuads = GetGraphicsCaps().hasNativeQuads;
+        if (!nativeQuads)
+        {
+            ParticleSystemGeometryJob* indexJob = NewJob(0, false);
+            instructions.push_back(
+                MakeInstruction(fence, *indexJob, 1, 0, 6 * std::min<uint32_t>(largest, kParticleMaxQuadsPerDraw)));
+        }
+        DynamicVBOChunkHandle handle;
+        device.ScheduleDynamicVBOGeometryJobsInternal(&ParticleSystemGeometryJob::RenderJob, instructions.data(),
+                                                      (unsigned)instructions.size(),
+                                                      nativeQuads ? kPrimitiveQuads : kPrimitiveTriangles, &handle);
+        for (DynamicVBOChunkHandle* target : targets)
+            *target = handle;
     }
-    DynamicVBOChunkHandle handle;
-    device.ScheduleDynamicVBOGeometryJobsInternal(&ParticleSystemGeometryJob::RenderJob, instructions.data(),
-                                                  (unsigned)instructions.size(), nativeQuads ? kPrimitiveQuads : kPrimitiveTriangles,
-                                                  &handle);
-    for (DynamicVBOChunkHandle* target : targets)
-        *target = handle;
     device.PutGeometryJobFence(fence);
-    ParticleSystem::OnGeometryJobsScheduled(device.InsertCPUFence());
+    if (!instructions.empty() || !meshInstructions.empty())
+        ParticleSystem::OnGeometryJobsScheduled(device.InsertCPUFence());
 }
 
 void ParticleSystemGeometryJob::RenderJob(GeometryJobData* data)
@@ -605,9 +639,15 @@ void ParticleSystemGeometryJob::RenderJob(GeometryJobData* data)
         // Never more than the chunk's range or the values made for it.
         const uint32_t count = std::min(std::min((uint32_t)particles.array_size(), job->particlesTempData.particleCount),
                                         data->vertexAmount / 4);
-        GenerateParticleQuads(static_cast<ParticleQuadVertex*>(data->vertexData), job->tempData, job->rendererData, particles,
-                              job->particlesTempData, count, false);
+        if (job->meshData.meshCount == 0)
+            GenerateParticleQuads(static_cast<ParticleQuadVertex*>(data->vertexData), job->tempData, job->rendererData, particles,
+                                  job->particlesTempData, count, false);
+        else if (data->indexData != nullptr)
+            GenerateParticleMeshes(static_cast<uint8_t*>(data->vertexData), data->vertexAmount, static_cast<uint16_t*>(data->indexData),
+                                   data->indexAmount, job->tempData, job->meshData, job->rendererData, particles,
+                                   job->particlesTempData, std::min((uint32_t)particles.array_size(), job->particlesTempData.particleCount));
     }
+    ReleaseParticleMeshData(job->meshData);
     if (job->particles != nullptr && job->particles->Release())
         ParticleSystem::DeleteOrphanedRenderData(job->modules, job->particles, job->ownerLabel);
     job->~ParticleSystemGeometryJob();

@@ -127,6 +127,7 @@ struct ParticleSystemGeometryJob
 {
     GeometryJobData data; // first: the device hands the job this pointer
     ParticleSystemTempData tempData;
+    ParticleSystemTempMeshData meshData; // mesh count 0 outside mesh mode
     ParticleSystemParticlesTempData particlesTempData;
     ParticleSystemRendererData rendererData;
     ParticleSystemParticles* particles; // one reference held; null for the index-only job
@@ -146,6 +147,16 @@ struct ParticleSystemGeometryJob
 void GenerateParticleQuads(ParticleQuadVertex* vertices, const ParticleSystemTempData& temp,
                            const ParticleSystemRendererData& settings, const ParticleSystemParticles& particles,
                            const ParticleSystemParticlesTempData& values, uint32_t count, bool uses3DSize);
+// Mesh mode: each particle's copy of its mesh, into the ranges the mesh data's draws describe;
+// never more than the capacities (vertices, indices).
+void GenerateParticleMeshes(uint8_t* vertices, uint32_t vertexCapacity, uint16_t* indices, uint32_t indexCapacity,
+                            const ParticleSystemTempData& temp, const ParticleSystemTempMeshData& meshData,
+                            const ParticleSystemRendererData& settings, const ParticleSystemParticles& particles,
+                            const ParticleSystemParticlesTempData& values, uint32_t count);
+// Of meshCount meshes, the one a particle of this seed is drawn with (the same every frame).
+uint32_t ChooseParticleMesh(uint32_t randomSeed, uint32_t meshCount);
+// Drops the references on the meshes' shared data the preparation took.
+void ReleaseParticleMeshData(ParticleSystemTempMeshData& meshData);
 // The shared quad list: 0 1 2 0 2 3 for every whole quad the count holds.
 void WriteParticleQuadIndices(uint16_t* indices, uint32_t indexCount);
 // A non-finite min becomes the largest float, a non-finite max the smallest normal one.

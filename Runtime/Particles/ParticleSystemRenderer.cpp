@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/Meshes/TriStripper.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/Particles/ParticleSystemGeometry.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -36,6 +38,11 @@ ParticleSystem* SystemOf(const Ostra::Component& component)
 const ParticleSystemNodeData* NodeData(const RenderNodeQueue& queue, unsigned nodeIndex)
 {
     return static_cast<const ParticleSystemNodeData*>(queue.GetNode(nodeIndex).rendererSpecificData);
+}
+
+void RendererDidDeleteMesh(Object* receiver, int, MessageData& data)
+{
+    static_cast<ParticleSystemRenderer*>(receiver)->OnDidDeleteMesh(static_cast<const Mesh*>(data.GetPointer()));
 }
 
 // Draws one run of quad pieces of one chunk under one property sheet.
@@ -64,6 +71,9 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemLabelIdentifier label, ObjectC
     m_Geometry.viewMatrix.SetIdentity();
     m_Geometry.worldToClipMatrix.SetIdentity();
     m_Geometry.cullingMask = 0;
+    std::memset(&m_Geometry.meshData, 0, sizeof(m_Geometry.meshData));
+    for (MeshUserNode& node : m_MeshNodes)
+        node.user = this;
     Reset();
     SetCastShadows(kShadowCastingOff);
     SetReceiveShadows(false);
@@ -73,7 +83,84 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemLabelIdentifier label, ObjectC
 
 ParticleSystemRenderer::~ParticleSystemRenderer() {}
 
-void ParticleSystemRenderer::InitializeClass() {}
+void ParticleSystemRenderer::InitializeClass()
+{
+    GameObject::RegisterMessageHandler(kClassID_ParticleSystemRenderer, kDidDeleteMesh, &RendererDidDeleteMesh, kClassID_Mesh);
+}
+
+void ParticleSystemRenderer::MainThreadCleanup()
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        if (m_MeshNodes[i].linked && m_Data.cachedMeshes[i] != nullptr)
+            m_Data.cachedMeshes[i]->RemoveObjectUser(m_MeshNodes[i]);
+        m_Data.cachedMeshes[i] = nullptr;
+    }
+    Super::MainThreadCleanup();
+}
+
+void ParticleSystemRenderer::UpdateCachedMesh()
+{
+    // Node i is linked exactly while cached slot i holds a mesh; every slot is filled again below.
+    for (int i = 0; i < 4; ++i)
+    {
+        if (m_MeshNodes[i].linked && m_Data.cachedMeshes[i] != nullptr)
+            m_Data.cachedMeshes[i]->RemoveObjectUser(m_MeshNodes[i]);
+        m_Data.cachedMeshes[i] = nullptr;
+    }
+    m_Data.maxMeshExtent = 0.0f;
+    int n = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        Mesh* mesh = m_Mesh[i];
+        if (mesh == nullptr || mesh->GetSubMeshCount() != 1)
+            continue;
+        dynamic_array<uint16_t>& indices = m_MeshIndices[n];
+        indices.resize_uninitialized(0);
+        const SubMesh& subMesh = mesh->GetSubMesh(0);
+        if (subMesh.topology == kPrimitiveTriangleStrip)
+        {
+            // The strip's indices must lie inside the index buffer; otherwise nothing is drawn of it.
+            const uint16_t* strip = mesh->GetSubMeshBuffer16(0);
+            const size_t available = strip != nullptr ? (mesh->GetSharedData().m_IndexBuffer.size() - subMesh.firstByte) / 2 : 0;
+            if (strip != nullptr && subMesh.indexCount <= available)
+            {
+                const int triangles = CountTrianglesInStrip(strip, subMesh.indexCount);
+                if (triangles > 0)
+                {
+                    indices.resize_uninitialized((size_t)triangles * 3);
+                    indices.resize_uninitialized(Destripify(strip, subMesh.indexCount, indices.data(), indices.size()));
+                }
+            }
+        }
+        m_Data.cachedMeshes[n] = mesh;
+        mesh->AddObjectUser(m_MeshNodes[n]);
+        m_Data.maxMeshExtent = std::max(m_Data.maxMeshExtent, Magnitude(mesh->GetBounds().GetExtent()));
+        ++n;
+    }
+    for (int i = n; i < 4; ++i)
+        m_MeshIndices[i].resize_uninitialized(0);
+}
+
+void ParticleSystemRenderer::OnDidDeleteMesh(const Mesh* mesh)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        if (mesh == nullptr || m_Data.cachedMeshes[i] != mesh)
+            continue;
+        if (m_MeshNodes[i].linked)
+            m_Data.cachedMeshes[i]->RemoveObjectUser(m_MeshNodes[i]);
+        m_Data.cachedMeshes[i] = nullptr;
+    }
+}
+
+int ParticleSystemRenderer::GetMeshCount() const
+{
+    int count = 0;
+    for (const PPtr<Mesh>& reference : m_Mesh)
+        count += (Mesh*)reference != nullptr ? 1 : 0;
+    return count;
+}
 
 void ParticleSystemRenderer::Reset()
 {
@@ -92,8 +179,11 @@ void ParticleSystemRenderer::Reset()
     m_Data.maxMeshExtent = 0.0f;
     for (int i = 0; i < 4; ++i)
     {
+        if (m_MeshNodes[i].linked && m_Data.cachedMeshes[i] != nullptr)
+            m_Data.cachedMeshes[i]->RemoveObjectUser(m_MeshNodes[i]);
         m_Data.cachedMeshes[i] = nullptr;
         m_Mesh[i] = PPtr<Mesh>();
+        m_MeshIndices[i].resize_uninitialized(0);
     }
     m_Bounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 }
@@ -114,6 +204,7 @@ void ParticleSystemRenderer::CheckConsistency()
 void ParticleSystemRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    UpdateCachedMesh();
 }
 
 void ParticleSystemRenderer::Update(const AABB& worldBounds)
@@ -191,6 +282,7 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Deprec
     data->indexOffset = m_Geometry.indexOffset;
     data->particleCount = m_Geometry.particleCount;
     data->modelMatrix = m_Geometry.modelMatrix;
+    data->meshData = m_Geometry.meshData;
     data->viewMatrix = m_Geometry.viewMatrix;
     data->worldToClipMatrix = m_Geometry.worldToClipMatrix;
     data->cullingMask = m_Geometry.cullingMask;
@@ -214,9 +306,33 @@ void ParticleSystemRenderer_Render(const RenderNodeQueue& queue, unsigned nodeIn
 void ParticleSystemRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMultipleData& batch,
                                            const ChannelAssigns& channels)
 {
-    // Mesh particles (mode 4) are not built yet: their nodes draw nothing.
     GfxDevice& device = GetGfxDevice();
     DynamicVBO& vbo = device.GetDynamicVBO();
+    // Mesh nodes first, each with its own matrix, one chunk draw a sub-draw.
+    for (uint32_t i = 0; i < batch.count; ++i)
+    {
+        const unsigned nodeIndex = batch.instances[i].nodeIndex;
+        const ParticleSystemNodeData* data = NodeData(queue, nodeIndex);
+        if (data == nullptr || data->renderMode != kParticleRenderMesh || data->particleCount == 0 ||
+            data->meshData.subDrawCount == 0 || data->meshData.vertexDeclaration == nullptr ||
+            !vbo.IsHandleValid(data->geometryChunk))
+            continue;
+        device.SetWorldMatrix(data->modelMatrix);
+        if (const ShaderPropertySheet* sheet = queue.GetNode(nodeIndex).rendererData.customProperties)
+            device.SetShaderPropertiesShared(*sheet);
+        const ParticleSystemTempMeshData& mesh = data->meshData;
+        uint32_t vertexStart = 0, indexStart = 0;
+        for (uint32_t j = 0; j < mesh.subDrawCount && j < kParticleMaxMeshSubDraws; ++j)
+        {
+            const DynamicVBO::DrawParams params = {mesh.vertexStride, data->vertexOffset + mesh.vertexStride * vertexStart,
+                                                   mesh.subDrawVertexEnd[j] - vertexStart,
+                                                   data->indexOffset + 2 * indexStart, mesh.subDrawIndexEnd[j] - indexStart};
+            if (params.indexCount != 0)
+                vbo.DrawChunk(data->geometryChunk, channels, mesh.channelMask, mesh.vertexDeclaration, &params, 1);
+            vertexStart = mesh.subDrawVertexEnd[j];
+            indexStart = mesh.subDrawIndexEnd[j];
+        }
+    }
     device.SetWorldMatrix(Matrix4x4f::identity);
     dynamic_array<DynamicVBO::DrawParams> draws(kMemTempAlloc);
     draws.reserve((size_t)batch.count * 2);

@@ -9,11 +9,14 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class Camera;
 class ChannelAssigns;
-class Mesh;
+class SharedMeshData;
+class VertexDeclaration;
 class ParticleSystem;
 class ParticleSystemParticles;
 class ParticleSystemParticlesTempData;
@@ -64,6 +67,44 @@ struct ParticleSystemRendererData
     Mesh* cachedMeshes[4];
 };
 
+enum
+{
+    kParticleMaxMeshes = 4,
+    kParticleMaxMeshSubDraws = 8,
+    kParticleMaxMeshDrawVertices = 0xFFFE
+};
+
+// What the mesh path writes for one system: the meshes it copies, the vertex layout of the copies
+// and how they are cut into draws whose vertices fit 16-bit indices.
+struct ParticleSystemTempMeshData
+{
+    struct MeshRecord
+    {
+        uint8_t uvDimensions[4]; // 0 when the mesh lacks the set
+        uint32_t indexCount;     // whole triangles
+        const uint16_t* indices;
+        SharedMeshData* shared; // one reference, released by the job
+        uint32_t vertexCount;
+    };
+    uint16_t meshCount;
+    uint16_t vertexStride;
+    uint16_t uvSetCount;
+    uint16_t subDrawCount;
+    uint32_t maxMeshVertexCount;
+    uint32_t normalTangentMask; // 0, 2 (normals) or 0x82 (normals and tangents)
+    uint32_t channelMask;
+    VertexDeclaration* vertexDeclaration;
+    uint32_t subDrawParticleEnd[kParticleMaxMeshSubDraws];
+    uint32_t subDrawVertexEnd[kParticleMaxMeshSubDraws];
+    uint32_t subDrawIndexEnd[kParticleMaxMeshSubDraws];
+    MeshRecord meshes[kParticleMaxMeshes];
+    uint8_t channelOffsets[8]; // byte offset of each written channel in a vertex
+    uint8_t channelDimensions[8];
+
+    uint32_t VertexEnd() const { return subDrawCount != 0 ? subDrawVertexEnd[subDrawCount - 1] : 0u; }
+    uint32_t IndexEnd() const { return subDrawCount != 0 ? subDrawIndexEnd[subDrawCount - 1] : 0u; }
+};
+
 // Where the last geometry built for this renderer lies, and the camera it was built for.
 struct ParticleSystemRendererGeometry
 {
@@ -72,6 +113,7 @@ struct ParticleSystemRendererGeometry
     uint32_t indexOffset;  // bytes
     uint32_t particleCount;
     Matrix4x4f modelMatrix;
+    ParticleSystemTempMeshData meshData;
     Matrix4x4f viewMatrix;
     Matrix4x4f worldToClipMatrix;
     uint32_t cullingMask;
@@ -86,6 +128,7 @@ struct ParticleSystemNodeData
     uint32_t indexOffset;
     uint32_t particleCount;
     Matrix4x4f modelMatrix;
+    ParticleSystemTempMeshData meshData;
     Matrix4x4f viewMatrix;
     Matrix4x4f worldToClipMatrix;
     uint32_t cullingMask;
@@ -103,6 +146,7 @@ public:
     static void InitializeClass();
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
     void CheckConsistency() override;
     void Reset() override;
     void RendererBecameVisible() override;
@@ -128,7 +172,22 @@ public:
     Vector3f GetPivot() const { return m_Data.pivot; }
     void SetPivot(const Vector3f& pivot) { m_Data.pivot = pivot; }
     PPtr<Mesh> GetMesh(int slot) const { return m_Mesh[slot & 3]; }
-    void SetMesh(int slot, PPtr<Mesh> mesh) { m_Mesh[slot & 3] = mesh; }
+    // A changed reference is resolved at once.
+    void SetMesh(int slot, PPtr<Mesh> mesh)
+    {
+        m_Mesh[slot & 3] = mesh;
+        UpdateCachedMesh();
+    }
+    // Resolves the four references: meshes of exactly one sub-mesh are packed from cached slot 0,
+    // a strip converted to a triangle list; the renderer joins each cached mesh's user list.
+    void UpdateCachedMesh();
+    // A cached mesh was deleted: its slots are cleared, the references stay.
+    void OnDidDeleteMesh(const Mesh* mesh);
+    // The references that resolve to a live mesh.
+    int GetMeshCount() const;
+    Mesh* GetCachedMesh(int slot) const { return m_Data.cachedMeshes[slot & 3]; }
+    // The converted triangle list of a cached strip mesh; empty for the others.
+    const dynamic_array<uint16_t>& GetCachedMeshIndices(int slot) const { return m_MeshIndices[slot & 3]; }
 
     ParticleSystemRendererGeometry& GetGeometry() { return m_Geometry; }
     const ParticleSystemRendererGeometry& GetGeometry() const { return m_Geometry; }
@@ -137,6 +196,9 @@ public:
     void PrepareForRender(ParticleSystem& system, const ParticleSystemCameraView& camera, const Matrix4x4f& viewMatrix,
                           float farPlaneLength,
                           const ParticleSystemParticles& particles, ParticleSystemTempData& tempData) const;
+    // Main thread, mesh mode: the meshes, the vertex layout and the draw split; takes one reference
+    // on each used mesh's shared data for the job.
+    void PrepareForMeshRender(ParticleSystemTempMeshData& meshData, const ParticleSystemParticles& particles) const;
     // Inside the job: sorts the storage when asked, fills the render values and the derived values.
     static void PrepareForRenderThreaded(const ParticleSystemNonIncrementalModules& modules,
                                          ParticleSystemParticlesTempData& particlesTempData, ParticleSystemParticles& particles,
@@ -148,6 +210,9 @@ public:
 private:
     ParticleSystemRendererData m_Data;
     ParticleSystemRendererGeometry m_Geometry;
+    dynamic_array<uint16_t> m_MeshIndices[4] = {dynamic_array<uint16_t>(kMemParticles), dynamic_array<uint16_t>(kMemParticles),
+                                                 dynamic_array<uint16_t>(kMemParticles), dynamic_array<uint16_t>(kMemParticles)};
+    MeshUserNode m_MeshNodes[4];
     PPtr<Mesh> m_Mesh[4];
     AABB m_Bounds;
 };

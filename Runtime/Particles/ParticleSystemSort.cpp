@@ -66,7 +66,7 @@ void Sort(const Matrix4x4f& viewModel, const Matrix4x4f& inverseViewModel, Parti
         entries = static_cast<ParticleSort*>(OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, bytes, 16));
     if (GenerateSortIndices(entries, plane, particles, mode))
     {
-        std::sort(entries, entries + count, &ParticleSort::CompareValue);
+        std::sort(entries, entries + count, ParticleSort::Greater());
         for (size_t i = 0; i < count; ++i)
             entries[entries[i].index].key = (uint32_t)i;
         // Follow the permutation's cycles: each particle moves once into its final slot.

@@ -13,8 +13,12 @@ struct ParticleSort
     uint32_t index; // the particle's slot when the keys were made
     uint32_t key;   // a float's bits while sorting, then the slot the entry's particle goes to
 
-    // Bits compared unsigned, largest first: negative distances put the farthest first.
-    static bool CompareValue(const ParticleSort& a, const ParticleSort& b) { return a.key > b.key; }
+    // Bits compared unsigned, largest first: negative distances put the farthest first (an object,
+    // so that std::sort inlines it).
+    struct Greater
+    {
+        bool operator()(const ParticleSort& a, const ParticleSort& b) const { return a.key > b.key; }
+    };
     static void Swap(ParticleSort& a, ParticleSort& b)
     {
         const ParticleSort t = a;
