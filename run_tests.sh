@@ -23,7 +23,8 @@ build_and_test() {
 echo "== normal build =="
 # Line tables only: full debug information would double the compile time on small CI machines.
 # Warnings are errors: the build stays warning-free.
-build_and_test build -DOSTRA_WARNINGS_AS_ERRORS=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+# The benchmarks build here unless OSTRA_BUILD_BENCHMARKS=OFF (CI's run leaves them out of its time budget).
+build_and_test build -DOSTRA_WARNINGS_AS_ERRORS=ON "-DOSTRA_BUILD_BENCHMARKS=${OSTRA_BUILD_BENCHMARKS:-ON}" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 echo "== ASan + UBSan build =="
 # Every suite whose code reads files, archives, bundles, downloads, script assemblies or outside
 # property blocks, or runs worker threads. The leak checker leaves the CLI runtime's and the GL

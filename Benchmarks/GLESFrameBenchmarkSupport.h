@@ -19,7 +19,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureMap.h"
 #include "Tests/Support/ShaderAssetWriter.h"
-#include "Tests/Support/StoredShaderObject.h"
+#include "Benchmarks/StoredShaderObject.h"
 
 namespace benchgles
 {

@@ -28,7 +28,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureMap.h"
 #include "Tests/Support/BuiltinCubeShaders.h"
-#include "Tests/Support/StoredShaderObject.h"
+#include "Benchmarks/StoredShaderObject.h"
 
 namespace
 {

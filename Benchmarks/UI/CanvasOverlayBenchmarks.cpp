@@ -39,7 +39,7 @@
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
-#include "Tests/Support/StoredShaderObject.h"
+#include "Benchmarks/StoredShaderObject.h"
 #include "Tests/Support/UIDefaultShaders.h"
 #include "Tests/UI/CanvasScene.h"
 

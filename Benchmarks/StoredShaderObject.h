@@ -1,7 +1,7 @@
 #pragma once
 // A stored shader (its serialized form with the programs in the blob) streamed into a shader object
-// and awoken, as a loaded asset would be. Header only: the support library itself does not link the
-// shader system; its users do.
+// and awoken, as a loaded asset would be, for the benchmarks that draw with stored shaders. Header
+// only: its users link the shader system.
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
