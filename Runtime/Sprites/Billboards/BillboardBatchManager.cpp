@@ -220,43 +220,60 @@ void BillboardBatchManager::TransformBillboards(void* vertices, void* indices, c
     const uint16_t* sourceIndices = data.indices.data();
     uint8_t* indexOut = static_cast<uint8_t*>(indices);
     const uint32_t pairs = indexCount / 2;
-    for (unsigned k = begin; k < end; ++k)
+    const bool odd = (indexCount & 1u) != 0;
+    // Two indices a 32-bit word: the base added to both halves never carries (k x V + index < 65536).
+    // The quad, the usual shape, keeps its three words in registers.
+    if (pairs == 3 && !odd)
     {
-        // Two indices a 32-bit word: the base added to both halves never carries (k x V + index < 65536).
-        const uint32_t base = k * vertexCount;
-        const uint32_t both = base | (base << 16);
-        for (uint32_t p = 0; p < pairs; ++p)
+        uint32_t w[3];
+        std::memcpy(w, sourceIndices, sizeof(w));
+        for (unsigned k = begin; k < end; ++k, indexOut += sizeof(w))
         {
-            uint32_t word;
-            std::memcpy(&word, sourceIndices + 2 * p, 4);
-            word += both;
-            std::memcpy(indexOut, &word, 4);
-            indexOut += 4;
-        }
-        // An odd count's last index on its own.
-        if ((indexCount & 1u) != 0)
-        {
-            const uint16_t last = (uint16_t)(sourceIndices[indexCount - 1] + base);
-            std::memcpy(indexOut, &last, 2);
-            indexOut += 2;
+            const uint32_t base = k * vertexCount;
+            const uint32_t both = base | (base << 16);
+            const uint32_t out[3] = {w[0] + both, w[1] + both, w[2] + both};
+            std::memcpy(indexOut, out, sizeof(out));
         }
     }
+    else
+        for (unsigned k = begin; k < end; ++k)
+        {
+            const uint32_t base = k * vertexCount;
+            const uint32_t both = base | (base << 16);
+            for (uint32_t p = 0; p < pairs; ++p)
+            {
+                uint32_t word;
+                std::memcpy(&word, sourceIndices + 2 * p, 4);
+                word += both;
+                std::memcpy(indexOut, &word, 4);
+                indexOut += 4;
+            }
+            // An odd count's last index on its own.
+            if (odd)
+            {
+                const uint16_t last = (uint16_t)(sourceIndices[indexCount - 1] + base);
+                std::memcpy(indexOut, &last, 2);
+                indexOut += 2;
+            }
+        }
+    // Written field by field: a vertex built on the stack and copied out stalls on the overlapping
+    // reads of its halves.
     BillboardVertex* out = static_cast<BillboardVertex*>(vertices);
     const Vector2f* shape = data.vertices.data();
     for (unsigned k = begin; k < end; ++k)
     {
         const BillboardInstance& instance = instances[k];
-        BillboardVertex v;
-        v.position = instance.position;
-        v.scaleRotation[0] = instance.scaleX;
-        v.scaleRotation[1] = instance.scaleY;
-        v.scaleRotation[2] = instance.rotation;
-        v.scaleRotation[3] = instance.extra;
-        for (uint32_t i = 0; i < vertexCount; ++i)
+        const Vector3f position = instance.position;
+        const float scaleX = instance.scaleX, scaleY = instance.scaleY, rotation = instance.rotation, extra = instance.extra;
+        for (uint32_t i = 0; i < vertexCount; ++i, ++out)
         {
-            v.shape[0] = shape[i].x;
-            v.shape[1] = shape[i].y;
-            std::memcpy(out++, &v, sizeof(v));
+            out->position = position;
+            out->shape[0] = shape[i].x;
+            out->shape[1] = shape[i].y;
+            out->scaleRotation[0] = scaleX;
+            out->scaleRotation[1] = scaleY;
+            out->scaleRotation[2] = rotation;
+            out->scaleRotation[3] = extra;
         }
     }
 }
