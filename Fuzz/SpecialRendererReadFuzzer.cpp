@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "ObjectSeedFiles.h"
 #include "Sprites/SpriteClasses.h"
 #include "Support/ObjectStreams.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
@@ -130,28 +131,6 @@ Object* SampleObject(int kind)
     return object;
 }
 
-void WriteSeeds(const char* folder)
-{
-    int written = 0;
-    for (int kind = 0; kind < kKindCount; ++kind)
-        for (int mode = 0; mode < 4; ++mode)
-        {
-            Object* object = SampleObject(kind);
-            dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*object, (mode & 1) != 0);
-            DestroySingleObject(object);
-            const uint8_t modeByte = (uint8_t)(mode | (kind << 2));
-            const std::string path = std::string(folder) + "/" + kNames[kind] + ((mode & 2) ? "-tolerant" : "-streamed") +
-                                     ((mode & 1) ? "-swapped" : "");
-            FILE* f = fopen(path.c_str(), "wb");
-            if (f == nullptr)
-                continue;
-            fwrite(&modeByte, 1, 1, f);
-            fwrite(bytes.data(), 1, bytes.size(), f);
-            fclose(f);
-            ++written;
-        }
-    fprintf(stderr, "wrote %d seeds to %s\n", written, folder);
-}
 
 // What a batch job does with the shape: every written index names a written vertex.
 void ExerciseBillboardData(const SharedBillboardData& data)
@@ -247,7 +226,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Asset = NewQuadAsset();
     if (const char* folder = getenv("OSTRA_SPECIAL_RENDERER_SEEDS"))
     {
-        WriteSeeds(folder);
+        FuzzSupport::WriteObjectSeeds(folder, kNames, kKindCount, &SampleObject, [](int kind) { return kind << 2; });
         exit(0);
     }
     for (int kind = 0; kind < kKindCount; ++kind)
