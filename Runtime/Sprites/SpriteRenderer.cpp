@@ -153,17 +153,6 @@ Sprite* CachedSpriteOf(BaseRenderer* base)
     return static_cast<SpriteRenderer*>(static_cast<Renderer*>(base))->GetCachedSprite();
 }
 
-// What the common fill took for a node that is not written after all.
-void ReleaseNodeReferences(RenderNode& node)
-{
-    if (node.rendererData.customProperties != nullptr)
-        node.rendererData.customProperties->Release(kMemShader);
-    node.rendererData.customProperties = nullptr;
-    for (int m = 0; m < node.materialCount; ++m)
-        if (node.materials[m].sharedMaterialData != nullptr)
-            node.materials[m].sharedMaterialData->Release(kMemMaterial);
-    node.materialCount = 0;
-}
 
 template<bool kJob>
 void PrepareSpriteRenderers(RenderNodeQueuePrepareThreadContext& context)
@@ -196,7 +185,7 @@ void PrepareSpriteRenderers(RenderNodeQueuePrepareThreadContext& context)
         BaseRenderer::ClearProbes(node);
         if (!BaseRenderer::FlattenSharedMaterialData<kJob>(*renderer, context.allocator, node))
         {
-            ReleaseNodeReferences(node);
+            BaseRenderer::ReleaseFlattenedReferences(node);
             if (kJob)
                 QueuePrepareNodeToMainThread(context);
             ++context.currentIndex;
@@ -204,7 +193,7 @@ void PrepareSpriteRenderers(RenderNodeQueuePrepareThreadContext& context)
         }
         if (!renderer->FillSpriteNode(node, context.allocator))
         {
-            ReleaseNodeReferences(node);
+            BaseRenderer::ReleaseFlattenedReferences(node);
             ++context.currentIndex;
             continue;
         }
@@ -588,7 +577,7 @@ int SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSour
     RenderNode& node = queue.GetNode((unsigned)index);
     if (!FillSpriteNode(node, *source.allocator))
     {
-        ReleaseNodeReferences(node);
+        BaseRenderer::ReleaseFlattenedReferences(node);
         return -1;
     }
     return index;

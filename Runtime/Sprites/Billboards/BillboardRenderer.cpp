@@ -35,17 +35,6 @@ void SetBillboardNodeProperties(const RenderNode& node)
         GetGfxDevice().SetShaderPropertiesShared(*node.rendererData.customProperties);
 }
 
-// What the common fill took for a node that is not written after all.
-void ReleaseBillboardNodeReferences(RenderNode& node)
-{
-    if (node.rendererData.customProperties != nullptr)
-        node.rendererData.customProperties->Release(kMemShader);
-    node.rendererData.customProperties = nullptr;
-    for (int m = 0; m < node.materialCount; ++m)
-        if (node.materials[m].sharedMaterialData != nullptr)
-            node.materials[m].sharedMaterialData->Release(kMemMaterial);
-    node.materialCount = 0;
-}
 } // namespace
 
 BillboardRenderer::BillboardRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -166,7 +155,7 @@ int BillboardRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedS
         source.allocator->AllocateAligned(sizeof(BillboardRenderingData), alignof(BillboardRenderingData)));
     if (data == nullptr)
     {
-        ReleaseBillboardNodeReferences(node);
+        BaseRenderer::ReleaseFlattenedReferences(node);
         return -1;
     }
     data->sharedData = m_CachedBillboard->AcquireBillboardData();
