@@ -14,6 +14,7 @@
 #include <string>
 
 #include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "ObjectSeedFiles.h"
 #include "Support/ObjectStreams.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -78,31 +79,6 @@ Object* SampleLightingObject(int kind)
         settings->SetLightmaps(lightmaps);
     }
     return object;
-}
-
-void WriteLightingSeeds(const char* folder)
-{
-    static const char* const kNames[3] = {"light", "rendersettings", "lightmapsettings"};
-    int written = 0;
-    for (int kind = 0; kind < 3; ++kind)
-        for (int mode = 0; mode < 4; ++mode)
-        {
-            Object* object = SampleLightingObject(kind);
-            dynamic_array<uint8_t> bytes = (mode & 1) ? TestSupport::WriteObjectStreamed<true>(*object)
-                                                   : TestSupport::WriteObjectStreamed<false>(*object);
-            DestroySingleObject(object);
-            const uint8_t modeByte = (uint8_t)(mode | (kind << 2));
-            const std::string path = std::string(folder) + "/" + kNames[kind] + ((mode & 2) ? "-tolerant" : "-streamed") +
-                                     ((mode & 1) ? "-swapped" : "");
-            FILE* f = fopen(path.c_str(), "wb");
-            if (f == nullptr)
-                continue;
-            fwrite(&modeByte, 1, 1, f);
-            fwrite(bytes.data(), 1, bytes.size(), f);
-            fclose(f);
-            ++written;
-        }
-    fprintf(stderr, "wrote %d seeds to %s\n", written, folder);
 }
 
 TypeTree g_LightingTrees[3];
@@ -182,7 +158,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     ShaderPassContextInitialize();
     if (const char* folder = getenv("OSTRA_LIGHTING_SEEDS"))
     {
-        WriteLightingSeeds(folder);
+        static const char* const kNames[3] = {"light", "rendersettings", "lightmapsettings"};
+        FuzzSupport::WriteObjectSeeds(folder, kNames, 3, &SampleLightingObject, [](int kind) { return kind << 2; });
         exit(0);
     }
     for (int kind = 0; kind < 3; ++kind)

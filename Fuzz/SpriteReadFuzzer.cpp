@@ -16,6 +16,7 @@
 #include <string>
 
 #include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "ObjectSeedFiles.h"
 #include "Sprites/SpriteClasses.h"
 #include "Support/ObjectStreams.h"
 #include "Runtime/Camera/LOD/LODGroup.h"
@@ -74,29 +75,6 @@ Object* SampleSpriteObject(int kind)
     return sprite;
 }
 
-void WriteSpriteSeeds(const char* folder)
-{
-    static const char* const kNames[3] = {"sprite-quad", "sprite-mesh", "renderer"};
-    int written = 0;
-    for (int kind = 0; kind < 3; ++kind)
-        for (int mode = 0; mode < 4; ++mode)
-        {
-            Object* object = SampleSpriteObject(kind);
-            dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*object, (mode & 1) != 0);
-            DestroySingleObject(object);
-            const uint8_t modeByte = (uint8_t)(mode | (kind == 2 ? 4 : 0));
-            const std::string path = std::string(folder) + "/" + kNames[kind] + ((mode & 2) ? "-tolerant" : "-streamed") +
-                                     ((mode & 1) ? "-swapped" : "");
-            FILE* f = fopen(path.c_str(), "wb");
-            if (f == nullptr)
-                continue;
-            fwrite(&modeByte, 1, 1, f);
-            fwrite(bytes.data(), 1, bytes.size(), f);
-            fclose(f);
-            ++written;
-        }
-    fprintf(stderr, "wrote %d seeds to %s\n", written, folder);
-}
 
 void ExerciseMesh(const SpriteRenderData& renderData)
 {
@@ -174,7 +152,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
     if (const char* folder = getenv("OSTRA_SPRITE_SEEDS"))
     {
-        WriteSpriteSeeds(folder);
+        static const char* const kNames[3] = {"sprite-quad", "sprite-mesh", "renderer"};
+        FuzzSupport::WriteObjectSeeds(folder, kNames, 3, &SampleSpriteObject, [](int kind) { return kind == 2 ? 4 : 0; });
         exit(0);
     }
     for (int renderer = 0; renderer < 2; ++renderer)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/BillboardShaderValues.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
@@ -158,6 +159,12 @@ bool GetCameraUse16BitDepthBuffer()
 {
     const CameraPlayerSettingsServices* s = gPlayerSettingsServices;
     return s != nullptr && s->getUse16BitDepthBuffer != nullptr && s->getUse16BitDepthBuffer();
+}
+
+bool GetCameraQualityBillboardsFaceCameraPosition()
+{
+    const CameraPlayerSettingsServices* s = gPlayerSettingsServices;
+    return s != nullptr && s->getQualityBillboardsFaceCameraPosition != nullptr && s->getQualityBillboardsFaceCameraPosition();
 }
 
 float GetCameraFrameDeltaTime()
@@ -431,8 +438,8 @@ void Camera::SetupRender(ShaderPassContext& context, const CameraRenderingParams
     }
     SetWorldViewAndProjection(device, nullptr, params.worldToCameraMatrix, params.projectionMatrix);
     SetCameraShaderProps(context, params);
-    // Billboards take their camera values from the billboard batch manager, which this player does
-    // not build yet.
+    SetBillboardShaderProps(context.keywordSet, device.GetBuiltinParamValues(), GetCameraQualityBillboardsFaceCameraPosition(),
+                            params.worldToCameraMatrix, params.worldPosition);
 }
 
 void Camera::CalculateMatrixShaderProps(const Matrix4x4f& view, Matrix4x4f& worldToCamera, Matrix4x4f& cameraToWorld)

@@ -1,7 +1,8 @@
 #pragma once
 // What a camera's culling and rendering read of the player's settings and managers, which sit above
 // this library: the player installs the table at start-up. Without it a camera renders forward,
-// without anti-aliasing or soft particles, and LOD fades see a zero frame time.
+// without anti-aliasing or soft particles, billboards face the camera's plane, and LOD fades see a
+// zero frame time.
 #include "Runtime/Foundation/Math/Rect.h"
 
 class Camera;
@@ -17,6 +18,8 @@ struct CameraPlayerSettingsServices
     float (*getDeltaTime)();
     // The player settings' "uiUse16BitDepthBuffer": the depth-normals texture takes a 16-bit depth.
     bool (*getUse16BitDepthBuffer)();
+    // The current quality level's "billboardsFaceCameraPosition".
+    bool (*getQualityBillboardsFaceCameraPosition)();
 };
 const CameraPlayerSettingsServices* GetCameraPlayerSettingsServices();
 void SetCameraPlayerSettingsServices(const CameraPlayerSettingsServices* services);
@@ -26,6 +29,7 @@ int GetCameraQualityAntiAliasing();
 bool GetCameraQualitySoftParticles();
 float GetCameraFrameDeltaTime();
 bool GetCameraUse16BitDepthBuffer();
+bool GetCameraQualityBillboardsFaceCameraPosition();
 
 // The camera's static script events ("FireOnPreCull" and the others of the managed Camera class),
 // sent when the script runtime is up.

@@ -56,6 +56,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineApplicationBindings,
     &ExportSpritesBindings,
     &ExportPlayerPrefsBindings,
+    &ExportBillboardRendererBindings,
     &ExportRenderingCommandBufferBindings,
     &ExportRectTransformBindings,
     &ExportRuntimeUndoBindings,
@@ -159,6 +160,10 @@ void ExportOstraEngineApplicationBindings()
 void ExportPlayerPrefsBindings()
 {
     CallInstalledBindingExport(kInstalledExportPlayerPrefs);
+}
+void ExportBillboardRendererBindings()
+{
+    CallInstalledBindingExport(kInstalledExportBillboardRenderer);
 }
 void ExportHalvordTVBindings()
 {

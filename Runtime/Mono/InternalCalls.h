@@ -43,6 +43,7 @@ enum InstalledBindingExport
     kInstalledExportLOD,
     kInstalledExportSprites,
     kInstalledExportGUIElement,
+    kInstalledExportBillboardRenderer,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -80,6 +81,8 @@ void SetScriptingIsDebugBuildQuery(bool (*query)());
 void ExportOstraEngineInputBindings();
 void ExportOstraEngineApplicationBindings();
 void ExportPlayerPrefsBindings();
+// The billboard asset and renderer (installed by the script bindings library).
+void ExportBillboardRendererBindings();
 void ExportHalvordTVBindings();
 // The graphics classes' calls (installed by the script bindings library): property blocks, Graphics,
 // GL, the quality settings and the screen; meshes; textures and render textures; shaders, materials

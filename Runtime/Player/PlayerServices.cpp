@@ -88,6 +88,7 @@
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/BillboardShaderValues.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -95,6 +96,7 @@
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
 #include "Runtime/Sprites/GUI/GUILayer.h"
+#include "Runtime/Sprites/Billboards/BillboardBatchManager.h"
 #include "Runtime/Sprites/Lines/TrailRenderer.h"
 #include "Runtime/Terrain/WindZone.h"
 
@@ -287,9 +289,15 @@ bool CameraUse16BitDepthBuffer()
     return settings != nullptr && settings->uiUse16BitDepthBuffer;
 }
 
-const CameraPlayerSettingsServices kCameraPlayerSettingsServices = {&CameraRenderingPathRuntime, &CameraQualityAntiAliasing,
-                                                                    &CameraQualitySoftParticles, &CameraDeltaTime,
-                                                                    &CameraUse16BitDepthBuffer};
+bool CameraQualityBillboardsFaceCameraPosition()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition;
+}
+
+const CameraPlayerSettingsServices kCameraPlayerSettingsServices = {
+    &CameraRenderingPathRuntime, &CameraQualityAntiAliasing, &CameraQualitySoftParticles, &CameraDeltaTime,
+    &CameraUse16BitDepthBuffer,  &CameraQualityBillboardsFaceCameraPosition};
 
 float AudioInverseDeltaTime()
 {
@@ -562,6 +570,8 @@ void InstallPlayerServices()
     SetWindTimeSource(&WindSceneTime);
     // Cameras draw the GUI layer on their game object after their image.
     SetCameraGUILayerHook(&RenderCameraGUILayer);
+    // Cameras and shadow maps give billboard shaders their camera frame.
+    SetBillboardShaderPropsFunction(&BillboardBatchManager::SetBillboardShaderProps);
     // Sources and listeners take their velocities (and the Doppler shift) from the frame's time.
     SetAudioInverseDeltaTimeFunction(&AudioInverseDeltaTime);
     SetAnimationTimeSource(&kAnimationTimeSource);
@@ -589,6 +599,7 @@ void UninstallPlayerServices()
     SetTrailRendererTimeSource(nullptr);
     SetWindTimeSource(nullptr);
     SetCameraGUILayerHook(nullptr);
+    SetBillboardShaderPropsFunction(nullptr);
     SetAudioInverseDeltaTimeFunction(nullptr);
     SetAnimationTimeSource(nullptr);
     UninstallPlayerManagerHooks();
@@ -829,6 +840,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(FunctionAddress(GetTrailRendererTimeSource()), FunctionAddress(&ParticleCurTime))},
         {"SetCameraGUILayerHook", "GUI layers",
          StateOf(FunctionAddress(GetCameraGUILayerHook()), FunctionAddress(&RenderCameraGUILayer))},
+        {"SetBillboardShaderPropsFunction", "billboard batch manager",
+         StateOf(FunctionAddress(GetBillboardShaderPropsFunction()), FunctionAddress(&BillboardBatchManager::SetBillboardShaderProps))},
         {"SetAnimationTimeSource", "time manager", StateOf(GetAnimationTimeSource(), &kAnimationTimeSource)},
         {"SetScriptImageEffectHooks", "cameras' image filters",
          StateOf(GetScriptImageEffectHooks(), GetPlayerImageEffectHooks())},

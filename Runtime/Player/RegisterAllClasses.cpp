@@ -47,6 +47,8 @@
 #include "Runtime/Sprites/GUI/GUIElement.h"
 #include "Runtime/Sprites/GUI/GUILayer.h"
 #include "Runtime/Sprites/GUI/GUITexture.h"
+#include "Runtime/Sprites/Billboards/BillboardAsset.h"
+#include "Runtime/Sprites/Billboards/BillboardRenderer.h"
 #include "Runtime/Sprites/Lines/LineRenderer.h"
 #include "Runtime/Sprites/Lines/TrailRenderer.h"
 #include "Runtime/Shaders/Programs/ShaderVariantCollection.h"
@@ -130,6 +132,8 @@ void RegisterAllClasses()
     RegisterClass_LightProbeProxyVolume();
     RegisterClass_LightProbes();
     RegisterClass_ReflectionProbe();
+    RegisterClass_BillboardAsset();
+    RegisterClass_BillboardRenderer();
     RegisterClass_Camera();
     RegisterClass_OcclusionPortal();
     RegisterClass_OcclusionArea();

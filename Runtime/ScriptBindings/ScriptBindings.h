@@ -12,7 +12,7 @@ class ChannelAssigns;
 class ICallString;
 class Shader;
 
-// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group) in their places of the core binding table; the player's
+// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group, sprites, GUI elements, billboards) in their places of the core binding table; the player's
 // start-up calls it before the runtime registers internal calls.
 void InstallGraphicsScriptBindings();
 
@@ -67,6 +67,8 @@ void RegisterSpriteInternalCalls();
 // The legacy screen GUI's rows of the GUI element export, after the rectangle offset's
 // (GUIElementBindings.cpp).
 void RegisterGUIElementInternalCalls();
+// The billboard asset and renderer export, after the player preferences (BillboardBindings.cpp).
+void RegisterBillboardInternalCalls();
 
 // Light.pixelLightCount reads and writes the current quality level, which the player keeps above
 // this library: the player installs the two accessors. Without them the count reads 0 and setting

@@ -781,4 +781,5 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportLOD, &RegisterLODInternalCalls);
     InstallBindingExport(kInstalledExportSprites, &RegisterSpriteInternalCalls);
     InstallBindingExport(kInstalledExportGUIElement, &RegisterGUIElementInternalCalls);
+    InstallBindingExport(kInstalledExportBillboardRenderer, &RegisterBillboardInternalCalls);
 }

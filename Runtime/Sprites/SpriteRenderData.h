@@ -86,9 +86,12 @@ public:
     SharedSpriteRenderData* GetWritableSharedData();
 
     bool IsPacked() const { return (settingsRaw & kSettingsPackedBit) != 0; }
+    // Stored values past the known rotations (the field has four bits) read as none.
     SpritePackingRotation GetPackingRotation() const
     {
-        return (SpritePackingRotation)((settingsRaw & kSettingsRotationMask) >> kSettingsRotationShift);
+        const uint32_t rotation = (settingsRaw & kSettingsRotationMask) >> kSettingsRotationShift;
+        return rotation <= (uint32_t)kSpritePackingRotationRotate90 ? (SpritePackingRotation)rotation
+                                                                    : kSpritePackingRotationNone;
     }
     unsigned GetMeshType() const { return (settingsRaw & kSettingsMeshTypeBit) != 0 ? 1u : 0u; }
     void SetMeshType(unsigned type)

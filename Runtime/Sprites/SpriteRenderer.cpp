@@ -155,17 +155,6 @@ Sprite* CachedSpriteOf(BaseRenderer* base)
     return static_cast<SpriteRenderer*>(static_cast<Renderer*>(base))->GetCachedSprite();
 }
 
-// What the common fill took for a node that is not written after all.
-void ReleaseNodeReferences(RenderNode& node)
-{
-    if (node.rendererData.customProperties != nullptr)
-        node.rendererData.customProperties->Release(kMemShader);
-    node.rendererData.customProperties = nullptr;
-    for (int m = 0; m < node.materialCount; ++m)
-        if (node.materials[m].sharedMaterialData != nullptr)
-            node.materials[m].sharedMaterialData->Release(kMemMaterial);
-    node.materialCount = 0;
-}
 
 template<bool kJob>
 void PrepareSpriteRenderers(RenderNodeQueuePrepareThreadContext& context)
@@ -200,7 +189,7 @@ void PrepareSpriteRenderers(RenderNodeQueuePrepareThreadContext& context)
         BaseRenderer::ClearProbes(node);
         if (!BaseRenderer::FlattenSharedMaterialData<kJob>(*renderer, context.allocator, node))
         {
-            ReleaseNodeReferences(node);
+            BaseRenderer::ReleaseFlattenedReferences(node);
             if (kJob)
                 QueuePrepareNodeToMainThread(context);
             ++context.currentIndex;
@@ -208,7 +197,7 @@ void PrepareSpriteRenderers(RenderNodeQueuePrepareThreadContext& context)
         }
         if (!renderer->FillSpriteNode(node, context.allocator))
         {
-            ReleaseNodeReferences(node);
+            BaseRenderer::ReleaseFlattenedReferences(node);
             ++context.currentIndex;
             continue;
         }
@@ -615,7 +604,7 @@ int SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSour
     RenderNode& node = queue.GetNode((unsigned)index);
     if (!FillSpriteNode(node, *source.allocator))
     {
-        ReleaseNodeReferences(node);
+        BaseRenderer::ReleaseFlattenedReferences(node);
         return -1;
     }
     return index;

@@ -1120,7 +1120,7 @@ QualityValues& Quality()
 }
 const CameraPlayerSettingsServices kQualityServices = {
     []() { return 1; }, []() { return Quality().antiAliasing; }, []() { return Quality().softParticles; },
-    []() { return 0.02f; }, []() { return Quality().use16BitDepth; }};
+    []() { return 0.02f; }, []() { return Quality().use16BitDepth; }, []() { return false; }};
 
 void NoImageFilter(Ostra::Component*, RenderTexture*, RenderTexture*) {}
 

@@ -83,7 +83,7 @@ TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
         &ExportOstraEngineAsyncOperationBindings, &ExportOstraEngineCameraBindings, &ExportLODBindings, &ExportShaderBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
         &ExportOstraEngineLightBindings,
         &ExportOstraEngineInputBindings,  &ExportOstraEngineApplicationBindings, &ExportSpritesBindings,
-        &ExportPlayerPrefsBindings,
+        &ExportPlayerPrefsBindings,       &ExportBillboardRendererBindings,
         &ExportRenderingCommandBufferBindings,
         &ExportRuntimeUndoBindings,       &ExportResourcesBindings,            &ExportTextAssetBindings,            &ExportOstraEnginePlayerConnectionBindings,
         &ExportHalvordTVBindings,         &ExportSceneBindings,                &ExportSceneManagerBindings,

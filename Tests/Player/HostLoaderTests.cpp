@@ -330,7 +330,8 @@ void ExpectDemoCanvasInScreenshot(const std::string& path)
 // The full-screen camera's GUI layer after its image: the framed GUI texture's texels (point
 // sampling; colour 0.5 draws them as they are, up to the one step of its byte 128), its 2-pixel
 // frame kept at the box's edges; and the yellow screen text inside its region, starting at the
-// rounded viewport position, nothing yellow just round it.
+// rounded viewport position, nothing yellow just round it; and the cyan billboard the camera draws
+// in the top band.
 void ExpectDemoOverlaysInScreenshot(const std::string& path)
 {
     TestSupport::ScreenshotPixels shot;
@@ -383,6 +384,21 @@ void ExpectDemoOverlaysInScreenshot(const std::string& path)
     EXPECT_NEAR(26, minX, 4);
     EXPECT_NEAR(554, minY, 10);
     EXPECT_GT(maxX - minX, 150) << "twelve letters wide";
+
+    // The billboard in the full-screen camera's view: cyan to a pixel inside its box, the top band's
+    // clear colour a few pixels outside it.
+    const uint32_t cyan = (uint32_t)(DemoOverlays::kBillboardColour[0] << 16 | DemoOverlays::kBillboardColour[1] << 8 |
+                                     DemoOverlays::kBillboardColour[2]);
+    const int bl = DemoOverlays::kBillboardLeft, bt = DemoOverlays::kBillboardTop, bs = DemoOverlays::kBillboardSize;
+    const struct
+    {
+        int x, y;
+        uint32_t expected;
+    } billboard[] = {{bl + bs / 2, bt + bs / 2, cyan}, {bl + 1, bt + 1, cyan},          {bl + bs - 2, bt + bs - 2, cyan},
+                     {bl - 3, bt + bs / 2, 0x3366CC},  {bl + bs + 2, bt + bs / 2, 0x3366CC}, {bl + bs / 2, bt - 3, 0x3366CC},
+                     {bl + bs / 2, bt + bs + 2, 0x3366CC}};
+    for (const auto& s : billboard)
+        EXPECT_TRUE(matches(s.x, s.y, s.expected)) << std::hex << s.expected << " at (" << std::dec << s.x << ", " << s.y << ")";
 }
 
 // The demo's end-of-frame drawing: a clear to the main camera's background (DemoLook sets it to

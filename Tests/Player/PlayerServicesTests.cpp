@@ -169,7 +169,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
                                                "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
                                                "SetParticleSystemPlayerServices", "SetTrailRendererTimeSource", "SetWindTimeSource",
-                                               "SetCameraGUILayerHook", "SetAnimationTimeSource",
+                                               "SetCameraGUILayerHook", "SetBillboardShaderPropsFunction", "SetAnimationTimeSource",
                                                "SetScriptImageEffectHooks", "SetScriptRenderObjectHooks",
                                                "SetCameraAddedByCodeHook",
                                                "SetCommandBufferRunFunctions",

@@ -1,7 +1,8 @@
 // The trail and line rows in a game played through Game_Main (Tests/ScriptBindings/Games/LinesGame.cs):
 // a script gives the demo's line its points and colours and moves the demo's trail, and the frame
 // read back from Mesa shows both where the demo's line camera puts them; trails made by code
-// destroy their objects once they die out, but only after they held two points.
+// destroy their objects once they die out, but only after they held two points. The demo's billboard
+// asset builds its meshes and a camera's properties.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,6 +33,14 @@ TEST(PlayedLineRows, AScriptDrawsTheLineRedToBlueAndTheTrailFollowsItsObject)
         {"LineRenderer.SetPosition index out of bounds!", 1},
         {"Lines: stored trail time 100, widths 0.1 0.1, autodestruct False\n", 1},
         {"Lines: the trail that moved went with its object after frame 5; the one that never moved is kept\n", 1},
+        {"Billboards: 'Demo Billboard' of material 'Demo Billboard', 1 image, 4 vertices, 6 indices\n", 1},
+        {"Billboards: render mesh of 4 vertices at (0, 0, 0), uv1 (1, 2, 3, 0), 6 indices\n", 1},
+        {"Billboards: preview mesh of 8 vertices and 12 indices, (-1, 1, 0) (1, 5, 0) (1, 5, 0), back triangle 5 6 4, "
+         "normals (0, 0, 1) (0, 0, -1)\n",
+         1},
+        {"Billboards: properties size (2, 4, 1), info x 1\n", 1},
+        {"Billboards: no camera refused\n", 1},
+        {"Billboards: asset given back True\n", 1},
         {"Lines: quitting\n", 1},
         {"host: calling Quit", 0},
     };

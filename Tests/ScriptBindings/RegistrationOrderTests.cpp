@@ -177,6 +177,13 @@ const std::vector<ClassRows> kSpriteRows = {
      {"INTERNAL_CALL_GetInnerUV", "INTERNAL_CALL_GetOuterUV", "INTERNAL_CALL_GetPadding", "Internal_GetMinSize"}},
 };
 
+const std::vector<ClassRows> kBillboardRows = {
+    {"OstraEngine.BillboardAsset",
+     {"get_width", "set_width", "get_height", "set_height", "get_bottom", "set_bottom", "get_imageCount", "get_vertexCount",
+      "get_indexCount", "get_material", "set_material", "MakeRenderMesh", "MakeMaterialProperties", "MakePreviewMesh"}},
+    {"OstraEngine.BillboardRenderer", {"get_billboard", "set_billboard"}},
+};
+
 class GraphicsRegistrationTest : public GraphicsBindingTest
 {
 };
@@ -200,6 +207,7 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"culling group", &ExportCullingGroupBindings, &kCullingGroupRows},
         {"LOD group", &ExportLODBindings, &kLODRows},
         {"sprites", &ExportSpritesBindings, &kSpriteRows},
+        {"billboards", &ExportBillboardRendererBindings, &kBillboardRows},
     };
     for (const Case& c : cases)
     {

@@ -113,6 +113,13 @@ TEST_F(SpriteTest, PackingRotationsMapLocalPositionsOntoTheTexture)
         EXPECT_NEAR(c.u, vertices[0].uv[0], 1e-6f) << c.rotation;
         EXPECT_NEAR(c.v, vertices[0].uv[1], 1e-6f) << c.rotation;
     }
+    // The stored field has room for values no rotation has: they read as none.
+    SpriteRenderData data;
+    for (uint32_t stored : {4u, 5u, 8u, 15u})
+    {
+        data.settingsRaw = stored << SpriteRenderData::kSettingsRotationShift;
+        EXPECT_EQ(stored == 4u ? kSpritePackingRotationRotate90 : kSpritePackingRotationNone, data.GetPackingRotation()) << stored;
+    }
 }
 
 TEST_F(SpriteTest, ASmallTightSpriteGetsAQuadAndMayBeOverridden)

@@ -1,5 +1,5 @@
 #pragma once
-// The classes of game objects with sprite, line and trail renderers, textures and sprites, registered as the player
+// The classes of game objects with sprite, line, trail and billboard renderers, textures and sprites, registered as the player
 // does; shared by the sprite suites and the sprite fuzzer.
 #include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -8,6 +8,8 @@
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Sprites/Billboards/BillboardAsset.h"
+#include "Runtime/Sprites/Billboards/BillboardRenderer.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
 #include "Runtime/Sprites/Lines/LineRenderer.h"
@@ -34,6 +36,8 @@ inline void RegisterSpriteClasses()
     RegisterClass_Sprite();
     RegisterClass_TrailRenderer();
     RegisterClass_LineRenderer();
+    RegisterClass_BillboardAsset();
+    RegisterClass_BillboardRenderer();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();

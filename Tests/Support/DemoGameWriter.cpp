@@ -361,6 +361,9 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // inset, the text sits on its viewport position.
         {"Demo GUI Texture", -1, {0.0f, 0.0f, 0.0f}},
         {"Demo GUIText", -1, {0.02f, 0.23f, 0.0f}},
+        // A billboard in the full-screen camera's view, above the cube in the top band; its writer
+        // places it.
+        {"Demo Billboard", -1, {0.0f, 0.0f, 4.0f}},
     };
     return objects;
 }

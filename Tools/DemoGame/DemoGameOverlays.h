@@ -6,6 +6,9 @@
 // the rest. Vertex colours are bytes: 0.5 is 128/255, so a texel may come out one step brighter.
 // "Demo GUIText": yellow "Demo GUIText" of the built-in font at size 32, pixel correct, anchored at
 // its upper left on viewport (0.02, 0.23), inside x 16-400, y 548-596.
+// "Demo Billboard": a square billboard asset on the scene's layer, drawn by the camera in cyan
+// (kBillboardColour, "Demo/Billboard": the shape spread along the camera's billboard tangent and
+// the world's up) kBillboardDepth units ahead of it, over pixels x 660-710, y 105-155.
 namespace DemoOverlays
 {
 const int kTextureLeft = 740;
@@ -19,6 +22,11 @@ const int kTextLeft = 16;
 const int kTextTop = 548;
 const int kTextRight = 400;
 const int kTextBottom = 596;
+const int kBillboardLeft = 660;
+const int kBillboardTop = 105;
+const int kBillboardSize = 50;
+const float kBillboardDepth = 10.0f;
+const unsigned char kBillboardColour[3] = {0x00, 0xDC, 0xDC};
 } // namespace DemoOverlays
 
 void AddDemoOverlayWriters();

@@ -313,6 +313,17 @@ bool BaseRenderer::FlattenSharedMaterialData(BaseRenderer& renderer, PerThreadPa
 template bool BaseRenderer::FlattenSharedMaterialData<false>(BaseRenderer&, PerThreadPageAllocator&, RenderNode&);
 template bool BaseRenderer::FlattenSharedMaterialData<true>(BaseRenderer&, PerThreadPageAllocator&, RenderNode&);
 
+void BaseRenderer::ReleaseFlattenedReferences(RenderNode& node)
+{
+    if (node.rendererData.customProperties != nullptr)
+        node.rendererData.customProperties->Release(kMemShader);
+    node.rendererData.customProperties = nullptr;
+    for (int m = 0; m < node.materialCount; ++m)
+        if (node.materials[m].sharedMaterialData != nullptr)
+            node.materials[m].sharedMaterialData->Release(kMemMaterial);
+    node.materialCount = 0;
+}
+
 int BaseRenderer::FlattenToRenderQueue(RenderNodeQueue& queue, const DeprecatedSourceData& source)
 {
     RenderNode& node = queue.GetNode((unsigned)source.nodeIndex);

@@ -185,6 +185,9 @@ public:
     template<bool kJob>
     static bool FlattenSharedMaterialData(BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node);
     static int FlattenToRenderQueue(RenderNodeQueue& queue, const DeprecatedSourceData& source);
+    // Gives back what the common fill took (the property sheet and material data references) for a
+    // node its renderer does not write after all.
+    static void ReleaseFlattenedReferences(RenderNode& node);
 
 protected:
     SharedRendererData m_RendererData;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Camera/BillboardShaderValues.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -76,6 +77,15 @@ void SetViewAndProjection(GfxDevice& device, const Matrix4x4f& view, const Matri
     device.SetWorldMatrix(Matrix4x4f::identity);
 }
 
+// Where a view looks from: the translation of its inverse.
+Vector3f ViewPosition(const Matrix4x4f& view)
+{
+    Matrix4x4f inverse;
+    if (!InvertMatrix4x4_General3D(view.GetPtr(), inverse.GetPtr()))
+        return Vector3f(0, 0, 0);
+    return inverse.GetPosition();
+}
+
 
 void RenderShadowMapsJob(GfxDevice& device, const ShadowMapJobHeader& header, RenderTexture* target,
                          ShaderPassContext& context, dynamic_array<ShadowCasterData>& casters, bool dynamicBatching,
@@ -87,61 +97,70 @@ void RenderShadowMapsJob(GfxDevice& device, const ShadowMapJobHeader& header, Re
     device.SetUserBackfaceMode(header.lightType == kLightPoint);
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
-    if (header.lightType == kLightPoint)
     {
-        for (int f = firstFace; f <= lastFace; ++f)
+        // Billboards face each light view; the camera's values come back before the
+        // light's command buffers run.
+        AutoBillboardShaderProps billboards(context.keywordSet, device.GetBuiltinParamValues());
+        if (header.lightType == kLightPoint)
         {
-            RenderTexture::SetActive(target, 0, (CubemapFace)f, 0, kRTActiveDontKeepColor | kRTActiveDontKeepDepth);
-            device.Clear(kClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
-            SetViewAndProjection(device, header.faceView[f], header.faceProjection[f]);
+            // A cube has no one direction: billboards face the light's position.
+            billboards.Apply(true, Matrix4x4f::identity, header.lightPosition);
+            for (int f = firstFace; f <= lastFace; ++f)
+            {
+                RenderTexture::SetActive(target, 0, (CubemapFace)f, 0, kRTActiveDontKeepColor | kRTActiveDontKeepDepth);
+                device.Clear(kClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+                SetViewAndProjection(device, header.faceView[f], header.faceProjection[f]);
+                SetClippingPlaneShaderProps(device);
+                Plane planes[6];
+                ExtractProjectionPlanes(header.faceProjection[f] * header.faceView[f], planes);
+                for (size_t i = 0; i < casters.size(); ++i)
+                    casters[i].visibleCascades =
+                        casters[i].hasBounds && IntersectAABBPlaneBounds(casters[i].bounds, planes, 4) ? 1u : 0u;
+                RenderShadowCasters(0, header, context, casters.data(), (int)casters.size(), dynamicBatching);
+            }
+        }
+        else if (header.lightType == kLightDirectional)
+        {
+            RenderTexture::SetActive(target, 0, kCubeFaceUnknown, 0, kRTActiveDontKeepColor | kRTActiveDontKeepDepth);
+            const GraphicsCaps& caps = GetGraphicsCaps();
+            for (int row = 0; row < header.cascadesDown; ++row)
+                for (int column = 0; column < header.cascadesAcross; ++column)
+                {
+                    const int c = row * header.cascadesAcross + column;
+                    const ShadowCascadeInfo& cascade = header.cascades[c];
+                    if (!cascade.enabled)
+                        continue;
+                    SetViewAndProjection(device, cascade.viewMatrix, cascade.projectionMatrix);
+                    SetClippingPlaneShaderProps(device);
+                    billboards.Apply(false, cascade.viewMatrix, ViewPosition(cascade.viewMatrix));
+                    float scale = header.normalBias;
+                    if (header.shadowType == 2 && caps.shaderLevel >= 30 && header.cascadedShadowsOnTier &&
+                        GetSoftShadowsEnabled(header.hasShadows, header.hasSoftShadows, header.qualityShadows,
+                                              header.qualityShadowDistance))
+                        scale *= 2.5f;
+                    const Matrix4x4f& p = device.GetDeviceProjectionMatrix();
+                    const float texel = std::max(cascade.texelSize[0], cascade.texelSize[1]);
+                    SetBias(device, Vector4f(-header.bias * p.Get(2, 2), 1.0f, scale * texel, 0.0f));
+                    const RectT<int> tile(column * header.tileWidth, row * header.tileHeight, header.tileWidth,
+                                          header.tileHeight);
+                    device.SetViewport(tile);
+                    if (header.cascadeCount == 1)
+                        device.SetScissorRect(RectT<int>(tile.x + 1, tile.y + 1, tile.width - 2, tile.height - 2));
+                    RenderShadowCasters(c, header, context, casters.data(), (int)casters.size(), dynamicBatching);
+                    if (header.cascadeCount == 1)
+                        device.DisableScissor();
+                }
+        }
+        else
+        {
+            RenderTexture::SetActive(target, 0, kCubeFaceUnknown, 0, kRTActiveDontKeepColor | kRTActiveDontKeepDepth);
+            SetViewAndProjection(device, header.spotView, header.spotProjection);
             SetClippingPlaneShaderProps(device);
-            Plane planes[6];
-            ExtractProjectionPlanes(header.faceProjection[f] * header.faceView[f], planes);
-            for (size_t i = 0; i < casters.size(); ++i)
-                casters[i].visibleCascades =
-                    casters[i].hasBounds && IntersectAABBPlaneBounds(casters[i].bounds, planes, 4) ? 1u : 0u;
+            billboards.Apply(false, header.spotView, header.lightPosition);
+            const float bias = GetGraphicsCaps().usesOpenGLTextureCoords ? header.bias * 2.0f : header.bias;
+            SetBias(device, Vector4f(bias, 0, 0, 0));
             RenderShadowCasters(0, header, context, casters.data(), (int)casters.size(), dynamicBatching);
         }
-    }
-    else if (header.lightType == kLightDirectional)
-    {
-        RenderTexture::SetActive(target, 0, kCubeFaceUnknown, 0, kRTActiveDontKeepColor | kRTActiveDontKeepDepth);
-        const GraphicsCaps& caps = GetGraphicsCaps();
-        for (int row = 0; row < header.cascadesDown; ++row)
-            for (int column = 0; column < header.cascadesAcross; ++column)
-            {
-                const int c = row * header.cascadesAcross + column;
-                const ShadowCascadeInfo& cascade = header.cascades[c];
-                if (!cascade.enabled)
-                    continue;
-                SetViewAndProjection(device, cascade.viewMatrix, cascade.projectionMatrix);
-                SetClippingPlaneShaderProps(device);
-                float scale = header.normalBias;
-                if (header.shadowType == 2 && caps.shaderLevel >= 30 && header.cascadedShadowsOnTier &&
-                    GetSoftShadowsEnabled(header.hasShadows, header.hasSoftShadows, header.qualityShadows,
-                                          header.qualityShadowDistance))
-                    scale *= 2.5f;
-                const Matrix4x4f& p = device.GetDeviceProjectionMatrix();
-                const float texel = std::max(cascade.texelSize[0], cascade.texelSize[1]);
-                SetBias(device, Vector4f(-header.bias * p.Get(2, 2), 1.0f, scale * texel, 0.0f));
-                const RectT<int> tile(column * header.tileWidth, row * header.tileHeight, header.tileWidth,
-                                      header.tileHeight);
-                device.SetViewport(tile);
-                if (header.cascadeCount == 1)
-                    device.SetScissorRect(RectT<int>(tile.x + 1, tile.y + 1, tile.width - 2, tile.height - 2));
-                RenderShadowCasters(c, header, context, casters.data(), (int)casters.size(), dynamicBatching);
-                if (header.cascadeCount == 1)
-                    device.DisableScissor();
-            }
-    }
-    else
-    {
-        RenderTexture::SetActive(target, 0, kCubeFaceUnknown, 0, kRTActiveDontKeepColor | kRTActiveDontKeepDepth);
-        SetViewAndProjection(device, header.spotView, header.spotProjection);
-        SetClippingPlaneShaderProps(device);
-        const float bias = GetGraphicsCaps().usesOpenGLTextureCoords ? header.bias * 2.0f : header.bias;
-        SetBias(device, Vector4f(bias, 0, 0, 0));
-        RenderShadowCasters(0, header, context, casters.data(), (int)casters.size(), dynamicBatching);
     }
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);

@@ -120,16 +120,6 @@ void SkinnedMeshRenderer_RenderWithLastPosition(const RenderNodeQueue& queue, un
     SkinnedMeshRenderer_InternalRender(queue, nodeIndex, channels, subMesh, true);
 }
 
-void ReleaseSkinnedNodeReferences(RenderNode& node)
-{
-    if (node.rendererData.customProperties != nullptr)
-        node.rendererData.customProperties->Release(kMemShader);
-    node.rendererData.customProperties = nullptr;
-    for (int m = 0; m < node.materialCount; ++m)
-        if (node.materials[m].sharedMaterialData != nullptr)
-            node.materials[m].sharedMaterialData->Release(kMemMaterial);
-    node.materialCount = 0;
-}
 } // namespace
 
 void SetSkinnedMeshSettingsFunctions(const SkinnedMeshSettingsFunctions* functions)
@@ -780,7 +770,7 @@ int SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Deprecate
     MeshRenderingData* data = AllocateMeshRenderingData(*source.allocator);
     if (data == nullptr)
     {
-        ReleaseSkinnedNodeReferences(node);
+        BaseRenderer::ReleaseFlattenedReferences(node);
         return -1;
     }
     data->Init(*m_CachedMesh, nullptr, GetInstanceID(), m_SkinBuffer, m_PreviousSkinBuffer);

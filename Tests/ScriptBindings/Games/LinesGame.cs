@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using OstraEngine;
 
 // Plays in the demo's level: DemoMover's slot drives the stored "Demo Line" and "Demo Trail" (whose
@@ -6,6 +7,7 @@ using OstraEngine;
 // across its camera's region; the trail is moved right a pixel a frame. Two trails made by code
 // destroy their objects once they die out: one that moved (and so held two points) goes, one that
 // never moved stays. The game quits once the first is gone and the host's screenshot is taken.
+// The demo's billboard asset builds its render and preview meshes and a camera's properties.
 public class DemoMover : DavaVurudirov
 {
     LineRenderer m_Line;
@@ -53,6 +55,57 @@ public class DemoMover : DavaVurudirov
 
         MakeTrail("Doomed Trail", out m_Doomed);
         MakeTrail("Kept Trail", out m_Kept).Clear();
+        BillboardRows();
+    }
+
+    static string V(Vector3 v) { return "(" + v.x + ", " + v.y + ", " + v.z + ")"; }
+
+    static void BillboardRows()
+    {
+        BillboardRenderer renderer = GameObject.Find("Demo Billboard").GetComponent<BillboardRenderer>();
+        BillboardAsset asset = renderer.billboard;
+        Debug.Log("Billboards: '" + asset.name + "' of material '" + asset.material.name + "', " + asset.imageCount + " image, " +
+                  asset.vertexCount + " vertices, " + asset.indexCount + " indices");
+        float width = asset.width, height = asset.height, bottom = asset.bottom;
+        asset.width = 2;
+        asset.bottom = 1;
+        asset.height = 4;
+
+        Mesh render = new Mesh();
+        asset.MakeRenderMesh(render, 1, 2, 3);
+        List<Vector4> scales = new List<Vector4>();
+        render.GetUVs(1, scales);
+        Debug.Log("Billboards: render mesh of " + render.vertexCount + " vertices at " + V(render.vertices[3]) + ", uv1 (" +
+                  scales[3].x + ", " + scales[3].y + ", " + scales[3].z + ", " + scales[3].w + "), " + render.triangles.Length + " indices");
+
+        // The shape's corners (0, 0) and (1, 1) on both sides of the preview.
+        Mesh preview = new Mesh();
+        asset.MakePreviewMesh(preview);
+        Vector3[] at = preview.vertices;
+        int[] triangles = preview.triangles;
+        Debug.Log("Billboards: preview mesh of " + at.Length + " vertices and " + triangles.Length + " indices, " + V(at[0]) + " " +
+                  V(at[3]) + " " + V(at[7]) + ", back triangle " + triangles[6] + " " + triangles[7] + " " + triangles[8] +
+                  ", normals " + V(preview.normals[0]) + " " + V(preview.normals[4]));
+
+        MaterialPropertyBlock block = new MaterialPropertyBlock();
+        asset.MakeMaterialProperties(block, Camera.main);
+        Vector4 size = block.GetVector("ostra_BillboardSize");
+        Debug.Log("Billboards: properties size (" + size.x + ", " + size.y + ", " + size.z + "), info x " +
+                  block.GetVector("ostra_BillboardInfo").x);
+        try
+        {
+            asset.MakeMaterialProperties(block, null);
+        }
+        catch (NullReferenceException)
+        {
+            Debug.Log("Billboards: no camera refused");
+        }
+        asset.width = width;
+        asset.height = height;
+        asset.bottom = bottom;
+        renderer.billboard = null;
+        renderer.billboard = asset;
+        Debug.Log("Billboards: asset given back " + (renderer.billboard == asset));
     }
 
     void Update()

@@ -1,0 +1,39 @@
+#pragma once
+// Seeds of the object-reader fuzzers: each sample object written for the four reader modes, one file
+// a mode, named <name>-streamed, -streamed-swapped, -tolerant and -tolerant-swapped, holding the mode
+// byte (bit 0 swapped, bit 1 tolerant, the kind's bits above) before the object's bytes.
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+
+#include "Support/ObjectStreams.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+
+namespace FuzzSupport
+{
+// make(kind) gives a new sample object, destroyed here; kindBits(kind) its bits of the mode byte.
+template<class MakeObject, class KindBits>
+void WriteObjectSeeds(const char* folder, const char* const* names, int kinds, MakeObject make, KindBits kindBits)
+{
+    int written = 0;
+    for (int kind = 0; kind < kinds; ++kind)
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            Object* object = make(kind);
+            dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*object, (mode & 1) != 0);
+            DestroySingleObject(object);
+            const uint8_t modeByte = (uint8_t)(mode | kindBits(kind));
+            const std::string path = std::string(folder) + "/" + names[kind] + ((mode & 2) ? "-tolerant" : "-streamed") +
+                                     ((mode & 1) ? "-swapped" : "");
+            FILE* f = fopen(path.c_str(), "wb");
+            if (f == nullptr)
+                continue;
+            fwrite(&modeByte, 1, 1, f);
+            fwrite(bytes.data(), 1, bytes.size(), f);
+            fclose(f);
+            ++written;
+        }
+    fprintf(stderr, "wrote %d seeds to %s\n", written, folder);
+}
+} // namespace FuzzSupport
