@@ -21,29 +21,10 @@
 #include "Runtime/Persistence/SerializedFile/SerializedFileSource.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Support/StoredSampleObject.h"
 
 namespace
 {
-// A value, a string and an array, read from whatever each stored object holds: the stored bytes
-// pass through the safe reader's matching and conversion either way.
-class SeedSample : public Object
-{
-    DECLARE_OBJECT_CLASS(SeedSample, Object, 320, false, false)
-public:
-    SeedSample(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
-    int32_t m_Value = 0;
-    core::string m_Text;
-    std::vector<int32_t> m_List;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-        transfer.Transfer(m_Value, "m_Value");
-        transfer.Transfer(m_Text, "m_Text");
-        transfer.Transfer(m_List, "m_List");
-    }
-};
-
 uint64_t HashBytes(const uint8_t* bytes, size_t size)
 {
     uint64_t hash = 1469598103934665603ull;
@@ -142,7 +123,7 @@ void ReportSerializedFile(const std::vector<uint8_t>& bytes)
             const SerializedFile::ObjectInfo& info = entry.second;
             printf("  object %lld: %u+%u type %d class %d script %d stripped %d\n", (long long)entry.first, info.byteStart,
                    info.byteSize, info.typeID, info.classID, info.scriptTypeIndex, info.stripped);
-            SeedSample* sample = static_cast<SeedSample*>(ProduceObjectOfType<SeedSample>(kMemBaseObject, kCreateObjectDefault));
+            StoredSampleObject* sample = static_cast<StoredSampleObject*>(ProduceObjectOfType<StoredSampleObject>(kMemBaseObject, kCreateObjectDefault));
             const TypeTree* oldType = nullptr;
             bool tolerant = false;
             file->ReadObject(entry.first, kCreateObjectDefault, true, &oldType, &tolerant, *sample);
@@ -157,7 +138,7 @@ void ReportSerializedFile(const std::vector<uint8_t>& bytes)
 }
 } // namespace
 
-IMPLEMENT_OBJECT_SERIALIZE(SeedSample)
+IMPLEMENT_OBJECT_SERIALIZE(StoredSampleObject)
 
 int main(int argc, char** argv)
 {
@@ -168,7 +149,7 @@ int main(int argc, char** argv)
         return 2;
     }
     Object::StaticInitialize();
-    SeedSample::RegisterClass();
+    StoredSampleObject::RegisterClass();
     Object::InitializeAllClasses();
     Object::CallInitializeClass();
     SetLogEntryHandler(&PrintLogEntry);
