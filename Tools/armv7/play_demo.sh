@@ -3,10 +3,10 @@
 # frame-timed pointer and screenshot; it quits right after the screenshot, as every frame under qemu
 # is costly), and checks the end: Game_Main returned 0, no allocation left, and a 1280 x 720
 # screenshot with the clear colour at (2, 2). With a native build folder it plays the demo there too
-# and compares the two screenshots pixel by pixel. qemu runs with the guest environment the build's
-# tests use (Tools/armv7/emulator.sh: Mesa's softpipe, since the emulated llvmpipe draws wrongly), and
-# the native play draws with softpipe too, so both screenshots come from the same rasterizer and any
-# difference is the ARM build's.
+# and compares the two screenshots pixel by pixel. Both plays draw with Mesa's softpipe: the emulated
+# llvmpipe draws some pixels wrongly (see the README), softpipe under qemu draws what it draws natively,
+# so both screenshots come from the same rasterizer and any difference is the ARM build's. qemu runs
+# with the emulator command of the build's tests (Tools/armv7/emulator.sh) and passes the variable on.
 #
 # Usage: play_demo.sh <ARMv7 build folder> [<native build folder>]   (both already built)
 set -euo pipefail
@@ -43,7 +43,7 @@ play() {
 status=0
 # A hang guard only: a play that never ends must fail the run rather than hold it; the frames
 # themselves are counted by the player.
-play armv7 "$arm" timeout -k 30 $((limit + 300)) "${emulator[@]}" || status=1
+play armv7 "$arm" timeout -k 30 $((limit + 300)) env GALLIUM_DRIVER=softpipe "${emulator[@]}" || status=1
 for line in "host: Game_Main returned 0" "Memory leak report: no allocation left"; do
   if ! grep -q "$line" "$out/armv7.log"; then
     echo "demo (armv7): the log lacks \"$line\""
@@ -59,7 +59,7 @@ fi
 # (as llvmpipe's does under qemu), the screenshots cannot match, and this says why.
 if arm-linux-gnueabihf-gcc -O1 --sysroot="$sysroot" Tools/armv7/depth_check.c -o "$out/depth_check" \
      -L"$sysroot/usr/lib/arm-linux-gnueabihf" -Wl,-rpath-link,"$sysroot/usr/lib/arm-linux-gnueabihf" -lEGL -lGLESv2; then
-  "${emulator[@]}" "$out/depth_check" 24 8 || { echo "demo: the emulated rasterizer fails the 24-bit depth test"; status=1; }
+  GALLIUM_DRIVER=softpipe "${emulator[@]}" "$out/depth_check" 24 8 || { echo "demo: the emulated rasterizer fails the 24-bit depth test"; status=1; }
 fi
 python3 Tools/armv7/compare_screenshots.py "${shots[@]}" || status=1
 exit $status
