@@ -40,28 +40,10 @@
 #include "MaterialFuzzSupport.h"
 #include "Support/SerializedFileWriter.h"
 #include "Support/ShaderAssetWriter.h"
+#include "Support/StoredSampleObject.h"
 
 namespace
 {
-// A value, a string and an array: enough for counts, alignment and nested type trees.
-class FuzzSample : public Object
-{
-    DECLARE_OBJECT_CLASS(FuzzSample, Object, 320, false, false)
-public:
-    FuzzSample(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
-    int32_t m_Value = 0;
-    core::string m_Text;
-    std::vector<int32_t> m_List;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-        transfer.Transfer(m_Value, "m_Value");
-        transfer.Transfer(m_Text, "m_Text");
-        transfer.Transfer(m_List, "m_List");
-    }
-};
-
 Texture2D* NewTexture()
 {
     Texture2D* texture = (Texture2D*)ProduceObjectOfType<Texture2D>(kMemBaseObject, kCreateObjectDefault);
@@ -213,7 +195,7 @@ void Exercise(Texture2D& texture)
 bool Setup()
 {
     Object::StaticInitialize();
-    FuzzSample::RegisterClass();
+    StoredSampleObject::RegisterClass();
     RegisterClass_Texture();
     RegisterClass_Texture2D();
     materialfuzz::RegisterClasses();
@@ -266,7 +248,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-IMPLEMENT_OBJECT_SERIALIZE(FuzzSample)
+IMPLEMENT_OBJECT_SERIALIZE(StoredSampleObject)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -318,7 +300,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             else if (classID == ComputeShader::GetClassIDStatic())
                 object = ProduceObjectOfType<ComputeShader>(kMemBaseObject, kCreateObjectDefault);
             else
-                object = (FuzzSample*)ProduceObjectOfType<FuzzSample>(kMemBaseObject, kCreateObjectDefault);
+                object = (StoredSampleObject*)ProduceObjectOfType<StoredSampleObject>(kMemBaseObject, kCreateObjectDefault);
             const TypeTree* oldType = nullptr;
             bool tolerant = false;
             file->ReadObject(entry.first, kCreateObjectDefault, true, &oldType, &tolerant, *object);

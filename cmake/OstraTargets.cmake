@@ -219,6 +219,12 @@ function(ostra_test_suite target folder)
     # Under a user-mode emulator a suite cannot start its own program again (no "threadsafe" death
     # tests); the cases that need it know by this.
     target_compile_definitions(${target} PRIVATE OSTRA_TESTS_EMULATED=1)
+    # The emulated GL driver stays loaded across the suite's display starts (see the file). Built
+    # apart from the suite's batches, which stay as they are.
+    set(pin "${PROJECT_SOURCE_DIR}/Tools/armv7/EmulatedGLDriverPin.cpp")
+    target_sources(${target} PRIVATE "${pin}")
+    set_source_files_properties("${pin}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON
+      COMPILE_DEFINITIONS "OSTRA_EMULATED_GL_DRIVER=\"/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri/swrast_dri.so\"")
   endif()
   ostra_unity(${target})
   # Every batch of every suite starts with GoogleTest's headers, precompiled once for all suites.

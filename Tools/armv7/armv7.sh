@@ -4,10 +4,13 @@
 #
 #   Tools/armv7/armv7.sh build   the player library, the host loader and the demo tool (build-armv7/core)
 #   Tools/armv7/armv7.sh core    that, the foundation, object model, serialization, persistence and NEON
-#                                kernel suites under qemu, and the scripting suite's cases that read the
-#                                runtime's object layouts, locks and start-up (what CI runs)
-#   Tools/armv7/armv7.sh all     every suite under qemu (build-armv7/all), then the demo played under
-#                                qemu (compared with the native build's screenshot when build/ has one)
+#                                kernel suites under qemu, the scripting suite's cases that read the
+#                                runtime's object layouts, locks and start-up, and the fuzz seeds read
+#                                by both builds' readers (when build/ has the native ostra-seed-report;
+#                                CI's normal pass built it) (what CI runs)
+#   Tools/armv7/armv7.sh all     every suite under qemu (build-armv7/all), then the fuzz seeds and the
+#                                demo played under qemu, both compared with the native build's (build/,
+#                                configured and built here as far as they need)
 #
 # OSTRA_JOBS sets the build's and ctest's parallelism (default: the processor count).
 set -euo pipefail
@@ -50,9 +53,20 @@ fi
 # qemu runs each case several times slower than the machine: a longer limit than the native build's.
 ctest --test-dir "$tree" -j "$jobs" --output-on-failure --timeout 1800 "${skipped[@]}" || status=1
 if [ "$mode" = all ]; then
-  # About 14 minutes of qemu time to its screenshot on the development machine: outside CI's budget.
-  native=()
-  [ -x build/Platform/HostLoader/ostra-host ] && [ -x build/Tools/DemoGame/ostra-demo-data ] && native=(build)
-  Tools/armv7/play_demo.sh "$tree" "${native[@]}" || status=1
+  # The native side of the comparisons, in the normal build's folder with its settings.
+  [ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DOSTRA_WARNINGS_AS_ERRORS=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" > /dev/null
+  cmake --build build -j "$jobs" --target ostra-seed-report OstraPlayer ostra-host ostra-demo-data OstraEngineAssembly \
+    OstraGamepadClient
+fi
+# The seeds take seconds under qemu: core runs them too, where the native build is there.
+if [ -x build/Tools/SeedReport/ostra-seed-report ]; then
+  Tools/armv7/compare_seed_reports.sh "$tree" build || status=1
+else
+  echo "seed reports: no native build/Tools/SeedReport/ostra-seed-report to compare with; not compared"
+fi
+if [ "$mode" = all ]; then
+  # About 13 minutes of qemu CPU time to its screenshot on the development machine: outside CI's budget.
+  Tools/armv7/play_demo.sh "$tree" build || status=1
 fi
 exit $status

@@ -45,5 +45,10 @@ set(ENV{PKG_CONFIG_LIBDIR} "${root}/usr/lib/arm-linux-gnueabihf/pkgconfig:${root
 set(ENV{PKG_CONFIG_PATH} "")
 
 # Test programs, and the build's own runs of them, go through qemu with the sysroot as the loader's root.
+# Under qemu they draw with Mesa's softpipe, not llvmpipe: the emulated llvmpipe's JIT-ed code gets
+# depth tests, depth textures, skies, grabs, point lights and shadows wrong (Tools/armv7/depth_check.c;
+# see the README), softpipe under qemu draws what softpipe draws natively. Only the emulated runs set
+# this; Tools/armv7/emulator.sh reads it from the build's cache for the scripts.
 find_program(OSTRA_QEMU_ARM qemu-arm-static REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${OSTRA_QEMU_ARM};-L;${root}")
+set(OSTRA_QEMU_GUEST_ENV "GALLIUM_DRIVER=softpipe" CACHE INTERNAL "Environment of every program run under qemu")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${OSTRA_QEMU_ARM};-E;${OSTRA_QEMU_GUEST_ENV};-L;${root}")

@@ -86,7 +86,9 @@ TEST(Thread, NamesShowInProcAndThreadsJoin)
     longName.WaitForExit();
     EXPECT_FALSE(first.IsRunning());
     EXPECT_EQ(ThreadID(0), first.GetThreadID());
-    EXPECT_EQ(0u, ReadTaskNames().count("OstraPreload"));
+    // The join returns once the thread has ended; the system may list its task a moment longer
+    // (under qemu the host thread outlives the join).
+    EXPECT_TRUE(WaitUntil([] { return ReadTaskNames().count("OstraPreload") == 0; }));
 }
 
 TEST(Thread, WaitForExitSignalsQuitAndCanRunAgain)
