@@ -1034,17 +1034,33 @@ void ParticleSystem::SimulateParticles(size_t from, float dt)
     ParticleSystemParticles& p = *m_Particles;
     size_t count = p.array_size();
     const float ageStep = dt * 100.0f;
+    // Raw pointers: through the arrays' own members the compiler must assume every store may
+    // change where the next array lies, and keeps the loop scalar.
+    float* age = p.agePercent.data();
+    const float* inv = p.invStartLifetime.data();
+    float* px = p.position.x.data();
+    float* py = p.position.y.data();
+    float* pz = p.position.z.data();
+    const float* vx = p.velocity.x.data();
+    const float* vy = p.velocity.y.data();
+    const float* vz = p.velocity.z.data();
+    const float* ax = p.animatedVelocity.x.data();
+    const float* ay = p.animatedVelocity.y.data();
+    const float* az = p.animatedVelocity.z.data();
+    size_t dead = 0;
     for (size_t q = from; q < count; ++q)
     {
-        p.agePercent[q] += p.invStartLifetime[q] * ageStep;
-        p.position.x[q] += (p.velocity.x[q] + p.animatedVelocity.x[q]) * dt;
-        p.position.y[q] += (p.velocity.y[q] + p.animatedVelocity.y[q]) * dt;
-        p.position.z[q] += (p.velocity.z[q] + p.animatedVelocity.z[q]) * dt;
+        age[q] += inv[q] * ageStep;
+        px[q] += (vx[q] + ax[q]) * dt;
+        py[q] += (vy[q] + ay[q]) * dt;
+        pz[q] += (vz[q] + az[q]) * dt;
+        dead += !(age[q] <= 100.0f);
     }
     // The last particle moves into a dead one's place and is tested there in turn.
-    for (size_t q = count; q-- > from;)
-        if (!(p.agePercent[q] <= 100.0f))
-            KillParticle(q, count);
+    if (dead != 0)
+        for (size_t q = count; q-- > from;)
+            if (!(p.agePercent[q] <= 100.0f))
+                KillParticle(q, count);
     p.array_resize(count);
     if (UsesRotationalSpeed())
         for (size_t q = from; q < count; ++q)

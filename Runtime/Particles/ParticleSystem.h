@@ -186,6 +186,9 @@ public:
     unsigned EmitFromModules(float t0, float t1, float dt, unsigned& outSpread);
     void StartParticles(float t0, float t1, float dt, unsigned count, unsigned spread, float frameOffset);
     unsigned CalculateMaxActiveParticles() const;
+    // The integration of one step over the particles from `from` on, and the death of those past
+    // their lifetime.
+    void SimulateParticles(size_t from, float dt);
 
     // Sub-emitters: the frame's slots, the command buffer's capacity, recording and playback.
     int SetupSubEmitters();
@@ -247,7 +250,6 @@ private:
     bool UsesRotationalSpeed() const;
     // The active wind zones, as the external forces module reads them during the step.
     static void CacheWindZones(ParticleSystemState& state);
-    void SimulateParticles(size_t from, float dt);
     void StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset);
     void StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset,
                       const ParticleSystemEmissionState& emission, const Vector3f& emitterVelocity, const Matrix4x4f& matrix);

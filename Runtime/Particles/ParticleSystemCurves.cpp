@@ -14,11 +14,6 @@ void SegmentFromKeys(const AnimationCurveTpl<float>& curve, int lhs, float* out)
         out[i] = cache.coeff[i];
 }
 
-inline float EvalSegment(const float* s, float x)
-{
-    return ((s[0] * x + s[1]) * x + s[2]) * x + s[3];
-}
-
 inline float LerpFloat(float a, float b, float t)
 {
     return a + (b - a) * t;
@@ -83,11 +78,6 @@ bool OptimizedPolynomialCurve::BuildOptimizedCurve(const AnimationCurveTpl<float
         for (float& c : segment)
             c *= scale;
     return true;
-}
-
-float OptimizedPolynomialCurve::Evaluate(float t) const
-{
-    return t > timeValue ? EvalSegment(segments[1], t - timeValue) : EvalSegment(segments[0], t);
 }
 
 void SetPolynomialCurveToValue(AnimationCurveTpl<float>& curve, OptimizedPolynomialCurve& poly, float value)

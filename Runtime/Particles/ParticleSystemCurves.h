@@ -20,7 +20,14 @@ struct OptimizedPolynomialCurve
     OptimizedPolynomialCurve();
     // False (nothing changed) for curves of more than three keys or not spanning 0..1.
     bool BuildOptimizedCurve(const AnimationCurveTpl<float>& curve, float scale);
-    float Evaluate(float t) const;
+    // Inline: the per-particle loops call it once a particle.
+    float Evaluate(float t) const
+    {
+        const bool second = t > timeValue;
+        const float* s = segments[second ? 1 : 0];
+        const float x = second ? t - timeValue : t;
+        return ((s[0] * x + s[1]) * x + s[2]) * x + s[3];
+    }
 };
 
 bool IsValidPolynomialCurve(const AnimationCurveTpl<float>& curve);
