@@ -229,12 +229,11 @@ void BM_ParticleCurvePath1_PlainHorner(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleCurvePath1_PlainHorner)->Unit(benchmark::kMicrosecond);
 
+// A system of the default settings (constant start values, no shape).
 void BM_ParticleStart_1000(benchmark::State& state)
 {
     ParticleSystem& system = NewSystem();
     system.SetMaxNumParticles((int)kStarted);
-    system.GetInitialModule().GetLifeTimeCurve().SetMinMaxState(kMMCTwoConstants);
-    system.GetInitialModule().GetSpeedCurve().SetMinMaxState(kMMCTwoConstants);
     system.GetParticles().array_reserve(kStarted);
     for (auto _ : state)
     {

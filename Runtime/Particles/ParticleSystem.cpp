@@ -850,8 +850,11 @@ size_t ParticleSystem::LimitParticleCount(size_t n) const
 unsigned ParticleSystem::CalculateMaxActiveParticles() const
 {
     const ParticleSystemEmissionData& data = m_Emission.GetEmissionData();
-    const float L = std::max(m_Initial->GetLifeTimeCurve().FindMax(), 0.0f);
-    const float R = std::max(data.rate.FindMax(), 0.0f);
+    // A stored NaN counts as nothing; it would make the count NaN, which no integer holds.
+    const float maxLifetime = m_Initial->GetLifeTimeCurve().FindMax();
+    const float maxRate = data.rate.FindMax();
+    const float L = maxLifetime > 0.0f ? maxLifetime : 0.0f;
+    const float R = maxRate > 0.0f ? maxRate : 0.0f;
     const double continuous = std::ceil((double)L * (double)R);
     int64_t best = 0; // four stored counts near the int32 limit add up past it
     const int bursts = data.GetBurstCount();
@@ -950,14 +953,20 @@ void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t
     if (m_InheritVelocity->GetEnabled())
         m_InheritVelocity->Start(*m_ReadOnlyState, state, p, start, end, t);
     // Each rate particle is brought forward by its share of the step, so that a step's
-    // particles do not appear in one clump.
+    // particles do not appear in one clump. The others get no share: the modules see each of them
+    // alone with step 0 in one pass over them all (the modules treat particles one by one, in
+    // order), which is the same as one pass for each.
+    const size_t stepped = std::min((size_t)spread, count);
+    if (stepped < count)
+        UpdateModulesPreSimulationIncremental(start + stepped, end, 0.0f);
     for (size_t i = 0; i < count; ++i)
     {
         const size_t q = start + i;
-        const float h = i < spread ? std::min(std::max(((float)i + emission.m_ToEmitAccumulator) * emission.m_EmitInterval, 0.0f), 1.0f)
-                                   : 0.0f;
+        const float h = i < stepped ? std::min(std::max(((float)i + emission.m_ToEmitAccumulator) * emission.m_EmitInterval, 0.0f), 1.0f)
+                                    : 0.0f;
         const float l = h * dt;
-        UpdateModulesPreSimulationIncremental(q, q + 1, l);
+        if (i < stepped)
+            UpdateModulesPreSimulationIncremental(q, q + 1, l);
         p.position.increment(q, state.emitterVelocity * (-(frameOffset + h) * dt));
         p.position.increment(q, (p.velocity.Get(q) + p.animatedVelocity.Get(q)) * l);
         p.agePercent[q] += l * 100.0f * p.invStartLifetime[q];

@@ -126,7 +126,7 @@ float MinMaxCurve::FindMax() const
     return best * scalar;
 }
 
-float Evaluate(const MinMaxCurve& curve, float t, float r)
+float EvaluateCurveModes(const MinMaxCurve& curve, float t, float r)
 {
     switch (curve.GetMinMaxState())
     {
@@ -157,7 +157,7 @@ MinMaxGradient::MinMaxGradient()
 {
 }
 
-ColorRGBA32 Evaluate(const MinMaxGradient& gradient, float t, unsigned k)
+ColorRGBA32 EvaluateGradientModes(const MinMaxGradient& gradient, float t, unsigned k)
 {
     switch (gradient.minMaxState)
     {
@@ -170,12 +170,6 @@ ColorRGBA32 Evaluate(const MinMaxGradient& gradient, float t, unsigned k)
         default:
             return gradient.maxColor;
     }
-}
-
-float GenerateRandom(uint32_t seed)
-{
-    Rand r(seed);
-    return r.GetFloat();
 }
 
 void GenerateRandom3(Vector3f& out, uint32_t seed)
