@@ -41,6 +41,7 @@ namespace
 {
 // Beyond what a fuzzing process may allocate; the stored limit itself is the game's to choose.
 const int kMaxFuzzParticles = 5000;
+const float kMaxFuzzPrewarmSeconds = 60.0f;
 
 TypeTree g_Tree;
 float g_DeltaTime = 0.1f;
@@ -215,6 +216,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The stored game-object link names the writer's object; in a loaded file it is this one's.
     system.SetGameObjectInternal(go);
     system.SetMaxNumParticles(std::min(system.GetMaxNumParticles(), kMaxFuzzParticles));
+    // A prewarm plays the whole lifetime in fixed steps at Play: its cost grows with the stored
+    // lifetime by design, past what one fuzz input may take.
+    if (!(system.GetInitialModule().GetLifeTimeCurve().FindMax() <= kMaxFuzzPrewarmSeconds))
+        system.GetReadOnlyState().prewarm = false;
     system.Play();
     for (int frame = 0; frame < 10; ++frame)
     {

@@ -571,7 +571,9 @@ bool ParticleSystem::ComputePrewarmStartParameters(float& outDuration, float t)
     const float L = m_Initial->GetLifeTimeCurve().FindMax();
     if (!m_ReadOnlyState->looping && L + duration < t)
         return false;
-    const float lead = L;
+    // The prewarm must also cover the particles the sub-emitters give off.
+    const float S = m_Sub->GetEnabled() ? CalculateSubEmitterMaximumLifeTime(L, 0) : 0.0f;
+    const float lead = std::max(S, L);
     const float r = F > 0.0f ? std::fmod(t, F) : 0.0f;
     float start = t - lead - r;
     outDuration = lead + r;

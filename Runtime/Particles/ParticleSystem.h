@@ -193,6 +193,10 @@ public:
     // Sub-emitters: the frame's slots, the command buffer's capacity, recording and playback.
     int SetupSubEmitters();
     int CalculateMaximumSubEmitterEmitCount(float dt, bool fixedTimeStep, int slots);
+    // The longest a particle's line of sub-emitted particles lives: the lifetime plus the
+    // sub-emitters' largest start lifetimes, down the sub-emitters' own sub-emitters.
+    enum { kMaxSubEmitterLifeTimeDepth = 5 };
+    float CalculateSubEmitterMaximumLifeTime(float lifetime, int depth);
     void RecordEmit(ParticleSystemEmissionState& emission, ParticleSystemSubEmitterData& data, int kind, int slot, size_t index,
                     float t, float dt, float duration);
     void UpdateBirthSubEmitters(size_t from, size_t to, float dt);
