@@ -42,6 +42,7 @@ namespace
 // Beyond what a fuzzing process may allocate; the stored limit itself is the game's to choose.
 const int kMaxFuzzParticles = 5000;
 const float kMaxFuzzPrewarmSeconds = 60.0f;
+const float kMaxFuzzSpeed = 100.0f;
 
 TypeTree g_Tree;
 float g_DeltaTime = 0.1f;
@@ -220,6 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // lifetime by design, past what one fuzz input may take.
     if (!(system.GetInitialModule().GetLifeTimeCurve().FindMax() <= kMaxFuzzPrewarmSeconds))
         system.GetReadOnlyState().prewarm = false;
+    // Likewise a frame's steps grow with the stored simulation speed (one a second of catch-up).
+    system.GetReadOnlyState().speed = std::min(system.GetReadOnlyState().speed, kMaxFuzzSpeed);
     system.Play();
     for (int frame = 0; frame < 10; ++frame)
     {

@@ -1235,7 +1235,15 @@ void ParticleSystem::Update1Incremental(float stepLength)
                 StartParticles(t0, t1, m, n, spread, std::max(a / d - 1.0f, 0.0f));
             }
         }
+        const float before = state.accumulatedTime;
         state.accumulatedTime -= d;
+        // Past float precision (a huge stored speed) a step no longer counts the time down and the
+        // loop would never end: what is left cannot be stepped and is dropped.
+        if (!(state.accumulatedTime < before))
+        {
+            state.accumulatedTime = 0.0f;
+            break;
+        }
         // Sphere zones are chosen by the bounds: keep them current while steps follow.
         if (m_ExternalForces->GetEnabled() && state.accumulatedTime >= stepLength)
             UpdateBounds();

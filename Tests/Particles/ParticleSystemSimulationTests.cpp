@@ -266,6 +266,22 @@ TEST_F(ParticleSystemSimulationTest, PlayingEmitsAtTheRateAndStoppingEndsPlayWhe
     EXPECT_LE(frames, 12);
 }
 
+TEST_F(ParticleSystemSimulationTest, ASpeedPastWhatStepsCanCountDownEndsTheFrame)
+{
+    for (float speed : {1e30f, INFINITY})
+    {
+        ParticleSystem& system = NewSystem();
+        system.GetReadOnlyState().speed = speed;
+        system.SetMaxNumParticles(50);
+        system.Play();
+        Frame(0.1f);
+        EXPECT_LE(system.GetParticleCount(), 50) << speed;
+        Frame(0.1f);
+        system.Stop();
+        system.Clear();
+    }
+}
+
 TEST_F(ParticleSystemSimulationTest, StoppedTimeFreezesEverySystem)
 {
     ParticleSystem& system = NewSystem();
