@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "Particles/ParticleClasses.h"
 #include "Support/ObjectStreams.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
@@ -174,23 +175,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetParticleSystemPlayerServices(&services);
     SetParticleSystemClockSeed(&ClockSeed);
 
-    Object::StaticInitialize();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    RegisterClass_Renderer();
-    RegisterClass_Mesh();
-    RegisterClass_ParticleSystem();
-    RegisterClass_ParticleSystemRenderer();
-    RegisterClass_WindZone();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    Object::CallPostInitializeClass();
-    InitializeParticlesModule();
+    ParticleTestSupport::RegisterParticleClasses();
 
     if (const char* folder = getenv("OSTRA_PARTICLE_SEEDS"))
     {

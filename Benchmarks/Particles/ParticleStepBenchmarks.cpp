@@ -19,6 +19,7 @@
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Terrain/WindZone.h"
+#include "Tests/Particles/ParticleClasses.h"
 
 namespace
 {
@@ -42,23 +43,7 @@ void RegisterParticleClassesOnce()
     registered = true;
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     SetParticleSystemClockSeed(&BenchmarkSeed);
-    Object::StaticInitialize();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    RegisterClass_Renderer();
-    RegisterClass_Mesh();
-    RegisterClass_ParticleSystem();
-    RegisterClass_ParticleSystemRenderer();
-    RegisterClass_WindZone();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    Object::CallPostInitializeClass();
-    InitializeParticlesModule();
+    ParticleTestSupport::RegisterParticleClasses();
 }
 
 ParticleSystem& NewSystem()
