@@ -571,7 +571,9 @@ bool ParticleSystem::ComputePrewarmStartParameters(float& outDuration, float t)
     const float L = m_Initial->GetLifeTimeCurve().FindMax();
     if (!m_ReadOnlyState->looping && L + duration < t)
         return false;
-    const float lead = L;
+    // The prewarm must also cover the particles the sub-emitters give off.
+    const float S = m_Sub->GetEnabled() ? CalculateSubEmitterMaximumLifeTime(L, 0) : 0.0f;
+    const float lead = std::max(S, L);
     const float r = F > 0.0f ? std::fmod(t, F) : 0.0f;
     float start = t - lead - r;
     outDuration = lead + r;
@@ -850,8 +852,11 @@ size_t ParticleSystem::LimitParticleCount(size_t n) const
 unsigned ParticleSystem::CalculateMaxActiveParticles() const
 {
     const ParticleSystemEmissionData& data = m_Emission.GetEmissionData();
-    const float L = std::max(m_Initial->GetLifeTimeCurve().FindMax(), 0.0f);
-    const float R = std::max(data.rate.FindMax(), 0.0f);
+    // A stored NaN counts as nothing; it would make the count NaN, which no integer holds.
+    const float maxLifetime = m_Initial->GetLifeTimeCurve().FindMax();
+    const float maxRate = data.rate.FindMax();
+    const float L = maxLifetime > 0.0f ? maxLifetime : 0.0f;
+    const float R = maxRate > 0.0f ? maxRate : 0.0f;
     const double continuous = std::ceil((double)L * (double)R);
     int64_t best = 0; // four stored counts near the int32 limit add up past it
     const int bursts = data.GetBurstCount();
@@ -950,14 +955,20 @@ void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t
     if (m_InheritVelocity->GetEnabled())
         m_InheritVelocity->Start(*m_ReadOnlyState, state, p, start, end, t);
     // Each rate particle is brought forward by its share of the step, so that a step's
-    // particles do not appear in one clump.
+    // particles do not appear in one clump. The others get no share: the modules see each of them
+    // alone with step 0 in one pass over them all (the modules treat particles one by one, in
+    // order), which is the same as one pass for each.
+    const size_t stepped = std::min((size_t)spread, count);
+    if (stepped < count)
+        UpdateModulesPreSimulationIncremental(start + stepped, end, 0.0f);
     for (size_t i = 0; i < count; ++i)
     {
         const size_t q = start + i;
-        const float h = i < spread ? std::min(std::max(((float)i + emission.m_ToEmitAccumulator) * emission.m_EmitInterval, 0.0f), 1.0f)
-                                   : 0.0f;
+        const float h = i < stepped ? std::min(std::max(((float)i + emission.m_ToEmitAccumulator) * emission.m_EmitInterval, 0.0f), 1.0f)
+                                    : 0.0f;
         const float l = h * dt;
-        UpdateModulesPreSimulationIncremental(q, q + 1, l);
+        if (i < stepped)
+            UpdateModulesPreSimulationIncremental(q, q + 1, l);
         p.position.increment(q, state.emitterVelocity * (-(frameOffset + h) * dt));
         p.position.increment(q, (p.velocity.Get(q) + p.animatedVelocity.Get(q)) * l);
         p.agePercent[q] += l * 100.0f * p.invStartLifetime[q];
@@ -1034,17 +1045,33 @@ void ParticleSystem::SimulateParticles(size_t from, float dt)
     ParticleSystemParticles& p = *m_Particles;
     size_t count = p.array_size();
     const float ageStep = dt * 100.0f;
+    // Raw pointers: through the arrays' own members the compiler must assume every store may
+    // change where the next array lies, and keeps the loop scalar.
+    float* age = p.agePercent.data();
+    const float* inv = p.invStartLifetime.data();
+    float* px = p.position.x.data();
+    float* py = p.position.y.data();
+    float* pz = p.position.z.data();
+    const float* vx = p.velocity.x.data();
+    const float* vy = p.velocity.y.data();
+    const float* vz = p.velocity.z.data();
+    const float* ax = p.animatedVelocity.x.data();
+    const float* ay = p.animatedVelocity.y.data();
+    const float* az = p.animatedVelocity.z.data();
+    size_t dead = 0;
     for (size_t q = from; q < count; ++q)
     {
-        p.agePercent[q] += p.invStartLifetime[q] * ageStep;
-        p.position.x[q] += (p.velocity.x[q] + p.animatedVelocity.x[q]) * dt;
-        p.position.y[q] += (p.velocity.y[q] + p.animatedVelocity.y[q]) * dt;
-        p.position.z[q] += (p.velocity.z[q] + p.animatedVelocity.z[q]) * dt;
+        age[q] += inv[q] * ageStep;
+        px[q] += (vx[q] + ax[q]) * dt;
+        py[q] += (vy[q] + ay[q]) * dt;
+        pz[q] += (vz[q] + az[q]) * dt;
+        dead += !(age[q] <= 100.0f);
     }
     // The last particle moves into a dead one's place and is tested there in turn.
-    for (size_t q = count; q-- > from;)
-        if (!(p.agePercent[q] <= 100.0f))
-            KillParticle(q, count);
+    if (dead != 0)
+        for (size_t q = count; q-- > from;)
+            if (!(p.agePercent[q] <= 100.0f))
+                KillParticle(q, count);
     p.array_resize(count);
     if (UsesRotationalSpeed())
         for (size_t q = from; q < count; ++q)
@@ -1208,7 +1235,15 @@ void ParticleSystem::Update1Incremental(float stepLength)
                 StartParticles(t0, t1, m, n, spread, std::max(a / d - 1.0f, 0.0f));
             }
         }
+        const float before = state.accumulatedTime;
         state.accumulatedTime -= d;
+        // Past float precision (a huge stored speed) a step no longer counts the time down and the
+        // loop would never end: what is left cannot be stepped and is dropped.
+        if (!(state.accumulatedTime < before))
+        {
+            state.accumulatedTime = 0.0f;
+            break;
+        }
         // Sphere zones are chosen by the bounds: keep them current while steps follow.
         if (m_ExternalForces->GetEnabled() && state.accumulatedTime >= stepLength)
             UpdateBounds();

@@ -186,10 +186,17 @@ public:
     unsigned EmitFromModules(float t0, float t1, float dt, unsigned& outSpread);
     void StartParticles(float t0, float t1, float dt, unsigned count, unsigned spread, float frameOffset);
     unsigned CalculateMaxActiveParticles() const;
+    // The integration of one step over the particles from `from` on, and the death of those past
+    // their lifetime.
+    void SimulateParticles(size_t from, float dt);
 
     // Sub-emitters: the frame's slots, the command buffer's capacity, recording and playback.
     int SetupSubEmitters();
     int CalculateMaximumSubEmitterEmitCount(float dt, bool fixedTimeStep, int slots);
+    // The longest a particle's line of sub-emitted particles lives: the lifetime plus the
+    // sub-emitters' largest start lifetimes, down the sub-emitters' own sub-emitters.
+    enum { kMaxSubEmitterLifeTimeDepth = 5 };
+    float CalculateSubEmitterMaximumLifeTime(float lifetime, int depth);
     void RecordEmit(ParticleSystemEmissionState& emission, ParticleSystemSubEmitterData& data, int kind, int slot, size_t index,
                     float t, float dt, float duration);
     void UpdateBirthSubEmitters(size_t from, size_t to, float dt);
@@ -247,7 +254,6 @@ private:
     bool UsesRotationalSpeed() const;
     // The active wind zones, as the external forces module reads them during the step.
     static void CacheWindZones(ParticleSystemState& state);
-    void SimulateParticles(size_t from, float dt);
     void StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset);
     void StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset,
                       const ParticleSystemEmissionState& emission, const Vector3f& emitterVelocity, const Matrix4x4f& matrix);

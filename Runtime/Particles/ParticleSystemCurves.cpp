@@ -14,11 +14,6 @@ void SegmentFromKeys(const AnimationCurveTpl<float>& curve, int lhs, float* out)
         out[i] = cache.coeff[i];
 }
 
-inline float EvalSegment(const float* s, float x)
-{
-    return ((s[0] * x + s[1]) * x + s[2]) * x + s[3];
-}
-
 inline float LerpFloat(float a, float b, float t)
 {
     return a + (b - a) * t;
@@ -85,11 +80,6 @@ bool OptimizedPolynomialCurve::BuildOptimizedCurve(const AnimationCurveTpl<float
     return true;
 }
 
-float OptimizedPolynomialCurve::Evaluate(float t) const
-{
-    return t > timeValue ? EvalSegment(segments[1], t - timeValue) : EvalSegment(segments[0], t);
-}
-
 void SetPolynomialCurveToValue(AnimationCurveTpl<float>& curve, OptimizedPolynomialCurve& poly, float value)
 {
     curve.GetKeys().clear();
@@ -136,7 +126,7 @@ float MinMaxCurve::FindMax() const
     return best * scalar;
 }
 
-float Evaluate(const MinMaxCurve& curve, float t, float r)
+float EvaluateCurveModes(const MinMaxCurve& curve, float t, float r)
 {
     switch (curve.GetMinMaxState())
     {
@@ -167,7 +157,7 @@ MinMaxGradient::MinMaxGradient()
 {
 }
 
-ColorRGBA32 Evaluate(const MinMaxGradient& gradient, float t, unsigned k)
+ColorRGBA32 EvaluateGradientModes(const MinMaxGradient& gradient, float t, unsigned k)
 {
     switch (gradient.minMaxState)
     {
@@ -180,12 +170,6 @@ ColorRGBA32 Evaluate(const MinMaxGradient& gradient, float t, unsigned k)
         default:
             return gradient.maxColor;
     }
-}
-
-float GenerateRandom(uint32_t seed)
-{
-    Rand r(seed);
-    return r.GetFloat();
 }
 
 void GenerateRandom3(Vector3f& out, uint32_t seed)

@@ -20,7 +20,14 @@ struct OptimizedPolynomialCurve
     OptimizedPolynomialCurve();
     // False (nothing changed) for curves of more than three keys or not spanning 0..1.
     bool BuildOptimizedCurve(const AnimationCurveTpl<float>& curve, float scale);
-    float Evaluate(float t) const;
+    // Inline: the per-particle loops call it once a particle.
+    float Evaluate(float t) const
+    {
+        const bool second = t > timeValue;
+        const float* s = segments[second ? 1 : 0];
+        const float x = second ? t - timeValue : t;
+        return ((s[0] * x + s[1]) * x + s[2]) * x + s[3];
+    }
 };
 
 bool IsValidPolynomialCurve(const AnimationCurveTpl<float>& curve);
@@ -76,7 +83,12 @@ private:
 };
 
 // The general evaluation at normalized time t with the particle's random value r in [0, 1].
-float Evaluate(const MinMaxCurve& curve, float t, float r);
+// Constants are answered inline: the per-particle loops call it several times a particle.
+float EvaluateCurveModes(const MinMaxCurve& curve, float t, float r);
+inline float Evaluate(const MinMaxCurve& curve, float t, float r)
+{
+    return curve.GetMinMaxState() == kMMCScalar ? curve.GetScalar() : EvaluateCurveModes(curve, t, r);
+}
 // The keyed curves, ignoring the polynomial forms.
 float EvaluateSlow(const MinMaxCurve& curve, float t, float r);
 
@@ -105,11 +117,19 @@ public:
 };
 
 // The colour at normalized time t with the particle's random byte k.
-ColorRGBA32 Evaluate(const MinMaxGradient& gradient, float t, unsigned k);
+ColorRGBA32 EvaluateGradientModes(const MinMaxGradient& gradient, float t, unsigned k);
+inline ColorRGBA32 Evaluate(const MinMaxGradient& gradient, float t, unsigned k)
+{
+    return gradient.minMaxState == kMMGColor ? gradient.maxColor : EvaluateGradientModes(gradient, t, k);
+}
 
 // Per-particle random values from a fresh generator seeded with the particle's seed plus a module
 // constant: the first float, the first three floats, bits 15..22 of the first word.
-float GenerateRandom(uint32_t seed);
+inline float GenerateRandom(uint32_t seed)
+{
+    Rand r(seed);
+    return r.GetFloat();
+}
 void GenerateRandom3(Vector3f& out, uint32_t seed);
 uint8_t GenerateRandomByte(uint32_t seed);
 

@@ -58,6 +58,25 @@ int SubModule::GetSubEmitterPtrsDeath(ParticleSystem* out[2], const ParticleSyst
     return ResolveSubEmitters(subEmitterDeath, subEmitterDeath1, self, out);
 }
 
+float ParticleSystem::CalculateSubEmitterMaximumLifeTime(float lifetime, int depth)
+{
+    // Sub-emitters may name each other in a ring; a few levels bound the walk.
+    if (depth >= kMaxSubEmitterLifeTimeDepth)
+        return 0.0f;
+    float best = 0.0f;
+    ParticleSystem* emitters[3][2];
+    const int counts[3] = {m_Sub->GetSubEmitterPtrsBirth(emitters[0], this), m_Sub->GetSubEmitterPtrsCollision(emitters[1], this),
+                           m_Sub->GetSubEmitterPtrsDeath(emitters[2], this)};
+    for (int kind = 0; kind < 3; ++kind)
+        for (int i = 0; i < counts[kind]; ++i)
+        {
+            ParticleSystem& emitter = *emitters[kind][i];
+            const float candidate = lifetime + emitter.GetInitialModule().GetLifeTimeCurve().FindMax();
+            best = std::max(best, std::max(candidate, emitter.CalculateSubEmitterMaximumLifeTime(candidate, depth + 1)));
+        }
+    return best;
+}
+
 void ParticleSystem::InitSubEmitterData(ParticleSystemSubEmitterData& data, ParticleSystem& emitter)
 {
     data.emission = emitter.GetEmissionModule().GetEmissionData();

@@ -89,3 +89,31 @@ TEST_F(ParticleSubEmitterTest, DestroyedOrSelfReferencesEmitNothingAndLeaveThePi
     EXPECT_EQ(0, parent.GetParticleCount()) << "its own deaths did not feed it";
     EXPECT_TRUE(parent.GetSubEmitterCommands().empty());
 }
+
+TEST_F(ParticleSubEmitterTest, APrewarmLastsAsLongAsTheLongestLineOfSubEmittedParticles)
+{
+    ParticleSystem& parent = NewSystem();
+    ParticleSystem& child = NewSystem();
+    ParticleSystem& grandchild = NewSystem();
+    parent.SetStartLifeTime(1.0f);
+    child.SetStartLifeTime(3.0f);
+    grandchild.SetStartLifeTime(0.5f);
+    parent.GetReadOnlyState().prewarm = true;
+    parent.GetSubModule().SetEnabled(true);
+    parent.GetSubModule().subEmitterDeath = PPtr<ParticleSystem>(&child);
+    child.GetSubModule().subEmitterBirth = PPtr<ParticleSystem>(&grandchild);
+    float duration = 0.0f;
+    ASSERT_TRUE(parent.ComputePrewarmStartParameters(duration, 0.0f));
+    EXPECT_FLOAT_EQ(4.5f, duration);
+    // Without the sub module only the system's own lifetime counts.
+    parent.GetSubModule().SetEnabled(false);
+    ASSERT_TRUE(parent.ComputePrewarmStartParameters(duration, 0.0f));
+    EXPECT_FLOAT_EQ(1.0f, duration);
+
+    // Systems naming each other in a ring end the walk.
+    parent.GetSubModule().SetEnabled(true);
+    grandchild.GetSubModule().subEmitterCollision = PPtr<ParticleSystem>(&parent);
+    ASSERT_TRUE(parent.ComputePrewarmStartParameters(duration, 0.0f));
+    EXPECT_GT(duration, 4.5f);
+    EXPECT_LT(duration, 100.0f);
+}

@@ -187,6 +187,13 @@ TEST_F(ParticleSystemSimulationTest, MaxActiveParticlesCountsTheRateAndOverlappi
     data.burstTime[1] = 1.5f;
     data.burstParticleMaxCount[1] = 20;
     EXPECT_EQ(70u, system.CalculateMaxActiveParticles());
+    // A NaN rate or lifetime adds nothing to the bursts.
+    system.SetEmissionRate(NAN);
+    EXPECT_EQ(50u, system.CalculateMaxActiveParticles());
+    system.SetEmissionRate(10.0f);
+    system.SetStartLifeTime(NAN);
+    EXPECT_EQ(30u, system.CalculateMaxActiveParticles());
+    system.SetStartLifeTime(2.0f);
 
     // Stored counts at the int32 limit: the overlapping sum saturates instead of wrapping negative.
     data.m_BurstCount = 4;
@@ -257,6 +264,22 @@ TEST_F(ParticleSystemSimulationTest, PlayingEmitsAtTheRateAndStoppingEndsPlayWhe
     EXPECT_EQ(0, system.GetParticleCount());
     EXPECT_EQ(-1, system.GetManagerIndex());
     EXPECT_LE(frames, 12);
+}
+
+TEST_F(ParticleSystemSimulationTest, ASpeedPastWhatStepsCanCountDownEndsTheFrame)
+{
+    for (float speed : {1e30f, INFINITY})
+    {
+        ParticleSystem& system = NewSystem();
+        system.GetReadOnlyState().speed = speed;
+        system.SetMaxNumParticles(50);
+        system.Play();
+        Frame(0.1f);
+        EXPECT_LE(system.GetParticleCount(), 50) << speed;
+        Frame(0.1f);
+        system.Stop();
+        system.Clear();
+    }
 }
 
 TEST_F(ParticleSystemSimulationTest, StoppedTimeFreezesEverySystem)

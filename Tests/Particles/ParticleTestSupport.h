@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GfxDevice/GfxDeviceTestSupport.h"
+#include "ParticleClasses.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
@@ -34,28 +35,6 @@ struct TestClock
     static int GetRaycastBudget() { return 100; }
     static uint32_t Seed() { return 1234u; }
 };
-
-// The classes of a game object with a particle system and its renderer, and the particle module.
-inline void RegisterParticleClasses()
-{
-    Object::StaticInitialize();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    RegisterClass_Renderer();
-    RegisterClass_Mesh();
-    RegisterClass_ParticleSystem();
-    RegisterClass_ParticleSystemRenderer();
-    RegisterClass_WindZone();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    Object::CallPostInitializeClass();
-    InitializeParticlesModule();
-}
 
 // Clears the particle module, what renderers still hold and every live object.
 inline void CleanupParticleClasses()

@@ -80,8 +80,11 @@ int Snapped(float metricAt16, int pixelSize)
 // them, and every script asset made for a class added at run time, is gone after the shut-down.
 TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
 {
-    // The game quits by itself after 35 frames; the host's quit is only a backstop.
+    // The game quits by itself after 35 frames; the host's quit is only a backstop. Its level holds
+    // two particle systems with gravity, which a player without physics gives the default gravity.
+    setenv("OSTRA_DEMO_PARTICLE_GRAVITY", "1", 1);
     const PlayedGame run = PlayGame("ScriptWorkoutGame");
+    unsetenv("OSTRA_DEMO_PARTICLE_GRAVITY");
     EXPECT_EQ(0, run.exitCode) << run.output;
     struct Line
     {
@@ -103,6 +106,9 @@ TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
         {"AddComponent asking for \"NotAComponent\" which is not a Ostra engine type.", 1},
         {"InvalidOperationException: Workout: thrown in Awake", 1},
         {"Workout: quitting\n", 1},
+        {"The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value for gravity. "
+         "Disable stripping in Player Settings to fix this.",
+         1},
         {"host: calling Quit", 0},
     };
     for (const Line& line : lines)

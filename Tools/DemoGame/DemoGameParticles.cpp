@@ -1,6 +1,8 @@
 #include "Tools/DemoGame/DemoGameParticles.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -104,6 +106,27 @@ bool AddDemoParticles(const std::vector<GameObject*>& gameObjects, std::vector<O
     grow.GetKeys().push_back(to);
     grow.InvalidateCache();
     size.curve.SetMinMaxState(kMMCCurve);
+    // Played games that check what gravity without a physics module says ask for two falling
+    // systems through the environment: these particles and a second system on the light.
+    const char* gravity = std::getenv("OSTRA_DEMO_PARTICLE_GRAVITY");
+    if (gravity != nullptr && std::strcmp(gravity, "1") == 0)
+    {
+        system->SetGravityModifier(1.0f);
+        GameObject* light = FindDemoObject(gameObjects, "Demo Light");
+        ParticleSystem* second =
+            light != nullptr ? static_cast<ParticleSystem*>(AddDemoComponent(*light, kClassID_ParticleSystem, extra)) : nullptr;
+        if (second == nullptr)
+            return false;
+        if (Ostra::Component* renderer = light->QueryComponent<ParticleSystemRenderer>())
+        {
+            bool listed = false;
+            for (Object* object : extra)
+                listed = listed || object == renderer;
+            if (!listed)
+                extra.push_back(renderer);
+        }
+        second->SetGravityModifier(1.0f);
+    }
     return true;
 }
 } // namespace

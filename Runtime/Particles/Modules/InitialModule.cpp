@@ -87,7 +87,8 @@ Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& readOnly, 
     Vector3f gravity = kParticleSystemDefaultGravity;
     if (IPhysics* physics = GetIPhysics())
         gravity = physics->GetGravity();
-    else if (!gGravityMessageGiven.exchange(true))
+    // A plain load first: each step of every system with gravity passes here.
+    else if (!gGravityMessageGiven.load(std::memory_order_relaxed) && !gGravityMessageGiven.exchange(true))
         DebugStringToFile(kParticleSystemStrippedPhysicsMessage, 0, __FILE__, __LINE__, kLogModeWarning);
     gravity *= m_GravityModifier;
     if (readOnly.useLocalSpace)

@@ -1,0 +1,260 @@
+// The particle step's hot loops beside plain code doing the same work: the integration and kill of
+// 50,000 particles beside a scalar loop of the same arithmetic on the same arrays and a memcpy of
+// the bytes it touches; a curve's polynomial form beside a plain Horner loop; the start of 1,000
+// particles beside five random draws and stores per particle.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/Math/Rand.h"
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemCurves.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Terrain/WindZone.h"
+#include "Tests/Particles/ParticleClasses.h"
+
+namespace
+{
+const size_t kParticles = 50000;
+const size_t kStarted = 1000;
+// Every second step runs backwards, so ages and positions stay where they started and each step
+// tests every particle for death with none dying.
+const float kStep = 0.02f;
+
+uint32_t BenchmarkSeed()
+{
+    return 1u;
+}
+
+// The classes a particle system needs, registered once for the process.
+void RegisterParticleClassesOnce()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    SetParticleSystemClockSeed(&BenchmarkSeed);
+    ParticleTestSupport::RegisterParticleClasses();
+}
+
+ParticleSystem& NewSystem()
+{
+    RegisterParticleClassesOnce();
+    return *static_cast<ParticleSystem*>(Object::Produce(kClassID_ParticleSystem, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// Live particles of ages 0..90 % spread over the storage, moving.
+void FillParticles(ParticleSystemParticles& p, size_t count)
+{
+    p.array_resize(count);
+    Rand rand(3);
+    for (size_t q = 0; q < count; ++q)
+    {
+        p.position.assign(q, Vector3f(rand.GetFloat(), rand.GetFloat(), rand.GetFloat()));
+        p.velocity.assign(q, Vector3f(rand.GetFloat(), 1.0f, -rand.GetFloat()));
+        p.animatedVelocity.assign(q, Vector3f(0.5f, 0.0f, 0.25f));
+        p.agePercent[q] = rand.GetFloat() * 90.0f;
+        p.invStartLifetime[q] = 0.2f;
+        p.rotation[q] = 0.0f;
+        p.angularVelocity[q] = 0.0f;
+    }
+}
+
+// Bytes one step reads and writes: age, inverse lifetime, position, velocity, animated velocity.
+int64_t BytesTouched(size_t count)
+{
+    return (int64_t)count * (int64_t)(11 * sizeof(float));
+}
+
+void BM_ParticleIntegrateAndKill_50k(benchmark::State& state)
+{
+    ParticleSystem& system = NewSystem();
+    FillParticles(system.GetParticles(), kParticles);
+    float dt = kStep;
+    for (auto _ : state)
+    {
+        system.SimulateParticles(0, dt);
+        dt = -dt;
+        benchmark::ClobberMemory();
+    }
+    if (system.GetParticles().array_size() != kParticles)
+        state.SkipWithError("particles died");
+    state.SetBytesProcessed((int64_t)state.iterations() * BytesTouched(kParticles));
+    DestroySingleObject(&system);
+}
+BENCHMARK(BM_ParticleIntegrateAndKill_50k)->Unit(benchmark::kMicrosecond);
+
+// Reference: the same arithmetic and death test written as one plain loop over the same arrays.
+void BM_ParticleIntegrateAndKill_PlainLoop(benchmark::State& state)
+{
+    ParticleSystem& system = NewSystem();
+    ParticleSystemParticles& p = system.GetParticles();
+    FillParticles(p, kParticles);
+    float dt = kStep;
+    for (auto _ : state)
+    {
+        float* age = p.agePercent.data();
+        const float* inv = p.invStartLifetime.data();
+        float* px = p.position.x.data();
+        float* py = p.position.y.data();
+        float* pz = p.position.z.data();
+        const float* vx = p.velocity.x.data();
+        const float* vy = p.velocity.y.data();
+        const float* vz = p.velocity.z.data();
+        const float* ax = p.animatedVelocity.x.data();
+        const float* ay = p.animatedVelocity.y.data();
+        const float* az = p.animatedVelocity.z.data();
+        const float ageStep = dt * 100.0f;
+        size_t dead = 0;
+        for (size_t q = 0; q < kParticles; ++q)
+        {
+            age[q] += inv[q] * ageStep;
+            px[q] += (vx[q] + ax[q]) * dt;
+            py[q] += (vy[q] + ay[q]) * dt;
+            pz[q] += (vz[q] + az[q]) * dt;
+            dead += !(age[q] <= 100.0f);
+        }
+        benchmark::DoNotOptimize(dead);
+        dt = -dt;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * BytesTouched(kParticles));
+    DestroySingleObject(&system);
+}
+BENCHMARK(BM_ParticleIntegrateAndKill_PlainLoop)->Unit(benchmark::kMicrosecond);
+
+// Reference: a memcpy of the bytes one step touches.
+void BM_ParticleIntegrateAndKill_MemcpyReference(benchmark::State& state)
+{
+    const size_t bytes = (size_t)BytesTouched(kParticles);
+    std::vector<uint8_t> source(bytes, 1), out(bytes);
+    for (auto _ : state)
+    {
+        std::memcpy(out.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes);
+}
+BENCHMARK(BM_ParticleIntegrateAndKill_MemcpyReference)->Unit(benchmark::kMicrosecond);
+
+// A three-key curve (two segments) as the modules evaluate it per particle on path 1.
+AnimationCurveTpl<float> ThreeKeyCurve()
+{
+    AnimationCurveTpl<float> curve;
+    AnimationCurveTpl<float>::Keyframe a(0.0f, 0.0f), b(0.4f, 1.0f), c(1.0f, 0.25f);
+    a.outSlope = 2.0f;
+    c.inSlope = -1.0f;
+    curve.GetKeys().push_back(a);
+    curve.GetKeys().push_back(b);
+    curve.GetKeys().push_back(c);
+    curve.InvalidateCache();
+    return curve;
+}
+
+std::vector<float> AgeFractions()
+{
+    std::vector<float> t(kParticles);
+    Rand rand(11);
+    for (float& value : t)
+        value = rand.GetFloat();
+    return t;
+}
+
+void BM_ParticleCurvePath1_50k(benchmark::State& state)
+{
+    OptimizedPolynomialCurve poly;
+    if (!poly.BuildOptimizedCurve(ThreeKeyCurve(), 1.0f))
+        state.SkipWithError("the curve has no polynomial form");
+    const std::vector<float> t = AgeFractions();
+    std::vector<float> out(kParticles);
+    for (auto _ : state)
+    {
+        for (size_t q = 0; q < kParticles; ++q)
+            out[q] = poly.Evaluate(t[q]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kParticles);
+}
+BENCHMARK(BM_ParticleCurvePath1_50k)->Unit(benchmark::kMicrosecond);
+
+// Reference: the same two cubics as a plain Horner loop.
+void BM_ParticleCurvePath1_PlainHorner(benchmark::State& state)
+{
+    OptimizedPolynomialCurve poly;
+    poly.BuildOptimizedCurve(ThreeKeyCurve(), 1.0f);
+    const float split = poly.timeValue;
+    float s[2][4];
+    std::memcpy(s, poly.segments, sizeof(s));
+    const std::vector<float> t = AgeFractions();
+    std::vector<float> out(kParticles);
+    for (auto _ : state)
+    {
+        for (size_t q = 0; q < kParticles; ++q)
+        {
+            const bool second = t[q] > split;
+            const float* c = second ? s[1] : s[0];
+            const float x = second ? t[q] - split : t[q];
+            out[q] = ((c[0] * x + c[1]) * x + c[2]) * x + c[3];
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kParticles);
+}
+BENCHMARK(BM_ParticleCurvePath1_PlainHorner)->Unit(benchmark::kMicrosecond);
+
+// A system of the default settings (constant start values, no shape).
+void BM_ParticleStart_1000(benchmark::State& state)
+{
+    ParticleSystem& system = NewSystem();
+    system.SetMaxNumParticles((int)kStarted);
+    system.GetParticles().array_reserve(kStarted);
+    for (auto _ : state)
+    {
+        system.GetParticles().array_resize(0);
+        system.StartParticles(0.0f, 0.1f, 0.1f, (unsigned)kStarted, 0, 0.0f);
+        benchmark::ClobberMemory();
+    }
+    if (system.GetParticles().array_size() != kStarted)
+        state.SkipWithError("not every particle started");
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kStarted);
+    DestroySingleObject(&system);
+}
+BENCHMARK(BM_ParticleStart_1000)->Unit(benchmark::kMicrosecond);
+
+// Reference: five random draws a particle, each stored into its own array.
+void BM_ParticleStart_FiveDrawsReference(benchmark::State& state)
+{
+    ParticleSystem& system = NewSystem();
+    ParticleSystemParticles& p = system.GetParticles();
+    p.array_reserve(kStarted);
+    Rand rand(5);
+    for (auto _ : state)
+    {
+        p.array_resize(kStarted);
+        for (size_t q = 0; q < kStarted; ++q)
+        {
+            p.invStartLifetime[q] = rand.GetFloat();
+            p.velocity.x[q] = rand.GetFloat();
+            p.sizeX[q] = rand.GetFloat();
+            p.rotation[q] = rand.GetFloat();
+            p.randomSeed[q] = rand.Get();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kStarted);
+    DestroySingleObject(&system);
+}
+BENCHMARK(BM_ParticleStart_FiveDrawsReference)->Unit(benchmark::kMicrosecond);
+} // namespace

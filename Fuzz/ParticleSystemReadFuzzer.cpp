@@ -1,0 +1,228 @@
+// Random bytes read as a particle system through the streamed and the tolerant readers, in either
+// byte order, then played for ten update frames of the particle pipeline with its renderer beside it.
+//
+// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader), the rest is
+// the system's data.
+//
+// Seeds: run with OSTRA_PARTICLE_SEEDS=<folder> set and the fuzzer writes a plain system and one with
+// every module on, bursts and curves, in every mode there and exits; Fuzz/corpus/ParticleSystemRead
+// was made that way.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "Particles/ParticleClasses.h"
+#include "Support/ObjectStreams.h"
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Camera/Renderers/RendererScene.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/ParticleSystemInterface.h"
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemGeometry.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Terrain/WindZone.h"
+
+namespace
+{
+// Beyond what a fuzzing process may allocate; the stored limit itself is the game's to choose.
+const int kMaxFuzzParticles = 5000;
+const float kMaxFuzzPrewarmSeconds = 60.0f;
+const float kMaxFuzzSpeed = 100.0f;
+
+TypeTree g_Tree;
+float g_DeltaTime = 0.1f;
+
+float DeltaTime()
+{
+    return g_DeltaTime;
+}
+float FixedDeltaTime()
+{
+    return 0.02f;
+}
+double CurTime()
+{
+    return 1.0;
+}
+int RaycastBudget()
+{
+    return 100;
+}
+uint32_t ClockSeed()
+{
+    return 99u;
+}
+
+template<class T>
+T& Produce(int classID)
+{
+    return *static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// An active game object with a transform, a particle system and its renderer.
+ParticleSystem& NewSystem()
+{
+    GameObject& go = Produce<GameObject>(kClassID_GameObject);
+    go.Reset();
+    Transform& transform = Produce<Transform>(kClassID_Transform);
+    GameObject::AddComponentInternal(go, transform);
+    transform.Reset();
+    transform.AwakeFromLoad(1);
+    ParticleSystem& system = Produce<ParticleSystem>(kClassID_ParticleSystem);
+    GameObject::AddComponentInternal(go, system);
+    ParticleSystemRenderer& renderer = Produce<ParticleSystemRenderer>(kClassID_ParticleSystemRenderer);
+    GameObject::AddComponentInternal(go, renderer);
+    renderer.AwakeFromLoad(0);
+    go.Activate();
+    system.AwakeFromLoad(0);
+    return system;
+}
+
+// A system with every module on, two bursts, curves and random ranges.
+void FillEverything(ParticleSystem& system)
+{
+    system.SetEmissionRate(50.0f);
+    system.SetGravityModifier(0.5f);
+    system.GetInitialModule().GetLifeTimeCurve().SetMinMaxState(kMMCTwoConstants);
+    MinMaxCurve& speed = system.GetInitialModule().GetSpeedCurve();
+    speed.GetMaxCurve().GetKeys().clear();
+    speed.GetMaxCurve().GetKeys().push_back(AnimationCurveTpl<float>::Keyframe(0.0f, 1.0f));
+    speed.GetMaxCurve().GetKeys().push_back(AnimationCurveTpl<float>::Keyframe(1.0f, 3.0f));
+    speed.GetMaxCurve().InvalidateCache();
+    speed.SetMinMaxState(kMMCCurve);
+    ParticleSystemEmissionData& emission = system.GetEmissionModule().GetEmissionData();
+    emission.m_BurstCount = 2;
+    emission.burstTime[1] = 0.5f;
+    emission.burstParticleCount[1] = 4;
+    emission.burstParticleMaxCount[1] = 9;
+    ParticleSystemModule* modules[] = {&system.GetShapeModule(),          &system.GetSizeModule(),
+                                       &system.GetRotationModule(),       &system.GetColorModule(),
+                                       &system.GetUVModule(),             &system.GetVelocityModule(),
+                                       &system.GetInheritVelocityModule(), &system.GetForceModule(),
+                                       &system.GetExternalForcesModule(), &system.GetClampVelocityModule(),
+                                       &system.GetSizeBySpeedModule(),    &system.GetRotationBySpeedModule(),
+                                       &system.GetColorBySpeedModule(),   &system.GetCollisionModule(),
+                                       &system.GetTriggerModule(),        &system.GetSubModule()};
+    for (ParticleSystemModule* module : modules)
+        module->SetEnabled(true);
+    system.GetUVModule().tilesX = 3;
+}
+
+void DestroyGameObjectOf(ParticleSystem& system)
+{
+    GameObject* go = system.GetGameObjectPtr();
+    std::vector<Object*> parts;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        parts.push_back(&go->GetComponentAtIndex(i));
+    for (size_t i = parts.size(); i-- > 0;)
+        DestroySingleObject(parts[i]);
+    DestroySingleObject(go);
+}
+
+void WriteParticleSeeds(const char* folder)
+{
+    static const char* const kNames[2] = {"plain", "every-module"};
+    int written = 0;
+    for (int kind = 0; kind < 2; ++kind)
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            ParticleSystem& system = NewSystem();
+            if (kind == 1)
+                FillEverything(system);
+            dynamic_array<uint8_t> bytes = TestSupport::WriteObject(system, (mode & 1) != 0);
+            DestroyGameObjectOf(system);
+            const uint8_t modeByte = (uint8_t)mode;
+            const std::string path = std::string(folder) + "/" + kNames[kind] + ((mode & 2) ? "-tolerant" : "-streamed") +
+                                     ((mode & 1) ? "-swapped" : "");
+            FILE* f = fopen(path.c_str(), "wb");
+            if (f == nullptr)
+                continue;
+            fwrite(&modeByte, 1, 1, f);
+            fwrite(bytes.data(), 1, bytes.size(), f);
+            fclose(f);
+            ++written;
+        }
+    fprintf(stderr, "wrote %d seeds to %s\n", written, folder);
+}
+
+bool QuietParticleConsole(LogType, const char*, va_list)
+{
+    return false;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    SetGfxDevice(new RecordingGfxDevice());
+    static const ParticleSystemPlayerServices services = {&DeltaTime, &FixedDeltaTime, &CurTime, &RaycastBudget};
+    SetParticleSystemPlayerServices(&services);
+    SetParticleSystemClockSeed(&ClockSeed);
+
+    ParticleTestSupport::RegisterParticleClasses();
+
+    if (const char* folder = getenv("OSTRA_PARTICLE_SEEDS"))
+    {
+        WriteParticleSeeds(folder);
+        exit(0);
+    }
+    ParticleSystem& sample = NewSystem();
+    GenerateTypeTree(sample, g_Tree, kNoTransferInstructionFlags);
+    DestroyGameObjectOf(sample);
+    SetLogEntryHandler(&QuietParticleConsole);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const TestSupport::ReaderKind kind = (TestSupport::ReaderKind)(data[0] & 3);
+    dynamic_array<uint8_t> bytes;
+    bytes.assign(data + 1, data + size);
+    ParticleSystem& system = NewSystem();
+    GameObject* go = system.GetGameObjectPtr();
+    TestSupport::ReadObject(kind, bytes, g_Tree, system);
+    // The stored game-object link names the writer's object; in a loaded file it is this one's.
+    system.SetGameObjectInternal(go);
+    system.SetMaxNumParticles(std::min(system.GetMaxNumParticles(), kMaxFuzzParticles));
+    // A prewarm plays the whole lifetime in fixed steps at Play: its cost grows with the stored
+    // lifetime by design, past what one fuzz input may take.
+    if (!(system.GetInitialModule().GetLifeTimeCurve().FindMax() <= kMaxFuzzPrewarmSeconds))
+        system.GetReadOnlyState().prewarm = false;
+    // Likewise a frame's steps grow with the stored simulation speed (one a second of catch-up).
+    system.GetReadOnlyState().speed = std::min(system.GetReadOnlyState().speed, kMaxFuzzSpeed);
+    system.Play();
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        // A frame of no time among them: the finish is skipped and the next frame must be whole.
+        g_DeltaTime = frame == 4 ? 0.0f : 0.1f;
+        ParticleSystem::BeginUpdateAll();
+        ParticleSystem::EndUpdateAll();
+        if (system.GetParticleCount() > kMaxFuzzParticles)
+            __builtin_trap();
+        ParticleSystemParticlesTempData values((uint32_t)system.GetParticleCount(), true, false);
+        ParticleSystem::UpdateModulesNonIncremental(system.GetNonIncrementalModules(), system.GetParticles(), values);
+    }
+    GetIParticleSystem()->SyncJobs();
+    DestroyGameObjectOf(system);
+    GetRendererScene().RecalculateDirtyBounds();
+    Renderer::UpdateAllRenderersInternal(true);
+    return 0;
+}
