@@ -23,7 +23,7 @@
 
 namespace
 {
-const size_t kParticles = 50000;
+const size_t kStepParticles = 50000;
 const size_t kStarted = 1000;
 // Every second step runs backwards, so ages and positions stay where they started and each step
 // tests every particle for death with none dying.
@@ -78,7 +78,7 @@ int64_t BytesTouched(size_t count)
 void BM_ParticleIntegrateAndKill_50k(benchmark::State& state)
 {
     ParticleSystem& system = NewSystem();
-    FillParticles(system.GetParticles(), kParticles);
+    FillParticles(system.GetParticles(), kStepParticles);
     float dt = kStep;
     for (auto _ : state)
     {
@@ -86,9 +86,9 @@ void BM_ParticleIntegrateAndKill_50k(benchmark::State& state)
         dt = -dt;
         benchmark::ClobberMemory();
     }
-    if (system.GetParticles().array_size() != kParticles)
+    if (system.GetParticles().array_size() != kStepParticles)
         state.SkipWithError("particles died");
-    state.SetBytesProcessed((int64_t)state.iterations() * BytesTouched(kParticles));
+    state.SetBytesProcessed((int64_t)state.iterations() * BytesTouched(kStepParticles));
     DestroySingleObject(&system);
 }
 BENCHMARK(BM_ParticleIntegrateAndKill_50k)->Unit(benchmark::kMicrosecond);
@@ -98,7 +98,7 @@ void BM_ParticleIntegrateAndKill_PlainLoop(benchmark::State& state)
 {
     ParticleSystem& system = NewSystem();
     ParticleSystemParticles& p = system.GetParticles();
-    FillParticles(p, kParticles);
+    FillParticles(p, kStepParticles);
     float dt = kStep;
     for (auto _ : state)
     {
@@ -115,7 +115,7 @@ void BM_ParticleIntegrateAndKill_PlainLoop(benchmark::State& state)
         const float* az = p.animatedVelocity.z.data();
         const float ageStep = dt * 100.0f;
         size_t dead = 0;
-        for (size_t q = 0; q < kParticles; ++q)
+        for (size_t q = 0; q < kStepParticles; ++q)
         {
             age[q] += inv[q] * ageStep;
             px[q] += (vx[q] + ax[q]) * dt;
@@ -127,7 +127,7 @@ void BM_ParticleIntegrateAndKill_PlainLoop(benchmark::State& state)
         dt = -dt;
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed((int64_t)state.iterations() * BytesTouched(kParticles));
+    state.SetBytesProcessed((int64_t)state.iterations() * BytesTouched(kStepParticles));
     DestroySingleObject(&system);
 }
 BENCHMARK(BM_ParticleIntegrateAndKill_PlainLoop)->Unit(benchmark::kMicrosecond);
@@ -135,7 +135,7 @@ BENCHMARK(BM_ParticleIntegrateAndKill_PlainLoop)->Unit(benchmark::kMicrosecond);
 // Reference: a memcpy of the bytes one step touches.
 void BM_ParticleIntegrateAndKill_MemcpyReference(benchmark::State& state)
 {
-    const size_t bytes = (size_t)BytesTouched(kParticles);
+    const size_t bytes = (size_t)BytesTouched(kStepParticles);
     std::vector<uint8_t> source(bytes, 1), out(bytes);
     for (auto _ : state)
     {
@@ -163,7 +163,7 @@ AnimationCurveTpl<float> ThreeKeyCurve()
 
 std::vector<float> AgeFractions()
 {
-    std::vector<float> t(kParticles);
+    std::vector<float> t(kStepParticles);
     Rand rand(11);
     for (float& value : t)
         value = rand.GetFloat();
@@ -176,15 +176,15 @@ void BM_ParticleCurvePath1_50k(benchmark::State& state)
     if (!poly.BuildOptimizedCurve(ThreeKeyCurve(), 1.0f))
         state.SkipWithError("the curve has no polynomial form");
     const std::vector<float> t = AgeFractions();
-    std::vector<float> out(kParticles);
+    std::vector<float> out(kStepParticles);
     for (auto _ : state)
     {
-        for (size_t q = 0; q < kParticles; ++q)
+        for (size_t q = 0; q < kStepParticles; ++q)
             out[q] = poly.Evaluate(t[q]);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kParticles);
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kStepParticles);
 }
 BENCHMARK(BM_ParticleCurvePath1_50k)->Unit(benchmark::kMicrosecond);
 
@@ -197,10 +197,10 @@ void BM_ParticleCurvePath1_PlainHorner(benchmark::State& state)
     float s[2][4];
     std::memcpy(s, poly.segments, sizeof(s));
     const std::vector<float> t = AgeFractions();
-    std::vector<float> out(kParticles);
+    std::vector<float> out(kStepParticles);
     for (auto _ : state)
     {
-        for (size_t q = 0; q < kParticles; ++q)
+        for (size_t q = 0; q < kStepParticles; ++q)
         {
             const bool second = t[q] > split;
             const float* c = second ? s[1] : s[0];
@@ -210,7 +210,7 @@ void BM_ParticleCurvePath1_PlainHorner(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kParticles);
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kStepParticles);
 }
 BENCHMARK(BM_ParticleCurvePath1_PlainHorner)->Unit(benchmark::kMicrosecond);
 
