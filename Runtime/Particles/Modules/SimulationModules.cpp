@@ -215,10 +215,10 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& readOnly, co
     const float damp = 1.0f - std::pow(1.0f - dampen, dt * 30.0f);
     if (separateAxis)
     {
-        Matrix4x4f toModule, back;
+        Matrix4x4f toModule;
         const bool convert = GetTransformationMatrix(toModule, !readOnly.useLocalSpace, inWorldSpace, state.localToWorld, state.worldToLocal);
-        if (convert)
-            back = !readOnly.useLocalSpace ? state.worldToLocal : state.localToWorld;
+        const Matrix4x4f back =
+            !convert ? Matrix4x4f::identity : (!readOnly.useLocalSpace ? state.worldToLocal : state.localToWorld);
         for (size_t q = from; q < to; ++q)
         {
             Rand r(p.randomSeed[q] + kClampVelocityRandomOffset);
