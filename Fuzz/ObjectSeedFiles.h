@@ -12,17 +12,19 @@
 
 namespace FuzzSupport
 {
-// make(kind) gives a new sample object, destroyed here; kindBits(kind) its bits of the mode byte.
-template<class MakeObject, class KindBits>
-void WriteObjectSeeds(const char* folder, const char* const* names, int kinds, MakeObject make, KindBits kindBits)
+// make(kind) gives a new sample object, handed to destroy(object) once written; kindBits(kind) its bits
+// of the mode byte.
+template<class MakeObject, class KindBits, class DestroyObject>
+void WriteObjectSeeds(const char* folder, const char* const* names, int kinds, MakeObject make, KindBits kindBits,
+                      DestroyObject destroy)
 {
     int written = 0;
     for (int kind = 0; kind < kinds; ++kind)
         for (int mode = 0; mode < 4; ++mode)
         {
-            Object* object = make(kind);
+            auto* object = make(kind);
             dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*object, (mode & 1) != 0);
-            DestroySingleObject(object);
+            destroy(object);
             const uint8_t modeByte = (uint8_t)(mode | kindBits(kind));
             const std::string path = std::string(folder) + "/" + names[kind] + ((mode & 2) ? "-tolerant" : "-streamed") +
                                      ((mode & 1) ? "-swapped" : "");
@@ -35,5 +37,12 @@ void WriteObjectSeeds(const char* folder, const char* const* names, int kinds, M
             ++written;
         }
     fprintf(stderr, "wrote %d seeds to %s\n", written, folder);
+}
+
+// The same for sample objects that stand alone.
+template<class MakeObject, class KindBits>
+void WriteObjectSeeds(const char* folder, const char* const* names, int kinds, MakeObject make, KindBits kindBits)
+{
+    WriteObjectSeeds(folder, names, kinds, make, kindBits, [](Object* object) { DestroySingleObject(object); });
 }
 } // namespace FuzzSupport

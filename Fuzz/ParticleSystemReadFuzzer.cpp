@@ -18,6 +18,7 @@
 
 #include "GfxDevice/Support/RecordingGfxDevice.h"
 #include "Particles/ParticleClasses.h"
+#include "ObjectSeedFiles.h"
 #include "Support/ObjectStreams.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
@@ -138,27 +139,15 @@ void DestroyGameObjectOf(ParticleSystem& system)
 void WriteParticleSeeds(const char* folder)
 {
     static const char* const kNames[2] = {"plain", "every-module"};
-    int written = 0;
-    for (int kind = 0; kind < 2; ++kind)
-        for (int mode = 0; mode < 4; ++mode)
-        {
-            ParticleSystem& system = NewSystem();
+    FuzzSupport::WriteObjectSeeds(
+        folder, kNames, 2,
+        [](int kind) {
+            ParticleSystem* system = &NewSystem();
             if (kind == 1)
-                FillEverything(system);
-            dynamic_array<uint8_t> bytes = TestSupport::WriteObject(system, (mode & 1) != 0);
-            DestroyGameObjectOf(system);
-            const uint8_t modeByte = (uint8_t)mode;
-            const std::string path = std::string(folder) + "/" + kNames[kind] + ((mode & 2) ? "-tolerant" : "-streamed") +
-                                     ((mode & 1) ? "-swapped" : "");
-            FILE* f = fopen(path.c_str(), "wb");
-            if (f == nullptr)
-                continue;
-            fwrite(&modeByte, 1, 1, f);
-            fwrite(bytes.data(), 1, bytes.size(), f);
-            fclose(f);
-            ++written;
-        }
-    fprintf(stderr, "wrote %d seeds to %s\n", written, folder);
+                FillEverything(*system);
+            return system;
+        },
+        [](int) { return 0; }, [](ParticleSystem* system) { DestroyGameObjectOf(*system); });
 }
 
 bool QuietParticleConsole(LogType, const char*, va_list)

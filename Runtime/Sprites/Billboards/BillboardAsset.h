@@ -17,7 +17,7 @@
 
 class BillboardRenderer;
 class Material;
-class MessageIdentifier;
+struct MessageIdentifier;
 
 struct SharedBillboardData
 {
