@@ -66,8 +66,6 @@ public:
         SetGfxDevice(m_Device);
         StartCanvasSceneClasses();
         SetCameraScreenServices(&kScreen);
-        // Destroyed objects are freed on the batch-delete thread, as in the player.
-        InitializeBatchDelete();
         // Sorting layers "Default" (ID 0) and "Front" (ID 77, value 1).
         TagManager& tags = New<TagManager>();
         tags.SetSortingLayers({SortingLayerEntry("Default", 0), SortingLayerEntry("Front", 77)});
@@ -75,7 +73,6 @@ public:
     }
     void TearDown() override
     {
-        CleanupBatchDelete();
         SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
         SetCameraScreenServices(nullptr);
         TestSupport::DeleteAllLiveObjects();
