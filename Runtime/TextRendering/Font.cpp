@@ -96,6 +96,14 @@ Font::~Font()
     delete m_DynamicData;
 }
 
+void Font::MainThreadCleanup()
+{
+    // The destructor may run on the batch-delete thread, where closing faces would race the main
+    // thread's use of the shared FreeType library.
+    m_DynamicData->CloseFaces();
+    Super::MainThreadCleanup();
+}
+
 void Font::Reset()
 {
     Super::Reset();
@@ -156,11 +164,8 @@ void Font::Transfer(TransferFunction& transfer)
     transfer.Align();
     // Faces opened from memory read the embedded bytes in place: they are closed before the bytes
     // are replaced.
-    if (transfer.IsReading() && m_DynamicData->HasFaces())
-    {
-        delete m_DynamicData;
-        m_DynamicData = new DynamicFontData();
-    }
+    if (transfer.IsReading())
+        m_DynamicData->CloseFaces();
     transfer.Transfer(m_FontData, "m_FontData");
     transfer.Align();
 

@@ -98,6 +98,7 @@ public:
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void Reset() override;
+    void MainThreadCleanup() override;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -301,12 +301,18 @@ DynamicFontData::DynamicFontData() : m_LibraryGeneration(gFreeTypeGeneration) {}
 
 DynamicFontData::~DynamicFontData()
 {
+    CloseFaces();
+}
+
+void DynamicFontData::CloseFaces()
+{
     // A font that outlives the font class's clean-up keeps faces the library already closed.
-    if (m_LibraryGeneration != gFreeTypeGeneration || gFreeType == nullptr)
-        return;
-    for (auto& entry : m_Faces)
-        if (entry.second != nullptr)
-            FT_Done_Face(entry.second);
+    if (m_LibraryGeneration == gFreeTypeGeneration && gFreeType != nullptr)
+        for (auto& entry : m_Faces)
+            if (entry.second != nullptr)
+                FT_Done_Face(entry.second);
+    m_Faces.clear();
+    m_LibraryGeneration = gFreeTypeGeneration;
 }
 
 FT_Face DynamicFontData::GetFaceForFontRef(const FontRef& ref, const std::vector<PPtr<Font> >& fallbackFonts)

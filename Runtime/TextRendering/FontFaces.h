@@ -55,6 +55,10 @@ public:
     bool GetFontMetricsForFace(const std::vector<core::string>& fontNames, int pixelSize,
                                const std::vector<PPtr<Font> >& fallbackFonts, float& ascent, float& lineSpacing);
 
+    // Closes the faces opened so far (the font's own thread only: FreeType's library is not
+    // shared safely between threads).
+    void CloseFaces();
+
     std::map<FontRef, FT_Face>& Faces() { return m_Faces; }
     bool HasFaces() const { return !m_Faces.empty(); }
 

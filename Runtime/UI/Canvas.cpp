@@ -119,10 +119,15 @@ Canvas::Canvas(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Canvas::~Canvas()
 {
-    // One-frame renderers of this canvas's batches let go of its buffers and draw nothing more.
-    m_IntermediateUsers.Notify(kIntermediateNotifyAssetDeleted);
-    if (CanvasManager* manager = GetCanvasManager())
-        manager->RemoveCanvas(this);
+    // A destroyed object's destructor may run on the batch-delete thread while the main thread
+    // walks the manager's list and the canvases' users: MainThreadCleanup let go of them already.
+    // Only a canvas whose clean-up never ran (its instance ID is still set) leaves them here.
+    if (GetInstanceID() != 0)
+    {
+        m_IntermediateUsers.Notify(kIntermediateNotifyAssetDeleted);
+        if (CanvasManager* manager = GetCanvasManager())
+            manager->RemoveCanvas(this);
+    }
     DestroyCanvasData(m_Batches.fence, m_Data);
 }
 

@@ -65,8 +65,11 @@ CanvasRenderer::CanvasRenderer(MemLabelIdentifier label, ObjectCreationMode mode
 
 CanvasRenderer::~CanvasRenderer()
 {
-    if (CanvasManager* manager = GetCanvasManager())
-        manager->ForgetRenderer(this);
+    // The pending sets are the main thread's: a renderer destroyed through batch delete left them
+    // in MainThreadCleanup; only one whose clean-up never ran (instance ID still set) is looked for.
+    if (GetInstanceID() != 0)
+        if (CanvasManager* manager = GetCanvasManager())
+            manager->ForgetRenderer(this);
     ReleaseMeshData();
 }
 
@@ -510,6 +513,8 @@ void CanvasRenderer::MainThreadCleanup()
     // keep it past its end, and the canvas may be going in the same pass.
     SetParentCanvas(nullptr);
     Clear();
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->ForgetRenderer(this);
     Super::MainThreadCleanup();
 }
 

@@ -4,6 +4,8 @@
 
 #include "Support/ObjectStreams.h"
 
+#include <cmath>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -296,5 +298,124 @@ TEST_F(FontTest, AFontOutlivingFreeTypeIsDestroyedSafely)
     Font& again = NewDynamicFont("DejaVuSans.ttf", 16);
     std::vector<uint16_t> text = Utf16("ok");
     EXPECT_TRUE(again.CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, nullptr));
+}
+} // namespace fonttest
+
+namespace fonttest
+{
+namespace
+{
+// A bitmap face of one 8-pixel strike ("A" and "B"): FreeType reads it, but it does not scale.
+const char kPixelFaceBDF[] = "STARTFONT 2.1\n"
+                             "FONT -Fixture-Pixel Face-Medium-R-Normal--8-80-75-75-C-80-ISO10646-1\n"
+                             "SIZE 8 75 75\n"
+                             "FONTBOUNDINGBOX 8 8 0 -1\n"
+                             "STARTPROPERTIES 5\n"
+                             "FAMILY_NAME \"Pixel Face\"\n"
+                             "WEIGHT_NAME \"Medium\"\n"
+                             "PIXEL_SIZE 8\n"
+                             "FONT_ASCENT 7\n"
+                             "FONT_DESCENT 1\n"
+                             "ENDPROPERTIES\n"
+                             "CHARS 2\n"
+                             "STARTCHAR A\n"
+                             "ENCODING 65\n"
+                             "SWIDTH 1000 0\n"
+                             "DWIDTH 8 0\n"
+                             "BBX 8 8 0 -1\n"
+                             "BITMAP\n"
+                             "18\n24\n42\n7E\n42\n42\n42\n00\n"
+                             "ENDCHAR\n"
+                             "STARTCHAR B\n"
+                             "ENCODING 66\n"
+                             "SWIDTH 1000 0\n"
+                             "DWIDTH 8 0\n"
+                             "BBX 8 8 0 -1\n"
+                             "BITMAP\n"
+                             "7C\n42\n42\n7C\n42\n42\n7C\n00\n"
+                             "ENDCHAR\n"
+                             "ENDFONT\n";
+
+std::vector<char> PixelFaceBytes()
+{
+    return std::vector<char>(kPixelFaceBDF, kPixelFaceBDF + sizeof(kPixelFaceBDF) - 1);
+}
+} // namespace
+
+// A face that does not scale is passed over while the folders are read, whatever its file is
+// called; a font embedding one still loads, and its glyphs neither crash nor take texture room.
+TEST_F(FontTest, BitmapFacesAreNotSystemFonts)
+{
+    FT_Library library = TextRendering::GetFontFreeTypeLibrary();
+    ASSERT_NE(nullptr, library);
+    const std::vector<char> bdf = PixelFaceBytes();
+    FT_Face probe = nullptr;
+    ASSERT_EQ(0, FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bdf.data()), (FT_Long)bdf.size(), 0, &probe))
+        << "the fixture is a face FreeType reads";
+    EXPECT_STREQ("Pixel Face", probe->family_name);
+    EXPECT_EQ(0, probe->face_flags & FT_FACE_FLAG_SCALABLE);
+    FT_Done_Face(probe);
+
+    std::string folder = NewFolder();
+    {
+        std::ofstream out(folder + "/Pixel.ttf", std::ios::binary);
+        out.write(bdf.data(), (std::streamsize)bdf.size());
+    }
+    CopyFile(std::string(kDejaVuFolder) + "/DejaVuSans.ttf", folder + "/Sans.ttf");
+    std::vector<std::string> folders = {folder};
+    TextRendering::SetFontFolders(&folders);
+    std::vector<std::string> paths;
+    TextRendering::GetFontPaths(paths);
+    EXPECT_EQ(2u, paths.size()) << "both files are candidates";
+    const auto& cache = TextRendering::GetOSFontCache();
+    EXPECT_EQ(0u, cache.count(FontRef{"Pixel Face", 0}));
+    EXPECT_EQ(1u, cache.count(FontRef{"DejaVu Sans", 0}));
+    std::vector<core::string> names;
+    Font::GetOSFontNames(names);
+    ASSERT_EQ(1u, names.size());
+    EXPECT_STREQ("DejaVu Sans", names[0].c_str());
+    Font& lookup = New<Font>();
+    lookup.m_ConvertCase = TextRendering::kDynamicFont;
+    EXPECT_EQ(nullptr, lookup.GetDynamicData().GetFaceForCharacter({"Pixel Face"}, {}, 0, 'A'));
+
+    // Embedded: at its own strike the glyphs draw 8 pixels apart; at a size it has no strike for
+    // they are made without pixels or advance.
+    for (int size : {8, 16})
+    {
+        Font& font = New<Font>();
+        font.m_ConvertCase = TextRendering::kDynamicFont;
+        font.m_FontSize = size;
+        font.m_FontData = bdf;
+        font.m_FontNames.push_back("Stored");
+        font.m_Texture = PPtr<Texture>(&New<Texture2D>());
+        font.AwakeFromLoad(0);
+        EXPECT_EQ(1u, font.GetDynamicData().Faces().count(FontRef{"Pixel Face", 0})) << size;
+        std::vector<uint16_t> text = Utf16("AB");
+        font.CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, nullptr);
+        for (uint16_t c : text)
+        {
+            Rectf vert, uv;
+            bool flipped = false;
+            font.GetCharacterRenderInfo(c, 0, 0, 1.0f, vert, uv, flipped);
+            EXPECT_TRUE(std::isfinite(vert.width) && std::isfinite(uv.width)) << size;
+            EXPECT_EQ(size == 8 ? 8.0f : 0.0f, font.GetCharacterAdvance(c, 0, 0, 1.0f)) << size << " " << (char)c;
+            if (size == 8)
+            {
+                EXPECT_LE(vert.height, -8.0f) << (char)c;
+            }
+        }
+    }
+}
+
+// A font's faces are closed in its main-thread clean-up: the destructor may run on the
+// batch-delete thread, where FreeType's library must not be touched.
+TEST_F(FontTest, AFontClosesItsFacesBeforeItsDestructor)
+{
+    Font& font = NewDynamicFont("DejaVuSans.ttf", 16);
+    ASSERT_TRUE(font.GetDynamicData().HasFaces());
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &font));
+    delete_object_internal_step1(&font);
+    EXPECT_FALSE(font.GetDynamicData().HasFaces());
+    delete_object_internal_step2(&font);
 }
 } // namespace fonttest

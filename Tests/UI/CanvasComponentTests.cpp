@@ -1,7 +1,9 @@
 // The canvas renderer and the canvas group on game objects: what each change flags, what the copy
 // into the canvas's store carries, the potential counts, the inherited alpha and the stored forms.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtility.h"
@@ -66,6 +68,8 @@ public:
         SetGfxDevice(m_Device);
         StartCanvasSceneClasses();
         SetCameraScreenServices(&kScreen);
+        // Destroyed objects are freed on the batch-delete thread, as in the player.
+        InitializeBatchDelete();
         // Sorting layers "Default" (ID 0) and "Front" (ID 77, value 1).
         TagManager& tags = New<TagManager>();
         tags.SetSortingLayers({SortingLayerEntry("Default", 0), SortingLayerEntry("Front", 77)});
@@ -73,6 +77,7 @@ public:
     }
     void TearDown() override
     {
+        CleanupBatchDelete();
         SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
         SetCameraScreenServices(nullptr);
         TestSupport::DeleteAllLiveObjects();
@@ -1035,6 +1040,57 @@ TEST_F(CanvasComponentTest, CanvasesJoinAndLeaveTheManagerWithTheirPendingRender
     DestroyObjectHighLevel(nested.GetGameObjectPtr());
     ASSERT_EQ(1u, manager.GetCanvases().size());
     EXPECT_EQ(&root, manager.GetCanvases()[0]);
+}
+
+// Canvases and renderers destroyed with their game objects are freed on the batch-delete thread
+// while the main thread goes on moving canvases in and out of the manager's list, flagging
+// renderers and running the batch pass: their destructors must not reach the list or the pending
+// sets from there (they left both in their main-thread clean-up).
+TEST_F(CanvasComponentTest, BatchDeletedCanvasesLeaveTheManagerOnTheMainThread)
+{
+    ASSERT_TRUE(IsBatchDeleteRunning());
+    UI::CanvasManager& manager = *UI::GetCanvasManager();
+    std::vector<Canvas*> kept;
+    std::vector<CanvasRenderer*> keptRenderers;
+    for (int i = 0; i < 48; ++i)
+    {
+        Canvas& canvas = NewCanvas();
+        canvas.SetRenderMode(UI::kRenderModeScreenOverlay);
+        canvas.SetSortingOrder(i % 5);
+        kept.push_back(&canvas);
+        keptRenderers.push_back(&NewRenderer(canvas));
+    }
+    for (int round = 0; round < 48; ++round)
+    {
+        Transform& doomed = NewNode();
+        for (int i = 0; i < 24; ++i)
+            NewRenderer(NewCanvas(&doomed)).SetColor(ColorRGBAf(1, 0, 0, 1));
+        DestroyObjectHighLevel(doomed.GetGameObjectPtr());
+        for (int step = 0; step < 24; ++step)
+        {
+            const size_t k = (size_t)(round * 24 + step) % kept.size();
+            kept[k]->SetEnabled(false);
+            keptRenderers[k]->SetColor(ColorRGBAf(0, (float)step / 24, 0, 1));
+            kept[k]->SetEnabled(true);
+            keptRenderers[(k + 7) % kept.size()]->SetColor(ColorRGBAf(0, 0, 1, 1));
+            if (step % 8 == 7)
+                gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateCanvasesWillRender);
+        }
+    }
+    // Every destructor has run once the thread is stopped; the list holds the kept canvases alone,
+    // in drawing order.
+    CleanupBatchDelete();
+    InitializeBatchDelete();
+    ASSERT_EQ(kept.size(), manager.GetCanvases().size());
+    for (size_t i = 0; i < manager.GetCanvases().size(); ++i)
+    {
+        const Canvas* listed = manager.GetCanvases()[i];
+        EXPECT_NE(kept.end(), std::find(kept.begin(), kept.end(), listed)) << i;
+        if (i > 0)
+        {
+            EXPECT_LE(manager.GetCanvases()[i - 1]->GetSortingOrder(), listed->GetSortingOrder()) << i;
+        }
+    }
 }
 
 // The frame's hooks: the canvas class's start-up writes the slots, the batch update copies each
