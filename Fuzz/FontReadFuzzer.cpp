@@ -4,13 +4,21 @@
 //
 // Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader), bytes 1-128 are
 // the characters to cache (64 UTF-16 units), the rest is the object data.
+//
+// Seeds: run with OSTRA_FONT_SEEDS=<folder> set and the fuzzer writes a baked font, a dynamic font
+// embedding a bitmap face and a dynamic font of names alone in every reader mode there and exits;
+// Fuzz/corpus/FontRead was made that way.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "FontFuzzSupport.h"
+#include "ObjectSeedFiles.h"
+#include "TextRendering/PixelFaceBDF.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
@@ -36,11 +44,57 @@ T* NewObject()
     Object::AllocateAndAssignInstanceID(object);
     return object;
 }
+// 0: a baked font of three glyph records and a kerning pair; 1: a dynamic font embedding the
+// bitmap face; 2: a dynamic font of names alone (none installed: the glyphs come without pixels).
+Font* SampleFont(int kind)
+{
+    Font* font = NewObject<Font>();
+    if (kind == 0)
+    {
+        font->m_FontSize = 16;
+        font->m_LineSpacing = 18.0f;
+        for (uint32_t c = 0; c < 3; ++c)
+        {
+            TextRendering::CharacterInfo record;
+            record.index = 'A' + c;
+            record.uv = Rectf(0.25f * (float)c, 0.0f, 0.25f, 0.5f);
+            record.vert = Rectf(0.0f, 0.0f, 10.0f, -16.0f);
+            record.advance = 11.0f;
+            font->m_CharacterRects.push_back(record);
+        }
+        font->m_KerningValues.push_back(std::make_pair(TextRendering::KerningPair('A', 'B'), -1.5f));
+        return font;
+    }
+    font->m_ConvertCase = TextRendering::kDynamicFont;
+    font->m_FontSize = kind == 1 ? 8 : 12;
+    if (kind == 1)
+        font->m_FontData = fonttest::PixelFaceBytes();
+    font->m_FontNames.push_back(kind == 1 ? "Pixel Face" : "Arial");
+    return font;
+}
+
+void WriteFontSeeds(const char* folder)
+{
+    static const char* const kNames[3] = {"baked", "dynamic-bitmap", "dynamic-names"};
+    const char* const text = "ABBA <b>bold</b> <i>it</i> 0123456789 !?.,;: abcdefghijklmnopqrstuvwxyz\t\n";
+    uint16_t characters[64];
+    for (int i = 0; i < 64; ++i)
+        characters[i] = (uint16_t)(uint8_t)text[i];
+    characters[63] = 0x263A; // one past the bitmap face and the baked records
+    const std::string prefix(reinterpret_cast<const char*>(characters), sizeof(characters));
+    FuzzSupport::WriteObjectSeeds(folder, kNames, 3, prefix, &SampleFont, [](int) { return 0; },
+                                  [](Object* object) { DestroySingleObject(object); });
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     InitializeFontFuzzing();
+    if (const char* folder = getenv("OSTRA_FONT_SEEDS"))
+    {
+        WriteFontSeeds(folder);
+        exit(0);
+    }
     Font* font = NewObject<Font>();
     GenerateTypeTree(*font, g_FontTree, kNoTransferInstructionFlags);
     DestroySingleObject(font);

@@ -13,10 +13,11 @@
 namespace FuzzSupport
 {
 // make(kind) gives a new sample object, handed to destroy(object) once written; kindBits(kind) its bits
-// of the mode byte.
+// of the mode byte. The prefix (fixed fields of the fuzzer's own input) goes between the mode byte
+// and the object's bytes.
 template<class MakeObject, class KindBits, class DestroyObject>
-void WriteObjectSeeds(const char* folder, const char* const* names, int kinds, MakeObject make, KindBits kindBits,
-                      DestroyObject destroy)
+void WriteObjectSeeds(const char* folder, const char* const* names, int kinds, const std::string& prefix,
+                      MakeObject make, KindBits kindBits, DestroyObject destroy)
 {
     int written = 0;
     for (int kind = 0; kind < kinds; ++kind)
@@ -32,11 +33,19 @@ void WriteObjectSeeds(const char* folder, const char* const* names, int kinds, M
             if (f == nullptr)
                 continue;
             fwrite(&modeByte, 1, 1, f);
+            fwrite(prefix.data(), 1, prefix.size(), f);
             fwrite(bytes.data(), 1, bytes.size(), f);
             fclose(f);
             ++written;
         }
     fprintf(stderr, "wrote %d seeds to %s\n", written, folder);
+}
+
+template<class MakeObject, class KindBits, class DestroyObject>
+void WriteObjectSeeds(const char* folder, const char* const* names, int kinds, MakeObject make, KindBits kindBits,
+                      DestroyObject destroy)
+{
+    WriteObjectSeeds(folder, names, kinds, std::string(), make, kindBits, destroy);
 }
 
 // The same for sample objects that stand alone.

@@ -1,7 +1,8 @@
 // Where dynamic fonts find their FreeType faces: embedded files, the device's font folders (set to
-// fixture folders of Debian's DejaVu files) and the fallback families.
+// fixture folders of Debian's DejaVu files and a hand-written bitmap face) and the fallback families.
 #include "FontTestSupport.h"
 
+#include "PixelFaceBDF.h"
 #include "Support/ObjectStreams.h"
 
 #include <cmath>
@@ -303,47 +304,8 @@ TEST_F(FontTest, AFontOutlivingFreeTypeIsDestroyedSafely)
 
 namespace fonttest
 {
-namespace
-{
-// A bitmap face of one 8-pixel strike ("A" and "B"): FreeType reads it, but it does not scale.
-const char kPixelFaceBDF[] = "STARTFONT 2.1\n"
-                             "FONT -Fixture-Pixel Face-Medium-R-Normal--8-80-75-75-C-80-ISO10646-1\n"
-                             "SIZE 8 75 75\n"
-                             "FONTBOUNDINGBOX 8 8 0 -1\n"
-                             "STARTPROPERTIES 5\n"
-                             "FAMILY_NAME \"Pixel Face\"\n"
-                             "WEIGHT_NAME \"Medium\"\n"
-                             "PIXEL_SIZE 8\n"
-                             "FONT_ASCENT 7\n"
-                             "FONT_DESCENT 1\n"
-                             "ENDPROPERTIES\n"
-                             "CHARS 2\n"
-                             "STARTCHAR A\n"
-                             "ENCODING 65\n"
-                             "SWIDTH 1000 0\n"
-                             "DWIDTH 8 0\n"
-                             "BBX 8 8 0 -1\n"
-                             "BITMAP\n"
-                             "18\n24\n42\n7E\n42\n42\n42\n00\n"
-                             "ENDCHAR\n"
-                             "STARTCHAR B\n"
-                             "ENCODING 66\n"
-                             "SWIDTH 1000 0\n"
-                             "DWIDTH 8 0\n"
-                             "BBX 8 8 0 -1\n"
-                             "BITMAP\n"
-                             "7C\n42\n42\n7C\n42\n42\n7C\n00\n"
-                             "ENDCHAR\n"
-                             "ENDFONT\n";
-
-std::vector<char> PixelFaceBytes()
-{
-    return std::vector<char>(kPixelFaceBDF, kPixelFaceBDF + sizeof(kPixelFaceBDF) - 1);
-}
-} // namespace
-
 // A face that does not scale is passed over while the folders are read, whatever its file is
-// called; a font embedding one still loads, and its glyphs neither crash nor take texture room.
+// called; a font embedding one still loads and draws at its own strike.
 TEST_F(FontTest, BitmapFacesAreNotSystemFonts)
 {
     FT_Library library = TextRendering::GetFontFreeTypeLibrary();
