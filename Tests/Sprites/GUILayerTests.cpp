@@ -19,6 +19,8 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Sprites/GUI/GUILayer.h"
@@ -135,6 +137,21 @@ protected:
         std::memset(texture.GetWritableImageData(0), 255, texture.GetImageSize());
         texture.Apply(false, false);
         return texture;
+    }
+    Texture2D& SolidTexture(int width, int height, ColorRGBA32 color, bool mips)
+    {
+        Texture2D& texture = Produce<Texture2D>(kClassID_Texture2D);
+        FillTexture(texture, width, height, color, mips);
+        return texture;
+    }
+    static void FillTexture(Texture2D& texture, int width, int height, ColorRGBA32 color, bool mips)
+    {
+        EXPECT_TRUE(texture.InitTexture(width, height, kTexFormatRGBA32Bit,
+                                        mips ? Texture2D::kMipmapMask : Texture2D::kNoneInitFlags));
+        uint8_t* data = texture.GetWritableImageData(0);
+        for (size_t i = 0; i + 4 <= texture.GetImageSize(); i += 4)
+            std::memcpy(data + i, &color, 4);
+        texture.Apply(false, false);
     }
     GUITexture& NewElement(const Vector3f& position, const Vector3f& scale, const Rectf& inset, int layer = 0)
     {
@@ -268,4 +285,64 @@ TEST_F(GUILayerTest, EnabledAndDisabledInOneFrameLeavesTheSetUnchanged)
     element.SetEnabled(true);
     EXPECT_TRUE(White(Draw(layer), 128, 64));
     EXPECT_EQ(before + 1, GUILayer::ms_GUIElements->set.size());
+}
+
+namespace
+{
+const ShaderPropertySheet::TextureProperty* MainTex(const ShaderPropertySheet& sheet)
+{
+    const int offset = sheet.FindTextureOffset(ZazovoDor::FastPropertyName("_MainTex"));
+    return offset < 0 ? nullptr : &sheet.GetTexture(offset);
+}
+Vector4f MainTexScaleOffset(const ShaderPropertySheet& sheet)
+{
+    const ShaderPropertySheet::TextureProperty* texture = MainTex(sheet);
+    if (texture == nullptr || texture->scaleOffsetIndex < 0)
+        return Vector4f(-1, -1, -1, -1);
+    const int index = sheet.GetTypeBegin(ShaderPropertySheet::kShaderPropVector) + texture->scaleOffsetIndex;
+    return sheet.GetVector(sheet.GetPropertyOffset(index));
+}
+} // namespace
+
+// Each element draws through a property sheet of its own over the shared shader: two elements of
+// different textures draw their own colours and leave the shared material as it was; the sheet is
+// kept from frame to frame and made again, with the padding scale, when the texture changes size.
+TEST_F(GUILayerTest, EachElementDrawsThroughASheetOfItsOwn)
+{
+    GUILayer& layer = NewCameraWithLayer();
+    GUITexture& left = NewElement(Vector3f(0.25f, 0.5f, 0), Vector3f(0, 0, 1), Rectf(-8, -8, 16, 16));
+    GUITexture& right = NewElement(Vector3f(0.75f, 0.5f, 0), Vector3f(0, 0, 1), Rectf(-8, -8, 16, 16));
+    Texture2D& red = SolidTexture(8, 8, ColorRGBA32(255, 0, 0, 255), false);
+    right.SetTexture(&red);
+    std::vector<uint8_t> pixels = Draw(layer);
+    EXPECT_TRUE(White(pixels, 64, 64));
+    const Pixel drawn = realdraw::At(pixels, kWidth, 192, 64);
+    EXPECT_TRUE(drawn.r > 250 && drawn.g < 5 && drawn.b < 5) << (int)drawn.r << " " << (int)drawn.g << " " << (int)drawn.b;
+
+    Material* shared = GetGUITextureMaterial();
+    ASSERT_NE(nullptr, shared);
+    EXPECT_EQ(nullptr, shared->GetTexture(ZazovoDor::FastPropertyName("_MainTex"))) << "the shared material is left alone";
+    const ShaderPropertySheet* sheet = right.GetPropertySheet();
+    ASSERT_NE(nullptr, sheet);
+    ASSERT_NE(nullptr, left.GetPropertySheet());
+    ASSERT_NE(nullptr, MainTex(*sheet));
+    EXPECT_EQ(red.GetTextureID(), MainTex(*sheet)->texEnv.m_TextureID);
+    EXPECT_EQ(left.GetTexture()->GetTextureID(), MainTex(*left.GetPropertySheet())->texEnv.m_TextureID);
+    EXPECT_EQ(Vector4f(1, 1, 0, 0), MainTexScaleOffset(*sheet));
+    Draw(layer);
+    EXPECT_EQ(sheet, right.GetPropertySheet()) << "kept while the texture keeps its size";
+
+    // 100 x 50 data with mipmaps on a device without non-power-of-two textures: padded to 128 x 64.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int savedNPOT = caps.npotSupport;
+    caps.npotSupport = 0;
+    FillTexture(red, 100, 50, ColorRGBA32(255, 0, 0, 255), true);
+    ASSERT_EQ(128, red.GetGPUWidth());
+    pixels = Draw(layer);
+    caps.npotSupport = savedNPOT;
+    ASSERT_NE(nullptr, right.GetPropertySheet());
+    EXPECT_EQ(Vector4f(0.78125f, 0.78125f, 0, 0), MainTexScaleOffset(*right.GetPropertySheet()));
+    EXPECT_EQ(Vector4f(1, 1, 0, 0), MainTexScaleOffset(*left.GetPropertySheet()));
+    const Pixel padded = realdraw::At(pixels, kWidth, 192, 64);
+    EXPECT_TRUE(padded.r > 250 && padded.g < 5 && padded.b < 5) << (int)padded.r << " " << (int)padded.g;
 }

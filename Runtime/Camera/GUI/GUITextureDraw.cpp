@@ -15,6 +15,10 @@
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Shaders/Materials/MaterialTextureInfo.h"
+#include "Runtime/Shaders/Model/IntShader.h"
+#include "Runtime/Shaders/Model/SubShader.h"
+#include "Runtime/Shaders/Passes/Pass.h"
 #include "Runtime/Shaders/Passes/GlobalShaderProperties.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -107,6 +111,11 @@ Material* GetGUITextureMaterial()
     return gGUITextureMaterial;
 }
 
+Shader* GetGUITextureShader()
+{
+    return GetGUITextureMaterial() != nullptr ? gGUITextureShader : nullptr;
+}
+
 void CleanupGUITextureMaterial()
 {
     delete gGUIVertexFormat;
@@ -115,25 +124,58 @@ void CleanupGUITextureMaterial()
     gGUITextureShader = nullptr;
 }
 
-void HandleGUITextureProps(Material& material, Texture* texture)
+namespace
+{
+// The scale of a texture whose data sits padded in a larger upload (its data size, as the caller
+// last saw it, not a power of two, no non-power-of-two sizes allowed); false, scale (1, 1), for the
+// others. The scale itself reads the current data and GPU sizes.
+bool GetGUITexturePaddingScale(Texture& texture, int dataWidth, int dataHeight, Vector2f& scale)
+{
+    scale = Vector2f(1.0f, 1.0f);
+    const bool padded = texture.GetDimension() == kTexDim2D &&
+                        (!IsPowerOfTwoOrZero(dataWidth) || !IsPowerOfTwoOrZero(dataHeight)) &&
+                        !texture.IsNPOTAllowed() && (int)texture.GetUsageMode() != 6;
+    if (!padded)
+        return false;
+    const int limit = texture.HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
+    const int gpuWidth = texture.GetGPUWidth() >> limit, gpuHeight = texture.GetGPUHeight() >> limit;
+    scale.x = gpuWidth < 1 ? 1.0f : (float)(texture.GetDataWidth() >> limit) / (float)gpuWidth;
+    scale.y = gpuHeight < 1 ? 1.0f : (float)(texture.GetDataHeight() >> limit) / (float)gpuHeight;
+    return true;
+}
+
+const ZazovoDor::KeptPropertyName& MainTexName()
 {
     static const ZazovoDor::KeptPropertyName kMainTex("_MainTex");
+    return kMainTex;
+}
+} // namespace
+
+void HandleGUITextureProps(Material& material, Texture* texture)
+{
+    const ZazovoDor::KeptPropertyName& kMainTex = MainTexName();
     material.SetTexture(kMainTex, texture);
     if (texture == nullptr || material.GetWritableProperties().FindTextureOffset(kMainTex) < 0)
         return;
-    const bool padded = texture->GetDimension() == kTexDim2D &&
-                        (!IsPowerOfTwoOrZero(texture->GetDataWidth()) || !IsPowerOfTwoOrZero(texture->GetDataHeight())) &&
-                        !texture->IsNPOTAllowed() && (int)texture->GetUsageMode() != 6;
-    if (!padded)
-    {
-        material.SetTextureScaleAndOffset(kMainTex, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+    Vector2f scale;
+    GetGUITexturePaddingScale(*texture, texture->GetDataWidth(), texture->GetDataHeight(), scale);
+    material.SetTextureScaleAndOffset(kMainTex, scale, Vector2f(0.0f, 0.0f));
+}
+
+void HandleGUITextureProps(ShaderPropertySheet& sheet, Texture* texture, int dataWidth, int dataHeight)
+{
+    const ZazovoDor::KeptPropertyName& kMainTex = MainTexName();
+    ShaderTextureInfo info;
+    if (texture != nullptr)
+        GetMaterialTextureInfo(*texture, info);
+    sheet.SetTexture(kMainTex, texture != nullptr ? &info : nullptr);
+    if (texture == nullptr || sheet.FindTextureOffset(kMainTex) < 0)
         return;
-    }
-    const int limit = texture->HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
-    const int gpuWidth = texture->GetGPUWidth() >> limit, gpuHeight = texture->GetGPUHeight() >> limit;
-    const float sx = gpuWidth < 1 ? 1.0f : (float)(texture->GetDataWidth() >> limit) / (float)gpuWidth;
-    const float sy = gpuHeight < 1 ? 1.0f : (float)(texture->GetDataHeight() >> limit) / (float)gpuHeight;
-    material.SetTextureScaleAndOffset(kMainTex, Vector2f(sx, sy), Vector2f(0.0f, 0.0f));
+    Vector2f scale;
+    if (GetGUITexturePaddingScale(*texture, dataWidth, dataHeight, scale))
+        sheet.SetTextureUnscaled(kMainTex, &info, scale, Vector2f(0.0f, 0.0f));
+    else
+        sheet.SetTextureScaleAndOffset(kMainTex, scale, Vector2f(0.0f, 0.0f));
 }
 
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,
@@ -165,21 +207,22 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     DrawGUITextureGrid(xs, ys, us, vs, bordered, color, texture, *drawWith);
 }
 
-void DrawGUITextureGrid(const float xs[4], const float ys[4], const float us[4], const float vs[4], bool sliced,
-                        ColorRGBA32 color, Texture* texture, Material& material)
+namespace
+{
+// Writes the grid into a chunk of the dynamic vertex buffer; false when none can be had.
+bool WriteGUITextureGrid(const float xs[4], const float ys[4], const float us[4], const float vs[4], bool sliced,
+                         ColorRGBA32 color, DynamicVBOChunkHandle& chunk)
 {
     const uint32_t vertexCount = sliced ? 16 : 4;
     const uint32_t indexCount = sliced ? 54 : 6;
 
-    GfxDevice& device = GetGfxDevice();
-    DynamicVBO& vbo = device.GetDynamicVBO();
-    DynamicVBOChunkHandle chunk;
+    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
     if (!vbo.GetChunk(sizeof(GUIVertex), vertexCount, indexCount, kPrimitiveTriangles, &chunk) ||
         chunk.vbPtr == nullptr || chunk.ibPtr == nullptr)
     {
         if (chunk.vbPtr != nullptr || chunk.ibPtr != nullptr)
             vbo.ReleaseChunk(chunk, 0, 0);
-        return;
+        return false;
     }
     GUIVertex* vertices = static_cast<GUIVertex*>(chunk.vbPtr);
     uint16_t* indices = static_cast<uint16_t*>(chunk.ibPtr);
@@ -210,17 +253,49 @@ void DrawGUITextureGrid(const float xs[4], const float ys[4], const float us[4],
             }
     }
     vbo.ReleaseChunk(chunk, vertexCount, indexCount);
+    return true;
+}
 
-    HandleGUITextureProps(material, texture);
+void DrawGUITextureChunk(const DynamicVBOChunkHandle& chunk, const ChannelAssigns& channels)
+{
+    GfxDevice& device = GetGfxDevice();
     MeshVertexFormat& format = GUIVertexFormat();
+    device.GetDynamicVBO().DrawChunk(chunk, channels, format.GetAvailableChannels(),
+                                     format.GetVertexDeclaration(device, channels.GetSourceMap()));
+}
+} // namespace
+
+void DrawGUITextureGrid(const float xs[4], const float ys[4], const float us[4], const float vs[4], bool sliced,
+                        ColorRGBA32 color, Texture* texture, Material& material)
+{
+    DynamicVBOChunkHandle chunk;
+    if (!WriteGUITextureGrid(xs, ys, us, vs, sliced, color, chunk))
+        return;
+    HandleGUITextureProps(material, texture);
     const int passCount = material.GetPassCount();
     for (int pass = 0; pass < passCount; ++pass)
+        if (const ChannelAssigns* channels = material.SetPassSlow(pass, *g_SharedPassContext, 0, false))
+            DrawGUITextureChunk(chunk, *channels);
+}
+
+void DrawGUITextureGrid(const float xs[4], const float ys[4], const float us[4], const float vs[4], bool sliced,
+                        ColorRGBA32 color, const ShaderPropertySheet& sheet, Shader& shader)
+{
+    ZazovoDor::IntShader* parsed = shader.GetShader();
+    if (parsed == nullptr || parsed->GetSubShaderCount() == 0)
+        return;
+    DynamicVBOChunkHandle chunk;
+    if (!WriteGUITextureGrid(xs, ys, us, vs, sliced, color, chunk))
+        return;
+    ZazovoDor::SubShader& subShader = parsed->GetActiveSubShader();
+    for (int pass = 0; pass < subShader.GetValidPassCount(); ++pass)
     {
-        const ChannelAssigns* channels = material.SetPassSlow(pass, *g_SharedPassContext, 0, false);
-        if (channels == nullptr)
+        ZazovoDor::Pass* p = subShader.GetPass(pass);
+        if (p == nullptr)
             continue;
-        vbo.DrawChunk(chunk, *channels, format.GetAvailableChannels(),
-                      format.GetVertexDeclaration(device, channels->GetSourceMap()));
+        if (const ChannelAssigns* channels =
+                p->ApplyPass(0, &sheet, *g_SharedPassContext, &shader, parsed->GetActiveSubShaderIndex(), nullptr, nullptr))
+            DrawGUITextureChunk(chunk, *channels);
     }
 }
 

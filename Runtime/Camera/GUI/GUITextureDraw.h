@@ -10,6 +10,7 @@
 class GfxDevice;
 class Material;
 class Shader;
+class ShaderPropertySheet;
 class Texture;
 
 // The built-in shader of the shared material: 2 x vertex colour x "_MainTex" texel.
@@ -45,12 +46,21 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, ColorRGBA32 color
 // nine slices, or unsliced as the one quad over its outer corners, with the material's passes.
 void DrawGUITextureGrid(const float xs[4], const float ys[4], const float us[4], const float vs[4], bool sliced,
                         ColorRGBA32 color, Texture* texture, Material& material);
+// The same grid with the passes of the shader's active sub-shader over a property sheet the caller
+// keeps (a GUI element's own).
+void DrawGUITextureGrid(const float xs[4], const float ys[4], const float us[4], const float vs[4], bool sliced,
+                        ColorRGBA32 color, const ShaderPropertySheet& sheet, Shader& shader);
 
 // Puts the texture into "_MainTex" with the scale a padded non-power-of-two upload needs.
 void HandleGUITextureProps(Material& material, Texture* texture);
+// The same on a property sheet; whether the texture is padded is judged by dataWidth x dataHeight
+// (the sizes the caller last saw), the scale by its current data and GPU sizes.
+void HandleGUITextureProps(ShaderPropertySheet& sheet, Texture* texture, int dataWidth, int dataHeight);
 
 // The shared material, made on first use (hide flags 61); null when the shader cannot be found.
 Material* GetGUITextureMaterial();
+// Its shader (made with it); null when there is none.
+Shader* GetGUITextureShader();
 // Forgets the shared material and shader without destroying them (the object system owns them)
 // and frees the GUI vertex format.
 void CleanupGUITextureMaterial();

@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Textures/Texture.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(GUITexture)
@@ -29,11 +31,52 @@ struct GUIInsetTransfer
 
 GUITexture::GUITexture(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_Color(0.5f, 0.5f, 0.5f, 0.5f), m_PixelInset(0, 0, 0, 0), m_LeftBorder(0), m_RightBorder(0),
-      m_TopBorder(0), m_BottomBorder(0)
+      m_TopBorder(0), m_BottomBorder(0), m_Sheet(nullptr), m_CachedDataWidth(0), m_CachedDataHeight(0),
+      m_CachedMipLimit(Texture::GetMasterTextureLimit())
 {
 }
 
-GUITexture::~GUITexture() {}
+GUITexture::~GUITexture()
+{
+    // The count is atomic: batch delete may run this on its own thread.
+    if (m_Sheet != nullptr)
+        m_Sheet->Release(GetMemoryLabel());
+}
+
+namespace
+{
+int EffectiveMipLimit(const Texture& texture)
+{
+    return texture.HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
+}
+} // namespace
+
+void GUITexture::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    BuildSheet();
+}
+
+void GUITexture::BuildSheet()
+{
+    Shader* shader = GetGUITextureShader();
+    Texture* texture = GetTexture();
+    if (shader == nullptr || texture == nullptr)
+        return;
+    ShaderPropertySheet* sheet = shader->CreatePropertySheet(GetMemoryLabel());
+    if (sheet == nullptr)
+        return;
+    if (m_Sheet != nullptr)
+        m_Sheet->Release(GetMemoryLabel());
+    m_Sheet = sheet;
+    HandleGUITextureProps(*m_Sheet, texture, m_CachedDataWidth, m_CachedDataHeight);
+}
+
+void GUITexture::SetColor(const ColorRGBAf& color)
+{
+    m_Color = color;
+    BuildSheet();
+}
 
 template<class TransferFunction>
 void GUITexture::Transfer(TransferFunction& transfer)
@@ -60,6 +103,13 @@ void GUITexture::Reset()
 void GUITexture::SetTexture(Texture* texture)
 {
     m_Texture = PPtr<Texture>(texture);
+    if (texture != nullptr)
+    {
+        m_CachedDataWidth = texture->GetDataWidth();
+        m_CachedDataHeight = texture->GetDataHeight();
+    }
+    m_CachedMipLimit = texture != nullptr ? EffectiveMipLimit(*texture) : Texture::GetMasterTextureLimit();
+    BuildSheet();
 }
 
 Texture* GUITexture::GetTexture() const
@@ -88,8 +138,18 @@ Rectf GUITexture::CalculateDrawBox(const Rectf& cameraRect) const
 
 void GUITexture::RenderGUIElement(const Rectf& cameraRect)
 {
-    if (GetTexture() == nullptr)
+    Texture* texture = GetTexture();
+    if (texture == nullptr)
         return;
+    const int mipLimit = EffectiveMipLimit(*texture);
+    if (m_Sheet == nullptr || texture->GetDataWidth() != m_CachedDataWidth ||
+        texture->GetDataHeight() != m_CachedDataHeight || mipLimit != m_CachedMipLimit)
+    {
+        m_CachedDataWidth = texture->GetDataWidth();
+        m_CachedDataHeight = texture->GetDataHeight();
+        m_CachedMipLimit = mipLimit;
+        BuildSheet();
+    }
     GfxDevice& device = GetGfxDevice();
     GfxDeviceMatricesScope keep(device);
     Matrix4x4f projection;
@@ -102,8 +162,8 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
 void GUITexture::DrawGUITexture(const Rectf& box)
 {
     Texture* texture = GetTexture();
-    Material* material = GetGUITextureMaterial();
-    if (texture == nullptr || material == nullptr)
+    Shader* shader = GetGUITextureShader();
+    if (texture == nullptr || shader == nullptr || m_Sheet == nullptr)
         return;
     const float x0 = (float)RoundfToInt(box.x), x1 = (float)RoundfToInt(box.x + box.width);
     const float y0 = (float)RoundfToInt(box.y), y1 = (float)RoundfToInt(box.y + box.height);
@@ -114,7 +174,7 @@ void GUITexture::DrawGUITexture(const Rectf& box)
     const float us[4] = {0.0f, left / w, 1.0f - right / w, 1.0f};
     const float ys[4] = {y0, y0 + bottom, y1 - top, y1};
     const float vs[4] = {0.0f, bottom / h, 1.0f - top / h, 1.0f};
-    DrawGUITextureGrid(xs, ys, us, vs, true, ColorRGBA32(m_Color), texture, *material);
+    DrawGUITextureGrid(xs, ys, us, vs, true, ColorRGBA32(m_Color), *m_Sheet, *shader);
 }
 
 void GUITexture::CleanupClass()

@@ -6,6 +6,7 @@
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Sprites/GUI/GUIElement.h"
 
+class ShaderPropertySheet;
 class Texture;
 
 class GUITexture : public GUIElement
@@ -17,6 +18,7 @@ public:
     ~GUITexture() override;
 
     void Reset() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
     void RenderGUIElement(const Rectf& cameraRect) override;
     Rectf GetScreenRect(const Rectf& cameraRect) override { return CalculateDrawBox(cameraRect); }
@@ -28,8 +30,14 @@ public:
 
     void SetTexture(Texture* texture);
     Texture* GetTexture() const;
-    void SetColor(const ColorRGBAf& color) { m_Color = color; }
+    void SetColor(const ColorRGBAf& color);
     const ColorRGBAf& GetColor() const { return m_Color; }
+
+    // The element's own property sheet over the shared GUI-texture shader ("_MainTex" with the
+    // padding scale of its texture), made again when the texture's data size or mip limit
+    // changes; without a texture the previous sheet stays. Null until first built.
+    void BuildSheet();
+    const ShaderPropertySheet* GetPropertySheet() const { return m_Sheet; }
 
     // Read and written directly by the script rows.
     ColorRGBAf m_Color;
@@ -43,6 +51,9 @@ public:
 
 private:
     PPtr<Texture> m_Texture;
+    ShaderPropertySheet* m_Sheet;
+    // The texture's data size and effective mip limit when the sheet was last built.
+    int m_CachedDataWidth, m_CachedDataHeight, m_CachedMipLimit;
 };
 
 void RegisterClass_GUITexture();
