@@ -615,6 +615,19 @@ TEST(PlayedGame, TheRemotesOKKeyInCursorModeClicksAnImmediateModeButton)
         << run.output;
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: skin set back per callback True, set True, null gives the built-in one True\n"))
         << run.output;
+    // Automatic layout: margins kept clear round each control, a fixed space between neighbours, a
+    // flexible space taking a row's spare room, a stretching control spanning the screen; a repaint
+    // asking for more controls than its layout recorded, and a call outside a GUI callback, are refused.
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: laid out A (x:2.00, y:2.00, width:100.00, height:20.00), B (x:116.00, "
+                                    "y:2.00, width:60.00, height:20.00), R (x:248.00, y:26.00, width:50.00, height:20.00), "
+                                    "row (x:0.00, y:24.00, width:300.00, height:24.00), below at (2, 50) across the screen "
+                                    "True, height 20\n"))
+        << run.output;
+    EXPECT_EQ(1u, Count(run.output, "ArgumentException: Getting control 3's position in a group with only 3 controls when "
+                                    "doing Repaint"))
+        << run.output;
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: InvalidOperationException: GUILayout can only be used inside OnGUI with useGUILayout "
+                                    "on\n")) << run.output;
     // GUI style script fields are stored whole by JSON and copies, each read style told so.
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: stored styles: JSON True, views renewed True, copy True\n")) << run.output;
     // A script's window runs its function through the engine's managed side.

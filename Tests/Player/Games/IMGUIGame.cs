@@ -8,6 +8,7 @@ using OstraEngine;
 // WindowGUI keeps a window open in the top left corner, drawn with the default skin, and checks
 // that skin: the built-in one, set back at the start of every callback.
 // StyleHolder's GUI style fields go through the engine's storing: a JSON round trip and a copy.
+// LayoutGUI places its controls through the automatic layout and reports their rectangles.
 public class DemoMover : DavaVurudirov
 {
     int frames;
@@ -18,6 +19,7 @@ public class DemoMover : DavaVurudirov
         gameObject.AddComponent<PressGUI>();
         gameObject.AddComponent<ThrowingGUI>();
         gameObject.AddComponent<WindowGUI>();
+        gameObject.AddComponent<LayoutGUI>();
         StoreStyles();
     }
 
@@ -61,6 +63,15 @@ public class DemoMover : DavaVurudirov
     {
         if (++frames != 90)
             return;
+        try
+        {
+            GUILayout.Button("outside");
+        }
+        catch (System.Exception e)
+        {
+            // Any exception: the game quits all the same.
+            Debug.Log("IMGUIGame: " + e.GetType().Name + ": " + e.Message);
+        }
         Debug.Log("IMGUIGame: " + PressGUI.clicks + " click(s), " + PressGUI.mouseDowns + " mouse down(s)");
         Application.Quit();
     }
@@ -214,5 +225,50 @@ public class WindowGUI : DavaVurudirov
         }
         GUI.Label(new Rect(5, 20, 100, 20), "inside");
         GUI.DragWindow(new Rect(0, 0, 10000, 20));
+    }
+}
+
+// Two rows and a label, each control with 2-pixel margins and 20 pixels high: fixed-width buttons
+// 10 pixels apart; a 300-pixel row whose flexible space pushes its second label to the row's end;
+// a label that stretches across the screen. Its second repaint asks for one control more than its
+// layout recorded.
+public class LayoutGUI : DavaVurudirov
+{
+    GUIStyle style;
+    int repaints;
+
+    void OnGUI()
+    {
+        if (style == null)
+        {
+            style = new GUIStyle();
+            style.margin = new RectOffset(2, 2, 2, 2);
+            style.fixedHeight = 20;
+            style.stretchWidth = true;
+        }
+        GUILayout.BeginHorizontal();
+        GUILayout.Button("A", style, GUILayout.Width(100));
+        Rect a = GUILayoutUtility.GetLastRect();
+        GUILayout.Space(10);
+        GUILayout.Button("B", style, GUILayout.Width(60));
+        Rect b = GUILayoutUtility.GetLastRect();
+        GUILayout.EndHorizontal();
+        GUILayout.BeginHorizontal(GUILayout.Width(300));
+        GUILayout.Label("L", style, GUILayout.Width(50));
+        GUILayout.FlexibleSpace();
+        GUILayout.Label("R", style, GUILayout.Width(50));
+        Rect r = GUILayoutUtility.GetLastRect();
+        GUILayout.EndHorizontal();
+        Rect row = GUILayoutUtility.GetLastRect();
+        GUILayout.Label("below", style);
+        Rect below = GUILayoutUtility.GetLastRect();
+        if (Event.current.type != EventType.Repaint)
+            return;
+        ++repaints;
+        if (repaints == 1)
+            Debug.Log("IMGUIGame: laid out A " + a + ", B " + b + ", R " + r + ", row " + row + ", below at (" + below.x + ", " +
+                      below.y + ") across the screen " + (below.width == Screen.width - 4) + ", height " + below.height);
+        if (repaints == 2)
+            GUILayout.Button("extra", style);
     }
 }

@@ -427,8 +427,8 @@ namespace OstraEngine
         }
     }
 
-    // What the script-side layout asks of the windows.
-    internal sealed class GUILayoutUtility
+    // What the script-side layout asks of the windows (the layout itself is in GUILayout.cs).
+    public sealed partial class GUILayoutUtility
     {
         internal static Rect GetWindowRect(int windowID) { Rect value; INTERNAL_CALL_Internal_GetWindowRect(windowID, out value); return value; }
         internal static void MoveWindow(int windowID, Rect r) { INTERNAL_CALL_Internal_MoveWindow(windowID, ref r); }
@@ -515,13 +515,18 @@ namespace OstraEngine
             s_SkinMode = skinMode;
             s_OriginalID = instanceID;
             GUI.skin = null;
+            if (useGUILayout != 0)
+                GUILayoutUtility.Begin(instanceID);
         }
         internal static void EndGUI(int layoutType)
         {
+            if (layoutType != 0)
+                GUILayoutUtility.End();
         }
         // True when the exception only meant to leave the GUI callback.
         internal static bool EndGUIFromException(Exception exception)
         {
+            GUILayoutUtility.Abandon();
             while (exception is TargetInvocationException && exception.InnerException != null)
                 exception = exception.InnerException;
             return exception is ExitGUIException;
@@ -665,10 +670,12 @@ namespace OstraEngine
             if (window == null)
                 return;
             GUISkin kept = s_Skin;
+            bool inWindow = GUILayoutUtility.s_InWindow;
             if (windowSkin != null)
                 skin = windowSkin;
+            GUILayoutUtility.s_InWindow = true;
             try { window(id); }
-            finally { skin = kept; }
+            finally { skin = kept; GUILayoutUtility.s_InWindow = inWindow; }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, bool forceRectOnLayout, out Rect value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoModalWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, out Rect value);
