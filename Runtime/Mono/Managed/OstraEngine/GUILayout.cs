@@ -131,101 +131,58 @@ namespace OstraEngine
             return entries[m_Cursor++];
         }
 
-        public override void CalcWidth()
+        public override void CalcWidth() { Measure(true); }
+        public override void CalcHeight() { Measure(false); }
+        public override void SetHorizontal(float x, float width) { base.SetHorizontal(x, width); Place(true, x, width); }
+        public override void SetVertical(float y, float height) { base.SetVertical(y, height); Place(false, y, height); }
+
+        // Along the group's direction the entries' sizes and margins add up; across it the largest
+        // entry counts.
+        void Measure(bool horizontal)
         {
+            bool along = horizontal != isVertical;
             float min = 0, max = 0;
             bool stretch = false;
             foreach (GUILayoutEntry entry in entries)
             {
-                entry.CalcWidth();
-                float m = entry.horizontalMargins;
-                if (isVertical)
-                {
-                    min = Math.Max(min, entry.minWidth + m);
-                    max = Math.Max(max, entry.maxWidth + m);
-                }
+                if (horizontal)
+                    entry.CalcWidth();
                 else
-                {
-                    min += entry.minWidth + m;
-                    max += entry.maxWidth + m;
-                }
-                stretch |= entry.stretchWidth;
+                    entry.CalcHeight();
+                float margins = horizontal ? entry.horizontalMargins : entry.verticalMargins;
+                float entryMin = (horizontal ? entry.minWidth : entry.minHeight) + margins;
+                float entryMax = (horizontal ? entry.maxWidth : entry.maxHeight) + margins;
+                min = along ? min + entryMin : Math.Max(min, entryMin);
+                max = along ? max + entryMax : Math.Max(max, entryMax);
+                stretch |= horizontal ? entry.stretchWidth : entry.stretchHeight;
             }
-            minWidth = min;
-            maxWidth = stretch ? kNoLimit : Math.Max(min, max);
-            stretchWidth = stretch;
+            float limit = stretch ? kNoLimit : Math.Max(min, max);
+            if (horizontal) { minWidth = min; maxWidth = limit; stretchWidth = stretch; }
+            else { minHeight = min; maxHeight = limit; stretchHeight = stretch; }
             ApplyOptions();
         }
 
-        public override void CalcHeight()
+        // Along the group's direction the entries follow one another with their shares of the room;
+        // across it each starts at the group's edge and takes the group's size, or its own.
+        void Place(bool horizontal, float start, float size)
         {
-            float min = 0, max = 0;
-            bool stretch = false;
-            foreach (GUILayoutEntry entry in entries)
+            bool along = horizontal != isVertical;
+            float[] sizes = along ? Share(size, horizontal) : null;
+            float at = start;
+            for (int i = 0; i < entries.Count; ++i)
             {
-                entry.CalcHeight();
-                float m = entry.verticalMargins;
-                if (isVertical)
-                {
-                    min += entry.minHeight + m;
-                    max += entry.maxHeight + m;
-                }
+                GUILayoutEntry entry = entries[i];
+                float before = horizontal ? entry.marginLeft : entry.marginTop;
+                float after = horizontal ? entry.marginRight : entry.marginBottom;
+                float taken = along ? sizes[i]
+                                    : horizontal ? Take(size - before - after, entry.minWidth, entry.maxWidth, entry.stretchWidth)
+                                                 : Take(size - before - after, entry.minHeight, entry.maxHeight, entry.stretchHeight);
+                float position = (along ? at : start) + before;
+                if (horizontal)
+                    entry.SetHorizontal(position, taken);
                 else
-                {
-                    min = Math.Max(min, entry.minHeight + m);
-                    max = Math.Max(max, entry.maxHeight + m);
-                }
-                stretch |= entry.stretchHeight;
-            }
-            minHeight = min;
-            maxHeight = stretch ? kNoLimit : Math.Max(min, max);
-            stretchHeight = stretch;
-            ApplyOptions();
-        }
-
-        public override void SetHorizontal(float x, float width)
-        {
-            base.SetHorizontal(x, width);
-            if (isVertical)
-            {
-                foreach (GUILayoutEntry entry in entries)
-                {
-                    float room = width - entry.horizontalMargins;
-                    entry.SetHorizontal(x + entry.marginLeft, Take(room, entry.minWidth, entry.maxWidth, entry.stretchWidth));
-                }
-                return;
-            }
-            float[] sizes = Share(width, true);
-            float at = x;
-            for (int i = 0; i < entries.Count; ++i)
-            {
-                GUILayoutEntry entry = entries[i];
-                at += entry.marginLeft;
-                entry.SetHorizontal(at, sizes[i]);
-                at += sizes[i] + entry.marginRight;
-            }
-        }
-
-        public override void SetVertical(float y, float height)
-        {
-            base.SetVertical(y, height);
-            if (!isVertical)
-            {
-                foreach (GUILayoutEntry entry in entries)
-                {
-                    float room = height - entry.verticalMargins;
-                    entry.SetVertical(y + entry.marginTop, Take(room, entry.minHeight, entry.maxHeight, entry.stretchHeight));
-                }
-                return;
-            }
-            float[] sizes = Share(height, false);
-            float at = y;
-            for (int i = 0; i < entries.Count; ++i)
-            {
-                GUILayoutEntry entry = entries[i];
-                at += entry.marginTop;
-                entry.SetVertical(at, sizes[i]);
-                at += sizes[i] + entry.marginBottom;
+                    entry.SetVertical(position, taken);
+                at = position + taken + after;
             }
         }
 
