@@ -4,7 +4,10 @@
 #include <math.h>
 #include <string.h>
 
+#include <gtest/gtest.h>
+
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "Runtime/Animation/Core/Clip.h"
@@ -79,6 +82,38 @@ void ReadSafe(const TypeTree& tree, dynamic_array<uint8_t>& bytes, bool swap, T*
     read.Transfer(*out, "Base");
     read.GetCachedReader().End();
 }
+
+// Allocates from one arena, so that offsets reach on every host, and checks releases: releasing
+// what is not live, or leaving anything live at the end, fails the test. `Kept()` allocates from
+// the same arena without tracking, for the records a test builds around the ones it checks.
+class TrackingAllocator : public trelim::memory::Allocator
+{
+public:
+    explicit TrackingAllocator(size_t size = 1 << 16) : m_Arena(size), m_Place(m_Arena.data(), size), m_Kept(*this) {}
+    ~TrackingAllocator() { EXPECT_TRUE(m_Live.empty()) << m_Live.size() << " allocations never released"; }
+    void* Allocate(size_t size, size_t align) override
+    {
+        void* memory = m_Place.Allocate(size, align);
+        if (memory != nullptr)
+            m_Live.insert(memory);
+        return memory;
+    }
+    void Deallocate(void* pointer) override { EXPECT_EQ(m_Live.erase(pointer), 1u) << "released twice or never allocated"; }
+    trelim::memory::Allocator& Kept() { return m_Kept; }
+
+private:
+    struct KeptAllocator : trelim::memory::Allocator
+    {
+        explicit KeptAllocator(TrackingAllocator& owner) : m_Owner(owner) {}
+        void* Allocate(size_t size, size_t align) override { return m_Owner.m_Place.Allocate(size, align); }
+        void Deallocate(void*) override {}
+        TrackingAllocator& m_Owner;
+    };
+    std::vector<uint8_t> m_Arena;
+    trelim::memory::InPlaceAllocator m_Place;
+    KeptAllocator m_Kept;
+    std::set<void*> m_Live;
+};
 
 inline uint32_t FloatWord(float value)
 {

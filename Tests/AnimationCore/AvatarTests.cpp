@@ -14,7 +14,7 @@ using trelim::memory::TrelimAllocator;
 
 namespace
 {
-skeleton::Skeleton* MakeSkeleton(ChainedAllocator& allocator, const std::vector<int32_t>& parents, const std::vector<uint32_t>& ids)
+skeleton::Skeleton* MakeSkeleton(trelim::memory::Allocator& allocator, const std::vector<int32_t>& parents, const std::vector<uint32_t>& ids)
 {
     skeleton::Skeleton* s = Construct<skeleton::Skeleton>(allocator);
     s->m_Count = (uint32_t)parents.size();
@@ -28,7 +28,7 @@ skeleton::Skeleton* MakeSkeleton(ChainedAllocator& allocator, const std::vector<
     return s;
 }
 
-skeleton::SkeletonPose* MakePose(ChainedAllocator& allocator, uint32_t count, float firstX)
+skeleton::SkeletonPose* MakePose(trelim::memory::Allocator& allocator, uint32_t count, float firstX)
 {
     skeleton::SkeletonPose* pose = Construct<skeleton::SkeletonPose>(allocator);
     pose->m_Count = count;
@@ -46,7 +46,7 @@ struct Rig
     skeleton::SkeletonPose* defaults;
     human::Human* human;
 
-    explicit Rig(ChainedAllocator& allocator, bool withHuman = true)
+    explicit Rig(trelim::memory::Allocator& allocator, bool withHuman = true)
     {
         skeleton = MakeSkeleton(allocator, {-1, 0, 1, 1}, {10, 11, 12, 13});
         bind = MakePose(allocator, 4, 1.0f);
@@ -105,14 +105,16 @@ TEST(Avatar, AnEmptyConstantHasNoMapsAndIsNotHuman)
 
 TEST(Avatar, HumanRigsMapTheirHumanAndOtherRigsTheirRootMotionChain)
 {
-    ChainedAllocator rigAllocator(4096);
+    // The constant shares the rig's arena, as constants share their owner's block; the instance
+    // records come from the memory manager, as an animator's do.
+    TrackingAllocator constants;
     TrelimAllocator allocator(kMemAnimation);
     for (bool withHuman : {true, false})
     {
-        Rig rig(rigAllocator, withHuman);
-        skeleton::Skeleton* chain = MakeSkeleton(rigAllocator, {-1, 0}, {10, 12});
+        Rig rig(constants.Kept(), withHuman);
+        skeleton::Skeleton* chain = MakeSkeleton(constants.Kept(), {-1, 0}, {10, 12});
         AvatarConstant* constant = CreateAvatarConstant(rig.skeleton, rig.bind, rig.defaults, rig.human, chain, 2,
-                                                        math::trsX(), allocator);
+                                                        math::trsX(), constants);
         EXPECT_EQ(constant->isHuman(), withHuman);
         EXPECT_TRUE(IsValidAvatarConstant(*constant)) << withHuman;
         if (withHuman)
@@ -155,7 +157,7 @@ TEST(Avatar, HumanRigsMapTheirHumanAndOtherRigsTheirRootMotionChain)
             EXPECT_EQ(workspace->m_HumanWorkPose->m_Count, 2u);
         }
         DestroyAvatarWorkspace(workspace, allocator);
-        DestroyAvatarConstant(constant, allocator);
+        DestroyAvatarConstant(constant, constants);
     }
 }
 

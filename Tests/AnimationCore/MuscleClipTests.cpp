@@ -214,13 +214,14 @@ TEST_F(MuscleClip, DeltaPoseIsStartLessStop)
 
 TEST_F(MuscleClip, DestroyReleasesItsArraysAndAcceptsNull)
 {
-    Clip* clip = MakeClip(constants, {}, 0, 0, 0, 0.0f, 0.0f, {}, {1.0f, 2.0f});
-    ClipMuscleConstant* constant = CreateClipMuscleConstant(clip, instances);
+    TrackingAllocator tracking;
+    Clip* clip = MakeClip(tracking.Kept(), {}, 0, 0, 0, 0.0f, 0.0f, {}, {1.0f, 2.0f});
+    ClipMuscleConstant* constant = CreateClipMuscleConstant(clip, tracking);
     EXPECT_EQ(constant->m_ValueArrayDeltaCount, 2u);
-    constant->m_ValueArrayReferencePose = trelim::memory::ConstructArray<float>(instances, 2, 0.0f);
+    constant->m_ValueArrayReferencePose = trelim::memory::ConstructArray<float>(tracking, 2, 0.0f);
     constant->m_ValueArrayReferencePoseCount = 2;
-    DestroyClipMuscleConstant(constant, instances);
-    DestroyClipMuscleConstant(nullptr, instances);
+    DestroyClipMuscleConstant(constant, tracking);
+    DestroyClipMuscleConstant(nullptr, tracking);
     ClipMuscleInput* input = CreateClipMuscleInput(nullptr, instances);
     EXPECT_EQ(input->m_TargetTime, 1.0f);
     EXPECT_EQ(input->m_Speed, 1.0f);
@@ -278,6 +279,7 @@ TEST_F(MuscleClip, StoredFormRoundTripsAndCopiesAsOneBlob)
         dynamic_array<uint8_t> bytes = WriteStored(*constant, swap);
         ChainedAllocator streamedOwner(64), safeOwner(64);
         streamedOwner.Reserve(bytes.size() * 2 + 4096);
+        safeOwner.Reserve(bytes.size() * 2 + 4096);
         ClipMuscleConstant* streamed = nullptr;
         ASSERT_TRUE(ReadStreamed(bytes, swap, streamed, streamedOwner));
         ExpectSameConstant(*streamed);

@@ -45,22 +45,28 @@ void BuildReverseIndexArray(int32_t* out, uint32_t destinationCount, const int32
             out[index[i]] = (int32_t)i;
 }
 
+// A per-instance pose and its transforms in one allocation, so that the offset to them reaches
+// whatever allocator an animator uses.
 skeleton::SkeletonPose* CreatePose(uint32_t count, memory::Allocator& allocator)
 {
-    skeleton::SkeletonPose* pose = memory::Construct<skeleton::SkeletonPose>(allocator);
-    if (pose == nullptr)
+    const size_t header = (sizeof(skeleton::SkeletonPose) + 15) & ~(size_t)15;
+    void* memory = allocator.Allocate(header + (size_t)count * sizeof(math::trsX), 16);
+    if (memory == nullptr)
         return nullptr;
-    pose->m_X = memory::ConstructArray<math::trsX>(allocator, count, math::trsX());
-    pose->m_Count = pose->m_X.IsNull() ? 0 : count;
+    skeleton::SkeletonPose* pose = new (memory) skeleton::SkeletonPose();
+    math::trsX* transforms = (math::trsX*)((uint8_t*)memory + header);
+    for (uint32_t i = 0; i < count; ++i)
+        new (transforms + i) math::trsX();
+    if (count != 0)
+        pose->m_X = transforms;
+    pose->m_Count = count;
     return pose;
 }
 
 void DestroyPose(skeleton::SkeletonPose* pose, memory::Allocator& allocator)
 {
-    if (pose == nullptr)
-        return;
-    memory::Deallocate(allocator, pose->m_X);
-    allocator.Deallocate(pose);
+    if (pose != nullptr)
+        allocator.Deallocate(pose);
 }
 
 template<class T>

@@ -186,8 +186,8 @@ void ValuesFromPoseNode(const math::trsX& x, const SkeletonTQSMap& map, Values& 
 
 // Writes every node from `skipRoot` on that no human node drives (all nodes without a human
 // index array); the others keep what the pose held.
-template<class Pose, class Values>
-void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const Pose& defaultPose, const Values& values,
+template<class DefaultPose, class Values, class Pose>
+void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const DefaultPose& defaultPose, const Values& values,
                            const SkeletonTQSMap* map, Pose& out, const int32_t* humanIndex, bool skipRoot)
 {
     for (uint32_t a = skipRoot ? 1u : 0u; a < skeleton.m_Count; ++a)
@@ -197,8 +197,8 @@ void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const Pose& defau
 
 // The chain from just below `stop` down to `node`, parents first; `indexArray` takes each node to
 // the node of the skeleton the map and the default pose belong to.
-template<class Pose, class Values>
-void SkeletonPoseFromValueRecursive(const skeleton::Skeleton& skeleton, const Pose& defaultPose, const Values& values,
+template<class DefaultPose, class Values, class Pose>
+void SkeletonPoseFromValueRecursive(const skeleton::Skeleton& skeleton, const DefaultPose& defaultPose, const Values& values,
                                     const SkeletonTQSMap* map, const int32_t* indexArray, Pose& out, int node, int stop)
 {
     if (node == stop || node == -1)
