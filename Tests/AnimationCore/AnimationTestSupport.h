@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Support/LogCapture.h"
 
 namespace AnimationTest
 {
@@ -151,6 +152,29 @@ struct StreamBuilder
         return *this;
     }
 };
+
+// A stored constant cut short inside its fields (the last three bytes may be the closing padding,
+// which holds nothing) fails its read; read in the other byte order it never reads as a valid one.
+template<class T, class Make, class Valid>
+inline void ExpectDamagedFormsRefused(Make make, Valid valid)
+{
+    trelim::memory::ChainedAllocator source(1 << 16);
+    T* constant = make(source);
+    dynamic_array<uint8_t> bytes = WriteStored(*constant, false);
+    LogCapture log;
+    for (size_t cut = 0; cut + 3 < bytes.size(); cut += 5)
+    {
+        dynamic_array<uint8_t> shorter(kMemTempAlloc);
+        shorter.assign(bytes.begin(), bytes.begin() + cut);
+        trelim::memory::ChainedAllocator owner(4096);
+        T* read = nullptr;
+        EXPECT_FALSE(ReadStreamed(shorter, false, read, owner)) << "cut at " << cut;
+    }
+    trelim::memory::ChainedAllocator owner(4096);
+    T* swapped = nullptr;
+    const bool ok = ReadStreamed(bytes, true, swapped, owner);
+    EXPECT_FALSE(ok && valid(*swapped));
+}
 
 // A clip in `allocator` with the given stream, dense samples and constants.
 inline trelim::animation::Clip* MakeClip(trelim::memory::Allocator& allocator, const std::vector<uint32_t>& stream,

@@ -390,3 +390,12 @@ TEST(Avatar, MemoryRoundTripsAndEndsOnAFourByteBoundary)
     EXPECT_EQ(read->m_PivotWeight, 0.5f);
 }
 } // namespace
+
+namespace
+{
+TEST(Avatar, CutOrSwappedStoredConstantsAreRefused)
+{
+    ExpectDamagedFormsRefused<AvatarConstant>([](ChainedAllocator& a) { return MakeStoredAvatar(a); },
+                                              [](const AvatarConstant& c) { return IsValidAvatarConstant(c); });
+}
+} // namespace

@@ -326,3 +326,12 @@ TEST_F(MuscleClip, ValidatorRefusesIndicesAndCountsOutsideTheClip)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(MuscleClipStored, CutOrSwappedStoredConstantsAreRefused)
+{
+    ExpectDamagedFormsRefused<ClipMuscleConstant>([](ChainedAllocator& a) { return MakeStoredConstant(a); },
+                                                  [](const ClipMuscleConstant& c) { return IsValidClipMuscleConstant(c); });
+}
+} // namespace
