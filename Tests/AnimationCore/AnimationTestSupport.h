@@ -12,6 +12,7 @@
 
 #include "Runtime/Animation/Core/Clip.h"
 #include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Serialize/Blobification/BlobWrite.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/ProxyTransfer.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
@@ -152,6 +153,44 @@ struct StreamBuilder
         return *this;
     }
 };
+
+// Writes `value` in both byte orders and reads it back through both readers, each into an owner
+// that reserved one block for it; `check` looks at every read.
+template<class T, class Check>
+inline void ExpectStoredRoundTrip(T& value, Check check)
+{
+    TypeTree tree;
+    StoredTree(value, tree);
+    for (bool swap : {false, true})
+    {
+        dynamic_array<uint8_t> bytes = WriteStored(value, swap);
+        trelim::memory::ChainedAllocator streamedOwner(64), safeOwner(64);
+        streamedOwner.Reserve(bytes.size() * 2 + 4096);
+        safeOwner.Reserve(bytes.size() * 2 + 4096);
+        T* streamed = nullptr;
+        EXPECT_TRUE(ReadStreamed(bytes, swap, streamed, streamedOwner)) << swap;
+        check(*streamed);
+        EXPECT_EQ(streamedOwner.GetFirstBlock()->next, nullptr);
+        T* safe = nullptr;
+        ReadSafe(tree, bytes, swap, safe, safeOwner);
+        check(*safe);
+    }
+}
+
+// The blob copy of `value` in `destination`, every pointer `targets(copy)` lists inside it.
+template<class T, class Targets>
+inline T* ExpectBlobCopyHoldsItsTargets(T& value, trelim::memory::ChainedAllocator& destination, Targets targets)
+{
+    size_t size = 0;
+    T* copy = CopyBlob(value, destination, size);
+    EXPECT_NE(copy, nullptr);
+    if (copy == nullptr)
+        return nullptr;
+    const uint8_t* begin = (const uint8_t*)copy;
+    for (const void* p : targets(*copy))
+        EXPECT_TRUE((const uint8_t*)p >= begin && (const uint8_t*)p < begin + size) << p;
+    return copy;
+}
 
 // A stored constant cut short inside its fields (the last three bytes may be the closing padding,
 // which holds nothing) fails its read; read in the other byte order it never reads as a valid one.

@@ -195,31 +195,16 @@ TEST(Avatar, StoredFormRoundTripsAndCopiesAsOneBlob)
 {
     ChainedAllocator source(4096);
     AvatarConstant* constant = MakeStoredAvatar(source);
-    TypeTree tree;
-    StoredTree(*constant, tree);
-    for (bool swap : {false, true})
-    {
-        dynamic_array<uint8_t> bytes = WriteStored(*constant, swap);
-        ChainedAllocator streamedOwner(4096), safeOwner(4096);
-        AvatarConstant* streamed = nullptr;
-        ASSERT_TRUE(ReadStreamed(bytes, swap, streamed, streamedOwner));
-        ExpectSameAvatar(*streamed);
-        AvatarConstant* safe = nullptr;
-        ReadSafe(tree, bytes, swap, safe, safeOwner);
-        ExpectSameAvatar(*safe);
-    }
+    ExpectStoredRoundTrip(*constant, ExpectSameAvatar);
 
-    size_t size = 0;
     ChainedAllocator destination(4096);
-    AvatarConstant* copy = CopyBlob(*constant, destination, size);
+    AvatarConstant* copy = ExpectBlobCopyHoldsItsTargets(*constant, destination, [](const AvatarConstant& c) {
+        return std::vector<const void*>{c.m_AvatarSkeleton.Get(), c.m_AvatarSkeleton->m_Node.Get(), c.m_AvatarSkeletonPose->m_X.Get(),
+                                        c.m_DefaultPose.Get(), c.m_SkeletonNameIDArray.Get(), c.m_Human.Get(),
+                                        c.m_Human->m_Skeleton->m_ID.Get(), c.m_HumanSkeletonIndexArray.Get(),
+                                        c.m_HumanSkeletonReverseIndexArray.Get()};
+    });
     ASSERT_NE(copy, nullptr);
-    const uint8_t* begin = (const uint8_t*)copy;
-    for (const void* p : {(const void*)copy->m_AvatarSkeleton.Get(), (const void*)copy->m_AvatarSkeleton->m_Node.Get(),
-                          (const void*)copy->m_AvatarSkeletonPose->m_X.Get(), (const void*)copy->m_DefaultPose.Get(),
-                          (const void*)copy->m_SkeletonNameIDArray.Get(), (const void*)copy->m_Human.Get(),
-                          (const void*)copy->m_Human->m_Skeleton->m_ID.Get(), (const void*)copy->m_HumanSkeletonIndexArray.Get(),
-                          (const void*)copy->m_HumanSkeletonReverseIndexArray.Get()})
-        EXPECT_TRUE((const uint8_t*)p >= begin && (const uint8_t*)p < begin + size);
     EXPECT_EQ((uintptr_t)&copy->m_RootMotionBoneX % 8, 0u);
     ExpectSameAvatar(*copy);
 }

@@ -272,31 +272,14 @@ void ExpectSameConstant(const ClipMuscleConstant& read)
 TEST_F(MuscleClip, StoredFormRoundTripsAndCopiesAsOneBlob)
 {
     ClipMuscleConstant* constant = MakeStoredConstant(constants);
-    TypeTree tree;
-    StoredTree(*constant, tree);
-    for (bool swap : {false, true})
-    {
-        dynamic_array<uint8_t> bytes = WriteStored(*constant, swap);
-        ChainedAllocator streamedOwner(64), safeOwner(64);
-        streamedOwner.Reserve(bytes.size() * 2 + 4096);
-        safeOwner.Reserve(bytes.size() * 2 + 4096);
-        ClipMuscleConstant* streamed = nullptr;
-        ASSERT_TRUE(ReadStreamed(bytes, swap, streamed, streamedOwner));
-        ExpectSameConstant(*streamed);
-        EXPECT_EQ(streamedOwner.GetFirstBlock()->next, nullptr);
-        ClipMuscleConstant* safe = nullptr;
-        ReadSafe(tree, bytes, swap, safe, safeOwner);
-        ExpectSameConstant(*safe);
-    }
+    ExpectStoredRoundTrip(*constant, ExpectSameConstant);
 
-    size_t size = 0;
     ChainedAllocator destination(4096);
-    ClipMuscleConstant* copy = CopyBlob(*constant, destination, size);
+    ClipMuscleConstant* copy = ExpectBlobCopyHoldsItsTargets(*constant, destination, [](const ClipMuscleConstant& c) {
+        return std::vector<const void*>{c.m_Clip.Get(), c.m_Clip->m_DenseClip.m_SampleArray.Get(), c.m_ValueArrayDelta.Get(),
+                                        c.m_ValueArrayReferencePose.Get()};
+    });
     ASSERT_NE(copy, nullptr);
-    const uint8_t* begin = (const uint8_t*)copy;
-    for (const void* p : {(const void*)copy->m_Clip.Get(), (const void*)copy->m_Clip->m_DenseClip.m_SampleArray.Get(),
-                          (const void*)copy->m_ValueArrayDelta.Get(), (const void*)copy->m_ValueArrayReferencePose.Get()})
-        EXPECT_TRUE((const uint8_t*)p >= begin && (const uint8_t*)p < begin + size);
     ExpectSameConstant(*copy);
 }
 
