@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
+#include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/Foundation/Math/TRSX.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
@@ -15,194 +19,30 @@ IMPLEMENT_OBJECT_SERIALIZE(AnimationClip)
 namespace
 {
 AnimationClip::DidModifyClipCallback s_DidModifyClip = nullptr;
+
+// The readers and the type-tree declaration carry user data that can be set; the writers carry none.
+template<class T, class = void>
+struct HasSetUserData : std::false_type
+{
+};
+template<class T>
+struct HasSetUserData<T, std::void_t<decltype(std::declval<T&>().SetUserData(nullptr))> > : std::true_type
+{
+};
+template<class TransferFunction>
+void SetTransferUserData(TransferFunction& transfer, void* data)
+{
+    if constexpr (HasSetUserData<TransferFunction>::value)
+        transfer.SetUserData(data);
+}
 } // namespace
-
-// The stored records of the muscle clip and the compressed curves, kept only to be read and written.
-namespace AnimationClipStorage
-{
-
-typedef math::_float3 StoredFloat3;
-typedef math::_float4 StoredFloat4;
-typedef math::trsX StoredXform;
-
-// A stored array of fixed capacity: a reader keeps exactly the capacity (a shorter stored array is
-// padded with defaults, the excess of a longer one is read and dropped).
-template<class T, class TransferFunction>
-void TransferFixed(std::vector<T>& data, size_t capacity, const char* name, bool reading, TransferFunction& transfer)
-{
-    transfer.Transfer(data, name);
-    if (reading)
-        data.resize(capacity);
-}
-
-struct StoredGoal
-{
-    StoredXform m_X;
-    float m_WeightT = 0.0f, m_WeightR = 0.0f;
-    StoredFloat3 m_HintT;
-    float m_HintWeightT = 0.0f;
-    static const char* GetTypeString() { return "HumanGoal"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_X, "m_X");
-        transfer.Transfer(m_WeightT, "m_WeightT");
-        transfer.Transfer(m_WeightR, "m_WeightR");
-        transfer.Transfer(m_HintT, "m_HintT");
-        transfer.Transfer(m_HintWeightT, "m_HintWeightT");
-    }
-};
-
-struct StoredHandPose
-{
-    StoredXform m_GrabX;
-    std::vector<float> m_DoFArray = std::vector<float>(20, 0.0f);
-    float m_Override = 0.0f, m_CloseOpen = 0.0f, m_InOut = 0.0f, m_Grab = 0.0f;
-    static const char* GetTypeString() { return "HandPose"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_GrabX, "m_GrabX");
-        TransferFixed(m_DoFArray, 20, "m_DoFArray", transfer.IsReading(), transfer);
-        transfer.Transfer(m_Override, "m_Override");
-        transfer.Transfer(m_CloseOpen, "m_CloseOpen");
-        transfer.Transfer(m_InOut, "m_InOut");
-        transfer.Transfer(m_Grab, "m_Grab");
-    }
-};
-
-struct StoredHumanPose
-{
-    StoredXform m_RootX;
-    StoredFloat3 m_LookAtPosition;
-    StoredFloat4 m_LookAtWeight;
-    std::vector<StoredGoal> m_GoalArray = std::vector<StoredGoal>(4);
-    StoredHandPose m_LeftHandPose;
-    StoredHandPose m_RightHandPose;
-    std::vector<float> m_DoFArray = std::vector<float>(52, 0.0f);
-    std::vector<StoredFloat3> m_TDoFArray = std::vector<StoredFloat3>(7);
-    static const char* GetTypeString() { return "HumanPose"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        const bool reading = transfer.IsReading();
-        transfer.Transfer(m_RootX, "m_RootX");
-        transfer.Transfer(m_LookAtPosition, "m_LookAtPosition");
-        transfer.Transfer(m_LookAtWeight, "m_LookAtWeight");
-        TransferFixed(m_GoalArray, 4, "m_GoalArray", reading, transfer);
-        transfer.Transfer(m_LeftHandPose, "m_LeftHandPose");
-        transfer.Transfer(m_RightHandPose, "m_RightHandPose");
-        TransferFixed(m_DoFArray, 52, "m_DoFArray", reading, transfer);
-        TransferFixed(m_TDoFArray, 7, "m_TDoFArray", reading, transfer);
-    }
-};
-
-struct StoredValueConstant
-{
-    uint32_t m_ID = 0, m_TypeID = 0, m_Type = 10, m_Index = 0;
-    static const char* GetTypeString() { return "ValueConstant"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_ID, "m_ID");
-        transfer.Transfer(m_TypeID, "m_TypeID");
-        transfer.Transfer(m_Type, "m_Type");
-        transfer.Transfer(m_Index, "m_Index");
-    }
-};
-
-struct StoredValueDelta
-{
-    float m_Start = 0.0f, m_Stop = 0.0f;
-    static const char* GetTypeString() { return "ValueDelta"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Start, "m_Start");
-        transfer.Transfer(m_Stop, "m_Stop");
-    }
-};
-
-} // namespace AnimationClipStorage
-using namespace AnimationClipStorage;
-
-struct StoredMuscleClip
-{
-    StoredHumanPose m_DeltaPose;
-    StoredXform m_StartX, m_LeftFootStartX, m_RightFootStartX;
-    StoredFloat3 m_AverageSpeed;
-    // m_Clip
-    std::vector<uint32_t> streamedData;
-    uint32_t streamedCurveCount = 0;
-    int32_t denseFrameCount = 0;
-    uint32_t denseCurveCount = 0;
-    float denseSampleRate = 0.0f, denseBeginTime = 0.0f;
-    std::vector<float> denseSamples;
-    std::vector<float> constantData;
-    std::vector<StoredValueConstant> binding;
-    float m_StartTime = 0.0f, m_StopTime = 1.0f, m_OrientationOffsetY = 0.0f, m_Level = 0.0f, m_CycleOffset = 0.0f,
-          m_AverageAngularSpeed = 0.0f;
-    std::vector<int32_t> m_IndexArray = std::vector<int32_t>(155, -1);
-    std::vector<StoredValueDelta> m_ValueArrayDelta;
-    std::vector<float> m_ValueArrayReferencePose;
-    bool m_Mirror = false, m_LoopTime = false, m_LoopBlend = false, m_LoopBlendOrientation = false,
-         m_LoopBlendPositionY = false, m_LoopBlendPositionXZ = false, m_KeepOriginalOrientation = false,
-         m_KeepOriginalPositionY = true, m_KeepOriginalPositionXZ = false, m_HeightFromFeet = false;
-
-    static const char* GetTypeString() { return "ClipMuscleConstant"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(m_DeltaPose, "m_DeltaPose");
-        transfer.Transfer(m_StartX, "m_StartX");
-        transfer.Transfer(m_LeftFootStartX, "m_LeftFootStartX");
-        transfer.Transfer(m_RightFootStartX, "m_RightFootStartX");
-        transfer.Transfer(m_AverageSpeed, "m_AverageSpeed");
-        transfer.Transfer(streamedData, "data");
-        transfer.Transfer(streamedCurveCount, "curveCount");
-        transfer.Transfer(denseFrameCount, "m_FrameCount");
-        transfer.Transfer(denseCurveCount, "m_CurveCount");
-        transfer.Transfer(denseSampleRate, "m_SampleRate");
-        transfer.Transfer(denseBeginTime, "m_BeginTime");
-        transfer.Transfer(denseSamples, "m_SampleArray");
-        transfer.Transfer(constantData, "data");
-        transfer.Transfer(binding, "m_ValueArray");
-        transfer.Transfer(m_StartTime, "m_StartTime");
-        transfer.Transfer(m_StopTime, "m_StopTime");
-        transfer.Transfer(m_OrientationOffsetY, "m_OrientationOffsetY");
-        transfer.Transfer(m_Level, "m_Level");
-        transfer.Transfer(m_CycleOffset, "m_CycleOffset");
-        transfer.Transfer(m_AverageAngularSpeed, "m_AverageAngularSpeed");
-        TransferFixed(m_IndexArray, 155, "m_IndexArray", transfer.IsReading(), transfer);
-        transfer.Transfer(m_ValueArrayDelta, "m_ValueArrayDelta");
-        transfer.Transfer(m_ValueArrayReferencePose, "m_ValueArrayReferencePose");
-        transfer.Transfer(m_Mirror, "m_Mirror");
-        transfer.Transfer(m_LoopTime, "m_LoopTime");
-        transfer.Transfer(m_LoopBlend, "m_LoopBlend");
-        transfer.Transfer(m_LoopBlendOrientation, "m_LoopBlendOrientation");
-        transfer.Transfer(m_LoopBlendPositionY, "m_LoopBlendPositionY");
-        transfer.Transfer(m_LoopBlendPositionXZ, "m_LoopBlendPositionXZ");
-        transfer.Transfer(m_KeepOriginalOrientation, "m_KeepOriginalOrientation");
-        transfer.Transfer(m_KeepOriginalPositionY, "m_KeepOriginalPositionY");
-        transfer.Transfer(m_KeepOriginalPositionXZ, "m_KeepOriginalPositionXZ");
-        transfer.Transfer(m_HeightFromFeet, "m_HeightFromFeet");
-        transfer.Align();
-    }
-};
-
-void DestroyStoredMuscleClip(StoredMuscleClip* clip)
-{
-    if (clip != nullptr)
-        OSTRA_DELETE(clip, kMemAnimation);
-}
 
 Motion::Motion(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode) {}
 Motion::~Motion() {}
 
 AnimationClip::AnimationClip(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_SampleRate(60.0f), m_Compressed(false), m_UseHighQualityCurve(true), m_WrapMode(0),
-      m_Legacy(false), m_MuscleClip(nullptr), m_MuscleClipSize(0), m_CachedRange(0.0f, 0.0f)
+      m_Legacy(false), m_MuscleClip(nullptr), m_MuscleClipAllocator(nullptr), m_MuscleClipSize(0), m_CachedRange(0.0f, 0.0f)
 {
     ClearCachedRange();
 }
@@ -212,13 +52,38 @@ AnimationClip::~AnimationClip()
     CleanupMuscleData();
 }
 
+void AnimationClip::CreateMuscleClip(uint32_t storedSize)
+{
+    DestroyMuscleClip();
+    m_MuscleClipAllocator = OSTRA_NEW(trelim::memory::ChainedAllocator, kMemAnimation)(trelim::memory::kConstantBlockSize);
+    // The whole record tree in one block, so that no offset spans two allocations. The stored size
+    // is the constant's own, with room for alignment; an implausible one is not reserved.
+    const uint32_t kLargestReserve = 64u << 20;
+    if (storedSize != 0 && storedSize < kLargestReserve)
+        m_MuscleClipAllocator->Reserve((size_t)storedSize + 1024);
+    m_MuscleClip = trelim::memory::Construct<trelim::animation::ClipMuscleConstant>(*m_MuscleClipAllocator);
+}
+
+void AnimationClip::DestroyMuscleClip()
+{
+    if (m_MuscleClipAllocator != nullptr)
+        OSTRA_DELETE(m_MuscleClipAllocator, kMemAnimation);
+    m_MuscleClipAllocator = nullptr;
+    m_MuscleClip = nullptr;
+}
+
 template<class TransferFunction>
 void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
 {
     transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
-    if (m_MuscleClip == nullptr)
-        m_MuscleClip = OSTRA_NEW(StoredMuscleClip, kMemAnimation)();
+    if (transfer.IsReading() || m_MuscleClip == nullptr)
+        CreateMuscleClip(transfer.IsReading() ? m_MuscleClipSize : 0);
+    // The constant's arrays are read through its own allocator, whatever the caller's transfer
+    // carries in that slot.
+    void* callerData = transfer.GetUserData();
+    SetTransferUserData(transfer, static_cast<trelim::memory::Allocator*>(m_MuscleClipAllocator));
     transfer.Transfer(*m_MuscleClip, "m_MuscleClip");
+    SetTransferUserData(transfer, callerData);
 }
 
 template<class TransferFunction>
@@ -423,8 +288,7 @@ void AnimationClip::ClipWasModified(bool cleanupMuscleData)
 
 void AnimationClip::CleanupMuscleData()
 {
-    DestroyStoredMuscleClip(m_MuscleClip);
-    m_MuscleClip = nullptr;
+    DestroyMuscleClip();
     m_MuscleClipSize = 0;
     m_ClipBindingConstant.genericBindings.clear();
     m_ClipBindingConstant.pptrCurveMapping.clear();

@@ -166,10 +166,19 @@ struct AnimationClipBindingConstant
     }
 };
 
-// The stored muscle clip, read and kept field by field so that the clip's stream stays whole; the
-// legacy road never evaluates it. Fixed-size arrays keep exactly their capacity.
-struct StoredMuscleClip;
-void DestroyStoredMuscleClip(StoredMuscleClip* clip);
+// The muscle clip is the animation core's constant, kept in its own chained allocator; the legacy
+// road never evaluates it.
+namespace trelim
+{
+namespace animation
+{
+struct ClipMuscleConstant;
+}
+namespace memory
+{
+class ChainedAllocator;
+}
+} // namespace trelim
 
 class Motion : public NamedObject
 {
@@ -260,6 +269,8 @@ public:
 private:
     template<class TransferFunction>
     void TransferMuscleClip(TransferFunction& transfer);
+    void CreateMuscleClip(uint32_t storedSize);
+    void DestroyMuscleClip();
 
     List<ListNode<AnimationState>> m_StateList;
     float m_SampleRate;
@@ -274,7 +285,8 @@ private:
     std::vector<PPtrCurve> m_PPtrCurves;
     std::vector<AnimationEvent> m_Events;
     bool m_Legacy;
-    StoredMuscleClip* m_MuscleClip;
+    trelim::animation::ClipMuscleConstant* m_MuscleClip;
+    trelim::memory::ChainedAllocator* m_MuscleClipAllocator;
     uint32_t m_MuscleClipSize;
     AnimationClipBindingConstant m_ClipBindingConstant;
     std::pair<float, float> m_CachedRange;

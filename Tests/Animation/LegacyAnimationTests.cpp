@@ -12,7 +12,9 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "AnimationCore/AnimationTestSupport.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
+#include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -258,6 +260,60 @@ TEST_F(LegacyAnimationTest, AClipReadsBackWhatItWroteInEveryReader)
         // A clip without muscle data carries a default muscle part of size 0: nothing an animator plays.
         EXPECT_EQ(0u, copy->GetMuscleClipSize()) << how;
         EXPECT_EQ(1.0f, copy->GetAverageDuration()) << how;
+    }
+}
+
+// A clip stored with a muscle part keeps it, as the animation core's constant, in every reader:
+// its size, played range, loop setting and curves.
+TEST_F(LegacyAnimationTest, AStoredMuscleClipIsReadAsTheCoresConstant)
+{
+    trelim::memory::ChainedAllocator allocator(4096);
+    trelim::animation::Clip* curves = AnimationTest::MakeClip(allocator, {}, 0, 2, 1, 1.0f, 0.0f, {0.25f, 0.75f}, {3.0f});
+    trelim::animation::ClipMuscleConstant* muscle = trelim::animation::CreateClipMuscleConstant(curves, allocator);
+    muscle->m_StartTime = 0.5f;
+    muscle->m_StopTime = 2.5f;
+    muscle->m_LoopTime = true;
+    muscle->m_IndexArray[42] = 1;
+    trelim::animation::InitClipMuscleDeltaValues(*muscle);
+    trelim::animation::ClipMuscleConstant empty;
+
+    AnimationClip* source = NewClip();
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kStreamedSwapped, TestSupport::kSafe, TestSupport::kSafeSwapped})
+    {
+        const bool swap = TestSupport::IsSwapped(kind);
+        // The stored clip's muscle part is its size (0) and a default constant: one with data takes
+        // its place.
+        dynamic_array<uint8_t> plain = TestSupport::WriteObject(*source, swap);
+        dynamic_array<uint8_t> emptyPart = AnimationTest::WriteStored(empty, swap);
+        dynamic_array<uint8_t> part = AnimationTest::WriteStored(*muscle, swap);
+        const std::string text((const char*)plain.data(), plain.size());
+        const std::string emptyText((const char*)emptyPart.data(), emptyPart.size());
+        const size_t at = text.find(emptyText);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(text.find(emptyText, at + 1), std::string::npos);
+        ASSERT_GE(at, 4u);
+        uint32_t size = (uint32_t)part.size();
+        if (swap)
+            size = __builtin_bswap32(size);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.assign(plain.begin(), plain.begin() + (at - 4));
+        bytes.insert(bytes.end(), (const uint8_t*)&size, (const uint8_t*)&size + 4);
+        bytes.insert(bytes.end(), part.begin(), part.end());
+        bytes.insert(bytes.end(), plain.begin() + at + emptyPart.size(), plain.end());
+
+        AnimationClip* copy = NewClip();
+        copy->Reset();
+        TestSupport::ReadObject(kind, bytes, tree, *copy);
+        const char* how = TestSupport::ReaderName(kind);
+        EXPECT_EQ(part.size(), copy->GetMuscleClipSize()) << how;
+        EXPECT_EQ(2.0f, copy->GetAverageDuration()) << how;
+        EXPECT_EQ(2.0f, copy->GetLength()) << how;
+        EXPECT_TRUE(copy->IsLooping()) << how;
+        // Written again, the clip stores the same muscle part.
+        dynamic_array<uint8_t> again = TestSupport::WriteObject(*copy, swap);
+        EXPECT_EQ(std::string((const char*)again.data(), again.size()), std::string((const char*)bytes.data(), bytes.size())) << how;
     }
 }
 

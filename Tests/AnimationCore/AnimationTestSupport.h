@@ -4,16 +4,21 @@
 #include <math.h>
 #include <string.h>
 
+#include <gtest/gtest.h>
+
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "Runtime/Animation/Core/Clip.h"
 #include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Serialize/Blobification/BlobWrite.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/ProxyTransfer.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Support/LogCapture.h"
 
 namespace AnimationTest
 {
@@ -80,6 +85,38 @@ void ReadSafe(const TypeTree& tree, dynamic_array<uint8_t>& bytes, bool swap, T*
     read.GetCachedReader().End();
 }
 
+// Allocates from one arena, so that offsets reach on every host, and checks releases: releasing
+// what is not live, or leaving anything live at the end, fails the test. `Kept()` allocates from
+// the same arena without tracking, for the records a test builds around the ones it checks.
+class TrackingAllocator : public trelim::memory::Allocator
+{
+public:
+    explicit TrackingAllocator(size_t size = 1 << 16) : m_Arena(size), m_Place(m_Arena.data(), size), m_Kept(*this) {}
+    ~TrackingAllocator() { EXPECT_TRUE(m_Live.empty()) << m_Live.size() << " allocations never released"; }
+    void* Allocate(size_t size, size_t align) override
+    {
+        void* memory = m_Place.Allocate(size, align);
+        if (memory != nullptr)
+            m_Live.insert(memory);
+        return memory;
+    }
+    void Deallocate(void* pointer) override { EXPECT_EQ(m_Live.erase(pointer), 1u) << "released twice or never allocated"; }
+    trelim::memory::Allocator& Kept() { return m_Kept; }
+
+private:
+    struct KeptAllocator : trelim::memory::Allocator
+    {
+        explicit KeptAllocator(TrackingAllocator& owner) : m_Owner(owner) {}
+        void* Allocate(size_t size, size_t align) override { return m_Owner.m_Place.Allocate(size, align); }
+        void Deallocate(void*) override {}
+        TrackingAllocator& m_Owner;
+    };
+    std::vector<uint8_t> m_Arena;
+    trelim::memory::InPlaceAllocator m_Place;
+    KeptAllocator m_Kept;
+    std::set<void*> m_Live;
+};
+
 inline uint32_t FloatWord(float value)
 {
     uint32_t word;
@@ -116,6 +153,67 @@ struct StreamBuilder
         return *this;
     }
 };
+
+// Writes `value` in both byte orders and reads it back through both readers, each into an owner
+// that reserved one block for it; `check` looks at every read.
+template<class T, class Check>
+inline void ExpectStoredRoundTrip(T& value, Check check)
+{
+    TypeTree tree;
+    StoredTree(value, tree);
+    for (bool swap : {false, true})
+    {
+        dynamic_array<uint8_t> bytes = WriteStored(value, swap);
+        trelim::memory::ChainedAllocator streamedOwner(64), safeOwner(64);
+        streamedOwner.Reserve(bytes.size() * 2 + 4096);
+        safeOwner.Reserve(bytes.size() * 2 + 4096);
+        T* streamed = nullptr;
+        EXPECT_TRUE(ReadStreamed(bytes, swap, streamed, streamedOwner)) << swap;
+        check(*streamed);
+        EXPECT_EQ(streamedOwner.GetFirstBlock()->next, nullptr);
+        T* safe = nullptr;
+        ReadSafe(tree, bytes, swap, safe, safeOwner);
+        check(*safe);
+    }
+}
+
+// The blob copy of `value` in `destination`, every pointer `targets(copy)` lists inside it.
+template<class T, class Targets>
+inline T* ExpectBlobCopyHoldsItsTargets(T& value, trelim::memory::ChainedAllocator& destination, Targets targets)
+{
+    size_t size = 0;
+    T* copy = CopyBlob(value, destination, size);
+    EXPECT_NE(copy, nullptr);
+    if (copy == nullptr)
+        return nullptr;
+    const uint8_t* begin = (const uint8_t*)copy;
+    for (const void* p : targets(*copy))
+        EXPECT_TRUE((const uint8_t*)p >= begin && (const uint8_t*)p < begin + size) << p;
+    return copy;
+}
+
+// A stored constant cut short inside its fields (the last three bytes may be the closing padding,
+// which holds nothing) fails its read; read in the other byte order it never reads as a valid one.
+template<class T, class Make, class Valid>
+inline void ExpectDamagedFormsRefused(Make make, Valid valid)
+{
+    trelim::memory::ChainedAllocator source(1 << 16);
+    T* constant = make(source);
+    dynamic_array<uint8_t> bytes = WriteStored(*constant, false);
+    LogCapture log;
+    for (size_t cut = 0; cut + 3 < bytes.size(); cut += 5)
+    {
+        dynamic_array<uint8_t> shorter(kMemTempAlloc);
+        shorter.assign(bytes.begin(), bytes.begin() + cut);
+        trelim::memory::ChainedAllocator owner(4096);
+        T* read = nullptr;
+        EXPECT_FALSE(ReadStreamed(shorter, false, read, owner)) << "cut at " << cut;
+    }
+    trelim::memory::ChainedAllocator owner(4096);
+    T* swapped = nullptr;
+    const bool ok = ReadStreamed(bytes, true, swapped, owner);
+    EXPECT_FALSE(ok && valid(*swapped));
+}
 
 // A clip in `allocator` with the given stream, dense samples and constants.
 inline trelim::animation::Clip* MakeClip(trelim::memory::Allocator& allocator, const std::vector<uint32_t>& stream,

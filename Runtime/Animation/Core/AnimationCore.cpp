@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Core/AnimationCore.h"
 
+#include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/Crc32.h"
 #include "Runtime/Animation/Core/MuscleTable.h"
 
@@ -14,6 +15,7 @@ void InitializeAnimationCore()
         return;
     trelim::crc32_table_t::init_table();
     trelim::animation::InitializeMuscleClipTables();
+    trelim::animation::AvatarConstant::InitializeClass();
     s_Initialized = true;
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/Animation/Core/HumanPose.h"
 
+#include "Runtime/Foundation/Math/Quaternion.h"
+
 namespace trelim
 {
 namespace
@@ -26,7 +28,30 @@ const char* const kMuscleNames[human::kMuscleCount] = {
 const char* const kFingerNames[hand::kFingerCount] = {"Thumb", "Index", "Middle", "Ring", "Little"};
 const char* const kFingerDoFNames[hand::kFingerDoFCount] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};
 const int32_t kTDoFBones[human::kTDoFCount] = {7, 8, 9, 1, 2, 11, 12};
+
+// b's inverse applied to a, scale left out: the rotation and translation that take b to a.
+math::trsX InvMulNoScale(const math::trsX& b, const math::trsX& a)
+{
+    const Quaternionf inverse = Conjugate(b.q);
+    return math::trsX(RotateVectorByQuat(inverse, Vector3f(a.t) - Vector3f(b.t)), inverse * a.q, Vector3f(1.0f, 1.0f, 1.0f));
+}
 } // namespace
+
+void human::HumanPoseSub(HumanPose& d, const HumanPose& a, const HumanPose& b)
+{
+    for (int g = 0; g < kGoalCount; ++g)
+        d.m_GoalArray[g].m_X = InvMulNoScale(b.m_GoalArray[g].m_X, a.m_GoalArray[g].m_X);
+    for (int i = 0; i < kMuscleCount; ++i)
+        d.m_DoFArray[i] = a.m_DoFArray[i] - b.m_DoFArray[i];
+    for (int i = 0; i < hand::kDoFCount; ++i)
+    {
+        d.m_LeftHandPose.m_DoFArray[i] = a.m_LeftHandPose.m_DoFArray[i] - b.m_LeftHandPose.m_DoFArray[i];
+        d.m_RightHandPose.m_DoFArray[i] = a.m_RightHandPose.m_DoFArray[i] - b.m_RightHandPose.m_DoFArray[i];
+    }
+    for (int i = 0; i < kTDoFCount; ++i)
+        d.m_TDoFArray[i] = Vector3f(a.m_TDoFArray[i]) - Vector3f(b.m_TDoFArray[i]);
+    d.m_RootX = InvMulNoScale(b.m_RootX, a.m_RootX);
+}
 
 const char* hand::FingerName(uint32_t index) { return index < kFingerCount ? kFingerNames[index] : nullptr; }
 const char* hand::FingerDoFName(uint32_t index) { return index < kFingerDoFCount ? kFingerDoFNames[index] : nullptr; }

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "Runtime/Foundation/Math/TRSX.h"
+#include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
 
 namespace trelim
 {
@@ -35,7 +36,25 @@ const char* FingerDoFName(uint32_t index);
 
 struct HandPose
 {
+    math::trsX m_GrabX;
     float m_DoFArray[kDoFCount] = {};
+    float m_Override = 0.0f;
+    float m_CloseOpen = 0.0f;
+    float m_InOut = 0.0f;
+    float m_Grab = 0.0f;
+
+    static const char* GetTypeString() { return "HandPose"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_GrabX, "m_GrabX");
+        StaticArrayTransfer<float, kDoFCount> dof(m_DoFArray);
+        transfer.Transfer(dof, "m_DoFArray");
+        transfer.Transfer(m_Override, "m_Override");
+        transfer.Transfer(m_CloseOpen, "m_CloseOpen");
+        transfer.Transfer(m_InOut, "m_InOut");
+        transfer.Transfer(m_Grab, "m_Grab");
+    }
 };
 } // namespace hand
 
@@ -65,6 +84,17 @@ struct HumanGoal
     float m_WeightR = 0.0f;
     math::_float3 m_HintT;
     float m_HintWeightT = 0.0f;
+
+    static const char* GetTypeString() { return "HumanGoal"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_X, "m_X");
+        transfer.Transfer(m_WeightT, "m_WeightT");
+        transfer.Transfer(m_WeightR, "m_WeightR");
+        transfer.Transfer(m_HintT, "m_HintT");
+        transfer.Transfer(m_HintWeightT, "m_HintWeightT");
+    }
 };
 
 struct HumanPose
@@ -77,6 +107,27 @@ struct HumanPose
     hand::HandPose m_RightHandPose;
     float m_DoFArray[kMuscleCount] = {};
     math::_float3 m_TDoFArray[kTDoFCount];
+
+    static const char* GetTypeString() { return "HumanPose"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_RootX, "m_RootX");
+        transfer.Transfer(m_LookAtPosition, "m_LookAtPosition");
+        transfer.Transfer(m_LookAtWeight, "m_LookAtWeight");
+        StaticArrayTransfer<HumanGoal, kGoalCount> goals(m_GoalArray);
+        transfer.Transfer(goals, "m_GoalArray");
+        transfer.Transfer(m_LeftHandPose, "m_LeftHandPose");
+        transfer.Transfer(m_RightHandPose, "m_RightHandPose");
+        StaticArrayTransfer<float, kMuscleCount> dof(m_DoFArray);
+        transfer.Transfer(dof, "m_DoFArray");
+        StaticArrayTransfer<math::_float3, kTDoFCount> tdof(m_TDoFArray);
+        transfer.Transfer(tdof, "m_TDoFArray");
+    }
 };
+
+// d = a - b: the goals and the root become b's inverse times a's without scale, muscles, finger
+// muscles and translation degrees of freedom the differences. d may be a or b.
+void HumanPoseSub(HumanPose& d, const HumanPose& a, const HumanPose& b);
 } // namespace human
 } // namespace trelim

@@ -1,0 +1,172 @@
+#pragma once
+// The avatar constant, the immutable description of one rig: its skeleton with bind and default
+// poses, its human mapping, the index maps between the human and the avatar skeleton and the
+// root-motion chain; and the per-instance records an animator makes from it.
+#include <stdint.h>
+
+#include "Runtime/Animation/Core/Human.h"
+#include "Runtime/Animation/Core/Memory.h"
+
+namespace trelim
+{
+struct ValueArray;
+struct ValueArrayMask;
+
+namespace animation
+{
+struct MotionOutput;
+struct AvatarConstant;
+
+// Stored-form upgrades, run by the tolerant reader after the fields of an older constant are read.
+void UpgradeAvatarRootMotionChain(AvatarConstant& constant, memory::Allocator& allocator);
+void RebuildAvatarHumanReverseIndex(AvatarConstant& constant, memory::Allocator& allocator);
+
+struct AvatarConstant
+{
+    OffsetPtr<skeleton::Skeleton> m_AvatarSkeleton;
+    OffsetPtr<skeleton::SkeletonPose> m_AvatarSkeletonPose; // bind pose, local
+    OffsetPtr<skeleton::SkeletonPose> m_DefaultPose;        // for nodes nothing animates
+    uint32_t m_SkeletonNameIDCount = 0;
+    OffsetPtr<uint32_t> m_SkeletonNameIDArray;
+    OffsetPtr<human::Human> m_Human; // a loaded constant always has one, its skeleton empty when not human
+    uint32_t m_HumanSkeletonIndexCount = 0;
+    OffsetPtr<int32_t> m_HumanSkeletonIndexArray; // per human node, its avatar node
+    uint32_t m_HumanSkeletonReverseIndexCount = 0;
+    OffsetPtr<int32_t> m_HumanSkeletonReverseIndexArray; // per avatar node, the human node or -1
+    int32_t m_RootMotionBoneIndex = -1;
+    math::trsX m_RootMotionBoneX;
+    OffsetPtr<skeleton::Skeleton> m_RootMotionSkeleton;
+    OffsetPtr<skeleton::SkeletonPose> m_RootMotionSkeletonPose;
+    uint32_t m_RootMotionSkeletonIndexCount = 0;
+    OffsetPtr<int32_t> m_RootMotionSkeletonIndexArray; // per root-motion node, its avatar node
+
+    bool isHuman() const { return !m_Human.IsNull() && !m_Human->m_Skeleton.IsNull() && m_Human->m_Skeleton->m_Count > 0; }
+
+    // Accepts the old names of the avatar skeleton and its pose in the tolerant reader.
+    static void InitializeClass();
+
+    static const char* GetTypeString() { return "AvatarConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(3);
+        transfer.Transfer(m_AvatarSkeleton, "m_AvatarSkeleton");
+        transfer.Transfer(m_AvatarSkeletonPose, "m_AvatarSkeletonPose");
+        transfer.Transfer(m_DefaultPose, "m_DefaultPose");
+        TransferOffsetPtr(m_SkeletonNameIDArray, "m_SkeletonNameIDArray", m_SkeletonNameIDCount, transfer);
+        transfer.Transfer(m_Human, "m_Human");
+        TransferOffsetPtr(m_HumanSkeletonIndexArray, "m_HumanSkeletonIndexArray", m_HumanSkeletonIndexCount, transfer);
+        TransferOffsetPtr(m_HumanSkeletonReverseIndexArray, "m_HumanSkeletonReverseIndexArray",
+                          m_HumanSkeletonReverseIndexCount, transfer);
+        transfer.Transfer(m_RootMotionBoneIndex, "m_RootMotionBoneIndex");
+        transfer.Transfer(m_RootMotionBoneX, "m_RootMotionBoneX");
+        transfer.Transfer(m_RootMotionSkeleton, "m_RootMotionSkeleton");
+        transfer.Transfer(m_RootMotionSkeletonPose, "m_RootMotionSkeletonPose");
+        TransferOffsetPtr(m_RootMotionSkeletonIndexArray, "m_RootMotionSkeletonIndexArray", m_RootMotionSkeletonIndexCount,
+                          transfer);
+        transfer.Align();
+        if constexpr (!math::IsBlobLayoutTransfer<TransferFunction>::value)
+        {
+            memory::Allocator* allocator = GetTransferAllocator(transfer);
+            if (transfer.IsReading() && allocator != nullptr)
+            {
+                if (transfer.IsVersionSmallerOrEqual(1))
+                    UpgradeAvatarRootMotionChain(*this, *allocator);
+                if (transfer.IsVersionSmallerOrEqual(2))
+                    RebuildAvatarHumanReverseIndex(*this, *allocator);
+            }
+        }
+    }
+};
+
+struct AvatarInput
+{
+    float m_DeltaTime = 0.0f;
+    int32_t m_TargetIndex = -1;
+    float m_TargetTime = 1.0f;
+    float m_FeetPivotActive = 1.0f;
+    bool m_StabilizeFeet = false;
+    bool m_LayersAffectMassCenter = false;
+    bool m_FeetIKActive = false;
+};
+
+// The state an animator keeps across frames; recorded and restored as a blob.
+struct AvatarMemory
+{
+    math::trsX m_AvatarX;
+    math::trsX m_LeftFootX;
+    math::trsX m_RightFootX;
+    math::_float3 m_Pivot;
+    float m_PivotWeight = 0.5f;
+    uint8_t m_FirstEval = 1;
+    uint8_t m_SkeletonPoseOutputReady = 0;
+
+    static const char* GetTypeString() { return "AvatarMemory"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_AvatarX, "m_AvatarX");
+        transfer.Transfer(m_LeftFootX, "m_LeftFootX");
+        transfer.Transfer(m_RightFootX, "m_RightFootX");
+        transfer.Transfer(m_Pivot, "m_Pivot");
+        transfer.Transfer(m_PivotWeight, "m_PivotWeight");
+        transfer.Transfer(m_FirstEval, "m_FirstEval");
+        transfer.Transfer(m_SkeletonPoseOutputReady, "m_SkeletonPoseOutputReady");
+        transfer.Align();
+    }
+};
+
+// Scratch of one evaluation; the three poses are over the human skeleton of a human avatar.
+struct AvatarWorkspace
+{
+    skeleton::SkeletonPose* m_HumanLocalPose = nullptr;
+    skeleton::SkeletonPose* m_HumanGlobalPose = nullptr;
+    skeleton::SkeletonPose* m_HumanWorkPose = nullptr;
+    math::trsX m_FrameAvatarX;
+    bool m_ComputeHints = false;
+    bool m_RunIK = false;
+    bool m_WritePending = false;
+};
+
+// The values, mask and motion output belong to the controller's bindings; the animator's binding
+// step fills them.
+struct AvatarOutput
+{
+    ValueArray* m_Values = nullptr;
+    ValueArrayMask* m_ValuesMask = nullptr;
+    skeleton::SkeletonPose* m_SkeletonPoseOutput = nullptr; // the avatar skeleton's local pose
+    MotionOutput* m_MotionOutput = nullptr;
+    human::HumanPose* m_HumanPoseBaseLayer = nullptr;
+    human::HumanPose* m_HumanPose = nullptr;
+};
+
+// The human index maps are built from the human's skeleton (with a human), the root-motion index
+// map from the root-motion skeleton (without one, for a root-motion node other than -1). The
+// skeletons, poses and human stay the caller's.
+AvatarConstant* CreateAvatarConstant(skeleton::Skeleton* skeleton, skeleton::SkeletonPose* skeletonPose,
+                                     skeleton::SkeletonPose* defaultPose, human::Human* human,
+                                     skeleton::Skeleton* rootMotionSkeleton, int rootMotionBoneIndex,
+                                     const math::trsX& rootMotionBoneX, memory::Allocator& allocator);
+void ClearAvatarConstant(AvatarConstant* constant, memory::Allocator& allocator);
+// Releases the index maps Create made and the record; null is accepted.
+void DestroyAvatarConstant(AvatarConstant* constant, memory::Allocator& allocator);
+
+AvatarInput* CreateAvatarInput(const AvatarConstant* constant, memory::Allocator& allocator);
+void DestroyAvatarInput(AvatarInput* input, memory::Allocator& allocator);
+AvatarMemory* CreateAvatarMemory(const AvatarConstant* constant, memory::Allocator& allocator);
+void DestroyAvatarMemory(AvatarMemory* memory, memory::Allocator& allocator);
+AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant* constant, memory::Allocator& allocator);
+void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& allocator);
+// With `hasTransformHierarchy` the local pose is made only for a constant with a human record and
+// avatar nodes; without it whenever there are avatar nodes. Both human poses come with a human
+// record, so a loaded non-human constant gets them too.
+AvatarOutput* CreateAvatarOutput(const AvatarConstant* constant, bool hasTransformHierarchy, bool, memory::Allocator& allocator);
+void DestroyAvatarOutput(AvatarOutput* output, memory::Allocator& allocator);
+
+// Whether a loaded constant's records agree: valid skeletons, poses of their skeleton's node count,
+// name ids for every avatar node (or none), a valid human, index maps of their skeleton's length
+// whose entries are nodes of the skeleton they point into (or -1 where allowed), and a root-motion
+// node of the avatar skeleton or -1. Owners refuse a constant that fails.
+bool IsValidAvatarConstant(const AvatarConstant& constant);
+} // namespace animation
+} // namespace trelim

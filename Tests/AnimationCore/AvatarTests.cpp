@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include "AnimationCore/AnimationTestSupport.h"
+#include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Serialize/Blobification/BlobWrite.h"
+
+using namespace AnimationTest;
+using namespace trelim;
+using namespace trelim::animation;
+using trelim::memory::ChainedAllocator;
+using trelim::memory::Construct;
+using trelim::memory::ConstructArray;
+using trelim::memory::TrelimAllocator;
+
+namespace
+{
+skeleton::Skeleton* MakeSkeleton(trelim::memory::Allocator& allocator, const std::vector<int32_t>& parents, const std::vector<uint32_t>& ids)
+{
+    skeleton::Skeleton* s = Construct<skeleton::Skeleton>(allocator);
+    s->m_Count = (uint32_t)parents.size();
+    s->m_Node = ConstructArray(allocator, parents.size(), skeleton::Node());
+    s->m_ID = ConstructArray<uint32_t>(allocator, ids.size(), 0);
+    for (size_t i = 0; i < parents.size(); ++i)
+    {
+        s->m_Node[i].m_ParentId = parents[i];
+        s->m_ID[i] = ids[i];
+    }
+    return s;
+}
+
+skeleton::SkeletonPose* MakePose(trelim::memory::Allocator& allocator, uint32_t count, float firstX)
+{
+    skeleton::SkeletonPose* pose = Construct<skeleton::SkeletonPose>(allocator);
+    pose->m_Count = count;
+    pose->m_X = ConstructArray(allocator, count, math::trsX());
+    for (uint32_t i = 0; i < count; ++i)
+        pose->m_X[i].t = Vector3f(firstX + (float)i, 0, 0);
+    return pose;
+}
+
+// Four avatar nodes with ids 10-13; a human over two of them (ids 12 and 10).
+struct Rig
+{
+    skeleton::Skeleton* skeleton;
+    skeleton::SkeletonPose* bind;
+    skeleton::SkeletonPose* defaults;
+    human::Human* human;
+
+    explicit Rig(trelim::memory::Allocator& allocator, bool withHuman = true)
+    {
+        skeleton = MakeSkeleton(allocator, {-1, 0, 1, 1}, {10, 11, 12, 13});
+        bind = MakePose(allocator, 4, 1.0f);
+        defaults = MakePose(allocator, 4, 5.0f);
+        human = nullptr;
+        if (withHuman)
+        {
+            human = Construct<human::Human>(allocator);
+            human->m_Skeleton = MakeSkeleton(allocator, {-1, 0}, {12, 10});
+            human->m_SkeletonPose = MakePose(allocator, 2, 0.0f);
+            human->m_HumanBoneIndex[0] = 1;
+        }
+    }
+};
+
+const int32_t kHumanIndex[] = {2, 0};
+const int32_t kReverseIndex[] = {1, -1, 0, -1};
+
+TEST(Avatar, AnEmptyConstantHasNoMapsAndIsNotHuman)
+{
+    TrelimAllocator allocator(kMemAnimation);
+    AvatarConstant* constant = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, math::trsX(), allocator);
+    EXPECT_EQ(constant->m_SkeletonNameIDCount, 0u);
+    EXPECT_EQ(constant->m_HumanSkeletonIndexCount, 0u);
+    EXPECT_EQ(constant->m_HumanSkeletonReverseIndexCount, 0u);
+    EXPECT_EQ(constant->m_RootMotionSkeletonIndexCount, 0u);
+    EXPECT_TRUE(constant->m_HumanSkeletonIndexArray.IsNull());
+    EXPECT_TRUE(constant->m_RootMotionSkeletonIndexArray.IsNull());
+    EXPECT_FALSE(constant->isHuman());
+    EXPECT_TRUE(IsValidAvatarConstant(*constant));
+
+    AvatarOutput* output = CreateAvatarOutput(constant, true, false, allocator);
+    EXPECT_EQ(output->m_SkeletonPoseOutput, nullptr);
+    EXPECT_EQ(output->m_HumanPose, nullptr);
+    EXPECT_EQ(output->m_HumanPoseBaseLayer, nullptr);
+    AvatarWorkspace* workspace = CreateAvatarWorkspace(constant, allocator);
+    EXPECT_EQ(workspace->m_HumanLocalPose, nullptr);
+    AvatarInput* input = CreateAvatarInput(constant, allocator);
+    EXPECT_EQ(input->m_TargetIndex, -1);
+    EXPECT_EQ(input->m_FeetPivotActive, 1.0f);
+    AvatarMemory* memory = CreateAvatarMemory(constant, allocator);
+    EXPECT_EQ(memory->m_PivotWeight, 0.5f);
+    EXPECT_EQ(memory->m_FirstEval, 1);
+
+    DestroyAvatarOutput(output, allocator);
+    DestroyAvatarWorkspace(workspace, allocator);
+    DestroyAvatarInput(input, allocator);
+    DestroyAvatarMemory(memory, allocator);
+    DestroyAvatarConstant(constant, allocator);
+    DestroyAvatarOutput(nullptr, allocator);
+    DestroyAvatarWorkspace(nullptr, allocator);
+    DestroyAvatarInput(nullptr, allocator);
+    DestroyAvatarMemory(nullptr, allocator);
+    DestroyAvatarConstant(nullptr, allocator);
+}
+
+TEST(Avatar, HumanRigsMapTheirHumanAndOtherRigsTheirRootMotionChain)
+{
+    // The constant shares the rig's arena, as constants share their owner's block; the instance
+    // records come from the memory manager, as an animator's do.
+    TrackingAllocator constants;
+    TrelimAllocator allocator(kMemAnimation);
+    for (bool withHuman : {true, false})
+    {
+        Rig rig(constants.Kept(), withHuman);
+        skeleton::Skeleton* chain = MakeSkeleton(constants.Kept(), {-1, 0}, {10, 12});
+        AvatarConstant* constant = CreateAvatarConstant(rig.skeleton, rig.bind, rig.defaults, rig.human, chain, 2,
+                                                        math::trsX(), constants);
+        EXPECT_EQ(constant->isHuman(), withHuman);
+        EXPECT_TRUE(IsValidAvatarConstant(*constant)) << withHuman;
+        if (withHuman)
+        {
+            ASSERT_EQ(constant->m_HumanSkeletonIndexCount, 2u);
+            ASSERT_EQ(constant->m_HumanSkeletonReverseIndexCount, 4u);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(constant->m_HumanSkeletonIndexArray[i], kHumanIndex[i]) << i;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(constant->m_HumanSkeletonReverseIndexArray[i], kReverseIndex[i]) << i;
+            EXPECT_EQ(constant->m_RootMotionSkeletonIndexCount, 0u);
+        }
+        else
+        {
+            EXPECT_EQ(constant->m_HumanSkeletonIndexCount, 0u);
+            EXPECT_TRUE(constant->m_HumanSkeletonReverseIndexArray.IsNull());
+            ASSERT_EQ(constant->m_RootMotionSkeletonIndexCount, 2u);
+            EXPECT_EQ(constant->m_RootMotionSkeletonIndexArray[0], 0);
+            EXPECT_EQ(constant->m_RootMotionSkeletonIndexArray[1], 2);
+        }
+
+        // The instance records follow the rig: human poses only with a human record, and the
+        // local pose with transforms only for a human rig.
+        for (bool hierarchy : {true, false})
+        {
+            AvatarOutput* output = CreateAvatarOutput(constant, hierarchy, false, allocator);
+            EXPECT_EQ(output->m_SkeletonPoseOutput != nullptr, withHuman || !hierarchy);
+            if (output->m_SkeletonPoseOutput != nullptr)
+            {
+                EXPECT_EQ(output->m_SkeletonPoseOutput->m_Count, 4u);
+            }
+            EXPECT_EQ(output->m_HumanPose != nullptr, withHuman);
+            EXPECT_EQ(output->m_HumanPoseBaseLayer != nullptr, withHuman);
+            DestroyAvatarOutput(output, allocator);
+        }
+        AvatarWorkspace* workspace = CreateAvatarWorkspace(constant, allocator);
+        EXPECT_EQ(workspace->m_HumanGlobalPose != nullptr, withHuman);
+        if (withHuman)
+        {
+            EXPECT_EQ(workspace->m_HumanWorkPose->m_Count, 2u);
+        }
+        DestroyAvatarWorkspace(workspace, allocator);
+        DestroyAvatarConstant(constant, constants);
+    }
+}
+
+AvatarConstant* MakeStoredAvatar(ChainedAllocator& allocator)
+{
+    Rig rig(allocator);
+    AvatarConstant* constant = CreateAvatarConstant(rig.skeleton, rig.bind, rig.defaults, rig.human, nullptr, 3,
+                                                    math::trsX(Vector3f(0, 2, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1)),
+                                                    allocator);
+    constant->m_SkeletonNameIDArray = ConstructArray<uint32_t>(allocator, 4, 0);
+    constant->m_SkeletonNameIDCount = 4;
+    constant->m_SkeletonNameIDArray[3] = 0xCAFEu;
+    return constant;
+}
+
+void ExpectSameAvatar(const AvatarConstant& read)
+{
+    ASSERT_TRUE(IsValidAvatarConstant(read));
+    ASSERT_TRUE(read.isHuman());
+    EXPECT_EQ(read.m_AvatarSkeleton->m_Count, 4u);
+    EXPECT_EQ(read.m_AvatarSkeleton->m_ID[3], 13u);
+    EXPECT_EQ(read.m_AvatarSkeletonPose->m_X[3].t.x, 4.0f);
+    EXPECT_EQ(read.m_DefaultPose->m_X[0].t.x, 5.0f);
+    EXPECT_EQ(read.m_SkeletonNameIDArray[3], 0xCAFEu);
+    EXPECT_EQ(read.m_Human->m_HumanBoneIndex[0], 1);
+    ASSERT_EQ(read.m_HumanSkeletonReverseIndexCount, 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(read.m_HumanSkeletonReverseIndexArray[i], kReverseIndex[i]) << i;
+    EXPECT_EQ(read.m_HumanSkeletonIndexArray[0], 2);
+    EXPECT_EQ(read.m_RootMotionBoneIndex, 3);
+    EXPECT_EQ(read.m_RootMotionBoneX.t.y, 2.0f);
+}
+
+TEST(Avatar, StoredFormRoundTripsAndCopiesAsOneBlob)
+{
+    ChainedAllocator source(4096);
+    AvatarConstant* constant = MakeStoredAvatar(source);
+    ExpectStoredRoundTrip(*constant, ExpectSameAvatar);
+
+    ChainedAllocator destination(4096);
+    AvatarConstant* copy = ExpectBlobCopyHoldsItsTargets(*constant, destination, [](const AvatarConstant& c) {
+        return std::vector<const void*>{c.m_AvatarSkeleton.Get(), c.m_AvatarSkeleton->m_Node.Get(), c.m_AvatarSkeletonPose->m_X.Get(),
+                                        c.m_DefaultPose.Get(), c.m_SkeletonNameIDArray.Get(), c.m_Human.Get(),
+                                        c.m_Human->m_Skeleton->m_ID.Get(), c.m_HumanSkeletonIndexArray.Get(),
+                                        c.m_HumanSkeletonReverseIndexArray.Get()};
+    });
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ((uintptr_t)&copy->m_RootMotionBoneX % 8, 0u);
+    ExpectSameAvatar(*copy);
+}
+
+TEST(Avatar, StoredWithoutAHumanReadsAnEmptyOne)
+{
+    ChainedAllocator source(4096);
+    Rig rig(source, false);
+    AvatarConstant* constant = CreateAvatarConstant(rig.skeleton, rig.bind, rig.defaults, nullptr, nullptr, -1, math::trsX(), source);
+    dynamic_array<uint8_t> bytes = WriteStored(*constant, false);
+    ChainedAllocator owner(4096);
+    AvatarConstant* read = nullptr;
+    ASSERT_TRUE(ReadStreamed(bytes, false, read, owner));
+    ASSERT_FALSE(read->m_Human.IsNull());
+    EXPECT_FALSE(read->isHuman());
+    EXPECT_EQ(read->m_Human->m_Skeleton->m_Count, 0u);
+    EXPECT_TRUE(IsValidAvatarConstant(*read));
+    // A loaded non-human avatar still has a human record, so it gets the human poses.
+    TrelimAllocator instances(kMemAnimation);
+    AvatarOutput* output = CreateAvatarOutput(read, true, false, instances);
+    EXPECT_NE(output->m_HumanPose, nullptr);
+    EXPECT_NE(output->m_SkeletonPoseOutput, nullptr);
+    DestroyAvatarOutput(output, instances);
+}
+
+// An avatar as older writers stored it: before version 3 without the reverse map, before
+// version 2 without the root-motion chain, and in the oldest files under the old field names.
+template<int kVersion, bool kOldNames>
+struct OldAvatar
+{
+    AvatarConstant* source = nullptr;
+
+    static const char* GetTypeString() { return "AvatarConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        AvatarConstant& c = *source;
+        transfer.SetVersion(kVersion);
+        transfer.Transfer(c.m_AvatarSkeleton, kOldNames ? "m_Skeleton" : "m_AvatarSkeleton");
+        transfer.Transfer(c.m_AvatarSkeletonPose, kOldNames ? "m_SkeletonPose" : "m_AvatarSkeletonPose");
+        transfer.Transfer(c.m_DefaultPose, "m_DefaultPose");
+        TransferOffsetPtr(c.m_SkeletonNameIDArray, "m_SkeletonNameIDArray", c.m_SkeletonNameIDCount, transfer);
+        transfer.Transfer(c.m_Human, "m_Human");
+        TransferOffsetPtr(c.m_HumanSkeletonIndexArray, "m_HumanSkeletonIndexArray", c.m_HumanSkeletonIndexCount, transfer);
+        if (kVersion >= 3)
+            TransferOffsetPtr(c.m_HumanSkeletonReverseIndexArray, "m_HumanSkeletonReverseIndexArray",
+                              c.m_HumanSkeletonReverseIndexCount, transfer);
+        transfer.Transfer(c.m_RootMotionBoneIndex, "m_RootMotionBoneIndex");
+        transfer.Transfer(c.m_RootMotionBoneX, "m_RootMotionBoneX");
+        if (kVersion >= 2)
+        {
+            transfer.Transfer(c.m_RootMotionSkeleton, "m_RootMotionSkeleton");
+            transfer.Transfer(c.m_RootMotionSkeletonPose, "m_RootMotionSkeletonPose");
+            TransferOffsetPtr(c.m_RootMotionSkeletonIndexArray, "m_RootMotionSkeletonIndexArray",
+                              c.m_RootMotionSkeletonIndexCount, transfer);
+        }
+        transfer.Align();
+    }
+};
+
+template<class Old>
+AvatarConstant* ReadOld(AvatarConstant& constant, ChainedAllocator& owner)
+{
+    Old old;
+    old.source = &constant;
+    TypeTree tree;
+    StoredTree(old, tree);
+    dynamic_array<uint8_t> bytes = WriteStored(old, false);
+    AvatarConstant* read = nullptr;
+    ReadSafe(tree, bytes, false, read, owner);
+    return read;
+}
+
+TEST(Avatar, OlderStoredFormsAreUpgraded)
+{
+    AvatarConstant::InitializeClass();
+    ChainedAllocator source(4096);
+    AvatarConstant* constant = MakeStoredAvatar(source);
+    // A stored reverse map that differs from the one the forward map gives shows which was kept.
+    constant->m_HumanSkeletonReverseIndexArray[3] = 1;
+
+    ChainedAllocator v3Owner(4096), v2Owner(4096), v1Owner(4096);
+    AvatarConstant* v3 = ReadOld<OldAvatar<3, false> >(*constant, v3Owner);
+    EXPECT_EQ(v3->m_HumanSkeletonReverseIndexArray[3], 1);
+    EXPECT_EQ(v3->m_RootMotionSkeletonIndexCount, 0u);
+
+    AvatarConstant* v2 = ReadOld<OldAvatar<2, false> >(*constant, v2Owner);
+    ASSERT_EQ(v2->m_HumanSkeletonReverseIndexCount, 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(v2->m_HumanSkeletonReverseIndexArray[i], kReverseIndex[i]) << i;
+    EXPECT_EQ(v2->m_RootMotionSkeletonIndexCount, 0u);
+    EXPECT_TRUE(IsValidAvatarConstant(*v2));
+
+    // The oldest files: old names, and the root-motion chain is the whole avatar skeleton.
+    AvatarConstant* v1 = ReadOld<OldAvatar<1, true> >(*constant, v1Owner);
+    ASSERT_EQ(v1->m_AvatarSkeleton->m_Count, 4u);
+    EXPECT_EQ(v1->m_AvatarSkeleton->m_ID[2], 12u);
+    EXPECT_EQ(v1->m_AvatarSkeletonPose->m_X[3].t.x, 4.0f);
+    ASSERT_EQ(v1->m_RootMotionSkeleton->m_Count, 4u);
+    EXPECT_EQ(v1->m_RootMotionSkeleton->m_Node[3].m_ParentId, 1);
+    EXPECT_EQ(v1->m_RootMotionSkeleton->m_ID[1], 11u);
+    EXPECT_EQ(v1->m_RootMotionSkeletonPose->m_X[2].t.x, 3.0f);
+    ASSERT_EQ(v1->m_RootMotionSkeletonIndexCount, 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(v1->m_RootMotionSkeletonIndexArray[i], i);
+    EXPECT_EQ(v1->m_HumanSkeletonReverseIndexArray[0], 1);
+    EXPECT_TRUE(IsValidAvatarConstant(*v1));
+    // Every record of the upgrade lives in the reading owner's blocks.
+    const uint8_t* chain = (const uint8_t*)v1->m_RootMotionSkeleton.Get();
+    bool inOwner = false;
+    for (const ChainedAllocator::Block* b = v1Owner.GetFirstBlock(); b != nullptr; b = b->next)
+        inOwner = inOwner || (chain >= b->data && chain < b->data + b->capacity);
+    EXPECT_TRUE(inOwner);
+}
+
+TEST(Avatar, ValidatorRefusesMapsAndPosesThatDoNotFit)
+{
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(AvatarConstant&);
+    };
+    const Case cases[] = {
+        {"human map entry beyond the avatar", [](AvatarConstant& c) { c.m_HumanSkeletonIndexArray[1] = 4; }},
+        {"human map shorter than the human", [](AvatarConstant& c) { c.m_HumanSkeletonIndexCount = 1; }},
+        {"reverse entry beyond the human", [](AvatarConstant& c) { c.m_HumanSkeletonReverseIndexArray[1] = 2; }},
+        {"reverse map shorter than the avatar", [](AvatarConstant& c) { c.m_HumanSkeletonReverseIndexCount = 3; }},
+        {"bind pose of another size", [](AvatarConstant& c) { c.m_AvatarSkeletonPose->m_Count = 3; }},
+        {"default pose without transforms", [](AvatarConstant& c) { c.m_DefaultPose->m_X = nullptr; }},
+        {"name ids of another length", [](AvatarConstant& c) { c.m_SkeletonNameIDCount = 2; }},
+        {"root-motion node beyond the avatar", [](AvatarConstant& c) { c.m_RootMotionBoneIndex = 4; }},
+        {"human bone beyond the human skeleton", [](AvatarConstant& c) { c.m_Human->m_HumanBoneIndex[2] = 2; }},
+        {"avatar parent after its child", [](AvatarConstant& c) { c.m_AvatarSkeleton->m_Node[1].m_ParentId = 3; }},
+        {"root-motion map entry beyond the avatar",
+         [](AvatarConstant& c) {
+             c.m_RootMotionSkeleton = c.m_Human->m_Skeleton;
+             c.m_RootMotionSkeletonIndexArray = c.m_HumanSkeletonIndexArray;
+             c.m_RootMotionSkeletonIndexCount = 2;
+             c.m_HumanSkeletonIndexArray[0] = -1;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        ChainedAllocator allocator(4096);
+        AvatarConstant* constant = MakeStoredAvatar(allocator);
+        ASSERT_TRUE(IsValidAvatarConstant(*constant));
+        c.spoil(*constant);
+        EXPECT_FALSE(IsValidAvatarConstant(*constant)) << c.what;
+    }
+}
+
+TEST(Avatar, MemoryRoundTripsAndEndsOnAFourByteBoundary)
+{
+    ChainedAllocator allocator(4096);
+    AvatarMemory* memory = CreateAvatarMemory(nullptr, allocator);
+    memory->m_LeftFootX.t = Vector3f(1, 2, 3);
+    memory->m_Pivot = Vector3f(0, 0.5f, 0);
+    memory->m_FirstEval = 0;
+    memory->m_SkeletonPoseOutputReady = 1;
+    dynamic_array<uint8_t> bytes = WriteStored(*memory, true);
+    EXPECT_EQ(bytes.size(), 3u * 40u + 12u + 4u + 4u);
+    AvatarMemory* read = nullptr;
+    ASSERT_TRUE(ReadStreamed(bytes, true, read, allocator));
+    EXPECT_EQ(Vector3f(read->m_LeftFootX.t), Vector3f(1, 2, 3));
+    EXPECT_EQ(read->m_Pivot.y, 0.5f);
+    EXPECT_EQ(read->m_FirstEval, 0);
+    EXPECT_EQ(read->m_SkeletonPoseOutputReady, 1);
+    EXPECT_EQ(read->m_PivotWeight, 0.5f);
+}
+} // namespace
+
+namespace
+{
+TEST(Avatar, CutOrSwappedStoredConstantsAreRefused)
+{
+    ExpectDamagedFormsRefused<AvatarConstant>([](ChainedAllocator& a) { return MakeStoredAvatar(a); },
+                                              [](const AvatarConstant& c) { return IsValidAvatarConstant(c); });
+}
+} // namespace

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include "AnimationCore/AnimationTestSupport.h"
+#include "Runtime/Animation/Core/ValueMoves.h"
+
+using namespace AnimationTest;
+using namespace trelim;
+using namespace trelim::animation;
+using trelim::memory::ChainedAllocator;
+
+namespace
+{
+// The six parts of a value array, two values each, as the moves see them.
+template<class B, class I, class F, class P, class Q, class S>
+struct Parts
+{
+    uint32_t m_BoolCount = 2, m_IntCount = 2, m_FloatCount = 2, m_PositionCount = 2, m_QuaternionCount = 2, m_ScaleCount = 2;
+    B m_BoolValues[2] = {};
+    I m_IntValues[2] = {};
+    F m_FloatValues[2] = {};
+    P m_PositionValues[2] = {};
+    Q m_QuaternionValues[2] = {};
+    S m_ScaleValues[2] = {};
+};
+typedef Parts<bool, int32_t, float, math::_float3, math::_float4, math::_float3> Values;
+typedef Parts<bool, bool, bool, bool, bool, bool> Mask;
+
+Values Defaults()
+{
+    Values v;
+    for (int i = 0; i < 2; ++i)
+    {
+        v.m_IntValues[i] = -7;
+        v.m_FloatValues[i] = -1.0f;
+        v.m_PositionValues[i] = Vector3f(-1, -1, -1);
+        v.m_QuaternionValues[i] = Quaternionf(0, 0, 0, 1);
+        v.m_ScaleValues[i] = Vector3f(1, 1, 1);
+    }
+    return v;
+}
+
+// Slot 0 of each kind is bound, slot 1 not; quaternion 1 has only Euler curves.
+struct Bound
+{
+    int16_t positions[2] = {0, -1};
+    int16_t quaternions[2] = {3, -1};
+    int16_t eulers[2] = {7, 7};
+    int16_t orders[2] = {math::kOrderZXY, math::kOrderXYZ};
+    int16_t scales[2] = {10, -1};
+    int16_t floats[2] = {13, -1};
+    int16_t ints[2] = {14, -1};
+    int32_t table[4] = {100, 0, 300, 400};
+    ClipBindings bindings;
+
+    Bound()
+    {
+        bindings.m_PositionBindings = positions;
+        bindings.m_QuaternionBindings = quaternions;
+        bindings.m_EulerBindings = eulers;
+        bindings.m_RotationOrders = orders;
+        bindings.m_ScaleBindings = scales;
+        bindings.m_FloatBindings = floats;
+        bindings.m_IntBindings = ints;
+        bindings.m_IntegerTable = (const uint8_t*)table;
+    }
+};
+
+// Curves: 0-2 position, 3-6 quaternion, 7-9 Euler degrees, 10-12 scale, 13 float, 14 int.
+const float kCurves[15] = {1, 2, 3, 0, 0, 0.6f, 0.8f, 90, 0, 0, 2, 3, 4, 0.5f, 2.7f};
+
+Quaternionf EulerDegrees(float x, float y, float z, math::RotationOrder order)
+{
+    const float r = 3.14159265358979323846f / 180.0f;
+    return EulerToQuaternion(Vector3f(x * r, y * r, z * r), order);
+}
+
+TEST(ValueMoves, ClipValuesFillBoundSlotsAndDefaultTheRest)
+{
+    Bound bound;
+    ClipMuscleConstant constant;
+    ClipOutput output;
+    output.values = const_cast<float*>(kCurves);
+    for (bool unboundMask : {false, true})
+    {
+        Values out;
+        Mask mask;
+        out.m_BoolValues[1] = true;
+        ValuesFromClip(Defaults(), constant, output, bound.bindings, 4, out, mask, unboundMask);
+        EXPECT_EQ(Vector3f(out.m_PositionValues[0]), Vector3f(1, 2, 3));
+        EXPECT_EQ(Vector3f(out.m_PositionValues[1]), Vector3f(-1, -1, -1));
+        // Quaternion curves win over Euler curves; Euler curves alone are converted in their order.
+        EXPECT_EQ(Quaternionf(out.m_QuaternionValues[0]), Quaternionf(0, 0, 0.6f, 0.8f));
+        const Quaternionf euler = EulerDegrees(90, 0, 0, math::kOrderXYZ);
+        EXPECT_FLOAT_EQ(out.m_QuaternionValues[1].x, euler.x);
+        EXPECT_FLOAT_EQ(out.m_QuaternionValues[1].w, euler.w);
+        EXPECT_NEAR(out.m_QuaternionValues[1].x, sqrtf(0.5f), 1e-6f);
+        EXPECT_EQ(Vector3f(out.m_ScaleValues[0]), Vector3f(2, 3, 4));
+        EXPECT_EQ(Vector3f(out.m_ScaleValues[1]), Vector3f(1, 1, 1));
+        EXPECT_EQ(out.m_FloatValues[0], 0.5f);
+        EXPECT_EQ(out.m_FloatValues[1], -1.0f);
+        EXPECT_EQ(out.m_IntValues[0], 300); // 2.7 is entry 2, byte 8 at stride 4
+        EXPECT_EQ(out.m_IntValues[1], -7);
+        EXPECT_TRUE(out.m_BoolValues[1]); // bools are left alone
+
+        EXPECT_TRUE(mask.m_PositionValues[0] && mask.m_QuaternionValues[0] && mask.m_QuaternionValues[1] &&
+                    mask.m_ScaleValues[0] && mask.m_FloatValues[0] && mask.m_IntValues[0]);
+        for (bool unbound : {mask.m_PositionValues[1], mask.m_ScaleValues[1], mask.m_FloatValues[1], mask.m_IntValues[1]})
+            EXPECT_EQ(unbound, unboundMask);
+    }
+}
+
+TEST(ValueMoves, IntCurvesIndexTheTableByTheirWholePart)
+{
+    const int32_t table[6] = {10, 11, 12, 13, 14, 15};
+    struct Case
+    {
+        float curve;
+        int stride;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{2.7f, 4, 12}, Case{2.7f, 8, 14}, Case{0.0f, 4, 10}, Case{5.0f, 4, 15},
+                          Case{-3.0f, 4, 10}, Case{NAN, 4, 10}})
+        EXPECT_EQ(valuemoves::IntegerFromTable((const uint8_t*)table, c.curve, c.stride), c.expected) << c.curve;
+}
+
+TEST(ValueMoves, DeltasTakeStartStopAndReferenceOfMaskedBoundSlots)
+{
+    Bound bound;
+    ChainedAllocator allocator(4096);
+    Clip* clip = MakeClip(allocator, {}, 0, 0, 0, 0.0f, 0.0f, {}, std::vector<float>(15, 0.0f));
+    ClipMuscleConstant* constant = CreateClipMuscleConstant(clip, allocator);
+    for (int i = 0; i < 15; ++i)
+    {
+        constant->m_ValueArrayDelta[i].m_Start = kCurves[i];
+        constant->m_ValueArrayDelta[i].m_Stop = kCurves[i] * 2.0f;
+    }
+    constant->m_ValueArrayDelta[7].m_Stop = 0.0f;
+    constant->m_ValueArrayDelta[8].m_Stop = 90.0f;
+    Mask mask;
+    for (int i = 0; i < 2; ++i)
+        mask.m_PositionValues[i] = mask.m_QuaternionValues[i] = mask.m_ScaleValues[i] = mask.m_FloatValues[i] = true;
+    mask.m_ScaleValues[0] = false;
+
+    for (bool withReference : {false, true})
+    {
+        if (withReference)
+        {
+            constant->m_ValueArrayReferencePose = trelim::memory::ConstructArray<float>(allocator, 15, 0.0f);
+            constant->m_ValueArrayReferencePoseCount = 15;
+            constant->m_ValueArrayReferencePose[0] = 9.0f;
+            constant->m_ValueArrayReferencePose[9] = 90.0f;
+            constant->m_ValueArrayReferencePose[13] = 0.25f;
+        }
+        Values start = Defaults(), stop = Defaults(), reference = Defaults();
+        DeltasFromClip(*constant, bound.bindings, mask, start, stop, reference);
+        EXPECT_EQ(Vector3f(start.m_PositionValues[0]), Vector3f(1, 2, 3));
+        EXPECT_EQ(Vector3f(stop.m_PositionValues[0]), Vector3f(2, 4, 6));
+        EXPECT_EQ(Vector3f(reference.m_PositionValues[0]), withReference ? Vector3f(9, 0, 0) : Vector3f(1, 2, 3));
+        EXPECT_EQ(Vector3f(start.m_PositionValues[1]), Vector3f(-1, -1, -1)); // unbound
+        EXPECT_EQ(Vector3f(start.m_ScaleValues[0]), Vector3f(1, 1, 1));       // masked out
+        EXPECT_EQ(Quaternionf(stop.m_QuaternionValues[0]), Quaternionf(0, 0, 1.2f, 1.6f));
+        EXPECT_EQ(Quaternionf(reference.m_QuaternionValues[0]),
+                  withReference ? Quaternionf(0, 0, 0, 0) : Quaternionf(0, 0, 0.6f, 0.8f));
+
+        // Euler-driven: each converted in the slot's order; the reference defaults to the start.
+        const Quaternionf eulerStart = EulerDegrees(90, 0, 0, math::kOrderXYZ);
+        const Quaternionf eulerStop = EulerDegrees(0, 90, 0, math::kOrderXYZ);
+        const Quaternionf eulerReference = withReference ? EulerDegrees(0, 0, 90, math::kOrderXYZ) : eulerStart;
+        EXPECT_TRUE(CompareApproximately(start.m_QuaternionValues[1], eulerStart));
+        EXPECT_TRUE(CompareApproximately(stop.m_QuaternionValues[1], eulerStop));
+        EXPECT_TRUE(CompareApproximately(reference.m_QuaternionValues[1], eulerReference));
+
+        EXPECT_EQ(start.m_FloatValues[0], 0.5f);
+        EXPECT_EQ(stop.m_FloatValues[0], 1.0f);
+        EXPECT_EQ(reference.m_FloatValues[0], withReference ? 0.25f : 0.5f);
+        EXPECT_EQ(start.m_IntValues[0], -7); // ints are left alone
+    }
+}
+
+// Nodes 0 (root), 1 under 0, 2 under 1, 3 under 1. The records live beside their arrays, as
+// constants do, within an offset's reach.
+struct PoseFixture
+{
+    ChainedAllocator allocator{4096};
+    skeleton::Skeleton& skeleton = *trelim::memory::Construct<skeleton::Skeleton>(allocator);
+    skeleton::SkeletonPose& defaults = *trelim::memory::Construct<skeleton::SkeletonPose>(allocator);
+    skeleton::SkeletonPose& out = *trelim::memory::Construct<skeleton::SkeletonPose>(allocator);
+    SkeletonTQSMap map[4];
+    Values values;
+
+    PoseFixture()
+    {
+        skeleton.m_Count = 4;
+        skeleton.m_Node = trelim::memory::ConstructArray(allocator, 4, skeleton::Node());
+        const int32_t parents[4] = {-1, 0, 1, 1};
+        for (int i = 0; i < 4; ++i)
+            skeleton.m_Node[i].m_ParentId = parents[i];
+        for (skeleton::SkeletonPose* pose : {&defaults, &out})
+        {
+            pose->m_Count = 4;
+            pose->m_X = trelim::memory::ConstructArray(allocator, 4, math::trsX());
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            defaults.m_X[i].t = Vector3f(10.0f + i, 0, 0);
+            out.m_X[i].t = Vector3f(-1, -1, -1);
+        }
+        // Node 0 takes position 0, node 2 position 1 and quaternion 0, node 3 scale 1.
+        map[0].m_TIndex = 0;
+        map[2].m_TIndex = 1;
+        map[2].m_QIndex = 0;
+        map[3].m_SIndex = 1;
+        values.m_PositionValues[0] = Vector3f(1, 0, 0);
+        values.m_PositionValues[1] = Vector3f(2, 0, 0);
+        values.m_QuaternionValues[0] = Quaternionf(0, 1, 0, 0);
+        values.m_ScaleValues[1] = Vector3f(3, 3, 3);
+    }
+    float OutX(int node) const { return out.m_X[node].t.x; }
+};
+
+TEST(ValueMoves, PoseFromValuesSkipsTheRootAndHumanNodesWhenAsked)
+{
+    struct Case
+    {
+        bool skipRoot;
+        bool humanDriven; // node 3 driven by a human node
+        float x[4];
+    };
+    for (const Case& c : {Case{false, false, {1, 11, 2, 13}}, Case{true, false, {-1, 11, 2, 13}}, Case{false, true, {1, 11, 2, -1}}})
+    {
+        PoseFixture f;
+        const int32_t humanIndex[4] = {-1, -1, -1, 0};
+        SkeletonPoseFromValue(f.skeleton, f.defaults, f.values, f.map, f.out, c.humanDriven ? humanIndex : nullptr, c.skipRoot);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(f.OutX(i), c.x[i]) << c.skipRoot << c.humanDriven << " node " << i;
+        EXPECT_EQ(Quaternionf(f.out.m_X[2].q), Quaternionf(0, 1, 0, 0));
+        EXPECT_EQ(Quaternionf(f.out.m_X[1].q), Quaternionf(0, 0, 0, 1));
+        if (!c.humanDriven)
+        {
+            EXPECT_EQ(Vector3f(f.out.m_X[3].s), Vector3f(3, 3, 3));
+        }
+    }
+}
+
+TEST(ValueMoves, ChainFromValuesRunsFromBelowTheStopDownToTheNode)
+{
+    struct Case
+    {
+        int node, stop;
+        float x[4];
+    };
+    for (const Case& c : {Case{2, 0, {-1, 11, 2, -1}}, Case{2, -1, {1, 11, 2, -1}}, Case{2, 2, {-1, -1, -1, -1}},
+                          Case{-1, 0, {-1, -1, -1, -1}}})
+    {
+        PoseFixture f;
+        const int32_t identity[4] = {0, 1, 2, 3};
+        SkeletonPoseFromValueRecursive(f.skeleton, f.defaults, f.values, f.map, identity, f.out, c.node, c.stop);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(f.OutX(i), c.x[i]) << c.node << "/" << c.stop << " node " << i;
+    }
+    // Through an index map: chain node 1 takes the values and defaults of mapped node 3.
+    PoseFixture f;
+    const int32_t toAvatar[4] = {0, 3, 2, 1};
+    SkeletonPoseFromValueRecursive(f.skeleton, f.defaults, f.values, f.map, toAvatar, f.out, 1, 0);
+    EXPECT_EQ(f.OutX(1), 13.0f);
+    EXPECT_EQ(Vector3f(f.out.m_X[1].s), Vector3f(3, 3, 3));
+}
+
+TEST(ValueMoves, ValuesFromPoseWriteOnlyMappedComponents)
+{
+    PoseFixture f;
+    for (int i = 0; i < 4; ++i)
+        f.out.m_X[i] = math::trsX(Vector3f(20.0f + i, 0, 0), Quaternionf(0, 0, 1, 0), Vector3f(5, 5, 5));
+    Values all = f.values;
+    ValueFromSkeletonPose(f.skeleton, f.out, f.map, all);
+    EXPECT_EQ(all.m_PositionValues[0].x, 20.0f);
+    EXPECT_EQ(all.m_PositionValues[1].x, 22.0f);
+    EXPECT_EQ(Quaternionf(all.m_QuaternionValues[0]), Quaternionf(0, 0, 1, 0));
+    EXPECT_EQ(Quaternionf(all.m_QuaternionValues[1]), Quaternionf(0, 0, 0, 0));
+    EXPECT_EQ(Vector3f(all.m_ScaleValues[1]), Vector3f(5, 5, 5));
+    EXPECT_EQ(Vector3f(all.m_ScaleValues[0]), Vector3f(0, 0, 0));
+
+    const int32_t identity[4] = {0, 1, 2, 3};
+    Values chain = f.values;
+    ValueFromSkeletonPoseRecursive(f.skeleton, f.out, f.map, identity, chain, 2, 0);
+    EXPECT_EQ(chain.m_PositionValues[0].x, 1.0f); // node 0 is the stop
+    EXPECT_EQ(chain.m_PositionValues[1].x, 22.0f);
+    EXPECT_EQ(Vector3f(chain.m_ScaleValues[1]), Vector3f(3, 3, 3)); // node 3 is off the chain
+}
+} // namespace
