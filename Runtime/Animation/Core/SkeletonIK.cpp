@@ -88,7 +88,9 @@ void Skeleton2BoneAdjustHint(const Skeleton& skeleton, int a, int b, int c, cons
     const Vector3f pB = (B - A) - n * Dot(B - A, n);
     const Vector3f pH = (hint - A) - n * Dot(hint - A, n);
     const float bend = Magnitude(pB);
-    if (!(bend > 0.0f) || !(Magnitude(pH) > 0.0f))
+    // A hint on the line a-c gives no side; rounding leaves a tiny offset in any direction, so
+    // offsets within float precision of the hint's distance count as on the line.
+    if (!(bend > 0.0f) || !(Magnitude(pH) > 1e-6f * Magnitude(hint - A)))
         return;
     const float m = bendThreshold * (Magnitude(B - A) + Magnitude(C - B));
     if (!(bend > m))
