@@ -173,6 +173,22 @@ TEST(ValueArray, BlendTable)
         EXPECT_EQ(out->m_IntValues[0], c.i) << c.what;
     }
 
+    // Against the empty accumulator the dot product is -0 only when every component is negative:
+    // that input alone is turned over, one with a zero component is not.
+    for (const Quaternionf& input : {Quaternionf(-0.5f, -0.5f, -0.5f, -0.5f), Quaternionf(0.0f, -0.6f, 0.0f, -0.8f)})
+    {
+        Values v;
+        ValueArray* out = v.Array();
+        ValueArrayMask* outMask = v.Mask(false);
+        ValueArrayWeight* weight = v.Weight();
+        ValueArray* source = v.Array();
+        source->m_QuaternionValues[0] = input;
+        ValueArrayBlendNode(*out, *weight, *outMask, *source, *v.Mask(true), 1.0f);
+        ValueArrayBlendEnd(*out, *outMask, *weight, nullptr);
+        const bool allNegative = input.x < 0 && input.y < 0 && input.z < 0 && input.w < 0;
+        EXPECT_TRUE(CompareApproximately(out->m_QuaternionValues[0], allNegative ? -input : input, 1e-6f)) << input.x;
+    }
+
     // Values an input's mask does not select are left alone, and so are the bools.
     Values v;
     ValueArray* out = v.Array();
