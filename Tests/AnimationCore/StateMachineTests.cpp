@@ -203,6 +203,8 @@ TEST(StateMachine, ExitTimes)
         {0.75f, 0.8f, 0.9f, false, 0.0f}, {0.0f, 0.0f, 0.1f, false, 0.0f},  {0.0f, 0.95f, 1.02f, true, 0.02f},
         {2.5f, 2.4f, 2.6f, true, 0.1f},   {2.5f, 3.4f, 3.6f, false, 0.0f},  {2.5f, 0.4f, 0.6f, false, 0.0f},
         {1.0f, 0.9f, 1.0f, true, 0.0f},
+        // Running backwards below 0: the loop is the time truncated toward zero.
+        {0.75f, -0.3f, -0.2f, false, 0.0f},
     };
     for (const Case& c : cases)
     {
