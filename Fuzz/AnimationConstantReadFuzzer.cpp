@@ -1,9 +1,11 @@
-// Random bytes read as a stored clip constant through the streamed and the tolerant readers, in
-// either byte order, into a chained allocator as an owner reads it; a clip the validator accepts
-// is then sampled forward, backward and at +infinity.
+// Random bytes read as a stored animation record through the streamed and the tolerant readers, in
+// either byte order, into a chained allocator as an owner reads it. A clip the validator accepts
+// is then sampled forward, backward and at +infinity; value arrays, skeleton masks and
+// state-machine memories are walked over the counts they were read with.
 //
-// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader), the rest is
-// the stored clip.
+// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bits 2-3: the
+// record, 0 clip, 1 value array, 2 state-machine memory, 3 skeleton mask), the rest is the stored
+// record.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -12,6 +14,9 @@
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/Clip.h"
 #include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Animation/Core/Skeleton.h"
+#include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/ProxyTransfer.h"
@@ -22,22 +27,23 @@ using namespace trelim::animation;
 
 namespace
 {
-template<bool kSwap>
-void ReadStreamed(dynamic_array<uint8_t>& bytes, Clip& clip, trelim::memory::Allocator& allocator)
+template<bool kSwap, class T>
+void ReadStreamed(dynamic_array<uint8_t>& bytes, T& record, trelim::memory::Allocator& allocator)
 {
     MemoryCacheReader source(bytes);
     StreamedBinaryRead<kSwap> read;
     read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
     read.SetUserData(&allocator);
-    read.Transfer(clip, "Base");
+    read.Transfer(record, "Base");
     read.GetCachedReader().End();
 }
 
-void ReadSafe(dynamic_array<uint8_t>& bytes, bool swap, Clip& clip, trelim::memory::Allocator& allocator)
+template<class T>
+void ReadSafe(dynamic_array<uint8_t>& bytes, bool swap, T& record, trelim::memory::Allocator& allocator)
 {
     static TypeTree* tree = [] {
         TypeTree* t = new TypeTree();
-        Clip layout;
+        T layout;
         GenerateTypeTreeForValue(layout, "Base", *t, kNoTransferInstructionFlags);
         return t;
     }();
@@ -46,8 +52,44 @@ void ReadSafe(dynamic_array<uint8_t>& bytes, bool swap, Clip& clip, trelim::memo
     read.Init(tree->Root(), 0, bytes.size(), swap ? kSwapByteOrder : kNoTransferInstructionFlags, kMemDefault);
     read.SetUserData(&allocator);
     read.InitRead(source);
-    read.Transfer(clip, "Base");
+    read.Transfer(record, "Base");
     read.GetCachedReader().End();
+}
+
+// A record of T read in the input's mode.
+template<class T>
+T* Read(uint8_t mode, dynamic_array<uint8_t>& bytes, trelim::memory::ChainedAllocator& allocator)
+{
+    T* record = trelim::memory::Construct<T>(allocator);
+    const bool swap = (mode & 1) != 0;
+    if (mode & 2)
+        ReadSafe(bytes, swap, *record, allocator);
+    else if (swap)
+        ReadStreamed<true>(bytes, *record, allocator);
+    else
+        ReadStreamed<false>(bytes, *record, allocator);
+    return record;
+}
+
+// Every element the counts claim is read: a count that outgrew its array shows here.
+volatile float s_Sink;
+
+void WalkValueArray(const trelim::ValueArray& values)
+{
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < values.m_BoolCount; ++i)
+        sum += values.m_BoolValues[i] ? 1.0f : 0.0f;
+    for (uint32_t i = 0; i < values.m_IntCount; ++i)
+        sum += (float)values.m_IntValues[i];
+    for (uint32_t i = 0; i < values.m_FloatCount; ++i)
+        sum += values.m_FloatValues[i];
+    for (uint32_t i = 0; i < values.m_PositionCount; ++i)
+        sum += values.m_PositionValues[i].x;
+    for (uint32_t i = 0; i < values.m_QuaternionCount; ++i)
+        sum += values.m_QuaternionValues[i].w;
+    for (uint32_t i = 0; i < values.m_ScaleCount; ++i)
+        sum += values.m_ScaleValues[i].z;
+    s_Sink = sum;
 }
 } // namespace
 
@@ -66,15 +108,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     trelim::memory::ChainedAllocator constants(trelim::memory::kConstantBlockSize);
     constants.Reserve(bytes.size() + 64);
-    Clip* clip = trelim::memory::Construct<Clip>(constants);
-    const bool swap = (mode & 1) != 0;
-    if (mode & 2)
-        ReadSafe(bytes, swap, *clip, constants);
-    else if (swap)
-        ReadStreamed<true>(bytes, *clip, constants);
-    else
-        ReadStreamed<false>(bytes, *clip, constants);
-
+    switch ((mode >> 2) & 3)
+    {
+        case 1:
+        {
+            trelim::ValueArray* values = Read<trelim::ValueArray>(mode, bytes, constants);
+            WalkValueArray(*values);
+            trelim::ValueArray copy;
+            trelim::ValueArrayCopy(values, &copy); // an empty destination takes nothing
+            return 0;
+        }
+        case 2:
+        {
+            trelim::statemachine::StateMachineMemory* memory = Read<trelim::statemachine::StateMachineMemory>(mode, bytes, constants);
+            float sum = 0.0f;
+            for (uint32_t i = 0; i < memory->m_MotionSetCount; ++i)
+                sum += memory->m_MotionSetAutoWeightArray[i];
+            s_Sink = sum;
+            return 0;
+        }
+        case 3:
+        {
+            trelim::skeleton::SkeletonMask* mask = Read<trelim::skeleton::SkeletonMask>(mode, bytes, constants);
+            float sum = 0.0f;
+            for (uint32_t i = 0; i < mask->m_Count; ++i)
+                sum += mask->m_Data[i].m_Weight;
+            s_Sink = sum;
+            return 0;
+        }
+        default: break;
+    }
+    Clip* clip = Read<Clip>(mode, bytes, constants);
     if (!IsValidClip(*clip))
         return 0;
     trelim::memory::TrelimAllocator instances(kMemAnimation);
