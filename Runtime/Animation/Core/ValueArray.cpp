@@ -393,8 +393,8 @@ void ValueArrayBlendBegin(ValueArrayMask& mask) { SetValueMask(&mask, false); }
 void ValueArrayBlendNode(ValueArray& out, ValueArrayWeight& weight, ValueArrayMask& outMask, const ValueArray& source,
                          const ValueArrayMask& sourceMask, float w)
 {
-    const auto vectors = [&](OffsetPtr<math::_float3>& o, uint32_t count, OffsetPtr<float>& weights, OffsetPtr<bool>& touched,
-                             const OffsetPtr<math::_float3>& s, const OffsetPtr<bool>& selected) {
+    // Raw pointers once per part: the loops run over every value of every node each frame.
+    const auto vectors = [w](math::_float3* o, uint32_t count, float* weights, bool* touched, const math::_float3* s, const bool* selected) {
         for (uint32_t i = 0; i < count; ++i)
         {
             if (!selected[i])
@@ -409,52 +409,76 @@ void ValueArrayBlendNode(ValueArray& out, ValueArrayWeight& weight, ValueArrayMa
             AddVector(o[i], s[i], w);
         }
     };
-    vectors(out.m_PositionValues, out.m_PositionCount, weight.m_PositionValues, outMask.m_PositionValues, source.m_PositionValues,
-            sourceMask.m_PositionValues);
-    for (uint32_t i = 0; i < out.m_QuaternionCount; ++i)
+    vectors(out.m_PositionValues.Get(), out.m_PositionCount, weight.m_PositionValues.Get(), outMask.m_PositionValues.Get(),
+            source.m_PositionValues.Get(), sourceMask.m_PositionValues.Get());
     {
-        if (!sourceMask.m_QuaternionValues[i])
-            continue;
-        math::_float4& o = out.m_QuaternionValues[i];
-        if (!outMask.m_QuaternionValues[i])
+        math::_float4* o = out.m_QuaternionValues.Get();
+        float* weights = weight.m_QuaternionValues.Get();
+        bool* touched = outMask.m_QuaternionValues.Get();
+        const math::_float4* s = source.m_QuaternionValues.Get();
+        const bool* selected = sourceMask.m_QuaternionValues.Get();
+        for (uint32_t i = 0; i < out.m_QuaternionCount; ++i)
         {
-            weight.m_QuaternionValues[i] = 0.0f;
-            o = math::_float4(0.0f, 0.0f, 0.0f, 0.0f);
-            outMask.m_QuaternionValues[i] = true;
+            if (!selected[i])
+                continue;
+            if (!touched[i])
+            {
+                weights[i] = 0.0f;
+                o[i] = math::_float4(0.0f, 0.0f, 0.0f, 0.0f);
+                touched[i] = true;
+            }
+            weights[i] += w;
+            const float sign = signbit(Dot(o[i], s[i])) ? -w : w;
+            o[i].x += sign * s[i].x;
+            o[i].y += sign * s[i].y;
+            o[i].z += sign * s[i].z;
+            o[i].w += sign * s[i].w;
         }
-        weight.m_QuaternionValues[i] += w;
-        o += Aligned(source.m_QuaternionValues[i], o) * w;
     }
-    vectors(out.m_ScaleValues, out.m_ScaleCount, weight.m_ScaleValues, outMask.m_ScaleValues, source.m_ScaleValues,
-            sourceMask.m_ScaleValues);
-    for (uint32_t i = 0; i < out.m_FloatCount; ++i)
+    vectors(out.m_ScaleValues.Get(), out.m_ScaleCount, weight.m_ScaleValues.Get(), outMask.m_ScaleValues.Get(), source.m_ScaleValues.Get(),
+            sourceMask.m_ScaleValues.Get());
     {
-        if (!sourceMask.m_FloatValues[i])
-            continue;
-        if (!outMask.m_FloatValues[i])
+        float* o = out.m_FloatValues.Get();
+        float* weights = weight.m_FloatValues.Get();
+        bool* touched = outMask.m_FloatValues.Get();
+        const float* s = source.m_FloatValues.Get();
+        const bool* selected = sourceMask.m_FloatValues.Get();
+        for (uint32_t i = 0; i < out.m_FloatCount; ++i)
         {
-            weight.m_FloatValues[i] = 0.0f;
-            out.m_FloatValues[i] = 0.0f;
-            outMask.m_FloatValues[i] = true;
+            if (!selected[i])
+                continue;
+            if (!touched[i])
+            {
+                weights[i] = 0.0f;
+                o[i] = 0.0f;
+                touched[i] = true;
+            }
+            weights[i] += w;
+            o[i] += w * s[i];
         }
-        weight.m_FloatValues[i] += w;
-        out.m_FloatValues[i] += w * source.m_FloatValues[i];
     }
-    for (uint32_t i = 0; i < out.m_IntCount; ++i)
     {
-        if (!sourceMask.m_IntValues[i])
-            continue;
-        if (!outMask.m_IntValues[i])
+        int32_t* o = out.m_IntValues.Get();
+        float* weights = weight.m_IntValues.Get();
+        bool* touched = outMask.m_IntValues.Get();
+        const int32_t* s = source.m_IntValues.Get();
+        const bool* selected = sourceMask.m_IntValues.Get();
+        for (uint32_t i = 0; i < out.m_IntCount; ++i)
         {
-            weight.m_IntValues[i] = -1.0f;
-            out.m_IntValues[i] = 0;
-            outMask.m_IntValues[i] = true;
-        }
-        // The heaviest input wins; on a tie the earlier one stays.
-        if (weight.m_IntValues[i] < w)
-        {
-            weight.m_IntValues[i] = w;
-            out.m_IntValues[i] = source.m_IntValues[i];
+            if (!selected[i])
+                continue;
+            if (!touched[i])
+            {
+                weights[i] = -1.0f;
+                o[i] = 0;
+                touched[i] = true;
+            }
+            // The heaviest input wins; on a tie the earlier one stays.
+            if (weights[i] < w)
+            {
+                weights[i] = w;
+                o[i] = s[i];
+            }
         }
     }
 }
