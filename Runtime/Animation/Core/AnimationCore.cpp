@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Core/Crc32.h"
 #include "Runtime/Animation/Core/MuscleTable.h"
+#include "Runtime/Animation/Core/StateMachine.h"
 
 namespace
 {
@@ -12,6 +13,7 @@ void InitializeAnimationCore()
 {
     if (s_Initialized)
         return;
+    trelim::statemachine::StateConstant::InitializeClass();
     trelim::crc32_table_t::init_table();
     trelim::animation::InitializeMuscleClipTables();
     s_Initialized = true;
