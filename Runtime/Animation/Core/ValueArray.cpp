@@ -202,6 +202,13 @@ void CopyPart(const OffsetPtr<T>& source, uint32_t sourceCount, OffsetPtr<T>& de
         destination[i] = source[i];
 }
 
+template<class T>
+void CopyAt(const OffsetPtr<T>& source, uint32_t sourceCount, uint32_t from, OffsetPtr<T>& destination, uint32_t destinationCount, uint32_t to)
+{
+    if (from < sourceCount && to < destinationCount)
+        destination[to] = source[from];
+}
+
 // Copies the value of source entry `from` to destination entry `to` when both have the same type
 // and their indices lie within their parts.
 void CopyEntry(const ValueConstant& from, const ValueArray& source, const ValueConstant& to, ValueArray& destination)
@@ -209,33 +216,17 @@ void CopyEntry(const ValueConstant& from, const ValueArray& source, const ValueC
     if (from.m_Type != to.m_Type)
         return;
     const uint32_t s = from.m_Index, d = to.m_Index;
+    const ValueArray& a = source;
+    ValueArray& b = destination;
     switch (from.m_Type)
     {
-        case kValueFloat:
-            if (s < source.m_FloatCount && d < destination.m_FloatCount)
-                destination.m_FloatValues[d] = source.m_FloatValues[s];
-            break;
-        case kValueInt:
-            if (s < source.m_IntCount && d < destination.m_IntCount)
-                destination.m_IntValues[d] = source.m_IntValues[s];
-            break;
+        case kValueFloat: CopyAt(a.m_FloatValues, a.m_FloatCount, s, b.m_FloatValues, b.m_FloatCount, d); break;
+        case kValueInt: CopyAt(a.m_IntValues, a.m_IntCount, s, b.m_IntValues, b.m_IntCount, d); break;
         case kValueBool:
-        case kValueTrigger:
-            if (s < source.m_BoolCount && d < destination.m_BoolCount)
-                destination.m_BoolValues[d] = source.m_BoolValues[s];
-            break;
-        case kValuePosition:
-            if (s < source.m_PositionCount && d < destination.m_PositionCount)
-                destination.m_PositionValues[d] = source.m_PositionValues[s];
-            break;
-        case kValueQuaternion:
-            if (s < source.m_QuaternionCount && d < destination.m_QuaternionCount)
-                destination.m_QuaternionValues[d] = source.m_QuaternionValues[s];
-            break;
-        case kValueScale:
-            if (s < source.m_ScaleCount && d < destination.m_ScaleCount)
-                destination.m_ScaleValues[d] = source.m_ScaleValues[s];
-            break;
+        case kValueTrigger: CopyAt(a.m_BoolValues, a.m_BoolCount, s, b.m_BoolValues, b.m_BoolCount, d); break;
+        case kValuePosition: CopyAt(a.m_PositionValues, a.m_PositionCount, s, b.m_PositionValues, b.m_PositionCount, d); break;
+        case kValueQuaternion: CopyAt(a.m_QuaternionValues, a.m_QuaternionCount, s, b.m_QuaternionValues, b.m_QuaternionCount, d); break;
+        case kValueScale: CopyAt(a.m_ScaleValues, a.m_ScaleCount, s, b.m_ScaleValues, b.m_ScaleCount, d); break;
         default: break;
     }
 }
