@@ -258,6 +258,94 @@ TEST(StateMachine, TriggersGoOnlyThroughIfConditions)
     EXPECT_EQ(std::vector<bool>(p.resets, p.resets + 3), expected);
 }
 
+TEST(StateMachine, TransitionListsTakeTheFirstThatFires)
+{
+    Parameters p;
+    p.values->m_BoolValues[1] = true; // trigger 11
+    p.values->m_BoolValues[2] = true; // trigger 14
+    StateConstant* plain[] = {CreateStateConstant(nullptr, 0, 1, 0, true, true, false, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, false, p.allocator),
+                              CreateStateConstant(nullptr, 0, 1, 0, true, true, false, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, false, p.allocator),
+                              CreateStateConstant(nullptr, 0, 1, 0, true, true, false, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, false, p.allocator)};
+    // 0: trigger 14 and a false bool (does not fire); 1: back to the current state (refused);
+    // 2: trigger 11 at exit time 0.75 to state 2.
+    ConditionConstant* notTaken[] = {p.Condition(kConditionModeIf, 14), p.Condition(kConditionModeIf, 10)};
+    ConditionConstant* onTrigger[] = {p.Condition(kConditionModeIf, 11)};
+    TransitionConstant* transitions[] = {
+        CreateTransitionConstant(notTaken, 2, 2, 0.25f, 0.1f, 0.0f, false, false, kInterruptionNone, true, false, 0, 1, 0, p.allocator),
+        CreateTransitionConstant(onTrigger, 1, 1, 0.25f, 0.1f, 0.0f, false, false, kInterruptionNone, true, false, 0, 2, 0, p.allocator),
+        CreateTransitionConstant(onTrigger, 1, 2, 0.3f, 0.2f, 0.75f, true, true, kInterruptionNone, true, false, 0, 3, 0, p.allocator)};
+    plain[1]->m_TransitionConstantCount = 3;
+    plain[1]->m_TransitionConstantArray = memory::ConstructArray<OffsetPtr<TransitionConstant> >(p.allocator, 3, OffsetPtr<TransitionConstant>());
+    for (int i = 0; i < 3; ++i)
+        plain[1]->m_TransitionConstantArray[i] = transitions[i];
+    StateMachineConstant* machine = CreateStateMachineConstant(plain, 3, 1, nullptr, 0, nullptr, 0, 1, p.allocator);
+
+    struct Case
+    {
+        const char* what;
+        float duration;
+        bool inTransition;
+        int taken;
+        float timeOffset;
+    };
+    for (const Case& c : {Case{"idle", 2.0f, false, 2, 0.1f}, Case{"infinite duration", INFINITY, false, 2, 0.0f},
+                          Case{"in a transition the self one goes", 2.0f, true, 1, 0.0f}})
+    {
+        StateMachineMemory* memory = CreateStateMachineMemory(machine, p.allocator);
+        memory->m_CurrentStateDuration = c.duration;
+        memory->m_InTransition = c.inTransition;
+        StateMachineOutput* output = CreateStateMachineOutput(machine, 0, p.allocator);
+        GotoStateRequest request;
+        request.m_StateID = 77;
+        StateMachineInput input;
+        input.m_Values = p.values;
+        input.m_GotoStateInfo = &request;
+        p.resets[1] = p.resets[2] = false;
+        TransitionInput transitionInput{p.values, 0.8f, 0.7f};
+        TransitionOutput transitionOutput;
+        TransitionMemory transitionMemory{p.layout, false};
+        EXPECT_TRUE(EvaluateTransitions(GetTransitionArray(kTransitionSourceCurrentState, machine, memory),
+                                        GetTransitionCount(kTransitionSourceCurrentState, machine, memory), transitionInput, transitionOutput,
+                                        transitionMemory, machine, &input, output, memory, &p.workspace, 1))
+            << c.what;
+        const TransitionConstant& taken = *transitions[c.taken];
+        EXPECT_EQ(memory->m_TransitionIndex, c.taken) << c.what;
+        EXPECT_EQ(GetTransitionConstant(machine, memory), &taken);
+        EXPECT_FALSE(IsCurrentTransitionAnyState(memory));
+        EXPECT_EQ(memory->m_NextStateIndex, taken.m_DestinationState);
+        EXPECT_TRUE(memory->m_InTransition && memory->m_ActiveGotoState);
+        EXPECT_EQ(memory->m_FixedTransition, taken.m_HasFixedDuration);
+        EXPECT_EQ(memory->m_TransitionDuration, taken.m_TransitionDuration);
+        EXPECT_EQ(memory->m_TransitionStartTime, taken.m_HasExitTime ? 0.75f : 0.8f);
+        EXPECT_EQ(request.m_StateID, 0u);
+        EXPECT_EQ(request.m_NormalizedTime, taken.m_TransitionOffset);
+        EXPECT_NEAR(request.m_TimeOffset, c.timeOffset, 1e-5f) << c.what;
+        EXPECT_EQ(output->m_NextStateMessage, (uint32_t)kMessagesOnEnter);
+        EXPECT_EQ(output->m_NextStateMessage, 25u);
+        // Only the taken transition's trigger goes; the one behind a failed condition stays.
+        EXPECT_TRUE(p.resets[1]);
+        EXPECT_FALSE(p.resets[2]) << c.what;
+    }
+
+    // No trigger set: nothing fires and the memory is untouched.
+    p.values->m_BoolValues[1] = false;
+    StateMachineMemory* memory = CreateStateMachineMemory(machine, p.allocator);
+    StateMachineOutput* output = CreateStateMachineOutput(machine, 0, p.allocator);
+    StateMachineInput input;
+    input.m_Values = p.values;
+    TransitionInput transitionInput{p.values, 0.8f, 0.7f};
+    TransitionOutput transitionOutput;
+    TransitionMemory transitionMemory{p.layout, false};
+    EXPECT_FALSE(EvaluateTransitions(GetTransitionArray(kTransitionSourceCurrentState, machine, memory), 3, transitionInput, transitionOutput,
+                                     transitionMemory, machine, &input, output, memory, &p.workspace, 1));
+    EXPECT_FALSE(memory->m_InTransition);
+    EXPECT_EQ(memory->m_TransitionIndex, -1);
+    EXPECT_EQ(GetTransitionConstant(machine, memory), nullptr);
+    EXPECT_EQ(output->m_NextStateMessage, (uint32_t)kMessageNone);
+    EXPECT_EQ(GetTransitionCount(kTransitionSourceNextState, machine, memory), 0u); // state 0 has none
+    EXPECT_EQ(GetTransitionSourceStateIndex(kTransitionSourceAnyState, memory), -1);
+}
+
 TEST(StateMachine, SelectorsRouteAndStayBounded)
 {
     Parameters p;

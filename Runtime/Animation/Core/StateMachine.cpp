@@ -302,6 +302,72 @@ void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& al
     allocator.Deallocate(memory);
 }
 
+StateMachineOutput* CreateStateMachineOutput(const StateMachineConstant* constant, uint32_t unused, memory::Allocator& allocator)
+{
+    (void)constant;
+    (void)unused;
+    return memory::Construct<StateMachineOutput>(allocator, 4);
+}
+
+void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& allocator)
+{
+    if (output != nullptr)
+        allocator.Deallocate(output);
+}
+
+const TransitionConstant* GetTransitionConstant(const StateMachineConstant* constant, const StateMachineMemory* memory)
+{
+    if (memory->m_TransitionIndex < 0)
+        return nullptr;
+    const uint32_t index = (uint32_t)memory->m_TransitionIndex;
+    if (memory->m_TransitionSourceStateIndex < 0)
+        return index < constant->m_AnyStateTransitionConstantCount ? constant->m_AnyStateTransitionConstantArray[index].Get() : nullptr;
+    const uint32_t source = (uint32_t)memory->m_TransitionSourceStateIndex;
+    if (source >= constant->m_StateConstantCount)
+        return nullptr;
+    const StateConstant* state = constant->m_StateConstantArray[source].Get();
+    return state != nullptr && index < state->m_TransitionConstantCount ? state->m_TransitionConstantArray[index].Get() : nullptr;
+}
+
+bool IsCurrentTransitionAnyState(const StateMachineMemory* memory) { return memory->m_TransitionSourceStateIndex == -1; }
+
+namespace
+{
+const StateConstant* SourceState(TransitionSource source, const StateMachineConstant* constant, const StateMachineMemory* memory)
+{
+    const int index = GetTransitionSourceStateIndex(source, memory);
+    if (index < 0 || (uint32_t)index >= constant->m_StateConstantCount)
+        return nullptr;
+    return constant->m_StateConstantArray[index].Get();
+}
+} // namespace
+
+const OffsetPtr<TransitionConstant>* GetTransitionArray(TransitionSource source, const StateMachineConstant* constant,
+                                                        const StateMachineMemory* memory)
+{
+    if (source != kTransitionSourceCurrentState && source != kTransitionSourceNextState)
+        return constant->m_AnyStateTransitionConstantArray.Get();
+    const StateConstant* state = SourceState(source, constant, memory);
+    return state != nullptr ? state->m_TransitionConstantArray.Get() : nullptr;
+}
+
+uint32_t GetTransitionCount(TransitionSource source, const StateMachineConstant* constant, const StateMachineMemory* memory)
+{
+    if (source != kTransitionSourceCurrentState && source != kTransitionSourceNextState)
+        return constant->m_AnyStateTransitionConstantCount;
+    const StateConstant* state = SourceState(source, constant, memory);
+    return state != nullptr ? state->m_TransitionConstantCount : 0;
+}
+
+int GetTransitionSourceStateIndex(TransitionSource source, const StateMachineMemory* memory)
+{
+    if (source == kTransitionSourceCurrentState)
+        return (int)memory->m_CurrentStateIndex;
+    if (source == kTransitionSourceNextState)
+        return (int)memory->m_NextStateIndex;
+    return -1;
+}
+
 bool EvaluateCondition(const ConditionConstant* condition, const ValueArrayConstant* layout, const ValueArray* values)
 {
     if (condition == nullptr || values == nullptr || !ModeReadsParameter(condition->m_ConditionMode))
@@ -412,6 +478,53 @@ void ResetTriggerConditions(const OffsetPtr<ConditionConstant>* conditions, uint
         if (parameter != nullptr && parameter->m_Type == kValueTrigger && parameter->m_Index < workspace->m_TriggerResetFlagCount)
             workspace->m_TriggerResetFlags[parameter->m_Index] = true;
     }
+}
+
+bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint32_t count, TransitionInput& transitionInput,
+                         TransitionOutput& transitionOutput, TransitionMemory& transitionMemory, const StateMachineConstant* constant,
+                         const StateMachineInput* input, StateMachineOutput* output, StateMachineMemory* memory,
+                         StateMachineWorkspace* workspace, int sourceStateIndex)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const TransitionConstant* transition = transitions[i].Get();
+        if (transition == nullptr)
+            continue;
+        transitionMemory.m_InTransition = memory->m_InTransition;
+        EvaluateTransition(transition, &transitionInput, &transitionOutput, &transitionMemory, workspace);
+        if (transitionOutput.m_DoTransition && !transition->m_CanTransitionToSelf && !memory->m_InTransition &&
+            transition->m_DestinationState == memory->m_CurrentStateIndex)
+            transitionOutput.m_DoTransition = false;
+        if (!transitionOutput.m_DoTransition)
+            continue;
+
+        ResetTriggerConditions(transition->m_ConditionConstantArray.Get(), transition->m_ConditionConstantCount, transitionMemory.m_ValuesConstant,
+                               workspace);
+        memory->m_InTransition = true;
+        memory->m_TransitionType = 1;
+        memory->m_NextStateIndex = EvaluateSelectors(constant, transitionMemory.m_ValuesConstant, input->m_Values,
+                                                     transition->m_DestinationState, input, memory, workspace);
+        if (IsDisabled(input))
+            return false;
+        memory->m_TransitionSourceStateIndex = sourceStateIndex;
+        memory->m_TransitionIndex = (int32_t)i;
+        memory->m_TransitionOffset = transition->m_TransitionOffset;
+        memory->m_TransitionDuration = transition->m_TransitionDuration;
+        memory->m_TransitionTime = 0.0f;
+        memory->m_TransitionStartTime = transition->m_HasExitTime ? transition->m_ExitTime : transitionInput.m_Time;
+        memory->m_ActiveGotoState = true;
+        memory->m_FixedTransition = transition->m_HasFixedDuration;
+        if (GotoStateRequest* request = input->m_GotoStateInfo)
+        {
+            request->m_StateID = 0;
+            request->m_NormalizedTime = memory->m_TransitionOffset;
+            const float duration = memory->m_CurrentStateDuration;
+            request->m_TimeOffset = isinf(duration) ? 0.0f : transitionOutput.m_ExitOvershoot * duration;
+        }
+        output->m_NextStateMessage = kMessagesOnEnter;
+        return true;
+    }
+    return false;
 }
 
 bool EvaluateSelectorTransition(const SelectorTransitionConstant* transition, const ValueArrayConstant* layout, const ValueArray* values)

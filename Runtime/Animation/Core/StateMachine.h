@@ -2,8 +2,8 @@
 // A controller layer's state machine as immutable constants: states with their outgoing
 // transitions and one blend tree per motion set, the transitions from any state, the selector
 // states that route a transition through sub-machine entry and exit nodes, and the conditions
-// that gate transitions. With them the per-instance memory and the tests a frame runs:
-// conditions, exit times, selector routing and trigger consumption.
+// that gate transitions. With them the per-instance memory and output and the tests a frame runs:
+// conditions, exit times, transition lists, selector routing and trigger consumption.
 #include <stdint.h>
 
 #include "Runtime/Animation/Core/ValueArray.h"
@@ -199,14 +199,43 @@ protected:
     ~StateMachineBehaviourPlayer() = default;
 };
 
+// The messages a state machine sends: a state starting, running and ending.
+enum
+{
+    kMessagesOnEnter = kMessageStateEnter | kMessageStateMove | kMessageStateIK,   // 25
+    kMessagesOnUpdate = kMessageStateUpdate | kMessageStateMove | kMessageStateIK, // 28
+    kMessagesOnExit = kMessageStateExit | kMessageStateMove | kMessageStateIK      // 26
+};
+
+// An external jump or cross-fade to a state (by its full-path, path or name id), or, with id 0,
+// the hand-over of a fired transition.
+struct GotoStateRequest
+{
+    uint32_t m_StateID = 0;
+    float m_NormalizedTime = 0.0f;
+    float m_TransitionDuration = 0.0f;
+    float m_TransitionTime = 0.0f;
+    float m_TimeOffset = 0.0f; // seconds added to the target's start time
+    bool m_FixedDuration = false;
+};
+
 // The per-frame input of the selector walk and the transition tests.
 struct StateMachineInput
 {
     float m_DeltaTime = 0.0f;
     float m_AnimatorSpeed = 1.0f;
     ValueArray* m_Values = nullptr;
+    GotoStateRequest* m_GotoStateInfo = nullptr;
     StateMachineBehaviourPlayer* m_BehaviourPlayer = nullptr;
     uint32_t m_LayerIndex = 0;
+};
+
+struct StateMachineOutput
+{
+    bool m_IKOnFeet = false;
+    uint32_t m_CurrentStateMessage = kMessageNone;
+    uint32_t m_NextStateMessage = kMessageNone;
+    bool m_Interrupted = false;
 };
 
 // True when the behaviour player's sender is gone: every caller stops at once.
@@ -278,6 +307,18 @@ struct StateMachineMemory
 
 StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant* constant, memory::Allocator& allocator);
 void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& allocator);
+StateMachineOutput* CreateStateMachineOutput(const StateMachineConstant* constant, uint32_t unused, memory::Allocator& allocator);
+void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& allocator);
+
+// The running transition: null when none runs, else its entry in the any-state list (source -1)
+// or in its source state's list.
+const TransitionConstant* GetTransitionConstant(const StateMachineConstant* constant, const StateMachineMemory* memory);
+bool IsCurrentTransitionAnyState(const StateMachineMemory* memory);
+// The list of the current state, the next state, or (any other source) the any-state list.
+const OffsetPtr<TransitionConstant>* GetTransitionArray(TransitionSource source, const StateMachineConstant* constant,
+                                                        const StateMachineMemory* memory);
+uint32_t GetTransitionCount(TransitionSource source, const StateMachineConstant* constant, const StateMachineMemory* memory);
+int GetTransitionSourceStateIndex(TransitionSource source, const StateMachineMemory* memory);
 
 // The parameter layout and the controller's trigger-reset flags (one per bool value), both set by
 // the caller.
@@ -316,6 +357,13 @@ void EvaluateTransition(const TransitionConstant* transition, const TransitionIn
 // Flags the triggers that the If conditions of a taken transition consume.
 void ResetTriggerConditions(const OffsetPtr<ConditionConstant>* conditions, uint32_t count, const ValueArrayConstant* layout,
                             StateMachineWorkspace* workspace);
+// Tests a list in order and takes the first transition that fires (a transition to the current
+// state only when it may go to itself or a transition runs): its triggers are consumed, its
+// destination routed, the memory set to run it and the hand-over left in the input's request.
+bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint32_t count, TransitionInput& transitionInput,
+                         TransitionOutput& transitionOutput, TransitionMemory& transitionMemory, const StateMachineConstant* constant,
+                         const StateMachineInput* input, StateMachineOutput* output, StateMachineMemory* memory,
+                         StateMachineWorkspace* workspace, int sourceStateIndex);
 bool EvaluateSelectorTransition(const SelectorTransitionConstant* transition, const ValueArrayConstant* layout, const ValueArray* values);
 // Routes a destination through selector states to a state index. No passing selector
 // transition, a destination beyond the states or selectors, or a walk longer than the selectors
