@@ -383,14 +383,20 @@ TEST(ValueArray, StoredFormRoundTrips)
 
         TypeTree tree;
         AnimationTest::StoredTree(*values, tree);
+        ChainedAllocator safeOwner(4096);
+        safeOwner.Reserve(bytes.size() + 256);
         ValueArray* safe = nullptr;
-        AnimationTest::ReadSafe(tree, bytes, swap, safe, owner);
+        AnimationTest::ReadSafe(tree, bytes, swap, safe, safeOwner);
         EXPECT_EQ(safe->m_FloatValues[0], 1.5f);
         EXPECT_TRUE(safe->m_BoolValues[1]);
 
+        // Each record in one reserved block, as owners read constants.
         dynamic_array<uint8_t> layout = AnimationTest::WriteStored(*v.constant, swap);
+        ChainedAllocator layoutOwner(4096);
+        layoutOwner.Reserve(layout.size() + 256);
         ValueArrayConstant* constant = nullptr;
-        ASSERT_TRUE(AnimationTest::ReadStreamed(layout, swap, constant, owner));
+        ASSERT_TRUE(AnimationTest::ReadStreamed(layout, swap, constant, layoutOwner));
+        ASSERT_FALSE(constant->m_ValueArray.IsNull());
         EXPECT_EQ(FindValueIndex(constant, 1234), 3);
         EXPECT_EQ(constant->m_ValueArray[2].m_Type, (uint32_t)kValueQuaternion);
     }

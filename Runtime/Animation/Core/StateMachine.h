@@ -19,7 +19,7 @@ struct BlendTreeConstant;
 
 namespace statemachine
 {
-enum ConditionMode
+enum ConditionMode : uint32_t
 {
     kConditionModeIf = 1,
     kConditionModeIfNot = 2,
@@ -29,8 +29,9 @@ enum ConditionMode
     kConditionModeNotEqual = 7
 };
 
-// Which lists may interrupt a running transition, searched after the any-state list.
-enum TransitionInterruptionSource
+// Which lists may interrupt a running transition, searched after the any-state list. Stored as
+// an int32: every value is representable, the unknown ones search nothing.
+enum TransitionInterruptionSource : int32_t
 {
     kInterruptionNone = 0,
     kInterruptionFromSource = 1,
@@ -39,7 +40,7 @@ enum TransitionInterruptionSource
     kInterruptionFromDestinationThenSource = 4
 };
 
-enum TransitionSource
+enum TransitionSource : int32_t
 {
     kTransitionSourceAnyState = 0,
     kTransitionSourceCurrentState = 1,
@@ -47,7 +48,7 @@ enum TransitionSource
 };
 
 // Behaviour messages, bit flags; a message with kMessageNone set sends nothing.
-enum StateMachineMessage
+enum StateMachineMessage : uint32_t
 {
     kMessageStateEnter = 1,
     kMessageStateExit = 2,

@@ -13,7 +13,7 @@
 namespace trelim
 {
 // Value kinds of ValueConstant::m_Type; other numbers have no storage and are skipped.
-enum ValueType
+enum ValueType : uint32_t
 {
     kValueFloat = 1,
     kValueInt = 3,
@@ -172,7 +172,7 @@ void ValueArraySub(const ValueArray& reference, ValueArray& io, const ValueArray
 void ValueArrayLoop(const ValueArray& start, const ValueArray& stop, ValueArray& io, float t, const ValueArrayMask& mask);
 
 // The reserved keywords; the numbers are part of the interface.
-enum eString
+enum eString : int32_t
 {
     eT = 0,
     eQ = 1,
