@@ -419,3 +419,125 @@ TEST(StateMachine, SelectorsRouteAndStayBounded)
     EXPECT_TRUE(quiet.fired.empty());
 }
 } // namespace
+
+namespace
+{
+// A playable that keeps its inputs and records what it is told.
+struct FakePlayable : StateMachineGraphPlayable
+{
+    struct Input
+    {
+        StateMachineGraphPlayable* playable;
+        float weight;
+    };
+    std::vector<Input> inputs;
+    uint32_t message = 0;
+    const void* clip = nullptr;
+    int captures = 0;
+
+    int GetInputCount() const override { return (int)inputs.size(); }
+    StateMachineGraphPlayable* GetInput(int index) const override { return inputs[index].playable; }
+    float GetInputWeight(int index) const override { return inputs[index].weight; }
+    void SetInputWeight(int index, float weight) override { inputs[index].weight = weight; }
+    void ConnectNoTopologyChange(int index, StateMachineGraphPlayable* input) override
+    {
+        EXPECT_EQ(inputs[index].playable, nullptr) << "connected over a connected input";
+        inputs[index].playable = input;
+    }
+    void DisconnectNoTopologyChange(int index) override { inputs[index].playable = nullptr; }
+    void SetStateMachineMessage(uint32_t value) override { message = value; }
+    void SetClip(const void* value) override { clip = value; }
+    void RequestPoseCapture() override { ++captures; }
+};
+
+// One motion set: the state-machine mixer over two state mixers of two clips and a hold pose each,
+// and the snapshot pose.
+struct Graph
+{
+    FakePlayable clips[2][2], holds[2], stateMixers[2], snapshot, mixer;
+    StateMachineGraphPlayable* mixers[1] = {&mixer};
+    const int clipA = 1, clipB = 2;
+    Graph()
+    {
+        for (int s = 0; s < 2; ++s)
+        {
+            stateMixers[s].inputs = {{&clips[s][0], 0.0f}, {&clips[s][1], 0.0f}, {&holds[s], 0.0f}};
+            clips[s][0].clip = &clipA;
+            clips[s][1].clip = &clipB;
+        }
+        mixer.inputs = {{&stateMixers[0], 1.0f}, {&stateMixers[1], 0.4f}, {&snapshot, 0.3f}};
+    }
+    StateMachineOutput Output()
+    {
+        StateMachineOutput output;
+        output.m_Mixers = mixers;
+        output.m_MixerCount = 1;
+        return output;
+    }
+};
+
+TEST(StateMachineGraph, EndTransitionSwapsTheStateMixers)
+{
+    StateMachineMemory memory;
+    memory.m_MotionSetCount = 1;
+    memory.m_CleanAfterTransition = true;
+    Graph graph;
+    graph.stateMixers[0].inputs[0].weight = 0.7f;
+    graph.stateMixers[0].inputs[2].weight = 0.5f;
+    StateMachineOutput output = graph.Output();
+    EndTransition(output, memory);
+    EXPECT_EQ(graph.mixer.inputs[0].playable, &graph.stateMixers[1]);
+    EXPECT_EQ(graph.mixer.inputs[1].playable, &graph.stateMixers[0]);
+    EXPECT_EQ(graph.mixer.inputs[2].playable, &graph.snapshot);
+    EXPECT_EQ(graph.mixer.inputs[1].weight, 0.0f);
+    EXPECT_EQ(graph.mixer.inputs[2].weight, 0.0f);
+    // The former current mixer's clips are cleared, its hold pose left alone.
+    EXPECT_EQ(graph.stateMixers[0].inputs[0].weight, 0.0f);
+    EXPECT_EQ(graph.clips[0][0].clip, nullptr);
+    EXPECT_EQ(graph.clips[0][1].clip, nullptr);
+    EXPECT_EQ(graph.stateMixers[0].inputs[2].weight, 0.5f);
+    EXPECT_NE(graph.clips[1][0].clip, nullptr);
+    EXPECT_FALSE(memory.m_CleanAfterTransition);
+
+    // After an interruption: the snapshot (at input 0) returns to input 2, the destination comes
+    // first and the spare mixer (at input 2) second.
+    Graph interrupted;
+    interrupted.mixer.inputs = {{&interrupted.snapshot, 1.0f}, {&interrupted.stateMixers[1], 0.6f}, {&interrupted.stateMixers[0], 0.2f}};
+    memory.m_InInterruptedTransition = true;
+    StateMachineOutput second = interrupted.Output();
+    EndTransition(second, memory);
+    EXPECT_EQ(interrupted.mixer.inputs[0].playable, &interrupted.stateMixers[1]);
+    EXPECT_EQ(interrupted.mixer.inputs[1].playable, &interrupted.stateMixers[0]);
+    EXPECT_EQ(interrupted.mixer.inputs[2].playable, &interrupted.snapshot);
+    EXPECT_EQ(interrupted.mixer.inputs[2].weight, 0.0f);
+    EXPECT_NE(interrupted.clips[0][0].clip, nullptr); // nothing is cleared on this path
+    EXPECT_FALSE(memory.m_InInterruptedTransition);
+}
+
+TEST(StateMachineGraph, MessagesAndActiveChildren)
+{
+    StateMachineMemory memory;
+    memory.m_MotionSetCount = 1;
+    Graph graph;
+    graph.stateMixers[0].inputs[1].weight = 0.5f;
+    graph.stateMixers[0].inputs[2].weight = 0.25f;
+    StateMachineOutput output = graph.Output();
+    SetMessageOnChildStates(kMessagesOnUpdate, memory, output, true);
+    EXPECT_EQ(graph.clips[0][0].message, (uint32_t)kMessageNone);
+    EXPECT_EQ(graph.clips[0][1].message, 28u);
+    EXPECT_EQ(graph.holds[0].message, 28u);
+    EXPECT_EQ(graph.clips[1][1].message, 0u); // the other side is not touched
+    SetMessageOnChildStates(kMessagesOnExit, memory, output, false);
+    EXPECT_EQ(graph.clips[1][1].message, (uint32_t)kMessageNone);
+
+    EXPECT_EQ(GetActiveChildCount(output, memory, 0, true), 2u);
+    EXPECT_EQ(GetActiveChildCount(output, memory, 0, false), 0u);
+    EXPECT_EQ(GetActiveChildCount(output, memory, 1, true), 0u); // no such motion set
+    memory.m_InInterruptedTransition = true;
+    graph.stateMixers[0].inputs[1].weight = 0.0f;
+    graph.stateMixers[0].inputs[2].weight = 0.0f;
+    EXPECT_EQ(GetActiveChildCount(output, memory, 0, true), 1u); // the snapshot
+    EXPECT_EQ(GetMirrorOffset(true), 0.5f);
+    EXPECT_EQ(GetMirrorOffset(false), 0.0f);
+}
+} // namespace

@@ -368,6 +368,97 @@ int GetTransitionSourceStateIndex(TransitionSource source, const StateMachineMem
     return -1;
 }
 
+namespace
+{
+StateMachineGraphPlayable* SideMixer(StateMachineGraphPlayable* mixer, bool current)
+{
+    const int side = current ? kCurrentStateInput : kNextStateInput;
+    return mixer != nullptr && side < mixer->GetInputCount() ? mixer->GetInput(side) : nullptr;
+}
+
+uint32_t MotionSets(const StateMachineOutput& output, const StateMachineMemory& memory)
+{
+    return output.m_MixerCount < memory.m_MotionSetCount ? output.m_MixerCount : memory.m_MotionSetCount;
+}
+} // namespace
+
+void EndTransition(StateMachineOutput& output, StateMachineMemory& memory)
+{
+    for (uint32_t m = 0; m < MotionSets(output, memory); ++m)
+    {
+        StateMachineGraphPlayable* mixer = output.m_Mixers[m];
+        if (mixer == nullptr || mixer->GetInputCount() < 3)
+            continue;
+        StateMachineGraphPlayable* current = mixer->GetInput(kCurrentStateInput);
+        StateMachineGraphPlayable* next = mixer->GetInput(kNextStateInput);
+        if (memory.m_InInterruptedTransition)
+        {
+            // The snapshot sat at input 0 and the spare state mixer at input 2.
+            StateMachineGraphPlayable* spare = mixer->GetInput(kSnapshotInput);
+            for (int i = 0; i < 3; ++i)
+                mixer->DisconnectNoTopologyChange(i);
+            mixer->ConnectNoTopologyChange(kCurrentStateInput, next);
+            mixer->ConnectNoTopologyChange(kNextStateInput, spare);
+            mixer->ConnectNoTopologyChange(kSnapshotInput, current);
+        }
+        else
+        {
+            mixer->DisconnectNoTopologyChange(kCurrentStateInput);
+            mixer->DisconnectNoTopologyChange(kNextStateInput);
+            mixer->ConnectNoTopologyChange(kCurrentStateInput, next);
+            mixer->ConnectNoTopologyChange(kNextStateInput, current);
+            if (current != nullptr)
+            {
+                // Every clip input, not the hold pose behind them.
+                for (int i = 0; i + 1 < current->GetInputCount(); ++i)
+                {
+                    current->SetInputWeight(i, 0.0f);
+                    if (StateMachineGraphPlayable* clip = current->GetInput(i))
+                        clip->SetClip(nullptr);
+                }
+            }
+        }
+        mixer->SetInputWeight(kNextStateInput, 0.0f);
+        mixer->SetInputWeight(kSnapshotInput, 0.0f);
+    }
+    memory.m_CleanAfterTransition = false;
+    memory.m_InInterruptedTransition = false;
+}
+
+void SetMessageOnChildStates(uint32_t message, StateMachineMemory& memory, StateMachineOutput& output, bool current)
+{
+    for (uint32_t m = 0; m < MotionSets(output, memory); ++m)
+    {
+        StateMachineGraphPlayable* mixer = output.m_Mixers[m];
+        const int side = current ? kCurrentStateInput : kNextStateInput;
+        if (mixer == nullptr)
+            continue;
+        if (side >= mixer->GetInputCount())
+            return;
+        StateMachineGraphPlayable* state = mixer->GetInput(side);
+        if (state == nullptr)
+            continue;
+        for (int i = 0; i < state->GetInputCount(); ++i)
+            if (StateMachineGraphPlayable* input = state->GetInput(i))
+                input->SetStateMachineMessage(state->GetInputWeight(i) > 0.0f ? message : (uint32_t)kMessageNone);
+    }
+}
+
+uint32_t GetActiveChildCount(StateMachineOutput& output, StateMachineMemory& memory, uint32_t motionSet, bool current)
+{
+    if (current && memory.m_InInterruptedTransition)
+        return 1;
+    if (motionSet >= output.m_MixerCount)
+        return 0;
+    StateMachineGraphPlayable* state = SideMixer(output.m_Mixers[motionSet], current);
+    if (state == nullptr)
+        return 0;
+    uint32_t active = 0;
+    for (int i = 0; i < state->GetInputCount(); ++i)
+        active += state->GetInputWeight(i) != 0.0f ? 1 : 0;
+    return active;
+}
+
 bool EvaluateCondition(const ConditionConstant* condition, const ValueArrayConstant* layout, const ValueArray* values)
 {
     if (condition == nullptr || values == nullptr || !ModeReadsParameter(condition->m_ConditionMode))

@@ -186,6 +186,8 @@ int GetTransitionSourceIndex(TransitionInterruptionSource source, TransitionSour
 
 // ---- evaluation records
 
+struct StateMachineMemory;
+
 // What a state machine needs of the behaviour player: whether its sender is still initialised
 // (a behaviour may tear the controller down), whether behaviours are present, and the
 // sub-machine messages.
@@ -231,13 +233,56 @@ struct StateMachineInput
     uint32_t m_LayerIndex = 0;
 };
 
+// The piece of the playable graph a state machine drives, per motion set: a state-machine mixer
+// whose inputs are 0 the current-state mixer, 1 the next-state mixer and 2 the interruption
+// snapshot (a pose playable); each state mixer has the clip playables as inputs 0 ... K-1 and
+// the hold pose as input K. The animator's playables implement this; inputs are reached by index.
+class StateMachineGraphPlayable
+{
+public:
+    virtual int GetInputCount() const = 0;
+    virtual StateMachineGraphPlayable* GetInput(int index) const = 0;
+    virtual float GetInputWeight(int index) const = 0;
+    virtual void SetInputWeight(int index, float weight) = 0;
+    // Rewire one input without rebuilding the graph.
+    virtual void ConnectNoTopologyChange(int index, StateMachineGraphPlayable* input) = 0;
+    virtual void DisconnectNoTopologyChange(int index) = 0;
+    virtual void SetStateMachineMessage(uint32_t message) = 0;
+    // Clip playables: their clip (null for none); pose playables: copy the arriving pose once.
+    virtual void SetClip(const void* clip) = 0;
+    virtual void RequestPoseCapture() = 0;
+
+protected:
+    ~StateMachineGraphPlayable() = default;
+};
+
+enum
+{
+    kCurrentStateInput = 0,
+    kNextStateInput = 1,
+    kSnapshotInput = 2
+};
+
 struct StateMachineOutput
 {
     bool m_IKOnFeet = false;
     uint32_t m_CurrentStateMessage = kMessageNone;
     uint32_t m_NextStateMessage = kMessageNone;
+    // One state-machine mixer per motion set, set by the caller.
+    StateMachineGraphPlayable* const* m_Mixers = nullptr;
+    uint32_t m_MixerCount = 0;
     bool m_Interrupted = false;
 };
+
+// Swaps the graph after a finished transition: the destination's mixer becomes the current one
+// (after an interruption the snapshot goes back to input 2), the former current mixer's clips are
+// cleared; then the memory's clean-up flags.
+void EndTransition(StateMachineOutput& output, StateMachineMemory& memory);
+// Sends the message to every weighted input of the side's state mixers (kMessageNone to the rest).
+void SetMessageOnChildStates(uint32_t message, StateMachineMemory& memory, StateMachineOutput& output, bool current);
+// The weighted inputs of the side's state mixer (the snapshot counts as one while interrupted).
+uint32_t GetActiveChildCount(StateMachineOutput& output, StateMachineMemory& memory, uint32_t motionSet, bool current);
+inline float GetMirrorOffset(bool mirror) { return mirror ? 0.5f : 0.0f; }
 
 // True when the behaviour player's sender is gone: every caller stops at once.
 bool IsDisabled(const StateMachineInput* input);
